@@ -1,0 +1,17 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace halvorn::hvtool {
+
+// Each subcommand takes the words after its name, prints JSON on stdout and returns the exit code. A failure is
+// thrown as an exception whose message the driver prints on stderr.
+using Arguments = std::span<const std::string>;
+
+int RunFitsInfo(Arguments args);
+int RunFitsStats(Arguments args);
+int RunFitsCopy(Arguments args);
+int RunWcs(Arguments args);
+
+} // namespace halvorn::hvtool

@@ -1,0 +1,56 @@
+#include "Commands.h"
+
+#include <cstdio>
+#include <exception>
+#include <fmt/format.h>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace halvorn::hvtool;
+
+struct Command {
+    std::string_view Name;
+    std::string_view Usage;
+    int (*Run)(Arguments);
+};
+
+constexpr Command CommandTable[] = {
+    {"fits-info", "fits-info FILE", RunFitsInfo},
+    {"fits-stats", "fits-stats FILE", RunFitsStats},
+    {"fits-copy", "fits-copy IN OUT [--card KEY=VALUE ...]", RunFitsCopy},
+    {"wcs", "wcs FILE --pix X Y | --sky RA DEC", RunWcs},
+};
+
+void PrintUsage() {
+    fmt::print(stderr, "usage: hvtool COMMAND ARGS...\n");
+    for (const auto& command : CommandTable) {
+        fmt::print(stderr, "  hvtool {}\n", command.Usage);
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc < 2) {
+        PrintUsage();
+        return 2;
+    }
+    const std::string_view name = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    for (const auto& command : CommandTable) {
+        if (command.Name == name) {
+            try {
+                return command.Run(args);
+            } catch (const std::exception& error) {
+                fmt::print(stderr, "{}\n", error.what());
+                return 1;
+            }
+        }
+    }
+    fmt::print(stderr, "hvtool: unknown command '{}'\n", name);
+    PrintUsage();
+    return 2;
+}
