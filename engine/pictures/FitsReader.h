@@ -1,0 +1,79 @@
+#pragma once
+
+#include "pictures/FitsHeader.h"
+#include "pictures/FitsImage.h"
+#include "pictures/FloatBuffer.h"
+#include "pictures/HeaderCard.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace halvorn {
+
+// The door through which every frame and picture file enters. The kind of file is decided by its name alone:
+// ".xisf", ".tif"/".tiff", a camera RAW extension, an ordinary picture (once the application has installed the
+// decoders), and FITS for every other name. FITS is read here: the primary image or, when the primary is empty,
+// the first image extension; BITPIX 8, 16, 32, -32 and -64 with BZERO and BSCALE; three-plane colour cubes; and
+// one-plane Bayer mosaics, binned 2x2 for measurement while the full mosaic is kept.
+//
+// All operations are safe to run on many threads at once: each opens its own file.
+class FitsReader {
+public:
+    using PictureDecoderFunction = std::function<std::optional<FitsImage>(const std::filesystem::path&)>;
+
+    // Decodes an ordinary picture into a one-plane picture (its luminance), or none when it cannot. Installed once
+    // by the application at start-up, before any file is opened; until then pictures are read as FITS.
+    static inline PictureDecoderFunction PictureDecoder;
+    // The same, giving three colour planes. Not used here: the mosaic stitcher reads picture panels with it.
+    static inline PictureDecoderFunction ColourPictureDecoder;
+
+    // The file with its pixels. With `pooled`, the pixel buffer of a one-plane uncompressed FITS image comes from
+    // FrameBuffers and the picture's Release gives it back (for a Bayer frame that buffer is Raw; the binned Data
+    // stays valid). Other kinds of files ignore `pooled`.
+    static FitsImage Read(const std::filesystem::path& path, bool pooled = false);
+
+    // Width, height and header as Read would give them, with empty Data. A FITS Bayer frame reports its binned
+    // size only when NAXIS is exactly 2: one stored with NAXIS = 3 and NAXIS3 = 1 reports its full size here.
+    static FitsImage ReadHeaderOnly(const std::filesystem::path& path);
+
+    // The pixel count from the header alone, for planning parallel work; 0 when it cannot be learned. Never fails.
+    static std::int64_t PeekPixelCount(const std::filesystem::path& path) noexcept;
+
+    // The header cards in display order.
+    static std::vector<HeaderCard> ReadCards(const std::filesystem::path& path);
+
+    // True when the picture decoder is installed and the extension is one of the ordinary picture extensions.
+    static bool IsPicture(const std::filesystem::path& path);
+
+    // True when the header names a colour-filter pattern ("BAYERPAT" or "COLORTYP"), whatever its value.
+    static bool IsBayer(const FitsHeader& header);
+
+    // 2 when the picture is a 2-D Bayer frame whose Data is the 2x2-binned mosaic, else 1.
+    static int AnalysisBin(const FitsImage& picture);
+
+    // A header value field (columns 11-80) as the header dictionary holds it: a quoted string without its quotes
+    // (a doubled quote read as one) and trimmed, or the text before any "/" comment, trimmed.
+    static std::string CleanValue(std::string_view text);
+
+    struct ValueAndComment {
+        std::string Value;
+        std::string Comment;
+        bool operator==(const ValueAndComment&) const = default;
+    };
+
+    // A header value field split for display: a quoted string (doubled quotes read as one, trailing blanks
+    // removed, leading blanks kept) and the comment after "/"; or the texts before and after the first "/".
+    static ValueAndComment SplitValue(std::string_view text);
+
+    // The 2x2 mean of a width x height plane: each output pixel covers one whole colour-filter cell; an odd last
+    // column or row is dropped. The result is (width / 2) x (height / 2).
+    static FloatBuffer Bin2x2(std::span<const float> values, int width, int height);
+};
+
+} // namespace halvorn

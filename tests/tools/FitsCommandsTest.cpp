@@ -1,0 +1,136 @@
+#include "pictures/FitsReader.h"
+#include "support/FitsFixture.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace halvorn {
+namespace {
+
+using ::testing::ElementsAre;
+using namespace halvorn::testing;
+
+std::vector<float> Floats(std::span<const float> values) {
+    return {values.begin(), values.end()};
+}
+
+class FitsCommandsTest : public ::testing::Test {
+protected:
+    std::filesystem::path Write(const std::string& name, std::string_view bytes) const {
+        const auto path = m_folder / name;
+        WriteBytes(path, bytes);
+        return path;
+    }
+
+    static nlohmann::json Run(const std::vector<std::string>& arguments) {
+        const ProcessResult result = RunProcess(HVTOOL_PATH, arguments);
+        EXPECT_EQ(result.ExitCode, 0) << result.Errors;
+        return nlohmann::json::parse(result.Output);
+    }
+
+    // A 4 x 2 unsigned 16-bit Bayer frame.
+    std::filesystem::path BayerFrame() const {
+        const std::vector<double> stored = {-32768, -32767, -32766, -32765, -32764, -32763, -32762, -32761};
+        return Write("bayer.fits", FitsFile(16, {4, 2}, stored,
+                                            {ValueCard("BZERO", "32768"), ValueCard("BSCALE", "1"),
+                                             ValueCard("BAYERPAT", "'RGGB'"), ValueCard("OBJECT", "'M 94'")}));
+    }
+
+    TempDir m_folder;
+};
+
+TEST_F(FitsCommandsTest, InfoDescribesABayerFrame) {
+    const auto info = Run({"fits-info", BayerFrame().string()});
+    EXPECT_EQ(info["width"], 2);
+    EXPECT_EQ(info["height"], 1);
+    EXPECT_EQ(info["planes"], 1);
+    EXPECT_EQ(info["bayer"], true);
+    EXPECT_EQ(info["rawWidth"], 4);
+    EXPECT_EQ(info["analysisBin"], 2);
+    EXPECT_EQ(info["header"]["BAYERPAT"], "RGGB");
+    EXPECT_EQ(info["header"]["OBJECT"], "M 94");
+}
+
+TEST_F(FitsCommandsTest, InfoCountsColourPlanes) {
+    const std::vector<double> stored(2 * 2 * 3, 1.0);
+    const auto info = Run({"fits-info", Write("rgb.fits", FitsFile(-32, {2, 2, 3}, stored)).string()});
+    EXPECT_EQ(info["planes"], 3);
+    EXPECT_EQ(info["bayer"], false);
+    EXPECT_EQ(info["analysisBin"], 1);
+}
+
+TEST_F(FitsCommandsTest, StatsIgnoreNanAndCoverEachPlane) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> stored = {4, nan, 1, 3, /* green */ 10, 20, 30, 40, /* blue */ nan, nan, nan, nan};
+    const auto stats = Run({"fits-stats", Write("rgb.fits", FitsFile(-32, {2, 2, 3}, stored)).string()});
+    const auto& red = stats["planes"][0];
+    EXPECT_EQ(red["count"], 4);
+    EXPECT_EQ(red["nanCount"], 1);
+    EXPECT_EQ(red["min"], 1.0);
+    EXPECT_EQ(red["max"], 4.0);
+    EXPECT_NEAR(red["mean"].get<double>(), 8.0 / 3.0, 1e-12);
+    EXPECT_EQ(red["median"], 3.0);
+    EXPECT_EQ(stats["planes"][1]["median"], 25.0);
+    EXPECT_TRUE(stats["planes"][2]["min"].is_null());
+    EXPECT_EQ(stats["planes"][2]["nanCount"], 4);
+    EXPECT_EQ(stats["data"]["count"], 4);
+}
+
+TEST_F(FitsCommandsTest, CopyKeepsPixelsAndHeaderAndAddsCards) {
+    const auto output = m_folder / "copy.fits";
+    const auto result = Run({"fits-copy", BayerFrame().string(), output.string(), "--card", "OBJECT=M 31", "--card",
+                             "naxis=7", "--card", "xkgainr=1.25"});
+    EXPECT_EQ(result["width"], 4);
+    EXPECT_EQ(result["height"], 2);
+    EXPECT_EQ(result["planes"], 1);
+    EXPECT_FALSE(std::filesystem::exists(output.string() + ".part"));
+
+    const FitsImage copy = FitsReader::Read(output);
+    EXPECT_THAT(Floats(copy.Raw), ElementsAre(0, 1, 2, 3, 4, 5, 6, 7)); // still a Bayer frame, scaling applied once
+    EXPECT_EQ(copy.RawWidth, 4);
+    EXPECT_EQ(copy.Header.at("BITPIX"), "-32");
+    EXPECT_EQ(copy.Header.at("NAXIS"), "2");
+    EXPECT_EQ(copy.Header.at("BAYERPAT"), "RGGB");
+    EXPECT_EQ(copy.Header.at("OBJECT"), "M 31");
+    EXPECT_EQ(copy.Header.at("XKGAINR"), "1.25");
+    EXPECT_FALSE(copy.Header.contains("BZERO"));
+    EXPECT_FALSE(copy.Header.contains("BSCALE"));
+}
+
+TEST_F(FitsCommandsTest, CopyWritesColourPlanes) {
+    std::vector<double> stored(2 * 1 * 3);
+    std::iota(stored.begin(), stored.end(), 1.0);
+    const auto output = m_folder / "rgb-copy.fits";
+    Run({"fits-copy", Write("rgb.fits", FitsFile(8, {2, 1, 3}, stored)).string(), output.string()});
+    const FitsImage copy = FitsReader::Read(output);
+    ASSERT_EQ(copy.Planes.size(), 3u);
+    EXPECT_THAT(Floats(copy.Planes[1]), ElementsAre(3, 4));
+}
+
+TEST_F(FitsCommandsTest, BrokenFileFailsWithTheReadersMessage) {
+    const std::vector<double> stored(100, 1.0);
+    const auto cut = Write("cut.fits", FitsFile(16, {10, 10}, stored).substr(0, 2880 + 150));
+    for (const char* command : {"fits-info", "fits-stats"}) {
+        const ProcessResult result = RunProcess(HVTOOL_PATH, {command, cut.string()});
+        EXPECT_EQ(result.ExitCode, 1) << command;
+        EXPECT_EQ(result.Errors, "Truncated FITS data\n") << command;
+        EXPECT_TRUE(result.Output.empty()) << command;
+    }
+    const auto output = m_folder / "never.fits";
+    const ProcessResult copy = RunProcess(HVTOOL_PATH, {"fits-copy", cut.string(), output.string()});
+    EXPECT_EQ(copy.ExitCode, 1);
+    EXPECT_EQ(copy.Errors, "Truncated FITS data\n");
+    EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_FALSE(std::filesystem::exists(output.string() + ".part"));
+
+    const ProcessResult badCard =
+        RunProcess(HVTOOL_PATH, {"fits-copy", BayerFrame().string(), output.string(), "--card", "NOVALUE"});
+    EXPECT_EQ(badCard.ExitCode, 1);
+    EXPECT_EQ(badCard.Errors, "--card needs KEY=VALUE, not 'NOVALUE'\n");
+}
+
+} // namespace
+} // namespace halvorn

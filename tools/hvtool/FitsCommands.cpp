@@ -1,0 +1,181 @@
+#include "Commands.h"
+
+#include "pictures/FitsReader.h"
+#include "stacking/FitsWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace halvorn::hvtool {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Keys that describe how the input stored its samples; the copy holds plain floats, so carrying them over would
+// make readers scale the samples a second time or check a sum that no longer holds.
+constexpr std::string_view StorageKeywords[] = {"BZERO",  "BSCALE", "BLANK",    "XTENSION",
+                                                "PCOUNT", "GCOUNT", "CHECKSUM", "DATASUM"};
+
+void RequireArguments(Arguments args, std::size_t count, std::string_view usage) {
+    if (args.size() < count) {
+        throw std::invalid_argument(fmt::format("usage: hvtool {}", usage));
+    }
+}
+
+Json HeaderJson(const FitsHeader& header) {
+    Json object = Json::object();
+    for (const auto& [keyword, value] : header) {
+        object[keyword] = value;
+    }
+    return object;
+}
+
+// Count, NaN count and the min, max, mean and median of the samples that are numbers (null when there are none).
+Json PlaneStats(std::span<const float> samples) {
+    std::vector<float> numbers;
+    numbers.reserve(samples.size());
+    double sum = 0.0;
+    for (const float sample : samples) {
+        if (!std::isnan(sample)) {
+            numbers.push_back(sample);
+            sum += sample;
+        }
+    }
+    Json stats;
+    stats["count"] = samples.size();
+    stats["nanCount"] = samples.size() - numbers.size();
+    if (numbers.empty()) {
+        stats["min"] = nullptr;
+        stats["max"] = nullptr;
+        stats["mean"] = nullptr;
+        stats["median"] = nullptr;
+        return stats;
+    }
+    const auto [least, most] = std::minmax_element(numbers.begin(), numbers.end());
+    stats["min"] = *least;
+    stats["max"] = *most;
+    stats["mean"] = sum / static_cast<double>(numbers.size());
+    // The general median: the mean of the two middle values for an even count.
+    const auto middle = numbers.begin() + static_cast<std::ptrdiff_t>(numbers.size() / 2);
+    std::nth_element(numbers.begin(), middle, numbers.end());
+    double median = *middle;
+    if (numbers.size() % 2 == 0) {
+        median = (median + static_cast<double>(*std::max_element(numbers.begin(), middle))) / 2.0;
+    }
+    stats["median"] = median;
+    return stats;
+}
+
+std::pair<std::string, std::string> ParseCard(std::string_view text) {
+    const auto equals = text.find('=');
+    if (equals == std::string_view::npos || equals == 0) {
+        throw std::invalid_argument(fmt::format("--card needs KEY=VALUE, not '{}'", text));
+    }
+    return {std::string(text.substr(0, equals)), std::string(text.substr(equals + 1))};
+}
+
+bool SameKeyword(std::string_view left, std::string_view right) {
+    const HeaderKeyOrder order{.IgnoreCase = true};
+    return !order(left, right) && !order(right, left);
+}
+
+} // namespace
+
+int RunFitsInfo(Arguments args) {
+    RequireArguments(args, 1, "fits-info FILE");
+    const FitsImage picture = FitsReader::Read(args[0]);
+    Json info;
+    info["width"] = picture.Width;
+    info["height"] = picture.Height;
+    info["planes"] = picture.Planes.empty() ? 1 : picture.Planes.size();
+    info["bayer"] = !picture.Raw.empty();
+    info["rawWidth"] = picture.RawWidth;
+    info["analysisBin"] = FitsReader::AnalysisBin(picture);
+    info["header"] = HeaderJson(picture.Header);
+    fmt::print("{}\n", info.dump(2));
+    return 0;
+}
+
+int RunFitsStats(Arguments args) {
+    RequireArguments(args, 1, "fits-stats FILE");
+    const FitsImage picture = FitsReader::Read(args[0]);
+    Json stats;
+    stats["data"] = PlaneStats(picture.Data);
+    if (!picture.Planes.empty()) {
+        Json planes = Json::array();
+        for (const auto& plane : picture.Planes) {
+            planes.push_back(PlaneStats(plane));
+        }
+        stats["planes"] = std::move(planes);
+    }
+    fmt::print("{}\n", stats.dump(2));
+    return 0;
+}
+
+int RunFitsCopy(Arguments args) {
+    constexpr std::string_view usage = "fits-copy IN OUT [--card KEY=VALUE ...]";
+    RequireArguments(args, 2, usage);
+    std::vector<std::pair<std::string, std::string>> given;
+    for (std::size_t at = 2; at < args.size(); at += 2) {
+        if (args[at] != "--card" || at + 1 >= args.size()) {
+            throw std::invalid_argument(fmt::format("usage: hvtool {}", usage));
+        }
+        given.push_back(ParseCard(args[at + 1]));
+    }
+    const std::filesystem::path output = args[1];
+    const FitsImage picture = FitsReader::Read(args[0]);
+
+    // The input's cards first, then the given ones; a given card replaces an input card of the same keyword.
+    FitsWriter::Cards cards;
+    for (const auto& [keyword, value] : picture.Header) {
+        const auto isGiven = [&](const auto& card) { return SameKeyword(card.first, keyword); };
+        const auto isStorage = [&](std::string_view storage) { return SameKeyword(storage, keyword); };
+        if (std::none_of(given.begin(), given.end(), isGiven) &&
+            std::none_of(std::begin(StorageKeywords), std::end(StorageKeywords), isStorage)) {
+            cards.emplace_back(keyword, value);
+        }
+    }
+    cards.insert(cards.end(), given.begin(), given.end());
+
+    // A Bayer frame is written as its full mosaic, so that it stays a Bayer frame.
+    std::vector<std::span<const float>> planes;
+    int width = picture.Width;
+    int height = picture.Height;
+    if (!picture.Raw.empty()) {
+        planes.emplace_back(picture.Raw);
+        width = picture.RawWidth;
+        height = static_cast<int>(picture.Raw.size() / static_cast<std::size_t>(picture.RawWidth));
+    } else if (!picture.Planes.empty()) {
+        planes.assign(picture.Planes.begin(), picture.Planes.end());
+    } else {
+        planes.emplace_back(picture.Data);
+    }
+
+    std::filesystem::path part = output;
+    part += ".part";
+    try {
+        FitsWriter::WritePlanes(part, planes, width, height, &cards);
+        std::filesystem::rename(part, output);
+    } catch (const std::exception&) {
+        std::error_code ignored;
+        std::filesystem::remove(part, ignored);
+        throw;
+    }
+    Json result;
+    result["output"] = output.string();
+    result["width"] = width;
+    result["height"] = height;
+    result["planes"] = planes.size();
+    fmt::print("{}\n", result.dump(2));
+    return 0;
+}
+
+} // namespace halvorn::hvtool
