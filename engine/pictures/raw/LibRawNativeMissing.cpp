@@ -1,0 +1,18 @@
+#include "pictures/raw/LibRawNative.h"
+
+#include "pictures/ReaderErrors.h"
+#include "pictures/raw/LibRawVersion.h"
+
+// Built in place of the LibRaw binding when the program is made without LibRaw: every RAW file is refused.
+namespace halvorn {
+
+const std::optional<std::string>& LibRawNative::Unavailable() {
+    static const std::optional<std::string> reason = LibRawVersion::NotInstalled();
+    return reason;
+}
+
+RawMosaic LibRawNative::Decode(const std::filesystem::path&, bool) {
+    throw NotSupportedException("RAW files need LibRaw: " + *Unavailable() + ".");
+}
+
+} // namespace halvorn
