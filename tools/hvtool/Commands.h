@@ -13,5 +13,6 @@ int RunFitsInfo(Arguments args);
 int RunFitsStats(Arguments args);
 int RunFitsCopy(Arguments args);
 int RunWcs(Arguments args);
+int RunDetect(Arguments args);
 
 } // namespace halvorn::hvtool

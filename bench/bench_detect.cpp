@@ -1,0 +1,140 @@
+// Star detection on a generated 6000 x 4000 16-bit frame with about 3,000 stars over a sloping sky: the tile grid,
+// the saturation level and the detection, against reading the same frame from a FITS file in the page cache. The
+// ratio of detection time to read time is printed at the end.
+#include "measure/StarDetector.h"
+#include "measure/Stats.h"
+#include "pictures/FitsReader.h"
+#include "support/SyntheticFits.h"
+#include "support/SyntheticFrame.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fmt/format.h>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace halvorn;
+
+constexpr int Width = 6000;
+constexpr int Height = 4000;
+constexpr int StarCount = 3000;
+
+// The frame, generated once per run, and its FITS file in a temporary folder removed at exit.
+struct Frame {
+    testing::SyntheticFrame Generated;
+    std::filesystem::path Folder;
+    std::filesystem::path File;
+
+    Frame() {
+        testing::SyntheticFrameSettings settings{.Width = Width,
+                                                 .Height = Height,
+                                                 .Seed = 2024,
+                                                 .SkyLevel = 1200,
+                                                 .SkyGradientX = 0.04,
+                                                 .SkyGradientY = -0.03,
+                                                 .ReadNoise = 12,
+                                                 .ShotNoise = true,
+                                                 .ClipLevel = 65535,
+                                                 .RoundToIntegers = true};
+        settings.Stars = testing::RandomStarField({.Count = StarCount,
+                                                   .Width = Width,
+                                                   .Height = Height,
+                                                   .Margin = 8,
+                                                   .MinFlux = 3000,
+                                                   .MaxFlux = 3e6,
+                                                   .Fwhm = 3.5,
+                                                   .Elongation = 1.1,
+                                                   .Seed = 2024});
+        Generated = testing::MakeSyntheticFrame(settings);
+        std::string pattern = (std::filesystem::temp_directory_path() / "halvorn-bench-detect-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot make a temporary folder");
+        }
+        Folder = pattern;
+        File = Folder / "light.fits";
+        testing::WriteSyntheticFits(File, Generated.Image, testing::FitsSamples::UnsignedShort);
+    }
+    ~Frame() {
+        std::error_code ignored;
+        std::filesystem::remove_all(Folder, ignored);
+    }
+};
+
+const Frame& TheFrame() {
+    static const Frame frame;
+    return frame;
+}
+
+void Detect(benchmark::State& state) {
+    const FitsImage& image = TheFrame().Generated.Image;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const TileBackground grid = StarDetector::ComputeTileBackground(image, StarDetector::DefaultTileSize);
+        const double saturation = StarDetector::SaturationLevel(image, Stats::MaxOrZero(image.Data));
+        const std::vector<Star> stars =
+            StarDetector::Detect(image, grid, saturation, StarDetector::DefaultThresholdSigma,
+                                 StarDetector::DefaultMinPixels, StarDetector::DefaultMaxPixels);
+        found = stars.size();
+        benchmark::DoNotOptimize(stars.data());
+    }
+    state.counters["stars"] = static_cast<double>(found);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * Width * Height);
+}
+
+void ReadFrame(benchmark::State& state) {
+    const auto& path = TheFrame().File;
+    for (auto _ : state) {
+        const FitsImage picture = FitsReader::Read(path);
+        benchmark::DoNotOptimize(picture.Data.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * Width * Height);
+}
+
+BENCHMARK(Detect)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Shows every run as usual and keeps its time per iteration for the ratio printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintRatio() const {
+        const auto detect = m_times.find("Detect/real_time");
+        const auto read = m_times.find("ReadFrame/real_time");
+        if (detect != m_times.end() && read != m_times.end()) {
+            fmt::print("Detection takes {:.2f} times the read of the same frame (goal: at most 3)\n",
+                       detect->second / read->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    TheFrame();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio();
+    benchmark::Shutdown();
+    return 0;
+}

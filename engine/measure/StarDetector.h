@@ -1,0 +1,46 @@
+#pragma once
+
+#include "measure/Star.h"
+#include "measure/TileBackground.h"
+
+#include <span>
+#include <vector>
+
+namespace halvorn {
+
+class FitsImage;
+
+// Finds stars in a picture's data plane: a grid of sky level and noise over square tiles, a mask of the pixels a
+// fixed number of noise units above their tile's sky, a 2x2 opening of the mask, its 4-connected regions of a
+// plausible size, each measured by its intensity moments. Stateless; calls for different pictures may run at once,
+// and every result is the same whatever the number of threads.
+struct StarDetector {
+    // The frame analysis settings (also those of the star overlay, picture alignment and a finished stack).
+    static constexpr int DefaultTileSize = 256;
+    static constexpr double DefaultThresholdSigma = 5;
+    static constexpr int DefaultMinPixels = 5;
+    static constexpr int DefaultMaxPixels = 5000;
+
+    // The tile grid of the picture's Data plane; an empty grid for a picture without samples.
+    static TileBackground ComputeTileBackground(const FitsImage& image, int tileSize);
+
+    // The tile grid of one plane of width x height samples (row-major), e.g. a colour plane.
+    static TileBackground ComputeTileBackground(std::span<const float> plane, int width, int height, int tileSize);
+
+    // The level above which a star counts as saturated, from the header's SATURATE or else from the plane's largest
+    // value (peak, as Stats::MaxOrZero gives it); positive infinity for a plane scaled to 0 ... 1.
+    static double SaturationLevel(const FitsImage& image, double peak);
+
+    // The stars of the picture's Data plane, in raster order of each region's first pixel. A pixel is marked when
+    // it is above its tile's median + thresholdSigma x noise; regions of minPixels ... maxPixels pixels become stars.
+    // The last argument is accepted for callers that still pass a seventh value and has no effect.
+    static std::vector<Star> Detect(const FitsImage& image, const TileBackground& background, double saturationLevel,
+                                    double thresholdSigma, int minPixels, int maxPixels, double ignored = 0.4);
+
+    // The same on one plane of width x height samples.
+    static std::vector<Star> Detect(std::span<const float> plane, int width, int height,
+                                    const TileBackground& background, double saturationLevel, double thresholdSigma,
+                                    int minPixels, int maxPixels);
+};
+
+} // namespace halvorn
