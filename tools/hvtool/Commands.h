@@ -13,6 +13,7 @@ int RunFitsInfo(Arguments args);
 int RunFitsStats(Arguments args);
 int RunFitsCopy(Arguments args);
 int RunWcs(Arguments args);
+int RunRecord(Arguments args);
 int RunDetect(Arguments args);
 
 } // namespace halvorn::hvtool

@@ -22,6 +22,7 @@ constexpr Command CommandTable[] = {
     {"fits-stats", "fits-stats FILE", RunFitsStats},
     {"fits-copy", "fits-copy IN OUT [--card KEY=VALUE ...]", RunFitsCopy},
     {"wcs", "wcs FILE --pix X Y | --sky RA DEC", RunWcs},
+    {"record", "record FILE.json", RunRecord},
     {"detect", "detect FILE", RunDetect},
 };
 
