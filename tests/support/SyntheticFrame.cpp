@@ -213,7 +213,7 @@ SyntheticFrame MakeSyntheticFrame(const SyntheticFrameSettings& settings) {
     SyntheticFrame frame;
     FitsImage& image = frame.Image;
     image.Header = MakeCaseInsensitiveHeader();
-    image.Header["NAXIS"] = "2";
+    image.Header["NAXIS"] = std::string("2"); // a literal here trips a false -Wrestrict in GCC 12
     image.Header["NAXIS1"] = std::to_string(width);
     image.Header["NAXIS2"] = std::to_string(height);
     frame.Stars = settings.Stars;
