@@ -15,5 +15,7 @@ int RunFitsCopy(Arguments args);
 int RunWcs(Arguments args);
 int RunRecord(Arguments args);
 int RunDetect(Arguments args);
+int RunPreview(Arguments args);
+int RunHistogram(Arguments args);
 
 } // namespace halvorn::hvtool

@@ -24,6 +24,8 @@ constexpr Command CommandTable[] = {
     {"wcs", "wcs FILE --pix X Y | --sky RA DEC", RunWcs},
     {"record", "record FILE.json", RunRecord},
     {"detect", "detect FILE", RunDetect},
+    {"preview", "preview FILE OUT.png [--stars] [--width N]", RunPreview},
+    {"histogram", "histogram FILE", RunHistogram},
 };
 
 void PrintUsage() {

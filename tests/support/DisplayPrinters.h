@@ -1,0 +1,36 @@
+#pragma once
+
+#include "pictures/HistogramData.h"
+#include "pictures/Preview.h"
+#include "pictures/PreviewImage.h"
+#include "pictures/Stretch.h"
+#include "stacking/BayerLayout.h"
+
+#include <ostream>
+
+// GoogleTest shows the display records through their ToString() when a check fails.
+namespace halvorn {
+
+inline void PrintTo(const Stretch::Curve& value, std::ostream* out) {
+    *out << value.ToString();
+}
+inline void PrintTo(const Stretch::Rgb& value, std::ostream* out) {
+    *out << value.ToString();
+}
+inline void PrintTo(const HistogramData& value, std::ostream* out) {
+    *out << value.ToString();
+}
+inline void PrintTo(const PreviewImage& value, std::ostream* out) {
+    *out << value.ToString();
+}
+inline void PrintTo(const Preview::Corner& value, std::ostream* out) {
+    *out << value.ToString();
+}
+inline void PrintTo(const BayerLayout& value, std::ostream* out) {
+    *out << value.ToString();
+}
+inline void PrintTo(const BayerLayout::Validation& value, std::ostream* out) {
+    *out << value.ToString();
+}
+
+} // namespace halvorn
