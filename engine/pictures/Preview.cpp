@@ -33,6 +33,7 @@ constexpr std::size_t MostWindowStars = 400;
 constexpr int WindowMargin = 6;
 constexpr int MarkPixelsPerRadius = 220;
 constexpr int SmallestMarkRadius = 3;
+constexpr int StickPixelsPerStep = 30;
 constexpr std::uint8_t MarkBgr[3] = {210, 170, 90};
 constexpr std::uint8_t LongStickBgr[3] = {60, 60, 255};
 constexpr std::uint8_t RoundStickBgr[3] = {60, 230, 60};
@@ -233,9 +234,11 @@ Stretch::Curve AutomaticCurve(const FitsImage& frame, int displayWidth, double t
 
 void DrawStarMarks(PreviewImage& image, std::span<const Star> stars, int frameHeight, int bin, double ellipLimit,
                    bool drawMarks, bool drawSticks) {
+    // Both sizes follow the picture in whole steps (integer division): a ring grows by a pixel per 220 pixels of
+    // picture, a stick by two per 30.
     const int longest = std::max(image.Width, image.Height);
     const double radius = std::max(SmallestMarkRadius, longest / MarkPixelsPerRadius);
-    const double stickScale = (longest / 30) * 0.5 * 4;
+    const double stickScale = (longest / StickPixelsPerStep) * 0.5 * 4;
     for (const Star& star : stars) {
         if (std::isnan(star.WEllip)) {
             continue;
