@@ -1,4 +1,7 @@
+#include "shell/CrashReports.h"
+#include "shell/GuardedApplication.h"
 #include "shell/Shell.h"
+#include "stores/AppSettings.h"
 
 #include <QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
@@ -6,7 +9,11 @@
 Q_IMPORT_QML_PLUGIN(VeldrinPlugin)
 
 int main(int argc, char* argv[]) {
-    QGuiApplication application(argc, argv);
+    // From here on an error nothing handles, on any thread, leaves a crash report for the next start to offer.
+    halvorn::app::CrashReports::Install();
+    // The settings are read once, before any window exists; everything after shares this one record.
+    halvorn::app::AppSettings::Current();
+    halvorn::app::GuardedApplication application(argc, argv);
     halvorn::app::Shell shell;
     if (!shell.LoadMainWindow()) {
         return 1;

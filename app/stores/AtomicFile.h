@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace halvorn::app {
+
+// Replaces a file as a whole: the content goes to "<path>.part", is flushed to the disk, and the part file is
+// renamed over the path. A reader (or the next start after a crash or a kill) sees the old file or the new one,
+// never half of either.
+class AtomicFile {
+public:
+    // Writes the bytes as the file's whole content. A file the user made read-only is not replaced. Throws
+    // std::system_error naming the path when any step fails; the part file is then removed and the old file stays.
+    static void Write(const std::filesystem::path& path, std::string_view content);
+};
+
+} // namespace halvorn::app
