@@ -4,11 +4,13 @@
 #include "pictures/ReaderErrors.h"
 #include "pictures/XisfImageInfo.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fmt/format.h>
 #include <limits>
 #include <lz4.h>
 #include <string>
+#include <sys/mman.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <vector>
@@ -37,6 +39,21 @@ struct CompressionSpec {
     int ItemSize = 0;
     bool Shuffled = false;
 };
+
+constexpr std::uintptr_t HugePageBytes = std::uintptr_t{2} << 20;
+
+// A block-sized byte array left unset for the caller to fill, backed by transparent huge pages where the system
+// offers them: filling a fresh 50 MB block then takes a few dozen page faults instead of thousands.
+XisfBytes AllocateBytes(std::size_t length) {
+    XisfBytes bytes(length);
+    const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
+    const std::uintptr_t first = (begin + HugePageBytes - 1) & ~(HugePageBytes - 1);
+    const std::uintptr_t last = (begin + length) & ~(HugePageBytes - 1);
+    if (last > first) {
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+    return bytes;
+}
 
 [[noreturn]] void ThrowFrameTooLarge() {
     throw NotSupportedException("Frame too large");
@@ -77,7 +94,13 @@ XisfBytes DecodeInline(const XisfImageInfo& info) {
     throw NotSupportedException("XISF inline encoding " + encoding);
 }
 
-XisfBytes ReadAttachment(const ReadOnlyFile& file, const std::string& location) {
+struct Attachment {
+    std::int64_t Position = 0;
+    std::int64_t Size = 0;
+};
+
+// The attached block named by the location, checked to lie inside the file.
+Attachment LocateAttachment(const ReadOnlyFile& file, const std::string& location) {
     const auto parts = XisfText::Split(location, ':');
     if (parts.size() != 3 || parts[0] != "attachment") {
         throw NotSupportedException("XISF data location " + location);
@@ -93,8 +116,12 @@ XisfBytes ReadAttachment(const ReadOnlyFile& file, const std::string& location) 
     if (position > file.Size() || size > file.Size() - position) {
         throw InvalidDataException("Truncated XISF data");
     }
-    XisfBytes bytes(static_cast<std::size_t>(size));
-    if (file.ReadAt(position, bytes) < bytes.size()) {
+    return {position, size};
+}
+
+XisfBytes ReadAttachment(const ReadOnlyFile& file, const Attachment& attachment) {
+    auto bytes = AllocateBytes(static_cast<std::size_t>(attachment.Size));
+    if (file.ReadAt(attachment.Position, bytes) < bytes.size()) {
         throw InvalidDataException("Truncated XISF data");
     }
     return bytes;
@@ -194,21 +221,41 @@ void InflateZlib(std::span<const std::byte> source, std::span<std::byte> destina
     throw InvalidDataException("Corrupt zlib data in XISF file");
 }
 
+// Items k of [begin, end) gathered from the item-size streams of shuffled bytes; the item size is fixed at compile
+// time so that the loop keeps its pointers in registers and vectorises.
+template <std::size_t Size>
+void UnshuffleRange(const std::byte* in, std::byte* out, std::size_t items, std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k != end; ++k) {
+        for (std::size_t j = 0; j < Size; ++j) {
+            out[k * Size + j] = in[j * items + k];
+        }
+    }
+}
+
 } // namespace
 
-XisfBytes XisfBlock::Read(const ReadOnlyFile& file, const XisfImageInfo& info) {
+XisfBlock XisfBlock::Read(const ReadOnlyFile& file, const XisfImageInfo& info) {
     const auto expected = ExpectedBytes(info);
-    auto data = info.InlineData ? DecodeInline(info) : ReadAttachment(file, info.Location);
+    if (!info.Compression && !info.InlineData) {
+        // Plain attached samples are read from the file as they are converted: no copy of the block is made.
+        const auto attachment = LocateAttachment(file, info.Location);
+        if (attachment.Size < expected) {
+            throw InvalidDataException("Truncated XISF data");
+        }
+        return {.Bytes = {}, .FilePosition = attachment.Position, .Size = attachment.Size};
+    }
+    auto data = info.InlineData ? DecodeInline(info) : ReadAttachment(file, LocateAttachment(file, info.Location));
     if (!info.Compression) {
         if (static_cast<std::int64_t>(data.size()) < expected) {
             throw InvalidDataException("Truncated XISF data");
         }
-        return data;
+        const auto size = static_cast<std::int64_t>(data.size());
+        return {.Bytes = std::move(data), .Size = size};
     }
 
     const auto spec = ParseCompression(*info.Compression, info.SampleBytes);
     const auto blocks = LayOutBlocks(info.Subblocks, static_cast<std::int64_t>(data.size()), spec.UncompressedSize);
-    XisfBytes output(static_cast<std::size_t>(spec.UncompressedSize));
+    auto output = AllocateBytes(static_cast<std::size_t>(spec.UncompressedSize));
     // Sub-blocks are independent streams: they decompress side by side.
     tbb::parallel_for(std::size_t{0}, blocks.size(), [&](std::size_t i) {
         const auto& block = blocks[i];
@@ -218,10 +265,11 @@ XisfBytes XisfBlock::Read(const ReadOnlyFile& file, const XisfImageInfo& info) {
                    std::span<std::byte>(output).subspan(static_cast<std::size_t>(block.Offset),
                                                         static_cast<std::size_t>(block.Size)));
     });
-    if (spec.Shuffled && spec.ItemSize > 1) {
-        return Unshuffle(output, spec.ItemSize);
+    const bool shuffledSamples = spec.Shuffled && spec.ItemSize > 1 && spec.ItemSize == info.SampleBytes;
+    if (spec.Shuffled && spec.ItemSize > 1 && !shuffledSamples) {
+        output = Unshuffle(output, spec.ItemSize);
     }
-    return output;
+    return {.Bytes = std::move(output), .Size = spec.UncompressedSize, .ShuffledSamples = shuffledSamples};
 }
 
 void XisfBlock::Decompress(std::string_view codec, std::span<const std::byte> source,
@@ -252,20 +300,31 @@ void XisfBlock::Decompress(std::string_view codec, std::span<const std::byte> so
 XisfBytes XisfBlock::Unshuffle(std::span<const std::byte> shuffled, int itemSize) {
     const auto size = static_cast<std::size_t>(itemSize);
     const std::size_t items = shuffled.size() / size;
-    XisfBytes bytes(shuffled.size());
+    auto bytes = AllocateBytes(shuffled.size());
+    const std::byte* in = shuffled.data();
+    std::byte* out = bytes.data();
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, items, UnshuffleGrain),
-                      [&](const tbb::blocked_range<std::size_t>& range) {
-                          for (std::size_t j = 0; j < size; ++j) {
-                              const std::byte* in = shuffled.data() + j * items;
-                              std::byte* out = bytes.data() + j;
-                              for (std::size_t k = range.begin(); k != range.end(); ++k) {
-                                  out[k * size] = in[k];
+                      [in, out, items, size](const tbb::blocked_range<std::size_t>& range) {
+                          switch (size) {
+                          case 2:
+                              UnshuffleRange<2>(in, out, items, range.begin(), range.end());
+                              break;
+                          case 4:
+                              UnshuffleRange<4>(in, out, items, range.begin(), range.end());
+                              break;
+                          case 8:
+                              UnshuffleRange<8>(in, out, items, range.begin(), range.end());
+                              break;
+                          default:
+                              for (std::size_t j = 0; j < size; ++j) {
+                                  for (std::size_t k = range.begin(); k != range.end(); ++k) {
+                                      out[k * size + j] = in[j * items + k];
+                                  }
                               }
                           }
                       });
-    for (std::size_t i = items * size; i < shuffled.size(); ++i) {
-        bytes[i] = shuffled[i];
-    }
+    std::copy(shuffled.begin() + static_cast<std::ptrdiff_t>(items * size), shuffled.end(),
+              bytes.begin() + static_cast<std::ptrdiff_t>(items * size));
     return bytes;
 }
 

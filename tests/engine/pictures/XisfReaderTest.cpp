@@ -2,6 +2,7 @@
 
 #include "pictures/FitsReader.h"
 #include "pictures/ReaderErrors.h"
+#include "pictures/XisfBlock.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 
@@ -215,6 +216,15 @@ std::vector<WrittenCase> WrittenCases() {
         {.Name = "embedded_plain", .Width = 20, .Height = 10, .Location = "embedded"},
         {.Name = "embedded_zstd_shuffled", .Codec = "zstd", .Shuffle = true, .Location = "embedded"},
         {.Name = "embedded_lz4_subblocks", .Codec = "lz4", .Subblocks = 2, .Location = "embedded"},
+        {.Name = "uint32_big_endian_zlib_shuffled",
+         .Format = "UInt32",
+         .Codec = "zlib",
+         .Shuffle = true,
+         .BigEndian = true},
+        {.Name = "float64_shuffled_zstd", .Format = "Float64", .Codec = "zstd", .Shuffle = true},
+        // More pixels than one conversion task takes, so that plain samples are read in several stretches.
+        {.Name = "rgb16_normal_large", .Width = 300, .Height = 250, .Channels = 3, .Normal = true},
+        {.Name = "float64_planar_large", .Format = "Float64", .Width = 400, .Height = 250, .Channels = 3},
     };
     for (const char* codec : {"zlib", "lz4", "lz4hc", "zstd"}) {
         for (const bool shuffle : {false, true}) {
@@ -410,6 +420,45 @@ TEST_P(XisfRefusedFiles, FailWithTheirMessage) {
 
 INSTANTIATE_TEST_SUITE_P(XisfReader, XisfRefusedFiles, ::testing::ValuesIn(RefusedCases()),
                          [](const auto& info) { return info.param.Name; });
+
+TEST(XisfReader, UnshufflesItemsOfAnySize) {
+    const std::string shuffled = "ACEGBDFHx"; // four 2-byte items (or three 3-byte ones), then the rest
+    const auto bytes = std::as_bytes(std::span(shuffled.data(), shuffled.size()));
+    const auto items = XisfBlock::Unshuffle(bytes, 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(items.data()), items.size()), "ABCDEFGHx");
+    const auto triples = XisfBlock::Unshuffle(bytes, 3);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(triples.data()), triples.size()), "AGFCBHEDx");
+}
+
+// Shuffled in items of another size than the samples: the block is unshuffled whole before its samples are read.
+TEST(XisfReader, ReadsBlocksShuffledInOtherItemSizes) {
+    std::vector<std::uint16_t> samples(64);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<std::uint16_t>(1000 + 37 * i);
+    }
+    const std::string plain = LittleEndian16(samples);
+    std::string shuffled(plain.size(), '\0');
+    const std::size_t items = plain.size() / 4;
+    for (std::size_t k = 0; k < items; ++k) {
+        for (std::size_t j = 0; j < 4; ++j) {
+            shuffled[j * items + k] = plain[k * 4 + j];
+        }
+    }
+    const auto packed = Compressed("zstd", shuffled);
+    halvorn::testing::TempDir folder;
+    const auto path = folder / "items.xisf";
+    WriteXisf(
+        path,
+        ImageXml(
+            "geometry=\"8:8:1\" sampleFormat=\"UInt16\" compression=\"zstd+sh:128:4\" location=\"attachment:4096:" +
+            std::to_string(packed.size()) + "\""),
+        packed);
+    const auto picture = XisfReader::Read(path);
+    ASSERT_EQ(picture.Data.size(), samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        EXPECT_EQ(picture.Data[i], static_cast<float>(samples[i])) << i;
+    }
+}
 
 TEST(XisfReader, RefusesFilesThatAreNotXisf) {
     halvorn::testing::TempDir folder;
