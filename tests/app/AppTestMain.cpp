@@ -1,14 +1,23 @@
 #include <QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(VeldrinPlugin)
 
-// One application object serves every test; it runs headless unless the caller chose a platform.
+// One application object serves every test; it runs headless unless the caller chose a platform. Qt warns at
+// start when the session has no runtime folder, so a run without one gets a private folder of its own.
 int main(int argc, char* argv[]) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+        const auto runtime = std::filesystem::temp_directory_path() / ("veldrin-tests-" + std::to_string(getuid()));
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
     ::testing::InitGoogleTest(&argc, argv);
     QGuiApplication application(argc, argv);
