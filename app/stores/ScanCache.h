@@ -1,0 +1,111 @@
+#pragma once
+
+#include "measure/FrameResult.h"
+#include "stores/FileIdentity.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace halvorn::app {
+
+// The scan database "scans.db": remembers, per frame file, its measurement together with the file's identity, so
+// that a later scan (even of a copied or moved folder) finds the measurement instead of reading the pixels again.
+//
+// The store keeps no connection of its own open between operations (connections come from a small pool); every
+// public operation may be called from any thread. New measurements go through one background writer that takes
+// them in arrival order and commits at most 500 per transaction, so a killed process leaves whole batches only.
+// The store never reports failures itself: they become misses, empty answers and zero counts.
+class ScanCache {
+public:
+    // Written into every row; rows of any other version are invisible and ForgetOtherVersions deletes them.
+    static constexpr int CacheVersion = 14;
+    static constexpr int BatchSize = 500;
+
+    struct Statistics {
+        std::int64_t Rows = 0;
+        std::int64_t Bytes = 0; // the database file and its write-ahead log
+        bool operator==(const Statistics&) const = default;
+        std::string ToString() const;
+    };
+
+    struct Forgotten {
+        int Deleted = 0;
+        int Skipped = 0; // rows under a place that cannot be reached now
+        bool operator==(const Forgotten&) const = default;
+        std::string ToString() const;
+    };
+
+    // Opens the store on the path (default "scans.db" in the local data folder), creating the folder, the
+    // write-ahead log and the table, and starts the writer. None on any failure.
+    static std::unique_ptr<ScanCache> TryOpen(std::optional<std::filesystem::path> path = std::nullopt);
+
+    // Disposes the store.
+    ~ScanCache();
+    ScanCache(const ScanCache&) = delete;
+    ScanCache& operator=(const ScanCache&) = delete;
+
+    // The stored measurement of the file at the path when a row matches its identity (size, last-write time,
+    // version, and this path or this file name). A row found under another path must also carry the header's
+    // DATE-OBS and INSTRUME of the file now (a header-only read); it is then queued again under the new path.
+    // With needComplete a header-only row misses; with needScore an unscored row misses, and so does one scored by
+    // another model than `model` (a record naming none counts as "v4") or with an older stretch. The record comes
+    // back with the asked path, the file's length, its header and stars, and no grading.
+    std::optional<FrameResult> TryGet(const std::string& path, bool needComplete, bool needScore,
+                                      const std::optional<std::string>& model = std::nullopt);
+
+    // Queues the record for writing and returns at once. `identity` is the file's state taken before its pixels
+    // were read; the row is written only when the file still has it. Records with an Error, and any record after
+    // Dispose, are dropped.
+    void Put(const FrameResult& record, bool scored, const FileIdentity& identity);
+
+    // Waits until every queued record has been attempted (written, skipped or lost with its batch).
+    void Flush();
+
+    // Every complete current-version row that is a measured light frame with stars; only Path is rebuilt.
+    std::vector<FrameResult> LoadMeasured();
+
+    // Every current-version light-frame row in path order, rebuilt, limited to rows directly in the folders (or
+    // below them with includeSubfolders) when any non-blank folder is given.
+    std::vector<FrameResult> LoadAllStored(const std::vector<std::string>& folders, bool includeSubfolders);
+
+    // Moves the row of `from` to `to` (and its file name); a row already at `to` is replaced.
+    void Moved(const std::string& from, const std::string& to);
+
+    // Deletes the rows of files that no longer exist under the folders (matched case-sensitively), except the
+    // kept paths; returns the number deleted.
+    int ForgetMissingUnder(const std::vector<std::string>& folders, bool includeSubfolders,
+                           const std::set<std::string>& keep);
+
+    // Deletes the rows of vanished files everywhere, but leaves the rows of places that cannot be reached now
+    // (a disk that is not mounted, an empty mount folder), then compacts the file. Progress is reported as a
+    // fraction every 500 rows. A failure to read or delete the rows throws.
+    Forgotten ForgetMissing(const std::function<void(double)>& progress = {});
+
+    // Deletes every row of another cache version; returns their number.
+    int ForgetOtherVersions();
+
+    // Deletes every row, then compacts the file.
+    void Clear();
+
+    Statistics Stats();
+
+    // Closes the queue and gives the writer up to 5 seconds to write what is queued. Later Puts are dropped;
+    // lookups still work.
+    void Dispose();
+
+    const std::filesystem::path& DatabasePath() const;
+
+private:
+    struct Shared;
+    explicit ScanCache(std::shared_ptr<Shared> shared);
+
+    std::shared_ptr<Shared> m_shared;
+};
+
+} // namespace halvorn::app

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace halvorn::app {
+
+// A failed SQLite call, with SQLite's own message and the step that failed.
+class SqliteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class SqliteConnection;
+
+// One prepared statement. Values are always bound by parameter name, never written into the statement text. The
+// statement is finalized when the object dies.
+class SqliteStatement {
+public:
+    SqliteStatement(SqliteConnection& connection, std::string_view sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    void Bind(const char* name, std::int64_t value);
+    void Bind(const char* name, std::string_view text);
+    // Binds the bytes, or SQL NULL when there are none.
+    void Bind(const char* name, const std::optional<std::vector<std::uint8_t>>& bytes);
+
+    // Runs one step: true when a row is ready to be read, false when the statement is done.
+    bool Step();
+    // Makes the statement ready to run again; the bound values stay until rebound.
+    void Reset();
+
+    std::int64_t Int64(int column) const;
+    std::string Text(int column) const;
+    bool IsNull(int column) const;
+    // The column's bytes; none when the column is NULL.
+    std::optional<std::vector<std::uint8_t>> Blob(int column) const;
+
+private:
+    int Index(const char* name) const;
+
+    SqliteConnection& m_connection;
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+// One open database connection, closed when the object dies.
+class SqliteConnection {
+public:
+    // Opens (creating when missing) the database file. Throws SqliteError.
+    explicit SqliteConnection(const std::filesystem::path& path);
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    // Runs statement text that takes no values (pragmas, table definitions, BEGIN, COMMIT). Throws SqliteError.
+    void Execute(std::string_view sql);
+    // True while a transaction begun on this connection is still open.
+    bool InTransaction() const;
+    // Rows changed by the latest INSERT, UPDATE or DELETE on this connection.
+    int Changes() const;
+
+    sqlite3* Handle() const { return m_db; }
+    // Throws SqliteError naming the step and SQLite's latest message on this connection.
+    [[noreturn]] void Fail(std::string_view step) const;
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+} // namespace halvorn::app
