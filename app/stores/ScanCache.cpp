@@ -180,7 +180,8 @@ struct ScanCache::Shared {
         Lease connection(*this);
         connection->Execute("BEGIN IMMEDIATE");
         {
-            SqliteStatement insert(*connection, InsertSql);
+            auto& insert = connection->Prepared(InsertSql);
+            SqliteStatement::ResetOnExit reset(insert);
             for (const auto& item : batch) {
                 // The file must still be the one that was measured: a frame still being written, or replaced since,
                 // is measured again on the next scan instead.
@@ -317,7 +318,8 @@ std::optional<FrameResult> ScanCache::TryGet(const std::string& path, bool needC
         std::optional<std::vector<std::uint8_t>> grid;
         {
             Shared::Lease connection(*m_shared);
-            SqliteStatement lookup(*connection, LookupSql);
+            auto& lookup = connection->Prepared(LookupSql);
+            SqliteStatement::ResetOnExit reset(lookup);
             lookup.Bind("$size", identity->Size);
             lookup.Bind("$mtime", identity->MTime);
             lookup.Bind("$version", std::int64_t{CacheVersion});

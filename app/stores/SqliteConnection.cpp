@@ -18,7 +18,8 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& path) {
 }
 
 SqliteConnection::~SqliteConnection() {
-    // Statements are owned by their objects, which die first; close_v2 finishes the close once they are gone.
+    // Statements held elsewhere die before their connection; close_v2 finishes the close once they are gone.
+    m_prepared.clear();
     sqlite3_close_v2(m_db);
 }
 
@@ -26,6 +27,13 @@ void SqliteConnection::Execute(std::string_view sql) {
     const std::string text(sql);
     if (sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
         Fail(sql);
+}
+
+SqliteStatement& SqliteConnection::Prepared(std::string_view sql) {
+    auto found = m_prepared.find(sql);
+    if (found == m_prepared.end())
+        found = m_prepared.emplace(std::string(sql), std::make_unique<SqliteStatement>(*this, sql)).first;
+    return *found->second;
 }
 
 bool SqliteConnection::InTransaction() const {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -46,6 +48,18 @@ public:
     // The column's bytes; none when the column is NULL.
     std::optional<std::vector<std::uint8_t>> Blob(int column) const;
 
+    // Resets a kept statement when the scope ends, so that it holds no read snapshot open between uses.
+    class ResetOnExit {
+    public:
+        explicit ResetOnExit(SqliteStatement& statement) : m_statement(statement) {}
+        ~ResetOnExit() { m_statement.Reset(); }
+        ResetOnExit(const ResetOnExit&) = delete;
+        ResetOnExit& operator=(const ResetOnExit&) = delete;
+
+    private:
+        SqliteStatement& m_statement;
+    };
+
 private:
     int Index(const char* name) const;
 
@@ -64,6 +78,9 @@ public:
 
     // Runs statement text that takes no values (pragmas, table definitions, BEGIN, COMMIT). Throws SqliteError.
     void Execute(std::string_view sql);
+    // The statement of this text, prepared on first use and kept with the connection. Reset it after use
+    // (SqliteStatement::ResetOnExit). Throws SqliteError.
+    SqliteStatement& Prepared(std::string_view sql);
     // True while a transaction begun on this connection is still open.
     bool InTransaction() const;
     // Rows changed by the latest INSERT, UPDATE or DELETE on this connection.
@@ -75,6 +92,7 @@ public:
 
 private:
     sqlite3* m_db = nullptr;
+    std::map<std::string, std::unique_ptr<SqliteStatement>, std::less<>> m_prepared;
 };
 
 } // namespace halvorn::app

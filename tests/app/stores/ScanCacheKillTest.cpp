@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace halvorn::app::testing {
@@ -19,8 +20,17 @@ std::string FramePath(const std::filesystem::path& folder, int index) {
     return (folder / fmt::format("Light_{:05}.fits", index)).string();
 }
 
-// Stores the frames again and again, each round with its own sky level, until the process is killed.
-[[noreturn]] void WriteForever(const std::filesystem::path& db, const std::filesystem::path& folder) {
+// The writer runs in a process of its own, started afresh from this test program (not a bare fork of a process
+// that has threads): it stores the frames again and again, each round with its own sky level, until it is killed.
+constexpr const char* ChildDbVariable = "VELDRIN_SCAN_DB_KILL_CHILD";
+
+} // namespace
+
+TEST(ScanCacheKillTest, WriterChild) {
+    const char* db = std::getenv(ChildDbVariable);
+    if (db == nullptr)
+        GTEST_SKIP() << "runs only as the writer of AKilledWriterLeavesASoundDatabaseOfWholeBatches";
+    const auto folder = std::filesystem::path(db).parent_path() / "night";
     auto cache = ScanCache::TryOpen(db);
     if (!cache)
         _exit(2);
@@ -34,8 +44,6 @@ std::string FramePath(const std::filesystem::path& folder, int index) {
     }
 }
 
-} // namespace
-
 TEST(ScanCacheKillTest, AKilledWriterLeavesASoundDatabaseOfWholeBatches) {
     halvorn::testing::TempDir dir;
     const auto folder = dir.Path() / "night";
@@ -47,8 +55,11 @@ TEST(ScanCacheKillTest, AKilledWriterLeavesASoundDatabaseOfWholeBatches) {
 
     const pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0)
-        WriteForever(db, folder);
+    if (child == 0) {
+        setenv(ChildDbVariable, db.c_str(), 1);
+        execl("/proc/self/exe", "app_tests", "--gtest_filter=ScanCacheKillTest.WriterChild", nullptr);
+        _exit(3);
+    }
 
     // Kill it in the middle of its second round, when every row exists and batches keep replacing them.
     RawDb raw(db);

@@ -224,6 +224,21 @@ TEST_F(ScanDbTest, ForgetMissingKeepsTheRowsOfDisksThatAreNotMounted) {
     EXPECT_EQ(m_cache->Stats().Rows, 4);
 }
 
+TEST_F(ScanDbTest, MovedRowsFollowTheirFilesAndClearEmptiesTheTable) {
+    const auto night = Folder("night");
+    const auto frames = MakeFrames(night, 2);
+    Scan(*m_cache, frames);
+    const auto renamed = night / "M31_Light_0.fits";
+    fs::rename(frames[0], renamed);
+    m_cache->Moved(frames[0].string(), renamed.string());
+    // The row now carries the new path and name; one already at that path would have been replaced.
+    m_cache->Moved(frames[1].string(), renamed.string());
+    EXPECT_EQ(RawDb(DbPath()).Column("SELECT name FROM frames"), std::vector<std::string>{"M31_Light_0.fits"});
+    EXPECT_GT(m_cache->Stats().Bytes, 0);
+    m_cache->Clear();
+    EXPECT_EQ(m_cache->Stats().Rows, 0);
+}
+
 TEST(MountAnchorTest, AnchorsAreTheMountPointsThatHoldThePaths) {
     const std::vector<std::string> mounts = {"/", "/proc", "/srv/astro", "/srv/astro/archive"};
     const std::vector<std::pair<std::string, std::string>> cases = {
