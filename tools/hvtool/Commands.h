@@ -17,5 +17,7 @@ int RunRecord(Arguments args);
 int RunDetect(Arguments args);
 int RunPreview(Arguments args);
 int RunHistogram(Arguments args);
+int RunStarDbBuild(Arguments args);
+int RunStarDbCheck(Arguments args);
 
 } // namespace halvorn::hvtool

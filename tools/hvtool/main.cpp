@@ -26,6 +26,8 @@ constexpr Command CommandTable[] = {
     {"detect", "detect FILE", RunDetect},
     {"preview", "preview FILE OUT.png [--stars] [--width N]", RunPreview},
     {"histogram", "histogram FILE", RunHistogram},
+    {"stardb-build", "stardb-build --stars CATALOGUE.csv --out FILE.vddb [--format 1|2]", RunStarDbBuild},
+    {"stardb-check", "stardb-check FILE", RunStarDbCheck},
 };
 
 void PrintUsage() {

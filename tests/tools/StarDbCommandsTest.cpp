@@ -1,0 +1,125 @@
+#include "support/Process.h"
+#include "support/TempDir.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace halvorn {
+namespace {
+
+using namespace halvorn::testing;
+
+class StarDbCommandsTest : public ::testing::Test {
+protected:
+    // A star list of 6000 stars within 5 degrees of (210, -20), columns in an unusual order.
+    std::string WriteStarList(const std::string& name) const {
+        const auto path = m_folder / name;
+        std::ofstream out(path);
+        out << "mag,dec,ra,source\n";
+        std::mt19937 random(8);
+        std::uniform_real_distribution<double> unit(0, 1);
+        for (int i = 0; i < 6000; ++i) {
+            const double radius = 5 * std::sqrt(unit(random));
+            const double angle = 2 * 3.141592653589793 * unit(random);
+            const double dec = -20 + radius * std::sin(angle);
+            const double ra = 210 + radius * std::cos(angle) / std::cos(dec * 3.141592653589793 / 180);
+            out << fmt::format("{:.2f},{:.6f},{:.6f},test\n", 11 + std::log(unit(random) + 1e-9), dec, ra);
+        }
+        return path.string();
+    }
+
+    static nlohmann::json Run(const std::vector<std::string>& arguments) {
+        const ProcessResult result = RunProcess(HVTOOL_PATH, arguments);
+        EXPECT_EQ(result.ExitCode, 0) << result.Errors;
+        return nlohmann::json::parse(result.Output);
+    }
+
+    static void ExpectFailure(const std::vector<std::string>& arguments, const std::string& message) {
+        const ProcessResult result = RunProcess(HVTOOL_PATH, arguments);
+        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_EQ(result.Errors, message + "\n");
+        EXPECT_EQ(result.Output, "");
+    }
+
+    TempDir m_folder;
+};
+
+TEST_F(StarDbCommandsTest, BuildsADatabaseAndChecksIt) {
+    const std::string stars = WriteStarList("stars.csv");
+    const std::string database = (m_folder / "test.vddb").string();
+    const auto built = Run({"stardb-build", "--stars", stars, "--out", database, "--format", "1"});
+    EXPECT_EQ(built["file"], database);
+    EXPECT_EQ(built["formatVersion"], 1);
+    EXPECT_EQ(built["catalogueStars"], 6000);
+    EXPECT_EQ(built["bands"].size(), 5u);
+    EXPECT_EQ(built["bytes"].get<std::int64_t>(), static_cast<std::int64_t>(std::filesystem::file_size(database)));
+    EXPECT_FALSE(std::filesystem::exists(database + ".part"));
+
+    const auto checked = Run({"stardb-check", database});
+    EXPECT_EQ(checked["formatVersion"], 1);
+    EXPECT_EQ(checked["bandCount"], 5);
+    EXPECT_EQ(checked["starCount"], built["starCount"]);
+    EXPECT_EQ(checked["patternCount"], built["patternCount"]);
+    EXPECT_EQ(checked["slotCount"], built["slotCount"]);
+    EXPECT_EQ(checked["epoch"], 2000.0);
+    EXPECT_EQ(checked["checksum"].get<std::string>().size(), 16u);
+    ASSERT_EQ(checked["bands"].size(), 5u);
+    int patterns = 0;
+    for (size_t b = 0; b < 5; ++b) {
+        nlohmann::json band = built["bands"][b];
+        patterns += band["patterns"].get<int>();
+        band.erase("patterns");
+        EXPECT_EQ(checked["bands"][b], band);
+    }
+    EXPECT_EQ(patterns, built["patternCount"]);
+    EXPECT_EQ(checked["bands"][0]["fovDeg"], 0.35);
+    EXPECT_EQ(checked["bands"][4]["fovDeg"], 5.6);
+
+    // The compact format is the default.
+    const auto compact = Run({"stardb-build", "--out", database, "--stars", stars});
+    EXPECT_EQ(compact["formatVersion"], 2);
+    EXPECT_EQ(Run({"stardb-check", database})["formatVersion"], 2);
+}
+
+TEST_F(StarDbCommandsTest, RefusesDamagedDatabases) {
+    const std::string stars = WriteStarList("stars.csv");
+    const std::string database = (m_folder / "test.vddb").string();
+    Run({"stardb-build", "--stars", stars, "--out", database});
+
+    std::fstream file(database, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(-1, std::ios::end);
+    file.put('\x5A');
+    file.close();
+    ExpectFailure({"stardb-check", database}, "The star database failed its integrity check.");
+
+    std::ofstream(m_folder / "text.vddb") << "not a database";
+    ExpectFailure({"stardb-check", (m_folder / "text.vddb").string()}, "Not a star database.");
+}
+
+TEST_F(StarDbCommandsTest, ExplainsItsUsageAndBadStarLists) {
+    const std::string buildUsage = "usage: hvtool stardb-build --stars CATALOGUE.csv --out FILE.vddb [--format 1|2]";
+    ExpectFailure({"stardb-build"}, buildUsage);
+    ExpectFailure({"stardb-build", "--stars", "a.csv"}, buildUsage);
+    ExpectFailure({"stardb-build", "--stars", "a.csv", "--out", "b.vddb", "--format", "3"}, buildUsage);
+    ExpectFailure({"stardb-build", "--stars", "a.csv", "--out"}, buildUsage);
+    ExpectFailure({"stardb-check"}, "usage: hvtool stardb-check FILE");
+
+    const auto list = m_folder / "bad.csv";
+    std::ofstream(list) << "ra,dec,mag\n10,20,5\n10,twenty,5\n";
+    const auto out = (m_folder / "out.vddb").string();
+    ExpectFailure({"stardb-build", "--stars", list.string(), "--out", out},
+                  fmt::format("Line 3 of {}: \"twenty\" in column dec is not a finite number", list.string()));
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+} // namespace
+} // namespace halvorn

@@ -1,0 +1,104 @@
+#include "Commands.h"
+
+#include "solve/StarDatabase.h"
+#include "solve/StarDatabaseBuilder.h"
+#include "solve/StarListCsv.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace halvorn::hvtool {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::string_view BuildUsage =
+    "usage: hvtool stardb-build --stars CATALOGUE.csv --out FILE.vddb [--format 1|2]";
+constexpr std::string_view CheckUsage = "usage: hvtool stardb-check FILE";
+
+Json BandJson(const StarDatabase::Band& band) {
+    return Json{{"fovDeg", band.FovDeg},         {"maxEdgeRad", band.MaxEdgeRad},
+                {"depth", band.Depth},           {"numStars", band.NumStars},
+                {"listOffset", band.ListOffset}, {"cellOffsetsOffset", band.CellOffsetsOffset}};
+}
+
+} // namespace
+
+int RunStarDbBuild(Arguments args) {
+    std::optional<std::string> starsPath;
+    std::optional<std::string> outPath;
+    StarDatabaseBuilder::Options options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& flag = args[i];
+        if (i + 1 >= args.size()) {
+            throw std::invalid_argument(std::string(BuildUsage));
+        }
+        const std::string& value = args[++i];
+        if (flag == "--stars") {
+            starsPath = value;
+        } else if (flag == "--out") {
+            outPath = value;
+        } else if (flag == "--format" && (value == "1" || value == "2")) {
+            options.FormatVersion = value == "1" ? 1 : 2;
+        } else {
+            throw std::invalid_argument(std::string(BuildUsage));
+        }
+    }
+    if (!starsPath || !outPath) {
+        throw std::invalid_argument(std::string(BuildUsage));
+    }
+
+    const std::vector<CatalogueStar> stars = StarListCsv::Read(*starsPath);
+    const StarDatabaseBuilder::Summary summary = StarDatabaseBuilder::Build(stars, options, *outPath);
+    Json bands = Json::array();
+    for (size_t b = 0; b < summary.Bands.size(); ++b) {
+        Json band = BandJson(summary.Bands[b]);
+        band["patterns"] = summary.PatternsPerBand[b];
+        bands.push_back(band);
+    }
+    const Json result{{"file", *outPath},
+                      {"formatVersion", options.FormatVersion},
+                      {"catalogueStars", stars.size()},
+                      {"starCount", summary.StarCount},
+                      {"patternCount", summary.PatternCount},
+                      {"slotCount", summary.SlotCount},
+                      {"bytes", summary.FileBytes},
+                      {"bands", bands}};
+    fmt::print("{}\n", result.dump());
+    return 0;
+}
+
+int RunStarDbCheck(Arguments args) {
+    if (args.size() != 1) {
+        throw std::invalid_argument(std::string(CheckUsage));
+    }
+    const auto database = StarDatabase::Open(args[0]);
+    if (!database->VerifyChecksum()) {
+        throw std::runtime_error("The star database failed its integrity check.");
+    }
+    Json bands = Json::array();
+    for (const StarDatabase::Band& band : database->Bands()) {
+        bands.push_back(BandJson(band));
+    }
+    const Json result{{"file", args[0]},
+                      {"formatVersion", database->FormatVersion()},
+                      {"bandCount", database->Bands().size()},
+                      {"starCount", database->StarCount()},
+                      {"patternCount", database->PatternCount()},
+                      {"slotCount", database->SlotCount()},
+                      {"epoch", database->Epoch()},
+                      {"checksum", fmt::format("{:016x}", database->StoredChecksum())},
+                      {"bytes", database->FileBytes()},
+                      {"bands", bands}};
+    fmt::print("{}\n", result.dump());
+    return 0;
+}
+
+} // namespace halvorn::hvtool
