@@ -7,6 +7,8 @@
 #include "pictures/FrameBuffers.h"
 #include "pictures/ReadOnlyFile.h"
 #include "pictures/ReaderErrors.h"
+#include "pictures/XisfReader.h"
+#include "pictures/raw/RawReader.h"
 
 #include <algorithm>
 #include <array>
@@ -22,7 +24,6 @@ namespace {
 enum class FileKind { Fits, Xisf, Tiff, CameraRaw, Picture };
 
 constexpr std::array<std::string_view, 5> PictureExtensions{".jpg", ".jpeg", ".png", ".bmp", ".webp"};
-constexpr std::array<std::string_view, 6> CameraRawExtensions{".cr2", ".cr3", ".nef", ".nrw", ".pef", ".dng"};
 
 constexpr std::int64_t MostSamples = std::numeric_limits<std::int32_t>::max();
 constexpr int MostAxes = 999; // the FITS standard's limit on NAXIS
@@ -52,7 +53,7 @@ FileKind Recognise(const std::filesystem::path& path, bool withPictures) {
     if (name.ends_with(".tif") || name.ends_with(".tiff")) {
         return FileKind::Tiff;
     }
-    if (Contains(CameraRawExtensions, LowerCase(path.extension().string()))) {
+    if (RawReader::IsRaw(path)) {
         return FileKind::CameraRaw;
     }
     if (withPictures && FitsReader::IsPicture(path)) {
@@ -65,11 +66,11 @@ FileKind Recognise(const std::filesystem::path& path, bool withPictures) {
 FitsImage ReadOtherKind(FileKind kind, const std::filesystem::path& path, bool withPixels) {
     switch (kind) {
     case FileKind::Xisf:
-        throw NotSupportedException("XISF files are not supported yet");
+        return withPixels ? XisfReader::Read(path) : XisfReader::ReadHeaderOnly(path);
     case FileKind::Tiff:
         throw NotSupportedException("TIFF files are not supported yet");
     case FileKind::CameraRaw:
-        throw NotSupportedException("Camera RAW files are not supported yet");
+        return RawReader::Load(path, withPixels);
     case FileKind::Picture:
     case FileKind::Fits:
         break;
@@ -310,10 +311,18 @@ FitsImage FitsReader::ReadHeaderOnly(const std::filesystem::path& path) {
 
 std::int64_t FitsReader::PeekPixelCount(const std::filesystem::path& path) noexcept {
     try {
-        // Ordinary pictures are peeked as FITS, which yields 0; the XISF, TIFF and camera RAW readers are not
-        // there yet to answer for their files.
-        if (Recognise(path, false) != FileKind::Fits) {
+        // Ordinary pictures are peeked as FITS, which yields 0; the TIFF reader is not there yet to answer for its
+        // files.
+        switch (Recognise(path, false)) {
+        case FileKind::Xisf:
+            return XisfReader::PeekPixelCount(path);
+        case FileKind::CameraRaw:
+            return RawReader::PeekPixelCount(path);
+        case FileKind::Tiff:
             return 0;
+        case FileKind::Picture:
+        case FileKind::Fits:
+            break;
         }
         return PeekFitsPixelCount(path);
     } catch (const std::exception&) {

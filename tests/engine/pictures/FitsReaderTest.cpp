@@ -2,6 +2,7 @@
 
 #include "pictures/FrameBuffers.h"
 #include "pictures/ReaderErrors.h"
+#include "pictures/raw/LibRawNative.h"
 #include "support/FitsFixture.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
@@ -521,18 +522,25 @@ TEST_F(FitsReaderTest, KindOfFileComesFromItsNameAlone) {
     const std::string fits = Image(16, {2, 2}, 4);
     EXPECT_EQ(FitsReader::Read(Write("frame.FITS", fits)).Width, 2);
     EXPECT_EQ(FitsReader::Read(Write("frame.anything", fits)).Width, 2);
-    const std::pair<const char*, const char*> others[] = {
-        {"frame.XISF", "XISF files are not supported yet"},
+    // The XISF and camera RAW readers find no file of their kind inside (a build without LibRaw refuses RAW files
+    // outright).
+    const auto rawRefusal = [](const std::string& name) {
+        const auto& missing = LibRawNative::Unavailable();
+        return missing ? "RAW files need LibRaw: " + *missing + "."
+                       : name + ": Unsupported file format or not RAW file";
+    };
+    const std::pair<const char*, std::string> others[] = {
+        {"frame.XISF", "Not an XISF 1.0 file"},
         {"frame.TIFF", "TIFF files are not supported yet"},
         {"frame.tif", "TIFF files are not supported yet"},
-        {"frame.CR2", "Camera RAW files are not supported yet"},
-        {"frame.dng", "Camera RAW files are not supported yet"},
+        {"frame.CR2", rawRefusal("frame.CR2")},
+        {"frame.dng", rawRefusal("frame.dng")},
     };
     for (const auto& [name, message] : others) {
         const auto path = Write(name, fits);
-        EXPECT_THAT([&] { FitsReader::Read(path); }, ThrowsMessage<NotSupportedException>(StrEq(message))) << name;
-        EXPECT_THAT([&] { FitsReader::ReadHeaderOnly(path); }, ThrowsMessage<NotSupportedException>(StrEq(message)));
-        EXPECT_THAT([&] { FitsReader::ReadCards(path); }, ThrowsMessage<NotSupportedException>(StrEq(message)));
+        EXPECT_THAT([&] { FitsReader::Read(path); }, ThrowsMessage<std::runtime_error>(StrEq(message))) << name;
+        EXPECT_THAT([&] { FitsReader::ReadHeaderOnly(path); }, ThrowsMessage<std::runtime_error>(StrEq(message)));
+        EXPECT_THAT([&] { FitsReader::ReadCards(path); }, ThrowsMessage<std::runtime_error>(StrEq(message)));
         EXPECT_EQ(FitsReader::PeekPixelCount(path), 0) << name;
     }
 }
