@@ -1,6 +1,9 @@
 // The star measurements of the frame analysis on a generated 6000 x 4000 16-bit frame with about 3,000 Moffat stars
 // over a sloping sky, each timed beside the star detection of the same frame (which every one of them follows).
 // Each measurement should cost less than the detection; the table at the end gives every time as a share of it.
+#include "measure/Ghost.h"
+#include "measure/Glow.h"
+#include "measure/Halo.h"
 #include "measure/Hfr.h"
 #include "measure/MoffatPsf.h"
 #include "measure/Photometry.h"
@@ -155,11 +158,103 @@ void ProfileStack(benchmark::State& state) {
     Stars(state, frame.Stars.size());
 }
 
+// The frame's noise as the frame analysis passes it to the halo measure: the median of the tile noises.
+double TileNoise() {
+    static const double noise = [] {
+        const TileBackground grid =
+            StarDetector::ComputeTileBackground(TheFrame().Generated.Image, StarDetector::DefaultTileSize);
+        return Stats::Median(std::vector<double>(grid.Noise.begin(), grid.Noise.end()));
+    }();
+    return noise;
+}
+
+void HaloRings(benchmark::State& state) {
+    const Frame& frame = TheFrame();
+    const double noise = TileNoise();
+    HaloMeasure halo;
+    for (auto _ : state) {
+        halo = Halo::Measure(frame.Generated.Image, frame.Sky, noise, std::nullopt);
+        benchmark::DoNotOptimize(halo);
+    }
+    state.counters["glow"] = halo.Glow.value_or(0);
+    Stars(state, frame.Stars.size());
+}
+
+// The 91 x 91 stack of the 60 brightest stars and every measure made on it, as the frame analysis runs them.
+void GhostProfile(benchmark::State& state) {
+    const Frame& frame = TheFrame();
+    bool ghost = false;
+    for (auto _ : state) {
+        const auto stack =
+            Ghost::Stack(frame.Generated.Image, frame.Stars, Ghost::ProfileHalfSize, Ghost::ProfileStars, 0);
+        if (!stack) {
+            state.SkipWithError("no profile stack");
+            break;
+        }
+        const auto found = Ghost::Measure(*stack, frame.Size);
+        ghost = found && Ghost::Confirmed(frame.Generated.Image, frame.Stars, *stack, *found);
+        benchmark::DoNotOptimize(Ghost::Smear(*stack, frame.Size));
+        benchmark::DoNotOptimize(Ghost::Signature(*stack, frame.Size));
+        benchmark::DoNotOptimize(Ghost::SignatureNoise(*stack, frame.Size));
+        benchmark::DoNotOptimize(Ghost::WingShare(*stack, frame.Size));
+        benchmark::DoNotOptimize(Ghost::Tail(*stack, frame.Size));
+    }
+    state.counters["ghost"] = ghost ? 1 : 0;
+    Stars(state, frame.Stars.size());
+}
+
+// The stack of the 300 fainter stars that confirms a ghost (made only when one is found).
+void GhostConfirmStack(benchmark::State& state) {
+    const Frame& frame = TheFrame();
+    for (auto _ : state) {
+        const auto stack =
+            Ghost::Stack(frame.Generated.Image, frame.Stars, Ghost::ProfileHalfSize, 300, Ghost::ProfileStars);
+        benchmark::DoNotOptimize(stack);
+    }
+    Stars(state, frame.Stars.size());
+}
+
+// The 257 x 257 stack of the 40 brightest stars and the streak measure on it.
+void StreakStack(benchmark::State& state) {
+    const Frame& frame = TheFrame();
+    std::optional<StreakMeasure> streak;
+    for (auto _ : state) {
+        const auto stack =
+            Ghost::Stack(frame.Generated.Image, frame.Stars, Ghost::StreakHalfSize, Ghost::StreakStars, 0);
+        streak = stack ? Ghost::Streak(*stack, frame.Size) : std::nullopt;
+        benchmark::DoNotOptimize(streak);
+    }
+    state.counters["z"] = streak ? streak->Z : 0;
+    Stars(state, frame.Stars.size());
+}
+
+// The translation between the frame's stars and the same stars moved, as the transparency check pairs frames.
+void StarListOffset(benchmark::State& state) {
+    const Frame& frame = TheFrame();
+    std::vector<Star> moved = frame.Stars;
+    for (Star& star : moved) {
+        star.X += 13.4;
+        star.Y -= 6.2;
+    }
+    std::optional<StarOffset> offset;
+    for (auto _ : state) {
+        offset = Glow::Offset(frame.Stars, moved);
+        benchmark::DoNotOptimize(offset);
+    }
+    state.counters["dx"] = offset ? offset->Dx : 0;
+    Stars(state, frame.Stars.size());
+}
+
 BENCHMARK(Detect)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(HalfFluxRadius)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(AperturePhotometry)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(MoffatFit)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ProfileStack)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(HaloRings)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(GhostProfile)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(GhostConfirmStack)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StreakStack)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StarListOffset)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Shows every run as usual and keeps its time per iteration for the table printed at the end.
 class ShareReporter : public benchmark::ConsoleReporter {

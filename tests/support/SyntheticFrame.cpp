@@ -26,7 +26,16 @@ std::uint64_t SplitMix(std::uint64_t value) {
     return value ^ (value >> 31);
 }
 
-// A star's profile prepared for evaluation: the quadratic form of its axes and its peak.
+// What a profile draws: a star, a line from a star, a ring around one, or a patch of sky glow.
+enum class ProfileKind {
+    Star,
+    Line,
+    Ring,
+    Patch,
+};
+
+// A star's profile prepared for evaluation: the quadratic form of its axes and its peak. Lines, rings and patches
+// reuse it: a line's across-scale is InvMinor2, a ring's and a patch's radial scale InvMajor2.
 struct Profile {
     double Cx = 0;
     double Cy = 0;
@@ -41,12 +50,30 @@ struct Profile {
     int MaxX = -1;
     int MinY = 0;
     int MaxY = -1;
+    ProfileKind Kind = ProfileKind::Star;
+    double Length = 0;     // a line's reach from the star, pixels
+    bool TwoSided = false; // a line drawn both ways
+    double Radius = 0;     // a ring's crest, pixels
 
     double At(double x, double y) const {
         const double dx = x - Cx;
         const double dy = y - Cy;
         const double u = dx * Cos + dy * Sin;
         const double v = -dx * Sin + dy * Cos;
+        switch (Kind) {
+        case ProfileKind::Line: {
+            const bool along = TwoSided ? std::abs(u) <= Length : u >= 0 && u <= Length;
+            return along ? Peak * std::exp(-0.5 * v * v * InvMinor2) : 0.0;
+        }
+        case ProfileKind::Ring: {
+            const double off = std::sqrt(dx * dx + dy * dy) - Radius;
+            return Peak * std::exp(-0.5 * off * off * InvMajor2);
+        }
+        case ProfileKind::Patch:
+            return Peak * std::exp(-0.5 * (dx * dx + dy * dy) * InvMajor2);
+        case ProfileKind::Star:
+            break;
+        }
         const double q = u * u * InvMajor2 + v * v * InvMinor2;
         return Moffat ? Peak * std::pow(1 + q, -Beta) : Peak * std::exp(-0.5 * q);
     }
@@ -87,6 +114,64 @@ Profile Prepare(const SyntheticStar& star, int width, int height) {
     profile.MaxX = std::min(width - 1, static_cast<int>(std::ceil(star.X + radius)));
     profile.MinY = std::max(0, static_cast<int>(std::floor(star.Y - radius)));
     profile.MaxY = std::min(height - 1, static_cast<int>(std::ceil(star.Y + radius)));
+    return profile;
+}
+
+// How far a Gaussian of this peak and sigma reaches before it falls below the drawing cut, plus a pixel.
+double GaussianReach(double peak, double sigma) {
+    const double ratio = std::abs(peak) / ProfileCut;
+    return (ratio > 1 ? sigma * std::sqrt(2 * std::log(ratio)) : 0.0) + 1;
+}
+
+// Limits a profile's drawn box to [x0, x1] x [y0, y1], cut at the grid's edge.
+void SetBox(Profile& profile, double x0, double x1, double y0, double y1, int width, int height) {
+    const double limit = 2.0 * std::max(width, height);
+    profile.MinX = std::max(0, static_cast<int>(std::floor(std::max(x0, -limit))));
+    profile.MaxX = std::min(width - 1, static_cast<int>(std::ceil(std::min(x1, limit))));
+    profile.MinY = std::max(0, static_cast<int>(std::floor(std::max(y0, -limit))));
+    profile.MaxY = std::min(height - 1, static_cast<int>(std::ceil(std::min(y1, limit))));
+}
+
+// A line of light from a star; its flux is a share of the star's, spread evenly along its length.
+Profile PrepareTrail(const SyntheticStar& star, const SyntheticTrail& trail, int width, int height) {
+    const double sigma = star.Fwhm / FwhmPerSigma;
+    const double angle = trail.AngleDeg * std::numbers::pi / 180;
+    const double sides = trail.TwoSided ? 2 : 1;
+    Profile profile;
+    profile.Kind = ProfileKind::Line;
+    profile.Cx = star.X;
+    profile.Cy = star.Y;
+    profile.Cos = std::cos(angle);
+    profile.Sin = std::sin(angle);
+    profile.InvMinor2 = 1 / (sigma * sigma);
+    profile.Length = trail.Length;
+    profile.TwoSided = trail.TwoSided;
+    profile.Peak = trail.RelativeFlux * star.Flux / (std::sqrt(2 * std::numbers::pi) * sigma * trail.Length * sides);
+    const double reach = GaussianReach(profile.Peak, sigma);
+    const double endX = trail.Length * profile.Cos;
+    const double endY = trail.Length * profile.Sin;
+    const double backX = trail.TwoSided ? -endX : 0.0;
+    const double backY = trail.TwoSided ? -endY : 0.0;
+    SetBox(profile, star.X + std::min(endX, backX) - reach, star.X + std::max(endX, backX) + reach,
+           star.Y + std::min(endY, backY) - reach, star.Y + std::max(endY, backY) + reach, width, height);
+    return profile;
+}
+
+// A ring of a Gaussian cross-section (Width) around a star, or a Gaussian patch of glow (radius 0).
+Profile PrepareRound(ProfileKind kind, double x, double y, double radius, double sigma, double level, int width,
+                     int height) {
+    if (!(sigma > 0)) {
+        throw std::invalid_argument("A synthetic halo or glow needs a positive width");
+    }
+    Profile profile;
+    profile.Kind = kind;
+    profile.Cx = x;
+    profile.Cy = y;
+    profile.Radius = radius;
+    profile.InvMajor2 = 1 / (sigma * sigma);
+    profile.Peak = level;
+    const double reach = radius + GaussianReach(level, sigma);
+    SetBox(profile, x - reach, x + reach, y - reach, y + reach, width, height);
     return profile;
 }
 
@@ -161,6 +246,27 @@ SyntheticFrame MakeSyntheticFrame(const SyntheticFrameSettings& settings) {
     profiles.reserve(settings.Stars.size());
     for (const SyntheticStar& star : settings.Stars) {
         profiles.push_back(Prepare(star, width, height));
+        if (settings.Ghost && settings.Ghost->RelativeFlux > 0) {
+            SyntheticStar copy = star;
+            copy.X += settings.Ghost->Dx;
+            copy.Y += settings.Ghost->Dy;
+            copy.Flux *= settings.Ghost->RelativeFlux;
+            profiles.push_back(Prepare(copy, width, height));
+        }
+        for (const SyntheticTrail& trail : settings.Trails) {
+            if (star.Flux >= trail.MinStarFlux && trail.RelativeFlux > 0 && trail.Length > 0) {
+                profiles.push_back(PrepareTrail(star, trail, width, height));
+            }
+        }
+        for (const SyntheticHalo& halo : settings.Halos) {
+            if (star.Flux >= halo.MinStarFlux && halo.Level != 0) {
+                profiles.push_back(PrepareRound(ProfileKind::Ring, star.X, star.Y, halo.Radius, halo.Width, halo.Level,
+                                                width, height));
+            }
+        }
+    }
+    for (const SyntheticGlow& glow : settings.Glows) {
+        profiles.push_back(PrepareRound(ProfileKind::Patch, glow.X, glow.Y, 0, glow.Sigma, glow.Level, width, height));
     }
     const int subsamples = std::max(1, settings.Subsamples);
     const double subStep = 1.0 / subsamples;
@@ -181,6 +287,11 @@ SyntheticFrame MakeSyntheticFrame(const SyntheticFrameSettings& settings) {
                     continue;
                 }
                 for (int x = profile.MinX; x <= profile.MaxX; ++x) {
+                    // A patch of glow is smooth: its value at the pixel's centre is its mean over the pixel.
+                    if (profile.Kind == ProfileKind::Patch) {
+                        signal[static_cast<std::size_t>(x)] += profile.At(x, y);
+                        continue;
+                    }
                     double sum = 0;
                     for (int j = 0; j < subsamples; ++j) {
                         const double sy = y - 0.5 + (j + 0.5) * subStep;

@@ -13,7 +13,8 @@ namespace halvorn::testing {
 // Generated frames for tests and benchmarks: a sky with a gradient, read noise and optional shot noise, stars with
 // Gaussian or Moffat profiles, clipping at a saturation level, and an optional Bayer mosaic. Everything is drawn
 // from the seed, row by row from per-row generators, so the same settings give the same frame whatever the number
-// of threads. Later features (ghosts, streaks, halos) belong here too, as more settings with neutral defaults.
+// of threads. Faults of the optics and the mount (ghost copies, lines from the stars, rings around them, patches of
+// sky glow) are settings whose defaults draw none.
 //
 // Coordinates are those of the generated sample grid: 0-based, pixel centres at integer values, rows in stored
 // order (row 0 is the first row of Data). For a Bayer frame the grid is the full mosaic; the returned star list is
@@ -51,6 +52,47 @@ struct SyntheticBayer {
     bool operator==(const SyntheticBayer&) const = default;
 };
 
+// A faint copy of every star at a fixed offset, as a jump of the mount during the exposure leaves it.
+struct SyntheticGhost {
+    double Dx = 0;           // offset of the copy from its star, grid columns
+    double Dy = 0;           // grid rows
+    double RelativeFlux = 0; // the copy's flux over its star's
+
+    bool operator==(const SyntheticGhost&) const = default;
+};
+
+// A thin line of light starting at every star of at least MinStarFlux: a one-sided tail, a streak, a trail. Across
+// the line the light falls off as a Gaussian as wide as its star.
+struct SyntheticTrail {
+    double AngleDeg = 0;     // direction from the star, degrees from +x towards +y
+    double Length = 0;       // from the star's centre to the line's end, grid pixels
+    double RelativeFlux = 0; // the line's total flux over its star's
+    bool TwoSided = false;   // drawn in both directions, the flux split evenly between them
+    double MinStarFlux = 0;  // fainter stars get no line
+
+    bool operator==(const SyntheticTrail&) const = default;
+};
+
+// A ring of light around every star of at least MinStarFlux, as dew or thin cloud spreads it.
+struct SyntheticHalo {
+    double Radius = 0;      // radius of the ring's crest, grid pixels
+    double Width = 1;       // Gaussian sigma of the ring across its crest, grid pixels
+    double Level = 0;       // brightness at the crest above the sky, counts
+    double MinStarFlux = 0; // fainter stars get no ring
+
+    bool operator==(const SyntheticHalo&) const = default;
+};
+
+// A round patch of brighter sky (a Gaussian of the given sigma), as thin cloud lit from below shows.
+struct SyntheticGlow {
+    double X = 0;     // centre column
+    double Y = 0;     // centre row
+    double Sigma = 1; // pixels
+    double Level = 0; // brightness at the centre above the sky, counts
+
+    bool operator==(const SyntheticGlow&) const = default;
+};
+
 struct SyntheticFrameSettings {
     int Width = 256;                    // columns of the generated grid (the mosaic for a Bayer frame)
     int Height = 256;                   // rows of the generated grid
@@ -66,11 +108,15 @@ struct SyntheticFrameSettings {
     double ClipLevel = std::numeric_limits<double>::infinity(); // samples above it are set to it (saturation)
     bool RoundToIntegers = false;          // round samples and clamp them below at 0, as an integer camera writes them
     std::optional<SyntheticBayer> Bayer{}; // a mosaic: Raw holds the grid, Data its 2x2 binning, BAYERPAT is set
+    std::optional<SyntheticGhost> Ghost{}; // a copy of every star (not listed among the frame's stars)
+    std::vector<SyntheticTrail> Trails{};  // lines from the stars
+    std::vector<SyntheticHalo> Halos{};    // rings around the bright stars
+    std::vector<SyntheticGlow> Glows{};    // patches of brighter sky
 };
 
 struct SyntheticFrame {
     FitsImage Image;                    // Data (and Raw for a mosaic), Width, Height, a header with NAXIS cards
-    std::vector<SyntheticStar> Stars{}; // the stars drawn, with positions and FWHM in Data plane pixels
+    std::vector<SyntheticStar> Stars{}; // the stars drawn (not their ghosts), positions and FWHM in Data pixels
 };
 
 // Draws a frame. Throws std::invalid_argument for a negative size or an unknown Bayer pattern.
