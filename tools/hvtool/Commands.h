@@ -15,6 +15,7 @@ int RunFitsCopy(Arguments args);
 int RunWcs(Arguments args);
 int RunRecord(Arguments args);
 int RunDetect(Arguments args);
+int RunAnalyze(Arguments args);
 int RunPreview(Arguments args);
 int RunHistogram(Arguments args);
 int RunStarDbBuild(Arguments args);

@@ -1,0 +1,212 @@
+#include "measure/FrameAnalyzer.h"
+
+#include "common/InvariantNumber.h"
+#include "measure/Grid.h"
+#include "measure/Hfr.h"
+#include "measure/MoffatPsf.h"
+#include "measure/Photometry.h"
+#include "measure/Rounding.h"
+#include "measure/Star.h"
+#include "measure/StarDetector.h"
+#include "measure/Stats.h"
+#include "measure/TileBackground.h"
+#include "pictures/FitsImage.h"
+#include "pictures/FitsReader.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <numeric>
+#include <vector>
+
+namespace halvorn {
+
+namespace {
+
+constexpr double MadToSigma = 1.4826;
+constexpr double MeanToSigma = 1.2533; // mean absolute deviation of a Gaussian to its sigma
+constexpr std::int64_t NoiseSampleBudget = 400'000;
+constexpr std::size_t MinNoiseDifferences = 100;
+constexpr double NoiseClip = 4;
+constexpr int MinPsfStars = 5;
+
+double MedianOf(const std::vector<float>& values) {
+    return Stats::Median(std::vector<double>(values.begin(), values.end()));
+}
+
+// The root mean square of the values not above limit, and how many there were.
+std::pair<double, std::size_t> ClippedRms(const std::vector<double>& values, double limit) {
+    double sum = 0;
+    std::size_t count = 0;
+    for (const double value : values) {
+        if (value <= limit) {
+            sum += value * value;
+            ++count;
+        }
+    }
+    return {count > 0 ? std::sqrt(sum / static_cast<double>(count)) : 0.0, count};
+}
+
+} // namespace
+
+std::string EllipticityPair::ToString() const {
+    return fmt::format("EllipticityPair(E1={}, E2={})", E1, E2);
+}
+
+FrameResult FrameAnalyzer::Describe(const FitsImage& image, const std::filesystem::path& path) {
+    FrameResult record;
+    record.Path = path.string();
+    record.FileSize = static_cast<std::int64_t>(std::filesystem::file_size(path));
+    record.Header = image.Header;
+    record.Width = image.Width;
+    record.Height = image.Height;
+    if (const auto bitpix = image.Get({"BITPIX"})) {
+        record.BitDepth = ParseInvariantInt(*bitpix);
+    }
+    ReadHeaderInfo(image, record);
+    return record;
+}
+
+void FrameAnalyzer::ReadHeaderInfo(const FitsImage& image, FrameResult& record) {
+    const auto text = [&image](std::initializer_list<std::string_view> keywords) {
+        return image.Get(keywords).value_or(std::string());
+    };
+    record.Instrument = text({"INSTRUME"});
+    record.Object = text({"OBJECT"});
+    record.Filter = text({"FILTER"});
+    record.ExpTime = text({"EXPTIME", "EXPOSURE"});
+    record.DateObs = text({"DATE-OBS", "DATE-LOC"});
+    record.PierSide = text({"PIERSIDE"});
+    std::string imageType = text({"IMAGETYP", "FRAMETYP"});
+    if (imageType.empty()) {
+        imageType = ImageTypeFromPath(record.Path).value_or(std::string());
+    }
+    record.ImageType = imageType;
+    const auto [altitude, airmass] = Altitude(image);
+    record.Altitude = altitude;
+    record.Airmass = airmass;
+    record.PixelScale = PixelScale(image);
+    record.AnalysisBin = FitsReader::AnalysisBin(image);
+    const auto pedestal = image.GetDouble({"BLKLEVEL", "PEDESTAL"});
+    record.Pedestal = pedestal && *pedestal >= 0 ? pedestal : std::nullopt;
+}
+
+FrameResult FrameAnalyzer::Analyze(const FitsImage& image, const std::filesystem::path& path) {
+    FrameResult record = Describe(image, path);
+    record.Measured = true;
+
+    const double peak = Stats::MaxOrZero(image.Data);
+    TileBackground background = StarDetector::ComputeTileBackground(image, TileSize);
+    const double saturation = StarDetector::SaturationLevel(image, peak);
+    std::vector<Star> stars = StarDetector::Detect(image, background, saturation, StarDetector::DefaultThresholdSigma,
+                                                   StarDetector::DefaultMinPixels, StarDetector::DefaultMaxPixels);
+
+    const double skyMedian = MedianOf(background.Medians);
+    record.BackgroundNoise = MedianOf(background.Noise);
+    record.BackgroundMap = Grid::FromArray(background.Medians, background.Rows, background.Cols);
+    record.NStars = static_cast<int>(stars.size());
+    record.UnsaturatedStars =
+        static_cast<int>(std::count_if(stars.begin(), stars.end(), [](const Star& star) { return !star.Saturated; }));
+    record.SkyLevel = RoundDecimals(skyMedian, 1);
+    record.SkyNoise = RoundDecimals(PixelNoise(image), 2);
+    record.Stars = std::move(stars);
+    std::vector<Star>& measured = record.Stars;
+    if (measured.empty()) {
+        return record;
+    }
+
+    std::vector<double> sizes(measured.size());
+    std::transform(measured.begin(), measured.end(), sizes.begin(), [](const Star& star) { return star.Fwhm; });
+    const double size = Stats::Median(std::span<double>(sizes));
+    record.MedianFwhm = RoundDecimals(size, 2);
+
+    const HfrSummary hfr = Hfr::Measure(image, measured, skyMedian, size);
+    record.MedianHfr = RoundDecimals(hfr.Median, 2);
+    record.HfrStDev = RoundDecimals(hfr.Spread, 2);
+    record.HfrStars = hfr.Count;
+
+    const std::vector<EllipticityPair> shapes = MeasureWeightedShapes(image, measured, size, ShapeStars);
+    record.NShapeStars = static_cast<int>(shapes.size());
+
+    std::vector<double> weightedSizes;
+    for (const Star& star : measured) {
+        if (!std::isnan(star.WEllip) && !std::isnan(star.WFwhm)) {
+            weightedSizes.push_back(star.WFwhm);
+        }
+    }
+    if (weightedSizes.size() >= MinPsfStars) {
+        record.PsfFwhm = RoundDecimals(Stats::Median(std::span<double>(weightedSizes)), 2);
+    }
+
+    Photometry::Measure(image, measured, record.StarFwhm());
+
+    if (const auto moffat = MoffatPsf::Measure(image, measured, saturation)) {
+        record.MoffatFwhm = RoundDecimals(moffat->Fwhm, 3);
+        record.MoffatEccentricity = RoundDecimals(moffat->Eccentricity, 3);
+    }
+
+    if (shapes.empty()) {
+        return record;
+    }
+    double e1Sum = 0;
+    double e2Sum = 0;
+    std::vector<double> lengths;
+    lengths.reserve(shapes.size());
+    for (const EllipticityPair& pair : shapes) {
+        e1Sum += pair.E1;
+        e2Sum += pair.E2;
+        lengths.push_back(std::hypot(pair.E1, pair.E2));
+    }
+    const double e1m = e1Sum / static_cast<double>(shapes.size());
+    const double e2m = e2Sum / static_cast<double>(shapes.size());
+    record.CoherentEllip = RoundDecimals(std::sqrt(e1m * e1m + e2m * e2m), 3);
+    record.TrailAngle = RoundDecimals(AngleOf(e1m, e2m), 1);
+    record.WEllipMedian = RoundDecimals(Stats::Median(std::span<double>(lengths)), 3);
+    record.FieldRotation = FieldRotation(measured, image.Width, image.Height, e1m, e2m);
+    return record;
+}
+
+double FrameAnalyzer::AngleOf(double e1, double e2) {
+    const double angle = std::atan2(e2, e1) * 0.5 * 180 / std::numbers::pi;
+    return std::fmod(std::fmod(angle, 180.0) + 180, 180.0);
+}
+
+double FrameAnalyzer::PixelNoise(const FitsImage& image) {
+    const int width = image.Width;
+    const int height = image.Height;
+    if (width <= 7 || height <= 1 || image.Data.size() < static_cast<std::size_t>(width) * height) {
+        return 0;
+    }
+    const std::int64_t perRow = (width - 2) / 3;
+    const std::int64_t rowStep = std::max<std::int64_t>(1, height * perRow / NoiseSampleBudget);
+    std::vector<double> differences;
+    for (std::int64_t row = 0; row < height; row += rowStep) {
+        const float* line = image.Data.data() + row * width;
+        for (int x = 0; x + 2 < width; x += 3) {
+            if (std::isfinite(line[x]) && std::isfinite(line[x + 2])) {
+                differences.push_back(std::abs(static_cast<double>(line[x]) - line[x + 2]));
+            }
+        }
+    }
+    if (differences.size() < MinNoiseDifferences) {
+        return 0;
+    }
+    double sigma = MadToSigma * Stats::Median(std::span<double>(differences));
+    if (!(sigma > 0)) {
+        sigma = MeanToSigma * std::accumulate(differences.begin(), differences.end(), 0.0) /
+                static_cast<double>(differences.size());
+    }
+    if (!(sigma > 0)) {
+        return 0;
+    }
+    const auto [first, firstCount] = ClippedRms(differences, NoiseClip * sigma);
+    if (firstCount >= MinNoiseDifferences) {
+        const auto [second, secondCount] = ClippedRms(differences, NoiseClip * first);
+        sigma = secondCount >= MinNoiseDifferences ? second : first;
+    }
+    return sigma / std::numbers::sqrt2;
+}
+
+} // namespace halvorn

@@ -1,0 +1,86 @@
+#include "Commands.h"
+
+#include "measure/FrameAnalyzer.h"
+#include "measure/FrameResult.h"
+#include "pictures/FitsImage.h"
+#include "pictures/FitsReader.h"
+
+#include <cstddef>
+#include <exception>
+#include <filesystem>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+#include <vector>
+
+namespace halvorn::hvtool {
+
+namespace {
+
+constexpr int ProcessorsLeftFree = 1; // as a scan leaves one for the program's window
+
+struct AnalyzeOptions {
+    std::vector<std::filesystem::path> Files;
+};
+
+AnalyzeOptions ParseOptions(Arguments args) {
+    AnalyzeOptions options;
+    for (const std::string& arg : args) {
+        if (arg.starts_with("--")) {
+            throw std::invalid_argument(fmt::format("hvtool analyze: unknown option '{}'", arg));
+        }
+        options.Files.emplace_back(arg);
+    }
+    if (options.Files.empty()) {
+        throw std::invalid_argument("usage: hvtool analyze FILE...");
+    }
+    return options;
+}
+
+// One frame as a scan handles it: read into pooled buffers, described, measured when it is a light frame, the
+// picture given back. A frame that cannot be read or measured becomes a record holding its error.
+FrameResult AnalyzeFile(const std::filesystem::path& path) {
+    try {
+        FitsImage image = FitsReader::Read(path, true);
+        FrameResult record = FrameAnalyzer::Describe(image, path);
+        if (record.IsLightFrame()) {
+            record = FrameAnalyzer::Analyze(image, path);
+        }
+        image.Release();
+        return record;
+    } catch (const std::exception& error) {
+        FrameResult failed;
+        failed.Path = path.string();
+        failed.Error = error.what();
+        return failed;
+    }
+}
+
+} // namespace
+
+// Measures frames the way a scan does, several at once, and prints their records in the order given.
+int RunAnalyze(Arguments args) {
+    const AnalyzeOptions options = ParseOptions(args);
+    std::vector<FrameResult> records(options.Files.size());
+    tbb::task_arena arena(FrameAnalyzer::PlanWorkers(options.Files.front(), ProcessorsLeftFree));
+    arena.execute([&] {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, records.size(), 1),
+                          [&](const tbb::blocked_range<std::size_t>& range) {
+                              for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                                  records[i] = AnalyzeFile(options.Files[i]);
+                              }
+                          });
+    });
+    nlohmann::ordered_json output = nlohmann::ordered_json::array();
+    for (const FrameResult& record : records) {
+        output.push_back(record.ToJson());
+    }
+    fmt::print("{}\n", output.dump(2));
+    return 0;
+}
+
+} // namespace halvorn::hvtool
