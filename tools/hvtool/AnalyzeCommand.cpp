@@ -67,11 +67,14 @@ int RunAnalyze(Arguments args) {
     const AnalyzeOptions options = ParseOptions(args);
     std::vector<FrameResult> records(options.Files.size());
     tbb::task_arena arena(FrameAnalyzer::PlanWorkers(options.Files.front(), ProcessorsLeftFree));
+    tbb::task_arena measureArena;
     arena.execute([&] {
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, records.size(), 1),
                           [&](const tbb::blocked_range<std::size_t>& range) {
                               for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                                  records[i] = AnalyzeFile(options.Files[i]);
+                                  // The arena bounds the frames held at once; each frame's own loops
+                                  // run on every processor, as they would for a single frame.
+                                  records[i] = measureArena.execute([&] { return AnalyzeFile(options.Files[i]); });
                               }
                           });
     });
