@@ -1,7 +1,9 @@
 #include "measure/FrameAnalyzer.h"
 
 #include "common/InvariantNumber.h"
+#include "measure/Ghost.h"
 #include "measure/Grid.h"
+#include "measure/Halo.h"
 #include "measure/Hfr.h"
 #include "measure/MoffatPsf.h"
 #include "measure/Photometry.h"
@@ -47,6 +49,42 @@ std::pair<double, std::size_t> ClippedRms(const std::vector<double>& values, dou
         }
     }
     return {count > 0 ? std::sqrt(sum / static_cast<double>(count)) : 0.0, count};
+}
+
+// The stacked star profiles of the brightest stars: a ghost copy, smear, tail, wings and shape signature from
+// the 45-pixel stack, a streak from the 128-pixel one. Each measure that finds nothing leaves its members.
+void MeasureStackedProfiles(const FitsImage& image, FrameResult& record) {
+    const double fwhm = record.StarFwhm();
+    if (const auto stack = Ghost::Stack(image, record.Stars, Ghost::ProfileHalfSize, Ghost::ProfileStars, 0)) {
+        if (const auto ghost = Ghost::Measure(*stack, fwhm);
+            ghost && Ghost::Confirmed(image, record.Stars, *stack, *ghost)) {
+            record.GhostStrength = ghost->Strength;
+            record.GhostDx = ghost->Dx;
+            record.GhostDy = ghost->Dy;
+        }
+        if (const auto smear = Ghost::Smear(*stack, fwhm)) {
+            record.SmearEllip = smear->Ellip;
+            record.SmearAngle = smear->AngleDeg;
+            record.SmearNoise = smear->Noise;
+        }
+        record.ShapeSignature = Ghost::Signature(*stack, fwhm);
+        record.ShapeNoise = Ghost::SignatureNoise(*stack, fwhm);
+        record.WingShare = Ghost::WingShare(*stack, fwhm);
+        if (const auto tail = Ghost::Tail(*stack, fwhm)) {
+            record.TailShift = tail->Shift;
+            record.TailDx = RoundDecimals(tail->Dx, 2);
+            record.TailDy = RoundDecimals(tail->Dy, 2);
+        }
+    }
+    if (const auto wide = Ghost::Stack(image, record.Stars, Ghost::StreakHalfSize, Ghost::StreakStars, 0)) {
+        if (const auto streak = Ghost::Streak(*wide, fwhm)) {
+            record.StreakExcess = streak->Excess;
+            record.StreakZ = streak->Z;
+            record.StreakDx = streak->Dx;
+            record.StreakDy = streak->Dy;
+            record.StreakLength = streak->Length;
+        }
+    }
 }
 
 } // namespace
@@ -111,6 +149,9 @@ FrameResult FrameAnalyzer::Analyze(const FitsImage& image, const std::filesystem
         static_cast<int>(std::count_if(stars.begin(), stars.end(), [](const Star& star) { return !star.Saturated; }));
     record.SkyLevel = RoundDecimals(skyMedian, 1);
     record.SkyNoise = RoundDecimals(PixelNoise(image), 2);
+    const HaloMeasure halo = Halo::Measure(image, record.SkyLevel, record.BackgroundNoise, record.PixelScale);
+    record.HaloSpread = halo.Spread;
+    record.HaloGlow = halo.Glow;
     record.Stars = std::move(stars);
     std::vector<Star>& measured = record.Stars;
     if (measured.empty()) {
@@ -146,6 +187,8 @@ FrameResult FrameAnalyzer::Analyze(const FitsImage& image, const std::filesystem
         record.MoffatFwhm = RoundDecimals(moffat->Fwhm, 3);
         record.MoffatEccentricity = RoundDecimals(moffat->Eccentricity, 3);
     }
+
+    MeasureStackedProfiles(image, record);
 
     if (shapes.empty()) {
         return record;

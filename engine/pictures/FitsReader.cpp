@@ -7,6 +7,8 @@
 #include "pictures/FrameBuffers.h"
 #include "pictures/ReadOnlyFile.h"
 #include "pictures/ReaderErrors.h"
+#include "pictures/TiffReader.h"
+#include "pictures/TileCompressedFits.h"
 #include "pictures/XisfReader.h"
 #include "pictures/raw/RawReader.h"
 
@@ -50,7 +52,7 @@ FileKind Recognise(const std::filesystem::path& path, bool withPictures) {
     if (name.ends_with(".xisf")) {
         return FileKind::Xisf;
     }
-    if (name.ends_with(".tif") || name.ends_with(".tiff")) {
+    if (TiffReader::IsTiff(path)) {
         return FileKind::Tiff;
     }
     if (RawReader::IsRaw(path)) {
@@ -68,7 +70,7 @@ FitsImage ReadOtherKind(FileKind kind, const std::filesystem::path& path, bool w
     case FileKind::Xisf:
         return withPixels ? XisfReader::Read(path) : XisfReader::ReadHeaderOnly(path);
     case FileKind::Tiff:
-        throw NotSupportedException("TIFF files are not supported yet");
+        return withPixels ? TiffReader::Read(path) : TiffReader::ReadHeaderOnly(path);
     case FileKind::CameraRaw:
         return RawReader::Load(path, withPixels);
     case FileKind::Picture:
@@ -133,11 +135,13 @@ std::vector<int> AxisLengths(const FitsHeader& header) {
     return lengths;
 }
 
-// Tile-compressed images are stored as a table extension that describes the image in Z keywords.
-void RefuseCompressed(const FitsHeader& header) {
-    if (HasValue(header, "ZIMAGE", "T")) {
-        throw NotSupportedException("compressed FITS (RICE_1) is not supported yet");
+// Tile-compressed images are stored as a table extension that describes the image in Z keywords; the header is
+// rewritten to describe the image, and the table's own shape is returned.
+std::optional<CompressedTable> DescribeCompressed(FitsHeader& header) {
+    if (!HasValue(header, "ZIMAGE", "T")) {
+        return std::nullopt;
     }
+    return TileCompressedFits::DescribeImageFromZKeys(header);
 }
 
 double HeaderDouble(const FitsHeader& header, std::string_view keyword, double absent) {
@@ -172,7 +176,7 @@ void ReturnRaw(FitsImage& picture) {
 FitsImage ReadFits(const std::filesystem::path& path, bool pooled) {
     const ReadOnlyFile file(path);
     auto [header, dataOffset] = FitsHeaderParser::ReadImageHeader(file);
-    RefuseCompressed(header);
+    const auto table = DescribeCompressed(header);
     const int bitpix = IntKey(header, "BITPIX");
     const std::vector<int> axes = AxisLengths(header);
     if (axes.empty()) {
@@ -189,14 +193,26 @@ FitsImage ReadFits(const std::filesystem::path& path, bool pooled) {
     if (planeSamples > MostSamples || planeSamples * planes > MostSamples) {
         throw NotSupportedException("Frame too large");
     }
-    const std::int64_t planeBytes = planeSamples * FitsPixelReader::BytesPerSample(bitpix);
-    // The whole data unit must be in the file, even where only its first plane is kept.
+    // The whole data unit must be in the file, even where only its first plane is kept. A compressed image's
+    // table is checked as its tiles are decoded, all at once, before the planes are taken from them.
+    const std::int64_t planeBytes = table ? 0 : planeSamples * FitsPixelReader::BytesPerSample(bitpix);
     if (planeBytes * planes > file.Size() - dataOffset) {
         throw InvalidDataException("Truncated FITS data");
     }
     const double bzero = HeaderDouble(header, "BZERO", 0.0);
     const double bscale = HeaderDouble(header, "BSCALE", 1.0);
+    FloatBuffer decoded =
+        table ? TileCompressedFits::ReadTileCompressed(file, dataOffset, header, *table, axes, bzero, bscale)
+              : FloatBuffer();
+    // Axes past the third multiply the decoded samples; one of length 0 leaves none for the planes read here.
+    if (table && static_cast<std::int64_t>(decoded.size()) < planeSamples * planes) {
+        throw InvalidDataException("compressed FITS: the image has an empty axis");
+    }
     const auto readPlane = [&](int plane, std::span<float> output) {
+        if (table) {
+            std::copy_n(decoded.begin() + plane * planeSamples, planeSamples, output.begin());
+            return;
+        }
         FitsPixelReader::Read(file, dataOffset + plane * planeBytes, bitpix, bzero, bscale, output);
     };
 
@@ -211,8 +227,16 @@ FitsImage ReadFits(const std::filesystem::path& path, bool pooled) {
         }
         picture.Data = Luminance(picture.Planes, planeSamples);
     } else if (planes == 1) {
-        FloatBuffer pixels = pooled ? FrameBuffers::Rent(planeSamples) : AllocateFrame(planeSize);
-        readPlane(0, pixels);
+        // A compressed frame keeps the decoded array, which is not the pool's: it gets no release action.
+        pooled = pooled && !table;
+        FloatBuffer pixels = table    ? std::move(decoded)
+                             : pooled ? FrameBuffers::Rent(planeSamples)
+                                      : AllocateFrame(planeSize);
+        if (table) {
+            pixels.resize(planeSize);
+        } else {
+            readPlane(0, pixels);
+        }
         const bool bayer = FitsReader::IsBayer(header);
         if (bayer) {
             picture.Data = FitsReader::Bin2x2(pixels, width, height);
@@ -238,7 +262,7 @@ FitsImage ReadFits(const std::filesystem::path& path, bool pooled) {
 FitsImage ReadFitsHeaderOnly(const std::filesystem::path& path) {
     const ReadOnlyFile file(path);
     auto parsed = FitsHeaderParser::ReadImageHeader(file);
-    RefuseCompressed(parsed.Header);
+    DescribeCompressed(parsed.Header);
     const int axes = parsed.Header.contains("NAXIS") ? AxisCount(parsed.Header, "NAXIS") : 0;
     FitsImage picture;
     // As Read: a one-axis image is one row high.
@@ -311,15 +335,14 @@ FitsImage FitsReader::ReadHeaderOnly(const std::filesystem::path& path) {
 
 std::int64_t FitsReader::PeekPixelCount(const std::filesystem::path& path) noexcept {
     try {
-        // Ordinary pictures are peeked as FITS, which yields 0; the TIFF reader is not there yet to answer for its
-        // files.
+        // Ordinary pictures are peeked as FITS, which yields 0.
         switch (Recognise(path, false)) {
         case FileKind::Xisf:
             return XisfReader::PeekPixelCount(path);
+        case FileKind::Tiff:
+            return TiffReader::PeekPixelCount(path);
         case FileKind::CameraRaw:
             return RawReader::PeekPixelCount(path);
-        case FileKind::Tiff:
-            return 0;
         case FileKind::Picture:
         case FileKind::Fits:
             break;

@@ -352,6 +352,31 @@ TEST(FrameAnalyzer, AnalyzeFindsTheSharedElongationAndItsDirection) {
     EXPECT_NEAR(*record.FieldRotation, 0, 0.05);
 }
 
+TEST(FrameAnalyzer, AnalyzeReadsTheStackedProfileOfTheBrightStars) {
+    const TempDir folder;
+    SyntheticFrameSettings clean = StarFrame(4, std::nullopt);
+    // A crowded field, so that the fainter stars can confirm the copy.
+    SyntheticFrameSettings ghosted = clean;
+    ghosted.Width = 1024;
+    ghosted.Height = 1024;
+    ghosted.Stars = RandomStarField(
+        {.Count = 400, .Width = 1024, .Height = 1024, .Margin = 10, .MinFlux = 2e4, .MaxFlux = 6e5, .Fwhm = 4});
+    ghosted.Ghost = testing::SyntheticGhost{.Dx = 14, .Dy = -6, .RelativeFlux = 0.03};
+
+    const FrameResult plain = Measure(clean, folder / "clean.fits").Record;
+    EXPECT_FALSE(plain.GhostStrength.has_value());
+    ASSERT_TRUE(plain.ShapeSignature.has_value());
+    EXPECT_EQ(plain.ShapeSignature->size(), 12U);
+    EXPECT_TRUE(plain.WingShare.has_value());
+    EXPECT_TRUE(plain.SmearEllip.has_value());
+
+    const FrameResult ghost = Measure(ghosted, folder / "ghost.fits").Record;
+    ASSERT_TRUE(ghost.GhostStrength.has_value());
+    EXPECT_GT(*ghost.GhostStrength, 0);
+    EXPECT_NEAR(ghost.GhostDx, 14, 1);
+    EXPECT_NEAR(ghost.GhostDy, -6, 1);
+}
+
 TEST(FrameAnalyzer, ABlankFrameIsMeasuredWithoutStars) {
     const TempDir folder;
     const auto path = folder / "blank.fits";

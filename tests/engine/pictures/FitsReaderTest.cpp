@@ -451,8 +451,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"TooLarge", Image(16, {50000, 50000}, 0), true, "Frame too large"},
         FailureCase{"TooLargeWithPlanes", Image(16, {40000, 40000, 3}, 0), true, "Frame too large"},
         FailureCase{"AxesNearInt32Limit", Image(16, {2147483647, 2147483647, 2147483647}, 0), true, "Frame too large"},
-        FailureCase{"Compressed", Image(16, {2, 2}, 4, {ValueCard("ZIMAGE", "T")}), true,
-                    "compressed FITS (RICE_1) is not supported yet"}),
+        FailureCase{"CompressedWithoutZKeys", Image(16, {2, 2}, 4, {ValueCard("ZIMAGE", "T")}), false,
+                    "FITS header has no ZNAXIS"}),
     [](const auto& info) { return info.param.Name; });
 
 TEST_F(FitsReaderTest, DamagedFilesGiveAPictureOrOurErrorNeverACrash) {
@@ -514,8 +514,10 @@ TEST_F(FitsReaderTest, PeekOfTileCompressedImageUsesTheImageSize) {
                          ValueCard("ZNAXIS2", "50")});
     const auto path = Write("compressed.fits", bytes);
     EXPECT_EQ(FitsReader::PeekPixelCount(path), 5000);
-    EXPECT_THAT([&] { FitsReader::ReadHeaderOnly(path); },
-                ThrowsMessage<NotSupportedException>(StrEq("compressed FITS (RICE_1) is not supported yet")));
+    const auto headerOnly = FitsReader::ReadHeaderOnly(path);
+    EXPECT_EQ(headerOnly.Width, 100);
+    EXPECT_EQ(headerOnly.Height, 50);
+    EXPECT_EQ(headerOnly.Header.at("BITPIX"), "16");
 }
 
 TEST_F(FitsReaderTest, KindOfFileComesFromItsNameAlone) {
@@ -531,8 +533,6 @@ TEST_F(FitsReaderTest, KindOfFileComesFromItsNameAlone) {
     };
     const std::pair<const char*, std::string> others[] = {
         {"frame.XISF", "Not an XISF 1.0 file"},
-        {"frame.TIFF", "TIFF files are not supported yet"},
-        {"frame.tif", "TIFF files are not supported yet"},
         {"frame.CR2", rawRefusal("frame.CR2")},
         {"frame.dng", rawRefusal("frame.dng")},
     };
@@ -541,6 +541,14 @@ TEST_F(FitsReaderTest, KindOfFileComesFromItsNameAlone) {
         EXPECT_THAT([&] { FitsReader::Read(path); }, ThrowsMessage<std::runtime_error>(StrEq(message))) << name;
         EXPECT_THAT([&] { FitsReader::ReadHeaderOnly(path); }, ThrowsMessage<std::runtime_error>(StrEq(message)));
         EXPECT_THAT([&] { FitsReader::ReadCards(path); }, ThrowsMessage<std::runtime_error>(StrEq(message)));
+        EXPECT_EQ(FitsReader::PeekPixelCount(path), 0) << name;
+    }
+    for (const char* name : {"frame.TIFF", "frame.tif"}) {
+        const auto path = Write(name, fits);
+        const auto notTiff = ThrowsMessage<InvalidDataException>(StrEq("This is not a TIFF file."));
+        EXPECT_THAT([&] { FitsReader::Read(path); }, notTiff) << name;
+        EXPECT_THAT([&] { FitsReader::ReadHeaderOnly(path); }, notTiff);
+        EXPECT_THAT([&] { FitsReader::ReadCards(path); }, notTiff);
         EXPECT_EQ(FitsReader::PeekPixelCount(path), 0) << name;
     }
 }

@@ -1,0 +1,251 @@
+// Reading one 6000 x 4000 16-bit frame stored in each file format, next to the plain FITS read; RICE_1 decoding is
+// also timed against funpack restoring the plain file from the same RICE_1 file (the goal: no slower than funpack).
+// The frames are made once before timing: the plain FITS file by a small writer here, the RICE_1 file by fpack and
+// the LZW TIFF by libtiff's tiffcp from an uncompressed TIFF written here.
+#include "pictures/FitsReader.h"
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int Width = 6000;
+constexpr int Height = 4000;
+constexpr int FitsBlock = 2880;
+
+// Runs a program without a shell; fails unless it exits with 0.
+void Run(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        throw std::runtime_error("could not start " + arguments[0]);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error(arguments[0] + " failed");
+    }
+}
+
+// A sky frame as a camera gives it: unsigned 16-bit samples, a background with a gentle gradient, read and shot
+// noise, and a few hundred stars.
+std::vector<uint16_t> MakeFrame() {
+    std::vector<uint16_t> frame(static_cast<size_t>(Width) * Height);
+    std::vector<double> sky(frame.size());
+    std::mt19937 random(94);
+    std::normal_distribution<double> noise(0.0, 18.0);
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            sky[static_cast<size_t>(y) * Width + x] = 1200.0 + 0.05 * x + 0.03 * y;
+        }
+    }
+    std::uniform_real_distribution<double> place(0.0, 1.0);
+    for (int star = 0; star < 400; ++star) {
+        const double cx = place(random) * Width;
+        const double cy = place(random) * Height;
+        const double peak = 200.0 + 30000.0 * std::pow(place(random), 3.0);
+        for (int dy = -8; dy <= 8; ++dy) {
+            for (int dx = -8; dx <= 8; ++dx) {
+                const int x = static_cast<int>(cx) + dx;
+                const int y = static_cast<int>(cy) + dy;
+                if (x >= 0 && x < Width && y >= 0 && y < Height) {
+                    const double r2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+                    sky[static_cast<size_t>(y) * Width + x] += peak * std::exp(-r2 / (2 * 1.6 * 1.6));
+                }
+            }
+        }
+    }
+    for (size_t i = 0; i < frame.size(); ++i) {
+        frame[i] = static_cast<uint16_t>(std::clamp(std::round(sky[i] + noise(random)), 0.0, 65535.0));
+    }
+    return frame;
+}
+
+std::string Card(const std::string& keyword, const std::string& value) {
+    auto card = fmt::format("{:<8}= {:>20}", keyword, value);
+    card.resize(80, ' ');
+    return card;
+}
+
+void WritePlainFits(const std::filesystem::path& path, const std::vector<uint16_t>& frame) {
+    std::string header = Card("SIMPLE", "T") + Card("BITPIX", "16") + Card("NAXIS", "2") +
+                         Card("NAXIS1", std::to_string(Width)) + Card("NAXIS2", std::to_string(Height)) +
+                         Card("BZERO", "32768") + Card("BSCALE", "1");
+    header += fmt::format("{:<80}", "END");
+    header.resize(((header.size() + FitsBlock - 1) / FitsBlock) * FitsBlock, ' ');
+    std::string data(frame.size() * 2, '\0');
+    for (size_t i = 0; i < frame.size(); ++i) {
+        const auto stored = static_cast<uint16_t>(frame[i] ^ 0x8000); // minus BZERO, as a signed 16-bit pattern
+        data[2 * i] = static_cast<char>(stored >> 8);
+        data[2 * i + 1] = static_cast<char>(stored & 0xFF);
+    }
+    data.resize(((data.size() + FitsBlock - 1) / FitsBlock) * FitsBlock, '\0');
+    std::ofstream(path, std::ios::binary) << header << data;
+}
+
+// An uncompressed little-endian TIFF in one strip, the source tiffcp compresses.
+void WritePlainTiff(const std::filesystem::path& path, const std::vector<uint16_t>& frame) {
+    std::string bytes = "II";
+    const auto put = [&](uint64_t value, int size) {
+        for (int i = 0; i < size; ++i) {
+            bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+    };
+    put(42, 2);
+    put(8, 4);
+    const struct {
+        uint16_t Tag;
+        uint16_t Type;
+        uint32_t Value;
+    } entries[] = {{256, 4, Width}, {257, 4, Height}, {258, 3, 16},
+                   {259, 3, 1},     {262, 3, 1},      {273, 4, 0},
+                   {277, 3, 1},     {278, 4, Height}, {279, 4, static_cast<uint32_t>(frame.size() * 2)}};
+    const uint32_t dataOffset = 8 + 2 + static_cast<uint32_t>(std::size(entries)) * 12 + 4;
+    put(std::size(entries), 2);
+    for (const auto& entry : entries) {
+        put(entry.Tag, 2);
+        put(entry.Type, 2);
+        put(1, 4);
+        put(entry.Tag == 273 ? dataOffset : entry.Value, 4);
+    }
+    put(0, 4);
+    for (const auto sample : frame) {
+        put(sample, 2);
+    }
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The frame in every format, made once per run and removed at exit.
+struct Files {
+    std::filesystem::path Folder;
+    std::filesystem::path PlainFits;
+    std::filesystem::path RiceFits;
+    std::filesystem::path LzwTiff;
+    std::filesystem::path Restored; // funpack's output
+
+    Files() {
+        Folder = std::filesystem::temp_directory_path() / fmt::format("halvorn-bench-formats-{}", getpid());
+        std::filesystem::create_directories(Folder);
+        PlainFits = Folder / "frame.fits";
+        RiceFits = Folder / "frame.fits.fz";
+        LzwTiff = Folder / "frame.tif";
+        Restored = Folder / "restored.fits";
+        const auto frame = MakeFrame();
+        WritePlainFits(PlainFits, frame);
+        Run({"fpack", "-r", "-O", RiceFits.string(), PlainFits.string()});
+        const auto plainTiff = Folder / "plain.tif";
+        WritePlainTiff(plainTiff, frame);
+        Run({"tiffcp", "-c", "lzw", plainTiff.string(), LzwTiff.string()});
+        std::filesystem::remove(plainTiff);
+    }
+    ~Files() {
+        std::error_code ignored;
+        std::filesystem::remove_all(Folder, ignored);
+    }
+};
+
+const Files& TheFiles() {
+    static const Files files;
+    return files;
+}
+
+void ReadFile(benchmark::State& state, const std::filesystem::path& path) {
+    for (auto _ : state) {
+        auto picture = halvorn::FitsReader::Read(path);
+        benchmark::DoNotOptimize(picture.Data.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Width) * Height);
+}
+
+void PlainFits(benchmark::State& state) {
+    ReadFile(state, TheFiles().PlainFits);
+}
+void RiceFits(benchmark::State& state) {
+    ReadFile(state, TheFiles().RiceFits);
+}
+void LzwTiff(benchmark::State& state) {
+    ReadFile(state, TheFiles().LzwTiff);
+}
+
+void FunpackRice(benchmark::State& state) {
+    const auto& files = TheFiles();
+    for (auto _ : state) {
+        std::filesystem::remove(files.Restored);
+        Run({"funpack", "-O", files.Restored.string(), files.RiceFits.string()});
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Width) * Height);
+}
+
+BENCHMARK(PlainFits)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(RiceFits)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(LzwTiff)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(FunpackRice)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// Keeps each benchmark's real time per iteration so that the summary can set them side by side.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    SummaryReporter() : ConsoleReporter(OO_None) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                m_milliseconds[run.run_name.function_name] =
+                    run.real_accumulated_time * 1000.0 / static_cast<double>(run.iterations);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintSummary() const {
+        const auto time = [&](const std::string& name) {
+            const auto found = m_milliseconds.find(name);
+            return found == m_milliseconds.end() ? std::nan("") : found->second;
+        };
+        const double plain = time("PlainFits");
+        fmt::print("\n{:<12} {:>10} {:>16}\n", "format", "ms", "x plain FITS");
+        for (const auto* name : {"PlainFits", "RiceFits", "LzwTiff"}) {
+            fmt::print("{:<12} {:>10.1f} {:>16.2f}\n", name, time(name), time(name) / plain);
+        }
+        const double funpack = time("FunpackRice");
+        fmt::print("\nRICE_1 read {:.1f} ms, funpack {:.1f} ms: {:.2f} x funpack's time (goal: at most 1)\n",
+                   time("RiceFits"), funpack, time("RiceFits") / funpack);
+    }
+
+private:
+    std::map<std::string, double> m_milliseconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    TheFiles();
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintSummary();
+    benchmark::Shutdown();
+    return 0;
+}
