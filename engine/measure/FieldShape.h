@@ -14,7 +14,7 @@ struct FieldShape {
     int Rows = 0;               // rows of the star-size map
     std::vector<double> Fwhm{}; // Rows x Cols: each cell's median FWHM over the frame's median; 0 with too few stars
     std::vector<double> E1{};   // 9 regions: mean of e cos 2 theta over the region's stars
-    std::vector<double> E2{};   // 9 regions: mean of -e sin 2 theta
+    std::vector<double> E2{};   // 9 regions: mean of e sin 2 theta (theta from +x towards +y, the top)
     std::vector<int> Count{};   // 9 regions: number of stars
 
     // Field-wise equality in which NaN equals NaN, so a shape always equals its own copy.

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace halvorn {
+
+// How numbers are written in texts people read (grading findings): the user's decimal separator, minus sign and
+// the words for values that are not numbers. The program fills one from the user's locale; the engine never looks
+// the locale up itself, and tests use Invariant().
+struct NumberCulture {
+    std::string DecimalSeparator = ".";
+    std::string NegativeSign = "-";
+    std::string NaNSymbol = "NaN";
+    std::string PositiveInfinitySymbol = "Infinity";
+    std::string NegativeInfinitySymbol = "-Infinity";
+
+    // The culture-free form: "." and "-", no grouping.
+    static const NumberCulture& Invariant();
+
+    // Writes a value with a custom numeric pattern of the form "0", "0.0", "0.00", "0.#", "0.##" (a "0" before an
+    // optional separator, then required decimals "0" and optional ones "#"). The value is first taken to 15
+    // significant digits and then rounded to the pattern's decimals with halves away from zero, so 0.15 with
+    // "0.0" is "0.2" and 2.5 with "0" is "3". Optional decimals that end in zeros are dropped; a value that
+    // rounds to zero has no minus sign; there is no digit grouping. Throws std::invalid_argument for any other
+    // pattern.
+    std::string Format(double value, std::string_view pattern) const;
+
+    bool operator==(const NumberCulture&) const = default;
+    std::string ToString() const;
+};
+
+} // namespace halvorn

@@ -1,0 +1,73 @@
+#include "common/NumberCulture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace halvorn {
+namespace {
+
+struct FormatCase {
+    double Value;
+    const char* Pattern;
+    const char* Expected;
+};
+
+TEST(NumberCulture, FormatsCustomPatternsInTheInvariantCulture) {
+    const FormatCase cases[] = {
+        {2.5, "0", "3"},                   // halves away from zero
+        {3.5, "0", "4"},                   //
+        {-2.5, "0", "-3"},                 //
+        {0.25, "0.0", "0.3"},              //
+        {0.15, "0.0", "0.2"},              // 0.1499999... taken to 15 digits first
+        {2.675, "0.00", "2.68"},           // likewise, though the double lies below 2.675
+        {1.005, "0.00", "1.01"},           //
+        {22.4745, "0", "22"},              //
+        {47.6, "0", "48"},                 //
+        {3, "0.00", "3.00"},               // required decimals stay
+        {3, "0.#", "3"},                   // optional ones go
+        {2.34, "0.#", "2.3"},              //
+        {2.96, "0.#", "3"},                // a carry drops the optional decimal
+        {0.1234, "0.##", "0.12"},          //
+        {0.125, "0.##", "0.13"},           //
+        {9.995, "0.00", "10.00"},          // carry into a new leading digit
+        {0.6, "0", "1"},                   // rounding up from below the first kept digit
+        {0.004, "0.#", "0"},               //
+        {-0.4, "0", "0"},                  // rounds to zero: no minus sign
+        {-0.04, "0.0", "0.0"},             //
+        {-1.25, "0.0", "-1.3"},            //
+        {0, "0.0", "0.0"},                 //
+        {1234567.891, "0.0", "1234567.9"}, // no grouping
+        {1e20, "0", "100000000000000000000"},
+        {123456789012345678.0, "0", "123456789012346000"}, // 15 significant digits
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NumberCulture::Invariant().Format(c.Value, c.Pattern), c.Expected) << c.Value << " " << c.Pattern;
+    }
+}
+
+TEST(NumberCulture, WritesTheCulturesSeparatorSignAndSymbols) {
+    const NumberCulture swedish{.DecimalSeparator = ",",
+                                .NegativeSign = "\u2212",
+                                .NaNSymbol = "NaN",
+                                .PositiveInfinitySymbol = "\u221e",
+                                .NegativeInfinitySymbol = "\u2212\u221e"};
+    EXPECT_EQ(swedish.Format(-3.25, "0.00"), "\u22123,25");
+    EXPECT_EQ(swedish.Format(3, "0.#"), "3");
+    EXPECT_EQ(swedish.Format(std::numeric_limits<double>::infinity(), "0.0"), "\u221e");
+    EXPECT_EQ(swedish.Format(-std::numeric_limits<double>::infinity(), "0"), "\u2212\u221e");
+    EXPECT_EQ(swedish.Format(std::nan(""), "0"), "NaN");
+    EXPECT_EQ(NumberCulture::Invariant().Format(std::numeric_limits<double>::infinity(), "0"), "Infinity");
+}
+
+TEST(NumberCulture, RefusesOtherPatterns) {
+    for (const char* pattern : {"", "#", "0.", "0,0", "P0", "0.#0", "00", "N2"}) {
+        EXPECT_THROW(NumberCulture::Invariant().Format(1, pattern), std::invalid_argument) << pattern;
+    }
+}
+
+} // namespace
+} // namespace halvorn
