@@ -1,6 +1,8 @@
 #include "measure/FrameAnalyzer.h"
 
 #include "common/InvariantNumber.h"
+#include "measure/CnnScorer.h"
+#include "measure/FieldMapper.h"
 #include "measure/Ghost.h"
 #include "measure/Grid.h"
 #include "measure/Halo.h"
@@ -33,6 +35,7 @@ constexpr std::int64_t NoiseSampleBudget = 400'000;
 constexpr std::size_t MinNoiseDifferences = 100;
 constexpr double NoiseClip = 4;
 constexpr int MinPsfStars = 5;
+constexpr int FieldColumns = 6; // columns of the field shape map
 
 double MedianOf(const std::vector<float>& values) {
     return Stats::Median(std::vector<double>(values.begin(), values.end()));
@@ -131,7 +134,7 @@ void FrameAnalyzer::ReadHeaderInfo(const FitsImage& image, FrameResult& record) 
     record.Pedestal = pedestal && *pedestal >= 0 ? pedestal : std::nullopt;
 }
 
-FrameResult FrameAnalyzer::Analyze(const FitsImage& image, const std::filesystem::path& path) {
+FrameResult FrameAnalyzer::Analyze(const FitsImage& image, const std::filesystem::path& path, const CnnScorer* scorer) {
     FrameResult record = Describe(image, path);
     record.Measured = true;
 
@@ -168,6 +171,10 @@ FrameResult FrameAnalyzer::Analyze(const FitsImage& image, const std::filesystem
     record.HfrStDev = RoundDecimals(hfr.Spread, 2);
     record.HfrStars = hfr.Count;
 
+    if (scorer != nullptr) {
+        scorer->ScoreFrame(image, record);
+    }
+
     const std::vector<EllipticityPair> shapes = MeasureWeightedShapes(image, measured, size, ShapeStars);
     record.NShapeStars = static_cast<int>(shapes.size());
 
@@ -189,6 +196,7 @@ FrameResult FrameAnalyzer::Analyze(const FitsImage& image, const std::filesystem
     }
 
     MeasureStackedProfiles(image, record);
+    record.Field = FieldMapper::ShapeOf(record.Stars, image.Width, image.Height, FieldColumns);
 
     if (shapes.empty()) {
         return record;

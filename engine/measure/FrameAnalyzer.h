@@ -13,6 +13,7 @@
 
 namespace halvorn {
 
+class CnnScorer;
 class FitsImage;
 struct Star;
 
@@ -45,9 +46,11 @@ struct FrameAnalyzer {
     static constexpr int TileSize = 256;
     static constexpr int ShapeStars = 300;
 
-    // Describes and measures the frame. Throws what its parts throw (a missing file, a picture without data); the
-    // caller records such a frame with its Error.
-    static FrameResult Analyze(const FitsImage& image, const std::filesystem::path& path);
+    // Describes and measures the frame, scoring it with the network when a scorer is given. Throws what its parts
+    // throw (a missing file, a picture without data, a scorer failure); the caller records such a frame with its
+    // Error.
+    static FrameResult Analyze(const FitsImage& image, const std::filesystem::path& path,
+                               const CnnScorer* scorer = nullptr);
 
     // The record with the file facts only: path, file length (a missing file throws the file system's error),
     // header, size, BITPIX and the header facts of ReadHeaderInfo. Works on a header-only picture.

@@ -339,6 +339,8 @@ TEST(FrameAnalyzer, AnalyzeMeasuresStarsOfKnownSize) {
         const auto withFlux = std::count_if(record.Stars.begin(), record.Stars.end(),
                                             [](const Star& star) { return !std::isnan(star.ApFlux); });
         EXPECT_GT(withFlux, record.NStars / 2);
+        ASSERT_TRUE(record.Field.has_value());
+        EXPECT_EQ(record.Field->Cols, 6);
     }
 }
 
