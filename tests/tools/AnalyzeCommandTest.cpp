@@ -68,6 +68,7 @@ TEST(AnalyzeCommand, PrintsTheRecordOfEveryFileInTheOrderGiven) {
     EXPECT_NEAR(*first.PsfFwhm, 4, 0.4);
     EXPECT_EQ(first.AnalysisBin, 1);
     EXPECT_EQ(output[0].dump(), first.ToJson().dump());
+    EXPECT_NE(first.Verdict, "unknown");
 
     const FrameResult second = FrameResult::FromJson(output[1]);
     EXPECT_EQ(second.Path, dark.string());
@@ -92,7 +93,9 @@ TEST(AnalyzeCommand, PrintsTheRecordOfEveryFileInTheOrderGiven) {
 
 TEST(AnalyzeCommand, RejectsAMissingFileListAndUnknownOptions) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
-        {{"analyze"}, "usage: hvtool analyze FILE...\n"},
+        {{"analyze"}, "usage: hvtool analyze FILE... [--profile NAME] [--reject-for KIND ...]\n"},
+        {{"analyze", "a.fits", "--profile", "Strict"}, "hvtool analyze: unknown profile 'Strict'\n"},
+        {{"analyze", "a.fits", "--profile"}, "hvtool analyze: --profile needs a value\n"},
         {{"analyze", "a.fits", "--fast"}, "hvtool analyze: unknown option '--fast'\n"},
     };
     for (const auto& [arguments, message] : cases) {

@@ -24,7 +24,7 @@ constexpr Command CommandTable[] = {
     {"wcs", "wcs FILE --pix X Y | --sky RA DEC", RunWcs},
     {"record", "record FILE.json", RunRecord},
     {"detect", "detect FILE", RunDetect},
-    {"analyze", "analyze FILE...", RunAnalyze},
+    {"analyze", "analyze FILE... [--profile NAME] [--reject-for KIND ...]", RunAnalyze},
     {"preview", "preview FILE OUT.png [--stars] [--width N]", RunPreview},
     {"histogram", "histogram FILE", RunHistogram},
     {"stardb-build", "stardb-build --stars CATALOGUE.csv --out FILE.vddb [--format 1|2]", RunStarDbBuild},
