@@ -1,7 +1,9 @@
 // Reading one 6000 x 4000 16-bit frame stored in each file format, next to the plain FITS read; RICE_1 decoding is
 // also timed against funpack restoring the plain file from the same RICE_1 file (the goal: no slower than funpack).
 // The frames are made once before timing: the plain FITS file by a small writer here, the RICE_1 file by fpack and
-// the LZW TIFF by libtiff's tiffcp from an uncompressed TIFF written here.
+// the LZW TIFF by libtiff's tiffcp from an uncompressed TIFF written here, the XISF files by a small writer here
+// (uncompressed; Zstandard over byte-shuffled samples, whole and in 4 MiB sub-blocks as a writer compressing in
+// parallel stores them; the goal for Zstandard XISF: at most twice the plain FITS time).
 #include "pictures/FitsReader.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include <zstd.h>
 
 extern char** environ;
 
@@ -135,12 +138,76 @@ void WritePlainTiff(const std::filesystem::path& path, const std::vector<uint16_
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// Byte-shuffled samples: every first byte, then every second byte.
+std::string Shuffled(const std::string& samples) {
+    const size_t items = samples.size() / 2;
+    std::string shuffled(samples.size(), '\0');
+    for (size_t k = 0; k < items; ++k) {
+        shuffled[k] = samples[2 * k];
+        shuffled[items + k] = samples[2 * k + 1];
+    }
+    return shuffled;
+}
+
+std::string Zstd(const std::string& bytes) {
+    std::string packed(ZSTD_compressBound(bytes.size()), '\0');
+    packed.resize(ZSTD_compress(packed.data(), packed.size(), bytes.data(), bytes.size(), 3));
+    return packed;
+}
+
+enum class XisfCoding { Plain, Zstd, ZstdSubblocks };
+
+// A monolithic XISF file of one 16-bit channel, its block attached after the header.
+void WriteXisf(const std::filesystem::path& path, const std::vector<uint16_t>& frame, XisfCoding coding) {
+    constexpr size_t BlockPosition = 65536;
+    constexpr size_t SubblockBytes = 4 << 20;
+    std::string samples(frame.size() * 2, '\0');
+    for (size_t i = 0; i < frame.size(); ++i) {
+        samples[2 * i] = static_cast<char>(frame[i] & 0xFF);
+        samples[2 * i + 1] = static_cast<char>(frame[i] >> 8);
+    }
+    std::string attributes;
+    std::string block;
+    if (coding == XisfCoding::Plain) {
+        block = samples;
+    } else {
+        attributes = fmt::format(" compression=\"zstd+sh:{}:2\"", samples.size());
+        const auto shuffled = Shuffled(samples);
+        if (coding == XisfCoding::Zstd) {
+            block = Zstd(shuffled);
+        } else {
+            std::vector<std::string> sizes;
+            for (size_t at = 0; at < shuffled.size(); at += SubblockBytes) {
+                const auto piece = shuffled.substr(at, SubblockBytes);
+                const auto packed = Zstd(piece);
+                sizes.push_back(fmt::format("{},{}", packed.size(), piece.size()));
+                block += packed;
+            }
+            attributes += fmt::format(" subblocks=\"{}\"", fmt::join(sizes, ":"));
+        }
+    }
+    const auto xml = fmt::format("<?xml version=\"1.0\" encoding=\"UTF-8\"?><xisf version=\"1.0\">"
+                                 "<Image geometry=\"{}:{}:1\" sampleFormat=\"UInt16\"{} "
+                                 "location=\"attachment:{}:{}\"/></xisf>",
+                                 Width, Height, attributes, BlockPosition, block.size());
+    std::string file = "XISF0100";
+    for (int i = 0; i < 4; ++i) {
+        file += static_cast<char>((xml.size() >> (8 * i)) & 0xFF);
+    }
+    file += std::string(4, '\0') + xml;
+    file.resize(BlockPosition, '\0');
+    std::ofstream(path, std::ios::binary) << file << block;
+}
+
 // The frame in every format, made once per run and removed at exit.
 struct Files {
     std::filesystem::path Folder;
     std::filesystem::path PlainFits;
     std::filesystem::path RiceFits;
     std::filesystem::path LzwTiff;
+    std::filesystem::path PlainXisf;
+    std::filesystem::path ZstdXisf;
+    std::filesystem::path ZstdXisfSubblocks;
     std::filesystem::path Restored; // funpack's output
 
     Files() {
@@ -157,6 +224,12 @@ struct Files {
         WritePlainTiff(plainTiff, frame);
         Run({"tiffcp", "-c", "lzw", plainTiff.string(), LzwTiff.string()});
         std::filesystem::remove(plainTiff);
+        PlainXisf = Folder / "frame.xisf";
+        ZstdXisf = Folder / "frame-zstd.xisf";
+        ZstdXisfSubblocks = Folder / "frame-zstd-subblocks.xisf";
+        WriteXisf(PlainXisf, frame, XisfCoding::Plain);
+        WriteXisf(ZstdXisf, frame, XisfCoding::Zstd);
+        WriteXisf(ZstdXisfSubblocks, frame, XisfCoding::ZstdSubblocks);
     }
     ~Files() {
         std::error_code ignored;
@@ -186,6 +259,15 @@ void RiceFits(benchmark::State& state) {
 void LzwTiff(benchmark::State& state) {
     ReadFile(state, TheFiles().LzwTiff);
 }
+void PlainXisf(benchmark::State& state) {
+    ReadFile(state, TheFiles().PlainXisf);
+}
+void ZstdXisf(benchmark::State& state) {
+    ReadFile(state, TheFiles().ZstdXisf);
+}
+void ZstdXisfSubblocks(benchmark::State& state) {
+    ReadFile(state, TheFiles().ZstdXisfSubblocks);
+}
 
 void FunpackRice(benchmark::State& state) {
     const auto& files = TheFiles();
@@ -199,6 +281,9 @@ void FunpackRice(benchmark::State& state) {
 BENCHMARK(PlainFits)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(RiceFits)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(LzwTiff)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(PlainXisf)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(ZstdXisf)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(ZstdXisfSubblocks)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(FunpackRice)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // Keeps each benchmark's real time per iteration so that the summary can set them side by side.
@@ -222,13 +307,17 @@ public:
             return found == m_milliseconds.end() ? std::nan("") : found->second;
         };
         const double plain = time("PlainFits");
-        fmt::print("\n{:<12} {:>10} {:>16}\n", "format", "ms", "x plain FITS");
-        for (const auto* name : {"PlainFits", "RiceFits", "LzwTiff"}) {
-            fmt::print("{:<12} {:>10.1f} {:>16.2f}\n", name, time(name), time(name) / plain);
+        fmt::print("\n{:<18} {:>10} {:>16}\n", "format", "ms", "x plain FITS");
+        for (const auto* name : {"PlainFits", "RiceFits", "LzwTiff", "PlainXisf", "ZstdXisf", "ZstdXisfSubblocks"}) {
+            fmt::print("{:<18} {:>10.1f} {:>16.2f}\n", name, time(name), time(name) / plain);
         }
         const double funpack = time("FunpackRice");
         fmt::print("\nRICE_1 read {:.1f} ms, funpack {:.1f} ms: {:.2f} x funpack's time (goal: at most 1)\n",
                    time("RiceFits"), funpack, time("RiceFits") / funpack);
+        fmt::print(
+            "Zstandard XISF read {:.1f} ms whole, {:.1f} ms in sub-blocks: {:.2f} and {:.2f} x plain FITS's time "
+            "(goal: at most 2)\n",
+            time("ZstdXisf"), time("ZstdXisfSubblocks"), time("ZstdXisf") / plain, time("ZstdXisfSubblocks") / plain);
     }
 
 private:
