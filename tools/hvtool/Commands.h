@@ -20,5 +20,6 @@ int RunPreview(Arguments args);
 int RunHistogram(Arguments args);
 int RunStarDbBuild(Arguments args);
 int RunStarDbCheck(Arguments args);
+int RunSolve(Arguments args);
 
 } // namespace halvorn::hvtool

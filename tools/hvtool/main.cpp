@@ -29,6 +29,7 @@ constexpr Command CommandTable[] = {
     {"histogram", "histogram FILE", RunHistogram},
     {"stardb-build", "stardb-build --stars CATALOGUE.csv --out FILE.vddb [--format 1|2]", RunStarDbBuild},
     {"stardb-check", "stardb-check FILE", RunStarDbCheck},
+    {"solve", "solve FILE [--db DB.vddb] [--from-pixels]", RunSolve},
 };
 
 void PrintUsage() {

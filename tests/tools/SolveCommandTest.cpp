@@ -1,0 +1,310 @@
+#include "pictures/FitsReader.h"
+#include "solve/StarDatabaseBuilder.h"
+#include "solve/StarListCsv.h"
+#include "support/GeneratedSky.h"
+#include "support/Process.h"
+#include "support/RealSkyStars.h"
+#include "support/SyntheticFits.h"
+#include "support/SyntheticFrame.h"
+#include "support/TempDir.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <numbers>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace halvorn {
+namespace {
+
+using namespace halvorn::testing;
+
+constexpr double DegToRad = std::numbers::pi / 180;
+
+double SeparationArcmin(double raDeg1, double decDeg1, double raDeg2, double decDeg2) {
+    const V3 a = V3::FromRaDec(raDeg1 * DegToRad, decDeg1 * DegToRad);
+    const V3 b = V3::FromRaDec(raDeg2 * DegToRad, decDeg2 * DegToRad);
+    const V3 cross = V3::Cross(a, b);
+    return std::atan2(std::sqrt(V3::Dot(cross, cross)), V3::Dot(a, b)) / DegToRad * 60;
+}
+
+double AngleDifference(double a, double b) {
+    const double d = std::fmod(std::abs(a - b), 360.0);
+    return std::min(d, 360 - d);
+}
+
+struct SolveRun {
+    int ExitCode = -1;
+    nlohmann::json Output;
+    std::string Errors;
+};
+
+SolveRun RunSolve(const std::vector<std::string>& arguments) {
+    std::vector<std::string> all = {"solve"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    const ProcessResult result = RunProcess(HVTOOL_PATH, all);
+    SolveRun run{.ExitCode = result.ExitCode, .Output = nullptr, .Errors = result.Errors};
+    if (result.ExitCode == 0) {
+        run.Output = nlohmann::json::parse(result.Output);
+    }
+    return run;
+}
+
+// A sky region around (150, 35) degrees with its star database, and pictures of it rendered as 16-bit frames.
+class SolveCommand : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_folder = new TempDir;
+        s_catalogue = new std::vector<CatalogueStar>(
+            RandomSkyRegion({.RaDeg = 150, .DecDeg = 35, .RadiusDeg = 5, .Count = 20000, .Seed = 21}));
+        StarDatabaseBuilder::Build(*s_catalogue, {}, Database());
+    }
+    static void TearDownTestSuite() {
+        delete s_catalogue;
+        delete s_folder;
+    }
+
+    static std::filesystem::path Database() { return *s_folder / "sky.vddb"; }
+
+    // The brightest catalogue stars inside the picture drawn as stars of 3 pixels FWHM on a sky of 800 counts;
+    // for a Bayer frame through an RGGB mosaic.
+    static std::filesystem::path Render(const std::string& name, const Wcs& wcs, int width, int height,
+                                        bool bayer = false) {
+        std::vector<std::pair<double, PixelPoint>> inside;
+        for (const CatalogueStar& star : *s_catalogue) {
+            const auto pixel = wcs.SkyToPixel(star.RaDeg * DegToRad, star.DecDeg * DegToRad);
+            if (pixel && pixel->X > 5 && pixel->X < width - 6 && pixel->Y > 5 && pixel->Y < height - 6) {
+                inside.emplace_back(star.Mag, *pixel);
+            }
+        }
+        std::sort(inside.begin(), inside.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        inside.resize(std::min<std::size_t>(inside.size(), 250));
+        SyntheticFrameSettings settings{.Width = width,
+                                        .Height = height,
+                                        .Seed = 5,
+                                        .SkyLevel = 800,
+                                        .ReadNoise = 8,
+                                        .ClipLevel = 65535,
+                                        .RoundToIntegers = true};
+        for (const auto& [mag, pixel] : inside) {
+            settings.Stars.push_back(
+                {.X = pixel.X, .Y = pixel.Y, .Flux = 3e6 * std::pow(10, -0.4 * (mag - 6)), .Fwhm = bayer ? 5.0 : 3.0});
+        }
+        if (bayer) {
+            settings.Bayer = SyntheticBayer{};
+        }
+        const auto path = *s_folder / name;
+        WriteSyntheticFits(path, MakeSyntheticFrame(settings).Image, FitsSamples::UnsignedShort);
+        return path;
+    }
+
+    static void ExpectSolution(const nlohmann::json& output, const Wcs& truth, int width, int height) {
+        ASSERT_EQ(output["solved"], true) << output.dump();
+        const SkyPoint centre = truth.PixelToSky((width - 1) / 2.0, (height - 1) / 2.0);
+        const double scale = std::sqrt(std::abs(truth.Det())) / DegToRad * 3600;
+        EXPECT_EQ(output["width"], width);
+        EXPECT_EQ(output["height"], height);
+        EXPECT_LT(SeparationArcmin(output["raDeg"], output["decDeg"], centre.Ra / DegToRad, centre.Dec / DegToRad),
+                  0.05);
+        EXPECT_NEAR(output["pixelScaleArcsec"].get<double>(), scale, 2e-3 * scale);
+        EXPECT_LT(AngleDifference(output["rotationDeg"], truth.RotationDegrees()), 0.1);
+        EXPECT_EQ(output["parity"], truth.Parity());
+        EXPECT_NEAR(output["fovWidthDeg"].get<double>(), width * scale / 3600, 1e-2);
+        EXPECT_NEAR(output["fovHeightDeg"].get<double>(), height * scale / 3600, 1e-2);
+        EXPECT_GT(output["matched"].get<int>(), 20);
+        EXPECT_GT(output["patternsTried"].get<int>(), 0);
+        EXPECT_GE(output["timeMs"].get<double>(), 0);
+        EXPECT_EQ(output["wcsCards"]["CTYPE1"], "RA---TAN");
+    }
+
+    static TempDir* s_folder;
+    static std::vector<CatalogueStar>* s_catalogue;
+};
+
+TempDir* SolveCommand::s_folder = nullptr;
+std::vector<CatalogueStar>* SolveCommand::s_catalogue = nullptr;
+
+TEST_F(SolveCommand, SolvesAFrameFromItsMeasuredStarsAndFromItsPixels) {
+    const Wcs truth = PictureWcs(150.4, 35.3, 5, 212, false, 1200, 900);
+    const auto frame = Render("light.fits", truth, 1200, 900);
+
+    const SolveRun stars = RunSolve({frame.string(), "--db", Database().string()});
+    ASSERT_EQ(stars.ExitCode, 0) << stars.Errors;
+    EXPECT_EQ(stars.Output["source"], "stars");
+    EXPECT_GT(stars.Output["stars"].get<int>(), 100);
+    ExpectSolution(stars.Output, truth, 1200, 900);
+
+    const SolveRun pixels = RunSolve({"--from-pixels", frame.string(), "--db", Database().string()});
+    ASSERT_EQ(pixels.ExitCode, 0) << pixels.Errors;
+    EXPECT_EQ(pixels.Output["source"], "pixels");
+    ExpectSolution(pixels.Output, truth, 1200, 900);
+}
+
+TEST_F(SolveCommand, SolvesAMirroredBayerFrameAtItsFullSize) {
+    // The mosaic is measured on its 2x2-binned plane; the solution is for the full 1400 x 1000 frame.
+    const Wcs truth = PictureWcs(149.6, 34.7, 4, 33, true, 1400, 1000);
+    const auto frame = Render("bayer.fits", truth, 1400, 1000, true);
+    for (const bool fromPixels : {false, true}) {
+        std::vector<std::string> arguments = {frame.string(), "--db", Database().string()};
+        if (fromPixels) {
+            arguments.push_back("--from-pixels");
+        }
+        const SolveRun run = RunSolve(arguments);
+        ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+        ExpectSolution(run.Output, truth, 1400, 1000);
+    }
+}
+
+TEST_F(SolveCommand, APictureOfAnotherSkyHasNoSolution) {
+    SyntheticFrameSettings settings{.Width = 800,
+                                    .Height = 600,
+                                    .Seed = 8,
+                                    .SkyLevel = 800,
+                                    .ReadNoise = 8,
+                                    .ClipLevel = 65535,
+                                    .RoundToIntegers = true};
+    settings.Stars = RandomStarField(
+        {.Count = 120, .Width = 800, .Height = 600, .MinSeparation = 12, .MinFlux = 20000, .MaxFlux = 2e6, .Seed = 8});
+    const auto frame = *s_folder / "elsewhere.fits";
+    WriteSyntheticFits(frame, MakeSyntheticFrame(settings).Image, FitsSamples::UnsignedShort);
+    const SolveRun run = RunSolve({frame.string(), "--db", Database().string()});
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    EXPECT_EQ(run.Output["solved"], false);
+    EXPECT_EQ(run.Output["reason"], "no pattern matched");
+    EXPECT_FALSE(run.Output.contains("raDeg"));
+    EXPECT_GT(run.Output["patternsTried"].get<int>(), 0);
+
+    // An empty sky has too few stars to try.
+    settings.Stars.clear();
+    WriteSyntheticFits(frame, MakeSyntheticFrame(settings).Image, FitsSamples::UnsignedShort);
+    const SolveRun empty = RunSolve({frame.string(), "--db", Database().string()});
+    ASSERT_EQ(empty.ExitCode, 0) << empty.Errors;
+    EXPECT_EQ(empty.Output["solved"], false);
+    EXPECT_EQ(empty.Output["reason"], "fewer than 6 stars");
+    EXPECT_EQ(empty.Output["patternsTried"], 0);
+}
+
+TEST_F(SolveCommand, RefusesBadArgumentsAndAFileThatIsNoStarDatabase) {
+    const auto frame = Render("small.fits", PictureWcs(150, 35, 5, 0, false, 200, 200), 200, 200);
+    const std::string usage = "usage: hvtool solve FILE [--db DB.vddb] [--from-pixels]\n";
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{},
+                                                      {"--db"},
+                                                      {frame.string(), "--db"},
+                                                      {frame.string(), "--fast"},
+                                                      {frame.string(), frame.string()}}) {
+        const SolveRun run = RunSolve(arguments);
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Errors, usage);
+    }
+    const SolveRun foreign = RunSolve({frame.string(), "--db", frame.string()});
+    EXPECT_EQ(foreign.ExitCode, 1);
+    EXPECT_EQ(foreign.Errors, "Not a star database.\n");
+    const SolveRun missing = RunSolve({frame.string(), "--db", (*s_folder / "absent.vddb").string()});
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_NE(missing.Errors.find("absent.vddb"), std::string::npos) << missing.Errors;
+}
+
+// Real frames against the real star list kept with the tests, when both are present and the list is deep enough:
+// a blind solve needs a dozen or more catalogue stars inside the picture.
+constexpr int RealFieldStars = 12;
+
+struct RealFrame {
+    std::filesystem::path Path;
+    Wcs Truth; // the frame's known projection, reference pixel anywhere
+    int Width = 0;
+    int Height = 0;
+};
+
+// How many stars of the real list lie inside a frame.
+int CatalogueStarsInside(const RealFrame& frame) {
+    int inside = 0;
+    for (const CatalogueStar& star : StarListCsv::Read(RealSkyStarList())) {
+        const auto pixel = frame.Truth.SkyToPixel(star.RaDeg * DegToRad, star.DecDeg * DegToRad);
+        inside += pixel && pixel->X >= 0 && pixel->X < frame.Width && pixel->Y >= 0 && pixel->Y < frame.Height;
+    }
+    return inside;
+}
+
+void SolveRealFrames(const std::vector<RealFrame>& frames) {
+    const int inside = CatalogueStarsInside(frames.front());
+    if (inside < RealFieldStars) {
+        GTEST_SKIP() << "the real star list (Hipparcos and Tycho-2 to about magnitude 10.5) holds only " << inside
+                     << " stars inside this field; a blind solve needs at least " << RealFieldStars
+                     << ", so it needs a deeper catalogue";
+    }
+    TempDir folder;
+    const auto database = BuildRealSkyDatabase(folder.Path());
+    for (const RealFrame& frame : frames) {
+        const SkyPoint centre = frame.Truth.PixelToSky((frame.Width - 1) / 2.0, (frame.Height - 1) / 2.0);
+        const double scaleDeg = std::sqrt(std::abs(frame.Truth.Det())) / DegToRad;
+        for (const bool fromPixels : {false, true}) {
+            std::vector<std::string> arguments = {frame.Path.string(), "--db", database.string()};
+            if (fromPixels) {
+                arguments.push_back("--from-pixels");
+            }
+            const SolveRun run = RunSolve(arguments);
+            ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+            const auto& output = run.Output;
+            ASSERT_EQ(output["solved"], true) << frame.Path << " " << output.dump();
+            EXPECT_LT(SeparationArcmin(output["raDeg"], output["decDeg"], centre.Ra / DegToRad, centre.Dec / DegToRad),
+                      0.5);
+            EXPECT_NEAR(output["fovWidthDeg"].get<double>(), frame.Width * scaleDeg, 0.01 * frame.Width * scaleDeg);
+            EXPECT_NEAR(output["fovHeightDeg"].get<double>(), frame.Height * scaleDeg, 0.01 * frame.Height * scaleDeg);
+            EXPECT_LT(AngleDifference(output["rotationDeg"], frame.Truth.RotationDegrees()), 2);
+        }
+    }
+}
+
+TEST(SolveCommandRealSky, SolvesTheM94Frames) {
+    const std::string folder = SharedDataFolder("osc-m94");
+    if (folder.empty() || !std::filesystem::exists(RealSkyStarList())) {
+        GTEST_SKIP() << "the M 94 frames or the real star list are absent";
+    }
+    // Measured independently: the centre, a field of 42.8' x 76.0' on 1080 x 1920 pixels, rotation near 180
+    // degrees. The parity is not known and not checked.
+    const Wcs truth = PictureWcs(192.7775, 41.1168, 76.0 * 60 / 1920, 180, false, 1080, 1920);
+    std::vector<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        paths.push_back(entry.path());
+    }
+    std::sort(paths.begin(), paths.end());
+    paths.resize(std::min<std::size_t>(paths.size(), 3));
+    std::vector<RealFrame> frames;
+    for (const auto& path : paths) {
+        frames.push_back({.Path = path, .Truth = truth, .Width = 1080, .Height = 1920});
+    }
+    SolveRealFrames(frames);
+}
+
+// A header card as a number; the test fails when it is missing.
+double Card(const FitsImage& image, std::string_view keyword) {
+    const auto value = image.GetDouble({keyword});
+    EXPECT_TRUE(value) << keyword;
+    return value.value_or(0);
+}
+
+TEST(SolveCommandRealSky, SolvesTheMonoFrameToItsHeaderWcs) {
+    const std::string folder = SharedDataFolder("mono-rice");
+    if (folder.empty() || !std::filesystem::exists(RealSkyStarList())) {
+        GTEST_SKIP() << "the mono frame or the real star list are absent";
+    }
+    const auto path = std::filesystem::path(folder) / "star_test1.fit.fz";
+    // The header holds a crop's projection (reference pixel outside it) as CDELT and PC; its SIP terms are small
+    // over the crop and left out.
+    const FitsImage header = FitsReader::ReadHeaderOnly(path);
+    const double cdelt1 = Card(header, "CDELT1") * DegToRad;
+    const double cdelt2 = Card(header, "CDELT2") * DegToRad;
+    const Wcs truth({{{cdelt1 * Card(header, "PC1_1"), cdelt1 * Card(header, "PC1_2")},
+                      {cdelt2 * Card(header, "PC2_1"), cdelt2 * Card(header, "PC2_2")}}},
+                    Card(header, "CRVAL1") * DegToRad, Card(header, "CRVAL2") * DegToRad, Card(header, "CRPIX1") - 1,
+                    Card(header, "CRPIX2") - 1);
+    SolveRealFrames({{.Path = path, .Truth = truth, .Width = header.Width, .Height = header.Height}});
+}
+
+} // namespace
+} // namespace halvorn
