@@ -1,6 +1,7 @@
 #include "stores/SettingsJson.h"
 
 #include "common/InvariantNumber.h"
+#include "common/JsonText.h"
 #include "stores/AppSettings.h"
 
 #include <fmt/format.h>
@@ -190,88 +191,6 @@ template <> struct Fields<AppSettings> {
     }
 };
 
-// Text of a key or string value, escaped so that the file is plain ASCII and safe to embed anywhere.
-void AppendUnicodeEscape(std::string& out, std::uint32_t unit) {
-    out += fmt::format("\\u{:04X}", unit);
-}
-
-// Decodes one UTF-8 character at `at`; malformed bytes (which a JSON file cannot carry) become U+FFFD.
-std::uint32_t NextCodePoint(std::string_view text, std::size_t& at) {
-    constexpr std::uint32_t Replacement = 0xFFFD;
-    const auto lead = static_cast<unsigned char>(text[at++]);
-    if (lead < 0x80) {
-        return lead;
-    }
-    int extra = 0;
-    std::uint32_t point = 0;
-    std::uint32_t smallest = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        extra = 1, point = lead & 0x1F, smallest = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2, point = lead & 0x0F, smallest = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3, point = lead & 0x07, smallest = 0x10000;
-    } else {
-        return Replacement;
-    }
-    for (int i = 0; i < extra; ++i) {
-        if (at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) {
-            return Replacement;
-        }
-        point = (point << 6) | (static_cast<unsigned char>(text[at++]) & 0x3F);
-    }
-    const bool surrogate = point >= 0xD800 && point <= 0xDFFF;
-    return point < smallest || point > 0x10FFFF || surrogate ? Replacement : point;
-}
-
-void AppendString(std::string& out, std::string_view text) {
-    out += '"';
-    for (std::size_t at = 0; at < text.size();) {
-        const std::uint32_t point = NextCodePoint(text, at);
-        switch (point) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '"':
-        case '<':
-        case '>':
-        case '&':
-        case '\'':
-        case '+':
-        case '`':
-            AppendUnicodeEscape(out, point);
-            break;
-        default:
-            if (point < 0x20 || point >= 0x7F) {
-                if (point > 0xFFFF) {
-                    AppendUnicodeEscape(out, 0xD800 + ((point - 0x10000) >> 10));
-                    AppendUnicodeEscape(out, 0xDC00 + ((point - 0x10000) & 0x3FF));
-                } else {
-                    AppendUnicodeEscape(out, point);
-                }
-            } else {
-                out += static_cast<char>(point);
-            }
-        }
-    }
-    out += '"';
-}
-
 // Writes values as the settings file holds them (Layout::File) or as the one-line text form of a record
 // (Layout::Line: "Name { Key = value, ... }").
 class Writer {
@@ -306,8 +225,8 @@ public:
     void Value(int number, int) { m_out += fmt::format("{}", number); }
     void Value(std::int64_t number, std::int64_t) { m_out += fmt::format("{}", number); }
     void Value(IssueClass kinds, IssueClass) { m_out += fmt::format("{}", static_cast<std::int32_t>(kinds)); }
-    void Value(const std::string& text, const std::string&) { AppendString(m_out, text); }
-    void Value(const DateTimeStamp& time, const DateTimeStamp&) { AppendString(m_out, time.ToString()); }
+    void Value(const std::string& text, const std::string&) { AppendJsonString(m_out, text); }
+    void Value(const DateTimeStamp& time, const DateTimeStamp&) { AppendJsonString(m_out, time.ToString()); }
 
     void Value(const std::optional<double>& number, const std::optional<double>& fallback) {
         if (number && !std::isfinite(*number)) {
@@ -339,7 +258,7 @@ public:
         Open('{');
         for (const auto& [key, item] : map) {
             NextItem();
-            AppendString(m_out, key);
+            AppendJsonString(m_out, key);
             m_out += ": ";
             Value(item, item);
         }
@@ -391,7 +310,7 @@ private:
     template <typename Item> void RecordMember(std::string_view key, const Item& value, const Item& fallback) {
         NextItem();
         if (m_layout == Layout::File) {
-            AppendString(m_out, key);
+            AppendJsonString(m_out, key);
             m_out += ": ";
         } else {
             m_out += key;

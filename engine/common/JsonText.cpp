@@ -81,7 +81,63 @@ void AppendUnitEscape(std::string& out, char32_t unit) {
     out += fmt::format("\\u{:04X}", static_cast<std::uint32_t>(unit));
 }
 
-void AppendString(std::string& out, std::string_view text) {
+void AppendNumber(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        AppendJsonString(out, JsonDouble(value).get_ref<const std::string&>());
+    } else if (value == 0 && std::signbit(value)) {
+        // "-0" would read back as the integer 0; the fraction keeps the sign of a negative zero.
+        out += "-0.0";
+    } else {
+        out += FormatRoundTrip(value);
+    }
+}
+
+void Append(std::string& out, const Json& value) {
+    switch (value.type()) {
+    case Json::value_t::object: {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, member] : value.items()) {
+            if (!first) {
+                out += ',';
+            }
+            first = false;
+            AppendJsonString(out, key);
+            out += ':';
+            Append(out, member);
+        }
+        out += '}';
+        break;
+    }
+    case Json::value_t::array: {
+        out += '[';
+        bool first = true;
+        for (const auto& element : value) {
+            if (!first) {
+                out += ',';
+            }
+            first = false;
+            Append(out, element);
+        }
+        out += ']';
+        break;
+    }
+    case Json::value_t::string:
+        AppendJsonString(out, value.get_ref<const std::string&>());
+        break;
+    case Json::value_t::number_float:
+        AppendNumber(out, value.get<double>());
+        break;
+    default:
+        // null, true, false and integers: nlohmann's text is already exact and ASCII.
+        out += value.dump();
+        break;
+    }
+}
+
+} // namespace
+
+void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
     for (size_t position = 0; position < text.size();) {
         const auto [codePoint, length] = DecodeUtf8(text, position);
@@ -122,62 +178,6 @@ void AppendString(std::string& out, std::string_view text) {
     }
     out += '"';
 }
-
-void AppendNumber(std::string& out, double value) {
-    if (!std::isfinite(value)) {
-        AppendString(out, JsonDouble(value).get_ref<const std::string&>());
-    } else if (value == 0 && std::signbit(value)) {
-        // "-0" would read back as the integer 0; the fraction keeps the sign of a negative zero.
-        out += "-0.0";
-    } else {
-        out += FormatRoundTrip(value);
-    }
-}
-
-void Append(std::string& out, const Json& value) {
-    switch (value.type()) {
-    case Json::value_t::object: {
-        out += '{';
-        bool first = true;
-        for (const auto& [key, member] : value.items()) {
-            if (!first) {
-                out += ',';
-            }
-            first = false;
-            AppendString(out, key);
-            out += ':';
-            Append(out, member);
-        }
-        out += '}';
-        break;
-    }
-    case Json::value_t::array: {
-        out += '[';
-        bool first = true;
-        for (const auto& element : value) {
-            if (!first) {
-                out += ',';
-            }
-            first = false;
-            Append(out, element);
-        }
-        out += ']';
-        break;
-    }
-    case Json::value_t::string:
-        AppendString(out, value.get_ref<const std::string&>());
-        break;
-    case Json::value_t::number_float:
-        AppendNumber(out, value.get<double>());
-        break;
-    default:
-        // null, true, false and integers: nlohmann's text is already exact and ASCII.
-        out += value.dump();
-        break;
-    }
-}
-
-} // namespace
 
 std::string WriteJsonText(const nlohmann::ordered_json& value) {
     std::string out;

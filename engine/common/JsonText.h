@@ -19,6 +19,9 @@ namespace halvorn {
 // written as U+FFFD.
 std::string WriteJsonText(const nlohmann::ordered_json& value);
 
+// Appends one text as a JSON string in the escaped, printable-ASCII form described above.
+void AppendJsonString(std::string& out, std::string_view text);
+
 // Parses stored JSON text, keeping member order (a repeated name keeps its later value). Text that is not exactly
 // one JSON value (comments and trailing commas included) throws InvalidDataException.
 nlohmann::ordered_json ParseJsonText(std::string_view text);
