@@ -132,32 +132,32 @@ CompressionSpec ParseCompression(const std::string& text, int sampleBytes) {
     if (parts.size() < 2 || parts.size() > 3) {
         throw InvalidDataException("Invalid XISF compression " + text);
     }
-    CompressionSpec spec;
-    spec.Codec = parts[0];
-    spec.UncompressedSize = XisfText::ParseInt64(parts[1], "compression");
-    spec.ItemSize = sampleBytes;
+    CompressionSpec compression;
+    compression.Codec = parts[0];
+    compression.UncompressedSize = XisfText::ParseInt64(parts[1], "compression");
+    compression.ItemSize = sampleBytes;
     if (parts.size() == 3) {
         const auto itemSize = XisfText::ParseInt64(parts[2], "compression");
         if (itemSize < 1 || itemSize > std::numeric_limits<std::int32_t>::max()) {
             throw InvalidDataException("Invalid XISF compression " + text);
         }
-        spec.ItemSize = static_cast<int>(itemSize);
+        compression.ItemSize = static_cast<int>(itemSize);
     }
     constexpr std::string_view shuffleSuffix = "+sh";
-    if (spec.Codec.ends_with(shuffleSuffix)) {
-        spec.Shuffled = true;
-        spec.Codec.resize(spec.Codec.size() - shuffleSuffix.size());
+    if (compression.Codec.ends_with(shuffleSuffix)) {
+        compression.Shuffled = true;
+        compression.Codec.resize(compression.Codec.size() - shuffleSuffix.size());
     }
-    if (spec.UncompressedSize > MaxBlockBytes) {
+    if (compression.UncompressedSize > MaxBlockBytes) {
         ThrowFrameTooLarge();
     }
-    if (spec.UncompressedSize < 0) {
+    if (compression.UncompressedSize < 0) {
         throw InvalidDataException("Invalid XISF compression " + text);
     }
-    if (!IsKnownCodec(spec.Codec)) {
-        throw NotSupportedException("XISF compression " + spec.Codec);
+    if (!IsKnownCodec(compression.Codec)) {
+        throw NotSupportedException("XISF compression " + compression.Codec);
     }
-    return spec;
+    return compression;
 }
 
 // The sub-blocks laid end to end in the compressed and the decompressed data, each checked to lie inside both.
@@ -253,23 +253,25 @@ XisfBlock XisfBlock::Read(const ReadOnlyFile& file, const XisfImageInfo& info) {
         return {.Bytes = std::move(data), .Size = size};
     }
 
-    const auto spec = ParseCompression(*info.Compression, info.SampleBytes);
-    const auto blocks = LayOutBlocks(info.Subblocks, static_cast<std::int64_t>(data.size()), spec.UncompressedSize);
-    auto output = AllocateBytes(static_cast<std::size_t>(spec.UncompressedSize));
+    const auto compression = ParseCompression(*info.Compression, info.SampleBytes);
+    const auto blocks =
+        LayOutBlocks(info.Subblocks, static_cast<std::int64_t>(data.size()), compression.UncompressedSize);
+    auto output = AllocateBytes(static_cast<std::size_t>(compression.UncompressedSize));
     // Sub-blocks are independent streams: they decompress side by side.
     tbb::parallel_for(std::size_t{0}, blocks.size(), [&](std::size_t i) {
         const auto& block = blocks[i];
-        Decompress(spec.Codec,
+        Decompress(compression.Codec,
                    std::span<const std::byte>(data).subspan(static_cast<std::size_t>(block.CompressedOffset),
                                                             static_cast<std::size_t>(block.CompressedSize)),
                    std::span<std::byte>(output).subspan(static_cast<std::size_t>(block.Offset),
                                                         static_cast<std::size_t>(block.Size)));
     });
-    const bool shuffledSamples = spec.Shuffled && spec.ItemSize > 1 && spec.ItemSize == info.SampleBytes;
-    if (spec.Shuffled && spec.ItemSize > 1 && !shuffledSamples) {
-        output = Unshuffle(output, spec.ItemSize);
+    const bool shuffledSamples =
+        compression.Shuffled && compression.ItemSize > 1 && compression.ItemSize == info.SampleBytes;
+    if (compression.Shuffled && compression.ItemSize > 1 && !shuffledSamples) {
+        output = Unshuffle(output, compression.ItemSize);
     }
-    return {.Bytes = std::move(output), .Size = spec.UncompressedSize, .ShuffledSamples = shuffledSamples};
+    return {.Bytes = std::move(output), .Size = compression.UncompressedSize, .ShuffledSamples = shuffledSamples};
 }
 
 void XisfBlock::Decompress(std::string_view codec, std::span<const std::byte> source,

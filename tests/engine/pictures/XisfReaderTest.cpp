@@ -67,54 +67,54 @@ import numpy as np
 import lz4.block, zstandard
 
 folder = sys.argv[1]
-for spec in json.loads(sys.argv[2]):
-    w, h, c = spec['width'], spec['height'], spec['channels']
-    fmt = spec['format']
+for image in json.loads(sys.argv[2]):
+    w, h, c = image['width'], image['height'], image['channels']
+    fmt = image['format']
     dtype = {'UInt8': 'u1', 'UInt16': 'u2', 'UInt32': 'u4', 'UInt64': 'u8', 'Float32': 'f4', 'Float64': 'f8'}[fmt]
-    order = '>' if spec['bigEndian'] else '<'
+    order = '>' if image['bigEndian'] else '<'
     i = np.arange(w * h, dtype=np.int64)
-    planes = [(i * 7 + ch * 1000) % spec['modulus'] for ch in range(c)]
+    planes = [(i * 7 + ch * 1000) % image['modulus'] for ch in range(c)]
     if fmt.startswith('Float'):
-        planes = [p / spec['floatDivisor'] for p in planes]
-    array = np.stack(planes, axis=-1 if spec['normal'] else 0).astype(order + dtype)
+        planes = [p / image['floatDivisor'] for p in planes]
+    array = np.stack(planes, axis=-1 if image['normal'] else 0).astype(order + dtype)
     data = array.tobytes()
     item = array.dtype.itemsize
     attributes = 'geometry="%d:%d:%d" sampleFormat="%s"' % (w, h, c, fmt)
-    if spec['bigEndian']:
+    if image['bigEndian']:
         attributes += ' byteOrder="big"'
-    if spec['normal']:
+    if image['normal']:
         attributes += ' pixelStorage="Normal"'
-    if spec['bounds']:
-        attributes += ' bounds="%s"' % spec['bounds']
+    if image['bounds']:
+        attributes += ' bounds="%s"' % image['bounds']
     compression = ''
-    if spec['codec']:
-        if spec['shuffle']:
+    if image['codec']:
+        if image['shuffle']:
             data = np.frombuffer(data, np.uint8).reshape(-1, item).T.tobytes()
-        count = spec['subblocks'] or 1
+        count = image['subblocks'] or 1
         step = -(-len(data) // count)
         pieces = [data[k:k + step] for k in range(0, len(data), step)]
         def pack(piece):
-            if spec['codec'] == 'zlib':
+            if image['codec'] == 'zlib':
                 return zlib.compress(piece)
-            if spec['codec'] == 'lz4':
+            if image['codec'] == 'lz4':
                 return lz4.block.compress(piece, store_size=False)
-            if spec['codec'] == 'lz4hc':
+            if image['codec'] == 'lz4hc':
                 return lz4.block.compress(piece, store_size=False, mode='high_compression')
             return zstandard.ZstdCompressor().compress(piece)
         packed = [pack(p) for p in pieces]
-        compression = '%s%s:%d' % (spec['codec'], '+sh' if spec['shuffle'] else '', w * h * c * item)
-        if spec['shuffle']:
+        compression = '%s%s:%d' % (image['codec'], '+sh' if image['shuffle'] else '', w * h * c * item)
+        if image['shuffle']:
             compression += ':%d' % item
-        if spec['subblocks']:
+        if image['subblocks']:
             compression_blocks = ':'.join('%d,%d' % (len(q), len(p)) for q, p in zip(packed, pieces))
         data = b''.join(packed)
-    location = spec['location']
+    location = image['location']
     body = ''
     if location == 'attachment':
         location = 'attachment:65536:%d' % len(data)
     elif location == 'embedded':
         extra = (' compression="%s"' % compression) if compression else ''
-        if spec['codec'] and spec['subblocks']:
+        if image['codec'] and image['subblocks']:
             extra += ' subblocks="%s"' % compression_blocks
         body = '<Data encoding="base64"%s>%s</Data>' % (extra, base64.b64encode(data).decode())
     elif location == 'inline:base64':
@@ -123,15 +123,15 @@ for spec in json.loads(sys.argv[2]):
         body = data.hex()
     if compression and location != 'embedded':
         attributes += ' compression="%s"' % compression
-        if spec['subblocks']:
+        if image['subblocks']:
             attributes += ' subblocks="%s"' % compression_blocks
     xml = ('<?xml version="1.0" encoding="UTF-8"?><xisf version="1.0" xmlns="http://www.pixinsight.com/xisf">'
-           '<Image %s location="%s">%s%s</Image></xisf>') % (attributes, location, spec['children'], body)
+           '<Image %s location="%s">%s%s</Image></xisf>') % (attributes, location, image['children'], body)
     header = xml.encode()
     assert len(header) + 16 <= 65536
-    with open('%s/%s.xisf' % (folder, spec['name']), 'wb') as f:
+    with open('%s/%s.xisf' % (folder, image['name']), 'wb') as f:
         f.write(b'XISF0100' + len(header).to_bytes(4, 'little') + bytes(4) + header)
-        if spec['location'] == 'attachment':
+        if image['location'] == 'attachment':
             f.write(bytes(65536 - 16 - len(header)))
             f.write(data)
 )PY";
