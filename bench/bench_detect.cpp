@@ -1,6 +1,8 @@
 // Star detection on a generated 6000 x 4000 16-bit frame with about 3,000 stars over a sloping sky: the tile grid,
 // the saturation level and the detection, against reading the same frame from a FITS file in the page cache. The
 // ratio of detection time to read time is printed at the end.
+#include "support/BenchTimes.h"
+
 #include "measure/StarDetector.h"
 #include "measure/Stats.h"
 #include "pictures/FitsReader.h"
@@ -99,42 +101,19 @@ void ReadFrame(benchmark::State& state) {
 BENCHMARK(Detect)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Shows every run as usual and keeps its time per iteration for the ratio printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
+// Prints our time next to the reference time measured in the same run.
+void PrintRatio(const halvorn::bench::BenchTimes& times) {
+    const auto detect = times.find("Detect/real_time");
+    const auto read = times.find("ReadFrame/real_time");
+    if (detect != times.end() && read != times.end()) {
+        fmt::print("Detection takes {:.2f} times the read of the same frame (goal: at most 3)\n",
+                   detect->second / read->second);
     }
-
-    void PrintRatio() const {
-        const auto detect = m_times.find("Detect/real_time");
-        const auto read = m_times.find("ReadFrame/real_time");
-        if (detect != m_times.end() && read != m_times.end()) {
-            fmt::print("Detection takes {:.2f} times the read of the same frame (goal: at most 3)\n",
-                       detect->second / read->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    TheFrame();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio();
-    benchmark::Shutdown();
-    return 0;
+    return halvorn::bench::RunAndSummarise(
+        argc, argv, [] { TheFrame(); }, PrintRatio);
 }

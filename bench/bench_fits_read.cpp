@@ -1,5 +1,7 @@
 // Reading a 6000 x 4000 frame from the page cache into floats, unsigned 16-bit and 32-bit float, against cfitsio
 // reading the same files into floats. The ratio of our time to cfitsio's is printed at the end.
+#include "support/BenchTimes.h"
+
 #include "pictures/FitsReader.h"
 
 #include <benchmark/benchmark.h>
@@ -139,49 +141,26 @@ BENCHMARK(ReadPooled)->Arg(16)->Arg(-32)->UseRealTime()->Unit(benchmark::kMillis
 BENCHMARK(ReadUnpooled)->Arg(16)->Arg(-32)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadCfitsio)->Arg(16)->Arg(-32)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Shows every run as usual and keeps its time per iteration for the ratios printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
+// Prints our time next to the reference time measured in the same run.
+void PrintRatios(const halvorn::bench::BenchTimes& times) {
+    for (const int bitpix : {16, -32}) {
+        const auto peer = times.find(fmt::format("ReadCfitsio/{}/real_time", bitpix));
+        if (peer == times.end()) {
+            continue;
         }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatios() const {
-        for (const int bitpix : {16, -32}) {
-            const auto peer = m_times.find(fmt::format("ReadCfitsio/{}/real_time", bitpix));
-            if (peer == m_times.end()) {
-                continue;
-            }
-            for (const char* ours : {"ReadPooled", "ReadUnpooled"}) {
-                const auto mine = m_times.find(fmt::format("{}/{}/real_time", ours, bitpix));
-                if (mine != m_times.end()) {
-                    fmt::print("BITPIX {:>3}: {} takes {:.2f} of cfitsio's time\n", bitpix, ours,
-                               mine->second / peer->second);
-                }
+        for (const char* ours : {"ReadPooled", "ReadUnpooled"}) {
+            const auto mine = times.find(fmt::format("{}/{}/real_time", ours, bitpix));
+            if (mine != times.end()) {
+                fmt::print("BITPIX {:>3}: {} takes {:.2f} of cfitsio's time\n", bitpix, ours,
+                           mine->second / peer->second);
             }
         }
     }
-
-private:
-    std::map<std::string, double> m_times;
-};
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    TheFrames();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return halvorn::bench::RunAndSummarise(
+        argc, argv, [] { TheFrames(); }, PrintRatios);
 }

@@ -1,6 +1,8 @@
 // The main viewer's 1,600-pixel preview of 6000 x 4000 frames (mono, a three-plane colour cube and an RGGB mosaic)
 // with its automatic curve, timed next to reading the same frames from the page cache. The goal is a preview no
 // slower than reading the frame; the ratio of the two is printed at the end.
+#include "support/BenchTimes.h"
+
 #include "pictures/FitsReader.h"
 #include "pictures/Preview.h"
 
@@ -165,46 +167,21 @@ void Render(benchmark::State& state) {
 BENCHMARK(Read)->DenseRange(Mono, Mosaic)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Render)->DenseRange(Mono, Mosaic)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Shows every run as usual and keeps its time per iteration (the mean, when repeated) for the ratios printed at
-// the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
-            if ((run.run_type == Run::RT_Iteration || mean) && !run.error_occurred) {
-                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatios() const {
-        for (const Kind kind : {Mono, Cube, Mosaic}) {
-            const auto read = m_times.find(fmt::format("Read/{}/real_time", static_cast<int>(kind)));
-            const auto render = m_times.find(fmt::format("Render/{}/real_time", static_cast<int>(kind)));
-            if (read != m_times.end() && render != m_times.end()) {
-                fmt::print("{:>6}: the preview takes {:.2f} of the time to read the frame\n", KindNames[kind],
-                           render->second / read->second);
-            }
+// Prints our time next to the reference time measured in the same run.
+void PrintRatios(const halvorn::bench::BenchTimes& times) {
+    for (const Kind kind : {Mono, Cube, Mosaic}) {
+        const auto read = times.find(fmt::format("Read/{}/real_time", static_cast<int>(kind)));
+        const auto render = times.find(fmt::format("Render/{}/real_time", static_cast<int>(kind)));
+        if (read != times.end() && render != times.end()) {
+            fmt::print("{:>6}: the preview takes {:.2f} of the time to read the frame\n", KindNames[kind],
+                       render->second / read->second);
         }
     }
-
-private:
-    std::map<std::string, double> m_times;
-};
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    TheFrames();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return halvorn::bench::RunAndSummarise(
+        argc, argv, [] { TheFrames(); }, PrintRatios);
 }
