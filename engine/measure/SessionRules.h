@@ -1,11 +1,21 @@
 #pragma once
 
+#include "measure/Dimming.h"
 #include "measure/FrameResult.h"
+#include "measure/Glow.h"
 #include "measure/IssueClass.h"
+#include "measure/Rig.h"
 #include "measure/RuleSettings.h"
 
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace halvorn {
 
@@ -40,6 +50,79 @@ struct SessionRules {
 
     // "; eccentricity " and the Moffat eccentricity with two decimals (culture-free) when it is above 0; else "".
     static std::string MoffatNote(const FrameResult& frame);
+
+    // ---- Session grading: every frame against the other frames of its session and its rig's history ----
+
+    using Dimming = halvorn::Dimming;
+    // A frame's FWHM in arcseconds with the seeing part brought back to the zenith; absent when it has none.
+    using ZenithFunction = std::function<std::optional<double>(const FrameResult&)>;
+    using RigFunction = std::function<Rig(const FrameResult&)>;
+
+    // The second grading pass, after ApplyFrameVerdict of every frame: writes the session measurements and
+    // findings into the frames and turns the verdict of every frame with a reason to "bad" in every session large
+    // enough to be judged. History holds measured frames of earlier nights of the same rigs; it feeds only the rig
+    // baselines and is never written. Sessions are judged in parallel; the caller must not touch the frames
+    // meanwhile. The result depends neither on the thread count nor on earlier runs.
+    static void Apply(std::span<FrameResult* const> frames, const RuleSettings& settings,
+                      std::span<const FrameResult* const> history, const NumberCulture& culture);
+
+    // Instrument, Object, Filter, ExpTime and night joined by U+001F; the night is the date of DateObs less 12
+    // hours ("yyyy-MM-dd").
+    static std::string SessionKey(const FrameResult& frame);
+
+    // The rig of every frame that has a pixel scale above 0.
+    static std::unordered_map<const FrameResult*, Rig> RigKeys(std::span<const FrameResult* const> frames);
+
+    // For each rig, the part of the FWHM that is not seeing, arcseconds.
+    static std::map<Rig, double> InstrumentFloors(std::span<const FrameResult* const> frames,
+                                                  const RuleSettings& settings, const RigFunction& rigOf);
+
+    static std::optional<double> ZenithFwhm(const FrameResult& frame, double floor);
+
+    // RigFwhmRatio of the frames against the best their rig usually achieves (all = the frames and the history).
+    static void ApplyRigBaseline(std::span<FrameResult* const> frames, std::span<const FrameResult* const> all,
+                                 const RuleSettings& settings, const ZenithFunction& zenithOf, const RigFunction& rigOf,
+                                 const NumberCulture& culture);
+
+    // ---- Session checks: each takes the frames of one session in its list order ----
+
+    // Lets through a frame rejected only as trailed whose long axis is no longer than the session's sharp stars.
+    static void RelaxSharpTrails(std::span<FrameResult* const> frames, const RuleSettings& settings,
+                                 const NumberCulture& culture);
+    // Warns of runs of frames, in DateObs order, softer than the session's best.
+    static void WarnFocusDrift(std::span<FrameResult* const> frames, const RuleSettings& settings,
+                               const ZenithFunction& zenithOf, const NumberCulture& culture);
+    // Misshapen stars: the shape signature against the session's.
+    static void ApplyShapeDeviation(std::span<FrameResult* const> frames, const RuleSettings& settings,
+                                    const NumberCulture& culture);
+    // Star halos: the wing share against the session's stars of that size.
+    static void ApplyStarHalos(std::span<FrameResult* const> frames, const RuleSettings& settings,
+                               const NumberCulture& culture);
+    // Stars dimmer than the session's clear frames at that altitude, per pier side.
+    static void ApplyTransparency(std::span<FrameResult* const> frames, const RuleSettings& settings,
+                                  const NumberCulture& culture);
+    // The dimming of every frame of one pier side of a session: unmatched frames first, then the measured ones in
+    // list order. Kept with the first frame and given back while the same frames are asked again in the same
+    // order with the same minimum.
+    static std::vector<std::pair<FrameResult*, Dimming>> MeasureTransparency(std::span<FrameResult* const> frames,
+                                                                              int minFrames);
+    // Each frame's star offset to the anchor frame, directly or through its neighbours in DateObs order.
+    static std::unordered_map<const FrameResult*, StarOffset> OffsetsToAnchor(std::span<FrameResult* const> frames,
+                                                                             const FrameResult& anchor);
+    // The median ApFlux ratio of the stars matched to the reference stars at the offset; none below 30 matches.
+    static std::optional<double> MatchedFluxRatio(std::span<const Star> stars, std::span<const Star> reference,
+                                                  double dy, double dx);
+    // The clear-sky extinction (magnitudes per airmass) from (airmass, magnitude) pairs, near the typical k.
+    static double ExtinctionSlope(std::span<const std::pair<double, double>> pairs, double typical);
+    static double TypicalExtinction(std::string_view filter); // looked up on the filter text's key
+    // Filter trimmed and upper-cased (invariant rules); empty when missing.
+    static std::string FilterKey(const FrameResult& frame);
+    // Halo glow above the session's clearest frames.
+    static void ApplyHaloGlow(std::span<FrameResult* const> frames, const RuleSettings& settings,
+                              const NumberCulture& culture);
+    static double HaloGlowLimit(double haloRatio);
+    // Explains a frame with few stars as clouds, bright sky, softness or leaves it to the eye.
+    static void ReportFewStars(FrameResult& frame, const RuleSettings& settings, const NumberCulture& culture);
 };
 
 } // namespace halvorn
