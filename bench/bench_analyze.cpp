@@ -5,6 +5,7 @@
 #include "measure/FrameAnalyzer.h"
 #include "pictures/FitsImage.h"
 #include "pictures/FitsReader.h"
+#include "support/BusySky.h"
 #include "support/SyntheticFits.h"
 #include "support/SyntheticFrame.h"
 
@@ -35,30 +36,16 @@ constexpr int ProcessorsLeftFree = 1;
 class GeneratedFile {
 public:
     explicit GeneratedFile(bool bayer) {
-        testing::SyntheticFrameSettings settings{.Width = Width,
-                                                 .Height = Height,
-                                                 .Seed = 77,
-                                                 .SkyLevel = 1200,
-                                                 .SkyGradientX = 0.04,
-                                                 .SkyGradientY = -0.03,
-                                                 .ReadNoise = 12,
-                                                 .ShotNoise = true,
-                                                 .ClipLevel = 65535,
-                                                 .RoundToIntegers = true};
+        testing::SyntheticFrameSettings settings = bench::BusySkySettings({.Width = Width,
+                                                                           .Height = Height,
+                                                                           .StarCount = StarCount,
+                                                                           .Fwhm = bayer ? 5 : 3.5,
+                                                                           .Shape = testing::StarShape::Moffat,
+                                                                           .Beta = 4,
+                                                                           .Seed = 77});
         if (bayer) {
             settings.Bayer = testing::SyntheticBayer{.Pattern = "RGGB", .GainRed = 0.6, .GainBlue = 0.8};
         }
-        settings.Stars = testing::RandomStarField({.Count = StarCount,
-                                                   .Width = Width,
-                                                   .Height = Height,
-                                                   .Margin = 8,
-                                                   .MinFlux = 3000,
-                                                   .MaxFlux = 3e6,
-                                                   .Fwhm = bayer ? 5 : 3.5,
-                                                   .Elongation = 1.1,
-                                                   .Shape = testing::StarShape::Moffat,
-                                                   .Beta = 4,
-                                                   .Seed = 77});
         m_path = std::filesystem::temp_directory_path() /
                  ("bench_analyze_" + std::to_string(::getpid()) + (bayer ? "_rggb.fits" : "_mono.fits"));
         testing::WriteSyntheticFits(m_path, testing::MakeSyntheticFrame(settings).Image,

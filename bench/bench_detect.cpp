@@ -1,7 +1,9 @@
 // Star detection on a generated 6000 x 4000 16-bit frame with about 3,000 stars over a sloping sky: the tile grid,
 // the saturation level and the detection, against reading the same frame from a FITS file in the page cache. The
 // ratio of detection time to read time is printed at the end.
+#include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
+#include "support/BusySky.h"
 
 #include "measure/StarDetector.h"
 #include "measure/Stats.h"
@@ -25,47 +27,14 @@ using namespace halvorn;
 
 constexpr int Width = 6000;
 constexpr int Height = 4000;
-constexpr int StarCount = 3000;
 
 // The frame, generated once per run, and its FITS file in a temporary folder removed at exit.
 struct Frame {
-    testing::SyntheticFrame Generated;
-    std::filesystem::path Folder;
-    std::filesystem::path File;
+    testing::SyntheticFrame Generated = testing::MakeSyntheticFrame(bench::BusySkySettings({.Width = Width, .Height = Height}));
+    bench::BenchFolder Folder{"detect"};
+    std::filesystem::path File = Folder / "light.fits";
 
-    Frame() {
-        testing::SyntheticFrameSettings settings{.Width = Width,
-                                                 .Height = Height,
-                                                 .Seed = 2024,
-                                                 .SkyLevel = 1200,
-                                                 .SkyGradientX = 0.04,
-                                                 .SkyGradientY = -0.03,
-                                                 .ReadNoise = 12,
-                                                 .ShotNoise = true,
-                                                 .ClipLevel = 65535,
-                                                 .RoundToIntegers = true};
-        settings.Stars = testing::RandomStarField({.Count = StarCount,
-                                                   .Width = Width,
-                                                   .Height = Height,
-                                                   .Margin = 8,
-                                                   .MinFlux = 3000,
-                                                   .MaxFlux = 3e6,
-                                                   .Fwhm = 3.5,
-                                                   .Elongation = 1.1,
-                                                   .Seed = 2024});
-        Generated = testing::MakeSyntheticFrame(settings);
-        std::string pattern = (std::filesystem::temp_directory_path() / "halvorn-bench-detect-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a temporary folder");
-        }
-        Folder = pattern;
-        File = Folder / "light.fits";
-        testing::WriteSyntheticFits(File, Generated.Image, testing::FitsSamples::UnsignedShort);
-    }
-    ~Frame() {
-        std::error_code ignored;
-        std::filesystem::remove_all(Folder, ignored);
-    }
+    Frame() { testing::WriteSyntheticFits(File, Generated.Image, testing::FitsSamples::UnsignedShort); }
 };
 
 const Frame& TheFrame() {

@@ -1,5 +1,6 @@
 // Reading a 6000 x 4000 frame from the page cache into floats, unsigned 16-bit and 32-bit float, against cfitsio
 // reading the same files into floats. The ratio of our time to cfitsio's is printed at the end.
+#include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
 
 #include "pictures/FitsReader.h"
@@ -67,24 +68,15 @@ void WriteFrame(const std::filesystem::path& path, int bitpix) {
 
 // The frames, written once per run into a temporary folder that is removed at exit.
 struct Frames {
-    std::filesystem::path Folder;
+    halvorn::bench::BenchFolder Folder{"fits"};
     std::filesystem::path Unsigned16;
     std::filesystem::path Float32;
 
     Frames() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "halvorn-bench-fits-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a temporary folder");
-        }
-        Folder = pattern;
         Unsigned16 = Folder / "u16.fits";
         Float32 = Folder / "f32.fits";
         WriteFrame(Unsigned16, 16);
         WriteFrame(Float32, -32);
-    }
-    ~Frames() {
-        std::error_code ignored;
-        std::filesystem::remove_all(Folder, ignored);
     }
     const std::filesystem::path& Of(int bitpix) const { return bitpix == 16 ? Unsigned16 : Float32; }
 };

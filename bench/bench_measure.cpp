@@ -10,6 +10,7 @@
 #include "measure/StarDetector.h"
 #include "measure/StarProfile.h"
 #include "measure/Stats.h"
+#include "support/BusySky.h"
 #include "support/SyntheticFrame.h"
 
 #include <algorithm>
@@ -40,28 +41,8 @@ struct Frame {
     double Size = 0;
 
     Frame() {
-        testing::SyntheticFrameSettings settings{.Width = Width,
-                                                 .Height = Height,
-                                                 .Seed = 2024,
-                                                 .SkyLevel = 1200,
-                                                 .SkyGradientX = 0.04,
-                                                 .SkyGradientY = -0.03,
-                                                 .ReadNoise = 12,
-                                                 .ShotNoise = true,
-                                                 .ClipLevel = 65535,
-                                                 .RoundToIntegers = true};
-        settings.Stars = testing::RandomStarField({.Count = StarCount,
-                                                   .Width = Width,
-                                                   .Height = Height,
-                                                   .Margin = 8,
-                                                   .MinFlux = 3000,
-                                                   .MaxFlux = 3e6,
-                                                   .Fwhm = 3.5,
-                                                   .Elongation = 1.1,
-                                                   .Shape = testing::StarShape::Moffat,
-                                                   .Beta = 4,
-                                                   .Seed = 2024});
-        Generated = testing::MakeSyntheticFrame(settings);
+        Generated = testing::MakeSyntheticFrame(bench::BusySkySettings(
+            {.Width = Width, .Height = Height, .StarCount = StarCount, .Shape = testing::StarShape::Moffat, .Beta = 4}));
         const FitsImage& image = Generated.Image;
         const TileBackground grid = StarDetector::ComputeTileBackground(image, StarDetector::DefaultTileSize);
         Saturation = StarDetector::SaturationLevel(image, Stats::MaxOrZero(image.Data));

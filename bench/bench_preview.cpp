@@ -1,6 +1,7 @@
 // The main viewer's 1,600-pixel preview of 6000 x 4000 frames (mono, a three-plane colour cube and an RGGB mosaic)
 // with its automatic curve, timed next to reading the same frames from the page cache. The goal is a preview no
 // slower than reading the frame; the ratio of the two is printed at the end.
+#include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
 
 #include "pictures/FitsReader.h"
@@ -116,25 +117,16 @@ void WriteFrame(const std::filesystem::path& path, Kind kind) {
 
 // The frames, written once per run into a temporary folder that is removed at exit, and read once to be rendered.
 struct Frames {
-    std::filesystem::path Folder;
+    halvorn::bench::BenchFolder Folder{"preview"};
     std::filesystem::path Paths[3];
     halvorn::FitsImage Images[3];
 
     Frames() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "halvorn-bench-preview-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a temporary folder");
-        }
-        Folder = pattern;
         for (const Kind kind : {Mono, Cube, Mosaic}) {
             Paths[kind] = Folder / fmt::format("{}.fits", KindNames[kind]);
             WriteFrame(Paths[kind], kind);
             Images[kind] = halvorn::FitsReader::Read(Paths[kind]);
         }
-    }
-    ~Frames() {
-        std::error_code ignored;
-        std::filesystem::remove_all(Folder, ignored);
     }
 };
 

@@ -1,6 +1,7 @@
 // Blind plate solving on a generated sky: the solver's star extraction on a 6000 x 4000 16-bit frame, a solve of
 // the star list of a 1200 x 900 picture (5"/px), and the worst case, a star list that no sky gives, which tries
 // every pattern (the 2 s time budget per solve must hold it).
+#include "support/BenchFolder.h"
 #include "solve/PlateSolver.h"
 #include "solve/SolverExtractor.h"
 #include "solve/StarDatabase.h"
@@ -30,17 +31,12 @@ constexpr int PictureCount = 8;
 // A sky of 20,000 stars within 5 degrees of (150, 35), its database in a temporary folder removed at exit, and
 // star lists of pictures of it.
 struct Sky {
-    std::filesystem::path Folder;
+    bench::BenchFolder Folder{"solve"};
     std::shared_ptr<const StarDatabase> Database;
     std::vector<std::vector<SolveStar>> Pictures;
     std::vector<SolveStar> Nowhere;
 
     Sky() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "halvorn-bench-solve-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a temporary folder");
-        }
-        Folder = pattern;
         const auto catalogue =
             testing::RandomSkyRegion({.RaDeg = 150, .DecDeg = 35, .RadiusDeg = 5, .Count = 20000, .Seed = 42});
         StarDatabaseBuilder::Build(catalogue, {}, Folder / "sky.vddb");
@@ -51,11 +47,6 @@ struct Sky {
             Pictures.push_back(testing::PictureStars(catalogue, wcs, {.Seed = static_cast<std::uint64_t>(i)}));
         }
         Nowhere = testing::RandomPictureStars(150, PictureWidth, PictureHeight, 99);
-    }
-    ~Sky() {
-        Database.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(Folder, ignored);
     }
 };
 
