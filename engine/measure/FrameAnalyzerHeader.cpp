@@ -1,13 +1,13 @@
 // The header facts of a frame: the type guessed from its names, the pixel scale and the target's altitude.
 #include "measure/FrameAnalyzer.h"
 
+#include "measure/ObservationTime.h"
 #include "measure/Rounding.h"
 #include "pictures/FitsImage.h"
 #include "pictures/FitsReader.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -26,6 +26,8 @@ constexpr double MetreApertureBelow = 5; // an aperture below this many units is
 constexpr double MillimetresPerMetre = 1000;
 constexpr double J2000JulianDate = 2451545;
 constexpr double OleEpochJulianDate = 2415018.5; // 1899-12-30 00:00 UT
+constexpr double SecondsPerMinute = 60;
+constexpr double SecondsPerDay = 86400;
 constexpr double SiderealDegreesPerDay = 360.98564736629;
 constexpr double SiderealDegreesAtJ2000 = 280.46061837;
 constexpr double MinAirmassAltitude = 3; // degrees: below it 1 / sin(alt) is no airmass
@@ -103,92 +105,16 @@ std::optional<std::string> TypeOfFolderName(const std::vector<std::string>& word
     return std::nullopt;
 }
 
-// Reads exactly `digits` decimal digits at text[at...].
-std::optional<int> Digits(std::string_view text, std::size_t at, std::size_t digits) {
-    if (at + digits > text.size()) {
-        return std::nullopt;
-    }
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data() + at, text.data() + at + digits, value);
-    if (error != std::errc() || end != text.data() + at + digits || text[at] == '-' || text[at] == '+') {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// Days from 1970-01-01 of a proleptic Gregorian date.
-std::int64_t DaysFromCivil(std::int64_t year, int month, int day) {
-    year -= month <= 2 ? 1 : 0;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const std::int64_t yearOfEra = year - era * 400;
-    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-int DaysInMonth(int year, int month) {
-    static constexpr std::array<int, 12> Days{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : Days[static_cast<std::size_t>(month - 1)];
-}
-
-// The Julian date of a header date and time, "YYYY-MM-DD" optionally followed by "T" or a blank and
-// "hh:mm[:ss[.fff]]" and an optional "Z", taken as universal time. None for any other text.
+// The Julian date of a header date and time (ObservationTime), a time without a zone taken as universal time.
+// None for any other text.
 std::optional<double> JulianDateOf(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && text.back() == ' ') {
-        text.remove_suffix(1);
-    }
-    if (!text.empty() && (text.back() == 'Z' || text.back() == 'z')) {
-        text.remove_suffix(1);
-    }
-    const auto year = Digits(text, 0, 4);
-    const auto month = Digits(text, 5, 2);
-    const auto day = Digits(text, 8, 2);
-    if (!year || !month || !day || text[4] != '-' || text[7] != '-' || *month < 1 || *month > 12 || *day < 1 ||
-        *day > DaysInMonth(*year, *month)) {
+    const auto time = ObservationTime::Parse(text);
+    if (!time) {
         return std::nullopt;
     }
-    double seconds = 0;
-    if (text.size() > 10) {
-        if ((text[10] != 'T' && text[10] != ' ') || text.size() < 16 || text[13] != ':') {
-            return std::nullopt;
-        }
-        const auto hour = Digits(text, 11, 2);
-        const auto minute = Digits(text, 14, 2);
-        if (!hour || !minute || *hour > 23 || *minute > 59) {
-            return std::nullopt;
-        }
-        double second = 0;
-        if (text.size() > 16) {
-            if (text[16] != ':' || text.size() < 19) {
-                return std::nullopt;
-            }
-            const auto whole = Digits(text, 17, 2);
-            if (!whole || *whole > 59) {
-                return std::nullopt;
-            }
-            second = *whole;
-            if (text.size() > 19) {
-                if (text[19] != '.' || text.size() == 20) {
-                    return std::nullopt;
-                }
-                double scale = 0.1;
-                for (std::size_t i = 20; i < text.size(); ++i) {
-                    if (text[i] < '0' || text[i] > '9') {
-                        return std::nullopt;
-                    }
-                    second += (text[i] - '0') * scale;
-                    scale /= 10;
-                }
-            }
-        }
-        seconds = *hour * 3600.0 + *minute * 60.0 + second;
-    }
+    const double seconds = time->Seconds - time->OffsetMinutes.value_or(0) * SecondsPerMinute;
     const double oleDate =
-        static_cast<double>(DaysFromCivil(*year, *month, *day) - DaysFromCivil(1899, 12, 30)) + seconds / 86400;
+        static_cast<double>(time->Days - ObservationTime::DaysFromCivil(1899, 12, 30)) + seconds / SecondsPerDay;
     return oleDate + OleEpochJulianDate;
 }
 
