@@ -21,6 +21,8 @@
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
+#include <utility>
+#include <vector>
 
 namespace halvorn {
 
@@ -71,6 +73,92 @@ template <typename Transform> double MedianOf(std::span<const float> samples, co
     std::vector<double> values(samples.size());
     std::transform(samples.begin(), samples.end(), values.begin(), transform);
     return Stats::Median(std::span<double>(values));
+}
+
+// The largest sample a camera writes; tiles of whole numbers from 0 to this are counted rather than selected among.
+constexpr float LargestCameraSample = 65535;
+
+// The median and the median absolute deviation of a tile from a count of each value, when every sample is a whole
+// number from 0 to 65535 (as a camera writes them); none otherwise. Counting costs one pass over the tile where
+// selecting costs several, and both give the same numbers: the median of whole numbers is a whole or half number,
+// so every deviation is exact in double arithmetic. `counts` holds 65536 zeros and is left so.
+std::optional<std::pair<double, double>> WholeNumberStats(std::span<const float> samples,
+                                                          std::vector<std::uint32_t>& counts) {
+    if (samples.empty()) {
+        return std::nullopt;
+    }
+    std::uint32_t* const table = counts.data();
+    std::int32_t low = static_cast<std::int32_t>(LargestCameraSample);
+    std::int32_t high = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const float sample = samples[i];
+        // NaN fails the range test; the conversion is defined once the sample is in range.
+        const bool inRange = sample >= 0 && sample <= LargestCameraSample;
+        const std::int32_t value = inRange ? static_cast<std::int32_t>(sample) : 0;
+        if (!inRange || static_cast<float>(value) != sample) {
+            // Not a camera's tile: take back the counts made so far.
+            for (std::size_t j = 0; j < i; ++j) {
+                table[static_cast<std::uint32_t>(static_cast<std::int32_t>(samples[j]))] = 0;
+            }
+            return std::nullopt;
+        }
+        ++table[static_cast<std::uint32_t>(value)];
+        low = std::min(low, value);
+        high = std::max(high, value);
+    }
+    const std::size_t n = samples.size();
+    const std::size_t k = n / 2;
+    const bool even = n % 2 == 0;
+
+    // The values at the ranks the median needs: k - 1 and k for an even count, k for an odd one.
+    const std::size_t firstRank = even ? k - 1 : k;
+    std::int64_t atFirst = low;
+    std::int64_t atK = low;
+    std::size_t seen = 0;
+    for (std::int64_t value = low; value <= high; ++value) {
+        const std::size_t next = seen + counts[static_cast<std::size_t>(value)];
+        if (seen <= firstRank && firstRank < next) {
+            atFirst = value;
+        }
+        if (seen <= k && k < next) {
+            atK = value;
+            break;
+        }
+        seen = next;
+    }
+    const double median = even ? (static_cast<double>(atFirst) + static_cast<double>(atK)) / 2
+                               : static_cast<double>(atK);
+
+    // Deviations in half units: t = |2 v - 2 m| takes only values of the parity of 2 m; walk them upwards.
+    const auto twiceMedian = static_cast<std::int64_t>(2 * median);
+    const auto countAt = [&](std::int64_t value) -> std::size_t {
+        return value < low || value > high ? 0 : counts[static_cast<std::size_t>(value)];
+    };
+    std::int64_t deviationFirst = 0;
+    std::int64_t deviationK = 0;
+    seen = 0;
+    for (std::int64_t t = twiceMedian % 2;; t += 2) {
+        std::size_t here = countAt((twiceMedian - t) / 2);
+        if (t > 0) {
+            here += countAt((twiceMedian + t) / 2);
+        }
+        const std::size_t next = seen + here;
+        if (seen <= firstRank && firstRank < next) {
+            deviationFirst = t;
+        }
+        if (seen <= k && k < next) {
+            deviationK = t;
+            break;
+        }
+        seen = next;
+    }
+    const double deviation = even ? (static_cast<double>(deviationFirst) + static_cast<double>(deviationK)) / 4
+                                  : static_cast<double>(deviationK) / 2;
+
+    for (std::int64_t value = low; value <= high; ++value) {
+        counts[static_cast<std::size_t>(value)] = 0;
+    }
+    return std::pair{median, deviation};
 }
 
 // Raises every tile noise to the grid's floor: half the median positive noise, and never below LeastNoise, so a
@@ -223,8 +311,11 @@ TileBackground StarDetector::ComputeTileBackground(std::span<const float> plane,
     // statistics read each sample as a double anyway.
     tbb::enumerable_thread_specific<std::vector<float>> buffers(
         [&] { return std::vector<float>(static_cast<std::size_t>(tileWidth) * static_cast<std::size_t>(tileHeight)); });
+    tbb::enumerable_thread_specific<std::vector<std::uint32_t>> valueCounts(
+        [] { return std::vector<std::uint32_t>(static_cast<std::size_t>(LargestCameraSample) + 1); });
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tiles, 1), [&](const tbb::blocked_range<std::size_t>& range) {
         std::vector<float>& buffer = buffers.local();
+        std::vector<std::uint32_t>& counts = valueCounts.local();
         for (std::size_t tile = range.begin(); tile != range.end(); ++tile) {
             const int r = static_cast<int>(tile / static_cast<std::size_t>(grid.Cols));
             const int c = static_cast<int>(tile % static_cast<std::size_t>(grid.Cols));
@@ -238,6 +329,11 @@ TileBackground StarDetector::ComputeTileBackground(std::span<const float> plane,
                 next = std::copy(row + x0, row + x1, next);
             }
             const std::span<const float> samples(buffer.data(), next);
+            if (const auto stats = WholeNumberStats(samples, counts)) {
+                grid.Medians[tile] = ToFloat(stats->first);
+                grid.Noise[tile] = ToFloat(MadToSigma * stats->second);
+                continue;
+            }
             const double median = MedianOf(samples, [](float sample) { return static_cast<double>(sample); });
             const double deviation =
                 MedianOf(samples, [median](float sample) { return std::abs(static_cast<double>(sample) - median); });

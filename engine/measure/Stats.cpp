@@ -4,6 +4,7 @@
 #include "measure/SampledMedian.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <stdexcept>
@@ -110,11 +111,22 @@ double Stats::MaxOrZero(std::span<const float> values) {
     return tbb::parallel_reduce(
         tbb::blocked_range<std::size_t>(0, values.size(), MaxBlockSize), 0.0,
         [&](const tbb::blocked_range<std::size_t>& block, double best) {
-            for (std::size_t i = block.begin(); i != block.end(); ++i) {
-                // A NaN fails the comparison and is skipped.
-                if (values[i] > best) {
-                    best = values[i];
+            // Eight running maxima, compared as floats (exactly as the doubles they stand for), let the compiler
+            // use vector compares; a NaN fails each comparison and is skipped.
+            constexpr std::size_t Lanes = 8;
+            std::array<float, Lanes> lanes{};
+            std::size_t i = block.begin();
+            for (; i + Lanes <= block.end(); i += Lanes) {
+                for (std::size_t lane = 0; lane < Lanes; ++lane) {
+                    const float value = values[i + lane];
+                    lanes[lane] = value > lanes[lane] ? value : lanes[lane];
                 }
+            }
+            for (; i != block.end(); ++i) {
+                lanes[0] = values[i] > lanes[0] ? values[i] : lanes[0];
+            }
+            for (const float lane : lanes) {
+                best = std::max(best, static_cast<double>(lane));
             }
             return best;
         },

@@ -143,18 +143,13 @@ TEST(StarDetector, TileMediansFollowAKnownGradient) {
     }
 }
 
-TEST(StarDetector, TileStatisticsFollowTheirDefinitionOnRoughData) {
-    // Sky with stars, NaN holes and a few infinite samples, in tiles cut at the edges.
-    SyntheticFrameSettings settings = StarField(700, 530, 60, 77);
-    settings.RoundToIntegers = true;
-    FitsImage image = std::move(MakeSyntheticFrame(settings).Image);
-    for (std::size_t i = 0; i < image.Data.size(); i += 97) {
-        image.Data[i] = i % 3 == 0 ? std::numeric_limits<float>::infinity() : NaN;
-    }
-    Fill(image, 600, 0, 100, 140, NaN); // most of one corner tile lost
-    const TileBackground grid = StarDetector::ComputeTileBackground(image, 128);
-    ASSERT_EQ(grid.Rows, 5);
-    ASSERT_EQ(grid.Cols, 6);
+// Checks every tile's median and noise (with the grid's floor) against their definitions, computed by sorting.
+void ExpectTileStatisticsByDefinition(const FitsImage& image, int tileSize) {
+    const TileBackground grid = StarDetector::ComputeTileBackground(image, tileSize);
+    const int width = image.Width;
+    const int height = image.Height;
+    ASSERT_EQ(grid.Rows, (height + tileSize - 1) / tileSize);
+    ASSERT_EQ(grid.Cols, (width + tileSize - 1) / tileSize);
     const auto sortedMedian = [](std::vector<double> values) {
         std::sort(values.begin(), values.end(), NanOrder{});
         const std::size_t k = values.size() / 2;
@@ -164,9 +159,9 @@ TEST(StarDetector, TileStatisticsFollowTheirDefinitionOnRoughData) {
     for (int r = 0; r < grid.Rows; ++r) {
         for (int c = 0; c < grid.Cols; ++c) {
             std::vector<double> tile;
-            for (int y = r * 128; y < std::min(530, (r + 1) * 128); ++y) {
-                for (int x = c * 128; x < std::min(700, (c + 1) * 128); ++x) {
-                    tile.push_back(image.Data[static_cast<std::size_t>(y) * 700 + x]);
+            for (int y = r * tileSize; y < std::min(height, (r + 1) * tileSize); ++y) {
+                for (int x = c * tileSize; x < std::min(width, (c + 1) * tileSize); ++x) {
+                    tile.push_back(image.Data[static_cast<std::size_t>(y) * width + x]);
                 }
             }
             const double median = sortedMedian(tile);
@@ -176,7 +171,7 @@ TEST(StarDetector, TileStatisticsFollowTheirDefinitionOnRoughData) {
             const std::size_t at = static_cast<std::size_t>(r * grid.Cols + c);
             const float expected = static_cast<float>(median);
             EXPECT_TRUE(grid.Medians[at] == expected || (std::isnan(grid.Medians[at]) && std::isnan(expected)))
-                << "tile " << r << "," << c;
+                << "tile " << r << "," << c << ": " << grid.Medians[at] << " against " << expected;
             noise.push_back(static_cast<float>(1.4826 * sortedMedian(tile)));
         }
     }
@@ -190,6 +185,38 @@ TEST(StarDetector, TileStatisticsFollowTheirDefinitionOnRoughData) {
     const auto floor = static_cast<float>(0.5 * sortedMedian(positive));
     for (std::size_t i = 0; i < noise.size(); ++i) {
         EXPECT_EQ(grid.Noise[i], std::isnan(noise[i]) ? floor : std::max(noise[i], floor)) << "tile " << i;
+    }
+}
+
+TEST(StarDetector, TileStatisticsFollowTheirDefinitionOnRoughData) {
+    // Sky with stars, NaN holes and a few infinite samples, in tiles cut at the edges.
+    SyntheticFrameSettings settings = StarField(700, 530, 60, 77);
+    settings.RoundToIntegers = true;
+    FitsImage image = std::move(MakeSyntheticFrame(settings).Image);
+    for (std::size_t i = 0; i < image.Data.size(); i += 97) {
+        image.Data[i] = i % 3 == 0 ? std::numeric_limits<float>::infinity() : NaN;
+    }
+    Fill(image, 600, 0, 100, 140, NaN); // most of one corner tile lost
+    ExpectTileStatisticsByDefinition(image, 128);
+}
+
+TEST(StarDetector, TileStatisticsFollowTheirDefinitionOnCameraData) {
+    // Camera frames hold whole numbers from 0 to 65535; tiles with an odd and an even count of samples, a tile
+    // clipped at both ends of the range, a sky so faint that half the samples are 0, and tiles where one sample
+    // leaves the camera's range or is not whole.
+    for (const double sky : {1000.0, 3.0}) {
+        SyntheticFrameSettings settings = StarField(701, 531, 60, 78);
+        settings.SkyLevel = sky;
+        settings.ClipLevel = 65535;
+        settings.RoundToIntegers = true;
+        FitsImage image = std::move(MakeSyntheticFrame(settings).Image);
+        Fill(image, 0, 0, 128, 64, 65535);
+        Fill(image, 0, 64, 128, 64, 0);
+        image.Data[static_cast<std::size_t>(200) * 701 + 300] = 65536;
+        image.Data[static_cast<std::size_t>(300) * 701 + 500] = -1;
+        image.Data[static_cast<std::size_t>(450) * 701 + 100] = 1000.5f;
+        SCOPED_TRACE(sky);
+        ExpectTileStatisticsByDefinition(image, 128);
     }
 }
 
