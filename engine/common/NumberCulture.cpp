@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <stdexcept>
@@ -15,12 +16,39 @@ namespace {
 constexpr int SignificantDigits = 15;
 constexpr int FirstRoundedUp = 5;
 
+// Percent patterns carry at most this many decimals ("P0" to "P99").
+constexpr std::size_t PercentDigitsMax = 2;
+// A percentage is the value times 10^2: its decimal point moves two places.
+constexpr int PercentShift = 2;
+constexpr std::string_view NumberPlaceholder = "n";
+
 struct Pattern {
-    int Required = 0; // decimals always written
-    int Optional = 0; // further decimals written only when not zero
+    int Required = 0;     // decimals always written
+    int Optional = 0;     // further decimals written only when not zero
+    bool Percent = false; // the value is written as a percentage
 };
 
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// "P" followed by one or two digits: the number of decimals of the percentage.
+Pattern ParsePercentPattern(std::string_view pattern) {
+    const std::string_view digits = pattern.substr(1);
+    if (digits.empty() || digits.size() > PercentDigitsMax || !std::all_of(digits.begin(), digits.end(), IsDigit)) {
+        throw std::invalid_argument(fmt::format("Unsupported number pattern \"{}\"", pattern));
+    }
+    Pattern parsed{.Percent = true};
+    for (const char digit : digits) {
+        parsed.Required = parsed.Required * 10 + (digit - '0');
+    }
+    return parsed;
+}
+
 Pattern ParsePattern(std::string_view pattern) {
+    if (!pattern.empty() && pattern.front() == 'P') {
+        return ParsePercentPattern(pattern);
+    }
     Pattern parsed;
     if (pattern.empty() || pattern.front() != '0') {
         throw std::invalid_argument(fmt::format("Unsupported number pattern \"{}\"", pattern));
@@ -114,11 +142,19 @@ std::string NumberCulture::Format(double value, std::string_view pattern) const 
         return value > 0 ? PositiveInfinitySymbol : NegativeInfinitySymbol;
     }
     Digits digits = SignificantDigitsOf(std::abs(value));
+    if (parsed.Percent) {
+        // Moving the point keeps the decimal digits exact, where multiplying by 100 could round them.
+        digits.Point += PercentShift;
+    }
     RoundTo(digits, parsed.Required + parsed.Optional);
 
     std::string whole;
     for (long i = 0; i < digits.Point; ++i) {
         whole += static_cast<char>('0' + DigitAt(digits, i));
+    }
+    // Zero's single digit moved by a percent shift leaves leading zeros: one stays.
+    while (whole.size() > 1 && whole.front() == '0') {
+        whole.erase(0, 1);
     }
     if (whole.empty()) {
         whole.push_back('0');
@@ -139,13 +175,22 @@ std::string NumberCulture::Format(double value, std::string_view pattern) const 
     if (!fraction.empty()) {
         text += DecimalSeparator + fraction;
     }
-    return text;
+    if (!parsed.Percent) {
+        return text;
+    }
+    std::string percent = PercentPattern;
+    const std::size_t placeholder = percent.find(NumberPlaceholder);
+    if (placeholder == std::string::npos) {
+        return text + percent;
+    }
+    return percent.replace(placeholder, NumberPlaceholder.size(), text);
 }
 
 std::string NumberCulture::ToString() const {
     return fmt::format("NumberCulture {{ DecimalSeparator = \"{}\", NegativeSign = \"{}\", NaNSymbol = \"{}\", "
-                       "PositiveInfinitySymbol = \"{}\", NegativeInfinitySymbol = \"{}\" }}",
-                       DecimalSeparator, NegativeSign, NaNSymbol, PositiveInfinitySymbol, NegativeInfinitySymbol);
+                       "PositiveInfinitySymbol = \"{}\", NegativeInfinitySymbol = \"{}\", PercentPattern = \"{}\" }}",
+                       DecimalSeparator, NegativeSign, NaNSymbol, PositiveInfinitySymbol, NegativeInfinitySymbol,
+                       PercentPattern);
 }
 
 } // namespace halvorn

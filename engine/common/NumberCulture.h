@@ -5,15 +5,19 @@
 
 namespace halvorn {
 
-// How numbers are written in texts people read (grading findings): the user's decimal separator, minus sign and
-// the words for values that are not numbers. The program fills one from the user's locale; the engine never looks
-// the locale up itself, and tests use Invariant().
+// How numbers are written in texts people read (grading findings): the user's decimal separator, minus sign, the
+// form of a percentage and the words for values that are not numbers. The program fills one from the user's
+// locale; the engine never looks the locale up itself, and tests use Invariant().
 struct NumberCulture {
     std::string DecimalSeparator = ".";
     std::string NegativeSign = "-";
     std::string NaNSymbol = "NaN";
     std::string PositiveInfinitySymbol = "Infinity";
     std::string NegativeInfinitySymbol = "-Infinity";
+    // How a percentage is written: the first "n" stands for the number (with its sign), everything else is written
+    // as it is ("n %", "n%", "%n", "% n", with the culture's own spaces); a pattern without an "n" follows the
+    // number.
+    std::string PercentPattern = "n %";
 
     // The culture-free form: "." and "-", no grouping.
     static const NumberCulture& Invariant();
@@ -22,8 +26,13 @@ struct NumberCulture {
     // optional separator, then required decimals "0" and optional ones "#"). The value is first taken to 15
     // significant digits and then rounded to the pattern's decimals with halves away from zero, so 0.15 with
     // "0.0" is "0.2" and 2.5 with "0" is "3". Optional decimals that end in zeros are dropped; a value that
-    // rounds to zero has no minus sign; there is no digit grouping. Throws std::invalid_argument for any other
-    // pattern.
+    // rounds to zero has no minus sign; there is no digit grouping.
+    //
+    // The percent patterns "P0", "P1", ... write the value times 100 with that many decimals, rounded the same
+    // way, in the culture's PercentPattern: 0.45 with "P0" is "45 %" and 0.005 is "1 %" in the invariant culture.
+    // Not a number and the infinities are written as their symbols alone.
+    //
+    // Throws std::invalid_argument for any other pattern.
     std::string Format(double value, std::string_view pattern) const;
 
     bool operator==(const NumberCulture&) const = default;

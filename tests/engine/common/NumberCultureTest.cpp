@@ -63,8 +63,39 @@ TEST(NumberCulture, WritesTheCulturesSeparatorSignAndSymbols) {
     EXPECT_EQ(NumberCulture::Invariant().Format(std::numeric_limits<double>::infinity(), "0"), "Infinity");
 }
 
+TEST(NumberCulture, WritesPercentagesWithoutMultiplyingErrors) {
+    const FormatCase cases[] = {
+        {0.45, "P0", "45 %"},     //
+        {0.005, "P0", "1 %"},     // halves away from zero
+        {0.015, "P0", "2 %"},     //
+        {0.145, "P0", "15 %"},    // 0.145 x 100 is 14.499999999999998 as a double product
+        {0.0049, "P0", "0 %"},    //
+        {0, "P0", "0 %"},         // no leading zeros from the shifted point
+        {1, "P0", "100 %"},       //
+        {12.3456, "P0", "1235 %"}, //
+        {-0.456, "P0", "-46 %"},  //
+        {-0.004, "P0", "0 %"},    // rounds to zero: no minus sign
+        {0.12345, "P1", "12.3 %"}, //
+        {0.5, "P2", "50.00 %"},   //
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NumberCulture::Invariant().Format(c.Value, c.Pattern), c.Expected) << c.Value << " " << c.Pattern;
+    }
+    EXPECT_EQ(NumberCulture::Invariant().Format(std::nan(""), "P0"), "NaN");
+}
+
+TEST(NumberCulture, WritesPercentagesInTheCulturesForm) {
+    const NumberCulture english{.PercentPattern = "n%"};
+    const NumberCulture turkish{.DecimalSeparator = ",", .PercentPattern = "%n"};
+    const NumberCulture french{.DecimalSeparator = ",", .NegativeSign = "\u2212", .PercentPattern = "n\u202f%"};
+    EXPECT_EQ(english.Format(0.45, "P0"), "45%");
+    EXPECT_EQ(turkish.Format(0.125, "P1"), "%12,5");
+    EXPECT_EQ(french.Format(-0.5, "P0"), "\u221250\u202f%");
+    EXPECT_EQ(NumberCulture{.PercentPattern = " pct"}.Format(0.2, "P0"), "20 pct");
+}
+
 TEST(NumberCulture, RefusesOtherPatterns) {
-    for (const char* pattern : {"", "#", "0.", "0,0", "P0", "0.#0", "00", "N2"}) {
+    for (const char* pattern : {"", "#", "0.", "0,0", "P", "P100", "Px", "p0", "0.#0", "00", "N2"}) {
         EXPECT_THROW(NumberCulture::Invariant().Format(1, pattern), std::invalid_argument) << pattern;
     }
 }
