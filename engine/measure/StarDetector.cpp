@@ -78,35 +78,39 @@ template <typename Transform> double MedianOf(std::span<const float> samples, co
 // The largest sample a camera writes; tiles of whole numbers from 0 to this are counted rather than selected among.
 constexpr float LargestCameraSample = 65535;
 
-// The median and the median absolute deviation of a tile from a count of each value, when every sample is a whole
-// number from 0 to 65535 (as a camera writes them); none otherwise. Counting costs one pass over the tile where
-// selecting costs several, and both give the same numbers: the median of whole numbers is a whole or half number,
-// so every deviation is exact in double arithmetic. `counts` holds 65536 zeros and is left so.
-std::optional<std::pair<double, double>> WholeNumberStats(std::span<const float> samples,
-                                                          std::vector<std::uint32_t>& counts) {
-    if (samples.empty()) {
+// The median and the median absolute deviation of a tile (columns x0 to x1, rows y0 to y1, ends excluded) from a
+// count of each value, when every sample is a whole number from 0 to 65535 (as a camera writes them); none
+// otherwise. Counting reads the tile once where selecting copies it and passes over it several times, and both
+// give the same numbers: the median of whole numbers is a whole or half number, so every deviation is exact in
+// double arithmetic. `counts` holds 65536 zeros and is left so.
+std::optional<std::pair<double, double>> WholeNumberStats(std::span<const float> plane, std::size_t width, int x0,
+                                                          int x1, int y0, int y1, std::vector<std::uint32_t>& counts) {
+    if (x1 <= x0 || y1 <= y0) {
         return std::nullopt;
     }
     std::uint32_t* const table = counts.data();
     std::int32_t low = static_cast<std::int32_t>(LargestCameraSample);
     std::int32_t high = 0;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const float sample = samples[i];
-        // NaN fails the range test; the conversion is defined once the sample is in range.
-        const bool inRange = sample >= 0 && sample <= LargestCameraSample;
-        const std::int32_t value = inRange ? static_cast<std::int32_t>(sample) : 0;
-        if (!inRange || static_cast<float>(value) != sample) {
-            // Not a camera's tile: take back the counts made so far.
-            for (std::size_t j = 0; j < i; ++j) {
-                table[static_cast<std::uint32_t>(static_cast<std::int32_t>(samples[j]))] = 0;
+    for (int y = y0; y < y1; ++y) {
+        const float* row = plane.data() + static_cast<std::size_t>(y) * width;
+        for (int x = x0; x < x1; ++x) {
+            const float sample = row[x];
+            // NaN fails the range test; the conversion is defined once the sample is in range.
+            const bool inRange = sample >= 0 && sample <= LargestCameraSample;
+            const std::int32_t value = inRange ? static_cast<std::int32_t>(sample) : 0;
+            if (!inRange || static_cast<float>(value) != sample) {
+                // Not a camera's tile: take back the counts made so far, all between low and high.
+                if (low <= high) {
+                    std::fill(table + low, table + high + 1, 0u);
+                }
+                return std::nullopt;
             }
-            return std::nullopt;
+            ++table[static_cast<std::uint32_t>(value)];
+            low = std::min(low, value);
+            high = std::max(high, value);
         }
-        ++table[static_cast<std::uint32_t>(value)];
-        low = std::min(low, value);
-        high = std::max(high, value);
     }
-    const std::size_t n = samples.size();
+    const auto n = static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(y1 - y0);
     const std::size_t k = n / 2;
     const bool even = n % 2 == 0;
 
@@ -307,8 +311,9 @@ TileBackground StarDetector::ComputeTileBackground(std::span<const float> plane,
     const int tileHeight = std::min(tileSize, height);
     const auto w = static_cast<std::size_t>(width);
 
-    // Each worker copies a tile's samples into its own buffer, kept as floats: half the memory of doubles, and the
-    // statistics read each sample as a double anyway.
+    // Each worker counts the values of camera tiles in its own table; other tiles (scaled, NaN or negative
+    // samples) are copied into its own buffer, kept as floats: half the memory of doubles, and the statistics read
+    // each sample as a double anyway.
     tbb::enumerable_thread_specific<std::vector<float>> buffers(
         [&] { return std::vector<float>(static_cast<std::size_t>(tileWidth) * static_cast<std::size_t>(tileHeight)); });
     tbb::enumerable_thread_specific<std::vector<std::uint32_t>> valueCounts(
@@ -323,17 +328,17 @@ TileBackground StarDetector::ComputeTileBackground(std::span<const float> plane,
             const int y0 = r * tileSize;
             const int x1 = static_cast<int>(std::min<std::int64_t>(width, std::int64_t{x0} + tileSize));
             const int y1 = static_cast<int>(std::min<std::int64_t>(height, std::int64_t{y0} + tileSize));
+            if (const auto stats = WholeNumberStats(plane, w, x0, x1, y0, y1, counts)) {
+                grid.Medians[tile] = ToFloat(stats->first);
+                grid.Noise[tile] = ToFloat(MadToSigma * stats->second);
+                continue;
+            }
             float* next = buffer.data();
             for (int y = y0; y < y1; ++y) {
                 const float* row = plane.data() + static_cast<std::size_t>(y) * w;
                 next = std::copy(row + x0, row + x1, next);
             }
             const std::span<const float> samples(buffer.data(), next);
-            if (const auto stats = WholeNumberStats(samples, counts)) {
-                grid.Medians[tile] = ToFloat(stats->first);
-                grid.Noise[tile] = ToFloat(MadToSigma * stats->second);
-                continue;
-            }
             const double median = MedianOf(samples, [](float sample) { return static_cast<double>(sample); });
             const double deviation =
                 MedianOf(samples, [median](float sample) { return std::abs(static_cast<double>(sample) - median); });
