@@ -1,8 +1,10 @@
 #include "measure/SessionRules.h"
 
+#include "common/NumberCulture.h"
 #include "support/RecordPrinters.h"
 #include "support/UserFolders.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -156,6 +158,92 @@ TEST(SessionRules, ZenithFwhmTakesTheSeeingBackToTheZenith) {
     EXPECT_NEAR(*SessionRules::ZenithFwhm(Measured("A", 20.0, 1.0, 3.0), 0.0), std::sqrt(400 - s * s + 25), 1e-9);
     EXPECT_EQ(SessionRules::ZenithFwhm(Measured("A", 3.0, 0.0, 2.0), 0.0), std::nullopt);
     EXPECT_EQ(SessionRules::ZenithFwhm(Measured("A", 0.0, 1.0, 2.0), 0.0), std::nullopt);
+}
+
+FrameResult Filtered(std::optional<std::string> filter, double fwhmArcsec) {
+    FrameResult frame = Measured("Cam", fwhmArcsec, 1.0);
+    frame.Filter = std::move(filter);
+    return frame;
+}
+
+// The rig baseline of tonight's frames against them and the history, all of one rig, with no floor.
+void RunBaseline(std::vector<FrameResult>& tonight, const std::vector<FrameResult>& history,
+                 const RuleSettings& settings = {}) {
+    std::vector<FrameResult*> frames;
+    std::vector<const FrameResult*> all;
+    for (auto& frame : tonight) {
+        frames.push_back(&frame);
+        all.push_back(&frame);
+    }
+    for (const auto& frame : history) {
+        all.push_back(&frame);
+    }
+    SessionRules::ApplyRigBaseline(
+        frames, all, settings, [](const FrameResult& frame) { return SessionRules::ZenithFwhm(frame, 0); },
+        [](const FrameResult&) {
+            return Rig{"Cam", 1.0};
+        },
+        NumberCulture::Invariant());
+}
+
+std::vector<FrameResult> History(int count, std::optional<std::string> filter = "L") {
+    std::vector<FrameResult> history;
+    for (int i = 0; i < count; ++i) {
+        history.push_back(Filtered(filter, 2.0 + 0.05 * (i % 5)));
+    }
+    return history;
+}
+
+TEST(SessionRules, RigBaselineFindsFramesSoftForTheirRig) {
+    // Without a filter the frames share the empty filter key, whose factor is 1, and no filter is named.
+    std::vector<FrameResult> tonight{Filtered(std::nullopt, 2.1), Filtered(std::nullopt, 3.6)};
+    tonight[0].RigFwhmRatio = 9.0; // left over from an earlier run
+    RunBaseline(tonight, History(20, std::nullopt));
+    EXPECT_EQ(tonight[0].RigFwhmRatio, 1.05);
+    EXPECT_THAT(tonight[0].Reasons, ::testing::IsEmpty());
+    EXPECT_EQ(tonight[1].RigFwhmRatio, 1.8);
+    EXPECT_THAT(tonight[1].Reasons, ::testing::ElementsAre("soft for this rig (FWHM 3.6\u2033, 3.6\u2033 allowing for "
+                                                           "altitude - 1.80\u00d7 its best of 2.0\u2033)"));
+    EXPECT_EQ(tonight[1].RejectedFor, IssueClass::Soft);
+    EXPECT_FALSE(tonight[1].Unusable);
+
+    RuleSettings off;
+    off.RigSoftRatio = 0;
+    RunBaseline(tonight, History(20, std::nullopt), off);
+    EXPECT_EQ(tonight[0].RigFwhmRatio, std::nullopt);
+}
+
+TEST(SessionRules, RigBaselineNeedsEnoughFramesOfTheRig) {
+    std::vector<FrameResult> tonight{Filtered("L", 2.1), Filtered("L", 4.0)};
+    RunBaseline(tonight, History(17));
+    EXPECT_EQ(tonight[1].RigFwhmRatio, std::nullopt);
+    EXPECT_THAT(tonight[1].Reasons, ::testing::IsEmpty());
+    // Frames without stars do not count.
+    std::vector<FrameResult> history = History(19);
+    history[0].NStars = 0;
+    std::vector<FrameResult> one{Filtered("L", 4.0)};
+    RunBaseline(one, history);
+    EXPECT_EQ(one[0].RigFwhmRatio, std::nullopt);
+}
+
+TEST(SessionRules, RigBaselineAllowsForFiltersWithFramesEnough) {
+    std::vector<FrameResult> history;
+    for (int i = 0; i < 30; ++i) {
+        history.push_back(Filtered("L", 2.0));
+    }
+    for (int i = 0; i < 12; ++i) {
+        history.push_back(Filtered("Ha", 4.0)); // twice the rig's median: the factor stops at 1.6
+    }
+    std::vector<FrameResult> tonight{Filtered("Ha", 5.6), Filtered("O", 3.5)};
+    for (int i = 0; i < 8; ++i) {
+        history.push_back(Filtered("O", 2.4)); // 9 frames in all: too few for a factor of its own
+    }
+    RunBaseline(tonight, history);
+    EXPECT_EQ(tonight[0].RigFwhmRatio, 1.75);
+    EXPECT_THAT(tonight[0].Reasons, ::testing::ElementsAre("soft for this rig (FWHM 5.6\u2033, 5.6\u2033 allowing for "
+                                                           "altitude - 1.75\u00d7 its best of 3.2\u2033 in Ha)"));
+    EXPECT_THAT(tonight[1].Reasons, ::testing::ElementsAre("soft for this rig (FWHM 3.5\u2033, 3.5\u2033 allowing for "
+                                                           "altitude - 1.75\u00d7 its best of 2.0\u2033)"));
 }
 
 } // namespace
