@@ -66,6 +66,9 @@ std::vector<const Star*> BrightestFirst(const std::vector<Star>& stars, bool ski
     return order;
 }
 
+// The source of instance stamps; 0 is never handed out.
+std::atomic<std::uint64_t> NextStamp{1};
+
 // Every public member, in declaration order, for the comparison.
 auto Members(const FrameResult& r) {
     return std::tie(
@@ -154,6 +157,18 @@ void FrameResult::KeepBrightestStars(int n) {
     Stars = std::move(kept);
 }
 
+std::uint64_t FrameResult::InstanceStamp() const noexcept {
+    return m_stamp.Value();
+}
+
+std::shared_ptr<const TransparencyMemo> FrameResult::KeptTransparency() const noexcept {
+    return m_transparency.Load();
+}
+
+void FrameResult::KeepTransparency(std::shared_ptr<const TransparencyMemo> memo) noexcept {
+    m_transparency.Store(std::move(memo));
+}
+
 bool FrameResult::operator==(const FrameResult& other) const {
     const auto mine = Members(*this);
     return AllSame(mine, Members(other), std::make_index_sequence<std::tuple_size_v<decltype(mine)>>{});
@@ -189,6 +204,30 @@ std::optional<double> FrameResult::SnrCache::Load() const noexcept {
 void FrameResult::SnrCache::Store(double value) const noexcept {
     m_value.store(value, std::memory_order_relaxed);
     m_kept.store(true, std::memory_order_release);
+}
+
+FrameResult::Stamp::Stamp() noexcept : m_value(NextStamp.fetch_add(1, std::memory_order_relaxed)) {}
+
+FrameResult::Stamp::Stamp(const Stamp&) noexcept : Stamp() {}
+
+FrameResult::Stamp& FrameResult::Stamp::operator=(const Stamp&) noexcept {
+    m_value = NextStamp.fetch_add(1, std::memory_order_relaxed);
+    return *this;
+}
+
+FrameResult::MemoSlot::MemoSlot(const MemoSlot&) noexcept {}
+
+FrameResult::MemoSlot& FrameResult::MemoSlot::operator=(const MemoSlot&) noexcept {
+    m_memo.store(nullptr);
+    return *this;
+}
+
+std::shared_ptr<const TransparencyMemo> FrameResult::MemoSlot::Load() const noexcept {
+    return m_memo.load();
+}
+
+void FrameResult::MemoSlot::Store(std::shared_ptr<const TransparencyMemo> memo) noexcept {
+    m_memo.store(std::move(memo));
 }
 
 } // namespace halvorn

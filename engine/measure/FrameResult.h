@@ -11,12 +11,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace halvorn {
+
+struct TransparencyMemo;
 
 // The one record that describes a frame everywhere: the facts of its header, every measurement of the analysis,
 // the plate solution, the scoring network's output and the grading outcome. Each pass fills its own members; the
@@ -26,7 +29,8 @@ namespace halvorn {
 // that are not stored at their places among them. Pixel units are pixels of the measured plane (binned pixels
 // when AnalysisBin is 2); measured values are rounded by their producers, not here.
 //
-// A record is filled on one thread and later read by several; StarSnr may be asked from several threads at once.
+// A record is filled on one thread and later read by several; StarSnr and the kept transparency may be asked from
+// several threads at once.
 class FrameResult {
 public:
     std::string Path;                         // full path of the frame file
@@ -156,8 +160,21 @@ public:
     // InvalidDataException.
     static std::optional<FrameResult> FromJsonText(std::string_view text);
 
+    // A number no other record of this process has had: a record gets a new one whenever it is made, copied,
+    // moved or assigned, so a record made at the address of an earlier one, or overwritten by assignment, is never
+    // taken for what was there before. Not part of the record's value.
+    std::uint64_t InstanceStamp() const noexcept;
+
+    // The transparency measured for a list of frames that begins with this record (SessionRules::
+    // MeasureTransparency keeps it here, so it lives exactly as long as the record). Empty until kept, and empty in
+    // every copy and after every assignment. Not part of the record's value; safe to read and keep from several
+    // threads at once.
+    std::shared_ptr<const TransparencyMemo> KeptTransparency() const noexcept;
+    void KeepTransparency(std::shared_ptr<const TransparencyMemo> memo) noexcept;
+
     // Compares every member, the ones that are not stored included, with NaN equal to NaN, so a record always
-    // equals its own copy. The kept StarSnr is not part of a record's value.
+    // equals its own copy. The kept StarSnr, the instance stamp and the kept transparency are not part of a
+    // record's value.
     bool operator==(const FrameResult& other) const;
     std::string ToString() const;
 
@@ -178,7 +195,36 @@ private:
         mutable std::atomic<bool> m_kept{false};
     };
 
+    // The instance stamp: drawn from one process-wide counter on every construction and assignment.
+    class Stamp {
+    public:
+        Stamp() noexcept;
+        Stamp(const Stamp&) noexcept;
+        Stamp& operator=(const Stamp&) noexcept;
+
+        std::uint64_t Value() const noexcept { return m_value; }
+
+    private:
+        std::uint64_t m_value;
+    };
+
+    // The kept transparency: starts empty in every new, copied or assigned record.
+    class MemoSlot {
+    public:
+        MemoSlot() = default;
+        MemoSlot(const MemoSlot&) noexcept;
+        MemoSlot& operator=(const MemoSlot&) noexcept;
+
+        std::shared_ptr<const TransparencyMemo> Load() const noexcept;
+        void Store(std::shared_ptr<const TransparencyMemo> memo) noexcept;
+
+    private:
+        std::atomic<std::shared_ptr<const TransparencyMemo>> m_memo;
+    };
+
     SnrCache m_starSnr;
+    Stamp m_stamp;
+    MemoSlot m_transparency;
 };
 
 } // namespace halvorn
