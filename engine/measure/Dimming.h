@@ -9,8 +9,8 @@ namespace halvorn {
 // frame.
 struct Dimming {
     bool Unmatched = false;              // too few stars matched the reference, or no offset to the reference frame
-    std::optional<double> Transparency;  // median matched star flux over the reference frame's (0.001)
-    std::optional<double> Loss;          // share of light lost against the clear-sky model; positive when dimmer
+    std::optional<double> Transparency{}; // median matched star flux over the reference frame's (0.001)
+    std::optional<double> Loss{};         // share of light lost against the clear-sky model; positive when dimmer
 
     // Field-wise, NaN equal to NaN.
     bool operator==(const Dimming& other) const;
