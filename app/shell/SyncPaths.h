@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stores/XdgFolders.h"
+
 #include <filesystem>
 #include <string_view>
 
@@ -12,7 +14,7 @@ namespace halvorn::app {
 class SyncPaths {
 public:
     // The name of the program's folder inside each per-user folder.
-    static constexpr std::string_view DataFolderName = "Halvorn";
+    static constexpr std::string_view DataFolderName = XdgFolders::ProgramFolderName;
 
     enum class SpecialFolder {
         RoamingData, // $XDG_CONFIG_HOME, default ~/.config

@@ -2,12 +2,12 @@
 
 #include "measure/FieldMapper.h"
 #include "pictures/FitsReader.h"
-#include "shell/SyncPaths.h"
 #include "stores/FrameBlobs.h"
 #include "stores/MountAnchor.h"
 #include "stores/PendingWrite.h"
 #include "stores/SqliteConnection.h"
 #include "stores/StoredHeader.h"
+#include "stores/XdgFolders.h"
 
 #include <fmt/format.h>
 
@@ -282,7 +282,9 @@ ScanCache::~ScanCache() {
 std::unique_ptr<ScanCache> ScanCache::TryOpen(std::optional<std::filesystem::path> path) {
     try {
         auto shared = std::make_shared<Shared>();
-        shared->Path = path ? *path : SyncPaths::LocalDirectory() / "scans.db";
+        shared->Path = path ? *path : DefaultPath();
+        if (shared->Path.empty())
+            return nullptr;
         if (shared->Path.has_parent_path())
             std::filesystem::create_directories(shared->Path.parent_path());
         {
@@ -297,6 +299,11 @@ std::unique_ptr<ScanCache> ScanCache::TryOpen(std::optional<std::filesystem::pat
     } catch (...) {
         return nullptr;
     }
+}
+
+std::filesystem::path ScanCache::DefaultPath() {
+    const auto dataHome = XdgFolders::DataHome();
+    return dataHome.empty() ? std::filesystem::path() : dataHome / XdgFolders::ProgramFolderName / DatabaseFileName;
 }
 
 const std::filesystem::path& ScanCache::DatabasePath() const {

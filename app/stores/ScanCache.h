@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace halvorn::app {
@@ -26,6 +27,7 @@ public:
     // Written into every row; rows of any other version are invisible and ForgetOtherVersions deletes them.
     static constexpr int CacheVersion = 14;
     static constexpr int BatchSize = 500;
+    static constexpr std::string_view DatabaseFileName = "scans.db";
 
     struct Statistics {
         std::int64_t Rows = 0;
@@ -41,9 +43,13 @@ public:
         std::string ToString() const;
     };
 
-    // Opens the store on the path (default "scans.db" in the local data folder), creating the folder, the
-    // write-ahead log and the table, and starts the writer. None on any failure.
+    // Opens the store on the path (default DefaultPath()), creating the folder, the write-ahead log and the
+    // table, and starts the writer. None on any failure, and without a path when no home folder is known.
     static std::unique_ptr<ScanCache> TryOpen(std::optional<std::filesystem::path> path = std::nullopt);
+
+    // "scans.db" in the program's local data folder ($XDG_DATA_HOME/Halvorn, default ~/.local/share/Halvorn);
+    // empty when no home folder is known.
+    static std::filesystem::path DefaultPath();
 
     // Disposes the store.
     ~ScanCache();

@@ -1,5 +1,7 @@
 #include "shell/SyncPaths.h"
 
+#include "stores/ScanCache.h"
+
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
 
@@ -36,6 +38,17 @@ TEST(SyncPaths, WithoutUsableVariablesTheFoldersLieUnderHome) {
         EXPECT_EQ(SyncPaths::LocalDirectory(), home.Path() / ".local" / "share" / "Halvorn");
     }
     EXPECT_EQ(SyncPaths::UserFolder(SyncPaths::SpecialFolder::RoamingData), home / ".config");
+}
+
+// The command-line tool finds the scan database without Qt; it must be the file the program uses.
+TEST(SyncPaths, TheScanDatabaseLiesInTheLocalDataFolder) {
+    TempDir home;
+    ScopedVariable homeVariable("HOME", home.Path().string());
+    for (const std::optional<std::string>& value :
+         {std::optional<std::string>(), std::optional((home / "d").string())}) {
+        ScopedVariable data("XDG_DATA_HOME", value);
+        EXPECT_EQ(ScanCache::DefaultPath(), SyncPaths::LocalDirectory() / "scans.db") << value.value_or("(unset)");
+    }
 }
 
 } // namespace

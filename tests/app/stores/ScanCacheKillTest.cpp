@@ -57,7 +57,7 @@ TEST(ScanCacheKillTest, AKilledWriterLeavesASoundDatabaseOfWholeBatches) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         setenv(ChildDbVariable, db.c_str(), 1);
-        execl("/proc/self/exe", "app_tests", "--gtest_filter=ScanCacheKillTest.WriterChild", nullptr);
+        execl("/proc/self/exe", "app_stores_tests", "--gtest_filter=ScanCacheKillTest.WriterChild", nullptr);
         _exit(3);
     }
 
