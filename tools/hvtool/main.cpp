@@ -25,6 +25,7 @@ constexpr Command CommandTable[] = {
     {"record", "record FILE.json", RunRecord},
     {"detect", "detect FILE", RunDetect},
     {"analyze", "analyze FILE... [--profile NAME] [--reject-for KIND ...]", RunAnalyze},
+    {"scan", "scan DIR... [--db FILE]", RunScan},
     {"preview", "preview FILE OUT.png [--stars] [--width N]", RunPreview},
     {"histogram", "histogram FILE", RunHistogram},
     {"stardb-build", "stardb-build --stars CATALOGUE.csv --out FILE.vddb [--format 1|2]", RunStarDbBuild},
