@@ -123,6 +123,29 @@ TEST_F(ScanDbTest, OlderCacheVersionsAreInvisibleAndForgotten) {
     EXPECT_EQ(m_cache->ForgetOtherVersions(), 0);
 }
 
+TEST_F(ScanDbTest, ARecordStoredWithoutAFieldMapGetsOneFromItsStarsAndIsStoredAgain) {
+    const auto frame = Folder("night") / "Light_0.fits";
+    WriteFrame(frame);
+    auto record = MeasuredRecord(frame.string(), 60);
+    for (std::size_t i = 0; i < record.Stars.size(); ++i)
+        record.Stars[i] = Star{.X = 4.0 + double(i % 10) * 6,
+                               .Y = 4.0 + double(i / 10) * 7,
+                               .Flux = 500,
+                               .WEllip = 0.05,
+                               .WAngle = 30,
+                               .WFwhm = 2.5};
+    Store(record);
+    RawDb raw(DbPath());
+    ASSERT_EQ(raw.Column("SELECT json_extract(result, '$.Field') IS NULL FROM frames"), std::vector<std::string>{"1"});
+
+    const auto found = m_cache->TryGet(frame.string(), true, false);
+    ASSERT_TRUE(found.has_value());
+    ASSERT_TRUE(found->Field.has_value());
+    EXPECT_EQ(found->Field->Cols, 6);
+    m_cache->Flush();
+    EXPECT_EQ(raw.Column("SELECT json_extract(result, '$.Field.Cols') FROM frames"), std::vector<std::string>{"6"});
+}
+
 TEST_F(ScanDbTest, LookupFlagsDecideWhatCounts) {
     const auto folder = Folder("night");
     struct Case {
@@ -254,6 +277,11 @@ TEST(MountAnchorTest, AnchorsAreTheMountPointsThatHoldThePaths) {
     for (const auto& [path, anchor] : cases)
         EXPECT_EQ(MountAnchor::Of(path, mounts), anchor) << path;
     EXPECT_FALSE(MountAnchor::IsReachable("/veldrin-no-such-folder"));
+    // A mount folder whose disk is not mounted is empty: nothing under it can be judged.
+    halvorn::testing::TempDir mountFolder;
+    EXPECT_FALSE(MountAnchor::IsReachable(mountFolder.Path().string()));
+    std::ofstream(mountFolder / "x.fits") << "x";
+    EXPECT_TRUE(MountAnchor::IsReachable(mountFolder.Path().string()));
 }
 
 TEST_F(ScanDbTest, AStoreThatCannotBeOpenedIsNone) {
