@@ -1,16 +1,29 @@
 // Storing and reloading the scan database's measurement rows: 20,000 measured frames with 300 stars each (a
-// night's worth of short subs), written through the one background writer and loaded back with their stars.
+// night's worth of short subs), written through the one background writer and loaded back with their stars; the
+// counters "rows/s" give the speed of each. Then a folder of 500 generated 1024 x 768 frames scanned as the program
+// scans it (the database first, reading and measuring only what it misses): the first scan measures every frame,
+// the second finds every frame stored. The goal: the second scan takes under 2 % of the first one's time.
+#include "measure/FrameAnalyzer.h"
+#include "pictures/FitsImage.h"
+#include "pictures/FitsReader.h"
 #include "stores/FileIdentity.h"
 #include "stores/ScanCache.h"
+#include "support/BenchFolder.h"
+#include "support/BenchTimes.h"
+#include "support/BusySky.h"
+#include "support/SyntheticFits.h"
+#include "support/SyntheticFrame.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <random>
-
-#include <unistd.h>
 
 namespace {
 
@@ -24,13 +37,11 @@ constexpr int FrameCount = 20'000;
 
 // Frames are tiny files: the store needs their identity, never their pixels.
 struct Night {
-    fs::path Folder;
+    halvorn::bench::BenchFolder Folder{"scan-db"};
     std::vector<FrameResult> Records;
     std::vector<FileIdentity> Identities;
 
     Night() {
-        Folder = fs::temp_directory_path() / fmt::format("veldrin-bench-scan-db-{}", ::getpid());
-        fs::create_directories(Folder);
         std::mt19937 random(7);
         std::uniform_real_distribution<double> position(0, 6000);
         for (int i = 0; i < FrameCount; ++i) {
@@ -57,7 +68,6 @@ struct Night {
             Records.push_back(std::move(record));
         }
     }
-    ~Night() { fs::remove_all(Folder); }
 };
 
 Night& TheNight() {
@@ -121,6 +131,113 @@ void BM_LookUpRows(benchmark::State& state) {
 }
 BENCHMARK(BM_LookUpRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+constexpr int FolderFrames = 500;
+constexpr int FrameWidth = 1024;
+constexpr int FrameHeight = 768;
+constexpr int DistinctFrames = 8; // generated skies; the other frames are copies of them under their own names
+
+// A night's folder of frame files, made once per run.
+struct Folder {
+    halvorn::bench::BenchFolder Root{"scan-folder"};
+    fs::path Frames = Root / "lights";
+
+    Folder() {
+        fs::create_directories(Frames);
+        for (int i = 0; i < FolderFrames; ++i) {
+            const auto path = Frames / fmt::format("Light_M31_120s_{:04}.fits", i);
+            if (i < DistinctFrames) {
+                auto settings = halvorn::bench::BusySkySettings(
+                    {.Width = FrameWidth, .Height = FrameHeight, .StarCount = 150, .Seed = std::uint64_t(i) + 1});
+                halvorn::testing::WriteSyntheticFits(path, halvorn::testing::MakeSyntheticFrame(settings).Image,
+                                                     halvorn::testing::FitsSamples::UnsignedShort);
+            } else {
+                fs::copy_file(Frames / fmt::format("Light_M31_120s_{:04}.fits", i % DistinctFrames), path);
+            }
+        }
+    }
+};
+
+Folder& TheFolder() {
+    static Folder folder;
+    return folder;
+}
+
+struct ScanCounts {
+    std::atomic<int> Measured{0};
+    std::atomic<int> Stored{0};
+};
+
+// One scan of the folder as the program runs it: list the frames, then on every processor take each frame from
+// the database, or read and measure it and queue its record (with the file's state taken before the read); the
+// scan ends when the writer has stored what was queued.
+void ScanFolder(ScanCache& cache, const fs::path& folder, ScanCounts& counts) {
+    std::vector<fs::path> frames;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".fits")
+            frames.push_back(entry.path());
+    }
+    std::sort(frames.begin(), frames.end());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, frames.size(), 1), [&](const auto& range) {
+        for (std::size_t i = range.begin(); i != range.end(); ++i) {
+            const auto identity = FileIdentity::Of(frames[i]);
+            if (cache.TryGet(frames[i].string(), true, false)) {
+                ++counts.Stored;
+                continue;
+            }
+            halvorn::FitsImage image = halvorn::FitsReader::Read(frames[i], true);
+            const FrameResult record = halvorn::FrameAnalyzer::Analyze(image, frames[i]);
+            image.Release();
+            cache.Put(record, false, *identity);
+            ++counts.Measured;
+        }
+    });
+    cache.Flush();
+}
+
+void BM_FirstScan(benchmark::State& state) {
+    auto& folder = TheFolder();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(folder.Root / "db");
+        auto cache = ScanCache::TryOpen(folder.Root / "db" / "scans.db");
+        ScanCounts counts;
+        state.ResumeTiming();
+        ScanFolder(*cache, folder.Frames, counts);
+        if (counts.Measured != FolderFrames)
+            state.SkipWithError("a frame was not measured");
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * FolderFrames);
+}
+BENCHMARK(BM_FirstScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SecondScan(benchmark::State& state) {
+    auto& folder = TheFolder();
+    fs::remove_all(folder.Root / "db");
+    auto cache = ScanCache::TryOpen(folder.Root / "db" / "scans.db");
+    ScanCounts first;
+    ScanFolder(*cache, folder.Frames, first);
+    for (auto _ : state) {
+        ScanCounts counts;
+        ScanFolder(*cache, folder.Frames, counts);
+        if (counts.Stored != FolderFrames)
+            state.SkipWithError("a stored frame was measured again");
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * FolderFrames);
+}
+BENCHMARK(BM_SecondScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void PrintRatio(const halvorn::bench::BenchTimes& times) {
+    const auto first = times.find("BM_FirstScan/real_time");
+    const auto second = times.find("BM_SecondScan/real_time");
+    if (first != times.end() && second != times.end()) {
+        fmt::print("The second scan of {} frames takes {:.2f} % of the first scan's time (goal: under 2 %)\n",
+                   FolderFrames, 100 * second->second / first->second);
+    }
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return halvorn::bench::RunAndSummarise(
+        argc, argv, [] {}, PrintRatio);
+}
