@@ -59,10 +59,12 @@ struct SessionRules {
     using RigFunction = std::function<Rig(const FrameResult&)>;
 
     // The second grading pass, after ApplyFrameVerdict of every frame: writes the session measurements and
-    // findings into the frames and turns the verdict of every frame with a reason to "bad" in every session large
-    // enough to be judged. History holds measured frames of earlier nights of the same rigs; it feeds only the rig
-    // baselines and is never written. Sessions are judged in parallel; the caller must not touch the frames
-    // meanwhile. The result depends neither on the thread count nor on earlier runs.
+    // findings into the frames and turns the verdict of every frame with a reason to "bad" (in a session too small
+    // to be judged, only a rig-baseline reason can add one). History holds measured frames of earlier nights of the
+    // same rigs; it feeds only the rig baselines and is never written. Each session's frames are judged in the
+    // order of their DateObs text and path, and sessions in parallel; the caller must not touch the frames
+    // meanwhile. The result depends neither on the thread count, nor on the order of the frames, nor on earlier
+    // runs.
     static void Apply(std::span<FrameResult* const> frames, const RuleSettings& settings,
                       std::span<const FrameResult* const> history, const NumberCulture& culture);
 
