@@ -10,6 +10,7 @@
 #include <tbb/parallel_invoke.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -148,6 +149,28 @@ TEST_F(StripOfSky, OffsetsReachFramesThroughTheirNeighbours) {
     }
     EXPECT_EQ(offsets.count(&lost), 0u); // its stars match no frame: no offset, and the walk goes on past it
     EXPECT_EQ(offsets.size(), 5u);
+}
+
+TEST_F(StripOfSky, EachWalkStartsFromTheAnchor) {
+    // The anchor in the middle of the night and the strip; two frames after it in time, four before it.
+    Frames frames({At(1000, 0, "21:00:00"), At(1500, 1, "22:00:00"), At(2000, 2, "23:00:00"),
+                   At(500, -1, "20:00:00"), At(0, -2, "19:00:00"), At(-500, -3, "18:00:00"),
+                   // Taken just before the anchor, it overlaps only the frame taken last: the walk back into the
+                   // evening starts again from the anchor, which shares no star with it.
+                   At(2500, 0, "20:30:00")});
+
+    const auto offsets = SessionRules::OffsetsToAnchor(frames.List(), frames[0]);
+
+    const std::pair<std::size_t, StarOffset> expected[] = {{0, {0, 0}},    {1, {-1, -500}}, {2, {-2, -1000}},
+                                                           {3, {1, 500}},  {4, {2, 1000}},  {5, {3, 1500}}};
+    for (const auto& [index, offset] : expected) {
+        const auto found = offsets.find(&frames[index]);
+        ASSERT_NE(found, offsets.end()) << index;
+        EXPECT_NEAR(found->second.Dy, offset.Dy, 0.3) << index;
+        EXPECT_NEAR(found->second.Dx, offset.Dx, 0.3) << index;
+    }
+    EXPECT_EQ(offsets.count(&frames[6]), 0u);
+    EXPECT_EQ(offsets.size(), 6u);
 }
 
 TEST_F(StripOfSky, OffsetsDoNotDependOnTheThreadCount) {
@@ -374,6 +397,65 @@ TEST(SessionTransparency, PierSidesMeasuredAtOnceGiveWhatEachGivesAlone) {
         for (std::size_t i = 0; i < alone[side].size(); ++i) {
             EXPECT_EQ(alone[side][i].second, together[side][i].second) << side << " " << i;
         }
+    }
+}
+
+// Five frames of one field with every star at the same place, listed in no order of brightness: 390 saturated
+// stars, then 400 bright measured ones that each frame records at its own share of the light, then 400 fainter ones
+// that read three times brighter in every frame but the anchor. Only the anchor's 400 brightest measured stars are
+// compared, so the fainter ones and the saturated ones leave the ratios alone.
+TEST(SessionTransparency, ComparesTheAnchorsBrightestMeasuredStars) {
+    enum class Kind { Saturated, Bright, Faint };
+    struct Place {
+        double X;
+        double Y;
+        double Flux;
+        Kind Of;
+    };
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> x(0, FrameWidthPx);
+    std::uniform_real_distribution<double> y(0, FrameHeightPx);
+    std::vector<Place> places;
+    for (int i = 0; i < 1190; ++i) {
+        const Kind kind = i < 390 ? Kind::Saturated : i < 790 ? Kind::Bright : Kind::Faint;
+        const double flux = kind == Kind::Saturated ? 1e6 + i : kind == Kind::Bright ? 1e5 + i : 1e4 + i;
+        places.push_back({x(random), y(random), flux, kind});
+    }
+    std::shuffle(places.begin(), places.end(), random);
+
+    const double share[] = {1.0, 0.9, 0.8, 0.7, 0.6};
+    // The third and fourth frames have the most unsaturated stars: the third, listed first, is the anchor.
+    const int unsaturated[] = {700, 800, 900, 900, 600};
+    constexpr std::size_t Anchor = 2;
+    std::vector<FrameResult> five;
+    for (std::size_t k = 0; k < 5; ++k) {
+        FrameResult frame;
+        frame.Measured = true;
+        frame.Filter = "L";
+        frame.DateObs = "2026-03-01T2" + std::to_string(k) + ":00:00";
+        frame.Airmass = 1.2;
+        frame.UnsaturatedStars = unsaturated[k];
+        for (const Place& place : places) {
+            Star star;
+            star.X = place.X;
+            star.Y = place.Y;
+            star.Flux = place.Flux;
+            star.Saturated = place.Of == Kind::Saturated;
+            star.ApFlux = place.Flux * share[k] * (place.Of != Kind::Bright && k != Anchor ? 3 : 1);
+            frame.Stars.push_back(star);
+        }
+        frame.NStars = static_cast<int>(frame.Stars.size());
+        five.push_back(std::move(frame));
+    }
+    Frames frames(std::move(five));
+
+    const auto values = SessionRules::MeasureTransparency(frames.List(), 5);
+    ASSERT_EQ(values.size(), 5u);
+    for (std::size_t k = 0; k < 5; ++k) {
+        EXPECT_EQ(values[k].first, &frames[k]);
+        EXPECT_FALSE(values[k].second.Unmatched) << k;
+        ASSERT_TRUE(values[k].second.Transparency.has_value()) << k;
+        EXPECT_DOUBLE_EQ(*values[k].second.Transparency, share[k] / share[Anchor]) << k;
     }
 }
 
