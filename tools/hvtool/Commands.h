@@ -16,6 +16,7 @@ int RunWcs(Arguments args);
 int RunRecord(Arguments args);
 int RunDetect(Arguments args);
 int RunAnalyze(Arguments args);
+int RunGrade(Arguments args);
 int RunScan(Arguments args);
 int RunPreview(Arguments args);
 int RunHistogram(Arguments args);

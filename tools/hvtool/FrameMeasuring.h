@@ -7,8 +7,14 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <vector>
 
 namespace halvorn::hvtool {
+
+// The frame files directly in the folders (FITS and XISF frames and camera RAW files, by their names), as full
+// paths: each folder's in name order, folders in the order given, a file named twice listed once. Throws, naming
+// it, for a path that is not a folder.
+std::vector<std::filesystem::path> ListFrames(const std::vector<std::filesystem::path>& folders);
 
 // One frame as a scan handles it: read into pooled buffers, described, measured and given its frame verdict when
 // it is a light frame, the picture given back. A frame that cannot be read or measured becomes a record holding

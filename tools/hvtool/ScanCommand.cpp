@@ -3,19 +3,15 @@
 
 #include "measure/FrameResult.h"
 #include "measure/RuleSettings.h"
-#include "pictures/raw/RawReader.h"
 #include "stores/FileIdentity.h"
 #include "stores/ScanCache.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstddef>
 #include <filesystem>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,7 +26,6 @@ using app::FileIdentity;
 using app::ScanCache;
 
 constexpr std::string_view Usage = "usage: hvtool scan DIR... [--db FILE]";
-constexpr std::array<std::string_view, 4> FrameExtensions{".fits", ".fit", ".fts", ".xisf"};
 
 struct ScanOptions {
     std::vector<fs::path> Folders;
@@ -75,42 +70,6 @@ ScanOptions ParseOptions(Arguments args) {
         throw std::invalid_argument(std::string(Usage));
     }
     return options;
-}
-
-// Frame files by name, as a scan lists them: FITS and XISF frames and camera RAW files.
-bool IsFrameFile(const fs::path& path) {
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return std::find(FrameExtensions.begin(), FrameExtensions.end(), extension) != FrameExtensions.end() ||
-           RawReader::IsRaw(path);
-}
-
-// The frame files directly in the folders, as full paths: each folder's in name order, folders in the order given,
-// a file named twice listed once.
-std::vector<fs::path> ListFrames(const std::vector<fs::path>& folders) {
-    std::vector<fs::path> frames;
-    std::set<fs::path> seen;
-    for (const auto& folder : folders) {
-        std::error_code error;
-        if (!fs::is_directory(folder, error)) {
-            throw std::runtime_error(fmt::format("{} is not a folder", folder.string()));
-        }
-        const fs::path full = fs::absolute(folder).lexically_normal();
-        std::vector<fs::path> found;
-        for (const auto& entry : fs::directory_iterator(full)) {
-            if (entry.is_regular_file(error) && IsFrameFile(entry.path())) {
-                found.push_back(entry.path());
-            }
-        }
-        std::sort(found.begin(), found.end());
-        for (auto& path : found) {
-            if (seen.insert(path).second) {
-                frames.push_back(std::move(path));
-            }
-        }
-    }
-    return frames;
 }
 
 // The stored measurement when the database has one for the file as it is now; else the frame is read and
