@@ -13,6 +13,7 @@
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
 #include "support/BusySky.h"
+#include "support/FrameList.h"
 #include "support/SyntheticFits.h"
 #include "support/SyntheticFrame.h"
 
@@ -146,21 +147,13 @@ void Grade(std::vector<FrameResult>& frames, std::vector<FrameResult*>& pointers
     benchmark::DoNotOptimize(frames.data());
 }
 
-std::vector<FrameResult*> PointersTo(std::vector<FrameResult>& frames) {
-    std::vector<FrameResult*> pointers;
-    for (auto& frame : frames) {
-        pointers.push_back(&frame);
-    }
-    return pointers;
-}
-
 // Fresh records every time: nothing measured before.
 void GradeFresh(benchmark::State& state) {
     int bad = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<FrameResult> frames = MeasuredNights();
-        std::vector<FrameResult*> pointers = PointersTo(frames);
+        std::vector<FrameResult*> pointers = testing::PointersTo(frames);
         state.ResumeTiming();
         Grade(frames, pointers);
         state.PauseTiming();
@@ -176,7 +169,7 @@ void GradeFresh(benchmark::State& state) {
 // The same records graded again, as when the thresholds change.
 void GradeAgain(benchmark::State& state) {
     std::vector<FrameResult> frames = MeasuredNights();
-    std::vector<FrameResult*> pointers = PointersTo(frames);
+    std::vector<FrameResult*> pointers = testing::PointersTo(frames);
     Grade(frames, pointers);
     for (auto _ : state) {
         Grade(frames, pointers);

@@ -5,6 +5,7 @@
 #include "common/NumberCulture.h"
 #include "measure/FrameAnalyzer.h"
 #include "measure/GridOps.h"
+#include "measure/PierSides.h"
 #include "measure/Rounding.h"
 #include "measure/Stats.h"
 
@@ -38,23 +39,6 @@ int SessionWidth() {
 
 std::string Frames(std::size_t count) {
     return std::to_string(count) + (count == 1 ? " frame" : " frames");
-}
-
-// The frames of `frames` split by PierSide (empty when missing), in the order the sides first appear.
-std::vector<std::vector<FrameResult*>> ByPierSide(std::span<FrameResult* const> frames) {
-    std::vector<std::string> sides;
-    std::vector<std::vector<FrameResult*>> groups;
-    for (FrameResult* frame : frames) {
-        const std::string side = frame->PierSide.value_or("");
-        const auto found = std::find(sides.begin(), sides.end(), side);
-        if (found == sides.end()) {
-            sides.push_back(side);
-            groups.push_back({frame});
-        } else {
-            groups[static_cast<std::size_t>(found - sides.begin())].push_back(frame);
-        }
-    }
-    return groups;
 }
 
 // The session fields of one frame as they are before any session is judged. Transparency and TransparencyLoss are
@@ -224,13 +208,8 @@ private:
 
     // Patchy sky glow against the session's background pattern, per pier side (a meridian flip turns the pattern).
     void CloudGlow() {
-        std::vector<FrameResult*> mapped;
-        for (FrameResult* frame : m_frames) {
-            if (frame->BackgroundMap) {
-                mapped.push_back(frame);
-            }
-        }
-        for (const auto& group : ByPierSide(mapped)) {
+        for (const auto& group :
+             ByPierSide(m_frames, [](const FrameResult& frame) { return frame.BackgroundMap.has_value(); })) {
             std::string note;
             if (!Enough(group.size())) {
                 const std::string side = group.front()->PierSide.value_or("");
@@ -358,10 +337,7 @@ void SessionRules::Apply(std::span<FrameResult* const> frames, const RuleSetting
         if (static_cast<long long>(session.size()) < settings.MinSessionFrames) {
             continue;
         }
-        std::vector<FrameResult*> withStars;
-        std::copy_if(session.begin(), session.end(), std::back_inserter(withStars),
-                     [](const FrameResult* frame) { return !frame->Stars.empty(); });
-        for (auto& side : ByPierSide(withStars)) {
+        for (auto& side : ByPierSide(session, [](const FrameResult& frame) { return !frame.Stars.empty(); })) {
             if (static_cast<long long>(side.size()) >= settings.MinSessionFrames) {
                 sides.push_back(std::move(side));
             }

@@ -2,6 +2,7 @@
 
 #include "common/NanOrder.h"
 #include "common/NumberCulture.h"
+#include "measure/PierSides.h"
 #include "measure/Rounding.h"
 #include "measure/Stats.h"
 #include "measure/TransparencyMemo.h"
@@ -97,8 +98,8 @@ public:
         double nearestSq = MatchRadiusPx * MatchRadiusPx;
         for (std::int64_t column = *firstColumn; column <= *lastColumn; ++column) {
             for (std::int64_t row = *firstRow; row <= *lastRow; ++row) {
-                const auto cell = m_cells.find(
-                    CellKey(static_cast<std::int32_t>(column), static_cast<std::int32_t>(row)));
+                const auto cell =
+                    m_cells.find(CellKey(static_cast<std::int32_t>(column), static_cast<std::int32_t>(row)));
                 if (cell == m_cells.end()) {
                     continue;
                 }
@@ -166,22 +167,8 @@ void SessionRules::ApplyTransparency(std::span<FrameResult* const> frames, const
         frame->Transparency.reset();
         frame->TransparencyLoss.reset();
     }
-    // Pier sides in the order first seen; a meridian flip turns the field, so each side is measured on its own.
-    std::vector<std::string> sides;
-    std::vector<std::vector<FrameResult*>> groups;
-    for (FrameResult* frame : frames) {
-        if (frame->Stars.empty()) {
-            continue;
-        }
-        const std::string side = frame->PierSide.value_or("");
-        const auto found = std::find(sides.begin(), sides.end(), side);
-        if (found == sides.end()) {
-            sides.push_back(side);
-            groups.push_back({frame});
-        } else {
-            groups[static_cast<std::size_t>(found - sides.begin())].push_back(frame);
-        }
-    }
+    // A meridian flip turns the field, so each side is measured on its own.
+    const auto groups = ByPierSide(frames, [](const FrameResult& frame) { return !frame.Stars.empty(); });
     for (const auto& group : groups) {
         if (group.size() < static_cast<std::size_t>(std::max(settings.MinSessionFrames, 0))) {
             continue;

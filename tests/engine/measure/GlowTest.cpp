@@ -5,6 +5,7 @@
 #include "measure/Stats.h"
 #include "pictures/FitsImage.h"
 #include "support/DiffuseLightPrinters.h"
+#include "support/FrameList.h"
 #include "support/SyntheticFrame.h"
 
 #include <cmath>
@@ -173,14 +174,6 @@ protected:
     }
     static void TearDownTestSuite() { s_session.clear(); }
 
-    static std::vector<FrameResult*> Pointers(std::vector<FrameResult>& frames) {
-        std::vector<FrameResult*> pointers;
-        for (FrameResult& frame : frames) {
-            pointers.push_back(&frame);
-        }
-        return pointers;
-    }
-
     static std::vector<FrameResult> s_session;
 };
 
@@ -188,7 +181,7 @@ std::vector<FrameResult> GlowSession::s_session;
 
 TEST_F(GlowSession, FindsPatchyGlowInOneFrame) {
     std::vector<FrameResult> frames = s_session;
-    ASSERT_TRUE(Glow::Compute(Pointers(frames)));
+    ASSERT_TRUE(Glow::Compute(testing::PointersTo(frames)));
     for (int i = 0; i < Frames; ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(frames[static_cast<std::size_t>(i)].CloudGlow.has_value());
@@ -209,7 +202,7 @@ TEST_F(GlowSession, FindsPatchyGlowInOneFrame) {
     }
     frames[GlowFrame].BackgroundNoise = 0;
     noises[GlowFrame] = 0;
-    ASSERT_TRUE(Glow::Compute(Pointers(frames)));
+    ASSERT_TRUE(Glow::Compute(testing::PointersTo(frames)));
     EXPECT_NEAR(*frames[GlowFrame].CloudGlow, ownGlow * ownNoise / Stats::Median(noises), 0.002);
 }
 
@@ -219,19 +212,19 @@ TEST_F(GlowSession, NeedsMapsOfOneSize) {
         frame.CloudGlow = 9;
     }
     frames[2].BackgroundMap = Grid::FromArray(std::vector<float>(20, 1000.0f), 4, 5);
-    EXPECT_FALSE(Glow::Compute(Pointers(frames)));
+    EXPECT_FALSE(Glow::Compute(testing::PointersTo(frames)));
     for (const FrameResult& frame : frames) {
         EXPECT_EQ(frame.CloudGlow, 9);
     }
     // A frame without a map takes no part and keeps its value.
     frames[2].BackgroundMap.reset();
-    EXPECT_TRUE(Glow::Compute(Pointers(frames)));
+    EXPECT_TRUE(Glow::Compute(testing::PointersTo(frames)));
     EXPECT_EQ(frames[2].CloudGlow, 9);
     EXPECT_LT(frames[0].CloudGlow, 0.05);
     for (FrameResult& frame : frames) {
         frame.BackgroundMap.reset();
     }
-    EXPECT_FALSE(Glow::Compute(Pointers(frames)));
+    EXPECT_FALSE(Glow::Compute(testing::PointersTo(frames)));
 }
 
 TEST(Glow, ComputeClearsGlowWithoutTwentyCells) {

@@ -1,6 +1,7 @@
 #include "measure/SessionRules.h"
 
 #include "common/NumberCulture.h"
+#include "support/FrameList.h"
 #include "support/RecordPrinters.h"
 #include "support/TransparencyPrinters.h"
 
@@ -35,22 +36,7 @@ FrameResult SharpFrame(int index) {
     return frame;
 }
 
-// The frames of one session, owned here and handed to the rules as the list of records they take.
-class Session {
-public:
-    explicit Session(std::vector<FrameResult> frames) : m_frames(std::move(frames)) {
-        for (auto& frame : m_frames) {
-            m_pointers.push_back(&frame);
-        }
-    }
-    std::span<FrameResult* const> List() const { return m_pointers; }
-    FrameResult& operator[](std::size_t i) { return m_frames[i]; }
-    std::size_t Size() const { return m_frames.size(); }
-
-private:
-    std::vector<FrameResult> m_frames;
-    std::vector<FrameResult*> m_pointers;
-};
+using Session = testing::FrameList;
 
 Session SharpSession(std::size_t count) {
     std::vector<FrameResult> frames;
@@ -107,25 +93,25 @@ TEST_P(RelaxSharpTrails, KeepsOnlyATrailedFrameWhoseStarsAreNoSofter) {
 
 void NoTrailChange(FrameResult&, RuleSettings&) {}
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RelaxSharpTrails,
-    ::testing::Values(
-        // sqrt(1.2) x 3.0 = 3.29 px, below 1.15 x the usual 3.0 px.
-        TrailCase{"SlightTrailIsKept", 0.2, 3.0, NoTrailChange, true},
-        // At 1.5 x the trail limit the frame is trailed whatever its star size.
-        TrailCase{"StrongTrailStays", 0.23, 3.0, NoTrailChange, false},
-        // sqrt(1.2) x 3.2 = 3.51 px: longer than 3.45 px.
-        TrailCase{"SofterStarsStay", 0.2, 3.2, NoTrailChange, false},
-        TrailCase{"SecondReasonStays", 0.2, 3.0,
-                  [](FrameResult&, RuleSettings& s) {
-                      s.MaxFwhm = 2.5;
-                      s.MaxFwhmInPixels = true;
-                  },
-                  false},
-        TrailCase{"FieldRotationDoesNotQualify", 0.1, 3.0, [](FrameResult& f, RuleSettings&) { f.FieldRotation = 0.2; },
-                  false},
-        TrailCase{"ReliefSwitchedOff", 0.2, 3.0, [](FrameResult&, RuleSettings& s) { s.TrailRelax = 0; }, false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RelaxSharpTrails,
+                         ::testing::Values(
+                             // sqrt(1.2) x 3.0 = 3.29 px, below 1.15 x the usual 3.0 px.
+                             TrailCase{"SlightTrailIsKept", 0.2, 3.0, NoTrailChange, true},
+                             // At 1.5 x the trail limit the frame is trailed whatever its star size.
+                             TrailCase{"StrongTrailStays", 0.23, 3.0, NoTrailChange, false},
+                             // sqrt(1.2) x 3.2 = 3.51 px: longer than 3.45 px.
+                             TrailCase{"SofterStarsStay", 0.2, 3.2, NoTrailChange, false},
+                             TrailCase{"SecondReasonStays", 0.2, 3.0,
+                                       [](FrameResult&, RuleSettings& s) {
+                                           s.MaxFwhm = 2.5;
+                                           s.MaxFwhmInPixels = true;
+                                       },
+                                       false},
+                             TrailCase{"FieldRotationDoesNotQualify", 0.1, 3.0,
+                                       [](FrameResult& f, RuleSettings&) { f.FieldRotation = 0.2; }, false},
+                             TrailCase{"ReliefSwitchedOff", 0.2, 3.0,
+                                       [](FrameResult&, RuleSettings& s) { s.TrailRelax = 0; }, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(SessionChecks, SharpTrailsNeedEnoughSharpFrames) {
     Session session = SharpSession(5);
@@ -171,8 +157,8 @@ TEST(SessionChecks, FocusDriftWarnsOfRunsInTimeOrder) {
             EXPECT_TRUE(session[i].Warnings.empty()) << i;
         } else {
             EXPECT_EQ(session[i].Warnings,
-                      std::vector<std::string>{"focus drift? 3 frames in a row " + std::string(zenith == 2.4 ? "1.20" : "1.25") +
-                                               "\u00d7" + Drift})
+                      std::vector<std::string>{"focus drift? 3 frames in a row " +
+                                               std::string(zenith == 2.4 ? "1.20" : "1.25") + "\u00d7" + Drift})
                 << i;
         }
     }
@@ -227,7 +213,7 @@ Session ShapeSession(const std::vector<double>& odd) {
 
 std::vector<double> OffBy(double amount) {
     std::vector<double> signature = BaseSignature;
-    signature[0] += amount;   // turn-sensitive
+    signature[0] += amount;     // turn-sensitive
     signature[2] += 5 * amount; // turn-free: not compared
     return signature;
 }
@@ -284,7 +270,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {}},
         ShapeCase{"BelowTheLimit", [](FrameResult&, RuleSettings& s) { s.ShapeLimit = 0.6; }, {}, {}},
-        ShapeCase{"NotChecked", [](FrameResult&, RuleSettings& s) { s.RejectFor = IssueClass::Clouds; }, {},
+        ShapeCase{"NotChecked",
+                  [](FrameResult&, RuleSettings& s) { s.RejectFor = IssueClass::Clouds; },
+                  {},
                   {Misshapen + " - not checked"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
@@ -451,8 +439,10 @@ TEST_P(ReportFewStars, ExplainsTheMissingStars) {
 }
 
 const std::string FewClouds = "few stars (45 % of session) - clouds/haze?";
-const std::string FewBright = "few stars (45 % of session) in a bright sky (1.7\u00d7 the darkest frames) - moon/twilight?";
-const std::string FewSoft = "few stars (45 % of session), no dimmer but softer (FWHM 1.2\u00d7 session) - seeing or focus?";
+const std::string FewBright =
+    "few stars (45 % of session) in a bright sky (1.7\u00d7 the darkest frames) - moon/twilight?";
+const std::string FewSoft =
+    "few stars (45 % of session), no dimmer but softer (FWHM 1.2\u00d7 session) - seeing or focus?";
 const std::string FewByEye = "few stars (45 % of session), though those found are no dimmer - check by eye";
 constexpr auto All = IssueClass::All;
 constexpr auto None = IssueClass::None;
@@ -467,17 +457,17 @@ INSTANTIATE_TEST_SUITE_P(
         FewStarsCase{"VeryBrightSky", 0.05, 2.3, 1.3, All, {}, {}, None, false},
         FewStarsCase{"Softer", 0.05, 1.5, 1.24, All, {FewSoft}, {}, IssueClass::Soft, false},
         FewStarsCase{"LeftToTheEye", 0.05, std::nullopt, 1.09, All, {FewByEye}, {}, IssueClass::Clouds, false},
-        FewStarsCase{"CloudsNotChecked", 0.3, 1.0, 1.0, IssueClass::Soft, {}, {FewClouds + " - not checked"}, None,
-                     false}),
+        FewStarsCase{
+            "CloudsNotChecked", 0.3, 1.0, 1.0, IssueClass::Soft, {}, {FewClouds + " - not checked"}, None, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- Extinction ----
 
 TEST(SessionChecks, TypicalExtinctionFollowsTheFilterKey) {
     const std::pair<const char*, double> cases[] = {
-        {" ha ", 0.10}, {"L", 0.18},    {"", 0.18},    {"Blue", 0.25}, {"b", 0.25},     {"OIII", 0.17},
-        {"o3", 0.17},   {"Green", 0.17}, {"red", 0.12}, {"\tSII\n", 0.10}, {"nii", 0.10}, {"H-alpha", 0.18},
-        {"Clear", 0.18},
+        {" ha ", 0.10}, {"L", 0.18},       {"", 0.18},      {"Blue", 0.25}, {"b", 0.25},
+        {"OIII", 0.17}, {"o3", 0.17},      {"Green", 0.17}, {"red", 0.12},  {"\tSII\n", 0.10},
+        {"nii", 0.10},  {"H-alpha", 0.18}, {"Clear", 0.18},
     };
     for (const auto& [filter, extinction] : cases) {
         EXPECT_EQ(SessionRules::TypicalExtinction(filter), extinction) << filter;

@@ -4,6 +4,7 @@
 #include "common/NumberCulture.h"
 #include "measure/FrameAnalyzer.h"
 #include "pictures/FitsReader.h"
+#include "support/FrameList.h"
 #include "support/GeneratedNight.h"
 #include "support/RecordPrinters.h"
 #include "support/TempDir.h"
@@ -66,12 +67,10 @@ FrameResult MeasuredExposure(const TempDir& folder, int index) {
 // Both grading passes over the frames in the order given.
 void Grade(std::vector<FrameResult>& frames) {
     const RuleSettings settings;
-    std::vector<FrameResult*> pointers;
     for (auto& frame : frames) {
         SessionRules::ApplyFrameVerdict(frame, settings, NumberCulture::Invariant());
-        pointers.push_back(&frame);
     }
-    SessionRules::Apply(pointers, settings, {}, NumberCulture::Invariant());
+    SessionRules::Apply(testing::PointersTo(frames), settings, {}, NumberCulture::Invariant());
 }
 
 class SessionGradingFrames : public ::testing::Test {

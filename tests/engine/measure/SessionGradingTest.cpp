@@ -1,6 +1,7 @@
 #include "measure/SessionRules.h"
 
 #include "common/NumberCulture.h"
+#include "support/FrameList.h"
 #include "support/RecordPrinters.h"
 
 #include <gmock/gmock.h>
@@ -63,21 +64,13 @@ FrameResult NightFrame(int minute, std::string object = "M 42") {
     return frame;
 }
 
-std::vector<FrameResult*> Pointers(std::vector<FrameResult>& frames) {
-    std::vector<FrameResult*> pointers;
-    for (auto& frame : frames) {
-        pointers.push_back(&frame);
-    }
-    return pointers;
-}
-
 // Both grading passes, as the program runs them.
 void Grade(std::vector<FrameResult>& frames, const RuleSettings& settings = {},
            const std::vector<const FrameResult*>& history = {}) {
     for (auto& frame : frames) {
         SessionRules::ApplyFrameVerdict(frame, settings, NumberCulture::Invariant());
     }
-    SessionRules::Apply(Pointers(frames), settings, history, NumberCulture::Invariant());
+    SessionRules::Apply(testing::PointersTo(frames), settings, history, NumberCulture::Invariant());
 }
 
 std::string TooSmall(int count) {

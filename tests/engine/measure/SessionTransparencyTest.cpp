@@ -3,6 +3,7 @@
 #include "common/NumberCulture.h"
 #include "measure/TransparencyMemo.h"
 #include "support/DiffuseLightPrinters.h"
+#include "support/FrameList.h"
 #include "support/RecordPrinters.h"
 #include "support/TransparencyPrinters.h"
 
@@ -45,12 +46,12 @@ std::vector<SkyStar> MakeSky(unsigned seed, int count, double widthPx, double he
 }
 
 struct Exposure {
-    double OriginX = 0;           // where the frame's corner lies on the sky, pixels
+    double OriginX = 0; // where the frame's corner lies on the sky, pixels
     double OriginY = 0;
-    double Throughput = 1;        // share of the light above the atmosphere that reaches the camera
+    double Throughput = 1; // share of the light above the atmosphere that reaches the camera
     std::string DateObs{};
     std::optional<double> Airmass{};
-    unsigned Seed = 1;            // for the small scatter of positions and aperture fluxes
+    unsigned Seed = 1; // for the small scatter of positions and aperture fluxes
 };
 
 // The record of a frame of the sky: the stars inside its field at their frame positions, with a little scatter
@@ -84,21 +85,7 @@ FrameResult FrameOf(const std::vector<SkyStar>& sky, const Exposure& exposure) {
     return frame;
 }
 
-class Frames {
-public:
-    explicit Frames(std::vector<FrameResult> frames) : m_frames(std::move(frames)) {
-        for (auto& frame : m_frames) {
-            m_pointers.push_back(&frame);
-        }
-    }
-    std::span<FrameResult* const> List() const { return m_pointers; }
-    FrameResult& operator[](std::size_t i) { return m_frames[i]; }
-    std::size_t Size() const { return m_frames.size(); }
-
-private:
-    std::vector<FrameResult> m_frames;
-    std::vector<FrameResult*> m_pointers;
-};
+using Frames = testing::FrameList;
 
 std::vector<FrameResult*> Pick(Frames& frames, std::initializer_list<std::size_t> indexes) {
     std::vector<FrameResult*> picked;
@@ -153,16 +140,16 @@ TEST_F(StripOfSky, OffsetsReachFramesThroughTheirNeighbours) {
 
 TEST_F(StripOfSky, EachWalkStartsFromTheAnchor) {
     // The anchor in the middle of the night and the strip; two frames after it in time, four before it.
-    Frames frames({At(1000, 0, "21:00:00"), At(1500, 1, "22:00:00"), At(2000, 2, "23:00:00"),
-                   At(500, -1, "20:00:00"), At(0, -2, "19:00:00"), At(-500, -3, "18:00:00"),
+    Frames frames({At(1000, 0, "21:00:00"), At(1500, 1, "22:00:00"), At(2000, 2, "23:00:00"), At(500, -1, "20:00:00"),
+                   At(0, -2, "19:00:00"), At(-500, -3, "18:00:00"),
                    // Taken just before the anchor, it overlaps only the frame taken last: the walk back into the
                    // evening starts again from the anchor, which shares no star with it.
                    At(2500, 0, "20:30:00")});
 
     const auto offsets = SessionRules::OffsetsToAnchor(frames.List(), frames[0]);
 
-    const std::pair<std::size_t, StarOffset> expected[] = {{0, {0, 0}},    {1, {-1, -500}}, {2, {-2, -1000}},
-                                                           {3, {1, 500}},  {4, {2, 1000}},  {5, {3, 1500}}};
+    const std::pair<std::size_t, StarOffset> expected[] = {{0, {0, 0}},   {1, {-1, -500}}, {2, {-2, -1000}},
+                                                           {3, {1, 500}}, {4, {2, 1000}},  {5, {3, 1500}}};
     for (const auto& [index, offset] : expected) {
         const auto found = offsets.find(&frames[index]);
         ASSERT_NE(found, offsets.end()) << index;
@@ -269,8 +256,7 @@ TEST(SessionTransparency, MeasuresTheLossOfACloudyFrameAgainstTheClearSkyLine) {
         EXPECT_FALSE(dimming.Unmatched);
         ASSERT_TRUE(dimming.Loss.has_value()) << i;
         EXPECT_NEAR(*dimming.Loss, i == 4 ? 0.3 : 0.0, 0.015) << i;
-        const double throughput =
-            std::pow(10.0, -0.4 * NightExtinction * *frames[i].Airmass) * (i == 4 ? 0.7 : 1.0);
+        const double throughput = std::pow(10.0, -0.4 * NightExtinction * *frames[i].Airmass) * (i == 4 ? 0.7 : 1.0);
         EXPECT_NEAR(*dimming.Transparency, throughput / anchorThroughput, 0.015) << i;
     }
 }
