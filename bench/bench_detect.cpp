@@ -58,6 +58,37 @@ void Detect(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * Width * Height);
 }
 
+// The stages of Detect on their own, to show where its time goes.
+void TileStatistics(benchmark::State& state) {
+    const FitsImage& image = TheFrame().Generated.Image;
+    for (auto _ : state) {
+        const TileBackground grid = StarDetector::ComputeTileBackground(image, StarDetector::DefaultTileSize);
+        benchmark::DoNotOptimize(grid.Medians.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * Width * Height);
+}
+
+void Maximum(benchmark::State& state) {
+    const FitsImage& image = TheFrame().Generated.Image;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Stats::MaxOrZero(image.Data));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * Width * Height);
+}
+
+void StarsOnly(benchmark::State& state) {
+    const FitsImage& image = TheFrame().Generated.Image;
+    const TileBackground grid = StarDetector::ComputeTileBackground(image, StarDetector::DefaultTileSize);
+    const double saturation = StarDetector::SaturationLevel(image, Stats::MaxOrZero(image.Data));
+    for (auto _ : state) {
+        const std::vector<Star> stars =
+            StarDetector::Detect(image, grid, saturation, StarDetector::DefaultThresholdSigma,
+                                 StarDetector::DefaultMinPixels, StarDetector::DefaultMaxPixels);
+        benchmark::DoNotOptimize(stars.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * Width * Height);
+}
+
 void ReadFrame(benchmark::State& state) {
     const auto& path = TheFrame().File;
     for (auto _ : state) {
@@ -68,6 +99,9 @@ void ReadFrame(benchmark::State& state) {
 }
 
 BENCHMARK(Detect)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(TileStatistics)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Maximum)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StarsOnly)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Prints our time next to the reference time measured in the same run.

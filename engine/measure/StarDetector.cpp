@@ -10,10 +10,12 @@
 #include "pictures/FloatBuffer.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -210,6 +212,23 @@ float FloatBelow(double level) {
     return rounded;
 }
 
+// Sets each mark to whether its sample is above the level. Written as fixed blocks of 16 so the compiler turns
+// each block into a few vector compares at any optimisation level (a frame has tens of millions of samples).
+void MarkAbove(const float* samples, std::uint8_t* marks, int count, float level) {
+    constexpr int Block = 16;
+    int x = 0;
+    for (; x + Block <= count; x += Block) {
+        std::array<std::uint8_t, Block> block;
+        for (int j = 0; j < Block; ++j) {
+            block[static_cast<std::size_t>(j)] = samples[x + j] > level;
+        }
+        std::memcpy(marks + x, block.data(), Block);
+    }
+    for (; x < count; ++x) {
+        marks[x] = samples[x] > level;
+    }
+}
+
 // Marks every pixel above its tile's median + k x noise. NaN fails the comparison and is never marked.
 std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>> ThresholdMask(std::span<const float> plane, int width,
                                                                             int height,
@@ -231,9 +250,7 @@ std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>> ThresholdMask(std:
                 const float level = levels[static_cast<std::size_t>(tileRow) * background.Cols + c];
                 const int x0 = c * tileSize;
                 const int x1 = c + 1 == background.Cols ? width : x0 + tileSize;
-                for (int x = x0; x < x1; ++x) {
-                    out[x] = in[x] > level;
-                }
+                MarkAbove(in + x0, out + x0, x1 - x0, level);
             }
         }
     });
