@@ -19,6 +19,8 @@
 #include <fmt/format.h>
 #include <optional>
 #include <string>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 #include <utility>
 #include <vector>
 
@@ -209,20 +211,41 @@ void StreakStack(benchmark::State& state) {
     Stars(state, frame.Stars.size());
 }
 
-// The translation between the frame's stars and the same stars moved, as the transparency check pairs frames.
-void StarListOffset(benchmark::State& state) {
-    const Frame& frame = TheFrame();
+std::vector<Star> MovedStars(const Frame& frame) {
     std::vector<Star> moved = frame.Stars;
     for (Star& star : moved) {
         star.X += 13.4;
         star.Y -= 6.2;
     }
+    return moved;
+}
+
+// The translation between the frame's stars and the same stars moved, as the transparency check pairs frames.
+void StarListOffset(benchmark::State& state) {
+    const Frame& frame = TheFrame();
+    const std::vector<Star> moved = MovedStars(frame);
     std::optional<StarOffset> offset;
     for (auto _ : state) {
         offset = Glow::Offset(frame.Stars, moved);
         benchmark::DoNotOptimize(offset);
     }
     state.counters["dx"] = offset ? offset->Dx : 0;
+    Stars(state, frame.Stars.size());
+}
+
+// The same translation once on every processor at the same time, as sessions are graded in parallel: each thread
+// counts votes in its own scratch, and they all share the processor caches.
+void StarListOffsetEverywhere(benchmark::State& state) {
+    const Frame& frame = TheFrame();
+    const std::vector<Star> moved = MovedStars(frame);
+    const int calls = tbb::this_task_arena::max_concurrency();
+    for (auto _ : state) {
+        tbb::parallel_for(0, calls, [&](int) {
+            auto offset = Glow::Offset(frame.Stars, moved);
+            benchmark::DoNotOptimize(offset);
+        });
+    }
+    state.counters["calls"] = calls;
     Stars(state, frame.Stars.size());
 }
 
@@ -236,6 +259,7 @@ BENCHMARK(GhostProfile)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(GhostConfirmStack)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StreakStack)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StarListOffset)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StarListOffsetEverywhere)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Shows every run as usual and keeps its time per iteration for the table printed at the end.
 class ShareReporter : public benchmark::ConsoleReporter {

@@ -23,7 +23,7 @@ struct StarOffset {
 
 // Compares the frames of one session: the cloud glow of each frame (brightening of its sky background that the
 // session's typical background pattern does not explain) and the translation between two frames' stars. The only
-// state is one scratch vote table per thread, emptied after every use.
+// state is one thread's scratch for counting votes, emptied after every use.
 struct Glow {
     // The translation of A against B by voting: every pair of the two lists' brightest stars votes for its
     // difference in 4-pixel bins; the winning bin needs at least 10 votes and 3 times the votes of any bin more than

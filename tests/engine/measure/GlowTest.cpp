@@ -8,12 +8,17 @@
 #include "support/FrameList.h"
 #include "support/SyntheticFrame.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
+#include <map>
 #include <optional>
 #include <random>
+#include <span>
 #include <tbb/parallel_for.h>
+#include <utility>
 #include <vector>
 
 namespace halvorn {
@@ -130,6 +135,240 @@ TEST(Glow, OffsetIsTheSameOnEveryThread) {
     });
     for (const auto& offset : found) {
         EXPECT_EQ(offset, expected);
+    }
+}
+
+// The translation by voting written as plainly as the rule reads: every bin in a map with its votes and the index of
+// its first vote. Also tells whether the winner had to be picked among bins of equal votes.
+struct ReferenceVoting {
+    std::optional<StarOffset> Offset;
+    bool TiedWinner = false;
+};
+
+ReferenceVoting ReferenceOffset(std::span<const Star> a, std::span<const Star> b) {
+    const std::vector<Star> first = Glow::Brightest(a);
+    const std::vector<Star> second = Glow::Brightest(b);
+    if (first.size() < 10 || second.size() < 10) {
+        return {};
+    }
+    const auto bin = [](double difference) -> std::optional<std::int64_t> {
+        const double rounded = std::nearbyint(difference / 4);
+        if (!std::isfinite(rounded) || std::abs(rounded) > 2147483647.0) {
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(rounded);
+    };
+    struct Votes {
+        std::uint32_t Count = 0;
+        std::size_t FirstVote = 0;
+    };
+    std::map<std::pair<std::int64_t, std::int64_t>, Votes> bins;
+    std::size_t index = 0;
+    for (const Star& s : first) {
+        for (const Star& t : second) {
+            const auto row = bin(s.Y - t.Y);
+            const auto col = bin(s.X - t.X);
+            if (row && col) {
+                Votes& votes = bins.try_emplace({*row, *col}, Votes{0, index}).first->second;
+                ++votes.Count;
+            }
+            ++index;
+        }
+    }
+    if (bins.empty()) {
+        return {};
+    }
+    auto winner = bins.begin();
+    for (auto it = bins.begin(); it != bins.end(); ++it) {
+        if (it->second.Count > winner->second.Count ||
+            (it->second.Count == winner->second.Count && it->second.FirstVote < winner->second.FirstVote)) {
+            winner = it;
+        }
+    }
+    ReferenceVoting result;
+    std::uint32_t rival = 0;
+    for (const auto& [key, votes] : bins) {
+        if (key != winner->first && votes.Count == winner->second.Count) {
+            result.TiedWinner = true;
+        }
+        if (std::abs(key.first - winner->first.first) > 1 || std::abs(key.second - winner->first.second) > 1) {
+            rival = std::max(rival, votes.Count);
+        }
+    }
+    if (winner->second.Count < 10 || winner->second.Count < 3 * rival) {
+        return result;
+    }
+    const double centreY = 4.0 * static_cast<double>(winner->first.first);
+    const double centreX = 4.0 * static_cast<double>(winner->first.second);
+    double sumY = 0;
+    double sumX = 0;
+    long long pairs = 0;
+    for (const Star& s : first) {
+        for (const Star& t : second) {
+            if (std::abs(s.Y - t.Y - centreY) <= 4 && std::abs(s.X - t.X - centreX) <= 4) {
+                sumY += s.Y - t.Y;
+                sumX += s.X - t.X;
+                ++pairs;
+            }
+        }
+    }
+    if (pairs > 0) {
+        result.Offset = StarOffset{sumY / static_cast<double>(pairs), sumX / static_cast<double>(pairs)};
+    }
+    return result;
+}
+
+// Random star lists made to stress the vote: fields from a few bins to thousands of pixels wide, positions often on
+// whole or half bins (rounding halves), B holding a moved copy of part of A and a second copy one, two or more bins
+// from it (ties and rivals), saturated stars, NaN and infinite positions, and clusters so far out that their bins
+// leave the 32-bit range except against each other.
+std::pair<std::vector<Star>, std::vector<Star>> RandomVotingCase(std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    const auto uniform = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    const auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const double fields[] = {20, 120, 800, 6000, 1e5};
+    const double field = fields[pick(0, 4)];
+    const double steps[] = {0, 1, 2, 4}; // 0: positions anywhere
+    const double step = steps[pick(0, 3)];
+    const auto place = [&] {
+        const double value = uniform(0, field);
+        return step == 0 ? value : step * std::round(value / step);
+    };
+    const auto star = [&](double y, double x) {
+        return Star{.X = x,
+                    .Y = y,
+                    .Flux = chance(0.2) ? std::round(uniform(0, 5)) : uniform(0, 1e5),
+                    .Saturated = chance(0.03)};
+    };
+    // Copies in B stay unsaturated and within the 300 brightest, so that two copies of one size tie.
+    const auto copy = [&](const Star& s, double y, double x) {
+        return Star{.X = s.X - x, .Y = s.Y - y, .Flux = 1e6 + uniform(0, 1e5)};
+    };
+    std::vector<Star> a;
+    const int countA = pick(5, 340);
+    for (int i = 0; i < countA; ++i) {
+        a.push_back(star(place(), place()));
+    }
+    std::vector<Star> b;
+    const double dy = step == 0 ? uniform(-40, 40) : step * pick(-10, 10);
+    const double dx = step == 0 ? uniform(-40, 40) : step * pick(-10, 10);
+    const int copied = pick(0, std::min(countA, 150));
+    for (int i = 0; i < copied; ++i) {
+        b.push_back(copy(a[static_cast<std::size_t>(i)], dy, dx));
+    }
+    if (chance(0.6)) {
+        const int apart = chance(0.5) ? 1 : 2;
+        const double apartY = 4.0 * pick(-apart, apart);
+        const double apartX = 4.0 * pick(-apart, apart);
+        const int second = chance(0.5) ? copied : pick(0, copied);
+        for (int i = 0; i < second; ++i) {
+            b.push_back(copy(a[static_cast<std::size_t>(i)], dy + apartY, dx + apartX));
+        }
+    }
+    const int extra = pick(0, 120);
+    for (int i = 0; i < extra; ++i) {
+        b.push_back(star(place(), place()));
+    }
+    std::shuffle(b.begin(), b.end(), random);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // Some of the stars of both lists moved far out, so that only they vote with each other (or, 2^33 pixels out,
+    // with some of the others against the last bins of the 32-bit range); now and then the whole field.
+    const double farOut[] = {0, 0, 0, 0, 1e9, 8589934592.0, 1e12};
+    const double far = farOut[pick(0, 6)];
+    const double farShare = chance(0.3) ? 1 : 0.3;
+    for (std::vector<Star>* list : {&a, &b}) {
+        for (Star& s : *list) {
+            if (chance(0.01)) {
+                (chance(0.5) ? s.X : s.Y) = nan;
+            } else if (chance(0.005)) {
+                (chance(0.5) ? s.X : s.Y) = chance(0.5) ? inf : -inf;
+            } else if (chance(farShare)) {
+                s.Y += far;
+            }
+        }
+    }
+    return {a, b};
+}
+
+void ExpectSameOffset(const std::optional<StarOffset>& found, const std::optional<StarOffset>& expected) {
+    ASSERT_EQ(found.has_value(), expected.has_value());
+    if (found) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(found->Dy), std::bit_cast<std::uint64_t>(expected->Dy))
+            << found->ToString();
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(found->Dx), std::bit_cast<std::uint64_t>(expected->Dx))
+            << found->ToString();
+    }
+}
+
+TEST(Glow, OffsetFollowsThePlainVotingRule) {
+    int found = 0;
+    int tied = 0;
+    for (std::uint64_t seed = 0; seed < 200; ++seed) {
+        SCOPED_TRACE(seed);
+        const auto [a, b] = RandomVotingCase(seed);
+        const ReferenceVoting expected = ReferenceOffset(a, b);
+        ExpectSameOffset(Glow::Offset(a, b), expected.Offset);
+        found += expected.Offset.has_value();
+        tied += expected.TiedWinner && expected.Offset.has_value();
+    }
+    // The cases reach both outcomes, and winners picked among bins of equal votes.
+    EXPECT_GT(found, 40);
+    EXPECT_LT(found, 160);
+    EXPECT_GT(tied, 3);
+}
+
+TEST(Glow, OffsetBreaksTiesByTheFirstVote) {
+    // B holds two copies of A, one bin apart in columns: both bins get 12 votes. The brighter copy comes first in B,
+    // so its bin has the first vote and gives the centre; only pairs within 4 pixels of it join the mean.
+    const std::vector<Star> a = SpreadStars(12, 6);
+    const auto twoCopies = [&](double firstFlux, double secondFlux) {
+        std::vector<Star> b = Shifted(a, 30.3, 40.9);
+        std::vector<Star> next = Shifted(a, 30.3, 44.9);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            b[i].Flux = firstFlux + static_cast<double>(i);
+            next[i].Flux = secondFlux + static_cast<double>(i);
+        }
+        b.insert(b.end(), next.begin(), next.end());
+        return b;
+    };
+    const auto nearer = Glow::Offset(a, twoCopies(2000, 1000));
+    ASSERT_TRUE(nearer.has_value());
+    EXPECT_NEAR(nearer->Dy, 30.3, 1e-9);
+    EXPECT_NEAR(nearer->Dx, 40.9, 1e-9);
+    const auto farther = Glow::Offset(a, twoCopies(1000, 2000));
+    ASSERT_TRUE(farther.has_value());
+    EXPECT_NEAR(farther->Dy, 30.3, 1e-9);
+    EXPECT_NEAR(farther->Dx, 42.9, 1e-9);
+    ExpectSameOffset(nearer, ReferenceOffset(a, twoCopies(2000, 1000)).Offset);
+    ExpectSameOffset(farther, ReferenceOffset(a, twoCopies(1000, 2000)).Offset);
+}
+
+TEST(Glow, OffsetKeepsBinsAtTheEdgeOfTheirRange) {
+    // A moved by 4 x (2^31 - 1) rows votes for the last 32-bit bin, and by the same to the other side for the first
+    // but one; a half-bin further rounds (to even) beyond the range, and those pairs do not vote.
+    const std::vector<Star> a = SpreadStars(20, 7);
+    const double last = 4.0 * 2147483647;
+    struct Case {
+        double Dy;
+        bool Found;
+    };
+    for (const Case& c : {Case{last, true}, Case{-last, true}, Case{last + 2, false}, Case{-last - 2, false},
+                          Case{last - 2, true}, Case{4.0 * 2147483648.0, false}}) {
+        SCOPED_TRACE(c.Dy);
+        // Rows near 2^33 are whole multiples of 2^-19: the stars are placed on them so that no difference rounds.
+        std::vector<Star> moved = a;
+        for (Star& s : moved) {
+            s.Y = std::round(s.Y);
+            s.X = std::round(s.X);
+        }
+        const std::vector<Star> b = Shifted(moved, c.Dy, 0);
+        const auto offset = Glow::Offset(moved, b);
+        EXPECT_EQ(offset.has_value(), c.Found);
+        ExpectSameOffset(offset, ReferenceOffset(moved, b).Offset);
     }
 }
 
