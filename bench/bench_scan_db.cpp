@@ -23,6 +23,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 
 namespace {
@@ -75,16 +76,26 @@ Night& TheNight() {
     return night;
 }
 
+// A new, empty database in the night's folder.
+std::unique_ptr<ScanCache> EmptyDatabase(const Night& night) {
+    fs::remove_all(night.Folder / "db");
+    return ScanCache::TryOpen(night.Folder / "db" / "scans.db");
+}
+
+// Stores every record of the night and waits until the writer has them all.
+void StoreAll(const Night& night, ScanCache& cache) {
+    for (int i = 0; i < FrameCount; ++i)
+        cache.Put(night.Records[i], false, night.Identities[i]);
+    cache.Flush();
+}
+
 void BM_StoreRows(benchmark::State& state) {
     auto& night = TheNight();
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove_all(night.Folder / "db");
-        auto cache = ScanCache::TryOpen(night.Folder / "db" / "scans.db");
+        auto cache = EmptyDatabase(night);
         state.ResumeTiming();
-        for (int i = 0; i < FrameCount; ++i)
-            cache->Put(night.Records[i], false, night.Identities[i]);
-        cache->Flush();
+        StoreAll(night, *cache);
         state.PauseTiming();
         if (cache->Stats().Rows != FrameCount)
             state.SkipWithError("not every row was stored");
@@ -97,11 +108,8 @@ BENCHMARK(BM_StoreRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReloadRows(benchmark::State& state) {
     auto& night = TheNight();
-    fs::remove_all(night.Folder / "db");
-    auto cache = ScanCache::TryOpen(night.Folder / "db" / "scans.db");
-    for (int i = 0; i < FrameCount; ++i)
-        cache->Put(night.Records[i], false, night.Identities[i]);
-    cache->Flush();
+    auto cache = EmptyDatabase(night);
+    StoreAll(night, *cache);
     for (auto _ : state) {
         const auto records = cache->LoadAllStored({}, false);
         if (records.size() != FrameCount)
@@ -115,11 +123,8 @@ BENCHMARK(BM_ReloadRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LookUpRows(benchmark::State& state) {
     auto& night = TheNight();
-    fs::remove_all(night.Folder / "db");
-    auto cache = ScanCache::TryOpen(night.Folder / "db" / "scans.db");
-    for (int i = 0; i < FrameCount; ++i)
-        cache->Put(night.Records[i], false, night.Identities[i]);
-    cache->Flush();
+    auto cache = EmptyDatabase(night);
+    StoreAll(night, *cache);
     for (auto _ : state) {
         for (const auto& record : night.Records) {
             if (!cache->TryGet(record.Path, true, false))
