@@ -30,7 +30,8 @@ constexpr int Height = 4000;
 
 // The frame, generated once per run, and its FITS file in a temporary folder removed at exit.
 struct Frame {
-    testing::SyntheticFrame Generated = testing::MakeSyntheticFrame(bench::BusySkySettings({.Width = Width, .Height = Height}));
+    testing::SyntheticFrame Generated =
+        testing::MakeSyntheticFrame(bench::BusySkySettings({.Width = Width, .Height = Height}));
     bench::BenchFolder Folder{"detect"};
     std::filesystem::path File = Folder / "light.fits";
 
@@ -46,11 +47,7 @@ void Detect(benchmark::State& state) {
     const FitsImage& image = TheFrame().Generated.Image;
     std::size_t found = 0;
     for (auto _ : state) {
-        const TileBackground grid = StarDetector::ComputeTileBackground(image, StarDetector::DefaultTileSize);
-        const double saturation = StarDetector::SaturationLevel(image, Stats::MaxOrZero(image.Data));
-        const std::vector<Star> stars =
-            StarDetector::Detect(image, grid, saturation, StarDetector::DefaultThresholdSigma,
-                                 StarDetector::DefaultMinPixels, StarDetector::DefaultMaxPixels);
+        const std::vector<Star> stars = StarDetector::DetectWithDefaults(image);
         found = stars.size();
         benchmark::DoNotOptimize(stars.data());
     }

@@ -43,8 +43,11 @@ struct Frame {
     double Size = 0;
 
     Frame() {
-        Generated = testing::MakeSyntheticFrame(bench::BusySkySettings(
-            {.Width = Width, .Height = Height, .StarCount = StarCount, .Shape = testing::StarShape::Moffat, .Beta = 4}));
+        Generated = testing::MakeSyntheticFrame(bench::BusySkySettings({.Width = Width,
+                                                                        .Height = Height,
+                                                                        .StarCount = StarCount,
+                                                                        .Shape = testing::StarShape::Moffat,
+                                                                        .Beta = 4}));
         const FitsImage& image = Generated.Image;
         const TileBackground grid = StarDetector::ComputeTileBackground(image, StarDetector::DefaultTileSize);
         Saturation = StarDetector::SaturationLevel(image, Stats::MaxOrZero(image.Data));
@@ -85,11 +88,7 @@ void Detect(benchmark::State& state) {
     const FitsImage& image = TheFrame().Generated.Image;
     std::size_t found = 0;
     for (auto _ : state) {
-        const TileBackground grid = StarDetector::ComputeTileBackground(image, StarDetector::DefaultTileSize);
-        const double saturation = StarDetector::SaturationLevel(image, Stats::MaxOrZero(image.Data));
-        const std::vector<Star> stars =
-            StarDetector::Detect(image, grid, saturation, StarDetector::DefaultThresholdSigma,
-                                 StarDetector::DefaultMinPixels, StarDetector::DefaultMaxPixels);
+        const std::vector<Star> stars = StarDetector::DetectWithDefaults(image);
         found = stars.size();
         benchmark::DoNotOptimize(stars.data());
     }

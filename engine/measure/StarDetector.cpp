@@ -132,8 +132,8 @@ std::optional<std::pair<double, double>> WholeNumberStats(std::span<const float>
         }
         seen = next;
     }
-    const double median = even ? (static_cast<double>(atFirst) + static_cast<double>(atK)) / 2
-                               : static_cast<double>(atK);
+    const double median =
+        even ? (static_cast<double>(atFirst) + static_cast<double>(atK)) / 2 : static_cast<double>(atK);
 
     // Deviations in half units: t = |2 v - 2 m| takes only values of the parity of 2 m; walk them upwards.
     const auto twiceMedian = static_cast<std::int64_t>(2 * median);
@@ -424,6 +424,12 @@ std::vector<Star> StarDetector::Detect(std::span<const float> plane, int width, 
         }
     }
     return stars;
+}
+
+std::vector<Star> StarDetector::DetectWithDefaults(const FitsImage& image) {
+    const TileBackground grid = ComputeTileBackground(image, DefaultTileSize);
+    const double saturation = SaturationLevel(image, Stats::MaxOrZero(image.Data));
+    return Detect(image, grid, saturation, DefaultThresholdSigma, DefaultMinPixels, DefaultMaxPixels);
 }
 
 } // namespace halvorn

@@ -41,6 +41,10 @@ struct StarDetector {
     static std::vector<Star> Detect(std::span<const float> plane, int width, int height,
                                     const TileBackground& background, double saturationLevel, double thresholdSigma,
                                     int minPixels, int maxPixels);
+
+    // The stars of the picture with every default: the default tile grid, the saturation level from the header or
+    // the plane's peak, the default threshold and region sizes.
+    static std::vector<Star> DetectWithDefaults(const FitsImage& image);
 };
 
 } // namespace halvorn

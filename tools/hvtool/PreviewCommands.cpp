@@ -2,7 +2,6 @@
 
 #include "common/InvariantNumber.h"
 #include "measure/StarDetector.h"
-#include "measure/Stats.h"
 #include "pictures/FitsReader.h"
 #include "pictures/HistogramSource.h"
 #include "pictures/Preview.h"
@@ -89,10 +88,7 @@ PreviewArguments ParsePreviewArguments(Arguments args) {
 // The frame's stars as the frame analysis finds them. Detection alone leaves the weighted ellipticity unmeasured,
 // and the renderer marks only measured stars, so the detection's own moment ellipticity stands in for it here.
 std::vector<Star> DetectStars(const FitsImage& frame) {
-    const TileBackground grid = StarDetector::ComputeTileBackground(frame, StarDetector::DefaultTileSize);
-    const double saturation = StarDetector::SaturationLevel(frame, Stats::MaxOrZero(frame.Data));
-    std::vector<Star> stars = StarDetector::Detect(frame, grid, saturation, StarDetector::DefaultThresholdSigma,
-                                                   StarDetector::DefaultMinPixels, StarDetector::DefaultMaxPixels);
+    std::vector<Star> stars = StarDetector::DetectWithDefaults(frame);
     for (Star& star : stars) {
         if (std::isnan(star.WEllip)) {
             star.WEllip = star.Ellip;

@@ -1,7 +1,6 @@
 #include "Commands.h"
 
 #include "measure/StarDetector.h"
-#include "measure/Stats.h"
 #include "pictures/FitsReader.h"
 #include "solve/PlateSolution.h"
 #include "solve/PlateSolver.h"
@@ -64,11 +63,8 @@ SolveStar FullResolution(double x, double y, double flux, int bin) {
 
 // The measured stars of the frame, found with the frame analysis settings.
 std::vector<SolveStar> MeasuredStars(const FitsImage& image, int bin) {
-    const TileBackground grid = StarDetector::ComputeTileBackground(image, StarDetector::DefaultTileSize);
-    const double saturation = StarDetector::SaturationLevel(image, Stats::MaxOrZero(image.Data));
     std::vector<SolveStar> stars;
-    for (const Star& star : StarDetector::Detect(image, grid, saturation, StarDetector::DefaultThresholdSigma,
-                                                 StarDetector::DefaultMinPixels, StarDetector::DefaultMaxPixels)) {
+    for (const Star& star : StarDetector::DetectWithDefaults(image)) {
         stars.push_back(FullResolution(star.X, star.Y, star.Flux, bin));
     }
     return stars;

@@ -1,7 +1,6 @@
 #include "measure/Ghost.h"
 
 #include "measure/StarDetector.h"
-#include "measure/Stats.h"
 #include "pictures/FitsImage.h"
 #include "support/DiffuseLightPrinters.h"
 #include "support/StarPrinters.h"
@@ -50,10 +49,7 @@ double AngleApart(double aDeg, double bDeg) {
 }
 
 std::vector<Star> DetectStars(const FitsImage& image) {
-    const TileBackground grid = StarDetector::ComputeTileBackground(image, StarDetector::DefaultTileSize);
-    const double saturation = StarDetector::SaturationLevel(image, Stats::MaxOrZero(image.Data));
-    return StarDetector::Detect(image, grid, saturation, StarDetector::DefaultThresholdSigma,
-                                StarDetector::DefaultMinPixels, StarDetector::DefaultMaxPixels);
+    return StarDetector::DetectWithDefaults(image);
 }
 
 // A generated field measured as the frame analysis does: its detected stars.

@@ -42,10 +42,7 @@ void Set(FitsImage& image, int x, int y, float value) {
 }
 
 std::vector<Star> DetectStars(const FitsImage& image) {
-    const TileBackground grid = StarDetector::ComputeTileBackground(image, StarDetector::DefaultTileSize);
-    const double saturation = StarDetector::SaturationLevel(image, Stats::MaxOrZero(image.Data));
-    return StarDetector::Detect(image, grid, saturation, StarDetector::DefaultThresholdSigma,
-                                StarDetector::DefaultMinPixels, StarDetector::DefaultMaxPixels);
+    return StarDetector::DetectWithDefaults(image);
 }
 
 double MedianSize(const std::vector<Star>& stars) {

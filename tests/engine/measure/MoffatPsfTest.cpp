@@ -1,7 +1,6 @@
 #include "measure/MoffatPsf.h"
 
 #include "measure/StarDetector.h"
-#include "measure/Stats.h"
 #include "pictures/FitsImage.h"
 #include "support/StarMeasurePrinters.h"
 #include "support/StarPrinters.h"
@@ -38,10 +37,7 @@ constexpr double ReadNoise = 10;
 constexpr double Sky = 1000;
 
 std::vector<Star> DetectStars(const FitsImage& image) {
-    const TileBackground grid = StarDetector::ComputeTileBackground(image, StarDetector::DefaultTileSize);
-    const double saturation = StarDetector::SaturationLevel(image, Stats::MaxOrZero(image.Data));
-    return StarDetector::Detect(image, grid, saturation, StarDetector::DefaultThresholdSigma,
-                                StarDetector::DefaultMinPixels, StarDetector::DefaultMaxPixels);
+    return StarDetector::DetectWithDefaults(image);
 }
 
 // Well separated Moffat stars whose peaks stand peak ... 2 x peak counts above the sky, so every size is seen at

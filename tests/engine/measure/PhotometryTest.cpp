@@ -1,7 +1,6 @@
 #include "measure/Photometry.h"
 
 #include "measure/StarDetector.h"
-#include "measure/Stats.h"
 #include "pictures/FitsImage.h"
 #include "support/StarPrinters.h"
 #include "support/SyntheticFrame.h"
@@ -54,10 +53,7 @@ double ApFluxOf(const FitsImage& image, const Star& star, double fwhm) {
 }
 
 std::vector<Star> DetectStars(const FitsImage& image) {
-    const TileBackground grid = StarDetector::ComputeTileBackground(image, StarDetector::DefaultTileSize);
-    const double saturation = StarDetector::SaturationLevel(image, Stats::MaxOrZero(image.Data));
-    return StarDetector::Detect(image, grid, saturation, StarDetector::DefaultThresholdSigma,
-                                StarDetector::DefaultMinPixels, StarDetector::DefaultMaxPixels);
+    return StarDetector::DetectWithDefaults(image);
 }
 
 // FWHM 1 gives an aperture of radius 3 and a ring from 5 to 8; FWHM 4 gives 10, and 16 to 24.

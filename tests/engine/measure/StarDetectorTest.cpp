@@ -1,7 +1,6 @@
 #include "measure/StarDetector.h"
 
 #include "common/NanOrder.h"
-#include "measure/Stats.h"
 #include "pictures/FitsImage.h"
 #include "pictures/FitsReader.h"
 #include "support/Process.h"
@@ -49,10 +48,7 @@ void Fill(FitsImage& image, int x0, int y0, int width, int height, float value) 
 
 // Detection with the frame analysis settings.
 std::vector<Star> DetectAsFrameAnalysis(const FitsImage& image) {
-    const TileBackground grid = StarDetector::ComputeTileBackground(image, StarDetector::DefaultTileSize);
-    const double saturation = StarDetector::SaturationLevel(image, Stats::MaxOrZero(image.Data));
-    return StarDetector::Detect(image, grid, saturation, StarDetector::DefaultThresholdSigma,
-                                StarDetector::DefaultMinPixels, StarDetector::DefaultMaxPixels);
+    return StarDetector::DetectWithDefaults(image);
 }
 
 // The detection nearest to a true position, or none within the radius.
