@@ -175,12 +175,7 @@ int PlateSolver::Context::MatchField(std::span<const int> excluded, int n) {
                 bestDistance = distance;
             }
         }
-        if (best >= 0) {
-            m_used[best] = 1;
-            m_pixels.push_back({m_stars[best].X, m_stars[best].Y});
-            m_sky.push_back(projected.Sky);
-            ++added;
-        }
+        added += TakeMatch(best, projected);
     }
     return added;
 }

@@ -58,6 +58,8 @@ private:
     int MatchField(std::span<const int> excluded, int n);
     int MatchSorted(std::span<const int> sortedIndices);
     std::size_t LowerBound(std::span<const int> sortedIndices, double x) const;
+    // Pairs the picture star with the projected one and marks it used; 1 when there is one (best >= 0), else 0.
+    int TakeMatch(int best, const Projected& projected);
     Verdict Verify(const Wcs& wcs, int band, const std::array<int, 4>& pictureStars,
                    const std::array<std::uint32_t, 4>& catalogueStars);
     Refined Refine(const Accepted& accepted);

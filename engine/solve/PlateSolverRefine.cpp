@@ -141,14 +141,19 @@ int PlateSolver::Context::MatchSorted(std::span<const int> sortedIndices) {
                 bestDistance = distance;
             }
         }
-        if (best >= 0) {
-            m_used[best] = 1;
-            m_pixels.push_back({m_stars[best].X, m_stars[best].Y});
-            m_sky.push_back(projected.Sky);
-            ++added;
-        }
+        added += TakeMatch(best, projected);
     }
     return added;
+}
+
+int PlateSolver::Context::TakeMatch(int best, const Projected& projected) {
+    if (best < 0) {
+        return 0;
+    }
+    m_used[best] = 1;
+    m_pixels.push_back({m_stars[best].X, m_stars[best].Y});
+    m_sky.push_back(projected.Sky);
+    return 1;
 }
 
 std::size_t PlateSolver::Context::LowerBound(std::span<const int> sortedIndices, double x) const {
