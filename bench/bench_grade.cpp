@@ -5,9 +5,9 @@
 // generated 6000 x 4000 frames, several at once as a scan measures them, from which the time to measure all 2,000
 // frames is estimated. The goal: grading takes a small fraction of the measurement's time.
 #include "common/NumberCulture.h"
+#include "grading/SessionRules.h"
 #include "measure/FrameAnalyzer.h"
 #include "measure/FrameResult.h"
-#include "measure/SessionRules.h"
 #include "pictures/FitsImage.h"
 #include "pictures/FitsReader.h"
 #include "support/BenchFolder.h"

@@ -4,8 +4,8 @@
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
 
+#include "display/Preview.h"
 #include "pictures/FitsReader.h"
-#include "pictures/Preview.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>

@@ -1,5 +1,5 @@
 // The projection work of a plate solve: catalogue stars projected onto the picture and solutions refitted.
-#include "solve/Wcs.h"
+#include "sky/Wcs.h"
 
 #include <benchmark/benchmark.h>
 

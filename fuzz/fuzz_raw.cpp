@@ -3,7 +3,7 @@
 // checks and mosaic copy.
 #include "FuzzInput.h"
 
-#include "pictures/ReaderErrors.h"
+#include "common/ReaderErrors.h"
 #include "pictures/raw/RawReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,8 +2,8 @@
 // crash, a read outside a buffer or another exception.
 #include "FuzzInput.h"
 
+#include "common/ReaderErrors.h"
 #include "pictures/FitsReader.h"
-#include "pictures/ReaderErrors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto path = halvorn::fuzz::WriteInput(data, size, ".fits");

@@ -2,7 +2,7 @@
 // buffer or another exception.
 #include "FuzzInput.h"
 
-#include "pictures/ReaderErrors.h"
+#include "common/ReaderErrors.h"
 #include "pictures/XisfReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

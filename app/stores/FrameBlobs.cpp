@@ -1,6 +1,6 @@
 #include "stores/FrameBlobs.h"
 
-#include "pictures/ReaderErrors.h"
+#include "common/ReaderErrors.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "measure/ScreeningThresholds.h"
+#include "grading/ScreeningThresholds.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "stores/StoredHeader.h"
 
 #include "common/JsonText.h"
-#include "pictures/ReaderErrors.h"
+#include "common/ReaderErrors.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #include "common/JsonNumbers.h"
 
-#include "pictures/ReaderErrors.h"
+#include "common/ReaderErrors.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

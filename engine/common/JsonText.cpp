@@ -2,7 +2,7 @@
 
 #include "common/InvariantNumber.h"
 #include "common/JsonNumbers.h"
-#include "pictures/ReaderErrors.h"
+#include "common/ReaderErrors.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

@@ -1,8 +1,8 @@
 #include "measure/FrameAnalyzer.h"
 
 #include "common/InvariantNumber.h"
-#include "measure/CnnScorer.h"
 #include "measure/FieldMapper.h"
+#include "measure/FrameScorer.h"
 #include "measure/Ghost.h"
 #include "measure/Grid.h"
 #include "measure/Halo.h"
@@ -134,7 +134,8 @@ void FrameAnalyzer::ReadHeaderInfo(const FitsImage& image, FrameResult& record) 
     record.Pedestal = pedestal && *pedestal >= 0 ? pedestal : std::nullopt;
 }
 
-FrameResult FrameAnalyzer::Analyze(const FitsImage& image, const std::filesystem::path& path, const CnnScorer* scorer) {
+FrameResult FrameAnalyzer::Analyze(const FitsImage& image, const std::filesystem::path& path,
+                                   const FrameScorer* scorer) {
     FrameResult record = Describe(image, path);
     record.Measured = true;
 

@@ -13,7 +13,7 @@
 
 namespace halvorn {
 
-class CnnScorer;
+class FrameScorer;
 class FitsImage;
 struct Star;
 
@@ -50,7 +50,7 @@ struct FrameAnalyzer {
     // throw (a missing file, a picture without data, a scorer failure); the caller records such a frame with its
     // Error.
     static FrameResult Analyze(const FitsImage& image, const std::filesystem::path& path,
-                               const CnnScorer* scorer = nullptr);
+                               const FrameScorer* scorer = nullptr);
 
     // The record with the file facts only: path, file length (a missing file throws the file system's error),
     // header, size, BITPIX and the header facts of ReadHeaderInfo. Works on a header-only picture.

@@ -5,7 +5,7 @@
 #include "measure/IssueClass.h"
 #include "measure/Star.h"
 #include "pictures/FitsHeader.h"
-#include "solve/PlateSolution.h"
+#include "sky/PlateSolution.h"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -5,7 +5,7 @@
 
 #include "common/JsonNumbers.h"
 #include "common/JsonText.h"
-#include "pictures/ReaderErrors.h"
+#include "common/ReaderErrors.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

@@ -2,8 +2,8 @@
 
 #include "measure/DataPlane.h"
 #include "measure/Stats.h"
+#include "pictures/BayerLayout.h"
 #include "pictures/FitsImage.h"
-#include "stacking/BayerLayout.h"
 
 #include <fmt/format.h>
 

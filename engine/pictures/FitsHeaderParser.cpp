@@ -1,8 +1,8 @@
 #include "pictures/FitsHeaderParser.h"
 
+#include "common/ReaderErrors.h"
 #include "pictures/FitsReader.h"
 #include "pictures/ReadOnlyFile.h"
-#include "pictures/ReaderErrors.h"
 
 #include <array>
 #include <cstddef>

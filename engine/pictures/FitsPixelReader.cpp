@@ -1,7 +1,7 @@
 #include "pictures/FitsPixelReader.h"
 
+#include "common/ReaderErrors.h"
 #include "pictures/ReadOnlyFile.h"
-#include "pictures/ReaderErrors.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,12 +1,12 @@
 #include "pictures/FitsReader.h"
 
 #include "common/InvariantNumber.h"
+#include "common/ReaderErrors.h"
 #include "pictures/FitsHeaderParser.h"
 #include "pictures/FitsPixelReader.h"
 #include "pictures/FrameAllocation.h"
 #include "pictures/FrameBuffers.h"
 #include "pictures/ReadOnlyFile.h"
-#include "pictures/ReaderErrors.h"
 #include "pictures/TiffReader.h"
 #include "pictures/TileCompressedFits.h"
 #include "pictures/XisfReader.h"

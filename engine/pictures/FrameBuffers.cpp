@@ -1,7 +1,7 @@
 #include "pictures/FrameBuffers.h"
 
+#include "common/ReaderErrors.h"
 #include "pictures/FrameAllocation.h"
-#include "pictures/ReaderErrors.h"
 
 #include <atomic>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "pictures/TiffCodecs.h"
 
-#include "pictures/ReaderErrors.h"
+#include "common/ReaderErrors.h"
 
 #include <fmt/format.h>
 #include <zlib.h>

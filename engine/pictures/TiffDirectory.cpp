@@ -1,7 +1,7 @@
 #include "pictures/TiffDirectory.h"
 
+#include "common/ReaderErrors.h"
 #include "pictures/ReadOnlyFile.h"
-#include "pictures/ReaderErrors.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>

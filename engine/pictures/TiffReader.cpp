@@ -1,8 +1,8 @@
 #include "pictures/TiffReader.h"
 
+#include "common/ReaderErrors.h"
 #include "pictures/FrameAllocation.h"
 #include "pictures/ReadOnlyFile.h"
-#include "pictures/ReaderErrors.h"
 #include "pictures/TiffCodecs.h"
 #include "pictures/TiffDirectory.h"
 

@@ -1,9 +1,9 @@
 #include "pictures/TileCompressedFits.h"
 
 #include "common/InvariantNumber.h"
+#include "common/ReaderErrors.h"
 #include "pictures/FrameAllocation.h"
 #include "pictures/ReadOnlyFile.h"
-#include "pictures/ReaderErrors.h"
 
 #include <fmt/format.h>
 #include <tbb/blocked_range.h>

@@ -1,7 +1,7 @@
 #include "pictures/XisfBlock.h"
 
+#include "common/ReaderErrors.h"
 #include "pictures/ReadOnlyFile.h"
-#include "pictures/ReaderErrors.h"
 #include "pictures/XisfImageInfo.h"
 
 #include <algorithm>

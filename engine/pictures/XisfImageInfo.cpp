@@ -1,9 +1,9 @@
 #include "pictures/XisfImageInfo.h"
 
 #include "common/InvariantNumber.h"
+#include "common/ReaderErrors.h"
 #include "common/Utf8.h"
 #include "pictures/ReadOnlyFile.h"
-#include "pictures/ReaderErrors.h"
 #include "pictures/XisfText.h"
 
 #include <array>

@@ -1,9 +1,9 @@
 #include "pictures/XisfReader.h"
 
+#include "common/ReaderErrors.h"
 #include "pictures/FitsReader.h"
 #include "pictures/FrameAllocation.h"
 #include "pictures/ReadOnlyFile.h"
-#include "pictures/ReaderErrors.h"
 #include "pictures/XisfBlock.h"
 #include "pictures/XisfImageInfo.h"
 

@@ -1,6 +1,6 @@
 #include "pictures/XisfText.h"
 
-#include "pictures/ReaderErrors.h"
+#include "common/ReaderErrors.h"
 
 #include <array>
 #include <charconv>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "sky/V3.h"
 #include "solve/StarDatabase.h"
-#include "solve/V3.h"
 
 #include <cstdint>
 #include <span>

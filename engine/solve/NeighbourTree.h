@@ -1,6 +1,6 @@
 #pragma once
 
-#include "solve/V3.h"
+#include "sky/V3.h"
 
 #include <cstdint>
 #include <span>

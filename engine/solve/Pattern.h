@@ -1,7 +1,7 @@
 #pragma once
 
-#include "solve/PixelPoint.h"
-#include "solve/V3.h"
+#include "sky/PixelPoint.h"
+#include "sky/V3.h"
 
 #include <array>
 #include <cstdint>

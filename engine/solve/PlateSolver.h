@@ -1,9 +1,9 @@
 #pragma once
 
+#include "sky/Wcs.h"
 #include "solve/Solution.h"
 #include "solve/SolveOptions.h"
 #include "solve/SolveStar.h"
-#include "solve/Wcs.h"
 
 #include <array>
 #include <memory>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "sky/PixelPoint.h"
+#include "sky/SkyPoint.h"
 #include "solve/Pattern.h"
-#include "solve/PixelPoint.h"
 #include "solve/PlateSolver.h"
-#include "solve/SkyPoint.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "solve/Wcs.h"
+#include "sky/Wcs.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #include "solve/StarDatabase.h"
 
 #include "common/MappedFile.h"
-#include "pictures/ReaderErrors.h"
-#include "solve/Healpix.h"
+#include "common/ReaderErrors.h"
+#include "sky/Healpix.h"
 #include "solve/StarDatabaseFormat.h"
 
 #include <fmt/format.h>

@@ -1,7 +1,7 @@
 #include "solve/StarListCsv.h"
 
 #include "common/InvariantNumber.h"
-#include "pictures/ReaderErrors.h"
+#include "common/ReaderErrors.h"
 
 #include <fmt/format.h>
 

@@ -1,6 +1,6 @@
 #include "solve/StarSelection.h"
 
-#include "solve/HealpixCell.h"
+#include "sky/HealpixCell.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "sky/V3.h"
 #include "solve/CatalogueStar.h"
 #include "solve/StarRecord.h"
-#include "solve/V3.h"
 
 #include <cstdint>
 #include <span>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "pictures/HistogramData.h"
-#include "pictures/Preview.h"
+#include "display/HistogramData.h"
+#include "display/Preview.h"
+#include "display/Stretch.h"
+#include "pictures/BayerLayout.h"
 #include "pictures/PreviewImage.h"
-#include "pictures/Stretch.h"
-#include "stacking/BayerLayout.h"
 
 #include <ostream>
 

@@ -1,6 +1,6 @@
 #include "support/GeneratedSky.h"
 
-#include "solve/V3.h"
+#include "sky/V3.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "sky/Wcs.h"
 #include "solve/CatalogueStar.h"
 #include "solve/SolveStar.h"
-#include "solve/Wcs.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "measure/CnnModelSettings.h"
-#include "measure/OnnxGraph.h"
+#include "scoring/CnnModelSettings.h"
+#include "scoring/OnnxGraph.h"
 
 #include <ostream>
 

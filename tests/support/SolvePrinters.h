@@ -1,11 +1,11 @@
 #pragma once
 
-#include "solve/PixelPoint.h"
-#include "solve/PlanePoint.h"
-#include "solve/PlateSolution.h"
-#include "solve/SkyPoint.h"
-#include "solve/V3.h"
-#include "solve/Wcs.h"
+#include "sky/PixelPoint.h"
+#include "sky/PlanePoint.h"
+#include "sky/PlateSolution.h"
+#include "sky/SkyPoint.h"
+#include "sky/V3.h"
+#include "sky/Wcs.h"
 
 #include <ostream>
 

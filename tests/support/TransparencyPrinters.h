@@ -1,6 +1,6 @@
 #pragma once
 
-#include "measure/Dimming.h"
+#include "grading/Dimming.h"
 
 #include <ostream>
 

@@ -1,10 +1,10 @@
 #include "Commands.h"
 #include "FrameMeasuring.h"
 
+#include "grading/RejectFor.h"
+#include "grading/RuleSettings.h"
+#include "grading/ScreeningThresholds.h"
 #include "measure/FrameResult.h"
-#include "measure/RejectFor.h"
-#include "measure/RuleSettings.h"
-#include "measure/ScreeningThresholds.h"
 
 #include <cstddef>
 #include <filesystem>

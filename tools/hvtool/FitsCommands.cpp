@@ -1,7 +1,7 @@
 #include "Commands.h"
 
 #include "pictures/FitsReader.h"
-#include "stacking/FitsWriter.h"
+#include "pictures/FitsWriter.h"
 
 #include <algorithm>
 #include <cmath>

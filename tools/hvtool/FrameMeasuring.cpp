@@ -1,8 +1,8 @@
 #include "FrameMeasuring.h"
 
 #include "common/NumberCulture.h"
+#include "grading/SessionRules.h"
 #include "measure/FrameAnalyzer.h"
-#include "measure/SessionRules.h"
 #include "pictures/FitsImage.h"
 #include "pictures/FitsReader.h"
 #include "pictures/raw/RawReader.h"

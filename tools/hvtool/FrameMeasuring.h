@@ -1,7 +1,7 @@
 #pragma once
 
+#include "grading/RuleSettings.h"
 #include "measure/FrameResult.h"
-#include "measure/RuleSettings.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -2,11 +2,11 @@
 #include "FrameMeasuring.h"
 
 #include "common/NumberCulture.h"
+#include "grading/RejectFor.h"
+#include "grading/RuleSettings.h"
+#include "grading/SessionRules.h"
 #include "measure/FrameAnalyzer.h"
 #include "measure/FrameResult.h"
-#include "measure/RejectFor.h"
-#include "measure/RuleSettings.h"
-#include "measure/SessionRules.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -1,11 +1,11 @@
 #include "Commands.h"
 
 #include "common/InvariantNumber.h"
+#include "display/HistogramSource.h"
+#include "display/Preview.h"
+#include "display/PreviewColour.h"
 #include "measure/StarDetector.h"
 #include "pictures/FitsReader.h"
-#include "pictures/HistogramSource.h"
-#include "pictures/Preview.h"
-#include "pictures/PreviewColour.h"
 
 #include <png.h>
 

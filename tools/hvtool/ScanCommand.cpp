@@ -1,8 +1,8 @@
 #include "Commands.h"
 #include "FrameMeasuring.h"
 
+#include "grading/RuleSettings.h"
 #include "measure/FrameResult.h"
-#include "measure/RuleSettings.h"
 #include "stores/FileIdentity.h"
 #include "stores/ScanCache.h"
 

@@ -2,7 +2,7 @@
 
 #include "measure/StarDetector.h"
 #include "pictures/FitsReader.h"
-#include "solve/PlateSolution.h"
+#include "sky/PlateSolution.h"
 #include "solve/PlateSolver.h"
 #include "solve/SolverExtractor.h"
 #include "solve/StarDatabase.h"

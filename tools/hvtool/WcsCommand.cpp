@@ -2,7 +2,7 @@
 
 #include "common/InvariantNumber.h"
 #include "pictures/FitsReader.h"
-#include "solve/PlateSolution.h"
+#include "sky/PlateSolution.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

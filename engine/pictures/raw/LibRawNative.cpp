@@ -1,8 +1,8 @@
 #include "pictures/raw/LibRawNative.h"
 
+#include "common/ReaderErrors.h"
 #include "common/Utf8.h"
 #include "pictures/ReadOnlyFile.h"
-#include "pictures/ReaderErrors.h"
 #include "pictures/raw/LibRawVersion.h"
 #include "pictures/raw/RawLayout.h"
 

@@ -1,6 +1,6 @@
 #include "pictures/raw/LibRawNative.h"
 
-#include "pictures/ReaderErrors.h"
+#include "common/ReaderErrors.h"
 #include "pictures/raw/LibRawVersion.h"
 
 // Built in place of the LibRaw binding when the program is made without LibRaw: every RAW file is refused.

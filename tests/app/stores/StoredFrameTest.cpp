@@ -1,6 +1,6 @@
 #include "ScanDbFixture.h"
 
-#include "pictures/ReaderErrors.h"
+#include "common/ReaderErrors.h"
 #include "stores/FrameBlobs.h"
 #include "stores/StoredHeader.h"
 

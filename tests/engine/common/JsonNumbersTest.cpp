@@ -1,6 +1,6 @@
 #include "common/JsonNumbers.h"
 
-#include "pictures/ReaderErrors.h"
+#include "common/ReaderErrors.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

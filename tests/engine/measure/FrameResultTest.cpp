@@ -1,6 +1,6 @@
 #include "measure/FrameResult.h"
 
-#include "pictures/ReaderErrors.h"
+#include "common/ReaderErrors.h"
 #include "support/RecordPrinters.h"
 
 #include <gmock/gmock.h>

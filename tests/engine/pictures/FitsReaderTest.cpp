@@ -1,7 +1,7 @@
 #include "pictures/FitsReader.h"
 
+#include "common/ReaderErrors.h"
 #include "pictures/FrameBuffers.h"
-#include "pictures/ReaderErrors.h"
 #include "pictures/raw/LibRawNative.h"
 #include "support/FitsFixture.h"
 #include "support/Process.h"

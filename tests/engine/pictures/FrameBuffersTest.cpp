@@ -1,6 +1,6 @@
 #include "pictures/FrameBuffers.h"
 
-#include "pictures/ReaderErrors.h"
+#include "common/ReaderErrors.h"
 
 #include <algorithm>
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
 #include "pictures/raw/RawReader.h"
 
+#include "common/ReaderErrors.h"
 #include "pictures/FitsReader.h"
-#include "pictures/ReaderErrors.h"
 #include "pictures/raw/LibRawNative.h"
 #include "pictures/raw/LibRawVersion.h"
 #include "support/Process.h"

@@ -1,6 +1,6 @@
 #include "pictures/TiffReader.h"
 
-#include "pictures/ReaderErrors.h"
+#include "common/ReaderErrors.h"
 #include "pictures/TiffCodecs.h"
 #include "support/FitsFixture.h"
 #include "support/Process.h"

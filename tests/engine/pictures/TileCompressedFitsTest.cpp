@@ -1,10 +1,10 @@
 #include "pictures/TileCompressedFits.h"
 
 #include "common/InvariantNumber.h"
+#include "common/ReaderErrors.h"
 #include "pictures/FitsHeaderParser.h"
 #include "pictures/FitsReader.h"
 #include "pictures/ReadOnlyFile.h"
-#include "pictures/ReaderErrors.h"
 #include "support/FitsFixture.h"
 #include "support/Process.h"
 #include "support/TempDir.h"

@@ -1,7 +1,7 @@
 #include "pictures/XisfReader.h"
 
+#include "common/ReaderErrors.h"
 #include "pictures/FitsReader.h"
-#include "pictures/ReaderErrors.h"
 #include "pictures/XisfBlock.h"
 #include "support/Process.h"
 #include "support/TempDir.h"

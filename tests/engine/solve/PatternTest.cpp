@@ -1,6 +1,6 @@
 #include "solve/Pattern.h"
 
-#include "solve/Wcs.h"
+#include "sky/Wcs.h"
 #include "support/SolvePrinters.h"
 
 #include <gmock/gmock.h>

@@ -1,9 +1,9 @@
 #include "solve/StarDatabaseBuilder.h"
 
-#include "solve/HealpixCell.h"
+#include "sky/HealpixCell.h"
+#include "sky/Wcs.h"
 #include "solve/Pattern.h"
 #include "solve/StarListCsv.h"
-#include "solve/Wcs.h"
 #include "support/RealSkyStars.h"
 #include "support/SolvePrinters.h"
 #include "support/TempDir.h"

@@ -1,7 +1,7 @@
 #include "solve/StarDatabase.h"
 
-#include "pictures/ReaderErrors.h"
-#include "solve/HealpixCell.h"
+#include "common/ReaderErrors.h"
+#include "sky/HealpixCell.h"
 #include "solve/StarDatabaseWriter.h"
 #include "support/SolvePrinters.h"
 #include "support/TempDir.h"

@@ -1,6 +1,6 @@
 #include "solve/StarListCsv.h"
 
-#include "pictures/ReaderErrors.h"
+#include "common/ReaderErrors.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>

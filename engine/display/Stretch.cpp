@@ -1,0 +1,399 @@
+#include "display/Stretch.h"
+
+#include "common/NanOrder.h"
+#include "display/FiniteMaximum.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <optional>
+
+namespace halvorn {
+
+namespace {
+
+constexpr double GaussianSigmaPerMad = 1.4826;
+// The 5th percentile of a Gaussian lies 1.65 sigma below its median.
+constexpr double SigmasBelowMedianAtP5 = 1.65;
+constexpr int FewestPositiveForPercentile = 16;
+constexpr double MinimumNormalisedSky = 1e-6;
+constexpr double MaximumNormalisedSky = 0.999999;
+constexpr double LargestToe = 0.18;
+constexpr double ToePerSky = 0.52;
+constexpr double SmallestHyperbolicBeta = 0.1;
+constexpr double LargestHyperbolicBeta = 1e7;
+constexpr int HyperbolicBisections = 48;
+// The cubic toe of the plain curve covers at most half the range; the hyperbolic toe is used below 0.95.
+constexpr double PlainToeLimit = 0.5;
+constexpr double HyperbolicToeLimit = 0.95;
+constexpr double NegligibleToe = 1e-9;
+constexpr double NegligibleDenominator = 1e-12;
+
+double Clamp01(double value) {
+    return std::clamp(value, 0.0, 1.0);
+}
+
+double SmoothStep(double t) {
+    return t * t * (3 - 2 * t);
+}
+
+// The rank Percentile reads in an ascending array of n > 0 elements: (n - 1) p rounded half away from zero.
+std::size_t PercentileRank(std::size_t n, double p) {
+    const double last = static_cast<double>(n - 1);
+    return static_cast<std::size_t>(std::clamp(std::round(last * p), 0.0, last));
+}
+
+// The rank FirstPositivePercentile reads when the positive tail of n elements starts at `start`; none when fewer
+// than 16 elements are positive.
+std::optional<std::size_t> FirstPositiveRank(std::size_t n, std::size_t start, double p) {
+    const std::size_t remaining = n - start;
+    if (remaining < FewestPositiveForPercentile) {
+        return std::nullopt;
+    }
+    const double offset = std::round(static_cast<double>(remaining - 1) * p);
+    return static_cast<std::size_t>(
+        std::clamp(static_cast<double>(start) + offset, static_cast<double>(start), static_cast<double>(n - 1)));
+}
+
+// Puts the elements of the given ranks where a sort in the NaN-first order would put them: NaN is moved to the
+// front, then the numbers are selected from the highest rank down, each selection within the part below the last
+// one. Far cheaper than sorting a large sample.
+void SelectRanks(std::vector<double>& values, std::vector<std::size_t> ranks) {
+    const auto numbers = std::partition(values.begin(), values.end(), [](double value) { return std::isnan(value); });
+    std::sort(ranks.begin(), ranks.end(), std::greater<>());
+    auto end = values.end();
+    for (const std::size_t rank : ranks) {
+        const auto at = values.begin() + static_cast<std::ptrdiff_t>(rank);
+        if (at < numbers) {
+            break;
+        }
+        std::nth_element(numbers, at, end);
+        end = at;
+    }
+}
+
+// The median of |s - median| over the sample, as Percentile(sorted deviations, 0.5) would give it.
+double MedianDeviation(std::span<const double> sample, double median) {
+    if (sample.empty()) {
+        return 0;
+    }
+    std::vector<double> deviations(sample.size());
+    std::transform(sample.begin(), sample.end(), deviations.begin(),
+                   [median](double value) { return std::abs(value - median); });
+    const std::size_t rank = PercentileRank(deviations.size(), 0.5);
+    std::nth_element(deviations.begin(), deviations.begin() + static_cast<std::ptrdiff_t>(rank), deviations.end(),
+                     NanOrder{});
+    return deviations[rank];
+}
+
+} // namespace
+
+std::string Stretch::Curve::ToString() const {
+    return fmt::format("Curve(Maximum={} Black={} Midtone={} White={} Median={} Noise={} Beta={} Toe={})", Maximum,
+                       Black, Midtone, White, Median, Noise, Beta, Toe);
+}
+
+std::string Stretch::Rgb::ToString() const {
+    return fmt::format("Rgb(Red={} Green={} Blue={})", Red, Green, Blue);
+}
+
+std::vector<double> Stretch::Sample(std::span<const float> values, int width, int height, int step) {
+    assert(step >= 1 && values.size() >= static_cast<std::size_t>(width) * height);
+    const std::size_t columns = (static_cast<std::size_t>(width) + step - 1) / step;
+    const std::size_t rows = (static_cast<std::size_t>(height) + step - 1) / step;
+    std::vector<double> sample;
+    sample.reserve(columns * rows);
+    for (int y = 0; y < height; y += step) {
+        const std::size_t rowStart = static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < width; x += step) {
+            const float value = values[rowStart + x];
+            if (std::isfinite(value) && value > 0) {
+                sample.push_back(value);
+            }
+        }
+    }
+    return sample;
+}
+
+double Stretch::Percentile(std::span<const double> sorted, double p) {
+    return sorted.empty() ? 0 : sorted[PercentileRank(sorted.size(), p)];
+}
+
+double Stretch::FirstPositivePercentile(std::span<const double> sorted, double p) {
+    const auto firstPositive = std::find_if(sorted.begin(), sorted.end(), [](double value) { return value > 0; });
+    const auto rank = FirstPositiveRank(sorted.size(), static_cast<std::size_t>(firstPositive - sorted.begin()), p);
+    return rank ? sorted[*rank] : 0;
+}
+
+double Stretch::Mtf(double m, double x) {
+    if (x <= 0) {
+        return 0;
+    }
+    if (x >= 1) {
+        return 1;
+    }
+    if (std::abs(x - m) < NegligibleDenominator) {
+        return 0.5;
+    }
+    return (m - 1) * x / ((2 * m - 1) * x - m);
+}
+
+double Stretch::Hyperbolic(double beta, double toe, double x) {
+    if (x <= 0) {
+        return 0;
+    }
+    if (x >= 1) {
+        return 1;
+    }
+    if (!(beta > 0)) {
+        return x;
+    }
+    double y = 0;
+    if (toe > NegligibleToe && toe < HyperbolicToeLimit) {
+        const double foot = 0.88 * std::asinh(0.92 * beta * toe);
+        const double span = std::asinh((1 - toe) * beta) + foot;
+        if (span <= NegligibleDenominator) {
+            return x;
+        }
+        if (x < toe) {
+            // The cubic meets the arcsine branch at u = 1 with the same value.
+            const double u = x / toe;
+            y = (0.38 * u + 0.32 * u * u + 0.3 * u * u * u) * foot / span;
+        } else {
+            y = (std::asinh((x - toe) * beta) + foot) / span;
+        }
+    } else {
+        const double foot = std::asinh(beta * toe);
+        const double span = std::asinh((1 - toe) * beta) + foot;
+        if (span <= NegligibleDenominator) {
+            return x;
+        }
+        y = (std::asinh((x - toe) * beta) + foot) / span;
+    }
+    return Clamp01(y);
+}
+
+double Stretch::SolveHyperbolicBeta(double x, double toe, double target) {
+    if (x >= target) {
+        return SmallestHyperbolicBeta;
+    }
+    double low = SmallestHyperbolicBeta;
+    double high = LargestHyperbolicBeta;
+    for (int i = 0; i < HyperbolicBisections; ++i) {
+        const double mid = std::sqrt(low * high);
+        if (Hyperbolic(mid, toe, x) < target) {
+            low = mid;
+        } else {
+            high = mid;
+        }
+    }
+    return std::sqrt(low * high);
+}
+
+Stretch::Curve Stretch::Build(std::span<const float> values, int width, int height, int step, double target,
+                              double blackSigma, double white, bool hyperbolic, double skyFloor, double noiseFloor,
+                              double noiseRatio) {
+    return Fit(Sample(values, width, height, step),
+               FiniteMaximum(values.first(static_cast<std::size_t>(width) * height)), target, blackSigma, white,
+               hyperbolic, skyFloor, noiseFloor, noiseRatio);
+}
+
+Stretch::Curve Stretch::Fit(std::vector<double> sample, double maximum, double target, double blackSigma, double white,
+                            bool hyperbolic, double skyFloor, double noiseFloor, double noiseRatio) {
+    if (!(maximum > 0)) {
+        return Curve{.Maximum = 1, .Black = 0, .Midtone = 0.5, .White = 1};
+    }
+    for (double& value : sample) {
+        value /= maximum;
+    }
+
+    // Only five order statistics of the sample are used: they are selected where a sort would put them.
+    const std::size_t n = sample.size();
+    const auto start = static_cast<std::size_t>(
+        std::count_if(sample.begin(), sample.end(), [](double value) { return !(value > 0); }));
+    const auto rank03 = FirstPositiveRank(n, start, 0.003);
+    const auto rank5 = FirstPositiveRank(n, start, 0.05);
+    const auto rank20 = FirstPositiveRank(n, start, 0.2);
+    std::vector<std::size_t> ranks;
+    for (const auto& rank : {rank03, rank5, rank20}) {
+        if (rank) {
+            ranks.push_back(*rank);
+        }
+    }
+    if (n > 0) {
+        ranks.push_back(PercentileRank(n, 0.5));
+    }
+    SelectRanks(sample, std::move(ranks));
+
+    double median = n > 0 ? sample[PercentileRank(n, 0.5)] : 0;
+    double noise = GaussianSigmaPerMad * MedianDeviation(sample, median);
+    const double p03 = rank03 ? sample[*rank03] : 0;
+    const double p5 = rank5 ? sample[*rank5] : 0;
+    const double p20 = rank20 ? sample[*rank20] : 0;
+
+    if (std::isfinite(skyFloor) && skyFloor > 0) {
+        const double sky = skyFloor / maximum;
+        if (sky > 0 && sky < median) {
+            median = sky;
+        }
+        if (std::isfinite(noiseFloor) && noiseFloor > 0) {
+            const double given = noiseFloor / maximum;
+            const double fromP5 = (p5 > 0 && median > p5) ? (median - p5) / SigmasBelowMedianAtP5 : 0;
+            const double fromP20 = p20 > median ? (p20 - median) * 0.42 : 0;
+            noise = std::max({given, fromP5, fromP20});
+        }
+    }
+
+    double dark = p03;
+    if (noiseRatio > 1 && p03 > 0) {
+        dark = std::max(1e-9, median - std::max(noiseRatio * std::max(median - p03, 0.0), 1.6 * noise));
+    }
+
+    const double whitePoint = std::clamp(white, 0.001, 1.0);
+    double blackNoise = noise;
+    if (blackSigma < 0 && dark > 0 && median - 2.8 * noise > 0.96 * dark) {
+        const double floor = std::max(0.0, std::min(dark - 0.85 * noise, median - 2.4 * noise));
+        if (median > floor) {
+            blackNoise = (median - floor) / 2.8;
+        }
+    }
+    const double black = std::clamp(median + blackSigma * blackNoise, 0.0, 0.99 * whitePoint);
+    double sky = std::clamp(median - black, MinimumNormalisedSky, MaximumNormalisedSky) / (whitePoint - black);
+    sky = std::clamp(sky, MinimumNormalisedSky, MaximumNormalisedSky);
+    const double toe = std::clamp(ToePerSky * sky, 0.0, LargestToe);
+
+    if (!hyperbolic) {
+        return Curve{.Maximum = maximum,
+                     .Black = black,
+                     .Midtone = Mtf(target, sky),
+                     .White = whitePoint,
+                     .Median = median,
+                     .Noise = noise,
+                     .Beta = 0,
+                     .Toe = toe};
+    }
+    const double clampedTarget = std::clamp(target, 0.01, 0.9);
+    return Curve{.Maximum = maximum,
+                 .Black = black,
+                 .Midtone = 0.5,
+                 .White = whitePoint,
+                 .Median = median,
+                 .Noise = noise,
+                 .Beta = SolveHyperbolicBeta(sky, toe, clampedTarget),
+                 .Toe = toe};
+}
+
+double Stretch::Level(const Curve& curve, double value) {
+    const double u = value / curve.Maximum;
+    if (!(u > curve.Black)) {
+        return 0;
+    }
+    double c = (u - curve.Black) / (curve.White - curve.Black);
+    if (c <= 0) {
+        return 0;
+    }
+    if (c >= 1) {
+        return 1;
+    }
+    if (curve.Beta > 0) {
+        const double y = Hyperbolic(curve.Beta, curve.Toe, c);
+        return curve.Midtone == 0.5 ? y : Mtf(curve.Midtone, y);
+    }
+    if (curve.Toe > NegligibleToe) {
+        const double knee = std::min(PlainToeLimit, curve.Toe / ToePerSky);
+        if (c < knee) {
+            const double t = c / knee;
+            c = knee * t * (0.42 + 0.58 * t * t);
+        }
+    }
+    return Mtf(curve.Midtone, c);
+}
+
+std::uint8_t Stretch::Map(const Curve& curve, double value) {
+    const double scaled = 255 * Level(curve, value);
+    if (!(scaled > 0)) {
+        return 0;
+    }
+    return static_cast<std::uint8_t>(std::min(255.0, std::nearbyint(scaled)));
+}
+
+Stretch::Rgb Stretch::LevelRgb(const Curve& curve, double red, double green, double blue, double keep, double tint,
+                               double tintRed, double tintGreen, double tintBlue) {
+    const Rgb plain{.Red = Level(curve, red), .Green = Level(curve, green), .Blue = Level(curve, blue)};
+    const double luma = 0.2126 * red + 0.7152 * green + 0.0722 * blue;
+    const double lumaLevel = Level(curve, luma);
+    if (keep <= 0 && tint <= 0) {
+        return plain;
+    }
+
+    const double sky = std::max(curve.Median, curve.Black) * curve.Maximum;
+    const double noise =
+        curve.Noise > 0 ? curve.Noise * curve.Maximum : std::max(1e-6 * curve.Maximum, 0.1 * (luma - sky));
+    const double dr = red - sky;
+    const double dg = green - sky;
+    const double db = blue - sky;
+    const double dLuma = luma - sky;
+    const double signal = std::max(dLuma, 0.75 * std::max({dr, dg, db})) / std::max(1e-12, noise);
+    if (signal <= 0.25 || lumaLevel <= 1e-6) {
+        return plain;
+    }
+
+    const double skyLevel = Level(curve, sky);
+    const double weight =
+        Clamp01((signal - 0.25) / 1.35) * Clamp01((lumaLevel - std::max(0.025, skyLevel - 0.02)) / 0.055);
+    if (weight <= 0) {
+        return plain;
+    }
+
+    // Levels that keep the ratios of the channels' excess over the sky.
+    const double gain = std::max(lumaLevel - skyLevel, 0.0) / std::max(dLuma, 1e-9 * curve.Maximum);
+    double keptR = std::max(0.0, skyLevel + gain * dr);
+    double keptG = std::max(0.0, skyLevel + gain * dg);
+    double keptB = std::max(0.0, skyLevel + gain * db);
+
+    // Roll the brightest channel off softly instead of clipping it.
+    const double peak = std::max({keptR, keptG, keptB});
+    if (peak > 0.92 && lumaLevel < 0.999 && peak - lumaLevel > 1e-6) {
+        const double over = (peak - lumaLevel) / std::max(1e-4, 1 - lumaLevel);
+        const double rolled = over <= 0.8 ? over : 0.8 + 0.2 * std::tanh((over - 0.8) / 0.2);
+        const double factor = rolled / over;
+        keptR = lumaLevel + (keptR - lumaLevel) * factor;
+        keptG = lumaLevel + (keptG - lumaLevel) * factor;
+        keptB = lumaLevel + (keptB - lumaLevel) * factor;
+    }
+
+    // Pixels near saturation keep more of their plain levels.
+    const double highlight = Clamp01((std::max({red, green, blue}) / curve.Maximum - 0.4) / 0.45);
+    const double blend = keep * SmoothStep(weight) * (1 - 0.85 * SmoothStep(highlight));
+    const double r2 = Clamp01(plain.Red + (keptR - plain.Red) * blend);
+    const double g2 = Clamp01(plain.Green + (keptG - plain.Green) * blend);
+    const double b2 = Clamp01(plain.Blue + (keptB - plain.Blue) * blend);
+    if (tint <= 0) {
+        return Rgb{.Red = r2, .Green = g2, .Blue = b2};
+    }
+
+    const double strength = Clamp01(tint);
+    const double coreLuma = 0.2126 * r2 + 0.7152 * g2 + 0.0722 * b2;
+    const double start = 0.72 - 0.36 * strength;
+    double amount =
+        strength * SmoothStep(Clamp01((std::max(lumaLevel, coreLuma) - start) / std::max(0.12, 0.96 - start)));
+    const double highest = std::max({r2, g2, b2});
+    const double lowest = std::min({r2, g2, b2});
+    if (highest > 0.5 && highest - lowest > 0.14) {
+        amount = std::max(amount, std::min(0.95, 1.1 * strength * SmoothStep(Clamp01((highest - 0.5) / 0.35))));
+    }
+
+    const double tintLuma = std::max(1e-6, 0.2126 * tintRed + 0.7152 * tintGreen + 0.0722 * tintBlue);
+    const double tr = std::min(1.0, tintRed * coreLuma / tintLuma);
+    const double tg = std::min(1.0, tintGreen * coreLuma / tintLuma);
+    const double tb = std::min(1.0, tintBlue * coreLuma / tintLuma);
+    return Rgb{.Red = tr + (r2 - tr) * (1 - amount),
+               .Green = tg + (g2 - tg) * (1 - amount),
+               .Blue = tb + (b2 - tb) * (1 - amount)};
+}
+
+} // namespace halvorn

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "pictures/BayerLayout.h"
+#include "pictures/FloatBuffer.h"
+
+#include <span>
+#include <vector>
+
+namespace halvorn {
+
+// Turns a one-shot-colour mosaic into colour planes.
+class Debayer {
+public:
+    // Where a 2x2 cell's photosites lie from its top-left pixel, in a mosaic of a given row length, and the
+    // super-pixel they make: red and blue as they are, green the mean of the two greens (in single precision).
+    struct Cell {
+        std::size_t Red = 0;
+        std::size_t Blue = 0;
+        std::size_t FirstGreen = 0;
+        std::size_t SecondGreen = 0;
+
+        // The two greens are the positions that are neither red nor blue, in cell order; (0, 0) and (1, 1) when
+        // the layout does not leave exactly two.
+        static Cell Of(const BayerLayout& layout, std::size_t rowLength);
+
+        float RedOf(const float* topLeft) const { return topLeft[Red]; }
+        float GreenOf(const float* topLeft) const { return (topLeft[FirstGreen] + topLeft[SecondGreen]) * 0.5f; }
+        float BlueOf(const float* topLeft) const { return topLeft[Blue]; }
+
+        bool operator==(const Cell&) const = default;
+    };
+
+    Debayer() = delete;
+
+    // Half-size super-pixels: every whole 2x2 cell of the mosaic (width x height values, row-major) gives one pixel
+    // of each of the three planes [red, green, blue], (width / 2) x (height / 2). An odd last row or column is
+    // dropped. The planes are rented from FrameBuffers (a caller done with them may give them back). Runs in
+    // parallel over output rows.
+    static std::vector<FloatBuffer> SuperPixel(std::span<const float> mosaic, int width, int height,
+                                               const BayerLayout& layout);
+};
+
+} // namespace halvorn

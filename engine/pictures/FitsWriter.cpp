@@ -1,0 +1,278 @@
+#include "pictures/FitsWriter.h"
+
+#include "common/InvariantNumber.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <stdexcept>
+#include <system_error>
+#include <unistd.h>
+
+namespace halvorn {
+
+namespace {
+
+constexpr std::size_t CardBytes = 80;
+constexpr std::size_t BlockBytes = 2880;
+constexpr std::size_t KeywordColumns = 8;
+constexpr std::size_t ValueColumns = 20; // a value is right-aligned in columns 11-30
+constexpr std::size_t BufferBytes = 1 << 20;
+constexpr std::size_t MostKeywordLength = 8;
+
+// Writes a file through one reused buffer; the descriptor is closed whatever happens.
+class BufferedFile {
+public:
+    explicit BufferedFile(const std::filesystem::path& path) : m_path(path), m_buffer(BufferBytes) {
+        do {
+            m_descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        } while (m_descriptor < 0 && errno == EINTR);
+        if (m_descriptor < 0) {
+            Fail("cannot create file", errno);
+        }
+    }
+    ~BufferedFile() {
+        if (m_descriptor >= 0) {
+            ::close(m_descriptor);
+        }
+    }
+    BufferedFile(const BufferedFile&) = delete;
+    BufferedFile& operator=(const BufferedFile&) = delete;
+
+    // Room for at least `bytes` more bytes, flushing first when the buffer cannot take them.
+    std::byte* Reserve(std::size_t bytes) {
+        if (m_used + bytes > m_buffer.size()) {
+            Flush();
+        }
+        return m_buffer.data() + m_used;
+    }
+    void Commit(std::size_t bytes) { m_used += bytes; }
+
+    void Append(const void* data, std::size_t bytes) {
+        const auto* from = static_cast<const std::byte*>(data);
+        while (bytes > 0) {
+            const std::size_t step = std::min(bytes, m_buffer.size() - m_used);
+            std::memcpy(m_buffer.data() + m_used, from, step);
+            m_used += step;
+            from += step;
+            bytes -= step;
+            if (m_used == m_buffer.size()) {
+                Flush();
+            }
+        }
+    }
+
+    void AppendRepeated(std::byte value, std::size_t count) {
+        while (count > 0) {
+            const std::size_t step = std::min(count, m_buffer.size() - m_used);
+            std::memset(m_buffer.data() + m_used, static_cast<int>(value), step);
+            m_used += step;
+            count -= step;
+            if (m_used == m_buffer.size()) {
+                Flush();
+            }
+        }
+    }
+
+    void Close() {
+        Flush();
+        const int descriptor = std::exchange(m_descriptor, -1);
+        if (::close(descriptor) != 0 && errno != EINTR) {
+            Fail("cannot write file", errno);
+        }
+    }
+
+    std::size_t BufferSize() const { return m_buffer.size(); }
+
+private:
+    void Flush() {
+        std::size_t done = 0;
+        while (done < m_used) {
+            const ssize_t wrote = ::write(m_descriptor, m_buffer.data() + done, m_used - done);
+            if (wrote < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                Fail("cannot write file", errno);
+            }
+            done += static_cast<std::size_t>(wrote);
+        }
+        m_used = 0;
+    }
+
+    [[noreturn]] void Fail(const char* what, int error) const {
+        throw std::filesystem::filesystem_error(what, m_path, std::error_code(error, std::generic_category()));
+    }
+
+    std::filesystem::path m_path;
+    std::vector<std::byte> m_buffer;
+    std::size_t m_used = 0;
+    int m_descriptor = -1;
+};
+
+// The text as header cards hold it: ASCII without control characters. Each character outside ASCII (one UTF-8
+// sequence) becomes one '?'.
+std::string CardSafe(std::string_view text) {
+    std::string safe;
+    safe.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0xC0) {
+            safe += '?';
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            safe += c;
+        }
+        // control characters, and the continuation bytes of a sequence already written as '?', are dropped
+    }
+    return safe;
+}
+
+// A number as FITS cards write it: finite, digits with sign, point and exponent only. Texts such as "NaN" or
+// "Infinity" parse as numbers but would make a card no FITS reader accepts, so they are written as strings.
+bool IsBareNumber(std::string_view text) {
+    const auto value = ParseInvariantDouble(text);
+    return value && std::isfinite(*value) && text.find_first_not_of("0123456789+-.eE ") == std::string_view::npos;
+}
+
+// A string value in quotes with its quotes doubled. When it would not fit in `room` columns it is shortened
+// inside its quotes, never splitting a doubled quote, so that the closing quote survives.
+std::string QuotedValue(std::string_view text, std::size_t room) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        const std::size_t add = c == '\'' ? 2 : 1;
+        if (quoted.size() + add + 1 > room) {
+            break;
+        }
+        quoted.append(add, c);
+    }
+    quoted += '\'';
+    return quoted;
+}
+
+bool IsValidKeyword(std::string_view keyword) {
+    return !keyword.empty() && keyword.size() <= MostKeywordLength &&
+           std::all_of(keyword.begin(), keyword.end(),
+                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'; });
+}
+
+// Keywords the writer sets itself from the planes: a caller's card of these would contradict the data.
+bool IsReserved(std::string_view keyword) {
+    return keyword == "SIMPLE" || keyword == "BITPIX" || keyword.starts_with("NAXIS") || keyword == "EXTEND" ||
+           keyword == "END";
+}
+
+std::string UpperCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
+    return text;
+}
+
+std::string HeaderText(std::size_t planes, int width, int height, const FitsWriter::Cards* extra) {
+    std::string header;
+    header += FitsWriter::Card("SIMPLE", "T", "conforms to FITS standard");
+    header += FitsWriter::Card("BITPIX", "-32", "32-bit floating point");
+    header += FitsWriter::Card("NAXIS", planes < 2 ? "2" : "3");
+    header += FitsWriter::Card("NAXIS1", std::to_string(width));
+    header += FitsWriter::Card("NAXIS2", std::to_string(height));
+    if (planes >= 2) {
+        header += FitsWriter::Card("NAXIS3", std::to_string(planes));
+    }
+    if (extra != nullptr) {
+        for (const auto& [keyword, value] : *extra) {
+            const std::string upper = UpperCase(keyword);
+            if (IsValidKeyword(upper) && !IsReserved(upper)) {
+                header += FitsWriter::Card(upper, value);
+            }
+        }
+    }
+    std::string end = "END";
+    end.resize(CardBytes, ' ');
+    header += end;
+    return header;
+}
+
+void WriteSamples(BufferedFile& file, std::span<const float> plane) {
+    const std::size_t perFill = file.BufferSize() / sizeof(float);
+    for (std::size_t first = 0; first < plane.size(); first += perFill) {
+        const std::size_t count = std::min(perFill, plane.size() - first);
+        std::byte* out = file.Reserve(count * sizeof(float));
+        for (std::size_t i = 0; i < count; ++i) {
+            const float sample = plane[first + i];
+            const std::uint32_t bigEndian =
+                __builtin_bswap32(std::bit_cast<std::uint32_t>(std::isnan(sample) ? 0.0f : sample));
+            std::memcpy(out + i * sizeof(float), &bigEndian, sizeof bigEndian);
+        }
+        file.Commit(count * sizeof(float));
+    }
+}
+
+std::size_t FillTo(std::uint64_t length, std::size_t block) {
+    return static_cast<std::size_t>((block - length % block) % block);
+}
+
+} // namespace
+
+std::string FitsWriter::Card(std::string_view keyword, std::string_view value, std::string_view comment) {
+    std::string card = CardSafe(keyword);
+    if (card.size() < KeywordColumns) {
+        card.resize(KeywordColumns, ' ');
+    }
+    card += "= ";
+    const std::string safeValue = CardSafe(value);
+    std::string field;
+    if (safeValue.empty() || safeValue == "T" || safeValue == "F" || IsBareNumber(safeValue)) {
+        field = safeValue;
+    } else {
+        field = QuotedValue(safeValue, CardBytes > card.size() ? CardBytes - card.size() : 0);
+    }
+    if (field.size() < ValueColumns) {
+        field.insert(0, ValueColumns - field.size(), ' ');
+    }
+    card += field;
+    if (!comment.empty()) {
+        card += " / ";
+        card += CardSafe(comment);
+    }
+    card.resize(CardBytes, ' ');
+    return card;
+}
+
+void FitsWriter::WritePlanes(const std::filesystem::path& path, std::span<const std::span<const float>> planes,
+                             int width, int height, const Cards* extra) {
+    if (planes.empty()) {
+        throw std::invalid_argument("a FITS file needs at least one plane");
+    }
+    if (width < 0 || height < 0) {
+        throw std::invalid_argument(fmt::format("a FITS image cannot be {} x {}", width, height));
+    }
+    const std::uint64_t planeSamples = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    for (std::size_t index = 0; index < planes.size(); ++index) {
+        if (planes[index].size() != planeSamples) {
+            throw std::invalid_argument(fmt::format("plane {} holds {} samples where a {} x {} image needs {}",
+                                                    index + 1, planes[index].size(), width, height, planeSamples));
+        }
+    }
+    const std::string header = HeaderText(planes.size(), width, height, extra);
+
+    BufferedFile file(path);
+    file.Append(header.data(), header.size());
+    file.AppendRepeated(std::byte{' '}, FillTo(header.size(), BlockBytes));
+    for (const auto plane : planes) {
+        WriteSamples(file, plane);
+    }
+    file.AppendRepeated(std::byte{0}, FillTo(planeSamples * planes.size() * sizeof(float), BlockBytes));
+    file.Close();
+}
+
+void FitsWriter::WritePlanes(const std::filesystem::path& path, const std::vector<FloatBuffer>& planes, int width,
+                             int height, const Cards* extra) {
+    const std::vector<std::span<const float>> views(planes.begin(), planes.end());
+    WritePlanes(path, views, width, height, extra);
+}
+
+} // namespace halvorn
