@@ -1,5 +1,7 @@
 #include "shell/TemporaryFolder.h"
 
+#include "common/AsciiCase.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -67,12 +69,6 @@ std::optional<std::error_code> Probe(const std::filesystem::path& folder) {
     return std::nullopt;
 }
 
-bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
-    const auto found = std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
-    return found != text.end();
-}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "stores/ScreeningProfile.h"
 
+#include "common/AsciiCase.h"
+
 #include "measure/Elongation.h"
 #include "stores/SettingsJson.h"
 
@@ -25,12 +27,6 @@ std::string Number(double value, int decimals) {
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale.toString(rounded, 'f', decimals).toStdString();
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 std::string_view TrimBlanks(std::string_view text) {

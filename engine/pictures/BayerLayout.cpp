@@ -1,5 +1,7 @@
 #include "pictures/BayerLayout.h"
 
+#include "common/AsciiCase.h"
+
 #include "common/InvariantNumber.h"
 #include "common/NanOrder.h"
 
@@ -30,12 +32,6 @@ std::string_view TrimBlanks(std::string_view text) {
 bool IsPattern(std::string_view text) {
     return text.size() == 4 &&
            std::all_of(text.begin(), text.end(), [](char c) { return c == 'R' || c == 'G' || c == 'B'; });
-}
-
-bool ContainsIgnoringCase(std::string_view text, std::string_view word) {
-    const auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-    return std::search(text.begin(), text.end(), word.begin(), word.end(),
-                       [&](char a, char b) { return fold(a) == fold(b); }) != text.end();
 }
 
 // An offset card's value rounded half to even is odd; a missing or unparsable card counts as 0.
@@ -100,10 +96,7 @@ std::string BayerLayout::Clean(std::string_view value) {
                    ? std::string_view{}
                    : TrimBlanks(text.substr(first, text.find_last_not_of('\'') - first + 1));
     }
-    std::string cleaned(text);
-    std::transform(cleaned.begin(), cleaned.end(), cleaned.begin(),
-                   [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
-    return cleaned;
+    return ToAsciiUpper(text);
 }
 
 std::optional<BayerLayout> BayerLayout::From(const FitsHeader& header) {

@@ -1,5 +1,7 @@
 #include "pictures/FitsReader.h"
 
+#include "common/AsciiCase.h"
+
 #include "common/InvariantNumber.h"
 #include "common/ReaderErrors.h"
 #include "pictures/FitsHeaderParser.h"
@@ -36,19 +38,13 @@ constexpr double GreenWeight = 0.7152;
 constexpr double BlueWeight = 0.0722;
 constexpr int ColourPlanes = 3;
 
-std::string LowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-    return text;
-}
-
 bool Contains(std::span<const std::string_view> list, std::string_view item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
 // Decided by the name alone: the contents are never sniffed.
 FileKind Recognise(const std::filesystem::path& path, bool withPictures) {
-    const std::string name = LowerCase(path.filename().string());
+    const std::string name = ToAsciiLower(path.filename().string());
     if (name.ends_with(".xisf")) {
         return FileKind::Xisf;
     }
@@ -371,7 +367,7 @@ std::vector<HeaderCard> FitsReader::ReadCards(const std::filesystem::path& path)
 }
 
 bool FitsReader::IsPicture(const std::filesystem::path& path) {
-    return PictureDecoder && Contains(PictureExtensions, LowerCase(path.extension().string()));
+    return PictureDecoder && Contains(PictureExtensions, ToAsciiLower(path.extension().string()));
 }
 
 bool FitsReader::IsBayer(const FitsHeader& header) {

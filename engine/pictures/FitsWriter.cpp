@@ -1,5 +1,7 @@
 #include "pictures/FitsWriter.h"
 
+#include "common/AsciiCase.h"
+
 #include "common/InvariantNumber.h"
 
 #include <algorithm>
@@ -166,12 +168,6 @@ bool IsReserved(std::string_view keyword) {
            keyword == "END";
 }
 
-std::string UpperCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
-    return text;
-}
-
 std::string HeaderText(std::size_t planes, int width, int height, const FitsWriter::Cards* extra) {
     std::string header;
     header += FitsWriter::Card("SIMPLE", "T", "conforms to FITS standard");
@@ -184,7 +180,7 @@ std::string HeaderText(std::size_t planes, int width, int height, const FitsWrit
     }
     if (extra != nullptr) {
         for (const auto& [keyword, value] : *extra) {
-            const std::string upper = UpperCase(keyword);
+            const std::string upper = ToAsciiUpper(keyword);
             if (IsValidKeyword(upper) && !IsReserved(upper)) {
                 header += FitsWriter::Card(upper, value);
             }

@@ -1,5 +1,7 @@
 #include "pictures/TiffDirectory.h"
 
+#include "common/AsciiCase.h"
+
 #include "common/ReaderErrors.h"
 #include "pictures/ReadOnlyFile.h"
 
@@ -136,16 +138,6 @@ bool IsKeywordText(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
     });
-}
-
-std::string UpperCase(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return upper;
 }
 
 // The value of a "KEY = value" description line. A quoted value is the text between its quotes, a doubled quote
@@ -364,7 +356,7 @@ FitsHeader TiffDirectory::HeaderOf() const {
         if (!IsKeywordText(key)) {
             continue;
         }
-        header.insert_or_assign(UpperCase(key), DescriptionValue(line.substr(equals + 1)));
+        header.insert_or_assign(ToAsciiUpper(key), DescriptionValue(line.substr(equals + 1)));
     }
     const bool colour = IsColour();
     header.insert_or_assign("NAXIS", colour ? "3" : "2");

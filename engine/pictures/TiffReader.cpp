@@ -1,5 +1,7 @@
 #include "pictures/TiffReader.h"
 
+#include "common/AsciiCase.h"
+
 #include "common/ReaderErrors.h"
 #include "pictures/FrameAllocation.h"
 #include "pictures/ReadOnlyFile.h"
@@ -40,12 +42,6 @@ constexpr float FullScale = 65535.0f;
 constexpr double RedWeight = 0.2126;
 constexpr double GreenWeight = 0.7152;
 constexpr double BlueWeight = 0.0722;
-
-std::string LowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-    return text;
-}
 
 template <typename Word> Word LoadSwapped(const uint8_t* at, bool swap) {
     Word value;
@@ -292,7 +288,7 @@ FloatBuffer Luminance(const std::vector<FloatBuffer>& planes) {
 } // namespace
 
 bool TiffReader::IsTiff(const std::filesystem::path& path) {
-    const std::string name = LowerCase(path.filename().string());
+    const std::string name = ToAsciiLower(path.filename().string());
     return name.ends_with(".tif") || name.ends_with(".tiff");
 }
 

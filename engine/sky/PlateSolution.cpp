@@ -1,5 +1,7 @@
 #include "sky/PlateSolution.h"
 
+#include "common/AsciiCase.h"
+
 #include "common/InvariantNumber.h"
 #include "common/JsonNumbers.h"
 #include "common/ReaderErrors.h"
@@ -54,12 +56,10 @@ bool NamesTanOrNothing(const FitsHeader& header, std::string_view keyword) {
     if (card == header.end()) {
         return true;
     }
-    std::string type(Trimmed(card->second));
+    const std::string type = ToAsciiUpper(Trimmed(card->second));
     if (type.empty()) {
         return true;
     }
-    std::transform(type.begin(), type.end(), type.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return type.ends_with("-TAN") || type.ends_with("-TAN-SIP");
 }
 

@@ -1,5 +1,7 @@
 #include "solve/StarListCsv.h"
 
+#include "common/AsciiCase.h"
+
 #include "common/InvariantNumber.h"
 #include "common/ReaderErrors.h"
 
@@ -44,12 +46,6 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
     }
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 } // namespace
 
 std::vector<CatalogueStar> StarListCsv::Read(const std::filesystem::path& path) {
@@ -85,7 +81,7 @@ std::vector<CatalogueStar> StarListCsv::Parse(std::string_view text, const std::
             std::array<size_t, 3> found{};
             for (size_t c = 0; c < ColumnNames.size(); ++c) {
                 const auto at = std::find_if(fields.begin(), fields.end(),
-                                             [&](std::string_view field) { return SameName(field, ColumnNames[c]); });
+                                             [&](std::string_view field) { return EqualsIgnoringCase(field, ColumnNames[c]); });
                 if (at == fields.end()) {
                     throw InvalidDataException(
                         fmt::format("{} has no column \"{}\" in its header line", name, ColumnNames[c]));

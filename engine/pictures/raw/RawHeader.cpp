@@ -1,5 +1,7 @@
 #include "pictures/raw/RawHeader.h"
 
+#include "common/AsciiCase.h"
+
 #include "pictures/raw/RawFrameInfo.h"
 
 #include <algorithm>
@@ -39,20 +41,6 @@ const std::regex
 const std::regex CanonFullFrame("EOS (R|RP|R5|R6|R8|5D|6D|1D X|1DX)\\b");
 const std::regex NikonFullFrame("^(D3|D3S|D3X|D4|D4S|D5|D6|D600|D610|D700|D750|D780|D800|D800E|D810|D810A|D850|DF|"
                                 "Z ?5|Z ?6|Z ?6_?2|Z ?7|Z ?7_?2|Z ?8|Z ?9)$");
-
-std::string UpperCase(std::string_view text) {
-    std::string upper(text);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-    return upper;
-}
-
-std::string LowerCase(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return lower;
-}
 
 std::string Trim(std::string_view text) {
     constexpr std::string_view blanks = " \t\r\n\v\f";
@@ -108,7 +96,7 @@ FitsHeader RawHeader::Describe(const RawFrameInfo& info, const std::filesystem::
     header["SOFTWARE"] = Software;
     auto extension = path.extension().string();
     extension.erase(0, extension.find_first_not_of('.'));
-    header["RAWFORMAT"] = UpperCase(extension);
+    header["RAWFORMAT"] = ToAsciiUpper(extension);
     if (std::isfinite(info.ShutterSec) && info.ShutterSec > 0) {
         header["EXPTIME"] = FormatNumber(info.ShutterSec);
     }
@@ -154,9 +142,9 @@ RawHeader::FrameKind RawHeader::KindFromName(std::string_view name) {
     std::string type = "light";
     std::optional<std::string> target;
     if (std::regex_search(text, match, LeadingKind)) {
-        type = LowerCase(match.str(1));
+        type = ToAsciiLower(match.str(1));
     } else if (std::regex_search(text, match, TargetAndKind)) {
-        type = LowerCase(match.str(2));
+        type = ToAsciiLower(match.str(2));
         if (type == "light") {
             auto named = match.str(1);
             std::replace(named.begin(), named.end(), '_', ' ');
@@ -167,12 +155,12 @@ RawHeader::FrameKind RawHeader::KindFromName(std::string_view name) {
     }
     // Every spelling of a dark flat names both words: "darkflat", "flat-dark", "dark_flat", ...
     const bool darkFlat = type.find("dark") != std::string::npos && type.find("flat") != std::string::npos;
-    return {darkFlat ? "DARKFLAT" : UpperCase(type), target};
+    return {darkFlat ? "DARKFLAT" : ToAsciiUpper(type), target};
 }
 
 std::optional<double> RawHeader::SensorWidthMm(std::string_view make, std::string_view model) {
-    const auto upperMake = UpperCase(make);
-    const auto upperModel = UpperCase(model);
+    const auto upperMake = ToAsciiUpper(make);
+    const auto upperModel = ToAsciiUpper(model);
     const auto contains = [&](std::string_view part) { return upperModel.find(part) != std::string::npos; };
     if (upperMake == "CANON") {
         if (std::regex_search(upperModel, CanonFullFrame)) {

@@ -1,5 +1,7 @@
 #include "pictures/raw/RawReader.h"
 
+#include "common/AsciiCase.h"
+
 #include "pictures/FitsReader.h"
 #include "pictures/raw/LibRawNative.h"
 #include "pictures/raw/RawHeader.h"
@@ -10,9 +12,7 @@
 namespace halvorn {
 
 bool RawReader::IsRaw(const std::filesystem::path& path) {
-    auto extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    const auto extension = ToAsciiLower(path.extension().string());
     return std::find(Extensions.begin(), Extensions.end(), extension) != Extensions.end();
 }
 
