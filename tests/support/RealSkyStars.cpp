@@ -6,8 +6,7 @@
 namespace halvorn::testing {
 
 std::filesystem::path RealSkyStarList() {
-    // This file sits in tests/support; the list in tests/data/sky.
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "sky" / "m94-rice-stars.csv";
+    return std::filesystem::path(HALVORN_TEST_DATA) / "sky" / "m94-rice-stars.csv";
 }
 
 std::filesystem::path BuildRealSkyDatabase(const std::filesystem::path& folder) {
