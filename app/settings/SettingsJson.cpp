@@ -1,8 +1,8 @@
-#include "stores/SettingsJson.h"
+#include "settings/SettingsJson.h"
 
 #include "common/InvariantNumber.h"
 #include "common/JsonText.h"
-#include "stores/AppSettings.h"
+#include "settings/AppSettings.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
-#include "stores/SettingsJson.h"
+#include "settings/SettingsJson.h"
 
-#include "StorePrinters.h"
-#include "stores/AppSettings.h"
+#include "SettingsPrinters.h"
+#include "settings/AppSettings.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
