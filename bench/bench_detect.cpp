@@ -78,9 +78,7 @@ void StarsOnly(benchmark::State& state) {
     const TileBackground grid = StarDetector::ComputeTileBackground(image, StarDetector::DefaultTileSize);
     const double saturation = StarDetector::SaturationLevel(image, Stats::MaxOrZero(image.Data));
     for (auto _ : state) {
-        const std::vector<Star> stars =
-            StarDetector::Detect(image, grid, saturation, StarDetector::DefaultThresholdSigma,
-                                 StarDetector::DefaultMinPixels, StarDetector::DefaultMaxPixels);
+        const std::vector<Star> stars = StarDetector::Detect(image, grid, {.SaturationLevel = saturation});
         benchmark::DoNotOptimize(stars.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * Width * Height);

@@ -51,8 +51,7 @@ struct Frame {
         const FitsImage& image = Generated.Image;
         const TileBackground grid = StarDetector::ComputeTileBackground(image, StarDetector::DefaultTileSize);
         Saturation = StarDetector::SaturationLevel(image, Stats::MaxOrZero(image.Data));
-        Stars = StarDetector::Detect(image, grid, Saturation, StarDetector::DefaultThresholdSigma,
-                                     StarDetector::DefaultMinPixels, StarDetector::DefaultMaxPixels);
+        Stars = StarDetector::Detect(image, grid, {.SaturationLevel = Saturation});
         Sky = Stats::Median(std::vector<double>(grid.Medians.begin(), grid.Medians.end()));
         std::vector<double> sizes;
         for (const Star& star : Stars) {

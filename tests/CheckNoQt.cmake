@@ -1,5 +1,11 @@
-# Fails when a file of the engine or the GPU library includes a Qt header.
-file(GLOB_RECURSE sources ${SOURCE_ROOT}/engine/* ${SOURCE_ROOT}/gpu/*)
+# Fails when a file in one of FOLDERS (paths below SOURCE_ROOT, joined by ":") includes a Qt header; WHAT names
+# those folders in the message.
+string(REPLACE ":" ";" folders "${FOLDERS}")
+set(sources "")
+foreach(folder IN LISTS folders)
+    file(GLOB_RECURSE found ${SOURCE_ROOT}/${folder}/*)
+    list(APPEND sources ${found})
+endforeach()
 set(offenders "")
 foreach(source IN LISTS sources)
     if(NOT source MATCHES "\\.(h|hpp|cpp|cc|cl)$")
@@ -12,6 +18,6 @@ foreach(source IN LISTS sources)
 endforeach()
 if(offenders)
     list(JOIN offenders "\n" text)
-    message(FATAL_ERROR "Qt headers included by the engine:\n${text}")
+    message(FATAL_ERROR "Qt headers included in ${WHAT}:\n${text}")
 endif()
-message(STATUS "engine and gpu include no Qt header")
+message(STATUS "no Qt header in ${WHAT}")

@@ -17,7 +17,7 @@ constexpr auto ControlsStyle = "Fusion";
 
 } // namespace
 
-Shell::Shell(QObject* parent) : QObject(parent) {
+Shell::Shell(AppSettings& settings, QObject* parent) : QObject(parent), m_settings(settings) {
     QCoreApplication::setApplicationName(QStringLiteral("Veldrin"));
     QCoreApplication::setOrganizationName(QStringLiteral("Halvorn"));
     QGuiApplication::setQuitOnLastWindowClosed(true);

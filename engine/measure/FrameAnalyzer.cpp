@@ -142,8 +142,7 @@ FrameResult FrameAnalyzer::Analyze(const FitsImage& image, const std::filesystem
     const double peak = Stats::MaxOrZero(image.Data);
     TileBackground background = StarDetector::ComputeTileBackground(image, TileSize);
     const double saturation = StarDetector::SaturationLevel(image, peak);
-    std::vector<Star> stars = StarDetector::Detect(image, background, saturation, StarDetector::DefaultThresholdSigma,
-                                                   StarDetector::DefaultMinPixels, StarDetector::DefaultMaxPixels);
+    std::vector<Star> stars = StarDetector::Detect(image, background, {.SaturationLevel = saturation});
 
     const double skyMedian = MedianOf(background.Medians);
     record.BackgroundNoise = MedianOf(background.Noise);

@@ -382,40 +382,38 @@ double StarDetector::SaturationLevel(const FitsImage& image, double peak) {
     return PeakSaturationShare * peak;
 }
 
-std::vector<Star> StarDetector::Detect(const FitsImage& image, const TileBackground& background, double saturationLevel,
-                                       double thresholdSigma, int minPixels, int maxPixels, double /*ignored*/) {
-    return Detect(image.Data, image.Width, image.Height, background, saturationLevel, thresholdSigma, minPixels,
-                  maxPixels);
+std::vector<Star> StarDetector::Detect(const FitsImage& image, const TileBackground& background,
+                                       const DetectionOptions& options) {
+    return Detect(image.Data, image.Width, image.Height, background, options);
 }
 
 std::vector<Star> StarDetector::Detect(std::span<const float> plane, int width, int height,
-                                       const TileBackground& background, double saturationLevel, double thresholdSigma,
-                                       int minPixels, int maxPixels) {
+                                       const TileBackground& background, const DetectionOptions& options) {
     if (!HasSamples(plane, width, height)) {
         return {};
     }
     CheckGrid(background, width, height);
 
-    auto mask = ThresholdMask(plane, width, height, background, thresholdSigma);
+    auto mask = ThresholdMask(plane, width, height, background, options.ThresholdSigma);
     Morphology::OpenInPlace(mask, width, height);
-    const std::vector<Region> regions = ConnectedComponents::Regions(mask, width, height, maxPixels);
+    const std::vector<Region> regions = ConnectedComponents::Regions(mask, width, height, options.MaxPixels);
 
     std::vector<const Region*> kept;
     for (const Region& region : regions) {
-        if (region.Count >= minPixels && region.Count <= maxPixels) {
+        if (region.Count >= options.MinPixels && region.Count <= options.MaxPixels) {
             kept.push_back(&region);
         }
     }
     // Each region is measured into its own slot, so the list keeps the regions' order whatever the threads do.
     std::vector<std::optional<Star>> measured(kept.size());
     tbb::enumerable_thread_specific<std::vector<Moments::BoxValue>> scratch;
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, kept.size()),
-                      [&](const tbb::blocked_range<std::size_t>& range) {
-                          std::vector<Moments::BoxValue>& values = scratch.local();
-                          for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                              measured[i] = MeasureRegion(plane, width, background, *kept[i], saturationLevel, values);
-                          }
-                      });
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, kept.size()), [&](const tbb::blocked_range<std::size_t>& range) {
+            std::vector<Moments::BoxValue>& values = scratch.local();
+            for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                measured[i] = MeasureRegion(plane, width, background, *kept[i], options.SaturationLevel, values);
+            }
+        });
     std::vector<Star> stars;
     stars.reserve(measured.size());
     for (const auto& star : measured) {
@@ -429,7 +427,7 @@ std::vector<Star> StarDetector::Detect(std::span<const float> plane, int width, 
 std::vector<Star> StarDetector::DetectWithDefaults(const FitsImage& image) {
     const TileBackground grid = ComputeTileBackground(image, DefaultTileSize);
     const double saturation = SaturationLevel(image, Stats::MaxOrZero(image.Data));
-    return Detect(image, grid, saturation, DefaultThresholdSigma, DefaultMinPixels, DefaultMaxPixels);
+    return Detect(image, grid, {.SaturationLevel = saturation});
 }
 
 } // namespace halvorn

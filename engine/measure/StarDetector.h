@@ -1,5 +1,6 @@
 #pragma once
 
+#include "measure/DetectionOptions.h"
 #include "measure/Star.h"
 #include "measure/TileBackground.h"
 
@@ -15,11 +16,8 @@ class FitsImage;
 // plausible size, each measured by its intensity moments. Stateless; calls for different pictures may run at once,
 // and every result is the same whatever the number of threads.
 struct StarDetector {
-    // The frame analysis settings (also those of the star overlay, picture alignment and a finished stack).
+    // The tile size of the frame analysis (also that of the star overlay, picture alignment and a finished stack).
     static constexpr int DefaultTileSize = 256;
-    static constexpr double DefaultThresholdSigma = 5;
-    static constexpr int DefaultMinPixels = 5;
-    static constexpr int DefaultMaxPixels = 5000;
 
     // The tile grid of the picture's Data plane; an empty grid for a picture without samples.
     static TileBackground ComputeTileBackground(const FitsImage& image, int tileSize);
@@ -31,19 +29,17 @@ struct StarDetector {
     // value (peak, as Stats::MaxOrZero gives it); positive infinity for a plane scaled to 0 ... 1.
     static double SaturationLevel(const FitsImage& image, double peak);
 
-    // The stars of the picture's Data plane, in raster order of each region's first pixel. A pixel is marked when
-    // it is above its tile's median + thresholdSigma x noise; regions of minPixels ... maxPixels pixels become stars.
-    // The last argument is accepted for callers that still pass a seventh value and has no effect.
-    static std::vector<Star> Detect(const FitsImage& image, const TileBackground& background, double saturationLevel,
-                                    double thresholdSigma, int minPixels, int maxPixels, double ignored = 0.4);
+    // The stars of the picture's Data plane, in raster order of each region's first pixel, marked and kept as the
+    // options say over the picture's tile grid.
+    static std::vector<Star> Detect(const FitsImage& image, const TileBackground& background,
+                                    const DetectionOptions& options);
 
     // The same on one plane of width x height samples.
     static std::vector<Star> Detect(std::span<const float> plane, int width, int height,
-                                    const TileBackground& background, double saturationLevel, double thresholdSigma,
-                                    int minPixels, int maxPixels);
+                                    const TileBackground& background, const DetectionOptions& options);
 
     // The stars of the picture with every default: the default tile grid, the saturation level from the header or
-    // the plane's peak, the default threshold and region sizes.
+    // the plane's peak, the default threshold and region sizes of DetectionOptions.
     static std::vector<Star> DetectWithDefaults(const FitsImage& image);
 };
 

@@ -55,9 +55,7 @@ int RunDetect(Arguments args) {
     const FitsImage image = FitsReader::Read(args[0]);
     const TileBackground grid = StarDetector::ComputeTileBackground(image, StarDetector::DefaultTileSize);
     const double saturation = StarDetector::SaturationLevel(image, Stats::MaxOrZero(image.Data));
-    const std::vector<Star> stars =
-        StarDetector::Detect(image, grid, saturation, StarDetector::DefaultThresholdSigma,
-                             StarDetector::DefaultMinPixels, StarDetector::DefaultMaxPixels);
+    const std::vector<Star> stars = StarDetector::Detect(image, grid, {.SaturationLevel = saturation});
 
     Json starList = Json::array();
     for (const Star& star : stars) {

@@ -1,5 +1,6 @@
 #include "shell/Shell.h"
 
+#include "settings/AppSettings.h"
 #include "support/Process.h"
 
 #include <QGuiApplication>
@@ -24,7 +25,8 @@ TEST(Shell, MainWindowLoadsWithoutQmlWarningsAndClosesCleanly) {
     const auto previous = qInstallMessageHandler(CollectMessage);
     int exitCode = -1;
     {
-        Shell shell;
+        AppSettings settings;
+        Shell shell(settings);
         ASSERT_TRUE(shell.LoadMainWindow()) << g_messages.join('\n').toStdString();
         QQuickWindow* window = shell.MainWindow();
         EXPECT_EQ(window->title(), QStringLiteral("Veldrin"));

@@ -239,7 +239,7 @@ TEST_P(StarDetectorShapes, OpeningAndSizeLimitsDecideWhatCounts) {
     FitsImage image = Plane(64, 64, 100);
     Fill(image, 20, 30, row.Width, row.Height, 500);
     const TileBackground grid = StarDetector::ComputeTileBackground(image, 128);
-    const auto stars = StarDetector::Detect(image, grid, Infinity, 5, row.MinPixels, 5000);
+    const auto stars = StarDetector::Detect(image, grid, {.MinPixels = row.MinPixels});
     ASSERT_EQ(static_cast<int>(stars.size()), row.Expected);
     if (row.Expected == 1) {
         const int count = row.Width * row.Height;
@@ -269,7 +269,7 @@ TEST(StarDetector, RegionsAboveTheLargestSizeAreDropped) {
     Fill(image, 200, 10, 49, 102, 100);
     Fill(image, 210, 112, 3, 1, 100);
     const TileBackground grid = StarDetector::ComputeTileBackground(image, 512);
-    const auto stars = StarDetector::Detect(image, grid, Infinity, 5, 5, 5000);
+    const auto stars = StarDetector::Detect(image, grid, {.MaxPixels = 5000});
     ASSERT_EQ(stars.size(), 1u);
     EXPECT_DOUBLE_EQ(stars[0].X, 34.5);
     EXPECT_DOUBLE_EQ(stars[0].Flux, 500000);
@@ -372,7 +372,7 @@ TEST(StarDetector, ResultsDoNotDependOnTheNumberOfThreads) {
         std::pair<TileBackground, std::vector<Star>> result;
         arena.execute([&] {
             result.first = StarDetector::ComputeTileBackground(frame.Image, 256);
-            result.second = StarDetector::Detect(frame.Image, result.first, Infinity, 5, 5, 5000);
+            result.second = StarDetector::Detect(frame.Image, result.first, {});
         });
         return result;
     };
@@ -389,7 +389,7 @@ TEST(StarDetector, StarsComeInRasterOrderOfTheirRegionsFirstPixel) {
     Fill(image, 10, 11, 3, 3, 50); // first row 11, further left
     Fill(image, 40, 10, 3, 3, 50); // first row 10, left of the first block
     const TileBackground grid = StarDetector::ComputeTileBackground(image, 256);
-    const auto stars = StarDetector::Detect(image, grid, Infinity, 5, 5, 5000);
+    const auto stars = StarDetector::Detect(image, grid, {});
     ASSERT_EQ(stars.size(), 3u);
     EXPECT_EQ(stars[0].X, 41);
     EXPECT_EQ(stars[1].X, 61);
@@ -439,7 +439,7 @@ TEST_P(StarDetectorTiny, SmallOrEmptyPicturesGiveAGridAndNoStars) {
     for (const float noise : grid.Noise) {
         EXPECT_EQ(noise, 1e-6f);
     }
-    EXPECT_TRUE(StarDetector::Detect(image, grid, Infinity, 5, 1, 5000).empty());
+    EXPECT_TRUE(StarDetector::Detect(image, grid, {.MinPixels = 1}).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, StarDetectorTiny,
@@ -455,7 +455,7 @@ TEST(StarDetector, AHeaderOnlyPictureHasAnEmptyGridAndNoStars) {
     const TileBackground grid = StarDetector::ComputeTileBackground(image, 256);
     EXPECT_EQ(grid.Rows, 0);
     EXPECT_EQ(grid.Cols, 0);
-    EXPECT_TRUE(StarDetector::Detect(image, grid, Infinity, 5, 5, 5000).empty());
+    EXPECT_TRUE(StarDetector::Detect(image, grid, {}).empty());
 }
 
 TEST(StarDetector, NanSamplesAreNeverStarsAndInfiniteOnesGiveNoBrokenStar) {
@@ -465,7 +465,7 @@ TEST(StarDetector, NanSamplesAreNeverStarsAndInfiniteOnesGiveNoBrokenStar) {
     Fill(image, 60, 70, 3, 3, std::numeric_limits<float>::infinity()); // an infinite block
     Fill(image, 80, 80, 3, 3, std::numeric_limits<float>::max());      // the largest float
     const TileBackground grid = StarDetector::ComputeTileBackground(image, 256);
-    const auto stars = StarDetector::Detect(image, grid, 58981.5, 5, 5, 5000);
+    const auto stars = StarDetector::Detect(image, grid, {.SaturationLevel = 58981.5});
     ASSERT_EQ(stars.size(), 2u);
     EXPECT_EQ(stars[0].X, 21);
     EXPECT_FALSE(stars[0].Saturated);
@@ -479,18 +479,11 @@ TEST(StarDetector, AGridOfAnotherPictureOrAMismatchedPlaneIsRefused) {
     const FitsImage image = Plane(300, 200, 1);
     const TileBackground grid = StarDetector::ComputeTileBackground(image, 128);
     const FitsImage other = Plane(600, 200, 1);
-    EXPECT_THROW(StarDetector::Detect(other, grid, Infinity, 5, 5, 5000), std::invalid_argument);
+    EXPECT_THROW(StarDetector::Detect(other, grid, {}), std::invalid_argument);
     FitsImage broken = Plane(300, 200, 1);
     broken.Height = 201;
     EXPECT_THROW(StarDetector::ComputeTileBackground(broken, 256), std::invalid_argument);
     EXPECT_THROW(StarDetector::ComputeTileBackground(image, 0), std::invalid_argument);
-}
-
-TEST(StarDetector, TheSeventhArgumentChangesNothing) {
-    const SyntheticFrame frame = MakeSyntheticFrame(StarField(400, 300, 20, 31));
-    const TileBackground grid = StarDetector::ComputeTileBackground(frame.Image, 256);
-    EXPECT_EQ(StarDetector::Detect(frame.Image, grid, Infinity, 5, 5, 5000),
-              StarDetector::Detect(frame.Image, grid, Infinity, 5, 5, 5000, 0.9));
 }
 
 struct SaturationCase {

@@ -1,8 +1,8 @@
-#include "stores/AppSettings.h"
+#include "settings/AppSettings.h"
 
+#include "settings/SettingsJson.h"
 #include "shell/SyncPaths.h"
 #include "stores/AtomicFile.h"
-#include "stores/SettingsJson.h"
 
 #include <QByteArray>
 #include <QStringConverter>
@@ -65,11 +65,6 @@ void KeepBadCopy(const fs::path& path, const std::string& bytes) {
 
 std::string AppSettings::ToString() const {
     return SettingsJson::Text(*this);
-}
-
-AppSettings& AppSettings::Current() {
-    static AppSettings current = Load();
-    return current;
 }
 
 fs::path AppSettings::FilePath() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stores/AppSettings.h"
+#include "settings/AppSettings.h"
 
 #include <ostream>
 

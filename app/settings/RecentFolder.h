@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stores/DateTimeStamp.h"
+#include "settings/DateTimeStamp.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "stores/DateTimeStamp.h"
+#include "settings/DateTimeStamp.h"
 
-#include "StorePrinters.h"
+#include "SettingsPrinters.h"
 
 #include <gtest/gtest.h>
 

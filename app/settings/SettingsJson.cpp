@@ -1,8 +1,8 @@
-#include "stores/SettingsJson.h"
+#include "settings/SettingsJson.h"
 
 #include "common/InvariantNumber.h"
 #include "common/JsonText.h"
-#include "stores/AppSettings.h"
+#include "settings/AppSettings.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -500,8 +500,12 @@ std::optional<AppSettings> SettingsJson::Read(std::string_view text) {
                 return true;
             },
             true, false);
-    } catch (const Json::exception& error) {
-        Fail(error.what());
+    } catch (const Json::parse_error& error) {
+        // The library's own message quotes the text it read last: a damaged file must not put its content into a
+        // message, so only the position is named.
+        Fail(fmt::format("the settings file is not valid JSON (error at byte {})", error.byte));
+    } catch (const Json::out_of_range&) {
+        Fail("the settings file is not valid JSON (a number is out of range)"); // the only other parse failure
     }
     if (document.is_null()) {
         return std::nullopt;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "measure/IssueClass.h"
-#include "stores/RecentFolder.h"
-#include "stores/SavedFrame.h"
-#include "stores/SavedTools.h"
-#include "stores/ScreeningProfile.h"
+#include "settings/RecentFolder.h"
+#include "settings/SavedFrame.h"
+#include "settings/SavedTools.h"
+#include "settings/ScreeningProfile.h"
 
 #include <nlohmann/ordered_map.hpp>
 
@@ -19,10 +19,11 @@ namespace halvorn::app {
 // A map that keeps its keys in the order they were added and compares them exactly, as the settings file does.
 template <typename Value> using OrderedMap = nlohmann::ordered_map<std::string, Value>;
 
-// The user's choices that outlive a run, kept in "app.json" in the roaming data folder. The program holds one
-// instance, Current(), read from the file on first use; whoever changes a setting writes it there and calls
-// Save() at once, which rewrites the whole file. Current() is used on the UI thread only. A default-built record
-// holds the defaults. Members are listed in the file's order; absent values are std::nullopt (written as null).
+// The user's choices that outlive a run, kept in "app.json" in the roaming data folder. The program's start reads
+// one record (Load) before any window exists and the shell hands it by reference to whoever uses the settings;
+// whoever changes a setting changes that record and calls Save() at once, which rewrites the whole file. The record
+// is used on the UI thread only. A default-built record holds the defaults. Members are listed in the file's order;
+// absent values are std::nullopt (written as null).
 struct AppSettings {
     // The main window and the interface scale.
     double Width = 1280;                 // main window width, device-independent units
@@ -101,9 +102,6 @@ struct AppSettings {
 
     bool operator==(const AppSettings&) const = default;
     std::string ToString() const;
-
-    // The one settings record of the process, read from the file on first use. UI thread only.
-    static AppSettings& Current();
 
     // "app.json" in the roaming data folder.
     static std::filesystem::path FilePath();

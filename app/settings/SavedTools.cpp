@@ -1,6 +1,6 @@
-#include "stores/SavedTools.h"
+#include "settings/SavedTools.h"
 
-#include "stores/SettingsJson.h"
+#include "settings/SettingsJson.h"
 
 namespace halvorn::app {
 

@@ -14,7 +14,8 @@ struct SavedTools;
 struct ScreeningProfile;
 
 // The settings file is not valid settings: malformed JSON, a value of the wrong kind, a null where a number or a
-// true/false belongs, an integer with a fraction or out of range, nesting deeper than 64.
+// true/false belongs, an integer with a fraction or out of range, nesting deeper than 64. The message says what is
+// wrong (for malformed JSON, at which byte) and quotes no part of the file, whose content may be anything.
 class SettingsFormatError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

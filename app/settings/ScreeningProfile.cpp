@@ -1,9 +1,9 @@
-#include "stores/ScreeningProfile.h"
+#include "settings/ScreeningProfile.h"
 
 #include "common/AsciiCase.h"
 
 #include "measure/Elongation.h"
-#include "stores/SettingsJson.h"
+#include "settings/SettingsJson.h"
 
 #include <QLocale>
 

@@ -1,6 +1,6 @@
-#include "stores/ScreeningProfile.h"
+#include "settings/ScreeningProfile.h"
 
-#include "StorePrinters.h"
+#include "SettingsPrinters.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "stores/SettingsJson.h"
+#include "settings/SettingsJson.h"
 
-#include "StorePrinters.h"
-#include "stores/AppSettings.h"
+#include "SettingsPrinters.h"
+#include "settings/AppSettings.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -91,14 +91,49 @@ TEST(SettingsJson, NestedRecordsFillMissingKeysWithTheirOwnDefaults) {
     EXPECT_EQ(tools["BlurPsf"], 5);
 }
 
-TEST(SettingsJson, ErrorsNameNoPartOfTheFileButAreErrors) {
-    EXPECT_THROW(SettingsJson::Read(R"({"Width": })"), SettingsFormatError);
-    EXPECT_THROW(SettingsJson::Read("5"), SettingsFormatError);
-    EXPECT_THROW(SettingsJson::Read(R"({"KeptRecentStacks": -2147483649})"), SettingsFormatError);
+TEST(SettingsJson, ErrorsSayWhatIsWrongAndQuoteNoPartOfTheFile) {
+    struct Case {
+        const char* Name;
+        std::string Text;
+        std::string Private; // what the file holds that the message must not repeat
+        std::string Message;
+    };
+    const Case cases[] = {
+        {"missing value", R"({"TemporaryFolder": "/home/private", "Width": })", "private",
+         "the settings file is not valid JSON (error at byte 47)"},
+        {"unknown literal", R"({"Width": secretword})", "secret",
+         "the settings file is not valid JSON (error at byte 11)"},
+        {"text that is not UTF-8", "{\"SkyFont\": \"private\xff\"}", "private",
+         "the settings file is not valid JSON (error at byte 21)"},
+        {"unclosed text", R"({"SkyFont": "private)", "private",
+         "the settings file is not valid JSON (error at byte 21)"},
+        {"number too large for a double", R"({"Width": 12345e999})", "12345",
+         "the settings file is not valid JSON (a number is out of range)"},
+        {"not an object", "54321", "54321", "an object was expected"},
+        {"text for a number", R"({"Width": "private"})", "private", "a number was expected"},
+        {"integer out of range", R"({"KeptRecentStacks": -2147483649})", "2147483649", "an integer is out of range"},
+        {"64-bit integer out of range", R"({"GearEquipment": {"private": 9223372036854775808}})", "private",
+         "an integer is out of range"},
+        {"nesting deeper than 64", R"({"private": )" + std::string(64, '[') + std::string(64, ']') + "}", "private",
+         "the settings nest too deeply"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        try {
+            SettingsJson::Read(c.Text);
+            ADD_FAILURE() << "no error";
+        } catch (const SettingsFormatError& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message, c.Message);
+            EXPECT_EQ(message.find(c.Private), std::string::npos) << message;
+        }
+    }
+}
+
+TEST(SettingsJson, IntegersReadTheirWholeRange) {
     EXPECT_EQ(SettingsJson::Read(R"({"KeptRecentStacks": -2147483648})")->KeptRecentStacks, -2147483648LL);
     EXPECT_EQ(SettingsJson::Read(R"({"GearEquipment": {"a": -9223372036854775808}})")->GearEquipment["a"],
               std::numeric_limits<std::int64_t>::min());
-    EXPECT_THROW(SettingsJson::Read(R"({"GearEquipment": {"a": 9223372036854775808}})"), SettingsFormatError);
 }
 
 TEST(SettingsJson, RecordsPrintOnOneLine) {

@@ -1,6 +1,6 @@
-#include "stores/RecentFolder.h"
+#include "settings/RecentFolder.h"
 
-#include "stores/SettingsJson.h"
+#include "settings/SettingsJson.h"
 
 namespace halvorn::app {
 

@@ -1,4 +1,4 @@
-#include "stores/DateTimeStamp.h"
+#include "settings/DateTimeStamp.h"
 
 #include <fmt/format.h>
 

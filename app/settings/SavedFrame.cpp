@@ -1,6 +1,6 @@
-#include "stores/SavedFrame.h"
+#include "settings/SavedFrame.h"
 
-#include "stores/SettingsJson.h"
+#include "settings/SettingsJson.h"
 
 namespace halvorn::app {
 

@@ -1,7 +1,7 @@
-#include "stores/AppSettings.h"
+#include "settings/AppSettings.h"
 
-#include "StorePrinters.h"
-#include "stores/SettingsJson.h"
+#include "SettingsPrinters.h"
+#include "settings/SettingsJson.h"
 #include "support/UserFolders.h"
 
 #include <gtest/gtest.h>
