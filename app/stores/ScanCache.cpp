@@ -1,10 +1,12 @@
 #include "stores/ScanCache.h"
 
+#include "common/ReaderErrors.h"
 #include "measure/FieldMapper.h"
 #include "pictures/FitsReader.h"
 #include "stores/FrameBlobs.h"
 #include "stores/MountAnchor.h"
 #include "stores/PendingWrite.h"
+#include "stores/ScanDatabaseError.h"
 #include "stores/SqliteConnection.h"
 #include "stores/StoredHeader.h"
 #include "stores/XdgFolders.h"
@@ -114,6 +116,71 @@ bool Reshape(FrameResult& record) {
     return record.Field.has_value();
 }
 
+// The header of the file as it is now; none when it cannot be read.
+std::optional<FitsHeader> HeaderNow(const std::string& path) {
+    try {
+        return FitsReader::ReadHeaderOnly(path).Header;
+    } catch (const InvalidDataException&) {
+        return std::nullopt;
+    } catch (const NotSupportedException&) {
+        return std::nullopt;
+    } catch (const std::filesystem::filesystem_error&) {
+        return std::nullopt;
+    }
+}
+
+// Name, size and time can coincide between different frames (a camera restarting its numbering in another folder):
+// a row found under another path counts only when the frame's own time and camera agree too. A file whose header
+// cannot be read now is not known to be the stored frame.
+bool SameCapture(const std::string& path, const std::optional<FitsHeader>& storedHeader) {
+    const auto now = HeaderNow(path);
+    if (!now)
+        return false;
+    auto stored = MakeCaseInsensitiveHeader();
+    if (storedHeader)
+        stored.insert(storedHeader->begin(), storedHeader->end());
+    for (const char* key : {"DATE-OBS", "INSTRUME"}) {
+        if (HeaderValue(stored, key) != HeaderValue(*now, key))
+            return false;
+    }
+    return true;
+}
+
+PendingWrite ToPendingWrite(const FrameResult& record, bool scored, const FileIdentity& identity) {
+    const bool light = record.IsLightFrame();
+    return PendingWrite{
+        .Path = record.Path,
+        .Complete = record.Measured || !light,
+        .Cnn = scored || !light,
+        .Result = record.ToJsonText(),
+        .Header = StoredHeader::Write(record.Header),
+        .Stars = record.Stars.empty() ? std::nullopt : std::optional(FrameBlobs::WriteStars(record.Stars)),
+        .BackgroundMap =
+            record.BackgroundMap ? std::optional(FrameBlobs::WriteGrid(*record.BackgroundMap)) : std::nullopt,
+        .Identity = identity,
+    };
+}
+
+// Runs an operation that writes, turning SQLite's refusal into the store's own error.
+template <typename Operation> auto Writing(Operation&& operation) -> decltype(operation()) {
+    try {
+        return operation();
+    } catch (const SqliteError& error) {
+        throw ScanDatabaseError(error.Reason());
+    }
+}
+
+// A row as the lookup reads it.
+struct StoredRow {
+    std::string Path;
+    bool Complete = false;
+    bool Cnn = false;
+    std::string Result;
+    std::string Header;
+    std::optional<std::vector<std::uint8_t>> Stars;
+    std::optional<std::vector<std::uint8_t>> Grid;
+};
+
 } // namespace
 
 std::string ScanCache::Statistics::ToString() const {
@@ -135,6 +202,9 @@ struct ScanCache::Shared {
     std::deque<PendingWrite> Queue;
     bool Closed = false;
     bool WriterDone = false;
+    // A batch the writer could not write, kept until a Put, Flush or Dispose raises it; later failures before that
+    // are the same news and are not kept.
+    std::optional<ScanDatabaseError> Failure;
     std::atomic<int> Pending{0};
     std::thread Writer;
 
@@ -158,7 +228,7 @@ struct ScanCache::Shared {
             try {
                 if (m_connection->InTransaction())
                     m_connection->Execute("ROLLBACK");
-            } catch (...) {
+            } catch (const SqliteError&) {
                 return; // a connection that cannot roll back is closed, not reused
             }
             std::lock_guard lock(m_shared.PoolLock);
@@ -220,14 +290,21 @@ struct ScanCache::Shared {
                     Queue.pop_front();
                 }
             }
+            // A batch that fails rolls back and is lost (its frames are measured again on a later scan); the failure
+            // waits for the callers. Nothing may leave this thread, so any other fault is reported the same way.
+            std::optional<ScanDatabaseError> failure;
             try {
                 WriteBatch(batch);
-            } catch (...) {
-                // The batch rolled back and is lost; its frames are measured again on a later scan.
+            } catch (const SqliteError& error) {
+                failure.emplace(error.Reason());
+            } catch (const std::exception& error) {
+                failure.emplace(error.what());
             }
             {
                 std::lock_guard lock(QueueLock);
                 Pending -= static_cast<int>(batch.size());
+                if (failure && !Failure)
+                    Failure = std::move(failure);
             }
             QueueChanged.notify_all();
         }
@@ -238,7 +315,10 @@ struct ScanCache::Shared {
         QueueChanged.notify_all();
     }
 
-    void Enqueue(PendingWrite item) {
+    void Enqueue(const FrameResult& record, bool scored, const FileIdentity& identity) {
+        if (record.Error)
+            return;
+        auto item = ToPendingWrite(record, scored, identity);
         {
             std::lock_guard lock(QueueLock);
             if (Closed)
@@ -247,6 +327,53 @@ struct ScanCache::Shared {
             Queue.push_back(std::move(item));
         }
         QueueChanged.notify_all();
+    }
+
+    // Throws the writer's failure once; the caller holds QueueLock.
+    void RaiseFailure() {
+        if (!Failure)
+            return;
+        const ScanDatabaseError failure = std::move(*Failure);
+        Failure.reset();
+        throw failure;
+    }
+
+    void StopWriter() {
+        if (!Writer.joinable())
+            return;
+        bool done = false;
+        {
+            std::unique_lock lock(QueueLock);
+            Closed = true;
+            QueueChanged.notify_all();
+            done = QueueChanged.wait_for(lock, DisposeWait, [&] { return WriterDone; });
+        }
+        if (done)
+            Writer.join();
+        else
+            Writer.detach(); // what it has not written by the time the process ends is lost
+    }
+
+    std::optional<StoredRow> Lookup(const std::string& path, const FileIdentity& identity) {
+        Lease connection(*this);
+        auto& lookup = connection->Prepared(LookupSql);
+        SqliteStatement::ResetOnExit reset(lookup);
+        lookup.Bind("$size", identity.Size);
+        lookup.Bind("$mtime", identity.MTime);
+        lookup.Bind("$version", std::int64_t{CacheVersion});
+        lookup.Bind("$path", path);
+        lookup.Bind("$name", FileName(path));
+        if (!lookup.Step())
+            return std::nullopt;
+        return StoredRow{
+            .Path = lookup.Text(0),
+            .Complete = lookup.Int64(1) != 0,
+            .Cnn = lookup.Int64(2) != 0,
+            .Result = lookup.Text(3),
+            .Header = lookup.Text(4),
+            .Stars = lookup.Blob(5),
+            .Grid = lookup.Blob(6),
+        };
     }
 
     void Delete(const std::vector<std::string>& paths) {
@@ -267,8 +394,9 @@ struct ScanCache::Shared {
         try {
             Lease connection(*this);
             connection->Execute("VACUUM");
-        } catch (...) {
-            // The rows are gone; only the file stays larger than it needs to be.
+        } catch (const SqliteError&) {
+            // Compacting copies the whole file and fails first when the disk is nearly full; the rows are gone
+            // already, only the file stays larger than it needs to be until a later compaction.
         }
     }
 };
@@ -276,27 +404,39 @@ struct ScanCache::Shared {
 ScanCache::ScanCache(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
 
 ScanCache::~ScanCache() {
-    Dispose();
+    m_shared->StopWriter();
+}
+
+std::unique_ptr<ScanCache> ScanCache::Open(std::optional<std::filesystem::path> path) {
+    auto shared = std::make_shared<Shared>();
+    shared->Path = path ? *path : DefaultPath();
+    if (shared->Path.empty())
+        throw ScanDatabaseError("no home folder is known to keep it in");
+    if (shared->Path.has_parent_path()) {
+        std::error_code error;
+        std::filesystem::create_directories(shared->Path.parent_path(), error);
+        if (error)
+            throw ScanDatabaseError(error.message());
+    }
+    Writing([&] {
+        // A file the store may not write opens for reading and may even show its table: without this the store
+        // would seem sound and lose every measurement.
+        SqliteConnection connection(shared->Path);
+        connection.RequireWritable();
+        connection.Execute(ConnectionPragmas);
+        connection.Execute("PRAGMA journal_mode=WAL;");
+        connection.Execute(TableSql);
+    });
+    // The writer holds the shared state, not the store: a writer still busy when Dispose stops waiting keeps what
+    // it uses alive until it ends.
+    shared->Writer = std::thread([state = shared] { state->WriteLoop(); });
+    return std::unique_ptr<ScanCache>(new ScanCache(std::move(shared)));
 }
 
 std::unique_ptr<ScanCache> ScanCache::TryOpen(std::optional<std::filesystem::path> path) {
     try {
-        auto shared = std::make_shared<Shared>();
-        shared->Path = path ? *path : DefaultPath();
-        if (shared->Path.empty())
-            return nullptr;
-        if (shared->Path.has_parent_path())
-            std::filesystem::create_directories(shared->Path.parent_path());
-        {
-            Shared::Lease connection(*shared);
-            connection->Execute("PRAGMA journal_mode=WAL;");
-            connection->Execute(TableSql);
-        }
-        // The writer holds the shared state, not the store: a writer still busy when Dispose stops waiting keeps
-        // what it uses alive until it ends.
-        shared->Writer = std::thread([state = shared] { state->WriteLoop(); });
-        return std::unique_ptr<ScanCache>(new ScanCache(std::move(shared)));
-    } catch (...) {
+        return Open(std::move(path));
+    } catch (const ScanDatabaseError&) {
         return nullptr;
     }
 }
@@ -312,93 +452,51 @@ const std::filesystem::path& ScanCache::DatabasePath() const {
 
 std::optional<FrameResult> ScanCache::TryGet(const std::string& path, bool needComplete, bool needScore,
                                              const std::optional<std::string>& model) {
+    const auto identity = FileIdentity::Of(path);
+    if (!identity)
+        return std::nullopt;
+    std::optional<StoredRow> row;
     try {
-        const auto identity = FileIdentity::Of(path);
-        if (!identity)
-            return std::nullopt;
-        std::string storedPath;
-        bool complete = false;
-        bool cnn = false;
-        std::string result;
-        std::string header;
-        std::optional<std::vector<std::uint8_t>> stars;
-        std::optional<std::vector<std::uint8_t>> grid;
-        {
-            Shared::Lease connection(*m_shared);
-            auto& lookup = connection->Prepared(LookupSql);
-            SqliteStatement::ResetOnExit reset(lookup);
-            lookup.Bind("$size", identity->Size);
-            lookup.Bind("$mtime", identity->MTime);
-            lookup.Bind("$version", std::int64_t{CacheVersion});
-            lookup.Bind("$path", path);
-            lookup.Bind("$name", FileName(path));
-            if (!lookup.Step())
-                return std::nullopt;
-            storedPath = lookup.Text(0);
-            complete = lookup.Int64(1) != 0;
-            cnn = lookup.Int64(2) != 0;
-            result = lookup.Text(3);
-            header = lookup.Text(4);
-            stars = lookup.Blob(5);
-            grid = lookup.Blob(6);
-        }
-        if ((needComplete && !complete) || (needScore && !cnn))
-            return std::nullopt;
-        auto record = FrameResult::FromJsonText(result);
+        row = m_shared->Lookup(path, *identity);
+    } catch (const SqliteError&) {
+        return std::nullopt; // a database that is locked or damaged cannot answer: the frame is measured again
+    }
+    if (!row || (needComplete && !row->Complete) || (needScore && !row->Cnn))
+        return std::nullopt;
+    try {
+        auto record = FrameResult::FromJsonText(row->Result);
         if (!record)
             return std::nullopt;
         if (needScore &&
             ((model && record->CnnModel.value_or(std::string(UnscoredModel)) != *model) || record->CnnStretch != 2))
             return std::nullopt;
-        const auto storedHeader = StoredHeader::Read(header);
-        const bool moved = storedPath != path;
-        if (moved) {
-            // Name, size and time can coincide between different frames (a camera restarting its numbering in
-            // another folder); the frame's own time and camera must agree too.
-            auto stored = MakeCaseInsensitiveHeader();
-            if (storedHeader)
-                stored.insert(storedHeader->begin(), storedHeader->end());
-            const auto now = FitsReader::ReadHeaderOnly(path).Header;
-            for (const char* key : {"DATE-OBS", "INSTRUME"}) {
-                if (HeaderValue(stored, key) != HeaderValue(now, key))
-                    return std::nullopt;
-            }
-        }
-        Rebuild(*record, path, identity->Size, storedHeader, stars, grid);
+        const auto storedHeader = StoredHeader::Read(row->Header);
+        const bool moved = row->Path != path;
+        if (moved && !SameCapture(path, storedHeader))
+            return std::nullopt;
+        Rebuild(*record, path, identity->Size, storedHeader, row->Stars, row->Grid);
         const bool reshaped = Reshape(*record);
+        // Stored again without raising a failure of the writer: that is news for the next Put or Flush.
         if (moved || reshaped)
-            Put(*record, cnn, *identity);
+            m_shared->Enqueue(*record, row->Cnn, *identity);
         return record;
-    } catch (...) {
-        return std::nullopt;
+    } catch (const InvalidDataException&) {
+        return std::nullopt; // a damaged row: the frame is measured again and its row replaced
     }
 }
 
 void ScanCache::Put(const FrameResult& record, bool scored, const FileIdentity& identity) {
-    if (record.Error)
-        return;
-    PendingWrite item;
-    try {
-        const bool light = record.IsLightFrame();
-        item.Path = record.Path;
-        item.Complete = record.Measured || !light;
-        item.Cnn = scored || !light;
-        item.Result = record.ToJsonText();
-        item.Header = StoredHeader::Write(record.Header);
-        if (!record.Stars.empty())
-            item.Stars = FrameBlobs::WriteStars(record.Stars);
-        if (record.BackgroundMap)
-            item.BackgroundMap = FrameBlobs::WriteGrid(*record.BackgroundMap);
-        item.Identity = identity;
-    } catch (...) {
-        return;
+    {
+        std::lock_guard lock(m_shared->QueueLock);
+        m_shared->RaiseFailure();
     }
-    m_shared->Enqueue(std::move(item));
+    m_shared->Enqueue(record, scored, identity);
 }
 
 void ScanCache::Flush() {
     std::unique_lock lock(m_shared->QueueLock);
     m_shared->QueueChanged.wait(lock, [this] { return m_shared->Pending == 0; });
+    m_shared->RaiseFailure();
 }
 
 std::vector<FrameResult> ScanCache::LoadMeasured() {
@@ -414,11 +512,12 @@ std::vector<FrameResult> ScanCache::LoadMeasured() {
                     continue;
                 record->Path = select.Text(0);
                 records.push_back(std::move(*record));
-            } catch (...) {
+            } catch (const InvalidDataException&) {
                 // One damaged row does not hide the others.
             }
         }
-    } catch (...) {
+    } catch (const SqliteError&) {
+        // The rows read before the database failed are sound; the caller works with those.
     }
     return records;
 }
@@ -457,30 +556,30 @@ std::vector<FrameResult> ScanCache::LoadAllStored(const std::vector<std::string>
                         select.Blob(5));
                 Reshape(*record);
                 records.push_back(std::move(*record));
-            } catch (...) {
+            } catch (const InvalidDataException&) {
                 // One damaged row does not hide the others.
             }
         }
-    } catch (...) {
+    } catch (const SqliteError&) {
+        // The rows read before the database failed are sound; the caller works with those.
     }
     return records;
 }
 
 void ScanCache::Moved(const std::string& from, const std::string& to) {
-    try {
+    Writing([&] {
         Shared::Lease connection(*m_shared);
         SqliteStatement update(*connection, MovedSql);
         update.Bind("$to", to);
         update.Bind("$name", FileName(to));
         update.Bind("$from", from);
         update.Step();
-    } catch (...) {
-    }
+    });
 }
 
 int ScanCache::ForgetMissingUnder(const std::vector<std::string>& folders, bool includeSubfolders,
                                   const std::set<std::string>& keep) {
-    try {
+    return Writing([&] {
         std::vector<std::string> gone;
         {
             Shared::Lease connection(*m_shared);
@@ -499,23 +598,21 @@ int ScanCache::ForgetMissingUnder(const std::vector<std::string>& folders, bool 
                 select.Reset();
             }
         }
-        if (gone.empty())
-            return 0;
-        m_shared->Delete(gone);
+        if (!gone.empty())
+            m_shared->Delete(gone);
         return static_cast<int>(gone.size());
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 ScanCache::Forgotten ScanCache::ForgetMissing(const std::function<void(double)>& progress) {
-    std::vector<std::string> paths;
-    {
+    const auto paths = Writing([&] {
+        std::vector<std::string> all;
         Shared::Lease connection(*m_shared);
         SqliteStatement select(*connection, AllPathsSql);
         while (select.Step())
-            paths.push_back(select.Text(0));
-    }
+            all.push_back(select.Text(0));
+        return all;
+    });
     const auto mounts = MountAnchor::KnownMountPoints();
     std::map<std::string, bool> reachable;
     Forgotten forgotten;
@@ -533,69 +630,53 @@ ScanCache::Forgotten ScanCache::ForgetMissing(const std::function<void(double)>&
             progress(static_cast<double>(i) / static_cast<double>(paths.size()));
     }
     if (!gone.empty())
-        m_shared->Delete(gone);
+        Writing([&] { m_shared->Delete(gone); });
     forgotten.Deleted = static_cast<int>(gone.size());
     m_shared->Compact();
     return forgotten;
 }
 
 int ScanCache::ForgetOtherVersions() {
-    try {
+    return Writing([&] {
         Shared::Lease connection(*m_shared);
         SqliteStatement remove(*connection, OtherVersionsSql);
         remove.Bind("$version", std::int64_t{CacheVersion});
         remove.Step();
         return connection->Changes();
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 void ScanCache::Clear() {
-    try {
+    Writing([&] {
         Shared::Lease connection(*m_shared);
         connection->Execute("DELETE FROM frames");
-    } catch (...) {
-    }
+    });
     m_shared->Compact();
 }
 
 ScanCache::Statistics ScanCache::Stats() {
+    Statistics stats;
     try {
-        Statistics stats;
-        {
-            Shared::Lease connection(*m_shared);
-            SqliteStatement count(*connection, CountSql);
-            if (count.Step())
-                stats.Rows = count.Int64(0);
-        }
-        for (const auto& file : {m_shared->Path, std::filesystem::path(m_shared->Path.string() + "-wal")}) {
-            std::error_code error;
-            const auto size = std::filesystem::file_size(file, error);
-            if (!error)
-                stats.Bytes += static_cast<std::int64_t>(size);
-        }
-        return stats;
-    } catch (...) {
+        Shared::Lease connection(*m_shared);
+        SqliteStatement count(*connection, CountSql);
+        if (count.Step())
+            stats.Rows = count.Int64(0);
+    } catch (const SqliteError&) {
         return {};
     }
+    for (const auto& file : {m_shared->Path, std::filesystem::path(m_shared->Path.string() + "-wal")}) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(file, error);
+        if (!error)
+            stats.Bytes += static_cast<std::int64_t>(size);
+    }
+    return stats;
 }
 
 void ScanCache::Dispose() {
-    auto& shared = *m_shared;
-    if (!shared.Writer.joinable())
-        return;
-    bool done = false;
-    {
-        std::unique_lock lock(shared.QueueLock);
-        shared.Closed = true;
-        shared.QueueChanged.notify_all();
-        done = shared.QueueChanged.wait_for(lock, DisposeWait, [&] { return shared.WriterDone; });
-    }
-    if (done)
-        shared.Writer.join();
-    else
-        shared.Writer.detach(); // what it has not written by the time the process ends is lost
+    m_shared->StopWriter();
+    std::lock_guard lock(m_shared->QueueLock);
+    m_shared->RaiseFailure();
 }
 
 } // namespace halvorn::app

@@ -2,6 +2,7 @@
 
 #include "measure/FrameResult.h"
 #include "stores/FileIdentity.h"
+#include "stores/ScanDatabaseError.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -21,7 +22,11 @@ namespace halvorn::app {
 // The store keeps no connection of its own open between operations (connections come from a small pool); every
 // public operation may be called from any thread. New measurements go through one background writer that takes
 // them in arrival order and commits at most 500 per transaction, so a killed process leaves whole batches only.
-// The store never reports failures itself: they become misses, empty answers and zero counts.
+//
+// Failures to read are misses and empty answers: a lookup that meets a damaged row or a locked file finds nothing,
+// a load skips damaged rows. Failures to write are the caller's to hear: every writing call throws
+// ScanDatabaseError ("The scan database cannot be written: <cause>"), and a batch the writer could not write is
+// raised by the next Put, Flush or Dispose. Rows written before a failure stay.
 class ScanCache {
 public:
     // Written into every row; rows of any other version are invisible and ForgetOtherVersions deletes them.
@@ -44,14 +49,18 @@ public:
     };
 
     // Opens the store on the path (default DefaultPath()), creating the folder, the write-ahead log and the
-    // table, and starts the writer. None on any failure, and without a path when no home folder is known.
+    // table, and starts the writer. Throws ScanDatabaseError when the folder cannot be made, the file cannot be
+    // opened or is not a database, or it can only be read; a damaged file is left as it is.
+    static std::unique_ptr<ScanCache> Open(std::optional<std::filesystem::path> path = std::nullopt);
+
+    // Open, or none when it fails, and without a path when no home folder is known.
     static std::unique_ptr<ScanCache> TryOpen(std::optional<std::filesystem::path> path = std::nullopt);
 
     // "scans.db" in the program's local data folder ($XDG_DATA_HOME/Halvorn, default ~/.local/share/Halvorn);
     // empty when no home folder is known.
     static std::filesystem::path DefaultPath();
 
-    // Disposes the store.
+    // Stops the writer as Dispose does; a failure of the writer that no Put, Flush or Dispose raised is dropped.
     ~ScanCache();
     ScanCache(const ScanCache&) = delete;
     ScanCache& operator=(const ScanCache&) = delete;
@@ -61,24 +70,33 @@ public:
     // DATE-OBS and INSTRUME of the file now (a header-only read); it is then queued again under the new path.
     // With needComplete a header-only row misses; with needScore an unscored row misses, and so does one scored by
     // another model than `model` (a record naming none counts as "v4") or with an older stretch. The record comes
-    // back with the asked path, the file's length, its header and stars, and no grading.
+    // back with the asked path, the file's length, its header and stars, and no grading. A damaged row, a database
+    // that cannot be read and a moved frame whose header cannot be read all miss.
     std::optional<FrameResult> TryGet(const std::string& path, bool needComplete, bool needScore,
                                       const std::optional<std::string>& model = std::nullopt);
 
     // Queues the record for writing and returns at once. `identity` is the file's state taken before its pixels
     // were read; the row is written only when the file still has it. Records with an Error, and any record after
-    // Dispose, are dropped.
+    // Dispose, are dropped. Throws ScanDatabaseError, without queuing the record, when a batch could not be
+    // written since the failure was last raised.
     void Put(const FrameResult& record, bool scored, const FileIdentity& identity);
 
-    // Waits until every queued record has been attempted (written, skipped or lost with its batch).
+    // Waits until every queued record has been attempted (written, skipped or lost with its batch). Throws
+    // ScanDatabaseError when a batch could not be written since the failure was last raised.
     void Flush();
 
-    // Every complete current-version row that is a measured light frame with stars; only Path is rebuilt.
+    // Every complete current-version row that is a measured light frame with stars; only Path is rebuilt. Damaged
+    // rows are skipped; a database that cannot be read gives the records read until then.
     std::vector<FrameResult> LoadMeasured();
 
     // Every current-version light-frame row in path order, rebuilt, limited to rows directly in the folders (or
-    // below them with includeSubfolders) when any non-blank folder is given.
+    // below them with includeSubfolders) when any non-blank folder is given. Damaged rows are skipped; a database
+    // that cannot be read gives the records read until then.
     std::vector<FrameResult> LoadAllStored(const std::vector<std::string>& folders, bool includeSubfolders);
+
+    // The upkeep below writes at once on its own connection and throws ScanDatabaseError when the rows cannot be
+    // read or changed; nothing is then changed. Compacting the file afterwards is left undone when there is no room
+    // for the copy it makes: the rows stay deleted.
 
     // Moves the row of `from` to `to` (and its file name); a row already at `to` is replaced.
     void Moved(const std::string& from, const std::string& to);
@@ -90,7 +108,7 @@ public:
 
     // Deletes the rows of vanished files everywhere, but leaves the rows of places that cannot be reached now
     // (a disk that is not mounted, an empty mount folder), then compacts the file. Progress is reported as a
-    // fraction every 500 rows. A failure to read or delete the rows throws.
+    // fraction every 500 rows.
     Forgotten ForgetMissing(const std::function<void(double)>& progress = {});
 
     // Deletes every row of another cache version; returns their number.
@@ -99,10 +117,12 @@ public:
     // Deletes every row, then compacts the file.
     void Clear();
 
+    // Zero rows and bytes when the database cannot be read.
     Statistics Stats();
 
     // Closes the queue and gives the writer up to 5 seconds to write what is queued. Later Puts are dropped;
-    // lookups still work.
+    // lookups still work. Throws ScanDatabaseError when a batch could not be written since the failure was last
+    // raised.
     void Dispose();
 
     const std::filesystem::path& DatabasePath() const;

@@ -3,16 +3,36 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <system_error>
+
 namespace halvorn::app {
+
+namespace {
+
+// The cause of the connection's latest failure. For a file that could not be opened and for failed reads and
+// writes, SQLite's own words are only "unable to open database file" or "disk I/O error": the system's reason says
+// what went wrong.
+std::string ReasonOf(sqlite3* db) {
+    if (db == nullptr)
+        return sqlite3_errstr(SQLITE_NOMEM);
+    const int primary = sqlite3_extended_errcode(db) & 0xFF;
+    const int systemError = sqlite3_system_errno(db);
+    if ((primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR) && systemError != 0)
+        return std::generic_category().message(systemError);
+    return sqlite3_errmsg(db);
+}
+
+} // namespace
 
 SqliteConnection::SqliteConnection(const std::filesystem::path& path) {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
         // sqlite3_open_v2 hands back a handle even on failure so that its message can be read; it must be closed.
         const std::string message = m_db != nullptr ? sqlite3_errmsg(m_db) : "out of memory";
+        std::string reason = ReasonOf(m_db);
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw SqliteError(fmt::format("Cannot open the database {}: {}", path.string(), message));
+        throw SqliteError(fmt::format("Cannot open the database {}: {}", path.string(), message), std::move(reason));
     }
     sqlite3_extended_result_codes(m_db, 1);
 }
@@ -36,6 +56,13 @@ SqliteStatement& SqliteConnection::Prepared(std::string_view sql) {
     return *found->second;
 }
 
+void SqliteConnection::RequireWritable() const {
+    if (sqlite3_db_readonly(m_db, "main") == 1) {
+        const std::string reason = sqlite3_errstr(SQLITE_READONLY);
+        throw SqliteError(fmt::format("Opening for writing failed: {}", reason), reason);
+    }
+}
+
 bool SqliteConnection::InTransaction() const {
     return sqlite3_get_autocommit(m_db) == 0;
 }
@@ -45,7 +72,7 @@ int SqliteConnection::Changes() const {
 }
 
 void SqliteConnection::Fail(std::string_view step) const {
-    throw SqliteError(fmt::format("{} failed: {}", step, sqlite3_errmsg(m_db)));
+    throw SqliteError(fmt::format("{} failed: {}", step, sqlite3_errmsg(m_db)), ReasonOf(m_db));
 }
 
 SqliteStatement::SqliteStatement(SqliteConnection& connection, std::string_view sql) : m_connection(connection) {
@@ -60,8 +87,10 @@ SqliteStatement::~SqliteStatement() {
 
 int SqliteStatement::Index(const char* name) const {
     const int index = sqlite3_bind_parameter_index(m_statement, name);
-    if (index == 0)
-        throw SqliteError(fmt::format("The statement has no parameter {}", name));
+    if (index == 0) {
+        const auto message = fmt::format("The statement has no parameter {}", name);
+        throw SqliteError(message, message);
+    }
     return index;
 }
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -15,10 +16,18 @@ struct sqlite3_stmt;
 
 namespace halvorn::app {
 
-// A failed SQLite call, with SQLite's own message and the step that failed.
+// A failed SQLite call. what() names the step that failed and SQLite's message; Reason() is the cause alone, for a
+// message of the caller's own: SQLite's words ("database or disk is full"), or the operating system's when SQLite
+// only knows that a file could not be opened or moved data ("Read-only file system").
 class SqliteError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    SqliteError(const std::string& message, std::string reason)
+        : std::runtime_error(message), m_reason(std::move(reason)) {}
+
+    const std::string& Reason() const { return m_reason; }
+
+private:
+    std::string m_reason;
 };
 
 class SqliteConnection;
@@ -81,6 +90,9 @@ public:
     // The statement of this text, prepared on first use and kept with the connection. Reset it after use
     // (SqliteStatement::ResetOnExit). Throws SqliteError.
     SqliteStatement& Prepared(std::string_view sql);
+    // Throws SqliteError when the file was opened for reading only: SQLite falls back to that without a word when it
+    // may not write the file.
+    void RequireWritable() const;
     // True while a transaction begun on this connection is still open.
     bool InTransaction() const;
     // Rows changed by the latest INSERT, UPDATE or DELETE on this connection.
