@@ -310,22 +310,28 @@ protected:
 
 TEST_F(ScanDbOnSmallDiskTest, AFullDiskIsRaisedAndTheStoredFramesStay) {
     m_disk.Fill();
-    // Far more than the disk had room for even before it was filled. The scan hears of the failure from whichever
-    // call comes first after the writer met it.
+    // Far more than the disk had room for even before it was filled. Each failed batch is raised once, by whichever
+    // call comes first after the writer met it, so one scan may hear of the full disk more than once.
     std::vector<fs::path> more;
-    std::string raised;
-    try {
-        for (int i = 0; i < 30; ++i) {
-            more.push_back(m_dir.Path() / "more" / ("Light_" + std::to_string(i) + ".fits"));
-            fs::create_directories(more.back().parent_path());
-            WriteFrame(more.back());
-            m_cache->Put(MeasuredRecord(more.back().string(), 1000), false, *FileIdentity::Of(more.back()));
+    std::vector<std::string> raised;
+    const auto noting = [&](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const ScanDatabaseError& error) {
+            raised.emplace_back(error.what());
         }
-        m_cache->Flush();
-    } catch (const ScanDatabaseError& error) {
-        raised = error.what();
+    };
+    for (int i = 0; i < 30; ++i) {
+        more.push_back(m_dir.Path() / "more" / ("Light_" + std::to_string(i) + ".fits"));
+        fs::create_directories(more.back().parent_path());
+        WriteFrame(more.back());
+        noting(
+            [&] { m_cache->Put(MeasuredRecord(more.back().string(), 1000), false, *FileIdentity::Of(more.back())); });
     }
-    EXPECT_EQ(raised, std::string(Refused) + "database or disk is full");
+    noting([&] { m_cache->Flush(); });
+    ASSERT_FALSE(raised.empty());
+    for (const auto& message : raised)
+        EXPECT_EQ(message, std::string(Refused) + "database or disk is full");
     ExpectTheStoredFramesFound(*m_cache);
     EXPECT_EQ(m_cache->Stats().Rows, 3);
 
