@@ -95,8 +95,8 @@ public:
     std::vector<FrameResult> LoadAllStored(const std::vector<std::string>& folders, bool includeSubfolders);
 
     // The upkeep below writes at once on its own connection and throws ScanDatabaseError when the rows cannot be
-    // read or changed; nothing is then changed. Compacting the file afterwards is left undone when there is no room
-    // for the copy it makes: the rows stay deleted.
+    // read or changed; nothing is then changed. Compacting the file afterwards is left undone when it fails (it
+    // needs room for a copy of the file): the rows stay deleted.
 
     // Moves the row of `from` to `to` (and its file name); a row already at `to` is replaced.
     void Moved(const std::string& from, const std::string& to);
