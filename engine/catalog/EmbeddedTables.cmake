@@ -60,3 +60,9 @@ foreach(programDir ${CMAKE_BINARY_DIR}/app ${CMAKE_BINARY_DIR}/tools/hvtool)
 endforeach()
 add_custom_target(halvorn_catalog_notices DEPENDS ${noticeFiles})
 add_dependencies(halvorn_catalog halvorn_catalog_notices)
+
+# The generator's own tests, on small stand-ins for the packages' files that they write.
+add_test(NAME catalog.TablesGenerator
+    COMMAND ${HALVORN_PYTHON} -B -W error -m unittest discover -s ${CMAKE_SOURCE_DIR}/tests/catalog-tables)
+set_tests_properties(catalog.TablesGenerator PROPERTIES LABELS engine
+    ENVIRONMENT "PYTHONPATH=${CMAKE_SOURCE_DIR}/scripts:${CMAKE_SOURCE_DIR}/tests/catalog-tables")

@@ -155,6 +155,15 @@ def Merge(ngcRows, records, names):
     messierObjects.update({int(item.Designation[1:]): item for item in messierOnly})
     caldwellRows = _CaldwellRows(caldwell, names)
     known = ngcObjects + messierOnly + [row.Object for row in caldwellRows if row.Object.Aliases]
+    everyObject = known + [item for items in nebulae.values() for item in items] + extra
+    claims = _Claims(everyObject)
+    crossReferences = []
+    for item in known:
+        names = claims.Aliases(item, aliases[id(item)] + item.Aliases)
+        if names:
+            crossReferences.append((item.Designation, names))
+    for item in extra:
+        item.Aliases = claims.Aliases(item, item.Aliases)
     return MergedCatalogue(
         NgcTypes=[(row.Designation, row.TypeCode if row.MasterOf else masters[row.Designation].Type)
                   for row in ngcRows if row.IsNgcOrIc] +
@@ -162,18 +171,27 @@ def Merge(ngcRows, records, names):
         NgcIc=ngcObjects,
         Messier=[messierObjects[number] for number in sorted(messierObjects)],
         Caldwell=caldwellRows,
-        CrossReferences=[(item.Designation, _Unique(aliases[id(item)] + item.Aliases, item))
-                         for item in known if aliases[id(item)] or item.Aliases],
+        CrossReferences=crossReferences,
         Nebulae=nebulae,
         Extra=extra)
 
 
-def _Unique(names, item):
-    unique = []
-    for name in names:
-        if name not in unique and name != item.Designation:
-            unique.append(name)
-    return unique
+class _Claims:
+    """Hands each designation to one object: the object it designates, else the first that lists it as an alias
+    (Stellarium sometimes gives one designation to two records: each record keeps its own object)."""
+
+    def __init__(self, objects):
+        self._owner = {}
+        for item in objects:
+            for name in [item.Designation] + ([item.Messier] if item.Messier else []):
+                self._owner.setdefault(name, id(item))
+
+    def Aliases(self, item, names):
+        kept = []
+        for name in names:
+            if self._owner.setdefault(name, id(item)) == id(item) and name != item.Designation and name not in kept:
+                kept.append(name)
+        return kept
 
 
 def _MessierOnly(record, row, names):

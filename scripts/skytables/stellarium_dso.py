@@ -11,6 +11,8 @@ import math
 import re
 import struct
 
+from .files import ReadBytes, ReadLines
+
 SupportedVersion = "3.16"
 
 # The catalogue numbers of a record in their stored order, and which of them are texts rather than 4-byte numbers.
@@ -85,7 +87,7 @@ _Numbers5 = struct.Struct(">5I")
 
 
 def ReadDsoCatalog(path):
-    data = open(path, "rb").read()
+    data = ReadBytes(path)
     if data[:2] == b"\x1f\x8b":
         data = gzip.decompress(data)
     stream = _Stream(data, path)
@@ -134,8 +136,7 @@ class DsoName:
 
 def ReadDsoNames(path):
     names = []
-    for line in open(path, encoding="utf-8"):
-        line = line.rstrip("\n")
+    for line in ReadLines(path):
         if not line.strip() or line.startswith("#"):
             continue
         match = _NameLine.match(line[20:].strip())

@@ -12,6 +12,7 @@ import os
 import re
 import struct
 
+from .files import ReadBytes, ReadLines
 from .stellarium_dso import CatalogueError
 
 HipparcosFiles = ["stars_0_0v0_8.cat", "stars_1_0v0_8.cat", "stars_2_0v0_8.cat"]
@@ -99,7 +100,7 @@ def ReadHipparcosStars(starsDir, wanted):
     found = {}
     for name in HipparcosFiles:
         path = os.path.join(starsDir, name)
-        data = open(path, "rb").read()
+        data = ReadBytes(path)
         if len(data) < _HeaderBytes:
             raise CatalogueError(f"{path} is too short for a star catalogue")
         magic, recordType, _major, _minor, level, magMin, magRange, magSteps = _Header.unpack_from(data)
@@ -132,8 +133,8 @@ _StarName = re.compile(r'^\s*(\d+)\|_\("(.*)"\)\s*(.*)$')
 def ReadIauStarNames(path, references):
     """[(HIP, name)] in file order: for each star, the first name whose references include one of `references`."""
     names, seen = [], set()
-    for line in open(path, encoding="utf-8"):
-        match = _StarName.match(line.rstrip("\n"))
+    for line in ReadLines(path):
+        match = _StarName.match(line)
         if not match:
             continue
         hip = int(match.group(1))
@@ -147,7 +148,7 @@ def ReadIauStarNames(path, references):
 def ReadConstellationLines(path):
     """[(abbreviation, [(hipA, hipB), ...])] in file order."""
     figures = []
-    for line in open(path, encoding="utf-8"):
+    for line in ReadLines(path):
         fields = line.split()
         if not fields or fields[0].startswith("#"):
             continue
@@ -165,7 +166,7 @@ _ConstellationName = re.compile(r'^(\S+)\s+"([^"]*)"')
 def ReadConstellationNames(path):
     """{abbreviation: English name}."""
     names = {}
-    for line in open(path, encoding="utf-8"):
+    for line in ReadLines(path):
         match = _ConstellationName.match(line)
         if match:
             names[match.group(1)] = match.group(2)
