@@ -123,7 +123,7 @@ def Merge(ngcRows, records, names):
         if ngcIc:
             item = _KnownObject(masters, ngcObjects, ngcIc[0], record, aliases)
             if not recordsOf[id(item)]:
-                item.Type = record.TypeText  # Stellarium's types are finer than KStars' ones
+                item.Type = _RefinedType(item.Type, record.TypeText)
             recordsOf[id(item)].append(record)
             aliases[id(item)] += [name for name in ngcIc[1:] if name not in masters]
             aliases[id(item)] += Designations(record, AliasCatalogues)
@@ -192,6 +192,27 @@ class _Claims:
             if self._owner.setdefault(name, id(item)) == id(item) and name != item.Designation and name not in kept:
                 kept.append(name)
         return kept
+
+
+# Types that say little: KStars' "gaseous nebula" and Stellarium's catch-alls.
+_VagueTypes = {"Other", "Neb", "Star cluster", "Interstellar matter", "Emission object", "Part of a galaxy",
+               "Region of the sky"}
+_TypeFamilies = [
+    {"G", "GPair", "GTrpl", "GGroup", "Active galaxy", "Radio galaxy", "Interacting galaxy", "Quasar",
+     "Possible quasar", "BL Lac object", "Blazar", "Galaxy cluster"},
+    {"OCl", "GCl", "*Ass", "Cl+N"},
+    {"*", "**", "Symbiotic star", "Emission-line star"},
+]
+
+
+def _RefinedType(openNgcType, stellariumType):
+    """OpenNGC's type of an NGC or IC object, or Stellarium's where that says more: where OpenNGC's is vague, or
+    where both are of one family (Stellarium tells active and interacting galaxies from the others)."""
+    if stellariumType in _VagueTypes:
+        return openNgcType
+    if openNgcType in _VagueTypes or any({openNgcType, stellariumType} <= family for family in _TypeFamilies):
+        return stellariumType
+    return openNgcType
 
 
 def _MessierOnly(record, row, names):

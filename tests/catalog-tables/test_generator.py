@@ -9,6 +9,7 @@ from skytables.generator import GenerateTables
 from skytables.stellarium_dso import CatalogueError
 
 OpenNgcRows = [
+    ("IC0001", "IC 1", "", 17, 2.112708, 27.717667, None, None, None, None),
     ("IC0048", "IC 48", "PGC 2603", 8, 10.893625, -8.1865, 14.11, 1.12, 0.92, 172.0),
     ("IC1577", "IC 1577", "", 255, 10.893625, -8.1865, None, None, None, None),
     ("IC0080 NED01", "IC 80 NED01", "PGC 4072", 8, 19.0, 10.0, None, None, None, None),
@@ -30,9 +31,9 @@ StellariumRecords = [
     Rec(2, 10.68, 41.27, vMag=3.4, typeCode=0, M=31, NGC=224, PGC=2557),
     Rec(3, 83.82, -5.39, vMag=4.0, typeCode=17, M=42, NGC=1976, Sh2=281, LBN=974),
     Rec(4, 34.75, 57.13, vMag=3.8, typeCode=6, majorDeg=0.5, NGC=869, C=14, Cr=24),
-    Rec(5, 35.63, 57.14, vMag=3.8, typeCode=6, majorDeg=0.5, NGC=884, C=14, Cr=25),
+    Rec(5, 35.63, 57.14, vMag=3.8, typeCode=5, majorDeg=0.5, NGC=884, C=14, Cr=25),
     Rec(6, 11.86, 85.24, typeCode=6, NGC=188, C=1),
-    Rec(7, 226.62, 55.76, typeCode=0, NGC=5866, M=102),
+    Rec(7, 226.62, 55.76, typeCode=3, NGC=5866, M=102),
     Rec(8, 19.0, 10.0, typeCode=0, IC=80),
     Rec(9, 344.3, 62.47, typeCode=17, majorDeg=50 / 60, minorDeg=0.5, C=9, Sh2=155, LBN=529),
     Rec(10, 250.3, -17.6, typeCode=17, majorDeg=25 / 60, minorDeg=12 / 60, LBN=5),
@@ -42,6 +43,7 @@ StellariumRecords = [
     Rec(14, 305.0, 40.0, typeCode=13, VdB=152),
     Rec(15, 1.0, 1.0, typeCode=0, PGC=12345),
     Rec(16, 3.25, 72.52, typeCode=11, NGC=40),
+    Rec(17, 2.11, 27.72, typeCode=0, IC=1),
 ] + [Rec(100 + number, float(number), -60.0, typeCode=12, C=number)
      for number in range(1, 110) if number not in Caldwells]
 
@@ -127,15 +129,23 @@ class GeneratorOnStandIns(unittest.TestCase):
 
     def test_designations_are_written_in_their_reading_form(self):
         ids = [row.split(",")[0] for row in Rows(self.tables["ngc-types.csv"])[1:]]
-        self.assertEqual(ids, ["IC 48", "IC 1577", "IC 80 NED01", "NGC 40", "NGC 188", "NGC 224", "NGC 869",
+        self.assertEqual(ids, ["IC 1", "IC 48", "IC 1577", "IC 80 NED01", "NGC 40", "NGC 188", "NGC 224", "NGC 869",
                                "NGC 884", "NGC 1976", "NGC 5866"])
 
-    def test_types_prefer_stellarium_and_mark_duplicates(self):
+    def test_types_take_stellarium_where_it_says_more_and_mark_duplicates(self):
         types = dict(row.split(",") for row in Rows(self.tables["ngc-types.csv"])[1:])
-        self.assertEqual(types["IC 48"], "G")  # KStars' galaxy: Stellarium has no record
-        self.assertEqual(types["IC 1577"], "Dup")
-        self.assertEqual(types["NGC 1976"], "HII")  # KStars says only "gaseous nebula"
-        self.assertEqual(types["NGC 40"], "PN")
+        cases = [
+            ("IC 48", "G"),  # KStars' galaxy: Stellarium has no record
+            ("IC 1577", "Dup"),
+            ("NGC 1976", "HII"),  # KStars says only "gaseous nebula"
+            ("NGC 5866", "Interacting galaxy"),  # a finer galaxy
+            ("NGC 884", "OCl"),  # Stellarium says only "star cluster"
+            ("IC 1", "**"),  # Stellarium's galaxy is of another family: OpenNGC's double star stays
+            ("NGC 40", "PN"),
+        ]
+        for designation, expected in cases:
+            with self.subTest(designation):
+                self.assertEqual(types[designation], expected)
 
     def test_duplicate_rows_and_other_designations_become_cross_references(self):
         self.assertEqual(Rows(self.tables["ongc-crossrefs.csv"]), [
