@@ -9,7 +9,7 @@ import collections
 import dataclasses
 import math
 
-from .texts import Designation
+from .skyplace import SkyPlace
 
 # Stellarium's catalogues that make an object, in order of precedence, with the designation each gives.
 DesignationForms = [("M", "M{}"), ("NGC", "NGC {}"), ("IC", "IC {}"), ("C", "C{}"), ("Sh2", "Sh2-{}"),
@@ -32,21 +32,12 @@ def Designations(record, catalogues):
 class CatalogueObject:
     """One object of the merged catalogue, before it is written to a table."""
     Designation: str
-    RaDeg: float | None
-    DecDeg: float | None
-    Magnitude: float | None
-    MajorArcmin: float | None
-    MinorArcmin: float | None
-    PositionAngleDeg: float | None
+    Place: SkyPlace
     Type: str | None
     CommonName: str | None = None
     Aliases: list = dataclasses.field(default_factory=list)
     Messier: str | None = None  # for an NGC or IC object, its Messier designation
     Pgc: list = dataclasses.field(default_factory=list)
-
-    def AddAlias(self, alias):
-        if alias != self.Designation and alias not in self.Aliases:
-            self.Aliases.append(alias)
 
 
 @dataclasses.dataclass
@@ -69,9 +60,7 @@ class MergedCatalogue:
 
 
 def _FromRecord(record, designation):
-    return CatalogueObject(Designation=designation, RaDeg=record.RaDeg, DecDeg=record.DecDeg,
-                           Magnitude=record.Magnitude, MajorArcmin=record.MajorArcmin, MinorArcmin=record.MinorArcmin,
-                           PositionAngleDeg=record.PositionAngleDeg, Type=record.TypeText)
+    return CatalogueObject(Designation=designation, Place=record.Place, Type=record.TypeText)
 
 
 class _Names:
@@ -100,10 +89,7 @@ def Merge(ngcRows, records, names):
     ngcObjects = []
     for row in ngcRows:
         if row.IsNgcOrIc and not row.MasterOf:
-            item = CatalogueObject(Designation=row.Designation, RaDeg=row.RaDeg, DecDeg=row.DecDeg,
-                                   Magnitude=row.Magnitude, MajorArcmin=row.MajorArcmin,
-                                   MinorArcmin=row.MinorArcmin, PositionAngleDeg=row.PositionAngleDeg,
-                                   Type=row.TypeCode, CommonName=row.CommonNames[0] if row.CommonNames else None,
+            item = CatalogueObject(Designation=row.Designation, Place=row.Place, Type=row.TypeCode, CommonName=row.CommonNames[0] if row.CommonNames else None,
                                    Messier=row.Messier, Pgc=row.Pgc)
             masters[row.Designation] = item
             ngcObjects.append(item)
@@ -219,10 +205,8 @@ def _MessierOnly(record, row, names):
     """A Messier object outside NGC and IC: OpenNGC's position and size when it lists the object."""
     item = _FromRecord(record, f"M{record.Numbers['M']}")
     if row:
-        item = dataclasses.replace(item, RaDeg=row.RaDeg, DecDeg=row.DecDeg,
-                                   Magnitude=row.Magnitude if row.Magnitude is not None else item.Magnitude,
-                                   MajorArcmin=row.MajorArcmin, MinorArcmin=row.MinorArcmin,
-                                   PositionAngleDeg=row.PositionAngleDeg)
+        magnitude = row.Place.Magnitude if row.Place.Magnitude is not None else item.Place.Magnitude
+        item.Place = dataclasses.replace(row.Place, Magnitude=magnitude)
     item.CommonName = names.Best([record]) or (row.CommonNames[0] if row and row.CommonNames else None)
     return item
 
@@ -284,14 +268,15 @@ def _UnitVector(raDeg, decDeg):
 def _Spanning(records, designation):
     """One object covering several records: centred on their mean direction, as long as the largest separation of
     two of them plus the largest of their sizes."""
-    vectors = [_UnitVector(record.RaDeg, record.DecDeg) for record in records]
+    vectors = [_UnitVector(record.Place.RaDeg, record.Place.DecDeg) for record in records]
     mean = [sum(v[axis] for v in vectors) for axis in range(3)]
     spanDeg = max(math.degrees(math.acos(max(-1.0, min(1.0, sum(a * b for a, b in zip(v, w))))))
                   for v in vectors for w in vectors)
-    size = max((record.MajorArcmin or 0.0) for record in records)
+    size = max((record.Place.MajorArcmin or 0.0) for record in records)
+    magnitudes = [record.Place.Magnitude for record in records if record.Place.Magnitude is not None]
     item = _FromRecord(records[0], designation)
-    item.RaDeg = math.degrees(math.atan2(mean[1], mean[0])) % 360.0
-    item.DecDeg = math.degrees(math.atan2(mean[2], math.hypot(mean[0], mean[1])))
-    item.MajorArcmin, item.MinorArcmin, item.PositionAngleDeg = spanDeg * 60.0 + size, size or None, None
-    item.Magnitude = min((record.Magnitude for record in records if record.Magnitude is not None), default=None)
+    item.Place = SkyPlace(RaDeg=math.degrees(math.atan2(mean[1], mean[0])) % 360.0,
+                          DecDeg=math.degrees(math.atan2(mean[2], math.hypot(mean[0], mean[1]))),
+                          Magnitude=min(magnitudes, default=None), MajorArcmin=spanDeg * 60.0 + size,
+                          MinorArcmin=size or None)
     return item

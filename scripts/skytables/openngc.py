@@ -11,6 +11,7 @@ import dataclasses
 import re
 import sqlite3
 
+from .skyplace import SkyPlace
 from .texts import Designation
 
 UnknownType = 255
@@ -28,12 +29,7 @@ _Messier = re.compile(r"^M\s*(\d+)$")
 class NgcRow:
     Designation: str  # "NGC 224", "IC 80 NED01", "M40"
     KStarsType: int
-    RaDeg: float | None
-    DecDeg: float | None
-    Magnitude: float | None
-    MajorArcmin: float | None
-    MinorArcmin: float | None
-    PositionAngleDeg: float | None
+    Place: SkyPlace
     CommonNames: list
     Pgc: list  # "PGC 2557" ...
     Messier: str | None  # "M31"
@@ -69,9 +65,9 @@ def ReadOpenNgc(path):
 def _Row(identifier, name, longName, kstarsType, ra, dec, magnitude, major, minor, angle):
     parts = [part.strip() for part in (longName or "").split(",") if part.strip()]
     messier = _Messier.match(name or "")
-    return NgcRow(Designation=Designation(identifier), KStarsType=kstarsType, RaDeg=ra, DecDeg=dec,
-                  Magnitude=magnitude, MajorArcmin=major or None, MinorArcmin=minor or None,
-                  PositionAngleDeg=angle, CommonNames=[part for part in parts if not _Identifier.match(part)],
+    place = SkyPlace(RaDeg=ra, DecDeg=dec, Magnitude=magnitude, MajorArcmin=major or None, MinorArcmin=minor or None,
+                     PositionAngleDeg=angle)
+    return NgcRow(Designation=Designation(identifier), KStarsType=kstarsType, Place=place, CommonNames=[part for part in parts if not _Identifier.match(part)],
                   Pgc=[part for part in parts if part.upper().startswith("PGC")],
                   Messier=f"M{int(messier.group(1))}" if messier else None)
 
@@ -79,8 +75,8 @@ def _Row(identifier, name, longName, kstarsType, ra, dec, magnitude, major, mino
 def _MarkDuplicates(rows):
     atPosition = collections.defaultdict(list)
     for row in rows:
-        if row.IsNgcOrIc and row.RaDeg is not None and row.DecDeg is not None:
-            atPosition[(row.RaDeg, row.DecDeg)].append(row)
+        if row.IsNgcOrIc and row.Place.Known:
+            atPosition[(row.Place.RaDeg, row.Place.DecDeg)].append(row)
     for group in atPosition.values():
         if len(group) < 2:
             continue

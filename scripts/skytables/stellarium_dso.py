@@ -12,6 +12,7 @@ import re
 import struct
 
 from .files import ReadBytes, ReadLines
+from .skyplace import SkyPlace
 
 SupportedVersion = "3.16"
 
@@ -38,13 +39,8 @@ class CatalogueError(Exception):
 @dataclasses.dataclass
 class DsoRecord:
     Number: int  # Stellarium's own object number
-    RaDeg: float
-    DecDeg: float
-    Magnitude: float | None  # visual, else blue; None when the catalogue gives neither
+    Place: SkyPlace  # its magnitude visual, else blue
     TypeCode: int
-    MajorArcmin: float | None
-    MinorArcmin: float | None
-    PositionAngleDeg: float | None
     Numbers: dict  # catalogue name (CatalogueFields) -> number or text; only those the record has
 
     @property
@@ -113,12 +109,10 @@ def _ReadRecord(stream):
     values += stream.Unpack(_Numbers5)
     numbers = {name: value for name, value in zip(CatalogueFields, values) if value}
     magnitude = vMag if vMag < NoMagnitude else bMag if bMag < NoMagnitude else None
-    return DsoRecord(Number=number, RaDeg=math.degrees(ra) % 360.0, DecDeg=math.degrees(dec),
-                     Magnitude=magnitude, TypeCode=typeCode,
-                     MajorArcmin=major * 60.0 if major > 0 else None,
-                     MinorArcmin=minor * 60.0 if minor > 0 else None,
-                     PositionAngleDeg=float(angle) if major > 0 and minor > 0 and minor < major else None,
-                     Numbers=numbers)
+    place = SkyPlace(RaDeg=math.degrees(ra) % 360.0, DecDeg=math.degrees(dec), Magnitude=magnitude,
+                     MajorArcmin=major * 60.0 if major > 0 else None, MinorArcmin=minor * 60.0 if minor > 0 else None,
+                     PositionAngleDeg=float(angle) if 0 < minor < major else None)
+    return DsoRecord(Number=number, Place=place, TypeCode=typeCode, Numbers=numbers)
 
 
 # names.dat: catalogue prefix in columns 1-5, the number in 6-20, then _("name") and an optional "# sources".

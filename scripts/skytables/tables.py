@@ -29,34 +29,34 @@ def _Table(name, rows):
     return "\n".join(lines) + "\n"
 
 
-def _AxisRatio(item):
-    if item.MajorArcmin is None or not item.MinorArcmin:
+def _AxisRatio(place):
+    if place.MajorArcmin is None or not place.MinorArcmin:
         return ""
-    return Number(item.MajorArcmin / item.MinorArcmin, 4)
+    return Number(place.MajorArcmin / place.MinorArcmin, 4)
 
 
-def _Geometry(item):
-    return [Number(item.RaDeg, _Positions), Number(item.DecDeg, _Positions), Number(item.Magnitude, _Magnitudes),
-            Number(item.MajorArcmin, _Sizes), _AxisRatio(item), Number(item.PositionAngleDeg, 1)]
+def _Geometry(place):
+    return [Number(place.RaDeg, _Positions), Number(place.DecDeg, _Positions), Number(place.Magnitude, _Magnitudes),
+            Number(place.MajorArcmin, _Sizes), _AxisRatio(place), Number(place.PositionAngleDeg, 1)]
 
 
 def _AliasList(aliases):
     return "|".join(CleanName(alias).replace("|", "/") for alias in aliases)
 
 
-def _Dimensions(item):
-    if item.MajorArcmin is None:
+def _Dimensions(place):
+    if place.MajorArcmin is None:
         return ""
-    major = f"{Number(item.MajorArcmin, _Sizes)} arcmin"
-    if item.MinorArcmin is None or Number(item.MinorArcmin, _Sizes) == Number(item.MajorArcmin, _Sizes):
+    major = f"{Number(place.MajorArcmin, _Sizes)} arcmin"
+    if place.MinorArcmin is None or Number(place.MinorArcmin, _Sizes) == Number(place.MajorArcmin, _Sizes):
         return major
-    return f"{major} x {Number(item.MinorArcmin, _Sizes)} arcmin"
+    return f"{major} x {Number(place.MinorArcmin, _Sizes)} arcmin"
 
 
 def _TextRow(name, item):
-    known = item.RaDeg is not None and item.DecDeg is not None
-    return [name, _Dimensions(item), HmsText(item.RaDeg) if known else "", DmsText(item.DecDeg) if known else "", "",
-            item.Type or ""]
+    place = item.Place
+    return [name, _Dimensions(place), HmsText(place.RaDeg) if place.Known else "",
+            DmsText(place.DecDeg) if place.Known else "", "", item.Type or ""]
 
 
 def _Pgc(item, index):
@@ -72,18 +72,19 @@ def CatalogueTables(merged):
     tables = {
         "ngc-types.csv": _Table("ngc-types.csv", merged.NgcTypes),
         "NGC-IC.csv": _Table("NGC-IC.csv", [
-            [item.Designation] + _Geometry(item) + [item.CommonName or "", _Pgc(item, 0), _Pgc(item, 1),
+            [item.Designation] + _Geometry(item.Place) + [item.CommonName or "", _Pgc(item, 0), _Pgc(item, 1),
                                                     item.Messier or ""] for item in merged.NgcIc]),
         "Messier.csv": _Table("Messier.csv", [
-            [item.Messier or item.Designation] + _Geometry(item) +
+            [item.Messier or item.Designation] + _Geometry(item.Place) +
             [item.CommonName or "", item.Designation if item.Messier else "", _Pgc(item, 0)]
             for item in merged.Messier]),
         "caldwell.csv": _Table("caldwell.csv", caldwellRows),
         "ongc-crossrefs.csv": _Table("ongc-crossrefs.csv", [
             [designation, _AliasList(aliases)] for designation, aliases in merged.CrossReferences]),
         "ongc-extra.csv": _Table("ongc-extra.csv", [
-            [item.Designation, item.Type or "", Number(item.RaDeg, _Positions), Number(item.DecDeg, _Positions),
-             Number(item.MajorArcmin, _Sizes), Number(item.MinorArcmin, _Sizes), Number(item.PositionAngleDeg, 1),
+            [item.Designation, item.Type or "", Number(item.Place.RaDeg, _Positions),
+             Number(item.Place.DecDeg, _Positions), Number(item.Place.MajorArcmin, _Sizes),
+             Number(item.Place.MinorArcmin, _Sizes), Number(item.Place.PositionAngleDeg, 1),
              item.CommonName or "", _AliasList(item.Aliases)] for item in merged.Extra]),
     }
     for table, items in merged.Nebulae.items():
