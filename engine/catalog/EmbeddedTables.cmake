@@ -1,7 +1,13 @@
 # The catalogue tables are generated at build time from the files of Debian's kstars-data and stellarium-data that
 # scripts/install-deps unpacks into HALVORN_SKY_DATA, and compiled into halvorn_catalog as one generated source.
 # The notices of those sources are copied beside the programs.
-set(HALVORN_SKY_DATA /var/cache/halvorn-sky CACHE PATH "Folder of the sky data unpacked by scripts/install-deps")
+# scripts/install-deps reads the folder from the same environment variable.
+if(DEFINED ENV{HALVORN_SKY_DATA})
+    set(skyDataDefault $ENV{HALVORN_SKY_DATA})
+else()
+    set(skyDataDefault /var/cache/halvorn-sky)
+endif()
+set(HALVORN_SKY_DATA ${skyDataDefault} CACHE PATH "Folder of the sky data unpacked by scripts/install-deps")
 
 set(kstarsData ${HALVORN_SKY_DATA}/kstars-data)
 set(stellariumData ${HALVORN_SKY_DATA}/stellarium-data)

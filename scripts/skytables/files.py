@@ -1,4 +1,8 @@
-"""Reading the packages' files whole."""
+"""Reading the packages' files whole, and the error for a file the generator cannot read."""
+
+
+class CatalogueError(Exception):
+    """The input file is not what the generator reads; the message names the file and the fault."""
 
 
 def ReadBytes(path):

@@ -3,7 +3,7 @@
 import os
 
 from . import constellations, merge, openngc, stellarium_dso, stellarium_stars, tables
-from .stellarium_dso import CatalogueError
+from .files import CatalogueError
 
 # References of the western sky culture's star names that mark the IAU's names: its Catalog of Star Names and its
 # "Naming Stars" list.
@@ -22,10 +22,12 @@ def GenerateTables(kstarsDir, stellariumDir):
     lines = stellarium_stars.ReadConstellationLines(os.path.join(culture, "constellationship.fab"))
     figureNames = stellarium_stars.ReadConstellationNames(os.path.join(culture, "constellation_names.eng.fab"))
     wanted = {hip for hip, _ in starNames} | {hip for _, segments in lines for pair in segments for hip in pair}
-    stars = stellarium_stars.ReadHipparcosStars(os.path.join(stellariumDir, "stars", "default"), wanted)
+    starsDir = os.path.join(stellariumDir, "stars", "default")
+    stars = stellarium_stars.ReadHipparcosStars(starsDir, wanted)
     missing = sorted(wanted - stars.keys())
     if missing:
-        raise CatalogueError(f"The Hipparcos star files lack the stars HIP {', '.join(map(str, missing[:10]))}")
+        raise CatalogueError(f"The Hipparcos star files in {starsDir} lack the stars HIP "
+                             f"{', '.join(map(str, missing[:10]))}")
     result["NamedStars.csv"] = tables.NamedStarsTable(
         [(hip, name) + stars[hip] for hip, name in starNames])
     figures = []

@@ -7,11 +7,13 @@ becomes an alias of that master row instead of an object.
 """
 
 import collections
+import contextlib
 import dataclasses
 import re
 import sqlite3
 
 from .skyplace import SkyPlace
+from .files import CatalogueError
 from .texts import Designation
 
 UnknownType = 255
@@ -48,16 +50,13 @@ class NgcRow:
 
 def ReadOpenNgc(path):
     """The rows in table order, duplicates marked with their master."""
-    connection = sqlite3.connect(f"file:{path}?mode=ro", uri=True)
     try:
-        cursor = connection.execute(
-            "SELECT catalog_identifier, name, long_name, type, ra, dec, magnitude, major_axis, minor_axis, "
-            "position_angle FROM cat ORDER BY rowid")
-        rows = [_Row(*values) for values in cursor]
-    except sqlite3.DatabaseError as error:
-        raise RuntimeError(f"{path} is not KStars' OpenNGC catalogue: {error}") from None
-    finally:
-        connection.close()
+        with contextlib.closing(sqlite3.connect(f"file:{path}?mode=ro", uri=True)) as connection:
+            rows = [_Row(*values) for values in connection.execute(
+                "SELECT catalog_identifier, name, long_name, type, ra, dec, magnitude, major_axis, minor_axis, "
+                "position_angle FROM cat ORDER BY rowid")]
+    except sqlite3.Error as error:
+        raise CatalogueError(f"{path} cannot be read as KStars' OpenNGC catalogue: {error}") from None
     _MarkDuplicates(rows)
     return rows
 

@@ -11,7 +11,7 @@ import math
 import re
 import struct
 
-from .files import ReadBytes, ReadLines
+from .files import CatalogueError, ReadBytes, ReadLines
 from .skyplace import SkyPlace
 
 SupportedVersion = "3.16"
@@ -30,10 +30,6 @@ TypeTexts = ["G", "Active galaxy", "Radio galaxy", "Interacting galaxy", "Quasar
              "Young stellar object", "Possible quasar", "Possible planetary nebula", "Protoplanetary nebula", "*",
              "Symbiotic star", "Emission-line star", "Supernova candidate", "Supernova remnant candidate",
              "Galaxy cluster", "Part of a galaxy", "Region of the sky", "Other"]
-
-
-class CatalogueError(Exception):
-    """The input file is not what the generator reads; the message names the file and the fault."""
 
 
 @dataclasses.dataclass
@@ -85,7 +81,10 @@ _Numbers5 = struct.Struct(">5I")
 def ReadDsoCatalog(path):
     data = ReadBytes(path)
     if data[:2] == b"\x1f\x8b":
-        data = gzip.decompress(data)
+        try:
+            data = gzip.decompress(data)
+        except (OSError, EOFError) as error:
+            raise CatalogueError(f"{path} is damaged: {error}") from None
     stream = _Stream(data, path)
     version = stream.Text()
     if version != SupportedVersion:

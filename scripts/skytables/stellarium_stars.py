@@ -12,8 +12,7 @@ import os
 import re
 import struct
 
-from .files import ReadBytes, ReadLines
-from .stellarium_dso import CatalogueError
+from .files import CatalogueError, ReadBytes, ReadLines
 
 HipparcosFiles = ["stars_0_0v0_8.cat", "stars_1_0v0_8.cat", "stars_2_0v0_8.cat"]
 _FileMagic = 0x835F040A
@@ -107,8 +106,10 @@ def ReadHipparcosStars(starsDir, wanted):
         if magic & 0xFFFFFFFF != _FileMagic or recordType != 0 or not 0 <= level <= 8 or magSteps <= 0:
             raise CatalogueError(f"{path} is not a little-endian Hipparcos star catalogue")
         zoneCount = 20 << (2 * level)
-        counts = struct.unpack_from(f"<{zoneCount}I", data, _HeaderBytes)
         start = _HeaderBytes + 4 * zoneCount
+        if len(data) < start:
+            raise CatalogueError(f"{path} ends inside its zone table")
+        counts = struct.unpack_from(f"<{zoneCount}I", data, _HeaderBytes)
         if start + sum(counts) * _RecordBytes != len(data):
             raise CatalogueError(f"{path}: its zone sizes do not add up to its length")
         frames = _ZoneFrames(level)

@@ -6,7 +6,7 @@ import unittest
 
 import fixtures
 from skytables.generator import GenerateTables
-from skytables.stellarium_dso import CatalogueError
+from skytables.files import CatalogueError
 
 OpenNgcRows = [
     ("IC0001", "IC 1", "", 17, 2.112708, 27.717667, None, None, None, None),
@@ -220,6 +220,43 @@ class GeneratorOnStandIns(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             inputs = Inputs(folder)
             self.assertEqual(GenerateTables(inputs.Kstars, inputs.Stellarium), self.tables)
+
+    def test_damaged_inputs_fail_with_a_message_naming_the_file(self):
+        def Truncate(path, keep):
+            with open(path, "rb") as file:
+                data = file.read()
+            with open(path, "wb") as file:
+                file.write(data[:keep])
+
+        nebulae = os.path.join("stellarium", "nebulae", "default")
+        stars = os.path.join("stellarium", "stars", "default")
+        cases = [
+            ("a truncated deep-sky catalogue", os.path.join(nebulae, "catalog.dat"),
+             lambda path: fixtures.WriteDsoCatalog(path, [StellariumRecords[0][:50]]), "ends inside a record"),
+            ("a cut compressed stream", os.path.join(nebulae, "catalog.dat"), lambda path: Truncate(path, 40),
+             "is damaged"),
+            ("a name line without a name", os.path.join(nebulae, "names.dat"),
+             lambda path: fixtures.WriteText(path, "NGC  224            Andromeda\n"), "cannot read the name line"),
+            ("a star file cut in its zone table", os.path.join(stars, "stars_1_0v0_8.cat"),
+             lambda path: Truncate(path, 40), "ends inside its zone table"),
+            ("a star file of another kind", os.path.join(stars, "stars_0_0v0_8.cat"),
+             lambda path: fixtures.WriteText(path, "x" * 200), "is not a little-endian Hipparcos star catalogue"),
+            ("a star file whose zones overrun it", os.path.join(stars, "stars_0_0v0_8.cat"),
+             lambda path: Truncate(path, 32 + 80 + 20), "zone sizes do not add up"),
+            ("a figure star missing from the star files", os.path.join(stars, "stars_1_0v0_8.cat"),
+             lambda path: fixtures.WriteHipparcosFile(path, []), "lack the stars HIP 2000, 4000"),
+            ("OpenNGC that is no database", os.path.join("kstars", "OpenNGC.kscat"),
+             lambda path: fixtures.WriteText(path, "not sqlite" * 20), "cannot be read as KStars' OpenNGC"),
+        ]
+        for name, relativePath, damage, message in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as folder:
+                inputs = Inputs(folder)
+                path = os.path.join(folder, relativePath)
+                damage(path)
+                with self.assertRaises(CatalogueError) as raised:
+                    GenerateTables(inputs.Kstars, inputs.Stellarium)
+                self.assertIn(message, str(raised.exception))
+                self.assertIn(os.path.dirname(path), str(raised.exception))
 
     def test_another_catalogue_version_fails_clearly(self):
         with tempfile.TemporaryDirectory() as folder:
