@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
-#include <cstdlib>
 #include <map>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -15,7 +16,6 @@ namespace halvorn {
 namespace {
 
 using ::testing::ElementsAreArray;
-using ::testing::Optional;
 
 std::string TableText(const std::string& file) {
     const auto text = EmbeddedTable("Catalog." + file);
@@ -98,7 +98,9 @@ struct TableShape {
     int MaxRows;
 };
 
-void PrintTo(const TableShape& shape, std::ostream* out) { *out << shape.File; }
+void PrintTo(const TableShape& shape, std::ostream* out) {
+    *out << shape.File;
+}
 
 class EmbeddedTableShape : public ::testing::TestWithParam<TableShape> {};
 
@@ -111,38 +113,44 @@ TEST_P(EmbeddedTableShape, HasTheHeaderItsReadersNameAndRowsOfItsWidth) {
     EXPECT_GE(rows, shape.MinRows);
     EXPECT_LE(rows, shape.MaxRows);
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        EXPECT_EQ(SplitCsv(lines[i]).size(), shape.Header.size()) << shape.File << " line " << i + 1 << ": " << lines[i];
+        EXPECT_EQ(SplitCsv(lines[i]).size(), shape.Header.size())
+            << shape.File << " line " << i + 1 << ": " << lines[i];
     }
 }
 
-const std::vector<std::string> TextTableHeader{"name", "angular_dimensions", "ra", "dec", "constellation",
-                                               "object_type"};
+const std::vector<std::string> TextTableHeader{"name", "angular_dimensions", "ra",
+                                               "dec",  "constellation",      "object_type"};
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, EmbeddedTableShape,
-    ::testing::Values(
-        TableShape{"ngc-types.csv", {"id", "type"}, 13000, 14500},
-        TableShape{"NGC-IC.csv",
-                   {"id", "alpha", "delta", "magnitude", "diameter", "axisRatio", "posAngle", "Common name", "PGC",
-                    "PGC2", "Messier"},
-                   12500, 14000},
-        TableShape{"Messier.csv",
-                   {"id", "alpha", "delta", "magnitude", "diameter", "axisRatio", "posAngle", "Common name", "NGC/IC",
-                    "PGC"},
-                   110, 110},
-        TableShape{"caldwell.csv", TextTableHeader, 109, 109},
-        TableShape{"ongc-crossrefs.csv", {"id", "aliases"}, 800, 2000},
-        TableShape{"lbn_nebulae.csv", TextTableHeader, 600, 1200},
-        TableShape{"ldn_nebulae.csv", TextTableHeader, 1300, 1800},
-        TableShape{"vdb_nebulae.csv", TextTableHeader, 80, 160},
-        TableShape{"ongc-extra.csv", {"id", "type", "ra", "dec", "major", "minor", "pa", "common", "aliases"}, 600,
-                   1400},
-        TableShape{"NamedStars.csv", {"id", "alpha", "delta", "magnitude", "Spectral type", "HD", "HIP", "Common name"},
-                   330, 345}),
+    ::testing::Values(TableShape{"ngc-types.csv", {"id", "type"}, 13000, 14500},
+                      TableShape{"NGC-IC.csv",
+                                 {"id", "alpha", "delta", "magnitude", "diameter", "axisRatio", "posAngle",
+                                  "Common name", "PGC", "PGC2", "Messier"},
+                                 12500,
+                                 14000},
+                      TableShape{"Messier.csv",
+                                 {"id", "alpha", "delta", "magnitude", "diameter", "axisRatio", "posAngle",
+                                  "Common name", "NGC/IC", "PGC"},
+                                 110,
+                                 110},
+                      TableShape{"caldwell.csv", TextTableHeader, 109, 109},
+                      TableShape{"ongc-crossrefs.csv", {"id", "aliases"}, 800, 2000},
+                      TableShape{"lbn_nebulae.csv", TextTableHeader, 600, 1200},
+                      TableShape{"ldn_nebulae.csv", TextTableHeader, 1300, 1800},
+                      TableShape{"vdb_nebulae.csv", TextTableHeader, 80, 160},
+                      TableShape{"ongc-extra.csv",
+                                 {"id", "type", "ra", "dec", "major", "minor", "pa", "common", "aliases"},
+                                 600,
+                                 1400},
+                      TableShape{"NamedStars.csv",
+                                 {"id", "alpha", "delta", "magnitude", "Spectral type", "HD", "HIP", "Common name"},
+                                 330,
+                                 345}),
     [](const auto& info) {
         std::string name = info.param.File;
-        std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
-                        '_');
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
         return name;
     });
 
