@@ -14,6 +14,7 @@ set(stellariumData ${HALVORN_SKY_DATA}/stellarium-data)
 set(stellariumShare ${stellariumData}/usr/share/stellarium)
 set(skyDataInputs
     ${kstarsData}/usr/share/kstars/OpenNGC.kscat
+    ${kstarsData}/usr/share/kstars/cbounds.dat
     ${stellariumShare}/nebulae/default/catalog.dat
     ${stellariumShare}/nebulae/default/names.dat
     ${stellariumShare}/skycultures/western/constellationship.fab

@@ -2,7 +2,7 @@
 
 import os
 
-from . import constellations, merge, openngc, stellarium_dso, stellarium_stars, tables
+from . import constellation_bounds, constellations, merge, openngc, stellarium_dso, stellarium_stars, tables
 from .files import CatalogueError
 
 # References of the western sky culture's star names that mark the IAU's names: its Catalog of Star Names and its
@@ -15,7 +15,8 @@ def GenerateTables(kstarsDir, stellariumDir):
     nebulae = os.path.join(stellariumDir, "nebulae", "default")
     records = stellarium_dso.ReadDsoCatalog(os.path.join(nebulae, "catalog.dat"))
     names = stellarium_dso.ReadDsoNames(os.path.join(nebulae, "names.dat"))
-    result = tables.CatalogueTables(merge.Merge(ngcRows, records, names))
+    bounds = constellation_bounds.ReadConstellationBounds(os.path.join(kstarsDir, "cbounds.dat"))
+    result = tables.CatalogueTables(merge.Merge(ngcRows, records, names), bounds)
 
     culture = os.path.join(stellariumDir, "skycultures", "western")
     starNames = stellarium_stars.ReadIauStarNames(os.path.join(culture, "star_names.fab"), IauReferences)

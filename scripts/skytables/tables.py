@@ -53,22 +53,25 @@ def _Dimensions(place):
     return f"{major} x {Number(place.MinorArcmin, _Sizes)} arcmin"
 
 
-def _TextRow(name, item):
+def _TextRow(name, item, bounds):
     place = item.Place
-    return [name, _Dimensions(place), HmsText(place.RaDeg) if place.Known else "",
-            DmsText(place.DecDeg) if place.Known else "", "", item.Type or ""]
+    if not place.Known:
+        return [name, _Dimensions(place), "", "", "", item.Type or ""]
+    return [name, _Dimensions(place), HmsText(place.RaDeg), DmsText(place.DecDeg),
+            bounds.At(place.RaDeg, place.DecDeg) or "", item.Type or ""]
 
 
 def _Pgc(item, index):
     return item.Pgc[index] if len(item.Pgc) > index else ""
 
 
-def CatalogueTables(merged):
-    """{file name: text} of the ten catalogue tables but the named stars."""
+def CatalogueTables(merged, bounds):
+    """{file name: text} of the ten catalogue tables but the named stars; bounds (ConstellationBounds) names the
+    constellation of each row of the four tables that give one."""
     caldwellRows = []
     for row in merged.Caldwell:
         name = f"{row.CommonName} ({row.Reference})" if row.CommonName else row.Reference
-        caldwellRows.append(_TextRow(name, row.Object))
+        caldwellRows.append(_TextRow(name, row.Object, bounds))
     tables = {
         "ngc-types.csv": _Table("ngc-types.csv", merged.NgcTypes),
         "NGC-IC.csv": _Table("NGC-IC.csv", [
@@ -89,7 +92,7 @@ def CatalogueTables(merged):
     }
     for table, items in merged.Nebulae.items():
         name = f"{table}_nebulae.csv"
-        tables[name] = _Table(name, [_TextRow(item.Designation, item) for item in items])
+        tables[name] = _Table(name, [_TextRow(item.Designation, item, bounds) for item in items])
     return tables
 
 

@@ -69,3 +69,12 @@ def WriteHipparcosFile(path, stars, magMin=-2000, magRange=10000, magSteps=256):
         data += record + bytes(28 - len(record))
     with open(path, "wb") as out:
         out.write(data)
+
+
+def WriteConstellationBounds(path, outlines):
+    """outlines: (name, [(raHours, decDeg), ...]), written closed as KStars writes them."""
+    lines = []
+    for name, points in outlines:
+        lines.append(f":{name}")
+        lines += [f"{ra:12.7f} {dec:12.7f} 1" for ra, dec in points + points[:1]]
+    WriteText(path, "\n".join(lines) + "\n")

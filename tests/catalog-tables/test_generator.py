@@ -71,6 +71,14 @@ StarNames = ('  1000|_("Alpha") 1,6\n  1000|_("Alpha Other") 6\n  2000|_("Beta")
 Stars = [[(0, 1000, 0, 0, 100), (5, 3000, 0, 0, 40)], [(1, 2000, 0, 0, 0), (2, 4000, 0, 0, 0)], []]
 ConstellationLines = "# lines\nTst 3 1000 3000 3000 4000 3000 2000\nTwo 2 1000 3000 2000 4000\n"
 ConstellationNames = 'Tst\t"Testa"\t_("Testa")\nTwo\t"Duo"\t_("Duo")\n'
+# Caps around both poles above 50 degrees and a box over the first twelve hours between them; the other half of
+# that band is in no outline.
+Bounds = [
+    ("Borea", [(hours, 50.0) for hours in range(24)]),
+    ("Austra", [(hours, -50.0) for hours in range(23, -1, -1)]),
+    ("Media", [(0.0, -50.0), (6.0, -50.0), (12.0, -50.0), (12.0, 0.0), (12.0, 50.0), (6.0, 50.0), (0.0, 50.0),
+               (-0.5, 0.0)]),
+]
 
 
 class Inputs:
@@ -80,6 +88,7 @@ class Inputs:
         self.Kstars = os.path.join(folder, "kstars")
         self.Stellarium = os.path.join(folder, "stellarium")
         fixtures.WriteOpenNgc(os.path.join(self.Kstars, "OpenNGC.kscat"), OpenNgcRows)
+        fixtures.WriteConstellationBounds(os.path.join(self.Kstars, "cbounds.dat"), Bounds)
         nebulae = os.path.join(self.Stellarium, "nebulae", "default")
         fixtures.WriteDsoCatalog(os.path.join(nebulae, "catalog.dat"), StellariumRecords, version)
         fixtures.WriteText(os.path.join(nebulae, "names.dat"), NamesDat)
@@ -164,11 +173,12 @@ class GeneratorOnStandIns(unittest.TestCase):
         rows = Rows(self.tables["caldwell.csv"])
         self.assertEqual(len(rows), 110)
         self.assertEqual(rows[0], "name,angular_dimensions,ra,dec,constellation,object_type")
-        self.assertEqual(rows[1], "NGC 188,17.7 arcmin,00h47m26.4s,+85\u00b014',,OCl")
-        self.assertEqual(rows[9], "Cave Nebula (Sharpless 155),50 arcmin x 30 arcmin,22h57m12.0s,+62\u00b028',,HII")
+        self.assertEqual(rows[1], "NGC 188,17.7 arcmin,00h47m26.4s,+85\u00b014',Borea,OCl")
+        self.assertEqual(rows[9],
+                         "Cave Nebula (Sharpless 155),50 arcmin x 30 arcmin,22h57m12.0s,+62\u00b028',Borea,HII")
         self.assertEqual(rows[14], "The Perseus Double Cluster (Caldwell 14),58.66 arcmin x 30 arcmin,"
-                                   "02h20m45.6s,+57\u00b008',,OCl")
-        self.assertEqual(rows[99], "Coalsack Nebula (Caldwell 99),,06h36m00.0s,\u221260\u00b000',,DrkN")
+                                   "02h20m45.6s,+57\u00b008',Borea,OCl")
+        self.assertEqual(rows[99], "Coalsack Nebula (Caldwell 99),,06h36m00.0s,\u221260\u00b000',Austra,DrkN")
 
     def test_a_missing_caldwell_number_fails(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -182,7 +192,7 @@ class GeneratorOnStandIns(unittest.TestCase):
         self.assertEqual(Rows(self.tables["lbn_nebulae.csv"])[1:],
                          ["LBN 5,25 arcmin x 12 arcmin,16h41m12.0s,\u221217\u00b036',,HII"])
         self.assertEqual(Rows(self.tables["ldn_nebulae.csv"])[1:],
-                         ["LDN 1630,6 arcmin,05h41m43.2s,\u221202\u00b012',,DrkN"])
+                         ["LDN 1630,6 arcmin,05h41m43.2s,\u221202\u00b012',Media,DrkN"])
         self.assertEqual(Rows(self.tables["vdb_nebulae.csv"])[1:], ["VdB 152,,20h20m00.0s,+40\u00b000',,RfN"])
         # Barnard 33 keeps its own object; LDN 1630 is another record's designation.
         self.assertEqual(Rows(self.tables["ongc-extra.csv"]), [

@@ -171,7 +171,7 @@ TEST(EmbeddedTables, NgcAndIcDesignationsHaveNoLeadingZeros) {
     }
 }
 
-TEST(EmbeddedTables, TextTablesWriteSexagesimalPositions) {
+TEST(EmbeddedTables, TextTablesWriteSexagesimalPositionsAndTheirConstellation) {
     const std::regex ra("^[0-2][0-9]h[0-5][0-9]m[0-5][0-9]\\.[0-9]s$");
     const std::regex dec("^(\\+|\xE2\x88\x92)[0-9]{2}\xC2\xB0[0-5][0-9]'$");
     for (const std::string file : {"caldwell.csv", "lbn_nebulae.csv", "ldn_nebulae.csv", "vdb_nebulae.csv"}) {
@@ -179,6 +179,7 @@ TEST(EmbeddedTables, TextTablesWriteSexagesimalPositions) {
             if (id != "name") {
                 EXPECT_TRUE(std::regex_match(row.at("ra"), ra)) << file << ": " << id << " " << row.at("ra");
                 EXPECT_TRUE(std::regex_match(row.at("dec"), dec)) << file << ": " << id << " " << row.at("dec");
+                EXPECT_FALSE(row.at("constellation").empty()) << file << ": " << id;
             }
         }
     }
@@ -228,6 +229,9 @@ TEST(EmbeddedTables, CaldwellRowsRunFromOneWithThePerseusDoubleClusterAsOneRow) 
     EXPECT_EQ(c14[3].substr(0, 5), "+57\xC2\xB0");
     EXPECT_EQ(c14[2].substr(0, 4), "02h2");
     EXPECT_EQ(SplitCsv(lines[1])[0], "Polarissima Cluster (NGC 188)");
+    EXPECT_EQ(SplitCsv(lines[1])[4], "Cepheus");
+    EXPECT_EQ(SplitCsv(lines[41])[0], "Hyades (Mel 25)");
+    EXPECT_EQ(SplitCsv(lines[41])[4], "Taurus");
 }
 
 TEST(EmbeddedTables, NamedStarsArePlacedFromHipparcos) {
