@@ -85,21 +85,7 @@ def Merge(ngcRows, records, names):
     names = _Names(names)
     rowsByDesignation = {row.Designation: row for row in ngcRows}
     openNgcMessier = {row.Messier for row in ngcRows if row.Messier}
-    masters = {}  # every NGC or IC designation -> its object
-    ngcObjects = []
-    for row in ngcRows:
-        if row.IsNgcOrIc and not row.MasterOf:
-            item = CatalogueObject(Designation=row.Designation, Place=row.Place, Type=row.TypeCode, CommonName=row.CommonNames[0] if row.CommonNames else None,
-                                   Messier=row.Messier, Pgc=row.Pgc)
-            masters[row.Designation] = item
-            ngcObjects.append(item)
-    aliases = collections.defaultdict(list)  # id(object) -> designations it gains beyond its own row
-    for row in ngcRows:
-        if row.MasterOf:
-            master = masters[_MasterDesignation(rowsByDesignation, row.Designation)]
-            aliases[id(master)].append(row.Designation)
-            masters[row.Designation] = master
-
+    masters, ngcObjects, aliases = _OpenNgcObjects(ngcRows, rowsByDesignation)
     messierOnlyRows = {row.Messier: row for row in ngcRows if row.Messier and not row.IsNgcOrIc}
     recordsOf = collections.defaultdict(list)  # id(NGC or IC object) -> the Stellarium records that name it
     messierOnly, caldwell, extra = [], collections.defaultdict(list), []
@@ -137,6 +123,7 @@ def Merge(ngcRows, records, names):
 
     for item in ngcObjects:
         item.CommonName = names.Best(recordsOf.get(id(item), [])) or item.CommonName
+    # Of two NGC or IC objects with one Messier number, the first makes the Messier row.
     messierObjects = {int(item.Messier[1:]): item for item in reversed(ngcObjects) if item.Messier}
     messierObjects.update({int(item.Designation[1:]): item for item in messierOnly})
     caldwellRows = _CaldwellRows(caldwell, names)
@@ -145,9 +132,9 @@ def Merge(ngcRows, records, names):
     claims = _Claims(everyObject)
     crossReferences = []
     for item in known:
-        names = claims.Aliases(item, aliases[id(item)] + item.Aliases)
-        if names:
-            crossReferences.append((item.Designation, names))
+        kept = claims.Aliases(item, aliases[id(item)] + item.Aliases)
+        if kept:
+            crossReferences.append((item.Designation, kept))
     for item in extra:
         item.Aliases = claims.Aliases(item, item.Aliases)
     return MergedCatalogue(
@@ -160,6 +147,26 @@ def Merge(ngcRows, records, names):
         CrossReferences=crossReferences,
         Nebulae=nebulae,
         Extra=extra)
+
+
+def _OpenNgcObjects(ngcRows, rowsByDesignation):
+    """OpenNGC's NGC and IC objects in table order; every NGC and IC designation mapped to its object; and the
+    designations of duplicate rows, by id() of their master's object."""
+    masters, ngcObjects = {}, []
+    for row in ngcRows:
+        if row.IsNgcOrIc and not row.MasterOf:
+            item = CatalogueObject(Designation=row.Designation, Place=row.Place, Type=row.TypeCode,
+                                   CommonName=row.CommonNames[0] if row.CommonNames else None, Messier=row.Messier,
+                                   Pgc=row.Pgc)
+            masters[row.Designation] = item
+            ngcObjects.append(item)
+    aliases = collections.defaultdict(list)
+    for row in ngcRows:
+        if row.MasterOf:
+            master = masters[_MasterDesignation(rowsByDesignation, row.Designation)]
+            aliases[id(master)].append(row.Designation)
+            masters[row.Designation] = master
+    return masters, ngcObjects, aliases
 
 
 class _Claims:
