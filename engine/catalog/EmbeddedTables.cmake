@@ -50,9 +50,13 @@ add_custom_command(
     VERBATIM)
 target_sources(halvorn_catalog PRIVATE ${tablesSource})
 
-# The programs' folders (the app and hvtool) get NOTICES.md and the packages' copyright files.
+# The programs' folders (the app's and hvtool's) get NOTICES.md and the packages' copyright files.
+set(programDirs ${CMAKE_BINARY_DIR}/tools/hvtool)
+if(HALVORN_BUILD_APP)
+    list(APPEND programDirs ${CMAKE_BINARY_DIR}/app)
+endif()
 set(noticeFiles "")
-foreach(programDir ${CMAKE_BINARY_DIR}/app ${CMAKE_BINARY_DIR}/tools/hvtool)
+foreach(programDir IN LISTS programDirs)
     add_custom_command(
         OUTPUT ${programDir}/NOTICES.md ${programDir}/notices/kstars-data.copyright
             ${programDir}/notices/stellarium-data.copyright

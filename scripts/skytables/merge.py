@@ -138,7 +138,7 @@ def Merge(ngcRows, records, names):
     for item in extra:
         item.Aliases = claims.Aliases(item, item.Aliases)
     return MergedCatalogue(
-        NgcTypes=[(row.Designation, row.TypeCode if row.MasterOf else masters[row.Designation].Type)
+        NgcTypes=[(row.Designation, row.TypeCode if row.DuplicateOf else masters[row.Designation].Type)
                   for row in ngcRows if row.IsNgcOrIc] +
                  [(item.Designation, item.Type) for item in ngcObjects if item.Designation not in rowsByDesignation],
         NgcIc=ngcObjects,
@@ -154,7 +154,7 @@ def _OpenNgcObjects(ngcRows, rowsByDesignation):
     designations of duplicate rows, by id() of their master's object."""
     masters, ngcObjects = {}, []
     for row in ngcRows:
-        if row.IsNgcOrIc and not row.MasterOf:
+        if row.IsNgcOrIc and not row.DuplicateOf:
             item = CatalogueObject(Designation=row.Designation, Place=row.Place, Type=row.TypeCode,
                                    CommonName=row.CommonNames[0] if row.CommonNames else None, Messier=row.Messier,
                                    Pgc=row.Pgc)
@@ -162,7 +162,7 @@ def _OpenNgcObjects(ngcRows, rowsByDesignation):
             ngcObjects.append(item)
     aliases = collections.defaultdict(list)
     for row in ngcRows:
-        if row.MasterOf:
+        if row.DuplicateOf:
             master = masters[_MasterDesignation(rowsByDesignation, row.Designation)]
             aliases[id(master)].append(row.Designation)
             masters[row.Designation] = master
@@ -220,9 +220,9 @@ def _MessierOnly(record, row, names):
 
 def _MasterDesignation(rowsByDesignation, designation):
     seen = set()
-    while rowsByDesignation[designation].MasterOf and designation not in seen:
+    while rowsByDesignation[designation].DuplicateOf and designation not in seen:
         seen.add(designation)
-        designation = rowsByDesignation[designation].MasterOf
+        designation = rowsByDesignation[designation].DuplicateOf
     return designation
 
 

@@ -12,8 +12,8 @@ import dataclasses
 import re
 import sqlite3
 
-from .skyplace import SkyPlace
 from .files import CatalogueError
+from .skyplace import SkyPlace
 from .texts import Designation
 
 UnknownType = 255
@@ -35,7 +35,7 @@ class NgcRow:
     CommonNames: list
     Pgc: list  # "PGC 2557" ...
     Messier: str | None  # "M31"
-    MasterOf: str | None = None  # for a duplicate row, the designation of the row it repeats
+    DuplicateOf: str | None = None  # for a duplicate row, the designation of the row it repeats
 
     @property
     def IsNgcOrIc(self):
@@ -43,7 +43,7 @@ class NgcRow:
 
     @property
     def TypeCode(self):
-        if self.MasterOf:
+        if self.DuplicateOf:
             return DuplicateType
         return TypeCodes.get(self.KStarsType, UnknownTypeCode)
 
@@ -82,4 +82,4 @@ def _MarkDuplicates(rows):
         master = next((row for row in group if row.KStarsType != UnknownType), group[0])
         for row in group:
             if row is not master and row.KStarsType == UnknownType:
-                row.MasterOf = master.Designation
+                row.DuplicateOf = master.Designation
