@@ -3,10 +3,14 @@
 #include "common/AsciiCase.h"
 #include "pictures/raw/RawReader.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <deque>
 #include <span>
 #include <system_error>
@@ -51,16 +55,61 @@ std::string WithoutTrailingSeparator(std::string folder) {
     return folder;
 }
 
-// Walks one chosen folder: its files first, then (with subfolders) the folders found in it, breadth first. A link
-// to a folder is never entered, so a link back up the tree cannot loop.
+// The part of a file name from its last dot, as std::filesystem names it: none for a name that only begins with one.
+std::string_view ExtensionOf(std::string_view name) {
+    const auto dot = name.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? std::string_view() : name.substr(dot);
+}
+
+bool HasExtension(std::string_view name, std::span<const std::string_view> extensions) {
+    const std::string_view extension = ExtensionOf(name);
+    return std::any_of(extensions.begin(), extensions.end(),
+                       [&](std::string_view known) { return EqualsIgnoringCase(extension, known); });
+}
+
+// An open folder, closed on every path out.
+class OpenFolder {
+public:
+    explicit OpenFolder(const std::string& path) : m_folder(opendir(path.c_str())) {
+        if (m_folder == nullptr) {
+            FailToRead(std::error_code(errno, std::generic_category()), path);
+        }
+    }
+    ~OpenFolder() { closedir(m_folder); }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    // The next entry, "." and ".." included; none at the end. Throws when the folder cannot be read on.
+    const dirent* Next(const std::string& path) {
+        errno = 0;
+        const dirent* entry = readdir(m_folder);
+        if (entry == nullptr && errno != 0) {
+            FailToRead(std::error_code(errno, std::generic_category()), path);
+        }
+        return entry;
+    }
+
+    int Descriptor() const { return dirfd(m_folder); }
+
+private:
+    DIR* m_folder;
+};
+
+// Walks one chosen folder: its files first, then (with subfolders) the folders found in it, breadth first. Names
+// are looked at as the directory hands them out, so a full path is made only for a frame. A link to a folder is
+// never entered, so a link back up the tree cannot loop.
 class FolderWalk {
 public:
     FolderWalk(const FrameFiles& frameFiles, std::stop_token stop, const FrameFiles::SkipTest& skip,
-               std::vector<fs::path>& found, std::unordered_set<std::string>& seen)
-        : m_frameFiles(frameFiles), m_stop(std::move(stop)), m_skip(skip), m_found(found), m_seen(seen) {}
+               std::vector<fs::path>& found)
+        : m_frameFiles(frameFiles), m_stop(std::move(stop)), m_skip(skip), m_found(found) {}
 
     void Walk(const fs::path& root, bool subfolders) {
-        std::deque<fs::path> pending{root};
+        std::string rootText = root.native();
+        if (rootText.size() > 1 && rootText.back() == '/') {
+            rootText.pop_back();
+        }
+        std::deque<std::string> pending{rootText};
         while (!pending.empty() && !m_stop.stop_requested()) {
             ListOne(pending.front(), subfolders ? &pending : nullptr, root);
             pending.pop_front();
@@ -68,49 +117,62 @@ public:
     }
 
 private:
-    void ListOne(const fs::path& folder, std::deque<fs::path>* subfolders, const fs::path& root) {
-        std::error_code error;
-        fs::directory_iterator entries(folder, error);
-        if (error) {
-            FailToRead(error, folder);
-        }
-        for (; entries != fs::directory_iterator(); entries.increment(error)) {
-            if (error) {
-                FailToRead(error, folder);
-            }
+    void ListOne(const std::string& folder, std::deque<std::string>* subfolders, const fs::path& root) {
+        OpenFolder entries(folder);
+        const std::string prefix = folder == "/" ? folder : folder + '/';
+        while (const dirent* entry = entries.Next(folder)) {
             if (m_stop.stop_requested()) {
                 return;
             }
-            const fs::directory_entry& entry = *entries;
-            if (entry.is_symlink()) {
-                TakeLinkedFile(entry, root);
-            } else if (entry.is_directory()) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            switch (TypeOf(entries, *entry)) {
+            case DT_DIR:
                 if (subfolders != nullptr) {
-                    subfolders->push_back(entry.path());
+                    subfolders->push_back(prefix + entry->d_name);
                 }
-            } else if (entry.is_regular_file()) {
-                Take(entry.path(), root);
+                break;
+            case DT_REG:
+                Take(prefix, name, root);
+                break;
+            case DT_LNK:
+                // A link counts as the file it names; a link to a folder or to nothing is passed over.
+                if (m_frameFiles.IsFrameFileName(name) && LinksToFile(entries, *entry)) {
+                    Take(prefix, name, root);
+                }
+                break;
+            default:
+                break;
             }
         }
-        if (error) {
-            FailToRead(error, folder);
-        }
     }
 
-    // A link counts as the file it names; a link to a folder or to nothing is passed over.
-    void TakeLinkedFile(const fs::directory_entry& entry, const fs::path& root) {
-        std::error_code error;
-        if (m_frameFiles.IsFitsFile(entry.path()) && entry.is_regular_file(error)) {
-            Take(entry.path(), root);
+    // The entry's own type (a link is a link), asked of the file system only when the folder does not say.
+    static unsigned char TypeOf(const OpenFolder& folder, const dirent& entry) {
+        if (entry.d_type != DT_UNKNOWN) {
+            return entry.d_type;
         }
+        struct stat info {};
+        if (fstatat(folder.Descriptor(), entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            return DT_UNKNOWN;
+        }
+        return S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : S_ISLNK(info.st_mode) ? DT_LNK : DT_UNKNOWN;
     }
 
-    void Take(const fs::path& file, const fs::path& root) {
-        if (!m_frameFiles.IsFitsFile(file) || (m_skip && m_skip(file, root))) {
+    static bool LinksToFile(const OpenFolder& folder, const dirent& entry) {
+        struct stat info {};
+        return fstatat(folder.Descriptor(), entry.d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+    }
+
+    void Take(const std::string& prefix, std::string_view name, const fs::path& root) {
+        if (!m_frameFiles.IsFrameFileName(name)) {
             return;
         }
-        if (m_seen.insert(file.native()).second) {
-            m_found.push_back(file);
+        fs::path file = prefix + std::string(name);
+        if (!m_skip || !m_skip(file, root)) {
+            m_found.push_back(std::move(file));
         }
     }
 
@@ -118,8 +180,19 @@ private:
     std::stop_token m_stop;
     const FrameFiles::SkipTest& m_skip;
     std::vector<fs::path>& m_found;
-    std::unordered_set<std::string>& m_seen;
 };
+
+// Later repeats of a path go (the first stays): chosen folders may overlap.
+void DropRepeats(std::vector<fs::path>& paths) {
+    std::unordered_set<std::string_view> seen;
+    std::vector<fs::path> distinct;
+    for (auto& path : paths) {
+        if (seen.insert(path.native()).second) {
+            distinct.push_back(std::move(path));
+        }
+    }
+    paths = std::move(distinct);
+}
 
 } // namespace
 
@@ -128,11 +201,11 @@ std::string FileCopy::ToString() const {
 }
 
 bool FrameFiles::IsFitsFile(const fs::path& path) const {
-    const std::string extension = ToAsciiLower(path.extension().native());
-    if (std::find(FrameExtensions.begin(), FrameExtensions.end(), extension) != FrameExtensions.end()) {
-        return true;
-    }
-    return m_includeRaw && RawReader::IsRaw(path);
+    return IsFrameFileName(path.filename().native());
+}
+
+bool FrameFiles::IsFrameFileName(std::string_view name) const {
+    return HasExtension(name, FrameExtensions) || (m_includeRaw && HasExtension(name, RawReader::Extensions));
 }
 
 bool FrameFiles::IsScannableFrame(const fs::path& path) const {
@@ -150,13 +223,16 @@ bool FrameFiles::IsProcessingProduct(const fs::path& path) {
 std::vector<fs::path> FrameFiles::List(const std::vector<fs::path>& folders, bool subfolders, std::stop_token stop,
                                        const SkipTest& skip) const {
     std::vector<fs::path> found;
-    std::unordered_set<std::string> seen;
-    FolderWalk walk(*this, stop, skip, found, seen);
+    FolderWalk walk(*this, stop, skip, found);
     for (const auto& folder : folders) {
         if (stop.stop_requested()) {
             break;
         }
         walk.Walk(fs::absolute(folder).lexically_normal(), subfolders);
+    }
+    // One walk never meets a path twice: it enters no links to folders.
+    if (folders.size() > 1) {
+        DropRepeats(found);
     }
     return found;
 }

@@ -52,6 +52,8 @@ public:
     // The extension (ignoring case) is ".fits", ".fit", ".fts" or ".xisf", or a camera RAW extension when RAW files
     // count. A compressed ".fz" file is not a frame.
     bool IsFitsFile(const std::filesystem::path& path) const;
+    // The same test of a bare file name.
+    bool IsFrameFileName(std::string_view fileName) const;
     // A frame file whose name is not that of a product of processing.
     bool IsScannableFrame(const std::filesystem::path& path) const;
     // The file name (ignoring case) marks an output of processing, not a frame: "pp_", "r_" or "bkg_" at its start;
