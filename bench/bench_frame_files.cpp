@@ -44,7 +44,10 @@ struct Tree {
                 const fs::path folder = Root / fmt::format("2024-10-{:02}/Filter_{}", night + 1, filter);
                 fs::create_directories(folder);
                 for (int i = 0; i < FilesPerFolder; ++i) {
-                    const char* extension = i % 10 == 0 ? ".txt" : i % 10 == 1 ? ".jpg" : i % 10 == 2 ? ".xisf" : ".fits";
+                    const char* extension = i % 10 == 0   ? ".txt"
+                                            : i % 10 == 1 ? ".jpg"
+                                            : i % 10 == 2 ? ".xisf"
+                                                          : ".fits";
                     std::ofstream(folder / fmt::format("Light_M31_{}_300s_{:04}{}", filter, i, extension));
                     ++Files;
                 }

@@ -126,8 +126,7 @@ std::vector<FileCopy> CopiesInGroup(const std::vector<fs::path>& group) {
             continue;
         }
         const auto original = std::find_if(distinct.begin(), distinct.end(), [&](const FileHead& seen) {
-            return seen.Length == head->Length && seen.Bytes == head->Bytes &&
-                   SameTail(seen.Path, path, head->Length);
+            return seen.Length == head->Length && seen.Bytes == head->Bytes && SameTail(seen.Path, path, head->Length);
         });
         if (original != distinct.end()) {
             copies.push_back({.Copy = path, .Kept = original->Path});

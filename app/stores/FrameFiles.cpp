@@ -32,7 +32,8 @@ constexpr std::string_view FolderSeparators = ";\n\r";
 constexpr std::string_view Blanks = " \t\v\f";
 
 bool StartsWithAny(std::string_view name, std::span<const std::string_view> prefixes) {
-    return std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view prefix) { return name.starts_with(prefix); });
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&](std::string_view prefix) { return name.starts_with(prefix); });
 }
 
 [[noreturn]] void FailToRead(const std::error_code& error, const fs::path& folder) {
@@ -158,7 +159,10 @@ private:
         if (fstatat(folder.Descriptor(), entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
             return DT_UNKNOWN;
         }
-        return S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : S_ISLNK(info.st_mode) ? DT_LNK : DT_UNKNOWN;
+        return S_ISDIR(info.st_mode)   ? DT_DIR
+               : S_ISREG(info.st_mode) ? DT_REG
+               : S_ISLNK(info.st_mode) ? DT_LNK
+                                       : DT_UNKNOWN;
     }
 
     static bool LinksToFile(const OpenFolder& folder, const dirent& entry) {
@@ -184,11 +188,15 @@ private:
 
 // Later repeats of a path go (the first stays): chosen folders may overlap.
 void DropRepeats(std::vector<fs::path>& paths) {
+    std::vector<bool> first(paths.size());
     std::unordered_set<std::string_view> seen;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        first[i] = seen.insert(paths[i].native()).second;
+    }
     std::vector<fs::path> distinct;
-    for (auto& path : paths) {
-        if (seen.insert(path.native()).second) {
-            distinct.push_back(std::move(path));
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (first[i]) {
+            distinct.push_back(std::move(paths[i]));
         }
     }
     paths = std::move(distinct);

@@ -73,14 +73,14 @@ protected:
 
 TEST_F(FramesCommand, ListsTheFramesAScanReadsWithoutProductsAndCopies) {
     const auto output = Frames(m_root.Path(), {At("night2"), At("night1"), "--subfolders"});
-    EXPECT_THAT(output.Frames, UnorderedElementsAre("night2/Light_002.fits", "night1/Light_001.fits",
-                                                    "night1/Light_002.fits", "night1/IMG_0001.CR2",
-                                                    "night1/flats/Flat_001.fits"));
+    EXPECT_THAT(output.Frames,
+                UnorderedElementsAre("night2/Light_002.fits", "night1/Light_001.fits", "night1/Light_002.fits",
+                                     "night1/IMG_0001.CR2", "night1/flats/Flat_001.fits"));
     // The folders' order holds in the list.
     EXPECT_THAT(output.Frames.front(), HasSubstr("night2/"));
     EXPECT_THAT(output.Products, ElementsAre("night1/M31_stacked.fits"));
-    EXPECT_THAT(output.Copies, ElementsAre(std::pair<std::string, std::string>("night2/Light_001.fits",
-                                                                               "night1/Light_001.fits")));
+    EXPECT_THAT(output.Copies,
+                ElementsAre(std::pair<std::string, std::string>("night2/Light_001.fits", "night1/Light_001.fits")));
 }
 
 TEST_F(FramesCommand, LeavesSubfoldersAndRawFilesOutWhenAsked) {
@@ -95,7 +95,9 @@ struct FailureCase {
     const char* Message;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.Name; }
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class FramesCommandFailure : public ::testing::TestWithParam<FailureCase> {};
 

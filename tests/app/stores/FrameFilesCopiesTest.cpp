@@ -11,7 +11,9 @@
 
 namespace halvorn::app {
 
-void PrintTo(const FileCopy& copy, std::ostream* out) { *out << copy.ToString(); }
+void PrintTo(const FileCopy& copy, std::ostream* out) {
+    *out << copy.ToString();
+}
 
 namespace {
 
@@ -60,7 +62,9 @@ struct DifferenceCase {
     std::string Second;
 };
 
-void PrintTo(const DifferenceCase& c, std::ostream* out) { *out << c.Name; }
+void PrintTo(const DifferenceCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class DifferentFiles : public ::testing::TestWithParam<DifferenceCase> {};
 
@@ -82,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DifferenceCase{"LastByteOfTheHead", std::string(FrameFiles::HeadBytes, 'a'),
                                      std::string(FrameFiles::HeadBytes - 1, 'a') + "b"},
                       DifferenceCase{"LastByteOfAFile", std::string(99, 'a') + "1", std::string(99, 'a') + "2"},
-                      DifferenceCase{"LastByteOfAChunk", Frame('1', (1 << 20) + 1) + "z", Frame('1', (1 << 20) + 1) + "y"}),
+                      DifferenceCase{"LastByteOfAChunk", Frame('1', (1 << 20) + 1) + "z",
+                                     Frame('1', (1 << 20) + 1) + "y"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(FrameCopies, ComparesSmallFilesWhole) {
@@ -102,9 +107,9 @@ TEST_F(FrameCopies, PairsEveryCopyInThreeFoldersWithTheKeptFile) {
     }
     Write(At("night2/Light_002.fits"), Frame('8'));
     Write(At("night1/Light_002.fits"), Frame('9'));
-    const auto result = FrameFiles::DropCopies({At("night3/Light_001.fits"), At("night2/Light_002.fits"),
-                                                At("night2/Light_001.fits"), At("night1/Light_001.fits"),
-                                                At("night1/Light_002.fits")});
+    const auto result =
+        FrameFiles::DropCopies({At("night3/Light_001.fits"), At("night2/Light_002.fits"), At("night2/Light_001.fits"),
+                                At("night1/Light_001.fits"), At("night1/Light_002.fits")});
     EXPECT_THAT(result.Files,
                 ElementsAre(At("night2/Light_002.fits"), At("night1/Light_001.fits"), At("night1/Light_002.fits")));
     EXPECT_THAT(result.Copies,

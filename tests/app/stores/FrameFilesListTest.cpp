@@ -94,10 +94,11 @@ TEST_F(FrameListing, FollowsLinksToFilesButNeverLinksToFolders) {
 
 TEST_F(FrameListing, PassesOverWhatTheSkipTestNames) {
     std::vector<fs::path> askedFolders;
-    const auto listed = FrameFiles(false).List({m_root.Path()}, true, {}, [&](const fs::path& file, const fs::path& folder) {
-        askedFolders.push_back(folder);
-        return file.parent_path().filename() == "flats";
-    });
+    const auto listed =
+        FrameFiles(false).List({m_root.Path()}, true, {}, [&](const fs::path& file, const fs::path& folder) {
+            askedFolders.push_back(folder);
+            return file.parent_path().filename() == "flats";
+        });
     EXPECT_THAT(Relative(listed, m_root.Path()),
                 UnorderedElementsAre("M31.fits", "m31.fits", ".hidden.fit", "pp_m31.fits", "flats/deep/Flat_2.fts"));
     EXPECT_EQ(askedFolders.size(), 6u);
@@ -114,19 +115,22 @@ TEST_F(FrameListing, ReturnsNothingWhenAlreadyCancelled) {
 
 TEST_F(FrameListing, KeepsWhatWasFoundWhenCancelledOnTheWay) {
     std::stop_source stop;
-    const auto listed = FrameFiles(false).List({m_root.Path()}, true, stop.get_token(), [&](const fs::path&, const fs::path&) {
-        stop.request_stop();
-        return false;
-    });
+    const auto listed =
+        FrameFiles(false).List({m_root.Path()}, true, stop.get_token(), [&](const fs::path&, const fs::path&) {
+            stop.request_stop();
+            return false;
+        });
     EXPECT_EQ(listed.size(), 1u);
 }
 
 TEST_F(FrameListing, FailsNamingAMissingFolder) {
     const fs::path missing = m_root / "missing";
-    EXPECT_THAT([&] { FrameFiles(false).List({m_root.Path(), missing}, false); },
-                ::testing::ThrowsMessage<std::system_error>(HasSubstr("Could not read the folder " + missing.string())));
-    EXPECT_THAT([&] { FrameFiles(false).List({m_root / "M31.fits"}, false); },
-                ::testing::Throws<std::system_error>());
+    EXPECT_THAT(
+        [&] {
+            FrameFiles(false).List({m_root.Path(), missing}, false);
+        },
+        ::testing::ThrowsMessage<std::system_error>(HasSubstr("Could not read the folder " + missing.string())));
+    EXPECT_THAT([&] { FrameFiles(false).List({m_root / "M31.fits"}, false); }, ::testing::Throws<std::system_error>());
 }
 
 TEST_F(FrameListing, FailsNamingAnUnreadableSubfolder) {

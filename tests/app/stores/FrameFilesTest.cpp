@@ -19,7 +19,9 @@ struct NameCase {
     bool Product;
 };
 
-void PrintTo(const NameCase& c, std::ostream* out) { *out << c.Path; }
+void PrintTo(const NameCase& c, std::ostream* out) {
+    *out << c.Path;
+}
 
 class FrameFileNames : public ::testing::TestWithParam<NameCase> {};
 
@@ -31,33 +33,33 @@ TEST_P(FrameFileNames, AreFramesAndProductsByTheirNames) {
     EXPECT_EQ(FrameFiles(true).IsScannableFrame(c.Path), c.FrameWithRaw && !c.Product);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FrameFileNames,
-    ::testing::Values(NameCase{"UpperCaseFits", "/night/M31_Light_001.FITS", true, true, false},
-                      NameCase{"Fts", "/night/m31.fts", true, true, false},
-                      NameCase{"Fit", "/night/m31.Fit", true, true, false},
-                      NameCase{"Xisf", "/night/m31.XISF", true, true, false},
-                      // A tile-compressed file is listed only under a frame extension.
-                      NameCase{"CompressedFz", "/night/m31.fits.fz", false, false, false},
-                      NameCase{"Picture", "/night/m31.png", false, false, false},
-                      NameCase{"NoExtension", "/night/fits", false, false, false},
-                      NameCase{"RawOnlyWhenSwitchedOn", "/night/IMG_0001.CR2", false, true, false},
-                      NameCase{"Dng", "/night/img_0002.dng", false, true, false},
-                      NameCase{"PreprocessedPrefix", "/night/pp_light_001.fits", true, true, true},
-                      NameCase{"RegisteredPrefix", "/night/r_m31.fit", true, true, true},
-                      NameCase{"BackgroundPrefix", "/night/BKG_m31.fits", true, true, true},
-                      NameCase{"Stacked", "/night/M31_stacked.fits", true, true, true},
-                      NameCase{"Master", "/night/MasterDark_300s.fits", true, true, true},
-                      NameCase{"DarkFlatKind", "/night/mdf-120s.xisf", true, true, true},
-                      NameCase{"BadPixelMap", "/night/bpm-ha.fits", true, true, true},
-                      NameCase{"SessionProduct", "/night/m31-session_1.fits", true, true, true},
-                      // A kind prefix counts only with its hyphen; "Mastiff" is not "master".
-                      NameCase{"KindWithoutHyphen", "/night/md_300s.fits", true, true, false},
-                      NameCase{"Mastiff", "/night/Mastiff.fits", true, true, false},
-                      // Only the file name is looked at, never its folders.
-                      NameCase{"ProductWordInFolder", "/masters/stacked/pp_/light.fits", true, true, false},
-                      NameCase{"RawProduct", "/night/master_IMG_1.nef", false, true, true}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FrameFileNames,
+                         ::testing::Values(NameCase{"UpperCaseFits", "/night/M31_Light_001.FITS", true, true, false},
+                                           NameCase{"Fts", "/night/m31.fts", true, true, false},
+                                           NameCase{"Fit", "/night/m31.Fit", true, true, false},
+                                           NameCase{"Xisf", "/night/m31.XISF", true, true, false},
+                                           // A tile-compressed file is listed only under a frame extension.
+                                           NameCase{"CompressedFz", "/night/m31.fits.fz", false, false, false},
+                                           NameCase{"Picture", "/night/m31.png", false, false, false},
+                                           NameCase{"NoExtension", "/night/fits", false, false, false},
+                                           NameCase{"RawOnlyWhenSwitchedOn", "/night/IMG_0001.CR2", false, true, false},
+                                           NameCase{"Dng", "/night/img_0002.dng", false, true, false},
+                                           NameCase{"PreprocessedPrefix", "/night/pp_light_001.fits", true, true, true},
+                                           NameCase{"RegisteredPrefix", "/night/r_m31.fit", true, true, true},
+                                           NameCase{"BackgroundPrefix", "/night/BKG_m31.fits", true, true, true},
+                                           NameCase{"Stacked", "/night/M31_stacked.fits", true, true, true},
+                                           NameCase{"Master", "/night/MasterDark_300s.fits", true, true, true},
+                                           NameCase{"DarkFlatKind", "/night/mdf-120s.xisf", true, true, true},
+                                           NameCase{"BadPixelMap", "/night/bpm-ha.fits", true, true, true},
+                                           NameCase{"SessionProduct", "/night/m31-session_1.fits", true, true, true},
+                                           // A kind prefix counts only with its hyphen; "Mastiff" is not "master".
+                                           NameCase{"KindWithoutHyphen", "/night/md_300s.fits", true, true, false},
+                                           NameCase{"Mastiff", "/night/Mastiff.fits", true, true, false},
+                                           // Only the file name is looked at, never its folders.
+                                           NameCase{"ProductWordInFolder", "/masters/stacked/pp_/light.fits", true,
+                                                    true, false},
+                                           NameCase{"RawProduct", "/night/master_IMG_1.nef", false, true, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(FrameFiles, PathComparerTellsLetterCaseApart) {
     EXPECT_FALSE(PathComparer::Equals("/data/M31.fits", "/data/m31.FITS"));
@@ -81,7 +83,9 @@ struct SameFoldersCase {
     bool Same;
 };
 
-void PrintTo(const SameFoldersCase& c, std::ostream* out) { *out << '"' << c.Left << "\" vs \"" << c.Right << '"'; }
+void PrintTo(const SameFoldersCase& c, std::ostream* out) {
+    *out << '"' << c.Left << "\" vs \"" << c.Right << '"';
+}
 
 class SameFolders : public ::testing::TestWithParam<SameFoldersCase> {};
 
