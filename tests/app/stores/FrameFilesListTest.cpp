@@ -133,6 +133,18 @@ TEST_F(FrameListing, FailsNamingAMissingFolder) {
     EXPECT_THAT([&] { FrameFiles(false).List({m_root / "M31.fits"}, false); }, ::testing::Throws<std::system_error>());
 }
 
+TEST_F(FrameListing, FailsNamingASubfolderGoneBeforeItIsRead) {
+    // The folder's own files are taken before its subfolders are opened.
+    const fs::path flats = m_root / "flats";
+    const auto removeFlats = [&](const fs::path&, const fs::path&) {
+        fs::remove_all(flats);
+        return false;
+    };
+    EXPECT_THAT([&] { FrameFiles(false).List({m_root.Path()}, true, {}, removeFlats); },
+                ::testing::ThrowsMessage<std::system_error>(
+                    HasSubstr("Could not read the folder " + flats.string() + ": No such file or directory")));
+}
+
 TEST_F(FrameListing, FailsNamingAnUnreadableSubfolder) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "the superuser reads every folder";
