@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <tbb/blocked_range.h>
+#include <tbb/info.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 #include <unistd.h>
@@ -168,7 +169,8 @@ std::vector<std::vector<fs::path>> CollidingNames(const std::vector<fs::path>& f
 DistinctFiles FrameFiles::DropCopies(const std::vector<fs::path>& files) {
     const auto groups = CollidingNames(files);
     std::vector<std::vector<FileCopy>> copiesOfGroup(groups.size());
-    tbb::task_arena arena(MaxConcurrentReads);
+    // Never wider than the machine: oneTBB warns of (and ignores) a request for more workers than it has.
+    tbb::task_arena arena(std::min(MaxConcurrentReads, tbb::info::default_concurrency()));
     arena.execute([&] {
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, groups.size(), 1), [&](const auto& range) {
             for (std::size_t i = range.begin(); i != range.end(); ++i) {
