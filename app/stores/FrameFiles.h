@@ -47,8 +47,6 @@ public:
 
     explicit FrameFiles(bool includeRaw) : m_includeRaw(includeRaw) {}
 
-    bool IncludeRaw() const { return m_includeRaw; }
-
     // The extension (ignoring case) is ".fits", ".fit", ".fts" or ".xisf", or a camera RAW extension when RAW files
     // count. A compressed ".fz" file is not a frame.
     bool IsFitsFile(const std::filesystem::path& path) const;
