@@ -38,10 +38,10 @@ struct DistinctFiles {
 // the program starts, and handed in; everything else is a fixed rule.
 class FrameFiles {
 public:
-    // Passed over while listing: (the file's full path, the full path of the folder being listed) -> true.
+    // Passed over while listing: (the file's full path, the full path of the chosen folder it was found under).
     using SkipTest = std::function<bool(const std::filesystem::path& file, const std::filesystem::path& folder)>;
 
-    static constexpr std::size_t HeadBytes = 8640;      // three FITS blocks, compared before two files are
+    static constexpr std::size_t HeadBytes = 8640;      // bytes compared first: three FITS blocks
     static constexpr int MaxConcurrentReads = 16;       // files read at once when looking for copies
     static constexpr std::size_t MaxRecentFolders = 12; // entries of the recent-folders list
 
