@@ -23,5 +23,6 @@ int RunHistogram(Arguments args);
 int RunStarDbBuild(Arguments args);
 int RunStarDbCheck(Arguments args);
 int RunSolve(Arguments args);
+int RunFrames(Arguments args);
 
 } // namespace halvorn::hvtool

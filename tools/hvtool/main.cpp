@@ -32,6 +32,7 @@ constexpr Command CommandTable[] = {
     {"stardb-build", "stardb-build --stars CATALOGUE.csv --out FILE.vddb [--format 1|2]", RunStarDbBuild},
     {"stardb-check", "stardb-check FILE", RunStarDbCheck},
     {"solve", "solve FILE [--db DB.vddb] [--from-pixels]", RunSolve},
+    {"frames", "frames DIR... [--subfolders] [--no-raw]", RunFrames},
 };
 
 void PrintUsage() {
