@@ -1,5 +1,6 @@
 #include "pictures/XisfBlock.h"
 
+#include "common/EchoedText.h"
 #include "common/ReaderErrors.h"
 #include "pictures/ReadOnlyFile.h"
 #include "pictures/XisfImageInfo.h"
@@ -102,7 +103,7 @@ XisfBytes DecodeInline(const XisfImageInfo& info) {
     if (encoding == "hex") {
         return XisfText::DecodeHex(text);
     }
-    throw NotSupportedException("XISF inline encoding " + encoding);
+    throw NotSupportedException("XISF inline encoding " + EchoedText(encoding));
 }
 
 struct Attachment {
@@ -114,7 +115,7 @@ struct Attachment {
 Attachment LocateAttachment(const ReadOnlyFile& file, const std::string& location) {
     const auto parts = XisfText::Split(location, ':');
     if (parts.size() != 3 || parts[0] != "attachment") {
-        throw NotSupportedException("XISF data location " + location);
+        throw NotSupportedException("XISF data location " + EchoedText(location));
     }
     const auto position = XisfText::ParseInt64(parts[1], "data location");
     const auto size = XisfText::ParseInt64(parts[2], "data location");
@@ -122,7 +123,7 @@ Attachment LocateAttachment(const ReadOnlyFile& file, const std::string& locatio
         ThrowFrameTooLarge();
     }
     if (position < 0 || size < 0) {
-        throw InvalidDataException("Invalid XISF data location " + location);
+        throw InvalidDataException("Invalid XISF data location " + EchoedText(location));
     }
     if (position > file.Size() || size > file.Size() - position) {
         throw InvalidDataException("Truncated XISF data");
@@ -141,7 +142,7 @@ XisfBytes ReadAttachment(const ReadOnlyFile& file, const Attachment& attachment)
 CompressionSpec ParseCompression(const std::string& text, int sampleBytes) {
     const auto parts = XisfText::Split(text, ':');
     if (parts.size() < 2 || parts.size() > 3) {
-        throw InvalidDataException("Invalid XISF compression " + text);
+        throw InvalidDataException("Invalid XISF compression " + EchoedText(text));
     }
     CompressionSpec compression;
     compression.Codec = parts[0];
@@ -150,7 +151,7 @@ CompressionSpec ParseCompression(const std::string& text, int sampleBytes) {
     if (parts.size() == 3) {
         const auto itemSize = XisfText::ParseInt64(parts[2], "compression");
         if (itemSize < 1 || itemSize > std::numeric_limits<std::int32_t>::max()) {
-            throw InvalidDataException("Invalid XISF compression " + text);
+            throw InvalidDataException("Invalid XISF compression " + EchoedText(text));
         }
         compression.ItemSize = static_cast<int>(itemSize);
     }
@@ -163,10 +164,10 @@ CompressionSpec ParseCompression(const std::string& text, int sampleBytes) {
         ThrowFrameTooLarge();
     }
     if (compression.UncompressedSize < 0) {
-        throw InvalidDataException("Invalid XISF compression " + text);
+        throw InvalidDataException("Invalid XISF compression " + EchoedText(text));
     }
     if (!IsKnownCodec(compression.Codec)) {
-        throw NotSupportedException("XISF compression " + compression.Codec);
+        throw NotSupportedException("XISF compression " + EchoedText(compression.Codec));
     }
     return compression;
 }
@@ -179,12 +180,12 @@ std::vector<SubBlock> LayOutBlocks(const std::optional<std::string>& subblocks, 
         for (const auto& pair : XisfText::Split(*subblocks, ':')) {
             const auto numbers = XisfText::Split(pair, ',');
             if (numbers.size() != 2) {
-                throw InvalidDataException("Invalid XISF sub-blocks " + *subblocks);
+                throw InvalidDataException("Invalid XISF sub-blocks " + EchoedText(*subblocks));
             }
             const auto compressed = XisfText::ParseInt64(numbers[0], "sub-blocks");
             const auto uncompressed = XisfText::ParseInt64(numbers[1], "sub-blocks");
             if (compressed < 0 || uncompressed < 0) {
-                throw InvalidDataException("Invalid XISF sub-blocks " + *subblocks);
+                throw InvalidDataException("Invalid XISF sub-blocks " + EchoedText(*subblocks));
             }
             sizes.emplace_back(compressed, uncompressed);
         }
@@ -427,7 +428,7 @@ XisfBytes XisfBlock::Decompress(std::string_view codec, std::span<const std::byt
     if (codec == "zstd") {
         return DecompressZstd(source, size);
     }
-    throw NotSupportedException(fmt::format("XISF compression {}", codec));
+    throw NotSupportedException(fmt::format("XISF compression {}", EchoedText(codec)));
 }
 
 XisfBytes XisfBlock::Unshuffle(std::span<const std::byte> shuffled, int itemSize) {
