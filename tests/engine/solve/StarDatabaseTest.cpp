@@ -411,7 +411,9 @@ TEST_P(StarDatabaseRefuses, WithItsMessage) {
         Bytes bytes = ReadFile(path);
         GetParam().Change(bytes);
         WriteFile(path, bytes);
-        EXPECT_THAT([&] { StarDatabase::Open(path); }, ThrowsMessage<InvalidDataException>(StrEq(GetParam().Message)))
+        std::string expected = GetParam().Message;
+        expected.replace(expected.find("%s"), 2, path.string());
+        EXPECT_THAT([&] { StarDatabase::Open(path); }, ThrowsMessage<InvalidDataException>(StrEq(expected)))
             << "version " << version;
     }
 }
@@ -428,55 +430,83 @@ size_t PatternSize(const Bytes& bytes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StarDatabaseRefuses,
     ::testing::Values(
-        Damage{"EmptyFile", [](Bytes& b) { b.clear(); }, "Not a star database."},
-        Damage{"ShortHeader", [](Bytes& b) { b.resize(447); }, "Not a star database."},
-        Damage{"WrongMagic", [](Bytes& b) { b[3] = 'C'; }, "Not a star database."},
+        Damage{"EmptyFile", [](Bytes& b) { b.clear(); }, "%s is not a star database."},
+        Damage{"ShortHeader", [](Bytes& b) { b.resize(447); }, "%s is not a star database."},
+        Damage{"WrongMagic", [](Bytes& b) { b[3] = 'C'; }, "%s is not a star database."},
         Damage{"VersionThree", [](Bytes& b) { Put<std::int32_t>(b, VersionAt, 3); },
-               "Unsupported star database version."},
+               "The star database %s is of version 3, which this program does not read."},
         Damage{"VersionThreeInAHeaderAlone",
                [](Bytes& b) {
                    b.resize(HeaderSize);
                    Put<std::int32_t>(b, VersionAt, 3);
                },
-               "Unsupported star database version."},
-        Damage{"NoBands", [](Bytes& b) { Put<std::int32_t>(b, BandCountAt, 0); }, "Bad band count."},
-        Damage{"NineBands", [](Bytes& b) { Put<std::int32_t>(b, BandCountAt, 9); }, "Bad band count."},
-        Damage{"NoSlots", [](Bytes& b) { Put<std::uint32_t>(b, SlotCountAt, 0); }, "Bad slot count."},
-        Damage{"SixSlots", [](Bytes& b) { Put<std::uint32_t>(b, SlotCountAt, 6); }, "Bad slot count."},
-        Damage{"NegativeDepth", [](Bytes& b) { Put<std::int32_t>(b, BandAt + 40 + 16, -1); }, "Bad band depth."},
-        Damage{"DepthThirty", [](Bytes& b) { Put<std::int32_t>(b, BandAt + 16, 30); }, "Bad band depth."},
-        Damage{"SectionInsideTheHeader", [](Bytes& b) { SetSection(b, 1, 447, 0); }, "Bad section range."},
+               "The star database %s is of version 3, which this program does not read."},
+        Damage{"NoBands", [](Bytes& b) { Put<std::int32_t>(b, BandCountAt, 0); }, "The star database %s is damaged: its header counts 0 bands."},
+        Damage{"NineBands", [](Bytes& b) { Put<std::int32_t>(b, BandCountAt, 9); }, "The star database %s is damaged: its header counts 9 bands."},
+        Damage{"NoSlots", [](Bytes& b) { Put<std::uint32_t>(b, SlotCountAt, 0); }, "The star database %s is damaged: its hash table of 0 slots is no power of two."},
+        Damage{"SixSlots", [](Bytes& b) { Put<std::uint32_t>(b, SlotCountAt, 6); }, "The star database %s is damaged: its hash table of 6 slots is no power of two."},
+        Damage{"NegativeDepth", [](Bytes& b) { Put<std::int32_t>(b, BandAt + 40 + 16, -1); }, "The star database %s is damaged: band 2 has a cell depth of -1."},
+        Damage{"DepthThirty", [](Bytes& b) { Put<std::int32_t>(b, BandAt + 16, 30); }, "The star database %s is damaged: band 1 has a cell depth of 30."},
+        Damage{"FovDegNan", [](Bytes& b) { Put<double>(b, BandAt, std::numeric_limits<double>::quiet_NaN()); },
+               "The star database %s is damaged: band 1 has FovDeg nan, which is no field size."},
+        Damage{"MaxEdgeRadNan", [](Bytes& b) { Put<double>(b, BandAt + 40 + 8, std::numeric_limits<double>::quiet_NaN()); },
+               "The star database %s is damaged: band 2 has MaxEdgeRad nan, which is no pattern edge."},
+        Damage{"FovDegInfinite", [](Bytes& b) { Put<double>(b, BandAt, std::numeric_limits<double>::infinity()); },
+               "The star database %s is damaged: band 1 has FovDeg inf, which is no field size."},
+        Damage{"MaxEdgeRadInfinite", [](Bytes& b) { Put<double>(b, BandAt + 40 + 8, std::numeric_limits<double>::infinity()); },
+               "The star database %s is damaged: band 2 has MaxEdgeRad inf, which is no pattern edge."},
+        Damage{"FovDegMinusInfinite", [](Bytes& b) { Put<double>(b, BandAt, -std::numeric_limits<double>::infinity()); },
+               "The star database %s is damaged: band 1 has FovDeg -inf, which is no field size."},
+        Damage{"MaxEdgeRadMinusInfinite", [](Bytes& b) { Put<double>(b, BandAt + 40 + 8, -std::numeric_limits<double>::infinity()); },
+               "The star database %s is damaged: band 2 has MaxEdgeRad -inf, which is no pattern edge."},
+        Damage{"FovDegNegative", [](Bytes& b) { Put<double>(b, BandAt, -1.0); },
+               "The star database %s is damaged: band 1 has FovDeg -1, which is no field size."},
+        Damage{"MaxEdgeRadNegative", [](Bytes& b) { Put<double>(b, BandAt + 40 + 8, -1.0); },
+               "The star database %s is damaged: band 2 has MaxEdgeRad -1, which is no pattern edge."},
+        Damage{"FovDegZero", [](Bytes& b) { Put<double>(b, BandAt, 0.0); },
+               "The star database %s is damaged: band 1 has FovDeg 0, which is no field size."},
+        Damage{"MaxEdgeRadZero", [](Bytes& b) { Put<double>(b, BandAt + 40 + 8, 0.0); },
+               "The star database %s is damaged: band 2 has MaxEdgeRad 0, which is no pattern edge."},
+        Damage{"FovDegVanishing", [](Bytes& b) { Put<double>(b, BandAt, 1e-300); },
+               "The star database %s is damaged: band 1 has FovDeg 1e-300, which is no field size."},
+        Damage{"MaxEdgeRadVanishing", [](Bytes& b) { Put<double>(b, BandAt + 40 + 8, 1e-300); },
+               "The star database %s is damaged: band 2 has MaxEdgeRad 1e-300, which is no pattern edge."},
+        Damage{"FovDegBeyondTheSky", [](Bytes& b) { Put<double>(b, BandAt, 180.5); },
+               "The star database %s is damaged: band 1 has FovDeg 180.5, which is no field size."},
+        Damage{"MaxEdgeRadBeyondPi", [](Bytes& b) { Put<double>(b, BandAt + 8, 3.5); },
+               "The star database %s is damaged: band 1 has MaxEdgeRad 3.5, which is no pattern edge."},
+        Damage{"SectionInsideTheHeader", [](Bytes& b) { SetSection(b, 1, 447, 0); }, "The star database %s is damaged: section 2 lies outside the file or has the wrong length."},
         Damage{"SectionPastTheEnd", [](Bytes& b) { SetSection(b, 2, static_cast<std::int64_t>(b.size()) - 4, 8); },
-               "Bad section range."},
-        Damage{"NegativeSectionLength", [](Bytes& b) { SetSection(b, 1, 448, -4); }, "Bad section range."},
+               "The star database %s is damaged: section 3 lies outside the file or has the wrong length."},
+        Damage{"NegativeSectionLength", [](Bytes& b) { SetSection(b, 1, 448, -4); }, "The star database %s is damaged: section 2 lies outside the file or has the wrong length."},
         Damage{"HugeSectionLength", [](Bytes& b) { SetSection(b, 1, 448, std::numeric_limits<std::int64_t>::max()); },
-               "Bad section range."},
+               "The star database %s is damaged: section 2 lies outside the file or has the wrong length."},
         Damage{"StarTableOfTheWrongLength", [](Bytes& b) { Put<std::int32_t>(b, StarCountAt, 9); },
-               "Bad section range."},
-        Damage{"Truncated", [](Bytes& b) { b.resize(b.size() - 3); }, "Bad section range."},
+               "The star database %s is damaged: section 1 lies outside the file or has the wrong length."},
+        Damage{"Truncated", [](Bytes& b) { b.resize(b.size() - 3); }, "The star database %s is damaged: section 5 lies outside the file or has the wrong length."},
         Damage{"ListBeyondItsSection",
                [](Bytes& b) { Put<std::uint32_t>(b, BandAt + 40 + 20, 9); }, // band 1: 9 stars from entry 8 of 12
-               "Band range outside the file."},
+               "The star database %s is damaged: a band's star list or cell index lies outside its section."},
         Damage{"NegativeListOffset", [](Bytes& b) { Put<std::int64_t>(b, BandAt + 24, -1); },
-               "Band range outside the file."},
+               "The star database %s is damaged: a band's star list or cell index lies outside its section."},
         Damage{"CellOffsetsBeyondTheirSection",
                [](Bytes& b) { Put<std::int32_t>(b, BandAt + 40 + 16, 3); }, // 769 offsets where 161 remain
-               "Band range outside the file."},
+               "The star database %s is damaged: a band's star list or cell index lies outside its section."},
         Damage{"ListNamesAMissingStar", [](Bytes& b) { Put<std::uint32_t>(b, SectionOffset(b, 1) + 4 * 9, 8); },
-               "A star list names a star outside the star table."},
+               "The star database %s is damaged: a star list names a star outside the star table."},
         Damage{"CellOffsetsGoBack",
                [](Bytes& b) { Put<std::uint32_t>(b, SectionOffset(b, 2) + 4 * 12289, 1); }, // band 1's first
-               "Bad cell offsets."},
+               "The star database %s is damaged: a band's cell offsets go back or past its star list."},
         Damage{"CellOffsetBeyondTheList",
                [](Bytes& b) { Put<std::uint32_t>(b, SectionOffset(b, 2) + 4 * 12288, 9); }, // band 0's last
-               "Bad cell offsets."},
+               "The star database %s is damaged: a band's cell offsets go back or past its star list."},
         Damage{"PatternNamesAMissingStar", [](Bytes& b) { b[SectionOffset(b, 3) + PatternSize(b) + 2] = 0x7F; },
-               "A pattern names a star or band outside the database."},
+               "The star database %s is damaged: a pattern names a star or band outside the database."},
         Damage{"PatternOfAMissingBand", [](Bytes& b) { b[SectionOffset(b, 3) + 2 * PatternSize(b) - 3] = 2; },
-               "A pattern names a star or band outside the database."},
+               "The star database %s is damaged: a pattern names a star or band outside the database."},
         Damage{"SlotNamesAMissingPattern",
                [](Bytes& b) { Put<std::uint32_t>(b, SectionOffset(b, 4) + (PatternSize(b) == 20 ? 6 : 8), 3); },
-               "A hash slot names a pattern outside the pattern table."}),
+               "The star database %s is damaged: a hash slot names a pattern outside the pattern table."}),
     [](const auto& info) { return info.param.Name; });
 
 } // namespace
