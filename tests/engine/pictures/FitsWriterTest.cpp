@@ -249,9 +249,8 @@ protected:
     TempDir m_folder;
 };
 
-// fitsverify finds no error in anything the writer makes, whatever cards it is handed. Its warnings for these
-// cases are a keyword with a null value, a WCS index above NAXIS where WCSAXES is absent (both allowed by the
-// standard), and EPOCH being deprecated.
+// fitsverify finds no error in anything the writer makes, whatever cards it is handed. It warns only of what the
+// standard allows: a keyword with a null value (EMPTY) and the deprecated EPOCH, both in OddValues.
 TEST_P(FitsWriterVerified, FitsverifyFindsNoError) {
     constexpr int width = 5;
     constexpr int height = 3;
