@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <fmt/format.h>
 #include <limits>
+#include <memory>
 #include <lz4.h>
 #include <string>
 #include <sys/mman.h>
@@ -245,30 +246,16 @@ private:
     XisfBytes m_bytes;
 };
 
-// Releases zlib's state however inflating ends.
-class InflateStream {
-public:
-    InflateStream() {
-        if (inflateInit(&m_stream) != Z_OK) {
-            throw std::bad_alloc();
-        }
-    }
-    ~InflateStream() { inflateEnd(&m_stream); }
-    InflateStream(const InflateStream&) = delete;
-    InflateStream& operator=(const InflateStream&) = delete;
-
-    z_stream* operator->() { return &m_stream; }
-    z_stream* get() { return &m_stream; }
-
-private:
-    z_stream m_stream{};
-};
-
 XisfBytes InflateZlib(std::span<const std::byte> source, std::size_t size) {
     GrowingBlock output(static_cast<std::int64_t>(size), static_cast<std::int64_t>(source.size()), ZlibBestRatio);
-    InflateStream stream;
-    stream->next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(source.data()));
-    stream->avail_in = static_cast<uInt>(source.size());
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) {
+        throw std::bad_alloc();
+    }
+    // zlib's state is released however inflating ends.
+    const std::unique_ptr<z_stream, decltype(&inflateEnd)> release(&stream, &inflateEnd);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(source.data()));
+    stream.avail_in = static_cast<uInt>(source.size());
     std::size_t filled = 0;
     int status = Z_OK;
     while (filled < size && status == Z_OK) {
@@ -276,10 +263,10 @@ XisfBytes InflateZlib(std::span<const std::byte> source, std::size_t size) {
         if (room.empty()) {
             break;
         }
-        stream->next_out = reinterpret_cast<Bytef*>(room.data());
-        stream->avail_out = static_cast<uInt>(room.size());
-        status = inflate(stream.get(), Z_NO_FLUSH);
-        filled += room.size() - stream->avail_out;
+        stream.next_out = reinterpret_cast<Bytef*>(room.data());
+        stream.avail_out = static_cast<uInt>(room.size());
+        status = inflate(&stream, Z_NO_FLUSH);
+        filled += room.size() - stream.avail_out;
     }
     if (filled == size) {
         return output.Take(filled);
@@ -290,27 +277,12 @@ XisfBytes InflateZlib(std::span<const std::byte> source, std::size_t size) {
     throw InvalidDataException("Corrupt zlib data in XISF file");
 }
 
-// Releases Zstandard's decompression state however decompressing ends.
-class ZstdStream {
-public:
-    ZstdStream() : m_context(ZSTD_createDCtx()) {
-        if (m_context == nullptr) {
-            throw std::bad_alloc();
-        }
-    }
-    ~ZstdStream() { ZSTD_freeDCtx(m_context); }
-    ZstdStream(const ZstdStream&) = delete;
-    ZstdStream& operator=(const ZstdStream&) = delete;
-
-    ZSTD_DCtx* get() { return m_context; }
-
-private:
-    ZSTD_DCtx* m_context;
-};
-
 XisfBytes DecompressZstd(std::span<const std::byte> source, std::size_t size) {
     GrowingBlock output(static_cast<std::int64_t>(size), static_cast<std::int64_t>(source.size()), ZstdBestRatio);
-    ZstdStream stream;
+    const std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> stream(ZSTD_createDCtx(), &ZSTD_freeDCtx);
+    if (!stream) {
+        throw std::bad_alloc();
+    }
     ZSTD_inBuffer in{source.data(), source.size(), 0};
     std::size_t filled = 0;
     std::size_t pending = 1; // what the last call says is left of the frame; 0 when a frame has ended
