@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <optional>
 #include <span>
@@ -23,22 +22,23 @@ using Names = std::span<const std::string_view>;
 // Keywords the writer sets from its planes, and those describing a layout of the samples other than one plain
 // image of floats (scaling, blank values, checksums of another data unit, extensions, tables, random groups,
 // tile compression): carried over they would contradict the data or make the file fail verification.
-constexpr std::string_view WriterOwned[] = {"SIMPLE",   "BITPIX",   "EXTEND",   "END",      "XTENSION", "PCOUNT",   "GCOUNT",
-                               "GROUPS",   "BZERO",    "BSCALE",   "BLANK",    "CHECKSUM", "DATASUM",  "TFIELDS",
-                               "THEAP",    "CONTINUE", "ZIMAGE",   "ZCMPTYPE", "ZBITPIX",  "ZMASKCMP", "ZQUANTIZ",
-                               "ZDITHER0", "ZSIMPLE",  "ZTENSION", "ZEXTEND",  "ZBLOCKED", "ZPCOUNT",  "ZGCOUNT",
-                               "ZHECKSUM", "ZDATASUM", "ZBLANK",   "ZSCALE",   "ZZERO"};
+constexpr std::string_view WriterOwned[] = {
+    "SIMPLE",  "BITPIX",   "EXTEND",   "END",      "XTENSION", "PCOUNT",   "GCOUNT",   "GROUPS",   "BZERO",
+    "BSCALE",  "BLANK",    "CHECKSUM", "DATASUM",  "TFIELDS",  "THEAP",    "CONTINUE", "ZIMAGE",   "ZCMPTYPE",
+    "ZBITPIX", "ZMASKCMP", "ZQUANTIZ", "ZDITHER0", "ZSIMPLE",  "ZTENSION", "ZEXTEND",  "ZBLOCKED", "ZPCOUNT",
+    "ZGCOUNT", "ZHECKSUM", "ZDATASUM", "ZBLANK",   "ZSCALE",   "ZZERO"};
 // Roots followed by an index: NAXISn, table columns, random-group parameters, tile-compression axes and options.
-constexpr std::string_view WriterOwnedRoots[] = {"NAXIS", "TTYPE", "TFORM", "TBCOL", "TUNIT", "TNULL", "TSCAL", "TZERO", "TDISP",
-                                    "TDIM",  "TLMIN", "TLMAX", "TDMIN", "TDMAX", "TCTYP", "TCUNI", "TCRPX", "TCRVL",
-                                    "TCDLT", "TCROT", "PTYPE", "PSCAL", "PZERO", "ZNAXIS", "ZTILE", "ZNAME", "ZVAL"};
+constexpr std::string_view WriterOwnedRoots[] = {"NAXIS", "TTYPE", "TFORM",  "TBCOL", "TUNIT", "TNULL", "TSCAL",
+                                                 "TZERO", "TDISP", "TDIM",   "TLMIN", "TLMAX", "TDMIN", "TDMAX",
+                                                 "TCTYP", "TCUNI", "TCRPX",  "TCRVL", "TCDLT", "TCROT", "PTYPE",
+                                                 "PSCAL", "PZERO", "ZNAXIS", "ZTILE", "ZNAME", "ZVAL"};
 
-constexpr std::string_view StringNames[] = {"AUTHOR",   "BUNIT",   "CREATOR", "EXTNAME", "INSTRUME", "OBJECT",  "OBSERVER",
-                               "ORIGIN",   "RADESYS", "RADECSYS", "REFERENC", "SPECSYS", "SSYSOBS", "SSYSSRC",
-                               "TELESCOP", "WCSNAME"};
-constexpr std::string_view RealNames[] = {"DATAMAX",  "DATAMIN",  "EQUINOX",  "EPOCH",   "MJD-OBS", "MJD-AVG", "RESTFRQ",
-                             "RESTFREQ", "RESTWAV",  "OBSGEO-X", "OBSGEO-Y", "OBSGEO-Z", "VELOSYS", "ZSOURCE",
-                             "VELANGL",  "LONPOLE",  "LATPOLE"};
+constexpr std::string_view StringNames[] = {"AUTHOR",   "BUNIT",   "CREATOR",  "EXTNAME",  "INSTRUME", "OBJECT",
+                                            "OBSERVER", "ORIGIN",  "RADESYS",  "RADECSYS", "REFERENC", "SPECSYS",
+                                            "SSYSOBS",  "SSYSSRC", "TELESCOP", "WCSNAME"};
+constexpr std::string_view RealNames[] = {"DATAMAX", "DATAMIN",  "EQUINOX", "EPOCH",    "MJD-OBS",  "MJD-AVG",
+                                          "RESTFRQ", "RESTFREQ", "RESTWAV", "OBSGEO-X", "OBSGEO-Y", "OBSGEO-Z",
+                                          "VELOSYS", "ZSOURCE",  "VELANGL", "LONPOLE",  "LATPOLE"};
 constexpr std::string_view IntegerNames[] = {"EXTVER", "EXTLEVEL", "WCSAXES"};
 // WCS keywords indexed by one axis (CTYPE1), and by two numbers (PC1_2; of PV and PS only the first is an axis).
 constexpr std::string_view StringAxisRoots[] = {"CTYPE", "CUNIT", "CNAME"};
@@ -54,7 +54,7 @@ bool IsDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The keyword without a trailing alternate-description letter (CRPIX1A, EQUINOXB); the letter, or NoAlternate.
+// The keyword without a trailing alternate-description letter (CRPIX1A, PC1_2B); the letter, or NoAlternate.
 std::pair<std::string_view, char> SplitAlternate(std::string_view keyword) {
     if (keyword.size() > 1 && keyword.back() >= 'A' && keyword.back() <= 'Z') {
         return {keyword.substr(0, keyword.size() - 1), keyword.back()};
@@ -81,7 +81,8 @@ std::optional<WcsKeyword> ParseWcsKeyword(std::string_view keyword) {
                 if (const auto axis = Index(name.substr(root.size()))) {
                     return WcsKeyword{.Alternate = alternate,
                                       .HighestAxis = *axis,
-                                      .Kind = roots.data() == StringAxisRoots ? FitsValueKind::String : FitsValueKind::Real};
+                                      .Kind = roots.data() == StringAxisRoots ? FitsValueKind::String
+                                                                              : FitsValueKind::Real};
                 }
             }
         }
@@ -116,7 +117,8 @@ std::optional<char> AxisCountAlternate(std::string_view keyword) {
     if (keyword == name) {
         return NoAlternate;
     }
-    if (keyword.size() == name.size() + 1 && keyword.starts_with(name) && keyword.back() >= 'A' && keyword.back() <= 'Z') {
+    if (keyword.size() == name.size() + 1 && keyword.starts_with(name) && keyword.back() >= 'A' &&
+        keyword.back() <= 'Z') {
         return keyword.back();
     }
     return std::nullopt;
@@ -312,7 +314,8 @@ FitsExtraCards::Cards FitsExtraCards::Arrange(const Cards& given) {
         if (!IsValidKeyword(keyword) || IsWriterOwned(keyword) || !HoldsKind(KindOf(keyword), value)) {
             continue;
         }
-        const auto earlier = std::find_if(cards.begin(), cards.end(), [&](const auto& card) { return card.first == keyword; });
+        const auto earlier =
+            std::find_if(cards.begin(), cards.end(), [&](const auto& card) { return card.first == keyword; });
         if (earlier != cards.end() && !IsCommentary(keyword)) {
             earlier->second = std::move(value);
         } else {

@@ -22,8 +22,8 @@ public:
     // BITPIX, NAXISn, EXTEND, END, XTENSION, PCOUNT, GCOUNT, GROUPS, BZERO, BSCALE, BLANK, CHECKSUM, DATASUM, table
     // columns, random groups, tile compression, CONTINUE); a reserved keyword whose value is not of its kind
     // (EQUINOX 'J2000', a DATE-OBS that is no FITS date); a PC matrix beside a CD matrix; a WCSAXES contradicted
-    // by a higher WCS axis index, so that the standard's default (the highest index) applies. A keyword given twice is written once, with the
-    // later value at the earlier place; COMMENT and HISTORY may repeat.
+    // by a higher WCS axis index, so that the standard's default (the highest index) applies. A keyword given twice is
+    // written once, with the later value at the earlier place; COMMENT and HISTORY may repeat.
     static Cards Arrange(const Cards& given);
 
     // The kind of value a keyword (upper case) must hold.

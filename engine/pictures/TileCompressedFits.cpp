@@ -516,8 +516,8 @@ FloatBuffer TileCompressedFits::ReadTileCompressed(const ReadOnlyFile& file, int
     const auto type = header.find("ZCMPTYPE");
     const std::string compression = type == header.end() ? std::string() : type->second;
     if (compression != RiceName) {
-        throw NotSupportedException(
-            fmt::format("compressed FITS ({}) - only RICE_1 is supported; decompress it first", EchoedText(compression)));
+        throw NotSupportedException(fmt::format("compressed FITS ({}) - only RICE_1 is supported; decompress it first",
+                                                EchoedText(compression)));
     }
     const int zbitpix = RequiredIntKey(header, "ZBITPIX");
     if (zbitpix < 0) {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <fmt/format.h>
 #include <limits>
-#include <memory>
 #include <lz4.h>
+#include <memory>
 #include <string>
 #include <sys/mman.h>
 #include <tbb/blocked_range.h>
@@ -373,10 +373,11 @@ XisfBlock XisfBlock::Read(const ReadOnlyFile& file, const XisfImageInfo& info) {
     std::vector<XisfBytes> pieces(blocks.size());
     tbb::parallel_for(std::size_t{0}, blocks.size(), [&](std::size_t i) {
         const auto& block = blocks[i];
-        pieces[i] = Decompress(compression.Codec,
-                               std::span<const std::byte>(data).subspan(static_cast<std::size_t>(block.CompressedOffset),
-                                                                        static_cast<std::size_t>(block.CompressedSize)),
-                               block.Size);
+        pieces[i] =
+            Decompress(compression.Codec,
+                       std::span<const std::byte>(data).subspan(static_cast<std::size_t>(block.CompressedOffset),
+                                                                static_cast<std::size_t>(block.CompressedSize)),
+                       block.Size);
     });
     XisfBytes output = pieces.size() == 1 ? std::move(pieces.front()) : Join(pieces, blocks);
     const bool shuffledSamples =

@@ -135,8 +135,8 @@ StarDatabase::StarDatabase(const std::filesystem::path& path, std::unique_ptr<co
     }
     const auto version = Format::Read<std::int32_t>(m_base + Format::VersionOffset);
     if (version != Format::WideVersion && version != Format::CompactVersion) {
-        throw InvalidDataException(fmt::format("The star database {} is of version {}, which this program does not read.",
-                                               m_path.string(), version));
+        throw InvalidDataException(fmt::format(
+            "The star database {} is of version {}, which this program does not read.", m_path.string(), version));
     }
     m_compact = version == Format::CompactVersion;
     const auto bandCount = Format::Read<std::int32_t>(m_base + Format::BandCountOffset);

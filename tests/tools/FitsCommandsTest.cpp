@@ -1,5 +1,5 @@
-#include "pictures/FitsReader.h"
 #include "common/AsciiCase.h"
+#include "pictures/FitsReader.h"
 #include "support/FitsFixture.h"
 #include "support/FitsVerify.h"
 #include "support/Process.h"
@@ -138,11 +138,11 @@ TEST_F(FitsCommandsTest, BrokenFileFailsWithTheReadersMessage) {
 
 TEST_F(FitsCommandsTest, CopyKeepsTheFilesCardOrderWithWcsaxesFirst) {
     const std::vector<double> stored(4, 1.0);
-    const auto input = Write("ordered.fits", FitsFile(16, {2, 2}, stored,
-                                                      {ValueCard("OBJECT", "'M 94'"), ValueCard("CDELT1", "-0.00066"),
-                                                       ValueCard("BZERO", "32768"), ValueCard("CTYPE1", "'RA---TAN'"),
-                                                       ValueCard("WCSAXES", "2"), ValueCard("AIRMASS", "1.1"),
-                                                       ValueCard("EXPTIME", "10")}));
+    const auto input = Write(
+        "ordered.fits", FitsFile(16, {2, 2}, stored,
+                                 {ValueCard("OBJECT", "'M 94'"), ValueCard("CDELT1", "-0.00066"),
+                                  ValueCard("BZERO", "32768"), ValueCard("CTYPE1", "'RA---TAN'"),
+                                  ValueCard("WCSAXES", "2"), ValueCard("AIRMASS", "1.1"), ValueCard("EXPTIME", "10")}));
     const auto output = m_folder / "ordered-copy.fits";
     Run({"fits-copy", input.string(), output.string(), "--card", "airmass=1.2", "--card", "NOTE=added"});
     std::vector<std::string> keywords;
@@ -165,7 +165,8 @@ TEST_F(FitsCommandsTest, CopiesOfRealFramesPassFitsverify) {
     int copied = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
         const std::string extension = ToAsciiLower(entry.path().extension().string());
-        if (!entry.is_regular_file() || std::find(extensions.begin(), extensions.end(), extension) == extensions.end()) {
+        if (!entry.is_regular_file() ||
+            std::find(extensions.begin(), extensions.end(), extension) == extensions.end()) {
             continue;
         }
         const auto output = m_folder / "real-copy.fits";

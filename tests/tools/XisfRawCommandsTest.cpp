@@ -111,17 +111,16 @@ TEST(XisfRawCommands, AHugeDeclaredBlockSizeReservesNoMemory) {
     const auto mosaic = folder / "mosaic.xisf";
     WriteXisfMosaic(mosaic);
     const auto limited = [](const std::filesystem::path& path) {
-        return RunProcess("/bin/sh", {"-c", "ulimit -v 1000000 && exec \"$0\" fits-info \"$1\"", HVTOOL_PATH,
-                                      path.string()});
+        return RunProcess("/bin/sh",
+                          {"-c", "ulimit -v 1000000 && exec \"$0\" fits-info \"$1\"", HVTOOL_PATH, path.string()});
     };
     const ProcessResult probe = limited(mosaic);
     if (probe.ExitCode != 0) {
         GTEST_SKIP() << "hvtool does not run in 1 GB of address space here (a sanitizer build): " << probe.Errors;
     }
-    const std::vector<std::pair<std::string, std::string>> codecs = {
-        {"zlib", "Truncated zlib data in XISF file"},
-        {"zstd", "Corrupt zstd data in XISF file"},
-        {"lz4", "Corrupt LZ4 data in XISF file"}};
+    const std::vector<std::pair<std::string, std::string>> codecs = {{"zlib", "Truncated zlib data in XISF file"},
+                                                                     {"zstd", "Corrupt zstd data in XISF file"},
+                                                                     {"lz4", "Corrupt LZ4 data in XISF file"}};
     for (const auto& [codec, message] : codecs) {
         const auto path = folder / (codec + ".xisf");
         const auto written = RunPython(R"PY(

@@ -37,21 +37,32 @@ std::string Fits(const std::vector<std::string>& cards) {
 
 // A tile-compressed image whose table holds one empty row: readers fail on its cards before reading a tile.
 std::string TileCompressed(const std::string& compression, const std::string& form, const std::string& width) {
-    const std::vector<std::string> table = {
-        ValueCard("XTENSION", "'BINTABLE'"),   ValueCard("BITPIX", "8"),          ValueCard("NAXIS", "2"),
-        ValueCard("NAXIS1", "8"),              ValueCard("NAXIS2", "1"),          ValueCard("PCOUNT", "0"),
-        ValueCard("GCOUNT", "1"),              ValueCard("TFIELDS", "1"),         ValueCard("TTYPE1", "'COMPRESSED_DATA'"),
-        ValueCard("TFORM1", form),             ValueCard("ZIMAGE", "T"),          ValueCard("ZCMPTYPE", compression),
-        ValueCard("ZBITPIX", "16"),            ValueCard("ZNAXIS", "2"),          ValueCard("ZNAXIS1", width),
-        ValueCard("ZNAXIS2", "1"),             ValueCard("ZTILE1", "1"),          ValueCard("ZTILE2", "1")};
+    const std::vector<std::string> table = {ValueCard("XTENSION", "'BINTABLE'"),
+                                            ValueCard("BITPIX", "8"),
+                                            ValueCard("NAXIS", "2"),
+                                            ValueCard("NAXIS1", "8"),
+                                            ValueCard("NAXIS2", "1"),
+                                            ValueCard("PCOUNT", "0"),
+                                            ValueCard("GCOUNT", "1"),
+                                            ValueCard("TFIELDS", "1"),
+                                            ValueCard("TTYPE1", "'COMPRESSED_DATA'"),
+                                            ValueCard("TFORM1", form),
+                                            ValueCard("ZIMAGE", "T"),
+                                            ValueCard("ZCMPTYPE", compression),
+                                            ValueCard("ZBITPIX", "16"),
+                                            ValueCard("ZNAXIS", "2"),
+                                            ValueCard("ZNAXIS1", width),
+                                            ValueCard("ZNAXIS2", "1"),
+                                            ValueCard("ZTILE1", "1"),
+                                            ValueCard("ZTILE2", "1")};
     return HeaderUnit({ValueCard("SIMPLE", "T"), ValueCard("BITPIX", "8"), ValueCard("NAXIS", "0"),
                        ValueCard("EXTEND", "T")}) +
            HeaderUnit(table) + std::string(2880, '\0');
 }
 
 std::string Xisf(const std::string& attributes) {
-    const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><xisf version=\"1.0\"><Image " + attributes +
-                            "/></xisf>";
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><xisf version=\"1.0\"><Image " + attributes + "/></xisf>";
     std::string file = "XISF0100";
     for (int i = 0; i < 4; ++i) {
         file += static_cast<char>((xml.size() >> (8 * i)) & 0xFF);

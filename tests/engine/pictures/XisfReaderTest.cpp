@@ -15,8 +15,8 @@
 #include <lz4.h>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <vector>
 #include <tuple>
+#include <vector>
 #include <zlib.h>
 #include <zstd.h>
 
@@ -432,8 +432,8 @@ TEST(XisfReader, DecompressesHighlyCompressedBlocksWhole) {
     }
     std::string zlib(compressBound(static_cast<uLong>(plain.size())), '\0');
     uLongf zlibSize = zlib.size();
-    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(zlib.data()), &zlibSize,
-                        reinterpret_cast<const Bytef*>(plain.data()), static_cast<uLong>(plain.size()), 9),
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(zlib.data()), &zlibSize, reinterpret_cast<const Bytef*>(plain.data()),
+                        static_cast<uLong>(plain.size()), 9),
               Z_OK);
     zlib.resize(zlibSize);
     const std::vector<std::tuple<std::string, std::string, std::string>> codecs = {
