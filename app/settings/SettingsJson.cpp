@@ -20,7 +20,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // Deeper nesting than this is refused rather than followed: no settings record nests more than three levels.
-constexpr int MaxDepth = 64;
+constexpr int MaxDepth = MostJsonDepth;
 
 // One member of a record: its key in the file and where the record keeps it. Members a record inherits (the
 // thresholds of a screening profile) are named through the record's own type.

@@ -186,8 +186,16 @@ std::string WriteJsonText(const nlohmann::ordered_json& value) {
 }
 
 nlohmann::ordered_json ParseJsonText(std::string_view text) {
+    const auto refuseDeepNesting = [](int depth, Json::parse_event_t event, Json&) {
+        const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (opens && depth >= MostJsonDepth) {
+            throw InvalidDataException(
+                fmt::format("The stored record is not valid JSON (it nests deeper than {} levels)", MostJsonDepth));
+        }
+        return true;
+    };
     try {
-        return Json::parse(text);
+        return Json::parse(text, refuseDeepNesting);
     } catch (const Json::parse_error& error) {
         throw InvalidDataException(fmt::format("The stored record is not valid JSON (error at byte {})", error.byte));
     } catch (const Json::out_of_range&) {

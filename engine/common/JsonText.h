@@ -22,8 +22,14 @@ std::string WriteJsonText(const nlohmann::ordered_json& value);
 // Appends one text as a JSON string in the escaped, printable-ASCII form described above.
 void AppendJsonString(std::string& out, std::string_view text);
 
+// The deepest nesting of arrays and objects any reader of stored JSON follows: no record nests more than a few
+// levels, and text nested deeper (a damaged row, a crafted file) is refused before it is walked, since the walks
+// that print and read values recurse.
+inline constexpr int MostJsonDepth = 64;
+
 // Parses stored JSON text, keeping member order (a repeated name keeps its later value). Text that is not exactly
-// one JSON value (comments and trailing commas included) throws InvalidDataException.
+// one JSON value (comments and trailing commas included), or that nests deeper than MostJsonDepth, throws
+// InvalidDataException.
 nlohmann::ordered_json ParseJsonText(std::string_view text);
 
 } // namespace halvorn

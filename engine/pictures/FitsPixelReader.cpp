@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <fmt/format.h>
 #include <string>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -79,6 +80,9 @@ template <int Bitpix> void Convert(const std::byte* in, float* out, std::size_t 
     }
 }
 
+// The one sample format FITS defines that is not read: 64-bit integers, which no camera writes.
+constexpr int UnreadBitpix = 64;
+
 using Converter = void (*)(const std::byte*, float*, std::size_t, double, double);
 
 Converter ConverterFor(int bitpix) {
@@ -93,8 +97,10 @@ Converter ConverterFor(int bitpix) {
         return Convert<-32>;
     case -64:
         return Convert<-64>;
+    case UnreadBitpix:
+        throw NotSupportedException("FITS BITPIX 64 (64-bit integer samples) is not supported");
     default:
-        throw NotSupportedException("BITPIX " + std::to_string(bitpix));
+        throw InvalidDataException(fmt::format("FITS BITPIX {} is not a sample format FITS defines", bitpix));
     }
 }
 

@@ -14,7 +14,7 @@ class ReadOnlyFile;
 class FitsPixelReader {
 public:
     // Bytes per sample of a BITPIX value: 8 (unsigned bytes), 16, 32 (signed integers), -32, -64 (IEEE floats).
-    // Any other value, 64 included, fails with "BITPIX " and the value.
+    // 64 fails as not supported; any other value as invalid data (no sample format FITS defines).
     static int BytesPerSample(int bitpix);
 
     // Fills `output` with the samples starting at byte `offset`. A file that ends before the last sample fails

@@ -2,6 +2,7 @@
 
 #include "common/AsciiCase.h"
 
+#include "common/EchoedText.h"
 #include "common/InvariantNumber.h"
 #include "common/ReaderErrors.h"
 #include "pictures/FitsHeaderParser.h"
@@ -99,7 +100,8 @@ int IntKey(const FitsHeader& header, const std::string& keyword) {
     }
     const auto value = ParseInvariantInt(found->second);
     if (!value) {
-        throw InvalidDataException("FITS header value of " + keyword + " is not an integer: " + found->second);
+        throw InvalidDataException("FITS header value of " + keyword +
+                                   " is not an integer: " + EchoedText(found->second));
     }
     return *value;
 }

@@ -1,8 +1,7 @@
 #include "pictures/FitsWriter.h"
 
 #include "common/AsciiCase.h"
-
-#include "common/InvariantNumber.h"
+#include "pictures/FitsExtraCards.h"
 
 #include <algorithm>
 #include <bit>
@@ -25,7 +24,6 @@ constexpr std::size_t BlockBytes = 2880;
 constexpr std::size_t KeywordColumns = 8;
 constexpr std::size_t ValueColumns = 20; // a value is right-aligned in columns 11-30
 constexpr std::size_t BufferBytes = 1 << 20;
-constexpr std::size_t MostKeywordLength = 8;
 
 // Writes a file through one reused buffer; the descriptor is closed whatever happens.
 class BufferedFile {
@@ -117,30 +115,6 @@ private:
     int m_descriptor = -1;
 };
 
-// The text as header cards hold it: ASCII without control characters. Each character outside ASCII (one UTF-8
-// sequence) becomes one '?'.
-std::string CardSafe(std::string_view text) {
-    std::string safe;
-    safe.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0xC0) {
-            safe += '?';
-        } else if (byte >= 0x20 && byte < 0x7F) {
-            safe += c;
-        }
-        // control characters, and the continuation bytes of a sequence already written as '?', are dropped
-    }
-    return safe;
-}
-
-// A number as FITS cards write it: finite, digits with sign, point and exponent only. Texts such as "NaN" or
-// "Infinity" parse as numbers but would make a card no FITS reader accepts, so they are written as strings.
-bool IsBareNumber(std::string_view text) {
-    const auto value = ParseInvariantDouble(text);
-    return value && std::isfinite(*value) && text.find_first_not_of("0123456789+-.eE ") == std::string_view::npos;
-}
-
 // A string value in quotes with its quotes doubled. When it would not fit in `room` columns it is shortened
 // inside its quotes, never splitting a doubled quote, so that the closing quote survives.
 std::string QuotedValue(std::string_view text, std::size_t room) {
@@ -156,18 +130,6 @@ std::string QuotedValue(std::string_view text, std::size_t room) {
     return quoted;
 }
 
-bool IsValidKeyword(std::string_view keyword) {
-    return !keyword.empty() && keyword.size() <= MostKeywordLength &&
-           std::all_of(keyword.begin(), keyword.end(),
-                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'; });
-}
-
-// Keywords the writer sets itself from the planes: a caller's card of these would contradict the data.
-bool IsReserved(std::string_view keyword) {
-    return keyword == "SIMPLE" || keyword == "BITPIX" || keyword.starts_with("NAXIS") || keyword == "EXTEND" ||
-           keyword == "END";
-}
-
 std::string HeaderText(std::size_t planes, int width, int height, const FitsWriter::Cards* extra) {
     std::string header;
     header += FitsWriter::Card("SIMPLE", "T", "conforms to FITS standard");
@@ -179,11 +141,8 @@ std::string HeaderText(std::size_t planes, int width, int height, const FitsWrit
         header += FitsWriter::Card("NAXIS3", std::to_string(planes));
     }
     if (extra != nullptr) {
-        for (const auto& [keyword, value] : *extra) {
-            const std::string upper = ToAsciiUpper(keyword);
-            if (IsValidKeyword(upper) && !IsReserved(upper)) {
-                header += FitsWriter::Card(upper, value);
-            }
+        for (const auto& [keyword, value] : FitsExtraCards::Arrange(*extra)) {
+            header += FitsWriter::Card(keyword, value);
         }
     }
     std::string end = "END";
@@ -214,15 +173,17 @@ std::size_t FillTo(std::uint64_t length, std::size_t block) {
 } // namespace
 
 std::string FitsWriter::Card(std::string_view keyword, std::string_view value, std::string_view comment) {
-    std::string card = CardSafe(keyword);
+    const std::string safeKeyword = FitsExtraCards::CardText(keyword);
+    std::string card = safeKeyword;
     if (card.size() < KeywordColumns) {
         card.resize(KeywordColumns, ' ');
     }
     card += "= ";
-    const std::string safeValue = CardSafe(value);
+    const std::string safeValue = FitsExtraCards::CardText(value);
     std::string field;
-    if (safeValue.empty() || safeValue == "T" || safeValue == "F" || IsBareNumber(safeValue)) {
-        field = safeValue;
+    if (FitsExtraCards::WritesBare(safeKeyword, safeValue)) {
+        // FITS allows only an upper-case exponent letter.
+        field = ToAsciiUpper(safeValue);
     } else {
         field = QuotedValue(safeValue, CardBytes > card.size() ? CardBytes - card.size() : 0);
     }
@@ -232,7 +193,7 @@ std::string FitsWriter::Card(std::string_view keyword, std::string_view value, s
     card += field;
     if (!comment.empty()) {
         card += " / ";
-        card += CardSafe(comment);
+        card += FitsExtraCards::CardText(comment);
     }
     card.resize(CardBytes, ' ');
     return card;

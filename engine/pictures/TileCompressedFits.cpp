@@ -1,5 +1,6 @@
 #include "pictures/TileCompressedFits.h"
 
+#include "common/EchoedText.h"
 #include "common/InvariantNumber.h"
 #include "common/ReaderErrors.h"
 #include "pictures/FrameAllocation.h"
@@ -41,7 +42,7 @@ const std::string& RequiredKey(const FitsHeader& header, const std::string& keyw
 }
 
 [[noreturn]] void FailNotInteger(const std::string& keyword, const std::string& value) {
-    throw InvalidDataException("FITS header value of " + keyword + " is not an integer: " + value);
+    throw InvalidDataException("FITS header value of " + keyword + " is not an integer: " + EchoedText(value));
 }
 
 int RequiredIntKey(const FitsHeader& header, const std::string& keyword) {
@@ -123,7 +124,7 @@ FieldForm ParseFieldForm(const std::string& form) {
     case 'Q':
         return {16 * repeat, letter};
     default:
-        throw NotSupportedException("FITS table field format " + form);
+        throw NotSupportedException("FITS table field format " + EchoedText(form));
     }
 }
 
@@ -515,8 +516,8 @@ FloatBuffer TileCompressedFits::ReadTileCompressed(const ReadOnlyFile& file, int
     const auto type = header.find("ZCMPTYPE");
     const std::string compression = type == header.end() ? std::string() : type->second;
     if (compression != RiceName) {
-        throw NotSupportedException(
-            fmt::format("compressed FITS ({}) - only RICE_1 is supported; decompress it first", compression));
+        throw NotSupportedException(fmt::format("compressed FITS ({}) - only RICE_1 is supported; decompress it first",
+                                                EchoedText(compression)));
     }
     const int zbitpix = RequiredIntKey(header, "ZBITPIX");
     if (zbitpix < 0) {

@@ -1,5 +1,6 @@
 #include "pictures/XisfBlock.h"
 
+#include "common/EchoedText.h"
 #include "common/ReaderErrors.h"
 #include "pictures/ReadOnlyFile.h"
 #include "pictures/XisfImageInfo.h"
@@ -9,6 +10,7 @@
 #include <fmt/format.h>
 #include <limits>
 #include <lz4.h>
+#include <memory>
 #include <string>
 #include <sys/mman.h>
 #include <tbb/blocked_range.h>
@@ -22,6 +24,17 @@ namespace halvorn {
 namespace {
 
 constexpr std::int64_t MaxBlockBytes = std::numeric_limits<std::int32_t>::max();
+
+// The first guess of a decompressed block's size relative to its compressed size; it grows from there.
+constexpr std::int64_t FirstOutputRatio = 4;
+constexpr std::int64_t FirstOutputMinimum = 65536;
+// The most each codec can expand its input: deflate 258 bytes from 2 bits, an LZ4 length byte 255 bytes, a
+// Zstandard block of 128 KiB from a 4-byte RLE block. LZ4's small constant covers the token and offset of a stream
+// of a few bytes.
+constexpr std::int64_t ZlibBestRatio = 1032;
+constexpr std::int64_t Lz4BestRatio = 256;
+constexpr std::int64_t Lz4BestRatioSlack = 64;
+constexpr std::int64_t ZstdBestRatio = 32768;
 
 // Items unshuffled per parallel task: large enough that the per-task cost is nothing beside the copy.
 constexpr std::size_t UnshuffleGrain = 1 << 16;
@@ -91,7 +104,7 @@ XisfBytes DecodeInline(const XisfImageInfo& info) {
     if (encoding == "hex") {
         return XisfText::DecodeHex(text);
     }
-    throw NotSupportedException("XISF inline encoding " + encoding);
+    throw NotSupportedException("XISF inline encoding " + EchoedText(encoding));
 }
 
 struct Attachment {
@@ -103,7 +116,7 @@ struct Attachment {
 Attachment LocateAttachment(const ReadOnlyFile& file, const std::string& location) {
     const auto parts = XisfText::Split(location, ':');
     if (parts.size() != 3 || parts[0] != "attachment") {
-        throw NotSupportedException("XISF data location " + location);
+        throw NotSupportedException("XISF data location " + EchoedText(location));
     }
     const auto position = XisfText::ParseInt64(parts[1], "data location");
     const auto size = XisfText::ParseInt64(parts[2], "data location");
@@ -111,7 +124,7 @@ Attachment LocateAttachment(const ReadOnlyFile& file, const std::string& locatio
         ThrowFrameTooLarge();
     }
     if (position < 0 || size < 0) {
-        throw InvalidDataException("Invalid XISF data location " + location);
+        throw InvalidDataException("Invalid XISF data location " + EchoedText(location));
     }
     if (position > file.Size() || size > file.Size() - position) {
         throw InvalidDataException("Truncated XISF data");
@@ -130,7 +143,7 @@ XisfBytes ReadAttachment(const ReadOnlyFile& file, const Attachment& attachment)
 CompressionSpec ParseCompression(const std::string& text, int sampleBytes) {
     const auto parts = XisfText::Split(text, ':');
     if (parts.size() < 2 || parts.size() > 3) {
-        throw InvalidDataException("Invalid XISF compression " + text);
+        throw InvalidDataException("Invalid XISF compression " + EchoedText(text));
     }
     CompressionSpec compression;
     compression.Codec = parts[0];
@@ -139,7 +152,7 @@ CompressionSpec ParseCompression(const std::string& text, int sampleBytes) {
     if (parts.size() == 3) {
         const auto itemSize = XisfText::ParseInt64(parts[2], "compression");
         if (itemSize < 1 || itemSize > std::numeric_limits<std::int32_t>::max()) {
-            throw InvalidDataException("Invalid XISF compression " + text);
+            throw InvalidDataException("Invalid XISF compression " + EchoedText(text));
         }
         compression.ItemSize = static_cast<int>(itemSize);
     }
@@ -152,10 +165,10 @@ CompressionSpec ParseCompression(const std::string& text, int sampleBytes) {
         ThrowFrameTooLarge();
     }
     if (compression.UncompressedSize < 0) {
-        throw InvalidDataException("Invalid XISF compression " + text);
+        throw InvalidDataException("Invalid XISF compression " + EchoedText(text));
     }
     if (!IsKnownCodec(compression.Codec)) {
-        throw NotSupportedException("XISF compression " + compression.Codec);
+        throw NotSupportedException("XISF compression " + EchoedText(compression.Codec));
     }
     return compression;
 }
@@ -168,12 +181,12 @@ std::vector<SubBlock> LayOutBlocks(const std::optional<std::string>& subblocks, 
         for (const auto& pair : XisfText::Split(*subblocks, ':')) {
             const auto numbers = XisfText::Split(pair, ',');
             if (numbers.size() != 2) {
-                throw InvalidDataException("Invalid XISF sub-blocks " + *subblocks);
+                throw InvalidDataException("Invalid XISF sub-blocks " + EchoedText(*subblocks));
             }
             const auto compressed = XisfText::ParseInt64(numbers[0], "sub-blocks");
             const auto uncompressed = XisfText::ParseInt64(numbers[1], "sub-blocks");
             if (compressed < 0 || uncompressed < 0) {
-                throw InvalidDataException("Invalid XISF sub-blocks " + *subblocks);
+                throw InvalidDataException("Invalid XISF sub-blocks " + EchoedText(*subblocks));
             }
             sizes.emplace_back(compressed, uncompressed);
         }
@@ -197,28 +210,127 @@ std::vector<SubBlock> LayOutBlocks(const std::optional<std::string>& subblocks, 
     return blocks;
 }
 
-void InflateZlib(std::span<const std::byte> source, std::span<std::byte> destination) {
+// A decompressed block written as its codec produces it: it starts at a few times the compressed size and doubles
+// up to the size the block declares, never beyond what the compressed bytes can expand to, so that a damaged header
+// declaring gigabytes costs only what its few bytes decode to.
+class GrowingBlock {
+public:
+    GrowingBlock(std::int64_t declared, std::int64_t compressed, std::int64_t bestRatio)
+        : m_limit(std::min(declared, SaturatedProduct(compressed, bestRatio))),
+          m_bytes(AllocateBytes(static_cast<std::size_t>(
+              std::min(m_limit, std::max(FirstOutputMinimum, SaturatedProduct(compressed, FirstOutputRatio)))))) {}
+
+    // The room after the first `filled` bytes, grown first when there is none; empty once the limit is reached.
+    std::span<std::byte> Room(std::size_t filled) {
+        if (filled == m_bytes.size() && static_cast<std::int64_t>(filled) < m_limit) {
+            const auto grown = std::min(m_limit, 2 * static_cast<std::int64_t>(m_bytes.size()));
+            auto bytes = AllocateBytes(static_cast<std::size_t>(grown));
+            std::copy_n(m_bytes.begin(), filled, bytes.begin());
+            m_bytes = std::move(bytes);
+        }
+        return std::span<std::byte>(m_bytes).subspan(filled);
+    }
+
+    // The first `filled` bytes.
+    XisfBytes Take(std::size_t filled) {
+        m_bytes.resize(filled);
+        return std::move(m_bytes);
+    }
+
+private:
+    static std::int64_t SaturatedProduct(std::int64_t size, std::int64_t ratio) {
+        return size > MaxBlockBytes / ratio ? MaxBlockBytes : size * ratio;
+    }
+
+    std::int64_t m_limit;
+    XisfBytes m_bytes;
+};
+
+XisfBytes InflateZlib(std::span<const std::byte> source, std::size_t size) {
+    GrowingBlock output(static_cast<std::int64_t>(size), static_cast<std::int64_t>(source.size()), ZlibBestRatio);
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK) {
         throw std::bad_alloc();
     }
+    // zlib's state is released however inflating ends.
+    const std::unique_ptr<z_stream, decltype(&inflateEnd)> release(&stream, &inflateEnd);
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(source.data()));
     stream.avail_in = static_cast<uInt>(source.size());
-    stream.next_out = reinterpret_cast<Bytef*>(destination.data());
-    stream.avail_out = static_cast<uInt>(destination.size());
+    std::size_t filled = 0;
     int status = Z_OK;
-    while (stream.avail_out > 0 && status == Z_OK) {
+    while (filled < size && status == Z_OK) {
+        const auto room = output.Room(filled);
+        if (room.empty()) {
+            break;
+        }
+        stream.next_out = reinterpret_cast<Bytef*>(room.data());
+        stream.avail_out = static_cast<uInt>(room.size());
         status = inflate(&stream, Z_NO_FLUSH);
+        filled += room.size() - stream.avail_out;
     }
-    const bool full = stream.avail_out == 0;
-    inflateEnd(&stream);
-    if (full) {
-        return;
+    if (filled == size) {
+        return output.Take(filled);
     }
-    if (status == Z_STREAM_END || status == Z_BUF_ERROR) {
+    if (status == Z_OK || status == Z_STREAM_END || status == Z_BUF_ERROR) {
         throw InvalidDataException("Truncated zlib data in XISF file");
     }
     throw InvalidDataException("Corrupt zlib data in XISF file");
+}
+
+XisfBytes DecompressZstd(std::span<const std::byte> source, std::size_t size) {
+    GrowingBlock output(static_cast<std::int64_t>(size), static_cast<std::int64_t>(source.size()), ZstdBestRatio);
+    const std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> stream(ZSTD_createDCtx(), &ZSTD_freeDCtx);
+    if (!stream) {
+        throw std::bad_alloc();
+    }
+    ZSTD_inBuffer in{source.data(), source.size(), 0};
+    std::size_t filled = 0;
+    std::size_t pending = 1; // what the last call says is left of the frame; 0 when a frame has ended
+    // Frames may follow one another: decompression goes on while input or a frame's end is left.
+    while (filled < size && (in.pos < in.size || pending != 0)) {
+        const auto room = output.Room(filled);
+        if (room.empty()) {
+            break;
+        }
+        ZSTD_outBuffer out{room.data(), room.size(), 0};
+        const std::size_t inBefore = in.pos;
+        pending = ZSTD_decompressStream(stream.get(), &out, &in);
+        if (ZSTD_isError(pending)) {
+            throw InvalidDataException(fmt::format("Corrupt zstd data in XISF file ({})", ZSTD_getErrorName(pending)));
+        }
+        filled += out.pos;
+        if (out.pos == 0 && in.pos == inBefore) {
+            break; // the input ends inside a frame
+        }
+    }
+    if (filled != size) {
+        throw InvalidDataException("Corrupt zstd data in XISF file");
+    }
+    return output.Take(filled);
+}
+
+XisfBytes DecompressLz4(std::span<const std::byte> source, std::size_t size) {
+    // The LZ4 block format decodes in one call, so its output is not grown but bounded by LZ4's best ratio.
+    const auto bound = std::min(static_cast<std::int64_t>(size),
+                                static_cast<std::int64_t>(source.size()) * Lz4BestRatio + Lz4BestRatioSlack);
+    auto bytes = AllocateBytes(static_cast<std::size_t>(bound));
+    const int decoded =
+        LZ4_decompress_safe(reinterpret_cast<const char*>(source.data()), reinterpret_cast<char*>(bytes.data()),
+                            static_cast<int>(source.size()), static_cast<int>(bytes.size()));
+    if (decoded < 0 || static_cast<std::size_t>(decoded) != size) {
+        throw InvalidDataException("Corrupt LZ4 data in XISF file");
+    }
+    return bytes;
+}
+
+// The decompressed sub-blocks laid end to end, each at its offset.
+XisfBytes Join(const std::vector<XisfBytes>& pieces, const std::vector<SubBlock>& blocks) {
+    const auto& last = blocks.back();
+    auto joined = AllocateBytes(static_cast<std::size_t>(last.Offset + last.Size));
+    tbb::parallel_for(std::size_t{0}, pieces.size(), [&](std::size_t i) {
+        std::copy(pieces[i].begin(), pieces[i].end(), joined.begin() + static_cast<std::ptrdiff_t>(blocks[i].Offset));
+    });
+    return joined;
 }
 
 // Items k of [begin, end) gathered from the item-size streams of shuffled bytes; the item size is fixed at compile
@@ -256,16 +368,18 @@ XisfBlock XisfBlock::Read(const ReadOnlyFile& file, const XisfImageInfo& info) {
     const auto compression = ParseCompression(*info.Compression, info.SampleBytes);
     const auto blocks =
         LayOutBlocks(info.Subblocks, static_cast<std::int64_t>(data.size()), compression.UncompressedSize);
-    auto output = AllocateBytes(static_cast<std::size_t>(compression.UncompressedSize));
-    // Sub-blocks are independent streams: they decompress side by side.
+    // Sub-blocks are independent streams: they decompress side by side, each into its own growing output, and
+    // are laid end to end only once every one has proved its size.
+    std::vector<XisfBytes> pieces(blocks.size());
     tbb::parallel_for(std::size_t{0}, blocks.size(), [&](std::size_t i) {
         const auto& block = blocks[i];
-        Decompress(compression.Codec,
-                   std::span<const std::byte>(data).subspan(static_cast<std::size_t>(block.CompressedOffset),
-                                                            static_cast<std::size_t>(block.CompressedSize)),
-                   std::span<std::byte>(output).subspan(static_cast<std::size_t>(block.Offset),
-                                                        static_cast<std::size_t>(block.Size)));
+        pieces[i] =
+            Decompress(compression.Codec,
+                       std::span<const std::byte>(data).subspan(static_cast<std::size_t>(block.CompressedOffset),
+                                                                static_cast<std::size_t>(block.CompressedSize)),
+                       block.Size);
     });
+    XisfBytes output = pieces.size() == 1 ? std::move(pieces.front()) : Join(pieces, blocks);
     const bool shuffledSamples =
         compression.Shuffled && compression.ItemSize > 1 && compression.ItemSize == info.SampleBytes;
     if (compression.Shuffled && compression.ItemSize > 1 && !shuffledSamples) {
@@ -274,29 +388,20 @@ XisfBlock XisfBlock::Read(const ReadOnlyFile& file, const XisfImageInfo& info) {
     return {.Bytes = std::move(output), .Size = compression.UncompressedSize, .ShuffledSamples = shuffledSamples};
 }
 
-void XisfBlock::Decompress(std::string_view codec, std::span<const std::byte> source,
-                           std::span<std::byte> destination) {
+XisfBytes XisfBlock::Decompress(std::string_view codec, std::span<const std::byte> source,
+                                std::int64_t uncompressedSize) {
+    const auto size = static_cast<std::size_t>(uncompressedSize);
     if (codec == "zlib") {
-        InflateZlib(source, destination);
-    } else if (codec == "lz4" || codec == "lz4hc") {
-        // LZ4HC writes the same block format as LZ4; only the compressor differs.
-        const int decoded = LZ4_decompress_safe(reinterpret_cast<const char*>(source.data()),
-                                                reinterpret_cast<char*>(destination.data()),
-                                                static_cast<int>(source.size()), static_cast<int>(destination.size()));
-        if (decoded < 0 || static_cast<std::size_t>(decoded) != destination.size()) {
-            throw InvalidDataException("Corrupt LZ4 data in XISF file");
-        }
-    } else if (codec == "zstd") {
-        const auto decoded = ZSTD_decompress(destination.data(), destination.size(), source.data(), source.size());
-        if (ZSTD_isError(decoded)) {
-            throw InvalidDataException(fmt::format("Corrupt zstd data in XISF file ({})", ZSTD_getErrorName(decoded)));
-        }
-        if (decoded != destination.size()) {
-            throw InvalidDataException("Corrupt zstd data in XISF file");
-        }
-    } else {
-        throw NotSupportedException(fmt::format("XISF compression {}", codec));
+        return InflateZlib(source, size);
     }
+    if (codec == "lz4" || codec == "lz4hc") {
+        // LZ4HC writes the same block format as LZ4; only the compressor differs.
+        return DecompressLz4(source, size);
+    }
+    if (codec == "zstd") {
+        return DecompressZstd(source, size);
+    }
+    throw NotSupportedException(fmt::format("XISF compression {}", EchoedText(codec)));
 }
 
 XisfBytes XisfBlock::Unshuffle(std::span<const std::byte> shuffled, int itemSize) {

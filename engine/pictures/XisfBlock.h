@@ -30,8 +30,11 @@ struct XisfBlock {
     // another size than the samples are unshuffled here. A plain attached block is located and checked, not read.
     static XisfBlock Read(const ReadOnlyFile& file, const XisfImageInfo& info);
 
-    // Decompresses `source` so that it fills `destination` exactly. `codec` is "zlib", "lz4", "lz4hc" or "zstd".
-    static void Decompress(std::string_view codec, std::span<const std::byte> source, std::span<std::byte> destination);
+    // Decompresses `source` into exactly `uncompressedSize` bytes (data short of that is invalid data). `codec` is
+    // "zlib", "lz4", "lz4hc" or "zstd". The declared size is not trusted for memory: the output starts at a few
+    // times the source's size, never more than the source times the codec's best ratio, and grows as data arrives.
+    static XisfBytes Decompress(std::string_view codec, std::span<const std::byte> source,
+                                std::int64_t uncompressedSize);
 
     // Undoes byte shuffling: the shuffled data holds the first byte of every item, then every second byte, and so
     // on; trailing bytes that make no whole item stay as they are.

@@ -1,5 +1,6 @@
 #include "pictures/XisfImageInfo.h"
 
+#include "common/EchoedText.h"
 #include "common/InvariantNumber.h"
 #include "common/ReaderErrors.h"
 #include "common/Utf8.h"
@@ -109,7 +110,7 @@ std::string AllText(const pugi::xml_node& node) {
 int ParseDimension(const std::string& part, std::string_view geometry) {
     const auto value = ParseInvariantInt(part);
     if (!value || *value <= 0) {
-        throw InvalidDataException(fmt::format("Invalid XISF image geometry {}", geometry));
+        throw InvalidDataException(fmt::format("Invalid XISF image geometry {}", EchoedText(geometry)));
     }
     return *value;
 }
@@ -120,7 +121,7 @@ int SampleBytesOf(const std::string& sampleFormat) {
             return format.Bytes;
         }
     }
-    throw NotSupportedException("XISF sample format " + sampleFormat);
+    throw NotSupportedException("XISF sample format " + EchoedText(sampleFormat));
 }
 
 // Numbers of the bounds attribute may carry group separators ("1,000"), which the invariant form drops.
@@ -133,7 +134,7 @@ double ParseBound(const std::string& part, std::string_view bounds) {
     }
     const auto value = ParseInvariantDouble(digits);
     if (!value) {
-        throw InvalidDataException(fmt::format("Invalid XISF image bounds {}", bounds));
+        throw InvalidDataException(fmt::format("Invalid XISF image bounds {}", EchoedText(bounds)));
     }
     return *value;
 }

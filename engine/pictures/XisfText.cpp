@@ -1,5 +1,6 @@
 #include "pictures/XisfText.h"
 
+#include "common/EchoedText.h"
 #include "common/ReaderErrors.h"
 
 #include <array>
@@ -78,7 +79,7 @@ std::int64_t XisfText::ParseInt64(std::string_view text, std::string_view what) 
     std::int64_t value = 0;
     const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (digits.empty() || result.ec != std::errc() || result.ptr != digits.data() + digits.size()) {
-        throw InvalidDataException(fmt::format("Invalid number in XISF {}: {}", what, text));
+        throw InvalidDataException(fmt::format("Invalid number in XISF {}: {}", what, EchoedText(text)));
     }
     return value;
 }

@@ -77,8 +77,17 @@ private:
     double m_cosLimit;
 };
 
-[[noreturn]] void Refuse(const char* message) {
-    throw InvalidDataException(message);
+[[noreturn]] void RefuseForeign(const std::filesystem::path& path) {
+    throw InvalidDataException(fmt::format("{} is not a star database.", path.string()));
+}
+
+// A damaged database: the message names the file and what is wrong in it.
+[[noreturn]] void RefuseDamaged(const std::filesystem::path& path, std::string_view reason) {
+    throw InvalidDataException(fmt::format("The star database {} is damaged: {}.", path.string(), reason));
+}
+
+bool IsWithin(double value, double least, double most) {
+    return value >= least && value <= most; // false for NaN
 }
 
 // True when every index in [0, count) passes the test; the file's tables can hold millions of entries, so they are
@@ -109,28 +118,30 @@ std::string StarDatabase::PatternRecord::ToString() const {
 }
 
 std::shared_ptr<const StarDatabase> StarDatabase::Open(const std::filesystem::path& path) {
-    return std::shared_ptr<const StarDatabase>(new StarDatabase(std::make_unique<const MappedFile>(path)));
+    return std::shared_ptr<const StarDatabase>(new StarDatabase(path, std::make_unique<const MappedFile>(path)));
 }
 
 StarDatabase::~StarDatabase() = default;
 
-StarDatabase::StarDatabase(std::unique_ptr<const MappedFile> file) : m_file(std::move(file)) {
+StarDatabase::StarDatabase(const std::filesystem::path& path, std::unique_ptr<const MappedFile> file)
+    : m_path(path), m_file(std::move(file)) {
     const std::span<const std::byte> bytes = m_file->Bytes();
     const auto length = static_cast<std::int64_t>(bytes.size());
     m_base = bytes.data();
     if (length < Format::HeaderBytes ||
         !std::equal(Format::Magic.begin(), Format::Magic.end(), bytes.begin(),
                     [](char expected, std::byte actual) { return static_cast<std::byte>(expected) == actual; })) {
-        Refuse("Not a star database.");
+        RefuseForeign(m_path);
     }
     const auto version = Format::Read<std::int32_t>(m_base + Format::VersionOffset);
     if (version != Format::WideVersion && version != Format::CompactVersion) {
-        Refuse("Unsupported star database version.");
+        throw InvalidDataException(fmt::format(
+            "The star database {} is of version {}, which this program does not read.", m_path.string(), version));
     }
     m_compact = version == Format::CompactVersion;
     const auto bandCount = Format::Read<std::int32_t>(m_base + Format::BandCountOffset);
     if (bandCount < 1 || bandCount > Format::MaxBands) {
-        Refuse("Bad band count.");
+        RefuseDamaged(m_path, fmt::format("its header counts {} bands", bandCount));
     }
     m_starCount = Format::Read<std::int32_t>(m_base + Format::StarCountOffset);
     m_patternCount = Format::Read<std::int32_t>(m_base + Format::PatternCountOffset);
@@ -138,7 +149,7 @@ StarDatabase::StarDatabase(std::unique_ptr<const MappedFile> file) : m_file(std:
     m_epoch = Format::Read<double>(m_base + Format::EpochOffset);
     m_checksum = Format::Read<std::uint64_t>(m_base + Format::ChecksumOffset);
     if (slotCount == 0 || (slotCount & (slotCount - 1)) != 0) {
-        Refuse("Bad slot count.");
+        RefuseDamaged(m_path, fmt::format("its hash table of {} slots is no power of two", slotCount));
     }
     m_slotCount = slotCount;
 
@@ -151,7 +162,14 @@ StarDatabase::StarDatabase(std::unique_ptr<const MappedFile> file) : m_file(std:
                         .ListOffset = Format::Read<std::int64_t>(record + 24),
                         .CellOffsetsOffset = Format::Read<std::int64_t>(record + 32)};
         if (static_cast<std::uint32_t>(band.Depth) > static_cast<std::uint32_t>(Format::MaxDepth)) {
-            Refuse("Bad band depth.");
+            RefuseDamaged(m_path, fmt::format("band {} has a cell depth of {}", b + 1, band.Depth));
+        }
+        if (!IsWithin(band.FovDeg, Format::MinFovDeg, Format::MaxFovDeg)) {
+            RefuseDamaged(m_path, fmt::format("band {} has FovDeg {}, which is no field size", b + 1, band.FovDeg));
+        }
+        if (!IsWithin(band.MaxEdgeRad, Format::MinEdgeRad, Format::MaxEdgeRad)) {
+            RefuseDamaged(m_path,
+                          fmt::format("band {} has MaxEdgeRad {}, which is no pattern edge", b + 1, band.MaxEdgeRad));
         }
         m_bands.push_back(band);
     }
@@ -168,7 +186,7 @@ StarDatabase::StarDatabase(std::unique_ptr<const MappedFile> file) : m_file(std:
         const auto size = Format::Read<std::int64_t>(entry + 8);
         if (offset < Format::HeaderBytes || size < 0 || offset > length || size > length - offset ||
             (required[k] > 0 && size != required[k])) {
-            Refuse("Bad section range.");
+            RefuseDamaged(m_path, fmt::format("section {} lies outside the file or has the wrong length", k + 1));
         }
         m_sections[k] = m_base + offset;
         sectionLength[k] = size;
@@ -180,7 +198,7 @@ StarDatabase::StarDatabase(std::unique_ptr<const MappedFile> file) : m_file(std:
         const std::int64_t cells = Format::CellCount(band.Depth) + 1;
         if (band.ListOffset < 0 || band.ListOffset > listEntries - band.NumStars || band.CellOffsetsOffset < 0 ||
             band.CellOffsetsOffset > offsetEntries - cells) {
-            Refuse("Band range outside the file.");
+            RefuseDamaged(m_path, "a band's star list or cell index lies outside its section");
         }
     }
 
@@ -191,7 +209,7 @@ void StarDatabase::ValidateIndexes() const {
     const auto starCount = static_cast<std::uint32_t>(std::max(m_starCount, 0));
     for (const Band& band : m_bands) {
         if (!AllOf(band.NumStars, [&](std::int64_t i) { return ListEntry(band, i) < starCount; })) {
-            Refuse("A star list names a star outside the star table.");
+            RefuseDamaged(m_path, "a star list names a star outside the star table");
         }
         // Offsets that never decrease and stay within the list keep every cell's stars inside the band's list.
         const std::int64_t cells = Format::CellCount(band.Depth);
@@ -200,7 +218,7 @@ void StarDatabase::ValidateIndexes() const {
             return offset <= band.NumStars && (cell == 0 || CellOffset(band, cell - 1) <= offset);
         });
         if (!ordered) {
-            Refuse("Bad cell offsets.");
+            RefuseDamaged(m_path, "a band's cell offsets go back or past its star list");
         }
     }
 
@@ -211,7 +229,7 @@ void StarDatabase::ValidateIndexes() const {
                std::all_of(record.Stars.begin(), record.Stars.end(), [&](auto star) { return star < starCount; });
     });
     if (!patternsValid) {
-        Refuse("A pattern names a star or band outside the database.");
+        RefuseDamaged(m_path, "a pattern names a star or band outside the database");
     }
 
     const auto patternCount = static_cast<std::uint32_t>(std::max(m_patternCount, 0));
@@ -220,7 +238,7 @@ void StarDatabase::ValidateIndexes() const {
         return pattern == Format::EmptySlot || pattern < patternCount;
     });
     if (!slotsValid) {
-        Refuse("A hash slot names a pattern outside the pattern table.");
+        RefuseDamaged(m_path, "a hash slot names a pattern outside the pattern table");
     }
 }
 

@@ -54,8 +54,9 @@ public:
         std::string ToString() const;
     };
 
-    // Maps and checks the file. Throws InvalidDataException with the user's message for a damaged or foreign file
-    // and std::filesystem::filesystem_error for a missing or unreadable one; on failure nothing stays mapped.
+    // Maps and checks the file. Throws InvalidDataException with the user's message, naming the file, for a damaged
+    // or foreign file (band field sizes and pattern edges outside StarDatabaseFormat's bounds included) and
+    // std::filesystem::filesystem_error for a missing or unreadable one; on failure nothing stays mapped.
     static std::shared_ptr<const StarDatabase> Open(const std::filesystem::path& path);
 
     ~StarDatabase();
@@ -91,12 +92,13 @@ public:
     void StarsInCone(int band, const V3& centre, double radiusRad, std::vector<std::uint32_t>& output) const;
 
 private:
-    StarDatabase(std::unique_ptr<const MappedFile> file);
+    StarDatabase(const std::filesystem::path& path, std::unique_ptr<const MappedFile> file);
     const std::byte* SectionStart(int section) const { return m_sections[section]; }
     std::uint32_t ListEntry(const Band& band, std::int64_t position) const;
     std::uint32_t CellOffset(const Band& band, std::int64_t cell) const;
     void ValidateIndexes() const;
 
+    std::filesystem::path m_path; // named in the messages refusing the file
     std::unique_ptr<const MappedFile> m_file;
     const std::byte* m_base = nullptr;
     bool m_compact = false;

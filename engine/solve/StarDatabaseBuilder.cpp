@@ -48,7 +48,6 @@ constexpr double LastFieldRadiusPerFov = 0.96;
 constexpr int MinNeighbours = 3;
 constexpr int MaxNeighbours = 12;
 constexpr double MaxDecDeg = 90;
-constexpr double MaxFovDeg = 180;
 constexpr double SlotsPerPattern = 2; // keeps the hash table at most half full
 
 double CellAreaDeg2(int depth) {
@@ -64,9 +63,10 @@ void CheckInput(std::span<const CatalogueStar> stars, const StarDatabaseBuilder:
         throw std::invalid_argument(fmt::format("A star database holds 1 to 8 bands, not {}", fovs.size()));
     }
     for (size_t b = 0; b < fovs.size(); ++b) {
-        if (!std::isfinite(fovs[b]) || fovs[b] <= 0 || fovs[b] > MaxFovDeg || (b > 0 && fovs[b] <= fovs[b - 1])) {
+        // The bounds the database refuses when opening a file.
+        if (!(fovs[b] >= Format::MinFovDeg && fovs[b] <= Format::MaxFovDeg) || (b > 0 && fovs[b] <= fovs[b - 1])) {
             throw std::invalid_argument(fmt::format(
-                "Band field sizes must rise from above 0 to at most 180 degrees, not {}", fmt::join(fovs, ", ")));
+                "Band field sizes must rise from 1 arcsecond to at most 180 degrees, not {}", fmt::join(fovs, ", ")));
         }
     }
     if (options.Neighbours < MinNeighbours || options.Neighbours > MaxNeighbours) {

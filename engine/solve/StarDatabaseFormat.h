@@ -33,6 +33,13 @@ constexpr std::int64_t SectionTableOffset = 368;
 constexpr std::int64_t SectionEntryBytes = 16;
 constexpr int MaxDepth = 29;
 
+// The field sizes a band may serve and the pattern edges it may hold: from one arcsecond to the whole sky's
+// largest angle. Anything else in a file (NaN, an infinity, zero, a negative or vanishing number) is damage.
+constexpr double MinFovDeg = 1.0 / 3600.0;
+constexpr double MaxFovDeg = 180.0;
+constexpr double MinEdgeRad = MinFovDeg * 0.017453292519943295; // one arcsecond
+constexpr double MaxEdgeRad = 3.141592653589793;                // pi
+
 // The sections in file order, each listed in the section table by offset and length.
 enum class Section { Stars = 0, StarLists = 1, CellOffsets = 2, Patterns = 3, Slots = 4 };
 constexpr int SectionCount = 5;

@@ -1,8 +1,12 @@
+#include "common/AsciiCase.h"
 #include "pictures/FitsReader.h"
 #include "support/FitsFixture.h"
+#include "support/FitsVerify.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -130,6 +134,56 @@ TEST_F(FitsCommandsTest, BrokenFileFailsWithTheReadersMessage) {
         RunProcess(HVTOOL_PATH, {"fits-copy", BayerFrame().string(), output.string(), "--card", "NOVALUE"});
     EXPECT_EQ(badCard.ExitCode, 1);
     EXPECT_EQ(badCard.Errors, "--card needs KEY=VALUE, not 'NOVALUE'\n");
+}
+
+TEST_F(FitsCommandsTest, CopyKeepsTheFilesCardOrderWithWcsaxesFirst) {
+    const std::vector<double> stored(4, 1.0);
+    const auto input = Write(
+        "ordered.fits", FitsFile(16, {2, 2}, stored,
+                                 {ValueCard("OBJECT", "'M 94'"), ValueCard("CDELT1", "-0.00066"),
+                                  ValueCard("BZERO", "32768"), ValueCard("CTYPE1", "'RA---TAN'"),
+                                  ValueCard("WCSAXES", "2"), ValueCard("AIRMASS", "1.1"), ValueCard("EXPTIME", "10")}));
+    const auto output = m_folder / "ordered-copy.fits";
+    Run({"fits-copy", input.string(), output.string(), "--card", "airmass=1.2", "--card", "NOTE=added"});
+    std::vector<std::string> keywords;
+    for (const HeaderCard& card : FitsReader::ReadCards(output)) {
+        keywords.push_back(card.Keyword);
+    }
+    EXPECT_THAT(keywords, ElementsAre("SIMPLE", "BITPIX", "NAXIS", "NAXIS1", "NAXIS2", "WCSAXES", "OBJECT", "CDELT1",
+                                      "CTYPE1", "AIRMASS", "EXPTIME", "NOTE"));
+    EXPECT_EQ(FitsReader::Read(output).Header.at("AIRMASS"), "1.2");
+}
+
+// Every real frame the readers take (FITS, tile-compressed FITS, XISF, camera RAW) copies into a file fitsverify
+// finds no error in, and that reads back. fitsverify warns of nothing in these copies.
+TEST_F(FitsCommandsTest, CopiesOfRealFramesPassFitsverify) {
+    const std::string folder = SharedDataFolder("");
+    if (folder.empty()) {
+        GTEST_SKIP() << "the shared data folder is absent";
+    }
+    const std::vector<std::string> extensions = {".fit", ".fits", ".fz", ".xisf", ".dng", ".nef", ".cr2", ".cr3"};
+    int copied = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string extension = ToAsciiLower(entry.path().extension().string());
+        if (!entry.is_regular_file() ||
+            std::find(extensions.begin(), extensions.end(), extension) == extensions.end()) {
+            continue;
+        }
+        const auto output = m_folder / "real-copy.fits";
+        const ProcessResult copy = RunProcess(HVTOOL_PATH, {"fits-copy", entry.path().string(), output.string()});
+        // Some RAW files are refused by the RAW reader (no Bayer mosaic, a format LibRaw does not know).
+        const bool isRaw = extension == ".dng" || extension == ".nef" || extension == ".cr2" || extension == ".cr3";
+        if (isRaw && copy.ExitCode == 1) {
+            continue;
+        }
+        ASSERT_EQ(copy.ExitCode, 0) << entry.path() << ": " << copy.Errors;
+        const FitsVerification verification = VerifyFits(output);
+        EXPECT_EQ(verification.Errors, 0) << entry.path() << "\n" << verification.Report;
+        EXPECT_EQ(verification.Warnings, 0) << entry.path() << "\n" << verification.Report;
+        EXPECT_NO_THROW(FitsReader::Read(output)) << entry.path();
+        ++copied;
+    }
+    EXPECT_GT(copied, 60);
 }
 
 } // namespace

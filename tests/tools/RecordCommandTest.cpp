@@ -92,6 +92,15 @@ TEST_F(RecordCommandTest, ADamagedRecordFailsWithItsReason) {
     EXPECT_EQ(notJson.Errors, "The stored record is not valid JSON (error at byte 13)\n");
 }
 
+// A stored record nested tens of thousands of levels deep once overflowed the stack.
+TEST_F(RecordCommandTest, ARecordNestedTooDeeplyFailsAsInvalidData) {
+    constexpr std::size_t depth = 50'000;
+    const auto result = Record(Write(R"({"Path": )" + std::string(depth, '[') + std::string(depth, ']') + "}"));
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Output, "");
+    EXPECT_EQ(result.Errors, "The stored record is not valid JSON (it nests deeper than 64 levels)\n");
+}
+
 TEST_F(RecordCommandTest, AMissingFileOrArgumentFails) {
     const auto missing = Record("/nonexistent/record.json");
     EXPECT_EQ(missing.ExitCode, 1);

@@ -203,7 +203,7 @@ TEST_F(SolveCommand, RefusesBadArgumentsAndAFileThatIsNoStarDatabase) {
     }
     const SolveRun foreign = RunSolve({frame.string(), "--db", frame.string()});
     EXPECT_EQ(foreign.ExitCode, 1);
-    EXPECT_EQ(foreign.Errors, "Not a star database.\n");
+    EXPECT_EQ(foreign.Errors, frame.string() + " is not a star database.\n");
     const SolveRun missing = RunSolve({frame.string(), "--db", (*s_folder / "absent.vddb").string()});
     EXPECT_EQ(missing.ExitCode, 1);
     EXPECT_NE(missing.Errors.find("absent.vddb"), std::string::npos) << missing.Errors;

@@ -102,7 +102,8 @@ TEST_F(StarDbCommandsTest, RefusesDamagedDatabases) {
     ExpectFailure({"stardb-check", database}, "The star database failed its integrity check.");
 
     std::ofstream(m_folder / "text.vddb") << "not a database";
-    ExpectFailure({"stardb-check", (m_folder / "text.vddb").string()}, "Not a star database.");
+    ExpectFailure({"stardb-check", (m_folder / "text.vddb").string()},
+                  (m_folder / "text.vddb").string() + " is not a star database.");
 }
 
 TEST_F(StarDbCommandsTest, ExplainsItsUsageAndBadStarLists) {

@@ -2,10 +2,13 @@
 #include "support/TempDir.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace halvorn {
 namespace {
@@ -99,6 +102,44 @@ tifffile.imwrite(sys.argv[1], data, photometric=32803, extratags=tags, subfilety
 
     const ProcessResult refused = RunProcess(HVTOOL_PATH, {"fits-info", (folder / "missing.cr2").string()});
     EXPECT_EQ(refused.ExitCode, 1);
+}
+
+// A block header declaring 2 GB over a few compressed bytes is refused as damaged without reserving the 2 GB: the
+// reader runs here with 1 GB of address space.
+TEST(XisfRawCommands, AHugeDeclaredBlockSizeReservesNoMemory) {
+    TempDir folder;
+    const auto mosaic = folder / "mosaic.xisf";
+    WriteXisfMosaic(mosaic);
+    const auto limited = [](const std::filesystem::path& path) {
+        return RunProcess("/bin/sh",
+                          {"-c", "ulimit -v 1000000 && exec \"$0\" fits-info \"$1\"", HVTOOL_PATH, path.string()});
+    };
+    const ProcessResult probe = limited(mosaic);
+    if (probe.ExitCode != 0) {
+        GTEST_SKIP() << "hvtool does not run in 1 GB of address space here (a sanitizer build): " << probe.Errors;
+    }
+    const std::vector<std::pair<std::string, std::string>> codecs = {{"zlib", "Truncated zlib data in XISF file"},
+                                                                     {"zstd", "Corrupt zstd data in XISF file"},
+                                                                     {"lz4", "Corrupt LZ4 data in XISF file"}};
+    for (const auto& [codec, message] : codecs) {
+        const auto path = folder / (codec + ".xisf");
+        const auto written = RunPython(R"PY(
+import sys, zlib, zstandard, lz4.block
+codec, path = sys.argv[1], sys.argv[2]
+plain = bytes(range(32)) * 4
+packed = {"zlib": lambda: zlib.compress(plain), "zstd": lambda: zstandard.ZstdCompressor().compress(plain),
+          "lz4": lambda: lz4.block.compress(plain, store_size=False)}[codec]()
+xml = ('<?xml version="1.0" encoding="UTF-8"?><xisf version="1.0"><Image geometry="4:4:1" sampleFormat="UInt16" '
+       f'compression="{codec}:2000000000" location="attachment:4096:{len(packed)}"/></xisf>').encode()
+head = b"XISF0100" + len(xml).to_bytes(4, "little") + bytes(4) + xml
+open(path, "wb").write(head.ljust(4096, b"\0") + packed)
+)PY",
+                                       {codec, path.string()});
+        ASSERT_EQ(written.ExitCode, 0) << written.Errors;
+        const ProcessResult result = limited(path);
+        EXPECT_EQ(result.ExitCode, 1) << codec;
+        EXPECT_EQ(result.Errors, message + "\n") << codec;
+    }
 }
 
 } // namespace

@@ -19,11 +19,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Keys that describe how the input stored its samples; the copy holds plain floats, so carrying them over would
-// make readers scale the samples a second time or check a sum that no longer holds.
-constexpr std::string_view StorageKeywords[] = {"BZERO",  "BSCALE", "BLANK",    "XTENSION",
-                                                "PCOUNT", "GCOUNT", "CHECKSUM", "DATASUM"};
-
 void RequireArguments(Arguments args, std::size_t count, std::string_view usage) {
     if (args.size() < count) {
         throw std::invalid_argument(fmt::format("usage: hvtool {}", usage));
@@ -82,9 +77,25 @@ std::pair<std::string, std::string> ParseCard(std::string_view text) {
     return {std::string(text.substr(0, equals)), std::string(text.substr(equals + 1))};
 }
 
-bool SameKeyword(std::string_view left, std::string_view right) {
-    const HeaderKeyOrder order{.IgnoreCase = true};
-    return !order(left, right) && !order(right, left);
+// The header's cards in the order the file holds them where the reader can tell it (FITS), each keyword once with
+// the value the header gives it; the rest in the header's own order. The writer leaves out what describes how the
+// input stored its samples (scaling, checksums, tile compression).
+FitsWriter::Cards HeaderCards(const std::filesystem::path& path, const FitsHeader& header) {
+    FitsWriter::Cards cards;
+    FitsHeader taken = MakeCaseInsensitiveHeader();
+    const auto take = [&](const std::string& keyword) {
+        const auto found = header.find(keyword);
+        if (found != header.end() && taken.emplace(found->first, std::string()).second) {
+            cards.emplace_back(found->first, found->second);
+        }
+    };
+    for (const HeaderCard& card : FitsReader::ReadCards(path)) {
+        take(card.Keyword);
+    }
+    for (const auto& entry : header) {
+        take(entry.first);
+    }
+    return cards;
 }
 
 } // namespace
@@ -133,16 +144,9 @@ int RunFitsCopy(Arguments args) {
     const std::filesystem::path output = args[1];
     const FitsImage picture = FitsReader::Read(args[0]);
 
-    // The input's cards first, then the given ones; a given card replaces an input card of the same keyword.
-    FitsWriter::Cards cards;
-    for (const auto& [keyword, value] : picture.Header) {
-        const auto isGiven = [&](const auto& card) { return SameKeyword(card.first, keyword); };
-        const auto isStorage = [&](std::string_view storage) { return SameKeyword(storage, keyword); };
-        if (std::none_of(given.begin(), given.end(), isGiven) &&
-            std::none_of(std::begin(StorageKeywords), std::end(StorageKeywords), isStorage)) {
-            cards.emplace_back(keyword, value);
-        }
-    }
+    // The input's cards first, then the given ones: the writer puts a given card's value in the place of an input
+    // card of the same keyword.
+    FitsWriter::Cards cards = HeaderCards(args[0], picture.Header);
     cards.insert(cards.end(), given.begin(), given.end());
 
     // A Bayer frame is written as its full mosaic, so that it stays a Bayer frame.

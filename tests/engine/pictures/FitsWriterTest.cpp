@@ -2,6 +2,7 @@
 
 #include "pictures/FitsReader.h"
 #include "support/FitsFixture.h"
+#include "support/FitsVerify.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 
@@ -71,7 +72,9 @@ TEST_F(FitsWriterTest, CardsHaveTheFixedLayout) {
     EXPECT_EQ(FitsWriter::Card("OBSERVER", "O'Hara"),
               "OBSERVER= " + std::string(11, ' ') + "'O''Hara'" + std::string(50, ' '));
     EXPECT_EQ(FitsWriter::Card("PEDESTAL", "0"), "PEDESTAL=                    0" + std::string(50, ' '));
-    EXPECT_EQ(FitsWriter::Card("OBJECT", "101"), "OBJECT  =                  101" + std::string(50, ' '));
+    // OBJECT holds a string whatever it reads as; a number's exponent letter is upper case.
+    EXPECT_EQ(FitsWriter::Card("OBJECT", "101"), "OBJECT  =                '101'" + std::string(50, ' '));
+    EXPECT_EQ(FitsWriter::Card("GAIN", "1e5"), "GAIN    =                  1E5" + std::string(50, ' '));
     EXPECT_EQ(FitsWriter::Card("NOTE", ""), "NOTE    = " + std::string(70, ' '));
     EXPECT_EQ(FitsWriter::Card("GAIN", "NaN"), "GAIN    =                'NaN'" + std::string(50, ' '));
     EXPECT_EQ(FitsWriter::Card("NOTE", "a\tb\nc\x7f"), "NOTE    =                'abc'" + std::string(50, ' '));
@@ -230,6 +233,114 @@ with warnings.catch_warnings():
     EXPECT_EQ(json["long"], std::string(68, 'L'));
     EXPECT_EQ(json["hdus"], 1);
 }
+
+struct VerifyCase {
+    std::string Name;
+    std::size_t Planes = 1;
+    FitsWriter::Cards Extra;
+};
+
+void PrintTo(const VerifyCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class FitsWriterVerified : public ::testing::TestWithParam<VerifyCase> {
+protected:
+    TempDir m_folder;
+};
+
+// fitsverify finds no error in anything the writer makes, whatever cards it is handed. It warns only of what the
+// standard allows: a keyword with a null value (EMPTY) and the deprecated EPOCH, both in OddValues.
+TEST_P(FitsWriterVerified, FitsverifyFindsNoError) {
+    constexpr int width = 5;
+    constexpr int height = 3;
+    const VerifyCase& c = GetParam();
+    std::vector<FloatBuffer> planes;
+    for (std::size_t plane = 0; plane < c.Planes; ++plane) {
+        FloatBuffer samples(width * height);
+        std::iota(samples.begin(), samples.end(), static_cast<float>(plane));
+        samples[0] = std::numeric_limits<float>::quiet_NaN();
+        planes.push_back(std::move(samples));
+    }
+    const auto path = m_folder / "verified.fits";
+    FitsWriter::WritePlanes(path, planes, width, height, &c.Extra);
+    const FitsVerification verification = VerifyFits(path);
+    EXPECT_EQ(verification.Errors, 0) << verification.Report;
+    EXPECT_NO_THROW(FitsReader::Read(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FitsWriterVerified,
+                         ::testing::Values(VerifyCase{"OnePlane", 1, {}},
+                                           VerifyCase{"ThreePlanes", 3, {{"OBJECT", "M 31"}}},
+                                           VerifyCase{"CameraCards",
+                                                      1,
+                                                      {{"CREATOR", "ZWO Seestar S50"},
+                                                       {"EXPTIME", "10."},
+                                                       {"BAYERPAT", "GRBG"},
+                                                       {"DATE-OBS", "2024-07-31T02:44:56.588217"},
+                                                       {"CCD-TEMP", "32.9375"},
+                                                       {"ROWORDER", "T"}}},
+                                           // WCSAXES after the other WCS cards, as a camera wrote it, a third axis it
+                                           // does not count, and both a CD and a PC matrix.
+                                           VerifyCase{"WcsCards",
+                                                      3,
+                                                      {{"CTYPE1", "RA---TAN-SIP"},
+                                                       {"CTYPE2", "DEC--TAN-SIP"},
+                                                       {"CRPIX1", "540.5"},
+                                                       {"CRVAL1", "315.5"},
+                                                       {"CDELT1", "-0.00066"},
+                                                       {"CD1_1", "1e-4"},
+                                                       {"PC1_2", "0"},
+                                                       {"PV2_1", "0"},
+                                                       {"A_ORDER", "2"},
+                                                       {"WCSAXES", "2"},
+                                                       {"CTYPE3", "RGB"},
+                                                       {"CTYPE1A", "RA---TAN"},
+                                                       {"WCSAXESA", "1"},
+                                                       {"EQUINOX", "2000."},
+                                                       {"RADESYS", "FK5"}}},
+                                           VerifyCase{"LongStrings",
+                                                      1,
+                                                      {{"HISTORY", std::string(200, 'h')},
+                                                       {"NOTE", std::string(67, 'q') + "'''"},
+                                                       {"OBJECT", std::string(100, '\'')},
+                                                       {"DIGITS", std::string(100, '7')},
+                                                       {"LATPOLE", std::string(90, '1')}}},
+                                           VerifyCase{"OddValues",
+                                                      1,
+                                                      {{"GAIN", "NaN"},
+                                                       {"OFFSET", "Infinity"},
+                                                       {"TINY", "1e-400"},
+                                                       {"HUGE", "1e400"},
+                                                       {"EXPO", "2.5e-3"},
+                                                       {"EMPTY", ""},
+                                                       {"OBJECT", ""},
+                                                       {"TELESCOP", "42"},
+                                                       {"INSTRUME", "T"},
+                                                       {"EQUINOX", "J2000"},
+                                                       {"EPOCH", "2000"},
+                                                       {"EXTVER", "x"},
+                                                       {"DATE", "yesterday"},
+                                                       {"DATE-OBS", "2024-13-01"},
+                                                       {"DATEX", "30/07/2024"},
+                                                       {"CRPIX1", "'abc'"},
+                                                       {"CONTROL", "a\x01\x1b[31mb\x7f"},
+                                                       {"SITE", "Caf\xc3\xa9"},
+                                                       {"BLANK", "0"},
+                                                       {"BZERO", "32768"},
+                                                       {"CHECKSUM", "0000"},
+                                                       {"XTENSION", "IMAGE"},
+                                                       {"PCOUNT", "0"},
+                                                       {"TFIELDS", "1"},
+                                                       {"TTYPE1", "COMPRESSED_DATA"},
+                                                       {"ZIMAGE", "T"},
+                                                       {"PTYPE1", "x"},
+                                                       {"GAIN", "2"},
+                                                       {"COMMENT", "a comment"},
+                                                       {"SIMPLE", "F"},
+                                                       {"naxis", "4"},
+                                                       {"END", "x"}}}),
+                         [](const auto& info) { return info.param.Name; });
 
 } // namespace
 } // namespace halvorn

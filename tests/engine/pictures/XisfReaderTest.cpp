@@ -15,7 +15,9 @@
 #include <lz4.h>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
+#include <zlib.h>
 #include <zstd.h>
 
 namespace halvorn {
@@ -420,6 +422,36 @@ TEST_P(XisfRefusedFiles, FailWithTheirMessage) {
 
 INSTANTIATE_TEST_SUITE_P(XisfReader, XisfRefusedFiles, ::testing::ValuesIn(RefusedCases()),
                          [](const auto& info) { return info.param.Name; });
+
+// A block that compresses thousands of times over grows its output many times before it is whole; a block short of
+// its declared size is damaged whatever the codec.
+TEST(XisfReader, DecompressesHighlyCompressedBlocksWhole) {
+    std::string plain(3'000'000, '\0');
+    for (std::size_t i = 0; i < plain.size(); i += 4096) {
+        plain[i] = static_cast<char>(i / 4096);
+    }
+    std::string zlib(compressBound(static_cast<uLong>(plain.size())), '\0');
+    uLongf zlibSize = zlib.size();
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(zlib.data()), &zlibSize, reinterpret_cast<const Bytef*>(plain.data()),
+                        static_cast<uLong>(plain.size()), 9),
+              Z_OK);
+    zlib.resize(zlibSize);
+    const std::vector<std::tuple<std::string, std::string, std::string>> codecs = {
+        {"zlib", zlib, "Truncated zlib data in XISF file"},
+        {"zstd", Compressed("zstd", plain), "Corrupt zstd data in XISF file"},
+        {"lz4", Compressed("lz4", plain), "Corrupt LZ4 data in XISF file"}};
+    for (const auto& [codec, packed, shortMessage] : codecs) {
+        const auto source = std::as_bytes(std::span(packed.data(), packed.size()));
+        const auto size = static_cast<std::int64_t>(plain.size());
+        const XisfBytes bytes = XisfBlock::Decompress(codec, source, size);
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), std::as_bytes(std::span(plain)).begin(),
+                               std::as_bytes(std::span(plain)).end()))
+            << codec;
+        EXPECT_THAT([&] { XisfBlock::Decompress(codec, source, size + 1); },
+                    ThrowsMessage<InvalidDataException>(StrEq(shortMessage)))
+            << codec;
+    }
+}
 
 TEST(XisfReader, UnshufflesItemsOfAnySize) {
     const std::string shuffled = "ACEGBDFHx"; // four 2-byte items (or three 3-byte ones), then the rest

@@ -446,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadBuild{"FallingFields", OneStar, With([](Builder::Options& o) {
                                    o.FovDegs = {2, 1};
                                }),
-                               "Band field sizes must rise from above 0 to at most 180 degrees, not 2, 1"},
+                               "Band field sizes must rise from 1 arcsecond to at most 180 degrees, not 2, 1"},
                       BadBuild{"TwoNeighbours", OneStar, With([](Builder::Options& o) { o.Neighbours = 2; }),
                                "A pattern star takes 3 to 12 neighbours, not 2"}),
     [](const auto& info) { return info.param.Name; });
