@@ -1,7 +1,9 @@
 // The one catalogue and the one set of constellation figures of the process, read from the tables compiled into
-// the engine. Kept apart from the builders so that code built from other tables (the tests) never needs them.
+// the engine, and the annotations built from them. Kept apart from the builders, so that code given other tables
+// (the tests) never links the embedded ones.
 #include "catalog/ConstellationCatalog.h"
 #include "catalog/EmbeddedTables.h"
+#include "catalog/SkyAnnotations.h"
 #include "catalog/SkyCatalog.h"
 
 #include <exception>
@@ -50,6 +52,14 @@ const std::vector<ConstellationFigure>& ConstellationCatalog::Shared() {
     static const auto built =
         BuiltOnce<std::vector<ConstellationFigure>>::Run([] { return Load(EmbeddedCatalogTables()); });
     return built.Get();
+}
+
+SkyAnnotations SkyAnnotations::Build(const PlateSolution& solution, const SkyCatalog* catalog,
+                                     std::span<const PixelPoint> detected) {
+    if (!CanAnnotate(solution)) {
+        return Empty();
+    }
+    return Build(solution, catalog ? *catalog : SkyCatalog::Shared(), ConstellationCatalog::Shared(), detected);
 }
 
 } // namespace halvorn

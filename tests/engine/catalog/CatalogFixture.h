@@ -61,7 +61,8 @@ inline std::map<std::string, std::string> FixtureTableTexts() {
                                "Sh2-155,HII,344.0,62.6,50,30,,Cave,Cave Nebula West\n"
                                "Mel 22,OCl,56.75,24.12,110,,,Seven Sisters,M45\n"
                                "Sh2-142,HII,338.0,58.0,60,40,30,Wizard,\n"
-                               "Sh2-185,HII,14.0,60.9,200,,,Ghost of Cassiopeia,\n";
+                               "Sh2-185,HII,14.0,60.9,200,,,Ghost of Cassiopeia,\n"
+                               "Sh2-170,HII,0.5,60.0,15,,,Little Rosette,\n";
     tables["NamedStars.csv"] = "id,alpha,delta,magnitude,Spectral type,HD,HIP,Common name\n"
                                "1,279.23,38.78,0.03,A0V,172167,91262,Vega\n"
                                "2,310.36,45.28,1.25,A2Ia,197345,102098,Deneb\n"
