@@ -23,5 +23,10 @@ int RunHistogram(Arguments args);
 int RunStarDbBuild(Arguments args);
 int RunStarDbCheck(Arguments args);
 int RunSolve(Arguments args);
+int RunCatalogInfo(Arguments args);
+int RunResolve(Arguments args);
+int RunCheckTarget(Arguments args);
+int RunCandidates(Arguments args);
+int RunAnnotate(Arguments args);
 
 } // namespace halvorn::hvtool

@@ -32,6 +32,11 @@ constexpr Command CommandTable[] = {
     {"stardb-build", "stardb-build --stars CATALOGUE.csv --out FILE.vddb [--format 1|2]", RunStarDbBuild},
     {"stardb-check", "stardb-check FILE", RunStarDbCheck},
     {"solve", "solve FILE [--db DB.vddb] [--from-pixels]", RunSolve},
+    {"catalog-info", "catalog-info", RunCatalogInfo},
+    {"resolve", "resolve NAME... [--find]", RunResolve},
+    {"check-target", "check-target NAME RA DEC FOVW FOVH", RunCheckTarget},
+    {"candidates", "candidates RA DEC FOVW FOVH [--count N]", RunCandidates},
+    {"annotate", "annotate FILE [--stars] [--visible] [--png OUT.png] [--width N]", RunAnnotate},
 };
 
 void PrintUsage() {
