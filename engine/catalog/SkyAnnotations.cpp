@@ -35,11 +35,6 @@ bool IsMessier(const std::string& designation) {
     return designation.size() <= 4 && designation.starts_with('M');
 }
 
-double AngleBetween(const V3& a, const V3& b) {
-    const V3 cross = V3::Cross(a, b);
-    return std::atan2(std::sqrt(V3::Dot(cross, cross)), V3::Dot(a, b));
-}
-
 // The number of outline points for an object this many pixels across: one per about four pixels of its
 // circumference, 32 to 2048. A size that is not finite takes the bound it tends to, never an undefined conversion.
 int OutlinePoints(double sizePx) {
@@ -80,16 +75,18 @@ std::vector<DsoMark> ObjectMarks(const SkyCatalog& catalog, const Wcs& wcs, cons
     const double width = solution.SensorWidth;
     const double height = solution.SensorHeight;
     const double shortArcmin = std::min(solution.FovWidthDeg, solution.FovHeightDeg) * 60;
+    // The sky-circle test as a dot product: an angle above the radius is a cosine below its cosine.
+    const double nearestCosine = searchRadiusRad >= std::numbers::pi ? -2 : std::cos(searchRadiusRad);
     std::vector<DsoMark> marks;
-    for (const auto& object : catalog.Objects()) {
-        if (std::isnan(object.RaDeg) || std::isnan(object.DecDeg)) {
+    const auto& objects = catalog.Objects();
+    const auto& directions = catalog.Directions();
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const DeepSkyObject& object = objects[i];
+        if (std::isnan(object.RaDeg) || std::isnan(object.DecDeg) || V3::Dot(centre, directions[i]) < nearestCosine) {
             continue;
         }
         const double ra = object.RaDeg * RadiansPerDegree;
         const double dec = object.DecDeg * RadiansPerDegree;
-        if (AngleBetween(centre, V3::FromRaDec(ra, dec)) > searchRadiusRad) {
-            continue;
-        }
         const auto pixel = wcs.SkyToPixel(ra, dec);
         if (!pixel) {
             continue;

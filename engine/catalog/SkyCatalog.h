@@ -31,6 +31,8 @@ public:
 
     const std::vector<DeepSkyObject>& Objects() const { return m_objects; }
     const std::vector<NamedStar>& NamedStars() const { return m_namedStars; }
+    // Each object's direction, in the order of Objects (NaN components without a numeric position).
+    const std::vector<V3>& Directions() const { return m_directions; }
     // How many normalised names the index holds.
     size_t NameCount() const { return m_nameIndex.size(); }
 
