@@ -1,5 +1,6 @@
 #include "catalog/CatalogFields.h"
 
+#include "catalog/CatalogText.h"
 #include "common/AsciiCase.h"
 #include "common/InvariantNumber.h"
 
@@ -16,29 +17,13 @@ namespace halvorn {
 
 namespace {
 
+using Chars = CatalogText;
+
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 // Absent seconds of a sexagesimal table value: the middle of the minute the table rounds to.
 constexpr double MissingSeconds = 30;
 constexpr std::string_view UnicodeMinus = "\xE2\x88\x92";
 constexpr std::string_view DegreeSign = "\xC2\xB0";
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 // A forward reader over a text, for the small patterns of the table fields.
 struct Cursor {
@@ -47,7 +32,7 @@ struct Cursor {
 
     bool Done() const { return At >= Text.size(); }
     void SkipSpace() {
-        while (!Done() && IsSpace(Text[At])) {
+        while (!Done() && Chars::IsSpace(Text[At])) {
             ++At;
         }
     }
@@ -61,7 +46,7 @@ struct Cursor {
     // A run of digits, or an empty text when none starts here.
     std::string_view Digits() {
         const size_t from = At;
-        while (!Done() && IsDigit(Text[At])) {
+        while (!Done() && Chars::IsDigit(Text[At])) {
             ++At;
         }
         return Text.substr(from, At - from);
@@ -72,7 +57,7 @@ struct Cursor {
         if (Digits().empty()) {
             return std::nullopt;
         }
-        if (!Done() && Text[At] == '.' && At + 1 < Text.size() && IsDigit(Text[At + 1])) {
+        if (!Done() && Text[At] == '.' && At + 1 < Text.size() && Chars::IsDigit(Text[At + 1])) {
             ++At;
             Digits();
         }
@@ -194,7 +179,7 @@ double CatalogFields::Num(std::string_view text) {
 }
 
 std::optional<std::string> CatalogFields::Clean(std::string_view text) {
-    const std::string_view trimmed = Trim(text);
+    const std::string_view trimmed = Chars::Trim(text);
     if (trimmed.empty()) {
         return std::nullopt;
     }
@@ -202,7 +187,7 @@ std::optional<std::string> CatalogFields::Clean(std::string_view text) {
 }
 
 std::string CatalogFields::Designation(std::string_view text) {
-    const std::string_view trimmed = Trim(text);
+    const std::string_view trimmed = Chars::Trim(text);
     for (const std::string_view word : {std::string_view("NGC"), std::string_view("IC")}) {
         if (trimmed.size() < word.size() || !EqualsIgnoringCase(trimmed.substr(0, word.size()), word)) {
             continue;
@@ -293,7 +278,7 @@ std::string CatalogFields::Normalise(std::string_view text) {
         }
         if (*code < 0x80) {
             const char c = static_cast<char>(*code);
-            if (IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            if (Chars::IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
                 result += AsciiLower(c);
             }
         } else if (classes != static_cast<locale_t>(nullptr) && iswalnum_l(static_cast<wint_t>(*code), classes)) {

@@ -1,5 +1,6 @@
 #include "catalog/ObjectKinds.h"
 
+#include "catalog/CatalogText.h"
 #include "common/AsciiCase.h"
 
 #include <array>
@@ -8,17 +9,6 @@
 namespace halvorn {
 
 namespace {
-
-std::string_view Trim(std::string_view text) {
-    const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (!text.empty() && isSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 constexpr std::array<std::pair<std::string_view, ObjectFamily>, 15> FamilyCodes{{
     {"G", ObjectFamily::Galaxy},
@@ -80,7 +70,7 @@ std::string ToString(ObjectFamily family) {
 }
 
 ObjectFamily ObjectKinds::FamilyOf(const std::optional<std::string>& type) {
-    const std::string_view trimmed = type ? Trim(*type) : std::string_view();
+    const std::string_view trimmed = type ? CatalogText::Trim(*type) : std::string_view();
     if (trimmed.empty()) {
         return ObjectFamily::Other;
     }
@@ -107,7 +97,7 @@ ObjectFamily ObjectKinds::FamilyOf(const std::optional<std::string>& type) {
 }
 
 std::string ObjectKinds::NameOf(const std::optional<std::string>& type) {
-    const std::string_view trimmed = type ? Trim(*type) : std::string_view();
+    const std::string_view trimmed = type ? CatalogText::Trim(*type) : std::string_view();
     if (trimmed.empty()) {
         return "Object";
     }

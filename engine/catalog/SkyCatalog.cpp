@@ -1,6 +1,7 @@
 #include "catalog/SkyCatalog.h"
 
 #include "catalog/CatalogFields.h"
+#include "catalog/CatalogText.h"
 #include "catalog/TargetName.h"
 #include "common/NanOrder.h"
 
@@ -17,10 +18,6 @@ constexpr double RadiansPerDegree = std::numbers::pi / 180;
 constexpr double ArcminPerRadian = 180 * 60 / std::numbers::pi;
 // Semi-axes below this many arcminutes count as this size, so point-like objects still have an outline.
 constexpr double SmallestSemiAxisArcmin = 0.3;
-
-bool IsBlank(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
-}
 
 // A designation bonus: the well-known catalogues first, the dark and faint-nebula catalogues last.
 double Prior(const std::string& designation) {
@@ -83,7 +80,7 @@ std::optional<DeepSkyObject> SkyCatalog::Find(std::string_view name) const {
 }
 
 std::optional<DeepSkyObject> SkyCatalog::ResolveName(std::string_view name) const {
-    if (IsBlank(name)) {
+    if (CatalogText::IsBlank(name)) {
         return std::nullopt;
     }
     for (const auto& variant : TargetName::Variants(name)) {
@@ -152,7 +149,7 @@ TargetCheck SkyCatalog::CheckTarget(std::string_view name, double raDeg, double 
                                     double fovHeightDeg) const {
     constexpr int SuggestionCount = 3;
     auto suggestions = Candidates(raDeg, decDeg, fovWidthDeg, fovHeightDeg, SuggestionCount);
-    if (IsBlank(name)) {
+    if (CatalogText::IsBlank(name)) {
         return {.Kind = TargetCheckKind::NoName, .Named = std::nullopt, .Suggestions = std::move(suggestions)};
     }
     auto named = ResolveName(name);

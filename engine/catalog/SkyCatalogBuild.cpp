@@ -4,6 +4,7 @@
 #include "catalog/SkyCatalog.h"
 
 #include "catalog/CatalogFields.h"
+#include "catalog/CatalogText.h"
 #include "common/AsciiCase.h"
 
 #include <algorithm>
@@ -51,14 +52,6 @@ std::vector<std::string> SplitAliases(std::string_view text) {
     }
 }
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool IsSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 // The first "NGC" or "IC" (any case) followed by at most one white space and digits, as written.
 std::optional<std::string> FirstNgcOrIc(std::string_view text) {
     for (size_t at = 0; at < text.size(); ++at) {
@@ -67,11 +60,11 @@ std::optional<std::string> FirstNgcOrIc(std::string_view text) {
                 continue;
             }
             size_t digits = at + word.size();
-            if (digits < text.size() && IsSpace(text[digits]) && digits + 1 < text.size() && IsDigit(text[digits + 1])) {
+            if (digits < text.size() && CatalogText::IsSpace(text[digits]) && digits + 1 < text.size() && CatalogText::IsDigit(text[digits + 1])) {
                 ++digits;
             }
             size_t end = digits;
-            while (end < text.size() && IsDigit(text[end])) {
+            while (end < text.size() && CatalogText::IsDigit(text[end])) {
                 ++end;
             }
             if (end > digits) {
@@ -90,11 +83,11 @@ std::optional<std::string> SharplessNumber(std::string_view text) {
             continue;
         }
         size_t from = at + Word.size();
-        while (from < text.size() && IsSpace(text[from])) {
+        while (from < text.size() && CatalogText::IsSpace(text[from])) {
             ++from;
         }
         size_t end = from;
-        while (end < text.size() && IsDigit(text[end])) {
+        while (end < text.size() && CatalogText::IsDigit(text[end])) {
             ++end;
         }
         if (end > from) {
@@ -108,7 +101,7 @@ std::optional<std::string> SharplessNumber(std::string_view text) {
 // "The Perseus Double Cluster (NGC 869 and NGC 884)"; without parentheses the whole name is the reference.
 std::pair<std::optional<std::string>, std::string> SplitCaldwellName(std::string_view name) {
     std::string_view trimmedEnd = name;
-    while (!trimmedEnd.empty() && IsSpace(trimmedEnd.back())) {
+    while (!trimmedEnd.empty() && CatalogText::IsSpace(trimmedEnd.back())) {
         trimmedEnd.remove_suffix(1);
     }
     const size_t open = trimmedEnd.find('(');

@@ -1,5 +1,6 @@
 #include "catalog/TargetName.h"
 
+#include "catalog/CatalogText.h"
 #include "common/AsciiCase.h"
 
 #include <array>
@@ -9,15 +10,11 @@ namespace halvorn {
 
 namespace {
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // A word character of a regular expression's \b: letters, digits and "_"; every byte of a multi-byte UTF-8
 // character counts as part of a word, as the letters of other scripts do.
 bool IsWordChar(char c) {
     const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x80 || IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    return byte >= 0x80 || CatalogText::IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
 bool StartsWithIgnoringCase(std::string_view text, size_t at, std::string_view word) {
@@ -25,7 +22,7 @@ bool StartsWithIgnoringCase(std::string_view text, size_t at, std::string_view w
 }
 
 size_t DigitsFrom(std::string_view text, size_t at) {
-    while (at < text.size() && IsDigit(text[at])) {
+    while (at < text.size() && CatalogText::IsDigit(text[at])) {
         ++at;
     }
     return at;
@@ -71,16 +68,12 @@ std::string_view TrimPanelPunctuation(std::string_view text) {
     return text;
 }
 
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 // The text without a closing type word and the white space before it; the text itself when it has none.
 std::string WithoutTypeWord(std::string_view text) {
     for (const std::string_view word : {"nebula", "galaxy", "cluster"}) {
         if (text.size() >= word.size() && EqualsIgnoringCase(text.substr(text.size() - word.size()), word)) {
             std::string_view rest = text.substr(0, text.size() - word.size());
-            while (!rest.empty() && IsSpace(rest.back())) {
+            while (!rest.empty() && CatalogText::IsSpace(rest.back())) {
                 rest.remove_suffix(1);
             }
             return std::string(rest);
@@ -127,7 +120,7 @@ std::optional<std::string> TargetName::Respelled(std::string_view normalised) {
             return std::string(catalogued) + std::string(normalised.substr(written.size()));
         }
     }
-    if (normalised.size() > 1 && normalised[0] == 'b' && IsDigit(normalised[1])) {
+    if (normalised.size() > 1 && normalised[0] == 'b' && CatalogText::IsDigit(normalised[1])) {
         return "barnard" + std::string(normalised.substr(1));
     }
     return std::nullopt;

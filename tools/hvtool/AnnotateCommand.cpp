@@ -1,10 +1,10 @@
 #include "CatalogJson.h"
 #include "Commands.h"
 #include "PngFile.h"
+#include "ViewerDisplay.h"
 
 #include "catalog/DsoVisibility.h"
 #include "catalog/SkyAnnotations.h"
-#include "common/InvariantNumber.h"
 #include "display/Preview.h"
 #include "measure/StarDetector.h"
 #include "pictures/FitsReader.h"
@@ -30,11 +30,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr std::string_view Usage = "usage: hvtool annotate FILE [--stars] [--visible] [--png OUT.png] [--width N]";
-constexpr int DefaultDisplayWidth = 1600;
-// The main viewer's automatic stretch and its luminance grid for the visibility test.
-constexpr double AutoTarget = 0.1;
-constexpr double AutoBlackSigma = -2.8;
-constexpr double AutoWhite = 1.0;
+// The main viewer's luminance grid for the visibility test.
 constexpr int LuminanceCells = 2048;
 constexpr double StarMarkRadius = 4;
 constexpr double CompassLength = 60;
@@ -61,12 +57,7 @@ AnnotateArguments ParseArguments(Arguments args) {
             }
             parsed.Png = args[++i];
         } else if (args[i] == "--width") {
-            const auto width = i + 1 < args.size() ? ParseInvariantInt(args[i + 1]) : std::nullopt;
-            if (!width || *width < 1) {
-                throw std::invalid_argument("--width needs a whole number of pixels, at least 1");
-            }
-            parsed.Width = *width;
-            ++i;
+            parsed.Width = ParseDisplayWidth(args, i);
         } else if (args[i].starts_with("--")) {
             throw std::invalid_argument(fmt::format("unknown option {}; {}", args[i], Usage));
         } else {

@@ -1,7 +1,7 @@
 #include "Commands.h"
 #include "PngFile.h"
+#include "ViewerDisplay.h"
 
-#include "common/InvariantNumber.h"
 #include "display/HistogramSource.h"
 #include "display/Preview.h"
 #include "display/PreviewColour.h"
@@ -26,11 +26,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The main viewer's automatic stretch: sky at 10 % grey, black point 2.8 sigmas below it, white at the maximum.
-constexpr int DefaultDisplayWidth = 1600;
-constexpr double AutoTarget = 0.1;
-constexpr double AutoBlackSigma = -2.8;
-constexpr double AutoWhite = 1.0;
 // The thumbnails' ellipticity limit; only matters for sticks, which this command does not draw.
 constexpr double EllipLimit = 0.15;
 
@@ -63,12 +58,7 @@ PreviewArguments ParsePreviewArguments(Arguments args) {
         if (args[i] == "--stars") {
             parsed.Stars = true;
         } else if (args[i] == "--width") {
-            const auto width = i + 1 < args.size() ? ParseInvariantInt(args[i + 1]) : std::nullopt;
-            if (!width || *width < 1) {
-                throw std::invalid_argument("--width needs a whole number of pixels, at least 1");
-            }
-            parsed.Width = *width;
-            ++i;
+            parsed.Width = ParseDisplayWidth(args, i);
         } else if (args[i].starts_with("--")) {
             throw std::invalid_argument(fmt::format("unknown option {}; {}", args[i], PreviewUsage));
         } else {
