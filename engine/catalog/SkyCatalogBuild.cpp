@@ -8,6 +8,7 @@
 #include "common/AsciiCase.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -52,49 +53,51 @@ std::vector<std::string> SplitAliases(std::string_view text) {
     }
 }
 
-// The first "NGC" or "IC" (any case) followed by at most one white space and digits, as written.
-std::optional<std::string> FirstNgcOrIc(std::string_view text) {
+// A catalogue word followed by a number in a text: where the match starts, and the number's digits.
+struct NumberedWord {
+    size_t Start = 0;
+    std::string_view Digits;
+};
+
+// The first of the words (any case) followed by at most maxSpaces white space characters and digits.
+std::optional<NumberedWord> FindNumberedWord(std::string_view text, std::initializer_list<std::string_view> words,
+                                             size_t maxSpaces) {
     for (size_t at = 0; at < text.size(); ++at) {
-        for (const std::string_view word : {"NGC", "IC"}) {
+        for (const std::string_view word : words) {
             if (text.size() - at < word.size() || !EqualsIgnoringCase(text.substr(at, word.size()), word)) {
                 continue;
             }
-            size_t digits = at + word.size();
-            if (digits < text.size() && CatalogText::IsSpace(text[digits]) && digits + 1 < text.size() && CatalogText::IsDigit(text[digits + 1])) {
-                ++digits;
+            size_t from = at + word.size();
+            for (size_t spaces = 0; spaces < maxSpaces && from < text.size() && CatalogText::IsSpace(text[from]);
+                 ++spaces) {
+                ++from;
             }
-            size_t end = digits;
+            size_t end = from;
             while (end < text.size() && CatalogText::IsDigit(text[end])) {
                 ++end;
             }
-            if (end > digits) {
-                return std::string(text.substr(at, end - at));
+            if (end > from) {
+                return NumberedWord{.Start = at, .Digits = text.substr(from, end - from)};
             }
         }
     }
     return std::nullopt;
 }
 
-// The digits after the first "Sharpless" (any case) and optional white space.
-std::optional<std::string> SharplessNumber(std::string_view text) {
-    constexpr std::string_view Word = "Sharpless";
-    for (size_t at = 0; at + Word.size() <= text.size(); ++at) {
-        if (!EqualsIgnoringCase(text.substr(at, Word.size()), Word)) {
-            continue;
-        }
-        size_t from = at + Word.size();
-        while (from < text.size() && CatalogText::IsSpace(text[from])) {
-            ++from;
-        }
-        size_t end = from;
-        while (end < text.size() && CatalogText::IsDigit(text[end])) {
-            ++end;
-        }
-        if (end > from) {
-            return std::string(text.substr(from, end - from));
-        }
+// The first NGC or IC designation of a text, as written ("NGC 869", "ic1805").
+std::optional<std::string> FirstNgcOrIc(std::string_view text) {
+    const auto found = FindNumberedWord(text, {"NGC", "IC"}, 1);
+    if (!found) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const size_t end = static_cast<size_t>(found->Digits.data() - text.data()) + found->Digits.size();
+    return std::string(text.substr(found->Start, end - found->Start));
+}
+
+// The number of the first Sharpless designation of a text ("Sharpless 155" gives 155).
+std::optional<std::string> SharplessNumber(std::string_view text) {
+    const auto found = FindNumberedWord(text, {"Sharpless"}, std::string_view::npos);
+    return found ? std::optional<std::string>(found->Digits) : std::nullopt;
 }
 
 // A Caldwell name split into its common name and the catalogue reference in closing parentheses, as in
