@@ -1,9 +1,9 @@
 // The deep-sky catalogue: its build from the embedded tables, the target candidates of one frame (the solving
 // service runs this once per solved frame) and the annotations of a solved picture.
+#include "catalog/ConstellationCatalog.h"
 #include "catalog/EmbeddedTables.h"
 #include "catalog/SkyAnnotations.h"
 #include "catalog/SkyCatalog.h"
-#include "catalog/ConstellationCatalog.h"
 #include "sky/PlateSolution.h"
 
 #include <benchmark/benchmark.h>

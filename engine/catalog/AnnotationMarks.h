@@ -14,13 +14,13 @@ namespace halvorn {
 
 // A catalogue object in the picture, with its projected outline.
 struct DsoMark {
-    std::string Label;                     // the designation, or the designation, one space and the common name
-    std::optional<std::string> Detail;     // the catalogue's type
-    double X = 0;                          // centre, pixels
+    std::string Label;                 // the designation, or the designation, one space and the common name
+    std::optional<std::string> Detail; // the catalogue's type
+    double X = 0;                      // centre, pixels
     double Y = 0;
-    double SizePx = 0;                     // major axis, pixels
-    std::vector<PixelPoint> Outline;       // the projected ellipse
-    double Rank = 0;                       // display priority, higher first
+    double SizePx = 0;               // major axis, pixels
+    std::vector<PixelPoint> Outline; // the projected ellipse
+    double Rank = 0;                 // display priority, higher first
     std::optional<double> Magnitude;
     double MajorArcmin = 0;                // the major axis used: 1 when the catalogue gives none
     std::optional<std::string> CommonName; // absent when empty

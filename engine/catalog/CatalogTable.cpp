@@ -31,8 +31,7 @@ const std::string& CatalogTable::Row::operator[](std::string_view column) const 
     const auto& columns = m_table.m_columns;
     const auto found = std::find(columns.begin(), columns.end(), column);
     if (found == columns.end()) {
-        throw std::out_of_range(
-            fmt::format("The catalogue table {} has no column \"{}\"", m_table.m_fileName, column));
+        throw std::out_of_range(fmt::format("The catalogue table {} has no column \"{}\"", m_table.m_fileName, column));
     }
     const auto index = static_cast<size_t>(found - columns.begin());
     return index < m_fields.size() ? m_fields[index] : Empty;

@@ -85,8 +85,8 @@ struct ProjectedLine {
     double TotalLength = 0;   // radians
 };
 
-ProjectedLine ProjectLine(const std::vector<FigurePoint>& line, const Wcs& wcs, int width, int height,
-                          const V3& centre, double radiusRad, double degreesPerPixel) {
+ProjectedLine ProjectLine(const std::vector<FigurePoint>& line, const Wcs& wcs, int width, int height, const V3& centre,
+                          double radiusRad, double degreesPerPixel) {
     ProjectedLine projected;
     auto& entries = projected.Entries;
     for (size_t k = 0; k + 1 < line.size(); ++k) {
@@ -102,7 +102,8 @@ ProjectedLine ProjectLine(const std::vector<FigurePoint>& line, const Wcs& wcs, 
         const bool sharesVertex = k > 0 && !entries.empty() && entries.back().has_value();
         const size_t firstPair = sharesVertex ? entries.size() - 1 : entries.size();
         for (int step = sharesVertex ? 1 : 0; step <= steps; ++step) {
-            entries.push_back(Project(wcs, ConstellationCatalog::Slerp(a, b, angle, static_cast<double>(step) / steps)));
+            entries.push_back(
+                Project(wcs, ConstellationCatalog::Slerp(a, b, angle, static_cast<double>(step) / steps)));
         }
         for (size_t j = firstPair; j + 1 < entries.size(); ++j) {
             if (entries[j] && entries[j + 1] && ConstellationCatalog::InsideFrame(*entries[j], width, height) &&

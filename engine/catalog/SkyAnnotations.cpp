@@ -152,8 +152,10 @@ CompassVectors CompassAt(const Wcs& wcs, int width, int height) {
     const double cx = (width - 1) / 2.0;
     const double cy = (height - 1) / 2.0;
     const SkyPoint centre = wcs.PixelToSky(cx, cy);
-    const auto north = wcs.SkyToPixel(centre.Ra, std::min(centre.Dec + CompassStepRad, std::numbers::pi / 2 - PoleGuardRad));
-    const auto east = wcs.SkyToPixel(centre.Ra + CompassStepRad / std::max(PoleGuardRad, std::cos(centre.Dec)), centre.Dec);
+    const auto north =
+        wcs.SkyToPixel(centre.Ra, std::min(centre.Dec + CompassStepRad, std::numbers::pi / 2 - PoleGuardRad));
+    const auto east =
+        wcs.SkyToPixel(centre.Ra + CompassStepRad / std::max(PoleGuardRad, std::cos(centre.Dec)), centre.Dec);
     if (!north || !east) {
         return {};
     }

@@ -167,7 +167,8 @@ bool SkyCatalog::InFrame(const DeepSkyObject& object, double raDeg, double decDe
     const double dx = (std::fmod(object.RaDeg - raDeg + 540, 360.0) - 180) * std::cos(decDeg * RadiansPerDegree);
     const double dy = object.DecDeg - decDeg;
     const double radiusDeg = std::isnan(object.MajorArcmin) ? 0 : object.MajorArcmin / 120;
-    return std::sqrt(dx * dx + dy * dy) <= radiusDeg + 0.5 * std::sqrt(fovWidthDeg * fovWidthDeg + fovHeightDeg * fovHeightDeg);
+    return std::sqrt(dx * dx + dy * dy) <=
+           radiusDeg + 0.5 * std::sqrt(fovWidthDeg * fovWidthDeg + fovHeightDeg * fovHeightDeg);
 }
 
 std::string SkyCatalog::Normalise(std::string_view text) {

@@ -8,8 +8,8 @@
 #include "common/AsciiCase.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -170,12 +170,13 @@ DeepSkyObject FromNgcRow(const CatalogTable::Row& row, std::string designation, 
     const double major = Fields::Num(row["diameter"]);
     const double axisRatio = Fields::Num(row["axisRatio"]);
     const double minor = axisRatio >= 1 ? major / axisRatio : major;
-    return Make(std::move(designation), Fields::Clean(row["Common name"]), std::move(aliases), Fields::Num(row["alpha"]),
-                Fields::Num(row["delta"]), major, minor, Fields::Num(row["posAngle"]), Fields::Num(row["magnitude"]),
-                std::move(type));
+    return Make(std::move(designation), Fields::Clean(row["Common name"]), std::move(aliases),
+                Fields::Num(row["alpha"]), Fields::Num(row["delta"]), major, minor, Fields::Num(row["posAngle"]),
+                Fields::Num(row["magnitude"]), std::move(type));
 }
 
-void AddNgcIc(Builder& builder, const CatalogTables& tables, const std::unordered_map<std::string, std::string>& types) {
+void AddNgcIc(Builder& builder, const CatalogTables& tables,
+              const std::unordered_map<std::string, std::string>& types) {
     CatalogTable::Open(tables, "NGC-IC.csv").ForEachRow([&](const CatalogTable::Row& row) {
         const std::string ngc = Fields::Designation(row["id"]);
         const auto messier = Fields::Clean(row["Messier"]);
@@ -201,7 +202,8 @@ void AddMessier(Builder& builder, const CatalogTables& tables,
         if (ngc) {
             aliases.push_back(*ngc);
         }
-        builder.Add(FromNgcRow(row, std::move(designation), std::move(aliases), ngc ? TypeOf(types, *ngc) : std::nullopt));
+        builder.Add(
+            FromNgcRow(row, std::move(designation), std::move(aliases), ngc ? TypeOf(types, *ngc) : std::nullopt));
     });
 }
 
@@ -301,7 +303,8 @@ std::vector<NamedStar> LoadNamedStars(const CatalogTables& tables) {
         if (!name || std::isnan(ra) || std::isnan(dec)) {
             return;
         }
-        stars.push_back({.Name = std::move(*name), .RaDeg = ra, .DecDeg = dec, .Magnitude = Fields::Num(row["magnitude"])});
+        stars.push_back(
+            {.Name = std::move(*name), .RaDeg = ra, .DecDeg = dec, .Magnitude = Fields::Num(row["magnitude"])});
     });
     const auto sortKey = [](const NamedStar& star) {
         return std::isnan(star.Magnitude) ? UnknownStarMagnitude : star.Magnitude;

@@ -44,7 +44,8 @@ SkyBox BorderBox(const Wcs& wcs, const PlateSolution& solution) {
         for (const auto& [x, y] : {std::pair{t * w, 0.0}, {t * w, h}, {0.0, t * h}, {w, t * h}}) {
             const SkyPoint sky = wcs.PixelToSky(x, y);
             const double dec = sky.Dec / RadiansPerDegree;
-            const double ra = std::fmod(std::fmod(sky.Ra / RadiansPerDegree - solution.RaDeg + 540, 360.0) + 360, 360.0) - 180;
+            const double ra =
+                std::fmod(std::fmod(sky.Ra / RadiansPerDegree - solution.RaDeg + 540, 360.0) + 360, 360.0) - 180;
             box.MinDec = std::min(box.MinDec, dec);
             box.MaxDec = std::max(box.MaxDec, dec);
             box.MinRa = std::min(box.MinRa, ra);
@@ -61,8 +62,8 @@ void AddRuns(std::vector<GridLine>& lines, const Wcs& wcs, int width, int height
     const auto flush = [&] {
         if (run.size() >= 2) {
             const PixelPoint& labelAt = run.back().X < run.front().X ? run.back() : run.front();
-            lines.push_back({.Points = run, .Label = label, .IsRightAscension = isRa, .LabelX = labelAt.X,
-                             .LabelY = labelAt.Y});
+            lines.push_back(
+                {.Points = run, .Label = label, .IsRightAscension = isRa, .LabelX = labelAt.X, .LabelY = labelAt.Y});
         }
         run.clear();
     };

@@ -12,8 +12,8 @@ bool TargetCandidate::operator==(const TargetCandidate& other) const {
 }
 
 std::string TargetCandidate::ToString() const {
-    return fmt::format("TargetCandidate(Object={}, SeparationArcmin={}, CentreInside={}, Score={})",
-                       Object.Designation, SeparationArcmin, CentreInside, Score);
+    return fmt::format("TargetCandidate(Object={}, SeparationArcmin={}, CentreInside={}, Score={})", Object.Designation,
+                       SeparationArcmin, CentreInside, Score);
 }
 
 std::string ToString(TargetCheckKind kind) {

@@ -40,10 +40,19 @@ std::string WriteField(const std::filesystem::path& path, bool solved) {
     FitsImage image = MakeSyntheticFrame(settings).Image;
     if (solved) {
         constexpr double Scale = 20.0 / 3600 * Degree;
-        const PlateSolution solution{.RaDeg = 83.82, .DecDeg = -5.39, .PixelScaleArcsec = 20, .RotationDeg = 0,
-                                     .FovWidthDeg = 600 * 20.0 / 3600, .FovHeightDeg = 400 * 20.0 / 3600,
-                                     .Matched = 0, .SensorWidth = 600, .SensorHeight = 400, .CdXX = -Scale,
-                                     .CdXY = 0, .CdYX = 0, .CdYY = Scale};
+        const PlateSolution solution{.RaDeg = 83.82,
+                                     .DecDeg = -5.39,
+                                     .PixelScaleArcsec = 20,
+                                     .RotationDeg = 0,
+                                     .FovWidthDeg = 600 * 20.0 / 3600,
+                                     .FovHeightDeg = 400 * 20.0 / 3600,
+                                     .Matched = 0,
+                                     .SensorWidth = 600,
+                                     .SensorHeight = 400,
+                                     .CdXX = -Scale,
+                                     .CdXY = 0,
+                                     .CdYX = 0,
+                                     .CdYY = Scale};
         for (const auto& [keyword, value] : solution.ToFitsWcsCards(1)) {
             image.Header[keyword] = value;
         }

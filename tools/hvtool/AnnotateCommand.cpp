@@ -103,7 +103,8 @@ public:
 
     void Circle(const PixelPoint& centre, double radiusPx, std::array<std::uint8_t, 3> bgr) {
         const auto [x, y] = ToPreview(centre);
-        Preview::DrawCircle(m_preview.Pixels, m_preview.Width, m_preview.Height, x, y, radiusPx, bgr[0], bgr[1], bgr[2]);
+        Preview::DrawCircle(m_preview.Pixels, m_preview.Width, m_preview.Height, x, y, radiusPx, bgr[0], bgr[1],
+                            bgr[2]);
     }
 
     // A picture pixel (rows from the bottom) as a preview position (rows from the top).
@@ -145,8 +146,7 @@ void DrawOverlay(PreviewImage& preview, const SkyAnnotations& annotations) {
     const CompassVectors& compass = annotations.Compass;
     painter.Line(centre, {.X = centre.X + compass.NorthX * length, .Y = centre.Y + compass.NorthY * length},
                  {0, 0, 255});
-    painter.Line(centre, {.X = centre.X + compass.EastX * length, .Y = centre.Y + compass.EastY * length},
-                 {0, 255, 0});
+    painter.Line(centre, {.X = centre.X + compass.EastX * length, .Y = centre.Y + compass.EastY * length}, {0, 255, 0});
 }
 
 } // namespace
@@ -171,11 +171,11 @@ int RunAnnotate(Arguments args) {
             Preview::Render(frame, {}, parsed.Width, 0, AutoTarget, AutoBlackSigma, false, false, curve);
         if (parsed.Visible) {
             const PreviewLuminance luminance = DsoVisibility::Luminance(preview, LuminanceCells);
-            const double scale = annotations.SensorWidth > 0 && preview.Width > 0
-                                     ? static_cast<double>(preview.Width) / annotations.SensorWidth / luminance.Reduction
-                                     : 0;
-            result["Visible"] =
-                DsoVisibility::Visible(luminance, annotations.Objects, annotations.SensorHeight, scale);
+            const double scale =
+                annotations.SensorWidth > 0 && preview.Width > 0
+                    ? static_cast<double>(preview.Width) / annotations.SensorWidth / luminance.Reduction
+                    : 0;
+            result["Visible"] = DsoVisibility::Visible(luminance, annotations.Objects, annotations.SensorHeight, scale);
         }
         if (parsed.Png) {
             DrawOverlay(preview, annotations);

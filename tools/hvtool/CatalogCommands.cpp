@@ -88,12 +88,9 @@ int RunCatalogInfo(Arguments args) {
     for (const auto& [prefix, count] : byPrefix) {
         prefixes[prefix] = count;
     }
-    const Json result{{"Objects", catalog.Objects().size()},
-                      {"ObjectsByPrefix", prefixes},
-                      {"NamedStars", catalog.NamedStars().size()},
-                      {"NameIndexKeys", catalog.NameCount()},
-                      {"ConstellationFigures", figures.size()},
-                      {"ConstellationPoints", points}};
+    const Json result{{"Objects", catalog.Objects().size()},       {"ObjectsByPrefix", prefixes},
+                      {"NamedStars", catalog.NamedStars().size()}, {"NameIndexKeys", catalog.NameCount()},
+                      {"ConstellationFigures", figures.size()},    {"ConstellationPoints", points}};
     fmt::print("{}\n", result.dump(2));
     return 0;
 }

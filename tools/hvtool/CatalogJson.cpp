@@ -112,8 +112,8 @@ Json AnnotationsJson(const SkyAnnotations& annotations) {
     }
     Json stars = Json::array();
     for (const auto& star : annotations.Stars) {
-        stars.push_back({{"Name", star.Name}, {"X", Number(star.X)}, {"Y", Number(star.Y)},
-                         {"Magnitude", Number(star.Magnitude)}});
+        stars.push_back(
+            {{"Name", star.Name}, {"X", Number(star.X)}, {"Y", Number(star.Y)}, {"Magnitude", Number(star.Magnitude)}});
     }
     Json grid = Json::array();
     for (const auto& line : annotations.Grid) {
@@ -136,8 +136,11 @@ Json AnnotationsJson(const SkyAnnotations& annotations) {
             {"GridStepDeg", Number(annotations.GridStepDeg)},
             {"Constellations", constellations},
             {"Detected", Points(annotations.Detected)},
-            {"Compass", {{"NorthX", Number(compass.NorthX)}, {"NorthY", Number(compass.NorthY)},
-                         {"EastX", Number(compass.EastX)}, {"EastY", Number(compass.EastY)}}},
+            {"Compass",
+             {{"NorthX", Number(compass.NorthX)},
+              {"NorthY", Number(compass.NorthY)},
+              {"EastX", Number(compass.EastX)},
+              {"EastY", Number(compass.EastY)}}},
             {"Projection", ProjectionJson(annotations.Projection)}};
 }
 

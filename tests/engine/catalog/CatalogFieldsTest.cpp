@@ -64,9 +64,17 @@ TEST(CatalogFields, DmsReadsSignedDegreesWithEitherMinus) {
 
 TEST(CatalogFields, DesignationWritesNgcIcAndMessierOneWay) {
     const std::pair<std::string, std::string> cases[] = {
-        {"ngc0224", "NGC 224"}, {"NGC224", "NGC 224"}, {" IC 0063 ", "IC 63"}, {"NGC 0000", "NGC 0"},
-        {"ngc5194A", "NGC 5194A"}, {"m 031", "M31"}, {"M31", "M31"}, {"M31 core", "M31 core"},
-        {"Mel 22", "Mel 22"}, {"NGC", "NGC"}, {"", ""},
+        {"ngc0224", "NGC 224"},
+        {"NGC224", "NGC 224"},
+        {" IC 0063 ", "IC 63"},
+        {"NGC 0000", "NGC 0"},
+        {"ngc5194A", "NGC 5194A"},
+        {"m 031", "M31"},
+        {"M31", "M31"},
+        {"M31 core", "M31 core"},
+        {"Mel 22", "Mel 22"},
+        {"NGC", "NGC"},
+        {"", ""},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(CatalogFields::Designation(text), expected) << text;
@@ -102,7 +110,8 @@ TEST(CatalogTable, SplitCsvDropsQuotesAndKeepsQuotedCommas) {
 TEST(CatalogTable, RowsSkipEmptyLinesAndPadShortOnes) {
     const CatalogTable table("t.csv", "id,name,size\r\n1,one,10\r\n\r\n2,two\n");
     std::vector<std::string> seen;
-    table.ForEachRow([&](const CatalogTable::Row& row) { seen.push_back(row["id"] + ":" + row["name"] + ":" + row["size"]); });
+    table.ForEachRow(
+        [&](const CatalogTable::Row& row) { seen.push_back(row["id"] + ":" + row["name"] + ":" + row["size"]); });
     EXPECT_THAT(seen, ElementsAre("1:one:10", "2:two:"));
 }
 

@@ -28,7 +28,8 @@ struct Picture {
         : Size(size), Model({{{-Arcmin, 0}, {0, Arcmin}}}, 180 * Degree, 0, (size - 1) / 2.0, (size - 1) / 2.0) {}
 
     std::vector<ConstellationMark> Marks(std::vector<std::vector<FigurePoint>> lines) const {
-        const std::vector<ConstellationFigure> figures{{.Abbreviation = "Tst", .Name = "Test", .Lines = std::move(lines)}};
+        const std::vector<ConstellationFigure> figures{
+            {.Abbreviation = "Tst", .Name = "Test", .Lines = std::move(lines)}};
         const double radius = 1.2 * std::sqrt(2.0) * Size / 2 * Arcmin;
         return ConstellationCatalog::InFrame(figures, Model, Size, Size, V3::FromRaDec(180 * Degree, 0), radius,
                                              1.0 / 60);

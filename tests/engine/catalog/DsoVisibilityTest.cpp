@@ -80,8 +80,9 @@ TEST(DsoVisibility, MarksStandOutWhenBrighterOrDarkerThanTheirRing) {
 
 TEST(DsoVisibility, MarksThatCannotBeTestedStayVisible) {
     const PreviewLuminance flat = FlatWithDisc(50, 50);
-    const std::vector<DsoMark> marks{Mark(-5, 50, 20),  Mark(50, 120, 20), Mark(NaN, 50, 20),
-                                     Mark(50, 50, NaN), Mark(1e300, 50, 20), Mark(50, -std::numeric_limits<double>::infinity(), 20)};
+    const std::vector<DsoMark> marks{Mark(-5, 50, 20),    Mark(50, 120, 20),
+                                     Mark(NaN, 50, 20),   Mark(50, 50, NaN),
+                                     Mark(1e300, 50, 20), Mark(50, -std::numeric_limits<double>::infinity(), 20)};
     EXPECT_THAT(DsoVisibility::Visible(flat, marks, 100, 1), ElementsAre(true, true, true, true, true, true));
     // Too few ring cells in a tiny grid.
     EXPECT_THAT(DsoVisibility::Visible(FlatWithDisc(50, 50, 3, 3), {{Mark(1, 1, 2)}}, 3, 1), ElementsAre(true));

@@ -38,9 +38,9 @@ TEST(ObjectKinds, FamilyOfReadsCodesThenWords) {
 
 TEST(ObjectKinds, NameOfSpellsOutCodesAndPassesWordsThrough) {
     const std::pair<std::optional<std::string>, std::string> cases[] = {
-        {" OCl ", "Open cluster"}, {"ocl", "ocl"},          {"*Ass", "Stellar association"},
+        {" OCl ", "Open cluster"},           {"ocl", "ocl"},        {"*Ass", "Stellar association"},
         {"Cl+N", "Cluster with nebulosity"}, {"**", "Double star"}, {"Other", "Other object"},
-        {" Open cluster ", "Open cluster"}, {"", "Object"},  {std::nullopt, "Object"},
+        {" Open cluster ", "Open cluster"},  {"", "Object"},        {std::nullopt, "Object"},
     };
     for (const auto& [type, name] : cases) {
         EXPECT_EQ(ObjectKinds::NameOf(type), name) << type.value_or("(none)");

@@ -58,9 +58,18 @@ TEST(SharedCatalogs, HoldTheWellKnownObjectsStarsAndFigures) {
 
 TEST(SharedCatalogs, AnnotateASolvedFieldAndLeaveAnUnsolvedOneEmpty) {
     constexpr double Scale = 20.0 / 3600 * std::numbers::pi / 180;
-    const PlateSolution solution{.RaDeg = 83.82, .DecDeg = -5.39, .PixelScaleArcsec = 20, .RotationDeg = 0,
-                                 .FovWidthDeg = 3000 * 20.0 / 3600, .FovHeightDeg = 2000 * 20.0 / 3600, .Matched = 0,
-                                 .SensorWidth = 3000, .SensorHeight = 2000, .CdXX = -Scale, .CdXY = 0, .CdYX = 0,
+    const PlateSolution solution{.RaDeg = 83.82,
+                                 .DecDeg = -5.39,
+                                 .PixelScaleArcsec = 20,
+                                 .RotationDeg = 0,
+                                 .FovWidthDeg = 3000 * 20.0 / 3600,
+                                 .FovHeightDeg = 2000 * 20.0 / 3600,
+                                 .Matched = 0,
+                                 .SensorWidth = 3000,
+                                 .SensorHeight = 2000,
+                                 .CdXX = -Scale,
+                                 .CdXY = 0,
+                                 .CdYX = 0,
                                  .CdYY = Scale};
     const SkyAnnotations annotations = SkyAnnotations::Build(solution);
     EXPECT_TRUE(std::any_of(annotations.Objects.begin(), annotations.Objects.end(),

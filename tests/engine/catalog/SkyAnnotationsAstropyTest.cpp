@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 #include <numbers>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -54,8 +54,14 @@ PlateSolution Solved(double raDeg, double decDeg, double scaleArcsec, double rot
 
 std::vector<SolutionCase> Cases() {
     return {
-        {"turned", Solved(312.5, 44.5, 6, 30, false, 4000, 3000), {"NGC 7000 North America Nebula", "IC 5070 Pelican Nebula"}, {"Deneb"}},
-        {"mirrored", Solved(312.5, 44.5, 6, 120, true, 4000, 3000), {"NGC 7000 North America Nebula", "IC 5070 Pelican Nebula"}, {"Deneb"}},
+        {"turned",
+         Solved(312.5, 44.5, 6, 30, false, 4000, 3000),
+         {"NGC 7000 North America Nebula", "IC 5070 Pelican Nebula"},
+         {"Deneb"}},
+        {"mirrored",
+         Solved(312.5, 44.5, 6, 120, true, 4000, 3000),
+         {"NGC 7000 North America Nebula", "IC 5070 Pelican Nebula"},
+         {"Deneb"}},
         {"near the pole", Solved(11, 87, 10, 200, false, 2000, 2000), {"C1 NGC 188"}, {}, false},
         {"across 0h", Solved(359.2, 59.5, 12, 10, false, 2400, 1600), {"Sh2-170 Little Rosette"}, {}},
     };
@@ -116,7 +122,8 @@ print(json.dumps(out))
 
 const DeepSkyObject& ObjectOfLabel(const SkyCatalog& catalog, const std::string& label) {
     for (const auto& object : catalog.Objects()) {
-        if (label == object.Designation || (object.CommonName && label == object.Designation + " " + *object.CommonName)) {
+        if (label == object.Designation ||
+            (object.CommonName && label == object.Designation + " " + *object.CommonName)) {
             return object;
         }
     }
@@ -144,11 +151,13 @@ TEST(SkyAnnotations, MarksAgreeWithAstropyForTurnedMirroredPolarAndWrappedFields
             const double major = mark.MajorArcmin;
             const double minor = std::isnan(object.MinorArcmin) ? major : object.MinorArcmin;
             const double pa = std::isnan(object.PositionAngleDeg) ? 0 : object.PositionAngleDeg;
-            outlines.push_back(nlohmann::json::array({object.RaDeg, object.DecDeg, major, minor, pa, mark.Outline.size() - 1}));
+            outlines.push_back(
+                nlohmann::json::array({object.RaDeg, object.DecDeg, major, minor, pa, mark.Outline.size() - 1}));
         }
         for (const auto& star : annotations.Stars) {
             const auto& stars = catalog.NamedStars();
-            const auto found = std::find_if(stars.begin(), stars.end(), [&](const NamedStar& s) { return s.Name == star.Name; });
+            const auto found =
+                std::find_if(stars.begin(), stars.end(), [&](const NamedStar& s) { return s.Name == star.Name; });
             points.push_back({found->RaDeg, found->DecDeg});
         }
         nlohmann::json vertices = nlohmann::json::array();
@@ -168,15 +177,16 @@ TEST(SkyAnnotations, MarksAgreeWithAstropyForTurnedMirroredPolarAndWrappedFields
             grid.push_back(pixels);
         }
         const Wcs& wcs = *annotations.Projection;
-        input.push_back({{"crpix", {wcs.RefX() + 1, wcs.RefY() + 1}},
-                         {"crval", {wcs.RefRa() / Degree, wcs.RefDec() / Degree}},
-                         {"cd", {{wcs.Cd()[0][0] / Degree, wcs.Cd()[0][1] / Degree},
-                                 {wcs.Cd()[1][0] / Degree, wcs.Cd()[1][1] / Degree}}},
-                         {"points", points},
-                         {"outlines", outlines},
-                         {"vertices", vertices},
-                         {"grid", grid},
-                         {"centre", {(c.Solution.SensorWidth - 1) / 2.0, (c.Solution.SensorHeight - 1) / 2.0}}});
+        input.push_back(
+            {{"crpix", {wcs.RefX() + 1, wcs.RefY() + 1}},
+             {"crval", {wcs.RefRa() / Degree, wcs.RefDec() / Degree}},
+             {"cd",
+              {{wcs.Cd()[0][0] / Degree, wcs.Cd()[0][1] / Degree}, {wcs.Cd()[1][0] / Degree, wcs.Cd()[1][1] / Degree}}},
+             {"points", points},
+             {"outlines", outlines},
+             {"vertices", vertices},
+             {"grid", grid},
+             {"centre", {(c.Solution.SensorWidth - 1) / 2.0, (c.Solution.SensorHeight - 1) / 2.0}}});
         built.push_back(annotations);
     }
 
@@ -204,8 +214,10 @@ TEST(SkyAnnotations, MarksAgreeWithAstropyForTurnedMirroredPolarAndWrappedFields
             const auto& outline = expected["outlines"][m];
             ASSERT_EQ(mark.Outline.size(), outline.size()) << name << " " << mark.Label;
             for (size_t k = 0; k < mark.Outline.size(); ++k) {
-                EXPECT_NEAR(mark.Outline[k].X, outline[k][0].get<double>(), 1e-5) << name << " " << mark.Label << " " << k;
-                EXPECT_NEAR(mark.Outline[k].Y, outline[k][1].get<double>(), 1e-5) << name << " " << mark.Label << " " << k;
+                EXPECT_NEAR(mark.Outline[k].X, outline[k][0].get<double>(), 1e-5)
+                    << name << " " << mark.Label << " " << k;
+                EXPECT_NEAR(mark.Outline[k].Y, outline[k][1].get<double>(), 1e-5)
+                    << name << " " << mark.Label << " " << k;
             }
         }
         for (const auto& star : annotations.Stars) {
@@ -223,10 +235,12 @@ TEST(SkyAnnotations, MarksAgreeWithAstropyForTurnedMirroredPolarAndWrappedFields
         for (const auto& mark : annotations.Constellations) {
             for (const auto& star : mark.Stars) {
                 const auto& projected = expected["vertices"];
-                EXPECT_TRUE(std::any_of(projected.begin(), projected.end(), [&](const nlohmann::json& p) {
-                    return std::abs(p[0].get<double>() - star.X) < TolerancePx &&
-                           std::abs(p[1].get<double>() - star.Y) < TolerancePx;
-                })) << name << " " << mark.Name << " star " << star.ToString();
+                EXPECT_TRUE(std::any_of(projected.begin(), projected.end(),
+                                        [&](const nlohmann::json& p) {
+                                            return std::abs(p[0].get<double>() - star.X) < TolerancePx &&
+                                                   std::abs(p[1].get<double>() - star.Y) < TolerancePx;
+                                        }))
+                    << name << " " << mark.Name << " star " << star.ToString();
             }
         }
 
@@ -243,7 +257,8 @@ TEST(SkyAnnotations, MarksAgreeWithAstropyForTurnedMirroredPolarAndWrappedFields
                 EXPECT_NEAR(line.IsRightAscension ? RaDifferenceDeg(value, first) : value - first, 0, 1e-7)
                     << name << " " << line.Label;
             }
-            const auto& labelAt = line.Points.back().X < line.Points.front().X ? line.Points.back() : line.Points.front();
+            const auto& labelAt =
+                line.Points.back().X < line.Points.front().X ? line.Points.back() : line.Points.front();
             EXPECT_EQ(line.LabelX, labelAt.X);
             EXPECT_EQ(line.LabelY, labelAt.Y);
         }

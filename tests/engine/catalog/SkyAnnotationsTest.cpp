@@ -89,11 +89,11 @@ TEST(SkyAnnotations, SolutionsWithoutAUsableSkyModelGiveTheEmptyAnnotations) {
 }
 
 TEST(SkyAnnotations, FieldSizeSetsGridStepAndMagnitudeLimits) {
-    const std::vector<NamedStar> stars{{"Bright enough", 100, 10, 5.9}, {"Mid", 100, 10, 8.9},
-                                       {"Too faint", 100, 10, 9.1},     {"Unknown", 100, 10, NaN}};
-    const SkyCatalog catalog({Object("NGC 1", 100, 10, 1, 14.9), Object("NGC 2", 100.01, 10, 1, 15.1),
-                              Object("NGC 3", 100.02, 10, 5, 12.1)},
-                             stars);
+    const std::vector<NamedStar> stars{
+        {"Bright enough", 100, 10, 5.9}, {"Mid", 100, 10, 8.9}, {"Too faint", 100, 10, 9.1}, {"Unknown", 100, 10, NaN}};
+    const SkyCatalog catalog(
+        {Object("NGC 1", 100, 10, 1, 14.9), Object("NGC 2", 100.01, 10, 1, 15.1), Object("NGC 3", 100.02, 10, 5, 12.1)},
+        stars);
     // A 1-degree diagonal: a 10' grid, objects to magnitude 15, named stars to 9.
     const double side = 1 / std::sqrt(2.0) * 3600;
     const SkyAnnotations oneDegree = SkyAnnotations::Build(NorthUp(100, 10, 1, int(side), int(side)), catalog, {}, {});
@@ -106,7 +106,8 @@ TEST(SkyAnnotations, FieldSizeSetsGridStepAndMagnitudeLimits) {
     EXPECT_THAT(names, ElementsAre("Bright enough", "Mid", "Unknown"));
 
     // A 10-degree diagonal: a 2-degree grid, objects to 12, named stars to 6.
-    const SkyAnnotations tenDegrees = SkyAnnotations::Build(NorthUp(100, 10, 10, int(side), int(side)), catalog, {}, {});
+    const SkyAnnotations tenDegrees =
+        SkyAnnotations::Build(NorthUp(100, 10, 10, int(side), int(side)), catalog, {}, {});
     EXPECT_DOUBLE_EQ(tenDegrees.GridStepDeg, 2);
     EXPECT_TRUE(Labels(tenDegrees).empty());
     names.clear();
@@ -123,23 +124,24 @@ TEST(SkyAnnotations, FieldSizeSetsGridStepAndMagnitudeLimits) {
 
 TEST(SkyAnnotations, ObjectsAreChosenBySizePlaceAndFame) {
     // 1000 x 1000 pixels at 6"/px: 100' across, the picture spans RA 100 +- 0.83 degrees at Dec 0.
-    const SkyCatalog catalog({
-                                 // Centred outside, larger than 3/4 of the picture: not marked.
-                                 Object("NGC 10", 101.2, 0, 90, 8),
-                                 // Centred outside, smaller, its outline reaching in: marked.
-                                 Object("NGC 11", 101.0, 0, 30, 8),
-                                 // Fainter than the limit: only the named and the Messier object are marked.
-                                 Object("NGC 12", 100, 0.1, 5, 16),
-                                 Object("NGC 13", 100, 0.2, 5, 16, "Faint Friend"),
-                                 Object("M99", 100, 0.3, 5, 16),
-                                 // Smaller than 3 pixels (0.25'), even with a name.
-                                 Object("M98", 100, -0.1, 0.25, 5, "Tiny"),
-                                 // No magnitude: kept only when at least 3% of the shorter side (3').
-                                 Object("LBN 1", 100, -0.2, 2),
-                                 Object("LBN 2", 100, -0.3, 4),
-                                 Object("NGC 14", NaN, 0, 5, 5),
-                             },
-                             {});
+    const SkyCatalog catalog(
+        {
+            // Centred outside, larger than 3/4 of the picture: not marked.
+            Object("NGC 10", 101.2, 0, 90, 8),
+            // Centred outside, smaller, its outline reaching in: marked.
+            Object("NGC 11", 101.0, 0, 30, 8),
+            // Fainter than the limit: only the named and the Messier object are marked.
+            Object("NGC 12", 100, 0.1, 5, 16),
+            Object("NGC 13", 100, 0.2, 5, 16, "Faint Friend"),
+            Object("M99", 100, 0.3, 5, 16),
+            // Smaller than 3 pixels (0.25'), even with a name.
+            Object("M98", 100, -0.1, 0.25, 5, "Tiny"),
+            // No magnitude: kept only when at least 3% of the shorter side (3').
+            Object("LBN 1", 100, -0.2, 2),
+            Object("LBN 2", 100, -0.3, 4),
+            Object("NGC 14", NaN, 0, 5, 5),
+        },
+        {});
     const SkyAnnotations annotations = SkyAnnotations::Build(NorthUp(100, 0, 6, 1000, 1000), catalog, {}, {});
     EXPECT_THAT(Labels(annotations), ElementsAre("M99", "NGC 11", "NGC 13 Faint Friend", "LBN 2"));
     const DsoMark& m99 = annotations.Objects[0];
@@ -155,7 +157,8 @@ TEST(SkyAnnotations, ObjectsAreChosenBySizePlaceAndFame) {
 TEST(SkyAnnotations, AtMostFortyObjectsBestRankFirst) {
     std::vector<DeepSkyObject> objects;
     for (int i = 0; i < 50; ++i) {
-        objects.push_back(Object("NGC " + std::to_string(100 + i), 100 + (i % 10) * 0.05, (i / 10) * 0.05, 5, 14 - i * 0.1));
+        objects.push_back(
+            Object("NGC " + std::to_string(100 + i), 100 + (i % 10) * 0.05, (i / 10) * 0.05, 5, 14 - i * 0.1));
     }
     const SkyAnnotations annotations =
         SkyAnnotations::Build(NorthUp(100.2, 0.1, 6, 1000, 1000), SkyCatalog(objects, {}), {}, {});
@@ -181,26 +184,28 @@ TEST(SkyAnnotations, DetectedStarsAreCarriedAndTheCompassPointsNorthAndEast) {
 }
 
 TEST(SkyAnnotations, NearThePoleOnlyDeclinationLinesAreDrawn) {
-    const SkyAnnotations annotations = SkyAnnotations::Build(NorthUp(0, 88, 20, 1500, 1000), SkyCatalog({}, {}), {}, {});
+    const SkyAnnotations annotations =
+        SkyAnnotations::Build(NorthUp(0, 88, 20, 1500, 1000), SkyCatalog({}, {}), {}, {});
     ASSERT_FALSE(annotations.Grid.empty());
     for (const auto& line : annotations.Grid) {
         EXPECT_FALSE(line.IsRightAscension) << line.Label;
         EXPECT_GE(line.Points.size(), 2u);
     }
     const SkyAnnotations equator = SkyAnnotations::Build(NorthUp(0, 0, 20, 1500, 1000), SkyCatalog({}, {}), {}, {});
-    EXPECT_TRUE(std::any_of(equator.Grid.begin(), equator.Grid.end(), [](const GridLine& l) { return l.IsRightAscension; }));
+    EXPECT_TRUE(
+        std::any_of(equator.Grid.begin(), equator.Grid.end(), [](const GridLine& l) { return l.IsRightAscension; }));
     EXPECT_LE(equator.Grid.size(), 64u);
 }
 
 TEST(SkyGrid, LabelsRoundMinutesAndCarryIntoDegreesAndHours) {
-    const std::pair<double, std::string> declinations[] = {
-        {45.5, "+45°30′"}, {-5, "-05°"}, {0.25, "+00°15′"}, {-0.5, "-00°30′"}, {59.99999, "+60°"}, {0, "+00°"},
-        {-89.5, "-89°30′"}};
+    const std::pair<double, std::string> declinations[] = {{45.5, "+45°30′"}, {-5, "-05°"},       {0.25, "+00°15′"},
+                                                           {-0.5, "-00°30′"}, {59.99999, "+60°"}, {0, "+00°"},
+                                                           {-89.5, "-89°30′"}};
     for (const auto& [value, label] : declinations) {
         EXPECT_EQ(SkyGrid::DecLabel(value), label) << value;
     }
-    const std::pair<double, std::string> rightAscensions[] = {
-        {187.5, "12h30m"}, {-15, "23h"}, {7.5, "0h30m"}, {359.99, "0h"}, {0, "0h"}, {375, "1h"}};
+    const std::pair<double, std::string> rightAscensions[] = {{187.5, "12h30m"}, {-15, "23h"}, {7.5, "0h30m"},
+                                                              {359.99, "0h"},    {0, "0h"},    {375, "1h"}};
     for (const auto& [value, label] : rightAscensions) {
         EXPECT_EQ(SkyGrid::RaLabel(value), label) << value;
     }

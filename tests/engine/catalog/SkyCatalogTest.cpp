@@ -165,20 +165,21 @@ TEST_P(SkyCatalogNames, ResolveToTheirObject) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SkyCatalogNames,
-    ::testing::Values(NameCase{"M 31", "M31"}, NameCase{"m31", "M31"}, NameCase{"M-31", "M31"},
-                      NameCase{"NGC224", "M31"}, NameCase{"M031", ""}, NameCase{"Sharpless 155", "C2"},
-                      NameCase{"sh 2-155", "C2"}, NameCase{"B33", "Barnard 33"}, NameCase{"Barnard 33", "Barnard 33"},
-                      NameCase{"IC1805 2x2", "IC 1805"}, NameCase{"NGC 7000 panel 2", "NGC 7000"},
-                      NameCase{"NGC 7000 - Pnl 3", "NGC 7000"}, NameCase{"NGC7000_Pnl_3", ""}, NameCase{"NGC 7000 Mosaic", "NGC 7000"},
-                      NameCase{"IC 1805 v2", "IC 1805"}, NameCase{"Pelican", "IC 5070"},
-                      NameCase{"Crescent", "NGC 6888"}, NameCase{"Crescent Nebula", "NGC 6888"},
-                      NameCase{"Wizard Nebula", "Sh2-142"}, NameCase{"Wizard", "Sh2-142"},
-                      NameCase{"C14", "C14"}, NameCase{"Caldwell 14", ""}, NameCase{"", ""}, NameCase{"  \t", ""},
-                      NameCase{"Unknown thing", ""}, NameCase{std::string(300, 'x'), ""},
-                      NameCase{"\xff\xfe M31 \xc3", "M31"}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Cases, SkyCatalogNames,
+                         ::testing::Values(NameCase{"M 31", "M31"}, NameCase{"m31", "M31"}, NameCase{"M-31", "M31"},
+                                           NameCase{"NGC224", "M31"}, NameCase{"M031", ""},
+                                           NameCase{"Sharpless 155", "C2"}, NameCase{"sh 2-155", "C2"},
+                                           NameCase{"B33", "Barnard 33"}, NameCase{"Barnard 33", "Barnard 33"},
+                                           NameCase{"IC1805 2x2", "IC 1805"}, NameCase{"NGC 7000 panel 2", "NGC 7000"},
+                                           NameCase{"NGC 7000 - Pnl 3", "NGC 7000"}, NameCase{"NGC7000_Pnl_3", ""},
+                                           NameCase{"NGC 7000 Mosaic", "NGC 7000"}, NameCase{"IC 1805 v2", "IC 1805"},
+                                           NameCase{"Pelican", "IC 5070"}, NameCase{"Crescent", "NGC 6888"},
+                                           NameCase{"Crescent Nebula", "NGC 6888"},
+                                           NameCase{"Wizard Nebula", "Sh2-142"}, NameCase{"Wizard", "Sh2-142"},
+                                           NameCase{"C14", "C14"}, NameCase{"Caldwell 14", ""}, NameCase{"", ""},
+                                           NameCase{"  \t", ""}, NameCase{"Unknown thing", ""},
+                                           NameCase{std::string(300, 'x'), ""}, NameCase{"\xff\xfe M31 \xc3", "M31"}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(SkyCatalog, FindRespellsOnlyAfterAMiss) {
     EXPECT_EQ(Fixture().Find("Sh2-185")->Designation, "IC 63");
@@ -258,8 +259,8 @@ TEST(SkyCatalog, InFrameCountsTheObjectRadiusAndWrapsRightAscension) {
     DeepSkyObject object;
     object.RaDeg = 359.5;
     object.MajorArcmin = 60;
-    EXPECT_TRUE(SkyCatalog::InFrame(object, 0.5, 0, 1.2, 1.2));   // 1 degree away; 0.5 + 0.85 reach
-    EXPECT_FALSE(SkyCatalog::InFrame(object, 1.0, 0, 1.2, 1.2));  // 1.5 degrees away
+    EXPECT_TRUE(SkyCatalog::InFrame(object, 0.5, 0, 1.2, 1.2));  // 1 degree away; 0.5 + 0.85 reach
+    EXPECT_FALSE(SkyCatalog::InFrame(object, 1.0, 0, 1.2, 1.2)); // 1.5 degrees away
     DeepSkyObject unsized;
     unsized.RaDeg = 10;
     unsized.DecDeg = 60;
