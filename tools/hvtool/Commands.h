@@ -24,5 +24,10 @@ int RunStarDbBuild(Arguments args);
 int RunStarDbCheck(Arguments args);
 int RunSolve(Arguments args);
 int RunFrames(Arguments args);
+int RunCatalogInfo(Arguments args);
+int RunResolve(Arguments args);
+int RunCheckTarget(Arguments args);
+int RunCandidates(Arguments args);
+int RunAnnotate(Arguments args);
 
 } // namespace halvorn::hvtool

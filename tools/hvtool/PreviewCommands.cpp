@@ -1,13 +1,12 @@
 #include "Commands.h"
+#include "PngFile.h"
+#include "ViewerDisplay.h"
 
-#include "common/InvariantNumber.h"
 #include "display/HistogramSource.h"
 #include "display/Preview.h"
 #include "display/PreviewColour.h"
 #include "measure/StarDetector.h"
 #include "pictures/FitsReader.h"
-
-#include <png.h>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -19,7 +18,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace halvorn::hvtool {
@@ -28,11 +26,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The main viewer's automatic stretch: sky at 10 % grey, black point 2.8 sigmas below it, white at the maximum.
-constexpr int DefaultDisplayWidth = 1600;
-constexpr double AutoTarget = 0.1;
-constexpr double AutoBlackSigma = -2.8;
-constexpr double AutoWhite = 1.0;
 // The thumbnails' ellipticity limit; only matters for sticks, which this command does not draw.
 constexpr double EllipLimit = 0.15;
 
@@ -65,12 +58,7 @@ PreviewArguments ParsePreviewArguments(Arguments args) {
         if (args[i] == "--stars") {
             parsed.Stars = true;
         } else if (args[i] == "--width") {
-            const auto width = i + 1 < args.size() ? ParseInvariantInt(args[i + 1]) : std::nullopt;
-            if (!width || *width < 1) {
-                throw std::invalid_argument("--width needs a whole number of pixels, at least 1");
-            }
-            parsed.Width = *width;
-            ++i;
+            parsed.Width = ParseDisplayWidth(args, i);
         } else if (args[i].starts_with("--")) {
             throw std::invalid_argument(fmt::format("unknown option {}; {}", args[i], PreviewUsage));
         } else {
@@ -95,43 +83,6 @@ std::vector<Star> DetectStars(const FitsImage& frame) {
         }
     }
     return stars;
-}
-
-// Writes the picture as an 8-bit RGB PNG through "<path>.part" and a rename, so that a failed write never leaves a
-// half-written file under the final name.
-void WritePng(const std::filesystem::path& path, const PreviewImage& image) {
-    if (image.Width < 1 || image.Height < 1) {
-        throw std::invalid_argument("The preview is empty: the picture has no whole block of pixels to show.");
-    }
-    std::vector<png_byte> rgb(static_cast<std::size_t>(image.Width) * image.Height * 3);
-    for (std::size_t pixel = 0, count = rgb.size() / 3; pixel < count; ++pixel) {
-        rgb[3 * pixel] = image.Pixels[4 * pixel + 2];
-        rgb[3 * pixel + 1] = image.Pixels[4 * pixel + 1];
-        rgb[3 * pixel + 2] = image.Pixels[4 * pixel];
-    }
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.Width);
-    png.height = static_cast<png_uint_32>(image.Height);
-    png.format = PNG_FORMAT_RGB;
-
-    std::filesystem::path part = path;
-    part += ".part";
-    const std::string partName = part.string();
-    if (png_image_write_to_file(&png, partName.c_str(), 0, rgb.data(), 0, nullptr) == 0) {
-        const std::string reason = png.message;
-        png_image_free(&png);
-        std::error_code ignored;
-        std::filesystem::remove(part, ignored);
-        throw std::runtime_error(fmt::format("Could not write {}: {}", path.string(), reason));
-    }
-    std::error_code error;
-    std::filesystem::rename(part, path, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(part, ignored);
-        throw std::runtime_error(fmt::format("Could not write {}: {}", path.string(), error.message()));
-    }
 }
 
 Json CountsJson(std::span<const int> counts) {

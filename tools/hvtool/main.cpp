@@ -33,6 +33,11 @@ constexpr Command CommandTable[] = {
     {"stardb-check", "stardb-check FILE", RunStarDbCheck},
     {"solve", "solve FILE [--db DB.vddb] [--from-pixels]", RunSolve},
     {"frames", "frames DIR... [--subfolders] [--no-raw]", RunFrames},
+    {"catalog-info", "catalog-info", RunCatalogInfo},
+    {"resolve", "resolve NAME... [--find]", RunResolve},
+    {"check-target", "check-target NAME RA DEC FOVW FOVH", RunCheckTarget},
+    {"candidates", "candidates RA DEC FOVW FOVH [--count N]", RunCandidates},
+    {"annotate", "annotate FILE [--stars] [--visible] [--png OUT.png] [--width N]", RunAnnotate},
 };
 
 void PrintUsage() {
