@@ -12,7 +12,7 @@ const std::optional<std::string>& LibRawNative::Unavailable() {
 }
 
 RawMosaic LibRawNative::Decode(const std::filesystem::path&, bool) {
-    throw NotSupportedException("RAW files need LibRaw: " + *Unavailable() + ".");
+    throw NotSupportedException(LibRawVersion::Message(*Unavailable()));
 }
 
 } // namespace halvorn

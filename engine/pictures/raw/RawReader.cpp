@@ -1,9 +1,14 @@
 #include "pictures/raw/RawReader.h"
 
 #include "common/AsciiCase.h"
+#include "common/ReaderErrors.h"
 
 #include "pictures/FitsReader.h"
+#include "pictures/ReadOnlyFile.h"
 #include "pictures/raw/LibRawNative.h"
+#include "pictures/raw/LibRawVersion.h"
+#include "pictures/raw/RawDecoderProcess.h"
+#include "pictures/raw/RawDecoderProgram.h"
 #include "pictures/raw/RawHeader.h"
 
 #include <algorithm>
@@ -11,18 +16,36 @@
 
 namespace halvorn {
 
+namespace {
+
+// The time a decode is given on top of the base limit: a millisecond for every 10 kB, a second for every 10 MB.
+constexpr std::int64_t BytesPerExtraMillisecond = 10'000;
+
+} // namespace
+
 bool RawReader::IsRaw(const std::filesystem::path& path) {
     const auto extension = ToAsciiLower(path.extension().string());
     return std::find(Extensions.begin(), Extensions.end(), extension) != Extensions.end();
 }
 
-FitsImage RawReader::Load(const std::filesystem::path& path, bool pixels) {
-    auto mosaic = LibRawNative::Decode(path, pixels);
+FitsImage RawReader::Load(const std::filesystem::path& path, bool pixels, const RawReaderOptions& options) {
+    if (const auto& reason = LibRawNative::Unavailable()) {
+        throw NotSupportedException(LibRawVersion::Message(*reason));
+    }
+    // A missing or unreadable file is the file system's error, naming the path, not the decoder's.
+    const auto fileBytes = ReadOnlyFile(path).Size();
+    const auto decoder = options.Decoder.empty() ? RawDecoderProgram::Find() : options.Decoder;
+    const auto timeLimit = options.TimeLimit + std::chrono::milliseconds(fileBytes / BytesPerExtraMillisecond);
+    auto mosaic = RawDecoderProcess::Run(decoder, path, pixels, timeLimit);
+    return FromMosaic(std::move(mosaic), path);
+}
+
+FitsImage RawReader::FromMosaic(RawMosaic mosaic, const std::filesystem::path& path) {
     FitsImage picture;
     picture.Header = RawHeader::Describe(mosaic.Info, path);
     picture.Width = mosaic.Info.Width / 2;
     picture.Height = mosaic.Info.Height / 2;
-    if (pixels) {
+    if (!mosaic.Values.empty()) {
         picture.Data = FitsReader::Bin2x2(mosaic.Values, mosaic.Info.Width, mosaic.Info.Height);
         picture.Raw = std::move(mosaic.Values);
         picture.RawWidth = mosaic.Info.Width;
@@ -30,9 +53,9 @@ FitsImage RawReader::Load(const std::filesystem::path& path, bool pixels) {
     return picture;
 }
 
-std::int64_t RawReader::PeekPixelCount(const std::filesystem::path& path) noexcept {
+std::int64_t RawReader::PeekPixelCount(const std::filesystem::path& path, const RawReaderOptions& options) noexcept {
     try {
-        const auto picture = Load(path, false);
+        const auto picture = Load(path, false, options);
         return std::int64_t{picture.Width} * std::int64_t{picture.Height};
     } catch (const std::exception&) {
         // A peek only plans work: a file that cannot be read counts no pixels, and the read proper reports why.
