@@ -16,6 +16,7 @@ namespace {
 
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
+using namespace std::chrono_literals;
 
 TEST(RawReader, KnowsRawFilesByTheirExtension) {
     for (const char* name : {"a.cr2", "b.CR3", "c.nef", "d.NRW", "e.pef", "f.Dng", "/x/y.z/frame.cr2"}) {
@@ -164,6 +165,134 @@ TEST(RawReader, RefusesFilesLibRawCannotOpen) {
     EXPECT_EQ(RawReader::PeekPixelCount(path), 0);
     EXPECT_THROW(RawReader::Load(folder / "missing.nef", false), std::filesystem::filesystem_error);
     EXPECT_EQ(RawReader::PeekPixelCount(folder / "missing.nef"), 0);
+}
+
+// A DNG as a camera without a known maker writes it: a maker (possibly empty) and a model given as they are, with
+// an RGGB mosaic, or with demosaiced colour (LinearRaw) when `linear` is 1.
+constexpr const char* NamedDngScript = R"PY(
+import sys
+import numpy as np, tifffile
+path, make, model, linear = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4] == '1'
+tags = [(50706, 'B', 4, (1, 4, 0, 0), True), (272, 's', 0, model, True)]
+if make:
+    tags.append((271, 's', 0, make, True))
+if linear:
+    tifffile.imwrite(path, np.zeros((48, 64, 3), '<u2'), photometric=34892, extratags=tags, subfiletype=0)
+else:
+    tags += [(33421, 'H', 2, (2, 2), True), (33422, 'B', 4, (0, 1, 1, 2), True)]
+    tifffile.imwrite(path, np.zeros((48, 64), '<u2'), photometric=32803, extratags=tags, subfiletype=0)
+)PY";
+
+void WriteNamedDng(const std::filesystem::path& path, const std::string& make, const std::string& model, bool linear) {
+    const auto written = halvorn::testing::RunPython(NamedDngScript, {path.string(), make, model, linear ? "1" : "0"});
+    ASSERT_EQ(written.ExitCode, 0) << written.Errors;
+}
+
+// Camera names come from the file: a missing maker leaves no blank in front, and control characters (a form feed
+// here) reach neither the header nor a message.
+TEST(RawReader, NamesTheCameraWithoutBlanksOrControlCharacters) {
+    if (!WithLibRaw()) {
+        GTEST_SKIP() << *LibRawNative::Unavailable();
+    }
+    halvorn::testing::TempDir folder;
+    const auto mosaic = folder / "mosaic.dng";
+    WriteNamedDng(mosaic, "", "Sky\fCam", false);
+    EXPECT_EQ(RawReader::Load(mosaic, false).Header.at("INSTRUME"), "SkyCam");
+    const auto colour = folder / "colour.dng";
+    WriteNamedDng(colour, "", "Sky\fCam 1", true);
+    EXPECT_THAT([&] { RawReader::Load(colour, false); },
+                ThrowsMessage<NotSupportedException>(
+                    StrEq("SkyCam 1: not a Bayer-mosaic RAW (Foveon or monochrome).")));
+}
+
+// The box layout of a Canon CR3 (ISO base media): a file type box naming "crx ", then the movie box.
+std::string Box(const std::string& type, const std::string& payload) {
+    const auto size = static_cast<std::uint32_t>(8 + payload.size());
+    return std::string{static_cast<char>(size >> 24), static_cast<char>(size >> 16), static_cast<char>(size >> 8),
+                       static_cast<char>(size)} +
+           type + payload;
+}
+
+// A box whose size field says 1 (a 64-bit size follows, here zero) over `payloadBytes` bytes.
+std::string BoxSizedOne(const std::string& type, std::size_t payloadBytes) {
+    return std::string("\0\0\0\1", 4) + type + std::string(payloadBytes, '\0');
+}
+
+std::string Cr3(const std::string& movie) {
+    return Box("ftyp", std::string("crx \0\0\0\1crx isom", 16)) + Box("moov", movie);
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// LibRaw reports reading past the end of damaged or cut data as an input/output error, which reads like a disk
+// fault; the reader says what it is.
+TEST(RawReader, CallsADamagedOrCutFileSo) {
+    if (!WithLibRaw()) {
+        GTEST_SKIP() << *LibRawNative::Unavailable();
+    }
+    halvorn::testing::TempDir folder;
+    const auto whole = folder / "whole.dng";
+    const auto written = halvorn::testing::RunPython(DngScript, {whole.string(), "65", "49"});
+    ASSERT_EQ(written.ExitCode, 0) << written.Errors;
+    const auto cutCopy = [&](const std::string& name, std::uintmax_t bytes) {
+        const auto cut = folder / name;
+        std::filesystem::copy_file(whole, cut);
+        std::filesystem::resize_file(cut, bytes);
+        return cut;
+    };
+    const auto cr3 = folder / "free.cr3";
+    WriteBytes(cr3, Cr3(BoxSizedOne("free", 7)));
+    for (const auto& [path, pixels] : {std::pair{cutCopy("in-header.dng", 100), false},
+                                       std::pair{cutCopy("in-pixels.dng", 3000), true}, std::pair{cr3, false}}) {
+        EXPECT_THAT([&] { RawReader::Load(path, pixels); },
+                    ThrowsMessage<InvalidDataException>(StrEq("The RAW file is damaged or cut short.")))
+            << path;
+    }
+}
+
+// LibRaw loops for ever on a CR3 whose handler or free box claims size 1. The decoder is stopped at the time limit
+// and the file fails alone.
+TEST(RawReader, StopsDecodingACr3WithABoxOfSizeOne) {
+    if (!WithLibRaw()) {
+        GTEST_SKIP() << *LibRawNative::Unavailable();
+    }
+    halvorn::testing::TempDir folder;
+    const std::pair<const char*, std::string> files[] = {
+        {"handler.cr3", Cr3(BoxSizedOne("hdlr", 25))},
+        {"free.cr3", Cr3(Box("trak", Box("mdia", BoxSizedOne("free", 25))))},
+    };
+    const RawReaderOptions shortLimit{.Decoder = {}, .TimeLimit = 1s};
+    for (const auto& [name, bytes] : files) {
+        WriteBytes(folder / name, bytes);
+        EXPECT_THAT([&] { RawReader::Load(folder / name, true, shortLimit); },
+                    ThrowsMessage<InvalidDataException>(StrEq("The RAW file could not be decoded in time.")))
+            << name;
+        EXPECT_EQ(RawReader::PeekPixelCount(folder / name, shortLimit), 0) << name;
+    }
+}
+
+// A decoder that dies costs its file, not the program: the reader reports it, a peek counts nothing, and the next
+// file reads as before.
+TEST(RawReader, GoesOnAfterTheDecoderCrashes) {
+    if (!WithLibRaw()) {
+        GTEST_SKIP() << *LibRawNative::Unavailable();
+    }
+    halvorn::testing::TempDir folder;
+    const auto crashing = folder / "crashing-decoder";
+    std::ofstream(crashing) << "#!/bin/sh\nkill -ABRT $$\n";
+    std::filesystem::permissions(crashing, std::filesystem::perms::owner_all);
+    const auto frame = folder / "M31_light_001.dng";
+    const auto written = halvorn::testing::RunPython(DngScript, {frame.string(), "65", "49"});
+    ASSERT_EQ(written.ExitCode, 0) << written.Errors;
+
+    const RawReaderOptions crashes{.Decoder = crashing};
+    EXPECT_THAT([&] { RawReader::Load(frame, true, crashes); },
+                ThrowsMessage<InvalidDataException>(
+                    StrEq("The RAW file could not be decoded: the decoder crashed (Aborted, signal 6).")));
+    EXPECT_EQ(RawReader::PeekPixelCount(frame, crashes), 0);
+    EXPECT_EQ(RawReader::Load(frame, true).RawWidth, 64);
 }
 
 std::filesystem::path RawData(const std::string& name) {
