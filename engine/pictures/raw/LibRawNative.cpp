@@ -6,14 +6,13 @@
 #include "pictures/raw/LibRawVersion.h"
 #include "pictures/raw/RawLayout.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fmt/format.h>
-#include <limits>
 #include <libraw/libraw.h>
+#include <limits>
 #include <memory>
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 namespace halvorn {
 
@@ -111,23 +110,18 @@ void RefuseNonBayer(const libraw_data_t& decoder, const std::string& camera) {
 }
 
 // The kept area, rows turned over so that the first row held is the bottom row of the picture, as FITS stores it.
-FloatBuffer CopyMosaic(const libraw_data_t& decoder, const RawArea& area) {
+RawSamples CopyMosaic(const libraw_data_t& decoder, const RawArea& area) {
     const auto& sizes = decoder.sizes;
     const std::size_t pitch =
         sizes.raw_pitch < 2u * sizes.raw_width ? std::size_t{sizes.raw_width} : std::size_t{sizes.raw_pitch} / 2;
     const auto width = static_cast<std::size_t>(area.Width);
-    FloatBuffer mosaic(width * static_cast<std::size_t>(area.Height));
+    RawSamples mosaic(width * static_cast<std::size_t>(area.Height));
     const std::uint16_t* raw = decoder.rawdata.raw_image;
-    tbb::parallel_for(tbb::blocked_range<int>(0, area.Height), [&](const tbb::blocked_range<int>& rows) {
-        for (int row = rows.begin(); row != rows.end(); ++row) {
-            const auto rawRow = static_cast<std::size_t>(area.Top + area.Height - 1 - row);
-            const std::uint16_t* in = raw + rawRow * pitch + static_cast<std::size_t>(area.Left);
-            float* out = mosaic.data() + static_cast<std::size_t>(row) * width;
-            for (std::size_t x = 0; x < width; ++x) {
-                out[x] = in[x];
-            }
-        }
-    });
+    for (int row = 0; row < area.Height; ++row) {
+        const auto rawRow = static_cast<std::size_t>(area.Top + area.Height - 1 - row);
+        std::copy_n(raw + rawRow * pitch + static_cast<std::size_t>(area.Left), width,
+                    mosaic.data() + static_cast<std::size_t>(row) * width);
+    }
     return mosaic;
 }
 

@@ -3,18 +3,23 @@
 #include "pictures/FloatBuffer.h"
 #include "pictures/raw/RawFrameInfo.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace halvorn {
+
+// Raw sensor numbers as the decoder gives them, left unset when allocated (the writer fills every one).
+using RawSamples = std::vector<std::uint16_t, DefaultInitAllocator<std::uint16_t>>;
 
 // A camera RAW frame as the raw decoder gives it: the metadata and, when pixels were asked for, the undemosaiced
 // mosaic of the kept area as raw sensor numbers (no black subtraction, no scaling), Info.Width values a row, rows
 // stored bottom row first.
 struct RawMosaic {
     RawFrameInfo Info;
-    FloatBuffer Values; // empty when only the metadata was read
+    RawSamples Values; // empty when only the metadata was read
 };
 
 // The binding to the LibRaw library, which decodes camera RAW files. Built with the library or without it; a build

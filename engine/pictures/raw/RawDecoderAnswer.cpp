@@ -20,8 +20,8 @@ namespace halvorn {
 namespace {
 
 // An answer: the magic and format version, its kind, then for a refusal the message text, for a frame the metadata
-// fields in RawFrameInfo's order and the mosaic's sample count and samples. Texts are a 32-bit byte count and the
-// bytes; an optional value is a byte 0 or 1 and the value.
+// fields in RawFrameInfo's order and the mosaic's sample count and 16-bit samples. Texts are a 32-bit byte count and
+// the bytes; an optional value is a byte 0 or 1 and the value.
 constexpr std::array<char, 8> Magic{'H', 'V', 'R', 'A', 'W', 'D', 'E', 'C'};
 constexpr std::uint32_t FormatVersion = 1;
 
@@ -130,10 +130,10 @@ RawFrameInfo TakeInfo(const RawDecoderAnswer::Source& read) {
     info.SensorTemperatureC = Take<float>(read);
     info.BlackLevel = TakeOptional<double>(read);
     info.WhiteLevel = TakeOptional<unsigned>(read);
-    const bool letters = info.Pattern.size() == PatternLetters &&
-                         std::all_of(info.Pattern.begin(), info.Pattern.end(), [](char letter) {
-                             return (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
-                         });
+    const bool letters =
+        info.Pattern.size() == PatternLetters && std::all_of(info.Pattern.begin(), info.Pattern.end(), [](char letter) {
+            return (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+        });
     if (!letters || !IsSide(info.Width) || !IsSide(info.Height) ||
         std::int64_t{info.Width} * info.Height > MostSamples) {
         ThrowMalformed();
@@ -201,7 +201,7 @@ RawMosaic RawDecoderAnswer::Read(const Source& read, bool pixels) {
         ThrowMalformed();
     }
     // The count is checked against the frame's size, itself at most 2^31 - 1 samples, before anything is allocated.
-    mosaic.Values = FloatBuffer(static_cast<std::size_t>(samples));
+    mosaic.Values = RawSamples(static_cast<std::size_t>(samples));
     read(std::as_writable_bytes(std::span(mosaic.Values.data(), mosaic.Values.size())));
     return mosaic;
 }

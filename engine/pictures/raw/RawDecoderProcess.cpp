@@ -139,8 +139,8 @@ pid_t Start(const std::filesystem::path& program, const std::filesystem::path& f
     std::string fileText = file.string();
     std::array<char*, 4> arguments{programText.data(), mode.data(), fileText.data(), nullptr};
     pid_t pid = 0;
-    if (const int code = posix_spawn(&pid, programText.c_str(), &setup.Actions, &setup.Attributes,
-                                     arguments.data(), environ);
+    if (const int code =
+            posix_spawn(&pid, programText.c_str(), &setup.Actions, &setup.Attributes, arguments.data(), environ);
         code != 0) {
         throw NotSupportedException(fmt::format("RAW files cannot be read: the RAW decoder {} could not be started "
                                                 "({}).",
@@ -189,8 +189,7 @@ void RequireCleanExit(int status) {
             "the decoder crashed ({}, signal {})", description != nullptr ? description : "unknown signal", signal));
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw RawDecoderAnswer::NotDecoded(
-            fmt::format("the decoder stopped with exit code {}", WEXITSTATUS(status)));
+        throw RawDecoderAnswer::NotDecoded(fmt::format("the decoder stopped with exit code {}", WEXITSTATUS(status)));
     }
 }
 
@@ -215,8 +214,8 @@ RawMosaic Converse(Child& child, int answer, bool pixels, Clock::time_point dead
 
 } // namespace
 
-RawMosaic RawDecoderProcess::Run(const std::filesystem::path& program, const std::filesystem::path& file,
-                                 bool pixels, std::chrono::milliseconds timeLimit) {
+RawMosaic RawDecoderProcess::Run(const std::filesystem::path& program, const std::filesystem::path& file, bool pixels,
+                                 std::chrono::milliseconds timeLimit) {
     const auto deadline = Clock::now() + timeLimit;
     std::array<int, 2> ends{};
     if (::pipe2(ends.data(), O_CLOEXEC) != 0) {

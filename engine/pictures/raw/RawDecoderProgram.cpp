@@ -29,8 +29,8 @@ std::filesystem::path RawDecoderProgram::Find() {
         return BuiltDecoder;
     }
     throw NotSupportedException("RAW files cannot be read: Veldrin's RAW decoder (" + std::string(FileName) +
-                                ") is missing from " + (error ? std::string("the program's folder")
-                                                              : running.parent_path().string()) + ".");
+                                ") is missing from " +
+                                (error ? std::string("the program's folder") : running.parent_path().string()) + ".");
 }
 
 } // namespace halvorn

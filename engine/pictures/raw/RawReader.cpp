@@ -13,10 +13,27 @@
 
 #include <algorithm>
 #include <exception>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 namespace halvorn {
 
 namespace {
+
+// The mosaic as the picture's samples: each raw number as a float, which holds every 16-bit number exactly.
+FloatBuffer ToFloats(const RawSamples& samples, int width) {
+    FloatBuffer values(samples.size());
+    const auto rowLength = static_cast<std::size_t>(width);
+    const auto rows = static_cast<int>(samples.size() / rowLength);
+    tbb::parallel_for(tbb::blocked_range<int>(0, rows), [&](const tbb::blocked_range<int>& band) {
+        const auto first = static_cast<std::size_t>(band.begin()) * rowLength;
+        const auto end = static_cast<std::size_t>(band.end()) * rowLength;
+        std::copy(samples.begin() + static_cast<std::ptrdiff_t>(first),
+                  samples.begin() + static_cast<std::ptrdiff_t>(end),
+                  values.begin() + static_cast<std::ptrdiff_t>(first));
+    });
+    return values;
+}
 
 // The time a decode is given on top of the base limit: a millisecond for every 10 kB, a second for every 10 MB.
 constexpr std::int64_t BytesPerExtraMillisecond = 10'000;
@@ -46,8 +63,8 @@ FitsImage RawReader::FromMosaic(RawMosaic mosaic, const std::filesystem::path& p
     picture.Width = mosaic.Info.Width / 2;
     picture.Height = mosaic.Info.Height / 2;
     if (!mosaic.Values.empty()) {
-        picture.Data = FitsReader::Bin2x2(mosaic.Values, mosaic.Info.Width, mosaic.Info.Height);
-        picture.Raw = std::move(mosaic.Values);
+        picture.Raw = ToFloats(mosaic.Values, mosaic.Info.Width);
+        picture.Data = FitsReader::Bin2x2(picture.Raw, mosaic.Info.Width, mosaic.Info.Height);
         picture.RawWidth = mosaic.Info.Width;
     }
     return picture;

@@ -74,9 +74,9 @@ RawMosaic Frame(int width, int height, bool pixels) {
     if (pixels) {
         mosaic.Info.BlackLevel = 256.25;
         mosaic.Info.WhiteLevel = 16383;
-        mosaic.Values = FloatBuffer(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        mosaic.Values = RawSamples(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
         for (std::size_t i = 0; i < mosaic.Values.size(); ++i) {
-            mosaic.Values[i] = static_cast<float>(i * 37 % 65536);
+            mosaic.Values[i] = static_cast<std::uint16_t>(i * 37 % 65536);
         }
     }
     return mosaic;
@@ -119,8 +119,8 @@ std::string Patched(std::string bytes, std::size_t offset, std::uint32_t value) 
     return bytes;
 }
 
-constexpr std::size_t KindOffset = 12;  // after the magic and the format version
-constexpr std::size_t MakeOffset = 16;  // the maker name's byte count
+constexpr std::size_t KindOffset = 12;                          // after the magic and the format version
+constexpr std::size_t MakeOffset = 16;                          // the maker name's byte count
 constexpr std::size_t WidthOffset = 16 + 4 + 5 + 4 + 6 + 4 + 4; // after "Canon", "EOS 6D" and "RGGB"
 
 RawMosaic WithInfo(RawMosaic mosaic, const std::function<void(RawFrameInfo&)>& change) {
@@ -147,8 +147,7 @@ const BrokenAnswer BrokenAnswers[] = {
     {"MosaicOfAnotherSize",
      [] { return WrittenMosaic(WithInfo(Frame(16, 16, true), [](auto& info) { info.Width = 18; })); }, true},
     {"LevelsWithoutMosaic",
-     [] { return WrittenMosaic(WithInfo(Frame(16, 16, false), [](auto& info) { info.WhiteLevel = 4095; })); },
-     false},
+     [] { return WrittenMosaic(WithInfo(Frame(16, 16, false), [](auto& info) { info.WhiteLevel = 4095; })); }, false},
     {"FlagNeitherZeroNorOne",
      [] {
          auto bytes = WrittenMosaic(Frame(16, 16, false));

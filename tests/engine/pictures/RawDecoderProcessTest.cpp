@@ -32,7 +32,7 @@ protected:
                        .Pattern = "RGGB",
                        .BlackLevel = 2048,
                        .WhiteLevel = 16383};
-        mosaic.Values = FloatBuffer(16 * 16, 2048.0f);
+        mosaic.Values = RawSamples(16 * 16, 2048);
         const int descriptor = ::open(m_answer.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_GE(descriptor, 0);
         RawDecoderAnswer::WriteMosaic(descriptor, mosaic);
@@ -43,9 +43,7 @@ protected:
     // A decoder program whose body is `script`.
     std::filesystem::path StandIn(const std::string& script) const {
         const auto path = m_folder / "decoder.sh";
-        {
-            std::ofstream(path) << "#!/bin/sh\nANSWER='" << m_answer.string() << "'\n" << script << "\n";
-        }
+        { std::ofstream(path) << "#!/bin/sh\nANSWER='" << m_answer.string() << "'\n" << script << "\n"; }
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
         return path;
     }
@@ -127,10 +125,10 @@ TEST_F(RawDecoderProcessTest, StopsADecoderThatRunsPastItsTimeLimit) {
 
 TEST_F(RawDecoderProcessTest, RefusesRawFilesWhenTheDecoderCannotStart) {
     const auto missing = m_folder / "no-such-decoder";
-    EXPECT_THAT([&] { RawDecoderProcess::Run(missing, m_frame, true, 10s); },
-                ThrowsMessage<NotSupportedException>(StrEq("RAW files cannot be read: the RAW decoder " +
-                                                           missing.string() +
-                                                           " could not be started (No such file or directory).")));
+    EXPECT_THAT(
+        [&] { RawDecoderProcess::Run(missing, m_frame, true, 10s); },
+        ThrowsMessage<NotSupportedException>(StrEq("RAW files cannot be read: the RAW decoder " + missing.string() +
+                                                   " could not be started (No such file or directory).")));
     const auto notRunnable = StandIn("exit 0");
     std::filesystem::permissions(notRunnable, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_THROW(RawDecoderProcess::Run(notRunnable, m_frame, true, 10s), NotSupportedException);

@@ -14,6 +14,7 @@
 namespace halvorn {
 namespace {
 
+using ::testing::StartsWith;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 using namespace std::chrono_literals;
@@ -60,11 +61,13 @@ TEST(RawReader, RefusesEveryFileInABuildWithoutLibRaw) {
 }
 
 // A small DNG with a colour-filter pattern, written with Python's tifffile: rows of raw numbers (y x width + x) x 37
-// modulo 65536, an RGGB pattern from the top-left, and the capture metadata LibRaw reads from a DNG.
+// modulo 65536, an RGGB pattern from the top-left, and the capture metadata LibRaw reads from a DNG. An optional
+// fourth argument repeats the pattern's four entries that many times (a damaged pattern tag).
 constexpr const char* DngScript = R"PY(
 import sys
 import numpy as np, tifffile
 path, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+repeats = int(sys.argv[4]) if len(sys.argv) > 4 else 1
 y, x = np.mgrid[0:height, 0:width]
 data = ((y * width + x) * 37 % 65536).astype('<u2')
 tags = [
@@ -72,7 +75,7 @@ tags = [
     (271, 's', 0, 'Canon', True),                  # Make
     (272, 's', 0, 'Canon EOS 6D', True),           # Model
     (33421, 'H', 2, (2, 2), True),                 # CFARepeatPatternDim
-    (33422, 'B', 4, (0, 1, 1, 2), True),           # CFAPattern: R G / G B
+    (33422, 'B', 4 * repeats, (0, 1, 1, 2) * repeats, True), # CFAPattern: R G / G B
     (33434, '2I', 1, (1, 250), True),              # ExposureTime
     (37386, '2I', 1, (135, 1), True),              # FocalLength
     (306, 's', 0, '2024:03:05 22:41:07', True),    # DateTime
@@ -200,9 +203,9 @@ TEST(RawReader, NamesTheCameraWithoutBlanksOrControlCharacters) {
     EXPECT_EQ(RawReader::Load(mosaic, false).Header.at("INSTRUME"), "SkyCam");
     const auto colour = folder / "colour.dng";
     WriteNamedDng(colour, "", "Sky\fCam 1", true);
-    EXPECT_THAT([&] { RawReader::Load(colour, false); },
-                ThrowsMessage<NotSupportedException>(
-                    StrEq("SkyCam 1: not a Bayer-mosaic RAW (Foveon or monochrome).")));
+    EXPECT_THAT(
+        [&] { RawReader::Load(colour, false); },
+        ThrowsMessage<NotSupportedException>(StrEq("SkyCam 1: not a Bayer-mosaic RAW (Foveon or monochrome).")));
 }
 
 // The box layout of a Canon CR3 (ISO base media): a file type box naming "crx ", then the movie box.
@@ -274,25 +277,35 @@ TEST(RawReader, StopsDecodingACr3WithABoxOfSizeOne) {
 }
 
 // A decoder that dies costs its file, not the program: the reader reports it, a peek counts nothing, and the next
-// file reads as before.
+// file reads as before. LibRaw 0.20 crashes on a DNG whose 2 x 2 pattern tag holds 36 entries (it takes them for an
+// X-Trans pattern); under the sanitizers the crash ends as an abort. The abort itself is shown by a stand-in.
 TEST(RawReader, GoesOnAfterTheDecoderCrashes) {
     if (!WithLibRaw()) {
         GTEST_SKIP() << *LibRawNative::Unavailable();
     }
     halvorn::testing::TempDir folder;
-    const auto crashing = folder / "crashing-decoder";
-    std::ofstream(crashing) << "#!/bin/sh\nkill -ABRT $$\n";
-    std::filesystem::permissions(crashing, std::filesystem::perms::owner_all);
-    const auto frame = folder / "M31_light_001.dng";
-    const auto written = halvorn::testing::RunPython(DngScript, {frame.string(), "65", "49"});
-    ASSERT_EQ(written.ExitCode, 0) << written.Errors;
+    const auto sound = folder / "M31_light_001.dng";
+    const auto crashing = folder / "M31_light_002.dng";
+    for (const auto& [path, repeats] : {std::pair{sound, "1"}, std::pair{crashing, "9"}}) {
+        const auto written = halvorn::testing::RunPython(DngScript, {path.string(), "65", "49", repeats});
+        ASSERT_EQ(written.ExitCode, 0) << written.Errors;
+    }
+    for (const bool pixels : {false, true}) {
+        EXPECT_THAT([&] { RawReader::Load(crashing, pixels); },
+                    ThrowsMessage<InvalidDataException>(
+                        StartsWith("The RAW file could not be decoded: the decoder crashed (")));
+    }
+    EXPECT_EQ(RawReader::PeekPixelCount(crashing), 0);
+    EXPECT_EQ(RawReader::Load(sound, true).RawWidth, 64);
 
-    const RawReaderOptions crashes{.Decoder = crashing};
-    EXPECT_THAT([&] { RawReader::Load(frame, true, crashes); },
+    const auto aborting = folder / "aborting-decoder";
+    std::ofstream(aborting) << "#!/bin/sh\nkill -ABRT $$\n";
+    std::filesystem::permissions(aborting, std::filesystem::perms::owner_all);
+    const RawReaderOptions aborts{.Decoder = aborting};
+    EXPECT_THAT([&] { RawReader::Load(sound, true, aborts); },
                 ThrowsMessage<InvalidDataException>(
                     StrEq("The RAW file could not be decoded: the decoder crashed (Aborted, signal 6).")));
-    EXPECT_EQ(RawReader::PeekPixelCount(frame, crashes), 0);
-    EXPECT_EQ(RawReader::Load(frame, true).RawWidth, 64);
+    EXPECT_EQ(RawReader::PeekPixelCount(sound, aborts), 0);
 }
 
 std::filesystem::path RawData(const std::string& name) {

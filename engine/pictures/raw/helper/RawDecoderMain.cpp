@@ -12,6 +12,7 @@
 #include <new>
 #include <string_view>
 #include <system_error>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
         std::fputs("usage: halvorn-rawdecode pixels|header FILE\n", stderr);
         return Misused;
     }
+    // A file that crashes LibRaw is reported by the reader; a core file per such frame would only litter the disk.
+    const rlimit noCoreFile{0, 0};
+    setrlimit(RLIMIT_CORE, &noCoreFile);
     try {
         Answer(argv[2], mode == halvorn::RawDecoderProgram::PixelsMode);
         return Answered;
