@@ -29,7 +29,12 @@ std::string Mode(bool pixels) {
 
 void ReadInProcess(benchmark::State& state, const std::filesystem::path& path, bool pixels) {
     for (auto _ : state) {
-        const auto picture = halvorn::RawReader::FromMosaic(halvorn::LibRawNative::Decode(path, pixels), path);
+        std::vector<std::uint16_t> mosaic;
+        const auto info = halvorn::LibRawNative::Decode(path, pixels, [&](std::size_t count) {
+            mosaic.resize(count);
+            return std::span(mosaic);
+        });
+        const auto picture = halvorn::RawReader::FromMosaic(info, mosaic, path);
         benchmark::DoNotOptimize(picture.Data.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *

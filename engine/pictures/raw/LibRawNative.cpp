@@ -7,6 +7,7 @@
 #include "pictures/raw/RawLayout.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <fmt/format.h>
@@ -110,19 +111,20 @@ void RefuseNonBayer(const libraw_data_t& decoder, const std::string& camera) {
 }
 
 // The kept area, rows turned over so that the first row held is the bottom row of the picture, as FITS stores it.
-RawSamples CopyMosaic(const libraw_data_t& decoder, const RawArea& area) {
+void CopyMosaic(const libraw_data_t& decoder, const RawArea& area, const MosaicStore& store) {
     const auto& sizes = decoder.sizes;
     const std::size_t pitch =
         sizes.raw_pitch < 2u * sizes.raw_width ? std::size_t{sizes.raw_width} : std::size_t{sizes.raw_pitch} / 2;
     const auto width = static_cast<std::size_t>(area.Width);
-    RawSamples mosaic(width * static_cast<std::size_t>(area.Height));
+    const auto count = width * static_cast<std::size_t>(area.Height);
+    const auto mosaic = store(count);
+    assert(mosaic.size() == count);
     const std::uint16_t* raw = decoder.rawdata.raw_image;
     for (int row = 0; row < area.Height; ++row) {
         const auto rawRow = static_cast<std::size_t>(area.Top + area.Height - 1 - row);
         std::copy_n(raw + rawRow * pitch + static_cast<std::size_t>(area.Left), width,
                     mosaic.data() + static_cast<std::size_t>(row) * width);
     }
-    return mosaic;
 }
 
 } // namespace
@@ -132,7 +134,7 @@ const std::optional<std::string>& LibRawNative::Unavailable() {
     return reason;
 }
 
-RawMosaic LibRawNative::Decode(const std::filesystem::path& path, bool pixels) {
+RawFrameInfo LibRawNative::Decode(const std::filesystem::path& path, bool pixels, const MosaicStore& store) {
     if (const auto& reason = Unavailable()) {
         throw NotSupportedException(LibRawVersion::Message(*reason));
     }
@@ -187,17 +189,15 @@ RawMosaic LibRawNative::Decode(const std::filesystem::path& path, bool pixels) {
     info.CameraTemperatureC = record.makernotes.common.CameraTemperature;
     info.SensorTemperatureC = record.makernotes.common.SensorTemperature;
 
-    RawMosaic mosaic;
     if (pixels) {
         const auto& colour = record.color;
         const std::uint64_t cellBlack =
             std::uint64_t{colour.cblack[0]} + colour.cblack[1] + colour.cblack[2] + colour.cblack[3];
         info.BlackLevel = static_cast<double>(cellBlack) / 4.0 + colour.black;
         info.WhiteLevel = colour.maximum;
-        mosaic.Values = CopyMosaic(record, *area);
+        CopyMosaic(record, *area, store);
     }
-    mosaic.Info = std::move(info);
-    return mosaic;
+    return info;
 }
 
 } // namespace halvorn

@@ -11,7 +11,7 @@ const std::optional<std::string>& LibRawNative::Unavailable() {
     return reason;
 }
 
-RawMosaic LibRawNative::Decode(const std::filesystem::path&, bool) {
+RawFrameInfo LibRawNative::Decode(const std::filesystem::path&, bool, const MosaicStore&) {
     throw NotSupportedException(LibRawVersion::Message(*Unavailable()));
 }
 

@@ -20,8 +20,8 @@ namespace halvorn {
 namespace {
 
 // An answer: the magic and format version, its kind, then for a refusal the message text, for a frame the metadata
-// fields in RawFrameInfo's order and the mosaic's sample count and 16-bit samples. Texts are a 32-bit byte count and
-// the bytes; an optional value is a byte 0 or 1 and the value.
+// fields in RawFrameInfo's order. Texts are a 32-bit byte count and the bytes; an optional value is a byte 0 or 1
+// and the value.
 constexpr std::array<char, 8> Magic{'H', 'V', 'R', 'A', 'W', 'D', 'E', 'C'};
 constexpr std::uint32_t FormatVersion = 1;
 
@@ -143,25 +143,22 @@ RawFrameInfo TakeInfo(const RawDecoderAnswer::Source& read) {
 
 } // namespace
 
-void RawDecoderAnswer::WriteMosaic(int descriptor, const RawMosaic& mosaic) {
-    const auto& info = mosaic.Info;
-    std::string head = Head(Kind::Mosaic);
-    PutText(head, info.Make);
-    PutText(head, info.Model);
-    PutText(head, info.Pattern);
-    Put(head, std::int32_t{info.Width});
-    Put(head, std::int32_t{info.Height});
-    Put(head, info.ShutterSec);
-    Put(head, info.IsoSpeed);
-    Put(head, info.FocalLengthMm);
-    Put(head, info.Timestamp);
-    Put(head, info.CameraTemperatureC);
-    Put(head, info.SensorTemperatureC);
-    PutOptional(head, info.BlackLevel);
-    PutOptional(head, info.WhiteLevel);
-    Put(head, static_cast<std::uint64_t>(mosaic.Values.size()));
-    WriteAll(descriptor, Bytes(head));
-    WriteAll(descriptor, std::as_bytes(std::span(mosaic.Values.data(), mosaic.Values.size())));
+void RawDecoderAnswer::WriteFrame(int descriptor, const RawFrameInfo& info) {
+    std::string answer = Head(Kind::Frame);
+    PutText(answer, info.Make);
+    PutText(answer, info.Model);
+    PutText(answer, info.Pattern);
+    Put(answer, std::int32_t{info.Width});
+    Put(answer, std::int32_t{info.Height});
+    Put(answer, info.ShutterSec);
+    Put(answer, info.IsoSpeed);
+    Put(answer, info.FocalLengthMm);
+    Put(answer, info.Timestamp);
+    Put(answer, info.CameraTemperatureC);
+    Put(answer, info.SensorTemperatureC);
+    PutOptional(answer, info.BlackLevel);
+    PutOptional(answer, info.WhiteLevel);
+    WriteAll(descriptor, Bytes(answer));
 }
 
 void RawDecoderAnswer::WriteRefusal(int descriptor, Kind kind, std::string_view message) {
@@ -174,7 +171,7 @@ InvalidDataException RawDecoderAnswer::NotDecoded(std::string_view cause) {
     return InvalidDataException("The RAW file could not be decoded: " + std::string(cause) + ".");
 }
 
-RawMosaic RawDecoderAnswer::Read(const Source& read, bool pixels) {
+RawFrameInfo RawDecoderAnswer::Read(const Source& read, bool pixels) {
     std::array<char, Magic.size()> magic{};
     read(std::as_writable_bytes(std::span(magic)));
     if (magic != Magic || Take<std::uint32_t>(read) != FormatVersion) {
@@ -188,22 +185,16 @@ RawMosaic RawDecoderAnswer::Read(const Source& read, bool pixels) {
         }
         throw NotSupportedException(message);
     }
-    if (kind != Kind::Mosaic) {
+    if (kind != Kind::Frame) {
         ThrowMalformed();
     }
-    RawMosaic mosaic;
-    mosaic.Info = TakeInfo(read);
-    const auto samples = Take<std::uint64_t>(read);
-    const auto expected = pixels ? static_cast<std::uint64_t>(mosaic.Info.Width) * mosaic.Info.Height : 0;
-    const bool levels = mosaic.Info.BlackLevel.has_value() && mosaic.Info.WhiteLevel.has_value();
-    const bool noLevels = !mosaic.Info.BlackLevel && !mosaic.Info.WhiteLevel;
-    if (samples != expected || (pixels ? !levels : !noLevels)) {
+    auto info = TakeInfo(read);
+    const bool levels = info.BlackLevel.has_value() && info.WhiteLevel.has_value();
+    const bool noLevels = !info.BlackLevel && !info.WhiteLevel;
+    if (pixels ? !levels : !noLevels) {
         ThrowMalformed();
     }
-    // The count is checked against the frame's size, itself at most 2^31 - 1 samples, before anything is allocated.
-    mosaic.Values = RawSamples(static_cast<std::size_t>(samples));
-    read(std::as_writable_bytes(std::span(mosaic.Values.data(), mosaic.Values.size())));
-    return mosaic;
+    return info;
 }
 
 } // namespace halvorn

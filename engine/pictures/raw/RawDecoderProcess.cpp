@@ -16,6 +16,8 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -29,9 +31,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A frame's mosaic is tens of megabytes: a larger pipe lets the decoder write it in fewer turns. The size is a
-// request; a smaller pipe is only slower.
-constexpr int PipeBytes = 1 << 20;
 // The decoder usually ends within microseconds of closing its output; waiting for it starts with short naps.
 constexpr std::chrono::microseconds FirstNap{20};
 constexpr std::chrono::microseconds LongestNap{2000};
@@ -120,11 +119,15 @@ struct SpawnSetup {
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
 
-// Starts `program mode file` with its output on `output`, no input, and every signal at its default and unblocked
-// (an ignored SIGPIPE, say, would otherwise carry over into the decoder).
-pid_t Start(const std::filesystem::path& program, const std::filesystem::path& file, bool pixels, int output) {
+// Starts `program mode file` with its output on `output`, the mosaic file (when there is one) on its descriptor, no
+// input, and every signal at its default and unblocked (an ignored SIGPIPE, say, would otherwise carry over).
+pid_t Start(const std::filesystem::path& program, const std::filesystem::path& file, int output,
+            const Descriptor* mosaic) {
     SpawnSetup setup;
     posix_spawn_file_actions_adddup2(&setup.Actions, output, STDOUT_FILENO);
+    if (mosaic != nullptr) {
+        posix_spawn_file_actions_adddup2(&setup.Actions, mosaic->Get(), RawDecoderProgram::MosaicDescriptor);
+    }
     posix_spawn_file_actions_addopen(&setup.Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     sigset_t none;
     sigemptyset(&none);
@@ -135,7 +138,7 @@ pid_t Start(const std::filesystem::path& program, const std::filesystem::path& f
     posix_spawnattr_setflags(&setup.Attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     std::string programText = program.string();
-    std::string mode(pixels ? RawDecoderProgram::PixelsMode : RawDecoderProgram::HeaderMode);
+    std::string mode(mosaic != nullptr ? RawDecoderProgram::PixelsMode : RawDecoderProgram::HeaderMode);
     std::string fileText = file.string();
     std::array<char*, 4> arguments{programText.data(), mode.data(), fileText.data(), nullptr};
     pid_t pid = 0;
@@ -193,18 +196,18 @@ void RequireCleanExit(int status) {
     }
 }
 
-RawMosaic Converse(Child& child, int answer, bool pixels, Clock::time_point deadline) {
+RawFrameInfo Converse(Child& child, int answer, bool pixels, Clock::time_point deadline) {
     const auto read = [&](std::span<std::byte> bytes) { ReadExactly(answer, bytes, deadline); };
-    std::optional<RawMosaic> mosaic;
+    std::optional<RawFrameInfo> info;
     try {
-        mosaic = RawDecoderAnswer::Read(read, pixels);
+        info = RawDecoderAnswer::Read(read, pixels);
         std::byte after{};
         read(std::span(&after, 1));
     } catch (const AnswerEnded&) {
         // The decoder closed its output, after its whole answer or midway: how it ended is told first.
         RequireCleanExit(child.WaitUntil(deadline));
-        if (mosaic) {
-            return std::move(*mosaic);
+        if (info) {
+            return std::move(*info);
         }
         throw RawDecoderAnswer::NotDecoded("the decoder's answer is cut short");
     }
@@ -212,10 +215,27 @@ RawMosaic Converse(Child& child, int answer, bool pixels, Clock::time_point dead
     throw RawDecoderAnswer::NotDecoded("the decoder's answer is malformed");
 }
 
+// The mosaic file, once the decoder has ended: exactly the frame's samples, sealed against shrinking (so that
+// nothing still holding it can pull pages from under the mapping), mapped read-only.
+const std::uint16_t* MapMosaic(const Descriptor& mosaic, std::size_t samples) {
+    struct stat status {};
+    // The sizes were checked to give at most 2^31 - 1 samples, so the byte count fits in 64 bits.
+    const auto bytes = static_cast<std::uint64_t>(samples) * sizeof(std::uint16_t);
+    if (::fstat(mosaic.Get(), &status) != 0 || static_cast<std::uint64_t>(status.st_size) != bytes ||
+        ::fcntl(mosaic.Get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW) != 0) {
+        throw RawDecoderAnswer::NotDecoded("the decoder's answer is malformed");
+    }
+    void* mapped = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED | MAP_POPULATE, mosaic.Get(), 0);
+    if (mapped == MAP_FAILED) {
+        throw std::system_error(errno, std::generic_category(), "mapping the RAW decoder's mosaic");
+    }
+    return static_cast<const std::uint16_t*>(mapped);
+}
+
 } // namespace
 
-RawMosaic RawDecoderProcess::Run(const std::filesystem::path& program, const std::filesystem::path& file, bool pixels,
-                                 std::chrono::milliseconds timeLimit) {
+RawDecoderProcess::RawDecoderProcess(const std::filesystem::path& program, const std::filesystem::path& file,
+                                     bool pixels, std::chrono::milliseconds timeLimit) {
     const auto deadline = Clock::now() + timeLimit;
     std::array<int, 2> ends{};
     if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
@@ -223,14 +243,31 @@ RawMosaic RawDecoderProcess::Run(const std::filesystem::path& program, const std
     }
     const Descriptor answer(ends[0]);
     Descriptor output(ends[1]);
-    ::fcntl(answer.Get(), F_SETPIPE_SZ, PipeBytes);
-    Child child(Start(program, file, pixels, output.Get()));
+    std::optional<Descriptor> mosaic;
+    if (pixels) {
+        mosaic.emplace(::memfd_create("halvorn-raw-mosaic", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+        if (mosaic->Get() < 0) {
+            throw std::system_error(errno, std::generic_category(), "making the RAW decoder's mosaic file");
+        }
+    }
+    Child child(Start(program, file, output.Get(), mosaic ? &*mosaic : nullptr));
     // Only the decoder may hold the writing end, so that its end is the end of the answer.
     output.Close();
     try {
-        return Converse(child, answer.Get(), pixels, deadline);
+        m_info = Converse(child, answer.Get(), pixels, deadline);
     } catch (const OutOfTime&) {
         throw InvalidDataException("The RAW file could not be decoded in time.");
+    }
+    if (mosaic) {
+        const auto samples = static_cast<std::size_t>(m_info.Width) * static_cast<std::size_t>(m_info.Height);
+        m_mosaic = MapMosaic(*mosaic, samples);
+        m_mosaicSamples = samples;
+    }
+}
+
+RawDecoderProcess::~RawDecoderProcess() {
+    if (m_mosaic != nullptr) {
+        ::munmap(const_cast<std::uint16_t*>(m_mosaic), m_mosaicSamples * sizeof(std::uint16_t));
     }
 }
 

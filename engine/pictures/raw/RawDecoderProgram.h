@@ -14,6 +14,10 @@ public:
     // (RawDecoderAnswer) and returns 0 whenever it could give an answer, the file's refusal included.
     static constexpr std::string_view PixelsMode = "pixels"; // metadata and mosaic
     static constexpr std::string_view HeaderMode = "header"; // metadata only
+    // In pixels mode, the mosaic goes into the file open on this descriptor (an anonymous memory file the reader
+    // made): Width x Height 16-bit raw numbers, as LibRawNative::Decode stores them, and nothing else. Handing it
+    // over in memory spares the copies and the turn-taking of a pipe.
+    static constexpr int MosaicDescriptor = 3;
 
     // The decoder: beside the running program (where an installed Veldrin carries it), else the one this build
     // tree made (the tests, tools and benchmarks run from their own folders of the tree). Not supported, naming

@@ -9,6 +9,7 @@
 #include "pictures/raw/LibRawVersion.h"
 #include "pictures/raw/RawDecoderProcess.h"
 #include "pictures/raw/RawDecoderProgram.h"
+#include "pictures/raw/RawFrameInfo.h"
 #include "pictures/raw/RawHeader.h"
 
 #include <algorithm>
@@ -21,16 +22,15 @@ namespace halvorn {
 namespace {
 
 // The mosaic as the picture's samples: each raw number as a float, which holds every 16-bit number exactly.
-FloatBuffer ToFloats(const RawSamples& samples, int width) {
+FloatBuffer ToFloats(std::span<const std::uint16_t> samples, int width) {
     FloatBuffer values(samples.size());
     const auto rowLength = static_cast<std::size_t>(width);
     const auto rows = static_cast<int>(samples.size() / rowLength);
     tbb::parallel_for(tbb::blocked_range<int>(0, rows), [&](const tbb::blocked_range<int>& band) {
         const auto first = static_cast<std::size_t>(band.begin()) * rowLength;
-        const auto end = static_cast<std::size_t>(band.end()) * rowLength;
-        std::copy(samples.begin() + static_cast<std::ptrdiff_t>(first),
-                  samples.begin() + static_cast<std::ptrdiff_t>(end),
-                  values.begin() + static_cast<std::ptrdiff_t>(first));
+        const auto count = static_cast<std::size_t>(band.size()) * rowLength;
+        std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(first), count,
+                    values.begin() + static_cast<std::ptrdiff_t>(first));
     });
     return values;
 }
@@ -53,19 +53,20 @@ FitsImage RawReader::Load(const std::filesystem::path& path, bool pixels, const 
     const auto fileBytes = ReadOnlyFile(path).Size();
     const auto decoder = options.Decoder.empty() ? RawDecoderProgram::Find() : options.Decoder;
     const auto timeLimit = options.TimeLimit + std::chrono::milliseconds(fileBytes / BytesPerExtraMillisecond);
-    auto mosaic = RawDecoderProcess::Run(decoder, path, pixels, timeLimit);
-    return FromMosaic(std::move(mosaic), path);
+    const RawDecoderProcess decoded(decoder, path, pixels, timeLimit);
+    return FromMosaic(decoded.Info(), decoded.Mosaic(), path);
 }
 
-FitsImage RawReader::FromMosaic(RawMosaic mosaic, const std::filesystem::path& path) {
+FitsImage RawReader::FromMosaic(const RawFrameInfo& info, std::span<const std::uint16_t> mosaic,
+                                const std::filesystem::path& path) {
     FitsImage picture;
-    picture.Header = RawHeader::Describe(mosaic.Info, path);
-    picture.Width = mosaic.Info.Width / 2;
-    picture.Height = mosaic.Info.Height / 2;
-    if (!mosaic.Values.empty()) {
-        picture.Raw = ToFloats(mosaic.Values, mosaic.Info.Width);
-        picture.Data = FitsReader::Bin2x2(picture.Raw, mosaic.Info.Width, mosaic.Info.Height);
-        picture.RawWidth = mosaic.Info.Width;
+    picture.Header = RawHeader::Describe(info, path);
+    picture.Width = info.Width / 2;
+    picture.Height = info.Height / 2;
+    if (!mosaic.empty()) {
+        picture.Raw = ToFloats(mosaic, info.Width);
+        picture.Data = FitsReader::Bin2x2(picture.Raw, info.Width, info.Height);
+        picture.RawWidth = info.Width;
     }
     return picture;
 }

@@ -6,11 +6,12 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string_view>
 
 namespace halvorn {
 
-struct RawMosaic;
+struct RawFrameInfo;
 
 // How camera RAW files are decoded: by the RAW decoder program in a process of its own for each file, so that a
 // file which crashes or hangs the decoding library fails alone and the program goes on.
@@ -39,8 +40,10 @@ public:
     // hangs or answers nonsense).
     static FitsImage Load(const std::filesystem::path& path, bool pixels, const RawReaderOptions& options = {});
 
-    // The frame of a decoded mosaic (header-only when the mosaic has no values).
-    static FitsImage FromMosaic(RawMosaic mosaic, const std::filesystem::path& path);
+    // The frame of a decoded file: its metadata and its mosaic as LibRawNative::Decode stores it (header-only when
+    // the mosaic is empty).
+    static FitsImage FromMosaic(const RawFrameInfo& info, std::span<const std::uint16_t> mosaic,
+                                const std::filesystem::path& path);
 
     // The binned pixel count of a header-only load; 0 when the file cannot be read. Never fails.
     static std::int64_t PeekPixelCount(const std::filesystem::path& path,

@@ -38,12 +38,12 @@ std::string Written(const std::function<void(int)>& write) {
     return bytes;
 }
 
-std::string WrittenMosaic(const RawMosaic& mosaic) {
-    return Written([&](int descriptor) { RawDecoderAnswer::WriteMosaic(descriptor, mosaic); });
+std::string WrittenFrame(const RawFrameInfo& info) {
+    return Written([&](int descriptor) { RawDecoderAnswer::WriteFrame(descriptor, info); });
 }
 
 // Reads an answer from bytes; running past their end fails as a pipe that closed would.
-RawMosaic ReadAnswer(const std::string& bytes, bool pixels) {
+RawFrameInfo ReadAnswer(const std::string& bytes, bool pixels) {
     std::size_t at = 0;
     return RawDecoderAnswer::Read(
         [&](std::span<std::byte> into) {
@@ -56,38 +56,27 @@ RawMosaic ReadAnswer(const std::string& bytes, bool pixels) {
         pixels);
 }
 
-RawMosaic Frame(int width, int height, bool pixels) {
-    RawMosaic mosaic;
-    mosaic.Info = {.Make = "Canon",
-                   .Model = "EOS 6D",
-                   .Width = width,
-                   .Height = height,
-                   .Pattern = "RGGB",
-                   .ShutterSec = 0.004f,
-                   .IsoSpeed = 1600,
-                   .FocalLengthMm = 135,
-                   .Timestamp = 1709678467,
-                   .CameraTemperatureC = 21.5f,
-                   .SensorTemperatureC = -1000,
-                   .BlackLevel = std::nullopt,
-                   .WhiteLevel = std::nullopt};
-    if (pixels) {
-        mosaic.Info.BlackLevel = 256.25;
-        mosaic.Info.WhiteLevel = 16383;
-        mosaic.Values = RawSamples(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-        for (std::size_t i = 0; i < mosaic.Values.size(); ++i) {
-            mosaic.Values[i] = static_cast<std::uint16_t>(i * 37 % 65536);
-        }
-    }
-    return mosaic;
+// A frame's metadata; with `pixels` it carries the levels only a decoded mosaic gives.
+RawFrameInfo Frame(int width, int height, bool pixels) {
+    return {.Make = "Canon",
+            .Model = "EOS 6D",
+            .Width = width,
+            .Height = height,
+            .Pattern = "RGGB",
+            .ShutterSec = 0.004f,
+            .IsoSpeed = 1600,
+            .FocalLengthMm = 135,
+            .Timestamp = 1709678467,
+            .CameraTemperatureC = 21.5f,
+            .SensorTemperatureC = -1000,
+            .BlackLevel = pixels ? std::optional(256.25) : std::nullopt,
+            .WhiteLevel = pixels ? std::optional(16383u) : std::nullopt};
 }
 
 TEST(RawDecoderAnswer, CarriesTheFrameUnchanged) {
     for (const bool pixels : {false, true}) {
         const auto sent = Frame(64, 48, pixels);
-        const auto received = ReadAnswer(WrittenMosaic(sent), pixels);
-        EXPECT_EQ(received.Info, sent.Info);
-        EXPECT_EQ(received.Values, sent.Values);
+        EXPECT_EQ(ReadAnswer(WrittenFrame(sent), pixels), sent);
     }
 }
 
@@ -123,36 +112,34 @@ constexpr std::size_t KindOffset = 12;                          // after the mag
 constexpr std::size_t MakeOffset = 16;                          // the maker name's byte count
 constexpr std::size_t WidthOffset = 16 + 4 + 5 + 4 + 6 + 4 + 4; // after "Canon", "EOS 6D" and "RGGB"
 
-RawMosaic WithInfo(RawMosaic mosaic, const std::function<void(RawFrameInfo&)>& change) {
-    change(mosaic.Info);
-    return mosaic;
+RawFrameInfo With(RawFrameInfo info, const std::function<void(RawFrameInfo&)>& change) {
+    change(info);
+    return info;
 }
 
 const BrokenAnswer BrokenAnswers[] = {
     {"NotTheDecoder", [] { return std::string("garbage\n0123456789abcdef"); }, true},
-    {"OtherFormatVersion", [] { return Patched(WrittenMosaic(Frame(16, 16, true)), 8, 2); }, true},
-    {"UnknownKind", [] { return Patched(WrittenMosaic(Frame(16, 16, true)), KindOffset, 9); }, true},
-    {"HugeName", [] { return Patched(WrittenMosaic(Frame(16, 16, true)), MakeOffset, 0x7FFFFFFF); }, true},
-    {"OddWidth", [] { return Patched(WrittenMosaic(Frame(16, 16, false)), WidthOffset, 17); }, false},
-    {"TinyWidth", [] { return Patched(WrittenMosaic(Frame(16, 16, false)), WidthOffset, 8); }, false},
-    {"NegativeWidth", [] { return Patched(WrittenMosaic(Frame(16, 16, false)), WidthOffset, 0xFFFFFFF0); }, false},
-    {"WiderThanTheDecoderReads", [] { return WrittenMosaic(Frame(65536, 16, false)); }, false},
-    {"MoreThan2Pow31Samples", [] { return WrittenMosaic(Frame(65534, 65534, false)); }, false},
+    {"OtherFormatVersion", [] { return Patched(WrittenFrame(Frame(16, 16, true)), 8, 2); }, true},
+    {"UnknownKind", [] { return Patched(WrittenFrame(Frame(16, 16, true)), KindOffset, 9); }, true},
+    {"HugeName", [] { return Patched(WrittenFrame(Frame(16, 16, true)), MakeOffset, 0x7FFFFFFF); }, true},
+    {"OddWidth", [] { return Patched(WrittenFrame(Frame(16, 16, false)), WidthOffset, 17); }, false},
+    {"TinyWidth", [] { return Patched(WrittenFrame(Frame(16, 16, false)), WidthOffset, 8); }, false},
+    {"NegativeWidth", [] { return Patched(WrittenFrame(Frame(16, 16, false)), WidthOffset, 0xFFFFFFF0); }, false},
+    {"WiderThanTheDecoderReads", [] { return WrittenFrame(Frame(65536, 16, false)); }, false},
+    {"MoreThan2Pow31Samples", [] { return WrittenFrame(Frame(65534, 65534, true)); }, true},
     {"PatternNotFourLetters",
-     [] { return WrittenMosaic(WithInfo(Frame(16, 16, false), [](auto& info) { info.Pattern = "RGG"; })); }, false},
+     [] { return WrittenFrame(With(Frame(16, 16, false), [](auto& info) { info.Pattern = "RGG"; })); }, false},
     {"PatternWithAControlCharacter",
-     [] { return WrittenMosaic(WithInfo(Frame(16, 16, false), [](auto& info) { info.Pattern = "RG\nB"; })); }, false},
-    {"MosaicNotAskedFor", [] { return WrittenMosaic(Frame(16, 16, true)); }, false},
-    {"MosaicMissing", [] { return WrittenMosaic(Frame(16, 16, false)); }, true},
-    {"MosaicOfAnotherSize",
-     [] { return WrittenMosaic(WithInfo(Frame(16, 16, true), [](auto& info) { info.Width = 18; })); }, true},
-    {"LevelsWithoutMosaic",
-     [] { return WrittenMosaic(WithInfo(Frame(16, 16, false), [](auto& info) { info.WhiteLevel = 4095; })); }, false},
+     [] { return WrittenFrame(With(Frame(16, 16, false), [](auto& info) { info.Pattern = "RG\nB"; })); }, false},
+    {"LevelsWithoutMosaic", [] { return WrittenFrame(Frame(16, 16, true)); }, false},
+    {"MosaicWithoutLevels", [] { return WrittenFrame(Frame(16, 16, false)); }, true},
+    {"MosaicWithoutWhiteLevel",
+     [] { return WrittenFrame(With(Frame(16, 16, true), [](auto& info) { info.WhiteLevel.reset(); })); }, true},
     {"FlagNeitherZeroNorOne",
      [] {
-         auto bytes = WrittenMosaic(Frame(16, 16, false));
-         // The white level's presence byte: before its four-byte value and the eight-byte sample count.
-         bytes[bytes.size() - 8 - 4 - 1] = 2;
+         auto bytes = WrittenFrame(Frame(16, 16, false));
+         // The white level's presence byte: the last but its four-byte value.
+         bytes[bytes.size() - 4 - 1] = 2;
          return bytes;
      },
      false},
