@@ -40,12 +40,14 @@ public:
     MosaicFile(const MosaicFile&) = delete;
     MosaicFile& operator=(const MosaicFile&) = delete;
 
+    // Mapped with its pages made at once: faulting them in one by one costs a fresh process a few milliseconds.
     std::span<std::uint16_t> Allocate(std::size_t count) {
         const std::size_t bytes = count * sizeof(std::uint16_t);
         if (ftruncate(RawDecoderProgram::MosaicDescriptor, static_cast<off_t>(bytes)) != 0) {
             throw std::system_error(errno, std::generic_category(), "sizing the mosaic file");
         }
-        void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, RawDecoderProgram::MosaicDescriptor, 0);
+        void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE,
+                            RawDecoderProgram::MosaicDescriptor, 0);
         if (mapped == MAP_FAILED) {
             throw std::system_error(errno, std::generic_category(), "mapping the mosaic file");
         }
