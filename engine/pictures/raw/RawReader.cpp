@@ -13,6 +13,7 @@
 #include "pictures/raw/RawHeader.h"
 
 #include <algorithm>
+#include <cassert>
 #include <exception>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -59,6 +60,7 @@ FitsImage RawReader::Load(const std::filesystem::path& path, bool pixels, const 
 
 FitsImage RawReader::FromMosaic(const RawFrameInfo& info, std::span<const std::uint16_t> mosaic,
                                 const std::filesystem::path& path) {
+    assert(mosaic.empty() || mosaic.size() == static_cast<std::size_t>(info.Width) * info.Height);
     FitsImage picture;
     picture.Header = RawHeader::Describe(info, path);
     picture.Width = info.Width / 2;
