@@ -1,7 +1,9 @@
 // Reading the shared camera RAW samples through the RAW decoder program, as the program does, next to decoding them
 // inside this process as it was done before the decoder had a process of its own. The goal: the decoder program
 // costs at most 1.2 times the in-process read, for full and header-only reads. seestar_m94_cfa.dng is the sample
-// with real pixels; the others are camera files with their image data stripped.
+// with real pixels; the others are camera files with their image data stripped. A decoder process pays for its start
+// (a few milliseconds, all of a header-only read) and for the first touch of LibRaw's buffers, which a process that
+// decodes file after file reuses.
 #include "pictures/raw/LibRawNative.h"
 #include "pictures/raw/RawReader.h"
 
