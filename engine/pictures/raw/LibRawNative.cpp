@@ -1,18 +1,19 @@
 #include "pictures/raw/LibRawNative.h"
 
+#include "common/EchoedText.h"
 #include "common/ReaderErrors.h"
-#include "common/Utf8.h"
 #include "pictures/ReadOnlyFile.h"
 #include "pictures/raw/LibRawVersion.h"
 #include "pictures/raw/RawLayout.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <fmt/format.h>
 #include <libraw/libraw.h>
+#include <limits>
 #include <memory>
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 namespace halvorn {
 
@@ -21,18 +22,26 @@ namespace {
 constexpr unsigned NoFilters = 0;
 constexpr unsigned XTransFilters = 9;
 constexpr int BayerColours = 3;
+constexpr std::int64_t MostSamples = std::numeric_limits<std::int32_t>::max();
 
 struct DecoderCloser {
     void operator()(libraw_data_t* decoder) const { libraw_close(decoder); }
 };
 using Decoder = std::unique_ptr<libraw_data_t, DecoderCloser>;
 
-std::string Error(int code) {
+// Why the decoder could not open or unpack the file. LibRaw reports a read past the end of damaged or cut data as an
+// input/output error, which would send the user looking for a failing disk.
+[[noreturn]] void ThrowDecoderError(const std::string& name, int code) {
+    if (code == LIBRAW_IO_ERROR) {
+        throw InvalidDataException("The RAW file is damaged or cut short.");
+    }
     const char* text = libraw_strerror(code);
-    return text != nullptr && *text != '\0' ? std::string(text) : fmt::format("error {}", code);
+    throw InvalidDataException(name + ": " +
+                               (text != nullptr && *text != '\0' ? std::string(text) : fmt::format("error {}", code)));
 }
 
-// A fixed-size text field of the decoder's record: up to its first NUL, trimmed, as valid UTF-8.
+// A fixed-size text field of the decoder's record: up to its first NUL, trimmed, as valid UTF-8 without control
+// characters (the field's size bounds its length, so nothing is cut).
 template <std::size_t Size> std::string Text(const char (&field)[Size]) {
     const std::string_view text(field, strnlen(field, Size));
     constexpr std::string_view blanks = " \t\r\n\v\f";
@@ -40,7 +49,13 @@ template <std::size_t Size> std::string Text(const char (&field)[Size]) {
     if (first == std::string_view::npos) {
         return {};
     }
-    return ValidUtf8(text.substr(first, text.find_last_not_of(blanks) - first + 1));
+    return EchoedText(text.substr(first, text.find_last_not_of(blanks) - first + 1), Size);
+}
+
+// The camera as messages name it: maker and model, either of which may be empty.
+std::string CameraName(const std::string& make, const std::string& model) {
+    const auto name = make.empty() || model.empty() ? make + model : make + " " + model;
+    return EchoedText(name);
 }
 
 // The record is read through the headers the program was built with; the library's own accessors must agree with
@@ -96,24 +111,20 @@ void RefuseNonBayer(const libraw_data_t& decoder, const std::string& camera) {
 }
 
 // The kept area, rows turned over so that the first row held is the bottom row of the picture, as FITS stores it.
-FloatBuffer CopyMosaic(const libraw_data_t& decoder, const RawArea& area) {
+void CopyMosaic(const libraw_data_t& decoder, const RawArea& area, const MosaicStore& store) {
     const auto& sizes = decoder.sizes;
     const std::size_t pitch =
         sizes.raw_pitch < 2u * sizes.raw_width ? std::size_t{sizes.raw_width} : std::size_t{sizes.raw_pitch} / 2;
     const auto width = static_cast<std::size_t>(area.Width);
-    FloatBuffer mosaic(width * static_cast<std::size_t>(area.Height));
+    const auto count = width * static_cast<std::size_t>(area.Height);
+    const auto mosaic = store(count);
+    assert(mosaic.size() == count);
     const std::uint16_t* raw = decoder.rawdata.raw_image;
-    tbb::parallel_for(tbb::blocked_range<int>(0, area.Height), [&](const tbb::blocked_range<int>& rows) {
-        for (int row = rows.begin(); row != rows.end(); ++row) {
-            const auto rawRow = static_cast<std::size_t>(area.Top + area.Height - 1 - row);
-            const std::uint16_t* in = raw + rawRow * pitch + static_cast<std::size_t>(area.Left);
-            float* out = mosaic.data() + static_cast<std::size_t>(row) * width;
-            for (std::size_t x = 0; x < width; ++x) {
-                out[x] = in[x];
-            }
-        }
-    });
-    return mosaic;
+    for (int row = 0; row < area.Height; ++row) {
+        const auto rawRow = static_cast<std::size_t>(area.Top + area.Height - 1 - row);
+        std::copy_n(raw + rawRow * pitch + static_cast<std::size_t>(area.Left), width,
+                    mosaic.data() + static_cast<std::size_t>(row) * width);
+    }
 }
 
 } // namespace
@@ -123,9 +134,9 @@ const std::optional<std::string>& LibRawNative::Unavailable() {
     return reason;
 }
 
-RawMosaic LibRawNative::Decode(const std::filesystem::path& path, bool pixels) {
+RawFrameInfo LibRawNative::Decode(const std::filesystem::path& path, bool pixels, const MosaicStore& store) {
     if (const auto& reason = Unavailable()) {
-        throw NotSupportedException("RAW files need LibRaw: " + *reason + ".");
+        throw NotSupportedException(LibRawVersion::Message(*reason));
     }
     // A missing or unreadable file is the file system's error, naming the path, not a decoder's code.
     { const ReadOnlyFile probe(path); }
@@ -138,11 +149,11 @@ RawMosaic LibRawNative::Decode(const std::filesystem::path& path, bool pixels) {
     libraw_set_dataerror_handler(decoder.get(), IgnoreDataError, nullptr);
     libraw_set_memerror_handler(decoder.get(), IgnoreMemoryError, nullptr);
     if (const int code = libraw_open_file(decoder.get(), path.c_str()); code != LIBRAW_SUCCESS) {
-        throw InvalidDataException(name + ": " + Error(code));
+        ThrowDecoderError(name, code);
     }
     if (pixels) {
         if (const int code = libraw_unpack(decoder.get()); code != LIBRAW_SUCCESS) {
-            throw InvalidDataException(name + ": " + Error(code));
+            ThrowDecoderError(name, code);
         }
     }
     if (!LayoutAgrees(decoder.get(), pixels)) {
@@ -153,7 +164,7 @@ RawMosaic LibRawNative::Decode(const std::filesystem::path& path, bool pixels) {
     RawFrameInfo info;
     info.Make = Text(record.idata.normalized_make);
     info.Model = Text(record.idata.normalized_model);
-    RefuseNonBayer(record, info.Make + " " + info.Model);
+    RefuseNonBayer(record, CameraName(info.Make, info.Model));
     // A Bayer sensor decodes into the one-value-a-photosite raw image; without it the data came out in a form
     // this reader does not know.
     if (pixels && record.rawdata.raw_image == nullptr) {
@@ -165,6 +176,9 @@ RawMosaic LibRawNative::Decode(const std::filesystem::path& path, bool pixels) {
     if (!area) {
         throw InvalidDataException(name + ": no usable image area.");
     }
+    if (std::int64_t{area->Width} * area->Height > MostSamples) {
+        throw NotSupportedException("Frame too large");
+    }
     info.Width = area->Width;
     info.Height = area->Height;
     info.Pattern = RawLayout::Pattern(record.idata.filters, Text(record.idata.cdesc), sizes, *area);
@@ -175,17 +189,15 @@ RawMosaic LibRawNative::Decode(const std::filesystem::path& path, bool pixels) {
     info.CameraTemperatureC = record.makernotes.common.CameraTemperature;
     info.SensorTemperatureC = record.makernotes.common.SensorTemperature;
 
-    RawMosaic mosaic;
     if (pixels) {
         const auto& colour = record.color;
         const std::uint64_t cellBlack =
             std::uint64_t{colour.cblack[0]} + colour.cblack[1] + colour.cblack[2] + colour.cblack[3];
         info.BlackLevel = static_cast<double>(cellBlack) / 4.0 + colour.black;
         info.WhiteLevel = colour.maximum;
-        mosaic.Values = CopyMosaic(record, *area);
+        CopyMosaic(record, *area, store);
     }
-    mosaic.Info = std::move(info);
-    return mosaic;
+    return info;
 }
 
 } // namespace halvorn

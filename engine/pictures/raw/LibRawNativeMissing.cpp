@@ -11,8 +11,8 @@ const std::optional<std::string>& LibRawNative::Unavailable() {
     return reason;
 }
 
-RawMosaic LibRawNative::Decode(const std::filesystem::path&, bool) {
-    throw NotSupportedException("RAW files need LibRaw: " + *Unavailable() + ".");
+RawFrameInfo LibRawNative::Decode(const std::filesystem::path&, bool, const MosaicStore&) {
+    throw NotSupportedException(LibRawVersion::Message(*Unavailable()));
 }
 
 } // namespace halvorn

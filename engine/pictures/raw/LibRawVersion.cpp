@@ -36,4 +36,8 @@ std::string LibRawVersion::NotInstalled() {
     return "the LibRaw library is not installed next to Veldrin (libraw.so.25 or .23, libraw.25.dylib or libraw.dll)";
 }
 
+std::string LibRawVersion::Message(const std::string& reason) {
+    return "RAW files need LibRaw: " + reason + ".";
+}
+
 } // namespace halvorn

@@ -15,6 +15,9 @@ public:
 
     // The reason given when no LibRaw is part of the program.
     static std::string NotInstalled();
+
+    // The sentence a RAW file is refused with when LibRaw cannot be used for `reason`.
+    static std::string Message(const std::string& reason);
 };
 
 } // namespace halvorn

@@ -14,8 +14,10 @@
 namespace halvorn {
 namespace {
 
+using ::testing::StartsWith;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
+using namespace std::chrono_literals;
 
 TEST(RawReader, KnowsRawFilesByTheirExtension) {
     for (const char* name : {"a.cr2", "b.CR3", "c.nef", "d.NRW", "e.pef", "f.Dng", "/x/y.z/frame.cr2"}) {
@@ -59,11 +61,13 @@ TEST(RawReader, RefusesEveryFileInABuildWithoutLibRaw) {
 }
 
 // A small DNG with a colour-filter pattern, written with Python's tifffile: rows of raw numbers (y x width + x) x 37
-// modulo 65536, an RGGB pattern from the top-left, and the capture metadata LibRaw reads from a DNG.
+// modulo 65536, an RGGB pattern from the top-left, and the capture metadata LibRaw reads from a DNG. An optional
+// fourth argument repeats the pattern's four entries that many times (a damaged pattern tag).
 constexpr const char* DngScript = R"PY(
 import sys
 import numpy as np, tifffile
 path, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+repeats = int(sys.argv[4]) if len(sys.argv) > 4 else 1
 y, x = np.mgrid[0:height, 0:width]
 data = ((y * width + x) * 37 % 65536).astype('<u2')
 tags = [
@@ -71,7 +75,7 @@ tags = [
     (271, 's', 0, 'Canon', True),                  # Make
     (272, 's', 0, 'Canon EOS 6D', True),           # Model
     (33421, 'H', 2, (2, 2), True),                 # CFARepeatPatternDim
-    (33422, 'B', 4, (0, 1, 1, 2), True),           # CFAPattern: R G / G B
+    (33422, 'B', 4 * repeats, (0, 1, 1, 2) * repeats, True), # CFAPattern: R G / G B
     (33434, '2I', 1, (1, 250), True),              # ExposureTime
     (37386, '2I', 1, (135, 1), True),              # FocalLength
     (306, 's', 0, '2024:03:05 22:41:07', True),    # DateTime
@@ -164,6 +168,144 @@ TEST(RawReader, RefusesFilesLibRawCannotOpen) {
     EXPECT_EQ(RawReader::PeekPixelCount(path), 0);
     EXPECT_THROW(RawReader::Load(folder / "missing.nef", false), std::filesystem::filesystem_error);
     EXPECT_EQ(RawReader::PeekPixelCount(folder / "missing.nef"), 0);
+}
+
+// A DNG as a camera without a known maker writes it: a maker (possibly empty) and a model given as they are, with
+// an RGGB mosaic, or with demosaiced colour (LinearRaw) when `linear` is 1.
+constexpr const char* NamedDngScript = R"PY(
+import sys
+import numpy as np, tifffile
+path, make, model, linear = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4] == '1'
+tags = [(50706, 'B', 4, (1, 4, 0, 0), True), (272, 's', 0, model, True)]
+if make:
+    tags.append((271, 's', 0, make, True))
+if linear:
+    tifffile.imwrite(path, np.zeros((48, 64, 3), '<u2'), photometric=34892, extratags=tags, subfiletype=0)
+else:
+    tags += [(33421, 'H', 2, (2, 2), True), (33422, 'B', 4, (0, 1, 1, 2), True)]
+    tifffile.imwrite(path, np.zeros((48, 64), '<u2'), photometric=32803, extratags=tags, subfiletype=0)
+)PY";
+
+void WriteNamedDng(const std::filesystem::path& path, const std::string& make, const std::string& model, bool linear) {
+    const auto written = halvorn::testing::RunPython(NamedDngScript, {path.string(), make, model, linear ? "1" : "0"});
+    ASSERT_EQ(written.ExitCode, 0) << written.Errors;
+}
+
+// Camera names come from the file: a missing maker leaves no blank in front, and control characters (a form feed
+// here) reach neither the header nor a message.
+TEST(RawReader, NamesTheCameraWithoutBlanksOrControlCharacters) {
+    if (!WithLibRaw()) {
+        GTEST_SKIP() << *LibRawNative::Unavailable();
+    }
+    halvorn::testing::TempDir folder;
+    const auto mosaic = folder / "mosaic.dng";
+    WriteNamedDng(mosaic, "", "Sky\fCam", false);
+    EXPECT_EQ(RawReader::Load(mosaic, false).Header.at("INSTRUME"), "SkyCam");
+    const auto colour = folder / "colour.dng";
+    WriteNamedDng(colour, "", "Sky\fCam 1", true);
+    EXPECT_THAT(
+        [&] { RawReader::Load(colour, false); },
+        ThrowsMessage<NotSupportedException>(StrEq("SkyCam 1: not a Bayer-mosaic RAW (Foveon or monochrome).")));
+}
+
+// The box layout of a Canon CR3 (ISO base media): a file type box naming "crx ", then the movie box.
+std::string Box(const std::string& type, const std::string& payload) {
+    const auto size = static_cast<std::uint32_t>(8 + payload.size());
+    return std::string{static_cast<char>(size >> 24), static_cast<char>(size >> 16), static_cast<char>(size >> 8),
+                       static_cast<char>(size)} +
+           type + payload;
+}
+
+// A box whose size field says 1 (a 64-bit size follows, here zero) over `payloadBytes` bytes.
+std::string BoxSizedOne(const std::string& type, std::size_t payloadBytes) {
+    return std::string("\0\0\0\1", 4) + type + std::string(payloadBytes, '\0');
+}
+
+std::string Cr3(const std::string& movie) {
+    return Box("ftyp", std::string("crx \0\0\0\1crx isom", 16)) + Box("moov", movie);
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// LibRaw reports reading past the end of damaged or cut data as an input/output error, which reads like a disk
+// fault; the reader says what it is.
+TEST(RawReader, CallsADamagedOrCutFileSo) {
+    if (!WithLibRaw()) {
+        GTEST_SKIP() << *LibRawNative::Unavailable();
+    }
+    halvorn::testing::TempDir folder;
+    const auto whole = folder / "whole.dng";
+    const auto written = halvorn::testing::RunPython(DngScript, {whole.string(), "65", "49"});
+    ASSERT_EQ(written.ExitCode, 0) << written.Errors;
+    const auto cutCopy = [&](const std::string& name, std::uintmax_t bytes) {
+        const auto cut = folder / name;
+        std::filesystem::copy_file(whole, cut);
+        std::filesystem::resize_file(cut, bytes);
+        return cut;
+    };
+    const auto cr3 = folder / "free.cr3";
+    WriteBytes(cr3, Cr3(BoxSizedOne("free", 7)));
+    for (const auto& [path, pixels] : {std::pair{cutCopy("in-header.dng", 100), false},
+                                       std::pair{cutCopy("in-pixels.dng", 3000), true}, std::pair{cr3, false}}) {
+        EXPECT_THAT([&] { RawReader::Load(path, pixels); },
+                    ThrowsMessage<InvalidDataException>(StrEq("The RAW file is damaged or cut short.")))
+            << path;
+    }
+}
+
+// LibRaw loops for ever on a CR3 whose handler or free box claims size 1. The decoder is stopped at the time limit
+// and the file fails alone.
+TEST(RawReader, StopsDecodingACr3WithABoxOfSizeOne) {
+    if (!WithLibRaw()) {
+        GTEST_SKIP() << *LibRawNative::Unavailable();
+    }
+    halvorn::testing::TempDir folder;
+    const std::pair<const char*, std::string> files[] = {
+        {"handler.cr3", Cr3(BoxSizedOne("hdlr", 25))},
+        {"free.cr3", Cr3(Box("trak", Box("mdia", BoxSizedOne("free", 25))))},
+    };
+    const RawReaderOptions shortLimit{.Decoder = {}, .TimeLimit = 1s};
+    for (const auto& [name, bytes] : files) {
+        WriteBytes(folder / name, bytes);
+        EXPECT_THAT([&] { RawReader::Load(folder / name, true, shortLimit); },
+                    ThrowsMessage<InvalidDataException>(StrEq("The RAW file could not be decoded in time.")))
+            << name;
+        EXPECT_EQ(RawReader::PeekPixelCount(folder / name, shortLimit), 0) << name;
+    }
+}
+
+// A decoder that dies costs its file, not the program: the reader reports it, a peek counts nothing, and the next
+// file reads as before. LibRaw 0.20 crashes on a DNG whose 2 x 2 pattern tag holds 36 entries (it takes them for an
+// X-Trans pattern); under the sanitizers the crash ends as an abort. The abort itself is shown by a stand-in.
+TEST(RawReader, GoesOnAfterTheDecoderCrashes) {
+    if (!WithLibRaw()) {
+        GTEST_SKIP() << *LibRawNative::Unavailable();
+    }
+    halvorn::testing::TempDir folder;
+    const auto sound = folder / "M31_light_001.dng";
+    const auto crashing = folder / "M31_light_002.dng";
+    for (const auto& [path, repeats] : {std::pair{sound, "1"}, std::pair{crashing, "9"}}) {
+        const auto written = halvorn::testing::RunPython(DngScript, {path.string(), "65", "49", repeats});
+        ASSERT_EQ(written.ExitCode, 0) << written.Errors;
+    }
+    for (const bool pixels : {false, true}) {
+        EXPECT_THAT([&] { RawReader::Load(crashing, pixels); },
+                    ThrowsMessage<InvalidDataException>(
+                        StartsWith("The RAW file could not be decoded: the decoder crashed (")));
+    }
+    EXPECT_EQ(RawReader::PeekPixelCount(crashing), 0);
+    EXPECT_EQ(RawReader::Load(sound, true).RawWidth, 64);
+
+    const auto aborting = folder / "aborting-decoder";
+    std::ofstream(aborting) << "#!/bin/sh\nkill -ABRT $$\n";
+    std::filesystem::permissions(aborting, std::filesystem::perms::owner_all);
+    const RawReaderOptions aborts{.Decoder = aborting};
+    EXPECT_THAT([&] { RawReader::Load(sound, true, aborts); },
+                ThrowsMessage<InvalidDataException>(
+                    StrEq("The RAW file could not be decoded: the decoder crashed (Aborted, signal 6).")));
+    EXPECT_EQ(RawReader::PeekPixelCount(sound, aborts), 0);
 }
 
 std::filesystem::path RawData(const std::string& name) {

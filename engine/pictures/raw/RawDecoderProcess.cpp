@@ -1,0 +1,274 @@
+#include "pictures/raw/RawDecoderProcess.h"
+
+#include "common/ReaderErrors.h"
+#include "pictures/raw/RawDecoderAnswer.h"
+#include "pictures/raw/RawDecoderProgram.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace halvorn {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The decoder usually ends within microseconds of closing its output; waiting for it starts with short naps.
+constexpr std::chrono::microseconds FirstNap{20};
+constexpr std::chrono::microseconds LongestNap{2000};
+
+// The answer ended before it was whole, or the time ran out: both are settled by the caller, which alone knows
+// what they mean at that point.
+struct AnswerEnded {};
+struct OutOfTime {};
+
+class Descriptor {
+public:
+    explicit Descriptor(int descriptor) : m_descriptor(descriptor) {}
+    ~Descriptor() { Close(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int Get() const { return m_descriptor; }
+    void Close() {
+        if (m_descriptor >= 0) {
+            ::close(m_descriptor);
+            m_descriptor = -1;
+        }
+    }
+
+private:
+    int m_descriptor;
+};
+
+// The decoder's process from its start until it has been waited for; one that is still running when its owner
+// gives up on it is killed and waited for, so it leaves no zombie.
+class Child {
+public:
+    explicit Child(pid_t pid) : m_pid(pid) {}
+    ~Child() {
+        if (!m_waited) {
+            ::kill(m_pid, SIGKILL);
+            while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    // The process's wait status once it has ended; OutOfTime when it is still running at `deadline`.
+    int WaitUntil(Clock::time_point deadline) {
+        auto nap = FirstNap;
+        while (true) {
+            int status = 0;
+            const pid_t ended = ::waitpid(m_pid, &status, WNOHANG);
+            if (ended == m_pid) {
+                m_waited = true;
+                return status;
+            }
+            if (ended < 0 && errno != EINTR) {
+                // The process is no longer ours to wait for (or kill): its id may already name another.
+                m_waited = true;
+                throw std::system_error(errno, std::generic_category(), "waiting for the RAW decoder");
+            }
+            if (Clock::now() >= deadline) {
+                throw OutOfTime();
+            }
+            std::this_thread::sleep_for(nap);
+            nap = std::min(nap * 2, LongestNap);
+        }
+    }
+
+private:
+    pid_t m_pid;
+    bool m_waited = false;
+};
+
+// posix_spawn's two setup records, released whatever happens.
+struct SpawnSetup {
+    posix_spawn_file_actions_t Actions;
+    posix_spawnattr_t Attributes;
+
+    SpawnSetup() {
+        posix_spawn_file_actions_init(&Actions);
+        posix_spawnattr_init(&Attributes);
+    }
+    ~SpawnSetup() {
+        posix_spawnattr_destroy(&Attributes);
+        posix_spawn_file_actions_destroy(&Actions);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
+// Starts `program mode file` with its output on `output`, the mosaic file (when there is one) on its descriptor, no
+// input, and every signal at its default and unblocked (an ignored SIGPIPE, say, would otherwise carry over).
+pid_t Start(const std::filesystem::path& program, const std::filesystem::path& file, int output,
+            const Descriptor* mosaic) {
+    SpawnSetup setup;
+    posix_spawn_file_actions_adddup2(&setup.Actions, output, STDOUT_FILENO);
+    if (mosaic != nullptr) {
+        posix_spawn_file_actions_adddup2(&setup.Actions, mosaic->Get(), RawDecoderProgram::MosaicDescriptor);
+    }
+    posix_spawn_file_actions_addopen(&setup.Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&setup.Attributes, &none);
+    posix_spawnattr_setsigdefault(&setup.Attributes, &all);
+    posix_spawnattr_setflags(&setup.Attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::string programText = program.string();
+    std::string mode(mosaic != nullptr ? RawDecoderProgram::PixelsMode : RawDecoderProgram::HeaderMode);
+    std::string fileText = file.string();
+    std::array<char*, 4> arguments{programText.data(), mode.data(), fileText.data(), nullptr};
+    pid_t pid = 0;
+    if (const int code =
+            posix_spawn(&pid, programText.c_str(), &setup.Actions, &setup.Attributes, arguments.data(), environ);
+        code != 0) {
+        throw NotSupportedException(fmt::format("RAW files cannot be read: the RAW decoder {} could not be started "
+                                                "({}).",
+                                                programText, std::system_category().message(code)));
+    }
+    return pid;
+}
+
+void WaitReadable(int descriptor, Clock::time_point deadline) {
+    while (true) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            throw OutOfTime();
+        }
+        pollfd watched{descriptor, POLLIN, 0};
+        const int ready = ::poll(&watched, 1, static_cast<int>(std::min<std::int64_t>(left, INT_MAX)));
+        if (ready > 0) {
+            return; // data, the end of the answer or an error: the read says which
+        }
+        if (ready < 0 && errno != EINTR) {
+            throw std::system_error(errno, std::generic_category(), "waiting for the RAW decoder's answer");
+        }
+    }
+}
+
+void ReadExactly(int descriptor, std::span<std::byte> bytes, Clock::time_point deadline) {
+    while (!bytes.empty()) {
+        WaitReadable(descriptor, deadline);
+        const ssize_t got = ::read(descriptor, bytes.data(), bytes.size());
+        if (got > 0) {
+            bytes = bytes.subspan(static_cast<std::size_t>(got));
+        } else if (got == 0) {
+            throw AnswerEnded();
+        } else if (errno != EINTR && errno != EAGAIN) {
+            throw std::system_error(errno, std::generic_category(), "reading the RAW decoder's answer");
+        }
+    }
+}
+
+// A decoder that ended other than by returning 0 from its main has failed, whatever it wrote before.
+void RequireCleanExit(int status) {
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        const char* description = sigdescr_np(signal);
+        throw RawDecoderAnswer::NotDecoded(fmt::format(
+            "the decoder crashed ({}, signal {})", description != nullptr ? description : "unknown signal", signal));
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw RawDecoderAnswer::NotDecoded(fmt::format("the decoder stopped with exit code {}", WEXITSTATUS(status)));
+    }
+}
+
+RawFrameInfo Converse(Child& child, int answer, bool pixels, Clock::time_point deadline) {
+    const auto read = [&](std::span<std::byte> bytes) { ReadExactly(answer, bytes, deadline); };
+    std::optional<RawFrameInfo> info;
+    try {
+        info = RawDecoderAnswer::Read(read, pixels);
+        std::byte after{};
+        read(std::span(&after, 1));
+    } catch (const AnswerEnded&) {
+        // The decoder closed its output, after its whole answer or midway: how it ended is told first.
+        RequireCleanExit(child.WaitUntil(deadline));
+        if (info) {
+            return std::move(*info);
+        }
+        throw RawDecoderAnswer::NotDecoded("the decoder's answer is cut short");
+    }
+    // Something followed the answer: whatever wrote it is not the decoder.
+    throw RawDecoderAnswer::NotDecoded("the decoder's answer is malformed");
+}
+
+// The mosaic file, once the decoder has ended: exactly the frame's samples, sealed against shrinking (so that
+// nothing still holding it can pull pages from under the mapping), mapped read-only.
+const std::uint16_t* MapMosaic(const Descriptor& mosaic, std::size_t samples) {
+    struct stat status {};
+    // The sizes were checked to give at most 2^31 - 1 samples, so the byte count fits in 64 bits.
+    const auto bytes = static_cast<std::uint64_t>(samples) * sizeof(std::uint16_t);
+    if (::fstat(mosaic.Get(), &status) != 0 || static_cast<std::uint64_t>(status.st_size) != bytes ||
+        ::fcntl(mosaic.Get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW) != 0) {
+        throw RawDecoderAnswer::NotDecoded("the decoder's answer is malformed");
+    }
+    void* mapped = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED | MAP_POPULATE, mosaic.Get(), 0);
+    if (mapped == MAP_FAILED) {
+        throw std::system_error(errno, std::generic_category(), "mapping the RAW decoder's mosaic");
+    }
+    return static_cast<const std::uint16_t*>(mapped);
+}
+
+} // namespace
+
+RawDecoderProcess::RawDecoderProcess(const std::filesystem::path& program, const std::filesystem::path& file,
+                                     bool pixels, std::chrono::milliseconds timeLimit) {
+    const auto deadline = Clock::now() + timeLimit;
+    std::array<int, 2> ends{};
+    if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
+        throw std::system_error(errno, std::generic_category(), "opening a pipe to the RAW decoder");
+    }
+    const Descriptor answer(ends[0]);
+    Descriptor output(ends[1]);
+    std::optional<Descriptor> mosaic;
+    if (pixels) {
+        mosaic.emplace(::memfd_create("halvorn-raw-mosaic", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+        if (mosaic->Get() < 0) {
+            throw std::system_error(errno, std::generic_category(), "making the RAW decoder's mosaic file");
+        }
+    }
+    Child child(Start(program, file, output.Get(), mosaic ? &*mosaic : nullptr));
+    // Only the decoder may hold the writing end, so that its end is the end of the answer.
+    output.Close();
+    try {
+        m_info = Converse(child, answer.Get(), pixels, deadline);
+    } catch (const OutOfTime&) {
+        throw InvalidDataException("The RAW file could not be decoded in time.");
+    }
+    if (mosaic) {
+        const auto samples = static_cast<std::size_t>(m_info.Width) * static_cast<std::size_t>(m_info.Height);
+        m_mosaic = MapMosaic(*mosaic, samples);
+        m_mosaicSamples = samples;
+    }
+}
+
+RawDecoderProcess::~RawDecoderProcess() {
+    if (m_mosaic != nullptr) {
+        ::munmap(const_cast<std::uint16_t*>(m_mosaic), m_mosaicSamples * sizeof(std::uint16_t));
+    }
+}
+
+} // namespace halvorn
