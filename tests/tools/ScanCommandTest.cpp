@@ -1,3 +1,4 @@
+#include "engine/workflow/FileOpenWatch.h"
 #include "support/FitsFixture.h"
 #include "support/Process.h"
 #include "support/SyntheticFits.h"
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,9 +96,11 @@ TEST(ScanCommand, MeasuresOnceThenFindsFramesStoredEvenWhenMoved) {
                                         {"broken.fits", "failed"}}));
     EXPECT_EQ(first.Totals, (Totals{{"Frames", 4}, {"Measured", 3}, {"Stored", 0}, {"Failed", 1}}));
 
-    // A broken file is never stored, so it is tried again.
+    // A broken file is never stored, so it is tried again; the frames found stored are not even opened.
+    FileOpenWatch watch(night);
     const ScanOutput second = Scan({night.string(), "--db", db});
     EXPECT_EQ(second.Totals, (Totals{{"Frames", 4}, {"Measured", 0}, {"Stored", 3}, {"Failed", 1}}));
+    EXPECT_EQ(watch.Opened(), std::set<std::string>{"broken.fits"});
 
     // A frame written again since (a new modification time) is measured again.
     const fs::path touched = night / "Light_002.FIT";

@@ -5,9 +5,9 @@
 
 #include <array>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace halvorn::testing {
 
@@ -24,15 +24,16 @@ public:
     FileOpenWatch(const FileOpenWatch&) = delete;
     FileOpenWatch& operator=(const FileOpenWatch&) = delete;
 
-    // The names of the files opened since the last call, once per open; the folder's own listing is left out.
-    std::vector<std::string> Opened() {
-        std::vector<std::string> names;
+    // The names of the files opened since the last call; the folder's own listing is left out. The kernel merges
+    // opens of one file that follow each other, so this tells which files were opened, not how often.
+    std::set<std::string> Opened() {
+        std::set<std::string> names;
         alignas(inotify_event) std::array<char, 64 * 1024> buffer{};
         for (ssize_t length; (length = ::read(m_handle, buffer.data(), buffer.size())) > 0;) {
             for (ssize_t at = 0; at < length;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
                 if (event->len > 0 && (event->mask & IN_ISDIR) == 0) {
-                    names.emplace_back(event->name);
+                    names.emplace(event->name);
                 }
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }

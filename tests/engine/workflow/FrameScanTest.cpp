@@ -164,14 +164,14 @@ TEST_F(FrameScanTest, MeasuresAndStoresOnceThenOpensNoFrameFile) {
     EXPECT_EQ(found.Stored, static_cast<std::size_t>(Frames));
     EXPECT_EQ(found.Measured, 0U);
     EXPECT_EQ(found.Failed, 1U); // a broken frame is read again, and only it
-    EXPECT_EQ(watch.Opened(), std::vector<std::string>{"broken.fits"});
+    EXPECT_EQ(watch.Opened(), std::set<std::string>{"broken.fits"});
 
     fs::remove(m_night / "broken.fits");
     Reports third;
     const FrameScan::Result unchanged = Scan(store, third);
     EXPECT_EQ(unchanged.Stored, static_cast<std::size_t>(Frames));
     EXPECT_EQ(unchanged.Workers, 0);
-    EXPECT_EQ(watch.Opened(), std::vector<std::string>{});
+    EXPECT_EQ(watch.Opened(), std::set<std::string>{});
     for (const FrameScan::Progress& done : third.Seen) {
         EXPECT_EQ(done.Kind, FrameScan::Outcome::Stored);
         EXPECT_NE(done.Record.Verdict, "unknown"); // stored frames get their frame verdict too
