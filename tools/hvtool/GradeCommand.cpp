@@ -1,6 +1,5 @@
 #include "Commands.h"
-#include "FrameRecords.h"
-#include "GradingOptions.h"
+#include "FrameCommands.h"
 
 #include "common/NumberCulture.h"
 #include "grading/SessionRules.h"
@@ -11,7 +10,6 @@
 #include <cstddef>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,25 +19,6 @@ namespace halvorn::hvtool {
 namespace {
 
 constexpr std::string_view Usage = "usage: hvtool grade DIR_OR_FILES... [--profile NAME] [--reject-for KIND ...]";
-
-FrameScan::Options ParseOptions(Arguments args) {
-    FrameScan::Options options;
-    GradingOptions grading("grade");
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (grading.Take(args, i)) {
-            continue;
-        }
-        if (args[i].starts_with("--")) {
-            throw std::invalid_argument(fmt::format("hvtool grade: unknown option '{}'", args[i]));
-        }
-        options.Inputs.emplace_back(args[i]);
-    }
-    if (options.Inputs.empty()) {
-        throw std::invalid_argument(std::string(Usage));
-    }
-    options.Settings = grading.Settings();
-    return options;
-}
 
 // Prints an array with one element on each line, so that every frame and every session reads as one line.
 std::string LinePerElement(const nlohmann::ordered_json& array) {
@@ -56,7 +35,7 @@ std::string LinePerElement(const nlohmann::ordered_json& array) {
 // Measures frames as a scan does, grades each by itself and then against its session, and prints every frame's
 // outcome and every session's counts.
 int RunGrade(Arguments args) {
-    const FrameScan::Options options = ParseOptions(args);
+    const FrameScan::Options options = ParseFrameOptions(args, "grade", Usage);
     std::vector<FrameResult> records = MeasureFrames(options);
     const std::vector<NightGrading::SessionCount> sessions =
         NightGrading::Grade(records, options.Settings, NumberCulture::Invariant());

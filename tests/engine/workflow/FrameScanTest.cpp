@@ -1,13 +1,12 @@
 #include "workflow/FrameScan.h"
 
 #include "FileOpenWatch.h"
+#include "SmallLight.h"
 #include "common/NumberCulture.h"
 #include "grading/SessionRules.h"
 #include "measure/FrameAnalyzer.h"
 #include "pictures/FitsReader.h"
 #include "support/FitsFixture.h"
-#include "support/SyntheticFits.h"
-#include "support/SyntheticFrame.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -31,35 +30,13 @@ using namespace halvorn::testing;
 
 constexpr int DistinctFrames = 4; // generated skies; the other frames are copies under their own names
 
-// A small light frame of well separated stars, 16-bit like a camera's.
-void WriteLight(const fs::path& path, std::uint64_t seed) {
-    SyntheticFrameSettings settings{.Width = 128,
-                                    .Height = 128,
-                                    .Seed = seed,
-                                    .SkyLevel = 800,
-                                    .ReadNoise = 8,
-                                    .ShotNoise = true,
-                                    .ClipLevel = 65535,
-                                    .RoundToIntegers = true};
-    settings.Stars = RandomStarField({.Count = 12,
-                                      .Width = 128,
-                                      .Height = 128,
-                                      .Margin = 12,
-                                      .MinSeparation = 20,
-                                      .MinFlux = 80000,
-                                      .MaxFlux = 400000,
-                                      .Fwhm = 3.5,
-                                      .Seed = seed});
-    WriteSyntheticFits(path, MakeSyntheticFrame(settings).Image, FitsSamples::UnsignedShort);
-}
-
 // A folder of `count` light frames named Light_0000.fits and on.
 void WriteNight(const fs::path& folder, int count) {
     fs::create_directories(folder);
     for (int i = 0; i < count; ++i) {
         const fs::path path = folder / fmt::format("Light_{:04}.fits", i);
         if (i < DistinctFrames) {
-            WriteLight(path, static_cast<std::uint64_t>(i) + 1);
+            WriteSmallLight(path, static_cast<std::uint64_t>(i) + 1);
         } else {
             fs::copy_file(folder / fmt::format("Light_{:04}.fits", i % DistinctFrames), path);
         }
