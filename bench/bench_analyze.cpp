@@ -1,13 +1,17 @@
-// The whole analysis of a frame as a scan runs it: read into pooled buffers, described, every measurement, the
-// picture given back. Generated 6000 x 4000 16-bit frames (mono, and an RGGB mosaic measured 2x2-binned) one at a
-// time and 30 in a row on as many workers as FrameAnalyzer::PlanWorkers allows; and the real frames of
-// osc-m94 when that folder is present. The counter "frames/s" is the goal: at least 8 for the mono set.
+// The whole analysis of a frame as a scan runs it (FrameScan::MeasureFrame): read into pooled buffers, described
+// once, every measurement and the frame verdict, the picture given back. Generated 6000 x 4000 16-bit frames (mono,
+// and an RGGB mosaic measured 2x2-binned) one at a time and 30 in a row on as many workers as
+// FrameAnalyzer::PlanWorkers allows; and the real frames of osc-m94 when that folder is present. The counter
+// "frames/s" is the goal: at least 8 for the mono set.
+#include "common/NumberCulture.h"
+#include "grading/RuleSettings.h"
 #include "measure/FrameAnalyzer.h"
 #include "pictures/FitsImage.h"
 #include "pictures/FitsReader.h"
 #include "support/BusySky.h"
 #include "support/SyntheticFits.h"
 #include "support/SyntheticFrame.h"
+#include "workflow/FrameScan.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -71,13 +75,8 @@ const std::filesystem::path& FileOf(bool bayer) {
 }
 
 FrameResult AnalyzeFile(const std::filesystem::path& path) {
-    FitsImage image = FitsReader::Read(path, true);
-    FrameResult record = FrameAnalyzer::Describe(image, path);
-    if (record.IsLightFrame()) {
-        record = FrameAnalyzer::Analyze(image, path);
-    }
-    image.Release();
-    return record;
+    static const RuleSettings settings;
+    return FrameScan::MeasureFrame(path, settings, NumberCulture::Invariant());
 }
 
 // Every file analysed in a parallel loop as wide as PlanWorkers of the first file.

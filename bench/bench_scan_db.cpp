@@ -3,9 +3,7 @@
 // counters "rows/s" give the speed of each. Then a folder of 500 generated 1024 x 768 frames scanned as the program
 // scans it (the database first, reading and measuring only what it misses): the first scan measures every frame,
 // the second finds every frame stored. The goal: the second scan takes under 2 % of the first one's time.
-#include "measure/FrameAnalyzer.h"
-#include "pictures/FitsImage.h"
-#include "pictures/FitsReader.h"
+#include "common/NumberCulture.h"
 #include "stores/FileIdentity.h"
 #include "stores/ScanCache.h"
 #include "support/BenchFolder.h"
@@ -13,18 +11,17 @@
 #include "support/BusySky.h"
 #include "support/SyntheticFits.h"
 #include "support/SyntheticFrame.h"
+#include "workflow/FrameScan.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
-#include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -167,36 +164,25 @@ Folder& TheFolder() {
     return folder;
 }
 
-struct ScanCounts {
-    std::atomic<int> Measured{0};
-    std::atomic<int> Stored{0};
-};
-
-// One scan of the folder as the program runs it: list the frames, then on every processor take each frame from
-// the database, or read and measure it and queue its record (with the file's state taken before the read); the
-// scan ends when the writer has stored what was queued.
-void ScanFolder(ScanCache& cache, const fs::path& folder, ScanCounts& counts) {
-    std::vector<fs::path> frames;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path().extension() == ".fits")
-            frames.push_back(entry.path());
-    }
-    std::sort(frames.begin(), frames.end());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, frames.size(), 1), [&](const auto& range) {
-        for (std::size_t i = range.begin(); i != range.end(); ++i) {
-            const auto identity = FileIdentity::Of(frames[i]);
-            if (cache.TryGet(frames[i].string(), true, false)) {
-                ++counts.Stored;
-                continue;
+// One scan of the folder as the program runs it (FrameScan): every frame taken from the database, or read, measured
+// and its record queued with the file's state taken before the read; the scan ends when the writer has stored
+// what was queued.
+halvorn::FrameScan::Result ScanFolder(ScanCache& cache, const fs::path& folder) {
+    const halvorn::FrameScan scan(
+        [&cache](const fs::path& path) -> halvorn::FrameScan::Lookup {
+            const auto identity = FileIdentity::Of(path);
+            if (auto stored = cache.TryGet(path.string(), true, false)) {
+                return {.Stored = std::move(stored), .Store = {}};
             }
-            halvorn::FitsImage image = halvorn::FitsReader::Read(frames[i], true);
-            const FrameResult record = halvorn::FrameAnalyzer::Analyze(image, frames[i]);
-            image.Release();
-            cache.Put(record, false, *identity);
-            ++counts.Measured;
-        }
-    });
+            return {.Stored = std::nullopt,
+                    .Store = [&cache, identity = *identity](const FrameResult& record) {
+                        cache.Put(record, false, identity);
+                    }};
+        },
+        halvorn::NumberCulture::Invariant());
+    auto result = scan.Run({.Inputs = {folder}}, {}, {});
     cache.Flush();
+    return result;
 }
 
 void BM_FirstScan(benchmark::State& state) {
@@ -205,10 +191,8 @@ void BM_FirstScan(benchmark::State& state) {
         state.PauseTiming();
         fs::remove_all(folder.Root / "db");
         auto cache = ScanCache::TryOpen(folder.Root / "db" / "scans.db");
-        ScanCounts counts;
         state.ResumeTiming();
-        ScanFolder(*cache, folder.Frames, counts);
-        if (counts.Measured != FolderFrames)
+        if (ScanFolder(*cache, folder.Frames).Measured != FolderFrames)
             state.SkipWithError("a frame was not measured");
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * FolderFrames);
@@ -219,12 +203,9 @@ void BM_SecondScan(benchmark::State& state) {
     auto& folder = TheFolder();
     fs::remove_all(folder.Root / "db");
     auto cache = ScanCache::TryOpen(folder.Root / "db" / "scans.db");
-    ScanCounts first;
-    ScanFolder(*cache, folder.Frames, first);
+    ScanFolder(*cache, folder.Frames);
     for (auto _ : state) {
-        ScanCounts counts;
-        ScanFolder(*cache, folder.Frames, counts);
-        if (counts.Stored != FolderFrames)
+        if (ScanFolder(*cache, folder.Frames).Stored != FolderFrames)
             state.SkipWithError("a stored frame was measured again");
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * FolderFrames);

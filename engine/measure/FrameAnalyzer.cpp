@@ -23,6 +23,7 @@
 #include <cmath>
 #include <numbers>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace halvorn {
@@ -136,7 +137,11 @@ void FrameAnalyzer::ReadHeaderInfo(const FitsImage& image, FrameResult& record) 
 
 FrameResult FrameAnalyzer::Analyze(const FitsImage& image, const std::filesystem::path& path,
                                    const FrameScorer* scorer) {
-    FrameResult record = Describe(image, path);
+    return Analyze(image, Describe(image, path), scorer);
+}
+
+FrameResult FrameAnalyzer::Analyze(const FitsImage& image, FrameResult described, const FrameScorer* scorer) {
+    FrameResult record = std::move(described);
     record.Measured = true;
 
     const double peak = Stats::MaxOrZero(image.Data);

@@ -51,6 +51,9 @@ struct FrameAnalyzer {
     // Error.
     static FrameResult Analyze(const FitsImage& image, const std::filesystem::path& path,
                                const FrameScorer* scorer = nullptr);
+    // The same measurements on top of the frame's record as Describe made it from this picture, so that a caller
+    // that has described the frame already (a scan, to tell light frames from the others) parses its header once.
+    static FrameResult Analyze(const FitsImage& image, FrameResult described, const FrameScorer* scorer = nullptr);
 
     // The record with the file facts only: path, file length (a missing file throws the file system's error),
     // header, size, BITPIX and the header facts of ReadHeaderInfo. Works on a header-only picture.

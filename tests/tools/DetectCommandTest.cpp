@@ -48,7 +48,7 @@ void ExpectStarsFound(const nlohmann::json& stars, const std::vector<SyntheticSt
     for (const SyntheticStar& star : truth) {
         int near = 0;
         for (const auto& listed : stars) {
-            near += std::hypot(listed["x"].get<double>() - star.X, listed["y"].get<double>() - star.Y) < 1.0;
+            near += std::hypot(listed["X"].get<double>() - star.X, listed["Y"].get<double>() - star.Y) < 1.0;
         }
         EXPECT_EQ(near, 1) << star.ToString();
     }
@@ -63,26 +63,26 @@ TEST(DetectCommand, ListsTheStarsAndTheSkyGridOfAFrame) {
     WriteSyntheticFits(path, frame.Image, FitsSamples::UnsignedShort);
 
     const auto output = RunDetect(path);
-    EXPECT_EQ(output["width"], 600);
-    EXPECT_EQ(output["height"], 300);
-    EXPECT_DOUBLE_EQ(output["saturationLevel"].get<double>(), 0.9 * 65535);
-    const auto& background = output["background"];
-    EXPECT_EQ(background["tileSize"], 256);
-    EXPECT_EQ(background["rows"], 2);
-    EXPECT_EQ(background["cols"], 3);
-    EXPECT_NEAR(background["medianOfMedians"].get<double>(), 800, 5);
-    EXPECT_NEAR(background["medianNoise"].get<double>(), std::sqrt(64 + 800), 5);
-    EXPECT_EQ(output["starCount"], output["stars"].size());
-    ExpectStarsFound(output["stars"], frame.Stars);
-    for (const auto& star : output["stars"]) {
+    EXPECT_EQ(output["Width"], 600);
+    EXPECT_EQ(output["Height"], 300);
+    EXPECT_DOUBLE_EQ(output["SaturationLevel"].get<double>(), 0.9 * 65535);
+    const auto& background = output["Background"];
+    EXPECT_EQ(background["TileSize"], 256);
+    EXPECT_EQ(background["Rows"], 2);
+    EXPECT_EQ(background["Cols"], 3);
+    EXPECT_NEAR(background["MedianOfMedians"].get<double>(), 800, 5);
+    EXPECT_NEAR(background["MedianNoise"].get<double>(), std::sqrt(64 + 800), 5);
+    EXPECT_EQ(output["StarCount"], output["Stars"].size());
+    ExpectStarsFound(output["Stars"], frame.Stars);
+    for (const auto& star : output["Stars"]) {
         const bool clipped =
-            std::hypot(star["x"].get<double>() - frame.Stars[0].X, star["y"].get<double>() - frame.Stars[0].Y) < 1.0;
-        EXPECT_EQ(star["saturated"], clipped);
-        EXPECT_GT(star["flux"].get<double>(), 0);
-        EXPECT_GE(star["sigmaMajor"].get<double>(), star["sigmaMinor"].get<double>());
+            std::hypot(star["X"].get<double>() - frame.Stars[0].X, star["Y"].get<double>() - frame.Stars[0].Y) < 1.0;
+        EXPECT_EQ(star["Saturated"], clipped);
+        EXPECT_GT(star["Flux"].get<double>(), 0);
+        EXPECT_GE(star["SigmaMajor"].get<double>(), star["SigmaMinor"].get<double>());
         // Measurements that detection leaves to later stages are printed as null.
-        EXPECT_TRUE(star["wEllip"].is_null());
-        EXPECT_TRUE(star["apFlux"].is_null());
+        EXPECT_TRUE(star["WEllip"].is_null());
+        EXPECT_TRUE(star["ApFlux"].is_null());
     }
 }
 
@@ -98,9 +98,9 @@ TEST(DetectCommand, MeasuresABayerFrameOnItsBinnedPlane) {
     WriteSyntheticFits(path, frame.Image, FitsSamples::UnsignedShort);
 
     const auto output = RunDetect(path);
-    EXPECT_EQ(output["width"], 400);
-    EXPECT_EQ(output["height"], 300);
-    ExpectStarsFound(output["stars"], frame.Stars);
+    EXPECT_EQ(output["Width"], 400);
+    EXPECT_EQ(output["Height"], 300);
+    ExpectStarsFound(output["Stars"], frame.Stars);
 }
 
 TEST(DetectCommand, AFrameScaledToOneHasNoSaturationLevel) {
@@ -109,8 +109,8 @@ TEST(DetectCommand, AFrameScaledToOneHasNoSaturationLevel) {
     const auto path = folder / "scaled.fits";
     WriteSyntheticFits(path, frame.Image, FitsSamples::Float);
     const auto output = RunDetect(path);
-    EXPECT_TRUE(output["saturationLevel"].is_null());
-    EXPECT_EQ(output["stars"].size(), 0u);
+    EXPECT_TRUE(output["SaturationLevel"].is_null());
+    EXPECT_EQ(output["Stars"].size(), 0u);
 }
 
 TEST(DetectCommand, WrongArgumentsAndMissingFilesFail) {

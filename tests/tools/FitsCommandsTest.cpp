@@ -48,48 +48,48 @@ protected:
 
 TEST_F(FitsCommandsTest, InfoDescribesABayerFrame) {
     const auto info = Run({"fits-info", BayerFrame().string()});
-    EXPECT_EQ(info["width"], 2);
-    EXPECT_EQ(info["height"], 1);
-    EXPECT_EQ(info["planes"], 1);
-    EXPECT_EQ(info["bayer"], true);
-    EXPECT_EQ(info["rawWidth"], 4);
-    EXPECT_EQ(info["analysisBin"], 2);
-    EXPECT_EQ(info["header"]["BAYERPAT"], "RGGB");
-    EXPECT_EQ(info["header"]["OBJECT"], "M 94");
+    EXPECT_EQ(info["Width"], 2);
+    EXPECT_EQ(info["Height"], 1);
+    EXPECT_EQ(info["Planes"], 1);
+    EXPECT_EQ(info["Bayer"], true);
+    EXPECT_EQ(info["RawWidth"], 4);
+    EXPECT_EQ(info["AnalysisBin"], 2);
+    EXPECT_EQ(info["Header"]["BAYERPAT"], "RGGB");
+    EXPECT_EQ(info["Header"]["OBJECT"], "M 94");
 }
 
 TEST_F(FitsCommandsTest, InfoCountsColourPlanes) {
     const std::vector<double> stored(2 * 2 * 3, 1.0);
     const auto info = Run({"fits-info", Write("rgb.fits", FitsFile(-32, {2, 2, 3}, stored)).string()});
-    EXPECT_EQ(info["planes"], 3);
-    EXPECT_EQ(info["bayer"], false);
-    EXPECT_EQ(info["analysisBin"], 1);
+    EXPECT_EQ(info["Planes"], 3);
+    EXPECT_EQ(info["Bayer"], false);
+    EXPECT_EQ(info["AnalysisBin"], 1);
 }
 
 TEST_F(FitsCommandsTest, StatsIgnoreNanAndCoverEachPlane) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<double> stored = {4, nan, 1, 3, /* green */ 10, 20, 30, 40, /* blue */ nan, nan, nan, nan};
     const auto stats = Run({"fits-stats", Write("rgb.fits", FitsFile(-32, {2, 2, 3}, stored)).string()});
-    const auto& red = stats["planes"][0];
-    EXPECT_EQ(red["count"], 4);
-    EXPECT_EQ(red["nanCount"], 1);
-    EXPECT_EQ(red["min"], 1.0);
-    EXPECT_EQ(red["max"], 4.0);
-    EXPECT_NEAR(red["mean"].get<double>(), 8.0 / 3.0, 1e-12);
-    EXPECT_EQ(red["median"], 3.0);
-    EXPECT_EQ(stats["planes"][1]["median"], 25.0);
-    EXPECT_TRUE(stats["planes"][2]["min"].is_null());
-    EXPECT_EQ(stats["planes"][2]["nanCount"], 4);
-    EXPECT_EQ(stats["data"]["count"], 4);
+    const auto& red = stats["Planes"][0];
+    EXPECT_EQ(red["Count"], 4);
+    EXPECT_EQ(red["NanCount"], 1);
+    EXPECT_EQ(red["Min"], 1.0);
+    EXPECT_EQ(red["Max"], 4.0);
+    EXPECT_NEAR(red["Mean"].get<double>(), 8.0 / 3.0, 1e-12);
+    EXPECT_EQ(red["Median"], 3.0);
+    EXPECT_EQ(stats["Planes"][1]["Median"], 25.0);
+    EXPECT_TRUE(stats["Planes"][2]["Min"].is_null());
+    EXPECT_EQ(stats["Planes"][2]["NanCount"], 4);
+    EXPECT_EQ(stats["Data"]["Count"], 4);
 }
 
 TEST_F(FitsCommandsTest, CopyKeepsPixelsAndHeaderAndAddsCards) {
     const auto output = m_folder / "copy.fits";
     const auto result = Run({"fits-copy", BayerFrame().string(), output.string(), "--card", "OBJECT=M 31", "--card",
                              "naxis=7", "--card", "xkgainr=1.25"});
-    EXPECT_EQ(result["width"], 4);
-    EXPECT_EQ(result["height"], 2);
-    EXPECT_EQ(result["planes"], 1);
+    EXPECT_EQ(result["Width"], 4);
+    EXPECT_EQ(result["Height"], 2);
+    EXPECT_EQ(result["Planes"], 1);
     EXPECT_FALSE(std::filesystem::exists(output.string() + ".part"));
 
     const FitsImage copy = FitsReader::Read(output);

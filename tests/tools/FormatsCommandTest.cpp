@@ -31,15 +31,15 @@ TEST(FormatsCommand, DescribeAndMeasureARiceFrameLikeItsPlainFile) {
     ASSERT_EQ(fpack.ExitCode, 0) << fpack.Errors;
 
     const auto info = RunHvtool({"fits-info", packed.string()});
-    EXPECT_EQ(info["width"], 31);
-    EXPECT_EQ(info["height"], 17);
-    EXPECT_EQ(info["planes"], 1);
-    EXPECT_EQ(info["header"]["BITPIX"], "16");
-    EXPECT_EQ(info["header"]["ZCMPTYPE"], "RICE_1");
-    EXPECT_EQ(info["header"]["OBJECT"], "M 94");
+    EXPECT_EQ(info["Width"], 31);
+    EXPECT_EQ(info["Height"], 17);
+    EXPECT_EQ(info["Planes"], 1);
+    EXPECT_EQ(info["Header"]["BITPIX"], "16");
+    EXPECT_EQ(info["Header"]["ZCMPTYPE"], "RICE_1");
+    EXPECT_EQ(info["Header"]["OBJECT"], "M 94");
     const auto stats = RunHvtool({"fits-stats", packed.string()});
     EXPECT_EQ(stats, RunHvtool({"fits-stats", plain.string()}));
-    EXPECT_EQ(stats["data"]["min"], 32768 - 200);
+    EXPECT_EQ(stats["Data"]["Min"], 32768 - 200);
 }
 
 TEST(FormatsCommand, DescribeAndMeasureAColourTiff) {
@@ -60,18 +60,18 @@ tifffile.imwrite(sys.argv[1], rgb, photometric='rgb', compression='zlib', predic
     ASSERT_EQ(written.ExitCode, 0) << written.Errors;
 
     const auto info = RunHvtool({"fits-info", path.string()});
-    EXPECT_EQ(info["width"], 5);
-    EXPECT_EQ(info["height"], 4);
-    EXPECT_EQ(info["planes"], 3);
-    EXPECT_EQ(info["header"]["NAXIS3"], "3");
-    EXPECT_EQ(info["header"]["ROWORDER"], "BOTTOM-UP");
-    EXPECT_EQ(info["header"]["EXPTIME"], "30");
+    EXPECT_EQ(info["Width"], 5);
+    EXPECT_EQ(info["Height"], 4);
+    EXPECT_EQ(info["Planes"], 3);
+    EXPECT_EQ(info["Header"]["NAXIS3"], "3");
+    EXPECT_EQ(info["Header"]["ROWORDER"], "BOTTOM-UP");
+    EXPECT_EQ(info["Header"]["EXPTIME"], "30");
     const auto stats = RunHvtool({"fits-stats", path.string()});
-    ASSERT_EQ(stats["planes"].size(), 3u);
-    EXPECT_EQ(stats["planes"][0]["min"], 1000);
-    EXPECT_EQ(stats["planes"][1]["max"], 2000);
-    EXPECT_EQ(stats["planes"][2]["min"], 0);
-    EXPECT_EQ(stats["planes"][2]["max"], 19);
+    ASSERT_EQ(stats["Planes"].size(), 3u);
+    EXPECT_EQ(stats["Planes"][0]["Min"], 1000);
+    EXPECT_EQ(stats["Planes"][1]["Max"], 2000);
+    EXPECT_EQ(stats["Planes"][2]["Min"], 0);
+    EXPECT_EQ(stats["Planes"][2]["Max"], 19);
 }
 
 TEST(FormatsCommand, ReportsADamagedTiff) {

@@ -126,9 +126,11 @@ TEST_F(GradeCommand, AProblemOfAKindNotRejectedForOnlyWarns) {
 
 TEST(GradeCommandArguments, RejectsAMissingFileListAndUnknownOptions) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
-        {{"grade"}, "usage: hvtool grade DIR_OR_FILES... [--reject-for KIND ...]\n"},
+        {{"grade"}, "usage: hvtool grade DIR_OR_FILES... [--profile NAME] [--reject-for KIND ...]\n"},
         {{"grade", "a.fits", "--reject-for"}, "hvtool grade: --reject-for needs a value\n"},
-        {{"grade", "a.fits", "--profile", "Balanced"}, "hvtool grade: unknown option '--profile'\n"},
+        {{"grade", "a.fits", "--profile", "Strict"}, "hvtool grade: unknown profile 'Strict'\n"},
+        {{"grade", "a.fits", "--profile"}, "hvtool grade: --profile needs a value\n"},
+        {{"grade", "a.fits", "--fast"}, "hvtool grade: unknown option '--fast'\n"},
     };
     for (const auto& [arguments, message] : cases) {
         const ProcessResult result = RunProcess(HVTOOL_PATH, arguments);

@@ -74,13 +74,13 @@ TEST(PreviewCommand, WritesTheStretchedFrameAsAPng) {
     const auto output = folder / "light.png";
 
     const auto result = RunJson({"preview", input.string(), output.string(), "--width", "300"});
-    EXPECT_EQ(result["frameWidth"], 700);
-    EXPECT_EQ(result["width"], 233);
-    EXPECT_EQ(result["height"], 166);
-    EXPECT_EQ(result["bin"], 3);
-    EXPECT_EQ(result["colour"], false);
-    EXPECT_EQ(result["stars"], 0);
-    EXPECT_NEAR(result["curve"]["median"].get<double>() * result["curve"]["maximum"].get<double>(), 900, 5);
+    EXPECT_EQ(result["FrameWidth"], 700);
+    EXPECT_EQ(result["Width"], 233);
+    EXPECT_EQ(result["Height"], 166);
+    EXPECT_EQ(result["Bin"], 3);
+    EXPECT_EQ(result["Colour"], false);
+    EXPECT_EQ(result["Stars"], 0);
+    EXPECT_NEAR(result["Curve"]["Median"].get<double>() * result["Curve"]["Maximum"].get<double>(), 900, 5);
     const auto header = ReadPngHeader(output);
     EXPECT_EQ(header.Width, 233u);
     EXPECT_EQ(header.Height, 166u);
@@ -89,7 +89,7 @@ TEST(PreviewCommand, WritesTheStretchedFrameAsAPng) {
 
     // The default width is the main viewer's 1600 pixels: this frame is narrower and shows at full size.
     const auto full = RunJson({"preview", input.string(), output.string()});
-    EXPECT_EQ(full["width"], 700);
+    EXPECT_EQ(full["Width"], 700);
     EXPECT_EQ(ReadPngHeader(output).Width, 700u);
 }
 
@@ -102,7 +102,7 @@ TEST(PreviewCommand, MarksTheDetectedStarsWhenAsked) {
     const auto marked = folder / "marked.png";
     RunJson({"preview", input.string(), plain.string()});
     const auto result = RunJson({"preview", input.string(), marked.string(), "--stars"});
-    EXPECT_EQ(result["stars"], frame.Stars.size());
+    EXPECT_EQ(result["Stars"], frame.Stars.size());
     EXPECT_NE(ReadBytes(plain), ReadBytes(marked));
 }
 
@@ -114,9 +114,9 @@ TEST(PreviewCommand, RendersMosaicsAndCubesInColour) {
     const auto bayerPath = folder / "bayer.fit";
     WriteSyntheticFits(bayerPath, mosaic.Image, FitsSamples::UnsignedShort);
     const auto bayer = RunJson({"preview", bayerPath.string(), (folder / "bayer.png").string()});
-    EXPECT_EQ(bayer["width"], 400);
-    EXPECT_EQ(bayer["height"], 300);
-    EXPECT_EQ(bayer["colour"], true);
+    EXPECT_EQ(bayer["Width"], 400);
+    EXPECT_EQ(bayer["Height"], 300);
+    EXPECT_EQ(bayer["Colour"], true);
 
     // A 3-plane cube of 40 x 30 pixels.
     std::vector<double> samples(40 * 30 * 3);
@@ -124,9 +124,9 @@ TEST(PreviewCommand, RendersMosaicsAndCubesInColour) {
     const auto cubePath = folder / "cube.fits";
     WriteBytes(cubePath, FitsFile(-32, {40, 30, 3}, samples));
     const auto cube = RunJson({"preview", cubePath.string(), (folder / "cube.png").string(), "--width", "20"});
-    EXPECT_EQ(cube["width"], 20);
-    EXPECT_EQ(cube["height"], 15);
-    EXPECT_EQ(cube["colour"], true);
+    EXPECT_EQ(cube["Width"], 20);
+    EXPECT_EQ(cube["Height"], 15);
+    EXPECT_EQ(cube["Colour"], true);
 }
 
 TEST(PreviewCommand, WrongArgumentsAndUnreadableFilesFailWithoutOutput) {
@@ -168,8 +168,8 @@ TEST(HistogramCommand, PrintsTheDisplayHistogramRecord) {
     WriteSyntheticFits(input, frame.Image, FitsSamples::UnsignedShort);
     const auto result = RunJson({"histogram", input.string()});
 
-    ASSERT_EQ(result["linear"].size(), 256u);
-    ASSERT_EQ(result["stretched"].size(), 256u);
+    ASSERT_EQ(result["Linear"].size(), 256u);
+    ASSERT_EQ(result["Stretched"].size(), 256u);
     const auto total = [](const nlohmann::json& counts) {
         long sum = 0;
         for (const auto& count : counts) {
@@ -177,19 +177,19 @@ TEST(HistogramCommand, PrintsTheDisplayHistogramRecord) {
         }
         return sum;
     };
-    EXPECT_EQ(total(result["linear"]), 500 * 300);
-    EXPECT_EQ(total(result["stretched"]), 500 * 300);
-    EXPECT_EQ(result["samples"], 500 * 300);
-    EXPECT_TRUE(result["channels"].is_null());
-    EXPECT_EQ(result["isPicture"], false);
-    EXPECT_EQ(result["low"], 0.0);
-    EXPECT_NEAR(result["sky"].get<double>(), 900, 3);
-    const double black = result["blackMark"].get<double>();
-    const double sky = result["skyMark"].get<double>();
-    const double white = result["whiteMark"].get<double>();
+    EXPECT_EQ(total(result["Linear"]), 500 * 300);
+    EXPECT_EQ(total(result["Stretched"]), 500 * 300);
+    EXPECT_EQ(result["Samples"], 500 * 300);
+    EXPECT_TRUE(result["Channels"].is_null());
+    EXPECT_EQ(result["IsPicture"], false);
+    EXPECT_EQ(result["Low"], 0.0);
+    EXPECT_NEAR(result["Sky"].get<double>(), 900, 3);
+    const double black = result["BlackMark"].get<double>();
+    const double sky = result["SkyMark"].get<double>();
+    const double white = result["WhiteMark"].get<double>();
     EXPECT_LT(black, sky);
     EXPECT_LT(sky, white);
-    EXPECT_LT(result["midMark"].get<double>(), white);
+    EXPECT_LT(result["MidMark"].get<double>(), white);
 
     const auto usage = RunProcess(HVTOOL_PATH, {"histogram"});
     EXPECT_EQ(usage.ExitCode, 1);

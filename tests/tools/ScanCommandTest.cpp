@@ -1,7 +1,7 @@
+#include "engine/workflow/FileOpenWatch.h"
+#include "engine/workflow/SmallLight.h"
 #include "support/FitsFixture.h"
 #include "support/Process.h"
-#include "support/SyntheticFits.h"
-#include "support/SyntheticFrame.h"
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
 
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,26 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace halvorn::testing;
 
-// A small light frame of well separated stars, 16-bit like a camera's.
+// A light frame of 25 stars.
 void WriteLight(const fs::path& path, std::uint64_t seed) {
-    SyntheticFrameSettings settings{.Width = 256,
-                                    .Height = 192,
-                                    .Seed = seed,
-                                    .SkyLevel = 800,
-                                    .ReadNoise = 8,
-                                    .ShotNoise = true,
-                                    .ClipLevel = 65535,
-                                    .RoundToIntegers = true};
-    settings.Stars = RandomStarField({.Count = 25,
-                                      .Width = 256,
-                                      .Height = 192,
-                                      .Margin = 16,
-                                      .MinSeparation = 24,
-                                      .MinFlux = 80000,
-                                      .MaxFlux = 400000,
-                                      .Fwhm = 3.5,
-                                      .Seed = seed});
-    WriteSyntheticFits(path, MakeSyntheticFrame(settings).Image, FitsSamples::UnsignedShort);
+    WriteSmallLight(path, seed, {.Width = 256, .Height = 192, .Stars = 25});
 }
 
 struct ScanOutput {
@@ -94,9 +78,11 @@ TEST(ScanCommand, MeasuresOnceThenFindsFramesStoredEvenWhenMoved) {
                                         {"broken.fits", "failed"}}));
     EXPECT_EQ(first.Totals, (Totals{{"Frames", 4}, {"Measured", 3}, {"Stored", 0}, {"Failed", 1}}));
 
-    // A broken file is never stored, so it is tried again.
+    // A broken file is never stored, so it is tried again; the frames found stored are not even opened.
+    FileOpenWatch watch(night);
     const ScanOutput second = Scan({night.string(), "--db", db});
     EXPECT_EQ(second.Totals, (Totals{{"Frames", 4}, {"Measured", 0}, {"Stored", 3}, {"Failed", 1}}));
+    EXPECT_EQ(watch.Opened(), std::set<std::string>{"broken.fits"});
 
     // A frame written again since (a new modification time) is measured again.
     const fs::path touched = night / "Light_002.FIT";

@@ -104,22 +104,22 @@ protected:
     }
 
     static void ExpectSolution(const nlohmann::json& output, const Wcs& truth, int width, int height) {
-        ASSERT_EQ(output["solved"], true) << output.dump();
+        ASSERT_EQ(output["Solved"], true) << output.dump();
         const SkyPoint centre = truth.PixelToSky((width - 1) / 2.0, (height - 1) / 2.0);
         const double scale = std::sqrt(std::abs(truth.Det())) / DegToRad * 3600;
-        EXPECT_EQ(output["width"], width);
-        EXPECT_EQ(output["height"], height);
-        EXPECT_LT(SeparationArcmin(output["raDeg"], output["decDeg"], centre.Ra / DegToRad, centre.Dec / DegToRad),
+        EXPECT_EQ(output["Width"], width);
+        EXPECT_EQ(output["Height"], height);
+        EXPECT_LT(SeparationArcmin(output["RaDeg"], output["DecDeg"], centre.Ra / DegToRad, centre.Dec / DegToRad),
                   0.05);
-        EXPECT_NEAR(output["pixelScaleArcsec"].get<double>(), scale, 2e-3 * scale);
-        EXPECT_LT(AngleDifference(output["rotationDeg"], truth.RotationDegrees()), 0.1);
-        EXPECT_EQ(output["parity"], truth.Parity());
-        EXPECT_NEAR(output["fovWidthDeg"].get<double>(), width * scale / 3600, 1e-2);
-        EXPECT_NEAR(output["fovHeightDeg"].get<double>(), height * scale / 3600, 1e-2);
-        EXPECT_GT(output["matched"].get<int>(), 20);
-        EXPECT_GT(output["patternsTried"].get<int>(), 0);
-        EXPECT_GE(output["timeMs"].get<double>(), 0);
-        EXPECT_EQ(output["wcsCards"]["CTYPE1"], "RA---TAN");
+        EXPECT_NEAR(output["PixelScaleArcsec"].get<double>(), scale, 2e-3 * scale);
+        EXPECT_LT(AngleDifference(output["RotationDeg"], truth.RotationDegrees()), 0.1);
+        EXPECT_EQ(output["Parity"], truth.Parity());
+        EXPECT_NEAR(output["FovWidthDeg"].get<double>(), width * scale / 3600, 1e-2);
+        EXPECT_NEAR(output["FovHeightDeg"].get<double>(), height * scale / 3600, 1e-2);
+        EXPECT_GT(output["Matched"].get<int>(), 20);
+        EXPECT_GT(output["PatternsTried"].get<int>(), 0);
+        EXPECT_GE(output["TimeMs"].get<double>(), 0);
+        EXPECT_EQ(output["WcsCards"]["CTYPE1"], "RA---TAN");
     }
 
     static TempDir* s_folder;
@@ -135,13 +135,13 @@ TEST_F(SolveCommand, SolvesAFrameFromItsMeasuredStarsAndFromItsPixels) {
 
     const SolveRun stars = RunSolve({frame.string(), "--db", Database().string()});
     ASSERT_EQ(stars.ExitCode, 0) << stars.Errors;
-    EXPECT_EQ(stars.Output["source"], "stars");
-    EXPECT_GT(stars.Output["stars"].get<int>(), 100);
+    EXPECT_EQ(stars.Output["Source"], "stars");
+    EXPECT_GT(stars.Output["Stars"].get<int>(), 100);
     ExpectSolution(stars.Output, truth, 1200, 900);
 
     const SolveRun pixels = RunSolve({"--from-pixels", frame.string(), "--db", Database().string()});
     ASSERT_EQ(pixels.ExitCode, 0) << pixels.Errors;
-    EXPECT_EQ(pixels.Output["source"], "pixels");
+    EXPECT_EQ(pixels.Output["Source"], "pixels");
     ExpectSolution(pixels.Output, truth, 1200, 900);
 }
 
@@ -174,19 +174,19 @@ TEST_F(SolveCommand, APictureOfAnotherSkyHasNoSolution) {
     WriteSyntheticFits(frame, MakeSyntheticFrame(settings).Image, FitsSamples::UnsignedShort);
     const SolveRun run = RunSolve({frame.string(), "--db", Database().string()});
     ASSERT_EQ(run.ExitCode, 0) << run.Errors;
-    EXPECT_EQ(run.Output["solved"], false);
-    EXPECT_EQ(run.Output["reason"], "no pattern matched");
-    EXPECT_FALSE(run.Output.contains("raDeg"));
-    EXPECT_GT(run.Output["patternsTried"].get<int>(), 0);
+    EXPECT_EQ(run.Output["Solved"], false);
+    EXPECT_EQ(run.Output["Reason"], "no pattern matched");
+    EXPECT_FALSE(run.Output.contains("RaDeg"));
+    EXPECT_GT(run.Output["PatternsTried"].get<int>(), 0);
 
     // An empty sky has too few stars to try.
     settings.Stars.clear();
     WriteSyntheticFits(frame, MakeSyntheticFrame(settings).Image, FitsSamples::UnsignedShort);
     const SolveRun empty = RunSolve({frame.string(), "--db", Database().string()});
     ASSERT_EQ(empty.ExitCode, 0) << empty.Errors;
-    EXPECT_EQ(empty.Output["solved"], false);
-    EXPECT_EQ(empty.Output["reason"], "fewer than 6 stars");
-    EXPECT_EQ(empty.Output["patternsTried"], 0);
+    EXPECT_EQ(empty.Output["Solved"], false);
+    EXPECT_EQ(empty.Output["Reason"], "fewer than 6 stars");
+    EXPECT_EQ(empty.Output["PatternsTried"], 0);
 }
 
 TEST_F(SolveCommand, RefusesBadArgumentsAndAFileThatIsNoStarDatabase) {
@@ -250,12 +250,12 @@ void SolveRealFrames(const std::vector<RealFrame>& frames) {
             const SolveRun run = RunSolve(arguments);
             ASSERT_EQ(run.ExitCode, 0) << run.Errors;
             const auto& output = run.Output;
-            ASSERT_EQ(output["solved"], true) << frame.Path << " " << output.dump();
-            EXPECT_LT(SeparationArcmin(output["raDeg"], output["decDeg"], centre.Ra / DegToRad, centre.Dec / DegToRad),
+            ASSERT_EQ(output["Solved"], true) << frame.Path << " " << output.dump();
+            EXPECT_LT(SeparationArcmin(output["RaDeg"], output["DecDeg"], centre.Ra / DegToRad, centre.Dec / DegToRad),
                       0.5);
-            EXPECT_NEAR(output["fovWidthDeg"].get<double>(), frame.Width * scaleDeg, 0.01 * frame.Width * scaleDeg);
-            EXPECT_NEAR(output["fovHeightDeg"].get<double>(), frame.Height * scaleDeg, 0.01 * frame.Height * scaleDeg);
-            EXPECT_LT(AngleDifference(output["rotationDeg"], frame.Truth.RotationDegrees()), 2);
+            EXPECT_NEAR(output["FovWidthDeg"].get<double>(), frame.Width * scaleDeg, 0.01 * frame.Width * scaleDeg);
+            EXPECT_NEAR(output["FovHeightDeg"].get<double>(), frame.Height * scaleDeg, 0.01 * frame.Height * scaleDeg);
+            EXPECT_LT(AngleDifference(output["RotationDeg"], frame.Truth.RotationDegrees()), 2);
         }
     }
 }

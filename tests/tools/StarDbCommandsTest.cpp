@@ -57,37 +57,37 @@ TEST_F(StarDbCommandsTest, BuildsADatabaseAndChecksIt) {
     const std::string stars = WriteStarList("stars.csv");
     const std::string database = (m_folder / "test.vddb").string();
     const auto built = Run({"stardb-build", "--stars", stars, "--out", database, "--format", "1"});
-    EXPECT_EQ(built["file"], database);
-    EXPECT_EQ(built["formatVersion"], 1);
-    EXPECT_EQ(built["catalogueStars"], 6000);
-    EXPECT_EQ(built["bands"].size(), 5u);
-    EXPECT_EQ(built["bytes"].get<std::int64_t>(), static_cast<std::int64_t>(std::filesystem::file_size(database)));
+    EXPECT_EQ(built["File"], database);
+    EXPECT_EQ(built["FormatVersion"], 1);
+    EXPECT_EQ(built["CatalogueStars"], 6000);
+    EXPECT_EQ(built["Bands"].size(), 5u);
+    EXPECT_EQ(built["Bytes"].get<std::int64_t>(), static_cast<std::int64_t>(std::filesystem::file_size(database)));
     EXPECT_FALSE(std::filesystem::exists(database + ".part"));
 
     const auto checked = Run({"stardb-check", database});
-    EXPECT_EQ(checked["formatVersion"], 1);
-    EXPECT_EQ(checked["bandCount"], 5);
-    EXPECT_EQ(checked["starCount"], built["starCount"]);
-    EXPECT_EQ(checked["patternCount"], built["patternCount"]);
-    EXPECT_EQ(checked["slotCount"], built["slotCount"]);
-    EXPECT_EQ(checked["epoch"], 2000.0);
-    EXPECT_EQ(checked["checksum"].get<std::string>().size(), 16u);
-    ASSERT_EQ(checked["bands"].size(), 5u);
+    EXPECT_EQ(checked["FormatVersion"], 1);
+    EXPECT_EQ(checked["BandCount"], 5);
+    EXPECT_EQ(checked["StarCount"], built["StarCount"]);
+    EXPECT_EQ(checked["PatternCount"], built["PatternCount"]);
+    EXPECT_EQ(checked["SlotCount"], built["SlotCount"]);
+    EXPECT_EQ(checked["Epoch"], 2000.0);
+    EXPECT_EQ(checked["Checksum"].get<std::string>().size(), 16u);
+    ASSERT_EQ(checked["Bands"].size(), 5u);
     int patterns = 0;
     for (size_t b = 0; b < 5; ++b) {
-        nlohmann::json band = built["bands"][b];
-        patterns += band["patterns"].get<int>();
-        band.erase("patterns");
-        EXPECT_EQ(checked["bands"][b], band);
+        nlohmann::json band = built["Bands"][b];
+        patterns += band["Patterns"].get<int>();
+        band.erase("Patterns");
+        EXPECT_EQ(checked["Bands"][b], band);
     }
-    EXPECT_EQ(patterns, built["patternCount"]);
-    EXPECT_EQ(checked["bands"][0]["fovDeg"], 0.35);
-    EXPECT_EQ(checked["bands"][4]["fovDeg"], 5.6);
+    EXPECT_EQ(patterns, built["PatternCount"]);
+    EXPECT_EQ(checked["Bands"][0]["FovDeg"], 0.35);
+    EXPECT_EQ(checked["Bands"][4]["FovDeg"], 5.6);
 
     // The compact format is the default.
     const auto compact = Run({"stardb-build", "--out", database, "--stars", stars});
-    EXPECT_EQ(compact["formatVersion"], 2);
-    EXPECT_EQ(Run({"stardb-check", database})["formatVersion"], 2);
+    EXPECT_EQ(compact["FormatVersion"], 2);
+    EXPECT_EQ(Run({"stardb-check", database})["FormatVersion"], 2);
 }
 
 TEST_F(StarDbCommandsTest, RefusesDamagedDatabases) {

@@ -77,10 +77,10 @@ protected:
 TEST_F(WcsCommandTest, CentrePixelIsTheReferencePoint) {
     const auto file = Write("solved.fits", SolvedCards());
     const auto centre = Run({"wcs", file, "--pix", "29.5", "19.5"});
-    EXPECT_EQ(centre["x"], 29.5);
-    EXPECT_EQ(centre["y"], 19.5);
-    EXPECT_NEAR(centre["ra"].get<double>(), 150.125, 1e-12);
-    EXPECT_NEAR(centre["dec"].get<double>(), -30.75, 1e-12);
+    EXPECT_EQ(centre["X"], 29.5);
+    EXPECT_EQ(centre["Y"], 19.5);
+    EXPECT_NEAR(centre["Ra"].get<double>(), 150.125, 1e-12);
+    EXPECT_NEAR(centre["Dec"].get<double>(), -30.75, 1e-12);
 }
 
 // The command's answers checked against astropy reading the same file; both count pixels from 0 here.
@@ -103,14 +103,14 @@ print(json.dumps([[float(v) for v in w.all_pix2world(x, y, 0)] for x, y in json.
         const double x = pixels[k][0].get<double>();
         const double y = pixels[k][1].get<double>();
         const auto sky = Run({"wcs", file, "--pix", pixels[k][0].dump(), pixels[k][1].dump()});
-        EXPECT_NEAR(sky["ra"].get<double>(), astropy[k][0].get<double>(), 1e-9) << x << ", " << y;
-        EXPECT_NEAR(sky["dec"].get<double>(), astropy[k][1].get<double>(), 1e-9) << x << ", " << y;
+        EXPECT_NEAR(sky["Ra"].get<double>(), astropy[k][0].get<double>(), 1e-9) << x << ", " << y;
+        EXPECT_NEAR(sky["Dec"].get<double>(), astropy[k][1].get<double>(), 1e-9) << x << ", " << y;
 
-        const auto pixel = Run({"wcs", file, "--sky", sky["ra"].dump(), sky["dec"].dump()});
-        EXPECT_NEAR(pixel["x"].get<double>(), x, 1e-6);
-        EXPECT_NEAR(pixel["y"].get<double>(), y, 1e-6);
-        EXPECT_EQ(pixel["ra"], sky["ra"]);
-        EXPECT_EQ(pixel["dec"], sky["dec"]);
+        const auto pixel = Run({"wcs", file, "--sky", sky["Ra"].dump(), sky["Dec"].dump()});
+        EXPECT_NEAR(pixel["X"].get<double>(), x, 1e-6);
+        EXPECT_NEAR(pixel["Y"].get<double>(), y, 1e-6);
+        EXPECT_EQ(pixel["Ra"], sky["Ra"]);
+        EXPECT_EQ(pixel["Dec"], sky["Dec"]);
     }
 }
 
@@ -119,8 +119,8 @@ TEST_F(WcsCommandTest, BayerFrameIsSolvedAtItsFullSize) {
     cards.emplace_back("BAYERPAT", "'RGGB'");
     const auto file = Write("bayer.fits", cards);
     const auto centre = Run({"wcs", file, "--sky", "150.125", "-30.75"});
-    EXPECT_NEAR(centre["x"].get<double>(), 29.5, 1e-9);
-    EXPECT_NEAR(centre["y"].get<double>(), 19.5, 1e-9);
+    EXPECT_NEAR(centre["X"].get<double>(), 29.5, 1e-9);
+    EXPECT_NEAR(centre["Y"].get<double>(), 19.5, 1e-9);
 }
 
 TEST_F(WcsCommandTest, FilesWithoutATanSolutionAreRefused) {

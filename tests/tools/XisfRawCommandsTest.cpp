@@ -46,20 +46,20 @@ TEST(XisfRawCommands, InfoAndStatsReadXisfFiles) {
     WriteXisfMosaic(path);
 
     const auto info = RunHvtool({"fits-info", path.string()});
-    EXPECT_EQ(info["width"], 2);
-    EXPECT_EQ(info["height"], 1);
-    EXPECT_EQ(info["bayer"], true);
-    EXPECT_EQ(info["rawWidth"], 4);
-    EXPECT_EQ(info["analysisBin"], 2);
-    EXPECT_EQ(info["header"]["BAYERPAT"], "RGGB");
-    EXPECT_EQ(info["header"]["OBJECT"], "M 94");
-    EXPECT_EQ(info["header"]["BITPIX"], "16");
+    EXPECT_EQ(info["Width"], 2);
+    EXPECT_EQ(info["Height"], 1);
+    EXPECT_EQ(info["Bayer"], true);
+    EXPECT_EQ(info["RawWidth"], 4);
+    EXPECT_EQ(info["AnalysisBin"], 2);
+    EXPECT_EQ(info["Header"]["BAYERPAT"], "RGGB");
+    EXPECT_EQ(info["Header"]["OBJECT"], "M 94");
+    EXPECT_EQ(info["Header"]["BITPIX"], "16");
 
     // The binned plane: the means of the cells (1, 2, 5, 6) and (3, 4, 7, 8).
     const auto stats = RunHvtool({"fits-stats", path.string()});
-    EXPECT_EQ(stats["data"]["count"], 2);
-    EXPECT_EQ(stats["data"]["min"], 3.5);
-    EXPECT_EQ(stats["data"]["max"], 5.5);
+    EXPECT_EQ(stats["Data"]["Count"], 2);
+    EXPECT_EQ(stats["Data"]["Min"], 3.5);
+    EXPECT_EQ(stats["Data"]["Max"], 5.5);
 }
 
 TEST(XisfRawCommands, InfoAndStatsReadCameraRawFiles) {
@@ -81,24 +81,24 @@ tifffile.imwrite(sys.argv[1], data, photometric=32803, extratags=tags, subfilety
         GTEST_SKIP() << probe.Errors;
     }
     const auto info = RunHvtool({"fits-info", path.string()});
-    EXPECT_EQ(info["width"], 13);
-    EXPECT_EQ(info["height"], 12);
-    EXPECT_EQ(info["bayer"], true);
-    EXPECT_EQ(info["rawWidth"], 26);
-    EXPECT_EQ(info["analysisBin"], 2);
+    EXPECT_EQ(info["Width"], 13);
+    EXPECT_EQ(info["Height"], 12);
+    EXPECT_EQ(info["Bayer"], true);
+    EXPECT_EQ(info["RawWidth"], 26);
+    EXPECT_EQ(info["AnalysisBin"], 2);
     // G R / B G from the top: the bottom rows read B G, then G R.
-    EXPECT_EQ(info["header"]["BAYERPAT"], "BGGR");
-    EXPECT_EQ(info["header"]["INSTRUME"], "Nikon D850");
-    EXPECT_EQ(info["header"]["EXPTIME"], "30");
-    EXPECT_EQ(info["header"]["IMAGETYP"], "DARKFLAT");
-    EXPECT_EQ(info["header"]["RAWFORMAT"], "DNG");
-    EXPECT_FALSE(info["header"].contains("OBJECT"));
+    EXPECT_EQ(info["Header"]["BAYERPAT"], "BGGR");
+    EXPECT_EQ(info["Header"]["INSTRUME"], "Nikon D850");
+    EXPECT_EQ(info["Header"]["EXPTIME"], "30");
+    EXPECT_EQ(info["Header"]["IMAGETYP"], "DARKFLAT");
+    EXPECT_EQ(info["Header"]["RAWFORMAT"], "DNG");
+    EXPECT_FALSE(info["Header"].contains("OBJECT"));
 
     // Samples 0, 10, ..., 6230: the binned plane's cell means run from 135 to 6095.
     const auto stats = RunHvtool({"fits-stats", path.string()});
-    EXPECT_EQ(stats["data"]["count"], 156);
-    EXPECT_EQ(stats["data"]["min"], 135.0);
-    EXPECT_EQ(stats["data"]["max"], 6095.0);
+    EXPECT_EQ(stats["Data"]["Count"], 156);
+    EXPECT_EQ(stats["Data"]["Min"], 135.0);
+    EXPECT_EQ(stats["Data"]["Max"], 6095.0);
 
     const ProcessResult refused = RunProcess(HVTOOL_PATH, {"fits-info", (folder / "missing.cr2").string()});
     EXPECT_EQ(refused.ExitCode, 1);

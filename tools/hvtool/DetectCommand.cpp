@@ -30,19 +30,19 @@ Json GridMedian(const std::vector<float>& values) {
 }
 
 Json StarJson(const Star& star) {
-    return Json{{"x", Number(star.X)},
-                {"y", Number(star.Y)},
-                {"flux", Number(star.Flux)},
-                {"sigmaMajor", Number(star.SigmaMajor)},
-                {"sigmaMinor", Number(star.SigmaMinor)},
-                {"ellip", Number(star.Ellip)},
-                {"fwhm", Number(star.Fwhm)},
-                {"background", Number(star.Background)},
-                {"saturated", star.Saturated},
-                {"wEllip", Number(star.WEllip)},
-                {"wAngle", Number(star.WAngle)},
-                {"wFwhm", Number(star.WFwhm)},
-                {"apFlux", Number(star.ApFlux)}};
+    return Json{{"X", Number(star.X)},
+                {"Y", Number(star.Y)},
+                {"Flux", Number(star.Flux)},
+                {"SigmaMajor", Number(star.SigmaMajor)},
+                {"SigmaMinor", Number(star.SigmaMinor)},
+                {"Ellip", Number(star.Ellip)},
+                {"Fwhm", Number(star.Fwhm)},
+                {"Background", Number(star.Background)},
+                {"Saturated", star.Saturated},
+                {"WEllip", Number(star.WEllip)},
+                {"WAngle", Number(star.WAngle)},
+                {"WFwhm", Number(star.WFwhm)},
+                {"ApFlux", Number(star.ApFlux)}};
 }
 
 } // namespace
@@ -61,17 +61,17 @@ int RunDetect(Arguments args) {
     for (const Star& star : stars) {
         starList.push_back(StarJson(star));
     }
-    const Json result{{"width", image.Width},
-                      {"height", image.Height},
-                      {"saturationLevel", Number(saturation)},
-                      {"background",
-                       {{"tileSize", grid.TileSize},
-                        {"rows", grid.Rows},
-                        {"cols", grid.Cols},
-                        {"medianOfMedians", GridMedian(grid.Medians)},
-                        {"medianNoise", GridMedian(grid.Noise)}}},
-                      {"starCount", stars.size()},
-                      {"stars", starList}};
+    const Json result{{"Width", image.Width},
+                      {"Height", image.Height},
+                      {"SaturationLevel", Number(saturation)},
+                      {"Background",
+                       {{"TileSize", grid.TileSize},
+                        {"Rows", grid.Rows},
+                        {"Cols", grid.Cols},
+                        {"MedianOfMedians", GridMedian(grid.Medians)},
+                        {"MedianNoise", GridMedian(grid.Noise)}}},
+                      {"StarCount", stars.size()},
+                      {"Stars", starList}};
     fmt::print("{}\n", result.dump(2));
     return 0;
 }

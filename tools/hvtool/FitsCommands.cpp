@@ -45,19 +45,19 @@ Json PlaneStats(std::span<const float> samples) {
         }
     }
     Json stats;
-    stats["count"] = samples.size();
-    stats["nanCount"] = samples.size() - numbers.size();
+    stats["Count"] = samples.size();
+    stats["NanCount"] = samples.size() - numbers.size();
     if (numbers.empty()) {
-        stats["min"] = nullptr;
-        stats["max"] = nullptr;
-        stats["mean"] = nullptr;
-        stats["median"] = nullptr;
+        stats["Min"] = nullptr;
+        stats["Max"] = nullptr;
+        stats["Mean"] = nullptr;
+        stats["Median"] = nullptr;
         return stats;
     }
     const auto [least, most] = std::minmax_element(numbers.begin(), numbers.end());
-    stats["min"] = *least;
-    stats["max"] = *most;
-    stats["mean"] = sum / static_cast<double>(numbers.size());
+    stats["Min"] = *least;
+    stats["Max"] = *most;
+    stats["Mean"] = sum / static_cast<double>(numbers.size());
     // The general median: the mean of the two middle values for an even count.
     const auto middle = numbers.begin() + static_cast<std::ptrdiff_t>(numbers.size() / 2);
     std::nth_element(numbers.begin(), middle, numbers.end());
@@ -65,7 +65,7 @@ Json PlaneStats(std::span<const float> samples) {
     if (numbers.size() % 2 == 0) {
         median = (median + static_cast<double>(*std::max_element(numbers.begin(), middle))) / 2.0;
     }
-    stats["median"] = median;
+    stats["Median"] = median;
     return stats;
 }
 
@@ -104,13 +104,13 @@ int RunFitsInfo(Arguments args) {
     RequireArguments(args, 1, "fits-info FILE");
     const FitsImage picture = FitsReader::Read(args[0]);
     Json info;
-    info["width"] = picture.Width;
-    info["height"] = picture.Height;
-    info["planes"] = picture.Planes.empty() ? 1 : picture.Planes.size();
-    info["bayer"] = !picture.Raw.empty();
-    info["rawWidth"] = picture.RawWidth;
-    info["analysisBin"] = FitsReader::AnalysisBin(picture);
-    info["header"] = HeaderJson(picture.Header);
+    info["Width"] = picture.Width;
+    info["Height"] = picture.Height;
+    info["Planes"] = picture.Planes.empty() ? 1 : picture.Planes.size();
+    info["Bayer"] = !picture.Raw.empty();
+    info["RawWidth"] = picture.RawWidth;
+    info["AnalysisBin"] = FitsReader::AnalysisBin(picture);
+    info["Header"] = HeaderJson(picture.Header);
     fmt::print("{}\n", info.dump(2));
     return 0;
 }
@@ -119,13 +119,13 @@ int RunFitsStats(Arguments args) {
     RequireArguments(args, 1, "fits-stats FILE");
     const FitsImage picture = FitsReader::Read(args[0]);
     Json stats;
-    stats["data"] = PlaneStats(picture.Data);
+    stats["Data"] = PlaneStats(picture.Data);
     if (!picture.Planes.empty()) {
         Json planes = Json::array();
         for (const auto& plane : picture.Planes) {
             planes.push_back(PlaneStats(plane));
         }
-        stats["planes"] = std::move(planes);
+        stats["Planes"] = std::move(planes);
     }
     fmt::print("{}\n", stats.dump(2));
     return 0;
@@ -174,10 +174,10 @@ int RunFitsCopy(Arguments args) {
         throw;
     }
     Json result;
-    result["output"] = output.string();
-    result["width"] = width;
-    result["height"] = height;
-    result["planes"] = planes.size();
+    result["Output"] = output.string();
+    result["Width"] = width;
+    result["Height"] = height;
+    result["Planes"] = planes.size();
     fmt::print("{}\n", result.dump(2));
     return 0;
 }

@@ -38,10 +38,10 @@ Json Number(double value) {
 }
 
 Json CurveJson(const Stretch::Curve& curve) {
-    return Json{{"maximum", Number(curve.Maximum)}, {"black", Number(curve.Black)},
-                {"midtone", Number(curve.Midtone)}, {"white", Number(curve.White)},
-                {"median", Number(curve.Median)},   {"noise", Number(curve.Noise)},
-                {"beta", Number(curve.Beta)},       {"toe", Number(curve.Toe)}};
+    return Json{{"Maximum", Number(curve.Maximum)}, {"Black", Number(curve.Black)},
+                {"Midtone", Number(curve.Midtone)}, {"White", Number(curve.White)},
+                {"Median", Number(curve.Median)},   {"Noise", Number(curve.Noise)},
+                {"Beta", Number(curve.Beta)},       {"Toe", Number(curve.Toe)}};
 }
 
 struct PreviewArguments {
@@ -102,16 +102,16 @@ int RunPreview(Arguments args) {
     WritePng(parsed.Output, image);
 
     const bool colour = PreviewColour::Prepare(frame, stars).has_value();
-    const Json result{{"file", parsed.Input.string()},
-                      {"output", parsed.Output.string()},
-                      {"frameWidth", frame.Width},
-                      {"frameHeight", frame.Height},
-                      {"width", image.Width},
-                      {"height", image.Height},
-                      {"bin", std::max<std::int64_t>(1, (std::int64_t{frame.Width} + parsed.Width - 1) / parsed.Width)},
-                      {"colour", colour},
-                      {"stars", stars.size()},
-                      {"curve", CurveJson(curve)}};
+    const Json result{{"File", parsed.Input.string()},
+                      {"Output", parsed.Output.string()},
+                      {"FrameWidth", frame.Width},
+                      {"FrameHeight", frame.Height},
+                      {"Width", image.Width},
+                      {"Height", image.Height},
+                      {"Bin", std::max<std::int64_t>(1, (std::int64_t{frame.Width} + parsed.Width - 1) / parsed.Width)},
+                      {"Colour", colour},
+                      {"Stars", stars.size()},
+                      {"Curve", CurveJson(curve)}};
     fmt::print("{}\n", result.dump(2));
     return 0;
 }
@@ -133,21 +133,21 @@ int RunHistogram(Arguments args) {
             channels.push_back(CountsJson(counts));
         }
     }
-    const Json result{{"file", args[0]},
-                      {"linear", CountsJson(data.Linear)},
-                      {"stretched", CountsJson(data.Stretched)},
-                      {"channels", channels},
-                      {"low", Number(data.Low)},
-                      {"high", Number(data.High)},
-                      {"blackMark", Number(data.BlackMark)},
-                      {"midMark", Number(data.MidMark)},
-                      {"whiteMark", Number(data.WhiteMark)},
-                      {"skyMark", Number(data.SkyMark)},
-                      {"sky", Number(data.Sky)},
-                      {"maximum", Number(data.Maximum)},
-                      {"isPicture", data.IsPicture},
-                      {"samples", source.Sample.size()},
-                      {"curve", CurveJson(curve)}};
+    const Json result{{"File", args[0]},
+                      {"Linear", CountsJson(data.Linear)},
+                      {"Stretched", CountsJson(data.Stretched)},
+                      {"Channels", channels},
+                      {"Low", Number(data.Low)},
+                      {"High", Number(data.High)},
+                      {"BlackMark", Number(data.BlackMark)},
+                      {"MidMark", Number(data.MidMark)},
+                      {"WhiteMark", Number(data.WhiteMark)},
+                      {"SkyMark", Number(data.SkyMark)},
+                      {"Sky", Number(data.Sky)},
+                      {"Maximum", Number(data.Maximum)},
+                      {"IsPicture", data.IsPicture},
+                      {"Samples", source.Sample.size()},
+                      {"Curve", CurveJson(curve)}};
     fmt::print("{}\n", result.dump(2));
     return 0;
 }

@@ -1,12 +1,11 @@
 #include "Commands.h"
-#include "FrameMeasuring.h"
 
-#include "grading/RuleSettings.h"
+#include "common/NumberCulture.h"
 #include "measure/FrameResult.h"
 #include "stores/FileIdentity.h"
 #include "stores/ScanCache.h"
+#include "workflow/FrameScan.h"
 
-#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <fmt/format.h>
@@ -15,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace halvorn::hvtool {
@@ -32,20 +33,18 @@ struct ScanOptions {
     std::optional<fs::path> Database; // none: the program's own scan database
 };
 
-enum class Outcome { Measured, Stored, Failed };
-
 struct FrameOutcome {
-    Outcome Kind = Outcome::Failed;
+    FrameScan::Outcome Kind = FrameScan::Outcome::Failed;
     std::string Error; // why a failed frame could not be read or measured
 };
 
-std::string_view OutcomeText(Outcome outcome) {
+std::string_view OutcomeText(FrameScan::Outcome outcome) {
     switch (outcome) {
-    case Outcome::Measured:
+    case FrameScan::Outcome::Measured:
         return "measured";
-    case Outcome::Stored:
+    case FrameScan::Outcome::Stored:
         return "stored";
-    case Outcome::Failed:
+    case FrameScan::Outcome::Failed:
         return "failed";
     }
     return "failed";
@@ -72,21 +71,18 @@ ScanOptions ParseOptions(Arguments args) {
     return options;
 }
 
-// The stored measurement when the database has one for the file as it is now; else the frame is read and
-// measured, and its record queued for storing with the file's state taken before its pixels were read.
-FrameOutcome ScanFrame(ScanCache& cache, const fs::path& path, const RuleSettings& settings) {
+// The database's answer for a frame file as it is now: its stored measurement, or how to store the frame's
+// record, with the file's state taken before its pixels are read.
+FrameScan::Lookup LookUp(ScanCache& cache, const fs::path& path) {
     const auto identity = FileIdentity::Of(path);
-    if (identity && cache.TryGet(path.string(), true, false)) {
-        return {.Kind = Outcome::Stored, .Error = {}};
+    if (!identity) {
+        return {};
     }
-    const FrameResult record = MeasureFile(path, settings);
-    if (record.Error) {
-        return {.Kind = Outcome::Failed, .Error = *record.Error};
+    if (auto stored = cache.TryGet(path.string(), true, false)) {
+        return {.Stored = std::move(stored), .Store = {}};
     }
-    if (identity) {
-        cache.Put(record, false, *identity);
-    }
-    return {.Kind = Outcome::Measured, .Error = {}};
+    return {.Stored = std::nullopt,
+            .Store = [&cache, identity = *identity](const FrameResult& record) { cache.Put(record, false, identity); }};
 }
 
 } // namespace
@@ -103,32 +99,45 @@ int RunScan(Arguments args) {
     if (!cache) {
         throw std::runtime_error(fmt::format("Cannot open the scan database {}", database.string()));
     }
-    const std::vector<fs::path> frames = ListFrames(options.Folders);
-    const RuleSettings settings;
-    std::vector<FrameOutcome> outcomes(frames.size());
-    ForEachFrame(frames, [&](std::size_t i) { outcomes[i] = ScanFrame(*cache, frames[i], settings); });
+    for (const fs::path& folder : options.Folders) {
+        std::error_code error;
+        if (!fs::is_directory(folder, error)) {
+            throw std::runtime_error(fmt::format("{} is not a folder", folder.string()));
+        }
+    }
+    const FrameScan scan([&cache](const fs::path& path) { return LookUp(*cache, path); }, NumberCulture::Invariant());
+    std::vector<FrameOutcome> outcomes;
+    const FrameScan::Result result = scan.Run(
+        {.Inputs = options.Folders},
+        [&outcomes](FrameScan::Progress done) {
+            outcomes.resize(done.Total); // reports come one at a time; the first sizes the list
+            outcomes[done.Index] = {.Kind = done.Kind, .Error = done.Record.Error.value_or(std::string())};
+        },
+        {});
     cache->Flush();
+    const std::vector<fs::path>& frames = result.Files;
 
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    std::array<int, 3> totals{};
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const FrameOutcome& outcome = outcomes[i];
-        ++totals[static_cast<std::size_t>(outcome.Kind)];
         nlohmann::ordered_json frame = {{"Path", frames[i].string()}, {"Outcome", OutcomeText(outcome.Kind)}};
-        if (outcome.Kind == Outcome::Failed) {
+        if (outcome.Kind == FrameScan::Outcome::Failed) {
             frame["Error"] = outcome.Error;
         }
         list.push_back(std::move(frame));
     }
-    const nlohmann::ordered_json output = {
+    nlohmann::ordered_json output = {
         {"Database", database.string()},
         {"Frames", std::move(list)},
         {"Totals",
          {{"Frames", frames.size()},
-          {"Measured", totals[static_cast<std::size_t>(Outcome::Measured)]},
-          {"Stored", totals[static_cast<std::size_t>(Outcome::Stored)]},
-          {"Failed", totals[static_cast<std::size_t>(Outcome::Failed)]}}},
+          {"Measured", result.Measured},
+          {"Stored", result.Stored},
+          {"Failed", result.Failed}}},
     };
+    if (result.StoreError) {
+        output["StoreError"] = *result.StoreError;
+    }
     fmt::print("{}\n", output.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
     return 0;
 }

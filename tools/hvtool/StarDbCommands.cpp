@@ -24,9 +24,9 @@ constexpr std::string_view BuildUsage =
 constexpr std::string_view CheckUsage = "usage: hvtool stardb-check FILE";
 
 Json BandJson(const StarDatabase::Band& band) {
-    return Json{{"fovDeg", band.FovDeg},         {"maxEdgeRad", band.MaxEdgeRad},
-                {"depth", band.Depth},           {"numStars", band.NumStars},
-                {"listOffset", band.ListOffset}, {"cellOffsetsOffset", band.CellOffsetsOffset}};
+    return Json{{"FovDeg", band.FovDeg},         {"MaxEdgeRad", band.MaxEdgeRad},
+                {"Depth", band.Depth},           {"NumStars", band.NumStars},
+                {"ListOffset", band.ListOffset}, {"CellOffsetsOffset", band.CellOffsetsOffset}};
 }
 
 } // namespace
@@ -60,17 +60,17 @@ int RunStarDbBuild(Arguments args) {
     Json bands = Json::array();
     for (size_t b = 0; b < summary.Bands.size(); ++b) {
         Json band = BandJson(summary.Bands[b]);
-        band["patterns"] = summary.PatternsPerBand[b];
+        band["Patterns"] = summary.PatternsPerBand[b];
         bands.push_back(band);
     }
-    const Json result{{"file", *outPath},
-                      {"formatVersion", options.FormatVersion},
-                      {"catalogueStars", stars.size()},
-                      {"starCount", summary.StarCount},
-                      {"patternCount", summary.PatternCount},
-                      {"slotCount", summary.SlotCount},
-                      {"bytes", summary.FileBytes},
-                      {"bands", bands}};
+    const Json result{{"File", *outPath},
+                      {"FormatVersion", options.FormatVersion},
+                      {"CatalogueStars", stars.size()},
+                      {"StarCount", summary.StarCount},
+                      {"PatternCount", summary.PatternCount},
+                      {"SlotCount", summary.SlotCount},
+                      {"Bytes", summary.FileBytes},
+                      {"Bands", bands}};
     fmt::print("{}\n", result.dump());
     return 0;
 }
@@ -87,16 +87,16 @@ int RunStarDbCheck(Arguments args) {
     for (const StarDatabase::Band& band : database->Bands()) {
         bands.push_back(BandJson(band));
     }
-    const Json result{{"file", args[0]},
-                      {"formatVersion", database->FormatVersion()},
-                      {"bandCount", database->Bands().size()},
-                      {"starCount", database->StarCount()},
-                      {"patternCount", database->PatternCount()},
-                      {"slotCount", database->SlotCount()},
-                      {"epoch", database->Epoch()},
-                      {"checksum", fmt::format("{:016x}", database->StoredChecksum())},
-                      {"bytes", database->FileBytes()},
-                      {"bands", bands}};
+    const Json result{{"File", args[0]},
+                      {"FormatVersion", database->FormatVersion()},
+                      {"BandCount", database->Bands().size()},
+                      {"StarCount", database->StarCount()},
+                      {"PatternCount", database->PatternCount()},
+                      {"SlotCount", database->SlotCount()},
+                      {"Epoch", database->Epoch()},
+                      {"Checksum", fmt::format("{:016x}", database->StoredChecksum())},
+                      {"Bytes", database->FileBytes()},
+                      {"Bands", bands}};
     fmt::print("{}\n", result.dump());
     return 0;
 }

@@ -84,7 +84,7 @@ int RunWcs(Arguments args) {
         }
         pixel = *projected;
     }
-    const nlohmann::ordered_json result{{"x", pixel.X}, {"y", pixel.Y}, {"ra", raDeg}, {"dec", decDeg}};
+    const nlohmann::ordered_json result{{"X", pixel.X}, {"Y", pixel.Y}, {"Ra", raDeg}, {"Dec", decDeg}};
     fmt::print("{}\n", result.dump());
     return 0;
 }

@@ -25,7 +25,7 @@ constexpr Command CommandTable[] = {
     {"record", "record FILE.json", RunRecord},
     {"detect", "detect FILE", RunDetect},
     {"analyze", "analyze FILE... [--profile NAME] [--reject-for KIND ...]", RunAnalyze},
-    {"grade", "grade DIR_OR_FILES... [--reject-for KIND ...]", RunGrade},
+    {"grade", "grade DIR_OR_FILES... [--profile NAME] [--reject-for KIND ...]", RunGrade},
     {"scan", "scan DIR... [--db FILE]", RunScan},
     {"preview", "preview FILE OUT.png [--stars] [--width N]", RunPreview},
     {"histogram", "histogram FILE", RunHistogram},

@@ -1,0 +1,44 @@
+#include "workflow/NightGrading.h"
+
+#include "grading/RuleSettings.h"
+#include "grading/SessionRules.h"
+
+#include <cstddef>
+#include <fmt/format.h>
+#include <unordered_map>
+
+namespace halvorn {
+
+std::string NightGrading::SessionCount::ToString() const {
+    return fmt::format("SessionCount(Key={}, Frames={}, Good={}, Bad={})", Key, Frames, Good, Bad);
+}
+
+std::vector<NightGrading::SessionCount> NightGrading::Grade(std::vector<FrameResult>& records,
+                                                            const RuleSettings& settings,
+                                                            const NumberCulture& culture) {
+    std::vector<FrameResult*> frames;
+    frames.reserve(records.size());
+    for (auto& record : records) {
+        frames.push_back(&record);
+    }
+    SessionRules::Apply(frames, settings, {}, culture);
+
+    std::vector<SessionCount> sessions;
+    std::unordered_map<std::string, std::size_t> sessionIndex;
+    for (const FrameResult& record : records) {
+        if (record.SessionSize <= 0) {
+            continue;
+        }
+        const std::string key = SessionRules::SessionKey(record);
+        const auto [found, added] = sessionIndex.try_emplace(key, sessions.size());
+        if (added) {
+            sessions.push_back({.Key = key});
+        }
+        SessionCount& counts = sessions[found->second];
+        ++counts.Frames;
+        ++(record.Verdict == "good" ? counts.Good : counts.Bad); // a frame with stars is never "unknown"
+    }
+    return sessions;
+}
+
+} // namespace halvorn

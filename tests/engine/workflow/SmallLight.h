@@ -1,0 +1,40 @@
+#pragma once
+
+#include "support/SyntheticFits.h"
+#include "support/SyntheticFrame.h"
+
+#include <cstdint>
+#include <filesystem>
+
+namespace halvorn::testing {
+
+struct SmallLightSize {
+    int Width = 128;
+    int Height = 128;
+    int Stars = 12;
+};
+
+// A small light frame of well separated stars on a noisy sky, 16-bit like a camera's: quick to write and to
+// measure, for tests that scan frames by the folder.
+inline void WriteSmallLight(const std::filesystem::path& path, std::uint64_t seed, SmallLightSize size = {}) {
+    SyntheticFrameSettings settings{.Width = size.Width,
+                                    .Height = size.Height,
+                                    .Seed = seed,
+                                    .SkyLevel = 800,
+                                    .ReadNoise = 8,
+                                    .ShotNoise = true,
+                                    .ClipLevel = 65535,
+                                    .RoundToIntegers = true};
+    settings.Stars = RandomStarField({.Count = size.Stars,
+                                      .Width = size.Width,
+                                      .Height = size.Height,
+                                      .Margin = 12,
+                                      .MinSeparation = 20,
+                                      .MinFlux = 80000,
+                                      .MaxFlux = 400000,
+                                      .Fwhm = 3.5,
+                                      .Seed = seed});
+    WriteSyntheticFits(path, MakeSyntheticFrame(settings).Image, FitsSamples::UnsignedShort);
+}
+
+} // namespace halvorn::testing
