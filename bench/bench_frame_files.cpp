@@ -4,7 +4,7 @@
 // Copies: 2,000 names found in two folders (6,000 files with 2,000 of names of their own), once all of them
 // different frames and once all true copies; the bytes read per call are counted from /proc/self/io. Only the
 // colliding files may be read: their heads, and the rest of a file only when its head matches.
-#include "stores/FrameFiles.h"
+#include "workflow/FrameFiles.h"
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
 
@@ -25,7 +25,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using halvorn::app::FrameFiles;
+using halvorn::FrameFiles;
 
 constexpr int Nights = 20;
 constexpr int FiltersPerNight = 5;

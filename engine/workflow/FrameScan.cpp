@@ -111,7 +111,10 @@ FrameResult FrameScan::MeasureFrame(const fs::path& path, const RuleSettings& se
 
 FrameScan::Result FrameScan::Run(const Options& options, const ReportProgress& report, std::stop_token stop) const {
     Result result;
-    result.Files = FrameFiles::List(options.Inputs, options.IncludeSubfolders);
+    ScanFiles listed = FrameFiles(options.IncludeRaw).ForScan(options.Inputs, options.IncludeSubfolders, stop);
+    result.Files = std::move(listed.Frames);
+    result.Products = std::move(listed.Products);
+    result.Copies = std::move(listed.Copies);
     const std::vector<fs::path>& files = result.Files;
     ScanState state(result, report, options.KeepBrightestStars);
 

@@ -2,6 +2,7 @@
 
 #include "grading/RuleSettings.h"
 #include "measure/FrameResult.h"
+#include "workflow/FrameFiles.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -45,6 +46,7 @@ public:
     struct Options {
         std::vector<std::filesystem::path> Inputs{}; // folders and files, in the order named
         bool IncludeSubfolders = false;
+        bool IncludeRaw = true;  // camera RAW files count as frames
         RuleSettings Settings{}; // the frame verdict's thresholds and the kinds of problem that reject
         // Trims each record to FrameAnalyzer::StarsKept stars after storing it, so that a large night stays small.
         bool KeepBrightestStars = true;
@@ -64,12 +66,14 @@ public:
     using ReportProgress = std::function<void(Progress)>;
 
     struct Result {
-        std::vector<std::filesystem::path> Files; // every frame file listed, in the order reported by Index
+        std::vector<std::filesystem::path> Files;    // every frame file listed, in the order reported by Index
+        std::vector<std::filesystem::path> Products; // left out as products of processing
+        std::vector<FileCopy> Copies;                // left out as copies of a frame that is scanned
         std::size_t Measured = 0;
         std::size_t Stored = 0;
         std::size_t Failed = 0;
-        int Workers = 0;      // frames read at once; 0 when every frame was found stored
-        bool Stopped = false; // a stop request ended the scan before every frame was done
+        int Workers = 0;                       // frames read at once; 0 when every frame was found stored
+        bool Stopped = false;                  // a stop request ended the scan before every frame was done
         std::optional<std::string> StoreError; // the first failure to store, after which nothing more was stored
 
         std::size_t Done() const { return Measured + Stored + Failed; }

@@ -1,6 +1,6 @@
 #include "Commands.h"
 
-#include "stores/FrameFiles.h"
+#include "workflow/FrameFiles.h"
 
 #include <filesystem>
 #include <fmt/format.h>
@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace halvorn::hvtool {
@@ -15,7 +16,6 @@ namespace halvorn::hvtool {
 namespace {
 
 namespace fs = std::filesystem;
-using app::FrameFiles;
 
 constexpr std::string_view Usage = "usage: hvtool frames DIR... [--subfolders] [--no-raw]";
 
@@ -51,25 +51,25 @@ FramesOptions ParseOptions(Arguments args) {
 int RunFrames(Arguments args) {
     const FramesOptions options = ParseOptions(args);
     const FrameFiles frameFiles(options.IncludeRaw);
-    std::vector<fs::path> frames;
-    nlohmann::ordered_json products = nlohmann::ordered_json::array();
-    for (auto& path : frameFiles.List(options.Folders, options.Subfolders)) {
-        if (FrameFiles::IsProcessingProduct(path)) {
-            products.push_back(path.string());
-        } else {
-            frames.push_back(std::move(path));
+    for (const auto& folder : options.Folders) {
+        // This command names folders only: listing a path that is none fails with the listing's own message.
+        std::error_code error;
+        if (!fs::is_directory(folder, error)) {
+            frameFiles.List({folder}, false);
         }
     }
-    const auto distinct = FrameFiles::DropCopies(frames);
-
+    const ScanFiles scan = frameFiles.ForScan(options.Folders, options.Subfolders);
     nlohmann::ordered_json output;
     output["Frames"] = nlohmann::ordered_json::array();
-    for (const auto& path : distinct.Files) {
+    for (const auto& path : scan.Frames) {
         output["Frames"].push_back(path.string());
     }
-    output["Products"] = std::move(products);
+    output["Products"] = nlohmann::ordered_json::array();
+    for (const auto& path : scan.Products) {
+        output["Products"].push_back(path.string());
+    }
     output["Copies"] = nlohmann::ordered_json::array();
-    for (const auto& copy : distinct.Copies) {
+    for (const auto& copy : scan.Copies) {
         output["Copies"].push_back({{"Copy", copy.Copy.string()}, {"Kept", copy.Kept.string()}});
     }
     fmt::print("{}\n", output.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));

@@ -1,7 +1,7 @@
 // Finding the same frame in several folders (FrameFiles::DropCopies). Only files whose names collide are opened;
 // their lengths and heads decide most cases, and the whole files are compared only when those agree, because two
 // different XISF frames can share a header longer than the head.
-#include "stores/FrameFiles.h"
+#include "workflow/FrameFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace halvorn::app {
+namespace halvorn {
 
 namespace {
 
@@ -192,4 +192,4 @@ DistinctFiles FrameFiles::DropCopies(const std::vector<fs::path>& files) {
     return result;
 }
 
-} // namespace halvorn::app
+} // namespace halvorn

@@ -1,4 +1,4 @@
-#include "stores/FrameFiles.h"
+#include "workflow/FrameFiles.h"
 
 #include "support/TempDir.h"
 
@@ -11,7 +11,7 @@
 #include <stop_token>
 #include <system_error>
 
-namespace halvorn::app {
+namespace halvorn {
 namespace {
 
 namespace fs = std::filesystem;
@@ -158,4 +158,4 @@ TEST_F(FrameListing, FailsNamingAnUnreadableSubfolder) {
 }
 
 } // namespace
-} // namespace halvorn::app
+} // namespace halvorn

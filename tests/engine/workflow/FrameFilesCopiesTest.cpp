@@ -1,4 +1,4 @@
-#include "stores/FrameFiles.h"
+#include "workflow/FrameFiles.h"
 
 #include "support/TempDir.h"
 
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-namespace halvorn::app {
+namespace halvorn {
 
 void PrintTo(const FileCopy& copy, std::ostream* out) {
     *out << copy.ToString();
@@ -154,4 +154,4 @@ TEST_F(FrameCopies, FindsTheSameCopiesWhateverTheOrderOfReading) {
 }
 
 } // namespace
-} // namespace halvorn::app
+} // namespace halvorn
