@@ -41,9 +41,9 @@ constexpr std::string_view CandidatesSql =
     "last_used FROM masters WHERE kind=$kind";
 
 // File-name words that name a filter, in the order they are looked for.
-constexpr std::array<std::string_view, 19> FilterWords = {"L",    "R",  "G",   "B",  "Lum", "Red", "Green",
-                                                          "Blue", "Ha", "H",   "OIII", "O3", "O",   "SII",
-                                                          "S2",   "S",  "UVIR", "CLS", "Hb"};
+constexpr std::array<std::string_view, 19> FilterWords = {"L",    "R",  "G",    "B",    "Lum", "Red", "Green",
+                                                          "Blue", "Ha", "H",    "OIII", "O3",  "O",   "SII",
+                                                          "S2",   "S",  "UVIR", "CLS",  "Hb"};
 constexpr std::string_view NameSeparators = "_- ./+";
 constexpr std::string_view FilterPrefix = "filter";
 constexpr double ExposureTolerance = 0.1; // relative to the master's exposure
@@ -222,8 +222,8 @@ std::vector<MasterMatch> MasterLibrary::Candidates(MasterKind kind, const LightP
                         .Camera = OptionalText(select, 1),
                         .Width = MasterHeader::Int32(static_cast<double>(select.Int64(2))),
                         .Height = MasterHeader::Int32(static_cast<double>(select.Int64(3))),
-                        .Binning = select.IsNull(4) ? std::nullopt
-                                                    : std::optional(MasterHeader::Int32(select.Double(4))),
+                        .Binning =
+                            select.IsNull(4) ? std::nullopt : std::optional(MasterHeader::Int32(select.Double(4))),
                         .Gain = OptionalDouble(select, 5),
                         .Offset = OptionalDouble(select, 6),
                         .Temperature = OptionalDouble(select, 7),

@@ -9,9 +9,9 @@ namespace halvorn::app {
 // One ranked candidate master for a set of lights: its score, what matched and whether its exposure and filter
 // fit. The library ranks; the caller decides what to accept.
 struct MasterMatch {
-    MasterInfo Master;
+    MasterInfo Master{};
     int Score = 0;               // may be negative
-    std::string Why;             // the match details joined by ", "; empty when nothing matched
+    std::string Why{};           // the match details joined by ", "; empty when nothing matched
     bool ExposureMatches = true; // false when a dark (or dark flat) of another exposure
     bool FilterMatches = true;   // false when a flat of a known other filter
 

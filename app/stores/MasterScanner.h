@@ -13,18 +13,18 @@ namespace halvorn::app {
 
 // A file the master scanner took for a calibration master.
 struct FoundMaster {
-    std::string Path; // as listed
+    std::string Path{}; // as listed
     MasterKind Kind = MasterKind::Dark;
-    std::string Reason; // how the kind was told: "dark from IMAGETYP", "dark flat from file name"
+    std::string Reason{}; // how the kind was told: "dark from IMAGETYP", "dark flat from file name"
 
     bool operator==(const FoundMaster&) const = default;
     std::string ToString() const;
 };
 
 struct MasterScan {
-    std::vector<FoundMaster> Masters; // in listing order
-    int FilesLooked = 0;              // files classified: the masters and the skipped
-    int Skipped = 0;                  // files that are not masters or whose header cannot be read
+    std::vector<FoundMaster> Masters{}; // in listing order
+    int FilesLooked = 0;                // files classified: the masters and the skipped
+    int Skipped = 0;                    // files that are not masters or whose header cannot be read
 
     bool operator==(const MasterScan&) const = default;
     std::string ToString() const;
@@ -35,7 +35,7 @@ struct MasterScan {
 // (MasterLibrary::Remember). Stateless: any thread, several scans at once.
 class MasterScanner {
 public:
-    static constexpr int DeepestLevel = 4;       // the chosen folder is level 0
+    static constexpr int DeepestLevel = 4; // the chosen folder is level 0
     static constexpr int MostFilesLooked = 600;
 
     // Classifies the FITS and XISF files of the tree, in listing order, until 600 have been looked at. A file whose

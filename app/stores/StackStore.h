@@ -11,11 +11,11 @@ namespace halvorn::app {
 
 // One stack the program made: what was stacked (the key), its 32-bit FITS file and how it came about.
 struct StackEntry {
-    std::string Key;     // names what was stacked; compared exactly
-    std::string Path;    // the stack file's full path
-    bool Kept = false;   // saved to be kept; a temporary stack (false) may be pruned
-    int Frames = 0;      // frames stacked
-    std::string Caption;
+    std::string Key{};  // names what was stacked; compared exactly
+    std::string Path{}; // the stack file's full path
+    bool Kept = false;  // saved to be kept; a temporary stack (false) may be pruned
+    int Frames = 0;     // frames stacked
+    std::string Caption{};
     std::chrono::sys_seconds Created{}; // when it was made, to the second
 
     bool operator==(const StackEntry&) const = default;
