@@ -17,8 +17,8 @@ LightProfile LightProfile::From(const FrameResult& frame) {
         exposure = ParseInvariantDouble(*frame.ExpTime);
     return LightProfile{
         .Camera = MasterHeader::Trimmed(frame.Instrument),
-        .Width = bin * frame.Width,
-        .Height = bin * frame.Height,
+        .Width = MasterHeader::Int32(static_cast<double>(bin) * frame.Width),
+        .Height = MasterHeader::Int32(static_cast<double>(bin) * frame.Height),
         .Binning = binning ? std::optional(MasterHeader::Int32(*binning)) : std::nullopt,
         .Gain = MasterHeader::Number(frame.Header, {"GAIN"}),
         .Offset = MasterHeader::Number(frame.Header, {"OFFSET"}),

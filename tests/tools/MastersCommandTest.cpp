@@ -93,10 +93,13 @@ TEST_F(MastersCommand, ScanningWithoutRememberingTouchesNoDatabase) {
     EXPECT_FALSE(fs::exists(Db()));
 }
 
-TEST_F(MastersCommand, RefusesAnUnknownKind) {
-    const auto result = RunProcess(HVTOOL_PATH, {"masters", "candidates", "x.fits", "--kind", "light"});
-    EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_THAT(result.Errors, HasSubstr("unknown kind 'light'"));
+TEST_F(MastersCommand, RefusesAnUnknownKindAndAMissingFolder) {
+    const auto kind = RunProcess(HVTOOL_PATH, {"masters", "candidates", "x.fits", "--kind", "light"});
+    EXPECT_EQ(kind.ExitCode, 1);
+    EXPECT_THAT(kind.Errors, HasSubstr("unknown kind 'light'"));
+    const auto folder = RunProcess(HVTOOL_PATH, {"masters", "scan", (m_dir / "missing").string()});
+    EXPECT_EQ(folder.ExitCode, 1);
+    EXPECT_THAT(folder.Errors, HasSubstr("missing is not a folder"));
 }
 
 TEST_F(MastersCommand, PrunesTemporaryStacks) {

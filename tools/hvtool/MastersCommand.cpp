@@ -119,6 +119,10 @@ ordered_json ProfileJson(const LightProfile& light) {
 }
 
 int Scan(const MastersOptions& options) {
+    // The scanner passes over a folder it cannot open, as it must inside a tree; the folder asked for is checked.
+    std::error_code error;
+    if (!fs::is_directory(*options.Target, error))
+        throw std::invalid_argument(fmt::format("hvtool masters scan: {} is not a folder", options.Target->string()));
     const auto scan = MasterScanner::Scan(*options.Target);
     std::optional<MasterLibrary> library;
     std::optional<fs::path> database;

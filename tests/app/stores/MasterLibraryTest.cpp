@@ -327,6 +327,12 @@ TEST_F(MasterLibraryStore, CandidatesAreExistingMastersOfTheLightsSizeBestFirst)
         order.push_back(match.Master.FileName() + " " + std::to_string(match.Score));
     EXPECT_THAT(order, ElementsAre("Dark_best.fits 40", "Dark_used.fits 25", "Dark_old.fits 25"));
     EXPECT_TRUE(m_library.Knows(gone.string()));
+
+    m_library.Touch(old.string());
+    const auto touched = m_library.Candidates(
+        MasterKind::Dark, LightProfile{.Width = 8, .Height = 6, .Gain = 100, .Exposure = 300}, std::nullopt);
+    ASSERT_EQ(touched.size(), 3u);
+    EXPECT_EQ(touched[1].Master.Path, old.string());
 }
 
 TEST_F(MasterLibraryStore, AStoredDateThatDoesNotReadCountsAsNoDate) {
