@@ -31,14 +31,15 @@ public:
     MasterInfo Remember(const std::filesystem::path& path, MasterKind kind) const;
     // Marks the master as used now; nothing when it is not remembered.
     void Touch(const std::string& path) const;
-    // Whether a row has exactly this path. A database that cannot be read knows nothing.
+    // Whether a row has exactly this path. Throws std::runtime_error ("The scan database cannot be read: ...") when
+    // the database cannot be read.
     bool Knows(const std::string& path) const;
     void Forget(const std::string& path) const;
 
     // The remembered masters of the kind whose files exist now and whose sensor size equals the lights', best
     // first (equal scores: the most recently remembered or used first). `flatExposure` (seconds) is the exposure
     // of the flats a dark flat must match; only dark flats use it. A stored date that does not read counts as no
-    // date. Throws ScanDatabaseError when the rows cannot be read.
+    // date. Throws std::runtime_error ("The scan database cannot be read: ...") when the rows cannot be read.
     std::vector<MasterMatch> Candidates(MasterKind kind, const LightProfile& light,
                                         std::optional<double> flatExposure) const;
 

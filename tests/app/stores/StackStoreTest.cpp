@@ -169,5 +169,16 @@ TEST_F(StackStoreTest, PruningWithoutTheFolderPrunesRowsOnly) {
     EXPECT_TRUE(fs::exists(outside));
 }
 
+TEST_F(StackStoreTest, AWriteTheDatabaseRefusesSaysSo) {
+    RawDb(Db()).Execute("DROP TABLE stacks");
+    EXPECT_THAT([&] { m_store.Put({.Key = "k", .Path = "/k.fits", .Created = Now()}); },
+                ::testing::ThrowsMessage<ScanDatabaseError>(
+                    ::testing::StrEq("The scan database cannot be written: no such table: stacks")));
+    EXPECT_THAT([&] { m_store.Find("k"); }, ::testing::ThrowsMessage<std::runtime_error>(::testing::StrEq(
+                                                "The scan database cannot be read: no such table: stacks")));
+    EXPECT_TRUE(m_store.Recent(3).empty());
+    EXPECT_THROW(StackStore(m_dir.Path(), Temporary()), ScanDatabaseError);
+}
+
 } // namespace
 } // namespace halvorn::app
