@@ -113,6 +113,16 @@ void SqliteStatement::Bind(const char* name, const std::optional<std::vector<std
         m_connection.Fail(name);
 }
 
+void SqliteStatement::Bind(const char* name, double value) {
+    if (sqlite3_bind_double(m_statement, Index(name), value) != SQLITE_OK)
+        m_connection.Fail(name);
+}
+
+void SqliteStatement::BindNull(const char* name) {
+    if (sqlite3_bind_null(m_statement, Index(name)) != SQLITE_OK)
+        m_connection.Fail(name);
+}
+
 bool SqliteStatement::Step() {
     const int code = sqlite3_step(m_statement);
     if (code == SQLITE_ROW)
@@ -135,6 +145,10 @@ std::string SqliteStatement::Text(int column) const {
     const int length = sqlite3_column_bytes(m_statement, column);
     return text != nullptr ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length))
                            : std::string();
+}
+
+double SqliteStatement::Double(int column) const {
+    return sqlite3_column_double(m_statement, column);
 }
 
 bool SqliteStatement::IsNull(int column) const {

@@ -45,6 +45,8 @@ public:
     void Bind(const char* name, std::string_view text);
     // Binds the bytes, or SQL NULL when there are none.
     void Bind(const char* name, const std::optional<std::vector<std::uint8_t>>& bytes);
+    void Bind(const char* name, double value);
+    void BindNull(const char* name);
 
     // Runs one step: true when a row is ready to be read, false when the statement is done.
     bool Step();
@@ -53,6 +55,7 @@ public:
 
     std::int64_t Int64(int column) const;
     std::string Text(int column) const;
+    double Double(int column) const;
     bool IsNull(int column) const;
     // The column's bytes; none when the column is NULL.
     std::optional<std::vector<std::uint8_t>> Blob(int column) const;

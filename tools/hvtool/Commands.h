@@ -29,5 +29,7 @@ int RunResolve(Arguments args);
 int RunCheckTarget(Arguments args);
 int RunCandidates(Arguments args);
 int RunAnnotate(Arguments args);
+int RunMasters(Arguments args);
+int RunStacks(Arguments args);
 
 } // namespace halvorn::hvtool

@@ -38,6 +38,9 @@ constexpr Command CommandTable[] = {
     {"check-target", "check-target NAME RA DEC FOVW FOVH", RunCheckTarget},
     {"candidates", "candidates RA DEC FOVW FOVH [--count N]", RunCandidates},
     {"annotate", "annotate FILE [--stars] [--visible] [--png OUT.png] [--width N]", RunAnnotate},
+    {"masters", "masters scan DIR [--remember] | candidates LIGHT --kind KIND [--flat-exposure S] [--db FILE]",
+     RunMasters},
+    {"stacks", "stacks list|prune [--keep N] [--db FILE]", RunStacks},
 };
 
 void PrintUsage() {
