@@ -1,13 +1,14 @@
 #include "Commands.h"
-#include "FrameMeasuring.h"
 #include "StoreDatabase.h"
 
+#include "common/NumberCulture.h"
 #include "common/ReaderErrors.h"
 #include "grading/RuleSettings.h"
 #include "measure/FrameResult.h"
 #include "stores/LightProfile.h"
 #include "stores/MasterLibrary.h"
 #include "stores/MasterScanner.h"
+#include "workflow/FrameScan.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -157,7 +158,7 @@ int Scan(const MastersOptions& options) {
 }
 
 int Candidates(const MastersOptions& options) {
-    const FrameResult frame = MeasureFile(*options.Target, RuleSettings{});
+    const FrameResult frame = FrameScan::MeasureFrame(*options.Target, RuleSettings{}, NumberCulture::Invariant());
     if (frame.Error)
         throw std::runtime_error(fmt::format("{}: {}", options.Target->string(), *frame.Error));
     const auto light = LightProfile::From(frame);
