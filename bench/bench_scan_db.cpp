@@ -6,6 +6,7 @@
 #include "common/NumberCulture.h"
 #include "stores/FileIdentity.h"
 #include "stores/ScanCache.h"
+#include "stores/ScanLookup.h"
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
 #include "support/BusySky.h"
@@ -168,18 +169,8 @@ Folder& TheFolder() {
 // and its record queued with the file's state taken before the read; the scan ends when the writer has stored
 // what was queued.
 halvorn::FrameScan::Result ScanFolder(ScanCache& cache, const fs::path& folder) {
-    const halvorn::FrameScan scan(
-        [&cache](const fs::path& path) -> halvorn::FrameScan::Lookup {
-            const auto identity = FileIdentity::Of(path);
-            if (auto stored = cache.TryGet(path.string(), true, false)) {
-                return {.Stored = std::move(stored), .Store = {}};
-            }
-            return {.Stored = std::nullopt,
-                    .Store = [&cache, identity = *identity](const FrameResult& record) {
-                        cache.Put(record, false, identity);
-                    }};
-        },
-        halvorn::NumberCulture::Invariant());
+    const halvorn::FrameScan scan([&cache](const fs::path& path) { return halvorn::app::LookUpForScan(cache, path); },
+                                  halvorn::NumberCulture::Invariant());
     auto result = scan.Run({.Inputs = {folder}}, {}, {});
     cache.Flush();
     return result;

@@ -1,5 +1,5 @@
-#include "engine/workflow/FileOpenWatch.h"
-#include "engine/workflow/SmallLight.h"
+#include "support/FileOpenWatch.h"
+#include "support/SmallLight.h"
 #include "support/FitsFixture.h"
 #include "support/Process.h"
 #include "support/TempDir.h"

@@ -2,8 +2,8 @@
 
 #include "common/NumberCulture.h"
 #include "measure/FrameResult.h"
-#include "stores/FileIdentity.h"
 #include "stores/ScanCache.h"
+#include "stores/ScanLookup.h"
 #include "workflow/FrameScan.h"
 
 #include <cstddef>
@@ -23,7 +23,6 @@ namespace halvorn::hvtool {
 namespace {
 
 namespace fs = std::filesystem;
-using app::FileIdentity;
 using app::ScanCache;
 
 constexpr std::string_view Usage = "usage: hvtool scan DIR... [--db FILE]";
@@ -71,20 +70,6 @@ ScanOptions ParseOptions(Arguments args) {
     return options;
 }
 
-// The database's answer for a frame file as it is now: its stored measurement, or how to store the frame's
-// record, with the file's state taken before its pixels are read.
-FrameScan::Lookup LookUp(ScanCache& cache, const fs::path& path) {
-    const auto identity = FileIdentity::Of(path);
-    if (!identity) {
-        return {};
-    }
-    if (auto stored = cache.TryGet(path.string(), true, false)) {
-        return {.Stored = std::move(stored), .Store = {}};
-    }
-    return {.Stored = std::nullopt,
-            .Store = [&cache, identity = *identity](const FrameResult& record) { cache.Put(record, false, identity); }};
-}
-
 } // namespace
 
 // Scans folders the way the program does: every frame found in the scan database is taken from there, the others
@@ -105,15 +90,16 @@ int RunScan(Arguments args) {
             throw std::runtime_error(fmt::format("{} is not a folder", folder.string()));
         }
     }
-    const FrameScan scan([&cache](const fs::path& path) { return LookUp(*cache, path); }, NumberCulture::Invariant());
+    const FrameScan scan([&cache](const fs::path& path) { return LookUpForScan(*cache, path); },
+                         NumberCulture::Invariant());
     std::vector<FrameOutcome> outcomes;
-    const FrameScan::Result result = scan.Run(
-        {.Inputs = options.Folders},
-        [&outcomes](FrameScan::Progress done) {
-            outcomes.resize(done.Total); // reports come one at a time; the first sizes the list
-            outcomes[done.Index] = {.Kind = done.Kind, .Error = done.Record.Error.value_or(std::string())};
-        },
-        {});
+    const FrameScan::Result result =
+        scan.Run({.Inputs = options.Folders},
+                 [&outcomes](FrameScan::Progress done) {
+                     outcomes.resize(done.Total); // reports come one at a time; the first sizes the list
+                     outcomes[done.Index] = {.Kind = done.Kind, .Error = done.Record.Error.value_or(std::string())};
+                 },
+                 {});
     cache->Flush();
     const std::vector<fs::path>& frames = result.Files;
 

@@ -1,12 +1,12 @@
 #include "workflow/FrameScan.h"
 
-#include "FileOpenWatch.h"
-#include "SmallLight.h"
 #include "common/NumberCulture.h"
 #include "grading/SessionRules.h"
 #include "measure/FrameAnalyzer.h"
 #include "pictures/FitsReader.h"
+#include "support/FileOpenWatch.h"
 #include "support/FitsFixture.h"
+#include "support/SmallLight.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
