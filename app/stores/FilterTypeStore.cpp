@@ -2,7 +2,7 @@
 
 #include "common/AsciiCase.h"
 #include "stores/MasterHeader.h"
-#include "stores/StoreConnection.h"
+#include "stores/StoreAccess.h"
 
 #include <array>
 
@@ -47,7 +47,7 @@ std::optional<CameraFilterType> CameraFilterTypeFromName(std::string_view name) 
 
 FilterTypeStore::FilterTypeStore(std::filesystem::path database) : m_database(std::move(database)) {
     StoreWrite([&] {
-        StoreConnection connection(m_database);
+        SqliteConnection connection(m_database);
         connection.Execute(TableSql);
         SqliteStatement rows(connection, LoadSql);
         while (rows.Step()) {
@@ -75,7 +75,7 @@ void FilterTypeStore::Set(std::string_view target, std::string_view filter, Came
         m_types.insert_or_assign(Key(target, filter), type);
     }
     StoreWrite([&] {
-        StoreConnection connection(m_database);
+        SqliteConnection connection(m_database);
         SqliteStatement upsert(connection, SetSql);
         upsert.Bind("$t", std::string_view(Folded(target)));
         upsert.Bind("$f", std::string_view(Folded(filter)));

@@ -3,7 +3,7 @@
 #include "common/AsciiCase.h"
 #include "pictures/FitsReader.h"
 #include "stores/MasterHeader.h"
-#include "stores/StoreConnection.h"
+#include "stores/StoreAccess.h"
 
 #include <fmt/format.h>
 
@@ -121,7 +121,7 @@ struct StoredMaster {
 MasterLibrary::MasterLibrary(fs::path database, NumberCulture culture)
     : m_database(std::move(database)), m_culture(std::move(culture)) {
     StoreWrite([&] {
-        StoreConnection connection(m_database);
+        SqliteConnection connection(m_database);
         connection.Execute(TableSql);
     });
 }
@@ -151,7 +151,7 @@ MasterInfo MasterLibrary::Remember(const fs::path& path, MasterKind kind) const 
         .ModifiedTicks = modified,
     };
     StoreWrite([&] {
-        StoreConnection connection(m_database);
+        SqliteConnection connection(m_database);
         SqliteStatement upsert(connection, RememberSql);
         upsert.Bind("$path", std::string_view(master.Path));
         upsert.Bind("$kind", MasterKindName(kind));
@@ -179,7 +179,7 @@ MasterInfo MasterLibrary::Remember(const fs::path& path, MasterKind kind) const 
 
 void MasterLibrary::Touch(const std::string& path) const {
     StoreWrite([&] {
-        StoreConnection connection(m_database);
+        SqliteConnection connection(m_database);
         SqliteStatement update(connection, TouchSql);
         update.Bind("$now", UnixNow());
         update.Bind("$path", std::string_view(path));
@@ -189,7 +189,7 @@ void MasterLibrary::Touch(const std::string& path) const {
 
 bool MasterLibrary::Knows(const std::string& path) const {
     return StoreRead([&] {
-        StoreConnection connection(m_database);
+        SqliteConnection connection(m_database);
         SqliteStatement select(connection, KnowsSql);
         select.Bind("$path", std::string_view(path));
         return select.Step();
@@ -198,7 +198,7 @@ bool MasterLibrary::Knows(const std::string& path) const {
 
 void MasterLibrary::Forget(const std::string& path) const {
     StoreWrite([&] {
-        StoreConnection connection(m_database);
+        SqliteConnection connection(m_database);
         SqliteStatement remove(connection, ForgetSql);
         remove.Bind("$path", std::string_view(path));
         remove.Step();
@@ -209,7 +209,7 @@ std::vector<MasterMatch> MasterLibrary::Candidates(MasterKind kind, const LightP
                                                    std::optional<double> flatExposure) const {
     const auto stored = StoreRead([&] {
         std::vector<StoredMaster> rows;
-        StoreConnection connection(m_database);
+        SqliteConnection connection(m_database);
         SqliteStatement select(connection, CandidatesSql);
         select.Bind("$kind", MasterKindName(kind));
         while (select.Step()) {

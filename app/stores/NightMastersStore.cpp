@@ -1,6 +1,6 @@
 #include "stores/NightMastersStore.h"
 
-#include "stores/StoreConnection.h"
+#include "stores/StoreAccess.h"
 
 namespace halvorn::app {
 
@@ -23,7 +23,7 @@ constexpr std::string_view UnsetNoteSql = "DELETE FROM night_notes WHERE night =
 
 NightMastersStore::NightMastersStore(std::filesystem::path database) : m_database(std::move(database)) {
     StoreWrite([&] {
-        StoreConnection connection(m_database);
+        SqliteConnection connection(m_database);
         connection.Execute(TablesSql);
         SqliteStatement notes(connection, LoadNotesSql);
         while (notes.Step())
@@ -56,7 +56,7 @@ void NightMastersStore::Set(const std::string& night, MasterKind kind, const std
         }
     }
     StoreWrite([&] {
-        StoreConnection connection(m_database);
+        SqliteConnection connection(m_database);
         SqliteStatement statement(connection, path ? SetSql : UnsetSql);
         statement.Bind("$n", std::string_view(night));
         statement.Bind("$k", MasterKindName(kind));
@@ -81,7 +81,7 @@ void NightMastersStore::SetNote(const std::string& night, const std::optional<st
             m_notes.erase(night);
     }
     StoreWrite([&] {
-        StoreConnection connection(m_database);
+        SqliteConnection connection(m_database);
         SqliteStatement statement(connection, note ? SetNoteSql : UnsetNoteSql);
         statement.Bind("$n", std::string_view(night));
         if (note)

@@ -25,7 +25,7 @@ namespace halvorn::app {
 
 namespace {
 
-constexpr std::string_view ConnectionPragmas = "PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=5000;";
+constexpr std::string_view ConnectionPragmas = "PRAGMA synchronous=NORMAL;";
 constexpr std::string_view TableSql =
     "CREATE TABLE IF NOT EXISTS frames (path TEXT PRIMARY KEY, name TEXT NOT NULL, size INTEGER NOT NULL, "
     "mtime INTEGER NOT NULL, version INTEGER NOT NULL, complete INTEGER NOT NULL, cnn INTEGER NOT NULL, "

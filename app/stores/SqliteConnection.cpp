@@ -35,6 +35,9 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& path) {
         throw SqliteError(fmt::format("Cannot open the database {}: {}", path.string(), message), std::move(reason));
     }
     sqlite3_extended_result_codes(m_db, 1);
+    // Before anything else runs on it: even reading the schema can meet another connection's lock.
+    if (sqlite3_busy_timeout(m_db, BusyTimeoutMs) != SQLITE_OK)
+        Fail("Setting the busy timeout");
 }
 
 SqliteConnection::~SqliteConnection() {

@@ -82,7 +82,11 @@ private:
 // One open database connection, closed when the object dies.
 class SqliteConnection {
 public:
-    // Opens (creating when missing) the database file. Throws SqliteError.
+    // How long a statement waits for a lock another connection holds (the scan's writer commits up to 500 rows at
+    // a time; a store write or a look-up made meanwhile waits its turn instead of failing).
+    static constexpr int BusyTimeoutMs = 5000;
+
+    // Opens (creating when missing) the database file, with the busy timeout set. Throws SqliteError.
     explicit SqliteConnection(const std::filesystem::path& path);
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection&) = delete;

@@ -1,6 +1,6 @@
 #include "stores/StackStore.h"
 
-#include "stores/StoreConnection.h"
+#include "stores/StoreAccess.h"
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
@@ -97,7 +97,7 @@ std::string StackStore::Pruned::ToString() const {
 StackStore::StackStore(fs::path database, fs::path temporaryDirectory)
     : m_database(std::move(database)), m_temporary(std::move(temporaryDirectory)) {
     StoreWrite([&] {
-        StoreConnection connection(m_database);
+        SqliteConnection connection(m_database);
         connection.Execute(TableSql);
     });
 }
@@ -108,7 +108,7 @@ fs::path StackStore::TemporaryPathFor(const std::string& key) const {
 
 std::optional<StackEntry> StackStore::Find(const std::string& key) const {
     auto entry = StoreRead([&]() -> std::optional<StackEntry> {
-        StoreConnection connection(m_database);
+        SqliteConnection connection(m_database);
         SqliteStatement select(connection, FindSql);
         select.Bind("$key", std::string_view(key));
         if (!select.Step())
@@ -125,7 +125,7 @@ std::optional<StackEntry> StackStore::Find(const std::string& key) const {
 std::map<std::string, bool> StackStore::Existing() const {
     std::map<std::string, bool> existing;
     try {
-        StoreConnection connection(m_database);
+        SqliteConnection connection(m_database);
         SqliteStatement select(connection, ExistingSql);
         while (select.Step()) {
             if (FileExists(select.Text(1)))
@@ -142,7 +142,7 @@ std::vector<StackEntry> StackStore::Recent(int count) const {
     if (count <= 0)
         return recent;
     try {
-        StoreConnection connection(m_database);
+        SqliteConnection connection(m_database);
         SqliteStatement select(connection, RecentSql);
         while (static_cast<int>(recent.size()) < count && select.Step()) {
             auto entry = EntryOf(select.Text(0), select, 1);
@@ -157,7 +157,7 @@ std::vector<StackEntry> StackStore::Recent(int count) const {
 
 void StackStore::Put(const StackEntry& entry) const {
     StoreWrite([&] {
-        StoreConnection connection(m_database);
+        SqliteConnection connection(m_database);
         SqliteStatement upsert(connection, PutSql);
         upsert.Bind("$key", std::string_view(entry.Key));
         upsert.Bind("$path", std::string_view(entry.Path));
@@ -171,7 +171,7 @@ void StackStore::Put(const StackEntry& entry) const {
 
 void StackStore::Remove(const std::string& key) const {
     StoreWrite([&] {
-        StoreConnection connection(m_database);
+        SqliteConnection connection(m_database);
         SqliteStatement remove(connection, RemoveSql);
         remove.Bind("$key", std::string_view(key));
         remove.Step();
@@ -196,7 +196,7 @@ StackStore::Pruned StackStore::PruneTemporary(int keep, int maxAgeDays) const {
     Pruned pruned;
     std::set<std::string> keptPaths;
     StoreWrite([&] {
-        StoreConnection connection(m_database);
+        SqliteConnection connection(m_database);
         std::vector<std::pair<std::string, std::string>> dropped; // key, path
         {
             SqliteStatement select(connection, TemporarySql);

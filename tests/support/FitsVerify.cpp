@@ -9,7 +9,8 @@ namespace halvorn::testing {
 
 FitsVerification VerifyFits(const std::filesystem::path& path) {
     const ProcessResult result = RunProcess("fitsverify", {path.string()});
-    FitsVerification verification{.Report = result.Output + result.Errors};
+    FitsVerification verification;
+    verification.Report = result.Output + result.Errors;
     std::istringstream lines(verification.Report);
     for (std::string line; std::getline(lines, line);) {
         if (line.starts_with("*** Error:") || line.starts_with("*** Warning:")) {
