@@ -81,7 +81,8 @@ TEST_P(PlateSolverSkyCases, FindsTheCentreScaleRotationAndParity) {
         PictureWcs(sky.RaDeg, sky.DecDeg, sky.ScaleArcsec, sky.RotationDeg, sky.Mirrored, sky.Width, sky.Height);
     const std::vector<SolveStar> stars =
         PictureStars(*s_catalogue, truth, {.Width = sky.Width, .Height = sky.Height, .Seed = 7});
-    const PlateSolver solver(*s_database, {});
+    // The time budget is a speed matter: here only what is found counts, however slow the build or the machine.
+    const PlateSolver solver(*s_database, {.TimeBudgetMs = 1e9});
     const PlateSolver::Attempt attempt = solver.TrySolve(stars, sky.Width, sky.Height);
     ASSERT_TRUE(attempt.Found) << attempt.ToString();
     const Solution& solution = *attempt.Found;
@@ -150,7 +151,7 @@ TEST_F(PlateSolverSky, SolvesTheSameWithOneThreadAndWithManyAtOnce) {
 }
 
 TEST_F(PlateSolverSky, TooFewUsableStarsOrNoPictureGiveNothing) {
-    const PlateSolver solver(*s_database, {});
+    const PlateSolver solver(*s_database, {.TimeBudgetMs = 1e9});
     const Wcs truth = PictureWcs(150, 35, 5, 0, false, 1200, 900);
     std::vector<SolveStar> stars = PictureStars(*s_catalogue, truth, {.DetectedStars = 30, .Seed = 3});
     ASSERT_TRUE(solver.Solve(stars, 1200, 900));
