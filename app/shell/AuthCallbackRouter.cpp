@@ -1,0 +1,44 @@
+#include "shell/AuthCallbackRouter.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace halvorn::app {
+
+bool AuthCallbackRouter::IsAuthCallback(std::string_view text) {
+    return text.size() >= Scheme.size() &&
+           std::equal(Scheme.begin(), Scheme.end(), text.begin(), [](char scheme, char c) {
+               return scheme == std::tolower(static_cast<unsigned char>(c));
+           });
+}
+
+void AuthCallbackRouter::Dispatch(const std::string& text) {
+    if (!IsAuthCallback(text)) {
+        return;
+    }
+    Handler handler;
+    {
+        std::scoped_lock lock(m_lock);
+        if (!m_handler) {
+            m_waiting = text;
+            return;
+        }
+        handler = m_handler;
+    }
+    // Outside the lock, so that the handler may call the router itself.
+    handler(text);
+}
+
+void AuthCallbackRouter::Subscribe(Handler handler) {
+    std::optional<std::string> waiting;
+    {
+        std::scoped_lock lock(m_lock);
+        m_handler = handler;
+        waiting.swap(m_waiting);
+    }
+    if (waiting && handler) {
+        handler(*waiting);
+    }
+}
+
+} // namespace halvorn::app
