@@ -1,15 +1,11 @@
 #include "shell/AuthCallbackRouter.h"
 
-#include <algorithm>
-#include <cctype>
+#include "common/AsciiCase.h"
 
 namespace halvorn::app {
 
 bool AuthCallbackRouter::IsAuthCallback(std::string_view text) {
-    return text.size() >= Scheme.size() &&
-           std::equal(Scheme.begin(), Scheme.end(), text.begin(), [](char scheme, char c) {
-               return scheme == std::tolower(static_cast<unsigned char>(c));
-           });
+    return EqualsIgnoringCase(text.substr(0, Scheme.size()), Scheme);
 }
 
 void AuthCallbackRouter::Dispatch(const std::string& text) {

@@ -1,5 +1,6 @@
 #include "shell/FileOpenRouter.h"
 
+#include "common/AsciiCase.h"
 #include "pictures/FitsReader.h"
 #include "pictures/TiffReader.h"
 #include "shell/AuthCallbackRouter.h"
@@ -22,12 +23,6 @@ constexpr std::string_view FileScheme = "file://";
 
 bool IsBlank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
-}
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char p, char c) { return p == std::tolower(static_cast<unsigned char>(c)); });
 }
 
 // The local path of an absolute file URI (on this computer), or none.
@@ -65,7 +60,7 @@ FileOpenRouter::Files FileOpenRouter::FilesIn(const std::vector<std::string>& te
             continue;
         }
         fs::path path = text;
-        if (StartsWithIgnoringCase(text, FileScheme)) {
+        if (EqualsIgnoringCase(std::string_view(text).substr(0, FileScheme.size()), FileScheme)) {
             if (const auto local = LocalPath(text)) {
                 path = *local;
             }

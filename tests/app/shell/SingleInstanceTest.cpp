@@ -17,7 +17,12 @@
 #include <iterator>
 #include <spawn.h>
 #include <string>
+#include <cerrno>
+#include <cstring>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -134,6 +139,27 @@ protected:
         return stat(Socket().c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
     }
 
+    // Another process holds "instance.lock".
+    static bool LockHeld() {
+        const int file = open(SingleInstance::LockPath().c_str(), O_RDWR | O_CLOEXEC);
+        const bool held = file >= 0 && flock(file, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (file >= 0) {
+            close(file);
+        }
+        return held;
+    }
+
+    // Someone answers on the socket (an empty connection is no message).
+    bool Connectable() const {
+        const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, Socket().c_str(), sizeof address.sun_path - 1);
+        const bool connected = connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        close(client);
+        return connected;
+    }
+
     testing::UserFolders m_folders;
     testing::ScopedVariable m_runtime{"XDG_RUNTIME_DIR", (m_folders.Root() / "run").string()};
     mutable int m_markers = 0;
@@ -143,6 +169,7 @@ TEST_F(SingleInstanceProcesses, LaterStartHandsItsFilesOverOnceInOrderAndEnds) {
     RunningProgram first(m_folders.Root() / "first.err");
     ASSERT_TRUE(WaitFor([&] { return Listening(); })) << first.Errors();
     EXPECT_EQ(fs::status(Socket().parent_path()).permissions(), fs::perms::owner_all);
+    Settle(first); // files that come before the window exists wait and arrive with the next list
 
     const auto b = Frame("b.fits");
     const auto a = Frame("a b.fit");
@@ -153,7 +180,7 @@ TEST_F(SingleInstanceProcesses, LaterStartHandsItsFilesOverOnceInOrderAndEnds) {
 
     const auto errors = first.Errors();
     EXPECT_EQ(Count(errors, FilesLine + b.string() + "; " + a.string() + "\n"), 1u) << errors;
-    EXPECT_EQ(Count(errors, FilesLine), 2u) << errors; // that list and the marker, nothing from the plain start
+    EXPECT_EQ(Count(errors, FilesLine), 3u) << errors; // that list and two markers, nothing from the plain start
     EXPECT_THAT(errors, Not(HasSubstr("secret")));
     EXPECT_TRUE(first.Running());
 }
@@ -164,14 +191,10 @@ TEST_F(SingleInstanceProcesses, KilledProgramLeavesNoLockBehind) {
         ASSERT_TRUE(WaitFor([&] { return Listening(); })) << killed.Errors();
         killed.Kill(SIGKILL);
     }
-    struct stat left {};
-    ASSERT_EQ(stat(Socket().c_str(), &left), 0) << "its socket is left behind";
+    ASSERT_TRUE(Listening()) << "its socket is left behind";
     RunningProgram next(m_folders.Root() / "next.err");
     // The next start takes the lock and replaces the socket with its own.
-    ASSERT_TRUE(WaitFor([&] {
-        struct stat now {};
-        return stat(Socket().c_str(), &now) == 0 && now.st_ino != left.st_ino;
-    })) << next.Errors();
+    ASSERT_TRUE(WaitFor([&] { return LockHeld() && Connectable(); })) << next.Errors();
     const auto frame = Frame("m31.fits");
     StartAgain({frame.string()});
     ASSERT_TRUE(WaitFor([&] { return next.Errors().find(frame.string()) != std::string::npos; })) << next.Errors();
@@ -209,8 +232,10 @@ TEST_F(SingleInstanceProcesses, AnotherUserIsNotHeard) {
                                       "import socket, sys\n"
                                       "s = socket.socket(socket.AF_UNIX)\n"
                                       "s.connect(sys.argv[1])\n"
-                                      "s.sendall(sys.argv[2].encode() + b'\\r\\n')\n"
-                                      "s.close()\n",
+                                      "try:\n"
+                                      "    s.sendall(sys.argv[2].encode() + b'\\r\\n')\n"
+                                      "except OSError:\n"
+                                      "    pass  # refused at once\n",
                                       Socket().string(), frame.string()});
     };
     EXPECT_NE(sendAsNobody().ExitCode, 0) << "the socket's folder is closed to other users";
