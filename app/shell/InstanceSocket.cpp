@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace halvorn::app {
@@ -29,6 +30,32 @@ std::uint64_t NameHash(const std::string& text) {
         hash = (hash ^ c) * 1099511628211ULL;
     }
     return hash;
+}
+
+constexpr std::chrono::milliseconds ConnectRetryInterval{25};
+
+// A full backlog (the running program busy with another start) makes connect wait, at most ConnectTimeout; the
+// same bound holds for each write.
+bool Connect(int socket, const sockaddr_un& address) {
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(InstanceSocket::ConnectTimeout).count();
+    const timeval timeout{.tv_sec = static_cast<time_t>(micros / 1000000),
+                          .tv_usec = static_cast<suseconds_t>(micros % 1000000)};
+    setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    return connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+void Write(int socket, const std::string& message) {
+    std::size_t sent = 0;
+    while (sent < message.size()) {
+        const ssize_t written = send(socket, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        sent += static_cast<std::size_t>(written);
+    }
 }
 
 bool IsOwnFolder(const fs::path& folder) {
@@ -107,37 +134,28 @@ void InstanceSocket::Send(const fs::path& socketPath, const std::vector<std::str
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::string path = socketPath.string();
-    if (items.empty() || path.size() >= sizeof address.sun_path || !IsPrivateFolder(socketPath.parent_path())) {
+    if (items.empty() || path.size() >= sizeof address.sun_path) {
         return;
     }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const SocketFile connection;
-    if (connection.Get() < 0) {
-        return;
-    }
-    // A full backlog (the running program busy with another start) makes connect wait, at most this long; the
-    // same bound holds for each write.
-    timeval timeout{.tv_sec = 0, .tv_usec = static_cast<suseconds_t>(ConnectTimeout.count() * 1000)};
-    timeout.tv_sec = timeout.tv_usec / 1000000;
-    timeout.tv_usec %= 1000000;
-    setsockopt(connection.Get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    if (connect(connection.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        return;
-    }
-    if (PeerUser(connection.Get()) != geteuid()) {
-        return; // not our program: it gets none of our paths
-    }
-    const std::string message = InstanceMessage::Compose(items);
-    std::size_t sent = 0;
-    while (sent < message.size()) {
-        const ssize_t written = send(connection.Get(), message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
+    // The running program may have taken the lock a moment ago and not listen yet (files opened together start
+    // the program several times at once): keep trying until ConnectTimeout has passed.
+    const auto deadline = std::chrono::steady_clock::now() + ConnectTimeout;
+    for (;;) {
+        const SocketFile connection;
+        if (connection.Get() < 0) {
             return;
         }
-        sent += static_cast<std::size_t>(written);
+        if (IsPrivateFolder(socketPath.parent_path()) && Connect(connection.Get(), address)) {
+            if (PeerUser(connection.Get()) == geteuid()) { // not our program: it gets none of our paths
+                Write(connection.Get(), InstanceMessage::Compose(items));
+            }
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return;
+        }
+        std::this_thread::sleep_for(ConnectRetryInterval);
     }
 }
 
