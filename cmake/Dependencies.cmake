@@ -33,7 +33,7 @@ if(HALVORN_BUILD_BENCH)
     pkg_check_modules(CFITSIO REQUIRED IMPORTED_TARGET cfitsio)
 endif()
 if(HALVORN_BUILD_APP)
-    find_package(Qt6 REQUIRED COMPONENTS Core Gui Qml Quick QuickControls2 Test)
+    find_package(Qt6 REQUIRED COMPONENTS Core Gui Qml Quick QuickControls2 Test Network)
 endif()
 
 # Debian's own python3 carries astropy and numpy for the cross-checks; another python3 may come first on PATH.

@@ -2,6 +2,7 @@
 
 #include "settings/AppSettings.h"
 #include "support/Process.h"
+#include "support/UserFolders.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -40,7 +41,9 @@ TEST(Shell, MainWindowLoadsWithoutQmlWarningsAndClosesCleanly) {
 }
 
 TEST(Shell, ProgramStartsHeadlessWithoutWarnings) {
-    // The real program, started as a user would (headless), must print nothing while it loads its window.
+    // The real program, started as a user would (headless), must print nothing while it loads its window. Its
+    // folders are the test's own, so that no other running copy of the program makes this start hand over.
+    const testing::UserFolders folders;
     const auto result = testing::RunProcess("timeout", {"--signal=TERM", "3", VELDRIN_PATH});
     EXPECT_EQ(result.ExitCode, 124) << "the program ended by itself: " << result.Errors;
     EXPECT_EQ(result.Errors, "");

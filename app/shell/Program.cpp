@@ -1,0 +1,112 @@
+#include "shell/Program.h"
+
+#include "settings/AppSettings.h"
+#include "shell/AuthCallbackRouter.h"
+#include "shell/CrashReports.h"
+#include "shell/FileOpenRouter.h"
+#include "shell/GuardedApplication.h"
+#include "shell/Shell.h"
+#include "shell/SingleInstance.h"
+#include "shell/StartOptions.h"
+#include "stores/UriSchemeRegistrar.h"
+#include "workflow/FrameFiles.h"
+
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace halvorn::app {
+
+namespace {
+
+// Camera RAW files are frames in every listing of this program, the command line's included.
+constexpr bool IncludeRaw = true;
+
+// The path of this program's executable, or empty when it cannot be told (it was replaced while running).
+std::filesystem::path ExecutablePath() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error || !std::filesystem::is_regular_file(path, error) ? std::filesystem::path() : path;
+}
+
+// A later start hands over its first sign-in link, then its files; a start with neither sends nothing.
+void HandOver(const SingleInstance& instance, const std::vector<std::string>& arguments,
+              const FileOpenRouter::Files& files) {
+    std::vector<std::string> items;
+    const auto link = std::find_if(arguments.begin(), arguments.end(), AuthCallbackRouter::IsAuthCallback);
+    if (link != arguments.end()) {
+        items.push_back(*link);
+    }
+    for (const auto& file : files) {
+        items.push_back(file.string());
+    }
+    if (!items.empty()) {
+        instance.Forward(items);
+    }
+}
+
+// Until the main view opens files, what reaches the running program is shown on its error output. The line
+// names paths only: a sign-in link never goes to a log.
+void LogFiles(const FileOpenRouter::Files& files) {
+    std::string line = "Files from another start: ";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        line += (i > 0 ? "; " : "") + files[i].string();
+    }
+    line += '\n';
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+int RunWindow(int argc, char* argv[], AppSettings& settings, const StartOptions& options, FileOpenRouter& files) {
+    if (options.SoftwareRendering) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
+    GuardedApplication application(argc, argv);
+    Shell shell(settings);
+    if (!shell.LoadMainWindow()) {
+        return EXIT_FAILURE;
+    }
+    files.Subscribe(LogFiles);
+    return QGuiApplication::exec();
+}
+
+} // namespace
+
+int Program::Main(int argc, char* argv[]) {
+    // From here on an error nothing handles, on any thread, leaves a crash report for the next start to offer.
+    CrashReports::Install();
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    // The settings are read once, before any window exists; the shell hands this one record to whoever uses it.
+    AppSettings settings = AppSettings::Load();
+    const StartOptions options =
+        StartOptions::From(arguments, settings.NightVision, std::getenv(StartOptions::SoftwareRenderingVariable.data()));
+    FileOpenRouter files{FrameFiles(IncludeRaw)};
+    AuthCallbackRouter links;
+    const auto openable = files.FilesIn(arguments);
+
+    SingleInstance instance(files, links);
+    if (!instance.Start()) {
+        HandOver(instance, arguments, openable);
+        return EXIT_SUCCESS;
+    }
+    if (const auto& problem = instance.Problem()) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+    }
+    for (const auto& argument : arguments) {
+        links.Dispatch(argument);
+    }
+    files.Dispatch(openable);
+    UriSchemeRegistrar::EnsureRegistered(ExecutablePath());
+    const int exitCode = RunWindow(argc, argv, settings, options, files);
+    instance.Dispose();
+    return exitCode;
+}
+
+} // namespace halvorn::app

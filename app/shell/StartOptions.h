@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace halvorn::app {
+
+// The two switches a start decides from its command line before any window exists. Options are whole arguments,
+// compared exactly: "--Night" is neither an option nor a file.
+struct StartOptions {
+    static constexpr std::string_view NightOption = "--night";
+    static constexpr std::string_view SoftwareRenderingOption = "--software-rendering";
+    static constexpr std::string_view SoftwareRenderingVariable = "ORBISK_SOFTWARE_RENDERING";
+
+    bool NightVision = false;       // red-only interface for the whole run
+    bool SoftwareRendering = false; // draw without the graphics card
+
+    // Night vision from "--night", else the saved setting; software rendering from "--software-rendering" or the
+    // variable holding exactly "1" (`variable` is its value, or null when it is not set).
+    static StartOptions From(const std::vector<std::string>& arguments, bool savedNightVision, const char* variable);
+};
+
+} // namespace halvorn::app

@@ -1,0 +1,9 @@
+#include "stores/FileAssociationResult.h"
+
+namespace halvorn::app {
+
+std::string FileAssociationResult::ToString() const {
+    return std::string("FileAssociationResult { Ok = ") + (Ok ? "True" : "False") + ", Message = " + Message + " }";
+}
+
+} // namespace halvorn::app

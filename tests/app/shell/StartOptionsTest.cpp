@@ -1,0 +1,36 @@
+#include "shell/StartOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace halvorn::app {
+namespace {
+
+TEST(StartOptions, OptionsAreWholeArgumentsAndTheVariableMustBeExactlyOne) {
+    struct Case {
+        std::vector<std::string> Arguments;
+        bool Saved;
+        const char* Variable;
+        bool Night;
+        bool Software;
+    };
+    const Case cases[] = {
+        {{"--night", "/m31.fits"}, false, nullptr, true, false},
+        {{"--Night"}, false, nullptr, false, false},
+        {{"--NIGHT"}, true, nullptr, true, false}, // the saved setting decides
+        {{}, false, "1", false, true},
+        {{}, false, "true", false, false},
+        {{}, false, " 1", false, false},
+        {{"--software-rendering"}, false, "0", false, true},
+    };
+    for (const auto& c : cases) {
+        const auto options = StartOptions::From(c.Arguments, c.Saved, c.Variable);
+        EXPECT_EQ(options.NightVision, c.Night) << ::testing::PrintToString(c.Arguments);
+        EXPECT_EQ(options.SoftwareRendering, c.Software) << ::testing::PrintToString(c.Arguments);
+    }
+}
+
+} // namespace
+} // namespace halvorn::app
