@@ -36,7 +36,7 @@ endforeach()
 set(tablesDir ${CMAKE_CURRENT_BINARY_DIR}/catalog/tables)
 set(tablesSource ${CMAKE_CURRENT_BINARY_DIR}/catalog/EmbeddedTables.cpp)
 set(tableNames ngc-types.csv NGC-IC.csv Messier.csv caldwell.csv ongc-crossrefs.csv lbn_nebulae.csv
-    ldn_nebulae.csv vdb_nebulae.csv ongc-extra.csv NamedStars.csv constellations.csv)
+    ldn_nebulae.csv vdb_nebulae.csv ongc-extra.csv NamedStars.csv constellations.csv sources.csv)
 list(TRANSFORM tableNames PREPEND ${tablesDir}/ OUTPUT_VARIABLE tableFiles)
 file(GLOB generatorSources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/scripts/skytables/*.py)
 add_custom_command(

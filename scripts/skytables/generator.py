@@ -5,6 +5,9 @@ import os
 from . import constellation_bounds, constellations, merge, openngc, stellarium_dso, stellarium_stars, tables
 from .files import CatalogueError
 
+# The table naming the packages the tables were generated from, and their versions.
+SourcesTable = "sources.csv"
+
 # References of the western sky culture's star names that mark the IAU's names: its Catalog of Star Names and its
 # "Naming Stars" list.
 IauReferences = {"6", "12"}
@@ -38,4 +41,22 @@ def GenerateTables(kstarsDir, stellariumDir):
         polylines = [[stars[hip][:2] for hip in path] for path in constellations.Polylines(segments)]
         figures.append((abbreviation, figureNames[abbreviation], polylines))
     result[tables.ConstellationTable] = tables.ConstellationsTable(figures)
+    result[SourcesTable] = SourcesText(kstarsDir, stellariumDir)
     return result
+
+
+def PackageVersion(shareDir):
+    """The version install-deps noted beside a package's unpacked usr/share/<name> folder, or "unknown"."""
+    path = os.path.join(shareDir, os.pardir, os.pardir, os.pardir, "VERSION")
+    try:
+        with open(path, encoding="utf-8") as versionFile:
+            return versionFile.read().strip() or "unknown"
+    except OSError:
+        return "unknown"
+
+
+def SourcesText(kstarsDir, stellariumDir):
+    rows = [("kstars-data", PackageVersion(kstarsDir)),
+            ("stellarium-data", PackageVersion(stellariumDir)),
+            ("stellarium deep-sky catalogue", stellarium_dso.SupportedVersion)]
+    return "Source,Version\n" + "".join(f"{source},{version}\n" for source, version in rows)

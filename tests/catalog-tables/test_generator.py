@@ -82,11 +82,13 @@ Bounds = [
 
 
 class Inputs:
-    """The stand-in package folders in a temporary folder."""
+    """The stand-in package folders in a temporary folder, laid out as install-deps unpacks them (only kstars-data
+    has its VERSION file)."""
 
     def __init__(self, folder, version="3.16"):
-        self.Kstars = os.path.join(folder, "kstars")
-        self.Stellarium = os.path.join(folder, "stellarium")
+        self.Kstars = os.path.join(folder, "kstars-data", "usr", "share", "kstars")
+        self.Stellarium = os.path.join(folder, "stellarium-data", "usr", "share", "stellarium")
+        fixtures.WriteText(os.path.join(folder, "kstars-data", "VERSION"), "5:3.6.3+dfsg-1\n")
         fixtures.WriteOpenNgc(os.path.join(self.Kstars, "OpenNGC.kscat"), OpenNgcRows)
         fixtures.WriteConstellationBounds(os.path.join(self.Kstars, "cbounds.dat"), Bounds)
         nebulae = os.path.join(self.Stellarium, "nebulae", "default")
@@ -120,6 +122,11 @@ class GeneratorOnStandIns(unittest.TestCase):
         found = [row for row in Rows(self.tables[table]) if row.split(",")[0] == key]
         self.assertEqual(len(found), 1, f"{table}: rows of {key}: {found}")
         return found[0]
+
+    def test_sources_name_the_package_versions_and_the_catalogue_version_read(self):
+        self.assertEqual(Rows(self.tables["sources.csv"]), [
+            "Source,Version", "kstars-data,5:3.6.3+dfsg-1", "stellarium-data,unknown",
+            "stellarium deep-sky catalogue,3.16"])
 
     def test_messier_rows_come_from_ngc_rows_and_from_the_two_objects_outside_ngc(self):
         self.assertEqual(Rows(self.tables["Messier.csv"]), [
@@ -238,8 +245,9 @@ class GeneratorOnStandIns(unittest.TestCase):
             with open(path, "wb") as file:
                 file.write(data[:keep])
 
-        nebulae = os.path.join("stellarium", "nebulae", "default")
-        stars = os.path.join("stellarium", "stars", "default")
+        stellarium = os.path.join("stellarium-data", "usr", "share", "stellarium")
+        nebulae = os.path.join(stellarium, "nebulae", "default")
+        stars = os.path.join(stellarium, "stars", "default")
         cases = [
             ("a truncated deep-sky catalogue", os.path.join(nebulae, "catalog.dat"),
              lambda path: fixtures.WriteDsoCatalog(path, [StellariumRecords[0][:50]]), "ends inside a record"),
@@ -255,7 +263,7 @@ class GeneratorOnStandIns(unittest.TestCase):
              lambda path: Truncate(path, 32 + 80 + 20), "zone sizes do not add up"),
             ("a figure star missing from the star files", os.path.join(stars, "stars_1_0v0_8.cat"),
              lambda path: fixtures.WriteHipparcosFile(path, []), "lack the stars HIP 2000, 4000"),
-            ("OpenNGC that is no database", os.path.join("kstars", "OpenNGC.kscat"),
+            ("OpenNGC that is no database", os.path.join("kstars-data", "usr", "share", "kstars", "OpenNGC.kscat"),
              lambda path: fixtures.WriteText(path, "not sqlite" * 20), "cannot be read as KStars' OpenNGC"),
         ]
         for name, relativePath, damage, message in cases:

@@ -4,6 +4,7 @@
 #include "support/SyntheticFrame.h"
 #include "support/TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -69,6 +70,10 @@ TEST(CatalogCommands, CatalogInfoCountsObjectsStarsNamesAndFigures) {
     EXPECT_GE(info["NameIndexKeys"].get<int>(), info["Objects"].get<int>());
     EXPECT_EQ(info["ConstellationFigures"].get<int>(), 88);
     EXPECT_GT(info["ConstellationPoints"].get<int>(), 88 * 2);
+    // The versions of the packages the tables were generated from, as apt gives them.
+    EXPECT_THAT(info["Sources"]["kstars-data"].get<std::string>(), ::testing::MatchesRegex("[0-9].*"));
+    EXPECT_THAT(info["Sources"]["stellarium-data"].get<std::string>(), ::testing::MatchesRegex("[0-9].*"));
+    EXPECT_EQ(info["Sources"]["stellarium deep-sky catalogue"], "3.16");
 }
 
 TEST(CatalogCommands, ResolvePrintsOneEntryPerName) {

@@ -1,7 +1,9 @@
 #include "CatalogJson.h"
 #include "Commands.h"
 
+#include "catalog/CatalogTable.h"
 #include "catalog/ConstellationCatalog.h"
+#include "catalog/EmbeddedTables.h"
 #include "catalog/SkyCatalog.h"
 #include "common/InvariantNumber.h"
 
@@ -88,9 +90,14 @@ int RunCatalogInfo(Arguments args) {
     for (const auto& [prefix, count] : byPrefix) {
         prefixes[prefix] = count;
     }
+    Json sources = Json::object();
+    CatalogTable::Open([](std::string_view fileName) { return EmbeddedTable("Catalog." + std::string(fileName)); },
+                       "sources.csv")
+        .ForEachRow([&](const CatalogTable::Row& row) { sources[row["Source"]] = row["Version"]; });
     const Json result{{"Objects", catalog.Objects().size()},       {"ObjectsByPrefix", prefixes},
                       {"NamedStars", catalog.NamedStars().size()}, {"NameIndexKeys", catalog.NameCount()},
-                      {"ConstellationFigures", figures.size()},    {"ConstellationPoints", points}};
+                      {"ConstellationFigures", figures.size()},    {"ConstellationPoints", points},
+                      {"Sources", sources}};
     fmt::print("{}\n", result.dump(2));
     return 0;
 }
