@@ -203,6 +203,8 @@ void HttpClient::Get(std::string_view address, const Receive& receive, std::stop
     Set(handle, CURLOPT_FOLLOWLOCATION, 1L);
     Set(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     Set(handle, CURLOPT_MAXREDIRS, MostRedirects);
+    // The user's proxy settings hold for the web, never for this machine's own addresses.
+    Set(handle, CURLOPT_NOPROXY, "localhost,127.0.0.0/8,::1");
     Set(handle, CURLOPT_NOSIGNAL, 1L);
     Set(handle, CURLOPT_USERAGENT, m_options.UserAgent.c_str());
     Set(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_options.ConnectTime.count()));

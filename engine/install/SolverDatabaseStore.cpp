@@ -65,9 +65,8 @@ void Report(const SolverDatabaseStore::ReportProgress& progress, double fraction
 // decompression bomb fails before it fills the disk.
 class LimitedCopy {
 public:
-    LimitedCopy(PosixFile& output, std::int64_t limit, const SolverDatabaseStore::ReportProgress& progress,
-                double start)
-        : m_output(output), m_limit(limit), m_progress(progress), m_start(start) {}
+    LimitedCopy(PosixFile& output, std::int64_t limit, SolverDatabaseStore::ReportProgress progress, double start)
+        : m_output(output), m_limit(limit), m_progress(std::move(progress)), m_start(start) {}
 
     void Add(std::span<const std::byte> piece) {
         m_total += static_cast<std::int64_t>(piece.size());
@@ -84,7 +83,7 @@ public:
 private:
     PosixFile& m_output;
     std::int64_t m_limit;
-    const SolverDatabaseStore::ReportProgress& m_progress;
+    SolverDatabaseStore::ReportProgress m_progress;
     double m_start;
     std::int64_t m_total = 0;
 };
