@@ -9,6 +9,7 @@
 #include "support/LoopbackServer.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
+#include "support/TlsFileServer.h"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace halvorn {
@@ -143,6 +146,9 @@ protected:
         if (path == "/stardb/db.vddb.zst" || path == "/files/db.vddb.zst") {
             return {.Body = Files().Compressed};
         }
+        if (path == "/stardb/to-https") {
+            return {.Status = 302, .Headers = {{"Location", m_redirect}}};
+        }
         if (path == "/stardb/redirect") {
             return {.Status = 302, .Headers = {{"Location", m_server.Address("/stardb/db.vddb.zst")}}};
         }
@@ -169,6 +175,7 @@ protected:
     HttpClient m_client;
     std::string m_listingBody = ListingJson(GoodListing());
     std::string m_served;
+    std::string m_redirect; // where /stardb/to-https sends the client
     LoopbackServer m_server{[this](const std::string& path) { return Serve(path); }};
 };
 
@@ -369,6 +376,26 @@ TEST_F(SolverDatabaseStoreTest, CompressedDataCutShortIsRefusedByTheDecoder) {
                 static_cast<std::int64_t>(Files().Database.size()));
     EXPECT_THAT([&] { m_store.Install(m_client, m_server.Address("/stardb/listing.json"), listing, {}, {}); },
                 ::testing::Throws<InvalidDataException>());
+    ExpectOldUntouched();
+}
+
+// The download may move to https, on this machine or elsewhere, and is then fetched over TLS.
+TEST_F(SolverDatabaseStoreTest, FollowsARedirectToHttps) {
+    InstallOld();
+    const TempDir served;
+    WriteFile(served / "db.vddb.zst", Files().Compressed);
+    const TlsFileServer tls(served.Path());
+    m_redirect = tls.Address("/db.vddb.zst");
+    const HttpClient client(HttpClient::Options{.CertificateAuthorities = tls.Certificate()});
+    m_store.Install(client, m_server.Address("/stardb/listing.json"), GoodListing("to-https"), {}, {});
+    EXPECT_EQ(m_server.Requests("/stardb/to-https"), 1);
+    EXPECT_EQ(ReadFile(m_store.DatabasePath()), Files().Database);
+    EXPECT_EQ(m_store.InstalledVersion(), "v2");
+
+    // Without the test's certificate authority the server is not trusted.
+    InstallOld();
+    const SolverDatabaseException error = InstallFailure(GoodListing(tls.Address("/db.vddb.zst")));
+    EXPECT_EQ(error.Failure(), SolverDatabaseFailure::Fetch);
     ExpectOldUntouched();
 }
 
