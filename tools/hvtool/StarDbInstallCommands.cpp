@@ -1,0 +1,195 @@
+#include "Commands.h"
+
+#include "install/HttpClient.h"
+#include "install/SolverDatabaseException.h"
+#include "install/SolverDatabaseStore.h"
+#include "stores/XdgFolders.h"
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <pthread.h>
+#include <stdexcept>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace halvorn::hvtool {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::string_view ListingUsage = "usage: hvtool stardb-listing URL";
+constexpr std::string_view InstallUsage =
+    "usage: hvtool stardb-install (--listing URL | --file PATH [--version TEXT]) [--folder DIR]";
+constexpr std::string_view VersionUsage = "usage: hvtool stardb-version [--folder DIR]";
+constexpr std::string_view StoreFolderName = "stardb";
+
+std::filesystem::path DefaultFolder() {
+    const std::filesystem::path dataHome = app::XdgFolders::DataHome();
+    if (dataHome.empty()) {
+        throw std::runtime_error("There is no home folder to install the star database in: name one with --folder.");
+    }
+    return dataHome / app::XdgFolders::ProgramFolderName / StoreFolderName;
+}
+
+Json OptionalText(const std::optional<std::string>& text) {
+    return text ? Json(*text) : Json(nullptr);
+}
+
+Json ListingJson(const SolverDatabaseManifest& listing) {
+    return Json{{"Version", OptionalText(listing.Version)},
+                {"Url", OptionalText(listing.Url)},
+                {"CompressedBytes", listing.CompressedBytes},
+                {"Sha256", OptionalText(listing.Sha256)},
+                {"Bytes", listing.Bytes}};
+}
+
+// The version text of a file install without one: "file " and the file's last change, in UTC.
+std::string FileVersion(const std::filesystem::path& source) {
+    const auto changed = std::chrono::file_clock::to_sys(std::filesystem::last_write_time(source));
+    return fmt::format("file {:%Y-%m-%dT%H:%M:%S}Z", std::chrono::floor<std::chrono::seconds>(changed));
+}
+
+// Turns SIGINT and SIGTERM into a stop request for as long as it lives: the signals are blocked in every thread
+// and taken by a watcher thread, so that the install under way deletes its temporary files and ends normally.
+class StopOnSignals {
+public:
+    StopOnSignals() {
+        sigemptyset(&m_signals);
+        sigaddset(&m_signals, SIGINT);
+        sigaddset(&m_signals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &m_signals, &m_previous);
+        m_watcher = std::thread([this] { Watch(); });
+    }
+    ~StopOnSignals() {
+        m_done = true;
+        m_watcher.join();
+        pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+    std::stop_token Token() const { return m_source.get_token(); }
+
+private:
+    void Watch() {
+        constexpr timespec Poll{0, 100'000'000};
+        while (!m_done) {
+            if (sigtimedwait(&m_signals, nullptr, &Poll) > 0) {
+                m_source.request_stop();
+            }
+        }
+    }
+
+    sigset_t m_signals{};
+    sigset_t m_previous{};
+    std::stop_source m_source;
+    std::atomic<bool> m_done = false;
+    std::thread m_watcher;
+};
+
+// Prints the progress on stderr, one line per whole percent reached.
+class ProgressLines {
+public:
+    void operator()(double fraction) {
+        const int percent = static_cast<int>(fraction * 100);
+        if (percent != m_lastPercent) {
+            m_lastPercent = percent;
+            fmt::print(stderr, "{:.2f}\n", fraction);
+        }
+    }
+
+private:
+    int m_lastPercent = -1;
+};
+
+} // namespace
+
+int RunStarDbListing(Arguments args) {
+    if (args.size() != 1) {
+        throw std::invalid_argument(std::string(ListingUsage));
+    }
+    try {
+        const SolverDatabaseManifest listing = SolverDatabaseStore::FetchManifest(HttpClient(), args[0], {});
+        fmt::print("{}\n", ListingJson(listing).dump());
+        return 0;
+    } catch (const SolverDatabaseException& error) {
+        fmt::print(stderr, "{}: {}\n", ToString(error.Failure()), error.what());
+        return 1;
+    }
+}
+
+int RunStarDbInstall(Arguments args) {
+    std::optional<std::string> listingAddress;
+    std::optional<std::filesystem::path> file;
+    std::optional<std::string> version;
+    std::optional<std::filesystem::path> folder;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& flag = args[i];
+        if (i + 1 >= args.size()) {
+            throw std::invalid_argument(std::string(InstallUsage));
+        }
+        const std::string& value = args[++i];
+        if (flag == "--listing" && !listingAddress) {
+            listingAddress = value;
+        } else if (flag == "--file" && !file) {
+            file = value;
+        } else if (flag == "--version" && !version) {
+            version = value;
+        } else if (flag == "--folder" && !folder) {
+            folder = value;
+        } else {
+            throw std::invalid_argument(std::string(InstallUsage));
+        }
+    }
+    if (listingAddress.has_value() == file.has_value() || (version && !file)) {
+        throw std::invalid_argument(std::string(InstallUsage));
+    }
+
+    const SolverDatabaseStore store(folder ? *folder : DefaultFolder());
+    const StopOnSignals signals;
+    ProgressLines progress;
+    const auto report = [&](double fraction) { progress(fraction); };
+    if (listingAddress) {
+        const HttpClient client;
+        const SolverDatabaseManifest listing = store.FetchManifest(client, *listingAddress, signals.Token());
+        store.Install(client, *listingAddress, listing, report, signals.Token());
+    } else {
+        if (!version) {
+            version = FileVersion(*file);
+        }
+        store.InstallFromFile(*file, version, report, signals.Token());
+    }
+    const Json result{{"Folder", store.Folder().string()},
+                      {"Database", store.DatabasePath().string()},
+                      {"Bytes", std::filesystem::file_size(store.DatabasePath())},
+                      {"InstalledVersion", OptionalText(store.InstalledVersion())}};
+    fmt::print("{}\n", result.dump());
+    return 0;
+}
+
+int RunStarDbVersion(Arguments args) {
+    std::optional<std::filesystem::path> folder;
+    if (args.size() == 2 && args[0] == "--folder") {
+        folder = args[1];
+    } else if (!args.empty()) {
+        throw std::invalid_argument(std::string(VersionUsage));
+    }
+    const SolverDatabaseStore store(folder ? *folder : DefaultFolder());
+    const Json result{{"Folder", store.Folder().string()},
+                      {"InstalledVersion", OptionalText(store.InstalledVersion())}};
+    fmt::print("{}\n", result.dump());
+    return 0;
+}
+
+} // namespace halvorn::hvtool
