@@ -31,5 +31,6 @@ int RunCandidates(Arguments args);
 int RunAnnotate(Arguments args);
 int RunMasters(Arguments args);
 int RunStacks(Arguments args);
+int RunExport(Arguments args);
 
 } // namespace halvorn::hvtool

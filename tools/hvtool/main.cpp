@@ -41,6 +41,7 @@ constexpr Command CommandTable[] = {
     {"masters", "masters scan DIR [--remember] | candidates LIGHT --kind KIND [--flat-exposure S] [--db FILE]",
      RunMasters},
     {"stacks", "stacks list|prune [--keep N] [--db FILE]", RunStacks},
+    {"export", "export IN OUT.jpg|OUT.jxl", RunExport},
 };
 
 void PrintUsage() {
