@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
@@ -131,18 +132,11 @@ void WriteJpeg(benchmark::State& state) {
     SetBytes(state);
 }
 
-void Cjpeg(benchmark::State& state) {
-    const std::vector<std::string> command = {"cjpeg",
-                                              "-quality",
-                                              "95",
-                                              "-sample",
-                                              "1x1",
-                                              "-outfile",
-                                              (Folder() / "peer.jpg").string(),
-                                              (Folder() / "picture.ppm").string()};
+// Times a reference tool's command line.
+void Peer(benchmark::State& state, const std::vector<std::string>& command) {
     for (auto _ : state) {
         if (!RunTool(command)) {
-            state.SkipWithError("cjpeg failed (is libjpeg-turbo-progs installed?)");
+            state.SkipWithError(fmt::format("{} failed (is it installed?)", command.front()).c_str());
             return;
         }
     }
@@ -156,28 +150,26 @@ void WriteJxl(benchmark::State& state) {
     SetBytes(state);
 }
 
-void Cjxl(benchmark::State& state) {
-    const std::vector<std::string> command = {"cjxl", "-d", "0.1", (Folder() / "picture.png").string(),
-                                              (Folder() / "peer.jxl").string()};
-    for (auto _ : state) {
-        if (!RunTool(command)) {
-            state.SkipWithError("cjxl failed (is libjxl-tools installed?)");
-            return;
+// The time of the benchmark of that name; the run's name also carries its fixed iteration count.
+std::optional<double> TimeOf(const halvorn::bench::BenchTimes& times, const std::string& name) {
+    for (const auto& [run, time] : times) {
+        if (run.starts_with(name + "/")) {
+            return time;
         }
     }
-    SetBytes(state);
+    return std::nullopt;
 }
 
 void PrintRatio(const halvorn::bench::BenchTimes& times, const char* mine, const char* peer, const char* tool,
                 double goal) {
-    const auto mineTime = times.find(fmt::format("{}/real_time", mine));
-    const auto peerTime = times.find(fmt::format("{}/real_time", peer));
-    if (mineTime == times.end() || peerTime == times.end()) {
+    const auto mineTime = TimeOf(times, mine);
+    const auto peerTime = TimeOf(times, peer);
+    if (!mineTime || !peerTime) {
         return;
     }
-    const double ratio = mineTime->second / peerTime->second;
-    fmt::print("{}: {:.0f} ms, {}: {:.0f} ms: {:.2f} of {}'s time (goal at most {}): {}\n", mine, mineTime->second,
-               tool, peerTime->second, ratio, tool, goal, ratio <= goal ? "met" : "missed");
+    const double ratio = *mineTime / *peerTime;
+    fmt::print("{}: {:.0f} ms, {}: {:.0f} ms: {:.2f} of {}'s time (goal at most {}): {}\n", mine, *mineTime, tool,
+               *peerTime, ratio, tool, goal, ratio <= goal ? "met" : "missed");
 }
 
 void Summarise(const halvorn::bench::BenchTimes& times) {
@@ -194,11 +186,21 @@ void Summarise(const halvorn::bench::BenchTimes& times) {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::RegisterBenchmark("WriteJpeg", WriteJpeg)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Cjpeg", Cjpeg)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("WriteJpeg", WriteJpeg)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+    const std::vector<std::string> cjpeg = {"cjpeg",
+                                            "-quality",
+                                            "95",
+                                            "-sample",
+                                            "1x1",
+                                            "-outfile",
+                                            (Folder() / "peer.jpg").string(),
+                                            (Folder() / "picture.ppm").string()};
+    benchmark::RegisterBenchmark("Cjpeg", Peer, cjpeg)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
     if (halvorn::app::JxlNative::Version()) {
         benchmark::RegisterBenchmark("WriteJxl", WriteJxl)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("Cjxl", Cjxl)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+        const std::vector<std::string> cjxl = {"cjxl", "-d", "0.1", (Folder() / "picture.png").string(),
+                                               (Folder() / "peer.jxl").string()};
+        benchmark::RegisterBenchmark("Cjxl", Peer, cjxl)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
     } else {
         fmt::print("This build has no libjxl: JPEG XL is not timed.\n");
     }

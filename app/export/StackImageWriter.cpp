@@ -28,9 +28,10 @@ constexpr float JxlDistance = 0.1F;
 // The largest width and height a JPEG file can state.
 constexpr int JpegMaximumSide = 65535;
 
-// The 8-bit value nearest to a 16-bit one: 32767 gives 127, 32768 gives 128.
+// The 8-bit value nearest to a 16-bit one, (s x 255 + 32767) / 65535 in integers: 32767 gives 127, 32768 gives 128.
+// The multiply, add and shift give exactly that quotient for every 16-bit s, without a division.
 std::uint8_t ToByte(std::uint16_t sample) {
-    return static_cast<std::uint8_t>((static_cast<std::uint32_t>(sample) * 255U + 32767U) / 65535U);
+    return static_cast<std::uint8_t>((static_cast<std::uint32_t>(sample) * 255U + 32895U) >> 16);
 }
 
 struct CompressorDeleter {
@@ -59,13 +60,16 @@ void StackImageWriter::WriteJpeg(const StretchedImage& image, const std::filesys
                         image.Width, image.Height));
     }
     const std::size_t rowSamples = static_cast<std::size_t>(image.Width) * static_cast<std::size_t>(image.Channels);
-    std::vector<std::uint8_t> bytes(image.Pixels.size());
+    // Every byte is written below: the buffer is not cleared first.
+    const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(image.Pixels.size());
     tbb::parallel_for(tbb::blocked_range<int>(0, image.Height), [&](const tbb::blocked_range<int>& rows) {
-        for (int row = rows.begin(); row < rows.end(); ++row) {
-            const std::size_t start = static_cast<std::size_t>(row) * rowSamples;
-            for (std::size_t at = start; at < start + rowSamples; ++at) {
-                bytes[at] = ToByte(image.Pixels[at]);
-            }
+        // Plain pointers: a byte store may alias anything, which would reload every captured address per sample.
+        const std::size_t start = static_cast<std::size_t>(rows.begin()) * rowSamples;
+        const std::size_t end = static_cast<std::size_t>(rows.end()) * rowSamples;
+        const std::uint16_t* source = image.Pixels.data();
+        std::uint8_t* target = bytes.get();
+        for (std::size_t at = start; at < end; ++at) {
+            target[at] = ToByte(source[at]);
         }
     });
 
@@ -76,9 +80,11 @@ void StackImageWriter::WriteJpeg(const StretchedImage& image, const std::filesys
     const bool grey = image.Channels == 1;
     unsigned char* encoded = nullptr;
     unsigned long encodedSize = 0;
+    // TurboJPEG compresses with the fast, less exact DCT unless asked otherwise; at quality 95 the exact one keeps
+    // more of a smooth sky's gradations (as cjpeg does by default) at about the same speed.
     const int failed =
-        tjCompress2(compressor.get(), bytes.data(), image.Width, 0, image.Height, grey ? TJPF_GRAY : TJPF_RGB, &encoded,
-                    &encodedSize, grey ? TJSAMP_GRAY : TJSAMP_444, JpegQuality, 0);
+        tjCompress2(compressor.get(), bytes.get(), image.Width, 0, image.Height, grey ? TJPF_GRAY : TJPF_RGB, &encoded,
+                    &encodedSize, grey ? TJSAMP_GRAY : TJSAMP_444, JpegQuality, TJFLAG_ACCURATEDCT);
     const std::unique_ptr<unsigned char, JpegBytesDeleter> owned(encoded);
     if (failed != 0) {
         throw ExportError(fmt::format("The JPEG encoder failed ({}).", tjGetErrorStr2(compressor.get())));

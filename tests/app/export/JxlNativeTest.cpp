@@ -51,29 +51,32 @@ TEST(JxlNative, LibraryLaysOutTheImageDescriptionAsTheHeaderSays) {
     EXPECT_EQ(info.num_color_channels, 3U);
 }
 
-TEST(JxlNative, ColourPictureDecodesAtSixteenBitsVisuallyLossless) {
+class JxlNativeRoundTrip : public ::testing::TestWithParam<int> {};
+
+// djxl writes a PGM only for a one-channel picture and a PPM for a colour one, at the file's own bit depth.
+TEST_P(JxlNativeRoundTrip, DecodesAtSixteenBitsVisuallyLossless) {
+    const int channels = GetParam();
     TempDir folder;
-    const auto path = folder / "colour.jxl";
-    const StretchedImage image = SmoothPicture(96, 64, 3);
+    const auto path = folder / "picture.jxl";
+    const StretchedImage image = SmoothPicture(96, 64, channels);
     StackImageWriter::WriteJxl(image, path);
-    const PnmPicture decoded = DecodeJxl(path, ".ppm");
-    ASSERT_EQ(decoded.Channels, 3);
+    const PnmPicture decoded = DecodeJxl(path, channels == 1 ? ".pgm" : ".ppm");
+    ASSERT_EQ(decoded.Channels, channels);
     ASSERT_EQ(decoded.Width, 96);
     ASSERT_EQ(decoded.Height, 64);
     EXPECT_EQ(decoded.MaxValue, 65535);
     EXPECT_GT(Psnr(image, decoded), 50.0);
-    EXPECT_FALSE(std::filesystem::exists(folder / "colour.jxl.part"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "picture.jxl.part"));
 }
 
-TEST(JxlNative, GreyPictureIsWrittenAsOneChannel) {
+INSTANTIATE_TEST_SUITE_P(Channels, JxlNativeRoundTrip, ::testing::Values(1, 3), [](const auto& info) {
+    return info.param == 1 ? std::string("Grey") : std::string("Colour");
+});
+
+TEST(JxlNative, GreyPictureCarriesTheSrgbGreyEncoding) {
     TempDir folder;
     const auto path = folder / "grey.jxl";
-    const StretchedImage image = SmoothPicture(40, 30, 1);
-    StackImageWriter::WriteJxl(image, path);
-    const PnmPicture decoded = DecodeJxl(path, ".pgm");
-    ASSERT_EQ(decoded.Channels, 1);
-    EXPECT_EQ(decoded.MaxValue, 65535);
-    EXPECT_GT(Psnr(image, decoded), 50.0);
+    StackImageWriter::WriteJxl(SmoothPicture(40, 30, 1), path);
     const ProcessResult info = RunProcess("jxlinfo", {path.string()});
     EXPECT_THAT(info.Output, HasSubstr("16-bit Grayscale"));
     EXPECT_THAT(info.Output, HasSubstr("Color space: Grayscale, D65, sRGB transfer function"));
