@@ -35,5 +35,6 @@ int RunAnnotate(Arguments args);
 int RunMasters(Arguments args);
 int RunStacks(Arguments args);
 int RunAssociation(Arguments args);
+int RunExport(Arguments args);
 
 } // namespace halvorn::hvtool

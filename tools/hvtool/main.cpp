@@ -46,6 +46,7 @@ constexpr Command CommandTable[] = {
      RunMasters},
     {"stacks", "stacks list|prune [--keep N] [--db FILE]", RunStacks},
     {"association", "association status|register|unregister [--exe PATH]", RunAssociation},
+    {"export", "export IN OUT.jpg|OUT.jxl", RunExport},
 };
 
 void PrintUsage() {

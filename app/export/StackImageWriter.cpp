@@ -1,0 +1,106 @@
+#include "export/StackImageWriter.h"
+
+#include "common/AsciiCase.h"
+#include "display/StretchedImage.h"
+#include "export/ExportError.h"
+#include "export/JxlNative.h"
+#include "export/PictureShape.h"
+#include "stores/AtomicFile.h"
+
+#include <fmt/format.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <turbojpeg.h>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace halvorn::app {
+
+namespace {
+
+constexpr int JpegQuality = 95;
+// The Butteraugli distance of a visually lossless JPEG XL.
+constexpr float JxlDistance = 0.1F;
+// The largest width and height a JPEG file can state.
+constexpr int JpegMaximumSide = 65535;
+
+// The 8-bit value nearest to a 16-bit one, (s x 255 + 32767) / 65535 in integers: 32767 gives 127, 32768 gives 128.
+// The multiply, add and shift give exactly that quotient for every 16-bit s, without a division.
+std::uint8_t ToByte(std::uint16_t sample) {
+    return static_cast<std::uint8_t>((static_cast<std::uint32_t>(sample) * 255U + 32895U) >> 16);
+}
+
+struct CompressorDeleter {
+    void operator()(void* compressor) const { tjDestroy(compressor); }
+};
+struct JpegBytesDeleter {
+    void operator()(unsigned char* bytes) const { tjFree(bytes); }
+};
+
+} // namespace
+
+bool StackImageWriter::IsJpeg(const std::filesystem::path& path) {
+    const std::string extension = path.extension().string();
+    return EqualsIgnoringCase(extension, ".jpg") || EqualsIgnoringCase(extension, ".jpeg");
+}
+
+bool StackImageWriter::IsJxl(const std::filesystem::path& path) {
+    return EqualsIgnoringCase(path.extension().string(), ".jxl");
+}
+
+void StackImageWriter::WriteJpeg(const StretchedImage& image, const std::filesystem::path& path) {
+    CheckPictureShape(image.Pixels.size(), image.Width, image.Height, image.Channels);
+    if (image.Width > JpegMaximumSide || image.Height > JpegMaximumSide) {
+        throw std::invalid_argument(
+            fmt::format("A JPEG picture is at most {} pixels wide and high; this one is {} x {}.", JpegMaximumSide,
+                        image.Width, image.Height));
+    }
+    const std::size_t rowSamples = static_cast<std::size_t>(image.Width) * static_cast<std::size_t>(image.Channels);
+    // Every byte is written below: the buffer is not cleared first.
+    const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(image.Pixels.size());
+    tbb::parallel_for(tbb::blocked_range<int>(0, image.Height), [&](const tbb::blocked_range<int>& rows) {
+        // Plain pointers: a byte store may alias anything, which would reload every captured address per sample.
+        const std::size_t start = static_cast<std::size_t>(rows.begin()) * rowSamples;
+        const std::size_t end = static_cast<std::size_t>(rows.end()) * rowSamples;
+        const std::uint16_t* source = image.Pixels.data();
+        std::uint8_t* target = bytes.get();
+        for (std::size_t at = start; at < end; ++at) {
+            target[at] = ToByte(source[at]);
+        }
+    });
+
+    const std::unique_ptr<void, CompressorDeleter> compressor(tjInitCompress());
+    if (!compressor) {
+        throw ExportError("The JPEG encoder could not start.");
+    }
+    const bool grey = image.Channels == 1;
+    unsigned char* encoded = nullptr;
+    unsigned long encodedSize = 0;
+    // TurboJPEG compresses with the fast, less exact DCT unless asked otherwise; at quality 95 the exact one keeps
+    // more of a smooth sky's gradations (as cjpeg does by default) at about the same speed.
+    const int failed =
+        tjCompress2(compressor.get(), bytes.get(), image.Width, 0, image.Height, grey ? TJPF_GRAY : TJPF_RGB, &encoded,
+                    &encodedSize, grey ? TJSAMP_GRAY : TJSAMP_444, JpegQuality, TJFLAG_ACCURATEDCT);
+    const std::unique_ptr<unsigned char, JpegBytesDeleter> owned(encoded);
+    if (failed != 0) {
+        throw ExportError(fmt::format("The JPEG encoder failed ({}).", tjGetErrorStr2(compressor.get())));
+    }
+    if (encoded == nullptr || encodedSize == 0) {
+        throw ExportError("The JPEG encoder gave nothing back.");
+    }
+    AtomicFile::Write(path, std::string_view(reinterpret_cast<const char*>(encoded), encodedSize));
+}
+
+void StackImageWriter::WriteJxl(const StretchedImage& image, const std::filesystem::path& path) {
+    // A picture that is wrong in itself is reported as such even by a build without libjxl.
+    CheckPictureShape(image.Pixels.size(), image.Width, image.Height, image.Channels);
+    const std::vector<std::uint8_t> encoded =
+        JxlNative::Encode(image.Pixels, image.Width, image.Height, image.Channels, JxlDistance);
+    AtomicFile::Write(path, std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()));
+}
+
+} // namespace halvorn::app
