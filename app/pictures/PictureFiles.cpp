@@ -1,0 +1,268 @@
+#include "pictures/PictureFiles.h"
+
+#include "common/ReaderErrors.h"
+#include "display/Preview.h"
+#include "display/Stretch.h"
+#include "pictures/FitsImage.h"
+#include "pictures/FitsReader.h"
+
+#include <QFile>
+#include <QImageReader>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <fcntl.h>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace halvorn::app {
+
+namespace {
+
+// Every reader refuses frames of more samples than a 32-bit count holds.
+constexpr std::int64_t MostSamples = std::numeric_limits<std::int32_t>::max();
+// The widest pixel a Qt reader allocates: 16 bits for each of red, green, blue and alpha.
+constexpr std::int64_t WidestPixelBytes = 8;
+constexpr int MegaByte = 1 << 20;
+// A picture's own samples before any plane is made from it: red, green and blue.
+constexpr int ColourSamples = 3;
+constexpr int RgbaBytes = 4;
+constexpr int ByteBits = 8;
+constexpr int SampleStride = 3;
+constexpr double ReadyLevel = 0.05;
+constexpr double FullScale = 65535.0;
+constexpr int ByteTo16Bit = 257;
+// The preview curve of a picture that is not display-ready: sky level, black point in sigmas, white point.
+constexpr double PreviewTarget = 0.1;
+constexpr double PreviewBlackSigma = -2.8;
+constexpr double PreviewWhite = 1.0;
+
+// Qt refuses pictures larger than its default allocation limit (256 MB), which a 100-megapixel picture exceeds.
+// The limit is taken from the readers' own rule instead: the largest frame any reader accepts, at the widest
+// pixel a Qt reader decodes into. Set once: Qt holds it for the whole process.
+void SetAllocationLimit() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QImageReader::setAllocationLimit(static_cast<int>((MostSamples * WidestPixelBytes + MegaByte - 1) / MegaByte));
+    });
+}
+
+// Opens the file the way the system reports a missing or unreadable file: with the path and the system's reason.
+void OpenForReading(QFile& file, const std::filesystem::path& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        throw std::filesystem::filesystem_error("Cannot open the picture", path,
+                                                std::error_code(errno, std::generic_category()));
+    }
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        throw std::filesystem::filesystem_error("Cannot open the picture", path,
+                                                std::make_error_code(std::errc::io_error));
+    }
+}
+
+void RefuseTooLarge(QSize size, int samplesPerPixel) {
+    if (static_cast<std::int64_t>(size.width()) * size.height() * samplesPerPixel > MostSamples) {
+        throw NotSupportedException("Frame too large");
+    }
+}
+
+// Decodes upright into 8-bit RGBA, refusing a picture of more than MostSamples samples (samplesPerPixel each)
+// from its declared size, before any pixel is decoded.
+QImage DecodeUpright(const std::filesystem::path& path, int samplesPerPixel) {
+    SetAllocationLimit();
+    QFile file;
+    OpenForReading(file, path);
+    QImageReader reader(&file);
+    reader.setAutoTransform(true);
+    if (!reader.canRead()) {
+        throw InvalidDataException("This is not a picture Veldrin can decode.");
+    }
+    RefuseTooLarge(reader.size(), samplesPerPixel);
+    QImage decoded;
+    if (!reader.read(&decoded)) {
+        throw InvalidDataException("The picture could not be decoded (" + reader.errorString().toStdString() + ").");
+    }
+    RefuseTooLarge(decoded.size(), samplesPerPixel);
+    return decoded.convertToFormat(QImage::Format_RGBA8888);
+}
+
+// The frame of a decoded picture: rows turned bottom first, the luminance and, with colour, the three planes.
+FitsImage ToFrame(const QImage& bitmap, bool colour) {
+    FitsImage frame;
+    frame.Width = bitmap.width();
+    frame.Height = bitmap.height();
+    const auto width = static_cast<std::size_t>(frame.Width);
+    const auto samples = width * static_cast<std::size_t>(frame.Height);
+    frame.Data = FloatBuffer(samples);
+    if (colour) {
+        for (int plane = 0; plane < ColourSamples; ++plane) {
+            frame.Planes.emplace_back(samples);
+        }
+    }
+    const int height = frame.Height;
+    tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const tbb::blocked_range<int>& rows) {
+        for (int row = rows.begin(); row != rows.end(); ++row) {
+            const std::uint8_t* line = bitmap.constScanLine(row);
+            const std::size_t start = static_cast<std::size_t>(height - 1 - row) * width;
+            for (std::size_t x = 0; x < width; ++x) {
+                const int red = line[x * RgbaBytes];
+                const int green = line[x * RgbaBytes + 1];
+                const int blue = line[x * RgbaBytes + 2];
+                // In integers, so that white gives exactly 65535.
+                frame.Data[start + x] = static_cast<float>(((red + green + blue) * ByteTo16Bit + 1) / ColourSamples);
+                if (colour) {
+                    frame.Planes[0][start + x] = static_cast<float>(red * ByteTo16Bit);
+                    frame.Planes[1][start + x] = static_cast<float>(green * ByteTo16Bit);
+                    frame.Planes[2][start + x] = static_cast<float>(blue * ByteTo16Bit);
+                }
+            }
+        }
+    });
+    frame.Header = MakeExactHeader();
+    frame.Header["IMAGETYP"] = "LIGHT";
+    frame.Header["NAXIS1"] = std::to_string(frame.Width);
+    frame.Header["NAXIS2"] = std::to_string(frame.Height);
+    return frame;
+}
+
+// 16-bit and floating-point pictures may hold linear data; 8-bit ones are made to be shown as they are.
+bool HasDeepChannels(QImage::Format format) {
+    const QPixelFormat pixel = QImage::toPixelFormat(format);
+    if (pixel.colorModel() == QPixelFormat::Grayscale) {
+        return pixel.bitsPerPixel() > ByteBits;
+    }
+    return pixel.colorModel() == QPixelFormat::RGB && pixel.redSize() > ByteBits;
+}
+
+std::uint8_t RoundedByte(double value) {
+    return static_cast<std::uint8_t>(std::clamp(std::nearbyint(value), 0.0, 255.0));
+}
+
+} // namespace
+
+void PictureFiles::Install() {
+    SetAllocationLimit();
+    FitsReader::PictureDecoder = [](const std::filesystem::path& path) -> std::optional<FitsImage> {
+        return LoadLuminance(path);
+    };
+    FitsReader::ColourPictureDecoder = [](const std::filesystem::path& path) -> std::optional<FitsImage> {
+        return LoadColour(path);
+    };
+}
+
+bool PictureFiles::IsPicture(const std::filesystem::path& path) {
+    return FitsReader::IsPicture(path);
+}
+
+QImage PictureFiles::Decode(const std::filesystem::path& path) {
+    return DecodeUpright(path, ColourSamples);
+}
+
+FitsImage PictureFiles::LoadLuminance(const std::filesystem::path& path) {
+    return ToFrame(DecodeUpright(path, 1), false);
+}
+
+FitsImage PictureFiles::LoadColour(const std::filesystem::path& path) {
+    return ToFrame(DecodeUpright(path, ColourSamples), true);
+}
+
+bool PictureFiles::IsDisplayReady(const std::filesystem::path& path, const FitsImage& image) {
+    QFile file;
+    try {
+        OpenForReading(file, path);
+    } catch (const std::filesystem::filesystem_error&) {
+        return true;
+    }
+    QImageReader reader(&file);
+    if (!reader.canRead()) {
+        return true;
+    }
+    // The format the reader would decode into, learned from the file's header.
+    if (!HasDeepChannels(reader.imageFormat())) {
+        return true;
+    }
+    std::vector<float> sample;
+    for (int row = 0; row < image.Height; row += SampleStride) {
+        for (int column = 0; column < image.Width; column += SampleStride) {
+            const auto at = static_cast<std::size_t>(row) * static_cast<std::size_t>(image.Width) +
+                            static_cast<std::size_t>(column);
+            if (at < image.Data.size()) {
+                sample.push_back(image.Data[at]);
+            }
+        }
+    }
+    if (sample.empty()) {
+        return true;
+    }
+    // The upper median: the element at half the count of the sorted values.
+    const auto middle = sample.begin() + static_cast<std::ptrdiff_t>(sample.size() / 2);
+    std::nth_element(sample.begin(), middle, sample.end());
+    return *middle / FullScale > ReadyLevel;
+}
+
+std::pair<PreviewImage, bool> PictureFiles::ColourPreview(const std::filesystem::path& path, int displayWidth,
+                                                          const FitsImage& image) {
+    if (displayWidth < 1) {
+        throw std::invalid_argument("The display width must be at least one pixel.");
+    }
+    std::optional<Stretch::Curve> curve;
+    if (!IsDisplayReady(path, image)) {
+        curve = Preview::Curve(image, displayWidth, PreviewTarget, PreviewBlackSigma, PreviewWhite);
+    }
+    const QImage bitmap = Decode(path);
+    const int bin = std::max(1, (bitmap.width() + displayWidth - 1) / displayWidth);
+    PreviewImage preview;
+    preview.Width = bitmap.width() / bin;
+    preview.Height = bitmap.height() / bin;
+    preview.Pixels.resize(static_cast<std::size_t>(preview.Width) * static_cast<std::size_t>(preview.Height) *
+                          RgbaBytes);
+    const double scale = 1.0 / (static_cast<double>(bin) * bin);
+    tbb::parallel_for(tbb::blocked_range<int>(0, preview.Height), [&](const tbb::blocked_range<int>& rows) {
+        for (int outRow = rows.begin(); outRow != rows.end(); ++outRow) {
+            std::uint8_t* out = preview.Pixels.data() + static_cast<std::size_t>(outRow) * preview.Width * RgbaBytes;
+            for (int outColumn = 0; outColumn < preview.Width; ++outColumn) {
+                double red = 0;
+                double green = 0;
+                double blue = 0;
+                for (int dy = 0; dy < bin; ++dy) {
+                    const std::uint8_t* line = bitmap.constScanLine(outRow * bin + dy);
+                    for (int dx = 0; dx < bin; ++dx) {
+                        const std::uint8_t* pixel = line + static_cast<std::size_t>(outColumn * bin + dx) * RgbaBytes;
+                        red += pixel[0];
+                        green += pixel[1];
+                        blue += pixel[2];
+                    }
+                }
+                red *= scale;
+                green *= scale;
+                blue *= scale;
+                std::uint8_t* target = out + static_cast<std::size_t>(outColumn) * RgbaBytes;
+                if (curve) {
+                    target[0] = Stretch::Map(*curve, blue * ByteTo16Bit);
+                    target[1] = Stretch::Map(*curve, green * ByteTo16Bit);
+                    target[2] = Stretch::Map(*curve, red * ByteTo16Bit);
+                } else {
+                    target[0] = RoundedByte(blue);
+                    target[1] = RoundedByte(green);
+                    target[2] = RoundedByte(red);
+                }
+                target[3] = 255;
+            }
+        }
+    });
+    return {std::move(preview), curve.has_value()};
+}
+
+} // namespace halvorn::app

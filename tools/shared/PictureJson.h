@@ -1,0 +1,21 @@
+#pragma once
+
+#include "pictures/FitsHeader.h"
+
+#include <nlohmann/json.hpp>
+
+#include <span>
+
+namespace halvorn::tools {
+
+// How the drivers print a picture: its header as an object, and per plane the count, the NaN count and the min,
+// max, mean and median of the samples that are numbers (null when there are none).
+class PictureJson {
+public:
+    PictureJson() = delete;
+
+    static nlohmann::ordered_json Header(const FitsHeader& header);
+    static nlohmann::ordered_json PlaneStats(std::span<const float> samples);
+};
+
+} // namespace halvorn::tools
