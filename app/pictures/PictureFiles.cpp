@@ -5,6 +5,7 @@
 #include "display/Stretch.h"
 #include "pictures/FitsImage.h"
 #include "pictures/FitsReader.h"
+#include "pictures/FrameAllocation.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -37,7 +38,7 @@ constexpr std::int64_t WidestPixelBytes = 8;
 constexpr int MegaByte = 1 << 20;
 // A picture's own samples before any plane is made from it: red, green and blue.
 constexpr int ColourSamples = 3;
-constexpr int RgbaBytes = 4;
+constexpr int PixelBytes = 4;
 constexpr int ByteBits = 8;
 constexpr int SampleStride = 3;
 constexpr double ReadyLevel = 0.05;
@@ -78,8 +79,10 @@ void RefuseTooLarge(QSize size, int samplesPerPixel) {
     }
 }
 
-// Decodes upright into 8-bit RGBA, refusing a picture of more than MostSamples samples (samplesPerPixel each)
-// from its declared size, before any pixel is decoded.
+// Decodes upright into 32-bit pixels (QImage::Format_RGB32 or, with transparency, Format_ARGB32: colours not
+// premultiplied either way), refusing a picture of more than MostSamples samples (samplesPerPixel each) from its
+// declared size, before any pixel is decoded. JPEG decodes straight into RGB32, so most pictures need no further
+// pass.
 QImage DecodeUpright(const std::filesystem::path& path, int samplesPerPixel) {
     SetAllocationLimit();
     QFile file;
@@ -95,7 +98,10 @@ QImage DecodeUpright(const std::filesystem::path& path, int samplesPerPixel) {
         throw InvalidDataException("The picture could not be decoded (" + reader.errorString().toStdString() + ").");
     }
     RefuseTooLarge(decoded.size(), samplesPerPixel);
-    return decoded.convertToFormat(QImage::Format_RGBA8888);
+    if (decoded.format() == QImage::Format_RGB32 || decoded.format() == QImage::Format_ARGB32) {
+        return decoded;
+    }
+    return decoded.convertToFormat(decoded.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
 // The frame of a decoded picture: rows turned bottom first, the luminance and, with colour, the three planes.
@@ -105,27 +111,31 @@ FitsImage ToFrame(const QImage& bitmap, bool colour) {
     frame.Height = bitmap.height();
     const auto width = static_cast<std::size_t>(frame.Width);
     const auto samples = width * static_cast<std::size_t>(frame.Height);
-    frame.Data = FloatBuffer(samples);
+    frame.Data = AllocateFrame(samples);
     if (colour) {
         for (int plane = 0; plane < ColourSamples; ++plane) {
-            frame.Planes.emplace_back(samples);
+            frame.Planes.push_back(AllocateFrame(samples));
         }
     }
     const int height = frame.Height;
     tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const tbb::blocked_range<int>& rows) {
         for (int row = rows.begin(); row != rows.end(); ++row) {
-            const std::uint8_t* line = bitmap.constScanLine(row);
+            const auto* line = reinterpret_cast<const QRgb*>(bitmap.constScanLine(row));
             const std::size_t start = static_cast<std::size_t>(height - 1 - row) * width;
+            float* data = frame.Data.data() + start;
             for (std::size_t x = 0; x < width; ++x) {
-                const int red = line[x * RgbaBytes];
-                const int green = line[x * RgbaBytes + 1];
-                const int blue = line[x * RgbaBytes + 2];
                 // In integers, so that white gives exactly 65535.
-                frame.Data[start + x] = static_cast<float>(((red + green + blue) * ByteTo16Bit + 1) / ColourSamples);
-                if (colour) {
-                    frame.Planes[0][start + x] = static_cast<float>(red * ByteTo16Bit);
-                    frame.Planes[1][start + x] = static_cast<float>(green * ByteTo16Bit);
-                    frame.Planes[2][start + x] = static_cast<float>(blue * ByteTo16Bit);
+                const int sum = qRed(line[x]) + qGreen(line[x]) + qBlue(line[x]);
+                data[x] = static_cast<float>((sum * ByteTo16Bit + 1) / ColourSamples);
+            }
+            if (colour) {
+                float* red = frame.Planes[0].data() + start;
+                float* green = frame.Planes[1].data() + start;
+                float* blue = frame.Planes[2].data() + start;
+                for (std::size_t x = 0; x < width; ++x) {
+                    red[x] = static_cast<float>(qRed(line[x]) * ByteTo16Bit);
+                    green[x] = static_cast<float>(qGreen(line[x]) * ByteTo16Bit);
+                    blue[x] = static_cast<float>(qBlue(line[x]) * ByteTo16Bit);
                 }
             }
         }
@@ -167,7 +177,7 @@ bool PictureFiles::IsPicture(const std::filesystem::path& path) {
 }
 
 QImage PictureFiles::Decode(const std::filesystem::path& path) {
-    return DecodeUpright(path, ColourSamples);
+    return DecodeUpright(path, ColourSamples).convertToFormat(QImage::Format_RGBA8888);
 }
 
 FitsImage PictureFiles::LoadLuminance(const std::filesystem::path& path) {
@@ -221,34 +231,34 @@ std::pair<PreviewImage, bool> PictureFiles::ColourPreview(const std::filesystem:
     if (!IsDisplayReady(path, image)) {
         curve = Preview::Curve(image, displayWidth, PreviewTarget, PreviewBlackSigma, PreviewWhite);
     }
-    const QImage bitmap = Decode(path);
+    const QImage bitmap = DecodeUpright(path, ColourSamples);
     const int bin = std::max(1, (bitmap.width() + displayWidth - 1) / displayWidth);
     PreviewImage preview;
     preview.Width = bitmap.width() / bin;
     preview.Height = bitmap.height() / bin;
     preview.Pixels.resize(static_cast<std::size_t>(preview.Width) * static_cast<std::size_t>(preview.Height) *
-                          RgbaBytes);
+                          PixelBytes);
     const double scale = 1.0 / (static_cast<double>(bin) * bin);
     tbb::parallel_for(tbb::blocked_range<int>(0, preview.Height), [&](const tbb::blocked_range<int>& rows) {
         for (int outRow = rows.begin(); outRow != rows.end(); ++outRow) {
-            std::uint8_t* out = preview.Pixels.data() + static_cast<std::size_t>(outRow) * preview.Width * RgbaBytes;
+            std::uint8_t* out = preview.Pixels.data() + static_cast<std::size_t>(outRow) * preview.Width * PixelBytes;
             for (int outColumn = 0; outColumn < preview.Width; ++outColumn) {
                 double red = 0;
                 double green = 0;
                 double blue = 0;
                 for (int dy = 0; dy < bin; ++dy) {
-                    const std::uint8_t* line = bitmap.constScanLine(outRow * bin + dy);
+                    const auto* line = reinterpret_cast<const QRgb*>(bitmap.constScanLine(outRow * bin + dy));
                     for (int dx = 0; dx < bin; ++dx) {
-                        const std::uint8_t* pixel = line + static_cast<std::size_t>(outColumn * bin + dx) * RgbaBytes;
-                        red += pixel[0];
-                        green += pixel[1];
-                        blue += pixel[2];
+                        const QRgb pixel = line[outColumn * bin + dx];
+                        red += qRed(pixel);
+                        green += qGreen(pixel);
+                        blue += qBlue(pixel);
                     }
                 }
                 red *= scale;
                 green *= scale;
                 blue *= scale;
-                std::uint8_t* target = out + static_cast<std::size_t>(outColumn) * RgbaBytes;
+                std::uint8_t* target = out + static_cast<std::size_t>(outColumn) * PixelBytes;
                 if (curve) {
                     target[0] = Stretch::Map(*curve, blue * ByteTo16Bit);
                     target[1] = Stretch::Map(*curve, green * ByteTo16Bit);
