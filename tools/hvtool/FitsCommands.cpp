@@ -75,15 +75,7 @@ int RunFitsInfo(Arguments args) {
 int RunFitsStats(Arguments args) {
     RequireArguments(args, 1, "fits-stats FILE");
     const FitsImage picture = FitsReader::Read(args[0]);
-    Json stats;
-    stats["Data"] = tools::PictureJson::PlaneStats(picture.Data);
-    if (!picture.Planes.empty()) {
-        Json planes = Json::array();
-        for (const auto& plane : picture.Planes) {
-            planes.push_back(tools::PictureJson::PlaneStats(plane));
-        }
-        stats["Planes"] = std::move(planes);
-    }
+    const Json stats = tools::PictureJson::Statistics(picture);
     fmt::print("{}\n", stats.dump(2));
     return 0;
 }

@@ -83,14 +83,7 @@ void Load(Arguments args) {
     result["Width"] = picture.Width;
     result["Height"] = picture.Height;
     result["Header"] = tools::PictureJson::Header(picture.Header);
-    result["Data"] = tools::PictureJson::PlaneStats(picture.Data);
-    if (!picture.Planes.empty()) {
-        Json planes = Json::array();
-        for (const auto& plane : picture.Planes) {
-            planes.push_back(tools::PictureJson::PlaneStats(plane));
-        }
-        result["Planes"] = std::move(planes);
-    }
+    result.update(tools::PictureJson::Statistics(picture));
     PrintResult(result);
 }
 

@@ -1,5 +1,7 @@
 #include "shared/PictureJson.h"
 
+#include "pictures/FitsImage.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -46,6 +48,19 @@ nlohmann::ordered_json PictureJson::PlaneStats(std::span<const float> samples) {
         median = (median + static_cast<double>(*std::max_element(numbers.begin(), middle))) / 2.0;
     }
     stats["Median"] = median;
+    return stats;
+}
+
+nlohmann::ordered_json PictureJson::Statistics(const FitsImage& picture) {
+    nlohmann::ordered_json stats;
+    stats["Data"] = PlaneStats(picture.Data);
+    if (!picture.Planes.empty()) {
+        nlohmann::ordered_json planes = nlohmann::ordered_json::array();
+        for (const auto& plane : picture.Planes) {
+            planes.push_back(PlaneStats(plane));
+        }
+        stats["Planes"] = std::move(planes);
+    }
     return stats;
 }
 

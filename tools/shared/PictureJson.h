@@ -6,6 +6,10 @@
 
 #include <span>
 
+namespace halvorn {
+class FitsImage;
+}
+
 namespace halvorn::tools {
 
 // How the drivers print a picture: its header as an object, and per plane the count, the NaN count and the min,
@@ -16,6 +20,8 @@ public:
 
     static nlohmann::ordered_json Header(const FitsHeader& header);
     static nlohmann::ordered_json PlaneStats(std::span<const float> samples);
+    // "Data": the statistics of the data plane, and "Planes": those of each colour plane, when there are any.
+    static nlohmann::ordered_json Statistics(const FitsImage& picture);
 };
 
 } // namespace halvorn::tools
