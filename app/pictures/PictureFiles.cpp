@@ -12,12 +12,15 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -79,11 +82,27 @@ void RefuseTooLarge(QSize size, int samplesPerPixel) {
     }
 }
 
+void MapPages(QImage& image) {
+    constexpr std::size_t PageBytes = 4096;
+    if (image.isNull()) {
+        return;
+    }
+    std::uint8_t* const bits = image.bits();
+    const auto bytes = static_cast<std::size_t>(image.sizeInBytes());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, (bytes + PageBytes - 1) / PageBytes),
+                      [&](const tbb::blocked_range<std::size_t>& pages) {
+                          for (std::size_t page = pages.begin(); page != pages.end(); ++page) {
+                              bits[page * PageBytes] = 0;
+                          }
+                      });
+}
+
 // Decodes upright into 32-bit pixels (QImage::Format_RGB32 or, with transparency, Format_ARGB32: colours not
 // premultiplied either way), refusing a picture of more than MostSamples samples (samplesPerPixel each) from its
 // declared size, before any pixel is decoded. JPEG decodes straight into RGB32, so most pictures need no further
-// pass.
-QImage DecodeUpright(const std::filesystem::path& path, int samplesPerPixel) {
+// pass. `sized`, when given, learns the pixel count once it is known to be acceptable, before decoding starts.
+QImage DecodeUpright(const std::filesystem::path& path, int samplesPerPixel,
+                     const std::function<void(std::size_t)>& sized = {}) {
     SetAllocationLimit();
     QFile file;
     OpenForReading(file, path);
@@ -92,8 +111,18 @@ QImage DecodeUpright(const std::filesystem::path& path, int samplesPerPixel) {
     if (!reader.canRead()) {
         throw InvalidDataException("This is not a picture Veldrin can decode.");
     }
-    RefuseTooLarge(reader.size(), samplesPerPixel);
+    const QSize declared = reader.size();
+    RefuseTooLarge(declared, samplesPerPixel);
+    if (sized && declared.isValid()) {
+        sized(static_cast<std::size_t>(declared.width()) * static_cast<std::size_t>(declared.height()));
+    }
+    // The readers decode into an image of the right size and format when given one. Mapping its pages on many
+    // threads first spares the one decoding thread tens of thousands of page faults.
     QImage decoded;
+    if (declared.isValid() && reader.imageFormat() != QImage::Format_Invalid) {
+        decoded = QImage(declared, reader.imageFormat());
+        MapPages(decoded);
+    }
     if (!reader.read(&decoded)) {
         throw InvalidDataException("The picture could not be decoded (" + reader.errorString().toStdString() + ").");
     }
@@ -104,18 +133,37 @@ QImage DecodeUpright(const std::filesystem::path& path, int samplesPerPixel) {
     return decoded.convertToFormat(decoded.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
+// Frame-sized planes with every page already mapped, so that filling them later costs no page faults.
+FloatBuffer PrefaultedPlane(std::size_t samples) {
+    constexpr std::size_t PageSamples = 4096 / sizeof(float);
+    FloatBuffer plane = AllocateFrame(samples);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, (samples + PageSamples - 1) / PageSamples),
+                      [&](const tbb::blocked_range<std::size_t>& pages) {
+                          for (std::size_t page = pages.begin(); page != pages.end(); ++page) {
+                              plane[page * PageSamples] = 0.0F;
+                          }
+                      });
+    return plane;
+}
+
 // The frame of a decoded picture: rows turned bottom first, the luminance and, with colour, the three planes.
-FitsImage ToFrame(const QImage& bitmap, bool colour) {
+// `planes` holds the data plane and the colour planes made ready beforehand, or nothing.
+FitsImage ToFrame(const QImage& bitmap, bool colour, std::vector<FloatBuffer> planes) {
     FitsImage frame;
     frame.Width = bitmap.width();
     frame.Height = bitmap.height();
     const auto width = static_cast<std::size_t>(frame.Width);
     const auto samples = width * static_cast<std::size_t>(frame.Height);
-    frame.Data = AllocateFrame(samples);
-    if (colour) {
-        for (int plane = 0; plane < ColourSamples; ++plane) {
-            frame.Planes.push_back(AllocateFrame(samples));
+    const std::size_t planeCount = colour ? 1 + ColourSamples : 1;
+    if (planes.size() != planeCount || planes[0].size() != samples) {
+        planes.clear();
+        for (std::size_t plane = 0; plane < planeCount; ++plane) {
+            planes.push_back(AllocateFrame(samples));
         }
+    }
+    frame.Data = std::move(planes[0]);
+    for (std::size_t plane = 1; plane < planeCount; ++plane) {
+        frame.Planes.push_back(std::move(planes[plane]));
     }
     const int height = frame.Height;
     tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const tbb::blocked_range<int>& rows) {
@@ -160,6 +208,28 @@ std::uint8_t RoundedByte(double value) {
     return static_cast<std::uint8_t>(std::clamp(std::nearbyint(value), 0.0, 255.0));
 }
 
+// Decodes the picture into a frame. The frame's planes are mapped on other threads while the picture decodes on
+// this one, which decoding keeps busy on its own.
+FitsImage LoadFrame(const std::filesystem::path& path, bool colour) {
+    std::vector<FloatBuffer> planes;
+    tbb::task_group preparing;
+    QImage bitmap;
+    try {
+        bitmap = DecodeUpright(path, colour ? ColourSamples : 1, [&](std::size_t pixels) {
+            preparing.run([&planes, pixels, colour] {
+                for (int plane = 0; plane < (colour ? 1 + ColourSamples : 1); ++plane) {
+                    planes.push_back(PrefaultedPlane(pixels));
+                }
+            });
+        });
+    } catch (const std::exception&) {
+        preparing.wait();
+        throw;
+    }
+    preparing.wait();
+    return ToFrame(bitmap, colour, std::move(planes));
+}
+
 } // namespace
 
 void PictureFiles::Install() {
@@ -181,11 +251,11 @@ QImage PictureFiles::Decode(const std::filesystem::path& path) {
 }
 
 FitsImage PictureFiles::LoadLuminance(const std::filesystem::path& path) {
-    return ToFrame(DecodeUpright(path, 1), false);
+    return LoadFrame(path, false);
 }
 
 FitsImage PictureFiles::LoadColour(const std::filesystem::path& path) {
-    return ToFrame(DecodeUpright(path, ColourSamples), true);
+    return LoadFrame(path, true);
 }
 
 bool PictureFiles::IsDisplayReady(const std::filesystem::path& path, const FitsImage& image) {
