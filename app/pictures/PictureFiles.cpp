@@ -100,7 +100,8 @@ void MapPages(QImage& image) {
 // Decodes upright into 32-bit pixels (QImage::Format_RGB32 or, with transparency, Format_ARGB32: colours not
 // premultiplied either way), refusing a picture of more than MostSamples samples (samplesPerPixel each) from its
 // declared size, before any pixel is decoded. JPEG decodes straight into RGB32, so most pictures need no further
-// pass. `sized`, when given, learns the pixel count once it is known to be acceptable, before decoding starts.
+// pass. `sized`, when given, learns the pixel count once it is known to be acceptable, just before decoding
+// starts.
 QImage DecodeUpright(const std::filesystem::path& path, int samplesPerPixel,
                      const std::function<void(std::size_t)>& sized = {}) {
     SetAllocationLimit();
@@ -113,15 +114,15 @@ QImage DecodeUpright(const std::filesystem::path& path, int samplesPerPixel,
     }
     const QSize declared = reader.size();
     RefuseTooLarge(declared, samplesPerPixel);
-    if (sized && declared.isValid()) {
-        sized(static_cast<std::size_t>(declared.width()) * static_cast<std::size_t>(declared.height()));
-    }
     // The readers decode into an image of the right size and format when given one. Mapping its pages on many
     // threads first spares the one decoding thread tens of thousands of page faults.
     QImage decoded;
     if (declared.isValid() && reader.imageFormat() != QImage::Format_Invalid) {
         decoded = QImage(declared, reader.imageFormat());
         MapPages(decoded);
+    }
+    if (sized && declared.isValid()) {
+        sized(static_cast<std::size_t>(declared.width()) * static_cast<std::size_t>(declared.height()));
     }
     if (!reader.read(&decoded)) {
         throw InvalidDataException("The picture could not be decoded (" + reader.errorString().toStdString() + ").");
