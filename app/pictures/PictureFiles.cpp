@@ -134,7 +134,7 @@ QImage DecodeUpright(const std::filesystem::path& path, int samplesPerPixel,
     return decoded.convertToFormat(decoded.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
-// Frame-sized planes with every page already mapped, so that filling them later costs no page faults.
+// A frame-sized plane with every page already mapped, so that filling it later costs no page faults.
 FloatBuffer PrefaultedPlane(std::size_t samples) {
     constexpr std::size_t PageSamples = 4096 / sizeof(float);
     FloatBuffer plane = AllocateFrame(samples);
