@@ -1,5 +1,6 @@
 #include "shell/Program.h"
 
+#include "pictures/PictureFiles.h"
 #include "settings/AppSettings.h"
 #include "shell/AuthCallbackRouter.h"
 #include "shell/CrashReports.h"
@@ -82,6 +83,8 @@ int RunWindow(int argc, char* argv[], AppSettings& settings, const StartOptions&
 int Program::Main(int argc, char* argv[]) {
     // From here on an error nothing handles, on any thread, leaves a crash report for the next start to offer.
     CrashReports::Install();
+    // Ordinary pictures open like frames: the frame reader gets its picture decoders before any frame is read.
+    PictureFiles::Install();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     // The settings are read once, before any window exists; the shell hands this one record to whoever uses it.
     AppSettings settings = AppSettings::Load();

@@ -1,7 +1,7 @@
 #include "Commands.h"
 
 #include "export/StackImageWriter.h"
-#include "export/StretchedFits.h"
+#include "shared/FinishedPicture.h"
 
 #include <filesystem>
 #include <fmt/format.h>
@@ -21,7 +21,7 @@ int RunExport(Arguments args) {
         throw std::invalid_argument(fmt::format(
             "hvtool export writes JPEG (.jpg, .jpeg) or JPEG XL (.jxl) pictures; '{}' is neither.", output.string()));
     }
-    const StretchedImage image = app::StretchedFits::Read(args[0]);
+    const StretchedImage image = tools::FinishedPicture::Read(args[0]);
     if (jpeg) {
         app::StackImageWriter::WriteJpeg(image, output);
     } else {

@@ -2,6 +2,7 @@
 
 #include "pictures/FitsReader.h"
 #include "pictures/FitsWriter.h"
+#include "shared/PictureJson.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,50 +24,6 @@ void RequireArguments(Arguments args, std::size_t count, std::string_view usage)
     if (args.size() < count) {
         throw std::invalid_argument(fmt::format("usage: hvtool {}", usage));
     }
-}
-
-Json HeaderJson(const FitsHeader& header) {
-    Json object = Json::object();
-    for (const auto& [keyword, value] : header) {
-        object[keyword] = value;
-    }
-    return object;
-}
-
-// Count, NaN count and the min, max, mean and median of the samples that are numbers (null when there are none).
-Json PlaneStats(std::span<const float> samples) {
-    std::vector<float> numbers;
-    numbers.reserve(samples.size());
-    double sum = 0.0;
-    for (const float sample : samples) {
-        if (!std::isnan(sample)) {
-            numbers.push_back(sample);
-            sum += sample;
-        }
-    }
-    Json stats;
-    stats["Count"] = samples.size();
-    stats["NanCount"] = samples.size() - numbers.size();
-    if (numbers.empty()) {
-        stats["Min"] = nullptr;
-        stats["Max"] = nullptr;
-        stats["Mean"] = nullptr;
-        stats["Median"] = nullptr;
-        return stats;
-    }
-    const auto [least, most] = std::minmax_element(numbers.begin(), numbers.end());
-    stats["Min"] = *least;
-    stats["Max"] = *most;
-    stats["Mean"] = sum / static_cast<double>(numbers.size());
-    // The general median: the mean of the two middle values for an even count.
-    const auto middle = numbers.begin() + static_cast<std::ptrdiff_t>(numbers.size() / 2);
-    std::nth_element(numbers.begin(), middle, numbers.end());
-    double median = *middle;
-    if (numbers.size() % 2 == 0) {
-        median = (median + static_cast<double>(*std::max_element(numbers.begin(), middle))) / 2.0;
-    }
-    stats["Median"] = median;
-    return stats;
 }
 
 std::pair<std::string, std::string> ParseCard(std::string_view text) {
@@ -110,7 +67,7 @@ int RunFitsInfo(Arguments args) {
     info["Bayer"] = !picture.Raw.empty();
     info["RawWidth"] = picture.RawWidth;
     info["AnalysisBin"] = FitsReader::AnalysisBin(picture);
-    info["Header"] = HeaderJson(picture.Header);
+    info["Header"] = tools::PictureJson::Header(picture.Header);
     fmt::print("{}\n", info.dump(2));
     return 0;
 }
@@ -118,15 +75,7 @@ int RunFitsInfo(Arguments args) {
 int RunFitsStats(Arguments args) {
     RequireArguments(args, 1, "fits-stats FILE");
     const FitsImage picture = FitsReader::Read(args[0]);
-    Json stats;
-    stats["Data"] = PlaneStats(picture.Data);
-    if (!picture.Planes.empty()) {
-        Json planes = Json::array();
-        for (const auto& plane : picture.Planes) {
-            planes.push_back(PlaneStats(plane));
-        }
-        stats["Planes"] = std::move(planes);
-    }
+    const Json stats = tools::PictureJson::Statistics(picture);
     fmt::print("{}\n", stats.dump(2));
     return 0;
 }
