@@ -31,5 +31,7 @@ int RunCandidates(Arguments args);
 int RunAnnotate(Arguments args);
 int RunMasters(Arguments args);
 int RunStacks(Arguments args);
+int RunSolveMissing(Arguments args);
+int RunStars(Arguments args);
 
 } // namespace halvorn::hvtool
