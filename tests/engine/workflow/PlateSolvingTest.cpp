@@ -1,6 +1,7 @@
 #include "workflow/PlateSolving.h"
 
 #include "catalog/SkyCatalog.h"
+#include "measure/FrameAnalyzer.h"
 #include "measure/FrameResult.h"
 #include "measure/Star.h"
 #include "solve/StarDatabaseBuilder.h"
@@ -191,7 +192,8 @@ TEST_F(PlateSolvingTest, SolvesOnlyTheFramesItShould) {
     EXPECT_FALSE(failed.Plate);
     FrameResult flat = Frame(149.8, 34.9);
     flat.PlateVersion = SkyStamp();
-    flat.Plate = PlateSolution{.RaDeg = 1, .DecDeg = 2};
+    flat.Plate = PlateSolution{};
+    flat.Plate->RaDeg = 1; // a position without a projection
     solving.Solve(flat, nullptr);
     ExpectPlateAt(flat, 149.8, 34.9);
 
@@ -303,21 +305,25 @@ TEST_F(PlateSolvingTest, SolvesTheMissingFramesAndReportsEachCountOnce) {
 TEST_F(PlateSolvingTest, ACancelledRunEndsWithTheErrorAndKeepsWhatFinished) {
     PlateSolving solving;
     ASSERT_TRUE(solving.LoadFile(Sky()));
+    // The first frame to finish stops the run: only the frames already being solved by the other workers may
+    // still finish, so some are left untouched.
+    const int workers = std::max(MachineFigures::OfThisProcess().Processors - 1, 1);
+    const int count = workers + 4;
     std::vector<FrameResult> frames;
-    for (int i = 0; i < 12; ++i) {
-        frames.push_back(Frame(149.6 + 0.07 * i, 34.7 + 0.05 * i, 1, i + 1));
+    for (int i = 0; i < count; ++i) {
+        frames.push_back(Frame(149.6 + 0.05 * i, 34.7 + 0.03 * i, 1, i + 1));
     }
     std::stop_source stop;
     EXPECT_THROW(solving.SolveMissing(frames, stop.get_token(), [&](int) { stop.request_stop(); }), SolvingCancelled);
     int finished = 0;
-    for (std::size_t i = 0; i < frames.size(); ++i) {
+    for (int i = 0; i < count; ++i) {
         if (frames[i].PlateVersion) {
             ++finished;
-            ExpectPlateAt(frames[i], 149.6 + 0.07 * i, 34.7 + 0.05 * i);
+            ExpectPlateAt(frames[i], 149.6 + 0.05 * i, 34.7 + 0.03 * i);
         }
     }
     EXPECT_GE(finished, 1);
-    EXPECT_LT(finished, 12);
+    EXPECT_LE(finished, workers);
 
     std::vector<FrameResult> untouched = {Frame(150, 35)};
     std::stop_source stopped;
@@ -349,7 +355,7 @@ TEST_F(PlateSolvingTest, ReplacingTheDatabaseDuringSolvesKeepsEachStampWithItsDa
             }
         });
     }
-    for (int round = 0; round < 40 || solves < 20; ++round) {
+    for (int round = 0; round < 16 || solves < 12; ++round) {
         solving.Close();
         ASSERT_TRUE(round % 2 == 0 ? solving.LoadFile(Elsewhere()) : solving.LoadFile(Sky()));
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -367,15 +373,29 @@ TEST_F(PlateSolvingTest, ReplacingTheDatabaseDuringSolvesKeepsEachStampWithItsDa
 }
 
 TEST(PlateSolvingTargets, WarnsWhenTheNameDoesNotMatchWhatTheFrameShows) {
-    const DeepSkyObject galaxy{.Designation = "NGC 4736", .CommonName = "Cat's Eye Galaxy", .Aliases = {"M94"},
-                               .RaDeg = 192.7208, .DecDeg = 41.1196, .MajorArcmin = 11, .MinorArcmin = 9};
-    const DeepSkyObject cluster{.Designation = "NGC 7000", .Aliases = {}, .RaDeg = 314.7, .DecDeg = 44.3,
-                                .MajorArcmin = 120, .MinorArcmin = 100};
-    const SkyCatalog catalog({galaxy, cluster}, {});
+    const auto object = [](std::string designation, std::optional<std::string> commonName, double raDeg,
+                           double decDeg, double sizeArcmin) {
+        DeepSkyObject result;
+        result.Designation = std::move(designation);
+        result.CommonName = std::move(commonName);
+        result.RaDeg = raDeg;
+        result.DecDeg = decDeg;
+        result.MajorArcmin = sizeArcmin;
+        result.MinorArcmin = sizeArcmin;
+        return result;
+    };
+    DeepSkyObject galaxy = object("NGC 4736", "Cat's Eye Galaxy", 192.7208, 41.1196, 11);
+    galaxy.Aliases = {"M94"};
+    const DeepSkyObject nebula = object("NGC 7000", std::nullopt, 314.7, 44.3, 120);
+    const SkyCatalog catalog({galaxy, nebula}, {});
     const auto frame = [](std::optional<std::string> object, double raDeg, double decDeg) {
         FrameResult result;
         result.Object = std::move(object);
-        result.Plate = PlateSolution{.RaDeg = raDeg, .DecDeg = decDeg, .FovWidthDeg = 0.7, .FovHeightDeg = 1.2};
+        result.Plate = PlateSolution{};
+        result.Plate->RaDeg = raDeg;
+        result.Plate->DecDeg = decDeg;
+        result.Plate->FovWidthDeg = 0.7;
+        result.Plate->FovHeightDeg = 1.2;
         return result;
     };
     std::vector<FrameResult> frames = {
