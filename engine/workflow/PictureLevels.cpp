@@ -21,8 +21,7 @@ constexpr double LevelSpan = 50000; // from the low level to the high one, 51000
 
 } // namespace
 
-std::vector<float> PictureLevels::Luminance(const std::vector<std::span<const float>>& planes, int width,
-                                            int height) {
+std::vector<float> PictureLevels::Luminance(const std::vector<std::span<const float>>& planes, int width, int height) {
     const std::size_t rowLength = static_cast<std::size_t>(std::max(width, 0));
     std::vector<float> luminance(rowLength * static_cast<std::size_t>(std::max(height, 0)));
     if (planes.empty()) {

@@ -113,7 +113,8 @@ bool PlateSolving::LoadFile(const std::filesystem::path& path) {
     if (!database) {
         return false;
     }
-    const std::string version = fmt::format("file epoch {} stars {}", EpochText(database->Epoch()), database->StarCount());
+    const std::string version =
+        fmt::format("file epoch {} stars {}", EpochText(database->Epoch()), database->StarCount());
     Install(std::move(database), version);
     return true;
 }

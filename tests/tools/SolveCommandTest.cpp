@@ -113,8 +113,7 @@ protected:
         EXPECT_EQ(output["Height"], height);
         EXPECT_EQ(plate["SensorWidth"], width);
         EXPECT_EQ(plate["SensorHeight"], height);
-        EXPECT_LT(SeparationArcmin(plate["RaDeg"], plate["DecDeg"], centre.Ra / DegToRad, centre.Dec / DegToRad),
-                  0.05);
+        EXPECT_LT(SeparationArcmin(plate["RaDeg"], plate["DecDeg"], centre.Ra / DegToRad, centre.Dec / DegToRad), 0.05);
         EXPECT_NEAR(plate["PixelScaleArcsec"].get<double>(), scale, 2e-3 * scale);
         EXPECT_LT(AngleDifference(plate["RotationDeg"], truth.RotationDegrees()), 0.1);
         const double det = plate["CdXX"].get<double>() * plate["CdYY"].get<double>() -
@@ -267,12 +266,12 @@ TEST_F(SolveCommand, SolvesTheMissingFramesOfAFolder) {
     std::filesystem::create_directories(folder);
     const std::vector<std::pair<double, double>> pointings = {{149.8, 34.9}, {150.3, 35.2}, {150.0, 35.6}};
     for (std::size_t i = 0; i < pointings.size(); ++i) {
-        const auto path = Render("frame.fits", PictureWcs(pointings[i].first, pointings[i].second, 5, 90, false, 900,
-                                                          700), 900, 700);
+        const auto path =
+            Render("frame.fits", PictureWcs(pointings[i].first, pointings[i].second, 5, 90, false, 900, 700), 900, 700);
         std::filesystem::rename(path, folder / ("light_" + std::to_string(i) + ".fits"));
     }
-    const ProcessResult result = RunProcess(
-        HVTOOL_PATH, {"solve-missing", folder.string(), "--db", Database().string(), "--check-targets"});
+    const ProcessResult result =
+        RunProcess(HVTOOL_PATH, {"solve-missing", folder.string(), "--db", Database().string(), "--check-targets"});
     ASSERT_EQ(result.ExitCode, 0) << result.Errors;
     const nlohmann::json output = nlohmann::json::parse(result.Output);
     EXPECT_EQ(output["Stamp"], Stamp());
@@ -308,8 +307,9 @@ TEST_F(SolveCommand, ListsTheIsolatedStarsOfAPicture) {
     for (std::size_t i = 1; i < output["Stars"].size(); ++i) {
         EXPECT_GE(output["Stars"][i - 1]["Flux"].get<double>(), output["Stars"][i]["Flux"].get<double>());
     }
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"stars"}, {"stars", frame.string(), "--max", "0"}, {"stars", frame.string(), "-x"}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"stars"},
+                                                      {"stars", frame.string(), "--max", "0"},
+                                                      {"stars", frame.string(), "-x"}}) {
         EXPECT_EQ(RunProcess(HVTOOL_PATH, arguments).ExitCode, 1);
     }
 }

@@ -21,8 +21,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::string_view Usage =
-    "usage: hvtool solve FILE [--db FILE | --folder DIR] [--from-pixels] [--picture]";
+constexpr std::string_view Usage = "usage: hvtool solve FILE [--db FILE | --folder DIR] [--from-pixels] [--picture]";
 
 // The plate with its FITS cards, or null.
 void AddPlate(Json& output, const std::optional<PlateSolution>& plate) {

@@ -57,12 +57,9 @@ int RunSolveMissing(Arguments args) {
                             {"PlateVersion", frame.PlateVersion ? Json(*frame.PlateVersion) : Json(nullptr)},
                             {"Warnings", frame.Warnings}});
     }
-    const Json output{{"Database", databasePath},
-                      {"Stamp", solving.Stamp().value_or("")},
-                      {"Frames", list},
-                      {"Total", frames.size()},
-                      {"Solved", solved},
-                      {"WithPlate", withPlate}};
+    const Json output{{"Database", databasePath}, {"Stamp", solving.Stamp().value_or("")},
+                      {"Frames", list},           {"Total", frames.size()},
+                      {"Solved", solved},         {"WithPlate", withPlate}};
     fmt::print("{}\n", output.dump(2));
     return 0;
 }

@@ -1,8 +1,8 @@
 #include "SolvingDatabase.h"
 
-#include "stores/XdgFolders.h"
 #include "pictures/FitsImage.h"
 #include "solve/StarDatabase.h"
+#include "stores/XdgFolders.h"
 #include "workflow/PlateSolving.h"
 
 #include <fmt/format.h>
@@ -72,8 +72,9 @@ std::string SolvingDatabase::LoadInto(PlateSolving& solving) const {
     const std::filesystem::path path = folder / DatabaseName;
     if (!solving.Load(folder, InstalledVersion(folder))) {
         if (!std::filesystem::exists(path)) {
-            throw std::runtime_error(fmt::format(
-                "No star database is installed in {}: install one or name a database file with --db.", folder.string()));
+            throw std::runtime_error(
+                fmt::format("No star database is installed in {}: install one or name a database file with --db.",
+                            folder.string()));
         }
         ThrowWhyNot(path);
     }

@@ -33,8 +33,8 @@ int RunStars(Arguments args) {
         if (args[i] == "--max" && i + 1 < args.size()) {
             const std::optional<int> value = ParseInvariantInt(args[++i]);
             if (!value || *value < 1) {
-                throw std::invalid_argument(fmt::format("hvtool stars: --max needs a whole number above 0, not '{}'",
-                                                        args[i]));
+                throw std::invalid_argument(
+                    fmt::format("hvtool stars: --max needs a whole number above 0, not '{}'", args[i]));
             }
             maxStars = *value;
         } else if (!args[i].starts_with("--") && !file) {
@@ -49,12 +49,15 @@ int RunStars(Arguments args) {
     const FitsImage image = FitsReader::Read(*file);
     const PicturePlanes picture = PicturePlanes::Of(image);
     Json stars = Json::array();
-    for (const Star& star : PlateSolving::ExtractIsolatedStars(picture.Planes, picture.Width, picture.Height,
-                                                               maxStars)) {
+    for (const Star& star :
+         PlateSolving::ExtractIsolatedStars(picture.Planes, picture.Width, picture.Height, maxStars)) {
         stars.push_back(Json{{"X", star.X}, {"Y", star.Y}, {"Flux", star.Flux}, {"Fwhm", star.Fwhm}});
     }
-    const Json output{
-        {"File", *file}, {"Width", picture.Width}, {"Height", picture.Height}, {"Count", stars.size()}, {"Stars", stars}};
+    const Json output{{"File", *file},
+                      {"Width", picture.Width},
+                      {"Height", picture.Height},
+                      {"Count", stars.size()},
+                      {"Stars", stars}};
     fmt::print("{}\n", output.dump(2));
     return 0;
 }

@@ -64,7 +64,8 @@ protected:
         frame.Width = Width / bin;
         frame.Height = Height / bin;
         frame.AnalysisBin = bin;
-        for (const SolveStar& star : PictureStars(*s_catalogue, wcs, {.Width = Width, .Height = Height, .Seed = seed})) {
+        for (const SolveStar& star :
+             PictureStars(*s_catalogue, wcs, {.Width = Width, .Height = Height, .Seed = seed})) {
             Star measured;
             measured.X = (star.X + 0.5) / bin - 0.5;
             measured.Y = (star.Y + 0.5) / bin - 0.5;
@@ -151,7 +152,8 @@ TEST_F(PlateSolvingTest, LoadsAFileOrAnInstalledFolderAndStampsWithItsVersion) {
     EXPECT_EQ(solving.Stamp(), "r2 v1");
     ASSERT_TRUE(solving.Load(installed.Path(), std::nullopt));
     EXPECT_EQ(solving.Stamp(), "r2 ");
-    std::filesystem::copy_file(foreign, installed / "starsolve.vddb", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(foreign, installed / "starsolve.vddb",
+                               std::filesystem::copy_options::overwrite_existing);
     EXPECT_FALSE(solving.Load(installed.Path(), "v2"));
     EXPECT_FALSE(solving.IsAvailable());
 
@@ -254,8 +256,8 @@ TEST_F(PlateSolvingTest, SolvesAPictureGivenInAnyRange) {
 
     const std::vector<Star> stars = PlateSolving::ExtractIsolatedStars({planes[0]}, Width, Height, 50);
     ASSERT_EQ(stars.size(), 50u);
-    EXPECT_TRUE(std::is_sorted(stars.begin(), stars.end(),
-                               [](const Star& a, const Star& b) { return a.Flux > b.Flux; }));
+    EXPECT_TRUE(
+        std::is_sorted(stars.begin(), stars.end(), [](const Star& a, const Star& b) { return a.Flux > b.Flux; }));
     EXPECT_EQ(stars[0].Fwhm, 3.0);
     EXPECT_TRUE(std::isnan(stars[0].WFwhm));
 }
@@ -373,8 +375,8 @@ TEST_F(PlateSolvingTest, ReplacingTheDatabaseDuringSolvesKeepsEachStampWithItsDa
 }
 
 TEST(PlateSolvingTargets, WarnsWhenTheNameDoesNotMatchWhatTheFrameShows) {
-    const auto object = [](std::string designation, std::optional<std::string> commonName, double raDeg,
-                           double decDeg, double sizeArcmin) {
+    const auto object = [](std::string designation, std::optional<std::string> commonName, double raDeg, double decDeg,
+                           double sizeArcmin) {
         DeepSkyObject result;
         result.Designation = std::move(designation);
         result.CommonName = std::move(commonName);
@@ -399,11 +401,11 @@ TEST(PlateSolvingTargets, WarnsWhenTheNameDoesNotMatchWhatTheFrameShows) {
         return result;
     };
     std::vector<FrameResult> frames = {
-        frame(std::nullopt, 192.75, 41.1),  // unnamed, shows the galaxy
-        frame(std::nullopt, 100, -30),      // unnamed, shows nothing catalogued
-        frame("NGC 7000", 192.75, 41.1),    // names an object elsewhere
-        frame("NGC 7000", 100, -30),        // names an object elsewhere, shows nothing
-        frame("M94", 192.75, 41.1),         // right
+        frame(std::nullopt, 192.75, 41.1), // unnamed, shows the galaxy
+        frame(std::nullopt, 100, -30),     // unnamed, shows nothing catalogued
+        frame("NGC 7000", 192.75, 41.1),   // names an object elsewhere
+        frame("NGC 7000", 100, -30),       // names an object elsewhere, shows nothing
+        frame("M94", 192.75, 41.1),        // right
         frame("Unknown thing 5", 192.75, 41.1),
     };
     FrameResult dark = frame(std::nullopt, 192.75, 41.1);
