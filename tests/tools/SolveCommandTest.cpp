@@ -7,12 +7,12 @@
 #include "support/SyntheticFits.h"
 #include "support/SyntheticFrame.h"
 #include "support/TempDir.h"
+#include "support/UserFolders.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <numbers>
@@ -24,7 +24,6 @@ namespace halvorn {
 namespace {
 
 using namespace halvorn::testing;
-using ::testing::AnyOf;
 
 constexpr double DegToRad = std::numbers::pi / 180;
 
@@ -64,7 +63,7 @@ protected:
         s_folder = new TempDir;
         s_catalogue = new std::vector<CatalogueStar>(
             RandomSkyRegion({.RaDeg = 150, .DecDeg = 35, .RadiusDeg = 5, .Count = 20000, .Seed = 21}));
-        StarDatabaseBuilder::Build(*s_catalogue, {}, Database());
+        s_stars = StarDatabaseBuilder::Build(*s_catalogue, {}, Database()).StarCount;
     }
     static void TearDownTestSuite() {
         delete s_catalogue;
@@ -107,31 +106,40 @@ protected:
 
     static void ExpectSolution(const nlohmann::json& output, const Wcs& truth, int width, int height) {
         ASSERT_EQ(output["Solved"], true) << output.dump();
+        const nlohmann::json& plate = output["Plate"];
         const SkyPoint centre = truth.PixelToSky((width - 1) / 2.0, (height - 1) / 2.0);
         const double scale = std::sqrt(std::abs(truth.Det())) / DegToRad * 3600;
         EXPECT_EQ(output["Width"], width);
         EXPECT_EQ(output["Height"], height);
-        EXPECT_LT(SeparationArcmin(output["RaDeg"], output["DecDeg"], centre.Ra / DegToRad, centre.Dec / DegToRad),
-                  0.05);
-        EXPECT_NEAR(output["PixelScaleArcsec"].get<double>(), scale, 2e-3 * scale);
-        EXPECT_LT(AngleDifference(output["RotationDeg"], truth.RotationDegrees()), 0.1);
-        EXPECT_EQ(output["Parity"], truth.Parity());
-        EXPECT_NEAR(output["FovWidthDeg"].get<double>(), width * scale / 3600, 1e-2);
-        EXPECT_NEAR(output["FovHeightDeg"].get<double>(), height * scale / 3600, 1e-2);
-        EXPECT_GT(output["Matched"].get<int>(), 20);
-        EXPECT_GT(output["PatternsTried"].get<int>(), 0);
+        EXPECT_EQ(plate["SensorWidth"], width);
+        EXPECT_EQ(plate["SensorHeight"], height);
+        EXPECT_LT(SeparationArcmin(plate["RaDeg"], plate["DecDeg"], centre.Ra / DegToRad, centre.Dec / DegToRad), 0.05);
+        EXPECT_NEAR(plate["PixelScaleArcsec"].get<double>(), scale, 2e-3 * scale);
+        EXPECT_LT(AngleDifference(plate["RotationDeg"], truth.RotationDegrees()), 0.1);
+        const double det = plate["CdXX"].get<double>() * plate["CdYY"].get<double>() -
+                           plate["CdXY"].get<double>() * plate["CdYX"].get<double>();
+        EXPECT_EQ(det < 0 ? 1 : -1, truth.Parity()); // a mirror image keeps its parity
+        EXPECT_NEAR(plate["FovWidthDeg"].get<double>(), width * scale / 3600, 1e-2);
+        EXPECT_NEAR(plate["FovHeightDeg"].get<double>(), height * scale / 3600, 1e-2);
+        EXPECT_GT(plate["Matched"].get<int>(), 20);
+        EXPECT_EQ(output["PlateVersion"], Stamp());
         EXPECT_GE(output["TimeMs"].get<double>(), 0);
         EXPECT_EQ(output["WcsCards"]["CTYPE1"], "RA---TAN");
     }
 
+    // The stamp of a frame tried with the test database opened as a file.
+    static std::string Stamp() { return "r2 file epoch 2000 stars " + std::to_string(s_stars); }
+
     static TempDir* s_folder;
     static std::vector<CatalogueStar>* s_catalogue;
+    static int s_stars;
 };
 
 TempDir* SolveCommand::s_folder = nullptr;
 std::vector<CatalogueStar>* SolveCommand::s_catalogue = nullptr;
+int SolveCommand::s_stars = 0;
 
-TEST_F(SolveCommand, SolvesAFrameFromItsMeasuredStarsAndFromItsPixels) {
+TEST_F(SolveCommand, SolvesAFrameFromItsMeasuredStarsItsPixelsOrAsAPicture) {
     const Wcs truth = PictureWcs(150.4, 35.3, 5, 212, false, 1200, 900);
     const auto frame = Render("light.fits", truth, 1200, 900);
 
@@ -145,21 +153,60 @@ TEST_F(SolveCommand, SolvesAFrameFromItsMeasuredStarsAndFromItsPixels) {
     ASSERT_EQ(pixels.ExitCode, 0) << pixels.Errors;
     EXPECT_EQ(pixels.Output["Source"], "pixels");
     ExpectSolution(pixels.Output, truth, 1200, 900);
+
+    const SolveRun picture = RunSolve({frame.string(), "--picture", "--db", Database().string()});
+    ASSERT_EQ(picture.ExitCode, 0) << picture.Errors;
+    EXPECT_EQ(picture.Output["Source"], "picture");
+    ExpectSolution(picture.Output, truth, 1200, 900);
+}
+
+TEST_F(SolveCommand, OpensAnInstalledDatabaseWithItsVersion) {
+    const Wcs truth = PictureWcs(150.1, 34.8, 5, 10, false, 1000, 800);
+    const auto frame = Render("installed.fits", truth, 1000, 800);
+    UserFolders user;
+    const auto installed = user.Local() / "stardb";
+    const SolveRun none = RunSolve({frame.string()});
+    EXPECT_EQ(none.ExitCode, 1);
+    EXPECT_EQ(none.Errors, "No star database is installed in " + installed.string() +
+                               ": install one or name a database file with --db.\n");
+
+    std::filesystem::create_directories(installed);
+    std::filesystem::copy_file(Database(), installed / "starsolve.vddb");
+    std::ofstream(installed / "starsolve.version.json") << R"({"version":"tycho 7"})";
+    const SolveRun run = RunSolve({frame.string()});
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    EXPECT_EQ(run.Output["Database"], (installed / "starsolve.vddb").string());
+    EXPECT_EQ(run.Output["PlateVersion"], "r2 tycho 7");
+    EXPECT_EQ(run.Output["Solved"], true);
+
+    // Another folder, whose database has no version file.
+    TempDir other;
+    std::filesystem::copy_file(Database(), other / "starsolve.vddb");
+    const SolveRun bare = RunSolve({frame.string(), "--folder", other.Path().string()});
+    ASSERT_EQ(bare.ExitCode, 0) << bare.Errors;
+    EXPECT_EQ(bare.Output["PlateVersion"], "r2 ");
 }
 
 TEST_F(SolveCommand, SolvesAMirroredBayerFrameAtItsFullSize) {
-    // The mosaic is measured on its 2x2-binned plane; the solution is for the full 1400 x 1000 frame.
+    // The mosaic is measured on its 2x2-binned plane; the solution is for the full 1400 x 1000 frame, and so is
+    // the picture's, solved from the whole mosaic.
     const Wcs truth = PictureWcs(149.6, 34.7, 4, 33, true, 1400, 1000);
     const auto frame = Render("bayer.fits", truth, 1400, 1000, true);
-    for (const bool fromPixels : {false, true}) {
+    for (const std::string source : {"", "--picture"}) {
         std::vector<std::string> arguments = {frame.string(), "--db", Database().string()};
-        if (fromPixels) {
-            arguments.push_back("--from-pixels");
+        if (!source.empty()) {
+            arguments.push_back(source);
         }
         const SolveRun run = RunSolve(arguments);
         ASSERT_EQ(run.ExitCode, 0) << run.Errors;
         ExpectSolution(run.Output, truth, 1400, 1000);
     }
+    // A frame measured binned is never solved from its pixels: it is tried and stamped.
+    const SolveRun pixels = RunSolve({frame.string(), "--db", Database().string(), "--from-pixels"});
+    ASSERT_EQ(pixels.ExitCode, 0) << pixels.Errors;
+    EXPECT_EQ(pixels.Output["AnalysisBin"], 2);
+    EXPECT_EQ(pixels.Output["Solved"], false);
+    EXPECT_EQ(pixels.Output["PlateVersion"], Stamp());
 }
 
 TEST_F(SolveCommand, APictureOfAnotherSkyHasNoSolution) {
@@ -177,29 +224,31 @@ TEST_F(SolveCommand, APictureOfAnotherSkyHasNoSolution) {
     const SolveRun run = RunSolve({frame.string(), "--db", Database().string()});
     ASSERT_EQ(run.ExitCode, 0) << run.Errors;
     EXPECT_EQ(run.Output["Solved"], false);
-    // A slow build or a busy machine may spend the time budget before every pattern is tried.
-    EXPECT_THAT(run.Output["Reason"].get<std::string>(), AnyOf("no pattern matched", "time budget spent"));
-    EXPECT_FALSE(run.Output.contains("RaDeg"));
-    EXPECT_GT(run.Output["PatternsTried"].get<int>(), 0);
+    EXPECT_EQ(run.Output["Plate"], nullptr);
+    EXPECT_EQ(run.Output["PlateVersion"], Stamp()); // tried, not to be tried again with this database
+    EXPECT_FALSE(run.Output.contains("WcsCards"));
 
-    // An empty sky has too few stars to try.
+    // An empty sky: no stars, and its pixels give none either.
     settings.Stars.clear();
     WriteSyntheticFits(frame, MakeSyntheticFrame(settings).Image, FitsSamples::UnsignedShort);
     const SolveRun empty = RunSolve({frame.string(), "--db", Database().string()});
     ASSERT_EQ(empty.ExitCode, 0) << empty.Errors;
+    EXPECT_EQ(empty.Output["Stars"], 0);
     EXPECT_EQ(empty.Output["Solved"], false);
-    EXPECT_EQ(empty.Output["Reason"], "fewer than 6 stars");
-    EXPECT_EQ(empty.Output["PatternsTried"], 0);
+    EXPECT_EQ(empty.Output["PlateVersion"], Stamp());
 }
 
 TEST_F(SolveCommand, RefusesBadArgumentsAndAFileThatIsNoStarDatabase) {
     const auto frame = Render("small.fits", PictureWcs(150, 35, 5, 0, false, 200, 200), 200, 200);
-    const std::string usage = "usage: hvtool solve FILE [--db DB.vddb] [--from-pixels]\n";
-    for (const std::vector<std::string>& arguments : {std::vector<std::string>{},
-                                                      {"--db"},
-                                                      {frame.string(), "--db"},
-                                                      {frame.string(), "--fast"},
-                                                      {frame.string(), frame.string()}}) {
+    const std::string usage = "usage: hvtool solve FILE [--db FILE | --folder DIR] [--from-pixels] [--picture]\n";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{},
+          {"--db"},
+          {frame.string(), "--db"},
+          {frame.string(), "--fast"},
+          {frame.string(), frame.string()},
+          {frame.string(), "--db", Database().string(), "--folder", s_folder->Path().string()},
+          {frame.string(), "--picture", "--from-pixels", "--db", Database().string()}}) {
         const SolveRun run = RunSolve(arguments);
         EXPECT_EQ(run.ExitCode, 1);
         EXPECT_EQ(run.Errors, usage);
@@ -210,6 +259,59 @@ TEST_F(SolveCommand, RefusesBadArgumentsAndAFileThatIsNoStarDatabase) {
     const SolveRun missing = RunSolve({frame.string(), "--db", (*s_folder / "absent.vddb").string()});
     EXPECT_EQ(missing.ExitCode, 1);
     EXPECT_NE(missing.Errors.find("absent.vddb"), std::string::npos) << missing.Errors;
+}
+
+TEST_F(SolveCommand, SolvesTheMissingFramesOfAFolder) {
+    const auto folder = *s_folder / "night";
+    std::filesystem::create_directories(folder);
+    const std::vector<std::pair<double, double>> pointings = {{149.8, 34.9}, {150.3, 35.2}, {150.0, 35.6}};
+    for (std::size_t i = 0; i < pointings.size(); ++i) {
+        const auto path =
+            Render("frame.fits", PictureWcs(pointings[i].first, pointings[i].second, 5, 90, false, 900, 700), 900, 700);
+        std::filesystem::rename(path, folder / ("light_" + std::to_string(i) + ".fits"));
+    }
+    const ProcessResult result =
+        RunProcess(HVTOOL_PATH, {"solve-missing", folder.string(), "--db", Database().string(), "--check-targets"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const nlohmann::json output = nlohmann::json::parse(result.Output);
+    EXPECT_EQ(output["Stamp"], Stamp());
+    EXPECT_EQ(output["Total"], 3);
+    EXPECT_EQ(output["Solved"], 3);
+    EXPECT_EQ(output["WithPlate"], 3);
+    ASSERT_EQ(output["Frames"].size(), 3u);
+    for (std::size_t i = 0; i < pointings.size(); ++i) {
+        const nlohmann::json& frame = output["Frames"][i];
+        EXPECT_EQ(frame["Path"], (folder / ("light_" + std::to_string(i) + ".fits")).string());
+        EXPECT_EQ(frame["PlateVersion"], Stamp());
+        EXPECT_LT(SeparationArcmin(frame["Plate"]["RaDeg"], frame["Plate"]["DecDeg"], pointings[i].first,
+                                   pointings[i].second),
+                  0.05);
+        EXPECT_TRUE(frame["Warnings"].is_array());
+    }
+
+    const ProcessResult empty = RunProcess(HVTOOL_PATH, {"solve-missing", "--db", Database().string()});
+    EXPECT_EQ(empty.ExitCode, 1);
+    EXPECT_EQ(empty.Errors,
+              "usage: hvtool solve-missing DIR_OR_FILES... [--db FILE | --folder DIR] [--check-targets]\n");
+}
+
+TEST_F(SolveCommand, ListsTheIsolatedStarsOfAPicture) {
+    const auto frame = Render("stars.fits", PictureWcs(150.2, 35.0, 5, 0, false, 800, 600), 800, 600);
+    const ProcessResult result = RunProcess(HVTOOL_PATH, {"stars", frame.string(), "--max", "40"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const nlohmann::json output = nlohmann::json::parse(result.Output);
+    EXPECT_EQ(output["Width"], 800);
+    EXPECT_EQ(output["Height"], 600);
+    EXPECT_EQ(output["Count"], 40);
+    ASSERT_EQ(output["Stars"].size(), 40u);
+    for (std::size_t i = 1; i < output["Stars"].size(); ++i) {
+        EXPECT_GE(output["Stars"][i - 1]["Flux"].get<double>(), output["Stars"][i]["Flux"].get<double>());
+    }
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"stars"},
+                                                      {"stars", frame.string(), "--max", "0"},
+                                                      {"stars", frame.string(), "-x"}}) {
+        EXPECT_EQ(RunProcess(HVTOOL_PATH, arguments).ExitCode, 1);
+    }
 }
 
 // Real frames against the real star list kept with the tests, when both are present and the list is deep enough:
@@ -245,20 +347,21 @@ void SolveRealFrames(const std::vector<RealFrame>& frames) {
     for (const RealFrame& frame : frames) {
         const SkyPoint centre = frame.Truth.PixelToSky((frame.Width - 1) / 2.0, (frame.Height - 1) / 2.0);
         const double scaleDeg = std::sqrt(std::abs(frame.Truth.Det())) / DegToRad;
-        for (const bool fromPixels : {false, true}) {
+        // From the measured stars (then the pixels of an unbinned frame), and as a picture.
+        for (const std::string source : {"", "--picture"}) {
             std::vector<std::string> arguments = {frame.Path.string(), "--db", database.string()};
-            if (fromPixels) {
-                arguments.push_back("--from-pixels");
+            if (!source.empty()) {
+                arguments.push_back(source);
             }
             const SolveRun run = RunSolve(arguments);
             ASSERT_EQ(run.ExitCode, 0) << run.Errors;
-            const auto& output = run.Output;
-            ASSERT_EQ(output["Solved"], true) << frame.Path << " " << output.dump();
-            EXPECT_LT(SeparationArcmin(output["RaDeg"], output["DecDeg"], centre.Ra / DegToRad, centre.Dec / DegToRad),
+            ASSERT_EQ(run.Output["Solved"], true) << frame.Path << " " << run.Output.dump();
+            const auto& plate = run.Output["Plate"];
+            EXPECT_LT(SeparationArcmin(plate["RaDeg"], plate["DecDeg"], centre.Ra / DegToRad, centre.Dec / DegToRad),
                       0.5);
-            EXPECT_NEAR(output["FovWidthDeg"].get<double>(), frame.Width * scaleDeg, 0.01 * frame.Width * scaleDeg);
-            EXPECT_NEAR(output["FovHeightDeg"].get<double>(), frame.Height * scaleDeg, 0.01 * frame.Height * scaleDeg);
-            EXPECT_LT(AngleDifference(output["RotationDeg"], frame.Truth.RotationDegrees()), 2);
+            EXPECT_NEAR(plate["FovWidthDeg"].get<double>(), frame.Width * scaleDeg, 0.01 * frame.Width * scaleDeg);
+            EXPECT_NEAR(plate["FovHeightDeg"].get<double>(), frame.Height * scaleDeg, 0.01 * frame.Height * scaleDeg);
+            EXPECT_LT(AngleDifference(plate["RotationDeg"], frame.Truth.RotationDegrees()), 2);
         }
     }
 }

@@ -36,5 +36,7 @@ int RunMasters(Arguments args);
 int RunStacks(Arguments args);
 int RunAssociation(Arguments args);
 int RunExport(Arguments args);
+int RunSolveMissing(Arguments args);
+int RunStars(Arguments args);
 
 } // namespace halvorn::hvtool

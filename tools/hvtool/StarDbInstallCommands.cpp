@@ -1,9 +1,9 @@
 #include "Commands.h"
+#include "StarDbFolder.h"
 
 #include "install/HttpClient.h"
 #include "install/SolverDatabaseException.h"
 #include "install/SolverDatabaseStore.h"
-#include "stores/XdgFolders.h"
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
@@ -32,16 +32,6 @@ constexpr std::string_view ListingUsage = "usage: hvtool stardb-listing URL";
 constexpr std::string_view InstallUsage =
     "usage: hvtool stardb-install (--listing URL | --file PATH [--version TEXT]) [--folder DIR]";
 constexpr std::string_view VersionUsage = "usage: hvtool stardb-version [--folder DIR]";
-constexpr std::string_view StoreFolderName = "stardb";
-
-std::filesystem::path DefaultFolder() {
-    const std::filesystem::path dataHome = app::XdgFolders::DataHome();
-    if (dataHome.empty()) {
-        throw std::runtime_error("There is no home folder to install the star database in: name one with --folder.");
-    }
-    return dataHome / app::XdgFolders::ProgramFolderName / StoreFolderName;
-}
-
 Json OptionalText(const std::optional<std::string>& text) {
     return text ? Json(*text) : Json(nullptr);
 }
@@ -156,7 +146,7 @@ int RunStarDbInstall(Arguments args) {
         throw std::invalid_argument(std::string(InstallUsage));
     }
 
-    const SolverDatabaseStore store(folder ? *folder : DefaultFolder());
+    const SolverDatabaseStore store(folder ? *folder : DefaultStarDbFolder());
     const StopOnSignals signals;
     ProgressLines progress;
     const auto report = [&](double fraction) { progress(fraction); };
@@ -185,7 +175,7 @@ int RunStarDbVersion(Arguments args) {
     } else if (!args.empty()) {
         throw std::invalid_argument(std::string(VersionUsage));
     }
-    const SolverDatabaseStore store(folder ? *folder : DefaultFolder());
+    const SolverDatabaseStore store(folder ? *folder : DefaultStarDbFolder());
     const Json result{{"Folder", store.Folder().string()},
                       {"InstalledVersion", OptionalText(store.InstalledVersion())}};
     fmt::print("{}\n", result.dump());
