@@ -8,6 +8,7 @@
 
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
+#include "support/PeerTool.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -16,17 +17,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -102,24 +98,6 @@ void WritePng16(const halvorn::StretchedImage& image, const std::filesystem::pat
     png_destroy_write_struct(&png, &info);
 }
 
-// Runs a tool with its output streams sent to /dev/null and waits for it; false when it fails.
-bool RunTool(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int failed = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return failed == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 void SetBytes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(Picture().Pixels.size() * sizeof(std::uint16_t)));
@@ -135,8 +113,10 @@ void WriteJpeg(benchmark::State& state) {
 // Times a reference tool's command line.
 void Peer(benchmark::State& state, const std::vector<std::string>& command) {
     for (auto _ : state) {
-        if (!RunTool(command)) {
-            state.SkipWithError(fmt::format("{} failed (is it installed?)", command.front()).c_str());
+        try {
+            halvorn::bench::RunPeerTool(command);
+        } catch (const std::runtime_error& error) {
+            state.SkipWithError(fmt::format("{} (is it installed?)", error.what()).c_str());
             return;
         }
     }

@@ -6,6 +6,7 @@
 #include "pictures/FitsImage.h"
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
+#include "support/PeerTool.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -17,13 +18,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <random>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -67,23 +64,12 @@ void LoadColour(benchmark::State& state) {
 }
 
 void Djpeg(benchmark::State& state) {
-    const std::string file = Picture().string();
-    std::vector<std::string> arguments{"djpeg", "-outfile", "/dev/null", file};
-    std::vector<char*> argv;
-    for (auto& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
+    const std::vector<std::string> command{"djpeg", "-outfile", "/dev/null", Picture().string()};
     for (auto _ : state) {
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("djpeg could not be started");
-            return;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("djpeg failed");
+        try {
+            bench::RunPeerTool(command);
+        } catch (const std::runtime_error& error) {
+            state.SkipWithError(error.what());
             return;
         }
     }

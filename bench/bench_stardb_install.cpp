@@ -7,24 +7,19 @@
 #include "solve/StarDatabaseWriter.h"
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
+#include "support/PeerTool.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <fcntl.h>
 #include <filesystem>
 #include <numbers>
 #include <random>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -34,30 +29,6 @@ constexpr std::uint32_t StarCount = 2'500'000;
 constexpr std::uint32_t PatternCount = 5'000'000;
 constexpr std::int64_t SlotCount = std::int64_t{1} << 23;
 constexpr int Depth = 6;
-
-// Runs a program without a shell, its output discarded; fails unless it exits with 0.
-void Run(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    // What the tools print (sha256sum's digest line) is not wanted here.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        throw std::runtime_error("could not start " + arguments[0]);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error(arguments[0] + " failed");
-    }
-}
 
 // A database of random stars over the whole sky in one band, random patterns and a half-full hash table: about
 // 200 MB in the compact format.
@@ -114,7 +85,7 @@ struct Files {
     Files() {
         const auto plain = Folder / "starsolve.vddb";
         DatabaseBytes = StarDatabaseWriter::Write(MakeContent(), 2, plain);
-        Run({"zstd", "-q", "-f", "-o", Compressed.string(), plain.string()});
+        bench::RunPeerTool({"zstd", "-q", "-f", "-o", Compressed.string(), plain.string()});
         std::filesystem::remove(plain);
     }
 };
@@ -138,8 +109,8 @@ void BM_ZstdAndSha256sum(benchmark::State& state) {
     const Files& files = TheFiles();
     const std::string unpacked = (files.Folder / "unpacked.vddb").string();
     for (auto _ : state) {
-        Run({"zstd", "-d", "-q", "-f", "-o", unpacked, files.Compressed.string()});
-        Run({"sha256sum", files.Compressed.string()});
+        bench::RunPeerTool({"zstd", "-d", "-q", "-f", "-o", unpacked, files.Compressed.string()});
+        bench::RunPeerTool({"sha256sum", files.Compressed.string()});
     }
     state.SetBytesProcessed(state.iterations() * files.DatabaseBytes);
 }
