@@ -1,0 +1,124 @@
+#include "Commands.h"
+
+#include "settings/AppSettings.h"
+#include "shell/NightVision.h"
+#include "stores/ScanCache.h"
+#include "viewmodels/MainViewModel.h"
+#include "viewmodels/QtServices.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <stdexcept>
+
+namespace halvorn::hvvm {
+namespace {
+
+constexpr Command CommandTable[] = {
+    {"state", "state", RunState},
+    {"set", "set NAME VALUE", RunSet},
+    {"night-map", "night-map [--night] COLOUR...", RunNightMap},
+    {"filter-colour", "filter-colour [--night] NAME...", RunFilterColour},
+    {"guess", "guess PATH...", RunGuess},
+    {"picker", "picker ROOT [--filter TEXT] [--tick PATH...] [--select-shown all|none] [--accept]", RunPicker},
+};
+
+void PrintUsage() {
+    fmt::print(stderr, "usage: hvvm [--timings] COMMAND ARGS... [';' COMMAND ARGS...]\n");
+    for (const auto& command : CommandTable) {
+        fmt::print(stderr, "  hvvm {}\n", command.Usage);
+    }
+}
+
+const Command* Find(std::string_view name) {
+    for (const auto& command : CommandTable) {
+        if (command.Name == name) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool Session::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    constexpr int SliceMs = 20;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, SliceMs);
+    }
+    return true;
+}
+
+void Session::Settle() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+} // namespace halvorn::hvvm
+
+int main(int argc, char* argv[]) {
+    using namespace halvorn;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    bool timings = false;
+    if (!args.empty() && args.front() == "--timings") {
+        timings = true;
+        args.erase(args.begin());
+    }
+    // Commands are separated by a lone ";".
+    std::vector<hvvm::Arguments> commands(1);
+    for (auto& arg : args) {
+        if (arg == ";") {
+            commands.emplace_back();
+        } else {
+            commands.back().push_back(std::move(arg));
+        }
+    }
+    for (const auto& command : commands) {
+        if (command.empty() || hvvm::Find(command.front()) == nullptr) {
+            if (!command.empty()) {
+                fmt::print(stderr, "hvvm: unknown command '{}'\n", command.front());
+            }
+            hvvm::PrintUsage();
+            return 2;
+        }
+    }
+    // Headless unless the caller has a display or chose a platform.
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
+        std::getenv("WAYLAND_DISPLAY") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QGuiApplication application(argc, argv);
+    app::AppSettings settings = app::AppSettings::Load();
+    const app::NightVision night(settings.NightVision);
+    app::QtServices services;
+    app::MainViewModel viewModel(settings, app::ScanCache::TryOpen(), services.Services(), night, {});
+    hvvm::Session session{viewModel, settings, night};
+    for (const auto& command : commands) {
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            const hvvm::Arguments rest(command.begin() + 1, command.end());
+            hvvm::Json result = hvvm::Find(command.front())->Run(session, rest);
+            session.Settle();
+            if (timings) {
+                result["Milliseconds"] =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+            }
+            std::cout << result.dump() << '\n' << std::flush;
+        } catch (const std::exception& error) {
+            fmt::print(stderr, "{}\n", error.what());
+            return 1;
+        }
+    }
+    return 0;
+}
