@@ -19,5 +19,6 @@ Json RunNightMap(Session& session, const Arguments& args);
 Json RunFilterColour(Session& session, const Arguments& args);
 Json RunGuess(Session& session, const Arguments& args);
 Json RunPicker(Session& session, const Arguments& args);
+Json RunRow(Session& session, const Arguments& args);
 
 } // namespace halvorn::hvvm

@@ -28,6 +28,7 @@ constexpr Command CommandTable[] = {
     {"night-map", "night-map [--night] COLOUR...", RunNightMap},
     {"filter-colour", "filter-colour [--night] NAME...", RunFilterColour},
     {"guess", "guess PATH...", RunGuess},
+    {"row", "row FILE...", RunRow},
     {"picker", "picker ROOT [--filter TEXT] [--tick PATH...] [--select-shown all|none] [--accept]", RunPicker},
 };
 

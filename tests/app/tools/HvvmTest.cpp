@@ -1,4 +1,5 @@
 #include "support/Process.h"
+#include "support/SmallLight.h"
 #include "support/UserFolders.h"
 
 #include <nlohmann/json.hpp>
@@ -61,6 +62,54 @@ TEST(Hvvm, ErrorsGoToStandardErrorWithExitCodeOne) {
     EXPECT_TRUE(result.Output.empty());
     EXPECT_NE(result.Errors.find("Not a colour: '#12' (write #RRGGBB or #AARRGGBB)."), std::string::npos);
     EXPECT_EQ(RunProcess(HVVM_PATH, {"set", "Status", "x"}).ExitCode, 1);
+}
+
+} // namespace
+} // namespace halvorn::testing
+
+namespace halvorn::testing {
+namespace {
+
+TEST(Hvvm, RowsOfThreeFrames) {
+    const UserFolders folders;
+    const fs::path rosette = folders.Root() / "Rosette" / "frame_0001.fits";
+    const fs::path capture = folders.Root() / "Andromeda Galaxy" / "Light_M 31_300.0s_Bin1_0002.fits";
+    const fs::path missing = folders.Root() / "missing" / "gone.fits";
+    fs::create_directories(rosette.parent_path());
+    fs::create_directories(capture.parent_path());
+    WriteSmallLight(rosette, 1);
+    WriteSmallLight(capture, 2);
+    const auto result = RunProcess(HVVM_PATH, {"row", rosette.string(), capture.string(), missing.string()});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto rows = Json::parse(result.Output)["Rows"];
+    ASSERT_EQ(rows.size(), 3U);
+    const auto fields = [](const Json& row) {
+        return Json{{"ShortName", row["ShortName"]}, {"ListLabel", row["ListLabel"]}, {"Target", row["Target"]}};
+    };
+    EXPECT_EQ(fields(rows[0]), Json({{"ShortName", "#0001"}, {"ListLabel", "#0001"}, {"Target", "Rosette"}}));
+    EXPECT_EQ(fields(rows[1]), Json({{"ShortName", "#0002"}, {"ListLabel", "#0002"}, {"Target", "M31"}}));
+    EXPECT_EQ(rows[1]["TrailPercent"].get<std::string>().back(), '%');
+    EXPECT_NE(rows[0]["VerdictText"], "ERROR");
+    const Json failed = {{"Path", missing.string()},
+                         {"ShortName", "gone"},
+                         {"ListLabel", "gone"},
+                         {"Target", "gone"},
+                         {"Verdict", "unknown"},
+                         {"VerdictText", "ERROR"},
+                         {"VerdictMark", "!"},
+                         {"VerdictTip", rows[2]["VerdictTip"]},
+                         {"VerdictForeground", "#F85149"},
+                         {"VerdictBackground", "#2AF85149"},
+                         {"RowTint", "#16F85149"},
+                         {"Reasons", Json::array()},
+                         {"ReasonTags", ""},
+                         {"WarningTags", ""},
+                         {"TrailPercent", "-"},
+                         {"Cloud", "-"},
+                         {"CloudGlow", "-"},
+                         {"Stars", "-"}};
+    EXPECT_EQ(rows[2], failed);
+    EXPECT_EQ(rows[2]["VerdictTip"].get<std::string>().rfind("Could not be read: ", 0), 0U);
 }
 
 } // namespace
