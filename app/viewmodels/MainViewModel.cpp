@@ -1,6 +1,7 @@
 #include "viewmodels/MainViewModel.h"
 
 #include "measure/Elongation.h"
+#include "shell/BuildInfo.h"
 #include "shell/CrashReports.h"
 #include "shell/NightVision.h"
 #include "shell/TemporaryFolder.h"
@@ -94,6 +95,10 @@ void MainViewModel::Shutdown() {
             CrashReports::Note(error.what());
         }
     }
+}
+
+QString MainViewModel::AboutVersion() const {
+    return "Version " + FromStd(BuildInfo::Version());
 }
 
 void MainViewModel::SetStatus(const QString& text, bool isError) {

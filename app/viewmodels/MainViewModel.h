@@ -41,10 +41,16 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(bool IsError READ IsError NOTIFY IsErrorChanged)
     Q_PROPERTY(bool IsRunning READ IsRunning CONSTANT)
     Q_PROPERTY(bool IsStacking READ IsStacking CONSTANT)
+    Q_PROPERTY(bool StackShown READ StackShown CONSTANT)
+    Q_PROPERTY(bool HasColourOptions READ HasColourOptions CONSTANT)
+    Q_PROPERTY(bool StarDbMissing READ StarDbMissing CONSTANT)
+    Q_PROPERTY(bool AiFeatures READ AiFeatures CONSTANT)
+    Q_PROPERTY(QString AboutVersion READ AboutVersion CONSTANT)
     Q_PROPERTY(bool HasResults READ HasResults CONSTANT)
     Q_PROPERTY(bool HasScanCache READ HasScanCache CONSTANT)
     Q_PROPERTY(QString CacheSummary READ CacheSummary NOTIFY CacheSummaryChanged)
     Q_PROPERTY(QStringList RecentFolders READ RecentFolders NOTIFY RecentFoldersChanged)
+    Q_PROPERTY(bool HasRecentFolders READ HasRecentFolders NOTIFY RecentFoldersChanged)
     Q_PROPERTY(halvorn::app::FolderPickerViewModel* FolderPicker READ FolderPicker CONSTANT)
     // Thresholds and the screening profile.
     Q_PROPERTY(double TrailThreshold READ TrailThreshold WRITE SetTrailThreshold NOTIFY TrailThresholdChanged)
@@ -140,11 +146,20 @@ public:
     const QString& Status() const { return m_status; }
     bool IsError() const { return m_isError; }
     bool IsRunning() const { return false; }  // the scan comes with the scan run
-    bool IsStacking() const { return false; } // the stacking side is not built yet
+    // The stacking side of the window is not built yet: nothing stacks, no stack is shown, and the star
+    // database counts as missing.
+    bool IsStacking() const { return false; }
+    bool StackShown() const { return false; }
+    bool HasColourOptions() const { return false; }
+    bool StarDbMissing() const { return true; }
+    // The frame-scoring features are not offered.
+    bool AiFeatures() const { return false; }
+    QString AboutVersion() const;
     bool HasResults() const { return false; }
     bool HasScanCache() const { return m_scanCache != nullptr; }
     const QString& CacheSummary() const { return m_cacheSummary; }
     const QStringList& RecentFolders() const { return m_recentFolders; }
+    bool HasRecentFolders() const { return !m_recentFolders.isEmpty(); }
     FolderPickerViewModel* FolderPicker() const { return m_folderPicker; }
 
     double TrailThreshold() const { return m_thresholds.Trail; }

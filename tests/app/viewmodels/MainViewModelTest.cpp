@@ -59,6 +59,8 @@ TEST_F(MainViewModelTest, AFirstStartTakesTheDefaultsAndWritesOnlyTheScanDatabas
     EXPECT_TRUE(vm->HasScanCache());
     EXPECT_EQ(vm->CacheSummary(), "empty");
     EXPECT_EQ(vm->MaxFwhmText(), "off");
+    EXPECT_TRUE(vm->AboutVersion().startsWith("Version "));
+    EXPECT_FALSE(vm->HasRecentFolders());
     EXPECT_FALSE(fs::exists(m_folders.SettingsFile()));
     for (const auto& file : FilesUnder(m_folders.Root())) {
         EXPECT_TRUE(file.string().find("scans.db") != std::string::npos || fs::is_directory(m_folders.Root() / file))
