@@ -90,10 +90,6 @@ bool Matches(std::string_view text, const std::regex& pattern) {
     return std::regex_match(text.begin(), text.end(), pattern);
 }
 
-bool FindsIn(std::string_view text, const std::regex& pattern) {
-    return std::regex_search(text.begin(), text.end(), pattern);
-}
-
 bool IsUnknownWord(std::string_view text) {
     return ToAsciiLower(text) == "unknown";
 }
@@ -106,6 +102,38 @@ const std::regex& PanelPattern() {
 const std::regex& PanelIndexPattern() {
     static const std::regex pattern(R"(^\d+(-\d+)?$)");
     return pattern;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A capture program's frame slot: "2024-09-01_22-14-05_slot" at the start of the name.
+bool IsFrameSlotName(std::string_view lower) {
+    constexpr std::string_view Shape = "dddd-dd-dd_dd-dd-dd_slot";
+    if (lower.size() < Shape.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < Shape.size(); ++i) {
+        if (Shape[i] == 'd' ? !IsDigit(lower[i]) : lower[i] != Shape[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A frame counter at the end of the name: "_0042", "-001", ".123".
+bool EndsWithFrameIndex(std::string_view lower) {
+    constexpr std::size_t ShortestIndex = 3;
+    std::size_t digits = 0;
+    while (digits < lower.size() && IsDigit(lower[lower.size() - 1 - digits])) {
+        ++digits;
+    }
+    if (digits < ShortestIndex || digits == lower.size()) {
+        return false;
+    }
+    const char before = lower[lower.size() - 1 - digits];
+    return before == '_' || before == '-' || before == '.';
 }
 
 std::string FileStem(std::string_view path) {
@@ -270,10 +298,8 @@ bool BatchTargetGuess::IsDeepSkyPhrase(std::string_view text) {
 }
 
 bool BatchTargetGuess::IsDerivedImageName(std::string_view text) {
-    static const std::regex frameSlot(R"(^\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}_slot)");
-    static const std::regex frameIndex(R"([_\-.]\d{3,}$)");
     const std::string lower = Lower(Trim(text));
-    return ContainsAny(lower, DerivedImageWords) || FindsIn(lower, frameSlot) || FindsIn(lower, frameIndex);
+    return ContainsAny(lower, DerivedImageWords) || IsFrameSlotName(lower) || EndsWithFrameIndex(lower);
 }
 
 std::optional<std::string> BatchTargetGuess::DwarfTarget(std::string_view text) {

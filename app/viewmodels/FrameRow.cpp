@@ -8,7 +8,6 @@
 
 #include <QFileInfo>
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <bit>
@@ -145,8 +144,12 @@ FrameRow::FrameRow(std::shared_ptr<FrameResult> result, const FrameRowLook& look
 void FrameRow::BuildShortName() {
     const int dot = static_cast<int>(m_name.lastIndexOf('.'));
     m_pieces.Stem = dot > 0 ? m_name.left(dot) : m_name;
-    const QStringList parts = m_pieces.Stem.split(QRegularExpression("[_\\- ]"));
-    const QString last = parts.isEmpty() ? QString() : parts.back();
+    // The last part of the stem after '_', '-' or ' ' (the whole stem when it has none).
+    qsizetype cut = m_pieces.Stem.size();
+    while (cut > 0 && m_pieces.Stem[cut - 1] != '_' && m_pieces.Stem[cut - 1] != '-' && m_pieces.Stem[cut - 1] != ' ') {
+        --cut;
+    }
+    const QString last = m_pieces.Stem.mid(cut);
     constexpr int LongestNumber = 6;
     bool digits = !last.isEmpty() && last.size() <= LongestNumber;
     for (const QChar c : last) {

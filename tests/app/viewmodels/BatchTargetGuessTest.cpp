@@ -90,6 +90,12 @@ TEST(BatchTargetGuess, DatesAndPanelsAreRecognised) {
     EXPECT_FALSE(BatchTargetGuess::IsPanelFolder("_2"));
     EXPECT_FALSE(BatchTargetGuess::IsPanelFolder("M31_"));
     EXPECT_EQ(BatchTargetGuess::TargetForFrame("astro/frame_0001.fits"), "");
+    for (const char* derived : {"2024-09-01_22-14-05_slot3", "Rosette-001", "Rosette.1234", "stacked M31"}) {
+        EXPECT_TRUE(BatchTargetGuess::IsDerivedImageName(derived)) << derived;
+    }
+    for (const char* plain : {"2024-09-01_22-14-05", "Rosette_12", "1234", "Rosette x123"}) {
+        EXPECT_FALSE(BatchTargetGuess::IsDerivedImageName(plain)) << plain;
+    }
 }
 
 TEST(TargetCleanser, GivesOneSpelling) {
