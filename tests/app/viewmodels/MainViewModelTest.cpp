@@ -4,6 +4,9 @@
 #include "shell/CrashReports.h"
 #include "shell/NightVision.h"
 #include "stores/ScanCache.h"
+#include "viewmodels/QtServices.h"
+
+#include <QCoreApplication>
 #include "support/UserFolders.h"
 
 #include <QSignalSpy>
@@ -201,6 +204,27 @@ TEST_F(MainViewModelTest, DestroyedWithQueuedJobsRunsNoneOfTheirContinuations) {
     vm.reset(); // shutdown waits for the pool's jobs; their continuations stay queued
     EXPECT_EQ(m_services.PendingJobs(), 0U);
     m_services.RunPosted(); // and do nothing
+}
+
+TEST_F(MainViewModelTest, DestroyedWithRealServicesWhileWorkIsQueuedLeavesNothingToRun) {
+    QtServices services;
+    std::vector<fs::path> roots;
+    for (int i = 0; i < 50; ++i) {
+        roots.push_back(m_folders.Root() / ("night" + std::to_string(i)));
+        fs::create_directories(roots.back() / "M31");
+        std::ofstream(roots.back() / "M31" / "a.fits") << "x";
+    }
+    {
+        MainViewModel vm(m_settings, ScanCache::TryOpen(), services.Services(), m_night, {});
+        for (const auto& root : roots) {
+            // Each listing runs on the pool and hands its result to a continuation that touches the picker.
+            vm.FolderPicker()->SetRoot(QString::fromStdString(root.string()));
+        }
+        EXPECT_TRUE(vm.FolderPicker()->IsListing()) << "work is in flight when the view model goes";
+    } // shutdown waits for the pool; the continuations it leaves queued must find the view model gone (the
+      // sanitizer build reports any use of it)
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
 }
 
 } // namespace
