@@ -1,29 +1,32 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "Session.h"
 
-#include <span>
 #include <string>
 #include <string_view>
 
 namespace halvorn::hvvm {
 
-// The words after a command's name, up to the next lone ";".
-using Arguments = std::span<const std::string>;
-
-// One command of a group. Run prints its result with PrintResult, once; a failure is thrown as an exception whose
-// message the driver prints on stderr.
 struct Command {
     std::string_view Name;
     std::string_view Usage;
-    void (*Run)(Arguments);
+    Json (*Run)(Session&, const Arguments&);
 };
 
-// Prints a command's result as one JSON object on stdout and flushes it at once, so that a caller can act on it
-// while the command goes on (a copied picture is served until the command ends).
-void PrintResult(const nlohmann::ordered_json& result);
+// The commands of the main view model's state, colours, target names and folder picker.
+Json RunState(Session& session, const Arguments& args);
+Json RunSet(Session& session, const Arguments& args);
+Json RunNightMap(Session& session, const Arguments& args);
+Json RunFilterColour(Session& session, const Arguments& args);
+Json RunGuess(Session& session, const Arguments& args);
+Json RunPicker(Session& session, const Arguments& args);
+Json RunRow(Session& session, const Arguments& args);
+// The ordinary-picture commands: "picture load|ready|preview|copy ...", and their usage lines.
+Json RunPicture(Session& session, const Arguments& args);
+std::string PictureUsage();
 
-// The groups, one file each.
-std::span<const Command> PictureCommands();
+// Prints a command's result as one JSON line on stdout, flushed at once. A command that goes on after its result
+// (a copied picture is served until the command ends) prints it itself and returns null, which prints nothing.
+void PrintResult(const Json& result);
 
 } // namespace halvorn::hvvm

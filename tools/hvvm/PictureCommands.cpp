@@ -28,8 +28,6 @@ namespace halvorn::hvvm {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
 constexpr int DefaultPreviewWidth = 1600;
 constexpr int MostHoldSeconds = 24 * 60 * 60;
 constexpr std::chrono::milliseconds EventWait{50};
@@ -54,7 +52,7 @@ int ParseCount(const std::string& text, int least, int most, std::string_view us
 }
 
 // The value of `--name VALUE` among the words after the first `positional` ones; none when absent.
-std::optional<std::string> Option(Arguments args, std::size_t positional, std::string_view name,
+std::optional<std::string> Option(const Arguments& args, std::size_t positional, std::string_view name,
                                   std::string_view usage) {
     std::optional<std::string> value;
     for (std::size_t at = positional; at < args.size(); at += 2) {
@@ -74,7 +72,7 @@ FitsImage ReadFrame(const std::filesystem::path& path, bool colour) {
     return FitsReader::Read(path);
 }
 
-void Load(Arguments args) {
+Json Load(const Arguments& args) {
     if (args.empty() || args.size() > 2 || (args.size() == 2 && args[1] != "--colour")) {
         Refuse(LoadUsage);
     }
@@ -84,18 +82,18 @@ void Load(Arguments args) {
     result["Height"] = picture.Height;
     result["Header"] = tools::PictureJson::Header(picture.Header);
     result.update(tools::PictureJson::Statistics(picture));
-    PrintResult(result);
+    return result;
 }
 
-void Ready(Arguments args) {
+Json Ready(const Arguments& args) {
     if (args.size() != 1) {
         Refuse(ReadyUsage);
     }
     const FitsImage picture = ReadFrame(args[0], false);
-    PrintResult(Json{{"Ready", app::PictureFiles::IsDisplayReady(args[0], picture)}});
+    return Json{{"Ready", app::PictureFiles::IsDisplayReady(args[0], picture)}};
 }
 
-void Preview(Arguments args) {
+Json Preview(const Arguments& args) {
     if (args.size() < 2) {
         Refuse(PreviewUsage);
     }
@@ -120,10 +118,10 @@ void Preview(Arguments args) {
     result["Width"] = preview.Width;
     result["Height"] = preview.Height;
     result["Curve"] = curved;
-    PrintResult(result);
+    return result;
 }
 
-void Copy(Arguments args) {
+Json Copy(const Arguments& args) {
     if (args.empty()) {
         Refuse(CopyUsage);
     }
@@ -140,16 +138,25 @@ void Copy(Arguments args) {
     result["Copied"] = size.has_value();
     result["Width"] = size ? Json(size->width()) : Json(nullptr);
     result["Height"] = size ? Json(size->height()) : Json(nullptr);
-    PrintResult(result);
-    // The clipboard is served from this process: it stays pasteable while the event loop runs.
-    if (holdSeconds > 0) {
-        QEventLoop loop;
-        QTimer::singleShot(std::chrono::seconds(holdSeconds), &loop, &QEventLoop::quit);
-        loop.exec();
+    if (holdSeconds == 0) {
+        return result;
     }
+    // The clipboard is served from this process: it stays pasteable while the event loop runs, so the result is
+    // printed before the wait for a caller to act on.
+    PrintResult(result);
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::seconds(holdSeconds), &loop, &QEventLoop::quit);
+    loop.exec();
+    return nullptr;
 }
 
-constexpr Command Commands[] = {
+struct PictureCommand {
+    std::string_view Name;
+    std::string_view Usage;
+    Json (*Run)(const Arguments&);
+};
+
+constexpr PictureCommand PictureCommandTable[] = {
     {"load", LoadUsage, Load},
     {"ready", ReadyUsage, Ready},
     {"preview", PreviewUsage, Preview},
@@ -158,8 +165,24 @@ constexpr Command Commands[] = {
 
 } // namespace
 
-std::span<const Command> PictureCommands() {
-    return Commands;
+std::string PictureUsage() {
+    std::string usage;
+    for (const auto& command : PictureCommandTable) {
+        usage += fmt::format("  hvvm picture {}\n", command.Usage);
+    }
+    return usage;
+}
+
+Json RunPicture(Session& /*session*/, const Arguments& args) {
+    if (args.empty()) {
+        throw std::invalid_argument("usage: hvvm picture load|ready|preview|copy ...\n" + PictureUsage());
+    }
+    for (const auto& command : PictureCommandTable) {
+        if (command.Name == args[0]) {
+            return command.Run(Arguments(args.begin() + 1, args.end()));
+        }
+    }
+    throw std::invalid_argument(fmt::format("unknown command 'picture {}'\n{}", args[0], PictureUsage()));
 }
 
 } // namespace halvorn::hvvm

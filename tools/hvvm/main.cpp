@@ -1,91 +1,106 @@
 #include "Commands.h"
 
+#include "settings/AppSettings.h"
+#include "shell/NightVision.h"
+#include "stores/ScanCache.h"
+#include "viewmodels/MainViewModel.h"
+#include "viewmodels/QtServices.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 
+#include <fmt/format.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fmt/format.h>
+#include <iostream>
 #include <stdexcept>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace halvorn::hvvm {
-
-void PrintResult(const nlohmann::ordered_json& result) {
-    fmt::print("{}\n", result.dump(2));
-    std::fflush(stdout);
-}
-
-} // namespace halvorn::hvvm
-
 namespace {
 
-using namespace halvorn::hvvm;
-
-struct Group {
-    std::string_view Name;
-    std::span<const Command> (*Commands)();
-};
-
-constexpr Group Groups[] = {
-    {"picture", PictureCommands},
-};
-
-// A command to run and the words given to it.
-struct Call {
-    const Command* Found = nullptr;
-    std::vector<std::string> Arguments;
+constexpr Command CommandTable[] = {
+    {"state", "state", RunState},
+    {"set", "set NAME VALUE", RunSet},
+    {"night-map", "night-map [--night] COLOUR...", RunNightMap},
+    {"filter-colour", "filter-colour [--night] NAME...", RunFilterColour},
+    {"guess", "guess PATH...", RunGuess},
+    {"row", "row FILE...", RunRow},
+    {"picker", "picker ROOT [--filter TEXT] [--tick PATH...] [--select-shown all|none] [--accept]", RunPicker},
+    {"picture", "picture load|ready|preview|copy ...", RunPicture},
 };
 
 std::string Usage() {
-    std::string usage = "usage: hvvm GROUP COMMAND ARGS... [; GROUP COMMAND ARGS...]\n";
-    for (const auto& group : Groups) {
-        for (const auto& command : group.Commands()) {
-            usage += fmt::format("  hvvm {} {}\n", group.Name, command.Usage);
-        }
+    std::string usage = "usage: hvvm [--timings] COMMAND ARGS... [';' COMMAND ARGS...]\n";
+    for (const auto& command : CommandTable) {
+        usage += fmt::format("  hvvm {}\n", command.Usage);
     }
-    return usage;
+    return usage + PictureUsage();
 }
 
-const Command& Find(std::string_view groupName, std::string_view commandName) {
-    for (const auto& group : Groups) {
-        if (group.Name == groupName) {
-            for (const auto& command : group.Commands()) {
-                if (command.Name == commandName) {
-                    return command;
-                }
-            }
+const Command* Find(std::string_view name) {
+    for (const auto& command : CommandTable) {
+        if (command.Name == name) {
+            return &command;
         }
     }
-    throw std::invalid_argument(fmt::format("unknown command '{} {}'\n{}", groupName, commandName, Usage()));
-}
-
-// Every call is checked before the first one runs.
-std::vector<Call> ParseCalls(int argc, char* argv[]) {
-    std::vector<std::vector<std::string>> pieces(1);
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == ";") {
-            pieces.emplace_back();
-        } else {
-            pieces.back().emplace_back(argv[i]);
-        }
-    }
-    std::vector<Call> calls;
-    for (auto& words : pieces) {
-        if (words.size() < 2) {
-            throw std::invalid_argument(Usage());
-        }
-        calls.push_back({&Find(words[0], words[1]), std::vector<std::string>(words.begin() + 2, words.end())});
-    }
-    return calls;
+    return nullptr;
 }
 
 } // namespace
 
+void PrintResult(const Json& result) {
+    std::cout << result.dump() << '\n' << std::flush;
+}
+
+bool Session::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    constexpr int SliceMs = 20;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, SliceMs);
+    }
+    return true;
+}
+
+void Session::Settle() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+} // namespace halvorn::hvvm
+
 int main(int argc, char* argv[]) {
-    // Headless unless the caller named a platform or has a display to show on.
+    using namespace halvorn;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    bool timings = false;
+    if (!args.empty() && args.front() == "--timings") {
+        timings = true;
+        args.erase(args.begin());
+    }
+    // Commands are separated by a lone ";".
+    std::vector<hvvm::Arguments> commands(1);
+    for (auto& arg : args) {
+        if (arg == ";") {
+            commands.emplace_back();
+        } else {
+            commands.back().push_back(std::move(arg));
+        }
+    }
+    for (const auto& command : commands) {
+        if (command.empty() || hvvm::Find(command.front()) == nullptr) {
+            if (!command.empty()) {
+                fmt::print(stderr, "hvvm: unknown command '{}'\n", command.front());
+            }
+            fmt::print(stderr, "{}", hvvm::Usage());
+            return 1;
+        }
+    }
+    // Headless unless the caller has a display or chose a platform.
     if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
         std::getenv("WAYLAND_DISPLAY") == nullptr) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -93,13 +108,28 @@ int main(int argc, char* argv[]) {
     // Qt sees only the program's name: the commands' own options are not Qt's to take.
     int qtArgc = 1;
     QGuiApplication application(qtArgc, argv);
-    try {
-        for (const Call& call : ParseCalls(argc, argv)) {
-            call.Found->Run(call.Arguments);
+    app::AppSettings settings = app::AppSettings::Load();
+    const app::NightVision night(settings.NightVision);
+    app::QtServices services;
+    app::MainViewModel viewModel(settings, app::ScanCache::TryOpen(), services.Services(), night, {});
+    hvvm::Session session{viewModel, settings, night};
+    for (const auto& command : commands) {
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            const hvvm::Arguments rest(command.begin() + 1, command.end());
+            hvvm::Json result = hvvm::Find(command.front())->Run(session, rest);
+            session.Settle();
+            if (timings && !result.is_null()) {
+                result["Milliseconds"] =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+            }
+            if (!result.is_null()) {
+                hvvm::PrintResult(result);
+            }
+        } catch (const std::exception& error) {
+            fmt::print(stderr, "{}\n", error.what());
+            return 1;
         }
-    } catch (const std::exception& error) {
-        fmt::print(stderr, "{}\n", error.what());
-        return 1;
     }
     return 0;
 }

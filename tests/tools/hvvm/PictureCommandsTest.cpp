@@ -151,7 +151,7 @@ TEST(HvvmPicture, ACopiedPicturePastesIntoAnotherProgram) {
         unset QT_QPA_PLATFORM WAYLAND_DISPLAY
         "$2" picture copy "$3" --hold 30 >"$folder/copied.json" 2>"$folder/hvvm.log" &
         copier=$!
-        for i in $(seq 300); do grep -q '^}' "$folder/copied.json" 2>/dev/null && break; sleep 0.1; done
+        for i in $(seq 300); do grep -q '}$' "$folder/copied.json" 2>/dev/null && break; sleep 0.1; done
         xclip -selection clipboard -t image/png -o >"$folder/pasted.png"
         pasted=$?
         kill $copier $xvfb

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "viewmodels/BulkListModel.h"
+
+#include <QVariant>
+
+#include <cassert>
+#include <utility>
+#include <vector>
+
+namespace halvorn::app {
+
+// An observable list whose whole content can be replaced with a single model reset, so a bound view of
+// thousands of rows rebuilds once instead of once per row. T must be a type QVariant can hold (usually a QObject
+// pointer). UI thread only.
+template <typename T> class BulkCollection final : public BulkListModel {
+public:
+    using BulkListModel::BulkListModel;
+
+    int Count() const override { return static_cast<int>(m_items.size()); }
+    const T& At(int index) const {
+        assert(index >= 0 && index < Count());
+        return m_items[static_cast<std::size_t>(index)];
+    }
+    const std::vector<T>& Items() const { return m_items; }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
+            role != ItemRole) {
+            return {};
+        }
+        return QVariant::fromValue(m_items[static_cast<std::size_t>(index.row())]);
+    }
+
+    // One reset, and Count's notification, whatever the new content (also when it is empty).
+    void ReplaceAll(std::vector<T> items) {
+        const ChangeScope scope(*this);
+        beginResetModel();
+        m_items = std::move(items);
+        endResetModel();
+        emit CountChanged();
+    }
+
+    void Append(T item) {
+        const ChangeScope scope(*this);
+        const int row = Count();
+        beginInsertRows({}, row, row);
+        m_items.push_back(std::move(item));
+        endInsertRows();
+        emit CountChanged();
+    }
+
+    void RemoveAt(int index) {
+        assert(index >= 0 && index < Count());
+        const ChangeScope scope(*this);
+        beginRemoveRows({}, index, index);
+        m_items.erase(m_items.begin() + index);
+        endRemoveRows();
+        emit CountChanged();
+    }
+
+    void Clear() { ReplaceAll({}); }
+
+private:
+    std::vector<T> m_items;
+};
+
+} // namespace halvorn::app

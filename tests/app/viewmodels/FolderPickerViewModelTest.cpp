@@ -1,0 +1,139 @@
+#include "viewmodels/FolderPickerViewModel.h"
+
+#include "ManualServices.h"
+#include "support/UserFolders.h"
+#include "viewmodels/SettingsSaver.h"
+#include "workflow/FrameFiles.h"
+
+#include <QAbstractItemModelTester>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace halvorn::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FolderPickerTest : public ::testing::Test {
+protected:
+    FolderPickerTest() {
+        const fs::path root = Root();
+        for (const char* file : {"a.fits", "b/Ha/x.fits", "b/Ha/y.fits", "A/L/z.fit", "a/R/r.xisf", ".hidden/h.fits",
+                                 "b/Ha/notes.txt", "b/Ha/master_dark.fits", "b/.h.fits"}) {
+            fs::create_directories((root / file).parent_path());
+            std::ofstream(root / file) << "x";
+        }
+        fs::create_directory_symlink(root, root / "b" / "loop");
+    }
+
+    fs::path Root() const { return m_folders.Root() / "night"; }
+
+    std::vector<std::string> Shown() const {
+        std::vector<std::string> rows;
+        for (const auto* row : m_picker.Folders()->Items()) {
+            rows.push_back(row->RelativePath().toStdString() + " " + row->FrameLabel().toStdString());
+        }
+        return rows;
+    }
+
+    testing::UserFolders m_folders;
+    testing::ManualServices m_services;
+    AppSettings m_settings;
+    SettingsSaver m_saver{m_settings, m_services};
+    AsyncRunner m_runner{m_services.Services()};
+    FrameFiles m_frameFiles{false};
+    std::vector<QStringList> m_accepted;
+    mutable FolderPickerViewModel m_picker{m_saver, m_runner, m_frameFiles,
+                                           [this](const QStringList& folders) { m_accepted.push_back(folders); }};
+};
+
+TEST_F(FolderPickerTest, ListsFrameFoldersOnceInCaseBlindOrderWithoutHiddenOnesOrLinkedFolders) {
+    QAbstractItemModelTester tester(m_picker.Folders(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    m_picker.SetRoot(QString::fromStdString(Root().string()));
+    EXPECT_TRUE(m_picker.IsListing());
+    EXPECT_EQ(m_picker.Message(), "Looking for folders with FITS frames…");
+    EXPECT_EQ(m_picker.SelectionSummary(), "Nothing selected");
+    m_services.Settle();
+    EXPECT_FALSE(m_picker.IsListing());
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"(this folder) 1 frame", "A/L 1 frame", "a/R 1 frame",
+                                                 "b/Ha 2 frames"}));
+    EXPECT_EQ(m_picker.Message(), "");
+    m_services.RunPosted();
+    EXPECT_EQ(AppSettings::Load().MultiFolderRoot, Root().string());
+}
+
+TEST_F(FolderPickerTest, FilterTicksAndAcceptKeepHiddenTicks) {
+    m_picker.SetRoot(QString::fromStdString(Root().string()));
+    m_services.Settle();
+    m_picker.SelectShown("all");
+    EXPECT_EQ(m_picker.SelectionSummary(), "4 folders · 5 frames");
+    m_picker.SetFilter("  ha   B ");
+    EXPECT_EQ(Shown(), std::vector<std::string>{"b/Ha 2 frames"});
+    m_picker.SelectShown("none");
+    EXPECT_EQ(m_picker.SelectionSummary(), "3 folders · 3 frames");
+    m_picker.SetFilter("   ");
+    EXPECT_EQ(Shown().size(), 4U);
+
+    const auto rows = m_picker.AllRows();
+    m_picker.ToggleChecked({rows[0], rows[3]}); // one ticked: both ticked
+    EXPECT_TRUE(rows[3]->IsChecked());
+    m_picker.ToggleChecked({rows[0], rows[3]}); // both ticked: both unticked
+    EXPECT_FALSE(rows[0]->IsChecked());
+    EXPECT_EQ(m_picker.SelectionSummary(), "2 folders · 2 frames");
+
+    m_picker.SetFilter("R");
+    m_picker.Accept();
+    ASSERT_EQ(m_accepted.size(), 1U);
+    EXPECT_EQ(m_accepted[0], (QStringList{QString::fromStdString((Root() / "A" / "L").string()),
+                                          QString::fromStdString((Root() / "a" / "R").string())}));
+    EXPECT_FALSE(m_picker.IsVisible());
+}
+
+TEST_F(FolderPickerTest, AcceptWithNothingTickedKeepsTheDialogOpen) {
+    m_picker.Open();
+    m_picker.Accept();
+    EXPECT_TRUE(m_picker.IsVisible());
+    EXPECT_TRUE(m_accepted.empty());
+}
+
+TEST_F(FolderPickerTest, ANewerRootDropsTheOlderListingAndCancelLeavesNoRows) {
+    m_picker.SetRoot(QString::fromStdString((Root() / "b").string()));
+    m_picker.SetRoot(QString::fromStdString(Root().string()));
+    EXPECT_TRUE(m_picker.IsListing());
+    m_services.RunBackground();
+    EXPECT_TRUE(m_picker.IsListing()) << "the newer listing keeps its flag until it ends";
+    m_services.Settle();
+    EXPECT_EQ(Shown().size(), 4U);
+
+    m_picker.List(QString::fromStdString(Root().string()));
+    m_picker.Cancel();
+    m_services.Settle();
+    EXPECT_FALSE(m_picker.IsListing());
+    EXPECT_TRUE(Shown().empty());
+    m_picker.Open(); // no rows: the root is listed again
+    m_services.Settle();
+    EXPECT_EQ(Shown().size(), 4U);
+}
+
+TEST_F(FolderPickerTest, AMissingRootIsNotListedAndAnEmptyTreeSaysSo) {
+    m_settings.MultiFolderRoot = (Root() / "missing").string();
+    FolderPickerViewModel picker(m_saver, m_runner, m_frameFiles, {});
+    picker.Open();
+    EXPECT_FALSE(picker.IsListing());
+    EXPECT_EQ(picker.Message(), "");
+
+    picker.SetRoot(QString::fromStdString((Root() / ".hidden").string()) + "/none");
+    m_services.Settle();
+    EXPECT_TRUE(picker.Message().startsWith("Could not read the folder: ")) << picker.Message().toStdString();
+
+    fs::create_directory(Root() / "empty");
+    picker.SetRoot(QString::fromStdString((Root() / "empty").string()));
+    m_services.Settle();
+    EXPECT_EQ(picker.Message(), "No FITS frames anywhere under this folder.");
+}
+
+} // namespace
+} // namespace halvorn::app

@@ -1,0 +1,131 @@
+#include "viewmodels/FrameRow.h"
+
+#include "viewmodels/ReasonTags.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace halvorn::app {
+namespace {
+
+std::shared_ptr<FrameResult> Light(const std::string& path) {
+    auto result = std::make_shared<FrameResult>();
+    result->Path = path;
+    result->ImageType = "Light Frame";
+    result->Measured = true;
+    return result;
+}
+
+class FrameRowTest : public ::testing::Test {
+protected:
+    NightVision m_night{false};
+    FrameRowLook m_look{m_night};
+};
+
+TEST_F(FrameRowTest, ShortNameAndTipComeFromNumberTimeFilterAndExposure) {
+    auto result = Light("/n/M31_Light_0042.fits");
+    result->DateObs = "2024-09-01T22:14:05";
+    result->Filter = "L ";
+    result->ExpTime = "300";
+    const FrameRow row(result, m_look);
+    EXPECT_EQ(row.ShortName(), "#0042 · 22:14 · L · 300s");
+    EXPECT_EQ(row.NameTip(), "/n/M31_Light_0042.fits\nTaken 2024-09-01 22:14:05 UTC\nL · 300s");
+    EXPECT_EQ(row.ListLabel(), "#0042 · 22:14 · L · 300s");
+    m_look.SetListShows(false, false);
+    EXPECT_EQ(row.ListLabel(), "#0042 · 22:14");
+    EXPECT_EQ(row.ExposureText(), "300 s");
+}
+
+TEST_F(FrameRowTest, WithoutANumberTheTimeHasSecondsAndWithoutADateTheStemIsShown) {
+    auto dated = Light("/n/frame_1234567.fits");
+    dated->DateObs = "2024-09-01T22:14:05";
+    EXPECT_EQ(FrameRow(dated, m_look).ShortName(), "22:14:05");
+    auto plain = Light("/n/M31_x42.fits");
+    plain->ExpTime = "abc";
+    const FrameRow row(plain, m_look);
+    EXPECT_EQ(row.ShortName(), "M31_x42");
+    EXPECT_EQ(row.Pieces().Exp, "");
+    EXPECT_EQ(row.ExposureText(), "abc");
+    auto zero = Light("/n/a.fits");
+    zero->ExpTime = "0";
+    EXPECT_EQ(FrameRow(zero, m_look).ExposureText(), "0 s");
+}
+
+TEST_F(FrameRowTest, AQuotedLocalDateIsLocalTime) {
+    auto result = Light("/n/a_0001.fits");
+    result->Header["DATE-LOC"] = " '2024-09-02T00:14:05' ";
+    result->DateObs = "2024-09-01T22:14:05";
+    EXPECT_EQ(FrameRow(result, m_look).NameTip(), "/n/a_0001.fits\nTaken 2024-09-02 00:14:05 local time");
+}
+
+TEST_F(FrameRowTest, PercentRoundsHalfToEvenAndNeverGoesNegative) {
+    EXPECT_EQ(FrameRow::Percent(-0.004), "0%");
+    EXPECT_EQ(FrameRow::Percent(0.125), "12%");
+    EXPECT_EQ(FrameRow::Percent(0.123), "12%");
+}
+
+TEST_F(FrameRowTest, AManualRejectShowsItsMarkAndDistinctTags) {
+    auto result = Light("/n/a.fits");
+    result->Verdict = "bad";
+    result->Reasons = {"soft stars (FWHM 4.1″)", "bright sky (1.8×)", "bright sky (1.9×)"};
+    FrameRow row(result, m_look);
+    row.SetIsManual(true);
+    EXPECT_EQ(row.VerdictText(), "REJECTED ✎");
+    EXPECT_EQ(row.ReasonTagText(), "Soft 4.1″ · Bright sky 1.8× · Bright sky 1.9×");
+    EXPECT_EQ(row.VerdictTip(), "Rejected - set by you: soft stars (FWHM 4.1″); bright sky (1.8×); bright sky (1.9×)");
+    EXPECT_EQ(row.VerdictForeground(), m_look.Red());
+}
+
+TEST(ReasonTags, ShortenSentences) {
+    EXPECT_EQ(ReasonTags::Tag("cloud glow not checked - only 3 frames - not checked"), "No cloud-glow check");
+    EXPECT_EQ(ReasonTags::Tag("clouds, bright sky or haze not checked - not checked"), "Session too small");
+    EXPECT_EQ(ReasonTags::Tag("trailed stars (23% longer than wide)"), "Trailed 23%");
+    EXPECT_EQ(ReasonTags::Tag("low altitude (12° above the horizon)"), "Low 12°");
+    EXPECT_EQ(ReasonTags::Tag("stars 30% dimmer than this session"), "Cloud −30%");
+    EXPECT_EQ(ReasonTags::Tag("something short"), "something short");
+    EXPECT_EQ(ReasonTags::Tag("a sentence of more than twenty letters"), "a sentence of more…");
+    EXPECT_EQ(ReasonTags::Join({"no stars found", "no stars at all"}), "No stars");
+}
+
+TEST_F(FrameRowTest, RefreshAnnouncesOnlyWhenItsInputsChanged) {
+    auto result = Light("/n/a.fits");
+    FrameRow row(result, m_look);
+    QSignalSpy refreshed(&row, &FrameRow::Refreshed);
+    QSignalSpy reasons(&row, &FrameRow::ReasonsChanged);
+    row.Refresh();
+    row.Refresh();
+    EXPECT_EQ(refreshed.count(), 1);
+    result->Verdict = "bad";
+    result->Reasons = {"no stars"};
+    row.Refresh();
+    EXPECT_EQ(refreshed.count(), 2);
+    EXPECT_EQ(reasons.count(), 1);
+    EXPECT_EQ(row.Reasons(), "no stars");
+    row.Refresh();
+    EXPECT_EQ(refreshed.count(), 2);
+}
+
+TEST_F(FrameRowTest, AFailedFrameAndAnEmptyObjectLight) {
+    auto failed = Light("/n/broken.fits");
+    failed->Error = "Truncated FITS data";
+    const FrameRow broken(failed, m_look);
+    EXPECT_EQ(broken.VerdictText(), "ERROR");
+    EXPECT_EQ(broken.VerdictMark(), "!");
+    EXPECT_EQ(broken.ReasonsBrief(), "Truncated FITS data");
+    EXPECT_EQ(broken.StarsCell(), "-");
+    EXPECT_EQ(broken.SnrCell(), "-");
+
+    auto guessed = Light("/data/Rosette/frame_0001.fits");
+    const FrameRow row(guessed, m_look);
+    EXPECT_EQ(guessed->Object.value_or(""), "Rosette");
+    EXPECT_EQ(row.TargetName(), "Rosette");
+    EXPECT_TRUE(row.Matches("FRAME", ""));
+    EXPECT_FALSE(row.Matches("", "good"));
+}
+
+} // namespace
+} // namespace halvorn::app

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "viewmodels/ViewModelServices.h"
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <vector>
+
+namespace halvorn::testing {
+
+using app::BackgroundPool;
+using app::SteadyClock;
+using app::TimerFactory;
+using app::UiDispatcher;
+using app::UiTimer;
+using app::ViewModelServices;
+
+// Services that do nothing until the test says so: posted calls, background jobs, the clock and timers all move
+// by hand, so orderings, generations and time gaps are tested exactly and without sleeps. Single-threaded: every
+// "thread" is the test's own, and IsUiThread answers what the test sets.
+class ManualServices final : public UiDispatcher, public BackgroundPool, public SteadyClock, public TimerFactory {
+public:
+    ViewModelServices Services() { return {*this, *this, *this, *this}; }
+
+    void Post(std::function<void()> call) override { m_posted.push_back(std::move(call)); }
+    bool IsUiThread() const override { return m_onUiThread; }
+    void RunShort(std::function<void()> job) override { m_jobs.push_back(std::move(job)); }
+    void RunLong(std::function<void(std::stop_token)> run) override {
+        m_long.push_back({std::move(run), std::make_unique<std::stop_source>()});
+    }
+    void StopAndWait() override {
+        for (auto& run : m_long) {
+            run.Stop->request_stop();
+        }
+        RunBackground();
+    }
+    std::chrono::steady_clock::time_point Now() const override { return m_now; }
+    std::unique_ptr<UiTimer> Make() override;
+
+    // Runs the background jobs and long runs queued so far (and those they queue), off the "UI thread".
+    int RunBackground() {
+        const bool wasUi = m_onUiThread;
+        m_onUiThread = false;
+        int count = 0;
+        while (!m_jobs.empty() || !m_long.empty()) {
+            if (!m_jobs.empty()) {
+                auto job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+                job();
+            } else {
+                auto run = std::move(m_long.front());
+                m_long.pop_front();
+                run.Run(run.Stop->get_token());
+            }
+            ++count;
+        }
+        m_onUiThread = wasUi;
+        return count;
+    }
+
+    // Runs the posted calls queued so far, and those they post, on the "UI thread".
+    int RunPosted() {
+        int count = 0;
+        while (!m_posted.empty()) {
+            auto call = std::move(m_posted.front());
+            m_posted.pop_front();
+            call();
+            ++count;
+        }
+        return count;
+    }
+
+    // Runs background work and posted calls until both queues are empty.
+    void Settle() {
+        while (RunBackground() + RunPosted() > 0) {
+        }
+    }
+
+    std::size_t PendingJobs() const { return m_jobs.size() + m_long.size(); }
+    std::size_t PendingPosts() const { return m_posted.size(); }
+
+    // Moves the clock and fires every active timer whose time came, in time order.
+    void Advance(std::chrono::milliseconds step);
+
+    void SetUiThread(bool onUi) { m_onUiThread = onUi; }
+
+private:
+    struct LongRun {
+        std::function<void(std::stop_token)> Run;
+        std::unique_ptr<std::stop_source> Stop;
+    };
+    struct TimerState {
+        bool Active = false;
+        bool Repeat = false;
+        std::chrono::milliseconds Interval{};
+        std::chrono::steady_clock::time_point Due{};
+        std::function<void()> Tick;
+    };
+    class Timer;
+
+    std::deque<std::function<void()>> m_posted;
+    std::deque<std::function<void()>> m_jobs;
+    std::deque<LongRun> m_long;
+    std::chrono::steady_clock::time_point m_now{};
+    std::vector<std::weak_ptr<TimerState>> m_timers;
+    bool m_onUiThread = true;
+};
+
+class ManualServices::Timer final : public UiTimer {
+public:
+    explicit Timer(ManualServices& owner) : m_owner(owner), m_state(std::make_shared<TimerState>()) {}
+    std::shared_ptr<TimerState> State() const { return m_state; }
+
+    void Start(std::chrono::milliseconds interval, bool repeat, std::function<void()> tick) override {
+        *m_state = {true, repeat, interval, m_owner.m_now + interval, std::move(tick)};
+    }
+    void Stop() override { m_state->Active = false; }
+    bool IsActive() const override { return m_state->Active; }
+
+private:
+    ManualServices& m_owner;
+    std::shared_ptr<TimerState> m_state;
+};
+
+inline std::unique_ptr<UiTimer> ManualServices::Make() {
+    auto timer = std::make_unique<Timer>(*this);
+    m_timers.push_back(timer->State());
+    return timer;
+}
+
+inline void ManualServices::Advance(std::chrono::milliseconds step) {
+    const auto end = m_now + step;
+    while (true) {
+        std::shared_ptr<TimerState> next;
+        for (const auto& weak : m_timers) {
+            const auto timer = weak.lock();
+            if (timer && timer->Active && timer->Due <= end && (!next || timer->Due < next->Due)) {
+                next = timer;
+            }
+        }
+        if (!next) {
+            break;
+        }
+        m_now = next->Due;
+        if (next->Repeat) {
+            next->Due += next->Interval;
+        } else {
+            next->Active = false;
+        }
+        auto tick = next->Tick; // the tick may restart or destroy its timer
+        tick();
+    }
+    m_now = end;
+}
+
+} // namespace halvorn::testing

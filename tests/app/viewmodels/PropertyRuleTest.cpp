@@ -1,0 +1,120 @@
+#include "viewmodels/PropertyRule.h"
+
+#include "viewmodels/Command.h"
+#include "viewmodels/CommandCache.h"
+#include "viewmodels/SettingsSaver.h"
+
+#include "ManualServices.h"
+#include "support/UserFolders.h"
+
+#include <QSignalSpy>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace halvorn::app {
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+struct Record {
+    int A = 0;
+    double B = 0;
+    bool operator==(const Record&) const = default;
+};
+
+// One assignment under the rule: does it change the stored value?
+struct RuleCase {
+    const char* Name;
+    std::function<bool()> Assigns;
+    bool Changes;
+};
+
+class PropertyRule : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(PropertyRule, ChangesOnlyOnADifferentValue) {
+    EXPECT_EQ(GetParam().Assigns(), GetParam().Changes);
+}
+
+template <typename T> std::function<bool()> Assigning(T from, T to) {
+    return [from, to] {
+        T field = from;
+        const bool changed = Assign(field, to);
+        const T expected = changed ? to : from;
+        EXPECT_TRUE(SameValue(field, expected));
+        return changed;
+    };
+}
+
+QObject First;
+QObject Second;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PropertyRule,
+    ::testing::Values(RuleCase{"SameText", Assigning(QString("M42"), QString("M42")), false},
+                      RuleCase{"TextDiffersInCase", Assigning(QString("M42"), QString("m42")), true},
+                      RuleCase{"SameNumber", Assigning(0.15, 0.15), false},
+                      RuleCase{"NaNOverNaN", Assigning(NaN, NaN), false},
+                      RuleCase{"NumberOverNaN", Assigning(NaN, 1.0), true},
+                      RuleCase{"NegativeZeroEqualsZero", Assigning(0.0, -0.0), false},
+                      RuleCase{"TwoEmptyOptionals",
+                               Assigning(std::optional<Record>{}, std::optional<Record>{}), false},
+                      RuleCase{"EqualRecords", Assigning(Record{1, 2.5}, Record{1, 2.5}), false},
+                      RuleCase{"RecordsDifferInAField", Assigning(Record{1, 2}, Record{1, 3}), true},
+                      RuleCase{"EmptyOptionalToRecord",
+                               Assigning(std::optional<Record>{}, std::optional<Record>{Record{}}), true},
+                      RuleCase{"SameObject", Assigning<QObject*>(&First, &First), false},
+                      RuleCase{"OtherObject", Assigning<QObject*>(&First, &Second), true},
+                      RuleCase{"SameFlag", Assigning(true, true), false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(SettingsSaver, SavesOncePerTurnWithTheLastValues) {
+    const testing::UserFolders folders;
+    testing::ManualServices services;
+    AppSettings settings;
+    SettingsSaver saver(settings, services);
+    for (int step = 0; step < 40; ++step) {
+        settings.SkyDensity = step / 40.0;
+        saver.Request();
+    }
+    EXPECT_EQ(services.PendingPosts(), 1U);
+    EXPECT_FALSE(std::filesystem::exists(AppSettings::FilePath())) << "nothing is written before the turn ends";
+    services.RunPosted();
+    EXPECT_EQ(AppSettings::Load().SkyDensity, 39 / 40.0);
+
+    {
+        SettingsSaver leaving(settings, services);
+        settings.SkyDensity = 0.5;
+        leaving.Request();
+    }
+    EXPECT_EQ(AppSettings::Load().SkyDensity, 0.5) << "a waiting save is done when the saver goes";
+    services.RunPosted(); // the queued call finds the saver gone and does nothing
+}
+
+TEST(Command, RunsOnlyWhenItsTestAllowsAndIsMadeOnce) {
+    QObject owner;
+    CommandCache commands(owner);
+    bool allowed = false;
+    QVariant got;
+    auto make = [&] {
+        return commands.Get("Set", [&](const QVariant& argument) { got = argument; }, [&] { return allowed; });
+    };
+    Command* command = make();
+    EXPECT_EQ(make(), command);
+    EXPECT_FALSE(command->Run(QString("grid")));
+    allowed = true;
+    QSignalSpy changed(command, &Command::CanRunChanged);
+    command->Reevaluate();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(command->Run(QString("grid")));
+    EXPECT_EQ(got.toString(), "grid");
+}
+
+} // namespace
+} // namespace halvorn::app

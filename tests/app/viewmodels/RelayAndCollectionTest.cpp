@@ -1,0 +1,128 @@
+#include "viewmodels/BulkCollection.h"
+#include "viewmodels/OnUiThread.h"
+#include "viewmodels/QtServices.h"
+#include "viewmodels/Relay.h"
+
+#include "ManualServices.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace halvorn::app {
+namespace {
+
+TEST(OnUiThread, CallsFromManyThreadsAllRunOnTheUiThreadAndNoneIsLost) {
+    QtServices services;
+    constexpr int Threads = 8;
+    constexpr int CallsEach = 1000;
+    std::atomic<int> offUi{0};
+    int ran = 0; // touched on the UI thread only
+    std::atomic<int> delivered{0};
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < Threads; ++t) {
+            threads.emplace_back([&] {
+                for (int i = 0; i < CallsEach; ++i) {
+                    // The calls are queued; the futures are dropped so no thread waits for the UI thread.
+                    OnUiThread(services, [&] {
+                        if (!services.IsUiThread()) {
+                            ++offUi;
+                        }
+                        ++ran;
+                        ++delivered;
+                    });
+                }
+            });
+        }
+    }
+    while (delivered.load() < Threads * CallsEach) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+    EXPECT_EQ(ran, Threads * CallsEach);
+    EXPECT_EQ(offUi.load(), 0);
+}
+
+TEST(OnUiThread, OnTheUiThreadRunsAtOnceAndFailsDirectly) {
+    testing::ManualServices services;
+    auto done = OnUiThread(services, [] { return 4; });
+    EXPECT_EQ(done.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_EQ(done.get(), 4);
+    EXPECT_THROW(OnUiThread(services, []() -> int { throw std::runtime_error("no"); }), std::runtime_error);
+
+    services.SetUiThread(false);
+    auto queued = OnUiThread(services, []() -> int { throw std::runtime_error("late"); });
+    EXPECT_EQ(queued.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    services.SetUiThread(true);
+    services.RunPosted();
+    EXPECT_THROW(queued.get(), std::runtime_error);
+}
+
+TEST(Relay, HandsEachReportStraightToItsAction) {
+    testing::ManualServices services;
+    std::vector<std::string> reports;
+    const Relay relay(services, [&](std::string_view text) { reports.emplace_back(text); });
+    relay.Report("Stacking R");
+    relay.Report("Stacking G");
+    EXPECT_EQ(reports, (std::vector<std::string>{"Stacking R", "Stacking G"}));
+    EXPECT_EQ(services.PendingPosts(), 0U);
+}
+
+TEST(BulkCollection, ReplaceAllIsOneResetWhateverTheContent) {
+    BulkCollection<int> list;
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(&list, &QAbstractItemModel::rowsInserted);
+    QSignalSpy counts(&list, &BulkListModel::CountChanged);
+
+    std::vector<int> many(10000);
+    for (int i = 0; i < 10000; ++i) {
+        many[static_cast<std::size_t>(i)] = i;
+    }
+    list.ReplaceAll(many);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(inserts.count(), 0);
+    EXPECT_EQ(counts.count(), 1);
+    EXPECT_EQ(list.Count(), 10000);
+    EXPECT_EQ(list.data(list.index(9999), BulkListModel::ItemRole).toInt(), 9999);
+
+    std::vector<int> reversed(many.rbegin(), many.rend());
+    list.ReplaceAll(reversed);
+    list.ReplaceAll({});
+    EXPECT_EQ(resets.count(), 3);
+    EXPECT_EQ(counts.count(), 3);
+    EXPECT_EQ(list.Count(), 0);
+
+    list.Append(5);
+    list.Append(6);
+    list.RemoveAt(0);
+    EXPECT_EQ(list.Items(), std::vector<int>{6});
+    EXPECT_EQ(inserts.count(), 2);
+}
+
+TEST(BulkCollection, AChangeFromAHandlerOfAnotherChangeIsRefused) {
+    BulkCollection<int> list;
+    bool refused = false;
+    QObject::connect(&list, &QAbstractItemModel::modelReset, [&] {
+        try {
+            list.Append(1);
+        } catch (const std::logic_error&) {
+            refused = true;
+        }
+    });
+    list.ReplaceAll({1, 2});
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(list.Count(), 2);
+    list.Append(3); // the refusal left the list usable
+    EXPECT_EQ(list.Count(), 3);
+}
+
+} // namespace
+} // namespace halvorn::app

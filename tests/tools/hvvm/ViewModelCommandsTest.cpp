@@ -1,0 +1,116 @@
+#include "support/Process.h"
+#include "support/SmallLight.h"
+#include "support/UserFolders.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace halvorn::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+std::vector<Json> Lines(const std::string& output) {
+    std::vector<Json> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(Json::parse(line));
+    }
+    return lines;
+}
+
+TEST(Hvvm, RunsSeveralCommandsOnOneViewModel) {
+    const UserFolders folders;
+    const fs::path night = folders.Root() / "night";
+    for (const char* file : {"M31/a.fits", "Ha/b.fits", "Ha/c.fit"}) {
+        fs::create_directories((night / file).parent_path());
+        std::ofstream(night / file) << "x";
+    }
+    const auto result =
+        RunProcess(HVVM_PATH, {"state", ";", "set", "CalculateMetrics", "true", ";", "night-map", "--night", "#808080",
+                               ";", "filter-colour", "OIII 6.5nm", ";", "guess", "/data/M 31/frame_0001.fits", ";",
+                               "picker", night.string(), "--filter", "h", "--tick", "Ha", "--accept"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = Lines(result.Output);
+    ASSERT_EQ(lines.size(), 6U);
+    EXPECT_EQ(lines[0]["ProfileName"], "Balanced");
+    EXPECT_EQ(lines[0]["UiScale"], 1.0);
+    EXPECT_EQ(lines[0]["CacheSummary"], "empty");
+    EXPECT_EQ(lines[0]["CrashVisible"], false);
+    EXPECT_FALSE(lines[0].contains("Milliseconds"));
+    EXPECT_EQ(lines[1]["Value"], true);
+    EXPECT_EQ(lines[2]["Colours"][0]["Mapped"], "#780000");
+    EXPECT_EQ(lines[3]["Filters"][0]["Rank"], 5);
+    EXPECT_EQ(lines[4]["Frames"][0]["Target"], "M31");
+    EXPECT_EQ(lines[5]["SelectionSummary"], "1 folder · 2 frames");
+    EXPECT_EQ(lines[5]["Rows"][1]["Shown"], false);
+    EXPECT_EQ(lines[5]["Accepted"], Json::array({(night / "Ha").string()}));
+    std::ifstream settings(folders.SettingsFile());
+    EXPECT_EQ(Json::parse(settings)["CalculateMetrics"], true);
+}
+
+TEST(Hvvm, ErrorsGoToStandardErrorWithExitCodeOne) {
+    const UserFolders folders;
+    const auto result = RunProcess(HVVM_PATH, {"night-map", "#12"});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_TRUE(result.Output.empty());
+    EXPECT_NE(result.Errors.find("Not a colour: '#12' (write #RRGGBB or #AARRGGBB)."), std::string::npos);
+    EXPECT_EQ(RunProcess(HVVM_PATH, {"set", "Status", "x"}).ExitCode, 1);
+}
+
+} // namespace
+} // namespace halvorn::testing
+
+namespace halvorn::testing {
+namespace {
+
+TEST(Hvvm, RowsOfThreeFrames) {
+    const UserFolders folders;
+    const fs::path rosette = folders.Root() / "Rosette" / "frame_0001.fits";
+    const fs::path capture = folders.Root() / "Andromeda Galaxy" / "Light_M 31_300.0s_Bin1_0002.fits";
+    const fs::path missing = folders.Root() / "missing" / "gone.fits";
+    fs::create_directories(rosette.parent_path());
+    fs::create_directories(capture.parent_path());
+    WriteSmallLight(rosette, 1);
+    WriteSmallLight(capture, 2);
+    const auto result = RunProcess(HVVM_PATH, {"row", rosette.string(), capture.string(), missing.string()});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto rows = Json::parse(result.Output)["Rows"];
+    ASSERT_EQ(rows.size(), 3U);
+    const auto fields = [](const Json& row) {
+        return Json{{"ShortName", row["ShortName"]}, {"ListLabel", row["ListLabel"]}, {"Target", row["Target"]}};
+    };
+    EXPECT_EQ(fields(rows[0]), Json({{"ShortName", "#0001"}, {"ListLabel", "#0001"}, {"Target", "Rosette"}}));
+    EXPECT_EQ(fields(rows[1]), Json({{"ShortName", "#0002"}, {"ListLabel", "#0002"}, {"Target", "M31"}}));
+    EXPECT_EQ(rows[1]["TrailPercent"].get<std::string>().back(), '%');
+    EXPECT_NE(rows[0]["VerdictText"], "ERROR");
+    const Json failed = {{"Path", missing.string()},
+                         {"ShortName", "gone"},
+                         {"ListLabel", "gone"},
+                         {"Target", "gone"},
+                         {"Verdict", "unknown"},
+                         {"VerdictText", "ERROR"},
+                         {"VerdictMark", "!"},
+                         {"VerdictTip", rows[2]["VerdictTip"]},
+                         {"VerdictForeground", "#F85149"},
+                         {"VerdictBackground", "#2AF85149"},
+                         {"RowTint", "#16F85149"},
+                         {"Reasons", Json::array()},
+                         {"ReasonTags", ""},
+                         {"WarningTags", ""},
+                         {"TrailPercent", "-"},
+                         {"Cloud", "-"},
+                         {"CloudGlow", "-"},
+                         {"Stars", "-"}};
+    EXPECT_EQ(rows[2], failed);
+    EXPECT_EQ(rows[2]["VerdictTip"].get<std::string>().rfind("Could not be read: ", 0), 0U);
+}
+
+} // namespace
+} // namespace halvorn::testing

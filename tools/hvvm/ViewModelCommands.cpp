@@ -1,0 +1,228 @@
+#include "Commands.h"
+
+#include "settings/AppSettings.h"
+#include "shell/FilterColours.h"
+#include "shell/NightVision.h"
+#include "viewmodels/BatchTargetGuess.h"
+#include "viewmodels/MainViewModel.h"
+
+#include <QMetaProperty>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace halvorn::hvvm {
+namespace {
+
+std::string Text(const QString& text) {
+    return text.toStdString();
+}
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+Json Strings(const QStringList& list) {
+    Json array = Json::array();
+    for (const auto& item : list) {
+        array.push_back(Text(item));
+    }
+    return array;
+}
+
+// The arguments without a leading "--night", and whether it was there.
+bool TakeNight(Arguments& args) {
+    const auto found = std::find(args.begin(), args.end(), "--night");
+    if (found == args.end()) {
+        return false;
+    }
+    args.erase(found);
+    return true;
+}
+
+void RequireSome(const Arguments& args, const char* usage) {
+    if (args.empty()) {
+        throw std::invalid_argument(std::string("usage: hvvm ") + usage);
+    }
+}
+
+QVariant ValueFor(const QMetaProperty& property, const std::string& text) {
+    const QString value = Q(text);
+    switch (property.metaType().id()) {
+    case QMetaType::Bool:
+        if (value == "true" || value == "false") {
+            return value == "true";
+        }
+        throw std::invalid_argument("Property " + std::string(property.name()) + " takes true or false, not '" +
+                                    text + "'.");
+    case QMetaType::Double: {
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (!ok || !std::isfinite(number)) {
+            throw std::invalid_argument("Property " + std::string(property.name()) + " takes a number, not '" +
+                                        text + "'.");
+        }
+        return number;
+    }
+    case QMetaType::QString:
+        return value;
+    default:
+        throw std::invalid_argument("Property " + std::string(property.name()) + " cannot be set from text.");
+    }
+}
+
+Json JsonOf(const QVariant& value) {
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Double:
+        return value.toDouble();
+    default:
+        return Text(value.toString());
+    }
+}
+
+} // namespace
+
+Json RunState(Session& session, const Arguments& args) {
+    if (!args.empty()) {
+        throw std::invalid_argument("usage: hvvm state");
+    }
+    auto& vm = session.ViewModel;
+    // The summary of the scan database comes from a background read started at construction.
+    session.WaitUntil([&] { return !vm.HasScanCache() || !vm.CacheSummary().isEmpty(); });
+    return Json{
+        {"UiScale", vm.UiScale()},
+        {"ProfileName", Text(vm.ProfileName())},
+        {"RejectFor", vm.RejectFor()},
+        {"TrailThreshold", vm.TrailThreshold()},
+        {"WelcomeVisible", vm.WelcomeVisible()},
+        {"Status", Text(vm.Status())},
+        {"IsError", vm.IsError()},
+        {"CacheSummary", Text(vm.CacheSummary())},
+        {"RecentFolders", Strings(vm.RecentFolders())},
+        {"CrashVisible", vm.CrashVisible()},
+        {"CrashTitle", Text(vm.CrashTitle())},
+        {"CrashMessage", Text(vm.CrashMessage())},
+        {"CrashReport", vm.CrashVisible() ? Text(vm.CrashReportText()) : std::string()},
+    };
+}
+
+Json RunSet(Session& session, const Arguments& args) {
+    if (args.size() != 2) {
+        throw std::invalid_argument("usage: hvvm set NAME VALUE");
+    }
+    auto& vm = session.ViewModel;
+    const QMetaObject* meta = vm.metaObject();
+    const int index = meta->indexOfProperty(args[0].c_str());
+    if (index < 0 || !meta->property(index).isWritable()) {
+        throw std::invalid_argument("No property '" + args[0] + "' can be set.");
+    }
+    const QMetaProperty property = meta->property(index);
+    property.write(&vm, ValueFor(property, args[1]));
+    session.Settle(); // the settings are saved at the end of the event-loop turn
+    return Json{{"Name", args[0]}, {"Value", JsonOf(property.read(&vm))}};
+}
+
+Json RunNightMap(Session&, const Arguments& given) {
+    Arguments args = given;
+    const app::NightVision night(TakeNight(args));
+    RequireSome(args, "night-map [--night] COLOUR...");
+    Json colours = Json::array();
+    for (const auto& text : args) {
+        const QColor colour = app::NightVision::Parse(Q(text));
+        if (!colour.isValid()) {
+            throw std::invalid_argument("Not a colour: '" + text + "' (write #RRGGBB or #AARRGGBB).");
+        }
+        colours.push_back({{"Colour", text}, {"Mapped", Text(app::NightVision::Text(night.Map(colour)))}});
+    }
+    return Json{{"Night", night.Enabled()}, {"Colours", colours}};
+}
+
+Json RunFilterColour(Session& session, const Arguments& given) {
+    Arguments args = given;
+    const bool nightAsked = TakeNight(args);
+    const app::NightVision night(nightAsked || session.Night.Enabled());
+    RequireSome(args, "filter-colour [--night] NAME...");
+    const app::FilterColours filters(night);
+    Json rows = Json::array();
+    for (const auto& name : args) {
+        const auto colour = filters.Of(Q(name));
+        rows.push_back({{"Name", name},
+                        {"Colour", colour ? Json(Text(app::NightVision::Text(*colour))) : Json(nullptr)},
+                        {"Rank", filters.Rank(Q(name))},
+                        {"Brush", Text(app::NightVision::Text(filters.Brush(Q(name)).color()))}});
+    }
+    return Json{{"Night", night.Enabled()}, {"Filters", rows}};
+}
+
+Json RunGuess(Session&, const Arguments& args) {
+    RequireSome(args, "guess PATH...");
+    Json rows = Json::array();
+    for (const auto& path : args) {
+        rows.push_back({{"Path", path}, {"Target", app::BatchTargetGuess::TargetForFrame(path)}});
+    }
+    return Json{{"Frames", rows}};
+}
+
+Json RunPicker(Session& session, const Arguments& args) {
+    RequireSome(args, "picker ROOT [--filter TEXT] [--tick PATH...] [--select-shown all|none] [--accept]");
+    auto& picker = *session.ViewModel.FolderPicker();
+    picker.SetRoot(Q(args[0]));
+    session.WaitUntil([&] { return !picker.IsListing(); });
+    bool accept = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const auto& option = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (option == "--filter" && hasValue) {
+            picker.SetFilter(Q(args[++i]));
+        } else if (option == "--select-shown" && hasValue) {
+            picker.SelectShown(Q(args[++i]));
+        } else if (option == "--accept") {
+            accept = true;
+        } else if (option == "--tick" && hasValue) {
+            // Every following word up to the next option names a row by its path below the root or its full path.
+            while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+                const QString wanted = Q(args[++i]);
+                const auto rows = picker.AllRows();
+                const auto row = std::find_if(rows.begin(), rows.end(), [&](const app::FolderChoice* r) {
+                    return r->RelativePath() == wanted || r->FullPath() == wanted;
+                });
+                if (row == rows.end()) {
+                    throw std::invalid_argument("No folder with frames named '" + Text(wanted) + "' under the root.");
+                }
+                (*row)->SetIsChecked(true);
+            }
+        } else {
+            throw std::invalid_argument("Unknown or incomplete option '" + option + "'.");
+        }
+    }
+    const auto& shown = picker.Folders()->Items();
+    Json rows = Json::array();
+    QStringList ticked;
+    for (const auto* row : picker.AllRows()) {
+        rows.push_back({{"Name", Text(row->RelativePath())},
+                        {"Path", Text(row->FullPath())},
+                        {"Frames", row->FrameCount()},
+                        {"FrameLabel", Text(row->FrameLabel())},
+                        {"Shown", std::find(shown.begin(), shown.end(), row) != shown.end()},
+                        {"Ticked", row->IsChecked()}});
+        if (row->IsChecked()) {
+            ticked.push_back(row->FullPath());
+        }
+    }
+    Json result{{"Root", Text(picker.RootPath())},
+                {"Message", Text(picker.Message())},
+                {"Filter", Text(picker.Filter())},
+                {"SelectionSummary", Text(picker.SelectionSummary())},
+                {"Rows", rows}};
+    if (accept) {
+        picker.Accept();
+        result["Accepted"] = Strings(ticked);
+        result["FolderPath"] = Text(session.ViewModel.FolderPath());
+        result["Status"] = Text(session.ViewModel.Status());
+    }
+    return result;
+}
+
+} // namespace halvorn::hvvm
