@@ -31,5 +31,9 @@ int RunCandidates(Arguments args);
 int RunAnnotate(Arguments args);
 int RunMasters(Arguments args);
 int RunStacks(Arguments args);
+int RunAlmanac(Arguments args);
+int RunPlanNights(Arguments args);
+int RunParseAngle(Arguments args);
+int RunEveningOf(Arguments args);
 
 } // namespace halvorn::hvtool

@@ -41,6 +41,13 @@ constexpr Command CommandTable[] = {
     {"masters", "masters scan DIR [--remember] | candidates LIGHT --kind KIND [--flat-exposure S] [--db FILE]",
      RunMasters},
     {"stacks", "stacks list|prune [--keep N] [--db FILE]", RunStacks},
+    {"almanac", "almanac TIME --lat L --lon L [--ra RA --dec DEC]", RunAlmanac},
+    {"plan-nights",
+     "plan-nights EVENING COUNT --ra RA --dec DEC --lat L --lon L --min-alt A [--moon broadband|narrowband] "
+     "[--earliest TIME]",
+     RunPlanNights},
+    {"parse-angle", "parse-angle TEXT [--hours]", RunParseAngle},
+    {"evening-of", "evening-of TIME --lon L", RunEveningOf},
 };
 
 void PrintUsage() {
