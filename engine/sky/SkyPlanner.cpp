@@ -148,8 +148,11 @@ std::vector<PlanNight> SkyPlanner::Nights(std::chrono::year_month_day firstEveni
     CheckEvening(firstEvening);
     CheckLongitude(longitudeDeg);
     const std::chrono::sys_days first(firstEvening);
-    if (count > 0) {
-        CheckEvening(std::chrono::year_month_day(first + std::chrono::days(count - 1)));
+    // Compared as day counts, so that no count can carry a date past the calendar's range.
+    const std::chrono::sys_days lastEvening(LastYear / std::chrono::December / 31);
+    if (count > 0 && (lastEvening - first).count() < count - 1) {
+        throw std::invalid_argument(
+            fmt::format("{} nights from {} run past the year 9999.", count, DateText(firstEvening)));
     }
     std::vector<PlanNight> nights(static_cast<size_t>(count));
     // One night per task is plenty of work (several hundred Sun positions), and each writes only its own slot.

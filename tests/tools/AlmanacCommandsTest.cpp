@@ -78,7 +78,7 @@ TEST(AlmanacCommands, BadWordsAreRefusedClearly) {
         "The number of nights (-1) cannot be negative.");
     ExpectFailure(
         {"plan-nights", "9999-12-31", "2", "--ra", "0", "--dec", "0", "--lat", "0", "--lon", "0", "--min-alt", "0"},
-        "The evening 10000-01-01 is outside the years 1 to 9999.");
+        "2 nights from 9999-12-31 run past the year 9999.");
     ExpectFailure({"plan-nights", "2025-01-01", "1", "--ra", "0", "--dec", "0", "--lat", "0", "--lon", "0", "--min-alt",
                    "0", "--moon", "full"},
                   "--moon takes broadband or narrowband, not 'full'");

@@ -178,9 +178,13 @@ TEST(SkyPlanner, CountsAndEveningsOutsideTheirRangeAreRefused) {
     EXPECT_TRUE(plan(year(2025) / 1 / 1, 0).empty());
     EXPECT_EQ(plan(year(9999) / 12 / 31, 1).size(), 1u);
     EXPECT_THAT([&] { plan(year(9999) / 12 / 30, 3); },
+                ThrowsMessage<std::invalid_argument>(StrEq("3 nights from 9999-12-30 run past the year 9999.")));
+    EXPECT_EQ(plan(year(9999) / 12 / 30, 2).size(), 2u);
+    EXPECT_THAT(
+        [&] { plan(year(2025) / 1 / 1, 2'000'000'000); },
+        ThrowsMessage<std::invalid_argument>(StrEq("2000000000 nights from 2025-01-01 run past the year 9999.")));
+    EXPECT_THAT([&] { plan(year(10000) / 1 / 1, 0); },
                 ThrowsMessage<std::invalid_argument>(StrEq("The evening 10000-01-01 is outside the years 1 to 9999.")));
-    EXPECT_THAT([&] { plan(year(2025) / 1 / 1, 2'000'000'000); },
-                ThrowsMessage<std::invalid_argument>(::testing::HasSubstr("is outside the years 1 to 9999.")));
     EXPECT_EQ(plan(year(1) / 1 / 1, 1).size(), 1u);
     EXPECT_THAT([&] { plan(year(2025) / 2 / 30, 1); },
                 ThrowsMessage<std::invalid_argument>(StrEq("The evening 2025-02-30 is not a date.")));
