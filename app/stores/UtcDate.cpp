@@ -2,8 +2,6 @@
 
 #include "measure/ObservationTime.h"
 
-#include <fmt/format.h>
-
 #include <cmath>
 
 namespace halvorn::app {
@@ -27,12 +25,7 @@ std::optional<UtcTime> ParseUtcDate(std::string_view text) {
 }
 
 std::string RoundTripText(UtcTime time) {
-    const auto day = std::chrono::floor<std::chrono::days>(time);
-    const std::chrono::year_month_day date(day);
-    const std::chrono::hh_mm_ss clock(time - day);
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:07}Z", static_cast<int>(date.year()),
-                       static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), clock.hours().count(),
-                       clock.minutes().count(), clock.seconds().count(), clock.subseconds().count());
+    return UtcText(time);
 }
 
 } // namespace halvorn::app

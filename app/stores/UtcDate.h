@@ -1,17 +1,17 @@
 #pragma once
 
-#include <chrono>
+#include "sky/UtcTime.h"
+
 #include <cstdint>
 #include <optional>
-#include <ratio>
 #include <string>
 #include <string_view>
 
 namespace halvorn::app {
 
 // A moment in universal time to 100 ns, as the master library keeps the dates of masters and lights.
-using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
-using UtcTime = std::chrono::sys_time<Ticks>;
+using Ticks = halvorn::UtcTicks;
+using UtcTime = halvorn::UtcTime;
 
 // 100-ns ticks from 0001-01-01 to 1970-01-01: stored file times count from the earlier day.
 inline constexpr std::int64_t TicksBefore1970 = 621'355'968'000'000'000;

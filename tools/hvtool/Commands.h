@@ -38,5 +38,9 @@ int RunAssociation(Arguments args);
 int RunExport(Arguments args);
 int RunSolveMissing(Arguments args);
 int RunStars(Arguments args);
+int RunAlmanac(Arguments args);
+int RunPlanNights(Arguments args);
+int RunParseAngle(Arguments args);
+int RunEveningOf(Arguments args);
 
 } // namespace halvorn::hvtool

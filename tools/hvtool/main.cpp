@@ -49,6 +49,13 @@ constexpr Command CommandTable[] = {
     {"stacks", "stacks list|prune [--keep N] [--db FILE]", RunStacks},
     {"association", "association status|register|unregister [--exe PATH]", RunAssociation},
     {"export", "export IN OUT.jpg|OUT.jxl", RunExport},
+    {"almanac", "almanac TIME --lat L --lon L [--ra RA --dec DEC]", RunAlmanac},
+    {"plan-nights",
+     "plan-nights EVENING COUNT --ra RA --dec DEC --lat L --lon L --min-alt A [--moon broadband|narrowband] "
+     "[--earliest TIME]",
+     RunPlanNights},
+    {"parse-angle", "parse-angle TEXT [--hours]", RunParseAngle},
+    {"evening-of", "evening-of TIME --lon L", RunEveningOf},
 };
 
 void PrintUsage() {
