@@ -5,6 +5,7 @@
 // (uncompressed; Zstandard over byte-shuffled samples, whole and in 4 MiB sub-blocks as a writer compressing in
 // parallel stores them; the goal for Zstandard XISF: at most twice the plain FITS time).
 #include "pictures/FitsReader.h"
+#include "support/RunProgram.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -16,39 +17,17 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 #include <zstd.h>
-
-extern char** environ;
 
 namespace {
 
 constexpr int Width = 6000;
 constexpr int Height = 4000;
 constexpr int FitsBlock = 2880;
-
-// Runs a program without a shell; fails unless it exits with 0.
-void Run(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        throw std::runtime_error("could not start " + arguments[0]);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error(arguments[0] + " failed");
-    }
-}
 
 // A sky frame as a camera gives it: unsigned 16-bit samples, a background with a gentle gradient, read and shot
 // noise, and a few hundred stars.
@@ -219,10 +198,10 @@ struct Files {
         Restored = Folder / "restored.fits";
         const auto frame = MakeFrame();
         WritePlainFits(PlainFits, frame);
-        Run({"fpack", "-r", "-O", RiceFits.string(), PlainFits.string()});
+        halvorn::bench::RunProgram({"fpack", "-r", "-O", RiceFits.string(), PlainFits.string()});
         const auto plainTiff = Folder / "plain.tif";
         WritePlainTiff(plainTiff, frame);
-        Run({"tiffcp", "-c", "lzw", plainTiff.string(), LzwTiff.string()});
+        halvorn::bench::RunProgram({"tiffcp", "-c", "lzw", plainTiff.string(), LzwTiff.string()});
         std::filesystem::remove(plainTiff);
         PlainXisf = Folder / "frame.xisf";
         ZstdXisf = Folder / "frame-zstd.xisf";
@@ -273,7 +252,7 @@ void FunpackRice(benchmark::State& state) {
     const auto& files = TheFiles();
     for (auto _ : state) {
         std::filesystem::remove(files.Restored);
-        Run({"funpack", "-O", files.Restored.string(), files.RiceFits.string()});
+        halvorn::bench::RunProgram({"funpack", "-O", files.Restored.string(), files.RiceFits.string()});
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Width) * Height);
 }
