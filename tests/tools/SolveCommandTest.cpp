@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -264,7 +265,16 @@ TEST_P(SolveCommandM94, SolvesTheFrameBlindFromItsStarsAndFromItsPixels) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, SolveCommandM94, ::testing::Range(0, M94FrameCount));
+// Each solve opens and validates the whole database, which takes seconds under the sanitizers: that build solves
+// every fourth frame, the normal build all of them.
+#ifdef HALVORN_SANITIZED_BUILD
+constexpr int M94FrameStride = 4;
+#else
+constexpr int M94FrameStride = 1;
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Frames, SolveCommandM94, ::testing::Range(0, M94FrameCount, M94FrameStride),
+                         [](const ::testing::TestParamInfo<int>& frame) { return fmt::format("{:02}", frame.param); });
 
 // A header card as a number; the test fails when it is missing.
 double Card(const FitsImage& image, std::string_view keyword) {
