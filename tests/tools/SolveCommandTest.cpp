@@ -1,17 +1,18 @@
 #include "pictures/FitsReader.h"
+#include "solve/StarDatabase.h"
 #include "solve/StarDatabaseBuilder.h"
-#include "solve/StarListCsv.h"
 #include "support/GeneratedSky.h"
 #include "support/Process.h"
-#include "support/RealSkyStars.h"
 #include "support/SyntheticFits.h"
 #include "support/SyntheticFrame.h"
 #include "support/TempDir.h"
+#include "support/Tycho2Database.h"
 #include "support/UserFolders.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fmt/format.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -314,78 +315,69 @@ TEST_F(SolveCommand, ListsTheIsolatedStarsOfAPicture) {
     }
 }
 
-// Real frames against the real star list kept with the tests, when both are present and the list is deep enough:
-// a blind solve needs a dozen or more catalogue stars inside the picture.
-constexpr int RealFieldStars = 12;
+// Real frames against the star database of the Tycho-2 catalogue that scripts/build-stardb makes, when both are
+// present.
+constexpr std::string_view NoTycho2Database =
+    "the Tycho-2 star database is absent; scripts/build-stardb (run by scripts/test) builds it";
 
-struct RealFrame {
-    std::filesystem::path Path;
-    Wcs Truth; // the frame's known projection, reference pixel anywhere
-    int Width = 0;
-    int Height = 0;
-};
+// The M 94 frames, by name. Measured independently: the centre, a field of 42.8' x 76.0' on 1080 x 1920 pixels,
+// rotation near 180 degrees; the mount drifted by up to 2' during the night. The parity is not known and not checked.
+constexpr int M94FrameCount = 32;
+constexpr double M94RaDeg = 192.7775;
+constexpr double M94DecDeg = 41.1168;
+constexpr double M94DriftArcmin = 2;
 
-// How many stars of the real list lie inside a frame.
-int CatalogueStarsInside(const RealFrame& frame) {
-    int inside = 0;
-    for (const CatalogueStar& star : StarListCsv::Read(RealSkyStarList())) {
-        const auto pixel = frame.Truth.SkyToPixel(star.RaDeg * DegToRad, star.DecDeg * DegToRad);
-        inside += pixel && pixel->X >= 0 && pixel->X < frame.Width && pixel->Y >= 0 && pixel->Y < frame.Height;
-    }
-    return inside;
-}
-
-void SolveRealFrames(const std::vector<RealFrame>& frames) {
-    const int inside = CatalogueStarsInside(frames.front());
-    if (inside < RealFieldStars) {
-        GTEST_SKIP() << "the real star list (Hipparcos and Tycho-2 to about magnitude 10.5) holds only " << inside
-                     << " stars inside this field; a blind solve needs at least " << RealFieldStars
-                     << ", so it needs a deeper catalogue";
-    }
-    TempDir folder;
-    const auto database = BuildRealSkyDatabase(folder.Path());
-    for (const RealFrame& frame : frames) {
-        const SkyPoint centre = frame.Truth.PixelToSky((frame.Width - 1) / 2.0, (frame.Height - 1) / 2.0);
-        const double scaleDeg = std::sqrt(std::abs(frame.Truth.Det())) / DegToRad;
-        // From the measured stars (then the pixels of an unbinned frame), and as a picture.
-        for (const std::string source : {"", "--picture"}) {
-            std::vector<std::string> arguments = {frame.Path.string(), "--db", database.string()};
-            if (!source.empty()) {
-                arguments.push_back(source);
-            }
-            const SolveRun run = RunSolve(arguments);
-            ASSERT_EQ(run.ExitCode, 0) << run.Errors;
-            ASSERT_EQ(run.Output["Solved"], true) << frame.Path << " " << run.Output.dump();
-            const auto& plate = run.Output["Plate"];
-            EXPECT_LT(SeparationArcmin(plate["RaDeg"], plate["DecDeg"], centre.Ra / DegToRad, centre.Dec / DegToRad),
-                      0.5);
-            EXPECT_NEAR(plate["FovWidthDeg"].get<double>(), frame.Width * scaleDeg, 0.01 * frame.Width * scaleDeg);
-            EXPECT_NEAR(plate["FovHeightDeg"].get<double>(), frame.Height * scaleDeg, 0.01 * frame.Height * scaleDeg);
-            EXPECT_LT(AngleDifference(plate["RotationDeg"], frame.Truth.RotationDegrees()), 2);
-        }
-    }
-}
-
-TEST(SolveCommandRealSky, SolvesTheM94Frames) {
-    const std::string folder = SharedDataFolder("osc-m94");
-    if (folder.empty() || !std::filesystem::exists(RealSkyStarList())) {
-        GTEST_SKIP() << "the M 94 frames or the real star list are absent";
-    }
-    // Measured independently: the centre, a field of 42.8' x 76.0' on 1080 x 1920 pixels, rotation near 180
-    // degrees. The parity is not known and not checked.
-    const Wcs truth = PictureWcs(192.7775, 41.1168, 76.0 * 60 / 1920, 180, false, 1080, 1920);
+std::vector<std::filesystem::path> M94Frames(const std::string& folder) {
     std::vector<std::filesystem::path> paths;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         paths.push_back(entry.path());
     }
     std::sort(paths.begin(), paths.end());
-    paths.resize(std::min<std::size_t>(paths.size(), 3));
-    std::vector<RealFrame> frames;
-    for (const auto& path : paths) {
-        frames.push_back({.Path = path, .Truth = truth, .Width = 1080, .Height = 1920});
-    }
-    SolveRealFrames(frames);
+    return paths;
 }
+
+class SolveCommandM94 : public ::testing::TestWithParam<int> {};
+
+TEST_P(SolveCommandM94, SolvesTheFrameBlindFromItsStarsAndAsAPicture) {
+    const std::string folder = SharedDataFolder("osc-m94");
+    if (folder.empty()) {
+        GTEST_SKIP() << "the M 94 frames are absent";
+    }
+    if (!std::filesystem::exists(Tycho2Database())) {
+        GTEST_SKIP() << NoTycho2Database;
+    }
+    const std::vector<std::filesystem::path> frames = M94Frames(folder);
+    ASSERT_EQ(frames.size(), M94FrameCount);
+    const std::filesystem::path& frame = frames[GetParam()];
+    const double scaleDeg = 76.0 / 60 / 1920;
+    // From the measured stars, and as a picture (a Bayer frame is never solved from its binned pixels).
+    for (const std::string source : {"", "--picture"}) {
+        std::vector<std::string> arguments = {frame.string(), "--db", Tycho2Database().string()};
+        if (!source.empty()) {
+            arguments.push_back(source);
+        }
+        const SolveRun run = RunSolve(arguments);
+        ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+        ASSERT_EQ(run.Output["Solved"], true) << frame << " " << run.Output.dump();
+        const auto& plate = run.Output["Plate"];
+        EXPECT_LT(SeparationArcmin(plate["RaDeg"], plate["DecDeg"], M94RaDeg, M94DecDeg), M94DriftArcmin)
+            << frame << " " << plate.dump();
+        EXPECT_NEAR(plate["FovWidthDeg"].get<double>(), 1080 * scaleDeg, 0.01 * 1080 * scaleDeg);
+        EXPECT_NEAR(plate["FovHeightDeg"].get<double>(), 1920 * scaleDeg, 0.01 * 1920 * scaleDeg);
+        EXPECT_LT(AngleDifference(plate["RotationDeg"], 180), 2);
+    }
+}
+
+// Each solve opens and validates the whole database, which takes seconds under the sanitizers: that build solves
+// every fourth frame, the normal build all of them.
+#ifdef HALVORN_SANITIZED_BUILD
+constexpr int M94FrameStride = 4;
+#else
+constexpr int M94FrameStride = 1;
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Frames, SolveCommandM94, ::testing::Range(0, M94FrameCount, M94FrameStride),
+                         [](const ::testing::TestParamInfo<int>& frame) { return fmt::format("{:02}", frame.param); });
 
 // A header card as a number; the test fails when it is missing.
 double Card(const FitsImage& image, std::string_view keyword) {
@@ -394,10 +386,30 @@ double Card(const FitsImage& image, std::string_view keyword) {
     return value.value_or(0);
 }
 
-TEST(SolveCommandRealSky, SolvesTheMonoFrameToItsHeaderWcs) {
+// How many stars of the database's densest band lie inside a picture of known projection.
+int DatabaseStarsInside(const StarDatabase& database, const Wcs& truth, int width, int height) {
+    const SkyPoint centre = truth.PixelToSky((width - 1) / 2.0, (height - 1) / 2.0);
+    const double radius = std::hypot(width, height) * std::sqrt(std::abs(truth.Det()));
+    std::vector<std::uint32_t> cone;
+    database.StarsInCone(0, V3::FromRaDec(centre.Ra, centre.Dec), radius, cone);
+    int inside = 0;
+    for (const std::uint32_t star : cone) {
+        const V3 direction = database.StarVector(star);
+        const double ra = std::atan2(direction.Y, direction.X);
+        const double dec = std::asin(std::clamp(direction.Z, -1.0, 1.0));
+        const auto pixel = truth.SkyToPixel(ra, dec);
+        inside += pixel && pixel->X >= 0 && pixel->X < width && pixel->Y >= 0 && pixel->Y < height;
+    }
+    return inside;
+}
+
+TEST(SolveCommandRealSky, TheMonoFrameShowsTooFewTycho2StarsToSolveBlind) {
     const std::string folder = SharedDataFolder("mono-rice");
-    if (folder.empty() || !std::filesystem::exists(RealSkyStarList())) {
-        GTEST_SKIP() << "the mono frame or the real star list are absent";
+    if (folder.empty()) {
+        GTEST_SKIP() << "the mono frame is absent";
+    }
+    if (!std::filesystem::exists(Tycho2Database())) {
+        GTEST_SKIP() << NoTycho2Database;
     }
     const auto path = std::filesystem::path(folder) / "star_test1.fit.fz";
     // The header holds a crop's projection (reference pixel outside it) as CDELT and PC; its SIP terms are small
@@ -409,7 +421,10 @@ TEST(SolveCommandRealSky, SolvesTheMonoFrameToItsHeaderWcs) {
                       {cdelt2 * Card(header, "PC2_1"), cdelt2 * Card(header, "PC2_2")}}},
                     Card(header, "CRVAL1") * DegToRad, Card(header, "CRVAL2") * DegToRad, Card(header, "CRPIX1") - 1,
                     Card(header, "CRPIX2") - 1);
-    SolveRealFrames({{.Path = path, .Truth = truth, .Width = header.Width, .Height = header.Height}});
+    const int inside = DatabaseStarsInside(*StarDatabase::Open(Tycho2Database()), truth, header.Width, header.Height);
+    // A blind solve needs at least six stars to match; the frame is kept for a deeper catalogue.
+    ASSERT_LT(inside, 6);
+    GTEST_SKIP() << "the frame holds only " << inside << " Tycho-2 stars, too few for a blind solve";
 }
 
 } // namespace

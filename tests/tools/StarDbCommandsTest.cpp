@@ -88,6 +88,13 @@ TEST_F(StarDbCommandsTest, BuildsADatabaseAndChecksIt) {
     const auto compact = Run({"stardb-build", "--out", database, "--stars", stars});
     EXPECT_EQ(compact["FormatVersion"], 2);
     EXPECT_EQ(Run({"stardb-check", database})["FormatVersion"], 2);
+
+    // The bands can be chosen.
+    Run({"stardb-build", "--stars", stars, "--out", database, "--fov", "1.4,2.8"});
+    const auto chosen = Run({"stardb-check", database});
+    ASSERT_EQ(chosen["BandCount"], 2);
+    EXPECT_EQ(chosen["Bands"][0]["FovDeg"], 1.4);
+    EXPECT_EQ(chosen["Bands"][1]["FovDeg"], 2.8);
 }
 
 TEST_F(StarDbCommandsTest, RefusesDamagedDatabases) {
@@ -107,11 +114,15 @@ TEST_F(StarDbCommandsTest, RefusesDamagedDatabases) {
 }
 
 TEST_F(StarDbCommandsTest, ExplainsItsUsageAndBadStarLists) {
-    const std::string buildUsage = "usage: hvtool stardb-build --stars CATALOGUE.csv --out FILE.vddb [--format 1|2]";
+    const std::string buildUsage =
+        "usage: hvtool stardb-build --stars CATALOGUE.csv --out FILE.vddb [--format 1|2] [--fov DEG,DEG...]";
     ExpectFailure({"stardb-build"}, buildUsage);
     ExpectFailure({"stardb-build", "--stars", "a.csv"}, buildUsage);
     ExpectFailure({"stardb-build", "--stars", "a.csv", "--out", "b.vddb", "--format", "3"}, buildUsage);
     ExpectFailure({"stardb-build", "--stars", "a.csv", "--out"}, buildUsage);
+    for (const std::string fovs : {"", "1,", "1,,2", "one", "1.5x"}) {
+        ExpectFailure({"stardb-build", "--stars", "a.csv", "--out", "b.vddb", "--fov", fovs}, buildUsage);
+    }
     ExpectFailure({"stardb-check"}, "usage: hvtool stardb-check FILE");
 
     const auto list = m_folder / "bad.csv";

@@ -7,11 +7,13 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace halvorn::hvtool {
 
@@ -20,13 +22,36 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr std::string_view BuildUsage =
-    "usage: hvtool stardb-build --stars CATALOGUE.csv --out FILE.vddb [--format 1|2]";
+    "usage: hvtool stardb-build --stars CATALOGUE.csv --out FILE.vddb [--format 1|2] [--fov DEG,DEG...]";
 constexpr std::string_view CheckUsage = "usage: hvtool stardb-check FILE";
 
 Json BandJson(const StarDatabase::Band& band) {
     return Json{{"FovDeg", band.FovDeg},         {"MaxEdgeRad", band.MaxEdgeRad},
                 {"Depth", band.Depth},           {"NumStars", band.NumStars},
                 {"ListOffset", band.ListOffset}, {"CellOffsetsOffset", band.CellOffsetsOffset}};
+}
+
+// The bands' field diagonals as a comma-separated list of degrees; the builder checks their order and range.
+std::vector<double> FieldList(const std::string& text) {
+    std::vector<double> fovs;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(',', start), text.size());
+        const std::string item = text.substr(start, end - start);
+        std::size_t used = 0;
+        double fov = 0;
+        try {
+            fov = std::stod(item, &used);
+        } catch (const std::logic_error&) {
+            used = 0;
+        }
+        if (item.empty() || used != item.size()) {
+            throw std::invalid_argument(std::string(BuildUsage));
+        }
+        fovs.push_back(fov);
+        start = end + 1;
+    }
+    return fovs;
 }
 
 } // namespace
@@ -47,6 +72,8 @@ int RunStarDbBuild(Arguments args) {
             outPath = value;
         } else if (flag == "--format" && (value == "1" || value == "2")) {
             options.FormatVersion = value == "1" ? 1 : 2;
+        } else if (flag == "--fov") {
+            options.FovDegs = FieldList(value);
         } else {
             throw std::invalid_argument(std::string(BuildUsage));
         }

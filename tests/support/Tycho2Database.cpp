@@ -1,0 +1,9 @@
+#include "support/Tycho2Database.h"
+
+namespace halvorn::testing {
+
+std::filesystem::path Tycho2Database() {
+    return HALVORN_TYCHO2_DATABASE;
+}
+
+} // namespace halvorn::testing
