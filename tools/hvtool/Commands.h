@@ -32,5 +32,9 @@ int RunAnnotate(Arguments args);
 int RunMasters(Arguments args);
 int RunStacks(Arguments args);
 int RunAssociation(Arguments args);
+int RunWarp(Arguments args);
+int RunFitTransform(Arguments args);
+int RunDebayer(Arguments args);
+int RunCalibrate(Arguments args);
 
 } // namespace halvorn::hvtool

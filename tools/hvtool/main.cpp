@@ -42,6 +42,11 @@ constexpr Command CommandTable[] = {
      RunMasters},
     {"stacks", "stacks list|prune [--keep N] [--db FILE]", RunStacks},
     {"association", "association status|register|unregister [--exe PATH]", RunAssociation},
+    {"warp", "warp IN OUT --transform Ar Ai Br Bi [Sx Sy] [--undershoot V] [--stack-align]", RunWarp},
+    {"fit-transform", "fit-transform PAIRS.json [--affine ITERATIONS]", RunFitTransform},
+    {"debayer", "debayer IN OUT [--bilinear]", RunDebayer},
+    {"calibrate", "calibrate LIGHT OUT [--dark F] [--bias F] [--flat F] [--dark-flat F] [--exposure SECONDS]",
+     RunCalibrate},
 };
 
 void PrintUsage() {

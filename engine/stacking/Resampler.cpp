@@ -1,0 +1,157 @@
+#include "stacking/Resampler.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <cassert>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+namespace halvorn {
+
+namespace {
+
+constexpr int Lobes = 3;
+constexpr int Taps = 2 * Lobes;
+// The support starts this many pixels before the integer part of the source point.
+constexpr int TapsBefore = Lobes - 1;
+
+double Lanczos3(double x) {
+    if (x == 0) {
+        return 1;
+    }
+    if (std::abs(x) >= Lobes) {
+        return 0;
+    }
+    const double pix = std::numbers::pi * x;
+    return Lobes * std::sin(pix) * std::sin(pix / Lobes) / (pix * pix);
+}
+
+struct Tables {
+    std::array<float, Resampler::KernelEntries> Kernel{};
+    std::array<Resampler::WeightRow, Resampler::TableSteps + 1> Weights{};
+
+    Tables() {
+        for (int i = 0; i < Resampler::KernelEntries; ++i) {
+            Kernel[i] = static_cast<float>(Lanczos3(static_cast<double>(i) / Resampler::TableSteps - Lobes));
+        }
+        for (int r = 0; r <= Resampler::TableSteps; ++r) {
+            std::array<float, Taps> entries{};
+            double sum = 0;
+            for (int j = 0; j < Taps; ++j) {
+                entries[j] = Kernel[r - Resampler::TableSteps * j + (Taps - 1) * Resampler::TableSteps];
+                sum += entries[j];
+            }
+            for (int j = 0; j < Taps; ++j) {
+                Weights[r][j] = static_cast<float>(entries[j] / sum);
+            }
+        }
+    }
+};
+
+const Tables& SharedTables() {
+    static const Tables tables;
+    return tables;
+}
+
+// floor(value) as an int, values beyond the int range pinned to its ends.
+std::int64_t IntegerPart(double value) {
+    const double whole = std::floor(value);
+    if (whole >= static_cast<double>(INT_MAX)) {
+        return INT_MAX;
+    }
+    if (whole <= static_cast<double>(INT_MIN)) {
+        return INT_MIN;
+    }
+    return static_cast<std::int64_t>(whole);
+}
+
+const Resampler::WeightRow& WeightsFor(double fraction) {
+    return SharedTables().Weights[static_cast<std::size_t>(std::nearbyint(fraction * Resampler::TableSteps))];
+}
+
+} // namespace
+
+std::span<const float, Resampler::KernelEntries> Resampler::Kernel() {
+    return SharedTables().Kernel;
+}
+
+std::span<const Resampler::WeightRow, Resampler::TableSteps + 1> Resampler::Weights() {
+    return SharedTables().Weights;
+}
+
+SimilarityTransform Resampler::SourceOf(const SimilarityTransform& transform, double dx, double dy) {
+    SimilarityTransform inverse = transform.Inverse();
+    inverse.Br -= dx;
+    inverse.Bi -= dy;
+    return inverse;
+}
+
+void Resampler::Row(std::span<const float> source, int width, int height, const SimilarityTransform& sourceMap, int y,
+                    int x0, int count, float undershoot, std::span<float> destination, std::size_t destinationIndex) {
+    assert(source.size() >= static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    assert(destination.size() >= destinationIndex + static_cast<std::size_t>(count));
+    const double m00 = sourceMap.M00(), m01 = sourceMap.M01(), m10 = sourceMap.M10(), m11 = sourceMap.M11();
+    const double rowX = m01 * y + sourceMap.Br;
+    const double rowY = m11 * y + sourceMap.Bi;
+    const std::size_t stride = static_cast<std::size_t>(width);
+    const float* samples = source.data();
+    float* out = destination.data() + destinationIndex;
+    for (int i = 0; i < count; ++i) {
+        const double x = static_cast<double>(x0) + i;
+        const double sx = m00 * x + rowX;
+        const double sy = m10 * x + rowY;
+        if (std::isnan(sx) || std::isnan(sy)) {
+            out[i] = std::numeric_limits<float>::quiet_NaN();
+            continue;
+        }
+        const std::int64_t ix = IntegerPart(sx);
+        const std::int64_t iy = IntegerPart(sy);
+        if (ix < TapsBefore || iy < TapsBefore || ix + Lobes >= width || iy + Lobes >= height) {
+            out[i] = std::numeric_limits<float>::quiet_NaN();
+            continue;
+        }
+        const double fx = sx - static_cast<double>(ix);
+        const double fy = sy - static_cast<double>(iy);
+        const WeightRow& wx = WeightsFor(fx);
+        const WeightRow& wy = WeightsFor(fy);
+        const float* corner =
+            samples + static_cast<std::size_t>(iy - TapsBefore) * stride + static_cast<std::size_t>(ix - TapsBefore);
+        float value = 0;
+        for (int j = 0; j < Taps; ++j) {
+            const float* row = corner + static_cast<std::size_t>(j) * stride;
+            float across = 0;
+            for (int k = 0; k < Taps; ++k) {
+                across += wx[k] * row[k];
+            }
+            value += wy[j] * across;
+        }
+        const float* nearest = samples + static_cast<std::size_t>(iy) * stride + static_cast<std::size_t>(ix);
+        const float a = nearest[0], b = nearest[1], c = nearest[stride], d = nearest[stride + 1];
+        const float floor = value + undershoot;
+        if (a > floor && b > floor && c > floor && d > floor) {
+            const float ffx = static_cast<float>(fx);
+            const float ffy = static_cast<float>(fy);
+            const float top = a + (b - a) * ffx;
+            const float bottom = c + (d - c) * ffx;
+            value = top + (bottom - top) * ffy;
+        }
+        out[i] = value;
+    }
+}
+
+void Resampler::ResampleRows(std::span<const float> source, int width, int height,
+                             const SimilarityTransform& sourceMap, int firstRow, int rows, int x0, int count,
+                             float undershoot, std::span<float> destination) {
+    assert(destination.size() >= static_cast<std::size_t>(rows) * static_cast<std::size_t>(count));
+    tbb::parallel_for(tbb::blocked_range<int>(0, rows), [&](const tbb::blocked_range<int>& range) {
+        for (int r = range.begin(); r != range.end(); ++r) {
+            Row(source, width, height, sourceMap, firstRow + r, x0, count, undershoot, destination,
+                static_cast<std::size_t>(r) * static_cast<std::size_t>(count));
+        }
+    });
+}
+
+} // namespace halvorn
