@@ -36,5 +36,6 @@ int RunWarp(Arguments args);
 int RunFitTransform(Arguments args);
 int RunDebayer(Arguments args);
 int RunCalibrate(Arguments args);
+int RunSkyPoly(Arguments args);
 
 } // namespace halvorn::hvtool

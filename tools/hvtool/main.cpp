@@ -47,6 +47,7 @@ constexpr Command CommandTable[] = {
     {"debayer", "debayer IN OUT [--bilinear]", RunDebayer},
     {"calibrate", "calibrate LIGHT OUT [--dark F] [--bias F] [--flat F] [--dark-flat F] [--exposure SECONDS]",
      RunCalibrate},
+    {"skypoly", "skypoly MEDIANS.json", RunSkyPoly},
 };
 
 void PrintUsage() {
