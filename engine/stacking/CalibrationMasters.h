@@ -29,21 +29,21 @@ enum class SampleRange {
 struct CalibrationMasters {
     // One master as read: its pixels (the raw mosaic of a colour frame), size, and the picture for its header.
     struct Raw {
-        std::shared_ptr<const FloatBuffer> Data;
+        std::shared_ptr<const FloatBuffer> Data{};
         int Width = 0;
         int Height = 0;
         bool Mosaic = false; // a raw colour mosaic
-        std::shared_ptr<const FitsImage> Image;
+        std::shared_ptr<const FitsImage> Image{};
 
         // Data and Image compare as the same objects.
         bool operator==(const Raw&) const = default;
         std::string ToString() const;
     };
 
-    std::shared_ptr<const FloatBuffer> Dark;            // subtracted from every light, lights' units; or null
-    std::shared_ptr<const FloatBuffer> Flat;            // every light is divided by it (>= 0.25 but NaN); or null
-    std::shared_ptr<const std::vector<std::uint8_t>> Defects; // 1 for a hot pixel of the dark; null for none
-    std::vector<std::string> Notes;                     // in the order they were made
+    std::shared_ptr<const FloatBuffer> Dark{};          // subtracted from every light, lights' units; or null
+    std::shared_ptr<const FloatBuffer> Flat{};          // every light is divided by it (>= 0.25 but NaN); or null
+    std::shared_ptr<const std::vector<std::uint8_t>> Defects{}; // 1 for a hot pixel of the dark; null for none
+    std::vector<std::string> Notes{};                   // in the order they were made
     int Width = 0;                                      // of the masters; 0 when there are none
     int Height = 0;
     bool Mosaic = false; // the masters are raw colour mosaics

@@ -21,7 +21,7 @@ struct RegistrationResult {
     double RmsPx = 0;              // RMS distance of the mapped frame stars from their reference stars, pixels
     double FluxRatio = 1;          // median reference flux over frame flux of the matched pairs
     // The matched pairs in the order they were matched; shared, and compared as the same list or not.
-    std::shared_ptr<const std::vector<Match>> Matches;
+    std::shared_ptr<const std::vector<Match>> Matches{};
 
     bool operator==(const RegistrationResult& other) const;
     // "RegistrationResult { Transform = ..., Inliers = 12, RmsPx = 0.1, FluxRatio = 1, Matches = 12 pairs }"
