@@ -37,5 +37,6 @@ int RunFitTransform(Arguments args);
 int RunDebayer(Arguments args);
 int RunCalibrate(Arguments args);
 int RunSkyPoly(Arguments args);
+int RunRawCache(Arguments args);
 
 } // namespace halvorn::hvtool

@@ -48,6 +48,7 @@ constexpr Command CommandTable[] = {
     {"calibrate", "calibrate LIGHT OUT [--dark F] [--bias F] [--flat F] [--dark-flat F] [--exposure SECONDS]",
      RunCalibrate},
     {"skypoly", "skypoly MEDIANS.json", RunSkyPoly},
+    {"raw-cache", "raw-cache FILE... [--keep DIR]", RunRawCache},
 };
 
 void PrintUsage() {
