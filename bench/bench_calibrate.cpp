@@ -65,9 +65,5 @@ BENCHMARK(ReadFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunAndSummarise(
-        argc, argv, [] { TheData(); },
-        [](const bench::BenchTimes& times) {
-            bench::PrintAgainstRead(times, "Apply/real_time", "ReadFrame/real_time", bench::PeerSamples, 1.0);
-        });
+    return bench::RunAgainstRead(argc, argv, [] { TheData(); }, {{"Apply/real_time", 1.0}});
 }

@@ -50,10 +50,6 @@ BENCHMARK(ReadFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunAndSummarise(
-        argc, argv, [] { TheData(); },
-        [](const bench::BenchTimes& times) {
-            bench::PrintAgainstRead(times, "SuperPixel/real_time", "ReadFrame/real_time", bench::PeerSamples, 1.0);
-            bench::PrintAgainstRead(times, "Bilinear/real_time", "ReadFrame/real_time", bench::PeerSamples, 1.0);
-        });
+    return bench::RunAgainstRead(argc, argv, [] { TheData(); },
+                                 {{"SuperPixel/real_time", 1.0}, {"Bilinear/real_time", 1.0}});
 }

@@ -46,9 +46,5 @@ BENCHMARK(ReadFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunAndSummarise(
-        argc, argv, [] { TheData(); },
-        [](const bench::BenchTimes& times) {
-            bench::PrintAgainstRead(times, "Resample/real_time", "ReadFrame/real_time", bench::PeerSamples, 1.5);
-        });
+    return bench::RunAgainstRead(argc, argv, [] { TheData(); }, {{"Resample/real_time", 1.5}});
 }

@@ -12,8 +12,11 @@
 #include <fmt/format.h>
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace halvorn::bench {
 
@@ -58,8 +61,8 @@ private:
 };
 
 // Prints a step's time against the read's, both by their full benchmark names, with its pixel rate.
-inline void PrintAgainstRead(const BenchTimes& times, const std::string& step, const std::string& read,
-                             double pixels, double target) {
+inline void PrintAgainstRead(const BenchTimes& times, const std::string& step, const std::string& read, double pixels,
+                             double target) {
     const auto mine = times.find(step);
     const auto peer = times.find(read);
     if (mine == times.end() || peer == times.end()) {
@@ -68,6 +71,17 @@ inline void PrintAgainstRead(const BenchTimes& times, const std::string& step, c
     // Real times are reported in the benchmark's unit (milliseconds here).
     fmt::print("{}: {:.0f} Mpixel/s, {:.2f} of the 16-bit read's time (target at most {:.2f})\n", step,
                pixels / (mine->second * 1e3), mine->second / peer->second, target);
+}
+
+// Runs the benchmarks and prints each named step (its full benchmark name, with the most of the read's time it may
+// take) against "ReadFrame/real_time".
+inline int RunAgainstRead(int argc, char** argv, const std::function<void()>& prepare,
+                          const std::vector<std::pair<std::string, double>>& stepTargets) {
+    return RunAndSummarise(argc, argv, prepare, [&](const BenchTimes& times) {
+        for (const auto& [step, target] : stepTargets) {
+            PrintAgainstRead(times, step, "ReadFrame/real_time", static_cast<double>(PeerSamples), target);
+        }
+    });
 }
 
 } // namespace halvorn::bench

@@ -14,10 +14,10 @@ struct SkyPolynomial2D {
     float Cxx = 0;
     float Cxy = 0;
     float Cyy = 0;
-    int Width = 0;     // of the plane fitted for, pixels
-    int Height = 0;    // pixels
-    float ScaleX = 0;  // 2 / (Width - 1), or 0 below 2 columns
-    float ScaleY = 0;  // 2 / (Height - 1), or 0 below 2 rows
+    int Width = 0;    // of the plane fitted for, pixels
+    int Height = 0;   // pixels
+    float ScaleX = 0; // 2 / (Width - 1), or 0 below 2 columns
+    float ScaleY = 0; // 2 / (Height - 1), or 0 below 2 rows
 
     // True when any coefficient exceeds 1e-5 in size.
     bool IsNonZero() const;

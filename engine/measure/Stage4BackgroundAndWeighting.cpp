@@ -47,9 +47,9 @@ double Evaluate(const std::array<double, Terms>& c, const Sample& s) {
 
 } // namespace
 
-double Stage4BackgroundAndWeighting::ComputeQualityWeight(double referenceNoise, double frameNoise,
-                                                          double frameScale, double referenceFwhm, double frameFwhm,
-                                                          bool useWeights, double dataUnit) {
+double Stage4BackgroundAndWeighting::ComputeQualityWeight(double referenceNoise, double frameNoise, double frameScale,
+                                                          double referenceFwhm, double frameFwhm, bool useWeights,
+                                                          double dataUnit) {
     if (!useWeights) {
         return 1;
     }
@@ -64,14 +64,13 @@ double Stage4BackgroundAndWeighting::ComputeQualityWeight(double referenceNoise,
 
 SkyPolynomial2D Stage4BackgroundAndWeighting::FitDifferentialSkyPolynomial(std::span<const float> frameMedians,
                                                                            std::span<const float> referenceMedians,
-                                                                           int rows, int cols, int tileSize,
-                                                                           int width, int height) {
+                                                                           int rows, int cols, int tileSize, int width,
+                                                                           int height) {
     SkyPolynomial2D result{.Width = width,
                            .Height = height,
                            .ScaleX = width >= 2 ? 2.0f / static_cast<float>(width - 1) : 0.0f,
                            .ScaleY = height >= 2 ? 2.0f / static_cast<float>(height - 1) : 0.0f};
-    const std::size_t tiles =
-        static_cast<std::size_t>(std::max(rows, 0)) * static_cast<std::size_t>(std::max(cols, 0));
+    const std::size_t tiles = static_cast<std::size_t>(std::max(rows, 0)) * static_cast<std::size_t>(std::max(cols, 0));
     if (frameMedians.size() < tiles || referenceMedians.size() < tiles) {
         throw std::invalid_argument(fmt::format("The sky fit needs {} tile medians of each frame, not {} and {}.",
                                                 tiles, frameMedians.size(), referenceMedians.size()));

@@ -30,6 +30,17 @@ int Mirror(int i, int n) {
     return 2 * n - i - 2;
 }
 
+// Red, green and blue planes of the given size from the pool.
+std::vector<FloatBuffer> RentColourPlanes(int width, int height) {
+    const auto count = static_cast<std::int64_t>(width) * static_cast<std::int64_t>(height);
+    std::vector<FloatBuffer> planes;
+    planes.reserve(3);
+    for (int i = 0; i < 3; ++i) {
+        planes.push_back(FrameBuffers::Rent(count));
+    }
+    return planes;
+}
+
 } // namespace
 
 Debayer::Cell Debayer::Cell::Of(const BayerLayout& layout, std::size_t rowLength) {
@@ -64,12 +75,7 @@ std::vector<FloatBuffer> Debayer::SuperPixel(std::span<const float> mosaic, int 
     const int outHeight = height / 2;
     const std::size_t rowLength = static_cast<std::size_t>(width);
     assert(mosaic.size() >= rowLength * static_cast<std::size_t>(height));
-    const std::size_t outCount = static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight);
-    std::vector<FloatBuffer> planes;
-    planes.reserve(3);
-    for (int i = 0; i < 3; ++i) {
-        planes.push_back(FrameBuffers::Rent(static_cast<std::int64_t>(outCount)));
-    }
+    std::vector<FloatBuffer> planes = RentColourPlanes(outWidth, outHeight);
 
     const Cell cell = Cell::Of(layout, rowLength);
     float* red = planes[0].data();
@@ -96,12 +102,7 @@ std::vector<FloatBuffer> Debayer::Bilinear(std::span<const float> mosaic, int wi
     const int outHeight = height / 2 * 2;
     const std::size_t rowLength = static_cast<std::size_t>(width);
     assert(mosaic.size() >= rowLength * static_cast<std::size_t>(height));
-    const std::size_t outCount = static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight);
-    std::vector<FloatBuffer> planes;
-    planes.reserve(3);
-    for (int i = 0; i < 3; ++i) {
-        planes.push_back(FrameBuffers::Rent(static_cast<std::int64_t>(outCount)));
-    }
+    std::vector<FloatBuffer> planes = RentColourPlanes(outWidth, outHeight);
     float* red = planes[0].data();
     float* green = planes[1].data();
     float* blue = planes[2].data();

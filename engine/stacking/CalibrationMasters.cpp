@@ -149,7 +149,7 @@ double CalibrationMasters::CentralMedian(std::span<const float> pixels, int widt
 }
 
 std::vector<double> CalibrationMasters::PositionMedians(std::span<const float> pixels, int width, int height,
-                                                         bool mosaic) {
+                                                        bool mosaic) {
     if (!mosaic) {
         return {CentralMedian(pixels, width, height)};
     }
@@ -176,11 +176,10 @@ std::vector<double> CalibrationMasters::PositionMedians(std::span<const float> p
     return medians;
 }
 
-std::shared_ptr<const std::vector<std::uint8_t>> CalibrationMasters::FindDefects(std::span<const float> dark,
-                                                                                  int width, int height,
-                                                                                  double sigmaFloor,
-                                                                                  std::vector<std::string>& notes,
-                                                                                  const NumberCulture& culture) {
+std::shared_ptr<const std::vector<std::uint8_t>> CalibrationMasters::FindDefects(std::span<const float> dark, int width,
+                                                                                 int height, double sigmaFloor,
+                                                                                 std::vector<std::string>& notes,
+                                                                                 const NumberCulture& culture) {
     const double centre = CentralMedian(dark, width, height);
     std::vector<float> deviations = CentralSamples(dark, width, height, false);
     for (float& value : deviations) {
@@ -215,8 +214,7 @@ void CalibrationMasters::Apply(std::span<float> frame, int width, int height) co
         throw InvalidDataException(
             fmt::format("The frame is {}x{} but the masters are {}x{}.", width, height, Width, Height));
     }
-    if (width < 0 || height < 0 ||
-        frame.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+    if (width < 0 || height < 0 || frame.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
         throw std::invalid_argument(fmt::format("A {}x{} frame needs {} samples, not {}.", width, height,
                                                 static_cast<long long>(width) * height, frame.size()));
     }

@@ -40,11 +40,11 @@ struct CalibrationMasters {
         std::string ToString() const;
     };
 
-    std::shared_ptr<const FloatBuffer> Dark{};          // subtracted from every light, lights' units; or null
-    std::shared_ptr<const FloatBuffer> Flat{};          // every light is divided by it (>= 0.25 but NaN); or null
+    std::shared_ptr<const FloatBuffer> Dark{}; // subtracted from every light, lights' units; or null
+    std::shared_ptr<const FloatBuffer> Flat{}; // every light is divided by it (>= 0.25 but NaN); or null
     std::shared_ptr<const std::vector<std::uint8_t>> Defects{}; // 1 for a hot pixel of the dark; null for none
-    std::vector<std::string> Notes{};                   // in the order they were made
-    int Width = 0;                                      // of the masters; 0 when there are none
+    std::vector<std::string> Notes{};                           // in the order they were made
+    int Width = 0;                                              // of the masters; 0 when there are none
     int Height = 0;
     bool Mosaic = false; // the masters are raw colour mosaics
     bool HasDark = false;
@@ -56,13 +56,11 @@ struct CalibrationMasters {
     // Loads the masters given (any may be absent) for lights of the given exposure and units. Numbers in the
     // notes are written in `culture`. Throws InvalidDataException for masters that do not fit together or a flat
     // without signal; a file that cannot be read fails with the picture reader's error.
-    static CalibrationMasters Load(const std::optional<std::filesystem::path>& dark,
-                                   const std::optional<std::filesystem::path>& bias,
-                                   const std::optional<std::filesystem::path>& flat,
-                                   std::optional<double> lightExposureSec,
-                                   const std::optional<std::filesystem::path>& darkFlat,
-                                   SampleRange lights = SampleRange::Adu,
-                                   const NumberCulture& culture = NumberCulture::Invariant());
+    static CalibrationMasters
+    Load(const std::optional<std::filesystem::path>& dark, const std::optional<std::filesystem::path>& bias,
+         const std::optional<std::filesystem::path>& flat, std::optional<double> lightExposureSec,
+         const std::optional<std::filesystem::path>& darkFlat, SampleRange lights = SampleRange::Adu,
+         const NumberCulture& culture = NumberCulture::Invariant());
 
     // Reads one master (not pooled).
     static Raw Open(const std::filesystem::path& path);

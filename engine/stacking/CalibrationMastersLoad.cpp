@@ -27,7 +27,8 @@ std::optional<double> ExposureOf(const CalibrationMasters::Raw& master) {
 }
 
 // Every pixel of `pixels` replaced by what `combine` makes of it and the matching pixel of `other`.
-void CombineInPlace(FloatBuffer& pixels, std::span<const float> other, const std::function<float(float, float)>& combine) {
+void CombineInPlace(FloatBuffer& pixels, std::span<const float> other,
+                    const std::function<float(float, float)>& combine) {
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, pixels.size()), [&](const tbb::blocked_range<std::size_t>& r) {
         for (std::size_t i = r.begin(); i != r.end(); ++i) {
             pixels[i] = combine(pixels[i], other[i]);
@@ -108,8 +109,8 @@ private:
                 continue;
             }
             if (raw.Width != reference->Width || raw.Height != reference->Height) {
-                throw InvalidDataException(fmt::format("The masters differ in size ({}x{} against {}x{}).",
-                                                       raw.Width, raw.Height, reference->Width, reference->Height));
+                throw InvalidDataException(fmt::format("The masters differ in size ({}x{} against {}x{}).", raw.Width,
+                                                       raw.Height, reference->Width, reference->Height));
             }
             if (raw.Mosaic != reference->Mosaic) {
                 throw InvalidDataException("The masters mix a color mosaic with a mono frame.");
@@ -181,8 +182,7 @@ private:
         }
         const int width = m_result.Width;
         const int height = m_result.Height;
-        const std::vector<double> medians =
-            CalibrationMasters::PositionMedians(flat, width, height, m_result.Mosaic);
+        const std::vector<double> medians = CalibrationMasters::PositionMedians(flat, width, height, m_result.Mosaic);
         if (std::any_of(medians.begin(), medians.end(), [](double median) { return !(median > 0); })) {
             throw InvalidDataException(darkFlat ? "The master flat has no signal left after subtracting the dark flat."
                                                 : "The master flat has no signal.");
@@ -206,9 +206,9 @@ private:
         for (const double median : medians) {
             medianTexts.push_back(m_culture.Format(median, "0.####"));
         }
-        Note(m_result.Mosaic ? fmt::format("flat: normalised per color position by its median ({})",
-                                           fmt::join(medianTexts, ", "))
-                             : fmt::format("flat: normalised by its median ({})", medianTexts[0]));
+        Note(m_result.Mosaic
+                 ? fmt::format("flat: normalised per color position by its median ({})", fmt::join(medianTexts, ", "))
+                 : fmt::format("flat: normalised by its median ({})", medianTexts[0]));
         std::size_t raised = 0;
         for (const std::size_t count : raisedPerRow) {
             raised += count;

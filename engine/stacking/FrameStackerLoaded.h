@@ -14,8 +14,8 @@ namespace halvorn {
 // detector (the mono frame itself, or the luminance with the frame's header).
 struct FrameStacker::Loaded {
     std::shared_ptr<const std::vector<FloatBuffer>> Planes{}; // one or three (red, green, blue)
-    std::shared_ptr<const FloatBuffer> Luminance{};         // the plane itself for mono
-    int Width = 0;                                          // of the planes, pixels
+    std::shared_ptr<const FloatBuffer> Luminance{};           // the plane itself for mono
+    int Width = 0;                                            // of the planes, pixels
     int Height = 0;
     std::shared_ptr<const FitsImage> Detect{};
 

@@ -71,8 +71,9 @@ void WriteFile(const std::filesystem::path& path, std::span<const float> mosaic,
 } // namespace
 
 std::unique_ptr<FrameStacker::RawCache> FrameStacker::RawCache::For(std::span<const std::string> paths,
-                                                                   FreeSpace freeSpace) {
-    const bool anyRaw = std::any_of(paths.begin(), paths.end(), [](const std::string& p) { return RawReader::IsRaw(p); });
+                                                                    FreeSpace freeSpace) {
+    const bool anyRaw =
+        std::any_of(paths.begin(), paths.end(), [](const std::string& p) { return RawReader::IsRaw(p); });
     return anyRaw ? std::make_unique<RawCache>(std::move(freeSpace)) : nullptr;
 }
 

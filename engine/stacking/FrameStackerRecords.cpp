@@ -11,8 +11,8 @@ namespace halvorn {
 
 std::string FrameStacker::Loaded::ToString() const {
     return fmt::format("Loaded {{ Planes = {}, Luminance = {}, Width = {}, Height = {}, Detect = {} }}",
-                       Planes ? fmt::format("{} planes", Planes->size()) : "none", Luminance ? "plane" : "none",
-                       Width, Height, Detect ? "picture" : "none");
+                       Planes ? fmt::format("{} planes", Planes->size()) : "none", Luminance ? "plane" : "none", Width,
+                       Height, Detect ? "picture" : "none");
 }
 
 std::string FrameStacker::Opening::ToString() const {
@@ -37,9 +37,9 @@ StackFrameInfo FrameStacker::Prepared::ToFrameInfo() const {
 bool FrameStacker::Prepared::operator==(const Prepared& other) const {
     return Path == other.Path && Registration == other.Registration && SameValue(PlaneSky, other.PlaneSky) &&
            Reason == other.Reason && SameValue(Sky, other.Sky) && SameValue(Noise, other.Noise) &&
-           SameValue(Weight, other.Weight) && SameValue(Scale, other.Scale) &&
-           RejectedPixels == other.RejectedPixels && SkyPolynomials == other.SkyPolynomials &&
-           KeptPath == other.KeptPath && Header == other.Header && SameValue(Exposure, other.Exposure);
+           SameValue(Weight, other.Weight) && SameValue(Scale, other.Scale) && RejectedPixels == other.RejectedPixels &&
+           SkyPolynomials == other.SkyPolynomials && KeptPath == other.KeptPath && Header == other.Header &&
+           SameValue(Exposure, other.Exposure);
 }
 
 std::string FrameStacker::Prepared::ToString() const {

@@ -13,8 +13,9 @@ bool RegistrationResult::operator==(const RegistrationResult& other) const {
 
 std::string RegistrationResult::ToString() const {
     const std::string matches = Matches ? fmt::format("{} pairs", Matches->size()) : std::string("none");
-    return fmt::format("RegistrationResult {{ Transform = {}, Inliers = {}, RmsPx = {}, FluxRatio = {}, Matches = {} }}",
-                       Transform.ToString(), Inliers, RmsPx, FluxRatio, matches);
+    return fmt::format(
+        "RegistrationResult {{ Transform = {}, Inliers = {}, RmsPx = {}, FluxRatio = {}, Matches = {} }}",
+        Transform.ToString(), Inliers, RmsPx, FluxRatio, matches);
 }
 
 } // namespace halvorn

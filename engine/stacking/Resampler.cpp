@@ -142,9 +142,9 @@ void Resampler::Row(std::span<const float> source, int width, int height, const 
     }
 }
 
-void Resampler::ResampleRows(std::span<const float> source, int width, int height,
-                             const SimilarityTransform& sourceMap, int firstRow, int rows, int x0, int count,
-                             float undershoot, std::span<float> destination) {
+void Resampler::ResampleRows(std::span<const float> source, int width, int height, const SimilarityTransform& sourceMap,
+                             int firstRow, int rows, int x0, int count, float undershoot,
+                             std::span<float> destination) {
     assert(destination.size() >= static_cast<std::size_t>(rows) * static_cast<std::size_t>(count));
     tbb::parallel_for(tbb::blocked_range<int>(0, rows), [&](const tbb::blocked_range<int>& range) {
         for (int r = range.begin(); r != range.end(); ++r) {

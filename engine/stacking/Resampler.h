@@ -40,9 +40,8 @@ public:
 
     // Row for output rows firstRow ... firstRow + rows - 1, in parallel; output row r of the range goes to
     // destination[(r - firstRow) * count ...].
-    static void ResampleRows(std::span<const float> source, int width, int height,
-                             const SimilarityTransform& sourceMap, int firstRow, int rows, int x0, int count,
-                             float undershoot, std::span<float> destination);
+    static void ResampleRows(std::span<const float> source, int width, int height, const SimilarityTransform& sourceMap,
+                             int firstRow, int rows, int x0, int count, float undershoot, std::span<float> destination);
 };
 
 } // namespace halvorn

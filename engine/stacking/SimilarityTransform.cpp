@@ -109,8 +109,7 @@ std::optional<SimilarityTransform> SimilarityTransform::Fit(std::span<const Pixe
 }
 
 std::optional<SimilarityTransform> SimilarityTransform::FitAffine(std::span<const PixelPoint> source,
-                                                                  std::span<const PixelPoint> target,
-                                                                  int iterations) {
+                                                                  std::span<const PixelPoint> target, int iterations) {
     const std::size_t n = std::min(source.size(), target.size());
     std::optional<SimilarityTransform> fitted = Fit(source, target);
     if (n < FewestAffinePairs || !fitted) {
@@ -168,8 +167,8 @@ std::optional<SimilarityTransform> SimilarityTransform::FitAffine(std::span<cons
 }
 
 bool SimilarityTransform::operator==(const SimilarityTransform& other) const {
-    return SameValue(Ar, other.Ar) && SameValue(Ai, other.Ai) && SameValue(Br, other.Br) &&
-           SameValue(Bi, other.Bi) && SameValue(Sx, other.Sx) && SameValue(Sy, other.Sy);
+    return SameValue(Ar, other.Ar) && SameValue(Ai, other.Ai) && SameValue(Br, other.Br) && SameValue(Bi, other.Bi) &&
+           SameValue(Sx, other.Sx) && SameValue(Sy, other.Sy);
 }
 
 std::string SimilarityTransform::ToString() const {

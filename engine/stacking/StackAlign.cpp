@@ -47,9 +47,8 @@ std::vector<FloatBuffer> StackAlign::Resample(std::span<const FloatBuffer> plane
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     for (const FloatBuffer& plane : planes) {
         if (plane.size() != count) {
-            throw std::invalid_argument(
-                fmt::format("A plane holds {} samples, not the {} of a {}x{} picture.", plane.size(), count, width,
-                            height));
+            throw std::invalid_argument(fmt::format("A plane holds {} samples, not the {} of a {}x{} picture.",
+                                                    plane.size(), count, width, height));
         }
     }
     const SimilarityTransform sourceMap = Resampler::SourceOf(transform, 0, 0);

@@ -26,9 +26,8 @@ std::string StackOptions::ToString() const {
         "BilinearDebayer = {}, LightExposure = {} }}",
         CropCentre ? CropCentre->ToString() : "none",
         FrameMasters ? fmt::format("{} entries", FrameMasters->size()) : "none", KappaLow, KappaHigh, ApertureRadius,
-        MinScale, MaxScale, MaxDimming, MinMatches, ReferenceIndex, PreviewSize, RejectOutliers, UseWeights,
-        Normalize, AutoReference, UseGpu, BilinearDebayer,
-        LightExposure ? fmt::format("{}", *LightExposure) : "none");
+        MinScale, MaxScale, MaxDimming, MinMatches, ReferenceIndex, PreviewSize, RejectOutliers, UseWeights, Normalize,
+        AutoReference, UseGpu, BilinearDebayer, LightExposure ? fmt::format("{}", *LightExposure) : "none");
 }
 
 } // namespace halvorn

@@ -79,9 +79,9 @@ std::optional<StackResult::Region> StackResult::WellCoveredRegion(double fractio
 
 bool StackResult::operator==(const StackResult& other) const {
     return Data == other.Data && Planes == other.Planes && Layout == other.Layout &&
-           SameValue(ChannelGains, other.ChannelGains) && SameValue(PlaneSky, other.PlaneSky) &&
-           Width == other.Width && Height == other.Height && Coverage == other.Coverage && Frames == other.Frames &&
-           Notes == other.Notes && Timings == other.Timings && SameValue(ReferenceNoise, other.ReferenceNoise) &&
+           SameValue(ChannelGains, other.ChannelGains) && SameValue(PlaneSky, other.PlaneSky) && Width == other.Width &&
+           Height == other.Height && Coverage == other.Coverage && Frames == other.Frames && Notes == other.Notes &&
+           Timings == other.Timings && SameValue(ReferenceNoise, other.ReferenceNoise) &&
            SameValue(ReferenceSky, other.ReferenceSky) && BilinearColour == other.BilinearColour;
 }
 

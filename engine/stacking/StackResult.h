@@ -26,17 +26,17 @@ struct StackResult {
         std::string ToString() const;
     };
 
-    std::shared_ptr<const FloatBuffer> Data{};               // mono, or the luminance of the colour planes
-    std::shared_ptr<const std::vector<FloatBuffer>> Planes{};// one (mono) or three (red, green, blue)
-    std::optional<BayerLayout> Layout{};                     // of a colour stack made from mosaics
-    std::vector<double> ChannelGains{1.0};                   // star colour gains of a colour stack
-    std::vector<double> PlaneSky{0.0};                       // the reference's per-plane sky, added back
+    std::shared_ptr<const FloatBuffer> Data{};                // mono, or the luminance of the colour planes
+    std::shared_ptr<const std::vector<FloatBuffer>> Planes{}; // one (mono) or three (red, green, blue)
+    std::optional<BayerLayout> Layout{};                      // of a colour stack made from mosaics
+    std::vector<double> ChannelGains{1.0};                    // star colour gains of a colour stack
+    std::vector<double> PlaneSky{0.0};                        // the reference's per-plane sky, added back
     int Width = 0;
     int Height = 0;
     std::shared_ptr<const std::vector<std::uint8_t>> Coverage{}; // frames of the first pass per pixel, up to 255
-    std::vector<StackFrameInfo> Frames{};                    // one per input path, in input order
+    std::vector<StackFrameInfo> Frames{};                        // one per input path, in input order
     std::vector<std::string> Notes{};
-    std::map<std::string, double> Timings{};                 // seconds per step key
+    std::map<std::string, double> Timings{}; // seconds per step key
     double ReferenceNoise = 0;
     double ReferenceSky = 0;
     bool BilinearColour = false; // three planes made by full-size bilinear debayering

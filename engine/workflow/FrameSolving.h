@@ -23,10 +23,10 @@ struct FrameSolving {
     };
 
     struct Outcome {
-        int Width = 0;  // full-resolution pixels
+        int Width = 0; // full-resolution pixels
         int Height = 0;
-        std::size_t Stars = 0; // stars of the first list tried
-        PlateSolver::Attempt Attempt{}; // the last attempt; PatternsTried counts every attempt's patterns
+        std::size_t Stars = 0;               // stars of the first list tried
+        PlateSolver::Attempt Attempt{};      // the last attempt; PatternsTried counts every attempt's patterns
         std::optional<std::string> Reason{}; // why nothing was found: "fewer than 6 stars", "time budget spent" ...
     };
 

@@ -62,9 +62,8 @@ int RunCalibrate(Arguments args) {
     FitsImage light = FitsReader::Read(args[0]);
     const std::optional<double> exposure =
         request.ExposureSec ? request.ExposureSec : light.GetDouble({"EXPTIME", "EXPOSURE"});
-    const CalibrationMasters masters =
-        CalibrationMasters::Load(request.Dark, request.Bias, request.Flat, exposure, request.DarkFlat,
-                                 CalibrationMasters::RangeOf(light));
+    const CalibrationMasters masters = CalibrationMasters::Load(request.Dark, request.Bias, request.Flat, exposure,
+                                                                request.DarkFlat, CalibrationMasters::RangeOf(light));
 
     // A mosaic is calibrated and written as the mosaic, so that it stays one.
     const bool mosaic = !light.Raw.empty() && light.RawWidth > 0;
@@ -72,13 +71,14 @@ int RunCalibrate(Arguments args) {
     const int width = mosaic ? light.RawWidth : light.Width;
     const int height = mosaic ? static_cast<int>(light.Raw.size() / static_cast<std::size_t>(width)) : light.Height;
     if (!light.Planes.empty()) {
-        throw std::invalid_argument(fmt::format("{} is a colour picture; only mono frames and mosaics are calibrated.",
-                                                args[0]));
+        throw std::invalid_argument(
+            fmt::format("{} is a colour picture; only mono frames and mosaics are calibrated.", args[0]));
     }
     masters.Apply(pixels, width, height);
     FitsWriter::Cards cards;
     for (const char* keyword : {"BAYERPAT", "ROWORDER", "XBAYROFF", "YBAYROFF", "EXPTIME", "EXPOSURE"}) {
-        if (const auto value = light.Get({keyword}); value && (mosaic || std::string_view(keyword).starts_with("EXP"))) {
+        if (const auto value = light.Get({keyword});
+            value && (mosaic || std::string_view(keyword).starts_with("EXP"))) {
             cards.emplace_back(keyword, *value);
         }
     }

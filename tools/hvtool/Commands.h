@@ -38,5 +38,6 @@ int RunDebayer(Arguments args);
 int RunCalibrate(Arguments args);
 int RunSkyPoly(Arguments args);
 int RunRawCache(Arguments args);
+int RunSynth(Arguments args);
 
 } // namespace halvorn::hvtool

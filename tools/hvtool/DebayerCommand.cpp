@@ -34,8 +34,8 @@ int RunDebayer(Arguments args) {
     const FitsImage picture = FitsReader::Read(args[0]);
     const auto declared = BayerLayout::From(picture.Header);
     if (!declared || picture.Raw.empty()) {
-        throw std::invalid_argument(fmt::format("{} is not a colour mosaic: its header names no Bayer pattern.",
-                                                args[0]));
+        throw std::invalid_argument(
+            fmt::format("{} is not a colour mosaic: its header names no Bayer pattern.", args[0]));
     }
     const int width = picture.RawWidth;
     const int height = static_cast<int>(picture.Raw.size() / static_cast<std::size_t>(width));

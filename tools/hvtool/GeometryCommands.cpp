@@ -54,8 +54,12 @@ WarpRequest ParseWarp(Arguments args) {
                 throw std::invalid_argument("hvtool warp: --transform needs four numbers (Ar Ai Br Bi) or six");
             }
             numbers.resize(6, 0.0);
-            request.Transform = SimilarityTransform{.Ar = numbers[0], .Ai = numbers[1], .Br = numbers[2],
-                                                    .Bi = numbers[3], .Sx = numbers[4], .Sy = numbers[5]};
+            request.Transform = SimilarityTransform{.Ar = numbers[0],
+                                                    .Ai = numbers[1],
+                                                    .Br = numbers[2],
+                                                    .Bi = numbers[3],
+                                                    .Sx = numbers[4],
+                                                    .Sy = numbers[5]};
             request.HasTransform = true;
         } else if (args[at] == "--undershoot" && at + 1 < args.size()) {
             request.Undershoot = static_cast<float>(NumberArgument("warp", "--undershoot", args[++at]));
@@ -88,11 +92,10 @@ int RunWarp(Arguments args) {
     }
     const WarpRequest request = ParseWarp(args);
     if (request.Transform.IsDegenerate()) {
-        throw std::invalid_argument(
-            fmt::format("hvtool warp: the transform squeezes the picture to a line or a point (determinant {}) and "
-                        "cannot be drawn",
-                        request.Transform.M00() * request.Transform.M11() -
-                            request.Transform.M01() * request.Transform.M10()));
+        throw std::invalid_argument(fmt::format(
+            "hvtool warp: the transform squeezes the picture to a line or a point (determinant {}) and "
+            "cannot be drawn",
+            request.Transform.M00() * request.Transform.M11() - request.Transform.M01() * request.Transform.M10()));
     }
     const FitsImage picture = FitsReader::Read(args[0]);
     std::vector<FloatBuffer> planes;
@@ -119,7 +122,8 @@ int RunWarp(Arguments args) {
     std::vector<std::span<const float>> views;
     for (const FloatBuffer& plane : warped) {
         views.emplace_back(plane);
-        noData += static_cast<std::size_t>(std::count_if(plane.begin(), plane.end(), [](float v) { return std::isnan(v); }));
+        noData +=
+            static_cast<std::size_t>(std::count_if(plane.begin(), plane.end(), [](float v) { return std::isnan(v); }));
     }
     WriteFitsFile(args[1], views, width, height);
 
@@ -163,8 +167,7 @@ int RunFitTransform(Arguments args) {
         source = PointOf(pairs, 0);
         target = PointOf(pairs, 1);
     } catch (const std::exception&) {
-        throw std::invalid_argument(fmt::format(
-            "'{}' is not a JSON list of point pairs [[x, y], [x', y']].", args[0]));
+        throw std::invalid_argument(fmt::format("'{}' is not a JSON list of point pairs [[x, y], [x', y']].", args[0]));
     }
     const auto fitted = iterations ? SimilarityTransform::FitAffine(source, target, *iterations)
                                    : SimilarityTransform::Fit(source, target);

@@ -49,6 +49,8 @@ constexpr Command CommandTable[] = {
      RunCalibrate},
     {"skypoly", "skypoly MEDIANS.json", RunSkyPoly},
     {"raw-cache", "raw-cache FILE... [--keep DIR]", RunRawCache},
+    {"synth", "synth field|masters|session --out DIR [--seed N] [options: run without arguments to list them]",
+     RunSynth},
 };
 
 void PrintUsage() {

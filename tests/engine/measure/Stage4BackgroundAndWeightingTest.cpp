@@ -27,18 +27,18 @@ TEST_P(QualityWeight, CombinesNoiseAndSharpness) {
                 c.Expected, c.Expected * 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, QualityWeight,
-    ::testing::Values(WeightCase{"Off", 2, 1, 1, 3, 3, false, 1, 1}, WeightCase{"Equal", 2, 1, 1, 3, 3, true, 1, 4},
-                      WeightCase{"NoStarSize", 2, 1, 1, 3, 0, true, 1, 4},
-                      WeightCase{"NoiseFloor", 2, 0.0001, 1, 3, 3, true, 1, 4e6},
-                      WeightCase{"BlurredFloor", 1, 1, 1, 3, 30, true, 1, 0.15},
-                      WeightCase{"SharperCeiling", 1, 1, 1, 3, 0.3, true, 1, 4},
-                      // 0-1 data keeps its noise weighting: the floor is 0.001 of one count.
-                      WeightCase{"UnitData", 2e-4, 1e-4, 1, 3, 3, true, 1.0 / 65535, 4},
-                      WeightCase{"UnitDataAtItsFloor", 2e-4, 1e-12, 1, 0, 0, true, 1.0 / 65535,
-                                 std::pow(2e-4 / (0.001 / 65535), 2)}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, QualityWeight,
+                         ::testing::Values(WeightCase{"Off", 2, 1, 1, 3, 3, false, 1, 1},
+                                           WeightCase{"Equal", 2, 1, 1, 3, 3, true, 1, 4},
+                                           WeightCase{"NoStarSize", 2, 1, 1, 3, 0, true, 1, 4},
+                                           WeightCase{"NoiseFloor", 2, 0.0001, 1, 3, 3, true, 1, 4e6},
+                                           WeightCase{"BlurredFloor", 1, 1, 1, 3, 30, true, 1, 0.15},
+                                           WeightCase{"SharperCeiling", 1, 1, 1, 3, 0.3, true, 1, 4},
+                                           // 0-1 data keeps its noise weighting: the floor is 0.001 of one count.
+                                           WeightCase{"UnitData", 2e-4, 1e-4, 1, 3, 3, true, 1.0 / 65535, 4},
+                                           WeightCase{"UnitDataAtItsFloor", 2e-4, 1e-12, 1, 0, 0, true, 1.0 / 65535,
+                                                      std::pow(2e-4 / (0.001 / 65535), 2)}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(Stage4BackgroundAndWeighting, MedianAndSolver) {
     std::vector<float> none;
@@ -86,9 +86,8 @@ struct Grid {
                 const double y = std::min(r * Tile + Tile / 2, Height - 1) * (2.0 / (Height - 1)) - 1;
                 const double reference = 500 + 3 * col + r;
                 Reference[r * Cols + col] = static_cast<float>(reference);
-                Frame[r * Cols + col] =
-                    static_cast<float>(reference + c[0] + c[1] * x + c[2] * y + c[3] * x * x + c[4] * x * y +
-                                       c[5] * y * y);
+                Frame[r * Cols + col] = static_cast<float>(reference + c[0] + c[1] * x + c[2] * y + c[3] * x * x +
+                                                           c[4] * x * y + c[5] * y * y);
             }
         }
     }
@@ -138,8 +137,7 @@ TEST(Stage4BackgroundAndWeighting, SkyFitNeedsSixteenTiles) {
     EXPECT_EQ(thin.ScaleX, 0);
     EXPECT_TRUE(thin.IsNonZero());
 
-    EXPECT_THROW(Weighting::FitDifferentialSkyPolynomial(frame, reference, 4, 5, 128, 640, 512),
-                 std::invalid_argument);
+    EXPECT_THROW(Weighting::FitDifferentialSkyPolynomial(frame, reference, 4, 5, 128, 640, 512), std::invalid_argument);
 }
 
 } // namespace

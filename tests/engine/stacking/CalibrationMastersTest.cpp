@@ -75,8 +75,8 @@ TEST_F(CalibrationMastersTest, NoMastersChangeNothing) {
 struct UnitCase {
     std::string Name;
     FitsSamples Samples;
-    float Level;          // the dark's level
-    float HotLevel;       // one bright pixel, or the level again
+    float Level;    // the dark's level
+    float HotLevel; // one bright pixel, or the level again
     SampleRange Lights;
     double ExpectedLevel; // the level in the lights' units
     std::string Note;     // the units note, or empty
@@ -86,8 +86,8 @@ class CalibrationMastersUnits : public CalibrationMastersTest, public ::testing:
 
 TEST_P(CalibrationMastersUnits, BringsTheDarkToTheLightsUnits) {
     const UnitCase& c = GetParam();
-    const auto dark = Write("dark.fits", [&](int x, int y) { return x == 40 && y == 40 ? c.HotLevel : c.Level; },
-                            c.Samples);
+    const auto dark = Write(
+        "dark.fits", [&](int x, int y) { return x == 40 && y == 40 ? c.HotLevel : c.Level; }, c.Samples);
     const auto masters =
         CalibrationMasters::Load(dark, std::nullopt, std::nullopt, std::nullopt, std::nullopt, c.Lights);
     EXPECT_NEAR((*masters.Dark)[0], c.ExpectedLevel, std::abs(c.ExpectedLevel) * 1e-5);
@@ -97,15 +97,15 @@ TEST_P(CalibrationMastersUnits, BringsTheDarkToTheLightsUnits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CalibrationMastersUnits,
-    ::testing::Values(
-        UnitCase{"UnitDarkAduLights", FitsSamples::Float, 0.002f, 0.002f, SampleRange::Adu, 0.002 * 65535,
-                 "dark: float master in 0-1 scaled to ADU (x65535)"},
-        UnitCase{"ShortDarkAduLights", FitsSamples::UnsignedShort, 200, 200, SampleRange::Adu, 200, ""},
-        UnitCase{"FloatDarkOfTwo", FitsSamples::Float, 2, 2, SampleRange::Adu, 2, ""},
-        UnitCase{"UnitDarkUnitLights", FitsSamples::Float, 0.002f, 0.002f, SampleRange::Unit, 0.002, ""},
-        UnitCase{"AduFloatDarkWithSmallMedian", FitsSamples::Float, 0.5f, 3000, SampleRange::Adu, 0.5, ""},
-        UnitCase{"AduDarkUnitLights", FitsSamples::UnsignedShort, 655, 655, SampleRange::Unit, 655 / 65535.0,
-                 "dark: float master in 0-1 scaled to ADU (x1/65535)"}),
+    ::testing::Values(UnitCase{"UnitDarkAduLights", FitsSamples::Float, 0.002f, 0.002f, SampleRange::Adu, 0.002 * 65535,
+                               "dark: float master in 0-1 scaled to ADU (x65535)"},
+                      UnitCase{"ShortDarkAduLights", FitsSamples::UnsignedShort, 200, 200, SampleRange::Adu, 200, ""},
+                      UnitCase{"FloatDarkOfTwo", FitsSamples::Float, 2, 2, SampleRange::Adu, 2, ""},
+                      UnitCase{"UnitDarkUnitLights", FitsSamples::Float, 0.002f, 0.002f, SampleRange::Unit, 0.002, ""},
+                      UnitCase{"AduFloatDarkWithSmallMedian", FitsSamples::Float, 0.5f, 3000, SampleRange::Adu, 0.5,
+                               ""},
+                      UnitCase{"AduDarkUnitLights", FitsSamples::UnsignedShort, 655, 655, SampleRange::Unit,
+                               655 / 65535.0, "dark: float master in 0-1 scaled to ADU (x1/65535)"}),
     [](const auto& info) { return info.param.Name; });
 
 TEST_F(CalibrationMastersTest, ScalesTheDarkOnTheBias) {
@@ -156,14 +156,15 @@ TEST_F(CalibrationMastersTest, FlatsAreNormalisedPerColourPosition) {
         }
     }
     EXPECT_FLOAT_EQ((*masters.Flat)[3 * Size + 3], 0.25f);
-    EXPECT_EQ(masters.Notes, (std::vector<std::string>{
-                                 "masters are raw color mosaics: applied before the colors are separated",
-                                 "flat: normalised per color position by its median (1000, 2000, 2000, 800)",
-                                 "flat: 1 pixels under 0.25 left at 0.25"}));
+    EXPECT_EQ(masters.Notes,
+              (std::vector<std::string>{"masters are raw color mosaics: applied before the colors are separated",
+                                        "flat: normalised per color position by its median (1000, 2000, 2000, 800)",
+                                        "flat: 1 pixels under 0.25 left at 0.25"}));
 }
 
 TEST_F(CalibrationMastersTest, AFlatWithABiasAndNoDarkFlatLosesTheBiasFirst) {
-    const auto flat = Write("flat.fits", [](int x, int) { return x < 32 ? 1100.0f : 2100.0f; }, FitsSamples::Float);
+    const auto flat = Write(
+        "flat.fits", [](int x, int) { return x < 32 ? 1100.0f : 2100.0f; }, FitsSamples::Float);
     const auto bias = Write("bias.fits", Flat(100), FitsSamples::Float);
     const auto masters = CalibrationMasters::Load(std::nullopt, bias, flat, std::nullopt, std::nullopt);
     EXPECT_TRUE(masters.BiasUsed);
@@ -209,8 +210,9 @@ TEST_F(CalibrationMastersTest, HotPixelsAreReplacedFromSameColourNeighbours) {
         const bool cluster = std::abs(x - 40) <= 2 && std::abs(y - 40) <= 2 && x % 2 == 0 && y % 2 == 0;
         return single || cluster;
     };
-    const auto dark = Write("dark.fits", [&](int x, int y) { return isHot(x, y) ? 5000.0f : 100.0f + (x + y) % 3; },
-                            FitsSamples::UnsignedShort, std::nullopt, "RGGB");
+    const auto dark = Write(
+        "dark.fits", [&](int x, int y) { return isHot(x, y) ? 5000.0f : 100.0f + (x + y) % 3; },
+        FitsSamples::UnsignedShort, std::nullopt, "RGGB");
     const auto masters = CalibrationMasters::Load(dark, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
     ASSERT_NE(masters.Defects, nullptr);
     EXPECT_THAT(masters.Notes[1], HasSubstr("dark: 10 hot pixels (above "));
@@ -240,8 +242,8 @@ TEST_F(CalibrationMastersTest, HotPixelsAreReplacedFromSameColourNeighbours) {
 
 TEST_F(CalibrationMastersTest, UnitLightsKeepTheirHotPixels) {
     // 0-1 lights with a 0-1 dark: the noise floor follows the lights' units.
-    const auto dark = Write("dark.fits", [](int x, int y) { return x == 9 && y == 9 ? 0.05f : 0.0015f; },
-                            FitsSamples::Float);
+    const auto dark = Write(
+        "dark.fits", [](int x, int y) { return x == 9 && y == 9 ? 0.05f : 0.0015f; }, FitsSamples::Float);
     const auto masters =
         CalibrationMasters::Load(dark, std::nullopt, std::nullopt, std::nullopt, std::nullopt, SampleRange::Unit);
     ASSERT_NE(masters.Defects, nullptr);

@@ -68,12 +68,17 @@ Measured MeasureAt(const FloatBuffer& plane, int width, double x, double y, doub
 TEST(StackAlign, WarpAndItsInverseGiveTheStarsBack) {
     constexpr int size = 240;
     constexpr double sky = 100;
-    const auto stars = RandomStarField(StarFieldSettings{
-        .Count = 25, .Width = size, .Height = size, .Margin = 40, .MinSeparation = 20, .MinFlux = 5000,
-        .MaxFlux = 50000, .Fwhm = 3.5, .Seed = 7});
-    auto frame = MakeSyntheticFrame(
-        SyntheticFrameSettings{.Width = size, .Height = size, .Seed = 3, .SkyLevel = sky, .ReadNoise = 0,
-                               .Stars = stars});
+    const auto stars = RandomStarField(StarFieldSettings{.Count = 25,
+                                                         .Width = size,
+                                                         .Height = size,
+                                                         .Margin = 40,
+                                                         .MinSeparation = 20,
+                                                         .MinFlux = 5000,
+                                                         .MaxFlux = 50000,
+                                                         .Fwhm = 3.5,
+                                                         .Seed = 7});
+    auto frame = MakeSyntheticFrame(SyntheticFrameSettings{
+        .Width = size, .Height = size, .Seed = 3, .SkyLevel = sky, .ReadNoise = 0, .Stars = stars});
     const SimilarityTransform forward = Turn(7, 1, 10.3, -5.6);
     std::vector<FloatBuffer> planes;
     planes.push_back(frame.Image.Data);

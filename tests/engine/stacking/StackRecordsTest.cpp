@@ -25,7 +25,8 @@ TEST(StackRecords, DefaultOptionsStackOnTheCardWithEveryCorrection) {
     EXPECT_EQ(options.MinMatches, 12);
     EXPECT_EQ(options, StackOptions{});
     EXPECT_NE(options, StackOptions{.BilinearDebayer = true});
-    EXPECT_TRUE(options.ToString().starts_with("StackOptions { CropCentre = none, FrameMasters = none, KappaLow = 2.5"));
+    EXPECT_TRUE(
+        options.ToString().starts_with("StackOptions { CropCentre = none, FrameMasters = none, KappaLow = 2.5"));
     EXPECT_EQ((StackOptions{.LightExposure = std::nan("")}), (StackOptions{.LightExposure = std::nan("")}));
 }
 
