@@ -3,8 +3,9 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include <emmintrin.h>
+
 #include <cassert>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -56,20 +57,10 @@ const Tables& SharedTables() {
     return tables;
 }
 
-// floor(value) as an int, values beyond the int range pinned to its ends.
-std::int64_t IntegerPart(double value) {
-    const double whole = std::floor(value);
-    if (whole >= static_cast<double>(INT_MAX)) {
-        return INT_MAX;
-    }
-    if (whole <= static_cast<double>(INT_MIN)) {
-        return INT_MIN;
-    }
-    return static_cast<std::int64_t>(whole);
-}
-
-const Resampler::WeightRow& WeightsFor(double fraction) {
-    return SharedTables().Weights[static_cast<std::size_t>(std::nearbyint(fraction * Resampler::TableSteps))];
+// The weight row of a fraction: fraction x 1024 rounded to the nearest integer, halves to even (the processor's
+// own rounding, without a library call in the inner loop).
+std::size_t WeightRowOf(double fraction) {
+    return static_cast<std::size_t>(_mm_cvtsd_si32(_mm_set_sd(fraction * Resampler::TableSteps)));
 }
 
 } // namespace
@@ -94,35 +85,40 @@ void Resampler::Row(std::span<const float> source, int width, int height, const 
     assert(source.size() >= static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     assert(destination.size() >= destinationIndex + static_cast<std::size_t>(count));
     const double m00 = sourceMap.M00(), m01 = sourceMap.M01(), m10 = sourceMap.M10(), m11 = sourceMap.M11();
-    const double rowX = m01 * y + sourceMap.Br;
-    const double rowY = m11 * y + sourceMap.Bi;
+    // As Apply computes it: (M00 x + M01 y) + Br.
+    const double rowX = m01 * y;
+    const double rowY = m11 * y;
+    const double br = sourceMap.Br, bi = sourceMap.Bi;
+    const auto& weights = SharedTables().Weights;
     const std::size_t stride = static_cast<std::size_t>(width);
     const float* samples = source.data();
     float* out = destination.data() + destinationIndex;
     for (int i = 0; i < count; ++i) {
         const double x = static_cast<double>(x0) + i;
-        const double sx = m00 * x + rowX;
-        const double sy = m10 * x + rowY;
-        if (std::isnan(sx) || std::isnan(sy)) {
+        const double sx = m00 * x + rowX + br;
+        const double sy = m10 * x + rowY + bi;
+        // floor(s) >= 2 and floor(s) + 3 < size hold exactly when 2 <= s < size - 3; NaN fails both, and a point
+        // beyond the int range is outside. Inside, truncation is the floor.
+        if (!(sx >= TapsBefore && sx < width - Lobes && sy >= TapsBefore && sy < height - Lobes)) {
             out[i] = std::numeric_limits<float>::quiet_NaN();
             continue;
         }
-        const std::int64_t ix = IntegerPart(sx);
-        const std::int64_t iy = IntegerPart(sy);
-        if (ix < TapsBefore || iy < TapsBefore || ix + Lobes >= width || iy + Lobes >= height) {
-            out[i] = std::numeric_limits<float>::quiet_NaN();
-            continue;
-        }
+        const std::int64_t ix = static_cast<std::int64_t>(sx);
+        const std::int64_t iy = static_cast<std::int64_t>(sy);
         const double fx = sx - static_cast<double>(ix);
         const double fy = sy - static_cast<double>(iy);
-        const WeightRow& wx = WeightsFor(fx);
-        const WeightRow& wy = WeightsFor(fy);
+        const WeightRow& wx = weights[WeightRowOf(fx)];
+        const WeightRow& wy = weights[WeightRowOf(fy)];
         const float* corner =
             samples + static_cast<std::size_t>(iy - TapsBefore) * stride + static_cast<std::size_t>(ix - TapsBefore);
+        // Fully unrolled: the loops' own counting would cost as much as the 36 multiply-adds. The sums keep their
+        // order, so the result does not depend on how the compiler schedules them.
         float value = 0;
+#pragma GCC unroll 6
         for (int j = 0; j < Taps; ++j) {
             const float* row = corner + static_cast<std::size_t>(j) * stride;
             float across = 0;
+#pragma GCC unroll 6
             for (int k = 0; k < Taps; ++k) {
                 across += wx[k] * row[k];
             }
