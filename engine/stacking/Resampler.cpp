@@ -4,6 +4,7 @@
 #include <tbb/parallel_for.h>
 
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include <cassert>
 #include <cmath>
@@ -111,19 +112,22 @@ void Resampler::Row(std::span<const float> source, int width, int height, const 
         const WeightRow& wy = weights[WeightRowOf(fy)];
         const float* corner =
             samples + static_cast<std::size_t>(iy - TapsBefore) * stride + static_cast<std::size_t>(ix - TapsBefore);
-        // Fully unrolled: the loops' own counting would cost as much as the 36 multiply-adds. The sums keep their
-        // order, so the result does not depend on how the compiler schedules them.
-        float value = 0;
+        // Four of the six columns in one vector, the last two in a pair: each row's weighted sum of its first four
+        // columns is added up across the rows in the vector and summed at the end. Always the same order, so the
+        // result does not depend on where or on how many threads the row runs.
+        const __m128 wxFirst = _mm_loadu_ps(wx.data());
+        const float wx4 = wx[4], wx5 = wx[5];
+        __m128 first = _mm_setzero_ps();
+        float last = 0;
 #pragma GCC unroll 6
         for (int j = 0; j < Taps; ++j) {
             const float* row = corner + static_cast<std::size_t>(j) * stride;
-            float across = 0;
-#pragma GCC unroll 6
-            for (int k = 0; k < Taps; ++k) {
-                across += wx[k] * row[k];
-            }
-            value += wy[j] * across;
+            const __m128 weight = _mm_set1_ps(wy[j]);
+            first = _mm_add_ps(first, _mm_mul_ps(weight, _mm_mul_ps(wxFirst, _mm_loadu_ps(row))));
+            last += wy[j] * (wx4 * row[4] + wx5 * row[5]);
         }
+        const __m128 pairs = _mm_add_ps(first, _mm_movehl_ps(first, first));
+        float value = _mm_cvtss_f32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1))) + last;
         const float* nearest = samples + static_cast<std::size_t>(iy) * stride + static_cast<std::size_t>(ix);
         const float a = nearest[0], b = nearest[1], c = nearest[stride], d = nearest[stride + 1];
         const float floor = value + undershoot;
