@@ -5,11 +5,43 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include <fmt/format.h>
+
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <stdexcept>
 
 namespace halvorn {
+
+namespace {
+
+constexpr std::size_t LuminanceBlock = 8192;
+
+// Reflects an index into 0 ... n - 1 without repeating the edge: -1 reads 1 and n reads n - 2, which keeps the
+// colour of the true neighbour in a 2x2 mosaic.
+int Mirror(int i, int n) {
+    if (i < 0) {
+        return -i;
+    }
+    if (i < n) {
+        return i;
+    }
+    return 2 * n - i - 2;
+}
+
+// Red, green and blue planes of the given size from the pool.
+std::vector<FloatBuffer> RentColourPlanes(int width, int height) {
+    const auto count = static_cast<std::int64_t>(width) * static_cast<std::int64_t>(height);
+    std::vector<FloatBuffer> planes;
+    planes.reserve(3);
+    for (int i = 0; i < 3; ++i) {
+        planes.push_back(FrameBuffers::Rent(count));
+    }
+    return planes;
+}
+
+} // namespace
 
 Debayer::Cell Debayer::Cell::Of(const BayerLayout& layout, std::size_t rowLength) {
     const auto offset = [rowLength](int row, int column) {
@@ -43,12 +75,7 @@ std::vector<FloatBuffer> Debayer::SuperPixel(std::span<const float> mosaic, int 
     const int outHeight = height / 2;
     const std::size_t rowLength = static_cast<std::size_t>(width);
     assert(mosaic.size() >= rowLength * static_cast<std::size_t>(height));
-    const std::size_t outCount = static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight);
-    std::vector<FloatBuffer> planes;
-    planes.reserve(3);
-    for (int i = 0; i < 3; ++i) {
-        planes.push_back(FrameBuffers::Rent(static_cast<std::int64_t>(outCount)));
-    }
+    std::vector<FloatBuffer> planes = RentColourPlanes(outWidth, outHeight);
 
     const Cell cell = Cell::Of(layout, rowLength);
     float* red = planes[0].data();
@@ -67,6 +94,90 @@ std::vector<FloatBuffer> Debayer::SuperPixel(std::span<const float> mosaic, int 
         }
     });
     return planes;
+}
+
+std::vector<FloatBuffer> Debayer::Bilinear(std::span<const float> mosaic, int width, int height,
+                                           const BayerLayout& layout) {
+    const int outWidth = width / 2 * 2;
+    const int outHeight = height / 2 * 2;
+    const std::size_t rowLength = static_cast<std::size_t>(width);
+    assert(mosaic.size() >= rowLength * static_cast<std::size_t>(height));
+    std::vector<FloatBuffer> planes = RentColourPlanes(outWidth, outHeight);
+    float* red = planes[0].data();
+    float* green = planes[1].data();
+    float* blue = planes[2].data();
+    tbb::parallel_for(tbb::blocked_range<int>(0, outHeight), [&](const tbb::blocked_range<int>& rows) {
+        for (int y = rows.begin(); y != rows.end(); ++y) {
+            const float* row = mosaic.data() + static_cast<std::size_t>(y) * rowLength;
+            const float* up = mosaic.data() + static_cast<std::size_t>(Mirror(y - 1, outHeight)) * rowLength;
+            const float* down = mosaic.data() + static_cast<std::size_t>(Mirror(y + 1, outHeight)) * rowLength;
+            const bool redRow = (y & 1) == layout.RedRow;
+            const bool blueRow = (y & 1) == layout.BlueRow;
+            const std::size_t out = static_cast<std::size_t>(y) * static_cast<std::size_t>(outWidth);
+            for (int x = 0; x < outWidth; ++x) {
+                const int left = x == 0 ? 1 : x - 1;
+                const int right = x + 1 < outWidth ? x + 1 : Mirror(x + 1, outWidth);
+                const float centre = row[x];
+                const float across = (up[x] + down[x] + row[left] + row[right]) * 0.25f;
+                const float corners = (up[left] + up[right] + down[left] + down[right]) * 0.25f;
+                const float sideways = (row[left] + row[right]) * 0.5f;
+                const float vertical = (up[x] + down[x]) * 0.5f;
+                float r = 0, g = 0, b = 0;
+                if (redRow && (x & 1) == layout.RedCol) {
+                    r = centre;
+                    g = across;
+                    b = corners;
+                } else if (blueRow && (x & 1) == layout.BlueCol) {
+                    r = corners;
+                    g = across;
+                    b = centre;
+                } else if (redRow) {
+                    r = sideways;
+                    g = centre;
+                    b = vertical;
+                } else {
+                    r = vertical;
+                    g = centre;
+                    b = sideways;
+                }
+                red[out + x] = r;
+                green[out + x] = g;
+                blue[out + x] = b;
+            }
+        }
+    });
+    return planes;
+}
+
+std::vector<Debayer::Offset> Debayer::PlaneOffsets(const std::optional<BayerLayout>& layout, bool fullSize) {
+    if (!layout) {
+        return {Offset{}};
+    }
+    if (fullSize) {
+        return {Offset{}, Offset{}, Offset{}};
+    }
+    // A photosite sits half a mosaic pixel, a quarter of a super-pixel, from its cell's centre.
+    const auto quarter = [](int index) { return (index - 0.5) * 0.5; };
+    return {Offset{.Dx = quarter(layout->RedCol), .Dy = quarter(layout->RedRow)}, Offset{},
+            Offset{.Dx = quarter(layout->BlueCol), .Dy = quarter(layout->BlueRow)}};
+}
+
+FloatBuffer Debayer::Luminance(std::span<const FloatBuffer> planes) {
+    if (planes.size() < 3 || planes[1].size() < planes[0].size() || planes[2].size() < planes[0].size()) {
+        throw std::invalid_argument("The luminance needs three colour planes of one length.");
+    }
+    const std::size_t count = planes[0].size();
+    FloatBuffer luminance(count);
+    const float* red = planes[0].data();
+    const float* green = planes[1].data();
+    const float* blue = planes[2].data();
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, LuminanceBlock),
+                      [&](const tbb::blocked_range<std::size_t>& block) {
+                          for (std::size_t i = block.begin(); i != block.end(); ++i) {
+                              luminance[i] = (red[i] + 2 * green[i] + blue[i]) * 0.25f;
+                          }
+                      });
+    return luminance;
 }
 
 } // namespace halvorn

@@ -3,6 +3,7 @@
 #include "pictures/BayerLayout.h"
 #include "pictures/FloatBuffer.h"
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -30,6 +31,14 @@ public:
         bool operator==(const Cell&) const = default;
     };
 
+    // Where one output plane's samples stand from the frame's common grid, in output pixels.
+    struct Offset {
+        double Dx = 0;
+        double Dy = 0;
+
+        bool operator==(const Offset&) const = default;
+    };
+
     Debayer() = delete;
 
     // Half-size super-pixels: every whole 2x2 cell of the mosaic (width x height values, row-major) gives one pixel
@@ -38,6 +47,21 @@ public:
     // parallel over output rows.
     static std::vector<FloatBuffer> SuperPixel(std::span<const float> mosaic, int width, int height,
                                                const BayerLayout& layout);
+
+    // Full-size planes [red, green, blue] by bilinear interpolation, (width and height rounded down to even); the
+    // mosaic keeps its own row length. Neighbours beyond the covered area are mirrored without repeating the edge,
+    // so a missing neighbour is replaced by the nearest one of the same colour. Runs in parallel over output rows.
+    static std::vector<FloatBuffer> Bilinear(std::span<const float> mosaic, int width, int height,
+                                             const BayerLayout& layout);
+
+    // The offsets of the planes a debayer makes: one (0, 0) for a mono frame (no layout); three (0, 0) for
+    // full-size planes; for super-pixels, red and blue a quarter of an output pixel from the cell's centre, where
+    // the mean of the greens stands.
+    static std::vector<Offset> PlaneOffsets(const std::optional<BayerLayout>& layout, bool fullSize);
+
+    // (red + 2 green + blue) / 4 of three planes of equal length, in parallel over blocks. Fewer than three planes
+    // or planes shorter than the first are an argument error.
+    static FloatBuffer Luminance(std::span<const FloatBuffer> planes);
 };
 
 } // namespace halvorn

@@ -42,5 +42,12 @@ int RunAlmanac(Arguments args);
 int RunPlanNights(Arguments args);
 int RunParseAngle(Arguments args);
 int RunEveningOf(Arguments args);
+int RunWarp(Arguments args);
+int RunFitTransform(Arguments args);
+int RunDebayer(Arguments args);
+int RunCalibrate(Arguments args);
+int RunSkyPoly(Arguments args);
+int RunRawCache(Arguments args);
+int RunSynth(Arguments args);
 
 } // namespace halvorn::hvtool

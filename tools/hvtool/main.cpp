@@ -57,6 +57,15 @@ constexpr Command CommandTable[] = {
      RunPlanNights},
     {"parse-angle", "parse-angle TEXT [--hours]", RunParseAngle},
     {"evening-of", "evening-of TIME --lon L", RunEveningOf},
+    {"warp", "warp IN OUT --transform Ar Ai Br Bi [Sx Sy] [--undershoot V] [--stack-align]", RunWarp},
+    {"fit-transform", "fit-transform PAIRS.json [--affine ITERATIONS]", RunFitTransform},
+    {"debayer", "debayer IN OUT [--bilinear]", RunDebayer},
+    {"calibrate", "calibrate LIGHT OUT [--dark F] [--bias F] [--flat F] [--dark-flat F] [--exposure SECONDS]",
+     RunCalibrate},
+    {"skypoly", "skypoly MEDIANS.json", RunSkyPoly},
+    {"raw-cache", "raw-cache FILE... [--keep DIR]", RunRawCache},
+    {"synth", "synth field|masters|session --out DIR [--seed N] [options: run without arguments to list them]",
+     RunSynth},
 };
 
 void PrintUsage() {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 namespace halvorn {
@@ -53,6 +55,137 @@ TEST(DebayerTest, SuperPixelOfATinyMosaicIsEmptyAndResultsDoNotDependOnTheThread
     tbb::task_arena(8).execute([&] { many = Debayer::SuperPixel(mosaic, 1202, 800, rggb); });
     EXPECT_EQ(one, many);
     EXPECT_EQ(one[0].size(), 601u * 400u);
+}
+
+// A picture whose three colours are planes in x and y, sampled onto a mosaic of the given true layout: bilinear
+// interpolation reproduces a plane exactly wherever no mirrored neighbour is needed.
+struct LinearColours {
+    static float Red(double x, double y) { return static_cast<float>(100 + 3 * x + 2 * y); }
+    static float Green(double x, double y) { return static_cast<float>(400 - 1 * x + 5 * y); }
+    static float Blue(double x, double y) { return static_cast<float>(900 + 0.5 * x - 4 * y); }
+
+    static std::vector<float> Mosaic(int width, int height, const BayerLayout& truth) {
+        std::vector<float> mosaic(static_cast<std::size_t>(width) * height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const bool red = y % 2 == truth.RedRow && x % 2 == truth.RedCol;
+                const bool blue = y % 2 == truth.BlueRow && x % 2 == truth.BlueCol;
+                mosaic[static_cast<std::size_t>(y) * width + x] =
+                    red ? Red(x, y) : blue ? Blue(x, y) : Green(x, y);
+            }
+        }
+        return mosaic;
+    }
+};
+
+struct HeaderCase {
+    std::string Name;
+    std::vector<std::pair<std::string, std::string>> Cards;
+    BayerLayout Truth; // the layout the pixels are really stored in
+};
+
+class DebayerFromHeader : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(DebayerFromHeader, BilinearAndSuperPixelGiveTheColoursBack) {
+    constexpr int width = 16, height = 12;
+    FitsHeader header = MakeCaseInsensitiveHeader();
+    for (const auto& [keyword, value] : GetParam().Cards) {
+        header[keyword] = value;
+    }
+    const auto layout = BayerLayout::From(header);
+    ASSERT_TRUE(layout);
+    ASSERT_EQ(*layout, GetParam().Truth);
+    const auto mosaic = LinearColours::Mosaic(width, height, GetParam().Truth);
+
+    const auto full = Debayer::Bilinear(mosaic, width, height, *layout);
+    for (int y = 1; y + 1 < height; ++y) {
+        for (int x = 1; x + 1 < width; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * width + x;
+            EXPECT_NEAR(full[0][at], LinearColours::Red(x, y), 1e-3) << x << "," << y;
+            EXPECT_NEAR(full[1][at], LinearColours::Green(x, y), 1e-3) << x << "," << y;
+            EXPECT_NEAR(full[2][at], LinearColours::Blue(x, y), 1e-3) << x << "," << y;
+        }
+    }
+
+    // Each super-pixel colour is the photosite where its plane offset puts it: a super-pixel (i, a) stands at
+    // mosaic (2i + 0.5, 2a + 0.5), and an offset of d output pixels is 2d mosaic pixels.
+    const auto half = Debayer::SuperPixel(mosaic, width, height, *layout);
+    const auto offsets = Debayer::PlaneOffsets(layout, false);
+    ASSERT_EQ(offsets.size(), 3u);
+    for (int a = 0; a < height / 2; ++a) {
+        for (int i = 0; i < width / 2; ++i) {
+            const std::size_t at = static_cast<std::size_t>(a) * (width / 2) + i;
+            const auto where = [&](const Debayer::Offset& offset) {
+                return std::pair{2 * i + 0.5 + 2 * offset.Dx, 2 * a + 0.5 + 2 * offset.Dy};
+            };
+            const auto [rx, ry] = where(offsets[0]);
+            const auto [gx, gy] = where(offsets[1]);
+            const auto [bx, by] = where(offsets[2]);
+            EXPECT_NEAR(half[0][at], LinearColours::Red(rx, ry), 1e-3);
+            EXPECT_NEAR(half[1][at], LinearColours::Green(gx, gy), 1e-3);
+            EXPECT_NEAR(half[2][at], LinearColours::Blue(bx, by), 1e-3);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, DebayerFromHeader,
+    ::testing::Values(
+        HeaderCase{"RGGB", {{"BAYERPAT", "RGGB"}}, BayerLayout{.RedRow = 0, .RedCol = 0, .BlueRow = 1, .BlueCol = 1}},
+        HeaderCase{"BGGR", {{"BAYERPAT", "BGGR"}}, BayerLayout{.RedRow = 1, .RedCol = 1, .BlueRow = 0, .BlueCol = 0}},
+        HeaderCase{"GRBG", {{"BAYERPAT", "GRBG"}}, BayerLayout{.RedRow = 0, .RedCol = 1, .BlueRow = 1, .BlueCol = 0}},
+        HeaderCase{"GBRG", {{"COLORTYP", "GBRG"}}, BayerLayout{.RedRow = 1, .RedCol = 0, .BlueRow = 0, .BlueCol = 1}},
+        HeaderCase{"RGGBBottomUp",
+                   {{"BAYERPAT", "RGGB"}, {"ROWORDER", "BOTTOM-UP"}},
+                   BayerLayout{.RedRow = 1, .RedCol = 0, .BlueRow = 0, .BlueCol = 1}},
+        HeaderCase{"RGGBOffsetX",
+                   {{"BAYERPAT", "RGGB"}, {"XBAYROFF", "1"}},
+                   BayerLayout{.RedRow = 0, .RedCol = 1, .BlueRow = 1, .BlueCol = 0}},
+        HeaderCase{"GRBGOffsetY",
+                   {{"BAYERPAT", "GRBG"}, {"YBAYROFF", "1"}},
+                   BayerLayout{.RedRow = 1, .RedCol = 1, .BlueRow = 0, .BlueCol = 0}}),
+    [](const auto& info) { return info.param.Name; });
+
+TEST(DebayerTest, BilinearCoversTheEvenPartAndMirrorsInsideIt) {
+    // 5 x 3: the output is 4 x 2, and the fifth column and third row (NaN here) are never read.
+    const float nan = std::nanf("");
+    const std::vector<float> mosaic{1, 2, 3, 4, nan, 5, 6, 7, 8, nan, nan, nan, nan, nan, nan};
+    const auto planes = Debayer::Bilinear(mosaic, 5, 3, BayerLayout{});
+    ASSERT_EQ(planes[0].size(), 8u);
+    for (const auto& plane : planes) {
+        for (const float value : plane) {
+            EXPECT_FALSE(std::isnan(value));
+        }
+    }
+    // Red pixel (0, 0): green from right (2), left mirrored (2), down (5) and up mirrored (5).
+    EXPECT_FLOAT_EQ(planes[1][0], 3.5f);
+    EXPECT_FLOAT_EQ(planes[2][0], 6.0f);
+}
+
+TEST(DebayerTest, PlaneOffsetsAndLuminance) {
+    using Offset = Debayer::Offset;
+    EXPECT_EQ(Debayer::PlaneOffsets(std::nullopt, false), std::vector<Offset>{Offset{}});
+    EXPECT_EQ(Debayer::PlaneOffsets(BayerLayout{}, false),
+              (std::vector<Offset>{{-0.25, -0.25}, {0, 0}, {0.25, 0.25}}));
+    EXPECT_EQ(Debayer::PlaneOffsets(BayerLayout{}, true), (std::vector<Offset>{{}, {}, {}}));
+
+    const std::vector<FloatBuffer> planes{FloatBuffer{4, 8}, FloatBuffer{2, 0}, FloatBuffer{0, 4}};
+    EXPECT_EQ(Debayer::Luminance(planes), (FloatBuffer{2, 3}));
+    const std::vector<FloatBuffer> two{FloatBuffer{1}, FloatBuffer{1}};
+    EXPECT_THROW(Debayer::Luminance(two), std::invalid_argument);
+}
+
+TEST(DebayerTest, BilinearDoesNotDependOnTheThreadCount) {
+    std::vector<float> mosaic(1202 * 800);
+    for (std::size_t i = 0; i < mosaic.size(); ++i) {
+        mosaic[i] = static_cast<float>((i * 2654435761u) % 4096) * 0.37f;
+    }
+    const BayerLayout gbrg{.RedRow = 1, .RedCol = 0, .BlueRow = 0, .BlueCol = 1};
+    std::vector<FloatBuffer> one;
+    std::vector<FloatBuffer> many;
+    tbb::task_arena(1).execute([&] { one = Debayer::Bilinear(mosaic, 1202, 800, gbrg); });
+    tbb::task_arena(15).execute([&] { many = Debayer::Bilinear(mosaic, 1202, 800, gbrg); });
+    EXPECT_EQ(one, many);
 }
 
 } // namespace

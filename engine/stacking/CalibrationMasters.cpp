@@ -1,0 +1,286 @@
+#include "stacking/CalibrationMasters.h"
+
+#include "common/NanOrder.h"
+#include "common/ReaderErrors.h"
+#include "pictures/FitsReader.h"
+
+#include <fmt/format.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+
+namespace halvorn {
+
+namespace {
+
+constexpr double UnitRangeLimit = 1.5;
+constexpr double FullScale = 65535;
+constexpr int CentralStep = 4;
+constexpr double GaussianSigmaPerMad = 1.4826;
+constexpr double HotSigmas = 12;
+constexpr int MosaicNeighbourStep = 2;
+
+// The element at count / 2 of the values in the NaN order (the upper middle for an even count); 0 for none.
+double UpperMedian(std::vector<float>& values) {
+    if (values.empty()) {
+        return 0;
+    }
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end(), NanOrder{});
+    return *middle;
+}
+
+std::vector<float> CentralSamples(std::span<const float> pixels, int width, int height, bool skipNaN) {
+    std::vector<float> samples;
+    for (int y = height / 4; y < 3 * height / 4; y += CentralStep) {
+        for (int x = width / 4; x < 3 * width / 4; x += CentralStep) {
+            const float value = pixels[static_cast<std::size_t>(y) * width + x];
+            if (!skipNaN || !std::isnan(value)) {
+                samples.push_back(value);
+            }
+        }
+    }
+    return samples;
+}
+
+bool FloatSamples(const FitsImage& image) {
+    const auto bitpix = image.Get({"BITPIX"});
+    return bitpix && !bitpix->empty() && bitpix->front() == '-';
+}
+
+// The mean of the two middle values for an even count, the middle one for an odd count.
+float MedianOfFew(std::array<float, 8>& values, int count) {
+    // An insertion sort: at most eight values.
+    for (int i = 1; i < count; ++i) {
+        const float value = values[i];
+        int j = i;
+        for (; j > 0 && NanOrder::Less(value, values[j - 1]); --j) {
+            values[j] = values[j - 1];
+        }
+        values[j] = value;
+    }
+    if (count % 2 == 1) {
+        return values[count / 2];
+    }
+    return (values[count / 2 - 1] + values[count / 2]) * 0.5f;
+}
+
+} // namespace
+
+std::string CalibrationMasters::Raw::ToString() const {
+    return fmt::format("Raw {{ Data = {} samples, Width = {}, Height = {}, Mosaic = {}, Image = {} }}",
+                       Data ? Data->size() : 0, Width, Height, Mosaic, Image ? "picture" : "none");
+}
+
+CalibrationMasters::Raw CalibrationMasters::Open(const std::filesystem::path& path) {
+    auto picture = std::make_shared<FitsImage>(FitsReader::Read(path, false));
+    Raw raw;
+    if (!picture->Raw.empty() && picture->RawWidth > 0) {
+        raw.Width = picture->RawWidth;
+        raw.Height = static_cast<int>(picture->Raw.size() / static_cast<std::size_t>(picture->RawWidth));
+        raw.Mosaic = true;
+        raw.Data = std::make_shared<const FloatBuffer>(std::move(picture->Raw));
+        picture->Raw = FloatBuffer();
+    } else {
+        raw.Width = picture->Width;
+        raw.Height = picture->Height;
+        raw.Data = std::make_shared<const FloatBuffer>(std::move(picture->Data));
+        picture->Data = FloatBuffer();
+    }
+    raw.Image = std::move(picture);
+    return raw;
+}
+
+SampleRange CalibrationMasters::RangeOf(const FitsImage& light) {
+    if (!FloatSamples(light)) {
+        return SampleRange::Adu;
+    }
+    const bool mosaic = !light.Raw.empty() && light.RawWidth > 0;
+    const std::span<const float> pixels = mosaic ? std::span<const float>(light.Raw) : light.Data;
+    const int width = mosaic ? light.RawWidth : light.Width;
+    const int height = mosaic ? static_cast<int>(light.Raw.size() / static_cast<std::size_t>(width)) : light.Height;
+    return CentralMedian(pixels, width, height) <= UnitRangeLimit ? SampleRange::Unit : SampleRange::Adu;
+}
+
+SampleRange CalibrationMasters::RangeOf(const Raw& master) {
+    if (!master.Image || !FloatSamples(*master.Image) || !master.Data ||
+        CentralMedian(*master.Data, master.Width, master.Height) > UnitRangeLimit) {
+        return SampleRange::Adu;
+    }
+    const bool anyAbove = tbb::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, master.Data->size()), false,
+        [&](const tbb::blocked_range<std::size_t>& range, bool found) {
+            for (std::size_t i = range.begin(); i != range.end() && !found; ++i) {
+                const float value = (*master.Data)[i];
+                found = std::isfinite(value) && value > UnitRangeLimit;
+            }
+            return found;
+        },
+        [](bool a, bool b) { return a || b; });
+    return anyAbove ? SampleRange::Adu : SampleRange::Unit;
+}
+
+double CalibrationMasters::ToAduScale(const Raw& master, SampleRange lights) {
+    const SampleRange own = RangeOf(master);
+    if (own == lights) {
+        return 1;
+    }
+    return own == SampleRange::Unit ? FullScale : 1 / FullScale;
+}
+
+FloatBuffer CalibrationMasters::Scaled(std::span<const float> pixels, double factor) {
+    FloatBuffer scaled(pixels.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, pixels.size()), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i) {
+            scaled[i] = static_cast<float>(pixels[i] * factor);
+        }
+    });
+    return scaled;
+}
+
+double CalibrationMasters::CentralMedian(std::span<const float> pixels, int width, int height) {
+    std::vector<float> samples = CentralSamples(pixels, width, height, true);
+    return UpperMedian(samples);
+}
+
+std::vector<double> CalibrationMasters::PositionMedians(std::span<const float> pixels, int width, int height,
+                                                        bool mosaic) {
+    if (!mosaic) {
+        return {CentralMedian(pixels, width, height)};
+    }
+    std::array<std::vector<float>, 4> lists;
+    for (int y = 2 * (height / 8); y < 3 * height / 4; y += CentralStep) {
+        for (int x = 2 * (width / 8); x < 3 * width / 4; x += CentralStep) {
+            for (int p = 0; p < 4; ++p) {
+                const int row = y + p / 2;
+                const int column = x + p % 2;
+                if (row >= height || column >= width) {
+                    continue;
+                }
+                const float value = pixels[static_cast<std::size_t>(row) * width + column];
+                if (!std::isnan(value)) {
+                    lists[p].push_back(value);
+                }
+            }
+        }
+    }
+    std::vector<double> medians;
+    for (auto& list : lists) {
+        medians.push_back(UpperMedian(list));
+    }
+    return medians;
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> CalibrationMasters::FindDefects(std::span<const float> dark, int width,
+                                                                                 int height, double sigmaFloor,
+                                                                                 std::vector<std::string>& notes,
+                                                                                 const NumberCulture& culture) {
+    const double centre = CentralMedian(dark, width, height);
+    std::vector<float> deviations = CentralSamples(dark, width, height, false);
+    for (float& value : deviations) {
+        value = static_cast<float>(std::abs(value - centre));
+    }
+    const double sigma = std::max(sigmaFloor, GaussianSigmaPerMad * UpperMedian(deviations));
+    const double limit = HotSigmas * sigma;
+
+    auto mask = std::make_shared<std::vector<std::uint8_t>>(dark.size(), 0);
+    const std::size_t count = tbb::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, dark.size()), std::size_t{0},
+        [&](const tbb::blocked_range<std::size_t>& range, std::size_t found) {
+            for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                if (dark[i] - centre > limit) {
+                    (*mask)[i] = 1;
+                    ++found;
+                }
+            }
+            return found;
+        },
+        [](std::size_t a, std::size_t b) { return a + b; });
+    notes.push_back(fmt::format("dark: {} hot pixels (above {} ADU over the median) replaced from their neighbours",
+                                count, culture.Format(limit, "0.#")));
+    if (count == 0) {
+        return nullptr;
+    }
+    return mask;
+}
+
+void CalibrationMasters::Apply(std::span<float> frame, int width, int height) const {
+    if ((Width != 0 && width != Width) || (Height != 0 && height != Height)) {
+        throw InvalidDataException(
+            fmt::format("The frame is {}x{} but the masters are {}x{}.", width, height, Width, Height));
+    }
+    if (width < 0 || height < 0 || frame.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+        throw std::invalid_argument(fmt::format("A {}x{} frame needs {} samples, not {}.", width, height,
+                                                static_cast<long long>(width) * height, frame.size()));
+    }
+    if (!Dark && !Flat) {
+        return;
+    }
+    const float* dark = Dark ? Dark->data() : nullptr;
+    const float* flat = Flat ? Flat->data() : nullptr;
+    tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const tbb::blocked_range<int>& rows) {
+        for (int y = rows.begin(); y != rows.end(); ++y) {
+            const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+            float* row = frame.data() + start;
+            if (dark && flat) {
+                for (int x = 0; x < width; ++x) {
+                    row[x] = (row[x] - dark[start + x]) / flat[start + x];
+                }
+            } else if (dark) {
+                for (int x = 0; x < width; ++x) {
+                    row[x] -= dark[start + x];
+                }
+            } else {
+                for (int x = 0; x < width; ++x) {
+                    row[x] /= flat[start + x];
+                }
+            }
+        }
+    });
+    if (Defects) {
+        FillDefects(frame, width, height);
+    }
+}
+
+void CalibrationMasters::FillDefects(std::span<float> frame, int width, int height) const {
+    if (!Defects) {
+        return;
+    }
+    const std::uint8_t* hot = Defects->data();
+    const int step = Mosaic ? MosaicNeighbourStep : 1;
+    tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const tbb::blocked_range<int>& rows) {
+        for (int y = rows.begin(); y != rows.end(); ++y) {
+            const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+            for (int x = 0; x < width; ++x) {
+                if (!hot[start + x]) {
+                    continue;
+                }
+                std::array<float, 8> values{};
+                int count = 0;
+                for (int j = -1; j <= 1; ++j) {
+                    for (int i = -1; i <= 1; ++i) {
+                        const int nx = x + i * step;
+                        const int ny = y + j * step;
+                        if ((i == 0 && j == 0) || nx < 0 || ny < 0 || nx >= width || ny >= height) {
+                            continue;
+                        }
+                        const std::size_t at = static_cast<std::size_t>(ny) * static_cast<std::size_t>(width) + nx;
+                        if (!hot[at]) {
+                            values[count++] = frame[at];
+                        }
+                    }
+                }
+                if (count > 0) {
+                    frame[start + x] = MedianOfFew(values, count);
+                }
+            }
+        }
+    });
+}
+
+} // namespace halvorn

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "pictures/FloatBuffer.h"
+#include "stacking/SimilarityTransform.h"
+
+#include <span>
+#include <vector>
+
+namespace halvorn {
+
+// Laying finished stacks (or any pictures of one size) on top of each other.
+class StackAlign {
+public:
+    StackAlign() = delete;
+
+    // True when the transform moves no pixel noticeably: scale within 1e-4 of 1, rotation under 0.02 degrees and
+    // shift under 0.25 px.
+    static bool IsIdentity(const SimilarityTransform& transform);
+
+    // Each plane (width x height) drawn through the transform, which maps the picture's pixels onto the target's,
+    // without the undershoot guard. A sample of exactly 0 counts as no data (the zero fill outside a stack's
+    // coverage), so it spreads as NaN instead of pulling the kernel down; the caller's planes are left as they are.
+    // Output pixels without a full 6 x 6 source support are NaN. A plane of the wrong length is an argument error.
+    static std::vector<FloatBuffer> Resample(std::span<const FloatBuffer> planes, int width, int height,
+                                             const SimilarityTransform& transform);
+};
+
+} // namespace halvorn

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "stacking/BuildUpFocus.h"
+#include "stacking/CalibrationMasters.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace halvorn {
+
+// What a caller asks of a stack. Built with designated initialisers; the defaults are the stack the program makes
+// when nothing is chosen.
+struct StackOptions {
+    // The detail point of the live build-up, shared with the caller; null means the picture's centre.
+    std::shared_ptr<BuildUpFocus> CropCentre{};
+    // Masters per input frame, indexed like the paths; a null list or entry means the stack's shared masters.
+    std::shared_ptr<const std::vector<std::shared_ptr<const CalibrationMasters>>> FrameMasters{};
+    double KappaLow = 2.5;                 // lower rejection factor of the second pass, sigmas
+    double KappaHigh = 2.2;                // upper rejection factor, sigmas
+    double ApertureRadius = 8.0;           // photometry aperture, pixels (halved for super-pixel colour frames)
+    double MinScale = 0.95;                // smallest registration scale accepted
+    double MaxScale = 1.05;                // largest registration scale accepted
+    double MaxDimming = 5.0;               // flux scale beyond this factor either way leaves a frame out
+    int MinMatches = 12;                   // matched star pairs a registration needs
+    int ReferenceIndex = 0;                // of the reference frame in the paths, clamped to the list
+    int PreviewSize = 2400;                // side of the live build-up preview, pixels
+    bool RejectOutliers = true;            // run the second, rejecting pass
+    bool UseWeights = true;                // weight frames by noise and star size
+    bool Normalize = true;                 // photometric scaling, sky subtraction and the differential sky polynomial
+    bool AutoReference = false;            // let the GPU library choose the reference
+    bool UseGpu = true;                    // allow the graphics-card path
+    bool BilinearDebayer = false;          // full-size bilinear colour planes instead of super-pixels
+    std::optional<double> LightExposure{}; // seconds; the value given to CalibrationMasters::Load
+
+    // Pointers compare as the same objects; numbers by value, NaN equal to NaN.
+    bool operator==(const StackOptions& other) const;
+    std::string ToString() const;
+};
+
+} // namespace halvorn

@@ -1,0 +1,121 @@
+#include "stacking/Resampler.h"
+
+#include <gtest/gtest.h>
+#include <tbb/task_arena.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace halvorn {
+namespace {
+
+std::vector<float> Ramp(int width, int height) {
+    std::vector<float> plane(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            plane[static_cast<std::size_t>(y) * width + x] = static_cast<float>(100 + 3 * x + 7 * y + (x * y) % 5);
+        }
+    }
+    return plane;
+}
+
+TEST(Resampler, WeightRowsSumToOneAndRow512IsTheHalfPixelKernel) {
+    const auto weights = Resampler::Weights();
+    for (const auto& row : weights) {
+        double sum = 0;
+        for (const float weight : row) {
+            sum += weight;
+        }
+        EXPECT_NEAR(sum, 1, 1e-6);
+    }
+    const float expected[] = {0.0245f, -0.1359f, 0.6114f, 0.6114f, -0.1359f, 0.0245f};
+    for (int j = 0; j < 6; ++j) {
+        EXPECT_NEAR(weights[512][j], expected[j], 1e-4) << j;
+    }
+    EXPECT_NEAR(weights[0][2], 1, 1e-6);
+    EXPECT_NEAR(weights[0][0], 0, 1e-6);
+    // Row 1024 is row 0 one pixel on.
+    for (int j = 0; j < 5; ++j) {
+        EXPECT_NEAR(weights[1024][j + 1], weights[0][j], 1e-6);
+    }
+    EXPECT_EQ(Resampler::Kernel()[3072], 1.0f);
+}
+
+TEST(Resampler, IntegerShiftReproducesTheSourceAndEdgesAreNaN) {
+    constexpr int width = 20, height = 12;
+    const std::vector<float> source = Ramp(width, height);
+    // Output (x, y) reads source (x + 3, y + 2).
+    const SimilarityTransform shift{.Ar = 1, .Br = -3, .Bi = -2};
+    const SimilarityTransform map = Resampler::SourceOf(shift, 0, 0);
+    std::vector<float> out(width);
+    for (int y = 0; y < height; ++y) {
+        Resampler::Row(source, width, height, map, y, 0, width, Resampler::NoUndershootGuard, out, 0);
+        for (int x = 0; x < width; ++x) {
+            const int sx = x + 3, sy = y + 2;
+            const bool inside = sx >= 2 && sy >= 2 && sx + 3 < width && sy + 3 < height;
+            if (inside) {
+                EXPECT_NEAR(out[x], source[static_cast<std::size_t>(sy) * width + sx], 1e-3) << x << "," << y;
+            } else {
+                EXPECT_TRUE(std::isnan(out[x])) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(Resampler, NaNInTheSupportAndNaNMapsGiveNaN) {
+    constexpr int width = 16, height = 16;
+    std::vector<float> source = Ramp(width, height);
+    source[8 * width + 8] = std::numeric_limits<float>::quiet_NaN();
+    const SimilarityTransform half = Resampler::SourceOf(SimilarityTransform{.Ar = 1, .Br = -0.5, .Bi = 0}, 0, 0);
+    std::vector<float> out(width);
+    Resampler::Row(source, width, height, half, 8, 0, width, Resampler::NoUndershootGuard, out, 0);
+    EXPECT_TRUE(std::isnan(out[6]));
+    EXPECT_FALSE(std::isnan(out[3]));
+    const SimilarityTransform broken{.Ar = std::nan(""), .Br = 0};
+    Resampler::Row(source, width, height, broken, 8, 0, width, Resampler::NoUndershootGuard, out, 0);
+    for (const float value : out) {
+        EXPECT_TRUE(std::isnan(value));
+    }
+}
+
+TEST(Resampler, UndershootGuardReplacesTheDarkRingOnlyWhenAsked) {
+    constexpr int width = 16, height = 16;
+    // A bright plateau with a sharp edge: the kernel rings below the plateau just inside it.
+    std::vector<float> source(width * height, 1000);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 9; x < width; ++x) {
+            source[static_cast<std::size_t>(y) * width + x] = 0;
+        }
+    }
+    const SimilarityTransform map = Resampler::SourceOf(SimilarityTransform{.Ar = 1, .Br = -0.5, .Bi = 0}, 0, 0);
+    std::vector<float> free(width), guarded(width);
+    Resampler::Row(source, width, height, map, 8, 0, width, Resampler::NoUndershootGuard, free, 0);
+    Resampler::Row(source, width, height, map, 8, 0, width, 0.0f, guarded, 0);
+    // Output 6 reads 6.5: its neighbours 6 and 7 are 1000, while the support reaches the dark side.
+    EXPECT_LT(free[6], 1000);
+    EXPECT_EQ(guarded[6], 1000);
+    // Across the edge itself the neighbours differ, so the guard leaves the kernel's value.
+    EXPECT_EQ(guarded[8], free[8]);
+}
+
+TEST(Resampler, ResampleRowsGivesTheSameBytesAtAnyThreadCount) {
+    constexpr int width = 300, height = 200;
+    const std::vector<float> source = Ramp(width, height);
+    const SimilarityTransform map = Resampler::SourceOf(
+        SimilarityTransform{.Ar = 0.999, .Ai = 0.02, .Br = 3.3, .Bi = -2.7, .Sx = 0.001, .Sy = 0}, 0.25, -0.25);
+    const auto run = [&](int threads) {
+        std::vector<float> out(static_cast<std::size_t>(width) * height);
+        tbb::task_arena(threads).execute(
+            [&] { Resampler::ResampleRows(source, width, height, map, 0, height, 0, width, 5.0f, out); });
+        return out;
+    };
+    const auto one = run(1);
+    const auto many = run(15);
+    ASSERT_EQ(one.size(), many.size());
+    EXPECT_EQ(0, std::memcmp(one.data(), many.data(), one.size() * sizeof(float)));
+}
+
+} // namespace
+} // namespace halvorn
