@@ -49,6 +49,7 @@ constexpr Command CommandTable[] = {
     {"stacks", "stacks list|prune [--keep N] [--db FILE]", RunStacks},
     {"association", "association status|register|unregister [--exe PATH]", RunAssociation},
     {"export", "export IN OUT.jpg|OUT.jxl", RunExport},
+    {"gpu-info", "gpu-info", RunGpuInfo},
 };
 
 void PrintUsage() {
