@@ -138,6 +138,13 @@ public:
 
     void Launch(std::string_view name, const LaunchExtent& extent, std::span<const KernelArgument> args) override {
         const cl_kernel kernel = Kernel(name);
+        // A kernel object keeps the arguments of its last launch, so a short list would silently reuse them.
+        cl_uint expected = 0;
+        CheckOpenCl(clGetKernelInfo(kernel, CL_KERNEL_NUM_ARGS, sizeof(expected), &expected, nullptr),
+                    "clGetKernelInfo");
+        if (args.size() != expected) {
+            throw ComputeException(fmt::format("Kernel {} takes {} arguments, not {}", name, expected, args.size()));
+        }
         // Views that start inside their buffer are passed as sub-buffers, kept until the launch is queued.
         std::vector<MemoryHandle> subBuffers;
         for (std::size_t i = 0; i < args.size(); ++i) {
