@@ -2,6 +2,7 @@
 
 #include "ComputeException.h"
 #include "KernelArgument.h"
+#include "WorkItems.h"
 
 #include <cstring>
 #include <fmt/format.h>
@@ -15,8 +16,13 @@
 
 namespace tarnwick {
 
-// A processor kernel with its arguments converted once, ready to run for each work item.
-using BoundKernel = std::function<void()>;
+// A processor kernel with its arguments converted once. Row runs the work items xBegin..xEnd-1 of the current
+// item's row in one call, so the kernel is inlined into the loop; Once runs the current item alone (grouped
+// launches, whose items switch at barriers).
+struct BoundKernel {
+    std::function<void(WorkItem& item, std::size_t xBegin, std::size_t xEnd)> Row;
+    std::function<void()> Once;
+};
 using KernelBinder = BoundKernel (*)(std::string_view name, std::span<const KernelArgument> args);
 
 namespace binding {
@@ -62,7 +68,15 @@ template <auto Kernel> BoundKernel Bind(std::string_view name, std::span<const K
         auto converted = [&]<std::size_t... I>(std::index_sequence<I...>) {
             return std::tuple<P...>(binding::Convert<P>(name, I, args[I])...);
         }(std::index_sequence_for<P...>{});
-        return [converted] { std::apply(Kernel, converted); };
+        // Without groups each row is one group, so the local index is the global one.
+        return {[converted](WorkItem& item, std::size_t xBegin, std::size_t xEnd) {
+                    for (std::size_t x = xBegin; x < xEnd; ++x) {
+                        item.GlobalId[0] = x;
+                        item.LocalId[0] = x;
+                        std::apply(Kernel, converted);
+                    }
+                },
+                [converted] { std::apply(Kernel, converted); }};
     }(Kernel);
 }
 

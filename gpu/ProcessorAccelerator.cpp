@@ -24,20 +24,20 @@ constexpr double BytesPerMegabyte = 1024.0 * 1024.0;
 
 std::byte* At(BufferView view) { return static_cast<std::byte*>(view.Buffer->Handle()) + view.OffsetBytes; }
 
+// Automatic grouping: each row of the extent is one group, cut into blocks that oneTBB spreads over its threads.
 void RunAutomatic(const LaunchExtent& extent, const BoundKernel& kernel) {
     tbb::parallel_for(tbb::blocked_range2d<std::size_t>(0, extent.Global[1], 0, extent.Global[0]),
                       [&](const tbb::blocked_range2d<std::size_t>& block) {
                           WorkItem item;
-                          item.GlobalSize[0] = item.GroupCount[0] = extent.Global[0];
-                          item.GlobalSize[1] = item.GroupCount[1] = extent.Global[1];
-                          SetCurrentWorkItem(item);
+                          item.GlobalSize[0] = item.LocalSize[0] = extent.Global[0];
+                          item.GlobalSize[1] = extent.Global[1];
+                          item.GroupCount[1] = extent.Global[1];
+                          SetCurrentWorkItem(&item);
                           for (auto y = block.rows().begin(); y != block.rows().end(); ++y) {
-                              for (auto x = block.cols().begin(); x != block.cols().end(); ++x) {
-                                  item.GlobalId[0] = item.GroupId[0] = x;
-                                  item.GlobalId[1] = item.GroupId[1] = y;
-                                  kernel();
-                              }
+                              item.GlobalId[1] = item.GroupId[1] = y;
+                              kernel.Row(item, block.cols().begin(), block.cols().end());
                           }
+                          SetCurrentWorkItem(nullptr);
                       });
 }
 
@@ -64,7 +64,7 @@ void RunGrouped(const LaunchExtent& extent, const BoundKernel& kernel) {
                 item.GroupCount[0] = groupsX;
                 item.GroupCount[1] = groupsY;
             }
-            RunGroup(items, kernel);
+            RunGroup(items, kernel.Once);
         }
     });
 }

@@ -1,8 +1,8 @@
 #include "WorkItems.h"
 
+#include <boost/context/detail/fcontext.hpp>
 #include <cassert>
 #include <memory>
-#include <ucontext.h>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -14,17 +14,21 @@ namespace tarnwick {
 namespace {
 
 // Kernels keep their local arrays in per-thread storage, so a work item's stack holds only its scalars.
-constexpr std::size_t FiberStackBytes = 64 * 1024;
+constexpr std::size_t FiberStackBytes = 16 * 1024;
 
+namespace context = boost::context::detail;
+
+// Boost.Context's switch saves only the callee-saved registers, without the signal mask system call of
+// swapcontext, which made a barrier cost a thousand times more than the work between two.
 struct Fiber {
-    ucontext_t Context{};
+    context::fcontext_t Context = nullptr;
     std::unique_ptr<char[]> Stack;
     bool Done = false;
 };
 
 // The groups one thread runs, one at a time; fibers and their stacks are kept for the next group.
 struct GroupScheduler {
-    ucontext_t Main{};
+    context::fcontext_t Main = nullptr;
     std::vector<Fiber> Fibers;
     std::size_t Current = 0;
     bool InGroup = false;
@@ -34,8 +38,6 @@ struct GroupScheduler {
     std::size_t MainBytes = 0;
 };
 
-thread_local WorkItem t_defaultItem;
-thread_local WorkItem* t_currentItem = &t_defaultItem;
 thread_local GroupScheduler t_scheduler;
 
 // The address sanitizer must be told of every stack switch; elsewhere these do nothing.
@@ -53,20 +55,20 @@ void FinishSwitch([[maybe_unused]] void* fakeStack, [[maybe_unused]] const void*
 #endif
 }
 
-void FiberEntry() {
+void FiberEntry(context::transfer_t from) {
     auto& scheduler = t_scheduler;
+    scheduler.Main = from.fctx;
     FinishSwitch(nullptr, &scheduler.MainBottom, &scheduler.MainBytes);
     (*scheduler.Body)();
     scheduler.Fibers[scheduler.Current].Done = true;
-    // Returning switches to Main through uc_link, and this fiber's stack frames are gone for good.
+    // The fiber's stack frames are gone for good: it is never resumed again.
     StartSwitch(nullptr, scheduler.MainBottom, scheduler.MainBytes);
+    context::jump_fcontext(scheduler.Main, nullptr);
 }
 
 } // namespace
 
-WorkItem& CurrentWorkItem() { return *t_currentItem; }
-
-void SetCurrentWorkItem(WorkItem& item) { t_currentItem = &item; }
+constinit thread_local WorkItem* detail::CurrentItem = nullptr;
 
 void RunGroup(std::span<WorkItem> items, const std::function<void()>& body) {
     auto& scheduler = t_scheduler;
@@ -82,11 +84,7 @@ void RunGroup(std::span<WorkItem> items, const std::function<void()>& body) {
             fiber.Stack = std::make_unique<char[]>(FiberStackBytes);
         }
         fiber.Done = false;
-        getcontext(&fiber.Context);
-        fiber.Context.uc_stack.ss_sp = fiber.Stack.get();
-        fiber.Context.uc_stack.ss_size = FiberStackBytes;
-        fiber.Context.uc_link = &scheduler.Main;
-        makecontext(&fiber.Context, FiberEntry, 0);
+        fiber.Context = context::make_fcontext(fiber.Stack.get() + FiberStackBytes, FiberStackBytes, FiberEntry);
     }
     // Round after round, every unfinished item runs up to its next barrier or its end.
     bool running = true;
@@ -98,16 +96,16 @@ void RunGroup(std::span<WorkItem> items, const std::function<void()>& body) {
                 continue;
             }
             scheduler.Current = i;
-            t_currentItem = &items[i];
+            SetCurrentWorkItem(&items[i]);
             void* fakeStack = nullptr;
             StartSwitch(&fakeStack, fiber.Stack.get(), FiberStackBytes);
-            swapcontext(&scheduler.Main, &fiber.Context);
+            fiber.Context = context::jump_fcontext(fiber.Context, nullptr).fctx;
             FinishSwitch(fakeStack, nullptr, nullptr);
             running = running || !fiber.Done;
         }
     }
     scheduler.InGroup = false;
-    t_currentItem = &t_defaultItem;
+    SetCurrentWorkItem(nullptr);
 }
 
 void GroupBarrier() {
@@ -115,10 +113,9 @@ void GroupBarrier() {
     if (!scheduler.InGroup) {
         return;
     }
-    auto& fiber = scheduler.Fibers[scheduler.Current];
     void* fakeStack = nullptr;
     StartSwitch(&fakeStack, scheduler.MainBottom, scheduler.MainBytes);
-    swapcontext(&fiber.Context, &scheduler.Main);
+    scheduler.Main = context::jump_fcontext(scheduler.Main, nullptr).fctx;
     FinishSwitch(fakeStack, &scheduler.MainBottom, &scheduler.MainBytes);
 }
 

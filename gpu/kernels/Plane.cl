@@ -8,30 +8,53 @@ __kernel void ScaleOffsetPlane(__global float* plane, uint count, float scale, f
     }
 }
 
-enum { SumGroupSize = 256 };
+enum { SumGroupSize = 256, SumItemSamples = 16, SumPartials = 16, SumRunSamples = SumGroupSize * SumItemSamples };
 
-// Sums and counts the samples holding data (not NaN) of each run of 256 samples, one group per run, in a fixed
-// tree order so that every device adds in the same order.
+// Sums and counts the samples holding data (not NaN) of each run of 4,096 samples, one group of 256 per run. Each
+// item adds its 16 samples (256 apart), 16 items add 16 items' sums each, then one item adds those: a fixed order,
+// so every device gives the same bits, and only two barriers, which the processor back end pays for per item.
 __kernel void SumPlaneGroups(__global const float* plane, uint count, __global float* groupSums,
                              __global uint* groupCounts) {
     __local float sums[SumGroupSize];
     __local uint counts[SumGroupSize];
+    __local float partialSums[SumPartials];
+    __local uint partialCounts[SumPartials];
     const uint item = (uint)get_local_id(0);
-    const uint index = (uint)get_global_id(0);
-    const float value = index < count ? plane[index] : NAN;
-    const int hasData = !isnan(value);
-    sums[item] = hasData ? value : 0.0f;
-    counts[item] = hasData ? 1u : 0u;
-    barrier(CLK_LOCAL_MEM_FENCE);
-    for (uint stride = SumGroupSize / 2; stride > 0; stride >>= 1) {
-        if (item < stride) {
-            sums[item] += sums[item + stride];
-            counts[item] += counts[item + stride];
+    const uint first = (uint)get_group_id(0) * SumRunSamples + item;
+    float sum = 0.0f;
+    uint held = 0;
+    for (uint k = 0; k < SumItemSamples; ++k) {
+        const uint index = first + k * SumGroupSize;
+        if (index < count) {
+            const float value = plane[index];
+            if (!isnan(value)) {
+                sum += value;
+                ++held;
+            }
         }
-        barrier(CLK_LOCAL_MEM_FENCE);
     }
+    sums[item] = sum;
+    counts[item] = held;
+    barrier(CLK_LOCAL_MEM_FENCE);
+    if (item < SumPartials) {
+        float partial = 0.0f;
+        uint partialCount = 0;
+        for (uint k = 0; k < SumGroupSize / SumPartials; ++k) {
+            partial += sums[item * (SumGroupSize / SumPartials) + k];
+            partialCount += counts[item * (SumGroupSize / SumPartials) + k];
+        }
+        partialSums[item] = partial;
+        partialCounts[item] = partialCount;
+    }
+    barrier(CLK_LOCAL_MEM_FENCE);
     if (item == 0) {
-        groupSums[get_group_id(0)] = sums[0];
-        groupCounts[get_group_id(0)] = counts[0];
+        float total = 0.0f;
+        uint totalCount = 0;
+        for (uint k = 0; k < SumPartials; ++k) {
+            total += partialSums[k];
+            totalCount += partialCounts[k];
+        }
+        groupSums[get_group_id(0)] = total;
+        groupCounts[get_group_id(0)] = totalCount;
     }
 }

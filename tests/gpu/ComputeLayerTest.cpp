@@ -18,6 +18,7 @@ namespace tarnwick {
 namespace {
 
 constexpr std::size_t SumGroupSize = 256;
+constexpr std::size_t SumRunSamples = 4096;
 
 // Both back ends, opened once for the whole program: a PoCL build of the kernels takes about a second. The OpenCL
 // one is null on a machine without an OpenCL driver.
@@ -118,8 +119,8 @@ TEST_F(ComputeLayer, ScaleOffsetIsTheSameOnBothBackEndsAndOnTheHost) {
 }
 
 TEST_F(ComputeLayer, GroupSumsAreTheSameOnBothBackEnds) {
-    const auto samples = Samples(5'000, 2);
-    const std::size_t groups = (samples.size() + SumGroupSize - 1) / SumGroupSize;
+    const auto samples = Samples(10'000, 2);
+    const std::size_t groups = (samples.size() + SumRunSamples - 1) / SumRunSamples;
     const auto run = [&](Accelerator& accelerator) {
         auto& stream = accelerator.DefaultStream();
         const auto plane = accelerator.AllocateOf<float>(samples.size());
@@ -136,13 +137,13 @@ TEST_F(ComputeLayer, GroupSumsAreTheSameOnBothBackEnds) {
         return result;
     };
     ExpectSameBits(run);
-    // The counts leave out the holes: 5,000 samples, the infinity kept, every 97th from the 7th a NaN.
+    // The counts leave out the holes: every 97th sample from the 7th is NaN; the infinity counts.
     const auto result = run(*s_processor);
-    float holes = 0;
+    float held = 0;
     for (std::size_t i = 0; i < groups; ++i) {
-        holes += SumGroupSize - result[groups + i];
+        held += result[groups + i];
     }
-    EXPECT_EQ(holes, groups * SumGroupSize - samples.size() + (samples.size() - 7 + 96) / 97);
+    EXPECT_EQ(held, samples.size() - (samples.size() - 7 + 96) / 97);
     EXPECT_TRUE(std::isinf(result[0]));
 }
 
