@@ -2,6 +2,7 @@
 
 #include "Accelerator.h"
 #include "ComputeException.h"
+#include "DeviceTypes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -84,8 +85,9 @@ void VerifyDouble(Accelerator& accelerator) {
     const std::vector<float> samples{16777216.0f, 3.0f};
     const auto input = Upload(accelerator, samples);
     const auto output = accelerator.AllocateOf<float>(samples.size());
+    const kernels::SimilarityTransform shift{.Ar = 1, .Ai = 0, .Br = Offset, .Bi = 0, .Sx = 0, .Sy = 0};
     stream.Launch("VerifyDouble", LaunchExtent::Linear(samples.size()),
-                  {input.View(), output.View(), 1.0, Offset});
+                  {input.View(), output.View(), StructArgument::Of(shift)});
     accelerator.Synchronize();
     const auto result = stream.Read<float>(output.View());
     Expect(result[0] == 0.5f && result[1] == static_cast<float>(3.0 + Offset), accelerator.Info(),

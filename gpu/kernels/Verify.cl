@@ -22,10 +22,10 @@ __kernel void VerifyTileTranspose(__global const float* input, __global float* o
     output[(originY + localY) * width + originX + localX] = tile[localX][localY];
 }
 
-// Double precision arithmetic, as the warp's coordinate transform needs.
-__kernel void VerifyDouble(__global const float* input, __global float* output, double scale, double offset) {
+// Double precision arithmetic on a transform passed by value, as the warp needs: x mapped by Ar and Br.
+__kernel void VerifyDouble(__global const float* input, __global float* output, SimilarityTransform transform) {
     const size_t index = get_global_id(0);
-    output[index] = (float)((double)input[index] * scale + offset);
+    output[index] = (float)((double)input[index] * transform.Ar + transform.Br);
 }
 
 // Appends the index of every positive sample through an atomic counter, as star detection does.
