@@ -3,6 +3,7 @@
 #include "ComputeCounters.h"
 #include "DeviceBuffer.h"
 #include "DeviceInfo.h"
+#include "PinnedHostBuffer.h"
 #include "Stream.h"
 
 #include <cstddef>
@@ -20,6 +21,8 @@ public:
 
     // Allocates now: a buffer the device cannot hold fails here, not at its first use.
     virtual DeviceBuffer Allocate(std::size_t bytes) = 0;
+    // Host memory for copies that do not block the host (Stream::CopyToDeviceAsync).
+    virtual std::unique_ptr<PinnedHostBuffer> AllocatePinned(std::size_t bytes) = 0;
     virtual std::unique_ptr<Stream> CreateStream() = 0;
     // The stream that work goes to when no other is named.
     virtual Stream& DefaultStream() = 0;

@@ -3,6 +3,7 @@
 #include "ComputeException.h"
 #include "EmbeddedKernels.h"
 #include "OpenClCall.h"
+#include "PinnedRange.h"
 
 #include <fmt/format.h>
 #include <map>
@@ -95,6 +96,31 @@ ProgramHandle BuildProgram(cl_context context, cl_device_id device, const Device
 
 cl_mem Memory(BufferView view) { return static_cast<cl_mem>(view.Buffer->Handle()); }
 
+// Host memory the driver allocates and maps (CL_MEM_ALLOC_HOST_PTR), which drivers of cards keep page-locked so
+// that a copy from it runs by DMA while the host goes on.
+class OpenClPinnedBuffer final : public PinnedHostBuffer {
+public:
+    OpenClPinnedBuffer(cl_context context, cl_command_queue queue, std::size_t bytes) : m_queue(queue) {
+        cl_int status = CL_SUCCESS;
+        m_memory.reset(clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_ALLOC_HOST_PTR,
+                                      std::max<std::size_t>(bytes, 1), nullptr, &status));
+        CheckOpenCl(status, "clCreateBuffer");
+        void* mapped = clEnqueueMapBuffer(queue, m_memory.get(), CL_TRUE, CL_MAP_READ | CL_MAP_WRITE, 0,
+                                          std::max<std::size_t>(bytes, 1), 0, nullptr, nullptr, &status);
+        CheckOpenCl(status, "clEnqueueMapBuffer");
+        m_bytes = {static_cast<std::byte*>(mapped), bytes};
+    }
+
+    ~OpenClPinnedBuffer() override {
+        clEnqueueUnmapMemObject(m_queue, m_memory.get(), m_bytes.data(), 0, nullptr, nullptr);
+        clFinish(m_queue);
+    }
+
+private:
+    cl_command_queue m_queue;
+    MemoryHandle m_memory;
+};
+
 class OpenClStream final : public Stream {
 public:
     OpenClStream(cl_context context, cl_device_id device, cl_program program, ComputeCounters& counters)
@@ -112,6 +138,14 @@ public:
                                          host.data(), 0, nullptr, nullptr),
                     "clEnqueueWriteBuffer");
         m_counters.BytesToDevice += host.size();
+    }
+
+    void CopyToDeviceAsync(const PinnedHostBuffer& source, std::size_t offsetBytes, BufferView target) override {
+        const auto bytes = PinnedRange(source, offsetBytes, target.LengthBytes);
+        CheckOpenCl(clEnqueueWriteBuffer(Queue(), Memory(target), CL_FALSE, target.OffsetBytes, bytes.size(),
+                                         bytes.data(), 0, nullptr, nullptr),
+                    "clEnqueueWriteBuffer");
+        m_counters.BytesToDevice += bytes.size();
     }
 
     void CopyToHost(BufferView source, std::span<std::byte> host) override {
@@ -255,6 +289,10 @@ public:
         ++m_counters.LiveAllocations;
         m_counters.LiveBytes += static_cast<std::int64_t>(bytes);
         return DeviceBuffer(*this, memory.release(), bytes);
+    }
+
+    std::unique_ptr<PinnedHostBuffer> AllocatePinned(std::size_t bytes) override {
+        return std::make_unique<OpenClPinnedBuffer>(m_context.get(), m_defaultStream->Queue(), bytes);
     }
 
     std::unique_ptr<Stream> CreateStream() override { return MakeStream(); }

@@ -1,6 +1,7 @@
 #include "ProcessorAccelerator.h"
 
 #include "ComputeException.h"
+#include "PinnedRange.h"
 #include "ProcessorKernels.h"
 #include "WorkItems.h"
 #include "measure/FrameAnalyzer.h"
@@ -69,6 +70,21 @@ void RunGrouped(const LaunchExtent& extent, const BoundKernel& kernel) {
     });
 }
 
+// Ordinary memory: the processor reads it where it is.
+class ProcessorPinnedBuffer final : public PinnedHostBuffer {
+public:
+    explicit ProcessorPinnedBuffer(std::size_t bytes)
+        : m_memory(static_cast<std::byte*>(::operator new(std::max<std::size_t>(bytes, 1), BufferAlignment))) {
+        m_bytes = {m_memory.get(), bytes};
+    }
+
+private:
+    struct Delete {
+        void operator()(std::byte* memory) const { ::operator delete(memory, BufferAlignment); }
+    };
+    std::unique_ptr<std::byte, Delete> m_memory;
+};
+
 class ProcessorStream final : public Stream {
 public:
     explicit ProcessorStream(ComputeCounters& counters) : m_counters(counters) {}
@@ -77,6 +93,10 @@ public:
         CheckLength(host.size(), target);
         std::memcpy(At(target), host.data(), host.size());
         m_counters.BytesToDevice += host.size();
+    }
+
+    void CopyToDeviceAsync(const PinnedHostBuffer& source, std::size_t offsetBytes, BufferView target) override {
+        CopyToDevice(PinnedRange(source, offsetBytes, target.LengthBytes), target);
     }
 
     void CopyToHost(BufferView source, std::span<std::byte> host) override {
@@ -174,6 +194,10 @@ DeviceBuffer ProcessorAccelerator::Allocate(std::size_t bytes) {
     ++m_counters.LiveAllocations;
     m_counters.LiveBytes += static_cast<std::int64_t>(bytes);
     return DeviceBuffer(*this, memory, bytes);
+}
+
+std::unique_ptr<PinnedHostBuffer> ProcessorAccelerator::AllocatePinned(std::size_t bytes) {
+    return std::make_unique<ProcessorPinnedBuffer>(bytes);
 }
 
 std::unique_ptr<Stream> ProcessorAccelerator::CreateStream() { return std::make_unique<ProcessorStream>(m_counters); }

@@ -17,6 +17,7 @@ public:
     static DeviceInfo Device();
 
     DeviceBuffer Allocate(std::size_t bytes) override;
+    std::unique_ptr<PinnedHostBuffer> AllocatePinned(std::size_t bytes) override;
     std::unique_ptr<Stream> CreateStream() override;
     Stream& DefaultStream() override;
     void Synchronize() override {}

@@ -3,6 +3,7 @@
 #include "DeviceBuffer.h"
 #include "KernelArgument.h"
 #include "LaunchExtent.h"
+#include "PinnedHostBuffer.h"
 
 #include <cstddef>
 #include <initializer_list>
@@ -21,6 +22,9 @@ public:
     virtual ~Stream() = default;
 
     virtual void CopyToDevice(std::span<const std::byte> host, BufferView target) = 0;
+    // Queues a copy from pinned host memory and returns at once; the bytes must stay unchanged until the stream
+    // is synchronised.
+    virtual void CopyToDeviceAsync(const PinnedHostBuffer& source, std::size_t offsetBytes, BufferView target) = 0;
     virtual void CopyToHost(BufferView source, std::span<std::byte> host) = 0;
     virtual void CopyOnDevice(BufferView source, BufferView target) = 0;
     virtual void Fill(BufferView target, std::byte value) = 0;

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -166,6 +167,22 @@ TEST_F(ComputeLayer, ViewsCopiesAndFillsAddressTheirOwnRange) {
         return result;
     });
     EXPECT_THROW((void)s_processor->AllocateOf<float>(4).View(8, 9), std::out_of_range);
+}
+
+TEST_F(ComputeLayer, AsynchronousCopiesFromPinnedMemoryArriveBySynchronisation) {
+    const auto samples = Samples(4096, 4);
+    ExpectSameBits([&](Accelerator& accelerator) {
+        auto stream = accelerator.CreateStream();
+        const auto pinned = accelerator.AllocatePinned((samples.size() + 1) * sizeof(float));
+        std::memcpy(pinned->Bytes().data() + sizeof(float), samples.data(), samples.size() * sizeof(float));
+        const auto plane = accelerator.AllocateOf<float>(samples.size());
+        stream->CopyToDeviceAsync(*pinned, sizeof(float), plane.View());
+        stream->Synchronize();
+        return stream->Read<float>(plane.View());
+    });
+    const auto pinned = s_processor->AllocatePinned(16);
+    const auto plane = s_processor->AllocateOf<float>(4);
+    EXPECT_THROW(s_processor->DefaultStream().CopyToDeviceAsync(*pinned, 4, plane.View()), ComputeException);
 }
 
 TEST_F(ComputeLayer, CountersFollowCopiesLaunchesAndAllocations) {
