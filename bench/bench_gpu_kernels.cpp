@@ -46,8 +46,13 @@ Devices& Shared() {
     return devices;
 }
 
-Accelerator* Pick(const benchmark::State& state) {
-    return state.range(0) == 0 ? Shared().Processor.get() : Shared().OpenCl.get();
+// The accelerator of the benchmark's argument; null, with the run marked as skipped, when it is missing.
+Accelerator* Pick(benchmark::State& state) {
+    auto* accelerator = state.range(0) == 0 ? Shared().Processor.get() : Shared().OpenCl.get();
+    if (accelerator == nullptr) {
+        state.SkipWithError("no OpenCL device");
+    }
+    return accelerator;
 }
 
 DeviceBuffer FilledPlane(Accelerator& accelerator) {
@@ -67,7 +72,6 @@ void PerMegapixel(benchmark::State& state, std::size_t bytesPerIteration) {
 void BM_DeviceCopy(benchmark::State& state) {
     auto* accelerator = Pick(state);
     if (accelerator == nullptr) {
-        state.SkipWithError("no OpenCL device");
         return;
     }
     const auto source = FilledPlane(*accelerator);
@@ -84,7 +88,6 @@ void BM_DeviceCopy(benchmark::State& state) {
 void BM_ScaleOffsetPlane(benchmark::State& state) {
     auto* accelerator = Pick(state);
     if (accelerator == nullptr) {
-        state.SkipWithError("no OpenCL device");
         return;
     }
     const auto plane = FilledPlane(*accelerator);
@@ -100,7 +103,6 @@ void BM_ScaleOffsetPlane(benchmark::State& state) {
 void BM_SumPlaneGroups(benchmark::State& state) {
     auto* accelerator = Pick(state);
     if (accelerator == nullptr) {
-        state.SkipWithError("no OpenCL device");
         return;
     }
     const auto plane = FilledPlane(*accelerator);

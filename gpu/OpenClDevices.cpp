@@ -3,6 +3,7 @@
 #include "OpenClCall.h"
 
 #include <string>
+#include <string_view>
 
 namespace tarnwick {
 
@@ -11,19 +12,14 @@ namespace {
 // The "no platform" answer of the ICD loader (cl_khr_icd).
 constexpr cl_int PlatformNotFound = -1001;
 
-std::string PlatformText(cl_platform_id platform, cl_platform_info what) {
+// A text property of a platform or device, through the matching clGet...Info call.
+template <class Handle, class Property>
+std::string InfoText(cl_int (*query)(Handle, Property, std::size_t, void*, std::size_t*), Handle handle,
+                     Property what, std::string_view call) {
     std::size_t bytes = 0;
-    CheckOpenCl(clGetPlatformInfo(platform, what, 0, nullptr, &bytes), "clGetPlatformInfo");
+    CheckOpenCl(query(handle, what, 0, nullptr, &bytes), call);
     std::string text(bytes, '\0');
-    CheckOpenCl(clGetPlatformInfo(platform, what, bytes, text.data(), nullptr), "clGetPlatformInfo");
-    return text.substr(0, text.find('\0'));
-}
-
-std::string DeviceText(cl_device_id device, cl_device_info what) {
-    std::size_t bytes = 0;
-    CheckOpenCl(clGetDeviceInfo(device, what, 0, nullptr, &bytes), "clGetDeviceInfo");
-    std::string text(bytes, '\0');
-    CheckOpenCl(clGetDeviceInfo(device, what, bytes, text.data(), nullptr), "clGetDeviceInfo");
+    CheckOpenCl(query(handle, what, bytes, text.data(), nullptr), call);
     return text.substr(0, text.find('\0'));
 }
 
@@ -66,12 +62,13 @@ std::vector<DeviceInfo> ListOpenClDevices() {
         std::vector<cl_device_id> ids(deviceCount);
         CheckOpenCl(clGetDeviceIDs(platforms[p], CL_DEVICE_TYPE_ALL, deviceCount, ids.data(), nullptr),
                     "clGetDeviceIDs");
-        const std::string platformName = PlatformText(platforms[p], CL_PLATFORM_NAME);
+        const std::string platformName =
+            InfoText(clGetPlatformInfo, platforms[p], cl_platform_info{CL_PLATFORM_NAME}, "clGetPlatformInfo");
         for (cl_uint d = 0; d < deviceCount; ++d) {
             const cl_device_id id = ids[d];
             devices.push_back({.Kind = AcceleratorKind::OpenCl,
                                .Platform = platformName,
-                               .Name = DeviceText(id, CL_DEVICE_NAME),
+                               .Name = InfoText(clGetDeviceInfo, id, cl_device_info{CL_DEVICE_NAME}, "clGetDeviceInfo"),
                                .Type = TypeName(DeviceValue<cl_device_type>(id, CL_DEVICE_TYPE)),
                                .MemoryBytes = DeviceValue<cl_ulong>(id, CL_DEVICE_GLOBAL_MEM_SIZE),
                                .MaxAllocationBytes = DeviceValue<cl_ulong>(id, CL_DEVICE_MAX_MEM_ALLOC_SIZE),
