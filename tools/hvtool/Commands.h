@@ -49,5 +49,6 @@ int RunCalibrate(Arguments args);
 int RunSkyPoly(Arguments args);
 int RunRawCache(Arguments args);
 int RunSynth(Arguments args);
+int RunGpuInfo(Arguments args);
 
 } // namespace halvorn::hvtool

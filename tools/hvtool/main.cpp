@@ -66,6 +66,7 @@ constexpr Command CommandTable[] = {
     {"raw-cache", "raw-cache FILE... [--keep DIR]", RunRawCache},
     {"synth", "synth field|masters|session --out DIR [--seed N] [options: run without arguments to list them]",
      RunSynth},
+    {"gpu-info", "gpu-info", RunGpuInfo},
 };
 
 void PrintUsage() {

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Accelerator.h"
+#include "ComputeContext.h"
+#include "DeviceChoice.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace tarnwick {
+
+// The device a process stacks on: the compute layer's devices, the working accelerator chosen and verified among
+// them, and the two streams that serve the two read slots of a staged run.
+class GpuDeviceContext {
+public:
+    static constexpr int StreamCount = 2;
+
+    explicit GpuDeviceContext(std::optional<AcceleratorKind> requested = std::nullopt,
+                              const DeviceChoiceOptions& options = DeviceChoiceOptions::FromEnvironment());
+    ~GpuDeviceContext();
+
+    const ComputeContext& Context() const { return *m_context; }
+    tarnwick::Accelerator& Accelerator() const { return *m_accelerator; }
+    Stream& Streams(int index) const { return *m_streams.at(static_cast<std::size_t>(index)); }
+
+    // Rows per integration slab for frames of the given size on a device of memoryBytes, using that fraction.
+    static int ComputeOptimalSlabRows(std::uint64_t memoryBytes, int width, int height, int frameCount,
+                                      double memoryFraction);
+    int ComputeOptimalSlabRows(int width, int height, int frameCount, double memoryFraction) const;
+
+private:
+    // Members go in reverse: the streams, then the accelerator, then the context.
+    std::unique_ptr<ComputeContext> m_context;
+    std::unique_ptr<tarnwick::Accelerator> m_accelerator;
+    std::array<std::unique_ptr<Stream>, StreamCount> m_streams;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,56 @@
+#pragma once
+
+// Compiles the OpenCL C kernel sources as C++ for the processor back end: the address space qualifiers vanish,
+// local memory becomes per-thread storage (a group runs on one thread), and the index functions, the group barrier
+// and the atomics read and switch the work-item state kept by WorkItems.h.
+
+#include "WorkItems.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#define __kernel
+#define __global
+#define __constant const
+#define __private
+#define __local static thread_local
+#define CLK_LOCAL_MEM_FENCE 1
+#define CLK_GLOBAL_MEM_FENCE 2
+
+namespace tarnwick::kernels {
+
+using uchar = std::uint8_t;
+using ushort = std::uint16_t;
+using uint = std::uint32_t;
+using ulong = std::uint64_t;
+
+inline std::size_t get_global_id(uint dimension) { return CurrentWorkItem().GlobalId[dimension]; }
+inline std::size_t get_local_id(uint dimension) { return CurrentWorkItem().LocalId[dimension]; }
+inline std::size_t get_group_id(uint dimension) { return CurrentWorkItem().GroupId[dimension]; }
+inline std::size_t get_global_size(uint dimension) { return CurrentWorkItem().GlobalSize[dimension]; }
+inline std::size_t get_local_size(uint dimension) { return CurrentWorkItem().LocalSize[dimension]; }
+inline std::size_t get_num_groups(uint dimension) { return CurrentWorkItem().GroupCount[dimension]; }
+
+inline void barrier(int /*fences*/) { GroupBarrier(); }
+
+inline uint atomic_inc(volatile uint* counter) {
+    return std::atomic_ref<uint>(*const_cast<uint*>(counter)).fetch_add(1u);
+}
+inline uint atomic_add(volatile uint* counter, uint value) {
+    return std::atomic_ref<uint>(*const_cast<uint*>(counter)).fetch_add(value);
+}
+inline int atomic_add(volatile int* counter, int value) {
+    return std::atomic_ref<int>(*const_cast<int*>(counter)).fetch_add(value);
+}
+
+using std::clamp;
+using std::floor;
+using std::isnan;
+using std::max;
+using std::min;
+using std::sqrt;
+
+} // namespace tarnwick::kernels

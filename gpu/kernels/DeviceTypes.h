@@ -1,0 +1,67 @@
+// The records that kernels and the host exchange, laid out once for OpenCL C and for C++ (where the processor back
+// end and the host see them in namespace tarnwick::kernels). Written before every kernel file in both builds; a
+// guard rather than "#pragma once", which OpenCL compilers warn about in a program's own text.
+#ifndef TARNWICK_DEVICE_TYPES_H
+#define TARNWICK_DEVICE_TYPES_H
+
+// One detected star, copied between device and host unchanged.
+typedef struct {
+    double X;
+    double Y;
+    double Flux;
+    double SigmaMajor;
+    double SigmaMinor;
+    double Ellipticity;
+    double Fwhm;
+    double MeanRadius;
+    double Background;
+    double ApertureFlux;
+    int Saturated;
+} GpuStar;
+
+// A plane transform: a = Ar + i Ai, b = Br + i Bi, with the affine departures Sx and Sy.
+typedef struct {
+    double Ar;
+    double Ai;
+    double Br;
+    double Bi;
+    double Sx;
+    double Sy;
+} SimilarityTransform;
+
+// A quadratic sky over coordinates normalised to -1 .. +1 across the plane it was fitted for.
+typedef struct {
+    float C0;
+    float Cx;
+    float Cy;
+    float Cxx;
+    float Cxy;
+    float Cyy;
+    int Width;
+    int Height;
+    float ScaleX;
+    float ScaleY;
+} SkyPolynomial2D;
+
+// What the debayer kernels know of a frame and its colour cell.
+typedef struct {
+    int Width;
+    int Height;
+    int HalfWidth;
+    int RedRow;
+    int RedCol;
+    int BlueRow;
+    int BlueCol;
+    int FirstGreenRow;
+    int FirstGreenCol;
+    int SecondGreenRow;
+    int SecondGreenCol;
+} BayerKernelParams;
+
+// A star position in the point buffers of registration.
+typedef struct {
+    float X;
+    float Y;
+} FloatPoint2D;
+
+#endif
