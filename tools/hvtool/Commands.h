@@ -38,5 +38,6 @@ int RunAssociation(Arguments args);
 int RunExport(Arguments args);
 int RunSolveMissing(Arguments args);
 int RunStars(Arguments args);
+int RunCurve(Arguments args);
 
 } // namespace halvorn::hvtool

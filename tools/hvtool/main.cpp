@@ -49,6 +49,8 @@ constexpr Command CommandTable[] = {
     {"stacks", "stacks list|prune [--keep N] [--db FILE]", RunStacks},
     {"association", "association status|register|unregister [--exe PATH]", RunAssociation},
     {"export", "export IN OUT.jpg|OUT.jxl", RunExport},
+    {"curve", "curve --points \"x,y;x,y;...\" [--lut N] [--eval X...] [--move I x,y] [--remove I] [--add x,y]",
+     RunCurve},
 };
 
 void PrintUsage() {
