@@ -39,5 +39,6 @@ int RunExport(Arguments args);
 int RunSolveMissing(Arguments args);
 int RunStars(Arguments args);
 int RunCurve(Arguments args);
+int RunLook(Arguments args);
 
 } // namespace halvorn::hvtool

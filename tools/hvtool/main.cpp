@@ -51,6 +51,7 @@ constexpr Command CommandTable[] = {
     {"export", "export IN OUT.jpg|OUT.jxl", RunExport},
     {"curve", "curve --points \"x,y;x,y;...\" [--lut N] [--eval X...] [--move I x,y] [--remove I] [--add x,y]",
      RunCurve},
+    {"look", "look [--kind sky|stars] [--identity-merged] [--set NAME=VALUE...]", RunLook},
 };
 
 void PrintUsage() {
