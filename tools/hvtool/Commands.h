@@ -40,5 +40,6 @@ int RunSolveMissing(Arguments args);
 int RunStars(Arguments args);
 int RunCurve(Arguments args);
 int RunLook(Arguments args);
+int RunLayer(Arguments args);
 
 } // namespace halvorn::hvtool
