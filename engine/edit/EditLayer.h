@@ -66,6 +66,8 @@ public:
 
     // A deep copy that owns new planes; it keeps the source's sky baseline and correction flag.
     EditLayer(const EditLayer& other);
+    // A move hands over the planes and the identity as they are.
+    EditLayer(EditLayer&& other) noexcept = default;
     EditLayer& operator=(const EditLayer&) = delete;
 
     // Takes the other layer's sky baseline (also when it has none) and, when its planes were corrected, marks this
