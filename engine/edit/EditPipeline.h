@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -98,6 +99,72 @@ public:
     SkyBaselineState SkyBaseline() const;
     void SetSkyNoiseReference(double noise, double peak);
 
+    // Which way the last sky fit with the baseline went.
+    enum class BaselineCase {
+        None,          // no sky fit with the baseline yet (or a fixed or pre-stretched fit)
+        LayerBaseline, // the layer carried its own baseline
+        Reused,        // the pipeline's kept sample, floor and noise were reused
+        NoiseLifted,   // a new sample, its noise lifted to the reference noise
+        NewReference,  // a new sample and a new reference noise
+    };
+    // What the fits changed or chose, for the record: the sky neutralisation's red and blue shifts (data units,
+    // subtracted), the star pedestals removed per plane, and the last baseline case.
+    struct FitNotes {
+        std::optional<std::array<double, 2>> SkyShift;
+        std::vector<double> Pedestals;
+        BaselineCase Baseline = BaselineCase::None;
+    };
+    FitNotes Notes() const;
+
+    // The fit of a layer for its current look: the fixed sky fit when one is set, else from the cache, else made
+    // and cached per (kind, layer, fit key). Throws std::invalid_argument for Stars without a stars layer.
+    Stretch::Curve FitOf(LayerKind kind);
+    // The red, green and blue sky fits of a colour picture layer (after its sky fit), cached per layer and fit key.
+    // Throws std::invalid_argument for a mono picture layer.
+    std::array<Stretch::Curve, 3> ChannelFitsOf(const LayerLook& look);
+
+    // The sky fit of a layer: a fixed curve for a pre-stretched look; otherwise the sky colour of a colour picture
+    // layer is neutralised once, and with useBaseline the pipeline's sky baseline keeps the stretch steady across
+    // the layers an edit makes.
+    Stretch::Curve FitSky(EditLayer& layer, const LayerLook& look, bool useBaseline);
+    // The star fit of a stars layer: black just above the residual background, white at the brightest cores, the
+    // typical star signal carried to a level set by the look's brightness. Removes a colour layer's residual
+    // pedestals once first.
+    Stretch::Curve FitStars(EditLayer& stars, const LayerLook& look);
+
+    // The larger of the layer's peak and the stars layer's.
+    double WhitePeak(const EditLayer& layer) const;
+
+    struct FloorAndNoise {
+        double Floor = 0;
+        double Noise = 0;
+    };
+    // The layer's peak, then up to about 250,000 positive luminances of its full or preview planes.
+    static std::vector<float> LuminanceSample(const EditLayer& layer, bool full);
+    // The sky floor and noise of the darkest parts of the picture; NaN twice when too little sky is seen.
+    static FloorAndNoise DarkSkyFloorAndNoise(const EditLayer& layer, bool full);
+    // How much noisier the noisiest colour channel is than the luminance, 1..1.45.
+    static double NoisiestChannelScale(const EditLayer& layer, bool full);
+    // The MAD sigma of the values; 0 below 16 values.
+    static double RobustSigma(std::vector<float> values);
+    // Shifts the red and blue sky onto green in place, once per set of planes. The shifts made, or none.
+    static std::optional<std::array<double, 2>> NeutralizeSkyPlanes(EditLayer& layer);
+    // Sky of red, green and blue, their sigmas, and the sigma of the per-pixel maximum, from the darkest cells.
+    static std::array<double, 7> JointSky(std::span<const float> red, std::span<const float> green,
+                                          std::span<const float> blue, int width, int height);
+    // Median and sigma after iterative clipping; (0, 0) when empty.
+    static std::pair<double, double> ClippedSky(std::vector<float> values);
+    // Median (upper middle) and MAD sigma; (0, 0) when empty.
+    static std::pair<double, double> MedianAndMad(std::span<const float> values);
+
+    // Removes the faint per-plane background a star-removal tool leaves, in place, once per set of planes. The
+    // pedestal taken off each plane (0 for a plane left alone), or none when the planes were corrected before.
+    static std::optional<std::vector<double>> NeutralizeStarsResidualPedestals(EditLayer& stars);
+    // Floor and noise of the darkest cells of a stars layer; (0, 0) when no cell qualifies.
+    static FloorAndNoise DarkStarsResidualFloor(const EditLayer& stars);
+    // The beta for which asinh(beta x) / asinh(beta) carries x to t (0.5 when x >= t).
+    static double SolveStarsHyperbolicBeta(double x, double t);
+
 private:
     struct FitCacheKey {
         LayerKind Kind;
@@ -115,6 +182,9 @@ private:
         std::size_t operator()(const ChannelCacheKey& key) const;
         std::size_t operator()(const LayerFitKey& key) const { return key.Hash(); }
     };
+
+    // Re-bins the previews of the pipeline's other layers that share the corrected layer's planes.
+    void RefreshSharers(const EditLayer& corrected);
 
     static std::shared_ptr<EditLayer> AsStars(std::shared_ptr<EditLayer> stars, const EditLayer& picture);
     void ClearCaches();
@@ -136,6 +206,7 @@ private:
     std::unordered_map<LayerFitKey, std::shared_ptr<const std::vector<float>>, KeyHash> m_toneMaskCache;
 
     SkyBaselineState m_baseline;
+    FitNotes m_notes;
 
     std::atomic<bool> m_hideStars{false};
     std::atomic<bool> m_hideSky{false};

@@ -41,5 +41,6 @@ int RunStars(Arguments args);
 int RunCurve(Arguments args);
 int RunLook(Arguments args);
 int RunLayer(Arguments args);
+int RunFit(Arguments args);
 
 } // namespace halvorn::hvtool

@@ -55,6 +55,7 @@ constexpr Command CommandTable[] = {
     {"layer", "layer IN OUT (--turn left|right|180|mirror|flip | --rotate DEG | --crop X Y W H [--angle DEG] | "
               "--autocrop) [--stars]",
      RunLayer},
+    {"fit", "fit PICTURE [--stars STARS] [--look FILE] [--stars-look FILE] [--full] [--after LAYER2]", RunFit},
 };
 
 void PrintUsage() {
