@@ -143,5 +143,6 @@ void PrintRatios(const halvorn::bench::BenchTimes& times) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return halvorn::bench::RunAndSummarise(argc, argv, [] { TheData(); }, PrintRatios);
+    return halvorn::bench::RunAndSummarise(
+        argc, argv, [] { TheData(); }, PrintRatios);
 }

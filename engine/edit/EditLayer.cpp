@@ -194,8 +194,7 @@ EditLayer EditLayer::Rotated(double angleDeg, int previewSize) const {
 
 EditLayer EditLayer::Crop(double centreX, double centreY, int width, int height, double angleDeg,
                           int previewSize) const {
-    Transformed result =
-        CropPlanes(Planes(), m_width, m_height, centreX, centreY, width, height, angleDeg, m_isStars);
+    Transformed result = CropPlanes(Planes(), m_width, m_height, centreX, centreY, width, height, angleDeg, m_isStars);
     return EditLayer(std::move(result.Planes), result.Width, result.Height, previewSize, m_isStars);
 }
 

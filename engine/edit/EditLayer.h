@@ -107,8 +107,7 @@ public:
 
     // The plane's value at (x, y) in stored coordinates by Lanczos-3 that never rings darker than the bilinear
     // neighbours (bilinear near the edges). Throws std::out_of_range for a plane without pixels.
-    static float SampleLanczos3(std::span<const float> plane, int width, int height, double x, double y,
-                                bool isStars);
+    static float SampleLanczos3(std::span<const float> plane, int width, int height, double x, double y, bool isStars);
     static double Lanczos3(double x);
 
     // The part of a stacked picture that every frame covered (dark or empty border rows and columns left out).
@@ -117,8 +116,8 @@ public:
 
     // The largest finite luminance, at least 0.
     static double PeakOf(const PlaneList& planes, int width, int height);
-    static PlaneList Bin(const PlaneList& planes, int width, int height, int bin, int previewWidth,
-                         int previewHeight, bool isStars);
+    static PlaneList Bin(const PlaneList& planes, int width, int height, int bin, int previewWidth, int previewHeight,
+                         bool isStars);
     // The mean of the counted samples of one preview block (0 when none counts).
     static float BinOne(std::span<const float> plane, int width, int height, int bin, int previewX, int previewY,
                         bool isStars);

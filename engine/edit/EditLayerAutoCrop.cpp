@@ -28,8 +28,7 @@ struct Scanner {
     float Threshold;
 
     bool Dark(int x, int topDownY) const {
-        const float value =
-            EditLayer::Luminance(Planes, static_cast<std::int64_t>(Height - 1 - topDownY) * Width + x);
+        const float value = EditLayer::Luminance(Planes, static_cast<std::int64_t>(Height - 1 - topDownY) * Width + x);
         return !std::isfinite(value) || !(value > Threshold);
     }
 
@@ -63,8 +62,7 @@ struct Scanner {
 
 AutoCropBounds EditLayer::FindAutoCropBounds(const PlaneList& planes, int width, int height) {
     const AutoCropBounds whole{0, 0, width, height};
-    const int step =
-        std::max(1, static_cast<int>(std::sqrt(static_cast<double>(width) * height / GridSamples)));
+    const int step = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(width) * height / GridSamples)));
     const int rowMargin = std::max(height / 16, 4);
     const int columnMargin = std::max(width / 16, 4);
     std::vector<float> samples;

@@ -43,6 +43,37 @@ EditLayer::PlaneList Fill(const EditLayer::PlaneList& planes, int newWidth, int 
     return result;
 }
 
+// The six Lanczos-3 weights of the taps at offsets k - 2 (k = 0..5) from a sample at fraction f (0..1) past a
+// pixel: EditLayer::Lanczos3(f - (k - 2)). The six sines of one axis follow from two by the angle-sum rules, since
+// the taps are whole pixels apart; sampling calls this for every output pixel, where twelve sines each would cost
+// more than the filter itself.
+constexpr double HalfRootThree = std::numbers::sqrt3 / 2;
+// cos and sin of (k - 2) pi / 3 for the six taps.
+constexpr double TapCos[6] = {-0.5, 0.5, 1, 0.5, -0.5, -1};
+constexpr double TapSin[6] = {-HalfRootThree, -HalfRootThree, 0, HalfRootThree, HalfRootThree, 0};
+
+void LanczosWeights(double f, float weights[6]) {
+    const double a = std::numbers::pi * f;
+    const double sinA = std::sin(a);
+    const double sinThird = std::sin(a / 3);
+    const double cosThird = std::cos(a / 3);
+    for (int k = 0; k < 6; ++k) {
+        const double x = f - (k - 2);
+        const double ax = std::abs(x);
+        if (ax < 1e-9) {
+            weights[k] = 1.0f;
+        } else if (ax >= 3) {
+            weights[k] = 0.0f;
+        } else {
+            // sin(pi x) = (-1)^k sin(a); sin(pi x / 3) = sin(a / 3 - (k - 2) pi / 3).
+            const double sinX = (k % 2 == 0 ? sinA : -sinA);
+            const double sinX3 = sinThird * TapCos[k] - cosThird * TapSin[k];
+            const double p = std::numbers::pi * x;
+            weights[k] = static_cast<float>(3 * sinX * sinX3 / (p * p));
+        }
+    }
+}
+
 void CheckNewSize(int width, int height) {
     if (static_cast<std::int64_t>(width) * height > MaximumPixels) {
         throw std::invalid_argument("The picture would be too large: more than 2,147,483,647 pixels.");
@@ -167,8 +198,7 @@ double EditLayer::Lanczos3(double x) {
     return 3 * std::sin(p) * std::sin(p / 3) / (p * p);
 }
 
-float EditLayer::SampleLanczos3(std::span<const float> plane, int width, int height, double x, double y,
-                                bool isStars) {
+float EditLayer::SampleLanczos3(std::span<const float> plane, int width, int height, double x, double y, bool isStars) {
     if (width <= 0 || height <= 0) {
         throw std::out_of_range("A plane without pixels has nothing to sample.");
     }
@@ -203,11 +233,11 @@ float EditLayer::SampleLanczos3(std::span<const float> plane, int width, int hei
     if (ix >= 2 && iy >= 2 && ix + 3 < width && iy + 3 < height) {
         float wx[6];
         float wy[6];
+        LanczosWeights(fx, wx);
+        LanczosWeights(fy, wy);
         double sumX = 0;
         double sumY = 0;
         for (int k = 0; k < 6; ++k) {
-            wx[k] = static_cast<float>(Lanczos3(fx - (k - 2)));
-            wy[k] = static_cast<float>(Lanczos3(fy - (k - 2)));
             sumX += wx[k];
             sumY += wy[k];
         }

@@ -33,14 +33,13 @@ std::size_t EditPipeline::KeyHash::operator()(const ChannelCacheKey& key) const 
 
 EditPipeline::EditPipeline(std::shared_ptr<EditLayer> layer)
     : m_layer(std::move(layer)), m_look(LayerLook::Default(LayerKind::Sky)),
-      m_starsLook(LayerLook::Default(LayerKind::Stars)),
-      m_baseline{.Sample = nullptr,
-                 .SkyNoiseReference = NaN,
-                 .SkyNoiseReferencePeak = NaN,
-                 .NoiseFactor = 1,
-                 .SkyMed = NaN,
-                 .SkySig = NaN,
-                 .ChannelScale = 1} {
+      m_starsLook(LayerLook::Default(LayerKind::Stars)), m_baseline{.Sample = nullptr,
+                                                                    .SkyNoiseReference = NaN,
+                                                                    .SkyNoiseReferencePeak = NaN,
+                                                                    .NoiseFactor = 1,
+                                                                    .SkyMed = NaN,
+                                                                    .SkySig = NaN,
+                                                                    .ChannelScale = 1} {
     if (!m_layer) {
         throw std::invalid_argument("A pipeline needs a picture layer.");
     }

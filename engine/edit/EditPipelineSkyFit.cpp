@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 
 namespace halvorn {
 
@@ -117,10 +118,15 @@ Stretch::Curve EditPipeline::FitSky(EditLayer& layer, const LayerLook& look, boo
         }
     }
     const bool full = FitFullResolution();
-    std::shared_ptr<const std::vector<float>> sample =
-        std::make_shared<const std::vector<float>>(LuminanceSample(layer, full));
-    double scale = layer.PlaneCount() == 3 ? NoisiestChannelScale(layer, full) : 1.0;
-    auto [floor, noise] = DarkSkyFloorAndNoise(layer, full);
+    // The three statistics read the planes independently; each is sequential, so the result is the same however
+    // the work is spread.
+    std::shared_ptr<const std::vector<float>> sample;
+    double scale = 1;
+    FloorAndNoise dark;
+    tbb::parallel_invoke([&] { sample = std::make_shared<const std::vector<float>>(LuminanceSample(layer, full)); },
+                         [&] { scale = layer.PlaneCount() == 3 ? NoisiestChannelScale(layer, full) : 1.0; },
+                         [&] { dark = DarkSkyFloorAndNoise(layer, full); });
+    auto [floor, noise] = dark;
 
     if (!useBaseline) {
         if (std::isfinite(noise)) {

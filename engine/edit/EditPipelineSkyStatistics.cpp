@@ -1,8 +1,12 @@
 #include "edit/EditPipeline.h"
 
+#include "edit/SkyCells.h"
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <tbb/parallel_invoke.h>
 
 namespace halvorn {
 
@@ -36,13 +40,6 @@ int SampleStep(int width, int height) {
 // The value at index int(q n) of an ascending list.
 double Percentile(const std::vector<float>& sorted, double q) {
     return sorted[static_cast<std::size_t>(q * static_cast<double>(sorted.size()))];
-}
-
-// The [first, last) range of cell i of count over an inner span, kept inside the plane.
-std::pair<int, int> CellRange(int margin, int inner, int i, int count, int size) {
-    const int first = margin + static_cast<int>(static_cast<std::int64_t>(i) * inner / count);
-    const int last = margin + static_cast<int>(static_cast<std::int64_t>(i + 1) * inner / count);
-    return {std::min(first, size), std::min(last, size)};
 }
 
 struct DarkCell {
@@ -115,7 +112,8 @@ EditPipeline::FloorAndNoise EditPipeline::DarkSkyFloorAndNoise(const EditLayer& 
     if (cells.size() < 8) {
         return {NaN, NaN};
     }
-    std::stable_sort(cells.begin(), cells.end(), [](const DarkCell& a, const DarkCell& b) { return a.Level < b.Level; });
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const DarkCell& a, const DarkCell& b) { return a.Level < b.Level; });
     const std::size_t count = cells.size();
     const std::size_t first = std::max<std::size_t>(1, count / 24);
     const std::size_t take = std::max<std::size_t>(3, count / 8);
@@ -170,14 +168,17 @@ double EditPipeline::NoisiestChannelScale(const EditLayer& layer, bool full) {
                                 HalfRootTwo);
         }
     }
-    const double lum = RobustSigma(std::move(luminance));
+    // The four spreads are independent selections over large lists.
+    std::array<double, 4> sigmas{};
+    tbb::parallel_invoke([&] { sigmas[0] = RobustSigma(std::move(channels[0])); },
+                         [&] { sigmas[1] = RobustSigma(std::move(channels[1])); },
+                         [&] { sigmas[2] = RobustSigma(std::move(channels[2])); },
+                         [&] { sigmas[3] = RobustSigma(std::move(luminance)); });
+    const double lum = sigmas[3];
     if (!(lum > 0)) {
         return 1;
     }
-    double ratio = 0;
-    for (auto& channel : channels) {
-        ratio = std::max(ratio, RobustSigma(std::move(channel)) / lum);
-    }
+    const double ratio = std::max({sigmas[0], sigmas[1], sigmas[2]}) / lum;
     return std::clamp(ratio, 1.0, 1.45);
 }
 

@@ -1,5 +1,7 @@
 #include "edit/EditPipeline.h"
 
+#include "edit/SkyCells.h"
+
 #include <algorithm>
 #include <cmath>
 #include <tbb/blocked_range.h>
@@ -71,8 +73,8 @@ Stretch::Curve EditPipeline::FitStars(EditLayer& stars, const LayerLook& look) {
     const double white = std::clamp(look.White, 0.2, 1.0);
     const double noiseLevel = std::max(1e-6, noise / whiteRef);
     if (look.Mode == StretchMode::Mtf) {
-        const double midtone = std::clamp(level * (1 - target) / std::max(1e-6, level - 2 * target * level + target),
-                                          1e-6, 0.999);
+        const double midtone =
+            std::clamp(level * (1 - target) / std::max(1e-6, level - 2 * target * level + target), 1e-6, 0.999);
         return Stretch::Curve{.Maximum = whiteRef,
                               .Black = black,
                               .Midtone = midtone,
@@ -177,11 +179,9 @@ EditPipeline::FloorAndNoise EditPipeline::DarkStarsResidualFloor(const EditLayer
     };
     std::vector<Cell> cells;
     for (int j = 0; j < Cells; ++j) {
-        const int rowFirst = std::min(h, my + static_cast<int>(static_cast<std::int64_t>(j) * ih / Cells));
-        const int rowLast = std::min(h, my + static_cast<int>(static_cast<std::int64_t>(j + 1) * ih / Cells));
+        const auto [rowFirst, rowLast] = CellRange(my, ih, j, Cells, h);
         for (int i = 0; i < Cells; ++i) {
-            const int columnFirst = std::min(w, mx + static_cast<int>(static_cast<std::int64_t>(i) * iw / Cells));
-            const int columnLast = std::min(w, mx + static_cast<int>(static_cast<std::int64_t>(i + 1) * iw / Cells));
+            const auto [columnFirst, columnLast] = CellRange(mx, iw, i, Cells, w);
             const double area = static_cast<double>(rowLast - rowFirst) * (columnLast - columnFirst);
             const int step = std::max(1, static_cast<int>(std::sqrt(area / 500)));
             Cell cell;
@@ -210,8 +210,9 @@ EditPipeline::FloorAndNoise EditPipeline::DarkStarsResidualFloor(const EditLayer
     std::vector<float> pool;
     for (std::size_t c = 0; c < take; ++c) {
         const std::vector<float>& values = cells[c].Values;
-        const std::size_t lowest = std::min(
-            values.size(), std::max<std::size_t>(12, static_cast<std::size_t>(0.65 * static_cast<double>(values.size()))));
+        const std::size_t lowest =
+            std::min(values.size(),
+                     std::max<std::size_t>(12, static_cast<std::size_t>(0.65 * static_cast<double>(values.size()))));
         pool.insert(pool.end(), values.begin(), values.begin() + static_cast<std::ptrdiff_t>(lowest));
     }
     const auto [median, sigma] = MedianAndMad(pool);

@@ -81,14 +81,13 @@ ToneCurve ToneCurve::WithPoint(CurvePoint point) const {
 ToneCurve ToneCurve::WithMoved(std::size_t index, CurvePoint point) const {
     std::vector<CurvePoint> points = *m_points;
     if (index >= points.size()) {
-        throw std::out_of_range(
-            fmt::format("A curve of {} points has no point {} to move.", points.size(), index));
+        throw std::out_of_range(fmt::format("A curve of {} points has no point {} to move.", points.size(), index));
     }
     const std::size_t last = points.size() - 1;
     const double lower = index == 0 ? 0.0 : points[index - 1].X + MinimumGap;
     const double upper = index == last ? 1.0 : points[index + 1].X - MinimumGap;
-    const double x = (index == 0 || index == last) ? points[index].X : std::clamp(ClampUnit(point.X), lower,
-                                                                                   std::max(lower, upper));
+    const double x =
+        (index == 0 || index == last) ? points[index].X : std::clamp(ClampUnit(point.X), lower, std::max(lower, upper));
     points[index] = CurvePoint{x, ClampUnit(point.Y)};
     return ToneCurve(points);
 }
@@ -141,8 +140,7 @@ std::vector<double> ToneCurve::Slopes() const {
     return slopes;
 }
 
-double ToneCurve::Hermite(std::span<const CurvePoint> points, std::span<const double> slopes, std::size_t i,
-                          double x) {
+double ToneCurve::Hermite(std::span<const CurvePoint> points, std::span<const double> slopes, std::size_t i, double x) {
     const double h = points[i + 1].X - points[i].X;
     const double t = (x - points[i].X) / h;
     const double t2 = t * t;
@@ -214,8 +212,8 @@ std::size_t ToneCurve::Hash() const {
 std::string ToneCurve::ToString() const {
     std::string points;
     for (const CurvePoint& point : *m_points) {
-        points += fmt::format("{}({}, {})", points.empty() ? "" : ", ", FormatRoundTrip(point.X),
-                              FormatRoundTrip(point.Y));
+        points +=
+            fmt::format("{}({}, {})", points.empty() ? "" : ", ", FormatRoundTrip(point.X), FormatRoundTrip(point.Y));
     }
     return fmt::format("ToneCurve {{ Points = [{}] }}", points);
 }

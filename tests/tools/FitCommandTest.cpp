@@ -76,9 +76,7 @@ TEST(FitCommand, PrintsTheFitsCorrectionsAndTheKeptStretchAfterAnEdit) {
 TEST(FitCommand, ReadsALookFile) {
     const TempDir folder;
     const std::string look = (folder.Path() / "look.json").string();
-    {
-        std::ofstream(look) << R"({"IsPreStretched": true, "BlackClip": -2.8, "Brightness": 0.12})";
-    }
+    { std::ofstream(look) << R"({"IsPreStretched": true, "BlackClip": -2.8, "Brightness": 0.12})"; }
     const ProcessResult result =
         RunProcess(HVTOOL_PATH, {"fit", WritePicture(folder, "picture.fits", 0), "--look", look});
     ASSERT_EQ(result.ExitCode, 0) << result.Errors;

@@ -9,8 +9,8 @@ namespace {
 using namespace halvorn::testing;
 
 TEST(LookCommand, PrintsTheKindsLookWithSetFields) {
-    const ProcessResult result = RunProcess(
-        HVTOOL_PATH, {"look", "--kind", "stars", "--set", "Mode=Mtf", "ScnrMagenta=true", "Master=0.5,0.7"});
+    const ProcessResult result =
+        RunProcess(HVTOOL_PATH, {"look", "--kind", "stars", "--set", "Mode=Mtf", "ScnrMagenta=true", "Master=0.5,0.7"});
     ASSERT_EQ(result.ExitCode, 0) << result.Errors;
     const auto json = nlohmann::json::parse(result.Output);
     EXPECT_EQ(json["Look"]["Brightness"].get<double>(), 0.15);

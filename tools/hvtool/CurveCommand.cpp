@@ -88,8 +88,8 @@ int RunCurve(Arguments args) {
             while (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
                 evaluateAt.push_back(ParseNumber(args[++i]));
             }
-        } else if ((arg == "--move" && i + 2 < args.size()) || ((arg == "--remove" || arg == "--add") &&
-                                                                 i + 1 < args.size())) {
+        } else if ((arg == "--move" && i + 2 < args.size()) ||
+                   ((arg == "--remove" || arg == "--add") && i + 1 < args.size())) {
             edits.push_back(arg);
             edits.push_back(args[++i]);
             if (arg == "--move") {

@@ -29,9 +29,8 @@ std::shared_ptr<EditLayer> ReadLayer(const std::string& path, bool isStars) {
 }
 
 Json CurveJson(const Stretch::Curve& curve) {
-    return Json{{"Maximum", curve.Maximum}, {"Black", curve.Black}, {"White", curve.White},
-                {"Midtone", curve.Midtone}, {"Median", curve.Median}, {"Noise", curve.Noise},
-                {"Beta", curve.Beta},       {"Toe", curve.Toe}};
+    return Json{{"Maximum", curve.Maximum}, {"Black", curve.Black}, {"White", curve.White}, {"Midtone", curve.Midtone},
+                {"Median", curve.Median},   {"Noise", curve.Noise}, {"Beta", curve.Beta},   {"Toe", curve.Toe}};
 }
 
 std::string_view CaseName(EditPipeline::BaselineCase value) {

@@ -4,9 +4,9 @@
 #include "common/InvariantNumber.h"
 #include "edit/EditLayer.h"
 
+#include <array>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
-#include <array>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -55,7 +55,8 @@ PictureTurn TurnNamed(const std::string& name) {
     if (name == "flip") {
         return PictureTurn::Flip;
     }
-    throw std::invalid_argument(fmt::format("hvtool layer: --turn is left, right, 180, mirror or flip, not '{}'", name));
+    throw std::invalid_argument(
+        fmt::format("hvtool layer: --turn is left, right, 180, mirror or flip, not '{}'", name));
 }
 
 } // namespace

@@ -48,8 +48,8 @@ void ReadField(const Json& value, std::string_view name, bool& field) {
     }
     field = value.get<bool>();
 }
-template <typename Enum> void ParseInto(const Json& value, std::string_view name, Enum& field,
-                                        std::optional<Enum> (*parse)(std::string_view)) {
+template <typename Enum>
+void ParseInto(const Json& value, std::string_view name, Enum& field, std::optional<Enum> (*parse)(std::string_view)) {
     const std::optional<Enum> parsed = value.is_string() ? parse(value.get<std::string>()) : std::nullopt;
     if (!parsed) {
         Refuse(name, value);
@@ -136,10 +136,10 @@ LayerLook LookFromJson(const Json& json, LayerKind kind) {
     }
     LayerLook look = LayerLook::Default(kind);
     std::size_t known = 0;
-#define HALVORN_LOOK_FROM_JSON(type, name, initial)                                                                  \
-    if (json.contains(#name)) {                                                                                      \
-        ReadField(json[#name], #name, look.name);                                                                    \
-        ++known;                                                                                                     \
+#define HALVORN_LOOK_FROM_JSON(type, name, initial)                                                                    \
+    if (json.contains(#name)) {                                                                                        \
+        ReadField(json[#name], #name, look.name);                                                                      \
+        ++known;                                                                                                       \
     }
     HALVORN_LAYER_LOOK_FIELDS(HALVORN_LOOK_FROM_JSON)
 #undef HALVORN_LOOK_FROM_JSON

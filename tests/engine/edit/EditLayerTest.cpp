@@ -79,8 +79,8 @@ class EditLayerBinning : public ::testing::TestWithParam<BinCase> {};
 
 TEST_P(EditLayerBinning, ChoosesTheBinFromThePreviewSize) {
     const BinCase& c = GetParam();
-    const EditLayer layer(PlaneList{std::vector<float>(static_cast<std::size_t>(c.Width) * c.Height, 1.0f)},
-                          c.Width, c.Height, 1600, false);
+    const EditLayer layer(PlaneList{std::vector<float>(static_cast<std::size_t>(c.Width) * c.Height, 1.0f)}, c.Width,
+                          c.Height, 1600, false);
     EXPECT_EQ(layer.Bin(), c.Bin);
     EXPECT_EQ(layer.PreviewWidth(), c.PreviewWidth);
     EXPECT_EQ(layer.PreviewHeight(), c.PreviewHeight);
@@ -118,9 +118,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, EditLayerBlocks,
 TEST(EditLayer, RefusesWrongPlanes) {
     EXPECT_THAT([] { EditLayer(PlaneList(2, std::vector<float>(4)), 2, 2, 10, false); },
                 ThrowsMessage<std::invalid_argument>(StrEq("A layer has one plane or three.")));
-    EXPECT_THAT([] { EditLayer(PlaneList{std::vector<float>(4), std::vector<float>(4), std::vector<float>(3)}, 2, 2,
-                               10, false); },
-                ThrowsMessage<std::invalid_argument>(StrEq("The planes are not all the layer's size.")));
+    EXPECT_THAT(
+        [] {
+            EditLayer(PlaneList{std::vector<float>(4), std::vector<float>(4), std::vector<float>(3)}, 2, 2, 10, false);
+        },
+        ThrowsMessage<std::invalid_argument>(StrEq("The planes are not all the layer's size.")));
 }
 
 TEST(EditLayer, QuarterTurnsAndMirrorsTwiceAreExact) {

@@ -193,8 +193,8 @@ TEST(EditPipelineFit, RemovesTheStarsPedestalOnce) {
 
 TEST(EditPipelineFit, FallsBackOnEmptyStars) {
     EditPipeline pipeline(SkyLayer(ColourSky()));
-    pipeline.SetStars(std::make_shared<EditLayer>(PlaneList(3, std::vector<float>(Width * Height, 0.0f)), Width,
-                                                  Height, 200, true));
+    pipeline.SetStars(
+        std::make_shared<EditLayer>(PlaneList(3, std::vector<float>(Width * Height, 0.0f)), Width, Height, 200, true));
     const Stretch::Curve fit = pipeline.FitOf(LayerKind::Stars);
     EXPECT_EQ(fit, (Stretch::Curve{.Maximum = 1, .Black = 0, .Midtone = 0.5, .White = 1}));
     EXPECT_THROW(EditPipeline(SkyLayer(ColourSky())).FitOf(LayerKind::Stars), std::invalid_argument);

@@ -1,5 +1,5 @@
-#include "common/NumberCulture.h"
 #include "edit/LayerLook.h"
+#include "common/NumberCulture.h"
 #include "edit/StarStretchOptions.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FlagCase{"NegativeShadows", [](LayerLook& l) { l.Shadows = -0.2; }, true, false},
                       FlagCase{"NegativeDarkStructures", [](LayerLook& l) { l.DarkStructures = -0.5; }, false, false},
                       FlagCase{"FineDetail", [](LayerLook& l) { l.FineDetail = 0.001; }, true, false},
-                      FlagCase{"SaturationSectorsOnly", [](LayerLook& l) { l.SatRed = l.SatBlue = 1.5; }, false,
-                               false},
+                      FlagCase{"SaturationSectorsOnly", [](LayerLook& l) { l.SatRed = l.SatBlue = 1.5; }, false, false},
                       FlagCase{"BrightnessSector", [](LayerLook& l) { l.LumCyan = 0.9; }, false, true}),
     [](const auto& info) { return info.param.Name; });
 

@@ -28,14 +28,13 @@ TEST_P(ToneCurveConstruction, BuildsTheExpectedPoints) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ToneCurveConstruction,
-    ::testing::Values(
-        ConstructionCase{"Empty", {}, {{0, 0}, {1, 1}}},
-        ConstructionCase{"OnePoint", {{0.5, 0.8}}, {{0, 0}, {0.5, 0.8}, {1, 1}}},
-        ConstructionCase{"NearEndsPinned", {{0.996, 0.9}, {0.004, 0.1}}, {{0, 0.1}, {1, 0.9}}},
-        ConstructionCase{"NearPointsMerge", {{0.3, 0.2}, {0.303, 0.6}}, {{0, 0}, {0.3, 0.6}, {1, 1}}},
-        ConstructionCase{"EqualXLaterWins", {{0.3, 0.2}, {0.3, 0.6}}, {{0, 0}, {0.3, 0.6}, {1, 1}}},
-        ConstructionCase{"ClampedToLastPoint", {{1.7, -0.2}}, {{0, 0}, {1, 0}}},
-        ConstructionCase{"NaNReadsAsZero", {{NAN, 0.4}, {0.5, NAN}}, {{0, 0.4}, {0.5, 0}, {1, 1}}}),
+    ::testing::Values(ConstructionCase{"Empty", {}, {{0, 0}, {1, 1}}},
+                      ConstructionCase{"OnePoint", {{0.5, 0.8}}, {{0, 0}, {0.5, 0.8}, {1, 1}}},
+                      ConstructionCase{"NearEndsPinned", {{0.996, 0.9}, {0.004, 0.1}}, {{0, 0.1}, {1, 0.9}}},
+                      ConstructionCase{"NearPointsMerge", {{0.3, 0.2}, {0.303, 0.6}}, {{0, 0}, {0.3, 0.6}, {1, 1}}},
+                      ConstructionCase{"EqualXLaterWins", {{0.3, 0.2}, {0.3, 0.6}}, {{0, 0}, {0.3, 0.6}, {1, 1}}},
+                      ConstructionCase{"ClampedToLastPoint", {{1.7, -0.2}}, {{0, 0}, {1, 0}}},
+                      ConstructionCase{"NaNReadsAsZero", {{NAN, 0.4}, {0.5, NAN}}, {{0, 0.4}, {0.5, 0}, {1, 1}}}),
     [](const auto& info) { return info.param.Name; });
 
 TEST(ToneCurve, IdentityIsTwoExactEnds) {
