@@ -63,8 +63,7 @@ EditLayer::EditLayer(std::shared_ptr<PlaneSet> planes, int width, int height, in
     m_bin = std::max(1, SaturatingInt(std::ceil(static_cast<double>(width) / previewSize)));
     m_previewWidth = width / m_bin;
     m_previewHeight = height / m_bin;
-    m_previewPlanes = Bin(m_planes->Planes, width, height, m_bin, m_previewWidth, m_previewHeight, isStars);
-    m_peak = PeakOf(m_planes->Planes, width, height);
+    BinAndMeasure();
 }
 
 EditLayer::EditLayer(std::shared_ptr<PlaneSet> planes, int width, int height, Grid grid, bool isStars, double peak)
@@ -130,18 +129,65 @@ double EditLayer::PeakOf(const PlaneList& planes, int width, int height) {
     return tbb::parallel_reduce(
         tbb::blocked_range<int>(0, height), 0.0,
         [&](const tbb::blocked_range<int>& rows, double peak) {
-            for (int row = rows.begin(); row < rows.end(); ++row) {
-                const std::int64_t start = static_cast<std::int64_t>(row) * width;
-                for (std::int64_t i = start; i < start + width; ++i) {
-                    const float value = Luminance(planes, i);
-                    if (std::isfinite(value) && value > peak) {
-                        peak = value;
+            return RowsPeak(planes, width, rows.begin(), rows.end(), peak);
+        },
+        [](double a, double b) { return std::max(a, b); });
+}
+
+void EditLayer::BinAndMeasure() {
+    const PlaneList& planes = m_planes->Planes;
+    m_previewPlanes.assign(planes.size(),
+                           std::vector<float>(static_cast<std::size_t>(m_previewWidth) * m_previewHeight));
+    // Each preview row's block of full rows is binned and searched for the peak while it is in cache, so the
+    // planes are read once; the bottom rows the preview leaves out are searched after.
+    const double binnedPeak = tbb::parallel_reduce(
+        tbb::blocked_range<int>(0, m_previewHeight), 0.0,
+        [&](const tbb::blocked_range<int>& previewRows, double peak) {
+            // Per-block sums and counts, added row by row in the order BinOne adds them, so the means are the same.
+            std::vector<double> sums(static_cast<std::size_t>(m_previewWidth));
+            std::vector<int> counts(static_cast<std::size_t>(m_previewWidth));
+            for (int py = previewRows.begin(); py < previewRows.end(); ++py) {
+                for (std::size_t p = 0; p < planes.size(); ++p) {
+                    std::fill(sums.begin(), sums.end(), 0.0);
+                    std::fill(counts.begin(), counts.end(), 0);
+                    for (int row = m_height - 1 - m_bin * py; row > m_height - 1 - m_bin * py - m_bin; --row) {
+                        const float* values = planes[p].data() + static_cast<std::size_t>(row) * m_width;
+                        for (int px = 0; px < m_previewWidth; ++px) {
+                            double sum = sums[px];
+                            int count = counts[px];
+                            for (int k = px * m_bin; k < (px + 1) * m_bin; ++k) {
+                                const bool counted = Counts(values[k], m_isStars);
+                                sum += counted ? values[k] : 0.0f;
+                                count += counted;
+                            }
+                            sums[px] = sum;
+                            counts[px] = count;
+                        }
+                    }
+                    float* preview = m_previewPlanes[p].data() + static_cast<std::size_t>(py) * m_previewWidth;
+                    for (int px = 0; px < m_previewWidth; ++px) {
+                        preview[px] = counts[px] == 0 ? 0.0f : static_cast<float>(sums[px] / counts[px]);
                     }
                 }
+                const int topStoredRow = m_height - 1 - m_bin * py;
+                peak = RowsPeak(planes, m_width, topStoredRow - m_bin + 1, topStoredRow + 1, peak);
             }
             return peak;
         },
         [](double a, double b) { return std::max(a, b); });
+    const int leftOut = m_height - m_previewHeight * m_bin;
+    m_peak = std::max(binnedPeak, PeakOf(planes, m_width, leftOut));
+}
+
+double EditLayer::RowsPeak(const PlaneList& planes, int width, int firstRow, int endRow, double peak) {
+    for (std::int64_t i = static_cast<std::int64_t>(firstRow) * width; i < static_cast<std::int64_t>(endRow) * width;
+         ++i) {
+        const float value = Luminance(planes, i);
+        if (std::isfinite(value) && value > peak) {
+            peak = value;
+        }
+    }
+    return peak;
 }
 
 float EditLayer::BinOne(std::span<const float> plane, int width, int height, int bin, int previewX, int previewY,

@@ -157,6 +157,11 @@ private:
 
     static std::uint64_t NextId();
 
+    // Bins the preview planes and measures the peak (as Bin and PeakOf do) in one pass over the planes.
+    void BinAndMeasure();
+    // The largest finite luminance of stored rows firstRow..endRow - 1, starting from peak.
+    static double RowsPeak(const PlaneList& planes, int width, int firstRow, int endRow, double peak);
+
     std::shared_ptr<PlaneSet> m_planes;
     PlaneList m_previewPlanes;
     std::optional<SkyStretchBaseline> m_skyBaseline;

@@ -87,6 +87,21 @@ TEST_P(EditLayerBinning, ChoosesTheBinFromThePreviewSize) {
     EXPECT_EQ(layer.PreviewPlanes()[0].size(), static_cast<std::size_t>(c.PreviewWidth) * c.PreviewHeight);
 }
 
+TEST(EditLayer, PeakCoversRowsAndColumnsThePreviewLeavesOut) {
+    // 10 x 10 at bin 3: the preview covers the top 9 rows and left 9 columns; the peak also sees the rest.
+    for (const std::size_t brightest : {std::size_t{0}, std::size_t{9}, std::size_t{55}, std::size_t{99}}) {
+        std::vector<float> plane(100, 0.5f);
+        plane[brightest] = 4.0f;
+        plane[42] = NAN;
+        const EditLayer layer(PlaneList{plane}, 10, 10, 4, false);
+        ASSERT_EQ(layer.Bin(), 3);
+        EXPECT_EQ(layer.Peak(), 4.0);
+        EXPECT_EQ(EditLayer::PeakOf(PlaneList{plane}, 10, 10), 4.0);
+        EXPECT_EQ(layer.PreviewPlanes(), EditLayer::Bin(PlaneList{plane}, 10, 10, 3, 3, 3, false));
+    }
+    EXPECT_EQ(EditLayer::PeakOf(PlaneList{std::vector<float>(4, -1.0f)}, 2, 2), 0.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, EditLayerBinning,
                          ::testing::Values(BinCase{"Wide5000", 5000, 3000, 4, 1250, 750},
                                            BinCase{"Wide4000", 4000, 3000, 3, 1333, 1000},
