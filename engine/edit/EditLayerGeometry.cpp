@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -74,6 +75,118 @@ void LanczosWeights(double f, float weights[6]) {
     }
 }
 
+// Where a Lanczos-3 sample falls, with its weights: worked out once per output pixel and used for every plane.
+struct SamplePosition {
+    int Ix = 0;
+    int Iy = 0;
+    double Fx = 0;
+    double Fy = 0;
+    bool Whole = false;   // on a pixel: its value is returned as stored
+    bool Lanczos = false; // far enough from the edges for the 6 x 6 filter
+    float Wx[6] = {};
+    float Wy[6] = {};
+    float Nx = 1;
+    float Ny = 1;
+};
+
+SamplePosition Locate(int width, int height, double x, double y) {
+    if (width <= 0 || height <= 0) {
+        throw std::out_of_range("A plane without pixels has nothing to sample.");
+    }
+    // A NaN position has no place in the plane; it samples the first pixel's corner rather than nothing.
+    if (std::isnan(x)) {
+        x = 0;
+    }
+    if (std::isnan(y)) {
+        y = 0;
+    }
+    if (x < 0 || x > width - 1 || y < 0 || y > height - 1) {
+        x = std::clamp(x, 0.0, width - 1.0);
+        y = std::clamp(y, 0.0, height - 1.0);
+    }
+    SamplePosition position;
+    position.Ix = SaturatingInt(std::floor(x));
+    position.Iy = SaturatingInt(std::floor(y));
+    position.Fx = x - position.Ix;
+    position.Fy = y - position.Iy;
+    position.Whole = position.Fx < WholePixel && position.Fy < WholePixel;
+    position.Lanczos =
+        !position.Whole && position.Ix >= 2 && position.Iy >= 2 && position.Ix + 3 < width && position.Iy + 3 < height;
+    if (position.Lanczos) {
+        LanczosWeights(position.Fx, position.Wx);
+        LanczosWeights(position.Fy, position.Wy);
+        double sumX = 0;
+        double sumY = 0;
+        for (int k = 0; k < 6; ++k) {
+            sumX += position.Wx[k];
+            sumY += position.Wy[k];
+        }
+        position.Nx = sumX == 0 ? 1.0f : static_cast<float>(1 / sumX);
+        position.Ny = sumY == 0 ? 1.0f : static_cast<float>(1 / sumY);
+    }
+    return position;
+}
+
+// Lanczos-3 that never rings darker than the bilinear value's four neighbours; bilinear near the edges.
+float SampleAt(std::span<const float> plane, int width, int height, const SamplePosition& position, bool isStars) {
+    const int ix = position.Ix;
+    const int iy = position.Iy;
+    if (position.Whole) {
+        return plane[Index(iy, ix, width)];
+    }
+    const auto at = [&](int column, int row) {
+        return plane[Index(std::clamp(row, 0, height - 1), std::clamp(column, 0, width - 1), width)];
+    };
+    const float va = at(ix, iy);
+    const float vb = at(ix + 1, iy);
+    const float vc = at(ix, iy + 1);
+    const float vd = at(ix + 1, iy + 1);
+    const double fx = position.Fx;
+    const double fy = position.Fy;
+    const float bilinear = static_cast<float>((static_cast<float>(vb - va) * fx + va) * (1 - fy) +
+                                              (static_cast<float>(vd - vc) * fx + vc) * fy);
+    float result = bilinear;
+    if (position.Lanczos) {
+        float sum = 0;
+        for (int j = 0; j < 6; ++j) {
+            const std::size_t rowStart = Index(iy - 2 + j, ix - 2, width);
+            float rowSum = 0;
+            for (int k = 0; k < 6; ++k) {
+                rowSum += plane[rowStart + k] * position.Wx[k];
+            }
+            sum += rowSum * position.Nx * (position.Ny * position.Wy[j]);
+        }
+        const float lowest = std::min({va, vb, vc, vd});
+        result = !std::isfinite(sum) || sum < lowest ? bilinear : sum;
+    }
+    if (isStars && (result < 0 || (result == 0 && std::signbit(result)))) {
+        result = 0;
+    }
+    return result;
+}
+
+// Fills new planes by Lanczos-3 samples: position(new stored row, new column) gives where to sample every plane,
+// or none for a pixel left 0.
+template <typename Position>
+EditLayer::PlaneList FillSampled(const EditLayer::PlaneList& planes, int width, int height, int newWidth, int newHeight,
+                                 bool isStars, const Position& position) {
+    EditLayer::PlaneList result(planes.size(), std::vector<float>(static_cast<std::size_t>(newWidth) * newHeight));
+    tbb::parallel_for(tbb::blocked_range<int>(0, newHeight), [&](const auto& rows) {
+        for (int row = rows.begin(); row < rows.end(); ++row) {
+            for (int column = 0; column < newWidth; ++column) {
+                const std::optional<SamplePosition> at = position(row, column);
+                if (!at) {
+                    continue;
+                }
+                for (std::size_t p = 0; p < planes.size(); ++p) {
+                    result[p][Index(row, column, newWidth)] = SampleAt(planes[p], width, height, *at, isStars);
+                }
+            }
+        }
+    });
+    return result;
+}
+
 void CheckNewSize(int width, int height) {
     if (static_cast<std::int64_t>(width) * height > MaximumPixels) {
         throw std::invalid_argument("The picture would be too large: more than 2,147,483,647 pixels.");
@@ -129,18 +242,18 @@ EditLayer::Transformed EditLayer::RotatePlanes(const PlaneList& planes, int widt
     const double newCentreY = (newHeight - 1) / 2.0;
     const double oldCentreX = (width - 1) / 2.0;
     const double oldCentreY = (height - 1) / 2.0;
-    const auto sample = [&](const std::vector<float>& plane, int storedRow, int column) {
+    const auto position = [&](int storedRow, int column) -> std::optional<SamplePosition> {
         const double dx = column - newCentreX;
         const double dy = (newHeight - 1 - storedRow) - newCentreY;
         const double x = oldCentreX + dx * c - dy * s;
         const double storedY = height - 1 - (oldCentreY + dx * s + dy * c);
         // Written so that a NaN position counts as outside.
         if (!(x >= -0.5 && x <= width - 0.5 && storedY >= -0.5 && storedY <= height - 0.5)) {
-            return 0.0f;
+            return std::nullopt;
         }
-        return SampleLanczos3(plane, width, height, x, storedY, isStars);
+        return Locate(width, height, x, storedY);
     };
-    return Transformed{Fill(planes, newWidth, newHeight, sample), newWidth, newHeight};
+    return Transformed{FillSampled(planes, width, height, newWidth, newHeight, isStars, position), newWidth, newHeight};
 }
 
 EditLayer::Transformed EditLayer::CropPlanes(const PlaneList& planes, int width, int height, int x, int y,
@@ -176,14 +289,14 @@ EditLayer::Transformed EditLayer::CropPlanes(const PlaneList& planes, int width,
     const double r = a * std::numbers::pi / 180;
     const double c = std::cos(r);
     const double s = std::sin(r);
-    const auto sample = [&](const std::vector<float>& plane, int storedRow, int column) {
+    const auto position = [&](int storedRow, int column) -> std::optional<SamplePosition> {
         const double dx = column - (newWidth - 1) / 2.0;
         const double dy = (newHeight - 1 - storedRow) - (newHeight - 1) / 2.0;
         const double x = (centreX - 0.5) + dx * c - dy * s;
         const double topDownY = (centreY - 0.5) + dx * s + dy * c;
-        return SampleLanczos3(plane, width, height, x, height - 1 - topDownY, isStars);
+        return Locate(width, height, x, height - 1 - topDownY);
     };
-    return Transformed{Fill(planes, newWidth, newHeight, sample), newWidth, newHeight};
+    return Transformed{FillSampled(planes, width, height, newWidth, newHeight, isStars, position), newWidth, newHeight};
 }
 
 double EditLayer::Lanczos3(double x) {
@@ -199,66 +312,7 @@ double EditLayer::Lanczos3(double x) {
 }
 
 float EditLayer::SampleLanczos3(std::span<const float> plane, int width, int height, double x, double y, bool isStars) {
-    if (width <= 0 || height <= 0) {
-        throw std::out_of_range("A plane without pixels has nothing to sample.");
-    }
-    // A NaN position has no place in the plane; it samples the first pixel's corner rather than nothing.
-    if (std::isnan(x)) {
-        x = 0;
-    }
-    if (std::isnan(y)) {
-        y = 0;
-    }
-    if (x < 0 || x > width - 1 || y < 0 || y > height - 1) {
-        x = std::clamp(x, 0.0, width - 1.0);
-        y = std::clamp(y, 0.0, height - 1.0);
-    }
-    const int ix = SaturatingInt(std::floor(x));
-    const int iy = SaturatingInt(std::floor(y));
-    const double fx = x - ix;
-    const double fy = y - iy;
-    if (fx < WholePixel && fy < WholePixel) {
-        return plane[Index(iy, ix, width)];
-    }
-    const auto at = [&](int column, int row) {
-        return plane[Index(std::clamp(row, 0, height - 1), std::clamp(column, 0, width - 1), width)];
-    };
-    const float va = at(ix, iy);
-    const float vb = at(ix + 1, iy);
-    const float vc = at(ix, iy + 1);
-    const float vd = at(ix + 1, iy + 1);
-    const float bilinear = static_cast<float>((static_cast<float>(vb - va) * fx + va) * (1 - fy) +
-                                              (static_cast<float>(vd - vc) * fx + vc) * fy);
-    float result = bilinear;
-    if (ix >= 2 && iy >= 2 && ix + 3 < width && iy + 3 < height) {
-        float wx[6];
-        float wy[6];
-        LanczosWeights(fx, wx);
-        LanczosWeights(fy, wy);
-        double sumX = 0;
-        double sumY = 0;
-        for (int k = 0; k < 6; ++k) {
-            sumX += wx[k];
-            sumY += wy[k];
-        }
-        const float nx = sumX == 0 ? 1.0f : static_cast<float>(1 / sumX);
-        const float ny = sumY == 0 ? 1.0f : static_cast<float>(1 / sumY);
-        float sum = 0;
-        for (int j = 0; j < 6; ++j) {
-            const std::size_t rowStart = Index(iy - 2 + j, ix - 2, width);
-            float rowSum = 0;
-            for (int k = 0; k < 6; ++k) {
-                rowSum += plane[rowStart + k] * wx[k];
-            }
-            sum += rowSum * nx * (ny * wy[j]);
-        }
-        const float lowest = std::min({va, vb, vc, vd});
-        result = !std::isfinite(sum) || sum < lowest ? bilinear : sum;
-    }
-    if (isStars && (result < 0 || (result == 0 && std::signbit(result)))) {
-        result = 0;
-    }
-    return result;
+    return SampleAt(plane, width, height, Locate(width, height, x, y), isStars);
 }
 
 } // namespace halvorn
