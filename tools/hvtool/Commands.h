@@ -50,5 +50,9 @@ int RunSkyPoly(Arguments args);
 int RunRawCache(Arguments args);
 int RunSynth(Arguments args);
 int RunGpuInfo(Arguments args);
+int RunCurve(Arguments args);
+int RunLook(Arguments args);
+int RunLayer(Arguments args);
+int RunFit(Arguments args);
 
 } // namespace halvorn::hvtool

@@ -67,6 +67,13 @@ constexpr Command CommandTable[] = {
     {"synth", "synth field|masters|session --out DIR [--seed N] [options: run without arguments to list them]",
      RunSynth},
     {"gpu-info", "gpu-info", RunGpuInfo},
+    {"curve", "curve --points \"x,y;x,y;...\" [--lut N] [--eval X...] [--move I x,y] [--remove I] [--add x,y]",
+     RunCurve},
+    {"look", "look [--kind sky|stars] [--identity-merged] [--set NAME=VALUE...]", RunLook},
+    {"layer", "layer IN OUT (--turn left|right|180|mirror|flip | --rotate DEG | --crop X Y W H [--angle DEG] | "
+              "--autocrop) [--stars]",
+     RunLayer},
+    {"fit", "fit PICTURE [--stars STARS] [--look FILE] [--stars-look FILE] [--full] [--after LAYER2]", RunFit},
 };
 
 void PrintUsage() {

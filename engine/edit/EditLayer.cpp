@@ -1,0 +1,251 @@
+#include "edit/EditLayer.h"
+
+#include "common/InvariantNumber.h"
+#include "common/SameValue.h"
+#include "edit/SaturatingInt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+#include <stdexcept>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
+
+namespace halvorn {
+
+namespace {
+
+// A sample is data in a stars layer when it is at least 0, in a picture layer when it is not 0.
+bool Counts(float value, bool isStars) {
+    return std::isfinite(value) && (isStars ? value >= 0 : value != 0);
+}
+
+void CheckPlanes(const EditLayer::PlaneList& planes, int width, int height) {
+    if (planes.size() != 1 && planes.size() != 3) {
+        throw std::invalid_argument("A layer has one plane or three.");
+    }
+    if (width < 1 || height < 1) {
+        throw std::invalid_argument("A layer is at least one pixel wide and one high.");
+    }
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    for (const auto& plane : planes) {
+        if (plane.size() != pixels) {
+            throw std::invalid_argument("The planes are not all the layer's size.");
+        }
+    }
+}
+
+} // namespace
+
+bool EditLayer::SkyStretchBaseline::operator==(const SkyStretchBaseline& other) const {
+    return Sample == other.Sample && SameValue(SkyMed, other.SkyMed) && SameValue(SkySig, other.SkySig) &&
+           SameValue(ChannelScale, other.ChannelScale);
+}
+
+std::string EditLayer::SkyStretchBaseline::ToString() const {
+    return fmt::format("SkyStretchBaseline {{ Sample = float[{}], SkyMed = {}, SkySig = {}, ChannelScale = {} }}",
+                       Sample ? Sample->size() : 0, FormatRoundTrip(SkyMed), FormatRoundTrip(SkySig),
+                       FormatRoundTrip(ChannelScale));
+}
+
+std::uint64_t EditLayer::NextId() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1);
+}
+
+EditLayer::EditLayer(PlaneList planes, int width, int height, int previewSize, bool isStars)
+    : EditLayer(std::make_shared<PlaneSet>(std::move(planes)), width, height, previewSize, isStars) {}
+
+EditLayer::EditLayer(std::shared_ptr<PlaneSet> planes, int width, int height, int previewSize, bool isStars)
+    : m_planes(std::move(planes)), m_width(width), m_height(height), m_isStars(isStars), m_id(NextId()) {
+    CheckPlanes(m_planes->Planes, width, height);
+    m_bin = std::max(1, SaturatingInt(std::ceil(static_cast<double>(width) / previewSize)));
+    m_previewWidth = width / m_bin;
+    m_previewHeight = height / m_bin;
+    BinAndMeasure();
+}
+
+EditLayer::EditLayer(std::shared_ptr<PlaneSet> planes, int width, int height, Grid grid, bool isStars, double peak)
+    : m_planes(std::move(planes)), m_peak(peak), m_width(width), m_height(height), m_previewWidth(grid.PreviewWidth),
+      m_previewHeight(grid.PreviewHeight), m_bin(grid.Bin), m_isStars(isStars), m_id(NextId()) {
+    m_previewPlanes = Bin(m_planes->Planes, width, height, m_bin, m_previewWidth, m_previewHeight, isStars);
+}
+
+EditLayer::EditLayer(const EditLayer& other)
+    : m_planes(std::make_shared<PlaneSet>(other.m_planes->Planes)), m_previewPlanes(other.m_previewPlanes),
+      m_peak(other.m_peak), m_width(other.m_width), m_height(other.m_height), m_previewWidth(other.m_previewWidth),
+      m_previewHeight(other.m_previewHeight), m_bin(other.m_bin), m_isStars(other.m_isStars), m_id(NextId()) {
+    PreserveSkyFrom(other);
+}
+
+EditLayer& EditLayer::PreserveSkyFrom(const EditLayer& other) {
+    if (other.SkyNeutralized()) {
+        m_planes->Corrected.exchange(1);
+    }
+    m_skyBaseline = other.m_skyBaseline;
+    return *this;
+}
+
+EditLayer EditLayer::WithStarsBinning(const EditLayer& layer, int bin, int previewWidth, int previewHeight) {
+    // The preview grid must fit inside the full planes, or a preview block would read outside them.
+    const int safeBin = std::max(1, bin);
+    const Grid grid{.Bin = safeBin,
+                    .PreviewWidth = std::clamp(previewWidth, 0, layer.m_width / safeBin),
+                    .PreviewHeight = std::clamp(previewHeight, 0, layer.m_height / safeBin)};
+    return EditLayer(layer.m_planes, layer.m_width, layer.m_height, grid, true, layer.m_peak);
+}
+
+void EditLayer::Rebin(int x0, int y0, int x1, int y1) {
+    const int firstColumn = std::max(0, x0 / m_bin);
+    const int lastColumn = std::min(x1 / m_bin, m_previewWidth - 1);
+    const int firstRow = std::max(0, (m_height - 1 - y1) / m_bin);
+    const int lastRow = std::min((m_height - 1 - y0) / m_bin, m_previewHeight - 1);
+    if (firstColumn > lastColumn || firstRow > lastRow) {
+        return;
+    }
+    for (std::size_t p = 0; p < m_previewPlanes.size(); ++p) {
+        const std::vector<float>& plane = m_planes->Planes[p];
+        std::vector<float>& preview = m_previewPlanes[p];
+        tbb::parallel_for(tbb::blocked_range<int>(firstRow, lastRow + 1), [&](const auto& rows) {
+            for (int py = rows.begin(); py < rows.end(); ++py) {
+                for (int px = firstColumn; px <= lastColumn; ++px) {
+                    preview[static_cast<std::size_t>(py) * m_previewWidth + px] =
+                        BinOne(plane, m_width, m_height, m_bin, px, py, m_isStars);
+                }
+            }
+        });
+    }
+}
+
+float EditLayer::Luminance(const PlaneList& planes, std::int64_t index) {
+    if (planes.size() == 3) {
+        return 0.2126f * planes[0][index] + 0.7152f * planes[1][index] + 0.0722f * planes[2][index];
+    }
+    return planes[0][index];
+}
+
+double EditLayer::PeakOf(const PlaneList& planes, int width, int height) {
+    return tbb::parallel_reduce(
+        tbb::blocked_range<int>(0, height), 0.0,
+        [&](const tbb::blocked_range<int>& rows, double peak) {
+            return RowsPeak(planes, width, rows.begin(), rows.end(), peak);
+        },
+        [](double a, double b) { return std::max(a, b); });
+}
+
+void EditLayer::BinAndMeasure() {
+    const PlaneList& planes = m_planes->Planes;
+    m_previewPlanes.assign(planes.size(),
+                           std::vector<float>(static_cast<std::size_t>(m_previewWidth) * m_previewHeight));
+    // Each preview row's block of full rows is binned and searched for the peak while it is in cache, so the
+    // planes are read once; the bottom rows the preview leaves out are searched after.
+    const double binnedPeak = tbb::parallel_reduce(
+        tbb::blocked_range<int>(0, m_previewHeight), 0.0,
+        [&](const tbb::blocked_range<int>& previewRows, double peak) {
+            // Per-block sums and counts, added row by row in the order BinOne adds them, so the means are the same.
+            std::vector<double> sums(static_cast<std::size_t>(m_previewWidth));
+            std::vector<int> counts(static_cast<std::size_t>(m_previewWidth));
+            for (int py = previewRows.begin(); py < previewRows.end(); ++py) {
+                for (std::size_t p = 0; p < planes.size(); ++p) {
+                    std::fill(sums.begin(), sums.end(), 0.0);
+                    std::fill(counts.begin(), counts.end(), 0);
+                    for (int row = m_height - 1 - m_bin * py; row > m_height - 1 - m_bin * py - m_bin; --row) {
+                        const float* values = planes[p].data() + static_cast<std::size_t>(row) * m_width;
+                        for (int px = 0; px < m_previewWidth; ++px) {
+                            double sum = sums[px];
+                            int count = counts[px];
+                            for (int k = px * m_bin; k < (px + 1) * m_bin; ++k) {
+                                const bool counted = Counts(values[k], m_isStars);
+                                sum += counted ? values[k] : 0.0f;
+                                count += counted;
+                            }
+                            sums[px] = sum;
+                            counts[px] = count;
+                        }
+                    }
+                    float* preview = m_previewPlanes[p].data() + static_cast<std::size_t>(py) * m_previewWidth;
+                    for (int px = 0; px < m_previewWidth; ++px) {
+                        preview[px] = counts[px] == 0 ? 0.0f : static_cast<float>(sums[px] / counts[px]);
+                    }
+                }
+                const int topStoredRow = m_height - 1 - m_bin * py;
+                peak = RowsPeak(planes, m_width, topStoredRow - m_bin + 1, topStoredRow + 1, peak);
+            }
+            return peak;
+        },
+        [](double a, double b) { return std::max(a, b); });
+    const int leftOut = m_height - m_previewHeight * m_bin;
+    m_peak = std::max(binnedPeak, PeakOf(planes, m_width, leftOut));
+}
+
+double EditLayer::RowsPeak(const PlaneList& planes, int width, int firstRow, int endRow, double peak) {
+    for (std::int64_t i = static_cast<std::int64_t>(firstRow) * width; i < static_cast<std::int64_t>(endRow) * width;
+         ++i) {
+        const float value = Luminance(planes, i);
+        if (std::isfinite(value) && value > peak) {
+            peak = value;
+        }
+    }
+    return peak;
+}
+
+float EditLayer::BinOne(std::span<const float> plane, int width, int height, int bin, int previewX, int previewY,
+                        bool isStars) {
+    double sum = 0;
+    int count = 0;
+    const std::int64_t firstColumn = static_cast<std::int64_t>(bin) * previewX;
+    const std::int64_t topRow = height - 1 - static_cast<std::int64_t>(bin) * previewY;
+    for (std::int64_t row = topRow; row > topRow - bin; --row) {
+        const std::int64_t start = row * width + firstColumn;
+        for (std::int64_t i = start; i < start + bin; ++i) {
+            const float value = plane[i];
+            if (Counts(value, isStars)) {
+                sum += value;
+                ++count;
+            }
+        }
+    }
+    return count == 0 ? 0.0f : static_cast<float>(sum / count);
+}
+
+EditLayer::PlaneList EditLayer::Bin(const PlaneList& planes, int width, int height, int bin, int previewWidth,
+                                    int previewHeight, bool isStars) {
+    PlaneList previews;
+    previews.reserve(planes.size());
+    for (const auto& plane : planes) {
+        std::vector<float> preview(static_cast<std::size_t>(previewWidth) * previewHeight);
+        tbb::parallel_for(tbb::blocked_range<int>(0, previewHeight), [&](const auto& rows) {
+            for (int py = rows.begin(); py < rows.end(); ++py) {
+                for (int px = 0; px < previewWidth; ++px) {
+                    preview[static_cast<std::size_t>(py) * previewWidth + px] =
+                        BinOne(plane, width, height, bin, px, py, isStars);
+                }
+            }
+        });
+        previews.push_back(std::move(preview));
+    }
+    return previews;
+}
+
+EditLayer EditLayer::Oriented(PictureTurn turn, int previewSize) const {
+    Transformed result = OrientPlanes(Planes(), m_width, m_height, turn);
+    return EditLayer(std::move(result.Planes), result.Width, result.Height, previewSize, m_isStars);
+}
+
+EditLayer EditLayer::Rotated(double angleDeg, int previewSize) const {
+    Transformed result = RotatePlanes(Planes(), m_width, m_height, angleDeg, m_isStars);
+    return EditLayer(std::move(result.Planes), result.Width, result.Height, previewSize, m_isStars);
+}
+
+EditLayer EditLayer::Crop(double centreX, double centreY, int width, int height, double angleDeg,
+                          int previewSize) const {
+    Transformed result = CropPlanes(Planes(), m_width, m_height, centreX, centreY, width, height, angleDeg, m_isStars);
+    return EditLayer(std::move(result.Planes), result.Width, result.Height, previewSize, m_isStars);
+}
+
+AutoCropBounds EditLayer::FindAutoCropBounds() const {
+    return FindAutoCropBounds(Planes(), m_width, m_height);
+}
+
+} // namespace halvorn

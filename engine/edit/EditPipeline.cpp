@@ -1,0 +1,221 @@
+#include "edit/EditPipeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace halvorn {
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+void CheckStarsSize(const EditLayer& stars, const EditLayer& picture) {
+    if (stars.Width() != picture.Width() || stars.Height() != picture.Height()) {
+        throw std::invalid_argument("The stars layer is not the picture's size.");
+    }
+}
+
+float Unit(float value) {
+    return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+}
+
+} // namespace
+
+std::size_t EditPipeline::KeyHash::operator()(const FitCacheKey& key) const {
+    return (key.Key.Hash() * 31 + key.LayerId) * 31 + static_cast<std::size_t>(key.Kind);
+}
+
+std::size_t EditPipeline::KeyHash::operator()(const ChannelCacheKey& key) const {
+    return key.Key.Hash() * 31 + key.LayerId;
+}
+
+EditPipeline::EditPipeline(std::shared_ptr<EditLayer> layer)
+    : m_layer(std::move(layer)), m_look(LayerLook::Default(LayerKind::Sky)),
+      m_starsLook(LayerLook::Default(LayerKind::Stars)), m_baseline{.Sample = nullptr,
+                                                                    .SkyNoiseReference = NaN,
+                                                                    .SkyNoiseReferencePeak = NaN,
+                                                                    .NoiseFactor = 1,
+                                                                    .SkyMed = NaN,
+                                                                    .SkySig = NaN,
+                                                                    .ChannelScale = 1} {
+    if (!m_layer) {
+        throw std::invalid_argument("A pipeline needs a picture layer.");
+    }
+}
+
+int EditPipeline::Channels() const {
+    const std::shared_ptr<EditLayer> layer = Layer();
+    const std::shared_ptr<EditLayer> stars = Stars();
+    return std::max(layer->PlaneCount(), stars ? stars->PlaneCount() : 1);
+}
+
+std::shared_ptr<EditLayer> EditPipeline::Layer() const {
+    std::scoped_lock settings(m_settingsLock);
+    return m_layer;
+}
+
+std::shared_ptr<EditLayer> EditPipeline::Stars() const {
+    std::scoped_lock settings(m_settingsLock);
+    return m_stars;
+}
+
+LayerLook EditPipeline::Look() const {
+    std::scoped_lock settings(m_settingsLock);
+    return m_look;
+}
+
+void EditPipeline::SetLook(LayerLook look) {
+    std::scoped_lock settings(m_settingsLock);
+    m_look = std::move(look);
+}
+
+LayerLook EditPipeline::StarsLook() const {
+    std::scoped_lock settings(m_settingsLock);
+    return m_starsLook;
+}
+
+void EditPipeline::SetStarsLook(LayerLook look) {
+    std::scoped_lock settings(m_settingsLock);
+    m_starsLook = std::move(look);
+}
+
+std::optional<Stretch::Curve> EditPipeline::FixedSkyFit() const {
+    std::scoped_lock settings(m_settingsLock);
+    return m_fixedSkyFit;
+}
+
+void EditPipeline::SetFixedSkyFit(std::optional<Stretch::Curve> fit) {
+    std::scoped_lock settings(m_settingsLock);
+    m_fixedSkyFit = fit;
+}
+
+EditPipeline::SkyBaselineState EditPipeline::SkyBaseline() const {
+    std::scoped_lock lock(m_lock);
+    return m_baseline;
+}
+
+void EditPipeline::SetSkyNoiseReference(double noise, double peak) {
+    std::scoped_lock lock(m_lock);
+    m_baseline.SkyNoiseReference = noise;
+    m_baseline.SkyNoiseReferencePeak = peak;
+}
+
+void EditPipeline::ResetSkyBaseline() {
+    std::scoped_lock lock(m_lock);
+    m_baseline.Sample = nullptr;
+    m_baseline.SkyMed = NaN;
+    m_baseline.SkySig = NaN;
+}
+
+std::shared_ptr<EditLayer> EditPipeline::AsStars(std::shared_ptr<EditLayer> stars, const EditLayer& picture) {
+    if (!stars || stars->IsStars()) {
+        return stars;
+    }
+    return std::make_shared<EditLayer>(
+        EditLayer::WithStarsBinning(*stars, picture.Bin(), picture.PreviewWidth(), picture.PreviewHeight()));
+}
+
+void EditPipeline::ClearCaches() {
+    m_fitCache.clear();
+    m_channelFitCache.clear();
+    m_toneMaskCache.clear();
+}
+
+void EditPipeline::SetStars(std::shared_ptr<EditLayer> layer) {
+    std::scoped_lock lock(m_lock);
+    const std::shared_ptr<EditLayer> picture = Layer();
+    if (layer) {
+        CheckStarsSize(*layer, *picture);
+    }
+    std::shared_ptr<EditLayer> stars = AsStars(std::move(layer), *picture);
+    {
+        std::scoped_lock settings(m_settingsLock);
+        m_stars = std::move(stars);
+    }
+    ClearCaches();
+}
+
+void EditPipeline::Set(std::shared_ptr<EditLayer> layer, std::shared_ptr<EditLayer> stars) {
+    std::scoped_lock lock(m_lock);
+    if (!layer) {
+        throw std::invalid_argument("A pipeline needs a picture layer.");
+    }
+    // A render reads both layers on one grid, so a stars layer of another size would be read outside its planes.
+    if (stars) {
+        CheckStarsSize(*stars, *layer);
+    }
+    const std::shared_ptr<EditLayer> current = Layer();
+    if (current->SkyNeutralized() && !Look().IsPreStretched && !layer->SkyBaseline() && m_baseline.Sample) {
+        layer->PreserveSkyFrom(*current);
+    }
+    std::shared_ptr<EditLayer> starsLayer = AsStars(std::move(stars), *layer);
+    {
+        std::scoped_lock settings(m_settingsLock);
+        m_layer = std::move(layer);
+        m_stars = std::move(starsLayer);
+    }
+    ClearCaches();
+}
+
+void EditPipeline::PixelsChanged() {
+    std::scoped_lock lock(m_lock);
+    m_toneMaskCache.clear();
+}
+
+EditPipeline::View EditPipeline::SkyView(bool preview) const {
+    const std::shared_ptr<EditLayer> layer = Layer();
+    if (preview) {
+        return View{layer, &layer->PreviewPlanes(), layer->PreviewWidth(), layer->PreviewHeight(), false};
+    }
+    return View{layer, &layer->Planes(), layer->Width(), layer->Height(), true};
+}
+
+std::optional<EditPipeline::View> EditPipeline::StarsView(bool preview) const {
+    const std::shared_ptr<EditLayer> stars = Stars();
+    if (!stars) {
+        return std::nullopt;
+    }
+    if (preview) {
+        return View{stars, &stars->PreviewPlanes(), stars->PreviewWidth(), stars->PreviewHeight(), false};
+    }
+    return View{stars, &stars->Planes(), stars->Width(), stars->Height(), true};
+}
+
+std::optional<std::vector<float>> EditPipeline::LinearAt(LayerKind kind, int x, int y) const {
+    const std::shared_ptr<EditLayer> layer = kind == LayerKind::Sky ? Layer() : Stars();
+    if (!layer || x < 0 || y < 0 || x >= layer->Width() || y >= layer->Height()) {
+        return std::nullopt;
+    }
+    const std::size_t index = static_cast<std::size_t>(layer->Height() - 1 - y) * layer->Width() + x;
+    std::vector<float> values;
+    for (const auto& plane : layer->Planes()) {
+        values.push_back(plane[index]);
+    }
+    return values;
+}
+
+std::uint8_t EditPipeline::Byte(float value) {
+    return static_cast<std::uint8_t>(std::nearbyint(Unit(value) * 255.0f));
+}
+
+std::uint16_t EditPipeline::Word(float value) {
+    return static_cast<std::uint16_t>(std::nearbyint(Unit(value) * 65535.0f));
+}
+
+void EditPipeline::ToBgra(std::span<const float> rgb, std::span<std::uint8_t> bgra, std::int64_t offset, int count) {
+    if (count < 0 || offset < 0 || rgb.size() < static_cast<std::size_t>(count) * 3 ||
+        bgra.size() < static_cast<std::size_t>(offset) + static_cast<std::size_t>(count) * 4) {
+        throw std::invalid_argument("The pixels do not fit the arrays they are converted between.");
+    }
+    for (int i = 0; i < count; ++i) {
+        const std::size_t out = static_cast<std::size_t>(offset) + static_cast<std::size_t>(i) * 4;
+        bgra[out] = Byte(rgb[3 * i + 2]);
+        bgra[out + 1] = Byte(rgb[3 * i + 1]);
+        bgra[out + 2] = Byte(rgb[3 * i]);
+        bgra[out + 3] = 255;
+    }
+}
+
+} // namespace halvorn
