@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <tbb/blocked_range.h>
+#include <tbb/blocked_range2d.h>
 #include <tbb/parallel_for.h>
 
 namespace halvorn {
@@ -171,9 +172,13 @@ template <typename Position>
 EditLayer::PlaneList FillSampled(const EditLayer::PlaneList& planes, int width, int height, int newWidth, int newHeight,
                                  bool isStars, const Position& position) {
     EditLayer::PlaneList result(planes.size(), std::vector<float>(static_cast<std::size_t>(newWidth) * newHeight));
-    tbb::parallel_for(tbb::blocked_range<int>(0, newHeight), [&](const auto& rows) {
-        for (int row = rows.begin(); row < rows.end(); ++row) {
-            for (int column = 0; column < newWidth; ++column) {
+    // Square tiles rather than whole rows: a turned row runs diagonally through thousands of source rows, so a
+    // thread filling whole rows keeps missing the caches, while a tile's source patch stays in them. Every pixel is
+    // computed on its own, so the tiling cannot change a value.
+    constexpr int Tile = 64;
+    tbb::parallel_for(tbb::blocked_range2d<int>(0, newHeight, Tile, 0, newWidth, Tile), [&](const auto& tile) {
+        for (int row = tile.rows().begin(); row < tile.rows().end(); ++row) {
+            for (int column = tile.cols().begin(); column < tile.cols().end(); ++column) {
                 const std::optional<SamplePosition> at = position(row, column);
                 if (!at) {
                     continue;
