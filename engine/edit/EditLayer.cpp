@@ -118,13 +118,6 @@ void EditLayer::Rebin(int x0, int y0, int x1, int y1) {
     }
 }
 
-float EditLayer::Luminance(const PlaneList& planes, std::int64_t index) {
-    if (planes.size() == 3) {
-        return 0.2126f * planes[0][index] + 0.7152f * planes[1][index] + 0.0722f * planes[2][index];
-    }
-    return planes[0][index];
-}
-
 double EditLayer::PeakOf(const PlaneList& planes, int width, int height) {
     return tbb::parallel_reduce(
         tbb::blocked_range<int>(0, height), 0.0,

@@ -82,8 +82,14 @@ public:
     // on the given grid; no sky baseline.
     static EditLayer WithStarsBinning(const EditLayer& layer, int bin, int previewWidth, int previewHeight);
 
-    // 0.2126 R + 0.7152 G + 0.0722 B in single precision, or the single plane's value.
-    static float Luminance(const PlaneList& planes, std::int64_t index);
+    // 0.2126 R + 0.7152 G + 0.0722 B in single precision, or the single plane's value. Defined here so that the
+    // per-pixel loops of the fits inline it rather than calling across files.
+    static float Luminance(const PlaneList& planes, std::int64_t index) {
+        if (planes.size() == 3) {
+            return 0.2126f * planes[0][index] + 0.7152f * planes[1][index] + 0.0722f * planes[2][index];
+        }
+        return planes[0][index];
+    }
 
     EditLayer Oriented(PictureTurn turn, int previewSize) const;
     static Transformed OrientPlanes(const PlaneList& planes, int width, int height, PictureTurn turn);

@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
 
 namespace halvorn {
@@ -78,35 +80,42 @@ EditPipeline::FloorAndNoise EditPipeline::DarkSkyFloorAndNoise(const EditLayer& 
     const int my = std::max(2, h / 25);
     const int iw = std::max(1, w - 2 * mx);
     const int ih = std::max(1, h - 2 * my);
-    std::vector<DarkCell> cells;
-    for (int j = 0; j < Cells; ++j) {
+    // The cells are measured in parallel, each into its own slot, and then kept in row-major order as before, so
+    // the result does not depend on how the work is spread.
+    std::vector<std::optional<DarkCell>> slots(static_cast<std::size_t>(Cells) * Cells);
+    tbb::parallel_for(0, Cells * Cells, [&](int index) {
+        const int j = index / Cells;
+        const int i = index % Cells;
         const auto [rowFirst, rowLast] = CellRange(my, ih, j, Cells, h);
-        for (int i = 0; i < Cells; ++i) {
-            const auto [columnFirst, columnLast] = CellRange(mx, iw, i, Cells, w);
-            const double area = static_cast<double>(rowLast - rowFirst) * (columnLast - columnFirst);
-            const int step = std::max(1, static_cast<int>(std::sqrt(std::max(1.0, area) / 600)));
-            DarkCell cell;
-            int visited = 0;
-            for (int row = rowFirst; row < rowLast; row += step) {
-                for (int column = columnFirst; column < columnLast; column += step) {
-                    ++visited;
-                    const float value =
-                        EditLayer::Luminance(source.Planes, static_cast<std::int64_t>(row) * w + column);
-                    if (std::isfinite(value) && value > 0) {
-                        cell.Values.push_back(value);
-                    }
+        const auto [columnFirst, columnLast] = CellRange(mx, iw, i, Cells, w);
+        const double area = static_cast<double>(rowLast - rowFirst) * (columnLast - columnFirst);
+        const int step = std::max(1, static_cast<int>(std::sqrt(std::max(1.0, area) / 600)));
+        DarkCell cell;
+        int visited = 0;
+        for (int row = rowFirst; row < rowLast; row += step) {
+            for (int column = columnFirst; column < columnLast; column += step) {
+                ++visited;
+                const float value = EditLayer::Luminance(source.Planes, static_cast<std::int64_t>(row) * w + column);
+                if (std::isfinite(value) && value > 0) {
+                    cell.Values.push_back(value);
                 }
             }
-            const std::size_t n = cell.Values.size();
-            if (n < 24 || static_cast<double>(n) < 0.75 * visited) {
-                continue;
-            }
-            std::sort(cell.Values.begin(), cell.Values.end());
-            const std::size_t m = std::max<std::size_t>(16, static_cast<std::size_t>(0.8 * static_cast<double>(n)));
-            cell.Median = cell.Values[m / 2];
-            cell.Spread = std::max(cell.Values[3 * m / 4] - cell.Median, cell.Median - cell.Values[m / 4]) * MadToSigma;
-            cell.Level = static_cast<float>(Percentile(cell.Values, 0.3));
-            cells.push_back(std::move(cell));
+        }
+        const std::size_t n = cell.Values.size();
+        if (n < 24 || static_cast<double>(n) < 0.75 * visited) {
+            return;
+        }
+        std::sort(cell.Values.begin(), cell.Values.end());
+        const std::size_t m = std::max<std::size_t>(16, static_cast<std::size_t>(0.8 * static_cast<double>(n)));
+        cell.Median = cell.Values[m / 2];
+        cell.Spread = std::max(cell.Values[3 * m / 4] - cell.Median, cell.Median - cell.Values[m / 4]) * MadToSigma;
+        cell.Level = static_cast<float>(Percentile(cell.Values, 0.3));
+        slots[static_cast<std::size_t>(index)] = std::move(cell);
+    });
+    std::vector<DarkCell> cells;
+    for (std::optional<DarkCell>& slot : slots) {
+        if (slot) {
+            cells.push_back(std::move(*slot));
         }
     }
     if (cells.size() < 8) {
@@ -147,9 +156,13 @@ double EditPipeline::NoisiestChannelScale(const EditLayer& layer, bool full) {
         return 1;
     }
     const int step = SampleStep(w, h);
-    std::array<std::vector<float>, 3> channels;
-    std::vector<float> luminance;
-    for (int row = 0; row < h; row += step) {
+    // The sampled rows are read in parallel, each into its own lists (red, green, blue, luminance differences),
+    // which are then joined in row order, so the lists are the same however the rows were spread.
+    const int sampledRows = (h + step - 1) / step;
+    std::vector<std::array<std::vector<float>, 4>> rowLists(static_cast<std::size_t>(sampledRows));
+    tbb::parallel_for(0, sampledRows, [&](int sampledRow) {
+        const int row = sampledRow * step;
+        std::array<std::vector<float>, 4>& lists = rowLists[static_cast<std::size_t>(sampledRow)];
         for (int column = 1; column < w; column += step) {
             const std::size_t i = static_cast<std::size_t>(row) * w + column;
             bool usable = true;
@@ -161,13 +174,26 @@ double EditPipeline::NoisiestChannelScale(const EditLayer& layer, bool full) {
                 continue;
             }
             for (int p = 0; p < 3; ++p) {
-                channels[p].push_back((source.Planes[p][i] - source.Planes[p][i - 1]) * HalfRootTwo);
+                lists[p].push_back((source.Planes[p][i] - source.Planes[p][i - 1]) * HalfRootTwo);
             }
-            luminance.push_back((EditLayer::Luminance(source.Planes, static_cast<std::int64_t>(i)) -
-                                 EditLayer::Luminance(source.Planes, static_cast<std::int64_t>(i) - 1)) *
-                                HalfRootTwo);
+            lists[3].push_back((EditLayer::Luminance(source.Planes, static_cast<std::int64_t>(i)) -
+                                EditLayer::Luminance(source.Planes, static_cast<std::int64_t>(i) - 1)) *
+                               HalfRootTwo);
+        }
+    });
+    std::array<std::vector<float>, 4> joined;
+    for (int list = 0; list < 4; ++list) {
+        std::size_t total = 0;
+        for (const auto& lists : rowLists) {
+            total += lists[list].size();
+        }
+        joined[list].reserve(total);
+        for (const auto& lists : rowLists) {
+            joined[list].insert(joined[list].end(), lists[list].begin(), lists[list].end());
         }
     }
+    std::array<std::vector<float>, 3> channels{std::move(joined[0]), std::move(joined[1]), std::move(joined[2])};
+    std::vector<float> luminance = std::move(joined[3]);
     // The four spreads are independent selections over large lists.
     std::array<double, 4> sigmas{};
     tbb::parallel_invoke([&] { sigmas[0] = RobustSigma(std::move(channels[0])); },
