@@ -171,7 +171,12 @@ float SampleAt(std::span<const float> plane, int width, int height, const Sample
 template <typename Position>
 EditLayer::PlaneList FillSampled(const EditLayer::PlaneList& planes, int width, int height, int newWidth, int newHeight,
                                  bool isStars, const Position& position) {
-    EditLayer::PlaneList result(planes.size(), std::vector<float>(static_cast<std::size_t>(newWidth) * newHeight));
+    // The zeroed planes are made side by side rather than one copied from another: at hundreds of megabytes each,
+    // clearing them one after the other would take a good part of the whole resampling.
+    EditLayer::PlaneList result(planes.size());
+    tbb::parallel_for(std::size_t{0}, planes.size(), [&](std::size_t p) {
+        result[p] = std::vector<float>(static_cast<std::size_t>(newWidth) * newHeight);
+    });
     // Square tiles rather than whole rows: a turned row runs diagonally through thousands of source rows, so a
     // thread filling whole rows keeps missing the caches, while a tile's source patch stays in them. Every pixel is
     // computed on its own, so the tiling cannot change a value.
