@@ -86,11 +86,11 @@ void BilinearRow::Draw(const float* up, const float* row, const float* down, int
         const __m128 vertical = _mm_add_ps(above, below);
         const __m128 sideways = _mm_add_ps(left, right);
         const __m128 across = _mm_mul_ps(_mm_add_ps(_mm_add_ps(vertical, left), right), quarter);
-        const __m128 corners = _mm_mul_ps(
-            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_loadu_ps(up + x - 1), _mm_loadu_ps(up + x + 1)),
-                                  _mm_loadu_ps(down + x - 1)),
-                       _mm_loadu_ps(down + x + 1)),
-            quarter);
+        const __m128 corners =
+            _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_loadu_ps(up + x - 1), _mm_loadu_ps(up + x + 1)),
+                                             _mm_loadu_ps(down + x - 1)),
+                                  _mm_loadu_ps(down + x + 1)),
+                       quarter);
         const __m128 halfSideways = _mm_mul_ps(sideways, half), halfVertical = _mm_mul_ps(vertical, half);
         const __m128 r = _mm_or_ps(_mm_or_ps(Choose(red, centre), Choose(blue, corners)),
                                    _mm_or_ps(Choose(greenByRed, halfSideways), Choose(greenByBlue, halfVertical)));
