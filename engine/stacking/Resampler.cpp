@@ -64,9 +64,9 @@ std::size_t WeightRowOf(double fraction) {
     return static_cast<std::size_t>(_mm_cvtsd_si32(_mm_set_sd(fraction * Resampler::TableSteps)));
 }
 
-// Two consecutive floats in the low half of a vector.
+// Two consecutive floats in the low half of a vector (a 64-bit load that needs no alignment).
 __m128 PairAt(const float* at) {
-    return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(at)));
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
 }
 
 // Columns 4 and 5 of a support: the sum over the rows j of wy[j] (wx[4] v[j][4] + wx[5] v[j][5]), added from
