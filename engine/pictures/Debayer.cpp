@@ -1,5 +1,6 @@
 #include "pictures/Debayer.h"
 
+#include "pictures/BilinearRow.h"
 #include "pictures/FrameBuffers.h"
 
 #include <tbb/blocked_range.h>
@@ -103,47 +104,15 @@ std::vector<FloatBuffer> Debayer::Bilinear(std::span<const float> mosaic, int wi
     const std::size_t rowLength = static_cast<std::size_t>(width);
     assert(mosaic.size() >= rowLength * static_cast<std::size_t>(height));
     std::vector<FloatBuffer> planes = RentColourPlanes(outWidth, outHeight);
-    float* red = planes[0].data();
-    float* green = planes[1].data();
-    float* blue = planes[2].data();
+    BilinearRow::Planes out{.Red = planes[0].data(), .Green = planes[1].data(), .Blue = planes[2].data()};
     tbb::parallel_for(tbb::blocked_range<int>(0, outHeight), [&](const tbb::blocked_range<int>& rows) {
         for (int y = rows.begin(); y != rows.end(); ++y) {
             const float* row = mosaic.data() + static_cast<std::size_t>(y) * rowLength;
             const float* up = mosaic.data() + static_cast<std::size_t>(Mirror(y - 1, outHeight)) * rowLength;
             const float* down = mosaic.data() + static_cast<std::size_t>(Mirror(y + 1, outHeight)) * rowLength;
-            const bool redRow = (y & 1) == layout.RedRow;
-            const bool blueRow = (y & 1) == layout.BlueRow;
-            const std::size_t out = static_cast<std::size_t>(y) * static_cast<std::size_t>(outWidth);
-            for (int x = 0; x < outWidth; ++x) {
-                const int left = x == 0 ? 1 : x - 1;
-                const int right = x + 1 < outWidth ? x + 1 : Mirror(x + 1, outWidth);
-                const float centre = row[x];
-                const float across = (up[x] + down[x] + row[left] + row[right]) * 0.25f;
-                const float corners = (up[left] + up[right] + down[left] + down[right]) * 0.25f;
-                const float sideways = (row[left] + row[right]) * 0.5f;
-                const float vertical = (up[x] + down[x]) * 0.5f;
-                float r = 0, g = 0, b = 0;
-                if (redRow && (x & 1) == layout.RedCol) {
-                    r = centre;
-                    g = across;
-                    b = corners;
-                } else if (blueRow && (x & 1) == layout.BlueCol) {
-                    r = corners;
-                    g = across;
-                    b = centre;
-                } else if (redRow) {
-                    r = sideways;
-                    g = centre;
-                    b = vertical;
-                } else {
-                    r = vertical;
-                    g = centre;
-                    b = sideways;
-                }
-                red[out + x] = r;
-                green[out + x] = g;
-                blue[out + x] = b;
-            }
+            const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(outWidth);
+            BilinearRow(layout, y).Draw(up, row, down, outWidth,
+                                        {.Red = out.Red + start, .Green = out.Green + start, .Blue = out.Blue + start});
         }
     });
     return planes;

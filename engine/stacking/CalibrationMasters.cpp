@@ -9,9 +9,12 @@
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_reduce.h>
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace halvorn {
@@ -68,6 +71,51 @@ float MedianOfFew(std::array<float, 8>& values, int count) {
         return values[count / 2];
     }
     return (values[count / 2 - 1] + values[count / 2]) * 0.5f;
+}
+
+// row = (row - dark) / flat over one row, either master absent, four samples at a time (the build's optimisation
+// level does not vectorise loops of unknown length by itself). Vector and scalar steps round alike.
+void SubtractAndDivide(float* row, const float* dark, const float* flat, int width) {
+    constexpr int Lanes = 4;
+    int x = 0;
+    if (dark && flat) {
+        for (; x + Lanes <= width; x += Lanes) {
+            const __m128 value = _mm_sub_ps(_mm_loadu_ps(row + x), _mm_loadu_ps(dark + x));
+            _mm_storeu_ps(row + x, _mm_div_ps(value, _mm_loadu_ps(flat + x)));
+        }
+        for (; x < width; ++x) {
+            row[x] = (row[x] - dark[x]) / flat[x];
+        }
+    } else if (dark) {
+        for (; x + Lanes <= width; x += Lanes) {
+            _mm_storeu_ps(row + x, _mm_sub_ps(_mm_loadu_ps(row + x), _mm_loadu_ps(dark + x)));
+        }
+        for (; x < width; ++x) {
+            row[x] -= dark[x];
+        }
+    } else {
+        for (; x + Lanes <= width; x += Lanes) {
+            _mm_storeu_ps(row + x, _mm_div_ps(_mm_loadu_ps(row + x), _mm_loadu_ps(flat + x)));
+        }
+        for (; x < width; ++x) {
+            row[x] /= flat[x];
+        }
+    }
+}
+
+// The first column from x on whose mask byte is set, or width. Hot pixels are a few in millions, so the mask is
+// skipped eight bytes at a time.
+int NextHot(const std::uint8_t* mask, int x, int width) {
+    for (; x + static_cast<int>(sizeof(std::uint64_t)) <= width; x += static_cast<int>(sizeof(std::uint64_t))) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, mask + x, sizeof word);
+        if (word != 0) {
+            break;
+        }
+    }
+    for (; x < width && !mask[x]; ++x) {
+    }
+    return x;
 }
 
 } // namespace
@@ -228,17 +276,11 @@ void CalibrationMasters::Apply(std::span<float> frame, int width, int height) co
             const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
             float* row = frame.data() + start;
             if (dark && flat) {
-                for (int x = 0; x < width; ++x) {
-                    row[x] = (row[x] - dark[start + x]) / flat[start + x];
-                }
+                SubtractAndDivide(row, dark + start, flat + start, width);
             } else if (dark) {
-                for (int x = 0; x < width; ++x) {
-                    row[x] -= dark[start + x];
-                }
+                SubtractAndDivide(row, dark + start, nullptr, width);
             } else {
-                for (int x = 0; x < width; ++x) {
-                    row[x] /= flat[start + x];
-                }
+                SubtractAndDivide(row, nullptr, flat + start, width);
             }
         }
     });
@@ -256,10 +298,7 @@ void CalibrationMasters::FillDefects(std::span<float> frame, int width, int heig
     tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const tbb::blocked_range<int>& rows) {
         for (int y = rows.begin(); y != rows.end(); ++y) {
             const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-            for (int x = 0; x < width; ++x) {
-                if (!hot[start + x]) {
-                    continue;
-                }
+            for (int x = NextHot(hot + start, 0, width); x < width; x = NextHot(hot + start, x + 1, width)) {
                 std::array<float, 8> values{};
                 int count = 0;
                 for (int j = -1; j <= 1; ++j) {

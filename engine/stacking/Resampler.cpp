@@ -64,6 +64,37 @@ std::size_t WeightRowOf(double fraction) {
     return static_cast<std::size_t>(_mm_cvtsd_si32(_mm_set_sd(fraction * Resampler::TableSteps)));
 }
 
+// Two consecutive floats in the low half of a vector (a 64-bit load that needs no alignment).
+__m128 PairAt(const float* at) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
+}
+
+// Columns 4 and 5 of a support: the sum over the rows j of wy[j] (wx[4] v[j][4] + wx[5] v[j][5]), added from
+// row 0 on. The six row terms do not depend on each other, so they are made four and two at a time; only their sum
+// runs one by one, in the order a plain loop adds them, so the result is the plain loop's to the bit.
+float LastColumns(const float* corner, std::size_t stride, const Resampler::WeightRow& wx,
+                  const Resampler::WeightRow& wy) {
+    const auto rowPair = [corner, stride](int j) { return PairAt(corner + static_cast<std::size_t>(j) * stride + 4); };
+    const __m128 wxPair = _mm_movelh_ps(PairAt(wx.data() + 4), PairAt(wx.data() + 4));
+    // Lanes (row j column 4, row j column 5, row j + 1 column 4, row j + 1 column 5), times their column weights.
+    const __m128 rows01 = _mm_mul_ps(wxPair, _mm_movelh_ps(rowPair(0), rowPair(1)));
+    const __m128 rows23 = _mm_mul_ps(wxPair, _mm_movelh_ps(rowPair(2), rowPair(3)));
+    const __m128 rows45 = _mm_mul_ps(wxPair, _mm_movelh_ps(rowPair(4), rowPair(5)));
+    // Column 4's products plus column 5's, row by row.
+    const __m128 sums0123 = _mm_add_ps(_mm_shuffle_ps(rows01, rows23, _MM_SHUFFLE(2, 0, 2, 0)),
+                                       _mm_shuffle_ps(rows01, rows23, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128 sums45 = _mm_add_ps(_mm_shuffle_ps(rows45, rows45, _MM_SHUFFLE(2, 0, 2, 0)),
+                                     _mm_shuffle_ps(rows45, rows45, _MM_SHUFFLE(3, 1, 3, 1)));
+    std::array<float, 8> terms{};
+    _mm_storeu_ps(terms.data(), _mm_mul_ps(_mm_loadu_ps(wy.data()), sums0123));
+    _mm_storeu_ps(terms.data() + 4, _mm_mul_ps(PairAt(wy.data() + 4), sums45));
+    float last = 0;
+    for (int j = 0; j < Taps; ++j) {
+        last += terms[j];
+    }
+    return last;
+}
+
 } // namespace
 
 std::span<const float, Resampler::KernelEntries> Resampler::Kernel() {
@@ -112,22 +143,20 @@ void Resampler::Row(std::span<const float> source, int width, int height, const 
         const WeightRow& wy = weights[WeightRowOf(fy)];
         const float* corner =
             samples + static_cast<std::size_t>(iy - TapsBefore) * stride + static_cast<std::size_t>(ix - TapsBefore);
-        // Four of the six columns in one vector, the last two in a pair: each row's weighted sum of its first four
-        // columns is added up across the rows in the vector and summed at the end. Always the same order, so the
-        // result does not depend on where or on how many threads the row runs.
+        // Four of the six columns in one vector, the last two in LastColumns: each row's weighted sum of its first
+        // four columns is added up across the rows in the vector and summed at the end. Always the same order, so
+        // the result does not depend on where or on how many threads the row runs.
         const __m128 wxFirst = _mm_loadu_ps(wx.data());
-        const float wx4 = wx[4], wx5 = wx[5];
         __m128 first = _mm_setzero_ps();
-        float last = 0;
 #pragma GCC unroll 6
         for (int j = 0; j < Taps; ++j) {
-            const float* row = corner + static_cast<std::size_t>(j) * stride;
             const __m128 weight = _mm_set1_ps(wy[j]);
-            first = _mm_add_ps(first, _mm_mul_ps(weight, _mm_mul_ps(wxFirst, _mm_loadu_ps(row))));
-            last += wy[j] * (wx4 * row[4] + wx5 * row[5]);
+            const __m128 row = _mm_loadu_ps(corner + static_cast<std::size_t>(j) * stride);
+            first = _mm_add_ps(first, _mm_mul_ps(weight, _mm_mul_ps(wxFirst, row)));
         }
         const __m128 pairs = _mm_add_ps(first, _mm_movehl_ps(first, first));
-        float value = _mm_cvtss_f32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1))) + last;
+        float value =
+            _mm_cvtss_f32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1))) + LastColumns(corner, stride, wx, wy);
         const float* nearest = samples + static_cast<std::size_t>(iy) * stride + static_cast<std::size_t>(ix);
         const float a = nearest[0], b = nearest[1], c = nearest[stride], d = nearest[stride + 1];
         const float floor = value + undershoot;
