@@ -2,6 +2,7 @@
 #include "support/FitsFixture.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
+#include "support/UserFolders.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -46,6 +47,7 @@ ProcessResult Shell(const std::string& script, const std::vector<std::string>& v
 }
 
 TEST(HvvmPicture, LoadPrintsSizesHeaderAndStatisticsOncePerCommand) {
+    const UserFolders user; // the driver's view model keeps its settings and scan database here
     const TempDir folder;
     const auto ppm = folder / "pixels.ppm";
     WriteBytes(ppm, std::string("P6\n2 1\n255\n", 11) + std::string("\xff\xff\xff\xff\x00\x00", 6));
@@ -71,6 +73,7 @@ TEST(HvvmPicture, LoadPrintsSizesHeaderAndStatisticsOncePerCommand) {
 }
 
 TEST(HvvmPicture, FailuresGoToStandardErrorWithExitCodeOne) {
+    const UserFolders user; // the driver's view model keeps its settings and scan database here
     const TempDir folder;
     const auto text = folder / "notes.jpg";
     WriteBytes(text, "not a picture\n");
@@ -100,6 +103,7 @@ TEST(HvvmPicture, FailuresGoToStandardErrorWithExitCodeOne) {
 }
 
 TEST(HvvmPicture, DeepDarkPicturesAreStretchedInThePreviewAndRunHeadlessWithoutADisplay) {
+    const UserFolders user; // the driver's view model keeps its settings and scan database here
     const TempDir folder;
     const auto dark = folder / "dark.png";
     Magick({"-size", "200x100", "gradient:gray(1%)-gray(3%)", "-depth", "16", dark.string()});
@@ -127,6 +131,7 @@ TEST(HvvmPicture, DeepDarkPicturesAreStretchedInThePreviewAndRunHeadlessWithoutA
 
 // A copy made in a virtual X display pastes into another program (xclip) as the picture's high bytes.
 TEST(HvvmPicture, ACopiedPicturePastesIntoAnotherProgram) {
+    const UserFolders user; // the driver's view model keeps its settings and scan database here
     const TempDir folder;
     constexpr int Width = 5;
     constexpr int Height = 3;
