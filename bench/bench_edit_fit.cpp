@@ -4,6 +4,7 @@
 // time, the layer at most the read time. The ratios are printed at the end.
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
+#include "support/GaussianStars.h"
 
 #include "edit/EditPipeline.h"
 #include "pictures/FitsReader.h"
@@ -40,23 +41,7 @@ EditLayer::PlaneList Stack(bool starsOnly) {
             value = noise(random);
         }
     }
-    std::mt19937 placement(7);
-    std::uniform_real_distribution<double> across(20, Width - 20);
-    std::uniform_real_distribution<double> up(20, Height - 20);
-    std::uniform_real_distribution<double> peak(0.01, 0.9);
-    for (int star = 0; star < StarCount; ++star) {
-        const double cx = across(placement);
-        const double cy = up(placement);
-        const double height = peak(placement);
-        for (int y = static_cast<int>(cy) - 8; y <= static_cast<int>(cy) + 8; ++y) {
-            for (int x = static_cast<int>(cx) - 8; x <= static_cast<int>(cx) + 8; ++x) {
-                const double r2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
-                for (auto& plane : planes) {
-                    plane[static_cast<std::size_t>(y) * Width + x] += static_cast<float>(height * std::exp(-r2 / 8));
-                }
-            }
-        }
-    }
+    halvorn::bench::AddGaussianStars(planes, Width, Height, StarCount, 0.01, 0.9);
     return planes;
 }
 

@@ -3,6 +3,7 @@
 // slower than reading the frame; the ratio of the two is printed at the end.
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
+#include "support/GaussianStars.h"
 
 #include "display/Preview.h"
 #include "pictures/FitsReader.h"
@@ -48,21 +49,7 @@ std::vector<float> SkyPlane(std::uint32_t seed, float scale) {
     for (float& value : plane) {
         value = noise(random);
     }
-    std::mt19937 placement(7);
-    std::uniform_real_distribution<double> across(20, Width - 20);
-    std::uniform_real_distribution<double> up(20, Height - 20);
-    std::uniform_real_distribution<double> peak(500, 40000);
-    for (int star = 0; star < StarCount; ++star) {
-        const double cx = across(placement);
-        const double cy = up(placement);
-        const double height = peak(placement);
-        for (int y = static_cast<int>(cy) - 8; y <= static_cast<int>(cy) + 8; ++y) {
-            for (int x = static_cast<int>(cx) - 8; x <= static_cast<int>(cx) + 8; ++x) {
-                const double r2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
-                plane[static_cast<std::size_t>(y) * Width + x] += static_cast<float>(height * std::exp(-r2 / 8));
-            }
-        }
-    }
+    halvorn::bench::AddGaussianStars(std::span(&plane, 1), Width, Height, StarCount, 500, 40000);
     for (float& value : plane) {
         value = std::min(65535.0f, value * scale);
     }

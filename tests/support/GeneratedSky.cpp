@@ -109,4 +109,22 @@ std::vector<SolveStar> RandomPictureStars(int count, int width, int height, std:
     return stars;
 }
 
+std::vector<SyntheticStar> BrightestStarsToDraw(const std::vector<CatalogueStar>& catalogue, const Wcs& wcs, int width,
+                                                int height, double fwhm, std::size_t most) {
+    std::vector<std::pair<double, PixelPoint>> inside;
+    for (const CatalogueStar& star : catalogue) {
+        const auto pixel = wcs.SkyToPixel(star.RaDeg * DegToRad, star.DecDeg * DegToRad);
+        if (pixel && pixel->X > 5 && pixel->X < width - 6 && pixel->Y > 5 && pixel->Y < height - 6) {
+            inside.emplace_back(star.Mag, *pixel);
+        }
+    }
+    std::sort(inside.begin(), inside.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    inside.resize(std::min(inside.size(), most));
+    std::vector<SyntheticStar> stars;
+    for (const auto& [mag, pixel] : inside) {
+        stars.push_back({.X = pixel.X, .Y = pixel.Y, .Flux = 3e6 * std::pow(10, -0.4 * (mag - 6)), .Fwhm = fwhm});
+    }
+    return stars;
+}
+
 } // namespace halvorn::testing

@@ -3,7 +3,9 @@
 #include "sky/Wcs.h"
 #include "solve/CatalogueStar.h"
 #include "solve/SolveStar.h"
+#include "support/SyntheticFrame.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -46,6 +48,11 @@ struct PictureStarSettings {
 // fluxes from their magnitudes.
 std::vector<SolveStar> PictureStars(const std::vector<CatalogueStar>& catalogue, const Wcs& wcs,
                                     const PictureStarSettings& settings);
+
+// The brightest catalogue stars (at most `most`) inside a picture through wcs, at least 5 pixels from every edge,
+// as stars to draw of the given FWHM; fluxes from their magnitudes (3e6 counts at magnitude 6).
+std::vector<SyntheticStar> BrightestStarsToDraw(const std::vector<CatalogueStar>& catalogue, const Wcs& wcs, int width,
+                                                int height, double fwhm, std::size_t most = 250);
 
 // A star list of random positions and fluxes that no sky gives.
 std::vector<SolveStar> RandomPictureStars(int count, int width, int height, std::uint64_t seed);

@@ -77,15 +77,6 @@ protected:
     // for a Bayer frame through an RGGB mosaic.
     static std::filesystem::path Render(const std::string& name, const Wcs& wcs, int width, int height,
                                         bool bayer = false) {
-        std::vector<std::pair<double, PixelPoint>> inside;
-        for (const CatalogueStar& star : *s_catalogue) {
-            const auto pixel = wcs.SkyToPixel(star.RaDeg * DegToRad, star.DecDeg * DegToRad);
-            if (pixel && pixel->X > 5 && pixel->X < width - 6 && pixel->Y > 5 && pixel->Y < height - 6) {
-                inside.emplace_back(star.Mag, *pixel);
-            }
-        }
-        std::sort(inside.begin(), inside.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        inside.resize(std::min<std::size_t>(inside.size(), 250));
         SyntheticFrameSettings settings{.Width = width,
                                         .Height = height,
                                         .Seed = 5,
@@ -93,10 +84,7 @@ protected:
                                         .ReadNoise = 8,
                                         .ClipLevel = 65535,
                                         .RoundToIntegers = true};
-        for (const auto& [mag, pixel] : inside) {
-            settings.Stars.push_back(
-                {.X = pixel.X, .Y = pixel.Y, .Flux = 3e6 * std::pow(10, -0.4 * (mag - 6)), .Fwhm = bayer ? 5.0 : 3.0});
-        }
+        settings.Stars = BrightestStarsToDraw(*s_catalogue, wcs, width, height, bayer ? 5.0 : 3.0);
         if (bayer) {
             settings.Bayer = SyntheticBayer{};
         }

@@ -1,5 +1,7 @@
 #include "catalog/EmbeddedTables.h"
 
+#include "catalog/CatalogTable.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -37,22 +39,6 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// The readers' rule: a double quote toggles the quoted state and is dropped; a comma outside quotes ends a field.
-std::vector<std::string> SplitCsv(const std::string& line) {
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    for (const char c : line) {
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (c == ',' && !quoted) {
-            fields.emplace_back();
-        } else {
-            fields.back() += c;
-        }
-    }
-    return fields;
-}
-
 std::vector<std::string> SplitAt(const std::string& text, char separator) {
     std::vector<std::string> parts(1);
     for (const char c : text) {
@@ -79,9 +65,9 @@ std::map<std::string, std::map<std::string, std::string>> RowsById(const std::st
     if (lines.empty()) {
         return rows;
     }
-    const auto header = SplitCsv(lines[0]);
+    const auto header = CatalogTable::SplitCsv(lines[0]);
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        const auto fields = SplitCsv(lines[i]);
+        const auto fields = CatalogTable::SplitCsv(lines[i]);
         std::map<std::string, std::string> row;
         for (std::size_t column = 0; column < header.size() && column < fields.size(); ++column) {
             row[header[column]] = fields[column];
@@ -108,12 +94,12 @@ TEST_P(EmbeddedTableShape, HasTheHeaderItsReadersNameAndRowsOfItsWidth) {
     const TableShape& shape = GetParam();
     const auto lines = Lines(TableText(shape.File));
     ASSERT_FALSE(lines.empty());
-    EXPECT_THAT(SplitCsv(lines[0]), ElementsAreArray(shape.Header));
+    EXPECT_THAT(CatalogTable::SplitCsv(lines[0]), ElementsAreArray(shape.Header));
     const int rows = static_cast<int>(lines.size()) - 1;
     EXPECT_GE(rows, shape.MinRows);
     EXPECT_LE(rows, shape.MaxRows);
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        EXPECT_EQ(SplitCsv(lines[i]).size(), shape.Header.size())
+        EXPECT_EQ(CatalogTable::SplitCsv(lines[i]).size(), shape.Header.size())
             << shape.File << " line " << i + 1 << ": " << lines[i];
     }
 }
@@ -189,7 +175,7 @@ TEST(EmbeddedTables, MessierObjectsAreNumberedOneToOneHundredTen) {
     const auto lines = Lines(TableText("Messier.csv"));
     ASSERT_EQ(lines.size(), 111u);
     for (int number = 1; number <= 110; ++number) {
-        EXPECT_EQ(SplitCsv(lines[number])[0], "M" + std::to_string(number));
+        EXPECT_EQ(CatalogTable::SplitCsv(lines[number])[0], "M" + std::to_string(number));
     }
 }
 
@@ -223,15 +209,15 @@ TEST(EmbeddedTables, M102IsTheSpindleGalaxyNgc5866) {
 TEST(EmbeddedTables, CaldwellRowsRunFromOneWithThePerseusDoubleClusterAsOneRow) {
     const auto lines = Lines(TableText("caldwell.csv"));
     ASSERT_EQ(lines.size(), 110u);
-    const auto c14 = SplitCsv(lines[14]);
+    const auto c14 = CatalogTable::SplitCsv(lines[14]);
     EXPECT_EQ(c14[0], "The Perseus Double Cluster (Caldwell 14)");
     // Between NGC 869 (02h19m) and NGC 884 (02h22m).
     EXPECT_EQ(c14[3].substr(0, 5), "+57\xC2\xB0");
     EXPECT_EQ(c14[2].substr(0, 4), "02h2");
-    EXPECT_EQ(SplitCsv(lines[1])[0], "Polarissima Cluster (NGC 188)");
-    EXPECT_EQ(SplitCsv(lines[1])[4], "Cepheus");
-    EXPECT_EQ(SplitCsv(lines[41])[0], "Hyades (Mel 25)");
-    EXPECT_EQ(SplitCsv(lines[41])[4], "Taurus");
+    EXPECT_EQ(CatalogTable::SplitCsv(lines[1])[0], "Polarissima Cluster (NGC 188)");
+    EXPECT_EQ(CatalogTable::SplitCsv(lines[1])[4], "Cepheus");
+    EXPECT_EQ(CatalogTable::SplitCsv(lines[41])[0], "Hyades (Mel 25)");
+    EXPECT_EQ(CatalogTable::SplitCsv(lines[41])[4], "Taurus");
 }
 
 TEST(EmbeddedTables, NamedStarsArePlacedFromHipparcos) {

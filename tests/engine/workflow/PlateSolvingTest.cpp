@@ -86,19 +86,7 @@ protected:
                                         .ReadNoise = 8,
                                         .ClipLevel = 65535,
                                         .RoundToIntegers = true};
-        std::vector<std::pair<double, PixelPoint>> inside;
-        for (const CatalogueStar& star : *s_catalogue) {
-            const auto pixel = wcs.SkyToPixel(star.RaDeg * DegToRad, star.DecDeg * DegToRad);
-            if (pixel && pixel->X > 5 && pixel->X < width - 6 && pixel->Y > 5 && pixel->Y < height - 6) {
-                inside.emplace_back(star.Mag, *pixel);
-            }
-        }
-        std::sort(inside.begin(), inside.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        inside.resize(std::min<std::size_t>(inside.size(), 250));
-        for (const auto& [mag, pixel] : inside) {
-            settings.Stars.push_back(
-                {.X = pixel.X, .Y = pixel.Y, .Flux = 3e6 * std::pow(10, -0.4 * (mag - 6)), .Fwhm = 3.0});
-        }
+        settings.Stars = BrightestStarsToDraw(*s_catalogue, wcs, width, height, 3.0);
         return std::move(MakeSyntheticFrame(settings).Image);
     }
 
