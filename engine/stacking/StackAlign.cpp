@@ -1,6 +1,7 @@
 #include "stacking/StackAlign.h"
 
 #include "stacking/Resampler.h"
+#include "stacking/StarRegistration.h"
 
 #include <fmt/format.h>
 #include <tbb/blocked_range.h>
@@ -18,6 +19,10 @@ constexpr double ScaleTolerance = 1e-4;
 constexpr double RotationToleranceDeg = 0.02;
 constexpr double ShiftTolerancePx = 0.25;
 constexpr std::size_t BlockSamples = 65536;
+// Finished pictures of one target are laid on each other at nearly the same scale and from close positions.
+constexpr double RegisterMinScale = 0.98;
+constexpr double RegisterMaxScale = 1.02;
+constexpr double RegisterTolerancePx = 2;
 
 // A copy of the plane in which every zero reads as no data.
 FloatBuffer ZerosAsNoData(const FloatBuffer& plane) {
@@ -62,6 +67,12 @@ std::vector<FloatBuffer> StackAlign::Resample(std::span<const FloatBuffer> plane
         resampled.push_back(std::move(output));
     }
     return resampled;
+}
+
+std::optional<RegistrationResult> StackAlign::Register(std::span<const Star> reference, std::span<const Star> picture,
+                                                       int minMatches) {
+    StarRegistration registration(reference, StarRegistration::StandardQuadStars, StarRegistration::StandardMaxStars);
+    return registration.Register(picture, RegisterMinScale, RegisterMaxScale, minMatches, RegisterTolerancePx);
 }
 
 } // namespace halvorn

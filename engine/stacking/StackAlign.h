@@ -1,8 +1,11 @@
 #pragma once
 
+#include "measure/Star.h"
 #include "pictures/FloatBuffer.h"
+#include "stacking/RegistrationResult.h"
 #include "stacking/SimilarityTransform.h"
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -23,6 +26,11 @@ public:
     // Output pixels without a full 6 x 6 source support are NaN. A plane of the wrong length is an argument error.
     static std::vector<FloatBuffer> Resample(std::span<const FloatBuffer> planes, int width, int height,
                                              const SimilarityTransform& transform);
+
+    // The picture's stars laid onto the reference's: pictures of one session at one scale (0.98 to 1.02), matched
+    // from a first tolerance of 2 px; none with fewer than `minMatches` matched stars.
+    static std::optional<RegistrationResult> Register(std::span<const Star> reference, std::span<const Star> picture,
+                                                      int minMatches);
 };
 
 } // namespace halvorn

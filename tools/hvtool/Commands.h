@@ -54,5 +54,6 @@ int RunCurve(Arguments args);
 int RunLook(Arguments args);
 int RunLayer(Arguments args);
 int RunFit(Arguments args);
+int RunRegister(Arguments args);
 
 } // namespace halvorn::hvtool

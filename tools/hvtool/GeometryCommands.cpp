@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "FitsOutput.h"
+#include "TransformJson.h"
 
 #include "common/InvariantNumber.h"
 #include "pictures/FitsReader.h"
@@ -23,17 +24,6 @@ using Json = nlohmann::ordered_json;
 
 constexpr std::string_view WarpUsage = "warp IN OUT --transform Ar Ai Br Bi [Sx Sy] [--undershoot V] [--stack-align]";
 constexpr std::string_view FitUsage = "fit-transform PAIRS.json [--affine ITERATIONS]";
-
-Json TransformJson(const SimilarityTransform& transform) {
-    Json json;
-    json["Ar"] = transform.Ar;
-    json["Ai"] = transform.Ai;
-    json["Br"] = transform.Br;
-    json["Bi"] = transform.Bi;
-    json["Sx"] = transform.Sx;
-    json["Sy"] = transform.Sy;
-    return json;
-}
 
 struct WarpRequest {
     SimilarityTransform Transform;

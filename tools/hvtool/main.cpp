@@ -74,6 +74,10 @@ constexpr Command CommandTable[] = {
               "--autocrop) [--stars]",
      RunLayer},
     {"fit", "fit PICTURE [--stars STARS] [--look FILE] [--stars-look FILE] [--full] [--after LAYER2]", RunFit},
+    {"register",
+     "register REF FRAME... [--min-scale S] [--max-scale S] [--min-matches N] [--tolerance PX] | "
+     "register --stars REF.json FRAME.json... [same options]",
+     RunRegister},
 };
 
 void PrintUsage() {

@@ -1,12 +1,12 @@
 #include "stacking/StackAlign.h"
 
 #include "stacking/Resampler.h"
+#include "support/RegistrationStars.h"
 #include "support/SyntheticFrame.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
 namespace halvorn {
 namespace {
@@ -15,17 +15,13 @@ using testing::MakeSyntheticFrame;
 using testing::RandomStarField;
 using testing::StarFieldSettings;
 using testing::SyntheticFrameSettings;
+using testing::Turn;
 
 struct IdentityCase {
     const char* Name;
     SimilarityTransform Transform;
     bool Identity;
 };
-
-SimilarityTransform Turn(double degrees, double scale, double br, double bi) {
-    const double radians = degrees * std::numbers::pi / 180;
-    return SimilarityTransform{.Ar = scale * std::cos(radians), .Ai = scale * std::sin(radians), .Br = br, .Bi = bi};
-}
 
 class StackAlignIdentity : public ::testing::TestWithParam<IdentityCase> {};
 
@@ -131,6 +127,36 @@ TEST(StackAlign, ZerosReadAsNoDataWithoutTouchingTheInput) {
         EXPECT_NEAR(out[0][3 * size + x], 50.0f, 1e-3);
     }
 }
+
+struct RegisterCase {
+    const char* Name;
+    SimilarityTransform ReferenceToPicture;
+    bool Registers;
+};
+
+class StackAlignRegister : public ::testing::TestWithParam<RegisterCase> {};
+
+// Finished pictures of one target differ by a turn and a shift; a scale beyond 2 % is another setup, not a match.
+TEST_P(StackAlignRegister, AcceptsOnlyNearlyEqualScales) {
+    const auto reference = testing::RandomReferenceStars(200, 1600, 1200, 21);
+    const auto picture = testing::FrameStarsOf(reference, {.ReferenceToFrame = GetParam().ReferenceToPicture});
+    const auto result = StackAlign::Register(reference, picture, 12);
+    ASSERT_EQ(result.has_value(), GetParam().Registers);
+    if (result) {
+        const SimilarityTransform truth = GetParam().ReferenceToPicture.Inverse();
+        EXPECT_NEAR(result->Transform.Br, truth.Br, 1e-6);
+        EXPECT_NEAR(result->Transform.Bi, truth.Bi, 1e-6);
+        EXPECT_NEAR(result->Transform.Scale(), truth.Scale(), 1e-9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StackAlignRegister,
+                         ::testing::Values(RegisterCase{"shifted", Turn(0, 1, 40.5, -3.25), true},
+                                           RegisterCase{"turned", Turn(-95, 1, 1500, 300), true},
+                                           RegisterCase{"scale101", Turn(0, 1 / 1.01, 0, 0), true},
+                                           RegisterCase{"scale103", Turn(0, 1 / 1.03, 0, 0), false},
+                                           RegisterCase{"scale106", Turn(0, 1 / 1.06, 0, 0), false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(StackAlign, RefusesPlanesOfTheWrongLength) {
     const std::vector<FloatBuffer> planes{FloatBuffer(10, 1.0f)};
