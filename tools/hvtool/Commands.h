@@ -54,5 +54,8 @@ int RunCurve(Arguments args);
 int RunLook(Arguments args);
 int RunLayer(Arguments args);
 int RunFit(Arguments args);
+int RunStackPreview(Arguments args);
+int RunStackExport(Arguments args);
+int RunStarColour(Arguments args);
 
 } // namespace halvorn::hvtool

@@ -74,6 +74,9 @@ constexpr Command CommandTable[] = {
               "--autocrop) [--stars]",
      RunLayer},
     {"fit", "fit PICTURE [--stars STARS] [--look FILE] [--stars-look FILE] [--full] [--after LAYER2]", RunFit},
+    {"stack-preview", "stack-preview STACK OUT.png [--side N] [--level 0|1|2]", RunStackPreview},
+    {"stack-export", "stack-export STACK OUT.png [--side N] [--level 0|1|2]", RunStackExport},
+    {"star-colour", "star-colour STACK", RunStarColour},
 };
 
 void PrintUsage() {
