@@ -1,5 +1,6 @@
 #include "pictures/FitsWriter.h"
 #include "support/FitsFixture.h"
+#include "support/PngHeader.h"
 #include "support/Process.h"
 #include "support/SyntheticFrame.h"
 #include "support/TempDir.h"
@@ -48,22 +49,6 @@ std::filesystem::path WriteStack(const TempDir& folder, const std::string& name,
     return path;
 }
 
-// Width, height, bit depth and colour type from a PNG's header chunk.
-std::vector<std::uint32_t> PngShape(const std::filesystem::path& path) {
-    const std::string bytes = ReadBytes(path);
-    if (bytes.size() < 26 || bytes.substr(12, 4) != "IHDR") {
-        return {};
-    }
-    const auto word = [&](std::size_t at) {
-        std::uint32_t value = 0;
-        for (std::size_t i = 0; i < 4; ++i) {
-            value = (value << 8) | static_cast<std::uint8_t>(bytes[at + i]);
-        }
-        return value;
-    };
-    return {word(16), word(20), static_cast<std::uint8_t>(bytes[24]), static_cast<std::uint8_t>(bytes[25])};
-}
-
 nlohmann::json RunJson(const std::vector<std::string>& arguments) {
     const ProcessResult result = RunProcess(HVTOOL_PATH, arguments);
     EXPECT_EQ(result.ExitCode, 0) << result.Errors;
@@ -82,14 +67,14 @@ TEST(StackRenderCommands, PreviewAndExportAColourStack) {
     EXPECT_EQ(previewJson["LevelName"], "Normal");
     EXPECT_NEAR(previewJson["Gains"][0].get<double>(), 1.6667, 1e-9);
     EXPECT_NEAR(previewJson["Skies"][1].get<double>(), 400, 2);
-    EXPECT_EQ(PngShape(preview), (std::vector<std::uint32_t>{160, 106, 8, 2}));
+    EXPECT_EQ(ReadPngHeader(preview), (PngHeader{.Width = 160, .Height = 106, .BitDepth = 8, .ColourType = 2}));
 
     const auto exported = folder / "export.png";
     const auto exportJson = RunJson({"stack-export", stack.string(), exported.string(), "--level", "2"});
     EXPECT_EQ(exportJson["Width"], Width);
     EXPECT_EQ(exportJson["Channels"], 3);
     EXPECT_EQ(exportJson["LevelName"], "Extreme");
-    EXPECT_EQ(PngShape(exported), (std::vector<std::uint32_t>{Width, Height, 16, 2}));
+    EXPECT_EQ(ReadPngHeader(exported), (PngHeader{.Width = Width, .Height = Height, .BitDepth = 16, .ColourType = 2}));
     EXPECT_FALSE(std::filesystem::exists(folder / "export.png.part"));
 }
 
@@ -100,7 +85,7 @@ TEST(StackRenderCommands, ExportsAMonoStackAsGrey) {
     const auto result = RunJson({"stack-export", stack.string(), exported.string()});
     EXPECT_EQ(result["Channels"], 1);
     EXPECT_EQ(result["Gains"], nlohmann::json::array({1.0}));
-    EXPECT_EQ(PngShape(exported), (std::vector<std::uint32_t>{Width, Height, 16, 0}));
+    EXPECT_EQ(ReadPngHeader(exported), (PngHeader{.Width = Width, .Height = Height, .BitDepth = 16, .ColourType = 0}));
 }
 
 TEST(StackRenderCommands, StarColourMeasuresTheGainsThatMakeStarsWhite) {
