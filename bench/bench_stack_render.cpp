@@ -87,13 +87,16 @@ BENCHMARK(ReadStack)->UseRealTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunAndSummarise(argc, argv, [] { TheData(); }, [](const bench::BenchTimes& times) {
-        const auto render = times.find("ExportRender/real_time");
-        const auto read = times.find("ReadStack/real_time");
-        if (render == times.end() || read == times.end()) {
-            return;
-        }
-        fmt::print("ExportRender: {:.0f} ms, ReadStack: {:.0f} ms, {:.2f} of the read's time (target at most {:.2f})\n",
-                   render->second, read->second, render->second / read->second, Target);
-    });
+    return bench::RunAndSummarise(
+        argc, argv, [] { TheData(); },
+        [](const bench::BenchTimes& times) {
+            const auto render = times.find("ExportRender/real_time");
+            const auto read = times.find("ReadStack/real_time");
+            if (render == times.end() || read == times.end()) {
+                return;
+            }
+            fmt::print(
+                "ExportRender: {:.0f} ms, ReadStack: {:.0f} ms, {:.2f} of the read's time (target at most {:.2f})\n",
+                render->second, read->second, render->second / read->second, Target);
+        });
 }

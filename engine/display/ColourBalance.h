@@ -13,8 +13,8 @@ namespace halvorn {
 // the renders that build one never read past a plane.
 class ColourBalance {
 public:
-    ColourBalance(std::span<const std::span<const float>> planes, int width, int height,
-                  std::span<const double> gains, std::span<const double> skies);
+    ColourBalance(std::span<const std::span<const float>> planes, int width, int height, std::span<const double> gains,
+                  std::span<const double> skies);
 
     // Throws std::invalid_argument for a negative size or a plane shorter than width x height samples.
     static void CheckPlanes(std::span<const std::span<const float>> planes, int width, int height);

@@ -64,8 +64,8 @@ std::pair<double, double> BackgroundAndNoise(std::span<const float> grid) {
     if (usable.size() < FewestCurveSamples) {
         return {UndeterminedHint, UndeterminedHint};
     }
-    const std::size_t low = std::max(FewestLowSamples,
-                                     static_cast<std::size_t>(std::floor(LowFraction * static_cast<double>(usable.size()))));
+    const std::size_t low = std::max(
+        FewestLowSamples, static_cast<std::size_t>(std::floor(LowFraction * static_cast<double>(usable.size()))));
     const auto lowEnd = usable.begin() + static_cast<std::ptrdiff_t>(low);
     std::nth_element(usable.begin(), lowEnd, usable.end());
     const auto middle = usable.begin() + static_cast<std::ptrdiff_t>(low / 2);
@@ -251,8 +251,8 @@ std::vector<std::uint8_t> ColourRender::ToBgra(std::span<const std::span<const f
             for (std::size_t x = 0; x < rowLength; ++x, out += BytesPerPixel) {
                 if (balance.IsColour()) {
                     const Stretch::Rgb colour =
-                        LiftedColour(curve, balance.Apply(0, planes[0][from + x]), balance.Apply(1, planes[1][from + x]),
-                                     balance.Apply(2, planes[2][from + x]));
+                        LiftedColour(curve, balance.Apply(0, planes[0][from + x]),
+                                     balance.Apply(1, planes[1][from + x]), balance.Apply(2, planes[2][from + x]));
                     out[0] = ToByte(colour.Blue);
                     out[1] = ToByte(colour.Green);
                     out[2] = ToByte(colour.Red);

@@ -119,9 +119,9 @@ StretchedImage StackExport::Render(const FitsImage& image, int level, int side) 
             for (std::size_t x = 0; x < rowLength; ++x) {
                 const std::size_t at = from + x;
                 if (colour) {
-                    const Stretch::Rgb lifted =
-                        ColourRender::LiftedColour(curve, balance.Apply(0, sampleAt(0, at)),
-                                                   balance.Apply(1, sampleAt(1, at)), balance.Apply(2, sampleAt(2, at)));
+                    const Stretch::Rgb lifted = ColourRender::LiftedColour(curve, balance.Apply(0, sampleAt(0, at)),
+                                                                           balance.Apply(1, sampleAt(1, at)),
+                                                                           balance.Apply(2, sampleAt(2, at)));
                     *out++ = ToWord(lifted.Red);
                     *out++ = ToWord(lifted.Green);
                     *out++ = ToWord(lifted.Blue);

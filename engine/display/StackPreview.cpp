@@ -22,7 +22,8 @@ constexpr int CurveStep = 3;
 
 int StackPreview::BinFor(int width, int side) {
     if (side < 1) {
-        throw std::invalid_argument(fmt::format("A preview side of {} pixels is too small; it must be at least 1.", side));
+        throw std::invalid_argument(
+            fmt::format("A preview side of {} pixels is too small; it must be at least 1.", side));
     }
     const double bin = std::ceil(static_cast<double>(width) / side);
     if (!(bin > 1)) {

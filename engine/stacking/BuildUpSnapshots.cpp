@@ -31,10 +31,8 @@ constexpr int PatchHalf = PatchSide / 2;
 constexpr int PatchGrid = 3;
 constexpr double GaussianSigmaPerMad = 1.4826;
 constexpr int StarTileSize = 128;
-constexpr DetectionOptions StarCountOptions{.SaturationLevel = std::numeric_limits<double>::infinity(),
-                                            .ThresholdSigma = 5,
-                                            .MinPixels = 3,
-                                            .MaxPixels = 5000};
+constexpr DetectionOptions StarCountOptions{
+    .SaturationLevel = std::numeric_limits<double>::infinity(), .ThresholdSigma = 5, .MinPixels = 3, .MaxPixels = 5000};
 
 // The running channels of a stack, checked once so the loops below read only inside them.
 void CheckChannels(std::span<const std::span<const float>> weights, std::span<const std::span<const float>> sums,
@@ -64,9 +62,8 @@ int BuildUpSnapshots::StepFor(int width, int side) {
     return StackPreview::BinFor(width, side);
 }
 
-std::vector<Stretch::Curve> BuildUpSnapshots::ReferenceCurves(std::span<const std::span<const float>> planes,
-                                                              int width, int height, int bin,
-                                                              std::span<const double> gains,
+std::vector<Stretch::Curve> BuildUpSnapshots::ReferenceCurves(std::span<const std::span<const float>> planes, int width,
+                                                              int height, int bin, std::span<const double> gains,
                                                               std::span<const double> skies) {
     std::vector<Stretch::Curve> curves;
     for (int level = 0; level < static_cast<int>(StretchLevel::All().size()); ++level) {
@@ -76,8 +73,8 @@ std::vector<Stretch::Curve> BuildUpSnapshots::ReferenceCurves(std::span<const st
 }
 
 BuildUpSnapshots::Picture BuildUpSnapshots::Preview(std::span<const std::span<const float>> weights,
-                                                    std::span<const std::span<const float>> sums, int width,
-                                                    int height, std::span<const double> skies, int bin) {
+                                                    std::span<const std::span<const float>> sums, int width, int height,
+                                                    std::span<const double> skies, int bin) {
     CheckChannels(weights, sums, width, height, skies);
     if (bin < 1) {
         throw std::invalid_argument(fmt::format("A preview bin of {} is too small; it must be at least 1.", bin));
@@ -90,7 +87,8 @@ BuildUpSnapshots::Picture BuildUpSnapshots::Preview(std::span<const std::span<co
     for (std::size_t c = 0; c < weights.size(); ++c) {
         tbb::parallel_for(tbb::blocked_range<int>(0, picture.Height), [&](const auto& rows) {
             for (int r = rows.begin(); r != rows.end(); ++r) {
-                std::uint16_t* out = picture.Samples.data() + c * channelSize + static_cast<std::size_t>(r) * previewWidth;
+                std::uint16_t* out =
+                    picture.Samples.data() + c * channelSize + static_cast<std::size_t>(r) * previewWidth;
                 for (std::size_t i = 0; i < previewWidth; ++i) {
                     double total = 0;
                     for (int k = 0; k < bin; ++k) {
@@ -128,8 +126,8 @@ std::vector<std::uint16_t> BuildUpSnapshots::Crop(std::span<const std::span<cons
     CheckChannels(weights, sums, width, height, skies);
     if (window.X < 0 || window.Y < 0 || window.Width < 0 || window.Height < 0 || window.X > width - window.Width ||
         window.Y > height - window.Height) {
-        throw std::invalid_argument(fmt::format("The detail window {} leaves the {} x {} stack.", window.ToString(),
-                                                width, height));
+        throw std::invalid_argument(
+            fmt::format("The detail window {} leaves the {} x {} stack.", window.ToString(), width, height));
     }
     const std::size_t cropSize = static_cast<std::size_t>(window.Width) * static_cast<std::size_t>(window.Height);
     std::vector<std::uint16_t> crop(cropSize * weights.size());

@@ -37,8 +37,9 @@ public:
 
     // The whole stack binned by bin x bin in display order; the rightmost width mod bin columns and the bottom
     // height mod bin rows are left out. Runs in parallel over preview rows.
-    static Picture Preview(std::span<const std::span<const float>> weights, std::span<const std::span<const float>> sums,
-                           int width, int height, std::span<const double> skies, int bin);
+    static Picture Preview(std::span<const std::span<const float>> weights,
+                           std::span<const std::span<const float>> sums, int width, int height,
+                           std::span<const double> skies, int bin);
 
     // The detail window: at most 360 x 240 pixels centred on the point (display coordinates; a negative centre
     // means the stack's centre), moved inside the stack.

@@ -13,8 +13,7 @@ std::string ListText(const std::optional<std::vector<double>>& values) {
     return values ? fmt::format("[{}]", fmt::join(*values, ", ")) : "none";
 }
 
-template <typename T>
-std::string SamplesText(const std::shared_ptr<const std::vector<T>>& samples) {
+template <typename T> std::string SamplesText(const std::shared_ptr<const std::vector<T>>& samples) {
     return samples ? fmt::format("{} values", samples->size()) : "none";
 }
 

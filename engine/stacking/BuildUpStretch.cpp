@@ -28,9 +28,10 @@ struct StepPlanes {
 
 StepPlanes PlanesOf(const BuildUpStep& step, const std::shared_ptr<const std::vector<std::uint16_t>>& samples,
                     int width, int height) {
-    const std::size_t pixels = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
-    const std::span<const std::uint16_t> stored = samples ? std::span<const std::uint16_t>(*samples)
-                                                          : std::span<const std::uint16_t>();
+    const std::size_t pixels =
+        static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
+    const std::span<const std::uint16_t> stored =
+        samples ? std::span<const std::uint16_t>(*samples) : std::span<const std::uint16_t>();
     const std::size_t channels = static_cast<std::size_t>(std::max(step.Channels, 0));
     return StepPlanes{.Planes = BuildUpStretch::Unpack(stored, pixels, step.Channels),
                       .Gains = step.Gains ? *step.Gains : BuildUpStretch::Ones(channels),
@@ -42,7 +43,7 @@ StepPlanes PlanesOf(const BuildUpStep& step, const std::shared_ptr<const std::ve
 std::string_view BuildUpStretch::Name(int level) {
     const auto levels = StretchLevel::All();
     return level >= 0 && level < static_cast<int>(levels.size()) ? levels[static_cast<std::size_t>(level)].Name
-                                                                  : std::string_view();
+                                                                 : std::string_view();
 }
 
 std::vector<std::uint8_t> BuildUpStretch::RenderPreview(const BuildUpStep& step, int level) {
@@ -58,7 +59,8 @@ std::vector<std::uint8_t> BuildUpStretch::RenderCrop(const BuildUpStep& step, in
         throw std::invalid_argument("The build-up step carries no crop curves to draw its crop with.");
     }
     const auto& curves = *step.CropCurves;
-    const Stretch::Curve& curve = curves[static_cast<std::size_t>(std::clamp(level, 0, static_cast<int>(curves.size()) - 1))];
+    const Stretch::Curve& curve =
+        curves[static_cast<std::size_t>(std::clamp(level, 0, static_cast<int>(curves.size()) - 1))];
     const StepPlanes crop = PlanesOf(step, step.Crop, step.CropWidth, step.CropHeight);
     return ColourRender::ToBgra(crop.Spans(), step.CropWidth, step.CropHeight, curve, crop.Gains, crop.Skies);
 }
@@ -66,8 +68,8 @@ std::vector<std::uint8_t> BuildUpStretch::RenderCrop(const BuildUpStep& step, in
 std::vector<std::vector<float>> BuildUpStretch::Unpack(std::span<const std::uint16_t> samples, std::size_t pixelCount,
                                                        int channels) {
     if (channels < 1 || samples.size() / static_cast<std::size_t>(channels) < pixelCount) {
-        throw std::invalid_argument(fmt::format("{} half samples cannot hold {} channels of {} pixels.", samples.size(),
-                                                channels, pixelCount));
+        throw std::invalid_argument(
+            fmt::format("{} half samples cannot hold {} channels of {} pixels.", samples.size(), channels, pixelCount));
     }
     std::vector<std::vector<float>> planes(static_cast<std::size_t>(channels), std::vector<float>(pixelCount));
     for (std::size_t c = 0; c < planes.size(); ++c) {

@@ -41,8 +41,8 @@ std::uint16_t HalfFloat::FromFloat(float value) {
     const std::uint32_t magnitude = bits & ~FloatSignBit;
     if (magnitude >= FloatInfinity) {
         const bool isNan = magnitude > FloatInfinity;
-        return static_cast<std::uint16_t>(
-            sign | HalfInfinity | (isNan ? HalfQuietBit | ((magnitude >> MantissaDrop) & HalfMantissa) : 0));
+        return static_cast<std::uint16_t>(sign | HalfInfinity |
+                                          (isNan ? HalfQuietBit | ((magnitude >> MantissaDrop) & HalfMantissa) : 0));
     }
     if (magnitude >= FirstOverflow) {
         return static_cast<std::uint16_t>(sign | HalfInfinity);

@@ -10,8 +10,8 @@ namespace halvorn::testing {
 
 PngHeader ReadPngHeader(const std::filesystem::path& path) {
     const std::string bytes = ReadBytes(path);
-    const bool valid = bytes.size() >= 33 && bytes.substr(0, 8) == std::string("\x89PNG\r\n\x1a\n") &&
-                       bytes.substr(12, 4) == "IHDR";
+    const bool valid =
+        bytes.size() >= 33 && bytes.substr(0, 8) == std::string("\x89PNG\r\n\x1a\n") && bytes.substr(12, 4) == "IHDR";
     EXPECT_TRUE(valid) << path;
     if (!valid) {
         return {};

@@ -35,8 +35,11 @@ std::filesystem::path WriteStack(const TempDir& folder, const std::string& name,
     std::vector<FloatBuffer> planes;
     const double scales[3] = {0.6, 1, 1};
     for (int c = 0; c < (colour ? 3 : 1); ++c) {
-        SyntheticFrameSettings settings{.Width = Width, .Height = Height, .Seed = 50 + static_cast<std::uint64_t>(c),
-                                        .SkyLevel = 400 * scales[c], .ReadNoise = 4};
+        SyntheticFrameSettings settings{.Width = Width,
+                                        .Height = Height,
+                                        .Seed = 50 + static_cast<std::uint64_t>(c),
+                                        .SkyLevel = 400 * scales[c],
+                                        .ReadNoise = 4};
         for (auto star : stars) {
             star.Flux *= scales[c];
             settings.Stars.push_back(star);
@@ -105,14 +108,14 @@ TEST(StackRenderCommands, StarColourMeasuresTheGainsThatMakeStarsWhite) {
 TEST(StackRenderCommands, WrongArgumentsFailWithTheUsage) {
     TempDir folder;
     const auto stack = WriteStack(folder, "stack.fits", false);
-    const auto noLevel = RunProcess(HVTOOL_PATH, {"stack-export", stack.string(), (folder / "o.png").string(),
-                                                  "--level", "3"});
+    const auto noLevel =
+        RunProcess(HVTOOL_PATH, {"stack-export", stack.string(), (folder / "o.png").string(), "--level", "3"});
     EXPECT_EQ(noLevel.ExitCode, 1);
     EXPECT_EQ(noLevel.Errors,
               "--level needs 0, 1 or 2; usage: hvtool stack-export STACK OUT.png [--side N] [--level 0|1|2]\n");
     EXPECT_FALSE(std::filesystem::exists(folder / "o.png"));
-    const auto noSide = RunProcess(HVTOOL_PATH, {"stack-preview", stack.string(), (folder / "o.png").string(),
-                                                 "--side", "0"});
+    const auto noSide =
+        RunProcess(HVTOOL_PATH, {"stack-preview", stack.string(), (folder / "o.png").string(), "--side", "0"});
     EXPECT_EQ(noSide.ExitCode, 1);
     const auto usage = RunProcess(HVTOOL_PATH, {"star-colour"});
     EXPECT_EQ(usage.Errors, "usage: hvtool star-colour STACK\n");

@@ -64,7 +64,8 @@ RenderArguments ParseRenderArguments(Arguments args, std::string_view usage) {
         if (args[i] == "--side") {
             const auto side = hasValue ? ParseInvariantInt(args[i + 1]) : std::nullopt;
             if (!side || *side < 1) {
-                throw std::invalid_argument(fmt::format("--side needs a whole number of pixels, at least 1; {}", usage));
+                throw std::invalid_argument(
+                    fmt::format("--side needs a whole number of pixels, at least 1; {}", usage));
             }
             parsed.Side = *side;
             ++i;
@@ -117,18 +118,12 @@ int RunStackPreview(Arguments args) {
     const PreviewImage image =
         StackPreview::Render(planes, stack.Width, stack.Height, gains, skies, parsed.Side, parsed.Level);
     WritePng(parsed.Output, image);
-    const Json result{{"File", parsed.Input.string()},
-                      {"Output", parsed.Output.string()},
-                      {"StackWidth", stack.Width},
-                      {"StackHeight", stack.Height},
-                      {"Channels", planes.size()},
-                      {"Bin", StackPreview::BinFor(stack.Width, parsed.Side)},
-                      {"Width", image.Width},
-                      {"Height", image.Height},
-                      {"Level", parsed.Level},
-                      {"LevelName", StretchLevel::At(parsed.Level).Name},
-                      {"Gains", Numbers(gains)},
-                      {"Skies", Numbers(skies)}};
+    const Json result{{"File", parsed.Input.string()}, {"Output", parsed.Output.string()},
+                      {"StackWidth", stack.Width},     {"StackHeight", stack.Height},
+                      {"Channels", planes.size()},     {"Bin", StackPreview::BinFor(stack.Width, parsed.Side)},
+                      {"Width", image.Width},          {"Height", image.Height},
+                      {"Level", parsed.Level},         {"LevelName", StretchLevel::At(parsed.Level).Name},
+                      {"Gains", Numbers(gains)},       {"Skies", Numbers(skies)}};
     fmt::print("{}\n", result.dump(2));
     return 0;
 }
@@ -171,15 +166,16 @@ int RunStarColour(Arguments args) {
     for (const Star& star : stars) {
         starList.push_back(StarJson(star));
     }
-    const Json result{{"File", args[0]},
-                      {"Width", stack.Width},
-                      {"Height", stack.Height},
-                      {"Channels", planes.size()},
-                      {"ApertureRadius", aperture},
-                      {"Gains", Numbers(ColourRender::MeasureGains(planes, stack.Width, stack.Height, stars, aperture))},
-                      {"StarSnr", Numbers(StarSnrOfPlanes::Measure(planes, stack.Width, stack.Height, stars))},
-                      {"StarCount", stars.size()},
-                      {"Stars", starList}};
+    const Json result{
+        {"File", args[0]},
+        {"Width", stack.Width},
+        {"Height", stack.Height},
+        {"Channels", planes.size()},
+        {"ApertureRadius", aperture},
+        {"Gains", Numbers(ColourRender::MeasureGains(planes, stack.Width, stack.Height, stars, aperture))},
+        {"StarSnr", Numbers(StarSnrOfPlanes::Measure(planes, stack.Width, stack.Height, stars))},
+        {"StarCount", stars.size()},
+        {"Stars", starList}};
     fmt::print("{}\n", result.dump(2));
     return 0;
 }

@@ -156,13 +156,13 @@ TEST(ColourRenderTest, ApertureAboveTheLargestRadiusIsACallerError) {
 TEST(ColourRenderTest, MeasureGainsUndoesTheChannelMultipliersOfAColourCamera) {
     const int mosaicWidth = 1200;
     const int mosaicHeight = 800;
-    testing::SyntheticFrameSettings settings{.Width = mosaicWidth,
-                                             .Height = mosaicHeight,
-                                             .Seed = 21,
-                                             .SkyLevel = 600,
-                                             .ReadNoise = 2,
-                                             .Bayer = testing::SyntheticBayer{.Pattern = "RGGB", .GainRed = 0.6,
-                                                                              .GainBlue = 0.8}};
+    testing::SyntheticFrameSettings settings{
+        .Width = mosaicWidth,
+        .Height = mosaicHeight,
+        .Seed = 21,
+        .SkyLevel = 600,
+        .ReadNoise = 2,
+        .Bayer = testing::SyntheticBayer{.Pattern = "RGGB", .GainRed = 0.6, .GainBlue = 0.8}};
     settings.Stars = testing::RandomStarField({.Count = 80,
                                                .Width = mosaicWidth,
                                                .Height = mosaicHeight,
@@ -190,11 +190,11 @@ TEST(ColourRenderTest, MeasureGainsUndoesTheChannelMultipliersOfAColourCamera) {
     EXPECT_NEAR(gains[2], 1 / 0.8, 0.02 / 0.8);
 }
 
-// A sky of 200 with Gaussian noise of 4 and a few bright squares standing for stars; NaN marks the first rows as
+// A sky of 200 with Gaussian noise of 4 and fifteen stars; NaN marks the first two rows as
 // uncovered.
 std::vector<float> SkyPlane(int width, int height, std::uint64_t seed) {
-    testing::SyntheticFrameSettings settings{.Width = width, .Height = height, .Seed = seed, .SkyLevel = 200,
-                                             .ReadNoise = 4};
+    testing::SyntheticFrameSettings settings{
+        .Width = width, .Height = height, .Seed = seed, .SkyLevel = 200, .ReadNoise = 4};
     settings.Stars = testing::RandomStarField(
         {.Count = 15, .Width = width, .Height = height, .Margin = 10, .MinFlux = 5000, .MaxFlux = 50000, .Seed = seed});
     const auto frame = testing::MakeSyntheticFrame(settings);
@@ -220,8 +220,7 @@ TEST(ColourRenderTest, CurvePutsTheSkyOfTheBalancedLuminanceAtTheLevelsTarget) {
     for (int level = 0; level < 3; ++level) {
         const auto curve = ColourRender::Curve(planes, width, height, 1, gains, skies, level);
         EXPECT_NEAR(curve.Median * curve.Maximum, 200, 4) << level;
-        EXPECT_NEAR(Stretch::Level(curve, curve.Median * curve.Maximum), StretchLevel::At(level).BackgroundTarget,
-                    0.01)
+        EXPECT_NEAR(Stretch::Level(curve, curve.Median * curve.Maximum), StretchLevel::At(level).BackgroundTarget, 0.01)
             << level;
         // The balanced luminance is the green plane again, up to single-precision rounding.
         const auto monoCurve = ColourRender::Curve(mono, width, height, 1, one, monoSky, level);
@@ -294,8 +293,8 @@ TEST(ColourRenderTest, ToBgraKeepsAStarsColour) {
     const std::array<std::span<const float>, 3> planes{red, green, blue};
     const std::array<double, 3> gains{1, 1, 1};
     const std::array<double, 3> skies{100, 100, 100};
-    const Stretch::Curve curve{.Maximum = 1000, .Black = 0.09, .Midtone = 0.2, .White = 1, .Median = 0.1,
-                               .Noise = 0.005};
+    const Stretch::Curve curve{
+        .Maximum = 1000, .Black = 0.09, .Midtone = 0.2, .White = 1, .Median = 0.1, .Noise = 0.005};
     const auto pixels = ColourRender::ToBgra(planes, width, height, curve, gains, skies);
     const std::size_t star = (8 * width + 8) * 4;
     EXPECT_GT(pixels[star + 2], pixels[star + 1]);

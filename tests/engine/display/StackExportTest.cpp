@@ -31,8 +31,10 @@ FitsImage MakeStack(bool colour) {
     image.Header = MakeCaseInsensitiveHeader();
     const double scales[3] = {0.5, 1, 1};
     for (int c = 0; c < (colour ? 3 : 1); ++c) {
-        testing::SyntheticFrameSettings settings{.Width = Width, .Height = Height,
-                                                 .Seed = 40 + static_cast<std::uint64_t>(c), .SkyLevel = 300 * scales[c],
+        testing::SyntheticFrameSettings settings{.Width = Width,
+                                                 .Height = Height,
+                                                 .Seed = 40 + static_cast<std::uint64_t>(c),
+                                                 .SkyLevel = 300 * scales[c],
                                                  .ReadNoise = 6 * scales[c]};
         for (auto star : stars) {
             star.Flux *= scales[c];

@@ -42,9 +42,9 @@ TEST(StackPreview, BinAveragesBlocksInDisplayOrderWithGapsAsSky) {
     // 5 x 3 stored bottom row first; bin 2 keeps the top two display rows (stored rows 2 and 1), columns 0..3.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<float> plane{
-        90, 90, 90, 90, 90, // stored row 0: the bottom row, left out
-        1,  2,  nan, 4, 90, // stored row 1
-        5,  6,  0,  8,  90, // stored row 2: the top row
+        90, 90, 90,  90, 90, // stored row 0: the bottom row, left out
+        1,  2,  nan, 4,  90, // stored row 1
+        5,  6,  0,   8,  90, // stored row 2: the top row
     };
     const std::array<std::span<const float>, 1> planes{plane};
     const std::array<double, 1> sky{10};
@@ -74,9 +74,12 @@ Stack MakeStack(int channels) {
     const auto stars = testing::RandomStarField(
         {.Count = 40, .Width = width, .Height = height, .Margin = 10, .MinFlux = 4000, .MaxFlux = 400000, .Seed = 3});
     for (int c = 0; c < channels; ++c) {
-        testing::SyntheticFrameSettings settings{.Width = width, .Height = height,
-                                                 .Seed = 30 + static_cast<std::uint64_t>(c), .SkyLevel = 300,
-                                                 .ReadNoise = 6, .Stars = stars};
+        testing::SyntheticFrameSettings settings{.Width = width,
+                                                 .Height = height,
+                                                 .Seed = 30 + static_cast<std::uint64_t>(c),
+                                                 .SkyLevel = 300,
+                                                 .ReadNoise = 6,
+                                                 .Stars = stars};
         const auto frame = testing::MakeSyntheticFrame(settings);
         stack.Planes.emplace_back(frame.Image.Data.begin(), frame.Image.Data.end());
     }

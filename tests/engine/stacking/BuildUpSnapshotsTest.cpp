@@ -49,15 +49,14 @@ TEST_P(BuildUpSnapshotsCropRect, PlacesTheDetailWindowInsideTheStack) {
     EXPECT_EQ(BuildUpSnapshots::CropRect(c.Width, c.Height, c.CentreX, c.CentreY), c.Window);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, BuildUpSnapshotsCropRect,
-    ::testing::Values(CropCase{"SmallStackAnywhere", 300, 200, 250, 10, {0, 0, 300, 200}},
-                      CropCase{"SmallStackCentred", 300, 200, -1, -1, {0, 0, 300, 200}},
-                      CropCase{"Centred", 4000, 3000, -1, -1, {1820, 1380, 360, 240}},
-                      CropCase{"OnThePoint", 4000, 3000, 1000, 500, {820, 380, 360, 240}},
-                      CropCase{"RightEdge", 4000, 3000, 3990, 1500, {3640, 1380, 360, 240}},
-                      CropCase{"TopLeftCorner", 4000, 3000, 5, 5, {0, 0, 360, 240}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Windows, BuildUpSnapshotsCropRect,
+                         ::testing::Values(CropCase{"SmallStackAnywhere", 300, 200, 250, 10, {0, 0, 300, 200}},
+                                           CropCase{"SmallStackCentred", 300, 200, -1, -1, {0, 0, 300, 200}},
+                                           CropCase{"Centred", 4000, 3000, -1, -1, {1820, 1380, 360, 240}},
+                                           CropCase{"OnThePoint", 4000, 3000, 1000, 500, {820, 380, 360, 240}},
+                                           CropCase{"RightEdge", 4000, 3000, 3990, 1500, {3640, 1380, 360, 240}},
+                                           CropCase{"TopLeftCorner", 4000, 3000, 5, 5, {0, 0, 360, 240}}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // Running sums of one channel: weight 2 everywhere except an uncovered column 0, the sums giving a mean of
 // 100 + the stored row index.
@@ -158,8 +157,8 @@ TEST(BuildUpSnapshots, NoiseIsTheRobustSpreadOfTheFittingPatches) {
 TEST(BuildUpSnapshots, CountStarsFindsThePreviewsStarsOrAnswersMinusOne) {
     const int width = 400;
     const int height = 300;
-    testing::SyntheticFrameSettings settings{.Width = width, .Height = height, .Seed = 8, .SkyLevel = 400,
-                                             .ReadNoise = 5};
+    testing::SyntheticFrameSettings settings{
+        .Width = width, .Height = height, .Seed = 8, .SkyLevel = 400, .ReadNoise = 5};
     settings.Stars = testing::RandomStarField({.Count = 25,
                                                .Width = width,
                                                .Height = height,

@@ -35,8 +35,8 @@ TEST(BuildUpStretch, UnpackReadsBackFourTimesTheHalfSamples) {
 BuildUpStep MakeStep(int channels) {
     const int width = 360;
     const int height = 240;
-    testing::SyntheticFrameSettings settings{.Width = width, .Height = height, .Seed = 17, .SkyLevel = 300,
-                                             .ReadNoise = 6};
+    testing::SyntheticFrameSettings settings{
+        .Width = width, .Height = height, .Seed = 17, .SkyLevel = 300, .ReadNoise = 6};
     settings.Stars = testing::RandomStarField(
         {.Count = 30, .Width = width, .Height = height, .Margin = 10, .MinFlux = 5000, .MaxFlux = 200000, .Seed = 17});
     const auto frame = testing::MakeSyntheticFrame(settings);

@@ -30,8 +30,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HalfCase{"Quarter", 0.25f, 0x3400}, HalfCase{"Largest", 65504.0f, 0x7BFF},
                       HalfCase{"BelowOverflowTie", 65519.0f, 0x7BFF}, HalfCase{"OverflowTie", 65520.0f, 0x7C00},
                       HalfCase{"Infinity", Infinity, 0x7C00}, HalfCase{"MinusInfinity", -Infinity, 0xFC00},
-                      HalfCase{"TieDown", 1.0f + 1.0f / 2048, 0x3C00},      // halfway to 0x3C01: stays even
-                      HalfCase{"TieUp", 1.0f + 3.0f / 2048, 0x3C02},        // halfway between 0x3C01 and 0x3C02
+                      HalfCase{"TieDown", 1.0f + 1.0f / 2048, 0x3C00}, // halfway to 0x3C01: stays even
+                      HalfCase{"TieUp", 1.0f + 3.0f / 2048, 0x3C02},   // halfway between 0x3C01 and 0x3C02
                       HalfCase{"AboveTie", 1.0f + 1.0f / 2048 + 1.0f / 65536, 0x3C01},
                       HalfCase{"SmallestNormal", std::ldexp(1.0f, -14), 0x0400},
                       HalfCase{"SmallestSubnormal", std::ldexp(1.0f, -24), 0x0001},
