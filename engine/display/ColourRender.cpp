@@ -1,5 +1,8 @@
 #include "display/ColourRender.h"
 
+#include "display/ColourBalance.h"
+#include "display/StretchLevel.h"
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
@@ -9,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace halvorn {
 
@@ -22,6 +26,58 @@ constexpr double LargestGainRadius = 22;
 constexpr double RadiusPerSize = 2.2;
 constexpr double SmallestGain = 0.25;
 constexpr double LargestGain = 8;
+
+// The curve's own sky and noise are measured on the lowest 40 % of the sample, and only from 64 samples on.
+constexpr std::size_t FewestCurveSamples = 64;
+constexpr std::size_t FewestLowSamples = 32;
+constexpr double LowFraction = 0.4;
+constexpr double GaussianSigmaPerMad = 1.4826;
+constexpr double UndeterminedHint = std::numeric_limits<double>::quiet_NaN();
+constexpr double CurveWhite = 1.0;
+constexpr double NoShadowWidening = 1.0;
+
+constexpr double ColourKeep = 0.55;
+constexpr double SaturationLift = 1.18;
+constexpr int BytesPerPixel = 4;
+constexpr std::uint8_t Opaque = 255;
+
+// The display byte of a level: 255 x level rounded half to even, clamped to 0..255; NaN gives 0.
+std::uint8_t ToByte(double level) {
+    const double scaled = std::nearbyint(level * 255);
+    if (!(scaled > 0)) {
+        return 0;
+    }
+    return static_cast<std::uint8_t>(std::min(scaled, 255.0));
+}
+
+// The sky and noise hints of a curve sample: the middle of its lowest 40 % (at least 32 samples) and 1.4826 x the
+// median deviation of those low samples from it; undetermined (NaN) below 64 usable samples. Selections stand in
+// for the sorts, which give the same elements.
+std::pair<double, double> BackgroundAndNoise(std::span<const float> grid) {
+    std::vector<float> usable;
+    usable.reserve(grid.size());
+    for (const float value : grid) {
+        if (std::isfinite(value) && value > 0) {
+            usable.push_back(value);
+        }
+    }
+    if (usable.size() < FewestCurveSamples) {
+        return {UndeterminedHint, UndeterminedHint};
+    }
+    const std::size_t low = std::max(
+        FewestLowSamples, static_cast<std::size_t>(std::floor(LowFraction * static_cast<double>(usable.size()))));
+    const auto lowEnd = usable.begin() + static_cast<std::ptrdiff_t>(low);
+    std::nth_element(usable.begin(), lowEnd, usable.end());
+    const auto middle = usable.begin() + static_cast<std::ptrdiff_t>(low / 2);
+    std::nth_element(usable.begin(), middle, lowEnd);
+    const float background = *middle;
+    std::vector<float> deviations(low);
+    std::transform(usable.begin(), lowEnd, deviations.begin(),
+                   [background](float value) { return std::abs(value - background); });
+    const auto deviationMiddle = deviations.begin() + static_cast<std::ptrdiff_t>(low / 2);
+    std::nth_element(deviations.begin(), deviationMiddle, deviations.end());
+    return {background, GaussianSigmaPerMad * *deviationMiddle};
+}
 
 // green / red and green / blue of one star, when all three fluxes are positive.
 struct StarRatios {
@@ -144,6 +200,73 @@ std::vector<double> ColourRender::MeasureGains(std::span<const std::span<const f
     gains[0] = TrimmedGain(redRatios);
     gains[2] = TrimmedGain(blueRatios);
     return gains;
+}
+
+Stretch::Curve ColourRender::Curve(std::span<const std::span<const float>> planes, int width, int height, int step,
+                                   std::span<const double> gains, std::span<const double> skies, int level) {
+    assert(step >= 1);
+    const ColourBalance balance(planes, width, height, gains, skies);
+    const int columns = (width + step - 1) / step;
+    const int rows = (height + step - 1) / step;
+    std::vector<float> grid(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
+    for (int row = 0; row < rows; ++row) {
+        const std::size_t from = static_cast<std::size_t>(row) * step * static_cast<std::size_t>(width);
+        float* out = grid.data() + static_cast<std::size_t>(row) * columns;
+        for (int column = 0; column < columns; ++column) {
+            const std::size_t at = from + static_cast<std::size_t>(column) * step;
+            if (balance.IsColour()) {
+                const float red = balance.Apply(0, planes[0][at]);
+                const float green = balance.Apply(1, planes[1][at]);
+                const float blue = balance.Apply(2, planes[2][at]);
+                out[column] = (red + 2 * green + blue) / 4;
+            } else {
+                out[column] = planes[0][at];
+            }
+        }
+    }
+    const auto [background, noise] = BackgroundAndNoise(grid);
+    const StretchLevel& chosen = StretchLevel::At(level);
+    return Stretch::Build(grid, columns, rows, 1, chosen.BackgroundTarget, chosen.BlackClip, CurveWhite, false,
+                          background, noise, NoShadowWidening);
+}
+
+Stretch::Rgb ColourRender::LiftedColour(const Stretch::Curve& curve, float red, float green, float blue) {
+    const Stretch::Rgb level = Stretch::LevelRgb(curve, red, green, blue, ColourKeep, 0, 1, 1, 1);
+    const double luminance = 0.2126 * level.Red + 0.7152 * level.Green + 0.0722 * level.Blue;
+    return Stretch::Rgb{.Red = (level.Red - luminance) * SaturationLift + luminance,
+                        .Green = (level.Green - luminance) * SaturationLift + luminance,
+                        .Blue = (level.Blue - luminance) * SaturationLift + luminance};
+}
+
+std::vector<std::uint8_t> ColourRender::ToBgra(std::span<const std::span<const float>> planes, int width, int height,
+                                               const Stretch::Curve& curve, std::span<const double> gains,
+                                               std::span<const double> skies) {
+    const ColourBalance balance(planes, width, height, gains, skies);
+    const std::size_t rowLength = static_cast<std::size_t>(width);
+    std::vector<std::uint8_t> pixels(rowLength * static_cast<std::size_t>(height) * BytesPerPixel);
+    tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const auto& rows) {
+        for (int row = rows.begin(); row != rows.end(); ++row) {
+            const std::size_t from = static_cast<std::size_t>(row) * rowLength;
+            std::uint8_t* out = pixels.data() + from * BytesPerPixel;
+            for (std::size_t x = 0; x < rowLength; ++x, out += BytesPerPixel) {
+                if (balance.IsColour()) {
+                    const Stretch::Rgb colour =
+                        LiftedColour(curve, balance.Apply(0, planes[0][from + x]),
+                                     balance.Apply(1, planes[1][from + x]), balance.Apply(2, planes[2][from + x]));
+                    out[0] = ToByte(colour.Blue);
+                    out[1] = ToByte(colour.Green);
+                    out[2] = ToByte(colour.Red);
+                } else {
+                    const std::uint8_t grey = Stretch::Map(curve, planes[0][from + x]);
+                    out[0] = grey;
+                    out[1] = grey;
+                    out[2] = grey;
+                }
+                out[3] = Opaque;
+            }
+        }
+    });
+    return pixels;
 }
 
 } // namespace halvorn

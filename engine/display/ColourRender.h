@@ -1,14 +1,18 @@
 #pragma once
 
+#include "display/Stretch.h"
 #include "measure/Star.h"
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
 namespace halvorn {
 
-// The colour steps shared by the renders of linear planes: aperture photometry and the star colour gains that
-// balance red and blue against green.
+// The colour steps shared by the renders of linear planes: aperture photometry, the star colour gains that
+// balance red and blue against green, the display curve of a stack and its conversion to display pixels. Planes are
+// one (mono) or three (red, green, blue) of width x height samples; gains and skies hold one value per plane and
+// balance the channels as ColourBalance says.
 class ColourRender {
 public:
     ColourRender() = delete;
@@ -24,6 +28,23 @@ public:
     // 22 pixels; a smallestRadius above 22 is a caller error (std::invalid_argument) once a star has a size.
     static std::vector<double> MeasureGains(std::span<const std::span<const float>> planes, int width, int height,
                                             std::span<const Star> stars, double smallestRadius);
+
+    // The display curve of a stack at a stretch level (clamped to 0..2, see StretchLevel), fitted to every step-th
+    // sample of every step-th row of the balanced luminance (R + 2G + B) / 4 (the plane itself for mono): the
+    // background is the middle of the lowest 40 % of the positive samples, which keeps nebulae and stars out of it.
+    static Stretch::Curve Curve(std::span<const std::span<const float>> planes, int width, int height, int step,
+                                std::span<const double> gains, std::span<const double> skies, int level);
+
+    // Display pixels of planes already in display order (row 0 at the top): 4 bytes a pixel, blue, green, red, 255.
+    // Colour pixels keep their star colour (Stretch::LevelRgb) and get a fixed saturation lift; mono pixels are grey.
+    // Runs in parallel over rows; the bytes do not depend on the thread count.
+    static std::vector<std::uint8_t> ToBgra(std::span<const std::span<const float>> planes, int width, int height,
+                                            const Stretch::Curve& curve, std::span<const double> gains,
+                                            std::span<const double> skies);
+
+    // The display levels of one balanced colour pixel before rounding: Stretch::LevelRgb keeping 55 % of the star
+    // colour, then each channel moved 1.18 times as far from the pixel's luminance (they may leave 0..1).
+    static Stretch::Rgb LiftedColour(const Stretch::Curve& curve, float red, float green, float blue);
 };
 
 } // namespace halvorn

@@ -1,4 +1,5 @@
 #include "support/FitsFixture.h"
+#include "support/PngHeader.h"
 #include "support/Process.h"
 #include "support/SyntheticFits.h"
 #include "support/SyntheticFrame.h"
@@ -36,28 +37,6 @@ SyntheticFrameSettings StarField(int width, int height) {
                                       .Fwhm = 4,
                                       .Seed = 3});
     return settings;
-}
-
-// The size and colour type from a PNG's header chunk.
-struct PngHeader {
-    std::uint32_t Width = 0;
-    std::uint32_t Height = 0;
-    int ColourType = -1;
-};
-
-PngHeader ReadPngHeader(const std::filesystem::path& path) {
-    const std::string bytes = ReadBytes(path);
-    EXPECT_GE(bytes.size(), 33u);
-    EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));
-    EXPECT_EQ(bytes.substr(12, 4), "IHDR");
-    const auto word = [&](std::size_t at) {
-        std::uint32_t value = 0;
-        for (std::size_t i = 0; i < 4; ++i) {
-            value = (value << 8) | static_cast<std::uint8_t>(bytes[at + i]);
-        }
-        return value;
-    };
-    return {word(16), word(20), static_cast<std::uint8_t>(bytes[25])};
 }
 
 nlohmann::json RunJson(const std::vector<std::string>& arguments) {

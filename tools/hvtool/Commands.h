@@ -55,5 +55,8 @@ int RunLook(Arguments args);
 int RunLayer(Arguments args);
 int RunFit(Arguments args);
 int RunRegister(Arguments args);
+int RunStackPreview(Arguments args);
+int RunStackExport(Arguments args);
+int RunStarColour(Arguments args);
 
 } // namespace halvorn::hvtool

@@ -78,6 +78,9 @@ constexpr Command CommandTable[] = {
      "register REF FRAME... [--min-scale S] [--max-scale S] [--min-matches N] [--tolerance PX] | "
      "register --stars REF.json FRAME.json... [same options]",
      RunRegister},
+    {"stack-preview", "stack-preview STACK OUT.png [--side N] [--level 0|1|2]", RunStackPreview},
+    {"stack-export", "stack-export STACK OUT.png [--side N] [--level 0|1|2]", RunStackExport},
+    {"star-colour", "star-colour STACK", RunStarColour},
 };
 
 void PrintUsage() {

@@ -1,10 +1,15 @@
 #include "display/ColourRender.h"
 
+#include "display/StretchLevel.h"
+#include "measure/StarDetector.h"
+#include "pictures/BayerLayout.h"
+#include "pictures/Debayer.h"
 #include "support/SyntheticFrame.h"
 
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -146,6 +151,167 @@ TEST(ColourRenderTest, ApertureAboveTheLargestRadiusIsACallerError) {
         star.Fwhm = 0;
     }
     EXPECT_NO_THROW(ColourRender::MeasureGains(field.Spans(), field.Width, field.Height, field.Stars, 23));
+}
+
+TEST(ColourRenderTest, MeasureGainsUndoesTheChannelMultipliersOfAColourCamera) {
+    const int mosaicWidth = 1200;
+    const int mosaicHeight = 800;
+    testing::SyntheticFrameSettings settings{
+        .Width = mosaicWidth,
+        .Height = mosaicHeight,
+        .Seed = 21,
+        .SkyLevel = 600,
+        .ReadNoise = 2,
+        .Bayer = testing::SyntheticBayer{.Pattern = "RGGB", .GainRed = 0.6, .GainBlue = 0.8}};
+    settings.Stars = testing::RandomStarField({.Count = 80,
+                                               .Width = mosaicWidth,
+                                               .Height = mosaicHeight,
+                                               .Margin = 60,
+                                               .MinSeparation = 50,
+                                               .MinFlux = 400000,
+                                               .MaxFlux = 4000000,
+                                               .Fwhm = 5,
+                                               .Seed = 22});
+    const auto frame = testing::MakeSyntheticFrame(settings);
+    const auto layout = BayerLayout::From(frame.Image.Header);
+    ASSERT_TRUE(layout.has_value());
+    const auto planes = Debayer::SuperPixel(frame.Image.Raw, mosaicWidth, mosaicHeight, *layout);
+    const int width = mosaicWidth / 2;
+    const int height = mosaicHeight / 2;
+    const FloatBuffer luminance = Debayer::Luminance(planes);
+    const auto stars = StarDetector::Detect(luminance, width, height,
+                                            StarDetector::ComputeTileBackground(luminance, width, height, 256), {});
+    ASSERT_GE(stars.size(), 40u);
+
+    const std::vector<std::span<const float>> spans(planes.begin(), planes.end());
+    const auto gains = ColourRender::MeasureGains(spans, width, height, stars, 4);
+    EXPECT_NEAR(gains[0], 1 / 0.6, 0.02 / 0.6);
+    EXPECT_EQ(gains[1], 1.0);
+    EXPECT_NEAR(gains[2], 1 / 0.8, 0.02 / 0.8);
+}
+
+// A sky of 200 with Gaussian noise of 4 and fifteen stars; NaN marks the first two rows as
+// uncovered.
+std::vector<float> SkyPlane(int width, int height, std::uint64_t seed) {
+    testing::SyntheticFrameSettings settings{
+        .Width = width, .Height = height, .Seed = seed, .SkyLevel = 200, .ReadNoise = 4};
+    settings.Stars = testing::RandomStarField(
+        {.Count = 15, .Width = width, .Height = height, .Margin = 10, .MinFlux = 5000, .MaxFlux = 50000, .Seed = seed});
+    const auto frame = testing::MakeSyntheticFrame(settings);
+    std::vector<float> plane(frame.Image.Data.begin(), frame.Image.Data.end());
+    std::fill(plane.begin(), plane.begin() + 2 * width, std::numeric_limits<float>::quiet_NaN());
+    return plane;
+}
+
+TEST(ColourRenderTest, CurvePutsTheSkyOfTheBalancedLuminanceAtTheLevelsTarget) {
+    const int width = 300;
+    const int height = 200;
+    const auto green = SkyPlane(width, height, 5);
+    // Red recorded at half the green signal with its own sky: a gain of 2 and the skies balance it again.
+    std::vector<float> red(green.size());
+    std::transform(green.begin(), green.end(), red.begin(), [](float g) { return (g - 200) * 0.5f + 50; });
+    const std::array<std::span<const float>, 3> planes{red, green, green};
+    const std::array<double, 3> gains{2, 1, 1};
+    const std::array<double, 3> skies{50, 200, 200};
+
+    const std::array<std::span<const float>, 1> mono{green};
+    const std::array<double, 1> one{1};
+    const std::array<double, 1> monoSky{200};
+    for (int level = 0; level < 3; ++level) {
+        const auto curve = ColourRender::Curve(planes, width, height, 1, gains, skies, level);
+        EXPECT_NEAR(curve.Median * curve.Maximum, 200, 4) << level;
+        EXPECT_NEAR(Stretch::Level(curve, curve.Median * curve.Maximum), StretchLevel::At(level).BackgroundTarget, 0.01)
+            << level;
+        // The balanced luminance is the green plane again, up to single-precision rounding.
+        const auto monoCurve = ColourRender::Curve(mono, width, height, 1, one, monoSky, level);
+        EXPECT_NEAR(curve.Median * curve.Maximum, monoCurve.Median * monoCurve.Maximum, 0.01) << level;
+        EXPECT_NEAR(curve.Midtone, monoCurve.Midtone, 1e-4) << level;
+    }
+    // Levels outside 0..2 take the nearest.
+    EXPECT_EQ(ColourRender::Curve(planes, width, height, 2, gains, skies, 7),
+              ColourRender::Curve(planes, width, height, 2, gains, skies, 2));
+    EXPECT_EQ(ColourRender::Curve(planes, width, height, 2, gains, skies, -1),
+              ColourRender::Curve(planes, width, height, 2, gains, skies, 0));
+}
+
+TEST(ColourRenderTest, CurveOfFewSamplesLeavesTheSkyToTheStretch) {
+    const std::vector<float> plane{3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8};
+    const std::array<std::span<const float>, 1> planes{plane};
+    const std::array<double, 1> gain{1};
+    const std::array<double, 1> sky{0};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto& normal = StretchLevel::At(0);
+    EXPECT_EQ(ColourRender::Curve(planes, 4, 3, 1, gain, sky, 0),
+              Stretch::Build(plane, 4, 3, 1, normal.BackgroundTarget, normal.BlackClip, 1.0, false, nan, nan, 1.0));
+}
+
+TEST(ColourRenderTest, ToBgraRendersBalancedGreyAsGreyAndMonoAsGrey) {
+    const int width = 300;
+    const int height = 200;
+    const auto green = SkyPlane(width, height, 6);
+    std::vector<float> red(green.size());
+    std::transform(green.begin(), green.end(), red.begin(), [](float g) { return (g - 200) * 0.5f + 50; });
+    const std::array<std::span<const float>, 3> planes{red, green, green};
+    const std::array<double, 3> gains{2, 1, 1};
+    const std::array<double, 3> skies{50, 200, 200};
+    const auto curve = ColourRender::Curve(planes, width, height, 3, gains, skies, 1);
+    const auto colour = ColourRender::ToBgra(planes, width, height, curve, gains, skies);
+
+    const std::array<std::span<const float>, 1> mono{green};
+    const std::array<double, 1> one{1};
+    const std::array<double, 1> monoSky{200};
+    const auto grey = ColourRender::ToBgra(mono, width, height, curve, one, monoSky);
+    ASSERT_EQ(colour.size(), static_cast<std::size_t>(width) * height * 4);
+    ASSERT_EQ(grey.size(), colour.size());
+    int brighter = 0;
+    for (std::size_t i = 0; i < colour.size(); i += 4) {
+        // Single-precision balancing may move a channel by one step.
+        EXPECT_NEAR(colour[i], colour[i + 1], 1) << i / 4;
+        EXPECT_NEAR(colour[i + 2], colour[i + 1], 1) << i / 4;
+        EXPECT_EQ(colour[i + 3], 255);
+        EXPECT_EQ(grey[i], grey[i + 1]);
+        EXPECT_EQ(grey[i], grey[i + 2]);
+        EXPECT_EQ(grey[i + 3], 255);
+        brighter += grey[i] > 128 ? 1 : 0;
+    }
+    EXPECT_GT(brighter, 0); // the stars show
+    // Rows are not flipped: the uncovered first rows come out black at the top.
+    EXPECT_EQ(grey[0], 0);
+    EXPECT_EQ(colour[0], 0);
+}
+
+TEST(ColourRenderTest, ToBgraKeepsAStarsColour) {
+    // A flat sky of 100 in every channel and one reddish pixel well above it.
+    const int width = 16;
+    const int height = 16;
+    std::vector<float> red(width * height, 100.0f);
+    std::vector<float> green = red;
+    std::vector<float> blue = red;
+    red[8 * width + 8] = 1000;
+    green[8 * width + 8] = 500;
+    blue[8 * width + 8] = 300;
+    const std::array<std::span<const float>, 3> planes{red, green, blue};
+    const std::array<double, 3> gains{1, 1, 1};
+    const std::array<double, 3> skies{100, 100, 100};
+    const Stretch::Curve curve{
+        .Maximum = 1000, .Black = 0.09, .Midtone = 0.2, .White = 1, .Median = 0.1, .Noise = 0.005};
+    const auto pixels = ColourRender::ToBgra(planes, width, height, curve, gains, skies);
+    const std::size_t star = (8 * width + 8) * 4;
+    EXPECT_GT(pixels[star + 2], pixels[star + 1]);
+    EXPECT_GT(pixels[star + 1], pixels[star]);
+    EXPECT_EQ(pixels[0], pixels[1]);
+    EXPECT_EQ(pixels[0], pixels[2]);
+}
+
+TEST(ColourRenderTest, ShortPlanesAndMismatchedGainsAreCallerErrors) {
+    const std::vector<float> plane(10, 1.0f);
+    const std::array<std::span<const float>, 1> planes{plane};
+    const std::array<double, 1> one{1};
+    const std::array<double, 2> two{1, 1};
+    const Stretch::Curve curve{};
+    EXPECT_THROW(ColourRender::ToBgra(planes, 4, 3, curve, one, one), std::invalid_argument);
+    EXPECT_THROW(ColourRender::ToBgra(planes, 2, 3, curve, two, one), std::invalid_argument);
+    EXPECT_THROW(ColourRender::Curve(planes, 4, 3, 1, one, one, 0), std::invalid_argument);
 }
 
 } // namespace

@@ -1,0 +1,137 @@
+#include "display/StackExport.h"
+
+#include "common/ReaderErrors.h"
+#include "display/ColourBalance.h"
+#include "display/ColourRender.h"
+#include "display/StackPreview.h"
+#include "measure/Stats.h"
+#include "pictures/FitsImage.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace halvorn {
+
+namespace {
+
+constexpr std::size_t ColourPlanes = 3;
+constexpr std::size_t MostSkySamples = 200000;
+constexpr int CurveStep = 3;
+constexpr double WordScale = 65535;
+constexpr std::array<std::string_view, ColourPlanes> GainCards{"XKGAINR", "XKGAING", "XKGAINB"};
+
+// A display level as a 16-bit word: clamped to 0..1, times 65535, rounded half to even; NaN gives 0.
+std::uint16_t ToWord(double level) {
+    if (!(level > 0)) {
+        return 0;
+    }
+    return static_cast<std::uint16_t>(std::nearbyint(std::min(level, 1.0) * WordScale));
+}
+
+// A stored gain: the card's number when it parses and is a positive finite value, else 1.
+double GainOf(const FitsImage& image, std::string_view card) {
+    const auto gain = image.GetDouble({card});
+    return gain && std::isfinite(*gain) && *gain > 0 ? *gain : 1.0;
+}
+
+} // namespace
+
+std::vector<std::span<const float>> StackExport::PlanesOf(const FitsImage& image) {
+    if (image.Planes.size() == ColourPlanes) {
+        return {image.Planes.begin(), image.Planes.end()};
+    }
+    return {std::span<const float>(image.Data)};
+}
+
+std::vector<double> StackExport::GainsOf(const FitsImage& image) {
+    if (image.Planes.size() != ColourPlanes) {
+        return {1.0};
+    }
+    std::vector<double> gains;
+    for (const std::string_view card : GainCards) {
+        gains.push_back(GainOf(image, card));
+    }
+    return gains;
+}
+
+double StackExport::SkyOf(std::span<const float> plane) {
+    const std::size_t stride = std::max<std::size_t>(1, plane.size() / MostSkySamples);
+    std::vector<double> sample;
+    sample.reserve(plane.size() / stride + 1);
+    for (std::size_t i = 0; i < plane.size(); i += stride) {
+        if (std::isfinite(plane[i]) && plane[i] != 0) {
+            sample.push_back(plane[i]);
+        }
+    }
+    return Stats::Median(std::move(sample));
+}
+
+StretchedImage StackExport::Render(const FitsImage& image, int level, int side) {
+    const std::vector<std::span<const float>> planes = PlanesOf(image);
+    const bool colour = planes.size() == ColourPlanes;
+    const int width = image.Width;
+    const int height = image.Height;
+    const std::size_t pixelCount = static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0);
+    if (pixelCount == 0 || std::any_of(planes.begin(), planes.end(),
+                                       [pixelCount](const auto& plane) { return plane.size() < pixelCount; })) {
+        throw InvalidDataException("The stack holds no picture to export.");
+    }
+
+    const std::vector<double> gains = GainsOf(image);
+    std::vector<double> skies;
+    for (const auto& plane : planes) {
+        skies.push_back(SkyOf(plane.first(pixelCount)));
+    }
+
+    const StackPreview::Binned binned =
+        StackPreview::Bin(planes, width, height, skies, side, StackPreview::Gaps::NaNOrZero);
+    const std::vector<std::span<const float>> binnedPlanes(binned.Planes.begin(), binned.Planes.end());
+    const Stretch::Curve curve =
+        ColourRender::Curve(binnedPlanes, binned.Width, binned.Height, CurveStep, gains, skies, level);
+
+    // Empty samples are replaced by the sky as each row is read, so the caller's planes stay untouched.
+    const ColourBalance balance(planes, width, height, gains, skies);
+    std::array<float, ColourPlanes> fill{};
+    for (std::size_t c = 0; c < planes.size(); ++c) {
+        fill[c] = static_cast<float>(skies[c]);
+    }
+    const auto sampleAt = [&](std::size_t c, std::size_t at) {
+        const float value = planes[c][at];
+        return std::isnan(value) || value == 0 ? fill[c] : value;
+    };
+    const std::size_t channels = planes.size();
+    const std::size_t rowLength = static_cast<std::size_t>(width);
+    StretchedImage result{.Pixels = std::vector<std::uint16_t>(pixelCount * channels),
+                          .Width = width,
+                          .Height = height,
+                          .Channels = static_cast<int>(channels)};
+    tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const auto& rows) {
+        for (int row = rows.begin(); row != rows.end(); ++row) {
+            const std::size_t from = static_cast<std::size_t>(height - 1 - row) * rowLength;
+            std::uint16_t* out = result.Pixels.data() + static_cast<std::size_t>(row) * rowLength * channels;
+            for (std::size_t x = 0; x < rowLength; ++x) {
+                const std::size_t at = from + x;
+                if (colour) {
+                    const Stretch::Rgb lifted = ColourRender::LiftedColour(curve, balance.Apply(0, sampleAt(0, at)),
+                                                                           balance.Apply(1, sampleAt(1, at)),
+                                                                           balance.Apply(2, sampleAt(2, at)));
+                    *out++ = ToWord(lifted.Red);
+                    *out++ = ToWord(lifted.Green);
+                    *out++ = ToWord(lifted.Blue);
+                } else {
+                    *out++ = ToWord(Stretch::Level(curve, sampleAt(0, at)));
+                }
+            }
+        }
+    });
+    return result;
+}
+
+} // namespace halvorn

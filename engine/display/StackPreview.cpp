@@ -1,0 +1,84 @@
+#include "display/StackPreview.h"
+
+#include "display/ColourBalance.h"
+#include "display/ColourRender.h"
+
+#include <fmt/format.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <climits>
+#include <cmath>
+#include <stdexcept>
+
+namespace halvorn {
+
+namespace {
+
+// The preview's curve is fitted to every third binned pixel.
+constexpr int CurveStep = 3;
+
+} // namespace
+
+int StackPreview::BinFor(int width, int side) {
+    if (side < 1) {
+        throw std::invalid_argument(
+            fmt::format("A preview side of {} pixels is too small; it must be at least 1.", side));
+    }
+    const double bin = std::ceil(static_cast<double>(width) / side);
+    if (!(bin > 1)) {
+        return 1;
+    }
+    return bin >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(bin);
+}
+
+StackPreview::Binned StackPreview::Bin(std::span<const std::span<const float>> planes, int width, int height,
+                                       std::span<const double> skies, int side, Gaps gaps) {
+    if (skies.size() != planes.size()) {
+        throw std::invalid_argument(
+            fmt::format("{} planes need as many sky levels, not {}.", planes.size(), skies.size()));
+    }
+    ColourBalance::CheckPlanes(planes, width, height);
+    const int bin = BinFor(width, side);
+    Binned binned{.Planes = {}, .Width = width / bin, .Height = height / bin, .Bin = bin};
+    const std::size_t binnedWidth = static_cast<std::size_t>(binned.Width);
+    const bool zeroIsGap = gaps == Gaps::NaNOrZero;
+    const double blockSize = static_cast<double>(bin) * bin;
+    for (std::size_t p = 0; p < planes.size(); ++p) {
+        const std::span<const float> plane = planes[p];
+        const float sky = static_cast<float>(skies[p]);
+        std::vector<float>& out = binned.Planes.emplace_back(binnedWidth * static_cast<std::size_t>(binned.Height));
+        tbb::parallel_for(tbb::blocked_range<int>(0, binned.Height), [&](const auto& rows) {
+            for (int r = rows.begin(); r != rows.end(); ++r) {
+                for (std::size_t i = 0; i < binnedWidth; ++i) {
+                    double sum = 0;
+                    for (int k = 0; k < bin; ++k) {
+                        const int displayRow = r * bin + k;
+                        const std::size_t rowStart =
+                            static_cast<std::size_t>(height - 1 - displayRow) * static_cast<std::size_t>(width);
+                        const float* samples = plane.data() + rowStart + i * static_cast<std::size_t>(bin);
+                        for (int column = 0; column < bin; ++column) {
+                            const float value = samples[column];
+                            sum += (std::isnan(value) || (zeroIsGap && value == 0)) ? sky : value;
+                        }
+                    }
+                    out[static_cast<std::size_t>(r) * binnedWidth + i] = static_cast<float>(sum / blockSize);
+                }
+            }
+        });
+    }
+    return binned;
+}
+
+PreviewImage StackPreview::Render(std::span<const std::span<const float>> planes, int width, int height,
+                                  std::span<const double> gains, std::span<const double> skies, int side, int level) {
+    const Binned binned = Bin(planes, width, height, skies, side);
+    const std::vector<std::span<const float>> binnedPlanes(binned.Planes.begin(), binned.Planes.end());
+    const Stretch::Curve curve =
+        ColourRender::Curve(binnedPlanes, binned.Width, binned.Height, CurveStep, gains, skies, level);
+    return PreviewImage{.Pixels = ColourRender::ToBgra(binnedPlanes, binned.Width, binned.Height, curve, gains, skies),
+                        .Width = binned.Width,
+                        .Height = binned.Height};
+}
+
+} // namespace halvorn
