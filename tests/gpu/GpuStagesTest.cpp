@@ -1,0 +1,237 @@
+#include "BothBackEnds.h"
+#include "GpuTestFrames.h"
+
+#include "gpu/GpuCalibrationMasters.h"
+#include "gpu/Stage1GpuCalibrator.h"
+#include "gpu/Stage2StarDetector.h"
+#include "gpu/Stage3GpuWarper.h"
+#include "gpu/Stage4BackgroundAndWeighting.h"
+
+#include "pictures/FitsWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <random>
+
+namespace tarnwick {
+namespace {
+
+using testing::TemporaryFolder;
+using testing::WriteFits16;
+
+constexpr int Width = 500;
+constexpr int Height = 372;
+constexpr std::size_t Pixels = static_cast<std::size_t>(Width) * Height;
+constexpr double Sky = 1000;
+constexpr double SkyNoise = 10;
+
+struct FieldStar {
+    double X;
+    double Y;
+    double Peak;
+};
+
+// A sky of 1000 ADU with noise 10, Gaussian stars of sigma 1.5 px, a few hot pixels; stored with BZERO 32768.
+std::vector<std::int16_t> Field(const std::vector<FieldStar>& stars, unsigned seed) {
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0, SkyNoise);
+    std::vector<double> values(Pixels);
+    for (auto& value : values) {
+        value = Sky + noise(random);
+    }
+    for (const auto& star : stars) {
+        for (int y = static_cast<int>(star.Y) - 8; y <= static_cast<int>(star.Y) + 8; ++y) {
+            for (int x = static_cast<int>(star.X) - 8; x <= static_cast<int>(star.X) + 8; ++x) {
+                if (x >= 0 && y >= 0 && x < Width && y < Height) {
+                    const double r2 = (x - star.X) * (x - star.X) + (y - star.Y) * (y - star.Y);
+                    values[static_cast<std::size_t>(y) * Width + static_cast<std::size_t>(x)] +=
+                        star.Peak * std::exp(-r2 / (2 * 1.5 * 1.5));
+                }
+            }
+        }
+    }
+    std::vector<std::int16_t> raw(Pixels);
+    for (std::size_t i = 0; i < Pixels; ++i) {
+        raw[i] = static_cast<std::int16_t>(std::clamp(std::lround(values[i]), 0L, 65535L) - 32768);
+    }
+    return raw;
+}
+
+std::vector<FieldStar> RandomStars(int count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> x(20, Width - 20);
+    std::uniform_real_distribution<double> y(20, Height - 20);
+    std::uniform_real_distribution<double> peak(500, 5000);
+    std::vector<FieldStar> stars;
+    while (static_cast<int>(stars.size()) < count) {
+        const FieldStar star{x(random), y(random), peak(random)};
+        const bool crowded = std::any_of(stars.begin(), stars.end(), [&](const FieldStar& other) {
+            return std::hypot(other.X - star.X, other.Y - star.Y) < 16;
+        });
+        if (!crowded) {
+            stars.push_back(star);
+        }
+    }
+    return stars;
+}
+
+const std::vector<std::pair<std::string, std::string>> MonoCards{{"BZERO", "32768"}, {"EXPTIME", "300"}};
+const std::vector<std::pair<std::string, std::string>> MosaicCards{
+    {"BZERO", "32768"}, {"EXPTIME", "300"}, {"BAYERPAT", "'RGGB'"}};
+
+class GpuStages : public BothBackEnds {
+protected:
+    static void SetUpTestSuite() {
+        BothBackEnds::SetUpTestSuite();
+        s_folder = std::make_unique<TemporaryFolder>();
+        s_stars = RandomStars(60, 7);
+        auto raw = Field(s_stars, 11);
+        raw[100 * Width + 200] = 20000; // a lone hot pixel
+        raw[200 * Width + 300] = -32768; // a dead one
+        WriteFits16(Path("mono.fits"), Width, Height, raw, MonoCards);
+        WriteFits16(Path("mosaic.fits"), Width, Height, raw, MosaicCards);
+        std::vector<float> floats(Pixels);
+        for (std::size_t i = 0; i < Pixels; ++i) {
+            floats[i] = (static_cast<float>(raw[i]) + 32768.0f) / 65535.0f;
+        }
+        const std::span<const float> plane(floats);
+        halvorn::FitsWriter::WritePlanes(Path("float.fits"), std::span<const std::span<const float>>(&plane, 1),
+                                         Width, Height);
+    }
+
+    static std::string Path(const std::string& name) { return (s_folder->Path / name).string(); }
+
+    static inline std::unique_ptr<TemporaryFolder> s_folder;
+    static inline std::vector<FieldStar> s_stars;
+};
+
+// Masters with a few hot dark pixels, a gentle flat gradient and a bias.
+struct TestMasters {
+    std::vector<float> Bias = std::vector<float>(Pixels, 100.0f);
+    std::vector<float> Dark = std::vector<float>(Pixels, 120.0f);
+    std::vector<float> Flat = std::vector<float>(Pixels);
+
+    TestMasters() {
+        for (std::size_t i = 0; i < Pixels; ++i) {
+            Flat[i] = 20000.0f + static_cast<float>(i % Width) * 4.0f;
+        }
+        Dark[50 * Width + 60] = 900.0f;
+        Dark[51 * Width + 61] = 800.0f;
+    }
+};
+
+struct StageOutputs {
+    std::vector<float> Floats;
+    std::vector<double> Stars;
+};
+
+void Append(StageOutputs& outputs, Stream& stream, const DeviceBuffer& buffer, std::size_t count) {
+    const auto values = stream.Read<float>(buffer.View(0, count * sizeof(float)));
+    outputs.Floats.insert(outputs.Floats.end(), values.begin(), values.end());
+}
+
+// Every kernel of the per-frame stages over the same frames, their outputs in one list.
+StageOutputs RunEveryKernel(Accelerator& accelerator, const std::string& mono, const std::string& mosaicPath,
+                            const std::string& floatPath) {
+    StageOutputs outputs;
+    const TestMasters raw;
+    const GpuCalibrationMasters masters(accelerator, Width, Height, {raw.Bias, raw.Dark, raw.Flat, {}}, false, 600.0,
+                                        true, {});
+    Stage1GpuCalibrator stage1(accelerator, masters);
+    auto& stream = accelerator.DefaultStream();
+    const auto plane = accelerator.AllocateOf<float>(Pixels);
+    const auto scratch = accelerator.AllocateOf<float>(Pixels);
+    const auto scratch2 = accelerator.AllocateOf<float>(Pixels);
+
+    stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(floatPath, 1), 1, plane.View(), stream,
+                                       std::nullopt, 0.5f, true, 0.0f, std::nullopt);
+    Append(outputs, stream, plane, Pixels);
+
+    const GpuCalibrationMasters mosaicMasters(accelerator, Width, Height, {raw.Bias, raw.Dark, raw.Flat, {}}, true,
+                                              600.0, true, {});
+    stage1.SetMasters(mosaicMasters);
+    const auto mosaic = stage1.PreloadRawFitsPayload(mosaicPath, 0);
+    stage1.CalibratePreloadedSlotOnGpu(mosaic, 0, plane.View(), stream, std::nullopt, 0.0f, false, 6.0f,
+                                       scratch.View());
+    Append(outputs, stream, plane, Pixels);
+    std::vector<DeviceBuffer> colours;
+    for (int k = 0; k < 4; ++k) {
+        colours.push_back(accelerator.AllocateOf<float>(Pixels));
+    }
+    for (const auto mode : {OscDebayerMode::SuperPixel, OscDebayerMode::Bilinear, OscDebayerMode::MalvarHeCutler}) {
+        stage1.LaunchDebayer(stream, plane.View(), colours[0].View(), colours[1].View(), colours[2].View(),
+                             colours[3].View(), *mosaic.Bayer, mode);
+        const auto size = Stage1GpuCalibrator::DebayeredSize(Width, Height, mode);
+        for (const auto& colour : colours) {
+            Append(outputs, stream, colour, static_cast<std::size_t>(size[0]) * static_cast<std::size_t>(size[1]));
+        }
+    }
+    // The last debayer's planes with a hole in green, to share.
+    stream.Fill(colours[1].View(0, 4 * 1000), std::byte{0xFF});
+    Stage3GpuWarper::ShareGaps3Planes(stream, colours[0].View(), colours[1].View(), colours[2].View(), Pixels);
+    Append(outputs, stream, colours[0], Pixels);
+
+    stage1.SetMasters(masters);
+    stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(mono, 0), 0, plane.View(), stream, std::nullopt,
+                                       0.0f, false, 6.0f, scratch.View());
+    Append(outputs, stream, plane, Pixels);
+
+    const Stage4BackgroundAndWeighting stage4(accelerator);
+    const auto background = stage4.ComputeTileBackground(stream, plane.View(), Width, Height, 64);
+    outputs.Floats.insert(outputs.Floats.end(), background.HostMedians.begin(), background.HostMedians.end());
+    outputs.Floats.insert(outputs.Floats.end(), background.HostNoise.begin(), background.HostNoise.end());
+    outputs.Floats.push_back(background.SkyLevel);
+    outputs.Floats.push_back(background.Noise);
+
+    const Stage2StarDetector detector(accelerator, 3.5);
+    for (const auto& star :
+         detector.DetectStars(stream, plane.View(), Width, Height, background, scratch.View(), scratch2.View(), 5.0f,
+                              59000.0f, 8.0f, 4)) {
+        outputs.Stars.insert(outputs.Stars.end(),
+                             {star.X, star.Y, star.Flux, star.SigmaMajor, star.SigmaMinor, star.Ellipticity, star.Fwhm,
+                              star.MeanRadius, star.Background, star.ApertureFlux, double(star.Saturated)});
+    }
+    Append(outputs, stream, scratch2, Pixels);
+
+    const Stage3GpuWarper warper(accelerator);
+    const kernels::SimilarityTransform turn{0.9998, 0.0175, 3.25, -2.5, 0.001, -0.0005};
+    warper.Warp(stream, plane.View(), scratch.View(), Width, Height, turn, false, 30.0f);
+    Append(outputs, stream, scratch, Pixels);
+    warper.Warp(stream, plane.View(), scratch.View(), Width, Height, turn, true, 0.0f);
+    Append(outputs, stream, scratch, Pixels);
+
+    Stage4BackgroundAndWeighting::NormalizePlane(stream, plane.View(), Pixels, background.SkyLevel, 1.25f);
+    halvorn::SkyPolynomial2D sky{.C0 = 3, .Cx = -2, .Cy = 1.5f, .Cxx = 0.5f, .Cxy = -0.25f, .Cyy = 0.75f,
+                                 .Width = Width, .Height = Height, .ScaleX = 2.0f / (Width - 1),
+                                 .ScaleY = 2.0f / (Height - 1)};
+    Stage4BackgroundAndWeighting::SubtractSkyPolynomialInPlace(stream, plane.View(), Width, Height, sky);
+    Append(outputs, stream, plane, Pixels);
+    return outputs;
+}
+
+TEST_F(GpuStages, EveryKernelGivesTheSameBitsOnPoclAndOnTheProcessor) {
+    if (OpenCl() == nullptr) {
+        GTEST_SKIP() << "no OpenCL device";
+    }
+    const auto onProcessor = RunEveryKernel(Processor(), Path("mono.fits"), Path("mosaic.fits"), Path("float.fits"));
+    const auto onOpenCl = RunEveryKernel(*OpenCl(), Path("mono.fits"), Path("mosaic.fits"), Path("float.fits"));
+    ASSERT_EQ(onProcessor.Floats.size(), onOpenCl.Floats.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < onProcessor.Floats.size(); ++i) {
+        differing += std::bit_cast<std::uint32_t>(onProcessor.Floats[i]) !=
+                     std::bit_cast<std::uint32_t>(onOpenCl.Floats[i]);
+    }
+    EXPECT_EQ(differing, 0U);
+    ASSERT_EQ(onProcessor.Stars.size(), onOpenCl.Stars.size());
+    EXPECT_GT(onProcessor.Stars.size(), 11U * 40);
+    for (std::size_t i = 0; i < onProcessor.Stars.size(); ++i) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(onProcessor.Stars[i]), std::bit_cast<std::uint64_t>(onOpenCl.Stars[i]))
+            << "star field " << i;
+    }
+}
+
+} // namespace
+} // namespace tarnwick
