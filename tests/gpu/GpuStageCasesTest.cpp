@@ -1,0 +1,162 @@
+#include "BothBackEnds.h"
+#include "GpuTestFrames.h"
+
+#include "gpu/GpuCalibrationMasters.h"
+#include "gpu/Stage1GpuCalibrator.h"
+#include "gpu/Stage3GpuWarper.h"
+#include "gpu/Stage4BackgroundAndWeighting.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tarnwick {
+namespace {
+
+using ::testing::HasSubstr;
+
+class GpuStageCases : public BothBackEnds {};
+
+TEST_F(GpuStageCases, MastersFlagsNotesAndErrors) {
+    auto& device = Processor();
+    try {
+        GpuCalibrationMasters(device, 3, 3, {}, false, std::nullopt, true, {});
+        ADD_FAILURE() << "an odd pixel count";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_STREQ(error.what(), "Total pixel count must be even for vectorized uint32/float2 calibration.");
+    }
+    const std::vector<float> shortMaster(10, 1.0f);
+    EXPECT_THROW(GpuCalibrationMasters(device, 4, 4, {.DarkFlat = shortMaster}, false, std::nullopt, true, {}),
+                 std::invalid_argument);
+
+    const GpuCalibrationMasters none(device, 4, 4, {}, false, std::nullopt, true, {});
+    EXPECT_FALSE(none.HasOffset());
+    EXPECT_TRUE(none.Notes().empty());
+    EXPECT_EQ(device.DefaultStream().Read<float>(none.FlatReciprocalBuffer()), std::vector<float>(16, 1.0f));
+
+    const std::vector<float> darkFlat(16, 5.0f);
+    const std::vector<float> dark(16, 7.0f);
+    EXPECT_TRUE(GpuCalibrationMasters(device, 4, 4, {.DarkFlat = darkFlat}, false, std::nullopt, true, {}).HasOffset());
+    EXPECT_FALSE(GpuCalibrationMasters(device, 4, 4, {.Dark = dark, .DarkFlat = darkFlat}, false, std::nullopt, true,
+                                       {})
+                     .HasOffset());
+
+    // Relative flat values of 0.1 are clamped to 0.25; 0.3 is kept.
+    std::vector<float> flat(16, 1.0f);
+    flat[0] = 0.1f;
+    flat[1] = 0.3f;
+    const GpuCalibrationMasters flatMasters(device, 4, 4, {.Flat = flat}, false, std::nullopt, true, {});
+    const auto reciprocal = device.DefaultStream().Read<float>(flatMasters.FlatReciprocalBuffer());
+    const double norm = (14 + 0.1 + 0.3) / 16;
+    EXPECT_FLOAT_EQ(reciprocal[0], 4.0f);
+    EXPECT_FLOAT_EQ(reciprocal[1], 1.0f / static_cast<float>(0.3 / norm));
+    EXPECT_THAT(flatMasters.Notes().back(), HasSubstr("1 vignetted pixels below 0.25 clamped"));
+}
+
+TEST_F(GpuStageCases, HotPixelsOfAUniformDarkUseTheFloor) {
+    std::vector<float> dark(64 * 64, 100.0f);
+    dark[10] = 106.0f; // exactly at median + 6 is not hot
+    dark[20] = 106.5f;
+    std::vector<std::uint8_t> defects(dark.size(), 0);
+    std::vector<std::string> notes;
+    EXPECT_EQ(GpuCalibrationMasters::DetectHotPixelsInDark(dark, 64, 64, defects, notes), 1);
+    EXPECT_EQ(defects[20], 1);
+    EXPECT_EQ(notes.at(0), "dark: 1 hot pixels (> 6 ADU above median) flagged for GPU cosmetic replacement");
+}
+
+TEST_F(GpuStageCases, SixteenBitFramesWithBZeroAndTheCosmeticPass) {
+    const testing::TemporaryFolder folder;
+    constexpr int width = 32;
+    constexpr int height = 32;
+    std::vector<std::int16_t> raw(width * height, static_cast<std::int16_t>(1000 - 32768));
+    raw[0] = -32768;
+    raw[1] = 32767;
+    raw[16 * width + 16] = static_cast<std::int16_t>(2000 - 32768); // a lone hot pixel
+    const auto path = (folder.Path / "light.fits").string();
+    testing::WriteFits16(path, width, height, raw, {{"BZERO", "32768"}});
+    auto& device = Processor();
+    const GpuCalibrationMasters masters(device, width, height, {}, false, std::nullopt, true, {});
+    Stage1GpuCalibrator stage1(device, masters);
+    auto& stream = device.DefaultStream();
+    const auto plane = device.AllocateOf<float>(width * height);
+    const auto scratch = device.AllocateOf<float>(width * height);
+    stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(path, 0), 0, plane.View(), stream, std::nullopt,
+                                       0.0f, false, 0.0f, std::nullopt);
+    auto values = stream.Read<float>(plane.View());
+    EXPECT_EQ(values[0], 0.0f);
+    EXPECT_EQ(values[1], 65535.0f);
+    EXPECT_EQ(values[16 * width + 16], 2000.0f);
+    stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(path, 1), 1, plane.View(), stream, std::nullopt,
+                                       0.0f, false, 6.0f, scratch.View());
+    values = stream.Read<float>(plane.View());
+    EXPECT_EQ(values[16 * width + 16], 1000.0f);
+
+    testing::WriteFits16(folder.Path / "small.fits", 16, 16, std::vector<std::int16_t>(256), {});
+    const auto other = stage1.PreloadRawFitsPayload((folder.Path / "small.fits").string(), 0);
+    EXPECT_THROW(stage1.CalibratePreloadedSlotOnGpu(other, 0, plane.View(), stream, std::nullopt, 0.0f, false, 0.0f,
+                                                    std::nullopt),
+                 std::runtime_error);
+}
+
+TEST_F(GpuStageCases, TileBackgroundOfPartialNanAndConstantTiles) {
+    auto& device = Processor();
+    auto& stream = device.DefaultStream();
+    const Stage4BackgroundAndWeighting stage4(device);
+    const auto plane = device.AllocateOf<float>(100 * 100);
+    std::vector<float> constant(100 * 100, 5.0f);
+    constant[0] = NAN; // a sample point of the first tile
+    stream.Upload(std::span<const float>(constant), plane.View());
+    const auto background = stage4.ComputeTileBackground(stream, plane.View(), 100, 100, 64);
+    EXPECT_EQ(background.Rows, 2);
+    EXPECT_EQ(background.Cols, 2);
+    EXPECT_TRUE(std::isnan(background.HostMedians[0]));
+    EXPECT_EQ(background.HostMedians[3], 5.0f);
+    EXPECT_EQ(background.SkyLevel, 5.0f);
+    EXPECT_EQ(background.Noise, 1.0f);
+    EXPECT_EQ(background.HostNoise[1], 0.5f);
+
+    Stage4BackgroundAndWeighting::NormalizePlane(stream, plane.View(), 100 * 100, 3.0f, 2.0f);
+    const auto normalised = stream.Read<float>(plane.View());
+    EXPECT_TRUE(std::isnan(normalised[0]));
+    EXPECT_EQ(normalised[1], 4.0f);
+}
+
+TEST_F(GpuStageCases, IdentityWarpKeepsInnerPixelsAndBlanksTheBorders) {
+    auto& device = Processor();
+    auto& stream = device.DefaultStream();
+    constexpr int size = 20;
+    std::vector<float> values(size * size);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = static_cast<float>(i % 7) + 0.5f * static_cast<float>(i / 7);
+    }
+    const auto input = device.AllocateOf<float>(values.size());
+    const auto output = device.AllocateOf<float>(values.size());
+    stream.Upload(std::span<const float>(values), input.View());
+    const Stage3GpuWarper warper(device);
+    const kernels::SimilarityTransform identity{1, 0, 0, 0, 0, 0};
+    for (const bool bicubic : {false, true}) {
+        warper.Warp(stream, input.View(), output.View(), size, size, identity, bicubic, INFINITY);
+        const auto warped = stream.Read<float>(output.View());
+        const int left = bicubic ? 1 : 2;
+        const int right = bicubic ? 2 : 3;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const auto at = static_cast<std::size_t>(y * size + x);
+                const bool inside = x >= left && y >= left && x < size - right && y < size - right;
+                if (inside) {
+                    EXPECT_NEAR(warped[at], values[at], 1e-4) << x << "," << y << " bicubic " << bicubic;
+                } else {
+                    EXPECT_TRUE(std::isnan(warped[at])) << x << "," << y << " bicubic " << bicubic;
+                }
+            }
+        }
+    }
+    const auto table = Stage3GpuWarper::BuildNormalizedLanczos3Table();
+    EXPECT_EQ(table.size(), 6150U);
+    EXPECT_FLOAT_EQ(table[2], 1.0f);
+    EXPECT_FLOAT_EQ(table[1024 * 6 + 3], 1.0f);
+}
+
+} // namespace
+} // namespace tarnwick
