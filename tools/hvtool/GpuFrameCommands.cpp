@@ -9,6 +9,7 @@
 #include "gpu/Stage1GpuCalibrator.h"
 #include "gpu/Stage2StarDetector.h"
 #include "gpu/Stage3GpuWarper.h"
+#include "gpu/SimilarityTransform.h"
 #include "gpu/Stage4BackgroundAndWeighting.h"
 #include "pictures/FitsReader.h"
 #include "stacking/CalibrationMasters.h"
@@ -17,6 +18,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -295,7 +297,7 @@ int RunGpuWarp(Arguments args) {
     if (args.size() < 2) {
         throw std::invalid_argument(fmt::format("usage: hvtool {}", WarpUsage));
     }
-    std::optional<SimilarityTransform> transform;
+    std::optional<tarnwick::SimilarityTransform> transform;
     bool bicubic = false;
     float undershoot = Resampler::NoUndershootGuard;
     std::optional<std::string> backend;
@@ -309,7 +311,8 @@ int RunGpuWarp(Arguments args) {
                 throw std::invalid_argument("hvtool gpu-warp: --transform needs four numbers (Ar Ai Br Bi) or six");
             }
             numbers.resize(6, 0.0);
-            transform = SimilarityTransform{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]};
+            transform =
+                tarnwick::SimilarityTransform{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]};
         } else if (args[at] == "--bicubic") {
             bicubic = true;
         } else if (args[at] == "--undershoot" && at + 1 < args.size()) {
@@ -323,7 +326,7 @@ int RunGpuWarp(Arguments args) {
     if (!transform) {
         throw std::invalid_argument(fmt::format("usage: hvtool {}", WarpUsage));
     }
-    if (transform->IsDegenerate()) {
+    if (std::fabs(transform->M00() * transform->M11() - transform->M01() * transform->M10()) < 1e-15) {
         throw std::invalid_argument("hvtool gpu-warp: the transform squeezes the picture to a line or a point and "
                                     "cannot be drawn");
     }
@@ -337,9 +340,7 @@ int RunGpuWarp(Arguments args) {
     const tarnwick::ComputeContext context;
     const auto accelerator = OpenBackEnd(context, backend);
     const tarnwick::Stage3GpuWarper warper(*accelerator);
-    const auto source = Resampler::SourceOf(*transform, 0, 0);
-    const tarnwick::kernels::SimilarityTransform sourceMap{source.Ar, source.Ai, source.Br,
-                                                           source.Bi, source.Sx, source.Sy};
+    const auto sourceMap = tarnwick::SimilarityTransform::SourceOf(*transform, {0, 0}).ToDevice();
     const auto count = static_cast<std::size_t>(picture.Width) * static_cast<std::size_t>(picture.Height);
     const auto input = accelerator->AllocateOf<float>(count);
     const auto output = accelerator->AllocateOf<float>(count);
