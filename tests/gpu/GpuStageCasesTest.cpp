@@ -4,7 +4,9 @@
 #include "gpu/GpuCalibrationMasters.h"
 #include "gpu/Stage1GpuCalibrator.h"
 #include "gpu/Stage3GpuWarper.h"
+#include "gpu/SimilarityTransform.h"
 #include "gpu/Stage4BackgroundAndWeighting.h"
+#include "stacking/Resampler.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -156,6 +158,49 @@ TEST_F(GpuStageCases, IdentityWarpKeepsInnerPixelsAndBlanksTheBorders) {
     EXPECT_EQ(table.size(), 6150U);
     EXPECT_FLOAT_EQ(table[2], 1.0f);
     EXPECT_FLOAT_EQ(table[1024 * 6 + 3], 1.0f);
+}
+
+} // namespace
+} // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+// The device's Lanczos warp against the engine's resampler over a smooth field with a star.
+TEST_F(GpuStageCases, LanczosWarpMatchesTheEngineResampler) {
+    auto& device = Processor();
+    auto& stream = device.DefaultStream();
+    constexpr int width = 96;
+    constexpr int height = 80;
+    std::vector<float> values(width * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double r2 = (x - 40.3) * (x - 40.3) + (y - 35.7) * (y - 35.7);
+            values[static_cast<std::size_t>(y * width + x)] =
+                static_cast<float>(100 + 0.5 * x - 0.25 * y + 800 * std::exp(-r2 / 4.5));
+        }
+    }
+    const SimilarityTransform frameToReference{0.999, 0.02, 2.3, -1.7, 0, 0};
+    const auto source = SimilarityTransform::SourceOf(frameToReference, {0, 0});
+    const auto input = device.AllocateOf<float>(values.size());
+    const auto output = device.AllocateOf<float>(values.size());
+    stream.Upload(std::span<const float>(values), input.View());
+    const Stage3GpuWarper warper(device);
+    warper.Warp(stream, input.View(), output.View(), width, height, source.ToDevice(), false, 50.0f);
+    const auto onDevice = stream.Read<float>(output.View());
+
+    const halvorn::SimilarityTransform engineMap{source.Ar, source.Ai, source.Br, source.Bi, source.Sx, source.Sy};
+    std::vector<float> onHost(values.size());
+    halvorn::Resampler::ResampleRows(values, width, height, engineMap, 0, height, 0, width, 50.0f, onHost);
+    int compared = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(std::isnan(onDevice[i]), std::isnan(onHost[i])) << i;
+        if (!std::isnan(onDevice[i]) && !std::isnan(onHost[i])) {
+            EXPECT_NEAR(onDevice[i], onHost[i], 1e-5 * std::max(1.0f, std::fabs(onHost[i]))) << i;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, width * height / 2);
 }
 
 } // namespace

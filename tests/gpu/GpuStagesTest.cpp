@@ -6,6 +6,7 @@
 #include "gpu/Stage2StarDetector.h"
 #include "gpu/Stage3GpuWarper.h"
 #include "gpu/Stage4BackgroundAndWeighting.h"
+#include "measure/Stage4BackgroundAndWeighting.h"
 
 #include "pictures/FitsWriter.h"
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <numbers>
 #include <random>
 
 namespace tarnwick {
@@ -231,6 +233,95 @@ TEST_F(GpuStages, EveryKernelGivesTheSameBitsOnPoclAndOnTheProcessor) {
         EXPECT_EQ(std::bit_cast<std::uint64_t>(onProcessor.Stars[i]), std::bit_cast<std::uint64_t>(onOpenCl.Stars[i]))
             << "star field " << i;
     }
+}
+
+} // namespace
+} // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+// The stages of one frame on the processor back end, set up as a staged run holds them across frames.
+struct FrameRun {
+    Accelerator& Device;
+    GpuCalibrationMasters Masters;
+    Stage1GpuCalibrator Stage1;
+    Stage4BackgroundAndWeighting Stage4;
+    Stage2StarDetector Detector;
+    Stage3GpuWarper Warper;
+    DeviceBuffer Plane;
+    DeviceBuffer Scratch;
+    DeviceBuffer Scratch2;
+
+    explicit FrameRun(Accelerator& device)
+        : Device(device),
+          Masters(device, Width, Height, {}, false, std::nullopt, true, {}),
+          Stage1(device, Masters),
+          Stage4(device),
+          Detector(device, 3.5),
+          Warper(device),
+          Plane(device.AllocateOf<float>(Pixels)),
+          Scratch(device.AllocateOf<float>(Pixels)),
+          Scratch2(device.AllocateOf<float>(Pixels)) {}
+
+    std::vector<kernels::GpuStar> Run(const std::string& path, const std::vector<float>& referenceMedians) {
+        auto& stream = Device.DefaultStream();
+        Stage1.CalibratePreloadedSlotOnGpu(Stage1.PreloadRawFitsPayload(path, 0), 0, Plane.View(), stream,
+                                           std::nullopt, 0.0f, false, 6.0f, Scratch.View());
+        const auto background = Stage4.ComputeTileBackground(stream, Plane.View(), Width, Height, 64);
+        auto stars = Detector.DetectStars(stream, Plane.View(), Width, Height, background, Scratch.View(),
+                                          Scratch2.View(), 5.0f, 59000.0f, 8.0f, 4);
+        const kernels::SimilarityTransform shift{1, 0, 0.5, -0.25, 0, 0};
+        Warper.Warp(stream, Plane.View(), Scratch.View(), Width, Height, shift, false, 30.0f);
+        const auto sky = Stage4.ComputeTileBackground(stream, Scratch.View(), Width, Height, 128);
+        const auto polynomial = halvorn::Stage4BackgroundAndWeighting::FitDifferentialSkyPolynomial(
+            sky.HostMedians, referenceMedians, sky.Rows, sky.Cols, 128, Width, Height);
+        Stage4BackgroundAndWeighting::SubtractSkyPolynomialInPlace(stream, Scratch.View(), Width, Height, polynomial);
+        stream.Synchronize();
+        return stars;
+    }
+};
+
+TEST_F(GpuStages, AFrameSendsOnlyItsPayloadAndReceivesOnlyStarsAndTileGrids) {
+    FrameRun run(Processor());
+    const std::vector<float> referenceMedians(12, 990.0f);
+    run.Run(Path("mono.fits"), referenceMedians); // the first frame may set up what the run keeps
+    const auto before = Processor().Counters();
+    const auto stars = run.Run(Path("mono.fits"), referenceMedians);
+    const auto after = Processor().Counters();
+    constexpr std::uint64_t Megabyte = 1 << 20;
+    const std::uint64_t payload = Pixels * sizeof(std::int16_t);
+    EXPECT_GE(after.BytesToDevice - before.BytesToDevice, payload);
+    EXPECT_LT(after.BytesToDevice - before.BytesToDevice, payload + Megabyte);
+    const std::uint64_t back = after.BytesToHost - before.BytesToHost;
+    EXPECT_GE(back, stars.size() * sizeof(kernels::GpuStar));
+    EXPECT_LT(back, stars.size() * sizeof(kernels::GpuStar) + 64 * 1024);
+    EXPECT_LT(after.AllocatedBytes - before.AllocatedBytes, Pixels * sizeof(float));
+    EXPECT_EQ(after.LiveAllocations, before.LiveAllocations);
+}
+
+TEST_F(GpuStages, StarsOfAGeneratedFieldAreFoundWhereTheyAre) {
+    FrameRun run(Processor());
+    const auto found = run.Run(Path("mono.fits"), std::vector<float>(12, 990.0f));
+    std::size_t matched = 0;
+    std::vector<bool> used(found.size(), false);
+    for (const auto& truth : s_stars) {
+        for (std::size_t k = 0; k < found.size(); ++k) {
+            if (!used[k] && std::hypot(found[k].X - truth.X, found[k].Y - truth.Y) < 1) {
+                used[k] = true;
+                ++matched;
+                EXPECT_NEAR(found[k].X, truth.X, 0.05);
+                EXPECT_NEAR(found[k].Y, truth.Y, 0.05);
+                EXPECT_NEAR(found[k].Fwhm, 2 * 1.5 * std::sqrt(std::numbers::pi / 2), 0.6);
+                break;
+            }
+        }
+    }
+    // Every star lies at least 50 noise units above the sky.
+    EXPECT_GE(matched, s_stars.size() * 95 / 100);
+    EXPECT_LE(found.size() - matched, found.size() / 100);
+    EXPECT_TRUE(std::is_sorted(found.begin(), found.end(),
+                               [](const auto& a, const auto& b) { return a.Flux > b.Flux; }));
 }
 
 } // namespace
