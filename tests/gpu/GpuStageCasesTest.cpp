@@ -1,5 +1,6 @@
 #include "BothBackEnds.h"
 #include "GpuTestFrames.h"
+#include "support/TempDir.h"
 
 #include "gpu/GpuCalibrationMasters.h"
 #include "gpu/Stage1GpuCalibrator.h"
@@ -68,14 +69,14 @@ TEST_F(GpuStageCases, HotPixelsOfAUniformDarkUseTheFloor) {
 }
 
 TEST_F(GpuStageCases, SixteenBitFramesWithBZeroAndTheCosmeticPass) {
-    const testing::TemporaryFolder folder;
+    const halvorn::testing::TempDir folder;
     constexpr int width = 32;
     constexpr int height = 32;
     std::vector<std::int16_t> raw(width * height, static_cast<std::int16_t>(1000 - 32768));
     raw[0] = -32768;
     raw[1] = 32767;
     raw[16 * width + 16] = static_cast<std::int16_t>(2000 - 32768); // a lone hot pixel
-    const auto path = (folder.Path / "light.fits").string();
+    const auto path = (folder.Path() / "light.fits").string();
     testing::WriteFits16(path, width, height, raw, {{"BZERO", "32768"}});
     auto& device = Processor();
     const GpuCalibrationMasters masters(device, width, height, {}, false, std::nullopt, true, {});
@@ -94,8 +95,8 @@ TEST_F(GpuStageCases, SixteenBitFramesWithBZeroAndTheCosmeticPass) {
     values = stream.Read<float>(plane.View());
     EXPECT_EQ(values[16 * width + 16], 1000.0f);
 
-    testing::WriteFits16(folder.Path / "small.fits", 16, 16, std::vector<std::int16_t>(256), {});
-    const auto other = stage1.PreloadRawFitsPayload((folder.Path / "small.fits").string(), 0);
+    testing::WriteFits16(folder.Path() / "small.fits", 16, 16, std::vector<std::int16_t>(256), {});
+    const auto other = stage1.PreloadRawFitsPayload((folder.Path() / "small.fits").string(), 0);
     EXPECT_THROW(stage1.CalibratePreloadedSlotOnGpu(other, 0, plane.View(), stream, std::nullopt, 0.0f, false, 0.0f,
                                                     std::nullopt),
                  std::runtime_error);

@@ -1,5 +1,6 @@
 #include "BothBackEnds.h"
 #include "GpuTestFrames.h"
+#include "support/TempDir.h"
 
 #include "gpu/GpuCalibrationMasters.h"
 #include "gpu/Stage1GpuCalibrator.h"
@@ -21,7 +22,7 @@
 namespace tarnwick {
 namespace {
 
-using testing::TemporaryFolder;
+using halvorn::testing::TempDir;
 using testing::WriteFits16;
 
 constexpr int Width = 500;
@@ -88,7 +89,7 @@ class GpuStages : public BothBackEnds {
 protected:
     static void SetUpTestSuite() {
         BothBackEnds::SetUpTestSuite();
-        s_folder = std::make_unique<TemporaryFolder>();
+        s_folder = std::make_unique<TempDir>();
         s_stars = RandomStars(60, 7);
         auto raw = Field(s_stars, 11);
         raw[100 * Width + 200] = 20000; // a lone hot pixel
@@ -104,9 +105,9 @@ protected:
                                          Width, Height);
     }
 
-    static std::string Path(const std::string& name) { return (s_folder->Path / name).string(); }
+    static std::string Path(const std::string& name) { return (s_folder->Path() / name).string(); }
 
-    static inline std::unique_ptr<TemporaryFolder> s_folder;
+    static inline std::unique_ptr<TempDir> s_folder;
     static inline std::vector<FieldStar> s_stars;
 };
 

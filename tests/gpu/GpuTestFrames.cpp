@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 #include <fstream>
-#include <random>
 
 namespace tarnwick::testing {
 namespace {
@@ -49,16 +48,6 @@ void WriteHeaderBlocks(const std::filesystem::path& path, const std::vector<std:
     }
     Pad(bytes, ' ');
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-TemporaryFolder::TemporaryFolder()
-    : Path(std::filesystem::temp_directory_path() / fmt::format("tarnwick-test-{:x}", std::random_device{}())) {
-    std::filesystem::create_directories(Path);
-}
-
-TemporaryFolder::~TemporaryFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Path, ignored);
 }
 
 } // namespace tarnwick::testing

@@ -15,11 +15,4 @@ void WriteFits16(const std::filesystem::path& path, int width, int height, const
 // Writes a file of header cards only (each already 80 characters or shorter), padded to whole blocks.
 void WriteHeaderBlocks(const std::filesystem::path& path, const std::vector<std::string>& cards, bool withEnd);
 
-// A folder under the temporary folder, removed with the object.
-struct TemporaryFolder {
-    TemporaryFolder();
-    ~TemporaryFolder();
-    std::filesystem::path Path;
-};
-
 } // namespace tarnwick::testing
