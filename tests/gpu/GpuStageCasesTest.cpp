@@ -6,7 +6,9 @@
 #include "gpu/Stage1GpuCalibrator.h"
 #include "gpu/Stage3GpuWarper.h"
 #include "gpu/SimilarityTransform.h"
+#include "gpu/Stage2StarDetector.h"
 #include "gpu/Stage4BackgroundAndWeighting.h"
+#include "pictures/Debayer.h"
 #include "stacking/Resampler.h"
 
 #include <gmock/gmock.h>
@@ -202,6 +204,112 @@ TEST_F(GpuStageCases, LanczosWarpMatchesTheEngineResampler) {
         }
     }
     EXPECT_GT(compared, width * height / 2);
+}
+
+} // namespace
+} // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+// Super-pixel and bilinear planes as the engine's debayer makes them, for odd widths and every layout.
+TEST_F(GpuStageCases, DebayersAgreeWithTheEngineOnOddWidths) {
+    auto& device = Processor();
+    auto& stream = device.DefaultStream();
+    constexpr int width = 37;
+    constexpr int height = 24;
+    std::vector<float> mosaic(width * height);
+    for (std::size_t i = 0; i < mosaic.size(); ++i) {
+        mosaic[i] = static_cast<float>((i * 7919) % 1000) + 0.25f;
+    }
+    const GpuCalibrationMasters masters(device, width, height, {}, true, std::nullopt, true, {});
+    const Stage1GpuCalibrator stage1(device, masters);
+    const auto input = device.AllocateOf<float>(mosaic.size());
+    stream.Upload(std::span<const float>(mosaic), input.View());
+    std::vector<DeviceBuffer> planes;
+    for (int k = 0; k < 4; ++k) {
+        planes.push_back(device.AllocateOf<float>(mosaic.size()));
+    }
+    for (const BayerLayout layout : {BayerLayout{0, 0, 1, 1}, BayerLayout{0, 1, 1, 0}, BayerLayout{1, 1, 0, 0}}) {
+        for (const auto mode : {OscDebayerMode::SuperPixel, OscDebayerMode::Bilinear, OscDebayerMode::MalvarHeCutler}) {
+            stage1.LaunchDebayer(stream, input.View(), planes[0].View(), planes[1].View(), planes[2].View(),
+                                 planes[3].View(), layout, mode);
+            const auto size = Stage1GpuCalibrator::DebayeredSize(width, height, mode);
+            const auto count = static_cast<std::size_t>(size[0] * size[1]);
+            std::vector<std::vector<float>> onDevice;
+            for (const auto& plane : planes) {
+                onDevice.push_back(stream.Read<float>(plane.View(0, count * sizeof(float))));
+            }
+            for (std::size_t i = 0; i < count; ++i) {
+                EXPECT_EQ(onDevice[3][i], (onDevice[0][i] + 2 * onDevice[1][i] + onDevice[2][i]) * 0.25f);
+            }
+            if (mode == OscDebayerMode::MalvarHeCutler) {
+                EXPECT_EQ(size, (std::array<int, 2>{36, 24}));
+                continue;
+            }
+            const auto engine = mode == OscDebayerMode::SuperPixel
+                                    ? halvorn::Debayer::SuperPixel(mosaic, width, height, layout)
+                                    : halvorn::Debayer::Bilinear(mosaic, width, height, layout);
+            for (std::size_t k = 0; k < 3; ++k) {
+                ASSERT_EQ(engine[k].size(), count);
+                for (std::size_t i = 0; i < count; ++i) {
+                    ASSERT_EQ(onDevice[k][i], engine[k][i]) << layout.ToString() << " plane " << k << " at " << i;
+                }
+            }
+        }
+    }
+}
+
+// Detection keeps 10 px from every edge, and two equal maxima side by side give one star.
+TEST_F(GpuStageCases, DetectionEdgesAndEqualMaxima) {
+    auto& device = Processor();
+    auto& stream = device.DefaultStream();
+    constexpr int size = 64;
+    const auto starAt = [&](std::vector<float>& plane, int cx, int cy) {
+        for (int y = cy - 3; y <= cy + 3; ++y) {
+            for (int x = cx - 3; x <= cx + 3; ++x) {
+                if (x >= 0 && y >= 0 && x < size && y < size) {
+                    plane[static_cast<std::size_t>(y * size + x)] +=
+                        1000.0f * std::exp(-static_cast<float>((x - cx) * (x - cx) + (y - cy) * (y - cy)) / 2.0f);
+                }
+            }
+        }
+    };
+    const Stage4BackgroundAndWeighting stage4(device);
+    const Stage2StarDetector detector(device, 3.5);
+    const auto plane = device.AllocateOf<float>(size * size);
+    const auto scratch1 = device.AllocateOf<float>(size * size);
+    const auto scratch2 = device.AllocateOf<float>(size * size);
+    const auto detect = [&](const std::vector<float>& values) {
+        stream.Upload(std::span<const float>(values), plane.View());
+        const auto background = stage4.ComputeTileBackground(stream, plane.View(), size, size, 64);
+        return detector.DetectStars(stream, plane.View(), size, size, background, scratch1.View(), scratch2.View(),
+                                    5.0f, 59000.0f, 8.0f, 4);
+    };
+    struct Case {
+        int X;
+        int Y;
+        std::size_t Found;
+    };
+    for (const auto& test : {Case{9, 30, 0}, Case{30, 9, 0}, Case{size - 10, 30, 0}, Case{30, size - 10, 0},
+                             Case{10, 10, 1}, Case{size - 11, size - 11, 1}}) {
+        std::vector<float> values(size * size);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            values[i] = 100.0f + static_cast<float>((i * 37) % 7);
+        }
+        starAt(values, test.X, test.Y);
+        EXPECT_EQ(detect(values).size(), test.Found) << test.X << "," << test.Y;
+    }
+    std::vector<float> pair(size * size, 100.0f);
+    for (std::size_t i = 0; i < pair.size(); ++i) {
+        pair[i] += static_cast<float>((i * 37) % 7);
+    }
+    for (int y = 28; y <= 32; ++y) {
+        for (int x = 28; x <= 33; ++x) {
+            pair[static_cast<std::size_t>(y * size + x)] = 2000.0f;
+        }
+    }
+    EXPECT_EQ(detect(pair).size(), 1U);
 }
 
 } // namespace
