@@ -22,10 +22,10 @@ public:
     // data (1 for ADU, 1/65535 for data in 0 ... 1) and scales the hot-pixel floor. Throws std::invalid_argument
     // for an odd pixel count or a master of the wrong length.
     struct RawMasters {
-        std::span<const float> Bias;
-        std::span<const float> Dark;
-        std::span<const float> Flat;
-        std::span<const float> DarkFlat;
+        std::span<const float> Bias{};
+        std::span<const float> Dark{};
+        std::span<const float> Flat{};
+        std::span<const float> DarkFlat{};
     };
     GpuCalibrationMasters(Accelerator& accelerator, int width, int height, const RawMasters& masters, bool isMosaic,
                           std::optional<double> darkExposure, bool subtractOffsetFromDark,
@@ -85,9 +85,9 @@ private:
     struct Preparation {
         int Width = 0;
         int Height = 0;
-        Flags MasterFlags;
-        std::vector<std::string> Notes;
-        Prepared Buffers;
+        Flags MasterFlags{};
+        std::vector<std::string> Notes{};
+        Prepared Buffers{};
         std::optional<double> DarkExposure;
     };
     static Preparation Prepare(int width, int height, const RawMasters& masters, bool isMosaic,
