@@ -264,7 +264,7 @@ void BM_Cosmetic(benchmark::State& state) {
     RunKernel(state, 1, 4 + 1 + 4, NoPreparation, [](Stream& stream, DeviceField& field) {
         stream.Launch("CosmeticCorrection3x3SharedKernel", Groups16,
                       {field.Plane.View(), field.Outputs[0].View(), field.Defects.View(), static_cast<int>(Width),
-                       static_cast<int>(Height), 2, 6.0f});
+                       static_cast<int>(Height), 2, 6.0f, 1.0f});
     });
 }
 

@@ -28,8 +28,10 @@ std::size_t SlotIndex(int slot) { return static_cast<std::size_t>(slot & 1); }
 
 } // namespace
 
-Stage1GpuCalibrator::Stage1GpuCalibrator(Accelerator& accelerator, const GpuCalibrationMasters& masters)
+Stage1GpuCalibrator::Stage1GpuCalibrator(Accelerator& accelerator, const GpuCalibrationMasters& masters,
+                                         double dataUnit)
     : m_masters(&masters),
+      m_sigmaFloor(static_cast<float>(dataUnit)),
       m_width(masters.Width()),
       m_height(masters.Height()),
       m_pixels(EvenPixels(masters)),
@@ -115,7 +117,7 @@ void Stage1GpuCalibrator::LaunchCosmeticCorrection(Stream& stream, BufferView in
                                                    float threshold) const {
     stream.Launch("CosmeticCorrection3x3SharedKernel",
                   LaunchExtent::PlaneGroups(GroupsFor(m_width), GroupsFor(m_height), CosmeticGroup, CosmeticGroup),
-                  {input, output, m_masters->DefectMapBuffer(), m_width, m_height, step, threshold});
+                  {input, output, m_masters->DefectMapBuffer(), m_width, m_height, step, threshold, m_sigmaFloor});
 }
 
 std::array<int, 2> Stage1GpuCalibrator::DebayeredSize(int width, int height, OscDebayerMode mode) {

@@ -22,8 +22,10 @@ namespace tarnwick {
 class Stage1GpuCalibrator {
 public:
     // The masters fix the frame size of the whole stack and must outlive this object (SetMasters may swap them for
-    // masters of the same size). Throws std::invalid_argument for an odd pixel count.
-    Stage1GpuCalibrator(Accelerator& accelerator, const GpuCalibrationMasters& masters);
+    // masters of the same size). dataUnit is one count of the data (1 for ADU, 1/65535 for data in 0 ... 1): the
+    // cosmetic pass measures deviations against at least that much noise. Throws std::invalid_argument for an odd
+    // pixel count.
+    Stage1GpuCalibrator(Accelerator& accelerator, const GpuCalibrationMasters& masters, double dataUnit = 1);
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }
@@ -58,6 +60,7 @@ public:
 
 private:
     const GpuCalibrationMasters* m_masters;
+    float m_sigmaFloor;
     int m_width;
     int m_height;
     std::size_t m_pixels;

@@ -40,10 +40,11 @@ static inline void Sort8(float* values) {
 }
 
 // 16 x 16 groups over the frame, each with its pixels and a 2-pixel border in local memory. step is the distance to
-// same-colour neighbours: 2 in a mosaic, 1 in a mono frame.
+// same-colour neighbours: 2 in a mosaic, 1 in a mono frame. sigmaFloor is the least noise a deviation is measured
+// against: one count of the data (1 ADU, or 1/65535 for data in 0 ... 1).
 __kernel void CosmeticCorrection3x3SharedKernel(__global const float* input, __global float* output,
                                                 __global const uchar* defects, int width, int height, int step,
-                                                float threshold) {
+                                                float threshold, float sigmaFloor) {
     __local float tile[CosmeticTile * CosmeticTile];
     const int localX = (int)get_local_id(0);
     const int localY = (int)get_local_id(1);
@@ -82,7 +83,7 @@ __kernel void CosmeticCorrection3x3SharedKernel(__global const float* input, __g
             deviations[k] = fabs(neighbours[k] - median);
         }
         Sort8(deviations);
-        const float sigma = LargerOf(1.0f, 1.4826f * (deviations[3] + deviations[4]) * 0.5f);
+        const float sigma = LargerOf(sigmaFloor, 1.4826f * (deviations[3] + deviations[4]) * 0.5f);
         const float limit = threshold * sigma;
         const float cap = 3.5f * sigma;
         if (centre - median > limit) {

@@ -314,3 +314,27 @@ TEST_F(GpuStageCases, DetectionEdgesAndEqualMaxima) {
 
 } // namespace
 } // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+// In a frame of 0 ... 1 data the cosmetic pass's noise floor is one count (1/65535), not 1.
+TEST_F(GpuStageCases, CosmeticFloorFollowsTheDataUnit) {
+    auto& device = Processor();
+    auto& stream = device.DefaultStream();
+    constexpr int size = 32;
+    std::vector<float> values(size * size, 0.1f);
+    values[16 * size + 16] = 0.11f;
+    const auto input = device.AllocateOf<float>(values.size());
+    const auto output = device.AllocateOf<float>(values.size());
+    stream.Upload(std::span<const float>(values), input.View());
+    const GpuCalibrationMasters masters(device, size, size, {}, false, std::nullopt, true, {});
+    for (const double unit : {1.0, 1.0 / 65535}) {
+        const Stage1GpuCalibrator stage1(device, masters, unit);
+        stage1.LaunchCosmeticCorrection(stream, input.View(), output.View(), 1, 6.0f);
+        EXPECT_EQ(stream.Read<float>(output.View())[16 * size + 16], unit == 1.0 ? 0.11f : 0.1f) << unit;
+    }
+}
+
+} // namespace
+} // namespace tarnwick

@@ -207,7 +207,7 @@ int RunGpuFrame(Arguments args) {
         {pixels("--bias"), pixels("--dark"), pixels("--flat"), pixels("--dark-flat")}, metadata.IsMosaic(),
         darkExposure, true, {}, dataUnit);
 
-    tarnwick::Stage1GpuCalibrator stage1(*accelerator, gpuMasters);
+    tarnwick::Stage1GpuCalibrator stage1(*accelerator, gpuMasters, dataUnit);
     auto& stream = accelerator->DefaultStream();
     const auto n = static_cast<std::size_t>(metadata.Width) * static_cast<std::size_t>(metadata.Height);
     const auto calibrated = accelerator->AllocateOf<float>(n);
