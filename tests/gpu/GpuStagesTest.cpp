@@ -9,7 +9,9 @@
 #include "gpu/Stage4BackgroundAndWeighting.h"
 #include "measure/Stage4BackgroundAndWeighting.h"
 
+#include "pictures/FitsReader.h"
 #include "pictures/FitsWriter.h"
+#include "stacking/CalibrationMasters.h"
 
 #include <gtest/gtest.h>
 
@@ -323,6 +325,69 @@ TEST_F(GpuStages, StarsOfAGeneratedFieldAreFoundWhereTheyAre) {
     EXPECT_LE(found.size() - matched, found.size() / 100);
     EXPECT_TRUE(std::is_sorted(found.begin(), found.end(),
                                [](const auto& a, const auto& b) { return a.Flux > b.Flux; }));
+}
+
+} // namespace
+} // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+// Masters the processor calibration loaded, handed to the device as the engine's hand-off does: stage 1 gives the
+// engine's calibrated frame away from the hot pixels each side replaces in its own way.
+TEST_F(GpuStages, StageOneWithPreNormalisedMastersMatchesTheEngineCalibration) {
+    const TestMasters raw;
+    const auto write = [&](const std::string& name, const std::vector<float>& plane,
+                           const halvorn::FitsWriter::Cards& cards) {
+        const std::span<const float> span(plane);
+        halvorn::FitsWriter::WritePlanes(Path(name), std::span<const std::span<const float>>(&span, 1), Width, Height,
+                                         &cards);
+    };
+    write("dark.fits", raw.Dark, {{"EXPTIME", "600"}});
+    write("bias.fits", raw.Bias, {});
+    write("flat.fits", raw.Flat, {});
+    const auto engine = halvorn::CalibrationMasters::Load(Path("dark.fits"), Path("bias.fits"), Path("flat.fits"),
+                                                          300.0, std::nullopt);
+    auto light = halvorn::FitsReader::Read(Path("mono.fits"));
+    engine.Apply(light.Data, Width, Height);
+
+    auto& device = Processor();
+    std::vector<bool> defects(Pixels, false);
+    if (engine.Defects) {
+        for (std::size_t i = 0; i < Pixels; ++i) {
+            defects[i] = (*engine.Defects)[i] != 0;
+        }
+    }
+    const std::unique_ptr<bool[]> defectFlags(new bool[Pixels]);
+    std::copy(defects.begin(), defects.end(), defectFlags.get());
+    const auto masters = GpuCalibrationMasters::FromPreNormalized(
+        device, Width, Height, false, std::span<const float>(*engine.Dark), std::span<const float>(*engine.Flat),
+        std::span<const bool>(defectFlags.get(), Pixels), false, true, engine.Notes, false);
+    Stage1GpuCalibrator stage1(device, masters);
+    auto& stream = device.DefaultStream();
+    const auto plane = device.AllocateOf<float>(Pixels);
+    const auto scratch = device.AllocateOf<float>(Pixels);
+    stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(Path("mono.fits"), 0), 0, plane.View(), stream,
+                                       1.0f, 0.0f, false, 0.0f, scratch.View());
+    const auto onDevice = stream.Read<float>(plane.View());
+    std::size_t compared = 0;
+    for (int y = 1; y < Height - 1; ++y) {
+        for (int x = 1; x < Width - 1; ++x) {
+            bool nearDefect = false;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    nearDefect = nearDefect || defects[static_cast<std::size_t>((y + dy) * Width + x + dx)];
+                }
+            }
+            if (nearDefect) {
+                continue;
+            }
+            const auto i = static_cast<std::size_t>(y * Width + x);
+            ASSERT_NEAR(onDevice[i], light.Data[i], 1e-5 * std::fabs(light.Data[i]) + 1e-4) << x << "," << y;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, Pixels * 9 / 10);
 }
 
 } // namespace
