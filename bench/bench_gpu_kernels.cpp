@@ -1,13 +1,20 @@
-// The compute layer's kernels on a 6000 x 4000 plane, on PoCL (standing in for a graphics card) and on the
+// The compute layer's kernels on a 6000 x 4000 plane (the stages' kernels on a 16-bit field of 3,000 stars, read as
+// mono or as an RGGB mosaic), on PoCL (standing in for a graphics card) and on the
 // processor back end side by side, with a 96 MB device-to-device copy on PoCL as the bandwidth yardstick.
 // Memory-bound kernels should reach 30 % of that copy's bytes per second; the processor back end should stay within
 // 3x of PoCL. Run with HALVORN_GPU_ALLOW_CPU_OPENCL unset or set: PoCL is opened directly here.
 
 #include "gpu/ComputeContext.h"
+#include "gpu/DeviceTypes.h"
+#include "gpu/Stage2StarDetector.h"
+#include "gpu/Stage3GpuWarper.h"
 
 #include <benchmark/benchmark.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -118,10 +125,285 @@ void BM_SumPlaneGroups(benchmark::State& state) {
     PerMegapixel(state, PlaneBytes);
 }
 
+// A 16-bit frame of the benchmark size as a camera writes it: sky 1000 ADU with noise, 3,000 Gaussian stars, stored
+// big-endian with BZERO 32768; also as calibrated floats and as big-endian 32-bit floats.
+struct HostField {
+    std::vector<float> Calibrated;
+    std::vector<std::byte> Payload16;
+    std::vector<std::byte> Payload32;
+
+    HostField() : Calibrated(Samples), Payload16(Samples * 2), Payload32(Samples * 4) {
+        std::uint32_t state = 12345;
+        const auto uniform = [&state] {
+            state = state * 1664525u + 1013904223u;
+            return static_cast<float>(state >> 8) / 16777216.0f;
+        };
+        for (auto& value : Calibrated) {
+            value = 1000.0f + 10.0f * (uniform() + uniform() + uniform() - 1.5f) * 2.0f;
+        }
+        for (int star = 0; star < 3000; ++star) {
+            const float cx = 20 + uniform() * (Width - 40);
+            const float cy = 20 + uniform() * (Height - 40);
+            const float peak = 200 + uniform() * 20000;
+            for (int y = static_cast<int>(cy) - 7; y <= static_cast<int>(cy) + 7; ++y) {
+                for (int x = static_cast<int>(cx) - 7; x <= static_cast<int>(cx) + 7; ++x) {
+                    const float r2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+                    Calibrated[static_cast<std::size_t>(y) * Width + static_cast<std::size_t>(x)] +=
+                        peak * std::exp(-r2 / 4.5f);
+                }
+            }
+        }
+        for (std::size_t i = 0; i < Samples; ++i) {
+            const float value = std::min(65535.0f, std::round(Calibrated[i]));
+            Calibrated[i] = value;
+            const auto stored = static_cast<std::uint16_t>(static_cast<int>(value) - 32768);
+            Payload16[2 * i] = static_cast<std::byte>(stored >> 8);
+            Payload16[2 * i + 1] = static_cast<std::byte>(stored & 0xFF);
+            const auto bits = std::bit_cast<std::uint32_t>(value);
+            for (int k = 0; k < 4; ++k) {
+                Payload32[4 * i + static_cast<std::size_t>(k)] = static_cast<std::byte>(bits >> (24 - 8 * k));
+            }
+        }
+    }
+};
+
+const HostField& Field() {
+    static const HostField field;
+    return field;
+}
+
+// Device buffers of one benchmark: the field's calibrated plane, its payloads, neutral masters and outputs.
+struct DeviceField {
+    DeviceBuffer Plane;
+    DeviceBuffer Raw;
+    DeviceBuffer Offset;
+    DeviceBuffer Dark;
+    DeviceBuffer FlatReciprocal;
+    DeviceBuffer Defects;
+    std::vector<DeviceBuffer> Outputs;
+
+    DeviceField(Accelerator& accelerator, int outputs)
+        : Plane(accelerator.AllocateOf<float>(Samples)),
+          Raw(accelerator.AllocateOf<std::uint32_t>(Samples)),
+          Offset(accelerator.AllocateOf<float>(Samples)),
+          Dark(accelerator.AllocateOf<float>(Samples)),
+          FlatReciprocal(accelerator.AllocateOf<float>(Samples)),
+          Defects(accelerator.AllocateOf<std::uint8_t>(Samples)) {
+        auto& stream = accelerator.DefaultStream();
+        stream.Upload(std::span<const float>(Field().Calibrated), Plane.View());
+        stream.Fill(Offset.View(), std::byte{0});
+        stream.Fill(Dark.View(), std::byte{0});
+        stream.Upload(std::span<const float>(std::vector<float>(Samples, 1.0f)), FlatReciprocal.View());
+        stream.Fill(Defects.View(), std::byte{0});
+        for (int k = 0; k < outputs; ++k) {
+            Outputs.push_back(accelerator.AllocateOf<float>(Samples));
+        }
+        stream.Synchronize();
+    }
+};
+
+// Runs one launch per iteration on the benchmark's accelerator; bytesPerPixel counts what the kernel reads and
+// writes, for the bandwidth figure of the memory-bound kernels.
+void RunKernel(benchmark::State& state, int outputs, double bytesPerPixel,
+               const std::function<void(Stream&, DeviceField&)>& prepare,
+               const std::function<void(Stream&, DeviceField&)>& launch) {
+    auto* accelerator = Pick(state);
+    if (accelerator == nullptr) {
+        return;
+    }
+    DeviceField field(*accelerator, outputs);
+    auto& stream = accelerator->DefaultStream();
+    prepare(stream, field);
+    // One launch before timing: PoCL compiles a kernel for its group size at the first launch.
+    launch(stream, field);
+    stream.Synchronize();
+    for (auto _ : state) {
+        launch(stream, field);
+        stream.Synchronize();
+    }
+    PerMegapixel(state, static_cast<std::size_t>(bytesPerPixel * static_cast<double>(Samples)));
+}
+
+void NoPreparation(Stream&, DeviceField&) {}
+
+constexpr std::size_t Group16 = 16;
+const auto Groups16 = LaunchExtent::PlaneGroups((Width + Group16 - 1) / Group16, (Height + Group16 - 1) / Group16,
+                                                Group16, Group16);
+const kernels::BayerKernelParams Rggb{static_cast<int>(Width), static_cast<int>(Height), static_cast<int>(Width / 2),
+                                      0, 0, 1, 1, 0, 1, 1, 0};
+
+void BM_Calibrate16(benchmark::State& state) {
+    RunKernel(
+        state, 0, 2 + 12 + 4,
+        [](Stream& stream, DeviceField& field) {
+            stream.Upload(std::span<const std::byte>(Field().Payload16), field.Raw.View(0, Samples * 2));
+        },
+        [](Stream& stream, DeviceField& field) {
+            stream.Launch("FusedFits16CalibrateVec2Kernel", LaunchExtent::Linear(Samples / 2),
+                          {field.Raw.View(), field.Plane.View(), field.Offset.View(), field.Dark.View(),
+                           field.FlatReciprocal.View(), static_cast<std::uint32_t>(Samples / 2), 1.0f, 32768.0f,
+                           1.0f, 0.0f, 0});
+        });
+}
+
+void BM_Calibrate32(benchmark::State& state) {
+    RunKernel(
+        state, 0, 4 + 12 + 4,
+        [](Stream& stream, DeviceField& field) {
+            stream.Upload(std::span<const std::byte>(Field().Payload32), field.Raw.View());
+        },
+        [](Stream& stream, DeviceField& field) {
+            stream.Launch("FusedFits32FloatCalibrateKernel", LaunchExtent::Linear(Samples),
+                          {field.Raw.View(), field.Plane.View(), field.Offset.View(), field.Dark.View(),
+                           field.FlatReciprocal.View(), static_cast<std::uint32_t>(Samples), 1.0f, 0.0f, 1.0f, 0.0f,
+                           0});
+        });
+}
+
+void BM_Cosmetic(benchmark::State& state) {
+    RunKernel(state, 1, 4 + 1 + 4, NoPreparation, [](Stream& stream, DeviceField& field) {
+        stream.Launch("CosmeticCorrection3x3SharedKernel", Groups16,
+                      {field.Plane.View(), field.Outputs[0].View(), field.Defects.View(), static_cast<int>(Width),
+                       static_cast<int>(Height), 2, 6.0f, 1.0f});
+    });
+}
+
+void Debayer(benchmark::State& state, const char* kernel, std::size_t width, std::size_t height, double bytes) {
+    RunKernel(state, 4, bytes, NoPreparation, [=](Stream& stream, DeviceField& field) {
+        stream.Launch(kernel, LaunchExtent::Plane(width, height),
+                      {field.Plane.View(), field.Outputs[0].View(), field.Outputs[1].View(), field.Outputs[2].View(),
+                       field.Outputs[3].View(), StructArgument::Of(Rggb)});
+    });
+}
+
+// A super-pixel reads every mosaic pixel once and writes four quarter-size planes.
+void BM_SuperPixelDebayer(benchmark::State& state) { Debayer(state, "SuperPixelDebayerKernel", Width / 2, Height / 2, 4 + 4); }
+void BM_BilinearDebayer(benchmark::State& state) { Debayer(state, "BilinearDebayerKernel", Width, Height, 4 + 16); }
+void BM_MalvarHeCutlerDebayer(benchmark::State& state) {
+    Debayer(state, "MalvarHeCutlerDebayerKernel", Width, Height, 4 + 16);
+}
+
+void BM_TileBackground(benchmark::State& state) {
+    constexpr std::size_t tile = 64;
+    constexpr std::size_t cols = (Width + tile - 1) / tile;
+    constexpr std::size_t rows = (Height + tile - 1) / tile;
+    RunKernel(state, 2, 0, NoPreparation, [](Stream& stream, DeviceField& field) {
+        stream.Launch("TileMedianAndMadBitonicKernel", LaunchExtent::LinearGroups(rows * cols, 256),
+                      {field.Plane.View(), field.Outputs[0].View(), field.Outputs[1].View(), static_cast<int>(Width),
+                       static_cast<int>(Height), static_cast<int>(cols), static_cast<int>(tile)});
+    });
+}
+
+void BM_NormalizePlane(benchmark::State& state) {
+    RunKernel(state, 0, 8, NoPreparation, [](Stream& stream, DeviceField& field) {
+        stream.Launch("NormalizePlaneInPlaceKernel", LaunchExtent::Linear(Samples),
+                      {field.Plane.View(), static_cast<std::uint32_t>(Samples), 0.0f, 1.0f});
+    });
+}
+
+void BM_SubtractPolynomial(benchmark::State& state) {
+    const kernels::SkyPolynomial2D sky{0.5f, 0.25f, -0.25f, 0.125f, 0.0f, -0.125f, static_cast<int>(Width),
+                                       static_cast<int>(Height), 2.0f / (Width - 1), 2.0f / (Height - 1)};
+    RunKernel(state, 0, 8, NoPreparation, [sky](Stream& stream, DeviceField& field) {
+        stream.Launch("SubtractPolynomialGradientInPlaceKernel", LaunchExtent::Plane(Width, Height),
+                      {field.Plane.View(), StructArgument::Of(sky)});
+    });
+}
+
+void Smooth(benchmark::State& state, const char* kernel) {
+    RunKernel(
+        state, 2,
+        8,
+        [](Stream& stream, DeviceField& field) {
+            const auto weights = Stage2StarDetector::BuildGaussianKernel7(3.5);
+            stream.Upload(std::span<const float>(weights), field.Outputs[1].View(0, sizeof(weights)));
+        },
+        [kernel](Stream& stream, DeviceField& field) {
+            stream.Launch(kernel, Groups16,
+                          {field.Plane.View(), field.Outputs[0].View(), field.Outputs[1].View(0, 28),
+                           static_cast<int>(Width), static_cast<int>(Height)});
+        });
+}
+void BM_GaussianHorizontal(benchmark::State& state) { Smooth(state, "GaussianHorizontalSharedKernel"); }
+void BM_GaussianVertical(benchmark::State& state) { Smooth(state, "GaussianVerticalSharedKernel"); }
+
+// The 3,000-star field's detection over a flat tile grid of sky 1000 and noise 10.
+constexpr int DetectTile = 64;
+constexpr std::size_t DetectTiles = ((Width + DetectTile - 1) / DetectTile) * ((Height + DetectTile - 1) / DetectTile);
+
+void BM_DetectStars(benchmark::State& state) {
+    constexpr int tile = DetectTile;
+    constexpr std::size_t tiles = DetectTiles;
+    RunKernel(
+        state, 4, 0,
+        [](Stream& stream, DeviceField& field) {
+            stream.Upload(std::span<const float>(std::vector<float>(tiles, 1000.0f)),
+                          field.Outputs[1].View(0, tiles * 4));
+            stream.Upload(std::span<const float>(std::vector<float>(tiles, 10.0f)),
+                          field.Outputs[2].View(0, tiles * 4));
+        },
+        [](Stream& stream, DeviceField& field) {
+            stream.Fill(field.Outputs[3].View(0, 4), std::byte{0});
+            stream.Launch("DetectAndExtractStarsKernel", LaunchExtent::Plane(Width, Height),
+                          {field.Plane.View(), field.Plane.View(), field.Outputs[1].View(0, tiles * 4),
+                           field.Outputs[2].View(0, tiles * 4), static_cast<int>((Width + tile - 1) / tile),
+                           static_cast<int>((Height + tile - 1) / tile), DetectTile, static_cast<int>(Width),
+                           static_cast<int>(Height), 5.0f, 59000.0f, 8.0f, 4, field.Outputs[3].View(0, 4),
+                           field.Outputs[0].View(0, 8192 * sizeof(kernels::GpuStar)), std::uint32_t{8192}});
+        });
+}
+
+const kernels::SimilarityTransform Turn{0.9998, 0.0175, 3.25, -2.5, 0, 0};
+
+void BM_Lanczos3Warp(benchmark::State& state) {
+    RunKernel(
+        state, 2, 0,
+        [](Stream& stream, DeviceField& field) {
+            const auto table = Stage3GpuWarper::BuildNormalizedLanczos3Table();
+            stream.Upload(std::span<const float>(table), field.Outputs[1].View(0, table.size() * 4));
+        },
+        [](Stream& stream, DeviceField& field) {
+            stream.Launch("Lanczos3WarpKernel", LaunchExtent::Plane(Width, Height),
+                          {field.Plane.View(), field.Outputs[1].View(0, 6150 * 4), field.Outputs[0].View(),
+                           static_cast<int>(Width), static_cast<int>(Height), StructArgument::Of(Turn), 50.0f});
+        });
+}
+
+void BM_BicubicWarp(benchmark::State& state) {
+    RunKernel(state, 1, 0, NoPreparation, [](Stream& stream, DeviceField& field) {
+        stream.Launch("BicubicWarpKernel", LaunchExtent::Plane(Width, Height),
+                      {field.Plane.View(), field.Outputs[0].View(), static_cast<int>(Width), static_cast<int>(Height),
+                       StructArgument::Of(Turn)});
+    });
+}
+
+void BM_ShareGaps3Planes(benchmark::State& state) {
+    RunKernel(state, 2, 12, NoPreparation, [](Stream& stream, DeviceField& field) {
+        stream.Launch("ShareGaps3PlanesKernel", LaunchExtent::Linear(Samples),
+                      {field.Plane.View(), field.Outputs[0].View(), field.Outputs[1].View(),
+                       static_cast<std::uint32_t>(Samples)});
+    });
+}
+
 // Argument 0 is the processor back end, 1 PoCL.
 BENCHMARK(BM_DeviceCopy)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScaleOffsetPlane)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SumPlaneGroups)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Calibrate16)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Calibrate32)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Cosmetic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SuperPixelDebayer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BilinearDebayer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MalvarHeCutlerDebayer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TileBackground)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NormalizePlane)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SubtractPolynomial)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GaussianHorizontal)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GaussianVertical)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DetectStars)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Lanczos3Warp)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BicubicWarp)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShareGaps3Planes)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -13,6 +13,7 @@ struct CounterSnapshot {
     std::uint64_t BytesOnDevice = 0;
     std::uint64_t Launches = 0;
     std::uint64_t Allocations = 0;
+    std::uint64_t AllocatedBytes = 0;
     std::int64_t LiveAllocations = 0;
     std::int64_t LiveBytes = 0;
 };
@@ -24,12 +25,13 @@ struct ComputeCounters {
     std::atomic<std::uint64_t> BytesOnDevice{0};
     std::atomic<std::uint64_t> Launches{0};
     std::atomic<std::uint64_t> Allocations{0};
+    std::atomic<std::uint64_t> AllocatedBytes{0};
     std::atomic<std::int64_t> LiveAllocations{0};
     std::atomic<std::int64_t> LiveBytes{0};
 
     CounterSnapshot Snapshot() const {
         return {BytesToDevice.load(), BytesToHost.load(), BytesOnDevice.load(), Launches.load(),
-                Allocations.load(),   LiveAllocations.load(), LiveBytes.load()};
+                Allocations.load(),   AllocatedBytes.load(), LiveAllocations.load(), LiveBytes.load()};
     }
 };
 

@@ -286,6 +286,7 @@ public:
                     "clEnqueueMigrateMemObjects");
         CheckOpenCl(clFinish(m_defaultStream->Queue()), "clFinish");
         ++m_counters.Allocations;
+        m_counters.AllocatedBytes += bytes;
         ++m_counters.LiveAllocations;
         m_counters.LiveBytes += static_cast<std::int64_t>(bytes);
         return DeviceBuffer(*this, memory.release(), bytes);

@@ -191,6 +191,7 @@ DeviceBuffer ProcessorAccelerator::Allocate(std::size_t bytes) {
                                            bytes / BytesPerMegabyte));
     }
     ++m_counters.Allocations;
+    m_counters.AllocatedBytes += bytes;
     ++m_counters.LiveAllocations;
     m_counters.LiveBytes += static_cast<std::int64_t>(bytes);
     return DeviceBuffer(*this, memory, bytes);

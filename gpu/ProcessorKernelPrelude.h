@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -46,11 +47,17 @@ inline int atomic_add(volatile int* counter, int value) {
     return std::atomic_ref<int>(*const_cast<int*>(counter)).fetch_add(value);
 }
 
+// The 32 bits of a word read as a float, as OpenCL's as_float.
+inline float as_float(uint bits) { return std::bit_cast<float>(bits); }
+
 using std::clamp;
+using std::fabs;
 using std::floor;
+using std::isinf;
 using std::isnan;
 using std::max;
 using std::min;
+using std::rint;
 using std::sqrt;
 
 } // namespace tarnwick::kernels

@@ -67,6 +67,13 @@ constexpr Command CommandTable[] = {
     {"synth", "synth field|masters|session --out DIR [--seed N] [options: run without arguments to list them]",
      RunSynth},
     {"gpu-info", "gpu-info", RunGpuInfo},
+    {"gpu-header", "gpu-header FILE...", RunGpuHeader},
+    {"gpu-frame", "gpu-frame FILE [--backend opencl|processor] [--bias F] [--dark F] [--flat F] [--dark-flat F] "
+                  "[--debayer super|bilinear|mhc] [--out OUT.fits]",
+     RunGpuFrame},
+    {"gpu-warp", "gpu-warp IN OUT --transform Ar Ai Br Bi [Sx Sy] [--bicubic] [--undershoot L] "
+                 "[--backend opencl|processor]",
+     RunGpuWarp},
     {"curve", "curve --points \"x,y;x,y;...\" [--lut N] [--eval X...] [--move I x,y] [--remove I] [--add x,y]",
      RunCurve},
     {"look", "look [--kind sky|stars] [--identity-merged] [--set NAME=VALUE...]", RunLook},

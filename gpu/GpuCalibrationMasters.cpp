@@ -1,0 +1,284 @@
+#include "GpuCalibrationMasters.h"
+
+#include "Stream.h"
+
+#include "common/NumberCulture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+#include <stdexcept>
+
+namespace tarnwick {
+namespace {
+
+constexpr float FlatFloor = 1e-5f;
+constexpr float VignettingFloor = 0.25f;
+constexpr double HotPixelFactor = 12;
+constexpr double HotPixelSpreadFloor = 0.5;
+constexpr double MadToSigma = 1.4826;
+
+std::size_t PixelCount(int width, int height) {
+    if (width < 0 || height < 0) {
+        throw std::invalid_argument("Frame width and height must not be negative.");
+    }
+    const auto count = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    if (count > static_cast<std::uint64_t>(INT32_MAX)) {
+        throw std::invalid_argument("Frame too large");
+    }
+    return static_cast<std::size_t>(count);
+}
+
+void CheckLength(std::span<const float> master, std::string_view name, std::size_t pixels) {
+    if (!master.empty() && master.size() != pixels) {
+        throw std::invalid_argument(
+            fmt::format("Master {} length ({}) does not match frame pixels ({}).", name, master.size(), pixels));
+    }
+}
+
+std::string Format(double value, std::string_view pattern) {
+    return halvorn::NumberCulture::Invariant().Format(value, pattern);
+}
+
+template <class T> DeviceBuffer Upload(Accelerator& accelerator, const std::vector<T>& host) {
+    auto buffer = accelerator.AllocateOf<T>(host.size());
+    accelerator.DefaultStream().Upload(std::span<const T>(host), buffer.View());
+    return buffer;
+}
+
+} // namespace
+
+GpuCalibrationMasters::Preparation GpuCalibrationMasters::Prepare(int width, int height, const RawMasters& masters,
+                                                                  bool isMosaic, std::optional<double> darkExposure,
+                                                                  bool subtractOffsetFromDark,
+                                                                  std::vector<std::string> notes, double dataUnit) {
+    const auto n = PixelCount(width, height);
+    if (n % 2 != 0) {
+        throw std::invalid_argument("Total pixel count must be even for vectorized uint32/float2 calibration.");
+    }
+    CheckLength(masters.Bias, "bias", n);
+    CheckLength(masters.Dark, "dark", n);
+    CheckLength(masters.Flat, "flat", n);
+    CheckLength(masters.DarkFlat, "dark flat", n);
+    const bool hasBias = !masters.Bias.empty();
+    const bool hasDark = !masters.Dark.empty();
+    const bool hasFlat = !masters.Flat.empty();
+    const bool hasDarkFlat = !masters.DarkFlat.empty();
+
+    Preparation result{.Width = width, .Height = height, .Notes = std::move(notes), .DarkExposure = darkExposure};
+    result.MasterFlags = {.IsMosaic = isMosaic,
+                          .HasOffset = hasBias || (!hasDark && hasDarkFlat),
+                          .HasDark = hasDark,
+                          .HasFlat = hasFlat,
+                          .HasDarkFlat = hasDarkFlat};
+    auto& buffers = result.Buffers;
+    const auto offset = hasBias ? masters.Bias : masters.DarkFlat;
+    buffers.Offset = offset.empty() ? std::vector<float>(n, 0.0f) : std::vector<float>(offset.begin(), offset.end());
+    buffers.Defects.assign(n, 0);
+    if (hasDark) {
+        buffers.Dark.assign(masters.Dark.begin(), masters.Dark.end());
+        if (subtractOffsetFromDark && !offset.empty()) {
+            for (std::size_t i = 0; i < n; ++i) {
+                buffers.Dark[i] -= offset[i];
+            }
+            result.Notes.push_back(hasBias ? "dark: bias subtracted to isolate thermal signal for exposure scaling"
+                                           : "dark: dark flat subtracted to isolate thermal signal for exposure "
+                                             "scaling");
+        }
+        result.MasterFlags.HotPixelCount =
+            DetectHotPixelsInDark(masters.Dark, width, height, buffers.Defects, result.Notes, dataUnit);
+    } else {
+        buffers.Dark.assign(n, 0.0f);
+    }
+    if (!hasFlat) {
+        buffers.FlatReciprocal.assign(n, 1.0f);
+        return result;
+    }
+    std::vector<float> flat(masters.Flat.begin(), masters.Flat.end());
+    // The flat's own offset comes out before it is normalised: its dark flat, else the lights' bias.
+    const auto flatOffset = hasDarkFlat ? masters.DarkFlat : masters.Bias;
+    if (!flatOffset.empty()) {
+        for (std::size_t i = 0; i < n; ++i) {
+            flat[i] -= flatOffset[i];
+        }
+        result.Notes.push_back(hasDarkFlat ? "dark flat: subtracted from master flat before normalisation"
+                                           : "flat: bias subtracted before normalising (no dark flat given)");
+    }
+    const auto norms = ComputeFlatNormalizations(flat, width, height, isMosaic);
+    buffers.FlatReciprocal.resize(n);
+    int vignetted = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+            const double norm = isMosaic ? norms[static_cast<std::size_t>(2 * (y % 2) + x % 2)] : norms[0];
+            if (!(flat[i] > FlatFloor) || !(static_cast<float>(norm) > FlatFloor)) {
+                buffers.FlatReciprocal[i] = 0.0f;
+                continue;
+            }
+            auto gain = static_cast<float>(static_cast<double>(flat[i]) / norm);
+            if (gain < VignettingFloor) {
+                gain = VignettingFloor;
+                ++vignetted;
+            }
+            buffers.FlatReciprocal[i] = 1.0f / gain;
+        }
+    }
+    if (isMosaic) {
+        std::vector<std::string> texts;
+        for (const double norm : norms) {
+            texts.push_back(Format(norm, "0.####"));
+        }
+        result.Notes.push_back(
+            fmt::format("flat: reciprocal precomputed per CFA position (norms: {})", fmt::join(texts, ", ")));
+    } else {
+        result.Notes.push_back(fmt::format("flat: reciprocal precomputed (norm: {})", Format(norms[0], "0.####")));
+    }
+    if (vignetted > 0) {
+        result.Notes.push_back(
+            fmt::format("flat: {} vignetted pixels below {} clamped", vignetted, Format(VignettingFloor, "0.##")));
+    }
+    return result;
+}
+
+GpuCalibrationMasters::GpuCalibrationMasters(Accelerator& accelerator, int width, int height,
+                                             const RawMasters& masters, bool isMosaic,
+                                             std::optional<double> darkExposure, bool subtractOffsetFromDark,
+                                             std::vector<std::string> notes, double dataUnit)
+    : GpuCalibrationMasters(accelerator, Prepare(width, height, masters, isMosaic, darkExposure,
+                                                 subtractOffsetFromDark, std::move(notes), dataUnit)) {}
+
+GpuCalibrationMasters::GpuCalibrationMasters(Accelerator& accelerator, int width, int height, const Flags& flags,
+                                             std::vector<std::string> notes, const Prepared& prepared)
+    : GpuCalibrationMasters(accelerator, Preparation{.Width = width,
+                                                     .Height = height,
+                                                     .MasterFlags = flags,
+                                                     .Notes = std::move(notes),
+                                                     .Buffers = prepared,
+                                                     .DarkExposure = std::nullopt}) {}
+
+GpuCalibrationMasters::GpuCalibrationMasters(Accelerator& accelerator, Preparation preparation)
+    : m_width(preparation.Width),
+      m_height(preparation.Height),
+      m_flags(preparation.MasterFlags),
+      m_darkExposure(preparation.DarkExposure),
+      m_notes(std::move(preparation.Notes)),
+      m_offset(Upload(accelerator, preparation.Buffers.Offset)),
+      m_dark(Upload(accelerator, preparation.Buffers.Dark)),
+      m_flatReciprocal(Upload(accelerator, preparation.Buffers.FlatReciprocal)),
+      m_defects(Upload(accelerator, preparation.Buffers.Defects)) {
+    const auto n = PixelCount(m_width, m_height);
+    const auto& buffers = preparation.Buffers;
+    if (buffers.Offset.size() != n || buffers.Dark.size() != n || buffers.FlatReciprocal.size() != n ||
+        buffers.Defects.size() != n) {
+        throw std::invalid_argument("Every prepared master must hold one value per frame pixel.");
+    }
+}
+
+GpuCalibrationMasters GpuCalibrationMasters::FromPreNormalized(Accelerator& accelerator, int width, int height,
+                                                               bool isMosaic, std::span<const float> dark,
+                                                               std::span<const float> flat,
+                                                               std::span<const bool> defects, bool hasOffset,
+                                                               bool hasDark, std::vector<std::string> notes,
+                                                               bool hasDarkFlat) {
+    const auto n = PixelCount(width, height);
+    Prepared prepared{.Offset = std::vector<float>(n, 0.0f),
+                      .Dark = dark.size() == n ? std::vector<float>(dark.begin(), dark.end())
+                                               : std::vector<float>(n, 0.0f),
+                      .FlatReciprocal = std::vector<float>(n, 1.0f),
+                      .Defects = std::vector<std::uint8_t>(n, 0)};
+    if (flat.size() == n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            // A dead flat pixel is left uncorrected here: the processor calibration already dealt with it.
+            prepared.FlatReciprocal[i] = flat[i] > FlatFloor ? 1.0f / flat[i] : 1.0f;
+        }
+    }
+    int hot = 0;
+    if (defects.size() == n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            prepared.Defects[i] = defects[i] ? 1 : 0;
+            hot += defects[i] ? 1 : 0;
+        }
+    }
+    const Flags flags{.IsMosaic = isMosaic,
+                      .HasOffset = hasOffset,
+                      .HasDark = hasDark,
+                      .HasFlat = !flat.empty(),
+                      .HasDarkFlat = hasDarkFlat,
+                      .HotPixelCount = hot};
+    return GpuCalibrationMasters(accelerator, width, height, flags, std::move(notes), prepared);
+}
+
+std::vector<double> GpuCalibrationMasters::ComputeFlatNormalizations(std::span<const float> flat, int width,
+                                                                     int height, bool isMosaic) {
+    if (isMosaic) {
+        std::vector<double> norms;
+        for (int position = 0; position < 4; ++position) {
+            norms.push_back(CentralMedian(flat, width, height, position / 2, position % 2, 4));
+        }
+        return norms;
+    }
+    double sum = 0;
+    std::size_t count = 0;
+    for (const float value : flat) {
+        if (!std::isnan(value)) {
+            sum += value;
+            ++count;
+        }
+    }
+    return {count == 0 ? 1.0 : sum / static_cast<double>(count)};
+}
+
+double GpuCalibrationMasters::CentralMedian(std::span<const float> data, int width, int height, int rowOffset,
+                                            int columnOffset, int step) {
+    std::vector<float> samples;
+    for (int y = rowOffset + 2 * (height / 8); y < 3 * height / 4; y += step) {
+        for (int x = columnOffset + 2 * (width / 8); x < 3 * width / 4; x += step) {
+            const float value = data[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                     static_cast<std::size_t>(x)];
+            if (!std::isnan(value)) {
+                samples.push_back(value);
+            }
+        }
+    }
+    if (samples.empty()) {
+        return 1;
+    }
+    const auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
+    std::nth_element(samples.begin(), middle, samples.end());
+    return *middle;
+}
+
+int GpuCalibrationMasters::DetectHotPixelsInDark(std::span<const float> dark, int width, int height,
+                                                 std::span<std::uint8_t> defects, std::vector<std::string>& notes,
+                                                 double dataUnit) {
+    const double median = CentralMedian(dark, width, height, 0, 0, 4);
+    std::vector<float> deviations;
+    for (int y = height / 4; y < 3 * height / 4; y += 4) {
+        for (int x = width / 4; x < 3 * width / 4; x += 4) {
+            const float value =
+                dark[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+            deviations.push_back(std::fabs(value - static_cast<float>(median)));
+        }
+    }
+    if (deviations.empty()) {
+        return 0;
+    }
+    const auto middle = deviations.begin() + static_cast<std::ptrdiff_t>(deviations.size() / 2);
+    std::nth_element(deviations.begin(), middle, deviations.end());
+    const double spread = MadToSigma * static_cast<double>(*middle);
+    const double threshold = HotPixelFactor * std::max(HotPixelSpreadFloor * dataUnit, spread);
+    int count = 0;
+    for (std::size_t i = 0; i < dark.size(); ++i) {
+        if (static_cast<double>(dark[i]) > median + threshold) {
+            defects[i] = 1;
+            ++count;
+        }
+    }
+    if (count > 0) {
+        notes.push_back(fmt::format("dark: {} hot pixels (> {} ADU above median) flagged for GPU cosmetic replacement",
+                                    count, Format(threshold, "0.#")));
+    }
+    return count;
+}
+
+} // namespace tarnwick

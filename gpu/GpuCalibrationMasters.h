@@ -1,0 +1,109 @@
+#pragma once
+
+#include "Accelerator.h"
+#include "DeviceBuffer.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+
+// A stack's calibration frames on the device in the form stage 1's fused kernels take: an offset to subtract, a
+// dark to subtract after exposure scaling, a flat reciprocal to multiply by and a defect map of hot pixels. All
+// per-stack arithmetic happens here, once, on the host; Notes says what was decided.
+class GpuCalibrationMasters {
+public:
+    // Raw masters (each width x height floats, or empty when not given). The offset frame is the bias, else the dark
+    // flat; subtractOffsetFromDark leaves a thermal-only dark that scales with exposure. A flat without a dark flat
+    // has the bias taken out before it is normalised, as the processor path does. dataUnit is one count of the
+    // data (1 for ADU, 1/65535 for data in 0 ... 1) and scales the hot-pixel floor. Throws std::invalid_argument
+    // for an odd pixel count or a master of the wrong length.
+    struct RawMasters {
+        std::span<const float> Bias{};
+        std::span<const float> Dark{};
+        std::span<const float> Flat{};
+        std::span<const float> DarkFlat{};
+    };
+    GpuCalibrationMasters(Accelerator& accelerator, int width, int height, const RawMasters& masters, bool isMosaic,
+                          std::optional<double> darkExposure, bool subtractOffsetFromDark,
+                          std::vector<std::string> notes, double dataUnit = 1);
+
+    // Prepared buffers, uploaded as they are.
+    struct Prepared {
+        std::vector<float> Offset;
+        std::vector<float> Dark;
+        std::vector<float> FlatReciprocal;
+        std::vector<std::uint8_t> Defects;
+    };
+    struct Flags {
+        bool IsMosaic = false;
+        bool HasOffset = false;
+        bool HasDark = false;
+        bool HasFlat = false;
+        bool HasDarkFlat = false;
+        int HotPixelCount = 0;
+    };
+    GpuCalibrationMasters(Accelerator& accelerator, int width, int height, const Flags& flags,
+                          std::vector<std::string> notes, const Prepared& prepared);
+
+    // Masters the processor calibration already combined and normalised; arrays of the wrong length are ignored.
+    static GpuCalibrationMasters FromPreNormalized(Accelerator& accelerator, int width, int height, bool isMosaic,
+                                                   std::span<const float> dark, std::span<const float> flat,
+                                                   std::span<const bool> defects, bool hasOffset, bool hasDark,
+                                                   std::vector<std::string> notes, bool hasDarkFlat);
+
+    // One norm per colour-filter position (row by row) for a mosaic, else the mean of the values with data.
+    static std::vector<double> ComputeFlatNormalizations(std::span<const float> flat, int width, int height,
+                                                         bool isMosaic);
+    // The upper median of every step-th pixel of the central half from the given row and column offsets; 1 for none.
+    static double CentralMedian(std::span<const float> data, int width, int height, int rowOffset, int columnOffset,
+                                int step);
+    // Marks the dark's hot pixels in defects and returns their count, with a note when there are any.
+    static int DetectHotPixelsInDark(std::span<const float> dark, int width, int height,
+                                     std::span<std::uint8_t> defects, std::vector<std::string>& notes,
+                                     double dataUnit = 1);
+
+    const std::vector<std::string>& Notes() const { return m_notes; }
+    BufferView OffsetBuffer() const { return m_offset.View(); }
+    BufferView DarkBuffer() const { return m_dark.View(); }
+    BufferView FlatReciprocalBuffer() const { return m_flatReciprocal.View(); }
+    BufferView DefectMapBuffer() const { return m_defects.View(); }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    int HotPixelCount() const { return m_flags.HotPixelCount; }
+    bool IsMosaic() const { return m_flags.IsMosaic; }
+    bool HasOffset() const { return m_flags.HasOffset; }
+    bool HasDark() const { return m_flags.HasDark; }
+    bool HasFlat() const { return m_flags.HasFlat; }
+    bool HasDarkFlat() const { return m_flags.HasDarkFlat; }
+    std::optional<double> DarkExposure() const { return m_darkExposure; }
+
+private:
+    struct Preparation {
+        int Width = 0;
+        int Height = 0;
+        Flags MasterFlags{};
+        std::vector<std::string> Notes{};
+        Prepared Buffers{};
+        std::optional<double> DarkExposure;
+    };
+    static Preparation Prepare(int width, int height, const RawMasters& masters, bool isMosaic,
+                               std::optional<double> darkExposure, bool subtractOffsetFromDark,
+                               std::vector<std::string> notes, double dataUnit);
+    GpuCalibrationMasters(Accelerator& accelerator, Preparation preparation);
+
+    int m_width;
+    int m_height;
+    Flags m_flags;
+    std::optional<double> m_darkExposure;
+    std::vector<std::string> m_notes;
+    DeviceBuffer m_offset;
+    DeviceBuffer m_dark;
+    DeviceBuffer m_flatReciprocal;
+    DeviceBuffer m_defects;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,78 @@
+#include "Stage2StarDetector.h"
+
+#include "Stream.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarnwick {
+namespace {
+
+constexpr std::size_t SmoothGroup = 16;
+constexpr double FwhmToSigma = 2.35482;
+constexpr double SmallestSigma = 0.8;
+constexpr double LargestEllipticity = 0.65;
+
+std::size_t GroupsFor(int extent) { return (static_cast<std::size_t>(extent) + SmoothGroup - 1) / SmoothGroup; }
+
+} // namespace
+
+Stage2StarDetector::Stage2StarDetector(Accelerator& accelerator, double fwhm)
+    : m_weights(accelerator.AllocateOf<float>(7)),
+      m_counter(accelerator.AllocateOf<std::uint32_t>(1)),
+      m_stars(accelerator.AllocateOf<kernels::GpuStar>(Capacity)) {
+    const auto weights = BuildGaussianKernel7(fwhm);
+    accelerator.DefaultStream().Upload(std::span<const float>(weights), m_weights.View());
+    accelerator.DefaultStream().Synchronize();
+}
+
+std::array<float, 7> Stage2StarDetector::BuildGaussianKernel7(double fwhm) {
+    const double sigma = std::max(SmallestSigma, fwhm / FwhmToSigma);
+    std::array<float, 7> weights{};
+    float sum = 0;
+    for (int i = -3; i <= 3; ++i) {
+        weights[static_cast<std::size_t>(i + 3)] = static_cast<float>(std::exp(-(i * i) / (2 * sigma * sigma)));
+        sum += weights[static_cast<std::size_t>(i + 3)];
+    }
+    for (float& weight : weights) {
+        weight /= sum;
+    }
+    return weights;
+}
+
+std::vector<kernels::GpuStar> Stage2StarDetector::DetectStars(Stream& stream, BufferView plane, int width, int height,
+                                                              const GpuTileBackground& background,
+                                                              BufferView scratch1, BufferView scratch2,
+                                                              float thresholdSigma, float saturation,
+                                                              float apertureRadius, int minPixels) const {
+    const auto groups = LaunchExtent::PlaneGroups(GroupsFor(width), GroupsFor(height), SmoothGroup, SmoothGroup);
+    stream.Launch("GaussianHorizontalSharedKernel", groups, {plane, scratch1, m_weights.View(), width, height});
+    stream.Launch("GaussianVerticalSharedKernel", groups, {scratch1, scratch2, m_weights.View(), width, height});
+    stream.Fill(m_counter.View(), std::byte{0});
+    stream.Launch("DetectAndExtractStarsKernel",
+                  LaunchExtent::Plane(static_cast<std::size_t>(width), static_cast<std::size_t>(height)),
+                  {plane, scratch2, background.DeviceMedians.View(), background.DeviceNoise.View(), background.Cols,
+                   background.Rows, background.TileSize, width, height, thresholdSigma, saturation, apertureRadius,
+                   minPixels, m_counter.View(), m_stars.View(), Capacity});
+    stream.Synchronize();
+    const auto found = stream.Read<std::uint32_t>(m_counter.View())[0];
+    if (found < 1) {
+        return {};
+    }
+    const auto kept = std::min(found, Capacity);
+    std::vector<kernels::GpuStar> stars(kept);
+    stream.Download(m_stars.View(0, kept * sizeof(kernels::GpuStar)), std::span<kernels::GpuStar>(stars));
+    std::erase_if(stars, [](const kernels::GpuStar& star) {
+        return !(star.Flux > 0) || !(star.Ellipticity <= LargestEllipticity);
+    });
+    // Brightest first; the append order of the device is free, so equal fluxes go by position.
+    std::sort(stars.begin(), stars.end(), [](const kernels::GpuStar& a, const kernels::GpuStar& b) {
+        if (a.Flux != b.Flux) {
+            return a.Flux > b.Flux;
+        }
+        return a.Y != b.Y ? a.Y < b.Y : a.X < b.X;
+    });
+    return stars;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,72 @@
+#include "Stage3GpuWarper.h"
+
+#include "Stream.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace tarnwick {
+namespace {
+
+constexpr int LanczosReach = 3;
+
+double Lanczos3(double x) {
+    if (x == 0) {
+        return 1;
+    }
+    if (std::fabs(x) >= LanczosReach) {
+        return 0;
+    }
+    const double pix = std::numbers::pi * x;
+    return LanczosReach * std::sin(pix) * std::sin(pix / LanczosReach) / (pix * pix);
+}
+
+} // namespace
+
+Stage3GpuWarper::Stage3GpuWarper(Accelerator& accelerator)
+    : m_table(accelerator.AllocateOf<float>(static_cast<std::size_t>((LanczosPhases + 1) * LanczosTaps))) {
+    const auto table = BuildNormalizedLanczos3Table();
+    accelerator.DefaultStream().Upload(std::span<const float>(table), m_table.View());
+    accelerator.DefaultStream().Synchronize();
+}
+
+std::vector<float> Stage3GpuWarper::BuildNormalizedLanczos3Table() {
+    constexpr int sampleCount = 2 * LanczosReach * LanczosPhases + 1;
+    std::vector<float> samples(sampleCount);
+    for (int i = 0; i < sampleCount; ++i) {
+        samples[static_cast<std::size_t>(i)] =
+            static_cast<float>(Lanczos3(static_cast<double>(i) / LanczosPhases - LanczosReach));
+    }
+    std::vector<float> table(static_cast<std::size_t>((LanczosPhases + 1) * LanczosTaps));
+    for (int phase = 0; phase <= LanczosPhases; ++phase) {
+        double sum = 0;
+        float weights[LanczosTaps];
+        for (int k = 0; k < LanczosTaps; ++k) {
+            weights[k] = samples[static_cast<std::size_t>(phase - LanczosPhases * k + 5 * LanczosPhases)];
+            sum += weights[k];
+        }
+        for (int k = 0; k < LanczosTaps; ++k) {
+            table[static_cast<std::size_t>(phase * LanczosTaps + k)] = static_cast<float>(weights[k] / sum);
+        }
+    }
+    return table;
+}
+
+void Stage3GpuWarper::Warp(Stream& stream, BufferView input, BufferView output, int width, int height,
+                           const kernels::SimilarityTransform& source, bool bicubic, float undershootLimit) const {
+    const auto extent = LaunchExtent::Plane(static_cast<std::size_t>(width), static_cast<std::size_t>(height));
+    if (bicubic) {
+        stream.Launch("BicubicWarpKernel", extent, {input, output, width, height, StructArgument::Of(source)});
+    } else {
+        stream.Launch("Lanczos3WarpKernel", extent,
+                      {input, m_table.View(), output, width, height, StructArgument::Of(source), undershootLimit});
+    }
+}
+
+void Stage3GpuWarper::ShareGaps3Planes(Stream& stream, BufferView red, BufferView green, BufferView blue,
+                                       std::size_t count) {
+    stream.Launch("ShareGaps3PlanesKernel", LaunchExtent::Linear(count),
+                  {red, green, blue, static_cast<std::uint32_t>(count)});
+}
+
+} // namespace tarnwick

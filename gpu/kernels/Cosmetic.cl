@@ -1,0 +1,97 @@
+// Stage 1's cosmetic pass: hot pixels of the dark's defect map, and lone hot or cold pixels, replaced by the median
+// of their eight same-colour neighbours.
+
+enum { CosmeticGroup = 16, CosmeticBorder = 2, CosmeticTile = CosmeticGroup + 2 * CosmeticBorder };
+
+// Puts the smaller value first; a NaN makes both NaN.
+static inline void SwapIfGreater(float* values, int a, int b) {
+    const float first = values[a];
+    const float second = values[b];
+    if (isnan(first) || isnan(second)) {
+        values[a] = NoData();
+        values[b] = NoData();
+    } else if (first > second) {
+        values[a] = second;
+        values[b] = first;
+    }
+}
+
+// Sorts eight values ascending with the 19-comparator network.
+static inline void Sort8(float* values) {
+    SwapIfGreater(values, 0, 2);
+    SwapIfGreater(values, 1, 3);
+    SwapIfGreater(values, 4, 6);
+    SwapIfGreater(values, 5, 7);
+    SwapIfGreater(values, 0, 4);
+    SwapIfGreater(values, 1, 5);
+    SwapIfGreater(values, 2, 6);
+    SwapIfGreater(values, 3, 7);
+    SwapIfGreater(values, 0, 1);
+    SwapIfGreater(values, 2, 3);
+    SwapIfGreater(values, 4, 5);
+    SwapIfGreater(values, 6, 7);
+    SwapIfGreater(values, 2, 4);
+    SwapIfGreater(values, 3, 5);
+    SwapIfGreater(values, 1, 4);
+    SwapIfGreater(values, 3, 6);
+    SwapIfGreater(values, 1, 2);
+    SwapIfGreater(values, 3, 4);
+    SwapIfGreater(values, 5, 6);
+}
+
+// 16 x 16 groups over the frame, each with its pixels and a 2-pixel border in local memory. step is the distance to
+// same-colour neighbours: 2 in a mosaic, 1 in a mono frame. sigmaFloor is the least noise a deviation is measured
+// against: one count of the data (1 ADU, or 1/65535 for data in 0 ... 1).
+__kernel void CosmeticCorrection3x3SharedKernel(__global const float* input, __global float* output,
+                                                __global const uchar* defects, int width, int height, int step,
+                                                float threshold, float sigmaFloor) {
+    __local float tile[CosmeticTile * CosmeticTile];
+    const int localX = (int)get_local_id(0);
+    const int localY = (int)get_local_id(1);
+    const int originX = (int)get_group_id(0) * CosmeticGroup - CosmeticBorder;
+    const int originY = (int)get_group_id(1) * CosmeticGroup - CosmeticBorder;
+    for (int cell = localY * CosmeticGroup + localX; cell < CosmeticTile * CosmeticTile;
+         cell += CosmeticGroup * CosmeticGroup) {
+        const int sourceX = clamp(originX + cell % CosmeticTile, 0, width - 1);
+        const int sourceY = clamp(originY + cell / CosmeticTile, 0, height - 1);
+        tile[cell] = input[sourceY * width + sourceX];
+    }
+    barrier(CLK_LOCAL_MEM_FENCE);
+    const int x = (int)get_global_id(0);
+    const int y = (int)get_global_id(1);
+    if (x >= width || y >= height) {
+        return;
+    }
+    const int tileX = localX + CosmeticBorder;
+    const int tileY = localY + CosmeticBorder;
+    const float centre = tile[tileY * CosmeticTile + tileX];
+    float neighbours[8];
+    int count = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (dx != 0 || dy != 0) {
+                neighbours[count++] = tile[(tileY + dy * step) * CosmeticTile + tileX + dx * step];
+            }
+        }
+    }
+    Sort8(neighbours);
+    const float median = (neighbours[3] + neighbours[4]) * 0.5f;
+    bool replace = defects[y * width + x] != 0;
+    if (!replace && threshold > 0.0f) {
+        float deviations[8];
+        for (int k = 0; k < 8; ++k) {
+            deviations[k] = fabs(neighbours[k] - median);
+        }
+        Sort8(deviations);
+        const float sigma = LargerOf(sigmaFloor, 1.4826f * (deviations[3] + deviations[4]) * 0.5f);
+        const float limit = threshold * sigma;
+        const float cap = 3.5f * sigma;
+        if (centre - median > limit) {
+            // A lone spike: a star lifts several neighbours with it and is kept.
+            replace = neighbours[6] - median < SmallerOf(0.12f * (centre - median), cap);
+        } else if (median - centre > limit) {
+            replace = median - neighbours[1] < SmallerOf(0.12f * (median - centre), cap);
+        }
+    }
+    output[y * width + x] = replace ? median : centre;
+}

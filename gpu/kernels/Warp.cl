@@ -1,0 +1,121 @@
+// Stage 3's warp: every output (reference) pixel sampled at its source position in the frame, by Lanczos-3 from a
+// normalised weight table or by cubic convolution; pixels whose support leaves the frame are NaN.
+
+enum { LanczosTaps = 6, LanczosPhases = 1024 };
+
+static inline double SourceX(SimilarityTransform transform, double x, double y) {
+    return transform.Ar * x + (transform.Sx - transform.Ai) * y + transform.Br;
+}
+
+static inline double SourceY(SimilarityTransform transform, double x, double y) {
+    return transform.Ai * x + (transform.Ar + transform.Sy) * y + transform.Bi;
+}
+
+static inline int LanczosPhase(double fraction) {
+    return clamp((int)rint((float)(fraction * (double)LanczosPhases)), 0, (int)LanczosPhases);
+}
+
+__kernel void Lanczos3WarpKernel(__global const float* input, __global const float* table, __global float* output,
+                                 int width, int height, SimilarityTransform transform, float undershootLimit) {
+    const int x = (int)get_global_id(0);
+    const int y = (int)get_global_id(1);
+    if (x >= width || y >= height) {
+        return;
+    }
+    const double sx = SourceX(transform, (double)x, (double)y);
+    const double sy = SourceY(transform, (double)x, (double)y);
+    const int index = x + width * y;
+    if (isnan(sx) || isnan(sy)) {
+        output[index] = NoData();
+        return;
+    }
+    const int ix = SaturatingInt(floor((float)sx));
+    const int iy = SaturatingInt(floor((float)sy));
+    if (ix < 2 || iy < 2 || ix >= width - 3 || iy >= height - 3) {
+        output[index] = NoData();
+        return;
+    }
+    const double fx = sx - (double)ix;
+    const double fy = sy - (double)iy;
+    __global const float* weightsX = table + LanczosPhase(fx) * LanczosTaps;
+    __global const float* weightsY = table + LanczosPhase(fy) * LanczosTaps;
+    float value = 0.0f;
+    for (int i = 0; i < LanczosTaps; ++i) {
+        __global const float* row = input + (iy - 2 + i) * width + ix - 2;
+        float rowSum = 0.0f;
+        for (int k = 0; k < LanczosTaps; ++k) {
+            rowSum += weightsX[k] * row[k];
+        }
+        value += weightsY[i] * rowSum;
+    }
+    // A value below all four nearest pixels by more than the limit is the kernel's ringing, not signal.
+    const float a = input[iy * width + ix];
+    const float b = input[iy * width + ix + 1];
+    const float c = input[(iy + 1) * width + ix];
+    const float d = input[(iy + 1) * width + ix + 1];
+    const float floorLevel = value + undershootLimit;
+    if (a > floorLevel && b > floorLevel && c > floorLevel && d > floorLevel) {
+        const float fractionX = (float)fx;
+        const float fractionY = (float)fy;
+        const float top = a + (b - a) * fractionX;
+        const float bottom = c + (d - c) * fractionX;
+        value = top + (bottom - top) * fractionY;
+    }
+    output[index] = value;
+}
+
+// The cubic convolution weight with parameter -0.5.
+static inline float CubicWeight(float t) {
+    const float a = fabs(t);
+    if (a <= 1.0f) {
+        return 1.5f * a * a * a - 2.5f * a * a + 1.0f;
+    }
+    if (a < 2.0f) {
+        return -0.5f * a * a * a + 2.5f * a * a - 4.0f * a + 2.0f;
+    }
+    return 0.0f;
+}
+
+__kernel void BicubicWarpKernel(__global const float* input, __global float* output, int width, int height,
+                                SimilarityTransform transform) {
+    const int x = (int)get_global_id(0);
+    const int y = (int)get_global_id(1);
+    if (x >= width || y >= height) {
+        return;
+    }
+    const double sx = SourceX(transform, (double)x, (double)y);
+    const double sy = SourceY(transform, (double)x, (double)y);
+    const int ix = SaturatingInt(floor((float)sx));
+    const int iy = SaturatingInt(floor((float)sy));
+    const int index = x + width * y;
+    if (ix < 1 || iy < 1 || ix >= width - 2 || iy >= height - 2 || isnan(sx) || isnan(sy)) {
+        output[index] = NoData();
+        return;
+    }
+    const float fx = (float)(sx - (double)ix);
+    const float fy = (float)(sy - (double)iy);
+    float weightsX[4];
+    for (int k = 0; k < 4; ++k) {
+        weightsX[k] = CubicWeight((float)(k - 1) - fx);
+    }
+    float value = 0.0f;
+    for (int i = -1; i <= 2; ++i) {
+        __global const float* row = input + (iy + i) * width + ix - 1;
+        float rowSum = 0.0f;
+        for (int k = 0; k < 4; ++k) {
+            rowSum += weightsX[k] * row[k];
+        }
+        value += CubicWeight((float)i - fy) * rowSum;
+    }
+    output[index] = value;
+}
+
+// A pixel missing in one colour plane is made missing in all three, so the colours cover the same pixels.
+__kernel void ShareGaps3PlanesKernel(__global float* red, __global float* green, __global float* blue, uint count) {
+    const uint i = (uint)get_global_id(0);
+    if (i < count && isnan(red[i] + green[i] + blue[i])) {
+        red[i] = NoData();
+        green[i] = NoData();
+        blue[i] = NoData();
+    }
+}

@@ -1,0 +1,340 @@
+#include "BothBackEnds.h"
+#include "GpuTestFrames.h"
+#include "support/TempDir.h"
+
+#include "gpu/GpuCalibrationMasters.h"
+#include "gpu/Stage1GpuCalibrator.h"
+#include "gpu/Stage3GpuWarper.h"
+#include "gpu/SimilarityTransform.h"
+#include "gpu/Stage2StarDetector.h"
+#include "gpu/Stage4BackgroundAndWeighting.h"
+#include "pictures/Debayer.h"
+#include "stacking/Resampler.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tarnwick {
+namespace {
+
+using ::testing::HasSubstr;
+
+class GpuStageCases : public BothBackEnds {};
+
+TEST_F(GpuStageCases, MastersFlagsNotesAndErrors) {
+    auto& device = Processor();
+    try {
+        GpuCalibrationMasters(device, 3, 3, {}, false, std::nullopt, true, {});
+        ADD_FAILURE() << "an odd pixel count";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_STREQ(error.what(), "Total pixel count must be even for vectorized uint32/float2 calibration.");
+    }
+    const std::vector<float> shortMaster(10, 1.0f);
+    EXPECT_THROW(GpuCalibrationMasters(device, 4, 4, {.DarkFlat = shortMaster}, false, std::nullopt, true, {}),
+                 std::invalid_argument);
+
+    const GpuCalibrationMasters none(device, 4, 4, {}, false, std::nullopt, true, {});
+    EXPECT_FALSE(none.HasOffset());
+    EXPECT_TRUE(none.Notes().empty());
+    EXPECT_EQ(device.DefaultStream().Read<float>(none.FlatReciprocalBuffer()), std::vector<float>(16, 1.0f));
+
+    const std::vector<float> darkFlat(16, 5.0f);
+    const std::vector<float> dark(16, 7.0f);
+    EXPECT_TRUE(GpuCalibrationMasters(device, 4, 4, {.DarkFlat = darkFlat}, false, std::nullopt, true, {}).HasOffset());
+    EXPECT_FALSE(GpuCalibrationMasters(device, 4, 4, {.Dark = dark, .DarkFlat = darkFlat}, false, std::nullopt, true,
+                                       {})
+                     .HasOffset());
+
+    // Relative flat values of 0.1 are clamped to 0.25; 0.3 is kept.
+    std::vector<float> flat(16, 1.0f);
+    flat[0] = 0.1f;
+    flat[1] = 0.3f;
+    const GpuCalibrationMasters flatMasters(device, 4, 4, {.Flat = flat}, false, std::nullopt, true, {});
+    const auto reciprocal = device.DefaultStream().Read<float>(flatMasters.FlatReciprocalBuffer());
+    const double norm = (14 + 0.1 + 0.3) / 16;
+    EXPECT_FLOAT_EQ(reciprocal[0], 4.0f);
+    EXPECT_FLOAT_EQ(reciprocal[1], 1.0f / static_cast<float>(0.3 / norm));
+    EXPECT_THAT(flatMasters.Notes().back(), HasSubstr("1 vignetted pixels below 0.25 clamped"));
+}
+
+TEST_F(GpuStageCases, HotPixelsOfAUniformDarkUseTheFloor) {
+    std::vector<float> dark(64 * 64, 100.0f);
+    dark[10] = 106.0f; // exactly at median + 6 is not hot
+    dark[20] = 106.5f;
+    std::vector<std::uint8_t> defects(dark.size(), 0);
+    std::vector<std::string> notes;
+    EXPECT_EQ(GpuCalibrationMasters::DetectHotPixelsInDark(dark, 64, 64, defects, notes), 1);
+    EXPECT_EQ(defects[20], 1);
+    EXPECT_EQ(notes.at(0), "dark: 1 hot pixels (> 6 ADU above median) flagged for GPU cosmetic replacement");
+}
+
+TEST_F(GpuStageCases, SixteenBitFramesWithBZeroAndTheCosmeticPass) {
+    const halvorn::testing::TempDir folder;
+    constexpr int width = 32;
+    constexpr int height = 32;
+    std::vector<std::int16_t> raw(width * height, static_cast<std::int16_t>(1000 - 32768));
+    raw[0] = -32768;
+    raw[1] = 32767;
+    raw[16 * width + 16] = static_cast<std::int16_t>(2000 - 32768); // a lone hot pixel
+    const auto path = (folder.Path() / "light.fits").string();
+    testing::WriteFits16(path, width, height, raw, {{"BZERO", "32768"}});
+    auto& device = Processor();
+    const GpuCalibrationMasters masters(device, width, height, {}, false, std::nullopt, true, {});
+    Stage1GpuCalibrator stage1(device, masters);
+    auto& stream = device.DefaultStream();
+    const auto plane = device.AllocateOf<float>(width * height);
+    const auto scratch = device.AllocateOf<float>(width * height);
+    stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(path, 0), 0, plane.View(), stream, std::nullopt,
+                                       0.0f, false, 0.0f, std::nullopt);
+    auto values = stream.Read<float>(plane.View());
+    EXPECT_EQ(values[0], 0.0f);
+    EXPECT_EQ(values[1], 65535.0f);
+    EXPECT_EQ(values[16 * width + 16], 2000.0f);
+    stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(path, 1), 1, plane.View(), stream, std::nullopt,
+                                       0.0f, false, 6.0f, scratch.View());
+    values = stream.Read<float>(plane.View());
+    EXPECT_EQ(values[16 * width + 16], 1000.0f);
+
+    testing::WriteFits16(folder.Path() / "small.fits", 16, 16, std::vector<std::int16_t>(256), {});
+    const auto other = stage1.PreloadRawFitsPayload((folder.Path() / "small.fits").string(), 0);
+    EXPECT_THROW(stage1.CalibratePreloadedSlotOnGpu(other, 0, plane.View(), stream, std::nullopt, 0.0f, false, 0.0f,
+                                                    std::nullopt),
+                 std::runtime_error);
+}
+
+TEST_F(GpuStageCases, TileBackgroundOfPartialNanAndConstantTiles) {
+    auto& device = Processor();
+    auto& stream = device.DefaultStream();
+    const Stage4BackgroundAndWeighting stage4(device);
+    const auto plane = device.AllocateOf<float>(100 * 100);
+    std::vector<float> constant(100 * 100, 5.0f);
+    constant[0] = NAN; // a sample point of the first tile
+    stream.Upload(std::span<const float>(constant), plane.View());
+    const auto background = stage4.ComputeTileBackground(stream, plane.View(), 100, 100, 64);
+    EXPECT_EQ(background.Rows, 2);
+    EXPECT_EQ(background.Cols, 2);
+    EXPECT_TRUE(std::isnan(background.HostMedians[0]));
+    EXPECT_EQ(background.HostMedians[3], 5.0f);
+    EXPECT_EQ(background.SkyLevel, 5.0f);
+    EXPECT_EQ(background.Noise, 1.0f);
+    EXPECT_EQ(background.HostNoise[1], 0.5f);
+
+    Stage4BackgroundAndWeighting::NormalizePlane(stream, plane.View(), 100 * 100, 3.0f, 2.0f);
+    const auto normalised = stream.Read<float>(plane.View());
+    EXPECT_TRUE(std::isnan(normalised[0]));
+    EXPECT_EQ(normalised[1], 4.0f);
+}
+
+TEST_F(GpuStageCases, IdentityWarpKeepsInnerPixelsAndBlanksTheBorders) {
+    auto& device = Processor();
+    auto& stream = device.DefaultStream();
+    constexpr int size = 20;
+    std::vector<float> values(size * size);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = static_cast<float>(i % 7) + 0.5f * static_cast<float>(i / 7);
+    }
+    const auto input = device.AllocateOf<float>(values.size());
+    const auto output = device.AllocateOf<float>(values.size());
+    stream.Upload(std::span<const float>(values), input.View());
+    const Stage3GpuWarper warper(device);
+    const kernels::SimilarityTransform identity{1, 0, 0, 0, 0, 0};
+    for (const bool bicubic : {false, true}) {
+        warper.Warp(stream, input.View(), output.View(), size, size, identity, bicubic, INFINITY);
+        const auto warped = stream.Read<float>(output.View());
+        const int left = bicubic ? 1 : 2;
+        const int right = bicubic ? 2 : 3;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const auto at = static_cast<std::size_t>(y * size + x);
+                const bool inside = x >= left && y >= left && x < size - right && y < size - right;
+                if (inside) {
+                    EXPECT_NEAR(warped[at], values[at], 1e-4) << x << "," << y << " bicubic " << bicubic;
+                } else {
+                    EXPECT_TRUE(std::isnan(warped[at])) << x << "," << y << " bicubic " << bicubic;
+                }
+            }
+        }
+    }
+    const auto table = Stage3GpuWarper::BuildNormalizedLanczos3Table();
+    EXPECT_EQ(table.size(), 6150U);
+    EXPECT_FLOAT_EQ(table[2], 1.0f);
+    EXPECT_FLOAT_EQ(table[1024 * 6 + 3], 1.0f);
+}
+
+} // namespace
+} // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+// The device's Lanczos warp against the engine's resampler over a smooth field with a star.
+TEST_F(GpuStageCases, LanczosWarpMatchesTheEngineResampler) {
+    auto& device = Processor();
+    auto& stream = device.DefaultStream();
+    constexpr int width = 96;
+    constexpr int height = 80;
+    std::vector<float> values(width * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double r2 = (x - 40.3) * (x - 40.3) + (y - 35.7) * (y - 35.7);
+            values[static_cast<std::size_t>(y * width + x)] =
+                static_cast<float>(100 + 0.5 * x - 0.25 * y + 800 * std::exp(-r2 / 4.5));
+        }
+    }
+    const SimilarityTransform frameToReference{0.999, 0.02, 2.3, -1.7, 0, 0};
+    const auto source = SimilarityTransform::SourceOf(frameToReference, {0, 0});
+    const auto input = device.AllocateOf<float>(values.size());
+    const auto output = device.AllocateOf<float>(values.size());
+    stream.Upload(std::span<const float>(values), input.View());
+    const Stage3GpuWarper warper(device);
+    warper.Warp(stream, input.View(), output.View(), width, height, source.ToDevice(), false, 50.0f);
+    const auto onDevice = stream.Read<float>(output.View());
+
+    const halvorn::SimilarityTransform engineMap{source.Ar, source.Ai, source.Br, source.Bi, source.Sx, source.Sy};
+    std::vector<float> onHost(values.size());
+    halvorn::Resampler::ResampleRows(values, width, height, engineMap, 0, height, 0, width, 50.0f, onHost);
+    int compared = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(std::isnan(onDevice[i]), std::isnan(onHost[i])) << i;
+        if (!std::isnan(onDevice[i]) && !std::isnan(onHost[i])) {
+            EXPECT_NEAR(onDevice[i], onHost[i], 1e-5 * std::max(1.0f, std::fabs(onHost[i]))) << i;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, width * height / 2);
+}
+
+} // namespace
+} // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+// Super-pixel and bilinear planes as the engine's debayer makes them, for odd widths and every layout.
+TEST_F(GpuStageCases, DebayersAgreeWithTheEngineOnOddWidths) {
+    auto& device = Processor();
+    auto& stream = device.DefaultStream();
+    constexpr int width = 37;
+    constexpr int height = 24;
+    std::vector<float> mosaic(width * height);
+    for (std::size_t i = 0; i < mosaic.size(); ++i) {
+        mosaic[i] = static_cast<float>((i * 7919) % 1000) + 0.25f;
+    }
+    const GpuCalibrationMasters masters(device, width, height, {}, true, std::nullopt, true, {});
+    const Stage1GpuCalibrator stage1(device, masters);
+    const auto input = device.AllocateOf<float>(mosaic.size());
+    stream.Upload(std::span<const float>(mosaic), input.View());
+    std::vector<DeviceBuffer> planes;
+    for (int k = 0; k < 4; ++k) {
+        planes.push_back(device.AllocateOf<float>(mosaic.size()));
+    }
+    for (const BayerLayout layout : {BayerLayout{0, 0, 1, 1}, BayerLayout{0, 1, 1, 0}, BayerLayout{1, 1, 0, 0}}) {
+        for (const auto mode : {OscDebayerMode::SuperPixel, OscDebayerMode::Bilinear, OscDebayerMode::MalvarHeCutler}) {
+            stage1.LaunchDebayer(stream, input.View(), planes[0].View(), planes[1].View(), planes[2].View(),
+                                 planes[3].View(), layout, mode);
+            const auto size = Stage1GpuCalibrator::DebayeredSize(width, height, mode);
+            const auto count = static_cast<std::size_t>(size[0] * size[1]);
+            std::vector<std::vector<float>> onDevice;
+            for (const auto& plane : planes) {
+                onDevice.push_back(stream.Read<float>(plane.View(0, count * sizeof(float))));
+            }
+            for (std::size_t i = 0; i < count; ++i) {
+                EXPECT_EQ(onDevice[3][i], (onDevice[0][i] + 2 * onDevice[1][i] + onDevice[2][i]) * 0.25f);
+            }
+            if (mode == OscDebayerMode::MalvarHeCutler) {
+                EXPECT_EQ(size, (std::array<int, 2>{36, 24}));
+                continue;
+            }
+            const auto engine = mode == OscDebayerMode::SuperPixel
+                                    ? halvorn::Debayer::SuperPixel(mosaic, width, height, layout)
+                                    : halvorn::Debayer::Bilinear(mosaic, width, height, layout);
+            for (std::size_t k = 0; k < 3; ++k) {
+                ASSERT_EQ(engine[k].size(), count);
+                for (std::size_t i = 0; i < count; ++i) {
+                    ASSERT_EQ(onDevice[k][i], engine[k][i]) << layout.ToString() << " plane " << k << " at " << i;
+                }
+            }
+        }
+    }
+}
+
+// Detection keeps 10 px from every edge, and two equal maxima side by side give one star.
+TEST_F(GpuStageCases, DetectionEdgesAndEqualMaxima) {
+    auto& device = Processor();
+    auto& stream = device.DefaultStream();
+    constexpr int size = 64;
+    const auto starAt = [&](std::vector<float>& plane, int cx, int cy) {
+        for (int y = cy - 3; y <= cy + 3; ++y) {
+            for (int x = cx - 3; x <= cx + 3; ++x) {
+                if (x >= 0 && y >= 0 && x < size && y < size) {
+                    plane[static_cast<std::size_t>(y * size + x)] +=
+                        1000.0f * std::exp(-static_cast<float>((x - cx) * (x - cx) + (y - cy) * (y - cy)) / 2.0f);
+                }
+            }
+        }
+    };
+    const Stage4BackgroundAndWeighting stage4(device);
+    const Stage2StarDetector detector(device, 3.5);
+    const auto plane = device.AllocateOf<float>(size * size);
+    const auto scratch1 = device.AllocateOf<float>(size * size);
+    const auto scratch2 = device.AllocateOf<float>(size * size);
+    const auto detect = [&](const std::vector<float>& values) {
+        stream.Upload(std::span<const float>(values), plane.View());
+        const auto background = stage4.ComputeTileBackground(stream, plane.View(), size, size, 64);
+        return detector.DetectStars(stream, plane.View(), size, size, background, scratch1.View(), scratch2.View(),
+                                    5.0f, 59000.0f, 8.0f, 4);
+    };
+    struct Case {
+        int X;
+        int Y;
+        std::size_t Found;
+    };
+    for (const auto& test : {Case{9, 30, 0}, Case{30, 9, 0}, Case{size - 10, 30, 0}, Case{30, size - 10, 0},
+                             Case{10, 10, 1}, Case{size - 11, size - 11, 1}}) {
+        std::vector<float> values(size * size);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            values[i] = 100.0f + static_cast<float>((i * 37) % 7);
+        }
+        starAt(values, test.X, test.Y);
+        EXPECT_EQ(detect(values).size(), test.Found) << test.X << "," << test.Y;
+    }
+    std::vector<float> pair(size * size, 100.0f);
+    for (std::size_t i = 0; i < pair.size(); ++i) {
+        pair[i] += static_cast<float>((i * 37) % 7);
+    }
+    for (int y = 28; y <= 32; ++y) {
+        for (int x = 28; x <= 33; ++x) {
+            pair[static_cast<std::size_t>(y * size + x)] = 2000.0f;
+        }
+    }
+    EXPECT_EQ(detect(pair).size(), 1U);
+}
+
+} // namespace
+} // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+// In a frame of 0 ... 1 data the cosmetic pass's noise floor is one count (1/65535), not 1.
+TEST_F(GpuStageCases, CosmeticFloorFollowsTheDataUnit) {
+    auto& device = Processor();
+    auto& stream = device.DefaultStream();
+    constexpr int size = 32;
+    std::vector<float> values(size * size, 0.1f);
+    values[16 * size + 16] = 0.11f;
+    const auto input = device.AllocateOf<float>(values.size());
+    const auto output = device.AllocateOf<float>(values.size());
+    stream.Upload(std::span<const float>(values), input.View());
+    const GpuCalibrationMasters masters(device, size, size, {}, false, std::nullopt, true, {});
+    for (const double unit : {1.0, 1.0 / 65535}) {
+        const Stage1GpuCalibrator stage1(device, masters, unit);
+        stage1.LaunchCosmeticCorrection(stream, input.View(), output.View(), 1, 6.0f);
+        EXPECT_EQ(stream.Read<float>(output.View())[16 * size + 16], unit == 1.0 ? 0.11f : 0.1f) << unit;
+    }
+}
+
+} // namespace
+} // namespace tarnwick
