@@ -6,6 +6,7 @@
 #include "shell/NightVision.h"
 #include "shell/TemporaryFolder.h"
 #include "stores/ScanCache.h"
+#include "viewmodels/LocaleCulture.h"
 #include "viewmodels/PropertyRule.h"
 
 #include <QLocale>
@@ -33,7 +34,8 @@ QString FromStd(const std::string& text) {
 MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> scanCache,
                              ViewModelServices services, const NightVision& night, Startup startup, QObject* parent)
     : QObject(parent), m_settings(settings, services.Dispatcher), m_scanCache(std::move(scanCache)), m_night(night),
-      m_frameFiles(startup.IncludeRaw), m_runner(services), m_commands(*this) {
+      m_frameFiles(startup.IncludeRaw), m_runner(services), m_commands(*this), m_culture(LocaleCulture(QLocale())),
+      m_look(night), m_rows(new BulkCollection<FrameRow*>(this)), m_sheetRows(new BulkCollection<SheetRow>(this)) {
     // The temporary folder the user chose takes effect before anything writes temporary files.
     if (!settings.TemporaryFolder.empty()) {
         TemporaryFolder::Apply(settings.TemporaryFolder);
@@ -190,8 +192,12 @@ void MainViewModel::SetThreshold(double& field, double value, void (MainViewMode
 }
 
 void MainViewModel::SetFolderPath(const QString& path) {
-    if (Assign(m_folderPath, path)) {
-        emit FolderPathChanged();
+    if (!Assign(m_folderPath, path)) {
+        return;
+    }
+    emit FolderPathChanged();
+    if (m_hasResults) {
+        SetIsDirty(true);
     }
 }
 

@@ -1,10 +1,17 @@
 #pragma once
 
+#include "common/NumberCulture.h"
+#include "grading/RuleSettings.h"
+#include "measure/FrameResult.h"
 #include "settings/ScreeningProfile.h"
 #include "viewmodels/AsyncRunner.h"
+#include "viewmodels/BulkCollection.h"
 #include "viewmodels/CommandCache.h"
 #include "viewmodels/FolderPickerViewModel.h"
+#include "viewmodels/FrameRow.h"
+#include "viewmodels/FrameRowLook.h"
 #include "viewmodels/SettingsSaver.h"
+#include "viewmodels/SheetRow.h"
 #include "viewmodels/WelcomeFeature.h"
 #include "workflow/FrameFiles.h"
 
@@ -16,6 +23,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,7 +54,8 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(bool StarDbMissing READ StarDbMissing CONSTANT)
     Q_PROPERTY(bool AiFeatures READ AiFeatures CONSTANT)
     Q_PROPERTY(QString AboutVersion READ AboutVersion CONSTANT)
-    Q_PROPERTY(bool HasResults READ HasResults CONSTANT)
+    Q_PROPERTY(bool HasResults READ HasResults NOTIFY HasResultsChanged)
+    Q_PROPERTY(bool IsDirty READ IsDirty NOTIFY IsDirtyChanged)
     Q_PROPERTY(bool HasScanCache READ HasScanCache CONSTANT)
     Q_PROPERTY(QString CacheSummary READ CacheSummary NOTIFY CacheSummaryChanged)
     Q_PROPERTY(QStringList RecentFolders READ RecentFolders NOTIFY RecentFoldersChanged)
@@ -99,7 +108,42 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(QString CrashTitle READ CrashTitle NOTIFY CrashChanged)
     Q_PROPERTY(QString CrashMessage READ CrashMessage NOTIFY CrashChanged)
     Q_PROPERTY(QString CrashReportPath READ CrashReportPath NOTIFY CrashChanged)
+    // The frame list: every scanned frame has a row; Rows holds those shown, SheetRows the grid view's lines.
+    Q_PROPERTY(halvorn::app::BulkListModel* Rows READ RowsModel CONSTANT)
+    Q_PROPERTY(halvorn::app::BulkListModel* SheetRows READ SheetRowsModel CONSTANT)
+    Q_PROPERTY(int FrameCount READ FrameCount NOTIFY FrameCountChanged)
+    Q_PROPERTY(int GoodCount READ GoodCount NOTIFY GoodCountChanged)
+    Q_PROPERTY(bool HasGood READ HasGood NOTIFY GoodCountChanged)
+    Q_PROPERTY(int BadCount READ BadCount NOTIFY BadCountChanged)
+    Q_PROPERTY(bool HasRejected READ HasRejected NOTIFY BadCountChanged)
+    Q_PROPERTY(QString ResultSummary READ ResultSummary NOTIFY ResultSummaryChanged)
+    Q_PROPERTY(bool ShowMoveActions READ ShowMoveActions NOTIFY ShowMoveActionsChanged)
+    Q_PROPERTY(halvorn::app::FrameRow* SelectedRow READ SelectedRow WRITE SetSelectedRow NOTIFY SelectedRowChanged)
+    Q_PROPERTY(bool HasSelection READ HasSelection NOTIFY HasSelectionChanged)
+    Q_PROPERTY(QString SelectedReasons READ SelectedReasons NOTIFY SelectedReasonsChanged)
+    Q_PROPERTY(bool HasSelectedReasons READ HasSelectedReasons NOTIFY SelectedReasonsChanged)
+    Q_PROPERTY(QString SelectedReasonsBrief READ SelectedReasonsBrief NOTIFY SelectedReasonsChanged)
+    Q_PROPERTY(QVariant SelectedReasonsFull READ SelectedReasonsFull NOTIFY SelectedReasonsChanged)
+    Q_PROPERTY(QString SelectedWarningsBrief READ SelectedWarningsBrief NOTIFY SelectedReasonsChanged)
+    Q_PROPERTY(QVariant SelectedWarningsFull READ SelectedWarningsFull NOTIFY SelectedReasonsChanged)
+    Q_PROPERTY(bool ViewerMode READ ViewerMode WRITE SetViewerMode NOTIFY ViewerModeChanged)
+    Q_PROPERTY(int VerdictFilter READ VerdictFilterValue WRITE SetVerdictFilterValue NOTIFY VerdictFilterChanged)
+    Q_PROPERTY(bool FilterAll READ FilterAll NOTIFY VerdictFilterChanged)
+    Q_PROPERTY(bool FilterGood READ FilterGood NOTIFY VerdictFilterChanged)
+    Q_PROPERTY(bool FilterRejected READ FilterRejected NOTIFY VerdictFilterChanged)
+    Q_PROPERTY(QString NameFilter READ NameFilter WRITE SetNameFilter NOTIFY NameFilterChanged)
+    Q_PROPERTY(int ViewMode READ ViewModeValue WRITE SetViewModeValue NOTIFY ViewModeChanged)
+    Q_PROPERTY(bool IsSingleView READ IsSingleView NOTIFY ViewModeChanged)
+    Q_PROPERTY(bool IsGridView READ IsGridView NOTIFY ViewModeChanged)
+    Q_PROPERTY(bool IsTableView READ IsTableView NOTIFY ViewModeChanged)
+    Q_PROPERTY(bool IsReportView READ IsReportView NOTIFY ViewModeChanged)
+    Q_PROPERTY(bool IsSummaryView READ IsSummaryView NOTIFY ViewModeChanged)
+    Q_PROPERTY(int SheetColumns READ SheetColumns WRITE SetSheetColumns NOTIFY SheetColumnsChanged)
+    Q_PROPERTY(QString ListCommon READ ListCommon NOTIFY ListCommonChanged)
+    Q_PROPERTY(bool HasListCommon READ HasListCommon NOTIFY ListCommonChanged)
     // Commands.
+    Q_PROPERTY(halvorn::app::Command* SetFilterCommand READ SetFilterCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* SetViewCommand READ SetViewCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* OpenAboutCommand READ OpenAboutCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* CloseAboutCommand READ CloseAboutCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* OpenGuideCommand READ OpenGuideCommand CONSTANT)
@@ -125,6 +169,10 @@ public:
     };
 
     static constexpr const char* FirstStatus = "Choose a folder and press Scan.";
+
+    enum class VerdictFilter { All = 0, Good = 1, Rejected = 2 };
+    enum class ViewMode { Single = 0, Grid = 1, Table = 2, Report = 3, Summary = 4, Mosaics = 5, Annotate = 6,
+                          Stacks = 7, Projects = 8 };
 
     MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> scanCache, ViewModelServices services,
                   const NightVision& night, Startup startup, QObject* parent = nullptr);
@@ -155,7 +203,8 @@ public:
     // The frame-scoring features are not offered.
     bool AiFeatures() const { return false; }
     QString AboutVersion() const;
-    bool HasResults() const { return false; }
+    bool HasResults() const { return m_hasResults; }
+    bool IsDirty() const { return m_isDirty; }
     bool HasScanCache() const { return m_scanCache != nullptr; }
     const QString& CacheSummary() const { return m_cacheSummary; }
     const QStringList& RecentFolders() const { return m_recentFolders; }
@@ -258,6 +307,81 @@ public:
     // Starts a scan of FolderPath unless a scan or a stack runs; whether it started.
     bool ScanChosenFolders();
 
+    // The frame list. Every row of the scan in path order (shown or not); the shown rows; one row per path.
+    const std::vector<FrameRow*>& AllRows() const { return m_allRows; }
+    BulkCollection<FrameRow*>& ShownRows() { return *m_rows; }
+    BulkListModel* RowsModel() const;
+    BulkListModel* SheetRowsModel() const;
+    const std::vector<SheetRow>& SheetLines() const;
+    FrameRow* RowOf(const QString& path) const;
+    // The rows of light frames that could be read, in path order.
+    std::vector<FrameRow*> LightRows() const;
+    // Makes the row of a scanned frame: graded by itself, its manual verdict applied, placed in path order and,
+    // when it passes the list's filters, among the shown rows. The first rejected frame is selected while nothing
+    // is.
+    FrameRow* InsertRow(FrameResult result);
+    // One pass of the list's filters: the shown rows replaced at once, the summary written, the selection kept
+    // (or moved to the first shown row).
+    void ApplyFilter();
+    // Forgets every row, the selection and the counts.
+    void ClearResults();
+    // Counts the rows, the good and the rejected frames.
+    void RecountVerdicts();
+    const ScreeningThresholds& Thresholds() const { return m_thresholds; }
+    // The grading settings of the current thresholds and kinds of problem that reject.
+    RuleSettings CurrentSettings() const;
+    const NumberCulture& Culture() const { return m_culture; }
+    // The grid line that shows the row, or -1 when it is not shown.
+    int SheetLineOf(const FrameRow* row) const;
+
+    int FrameCount() const { return m_frameCount; }
+    int GoodCount() const { return m_goodCount; }
+    bool HasGood() const { return m_goodCount > 0; }
+    int BadCount() const { return m_badCount; }
+    bool HasRejected() const { return m_badCount > 0; }
+    const QString& ResultSummary() const { return m_resultSummary; }
+    bool ShowMoveActions() const { return m_hasResults && !m_viewerMode; }
+    FrameRow* SelectedRow() const { return m_selectedRow; }
+    void SetSelectedRow(FrameRow* row);
+    bool HasSelection() const { return m_selectedRow != nullptr; }
+    QString SelectedReasons() const;
+    bool HasSelectedReasons() const { return !SelectedReasons().trimmed().isEmpty(); }
+    QString SelectedReasonsBrief() const;
+    QVariant SelectedReasonsFull() const;
+    QString SelectedWarningsBrief() const;
+    QVariant SelectedWarningsFull() const;
+    bool ViewerMode() const { return m_viewerMode; }
+    void SetViewerMode(bool on);
+    VerdictFilter CurrentFilter() const { return m_verdictFilter; }
+    void SetVerdictFilter(VerdictFilter filter);
+    int VerdictFilterValue() const { return static_cast<int>(m_verdictFilter); }
+    void SetVerdictFilterValue(int value);
+    bool FilterAll() const { return m_verdictFilter == VerdictFilter::All; }
+    bool FilterGood() const { return m_verdictFilter == VerdictFilter::Good; }
+    bool FilterRejected() const { return m_verdictFilter == VerdictFilter::Rejected; }
+    // "good" shows the good frames, "bad" the rejected ones, anything else all.
+    Q_INVOKABLE void SetFilter(const QString& key);
+    const QString& NameFilter() const { return m_nameFilter; }
+    void SetNameFilter(const QString& text);
+    ViewMode CurrentView() const { return m_viewMode; }
+    void SetViewMode(ViewMode mode);
+    int ViewModeValue() const { return static_cast<int>(m_viewMode); }
+    void SetViewModeValue(int value);
+    // "grid", "table", "report", "summary", "mosaics", "annotate", "stacks", "projects"; anything else the
+    // single-frame view.
+    Q_INVOKABLE void SetView(const QString& key);
+    bool IsSingleView() const { return m_viewMode == ViewMode::Single; }
+    bool IsGridView() const { return m_viewMode == ViewMode::Grid; }
+    bool IsTableView() const { return m_viewMode == ViewMode::Table; }
+    bool IsReportView() const { return m_viewMode == ViewMode::Report; }
+    bool IsSummaryView() const { return m_viewMode == ViewMode::Summary; }
+    int SheetColumns() const { return m_sheetColumns; }
+    void SetSheetColumns(int columns);
+    const QString& ListCommon() const { return m_listCommon; }
+    bool HasListCommon() const { return !m_listCommon.isEmpty(); }
+
+    Command* SetFilterCommand();
+    Command* SetViewCommand();
     Command* OpenAboutCommand();
     Command* CloseAboutCommand();
     Command* OpenGuideCommand();
@@ -309,6 +433,22 @@ signals:
     void CrashVisibleChanged();
     void CrashChanged();
     void NightVisionTipChanged();
+    void HasResultsChanged();
+    void IsDirtyChanged();
+    void FrameCountChanged();
+    void GoodCountChanged();
+    void BadCountChanged();
+    void ResultSummaryChanged();
+    void ShowMoveActionsChanged();
+    void SelectedRowChanged();
+    void HasSelectionChanged();
+    void SelectedReasonsChanged();
+    void ViewerModeChanged();
+    void VerdictFilterChanged();
+    void NameFilterChanged();
+    void ViewModeChanged();
+    void SheetColumnsChanged();
+    void ListCommonChanged();
 
 private:
     void StartCrashReports();
@@ -319,6 +459,17 @@ private:
     void SetFlag(bool& field, bool value, void (MainViewModel::*changed)());
     void SetThreshold(double& field, double value, void (MainViewModel::*changed)());
     void CloseConfirmPrompt();
+    void SetHasResults(bool on);
+    void SetIsDirty(bool on);
+    void SetCount(int& field, int value, void (MainViewModel::*changed)());
+    void SetResultSummary(const QString& text);
+    void UpdateListCommon();
+    void UpdateSelectedReasons();
+    void ScheduleSheet();
+    void BuildSheet();
+    // Whether the row passes the verdict and name filters.
+    bool Passes(const FrameRow& row) const;
+    bool ApplyManualVerdict(FrameRow& row);
 
     SettingsSaver m_settings;
     std::unique_ptr<ScanCache> m_scanCache;
@@ -327,6 +478,27 @@ private:
     AsyncRunner m_runner;
     CommandCache m_commands;
     FolderPickerViewModel* m_folderPicker = nullptr;
+    NumberCulture m_culture;
+    FrameRowLook m_look;
+    BulkCollection<FrameRow*>* m_rows = nullptr;
+    BulkCollection<SheetRow>* m_sheetRows = nullptr;
+    std::vector<FrameRow*> m_allRows; // path order; the rows are children of this object
+    // The user's own verdicts by frame path ("good" or "bad"), kept for the run only.
+    std::map<std::string, std::string> m_manualVerdicts;
+    bool m_hasResults = false;
+    bool m_isDirty = false;
+    int m_frameCount = 0;
+    int m_goodCount = 0;
+    int m_badCount = 0;
+    QString m_resultSummary;
+    FrameRow* m_selectedRow = nullptr;
+    bool m_viewerMode = false;
+    VerdictFilter m_verdictFilter = VerdictFilter::All;
+    QString m_nameFilter;
+    ViewMode m_viewMode = ViewMode::Single;
+    int m_sheetColumns = 4;
+    bool m_sheetPending = false;
+    QString m_listCommon;
 
     QString m_folderPath;
     bool m_scanSubfolders = true;

@@ -4,6 +4,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace halvorn::app {
+class FrameRow;
+}
 
 namespace halvorn::hvvm {
 
@@ -21,6 +26,12 @@ Json RunFilterColour(Session& session, const Arguments& args);
 Json RunGuess(Session& session, const Arguments& args);
 Json RunPicker(Session& session, const Arguments& args);
 Json RunRow(Session& session, const Arguments& args);
+// The frame list: rows made from files as a scan makes them, and the list's filters, view, selection and mode.
+Json RunInsert(Session& session, const Arguments& args);
+Json RunList(Session& session, const Arguments& args);
+// The JSON of the list's state and of rows, shared by the list and scan commands.
+Json ListState(app::MainViewModel& vm);
+Json RowsJson(const std::vector<app::FrameRow*>& rows);
 // The ordinary-picture commands: "picture load|ready|preview|copy ...", and their usage lines.
 Json RunPicture(Session& session, const Arguments& args);
 std::string PictureUsage();

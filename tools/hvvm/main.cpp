@@ -31,6 +31,9 @@ constexpr Command CommandTable[] = {
     {"row", "row FILE...", RunRow},
     {"picker", "picker ROOT [--filter TEXT] [--tick PATH...] [--select-shown all|none] [--accept]", RunPicker},
     {"picture", "picture load|ready|preview|copy ...", RunPicture},
+    {"insert", "insert FILE...", RunInsert},
+    {"list", "list [--filter good|bad|all] [--name TEXT] [--view KEY] [--columns N] [--viewer on|off] [--select PATH]",
+     RunList},
 };
 
 std::string Usage() {
