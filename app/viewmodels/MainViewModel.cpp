@@ -188,6 +188,7 @@ void MainViewModel::SetFlag(bool& field, bool value, void (MainViewModel::*chang
 void MainViewModel::SetThreshold(double& field, double value, void (MainViewModel::*changed)()) {
     if (Assign(field, value)) {
         emit(this->*changed)();
+        OnThresholdChanged();
     }
 }
 
@@ -220,6 +221,7 @@ void MainViewModel::SetTrailThreshold(double value) {
     }
     emit TrailThresholdChanged();
     emit TrailPercentLimitChanged();
+    OnThresholdChanged();
 }
 
 double MainViewModel::TrailPercentLimit() const {
@@ -256,6 +258,7 @@ void MainViewModel::SetMaxFwhm(double value) {
     }
     emit MaxFwhmChanged();
     emit MaxFwhmTextChanged();
+    OnThresholdChanged();
 }
 
 void MainViewModel::SetMaxFwhmInPixels(bool on) {
@@ -264,6 +267,10 @@ void MainViewModel::SetMaxFwhmInPixels(bool on) {
     }
     emit MaxFwhmInPixelsChanged();
     emit MaxFwhmTextChanged();
+    // The unit matters only while a limit is set.
+    if (m_thresholds.MaxFwhm > 0) {
+        OnThresholdChanged();
+    }
 }
 
 QString MainViewModel::MaxFwhmText() const {
@@ -384,8 +391,7 @@ void MainViewModel::ApplyPickedFolders(const QStringList& folders) {
 }
 
 bool MainViewModel::ScanChosenFolders() {
-    // The scan run is not part of this view model yet, so the chosen folders wait for the Scan button.
-    return false;
+    return !m_isRunning && !IsStacking() && StartScan(false);
 }
 
 } // namespace halvorn::app

@@ -11,7 +11,9 @@
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
 #include "viewmodels/SettingsSaver.h"
+#include "viewmodels/ScanRun.h"
 #include "viewmodels/SheetRow.h"
+#include "workflow/FrameScan.h"
 #include "viewmodels/WelcomeFeature.h"
 #include "workflow/FrameFiles.h"
 
@@ -22,7 +24,10 @@
 #include <QVariantList>
 
 #include <filesystem>
+#include <chrono>
+#include <deque>
 #include <functional>
+#include <set>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,7 +52,15 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(bool CalculateMetrics READ CalculateMetrics WRITE SetCalculateMetrics NOTIFY CalculateMetricsChanged)
     Q_PROPERTY(QString Status READ Status NOTIFY StatusChanged)
     Q_PROPERTY(bool IsError READ IsError NOTIFY IsErrorChanged)
-    Q_PROPERTY(bool IsRunning READ IsRunning CONSTANT)
+    Q_PROPERTY(bool IsRunning READ IsRunning NOTIFY IsRunningChanged)
+    Q_PROPERTY(bool IsListing READ IsListing NOTIFY IsListingChanged)
+    Q_PROPERTY(bool IsCancelling READ IsCancelling NOTIFY IsCancellingChanged)
+    Q_PROPERTY(bool ShowPercent READ ShowPercent NOTIFY IsListingChanged)
+    Q_PROPERTY(bool IsBusy READ IsBusy NOTIFY IsBusyChanged)
+    Q_PROPERTY(bool IsRejudging READ IsRejudging NOTIFY IsRejudgingChanged)
+    Q_PROPERTY(double Progress READ Progress NOTIFY ProgressChanged)
+    Q_PROPERTY(QString ScanHeadline READ ScanHeadline NOTIFY ScanHeadlineChanged)
+    Q_PROPERTY(QString ScanDetail READ ScanDetail NOTIFY ScanDetailChanged)
     Q_PROPERTY(bool IsStacking READ IsStacking CONSTANT)
     Q_PROPERTY(bool StackShown READ StackShown CONSTANT)
     Q_PROPERTY(bool HasColourOptions READ HasColourOptions CONSTANT)
@@ -143,6 +156,13 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(bool HasListCommon READ HasListCommon NOTIFY ListCommonChanged)
     // Commands.
     Q_PROPERTY(halvorn::app::Command* SetFilterCommand READ SetFilterCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* AnalyseCommand READ AnalyseCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* RescanCommand READ RescanCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* CancelCommand READ CancelCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ClearScanCommand READ ClearScanCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ApproveFrameCommand READ ApproveFrameCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* RejectFrameCommand READ RejectFrameCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ClearFrameVerdictCommand READ ClearFrameVerdictCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* SetViewCommand READ SetViewCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* OpenAboutCommand READ OpenAboutCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* CloseAboutCommand READ CloseAboutCommand CONSTANT)
@@ -193,7 +213,48 @@ public:
     void SetCalculateMetrics(bool on);
     const QString& Status() const { return m_status; }
     bool IsError() const { return m_isError; }
-    bool IsRunning() const { return false; }  // the scan comes with the scan run
+    bool IsRunning() const { return m_isRunning; }
+    bool IsListing() const { return m_isListing; }
+    bool IsCancelling() const { return m_isCancelling; }
+    bool ShowPercent() const { return m_isRunning && !m_isListing; }
+    bool IsBusy() const { return m_isRunning || m_isRejudging; }
+    bool IsRejudging() const { return m_isRejudging; }
+    double Progress() const { return m_progress; }
+    const QString& ScanHeadline() const { return m_scanHeadline; }
+    const QString& ScanDetail() const { return m_scanDetail; }
+
+    // What the scan and the verdict passes did, counted for the driver and the benchmarks.
+    struct ScanCounters {
+        int DrainTicks = 0;     // drains that made rows
+        int MaxRowsPerTick = 0; // most rows one drain made
+        int FilesRead = 0;      // frames read from their files
+        int FromStore = 0;      // frames taken from the scan database
+        int VerdictPassesStarted = 0;
+        int VerdictPassesPublished = 0;
+    };
+    const ScanCounters& Counters() const { return m_counters; }
+    void ResetCounters() { m_counters = {}; }
+
+    // Scans the chosen folders (the Scan button); the rescan reads every frame again, bypassing the scan database.
+    Q_INVOKABLE void Analyse();
+    Q_INVOKABLE void Rescan();
+    // Stops the running scan, keeping the frames scanned so far.
+    Q_INVOKABLE void Cancel();
+    // Forgets everything scanned.
+    Q_INVOKABLE void ClearScan();
+    // Moves finished frames of the running scan into rows, at most 250 rows a call (the drain timer's tick).
+    void DrainPending();
+    // Grades every frame again with the current thresholds, from their measurements (no file is read).
+    void Rejudge();
+    // The user's verdict of a row ("good", "bad", or empty for the automatic one); its session is graded again.
+    void SetManualVerdict(FrameRow* row, const QString& verdict);
+    Q_INVOKABLE void ApproveFrame();
+    Q_INVOKABLE void RejectFrame();
+    Q_INVOKABLE void ClearFrameVerdict();
+    // Selects a screening profile by name: its thresholds are applied, stored as the choice and every frame graded.
+    void SelectProfile(const QString& name);
+    // "12s", "4m 7s", "1h 05m".
+    static QString TimeLeft(double seconds);
     // The stacking side of the window is not built yet: nothing stacks, no stack is shown, and the star
     // database counts as missing.
     bool IsStacking() const { return false; }
@@ -381,6 +442,13 @@ public:
     bool HasListCommon() const { return !m_listCommon.isEmpty(); }
 
     Command* SetFilterCommand();
+    Command* AnalyseCommand();
+    Command* RescanCommand();
+    Command* CancelCommand();
+    Command* ClearScanCommand();
+    Command* ApproveFrameCommand();
+    Command* RejectFrameCommand();
+    Command* ClearFrameVerdictCommand();
     Command* SetViewCommand();
     Command* OpenAboutCommand();
     Command* CloseAboutCommand();
@@ -434,6 +502,14 @@ signals:
     void CrashChanged();
     void NightVisionTipChanged();
     void HasResultsChanged();
+    void IsRunningChanged();
+    void IsListingChanged();
+    void IsCancellingChanged();
+    void IsBusyChanged();
+    void IsRejudgingChanged();
+    void ProgressChanged();
+    void ScanHeadlineChanged();
+    void ScanDetailChanged();
     void IsDirtyChanged();
     void FrameCountChanged();
     void GoodCountChanged();
@@ -470,6 +546,27 @@ private:
     // Whether the row passes the verdict and name filters.
     bool Passes(const FrameRow& row) const;
     bool ApplyManualVerdict(FrameRow& row);
+    bool StartScan(bool bypassStore);
+    void OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanFiles> listed);
+    void OnMeasured(const std::shared_ptr<ScanRun>& run, const Outcome<FrameScan::Result>& measured);
+    void FinishScan(const std::shared_ptr<ScanRun>& run, bool cancelled, const QString& failure);
+    void StopScan(const QString& message, bool isError);
+    void SetRunning(bool running, bool listing, bool cancelling);
+    void SetScanTexts(const QString& headline, const QString& detail);
+    void ShowScanProgress();
+    void SetProgressValue(double percent);
+    void UpdateScanStatus(std::size_t done, std::size_t total);
+    // Removes the rows of these paths from every list.
+    void RemoveRows(const std::set<std::string>& paths);
+    enum class PassKind { Streaming, Final, Rejudge };
+    // Grades copies of the light frames against their sessions on the pool and publishes the outcome on the UI
+    // thread, unless a later pass started or the results were cleared meanwhile; then runs the continuation.
+    void StartVerdictPass(PassKind kind, std::function<void(bool published)> then);
+    std::vector<FrameResult> GradingCopies() const;
+    void ShowVerdicts(std::vector<FrameResult> graded);
+    void RunRejudge();
+    void OnThresholdChanged();
+    void MarkCustomPreset();
 
     SettingsSaver m_settings;
     std::unique_ptr<ScanCache> m_scanCache;
@@ -499,6 +596,30 @@ private:
     int m_sheetColumns = 4;
     bool m_sheetPending = false;
     QString m_listCommon;
+
+    std::shared_ptr<ScanRun> m_run; // the running scan, or the last one
+    int m_scanGeneration = 0;
+    int m_resultsGeneration = 0; // raised by ClearResults: late results and passes never land in a new list
+    int m_passSerial = 0;        // only the latest pass publishes
+    std::unique_ptr<UiTimer> m_drainTimer;
+    bool m_isRunning = false;
+    bool m_isListing = false;
+    bool m_isCancelling = false;
+    double m_progress = 0;
+    QString m_scanHeadline;
+    QString m_scanDetail;
+    std::chrono::steady_clock::time_point m_scanStarted{};
+    std::deque<std::pair<std::size_t, std::chrono::steady_clock::time_point>> m_rateSamples;
+    bool m_streamingPass = false;
+    std::optional<std::chrono::steady_clock::time_point> m_lastPassEnd;
+    std::chrono::milliseconds m_passGap{400};
+    QString m_lastScanFolders;
+    bool m_lastScanSubfolders = false;
+    bool m_isRejudging = false;
+    bool m_rejudgeAgain = false;
+    bool m_applyingProfile = false;
+    ScanCounters m_counters;
+    bool m_storeErrorShown = false;
 
     QString m_folderPath;
     bool m_scanSubfolders = true;

@@ -68,14 +68,17 @@ bool MainViewModel::ApplyManualVerdict(FrameRow& row) {
     FrameResult& result = *row.SharedResult();
     const auto manual = m_manualVerdicts.find(result.Path);
     const bool applies = !result.Error && result.IsLightFrame() && manual != m_manualVerdicts.end();
+    // A row graded again comes back with fresh reasons; one that was not (or a row made after a pass took its
+    // snapshot) still carries the marks of the last time, which are written once.
+    std::erase(result.Reasons, std::string(RejectedByYou));
+    const bool approved = applies && manual->second == GoodVerdict;
+    if (!approved || !result.Reasons.empty()) {
+        std::erase_if(result.Warnings, [](const std::string& warning) { return warning.starts_with(ApprovedDespite); });
+    }
     if (applies) {
         result.Verdict = manual->second;
-        // A frame graded again comes back with fresh reasons; one that kept them (or a row made after a pass took
-        // its snapshot) already carries the mark, which is written once.
         if (manual->second == BadVerdict) {
-            if (result.Reasons.empty() || result.Reasons.front() != RejectedByYou) {
-                result.Reasons.insert(result.Reasons.begin(), RejectedByYou);
-            }
+            result.Reasons.insert(result.Reasons.begin(), RejectedByYou);
         } else if (!result.Reasons.empty()) {
             std::string joined;
             for (const auto& reason : result.Reasons) {
@@ -144,6 +147,7 @@ void MainViewModel::ApplyFilter() {
 }
 
 void MainViewModel::ClearResults() {
+    ++m_resultsGeneration;
     SetSelectedRow(nullptr);
     m_rows->Clear();
     m_sheetRows->Clear();

@@ -29,6 +29,13 @@ Json RunRow(Session& session, const Arguments& args);
 // The frame list: rows made from files as a scan makes them, and the list's filters, view, selection and mode.
 Json RunInsert(Session& session, const Arguments& args);
 Json RunList(Session& session, const Arguments& args);
+// The scan and the grading: scan, rows, clear, profile, threshold, verdict; each waits until the view model is idle.
+Json RunScan(Session& session, const Arguments& args);
+Json RunRows(Session& session, const Arguments& args);
+Json RunClear(Session& session, const Arguments& args);
+Json RunProfile(Session& session, const Arguments& args);
+Json RunThreshold(Session& session, const Arguments& args);
+Json RunVerdict(Session& session, const Arguments& args);
 // The JSON of the list's state and of rows, shared by the list and scan commands.
 Json ListState(app::MainViewModel& vm);
 Json RowsJson(const std::vector<app::FrameRow*>& rows);

@@ -34,6 +34,12 @@ constexpr Command CommandTable[] = {
     {"insert", "insert FILE...", RunInsert},
     {"list", "list [--filter good|bad|all] [--name TEXT] [--view KEY] [--columns N] [--viewer on|off] [--select PATH]",
      RunList},
+    {"scan", "scan DIR... [--subfolders] [--headers] [--rescan] [--cancel-after N]", RunScan},
+    {"rows", "rows", RunRows},
+    {"clear", "clear", RunClear},
+    {"profile", "profile NAME", RunProfile},
+    {"threshold", "threshold NAME VALUE", RunThreshold},
+    {"verdict", "verdict PATH... good|bad|clear", RunVerdict},
 };
 
 std::string Usage() {
