@@ -115,7 +115,10 @@ void MainViewModel::SetStatus(const QString& text, bool isError) {
 
 void MainViewModel::LoadProfiles() {
     m_profiles = ScreeningProfile::BuiltIns();
-    const auto& saved = m_settings.Settings().Profiles;
+    auto saved = m_settings.Settings().Profiles;
+    std::sort(saved.begin(), saved.end(), [](const ScreeningProfile& a, const ScreeningProfile& b) {
+        return QString::fromStdString(a.Name).toLower().localeAwareCompare(QString::fromStdString(b.Name).toLower()) < 0;
+    });
     m_profiles.insert(m_profiles.end(), saved.begin(), saved.end());
     m_profiles.push_back(ScreeningProfile::Custom());
 }

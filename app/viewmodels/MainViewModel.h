@@ -10,12 +10,12 @@
 #include "viewmodels/FolderPickerViewModel.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
-#include "viewmodels/SettingsSaver.h"
 #include "viewmodels/ScanRun.h"
+#include "viewmodels/SettingsSaver.h"
 #include "viewmodels/SheetRow.h"
-#include "workflow/FrameScan.h"
 #include "viewmodels/WelcomeFeature.h"
 #include "workflow/FrameFiles.h"
+#include "workflow/FrameScan.h"
 
 #include <QObject>
 #include <QString>
@@ -23,13 +23,13 @@
 #include <QVariant>
 #include <QVariantList>
 
-#include <filesystem>
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <functional>
-#include <set>
 #include <map>
 #include <memory>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,7 +88,28 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(bool MaxFwhmInArcsec READ MaxFwhmInArcsec WRITE SetMaxFwhmInArcsec NOTIFY MaxFwhmInPixelsChanged)
     Q_PROPERTY(QString MaxFwhmText READ MaxFwhmText NOTIFY MaxFwhmTextChanged)
     Q_PROPERTY(QString ProfileName READ ProfileName NOTIFY SelectedProfileChanged)
-    Q_PROPERTY(int RejectFor READ RejectFor CONSTANT)
+    Q_PROPERTY(int RejectFor READ RejectFor NOTIFY RejectForChanged)
+    Q_PROPERTY(bool RejectClouds READ RejectClouds WRITE SetRejectClouds NOTIFY RejectForChanged)
+    Q_PROPERTY(bool RejectBrightSky READ RejectBrightSky WRITE SetRejectBrightSky NOTIFY RejectForChanged)
+    Q_PROPERTY(bool RejectRoundness READ RejectRoundness WRITE SetRejectRoundness NOTIFY RejectForChanged)
+    Q_PROPERTY(bool RejectSoft READ RejectSoft WRITE SetRejectSoft NOTIFY RejectForChanged)
+    Q_PROPERTY(QStringList Profiles READ ProfileNames NOTIFY SelectedProfileChanged)
+    Q_PROPERTY(bool CanDeleteProfile READ CanDeleteProfile NOTIFY SelectedProfileChanged)
+    Q_PROPERTY(bool IsProfileNameVisible READ IsProfileNameVisible NOTIFY ProfilePromptChanged)
+    Q_PROPERTY(QString ProfileNameInput READ ProfileNameInput WRITE SetProfileNameInput NOTIFY ProfilePromptChanged)
+    Q_PROPERTY(QString ProfileNameError READ ProfileNameError NOTIFY ProfilePromptChanged)
+    // Notices about the scanned folders.
+    Q_PROPERTY(QString CopiesNotice READ CopiesNotice NOTIFY NoticesChanged)
+    Q_PROPERTY(QString CopiesBrief READ CopiesBrief NOTIFY NoticesChanged)
+    Q_PROPERTY(bool HasCopies READ HasCopies NOTIFY NoticesChanged)
+    Q_PROPERTY(QString MixedRigNotice READ MixedRigNotice NOTIFY NoticesChanged)
+    Q_PROPERTY(QString MixedRigBrief READ MixedRigBrief NOTIFY NoticesChanged)
+    Q_PROPERTY(bool HasMixedRigs READ HasMixedRigs NOTIFY NoticesChanged)
+    Q_PROPERTY(QString CheckGapNotice READ CheckGapNotice NOTIFY NoticesChanged)
+    Q_PROPERTY(QString CheckGapBrief READ CheckGapBrief NOTIFY NoticesChanged)
+    Q_PROPERTY(bool HasCheckGaps READ HasCheckGaps NOTIFY NoticesChanged)
+    Q_PROPERTY(bool HasNotices READ HasNotices NOTIFY NoticesChanged)
+    Q_PROPERTY(bool IsCleaningCache READ IsCleaningCache NOTIFY IsCleaningCacheChanged)
     Q_PROPERTY(bool IsScreeningVisible READ IsScreeningVisible NOTIFY IsScreeningVisibleChanged)
     // Layout switches kept in the settings.
     Q_PROPERTY(bool SessionsAsTree READ SessionsAsTree WRITE SetSessionsAsTree NOTIFY SessionsAsTreeChanged)
@@ -157,6 +178,17 @@ class MainViewModel final : public QObject {
     // Commands.
     Q_PROPERTY(halvorn::app::Command* SetFilterCommand READ SetFilterCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* AnalyseCommand READ AnalyseCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* DismissCopiesNoticeCommand READ DismissCopiesNoticeCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* DismissRigNoticeCommand READ DismissRigNoticeCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* DismissGapNoticeCommand READ DismissGapNoticeCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ResetThresholdsCommand READ ResetThresholdsCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* SaveProfileCommand READ SaveProfileCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ConfirmSaveProfileCommand READ ConfirmSaveProfileCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* CancelSaveProfileCommand READ CancelSaveProfileCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* DeleteProfileCommand READ DeleteProfileCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* LoadStoredScansCommand READ LoadStoredScansCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ForgetMissingScansCommand READ ForgetMissingScansCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ForgetScanCacheCommand READ ForgetScanCacheCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* RescanCommand READ RescanCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* CancelCommand READ CancelCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* ClearScanCommand READ ClearScanCommand CONSTANT)
@@ -253,6 +285,61 @@ public:
     Q_INVOKABLE void ClearFrameVerdict();
     // Selects a screening profile by name: its thresholds are applied, stored as the choice and every frame graded.
     void SelectProfile(const QString& name);
+    // Profiles and the kinds of problem that reject.
+    bool CanDeleteProfile() const;
+    QStringList ProfileNames() const;
+    Q_INVOKABLE void ResetThresholds();
+    // Opens the name prompt; ConfirmSaveProfile saves the current thresholds under the typed name.
+    Q_INVOKABLE void SaveProfile();
+    Q_INVOKABLE void ConfirmSaveProfile();
+    Q_INVOKABLE void CancelSaveProfile();
+    // Asks before deleting the selected profile of the user's own.
+    Q_INVOKABLE void DeleteProfile();
+    bool IsProfileNameVisible() const { return m_profileNameVisible; }
+    const QString& ProfileNameInput() const { return m_profileNameInput; }
+    void SetProfileNameInput(const QString& text);
+    const QString& ProfileNameError() const { return m_profileNameError; }
+    bool RejectsFor(IssueClass issue) const;
+    // Unticking the last kind is refused with an error status.
+    void SetRejectFor(IssueClass issue, bool on);
+    bool RejectClouds() const { return RejectsFor(IssueClass::Clouds); }
+    void SetRejectClouds(bool on);
+    bool RejectBrightSky() const { return RejectsFor(IssueClass::BrightSky); }
+    void SetRejectBrightSky(bool on);
+    bool RejectRoundness() const { return RejectsFor(IssueClass::Roundness); }
+    void SetRejectRoundness(bool on);
+    bool RejectSoft() const { return RejectsFor(IssueClass::Soft); }
+    void SetRejectSoft(bool on);
+
+    // Notices: duplicate copies left out, frames not fully checked, folders of several optical setups.
+    const QString& CopiesNotice() const { return m_copiesNotice; }
+    const QString& CopiesBrief() const { return m_copiesBrief; }
+    bool HasCopies() const { return !m_copiesNotice.isEmpty() && !m_copiesDismissed; }
+    const QString& MixedRigNotice() const { return m_mixedRigNotice; }
+    const QString& MixedRigBrief() const { return m_mixedRigBrief; }
+    bool HasMixedRigs() const { return !m_mixedRigNotice.isEmpty() && !m_rigsDismissed; }
+    const QString& CheckGapNotice() const { return m_checkGapNotice; }
+    const QString& CheckGapBrief() const { return m_checkGapBrief; }
+    bool HasCheckGaps() const { return !m_checkGapNotice.isEmpty() && !m_gapsDismissed; }
+    bool HasNotices() const { return HasCopies() || HasMixedRigs() || HasCheckGaps() || StarDbMissing(); }
+    void UpdateCopiesNotice(const std::vector<FileCopy>& copies, const std::vector<std::filesystem::path>& folders);
+    void UpdateMixedRigNotice();
+    void UpdateCheckGapNotice();
+    Q_INVOKABLE void DismissCopiesNotice();
+    Q_INVOKABLE void DismissRigNotice();
+    Q_INVOKABLE void DismissGapNotice();
+
+    // The scan database: its frames shown without reading a file, frames whose files are gone forgotten, or all.
+    void LoadStoredScans(const QStringList& folders, bool subfolders);
+    Q_INVOKABLE void ForgetMissingScans();
+    // Asks first.
+    Q_INVOKABLE void ForgetScanCache();
+    bool IsCleaningCache() const { return m_isCleaningCache; }
+
+    // Whether the file lies in the subfolder rejected frames are moved into (the name, ignoring case, of a folder
+    // between the root and the file); an empty name skips nothing.
+    static bool InRejectedSubfolder(const std::string& subfolder, const std::filesystem::path& root,
+                                    const std::filesystem::path& file);
     // "12s", "4m 7s", "1h 05m".
     static QString TimeLeft(double seconds);
     // The stacking side of the window is not built yet: nothing stacks, no stack is shown, and the star
@@ -443,6 +530,17 @@ public:
 
     Command* SetFilterCommand();
     Command* AnalyseCommand();
+    Command* DismissCopiesNoticeCommand();
+    Command* DismissRigNoticeCommand();
+    Command* DismissGapNoticeCommand();
+    Command* ResetThresholdsCommand();
+    Command* SaveProfileCommand();
+    Command* ConfirmSaveProfileCommand();
+    Command* CancelSaveProfileCommand();
+    Command* DeleteProfileCommand();
+    Command* LoadStoredScansCommand();
+    Command* ForgetMissingScansCommand();
+    Command* ForgetScanCacheCommand();
     Command* RescanCommand();
     Command* CancelCommand();
     Command* ClearScanCommand();
@@ -503,6 +601,10 @@ signals:
     void NightVisionTipChanged();
     void HasResultsChanged();
     void IsRunningChanged();
+    void RejectForChanged();
+    void ProfilePromptChanged();
+    void NoticesChanged();
+    void IsCleaningCacheChanged();
     void IsListingChanged();
     void IsCancellingChanged();
     void IsBusyChanged();
@@ -547,7 +649,8 @@ private:
     bool Passes(const FrameRow& row) const;
     bool ApplyManualVerdict(FrameRow& row);
     bool StartScan(bool bypassStore);
-    void OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanFiles> listed);
+    void OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanListing> listed);
+    void RememberRecent(const QString& folders, bool subfolders, std::size_t frames);
     void OnMeasured(const std::shared_ptr<ScanRun>& run, const Outcome<FrameScan::Result>& measured);
     void FinishScan(const std::shared_ptr<ScanRun>& run, bool cancelled, const QString& failure);
     void StopScan(const QString& message, bool isError);
@@ -567,6 +670,10 @@ private:
     void RunRejudge();
     void OnThresholdChanged();
     void MarkCustomPreset();
+    void SelectCustomProfile();
+    void SetProfilePrompt(bool visible, const QString& error);
+    void SetIsCleaningCache(bool on);
+    void SelectFirstRejectedOrFirst();
 
     SettingsSaver m_settings;
     std::unique_ptr<ScanCache> m_scanCache;
@@ -620,6 +727,21 @@ private:
     bool m_applyingProfile = false;
     ScanCounters m_counters;
     bool m_storeErrorShown = false;
+    bool m_profileNameVisible = false;
+    QString m_profileNameInput;
+    QString m_profileNameError;
+    QString m_copiesNotice;
+    QString m_copiesBrief;
+    QString m_mixedRigNotice;
+    QString m_mixedRigBrief;
+    QString m_checkGapNotice;
+    QString m_checkGapBrief;
+    QString m_rigNoticeKey; // the scales of the current mixed-setup notice
+    bool m_copiesDismissed = false;
+    bool m_rigsDismissed = false;
+    bool m_gapsDismissed = false;
+    bool m_isCleaningCache = false;
+    bool m_loadingStored = false;
 
     QString m_folderPath;
     bool m_scanSubfolders = true;

@@ -6,6 +6,7 @@
 #include "viewmodels/PropertyRule.h"
 #include "workflow/NightGrading.h"
 
+#include <QDateTime>
 #include <QLocale>
 
 #include <algorithm>
@@ -127,15 +128,62 @@ bool MainViewModel::StartScan(bool bypassStore) {
                               : "Looking for FITS and XISF frames…",
               false);
     const FrameFiles files = m_frameFiles;
-    m_runner.StartLong<ScanFiles>(
-        [files, folders, subfolders = run->Subfolders](std::stop_token stop) {
-            return files.ForScan(folders, subfolders, stop);
+    ScanCache* cache = m_scanCache.get(); // closed only after the runner has joined this run
+    const std::string rejected = QString::fromStdString(m_settings.Settings().RejectedSubfolder).trimmed().toStdString();
+    std::vector<std::string> rowPaths;
+    for (const FrameRow* row : m_allRows) {
+        rowPaths.push_back(row->Result().Path);
+    }
+    m_runner.StartLong<ScanListing>(
+        [files, folders, subfolders = run->Subfolders, cache, rejected, rowPaths](std::stop_token stop) {
+            ScanListing listing{.Files = files.ForScan(folders, subfolders, stop)};
+            std::erase_if(listing.Files.Frames, [&](const fs::path& file) {
+                return std::any_of(folders.begin(), folders.end(), [&](const fs::path& root) {
+                    return InRejectedSubfolder(rejected, root, file);
+                });
+            });
+            std::set<std::string> listed;
+            for (const auto& file : listing.Files.Frames) {
+                listed.insert(file.string());
+            }
+            if (cache != nullptr && !stop.stop_requested()) {
+                std::vector<std::string> roots;
+                for (const auto& folder : folders) {
+                    roots.push_back(folder.string());
+                }
+                cache->Flush();
+                listing.Forgotten = cache->ForgetMissingUnder(roots, subfolders, listed);
+            }
+            for (const auto& path : rowPaths) {
+                std::error_code error;
+                if (!listed.contains(path) && !fs::exists(path, error)) {
+                    listing.Vanished.push_back(path);
+                }
+            }
+            return listing;
         },
-        [this, run](Outcome<ScanFiles> listed) { OnListed(run, std::move(listed)); }, run->Stop.get_token());
+        [this, run](Outcome<ScanListing> listed) { OnListed(run, std::move(listed)); }, run->Stop.get_token());
     return true;
 }
 
-void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanFiles> listed) {
+bool MainViewModel::InRejectedSubfolder(const std::string& subfolder, const fs::path& root, const fs::path& file) {
+    if (subfolder.empty()) {
+        return false;
+    }
+    const fs::path relative = file.lexically_relative(root);
+    if (relative.empty() || relative == ".") {
+        return false;
+    }
+    const QString name = QString::fromStdString(subfolder);
+    for (auto part = relative.begin(); part != relative.end(); ++part) {
+        if (name.compare(QString::fromStdString(part->string()), Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanListing> listed) {
     if (run != m_run) {
         return;
     }
@@ -147,7 +195,9 @@ void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanFi
         StopScan("Could not list the folder: " + QString::fromStdString(listed.Error()), true);
         return;
     }
-    ScanFiles& found = listed.Value();
+    ScanFiles& found = listed.Value().Files;
+    run->Forgotten = listed.Value().Forgotten;
+    UpdateCopiesNotice(found.Copies, run->Folders);
     run->SkippedProducts = found.Products.size();
     run->CopiesLeftOut = found.Copies.size();
     QString notes;
@@ -180,6 +230,10 @@ void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanFi
     }
     m_lastScanFolders = folderText;
     m_lastScanSubfolders = run->Subfolders;
+    RememberRecent(folderText, run->Subfolders, found.Frames.size());
+    const std::size_t before = m_allRows.size();
+    RemoveRows(std::set<std::string>(listed.Value().Vanished.begin(), listed.Value().Vanished.end()));
+    run->Removed = before - m_allRows.size();
 
     // Rows that need no new measurement stay; a failed frame and (with metrics) an unmeasured light are read again.
     std::vector<fs::path> toScan;
@@ -199,7 +253,13 @@ void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanFi
         toScan.push_back(std::move(file));
     }
     if (toScan.empty()) {
-        StopScan("Already scanned - all " + QString::number(known) + " frame" + Plural(known, " is", "s are") +
+        if (run->Removed > 0) {
+            Rejudge();
+        }
+        StopScan((run->Removed > 0 ? "Removed " + Grouped(run->Removed) + Plural(run->Removed, " frame", " frames") +
+                                         " no longer on disk. "
+                                   : QString()) +
+                     "Already scanned - all " + QString::number(known) + " frame" + Plural(known, " is", "s are") +
                      " in the results. Clear to scan afresh.",
                  false);
         return;
@@ -222,7 +282,7 @@ void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanFi
     m_drainTimer = m_runner.Services().Timers.Make();
     m_drainTimer->Start(DrainInterval, true, [this] { DrainPending(); });
 
-    ScanCache* cache = m_scanCache.get(); // closed only after the runner has joined this run
+    ScanCache* cache = m_scanCache.get();
     FrameScan::Options options{.Inputs = std::move(toScan),
                                .IncludeSubfolders = false,
                                .IncludeRaw = true,
@@ -256,6 +316,18 @@ void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanFi
                 stop);
         },
         [this, run](Outcome<FrameScan::Result> measured) { OnMeasured(run, measured); }, run->Stop.get_token());
+}
+
+void MainViewModel::RememberRecent(const QString& folders, bool subfolders, std::size_t frames) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const std::chrono::milliseconds local(now.toMSecsSinceEpoch() + static_cast<qint64>(now.offsetFromUtc()) * 1000);
+    const DateTimeStamp scanned{
+        .Time = std::chrono::local_time<DateTimeStamp::Ticks>(std::chrono::duration_cast<DateTimeStamp::Ticks>(local)),
+        .Kind = DateTimeStamp::Zone::Offset,
+        .Offset = std::chrono::minutes(now.offsetFromUtc() / 60)};
+    FrameFiles::RememberRecent(m_settings.Settings().RecentFolders, folders.toStdString(), subfolders, scanned,
+                               static_cast<int>(frames));
+    m_settings.Request();
 }
 
 void MainViewModel::RemoveRows(const std::set<std::string>& paths) {
@@ -534,15 +606,27 @@ void MainViewModel::FinishScan(const std::shared_ptr<ScanRun>& run, bool cancell
         if (!skipped.isEmpty()) {
             items.push_back("skipped " + skipped.join(" + ") + " files");
         }
+        if (run->Removed > 0) {
+            items.push_back("removed " + Grouped(run->Removed) + Plural(run->Removed, " frame", " frames") +
+                            " no longer on disk");
+        } else if (run->Forgotten > 0) {
+            const auto forgotten = static_cast<std::size_t>(run->Forgotten);
+            items.push_back("forgot " + Grouped(forgotten) + Plural(forgotten, " stored frame", " stored frames") +
+                            " no longer on disk");
+        }
         SetStatus(items.join(" · ") + ".", false);
     }
     if (m_selectedRow == nullptr) {
-        const auto& shown = m_rows->Items();
-        const auto rejected = std::find_if(shown.begin(), shown.end(), [](const FrameRow* row) {
-            return row->Result().Verdict == BadVerdict && !row->Result().Error;
-        });
-        SetSelectedRow(rejected != shown.end() ? *rejected : shown.empty() ? nullptr : shown.front());
+        SelectFirstRejectedOrFirst();
     }
+}
+
+void MainViewModel::SelectFirstRejectedOrFirst() {
+    const auto& shown = m_rows->Items();
+    const auto rejected = std::find_if(shown.begin(), shown.end(), [](const FrameRow* row) {
+        return row->Result().Verdict == BadVerdict && !row->Result().Error;
+    });
+    SetSelectedRow(rejected != shown.end() ? *rejected : shown.empty() ? nullptr : shown.front());
 }
 
 void MainViewModel::ClearScan() {
@@ -608,6 +692,8 @@ void MainViewModel::ShowVerdicts(std::vector<FrameResult> graded) {
     }
     RecountVerdicts();
     UpdateSelectedReasons();
+    UpdateMixedRigNotice();
+    UpdateCheckGapNotice();
 }
 
 void MainViewModel::Rejudge() {
@@ -678,11 +764,7 @@ void MainViewModel::OnThresholdChanged() {
 }
 
 void MainViewModel::MarkCustomPreset() {
-    const std::size_t custom = m_profiles.size() - 1;
-    if (m_selectedProfile != custom) {
-        m_selectedProfile = custom;
-        emit SelectedProfileChanged();
-    }
+    SelectCustomProfile();
 }
 
 void MainViewModel::SelectProfile(const QString& name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "measure/FrameResult.h"
+#include "workflow/FrameFiles.h"
 
 #include <atomic>
 #include <cstddef>
@@ -10,9 +11,18 @@
 #include <optional>
 #include <string>
 #include <stop_token>
+#include <string>
 #include <vector>
 
 namespace halvorn::app {
+
+// What a run's listing found: the files (without products and copies, and without the rejected subfolder), the
+// stored frames forgotten because their files are gone, and the rows whose files vanished.
+struct ScanListing {
+    ScanFiles Files;
+    int Forgotten = 0;
+    std::vector<std::string> Vanished;
+};
 
 // The state one scan run shares with its background work: its generation, its stop source, the queue of finished
 // frames and the counters the workers raise. Each run has its own, so a run that outlives its cancellation (its
@@ -54,6 +64,8 @@ public:
     std::size_t SkippedCalibration = 0;
     std::size_t SkippedProducts = 0;
     std::size_t CopiesLeftOut = 0;
+    std::size_t Removed = 0; // rows whose files vanished
+    int Forgotten = 0;       // stored frames whose files are gone
     std::size_t ProcessedAtLastDrain = 0;
     std::size_t StoredAtLastDrain = 0;
     bool Listing = true;

@@ -36,6 +36,14 @@ Json RunClear(Session& session, const Arguments& args);
 Json RunProfile(Session& session, const Arguments& args);
 Json RunThreshold(Session& session, const Arguments& args);
 Json RunVerdict(Session& session, const Arguments& args);
+Json RunStored(Session& session, const Arguments& args);
+Json RunForgetMissing(Session& session, const Arguments& args);
+Json RunForgetAll(Session& session, const Arguments& args);
+Json RunProfiles(Session& session, const Arguments& args);
+Json RunSaveProfile(Session& session, const Arguments& args);
+Json RunDeleteProfile(Session& session, const Arguments& args);
+Json RunRejectFor(Session& session, const Arguments& args);
+Json RunNotices(Session& session, const Arguments& args);
 // The JSON of the list's state and of rows, shared by the list and scan commands.
 Json ListState(app::MainViewModel& vm);
 Json RowsJson(const std::vector<app::FrameRow*>& rows);

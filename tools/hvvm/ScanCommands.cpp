@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace halvorn::hvvm {
@@ -140,6 +142,130 @@ Json RunVerdict(Session& session, const Arguments& args) {
         verdict == "good" ? vm.ApproveFrame() : verdict == "bad" ? vm.RejectFrame() : vm.ClearFrameVerdict();
     }
     return Outcome(session, true, good, bad);
+}
+
+Json RunStored(Session& session, const Arguments& args) {
+    QStringList folders;
+    for (const auto& folder : args) {
+        folders.push_back(QString::fromStdString(folder));
+    }
+    auto& vm = session.ViewModel;
+    vm.ResetCounters();
+    vm.LoadStoredScans(folders, true);
+    session.WaitUntil([&] { return vm.Status() != "Loading stored scans from the database…"; });
+    return Outcome(session, true, vm.GoodCount(), vm.BadCount());
+}
+
+Json RunForgetMissing(Session& session, const Arguments&) {
+    auto& vm = session.ViewModel;
+    vm.ForgetMissingScans();
+    session.WaitUntil([&] { return !vm.IsCleaningCache(); });
+    session.Settle();
+    return Json{{"Status", Text(vm.Status())}, {"IsError", vm.IsError()}, {"CacheSummary", Text(vm.CacheSummary())}};
+}
+
+Json RunForgetAll(Session& session, const Arguments& args) {
+    if (args.size() != 1 || args[0] != "--yes") {
+        throw std::invalid_argument("usage: hvvm forget-all --yes");
+    }
+    auto& vm = session.ViewModel;
+    vm.ForgetScanCache();
+    if (!vm.IsConfirmVisible()) {
+        throw std::runtime_error("hvvm forget-all: the scan database is not open");
+    }
+    const QString title = vm.ConfirmTitle();
+    vm.Confirm();
+    session.WaitUntil([&] { return vm.Status().startsWith("Forgot the stored scans") || vm.IsError(); });
+    session.Settle();
+    return Json{{"ConfirmTitle", Text(title)},
+                {"Status", Text(vm.Status())},
+                {"IsError", vm.IsError()},
+                {"CacheSummary", Text(vm.CacheSummary())}};
+}
+
+Json RunProfiles(Session& session, const Arguments&) {
+    auto& vm = session.ViewModel;
+    Json names = Json::array();
+    for (const auto& name : vm.ProfileNames()) {
+        names.push_back(Text(name));
+    }
+    return Json{{"Profiles", names}, {"ProfileName", Text(vm.ProfileName())}, {"CanDeleteProfile", vm.CanDeleteProfile()}};
+}
+
+Json RunSaveProfile(Session& session, const Arguments& args) {
+    if (args.size() != 1) {
+        throw std::invalid_argument("usage: hvvm save-profile NAME");
+    }
+    auto& vm = session.ViewModel;
+    const int good = vm.GoodCount();
+    const int bad = vm.BadCount();
+    vm.ResetCounters();
+    vm.SaveProfile();
+    vm.SetProfileNameInput(QString::fromStdString(args[0]));
+    vm.ConfirmSaveProfile();
+    Json result = Outcome(session, false, good, bad);
+    result["ProfileNameError"] = Text(vm.ProfileNameError());
+    result["Profiles"] = RunProfiles(session, {})["Profiles"];
+    return result;
+}
+
+Json RunDeleteProfile(Session& session, const Arguments& args) {
+    if (args.size() != 1) {
+        throw std::invalid_argument("usage: hvvm delete-profile NAME");
+    }
+    auto& vm = session.ViewModel;
+    vm.SelectProfile(QString::fromStdString(args[0]));
+    session.WaitUntil([&] { return !vm.IsBusy(); });
+    if (!vm.CanDeleteProfile()) {
+        throw std::invalid_argument("hvvm delete-profile: " + args[0] + " is not a profile of your own");
+    }
+    vm.DeleteProfile();
+    vm.Confirm();
+    Json result = Outcome(session, false, vm.GoodCount(), vm.BadCount());
+    result["Profiles"] = RunProfiles(session, {})["Profiles"];
+    return result;
+}
+
+Json RunRejectFor(Session& session, const Arguments& args) {
+    auto& vm = session.ViewModel;
+    const int good = vm.GoodCount();
+    const int bad = vm.BadCount();
+    vm.ResetCounters();
+    // The named kinds are ticked, the others unticked; ticking first keeps one kind ticked throughout.
+    static const std::pair<const char*, IssueClass> Kinds[] = {{"clouds", IssueClass::Clouds},
+                                                                {"bright-sky", IssueClass::BrightSky},
+                                                                {"roundness", IssueClass::Roundness},
+                                                                {"soft", IssueClass::Soft}};
+    for (const auto& arg : args) {
+        if (std::none_of(std::begin(Kinds), std::end(Kinds), [&](const auto& kind) { return arg == kind.first; })) {
+            throw std::invalid_argument("hvvm reject-for: the kinds are clouds, bright-sky, roundness and soft");
+        }
+    }
+    for (const bool tick : {true, false}) {
+        for (const auto& [name, kind] : Kinds) {
+            const bool named = std::find(args.begin(), args.end(), name) != args.end();
+            if (named == tick) {
+                vm.SetRejectFor(kind, tick);
+            }
+        }
+    }
+    Json result = Outcome(session, false, good, bad);
+    result["RejectFor"] = vm.RejectFor();
+    return result;
+}
+
+Json RunNotices(Session& session, const Arguments&) {
+    auto& vm = session.ViewModel;
+    return Json{{"HasCopies", vm.HasCopies()},
+                {"CopiesNotice", Text(vm.CopiesNotice())},
+                {"CopiesBrief", Text(vm.CopiesBrief())},
+                {"HasMixedRigs", vm.HasMixedRigs()},
+                {"MixedRigNotice", Text(vm.MixedRigNotice())},
+                {"MixedRigBrief", Text(vm.MixedRigBrief())},
+                {"HasCheckGaps", vm.HasCheckGaps()},
+                {"CheckGapNotice", Text(vm.CheckGapNotice())},
+                {"CheckGapBrief", Text(vm.CheckGapBrief())},
+                {"HasNotices", vm.HasNotices()}};
 }
 
 } // namespace halvorn::hvvm

@@ -40,6 +40,14 @@ constexpr Command CommandTable[] = {
     {"profile", "profile NAME", RunProfile},
     {"threshold", "threshold NAME VALUE", RunThreshold},
     {"verdict", "verdict PATH... good|bad|clear", RunVerdict},
+    {"stored", "stored [DIR...]", RunStored},
+    {"forget-missing", "forget-missing", RunForgetMissing},
+    {"forget-all", "forget-all --yes", RunForgetAll},
+    {"profiles", "profiles", RunProfiles},
+    {"save-profile", "save-profile NAME", RunSaveProfile},
+    {"delete-profile", "delete-profile NAME", RunDeleteProfile},
+    {"reject-for", "reject-for KIND... (clouds, bright-sky, roundness, soft)", RunRejectFor},
+    {"notices", "notices", RunNotices},
 };
 
 std::string Usage() {
