@@ -3,8 +3,8 @@
 #include "common/InvariantNumber.h"
 #include "measure/Elongation.h"
 #include "viewmodels/BatchTargetGuess.h"
-#include "viewmodels/PropertyRule.h"
 #include "viewmodels/FrameImageSource.h"
+#include "viewmodels/PropertyRule.h"
 #include "viewmodels/ReasonTags.h"
 #include "viewmodels/SmearNote.h"
 
@@ -128,12 +128,10 @@ QString FrameRow::ListPieces::ToString() const {
 }
 
 FrameRow::FrameRow(std::shared_ptr<FrameResult> result, const FrameRowLook& look, QObject* parent)
-    : QObject(parent), m_result(std::move(result)), m_look(look),
-      m_name(QFileInfo(Q(m_result->Path)).fileName()) {
+    : QObject(parent), m_result(std::move(result)), m_look(look), m_name(QFileInfo(Q(m_result->Path)).fileName()) {
     BuildShortName();
     if (m_result->IsLightFrame()) {
-        const std::string target =
-            BatchTargetGuess::ObjectOrGuess(m_result->Object.value_or(""), m_result->Path);
+        const std::string target = BatchTargetGuess::ObjectOrGuess(m_result->Object.value_or(""), m_result->Path);
         if (!target.empty() && target != m_result->Object.value_or("")) {
             m_result->Object = target;
         }
@@ -200,8 +198,8 @@ void FrameRow::BuildShortName() {
         return;
     }
     QStringList shown;
-    for (const auto& piece : {m_pieces.Num.isEmpty() ? QString() : "#" + m_pieces.Num, m_pieces.Time,
-                              m_pieces.Filter, m_pieces.Exp}) {
+    for (const auto& piece :
+         {m_pieces.Num.isEmpty() ? QString() : "#" + m_pieces.Num, m_pieces.Time, m_pieces.Filter, m_pieces.Exp}) {
         if (!piece.isEmpty()) {
             shown.push_back(piece);
         }
@@ -373,9 +371,9 @@ QString FrameRow::ProfileTip() const {
     const double percent = Elongation::Percent(m_result->CoherentEllip);
     constexpr double RoundBelowPercent = 5;
     const QString stars = "Mean of " + QString::number(m_result->NShapeStars) + " stars - ";
-    const QString shape = percent < RoundBelowPercent ? QString("round.")
-                                                      : Fixed(percent, 0) + "% longer than wide at " +
-                                                            Fixed(m_result->TrailAngle, 0) + "°.";
+    const QString shape = percent < RoundBelowPercent
+                              ? QString("round.")
+                              : Fixed(percent, 0) + "% longer than wide at " + Fixed(m_result->TrailAngle, 0) + "°.";
     return stars + shape + SmearNote(*m_result);
 }
 
@@ -616,7 +614,8 @@ QBrush FrameRow::GlowForeground() const {
         return m_look.Text();
     }
     const auto& warnings = m_result->Warnings;
-    if (std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) { return w.starts_with("cloud glow"); })) {
+    if (std::any_of(warnings.begin(), warnings.end(),
+                    [](const std::string& w) { return w.starts_with("cloud glow"); })) {
         return m_look.Red();
     }
     constexpr double Noticeable = 0.1;

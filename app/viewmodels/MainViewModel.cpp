@@ -31,8 +31,8 @@ QString FromStd(const std::string& text) {
 
 } // namespace
 
-MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> scanCache,
-                             ViewModelServices services, const NightVision& night, Startup startup, QObject* parent)
+MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> scanCache, ViewModelServices services,
+                             const NightVision& night, Startup startup, QObject* parent)
     : QObject(parent), m_settings(settings, services.Dispatcher), m_scanCache(std::move(scanCache)), m_night(night),
       m_frameFiles(startup.IncludeRaw), m_runner(services), m_commands(*this), m_culture(LocaleCulture(QLocale())),
       m_look(night), m_rows(new BulkCollection<FrameRow*>(this)), m_sheetRows(new BulkCollection<SheetRow>(this)) {
@@ -40,9 +40,8 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     if (!settings.TemporaryFolder.empty()) {
         TemporaryFolder::Apply(settings.TemporaryFolder);
     }
-    m_folderPicker = new FolderPickerViewModel(m_settings, m_runner, m_frameFiles,
-                                               [this](const QStringList& folders) { ApplyPickedFolders(folders); },
-                                               this);
+    m_folderPicker = new FolderPickerViewModel(
+        m_settings, m_runner, m_frameFiles, [this](const QStringList& folders) { ApplyPickedFolders(folders); }, this);
 
     // Starting values from the settings, assigned directly: nothing is notified, saved or re-graded.
     m_uiScale = settings.UiScale;
@@ -117,7 +116,8 @@ void MainViewModel::LoadProfiles() {
     m_profiles = ScreeningProfile::BuiltIns();
     auto saved = m_settings.Settings().Profiles;
     std::sort(saved.begin(), saved.end(), [](const ScreeningProfile& a, const ScreeningProfile& b) {
-        return QString::fromStdString(a.Name).toLower().localeAwareCompare(QString::fromStdString(b.Name).toLower()) < 0;
+        return QString::fromStdString(a.Name).toLower().localeAwareCompare(QString::fromStdString(b.Name).toLower()) <
+               0;
     });
     m_profiles.insert(m_profiles.end(), saved.begin(), saved.end());
     m_profiles.push_back(ScreeningProfile::Custom());
@@ -153,7 +153,7 @@ void MainViewModel::ForgetOldScans() {
                         [this](Outcome<int>) { RefreshCacheSummary(); });
 }
 
-void MainViewModel::RefreshCacheSummary() {
+void MainViewModel::RefreshCacheSummary(std::function<void()> then) {
     if (!m_scanCache) {
         return;
     }
@@ -163,22 +163,29 @@ void MainViewModel::RefreshCacheSummary() {
             cache->Flush();
             return cache->Stats();
         },
-        [this](Outcome<ScanCache::Statistics> outcome) {
+        [this, then = std::move(then)](Outcome<ScanCache::Statistics> outcome) {
+            // The continuation reads the new summary, so it runs after it is set.
+            const auto finish = [&then] {
+                if (then) {
+                    then();
+                }
+            };
             if (!outcome.HasValue()) {
+                finish();
                 return;
             }
             const auto& stats = outcome.Value();
             constexpr double BytesPerMegabyte = 1024.0 * 1024.0;
             const QLocale locale;
             const QString summary =
-                stats.Rows == 0 ? QString("empty")
-                                : locale.toString(static_cast<qlonglong>(stats.Rows)) +
-                                      (stats.Rows == 1 ? " frame" : " frames") + " · " +
-                                      QString::number(static_cast<double>(stats.Bytes) / BytesPerMegabyte, 'f', 0) +
-                                      " MB";
+                stats.Rows == 0
+                    ? QString("empty")
+                    : locale.toString(static_cast<qlonglong>(stats.Rows)) + (stats.Rows == 1 ? " frame" : " frames") +
+                          " · " + QString::number(static_cast<double>(stats.Bytes) / BytesPerMegabyte, 'f', 0) + " MB";
             if (Assign(m_cacheSummary, summary)) {
                 emit CacheSummaryChanged();
             }
+            finish();
         });
 }
 

@@ -29,8 +29,8 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,13 +76,13 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(halvorn::app::FolderPickerViewModel* FolderPicker READ FolderPicker CONSTANT)
     // Thresholds and the screening profile.
     Q_PROPERTY(double TrailThreshold READ TrailThreshold WRITE SetTrailThreshold NOTIFY TrailThresholdChanged)
-    Q_PROPERTY(double TrailPercentLimit READ TrailPercentLimit WRITE SetTrailPercentLimit NOTIFY
-                   TrailPercentLimitChanged)
+    Q_PROPERTY(
+        double TrailPercentLimit READ TrailPercentLimit WRITE SetTrailPercentLimit NOTIFY TrailPercentLimitChanged)
     Q_PROPERTY(double CloudThreshold READ CloudThreshold WRITE SetCloudThreshold NOTIFY CloudThresholdChanged)
     Q_PROPERTY(double MinAltitude READ MinAltitude WRITE SetMinAltitude NOTIFY MinAltitudeChanged)
     Q_PROPERTY(double HaloRatio READ HaloRatio WRITE SetHaloRatio NOTIFY HaloRatioChanged)
-    Q_PROPERTY(double DimmerStarsPercent READ DimmerStarsPercent WRITE SetDimmerStarsPercent NOTIFY
-                   DimmerStarsPercentChanged)
+    Q_PROPERTY(
+        double DimmerStarsPercent READ DimmerStarsPercent WRITE SetDimmerStarsPercent NOTIFY DimmerStarsPercentChanged)
     Q_PROPERTY(double MaxFwhm READ MaxFwhm WRITE SetMaxFwhm NOTIFY MaxFwhmChanged)
     Q_PROPERTY(bool MaxFwhmInPixels READ MaxFwhmInPixels WRITE SetMaxFwhmInPixels NOTIFY MaxFwhmInPixelsChanged)
     Q_PROPERTY(bool MaxFwhmInArcsec READ MaxFwhmInArcsec WRITE SetMaxFwhmInArcsec NOTIFY MaxFwhmInPixelsChanged)
@@ -116,8 +116,8 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(bool RailByTarget READ RailByTarget WRITE SetRailByTarget NOTIFY RailByTargetChanged)
     Q_PROPERTY(bool SessionStretch READ SessionStretch WRITE SetSessionStretch NOTIFY SessionStretchChanged)
     Q_PROPERTY(bool SheetDetail READ SheetDetail WRITE SetSheetDetail NOTIFY SheetDetailChanged)
-    Q_PROPERTY(bool IsInspectorVisible READ IsInspectorVisible WRITE SetIsInspectorVisible NOTIFY
-                   IsInspectorVisibleChanged)
+    Q_PROPERTY(
+        bool IsInspectorVisible READ IsInspectorVisible WRITE SetIsInspectorVisible NOTIFY IsInspectorVisibleChanged)
     Q_PROPERTY(double UiScale READ UiScale WRITE SetUiScale NOTIFY UiScaleChanged)
     Q_PROPERTY(QVariantList UiScaleOptions READ UiScaleOptions CONSTANT)
     Q_PROPERTY(bool ShowNextStepsSetting READ ShowNextStepsSetting WRITE SetShowNextStepsSetting NOTIFY
@@ -223,8 +223,17 @@ public:
     static constexpr const char* FirstStatus = "Choose a folder and press Scan.";
 
     enum class VerdictFilter { All = 0, Good = 1, Rejected = 2 };
-    enum class ViewMode { Single = 0, Grid = 1, Table = 2, Report = 3, Summary = 4, Mosaics = 5, Annotate = 6,
-                          Stacks = 7, Projects = 8 };
+    enum class ViewMode {
+        Single = 0,
+        Grid = 1,
+        Table = 2,
+        Report = 3,
+        Summary = 4,
+        Mosaics = 5,
+        Annotate = 6,
+        Stacks = 7,
+        Projects = 8
+    };
 
     MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> scanCache, ViewModelServices services,
                   const NightVision& night, Startup startup, QObject* parent = nullptr);
@@ -436,8 +445,8 @@ public:
     // Opens the confirmation prompt. The second button shows its caption only with a second action. Both actions
     // are forgotten before either runs, so an action may open a new prompt.
     void RequestConfirm(const QString& title, const QString& message, std::function<void()> action,
-                        const QString& actionText = "Delete", bool destructive = true,
-                        const QString& secondText = {}, std::function<void()> secondAction = {});
+                        const QString& actionText = "Delete", bool destructive = true, const QString& secondText = {},
+                        std::function<void()> secondAction = {});
     Q_INVOKABLE void Confirm();
     Q_INVOKABLE void ConfirmSecond();
     // What the window's Escape calls.
@@ -633,7 +642,8 @@ private:
     void LoadProfiles();
     void ApplyProfile(const ScreeningProfile& profile);
     void ForgetOldScans();
-    void RefreshCacheSummary();
+    // Refreshes CacheSummary from the scan database, then runs the continuation (when given) on the UI thread.
+    void RefreshCacheSummary(std::function<void()> then = {});
     void SetFlag(bool& field, bool value, void (MainViewModel::*changed)());
     void SetThreshold(double& field, double value, void (MainViewModel::*changed)());
     void CloseConfirmPrompt();

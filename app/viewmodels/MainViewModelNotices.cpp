@@ -48,7 +48,8 @@ void MainViewModel::UpdateCopiesNotice(const std::vector<FileCopy>& copies,
         std::vector<std::pair<std::pair<std::filesystem::path, std::filesystem::path>, std::size_t>> groups;
         for (const auto& copy : copies) {
             const auto key = std::make_pair(copy.Copy.parent_path(), copy.Kept.parent_path());
-            const auto at = std::find_if(groups.begin(), groups.end(), [&](const auto& group) { return group.first == key; });
+            const auto at =
+                std::find_if(groups.begin(), groups.end(), [&](const auto& group) { return group.first == key; });
             if (at == groups.end()) {
                 groups.emplace_back(key, 1);
             } else {
@@ -134,7 +135,8 @@ void MainViewModel::UpdateCheckGapNotice() {
     }
     QStringList lines;
     if (unchecked > 0) {
-        lines.push_back(Frames(unchecked) + " not checked for clouds, bright sky or soft stars - their runs are under 5 frames");
+        lines.push_back(Frames(unchecked) +
+                        " not checked for clouds, bright sky or soft stars - their runs are under 5 frames");
     }
     if (noGlowCheck > 0) {
         lines.push_back(Frames(noGlowCheck) + " not checked for cloud glow - too few on one side of the meridian flip");

@@ -90,8 +90,8 @@ void MainViewModel::DeleteProfile() {
         return;
     }
     const std::string name = SelectedProfile()->Name;
-    RequestConfirm("Delete the profile " + Quoted(name) + "?", "Its thresholds stay in use until you pick another profile.",
-                   [this, name] {
+    RequestConfirm("Delete the profile " + Quoted(name) + "?",
+                   "Its thresholds stay in use until you pick another profile.", [this, name] {
                        std::erase_if(m_settings.Settings().Profiles,
                                      [&](const ScreeningProfile& profile) { return profile.Name == name; });
                        m_settings.Request();
@@ -167,8 +167,8 @@ Command* MainViewModel::CancelSaveProfileCommand() {
 }
 
 Command* MainViewModel::DeleteProfileCommand() {
-    return m_commands.Get("DeleteProfile", [this](const QVariant&) { DeleteProfile(); },
-                          [this] { return CanDeleteProfile(); });
+    return m_commands.Get(
+        "DeleteProfile", [this](const QVariant&) { DeleteProfile(); }, [this] { return CanDeleteProfile(); });
 }
 
 } // namespace halvorn::app

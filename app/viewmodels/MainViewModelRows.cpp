@@ -131,14 +131,14 @@ void MainViewModel::ApplyFilter() {
     }
     const std::size_t shownCount = shown.size();
     m_rows->ReplaceAll(std::move(shown));
-    SetResultSummary(m_allRows.empty()            ? QString()
+    SetResultSummary(m_allRows.empty()          ? QString()
                      : shownCount == candidates ? FramesText(candidates)
                                                 : QString("%1 of %2 shown").arg(shownCount).arg(candidates));
     FrameRow* selection = nullptr;
     if (!remembered.isEmpty()) {
         const auto& rows = m_rows->Items();
-        const auto kept = std::find_if(rows.begin(), rows.end(),
-                                       [&](const FrameRow* row) { return row->FullPath() == remembered; });
+        const auto kept =
+            std::find_if(rows.begin(), rows.end(), [&](const FrameRow* row) { return row->FullPath() == remembered; });
         selection = kept != rows.end() ? *kept : rows.empty() ? nullptr : rows.front();
     }
     SetSelectedRow(selection);
@@ -280,7 +280,7 @@ void MainViewModel::SetVerdictFilterValue(int value) {
 }
 
 void MainViewModel::SetFilter(const QString& key) {
-    SetVerdictFilter(key == GoodVerdict ? VerdictFilter::Good
+    SetVerdictFilter(key == GoodVerdict  ? VerdictFilter::Good
                      : key == BadVerdict ? VerdictFilter::Rejected
                                          : VerdictFilter::All);
 }
@@ -312,9 +312,9 @@ void MainViewModel::SetViewModeValue(int value) {
 
 void MainViewModel::SetView(const QString& key) {
     static const std::pair<const char*, ViewMode> Keys[] = {
-        {"grid", ViewMode::Grid},         {"table", ViewMode::Table},       {"report", ViewMode::Report},
-        {"summary", ViewMode::Summary},   {"mosaics", ViewMode::Mosaics},   {"annotate", ViewMode::Annotate},
-        {"stacks", ViewMode::Stacks},     {"projects", ViewMode::Projects},
+        {"grid", ViewMode::Grid},       {"table", ViewMode::Table},       {"report", ViewMode::Report},
+        {"summary", ViewMode::Summary}, {"mosaics", ViewMode::Mosaics},   {"annotate", ViewMode::Annotate},
+        {"stacks", ViewMode::Stacks},   {"projects", ViewMode::Projects},
     };
     ViewMode mode = ViewMode::Single;
     for (const auto& [name, value] : Keys) {

@@ -122,14 +122,14 @@ bool MainViewModel::StartScan(bool bypassStore) {
     m_storeErrorShown = false;
     SetProgressValue(0);
     SetRunning(true, true, false);
-    SetScanTexts("Looking for FITS and XISF frames…",
-                 run->Subfolders ? "in the folders and their subfolders" : "");
+    SetScanTexts("Looking for FITS and XISF frames…", run->Subfolders ? "in the folders and their subfolders" : "");
     SetStatus(run->Subfolders ? "Looking for FITS and XISF frames in the folders and their subfolders…"
                               : "Looking for FITS and XISF frames…",
               false);
     const FrameFiles files = m_frameFiles;
     ScanCache* cache = m_scanCache.get(); // closed only after the runner has joined this run
-    const std::string rejected = QString::fromStdString(m_settings.Settings().RejectedSubfolder).trimmed().toStdString();
+    const std::string rejected =
+        QString::fromStdString(m_settings.Settings().RejectedSubfolder).trimmed().toStdString();
     std::vector<std::string> rowPaths;
     for (const FrameRow* row : m_allRows) {
         rowPaths.push_back(row->Result().Path);
@@ -138,9 +138,8 @@ bool MainViewModel::StartScan(bool bypassStore) {
         [files, folders, subfolders = run->Subfolders, cache, rejected, rowPaths](std::stop_token stop) {
             ScanListing listing{.Files = files.ForScan(folders, subfolders, stop)};
             std::erase_if(listing.Files.Frames, [&](const fs::path& file) {
-                return std::any_of(folders.begin(), folders.end(), [&](const fs::path& root) {
-                    return InRejectedSubfolder(rejected, root, file);
-                });
+                return std::any_of(folders.begin(), folders.end(),
+                                   [&](const fs::path& root) { return InRejectedSubfolder(rejected, root, file); });
             });
             std::set<std::string> listed;
             for (const auto& file : listing.Files.Frames) {
@@ -283,10 +282,8 @@ void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanLi
     m_drainTimer->Start(DrainInterval, true, [this] { DrainPending(); });
 
     ScanCache* cache = m_scanCache.get();
-    FrameScan::Options options{.Inputs = std::move(toScan),
-                               .IncludeSubfolders = false,
-                               .IncludeRaw = true,
-                               .Settings = CurrentSettings()};
+    FrameScan::Options options{
+        .Inputs = std::move(toScan), .IncludeSubfolders = false, .IncludeRaw = true, .Settings = CurrentSettings()};
     auto culture = std::make_shared<NumberCulture>(m_culture);
     m_runner.StartLong<FrameScan::Result>(
         [run, cache, options = std::move(options), culture](std::stop_token stop) {
@@ -386,8 +383,8 @@ void MainViewModel::DrainPending() {
     run->Drained += drained;
     const std::size_t processed = run->Processed();
     const std::size_t stored = run->Stored();
-    const bool allFromStore =
-        processed > run->ProcessedAtLastDrain && stored - run->StoredAtLastDrain == processed - run->ProcessedAtLastDrain;
+    const bool allFromStore = processed > run->ProcessedAtLastDrain &&
+                              stored - run->StoredAtLastDrain == processed - run->ProcessedAtLastDrain;
     run->ProcessedAtLastDrain = processed;
     run->StoredAtLastDrain = stored;
     if (drained == 0) {
@@ -449,8 +446,7 @@ void MainViewModel::UpdateScanStatus(std::size_t done, std::size_t total) {
     const double elapsed = Seconds(now - m_scanStarted);
     constexpr double ShortestWindow = 2;
     constexpr double ShortestElapsed = 0.2;
-    const double rate = window >= ShortestWindow
-                            ? static_cast<double>(done - m_rateSamples.front().first) / window
+    const double rate = window >= ShortestWindow    ? static_cast<double>(done - m_rateSamples.front().first) / window
                         : elapsed > ShortestElapsed ? static_cast<double>(done) / elapsed
                                                     : 0.0;
     const QString left = TimeLeft(rate > 0 ? static_cast<double>(total - done) / rate : 0);
@@ -494,8 +490,8 @@ void MainViewModel::Cancel() {
         return;
     }
     const std::size_t done = m_run->Processed();
-    const QString kept = "Stopping - keeping the " + Grouped(done) + Plural(done, " frame", " frames") +
-                         " scanned so far";
+    const QString kept =
+        "Stopping - keeping the " + Grouped(done) + Plural(done, " frame", " frames") + " scanned so far";
     SetRunning(true, m_isListing, true);
     SetStatus("Stopping - keeping the " + QString::number(done) + Plural(done, " frame", " frames") +
                   " scanned so far…",
@@ -568,8 +564,9 @@ void MainViewModel::FinishScan(const std::shared_ptr<ScanRun>& run, bool cancell
     if (cancelled) {
         QString cacheNote;
         if (stored > 0) {
-            cacheNote = stored == processed ? QString(" All from earlier scans - no files read.")
-                                            : QString(" %1 from earlier scans, %2 read.").arg(stored).arg(processed - stored);
+            cacheNote = stored == processed
+                            ? QString(" All from earlier scans - no files read.")
+                            : QString(" %1 from earlier scans, %2 read.").arg(stored).arg(processed - stored);
         }
         SetStatus("Cancelled - kept the " + QString::number(added) + " of " + QString::number(run->Total) + " frame" +
                       Plural(run->Total, "", "s") + " scanned so far" +
@@ -580,15 +577,15 @@ void MainViewModel::FinishScan(const std::shared_ptr<ScanRun>& run, bool cancell
                   false);
     } else {
         QStringList items;
-        items.push_back(run->BaseCount > 0 ? "Added " + Grouped(added) + Plural(added, " frame", " frames") +
-                                                 " - now " + Grouped(lights) +
-                                                 Plural(lights, " light frame", " light frames")
-                                           : (run->Metrics ? "Analysed " : "Read ") + Grouped(lights) +
-                                                 Plural(lights, " light frame", " light frames"));
+        items.push_back(run->BaseCount > 0
+                            ? "Added " + Grouped(added) + Plural(added, " frame", " frames") + " - now " +
+                                  Grouped(lights) + Plural(lights, " light frame", " light frames")
+                            : (run->Metrics ? "Analysed " : "Read ") + Grouped(lights) +
+                                  Plural(lights, " light frame", " light frames"));
         if (stored > 0) {
-            items.push_back(stored == processed ? QString("all from stored scans")
-                                                : Grouped(processed - stored) + " read, " + Grouped(stored) +
-                                                      " stored");
+            items.push_back(stored == processed
+                                ? QString("all from stored scans")
+                                : Grouped(processed - stored) + " read, " + Grouped(stored) + " stored");
         }
         if (unreadable > 0) {
             items.push_back(Grouped(unreadable) + " unreadable");
@@ -660,8 +657,8 @@ void MainViewModel::StartVerdictPass(PassKind kind, std::function<void(bool publ
             NightGrading::Grade(*copies, settings, culture);
             return copies;
         },
-        [this, kind, serial, results, run, then = std::move(then)](
-            Outcome<std::shared_ptr<std::vector<FrameResult>>> graded) {
+        [this, kind, serial, results, run,
+         then = std::move(then)](Outcome<std::shared_ptr<std::vector<FrameResult>>> graded) {
             // A pass that a later one superseded, or whose list was cleared, changes nothing.
             bool current = serial == m_passSerial && results == m_resultsGeneration && graded.HasValue();
             if (kind == PassKind::Streaming) {
@@ -811,10 +808,9 @@ void MainViewModel::SetManualVerdict(FrameRow* row, const QString& verdict) {
         ShowVerdicts(std::move(copies));
         ApplyFilter();
     }
-    SetStatus(row->ShortName() +
-                  (verdict == GoodVerdict  ? " approved by you."
-                   : verdict == BadVerdict ? " rejected by you."
-                                           : " back to the automatic verdict."),
+    SetStatus(row->ShortName() + (verdict == GoodVerdict  ? " approved by you."
+                                  : verdict == BadVerdict ? " rejected by you."
+                                                          : " back to the automatic verdict."),
               false);
 }
 
@@ -843,8 +839,8 @@ Command* MainViewModel::CancelCommand() {
 }
 
 Command* MainViewModel::ClearScanCommand() {
-    return m_commands.Get("ClearScan", [this](const QVariant&) { ClearScan(); },
-                          [this] { return !m_isRunning && m_hasResults; });
+    return m_commands.Get(
+        "ClearScan", [this](const QVariant&) { ClearScan(); }, [this] { return !m_isRunning && m_hasResults; });
 }
 
 Command* MainViewModel::ApproveFrameCommand() {

@@ -108,17 +108,18 @@ void MainViewModel::ForgetMissingScans() {
                 }
                 return;
             }
-            RefreshCacheSummary();
-            const auto& counts = forgotten.Value();
-            const auto gone = static_cast<std::size_t>(counts.Deleted);
-            const auto away = static_cast<std::size_t>(counts.Skipped);
-            SetStatus((gone > 0 ? "Forgot " + Grouped(gone) + (gone == 1 ? " frame" : " frames") +
-                                      " no longer on disk."
-                                : QString("Every stored frame is still on disk.")) +
-                          (away > 0 ? " " + Grouped(away) +
-                                          " on a drive or share not reachable now were left as they are."
-                                    : QString()),
-                      false);
+            const auto counts = forgotten.Value();
+            RefreshCacheSummary([this, counts] {
+                const auto gone = static_cast<std::size_t>(counts.Deleted);
+                const auto away = static_cast<std::size_t>(counts.Skipped);
+                SetStatus(
+                    (gone > 0 ? "Forgot " + Grouped(gone) + (gone == 1 ? " frame" : " frames") + " no longer on disk."
+                              : QString("Every stored frame is still on disk.")) +
+                        (away > 0
+                             ? " " + Grouped(away) + " on a drive or share not reachable now were left as they are."
+                             : QString()),
+                    false);
+            });
         });
 }
 
@@ -126,28 +127,31 @@ void MainViewModel::ForgetScanCache() {
     if (!m_scanCache) {
         return;
     }
-    RequestConfirm("Forget all stored scans?",
-                   "Every frame will be read from disk again on its next scan. The results on screen, your "
-                   "approve/reject marks and your uploads are not affected.",
-                   [this] {
-                       ScanCache* cache = m_scanCache.get();
-                       m_runner.Start<bool>(
-                           [cache](std::stop_token) {
-                               cache->Flush();
-                               cache->Clear();
-                               return true;
-                           },
-                           [this](Outcome<bool> cleared) {
-                               if (cleared.IsFailed()) {
-                                   SetStatus(QString::fromStdString(cleared.Error()), true);
-                                   return;
-                               }
-                               RefreshCacheSummary();
-                               SetStatus("Forgot the stored scans - frames will be read again on their next scan.",
-                                         false);
-                           });
-                   },
-                   "Forget");
+    RequestConfirm(
+        "Forget all stored scans?",
+        "Every frame will be read from disk again on its next scan. The results on screen, your "
+        "approve/reject marks and your uploads are not affected.",
+        [this] {
+            ScanCache* cache = m_scanCache.get();
+            m_runner.Start<bool>(
+                [cache](std::stop_token) {
+                    cache->Flush();
+                    cache->Clear();
+                    return true;
+                },
+                [this](Outcome<bool> cleared) {
+                    if (cleared.IsFailed()) {
+                        SetStatus(QString::fromStdString(cleared.Error()), true);
+                        return;
+                    }
+                    RefreshCacheSummary([this] {
+                        SetStatus("Forgot the stored scans - frames will be read again on their next "
+                                  "scan.",
+                                  false);
+                    });
+                });
+        },
+        "Forget");
 }
 
 void MainViewModel::SetIsCleaningCache(bool on) {

@@ -27,8 +27,8 @@ QString RegionTile::LabelOf(const RegionProfile& region, double arcsecPerPixel) 
     if (region.Count <= 0 || std::isnan(region.MedianFwhm)) {
         return "no stars";
     }
-    const QString size = arcsecPerPixel > 0 ? Fixed(region.MedianFwhm * arcsecPerPixel, 1) + "″"
-                                            : Fixed(region.MedianFwhm, 1) + " px";
+    const QString size =
+        arcsecPerPixel > 0 ? Fixed(region.MedianFwhm * arcsecPerPixel, 1) + "″" : Fixed(region.MedianFwhm, 1) + " px";
     return size + " · " + Fixed(Elongation::Percent(region.MedianEllip), 0) + "%";
 }
 

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <stop_token>
 #include <string>
 #include <vector>

@@ -27,10 +27,9 @@ QString SmearNote(const FrameResult& result) {
         return " A thin line runs off every bright star " + direction(result.StreakDx, result.StreakDy) + ", " +
                QString::number(result.StreakLength) + "+ px.";
     }
-    if (result.SmearEllip &&
-        *result.SmearEllip - result.CoherentEllip >= SessionRules::SmearMargin(result, defaults)) {
-        return " With their faint light " + whole(Elongation::Percent(*result.SmearEllip)) +
-               "% longer, at " + whole(result.SmearAngle) + "°.";
+    if (result.SmearEllip && *result.SmearEllip - result.CoherentEllip >= SessionRules::SmearMargin(result, defaults)) {
+        return " With their faint light " + whole(Elongation::Percent(*result.SmearEllip)) + "% longer, at " +
+               whole(result.SmearAngle) + "°.";
     }
     if (result.TailShift && *result.TailShift >= defaults.TailLimit) {
         return " Lopsided: a tail " + direction(result.TailDx, result.TailDy) + ".";

@@ -189,7 +189,8 @@ Json RunProfiles(Session& session, const Arguments&) {
     for (const auto& name : vm.ProfileNames()) {
         names.push_back(Text(name));
     }
-    return Json{{"Profiles", names}, {"ProfileName", Text(vm.ProfileName())}, {"CanDeleteProfile", vm.CanDeleteProfile()}};
+    return Json{
+        {"Profiles", names}, {"ProfileName", Text(vm.ProfileName())}, {"CanDeleteProfile", vm.CanDeleteProfile()}};
 }
 
 Json RunSaveProfile(Session& session, const Arguments& args) {
@@ -233,9 +234,9 @@ Json RunRejectFor(Session& session, const Arguments& args) {
     vm.ResetCounters();
     // The named kinds are ticked, the others unticked; ticking first keeps one kind ticked throughout.
     static const std::pair<const char*, IssueClass> Kinds[] = {{"clouds", IssueClass::Clouds},
-                                                                {"bright-sky", IssueClass::BrightSky},
-                                                                {"roundness", IssueClass::Roundness},
-                                                                {"soft", IssueClass::Soft}};
+                                                               {"bright-sky", IssueClass::BrightSky},
+                                                               {"roundness", IssueClass::Roundness},
+                                                               {"soft", IssueClass::Soft}};
     for (const auto& arg : args) {
         if (std::none_of(std::begin(Kinds), std::end(Kinds), [&](const auto& kind) { return arg == kind.first; })) {
             throw std::invalid_argument("hvvm reject-for: the kinds are clouds, bright-sky, roundness and soft");

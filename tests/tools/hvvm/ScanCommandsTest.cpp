@@ -64,17 +64,17 @@ TEST_F(HvvmScan, AFirstScanASecondFromTheStoreAndAnUnreadableFrameReadAgain) {
 TEST_F(HvvmScan, ManualVerdictsSurviveARescanAndAProfileRegradesWithoutReading) {
     const std::string first = (m_night / "light_0001.fits").string();
     const std::string second = (m_night / "light_0002.fits").string();
-    const auto result =
-        RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "verdict", first, second, "bad", ";", "scan",
-                               m_night.string(), "--rescan", ";", "profile", "Permissive", ";", "threshold",
-                               "TrailThreshold", "0.3"});
+    const auto result = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "verdict", first, second, "bad", ";",
+                                               "scan", m_night.string(), "--rescan", ";", "profile", "Permissive", ";",
+                                               "threshold", "TrailThreshold", "0.3"});
     ASSERT_EQ(result.ExitCode, 0) << result.Errors;
     const auto lines = JsonLines(result.Output);
     ASSERT_EQ(lines.size(), 5U);
     EXPECT_EQ(lines[1]["Rows"][0]["Verdict"], "bad");
     EXPECT_EQ(lines[1]["Rows"][0]["IsManual"], true);
     EXPECT_EQ(lines[1]["Rows"][0]["Reasons"].get<std::string>().rfind("rejected by you", 0), 0U);
-    EXPECT_EQ(lines[1]["Status"].get<std::string>().find("rejected by you."), lines[1]["Status"].get<std::string>().size() - 16);
+    EXPECT_EQ(lines[1]["Status"].get<std::string>().find("rejected by you."),
+              lines[1]["Status"].get<std::string>().size() - 16);
     EXPECT_EQ(lines[2]["Rows"][1]["Verdict"], "bad");
     EXPECT_EQ(lines[2]["Counters"]["FilesRead"], 7);
     EXPECT_EQ(lines[3]["ProfileName"], "Permissive");
@@ -84,11 +84,37 @@ TEST_F(HvvmScan, ManualVerdictsSurviveARescanAndAProfileRegradesWithoutReading) 
     EXPECT_EQ(lines[4]["ProfileName"], "Custom");
 }
 
+TEST_F(HvvmScan, StoredScansCopiesAndProfilesThroughTheDriver) {
+    const fs::path copies = m_folders.Root() / "copies";
+    fs::create_directories(copies);
+    fs::copy_file(m_night / "light_0001.fits", copies / "light_0001.fits");
+    const std::string root = m_folders.Root().string();
+    const auto result = RunProcess(HVVM_PATH, {"scan",    root, "--subfolders",   ";",       "notices", ";",
+                                               "clear",   ";",  "stored",         root,      ";",       "save-profile",
+                                               "Night 1", ";",  "delete-profile", "Night 1", ";",       "forget-all",
+                                               "--yes",   ";",  "stored",         root});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 8U);
+    EXPECT_EQ(lines[0]["Rows"].size(), 7U);
+    EXPECT_EQ(lines[1]["HasCopies"], true);
+    EXPECT_EQ(lines[1]["CopiesBrief"], "1 duplicate frame left out (1 folder)");
+    EXPECT_EQ(lines[3]["Status"], "Showing 6 stored frames from the database - no files were read.");
+    EXPECT_EQ(lines[3]["Counters"]["FilesRead"], 0);
+    EXPECT_EQ(lines[4]["ProfileName"], "Night 1");
+    EXPECT_EQ(lines[5]["ProfileName"], "Custom");
+    EXPECT_EQ(lines[5]["Status"], "Deleted screening profile \"Night 1\".");
+    EXPECT_EQ(lines[6]["ConfirmTitle"], "Forget all stored scans?");
+    EXPECT_EQ(lines[6]["CacheSummary"], "empty");
+    EXPECT_EQ(lines[7]["Status"], "No stored scans for " + root + ".");
+    EXPECT_EQ(lines[7]["IsError"], true);
+}
+
 TEST_F(HvvmScan, MissingAndEmptyFoldersAreRefusedWithTheirMessages) {
     const fs::path empty = m_folders.Root() / "empty";
     fs::create_directories(empty);
-    const auto result = RunProcess(HVVM_PATH, {"scan", (m_folders.Root() / "gone").string(), m_night.string(), ";",
-                                               "scan", empty.string()});
+    const auto result = RunProcess(
+        HVVM_PATH, {"scan", (m_folders.Root() / "gone").string(), m_night.string(), ";", "scan", empty.string()});
     ASSERT_EQ(result.ExitCode, 0) << result.Errors;
     const auto lines = JsonLines(result.Output);
     ASSERT_EQ(lines.size(), 2U);
