@@ -123,5 +123,23 @@ TEST_F(HvvmScan, MissingAndEmptyFoldersAreRefusedWithTheirMessages) {
     EXPECT_EQ(lines[1]["Status"], "No FITS or XISF frames in that folder.");
 }
 
+TEST(HvvmScanReal, ARealCameraFrameIsAnalysedOnceAndThenAlreadyScanned) {
+    const fs::path raw = fs::path(HALVORN_SHARED_DATA) / "raw";
+    if (!fs::exists(raw / "seestar_m94_cfa.dng")) {
+        GTEST_SKIP() << "the shared real frames are not here";
+    }
+    const UserFolders folders;
+    const auto result = RunProcess(HVVM_PATH, {"scan", raw.string(), ";", "scan", raw.string()});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(lines[0]["Status"], "Analysed 1 light frame.");
+    ASSERT_EQ(lines[0]["Rows"].size(), 1U);
+    EXPECT_TRUE(lines[0]["Rows"][0]["Error"].is_null());
+    EXPECT_EQ(lines[0]["Rows"][0]["SessionSize"], 1);
+    EXPECT_EQ(lines[1]["Status"], "Already scanned - all 1 frame is in the results. Clear to scan afresh.");
+    EXPECT_EQ(lines[1]["Counters"]["FilesRead"], 0);
+}
+
 } // namespace
 } // namespace halvorn::testing
