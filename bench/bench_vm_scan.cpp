@@ -4,9 +4,7 @@
 // change (no file read). The ratios, the largest drain tick and the re-grade's time are printed at the end.
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
-#include "support/BusySky.h"
-#include "support/SyntheticFits.h"
-#include "support/SyntheticFrame.h"
+#include "support/BusyLights.h"
 
 #include "common/NumberCulture.h"
 #include "settings/AppSettings.h"
@@ -42,18 +40,7 @@ struct Folder {
     fs::path Frames = Root / "lights";
 
     Folder() {
-        fs::create_directories(Frames);
-        for (int i = 0; i < FolderFrames; ++i) {
-            const auto path = Frames / fmt::format("Light_M31_120s_{:04}.fits", i);
-            if (i < DistinctFrames) {
-                auto settings = bench::BusySkySettings(
-                    {.Width = 1024, .Height = 768, .StarCount = 150, .Seed = std::uint64_t(i) + 1});
-                testing::WriteSyntheticFits(path, testing::MakeSyntheticFrame(settings).Image,
-                                            testing::FitsSamples::UnsignedShort);
-            } else {
-                fs::copy_file(Frames / fmt::format("Light_M31_120s_{:04}.fits", i % DistinctFrames), path);
-            }
-        }
+        bench::WriteBusyLights(Frames, FolderFrames, DistinctFrames);
         // The view model keeps its settings and crash notes in the user's folders: these go to the bench folder.
         setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (Root / "data").c_str(), 1);

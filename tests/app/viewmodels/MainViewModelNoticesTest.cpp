@@ -1,9 +1,6 @@
 #include "viewmodels/MainViewModel.h"
 
-#include "ManualServices.h"
-#include "shell/NightVision.h"
-#include "stores/ScanCache.h"
-#include "support/UserFolders.h"
+#include "ViewModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,18 +22,7 @@ FrameResult Light(const std::string& path, double arcsecPerPixel) {
     return result;
 }
 
-class MainViewModelNoticesTest : public ::testing::Test {
-protected:
-    MainViewModelNoticesTest() : m_viewModel(m_settings, ScanCache::TryOpen(), m_services.Services(), m_night, {}) {
-        m_services.Settle();
-    }
-
-    testing::UserFolders m_folders;
-    testing::ManualServices m_services;
-    AppSettings m_settings;
-    NightVision m_night{false};
-    MainViewModel m_viewModel;
-};
+class MainViewModelNoticesTest : public ViewModelFixture {};
 
 TEST_F(MainViewModelNoticesTest, ThirteenFolderPairsOfCopiesListTwelveAndCountTheRest) {
     std::vector<FileCopy> copies;

@@ -1,9 +1,6 @@
 #include "viewmodels/MainViewModel.h"
 
-#include "ManualServices.h"
-#include "shell/NightVision.h"
-#include "stores/ScanCache.h"
-#include "support/UserFolders.h"
+#include "ViewModelFixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -39,20 +36,9 @@ std::vector<std::string> Paths(const std::vector<FrameRow*>& rows) {
     return paths;
 }
 
-class MainViewModelRowsTest : public ::testing::Test {
+class MainViewModelRowsTest : public ViewModelFixture {
 protected:
-    MainViewModelRowsTest()
-        : m_viewModel(m_settings, ScanCache::TryOpen(), m_services.Services(), m_night, {}),
-          m_tester(m_viewModel.RowsModel(), QAbstractItemModelTester::FailureReportingMode::Fatal) {
-        m_services.Settle();
-    }
-
-    testing::UserFolders m_folders;
-    testing::ManualServices m_services;
-    AppSettings m_settings;
-    NightVision m_night{false};
-    MainViewModel m_viewModel;
-    QAbstractItemModelTester m_tester;
+    QAbstractItemModelTester m_tester{m_viewModel.RowsModel(), QAbstractItemModelTester::FailureReportingMode::Fatal};
 };
 
 TEST_F(MainViewModelRowsTest, RowsArriveInPathOrderAndCalibrationFramesAreNotShown) {

@@ -1,9 +1,6 @@
 #include "viewmodels/MainViewModel.h"
 
-#include "ManualServices.h"
-#include "shell/NightVision.h"
-#include "stores/ScanCache.h"
-#include "support/UserFolders.h"
+#include "ViewModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +14,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // The scan run driven by hand: listing, measuring, drain ticks and continuations each move when the test says.
-class MainViewModelScanTest : public ::testing::Test {
+class MainViewModelScanTest : public ViewModelFixture {
 protected:
-    MainViewModelScanTest() : m_viewModel(m_settings, ScanCache::TryOpen(), m_services.Services(), m_night, {}) {
-        m_services.Settle();
-    }
-
     // A folder of frames that cannot be read: each becomes a row with its error, quickly.
     fs::path UnreadableFrames(int count) {
         const fs::path folder = m_folders.Root() / "night";
@@ -42,12 +35,6 @@ protected:
         m_services.RunPosted(); // the listing's continuation starts the drain timer and the measuring
         m_services.RunBackground();
     }
-
-    testing::UserFolders m_folders;
-    testing::ManualServices m_services;
-    AppSettings m_settings;
-    NightVision m_night{false};
-    MainViewModel m_viewModel;
 };
 
 TEST_F(MainViewModelScanTest, SixHundredFinishedFramesBecomeRowsInTicksOf250_250_100) {

@@ -1,3 +1,4 @@
+#include "HvvmOutput.h"
 #include "support/Process.h"
 #include "support/SmallLight.h"
 #include "support/UserFolders.h"
@@ -8,22 +9,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace halvorn::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-
-std::vector<Json> OutputLines(const std::string& output) {
-    std::vector<Json> lines;
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(Json::parse(line));
-    }
-    return lines;
-}
 
 TEST(HvvmList, RowsMadeFromFilesAreListedFilteredAndSelected) {
     const UserFolders folders;
@@ -37,7 +28,7 @@ TEST(HvvmList, RowsMadeFromFilesAreListedFilteredAndSelected) {
                     (night / "broken.fits").string(), ";", "list", "--select", (night / "broken.fits").string(),
                     "--view", "grid", "--columns", "2", ";", "list", "--name", "light", "--viewer", "on"});
     ASSERT_EQ(result.ExitCode, 0) << result.Errors;
-    const auto lines = OutputLines(result.Output);
+    const auto lines = JsonLines(result.Output);
     ASSERT_EQ(lines.size(), 3U);
     EXPECT_EQ(lines[0]["FrameCount"], 3);
     EXPECT_EQ(lines[0]["HasResults"], false); // rows inserted by hand are not a scan's results

@@ -1,3 +1,4 @@
+#include "HvvmOutput.h"
 #include "support/Process.h"
 #include "support/SmallLight.h"
 #include "support/UserFolders.h"
@@ -8,22 +9,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace halvorn::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-
-std::vector<Json> JsonLines(const std::string& output) {
-    std::vector<Json> lines;
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(Json::parse(line));
-    }
-    return lines;
-}
 
 class HvvmScan : public ::testing::Test {
 protected:
