@@ -675,8 +675,14 @@ private:
     // Grades copies of the light frames against their sessions on the pool and publishes the outcome on the UI
     // thread, unless a later pass started or the results were cleared meanwhile; then runs the continuation.
     void StartVerdictPass(PassKind kind, std::function<void(bool published)> then);
-    std::vector<FrameResult> GradingCopies() const;
-    void ShowVerdicts(std::vector<FrameResult> graded);
+    // Copies of the light frames for a pass, and the records they were copied from (compared, never read, when
+    // the pass is published: a row made again since then keeps its newer record).
+    struct GradingSnapshot {
+        std::vector<FrameResult> Copies;
+        std::vector<const FrameResult*> Sources;
+    };
+    GradingSnapshot GradingCopies() const;
+    void ShowVerdicts(GradingSnapshot graded);
     void RunRejudge();
     void OnThresholdChanged();
     void MarkCustomPreset();
@@ -733,6 +739,7 @@ private:
     QString m_lastScanFolders;
     bool m_lastScanSubfolders = false;
     bool m_isRejudging = false;
+    std::optional<bool> m_scanAfterRejudge; // a scan asked for during a re-grade, and whether it bypasses the store
     bool m_rejudgeAgain = false;
     bool m_applyingProfile = false;
     ScanCounters m_counters;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 namespace halvorn::app {
 namespace {
@@ -98,6 +99,11 @@ void MainViewModel::StopScan(const QString& message, bool isError) {
 }
 
 bool MainViewModel::StartScan(bool bypassStore) {
+    if (m_isRejudging) {
+        // The scan starts when the re-grade has published, so the two never write the same rows.
+        m_scanAfterRejudge = bypassStore;
+        return true;
+    }
     std::vector<fs::path> folders;
     QStringList missing;
     for (const auto& folder : FrameFiles::SplitFolders(m_folderPath.toStdString())) {
@@ -265,6 +271,7 @@ void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanLi
     }
     RemoveRows(again);
     run->BaseCount = m_allRows.size();
+    run->ResultsGeneration = m_resultsGeneration;
     run->Total = toScan.size();
     run->Listing = false;
     SetIsDirty(false);
@@ -356,6 +363,12 @@ void MainViewModel::RemoveRows(const std::set<std::string>& paths) {
 void MainViewModel::DrainPending() {
     const auto run = m_run;
     if (!run || run->Listing) {
+        return;
+    }
+    if (run->ResultsGeneration != m_resultsGeneration) {
+        // The list was cleared under the run: its late results never land in the new list.
+        while (!run->Take(RowsPerTick).empty()) {
+        }
         return;
     }
     std::size_t drained = 0;
@@ -635,15 +648,16 @@ void MainViewModel::ClearScan() {
     SetStatus("Results cleared. Choose a folder and press Scan.", false);
 }
 
-std::vector<FrameResult> MainViewModel::GradingCopies() const {
-    std::vector<FrameResult> copies;
+MainViewModel::GradingSnapshot MainViewModel::GradingCopies() const {
+    GradingSnapshot snapshot;
     for (const FrameRow* row : LightRows()) {
         FrameResult copy = row->Result();
         // One session key everywhere: the target the row shows, also after the user renamed it.
         copy.Object = row->TargetName().toStdString();
-        copies.push_back(std::move(copy));
+        snapshot.Copies.push_back(std::move(copy));
+        snapshot.Sources.push_back(&row->Result());
     }
-    return copies;
+    return snapshot;
 }
 
 void MainViewModel::StartVerdictPass(PassKind kind, std::function<void(bool published)> then) {
@@ -651,13 +665,15 @@ void MainViewModel::StartVerdictPass(PassKind kind, std::function<void(bool publ
     const int results = m_resultsGeneration;
     const auto run = m_run;
     ++m_counters.VerdictPassesStarted;
-    auto copies = std::make_shared<std::vector<FrameResult>>(GradingCopies());
+    // The pool grades the copies only; the sources stay here to find the rows again.
+    auto snapshot = std::make_shared<GradingSnapshot>(GradingCopies());
+    auto copies = std::make_shared<std::vector<FrameResult>>(std::move(snapshot->Copies));
     m_runner.Start<std::shared_ptr<std::vector<FrameResult>>>(
         [copies, settings = CurrentSettings(), culture = m_culture](std::stop_token) {
             NightGrading::Grade(*copies, settings, culture);
             return copies;
         },
-        [this, kind, serial, results, run,
+        [this, kind, serial, results, run, snapshot,
          then = std::move(then)](Outcome<std::shared_ptr<std::vector<FrameResult>>> graded) {
             // A pass that a later one superseded, or whose list was cleared, changes nothing.
             bool current = serial == m_passSerial && results == m_resultsGeneration && graded.HasValue();
@@ -668,17 +684,20 @@ void MainViewModel::StartVerdictPass(PassKind kind, std::function<void(bool publ
                 current = current && !m_rejudgeAgain;
             }
             if (current) {
-                ShowVerdicts(std::move(*graded.Value()));
+                snapshot->Copies = std::move(*graded.Value());
+                ShowVerdicts(std::move(*snapshot));
             }
             then(current);
         });
 }
 
-void MainViewModel::ShowVerdicts(std::vector<FrameResult> graded) {
+void MainViewModel::ShowVerdicts(GradingSnapshot graded) {
     ++m_counters.VerdictPassesPublished;
-    for (auto& result : graded) {
+    for (std::size_t i = 0; i < graded.Copies.size(); ++i) {
+        FrameResult& result = graded.Copies[i];
         FrameRow* row = RowOf(QString::fromStdString(result.Path));
-        if (row == nullptr) {
+        // A row made again since the snapshot (its frame read once more) keeps its own, newer record.
+        if (row == nullptr || &row->Result() != graded.Sources[i]) {
             continue;
         }
         FrameResult& shown = *row->SharedResult();
@@ -747,6 +766,9 @@ void MainViewModel::RunRejudge() {
                           " good" + Change(good, m_goodCount) + ", " + Grouped(m_badCount) + " rejected" +
                           Change(bad, m_badCount) + ".",
                       false);
+            if (const auto pending = std::exchange(m_scanAfterRejudge, std::nullopt)) {
+                StartScan(*pending);
+            }
         });
     };
     (*round)();
@@ -802,10 +824,10 @@ void MainViewModel::SetManualVerdict(FrameRow* row, const QString& verdict) {
         m_lastPassEnd.reset();
     } else {
         // Graded now, on the UI thread: a frame kept or rejected by hand changes its session's statistics.
-        auto copies = GradingCopies();
-        NightGrading::Grade(copies, CurrentSettings(), m_culture);
+        auto snapshot = GradingCopies();
+        NightGrading::Grade(snapshot.Copies, CurrentSettings(), m_culture);
         ++m_passSerial; // a pass still on the pool is older than this one
-        ShowVerdicts(std::move(copies));
+        ShowVerdicts(std::move(snapshot));
         ApplyFilter();
     }
     SetStatus(row->ShortName() + (verdict == GoodVerdict  ? " approved by you."

@@ -59,6 +59,7 @@ public:
     bool Subfolders = false;
     std::size_t Total = 0;
     std::size_t BaseCount = 0;
+    int ResultsGeneration = 0; // the list the run's rows go into
     std::size_t Drained = 0;
     std::size_t SkippedCalibration = 0;
     std::size_t SkippedProducts = 0;

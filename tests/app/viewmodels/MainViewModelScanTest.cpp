@@ -115,6 +115,27 @@ TEST_F(MainViewModelScanTest, ChangesDuringARegradeFoldIntoOneRepeatAndOnePublic
     EXPECT_EQ(vm.Status().left(21), "Screening applied in ");
 }
 
+TEST_F(MainViewModelScanTest, AScanAskedForDuringARegradeStartsWhenItHasPublished) {
+    auto& vm = m_viewModel;
+    FrameResult measured;
+    measured.Path = (m_folders.Root() / "earlier.fits").string();
+    measured.ImageType = "Light Frame";
+    measured.Measured = true;
+    measured.NStars = 40;
+    std::ofstream(measured.Path) << "x"; // still on disk, so the scan keeps its row
+    vm.InsertRow(measured);
+    vm.SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
+    vm.SetMinAltitude(30);
+    ASSERT_TRUE(vm.IsRejudging());
+    vm.Analyse();
+    EXPECT_FALSE(vm.IsRunning());
+    m_services.Settle();
+    EXPECT_FALSE(vm.IsRejudging());
+    EXPECT_FALSE(vm.IsRunning());
+    EXPECT_EQ(vm.FrameCount(), 3);
+    EXPECT_EQ(vm.Status(), "Added 2 frames - now 3 light frames · 2 unreadable.");
+}
+
 TEST_F(MainViewModelScanTest, TimeLeftTexts) {
     EXPECT_EQ(MainViewModel::TimeLeft(12.4), "12s");
     EXPECT_EQ(MainViewModel::TimeLeft(247), "4m 7s");
