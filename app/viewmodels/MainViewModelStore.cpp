@@ -101,15 +101,17 @@ void MainViewModel::ForgetMissingScans() {
             });
         },
         [this](Outcome<ScanCache::Forgotten> forgotten) {
-            SetIsCleaningCache(false);
             if (!forgotten.HasValue()) {
+                SetIsCleaningCache(false);
                 if (forgotten.IsFailed()) {
                     SetStatus("Could not check the stored scans: " + QString::fromStdString(forgotten.Error()), true);
                 }
                 return;
             }
             const auto counts = forgotten.Value();
+            // The check ends with its sentence, after the summary is fresh.
             RefreshCacheSummary([this, counts] {
+                SetIsCleaningCache(false);
                 const auto gone = static_cast<std::size_t>(counts.Deleted);
                 const auto away = static_cast<std::size_t>(counts.Skipped);
                 SetStatus(

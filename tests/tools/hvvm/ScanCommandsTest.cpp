@@ -80,13 +80,15 @@ TEST_F(HvvmScan, StoredScansCopiesAndProfilesThroughTheDriver) {
     fs::create_directories(copies);
     fs::copy_file(m_night / "light_0001.fits", copies / "light_0001.fits");
     const std::string root = m_folders.Root().string();
-    const auto result = RunProcess(HVVM_PATH, {"scan",    root, "--subfolders",   ";",       "notices", ";",
-                                               "clear",   ";",  "stored",         root,      ";",       "save-profile",
-                                               "Night 1", ";",  "delete-profile", "Night 1", ";",       "forget-all",
-                                               "--yes",   ";",  "stored",         root});
+    // clang-format off
+    const auto result = RunProcess(HVVM_PATH, {"scan", root, "--subfolders", ";", "notices", ";", "clear", ";",
+                                               "stored", root, ";", "save-profile", "Night 1", ";",
+                                               "delete-profile", "Night 1", ";", "forget-all", "--yes", ";",
+                                               "stored", root, ";", "forget-missing"});
+    // clang-format on
     ASSERT_EQ(result.ExitCode, 0) << result.Errors;
     const auto lines = JsonLines(result.Output);
-    ASSERT_EQ(lines.size(), 8U);
+    ASSERT_EQ(lines.size(), 9U);
     EXPECT_EQ(lines[0]["Rows"].size(), 7U);
     EXPECT_EQ(lines[1]["HasCopies"], true);
     EXPECT_EQ(lines[1]["CopiesBrief"], "1 duplicate frame left out (1 folder)");
@@ -99,6 +101,7 @@ TEST_F(HvvmScan, StoredScansCopiesAndProfilesThroughTheDriver) {
     EXPECT_EQ(lines[6]["CacheSummary"], "empty");
     EXPECT_EQ(lines[7]["Status"], "No stored scans for " + root + ".");
     EXPECT_EQ(lines[7]["IsError"], true);
+    EXPECT_EQ(lines[8]["Status"], "Every stored frame is still on disk.");
 }
 
 TEST_F(HvvmScan, MissingAndEmptyFoldersAreRefusedWithTheirMessages) {
