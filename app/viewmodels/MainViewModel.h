@@ -110,6 +110,9 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(bool HasCheckGaps READ HasCheckGaps NOTIFY NoticesChanged)
     Q_PROPERTY(bool HasNotices READ HasNotices NOTIFY NoticesChanged)
     Q_PROPERTY(bool IsCleaningCache READ IsCleaningCache NOTIFY IsCleaningCacheChanged)
+    Q_PROPERTY(bool NextStepsVisible READ NextStepsVisible NOTIFY NextStepsChanged)
+    Q_PROPERTY(QString NextStepsText READ NextStepsText NOTIFY NextStepsChanged)
+    Q_PROPERTY(bool ViewsPulse READ ViewsPulse NOTIFY NextStepsChanged)
     Q_PROPERTY(bool IsScreeningVisible READ IsScreeningVisible NOTIFY IsScreeningVisibleChanged)
     // Layout switches kept in the settings.
     Q_PROPERTY(bool SessionsAsTree READ SessionsAsTree WRITE SetSessionsAsTree NOTIFY SessionsAsTreeChanged)
@@ -178,6 +181,9 @@ class MainViewModel final : public QObject {
     // Commands.
     Q_PROPERTY(halvorn::app::Command* SetFilterCommand READ SetFilterCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* AnalyseCommand READ AnalyseCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* OpenNextStepCommand READ OpenNextStepCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* CloseNextStepsCommand READ CloseNextStepsCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* HideNextStepsForGoodCommand READ HideNextStepsForGoodCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* DismissCopiesNoticeCommand READ DismissCopiesNoticeCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* DismissRigNoticeCommand READ DismissRigNoticeCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* DismissGapNoticeCommand READ DismissGapNoticeCommand CONSTANT)
@@ -337,6 +343,17 @@ public:
     Q_INVOKABLE void DismissCopiesNotice();
     Q_INVOKABLE void DismissRigNotice();
     Q_INVOKABLE void DismissGapNotice();
+
+    // The hint after a scan: how many frames are good and rejected, and a pulse on the view switcher.
+    bool NextStepsVisible() const { return m_nextStepsVisible; }
+    const QString& NextStepsText() const { return m_nextStepsText; }
+    bool ViewsPulse() const { return m_viewsPulse; }
+    void OfferNextSteps();
+    // Hides the hint and switches the view by its key.
+    Q_INVOKABLE void OpenNextStep(const QString& view);
+    Q_INVOKABLE void CloseNextSteps();
+    // Hides the hint and stops offering it.
+    Q_INVOKABLE void HideNextStepsForGood();
 
     // The scan database: its frames shown without reading a file, frames whose files are gone forgotten, or all.
     void LoadStoredScans(const QStringList& folders, bool subfolders);
@@ -539,6 +556,9 @@ public:
 
     Command* SetFilterCommand();
     Command* AnalyseCommand();
+    Command* OpenNextStepCommand();
+    Command* CloseNextStepsCommand();
+    Command* HideNextStepsForGoodCommand();
     Command* DismissCopiesNoticeCommand();
     Command* DismissRigNoticeCommand();
     Command* DismissGapNoticeCommand();
@@ -613,6 +633,7 @@ signals:
     void RejectForChanged();
     void ProfilePromptChanged();
     void NoticesChanged();
+    void NextStepsChanged();
     void IsCleaningCacheChanged();
     void IsListingChanged();
     void IsCancellingChanged();
@@ -690,6 +711,7 @@ private:
     void SetProfilePrompt(bool visible, const QString& error);
     void SetIsCleaningCache(bool on);
     void SelectFirstRejectedOrFirst();
+    void SetNextSteps(bool visible, bool pulse);
 
     SettingsSaver m_settings;
     std::unique_ptr<ScanCache> m_scanCache;
@@ -759,6 +781,9 @@ private:
     bool m_gapsDismissed = false;
     bool m_isCleaningCache = false;
     bool m_loadingStored = false;
+    bool m_nextStepsVisible = false;
+    bool m_viewsPulse = false;
+    QString m_nextStepsText;
 
     QString m_folderPath;
     bool m_scanSubfolders = true;

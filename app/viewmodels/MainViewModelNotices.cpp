@@ -177,6 +177,55 @@ void MainViewModel::DismissRigNotice() {
     emit NoticesChanged();
 }
 
+void MainViewModel::SetNextSteps(bool visible, bool pulse) {
+    const bool changed = Assign(m_nextStepsVisible, visible);
+    if (Assign(m_viewsPulse, pulse) || changed) {
+        emit NextStepsChanged();
+    }
+}
+
+void MainViewModel::OfferNextSteps() {
+    std::size_t measured = 0;
+    for (const FrameRow* row : LightRows()) {
+        measured += row->Result().Measured ? 1 : 0;
+    }
+    const QLocale locale;
+    const bool offer = m_settings.Settings().ShowNextSteps && measured > 0;
+    const bool textChanged =
+        offer && Assign(m_nextStepsText, "Scan finished: " + locale.toString(m_goodCount) + " good, " +
+                                             locale.toString(m_badCount) + " rejected.");
+    SetNextSteps(offer || m_nextStepsVisible, measured > 0);
+    if (textChanged) {
+        emit NextStepsChanged();
+    }
+}
+
+void MainViewModel::OpenNextStep(const QString& view) {
+    SetNextSteps(false, m_viewsPulse);
+    SetView(view);
+}
+
+void MainViewModel::CloseNextSteps() {
+    SetNextSteps(false, m_viewsPulse);
+}
+
+void MainViewModel::HideNextStepsForGood() {
+    SetNextSteps(false, m_viewsPulse);
+    SetShowNextStepsSetting(false);
+}
+
+Command* MainViewModel::OpenNextStepCommand() {
+    return m_commands.Get("OpenNextStep", [this](const QVariant& view) { OpenNextStep(view.toString()); });
+}
+
+Command* MainViewModel::CloseNextStepsCommand() {
+    return m_commands.Get("CloseNextSteps", [this](const QVariant&) { CloseNextSteps(); });
+}
+
+Command* MainViewModel::HideNextStepsForGoodCommand() {
+    return m_commands.Get("HideNextStepsForGood", [this](const QVariant&) { HideNextStepsForGood(); });
+}
+
 Command* MainViewModel::DismissCopiesNoticeCommand() {
     return m_commands.Get("DismissCopiesNotice", [this](const QVariant&) { DismissCopiesNotice(); });
 }

@@ -297,6 +297,7 @@ void MainViewModel::SetViewMode(ViewMode mode) {
     if (!Assign(m_viewMode, mode)) {
         return;
     }
+    SetNextSteps(false, false);
     emit ViewModeChanged();
     if (mode == ViewMode::Grid) {
         BuildSheet();
@@ -311,6 +312,7 @@ void MainViewModel::SetViewModeValue(int value) {
 }
 
 void MainViewModel::SetView(const QString& key) {
+    SetNextSteps(false, false);
     static const std::pair<const char*, ViewMode> Keys[] = {
         {"grid", ViewMode::Grid},       {"table", ViewMode::Table},       {"report", ViewMode::Report},
         {"summary", ViewMode::Summary}, {"mosaics", ViewMode::Mosaics},   {"annotate", ViewMode::Annotate},

@@ -127,6 +127,7 @@ bool MainViewModel::StartScan(bool bypassStore) {
     m_run = run;
     m_storeErrorShown = false;
     SetProgressValue(0);
+    SetNextSteps(false, false);
     SetRunning(true, true, false);
     SetScanTexts("Looking for FITS and XISF frames…", run->Subfolders ? "in the folders and their subfolders" : "");
     SetStatus(run->Subfolders ? "Looking for FITS and XISF frames in the folders and their subfolders…"
@@ -625,6 +626,7 @@ void MainViewModel::FinishScan(const std::shared_ptr<ScanRun>& run, bool cancell
                             " no longer on disk");
         }
         SetStatus(items.join(" · ") + ".", false);
+        OfferNextSteps();
     }
     if (m_selectedRow == nullptr) {
         SelectFirstRejectedOrFirst();

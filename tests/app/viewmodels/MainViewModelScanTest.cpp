@@ -1,6 +1,7 @@
 #include "viewmodels/MainViewModel.h"
 
 #include "ViewModelFixture.h"
+#include "support/SmallLight.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,28 @@ TEST_F(MainViewModelScanTest, AScanAskedForDuringARegradeStartsWhenItHasPublishe
     EXPECT_FALSE(vm.IsRunning());
     EXPECT_EQ(vm.FrameCount(), 3);
     EXPECT_EQ(vm.Status(), "Added 2 frames - now 3 light frames · 2 unreadable.");
+}
+
+TEST_F(MainViewModelScanTest, AScanOfMeasuredFramesOffersTheNextStepsUntilAViewIsChosen) {
+    auto& vm = m_viewModel;
+    const fs::path folder = m_folders.Root() / "lights";
+    fs::create_directories(folder);
+    for (int i = 0; i < 3; ++i) {
+        testing::WriteSmallLight(folder / ("light_000" + std::to_string(i) + ".fits"), static_cast<std::uint64_t>(i));
+    }
+    vm.SetFolderPath(QString::fromStdString(folder.string()));
+    vm.Analyse();
+    m_services.Settle();
+    EXPECT_TRUE(vm.NextStepsVisible());
+    EXPECT_TRUE(vm.ViewsPulse());
+    EXPECT_EQ(vm.NextStepsText(),
+              QString("Scan finished: %1 good, %2 rejected.").arg(vm.GoodCount()).arg(vm.BadCount()));
+    vm.OpenNextStep("grid");
+    EXPECT_TRUE(vm.IsGridView());
+    EXPECT_FALSE(vm.NextStepsVisible());
+    EXPECT_FALSE(vm.ViewsPulse());
+    vm.HideNextStepsForGood();
+    EXPECT_FALSE(m_settings.ShowNextSteps);
 }
 
 TEST_F(MainViewModelScanTest, TimeLeftTexts) {
