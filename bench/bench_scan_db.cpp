@@ -9,9 +9,7 @@
 #include "stores/ScanLookup.h"
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
-#include "support/BusySky.h"
-#include "support/SyntheticFits.h"
-#include "support/SyntheticFrame.h"
+#include "support/BusyLights.h"
 #include "workflow/FrameScan.h"
 
 #include <benchmark/benchmark.h>
@@ -135,8 +133,6 @@ void BM_LookUpRows(benchmark::State& state) {
 BENCHMARK(BM_LookUpRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr int FolderFrames = 500;
-constexpr int FrameWidth = 1024;
-constexpr int FrameHeight = 768;
 constexpr int DistinctFrames = 8; // generated skies; the other frames are copies of them under their own names
 
 // A night's folder of frame files, made once per run.
@@ -144,20 +140,7 @@ struct Folder {
     halvorn::bench::BenchFolder Root{"scan-folder"};
     fs::path Frames = Root / "lights";
 
-    Folder() {
-        fs::create_directories(Frames);
-        for (int i = 0; i < FolderFrames; ++i) {
-            const auto path = Frames / fmt::format("Light_M31_120s_{:04}.fits", i);
-            if (i < DistinctFrames) {
-                auto settings = halvorn::bench::BusySkySettings(
-                    {.Width = FrameWidth, .Height = FrameHeight, .StarCount = 150, .Seed = std::uint64_t(i) + 1});
-                halvorn::testing::WriteSyntheticFits(path, halvorn::testing::MakeSyntheticFrame(settings).Image,
-                                                     halvorn::testing::FitsSamples::UnsignedShort);
-            } else {
-                fs::copy_file(Frames / fmt::format("Light_M31_120s_{:04}.fits", i % DistinctFrames), path);
-            }
-        }
-    }
+    Folder() { halvorn::bench::WriteBusyLights(Frames, FolderFrames, DistinctFrames); }
 };
 
 Folder& TheFolder() {

@@ -50,6 +50,15 @@ public:
         emit CountChanged();
     }
 
+    void Insert(int index, T item) {
+        assert(index >= 0 && index <= Count());
+        const ChangeScope scope(*this);
+        beginInsertRows({}, index, index);
+        m_items.insert(m_items.begin() + index, std::move(item));
+        endInsertRows();
+        emit CountChanged();
+    }
+
     void RemoveAt(int index) {
         assert(index >= 0 && index < Count());
         const ChangeScope scope(*this);

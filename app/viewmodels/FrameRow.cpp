@@ -3,8 +3,10 @@
 #include "common/InvariantNumber.h"
 #include "measure/Elongation.h"
 #include "viewmodels/BatchTargetGuess.h"
+#include "viewmodels/FrameImageSource.h"
 #include "viewmodels/PropertyRule.h"
 #include "viewmodels/ReasonTags.h"
+#include "viewmodels/SmearNote.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -126,12 +128,10 @@ QString FrameRow::ListPieces::ToString() const {
 }
 
 FrameRow::FrameRow(std::shared_ptr<FrameResult> result, const FrameRowLook& look, QObject* parent)
-    : QObject(parent), m_result(std::move(result)), m_look(look),
-      m_name(QFileInfo(Q(m_result->Path)).fileName()) {
+    : QObject(parent), m_result(std::move(result)), m_look(look), m_name(QFileInfo(Q(m_result->Path)).fileName()) {
     BuildShortName();
     if (m_result->IsLightFrame()) {
-        const std::string target =
-            BatchTargetGuess::ObjectOrGuess(m_result->Object.value_or(""), m_result->Path);
+        const std::string target = BatchTargetGuess::ObjectOrGuess(m_result->Object.value_or(""), m_result->Path);
         if (!target.empty() && target != m_result->Object.value_or("")) {
             m_result->Object = target;
         }
@@ -198,8 +198,8 @@ void FrameRow::BuildShortName() {
         return;
     }
     QStringList shown;
-    for (const auto& piece : {m_pieces.Num.isEmpty() ? QString() : "#" + m_pieces.Num, m_pieces.Time,
-                              m_pieces.Filter, m_pieces.Exp}) {
+    for (const auto& piece :
+         {m_pieces.Num.isEmpty() ? QString() : "#" + m_pieces.Num, m_pieces.Time, m_pieces.Filter, m_pieces.Exp}) {
         if (!piece.isEmpty()) {
             shown.push_back(piece);
         }
@@ -299,6 +299,82 @@ void FrameRow::Refresh() {
         emit WarningsChanged();
     }
     emit Refreshed();
+    emit ProfileTipChanged();
+}
+
+void FrameRow::RequestImages() {
+    if (m_imagesRequested || m_result->Error || m_look.Images == nullptr) {
+        return;
+    }
+    m_imagesRequested = true;
+    m_look.Images->Request(*this);
+}
+
+void FrameRow::SetImages(QImage thumbnail, QImage profile, bool delivered) {
+    m_thumbnail = std::move(thumbnail);
+    m_profile = std::move(profile);
+    m_delivered = delivered;
+    m_imagesRequested = false;
+    emit ThumbnailChanged();
+    NotifyProfile();
+}
+
+void FrameRow::ReleaseThumbnail() {
+    if (m_thumbnail.isNull()) {
+        return;
+    }
+    m_thumbnail = QImage();
+    // Without a profile either, the next read asks the loader again.
+    if (m_profile.isNull()) {
+        m_delivered = false;
+    }
+    emit ThumbnailChanged();
+}
+
+void FrameRow::ReleaseProfile() {
+    m_profile = QImage();
+    m_delivered = false;
+    NotifyProfile();
+}
+
+void FrameRow::NotifyProfile() {
+    emit ProfileChanged();
+    emit ProfileTipChanged();
+}
+
+QImage FrameRow::Thumbnail() {
+    if (m_thumbnail.isNull()) {
+        RequestImages();
+    }
+    return m_thumbnail;
+}
+
+QImage FrameRow::Profile() {
+    if (m_profile.isNull() && !m_delivered) {
+        RequestImages();
+    }
+    return m_profile;
+}
+
+bool FrameRow::ProfilePending() const {
+    return m_profile.isNull() && !m_delivered && !m_result->Error && m_result->NStars > 0;
+}
+
+QString FrameRow::ProfileTip() const {
+    if (m_result->Error) {
+        return Q(*m_result->Error);
+    }
+    if (m_profile.isNull()) {
+        return ProfilePending() ? "Star profile renders when the frame is shown."
+                                : "No star profile - too few usable stars in this frame.";
+    }
+    const double percent = Elongation::Percent(m_result->CoherentEllip);
+    constexpr double RoundBelowPercent = 5;
+    const QString stars = "Mean of " + QString::number(m_result->NShapeStars) + " stars - ";
+    const QString shape = percent < RoundBelowPercent
+                              ? QString("round.")
+                              : Fixed(percent, 0) + "% longer than wide at " + Fixed(m_result->TrailAngle, 0) + "°.";
+    return stars + shape + SmearNote(*m_result);
 }
 
 QString FrameRow::FullPath() const {
@@ -500,6 +576,14 @@ QVariant FrameRow::ReasonsTip() const {
     return lines.join('\n');
 }
 
+QVariant FrameRow::ReasonsFullTip() const {
+    return m_result->Reasons.empty() ? QVariant() : QVariant(Joined(m_result->Reasons, "\n"));
+}
+
+QVariant FrameRow::WarningsTip() const {
+    return m_result->Warnings.empty() ? QVariant() : QVariant(Joined(m_result->Warnings, "\n"));
+}
+
 QString FrameRow::TrailPercent() const {
     if (!m_result->Measured) {
         return None;
@@ -530,7 +614,8 @@ QBrush FrameRow::GlowForeground() const {
         return m_look.Text();
     }
     const auto& warnings = m_result->Warnings;
-    if (std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) { return w.starts_with("cloud glow"); })) {
+    if (std::any_of(warnings.begin(), warnings.end(),
+                    [](const std::string& w) { return w.starts_with("cloud glow"); })) {
         return m_look.Red();
     }
     constexpr double Noticeable = 0.1;

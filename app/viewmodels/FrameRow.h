@@ -5,6 +5,7 @@
 
 #include <QBrush>
 #include <QDateTime>
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -59,6 +60,8 @@ class FrameRow final : public QObject {
     Q_PROPERTY(bool HasReasonTags READ HasReasonTags NOTIFY Refreshed)
     Q_PROPERTY(QString ReasonsBrief READ ReasonsBrief NOTIFY Refreshed)
     Q_PROPERTY(QVariant ReasonsTip READ ReasonsTip NOTIFY Refreshed)
+    Q_PROPERTY(QVariant ReasonsFullTip READ ReasonsFullTip NOTIFY Refreshed)
+    Q_PROPERTY(QVariant WarningsTip READ WarningsTip NOTIFY Refreshed)
     Q_PROPERTY(double TrailEllip READ TrailEllip NOTIFY Refreshed)
     Q_PROPERTY(QString TrailPercent READ TrailPercent NOTIFY Refreshed)
     Q_PROPERTY(QString TrailAngle READ TrailAngle NOTIFY Refreshed)
@@ -82,6 +85,14 @@ class FrameRow final : public QObject {
     Q_PROPERTY(QBrush AiForeground READ AiForeground NOTIFY Refreshed)
     Q_PROPERTY(QString CnnMean READ CnnMean NOTIFY Refreshed)
     Q_PROPERTY(QString CnnPatches READ CnnPatches NOTIFY Refreshed)
+    // Pictures, loaded on demand: reading Thumbnail (or Profile, before the loader answered) asks for them.
+    Q_PROPERTY(QImage Thumbnail READ Thumbnail NOTIFY ThumbnailChanged)
+    Q_PROPERTY(bool IsThumbnailLoaded READ IsThumbnailLoaded NOTIFY ThumbnailChanged)
+    Q_PROPERTY(QImage Profile READ Profile NOTIFY ProfileChanged)
+    Q_PROPERTY(bool HasProfile READ HasProfile NOTIFY ProfileChanged)
+    Q_PROPERTY(bool ProfilePending READ ProfilePending NOTIFY ProfileChanged)
+    Q_PROPERTY(bool ShowNoProfile READ ShowNoProfile NOTIFY ProfileChanged)
+    Q_PROPERTY(QString ProfileTip READ ProfileTip NOTIFY ProfileTipChanged)
 
 public:
     // The parts of the list label.
@@ -156,6 +167,8 @@ public:
     bool HasReasonTags() const { return !m_result->Reasons.empty(); }
     QString ReasonsBrief() const;
     QVariant ReasonsTip() const;
+    QVariant ReasonsFullTip() const;
+    QVariant WarningsTip() const;
     double TrailEllip() const { return m_result->CoherentEllip; }
     QString TrailPercent() const;
     QString TrailAngle() const;
@@ -182,6 +195,25 @@ public:
     QString CnnMean() const;
     QString CnnPatches() const;
 
+    // Asks the loader for the pictures unless a request is outstanding, the frame could not be read or there is
+    // no loader.
+    void RequestImages();
+    // The loader's answer, on the UI thread; delivered tells that it has answered even without pictures.
+    void SetImages(QImage thumbnail, QImage profile, bool delivered);
+    // The loader drops the thumbnail of a row scrolled out of view (or made with an old stretch).
+    void ReleaseThumbnail();
+    // The loader drops the profile picture.
+    void ReleaseProfile();
+    void NotifyProfile();
+    QImage Thumbnail();
+    bool IsThumbnailLoaded() const { return !m_thumbnail.isNull(); }
+    QImage Profile();
+    bool HasProfile() const { return !m_profile.isNull(); }
+    bool ProfilePending() const;
+    bool ShowNoProfile() const { return !HasProfile() && !ProfilePending(); }
+    bool IsRequestOutstanding() const { return m_imagesRequested; }
+    QString ProfileTip() const;
+
 signals:
     void ListNameChanged();
     void TargetNameChanged();
@@ -189,6 +221,9 @@ signals:
     void WarningsChanged();
     void IsSelectedChanged();
     void Refreshed();
+    void ThumbnailChanged();
+    void ProfileChanged();
+    void ProfileTipChanged();
 
 private:
     enum class Look { Failed, Unmeasured, Bad, Good, Other };
@@ -208,6 +243,10 @@ private:
     std::uint64_t m_signature = ~std::uint64_t{0};
     bool m_manual = false;
     bool m_selected = false;
+    QImage m_thumbnail;
+    QImage m_profile;
+    bool m_delivered = false;
+    bool m_imagesRequested = false;
     mutable std::optional<std::optional<QDateTime>> m_captureTime;
 };
 

@@ -8,6 +8,8 @@
 
 namespace halvorn::app {
 
+class FrameImageSource;
+
 // What every frame row of a run shares: the brushes of the verdicts and cells (mapped once, since night vision
 // never changes in a run), the filter colours, and the switches of the list's labels. Owned by the main view
 // model; rows keep a reference. UI thread only.
@@ -33,6 +35,8 @@ public:
     bool ShowsExposure() const { return m_showExposure; }
     // In viewer mode the list shows plain file names.
     bool ShowFileNames = false;
+    // The loader rows ask for their pictures; none while the window shows no pictures (the rows then ask nothing).
+    FrameImageSource* Images = nullptr;
 
 private:
     FilterColours m_filters;

@@ -6,6 +6,7 @@
 #include "shell/NightVision.h"
 #include "shell/TemporaryFolder.h"
 #include "stores/ScanCache.h"
+#include "viewmodels/LocaleCulture.h"
 #include "viewmodels/PropertyRule.h"
 
 #include <QLocale>
@@ -30,17 +31,17 @@ QString FromStd(const std::string& text) {
 
 } // namespace
 
-MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> scanCache,
-                             ViewModelServices services, const NightVision& night, Startup startup, QObject* parent)
+MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> scanCache, ViewModelServices services,
+                             const NightVision& night, Startup startup, QObject* parent)
     : QObject(parent), m_settings(settings, services.Dispatcher), m_scanCache(std::move(scanCache)), m_night(night),
-      m_frameFiles(startup.IncludeRaw), m_runner(services), m_commands(*this) {
+      m_frameFiles(startup.IncludeRaw), m_runner(services), m_commands(*this), m_culture(LocaleCulture(QLocale())),
+      m_look(night), m_rows(new BulkCollection<FrameRow*>(this)), m_sheetRows(new BulkCollection<SheetRow>(this)) {
     // The temporary folder the user chose takes effect before anything writes temporary files.
     if (!settings.TemporaryFolder.empty()) {
         TemporaryFolder::Apply(settings.TemporaryFolder);
     }
-    m_folderPicker = new FolderPickerViewModel(m_settings, m_runner, m_frameFiles,
-                                               [this](const QStringList& folders) { ApplyPickedFolders(folders); },
-                                               this);
+    m_folderPicker = new FolderPickerViewModel(
+        m_settings, m_runner, m_frameFiles, [this](const QStringList& folders) { ApplyPickedFolders(folders); }, this);
 
     // Starting values from the settings, assigned directly: nothing is notified, saved or re-graded.
     m_uiScale = settings.UiScale;
@@ -113,7 +114,11 @@ void MainViewModel::SetStatus(const QString& text, bool isError) {
 
 void MainViewModel::LoadProfiles() {
     m_profiles = ScreeningProfile::BuiltIns();
-    const auto& saved = m_settings.Settings().Profiles;
+    auto saved = m_settings.Settings().Profiles;
+    std::sort(saved.begin(), saved.end(), [](const ScreeningProfile& a, const ScreeningProfile& b) {
+        return QString::fromStdString(a.Name).toLower().localeAwareCompare(QString::fromStdString(b.Name).toLower()) <
+               0;
+    });
     m_profiles.insert(m_profiles.end(), saved.begin(), saved.end());
     m_profiles.push_back(ScreeningProfile::Custom());
 }
@@ -148,7 +153,7 @@ void MainViewModel::ForgetOldScans() {
                         [this](Outcome<int>) { RefreshCacheSummary(); });
 }
 
-void MainViewModel::RefreshCacheSummary() {
+void MainViewModel::RefreshCacheSummary(std::function<void()> then) {
     if (!m_scanCache) {
         return;
     }
@@ -158,22 +163,29 @@ void MainViewModel::RefreshCacheSummary() {
             cache->Flush();
             return cache->Stats();
         },
-        [this](Outcome<ScanCache::Statistics> outcome) {
+        [this, then = std::move(then)](Outcome<ScanCache::Statistics> outcome) {
+            // The continuation reads the new summary, so it runs after it is set.
+            const auto finish = [&then] {
+                if (then) {
+                    then();
+                }
+            };
             if (!outcome.HasValue()) {
+                finish();
                 return;
             }
             const auto& stats = outcome.Value();
             constexpr double BytesPerMegabyte = 1024.0 * 1024.0;
             const QLocale locale;
             const QString summary =
-                stats.Rows == 0 ? QString("empty")
-                                : locale.toString(static_cast<qlonglong>(stats.Rows)) +
-                                      (stats.Rows == 1 ? " frame" : " frames") + " · " +
-                                      QString::number(static_cast<double>(stats.Bytes) / BytesPerMegabyte, 'f', 0) +
-                                      " MB";
+                stats.Rows == 0
+                    ? QString("empty")
+                    : locale.toString(static_cast<qlonglong>(stats.Rows)) + (stats.Rows == 1 ? " frame" : " frames") +
+                          " · " + QString::number(static_cast<double>(stats.Bytes) / BytesPerMegabyte, 'f', 0) + " MB";
             if (Assign(m_cacheSummary, summary)) {
                 emit CacheSummaryChanged();
             }
+            finish();
         });
 }
 
@@ -186,12 +198,17 @@ void MainViewModel::SetFlag(bool& field, bool value, void (MainViewModel::*chang
 void MainViewModel::SetThreshold(double& field, double value, void (MainViewModel::*changed)()) {
     if (Assign(field, value)) {
         emit(this->*changed)();
+        OnThresholdChanged();
     }
 }
 
 void MainViewModel::SetFolderPath(const QString& path) {
-    if (Assign(m_folderPath, path)) {
-        emit FolderPathChanged();
+    if (!Assign(m_folderPath, path)) {
+        return;
+    }
+    emit FolderPathChanged();
+    if (m_hasResults) {
+        SetIsDirty(true);
     }
 }
 
@@ -214,6 +231,7 @@ void MainViewModel::SetTrailThreshold(double value) {
     }
     emit TrailThresholdChanged();
     emit TrailPercentLimitChanged();
+    OnThresholdChanged();
 }
 
 double MainViewModel::TrailPercentLimit() const {
@@ -250,6 +268,7 @@ void MainViewModel::SetMaxFwhm(double value) {
     }
     emit MaxFwhmChanged();
     emit MaxFwhmTextChanged();
+    OnThresholdChanged();
 }
 
 void MainViewModel::SetMaxFwhmInPixels(bool on) {
@@ -258,6 +277,10 @@ void MainViewModel::SetMaxFwhmInPixels(bool on) {
     }
     emit MaxFwhmInPixelsChanged();
     emit MaxFwhmTextChanged();
+    // The unit matters only while a limit is set.
+    if (m_thresholds.MaxFwhm > 0) {
+        OnThresholdChanged();
+    }
 }
 
 QString MainViewModel::MaxFwhmText() const {
@@ -378,8 +401,7 @@ void MainViewModel::ApplyPickedFolders(const QStringList& folders) {
 }
 
 bool MainViewModel::ScanChosenFolders() {
-    // The scan run is not part of this view model yet, so the chosen folders wait for the Scan button.
-    return false;
+    return !m_isRunning && !IsStacking() && StartScan(false);
 }
 
 } // namespace halvorn::app

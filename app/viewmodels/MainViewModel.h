@@ -1,12 +1,21 @@
 #pragma once
 
+#include "common/NumberCulture.h"
+#include "grading/RuleSettings.h"
+#include "measure/FrameResult.h"
 #include "settings/ScreeningProfile.h"
 #include "viewmodels/AsyncRunner.h"
+#include "viewmodels/BulkCollection.h"
 #include "viewmodels/CommandCache.h"
 #include "viewmodels/FolderPickerViewModel.h"
+#include "viewmodels/FrameRow.h"
+#include "viewmodels/FrameRowLook.h"
+#include "viewmodels/ScanRun.h"
 #include "viewmodels/SettingsSaver.h"
+#include "viewmodels/SheetRow.h"
 #include "viewmodels/WelcomeFeature.h"
 #include "workflow/FrameFiles.h"
+#include "workflow/FrameScan.h"
 
 #include <QObject>
 #include <QString>
@@ -14,10 +23,14 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <chrono>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,14 +52,23 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(bool CalculateMetrics READ CalculateMetrics WRITE SetCalculateMetrics NOTIFY CalculateMetricsChanged)
     Q_PROPERTY(QString Status READ Status NOTIFY StatusChanged)
     Q_PROPERTY(bool IsError READ IsError NOTIFY IsErrorChanged)
-    Q_PROPERTY(bool IsRunning READ IsRunning CONSTANT)
+    Q_PROPERTY(bool IsRunning READ IsRunning NOTIFY IsRunningChanged)
+    Q_PROPERTY(bool IsListing READ IsListing NOTIFY IsListingChanged)
+    Q_PROPERTY(bool IsCancelling READ IsCancelling NOTIFY IsCancellingChanged)
+    Q_PROPERTY(bool ShowPercent READ ShowPercent NOTIFY IsListingChanged)
+    Q_PROPERTY(bool IsBusy READ IsBusy NOTIFY IsBusyChanged)
+    Q_PROPERTY(bool IsRejudging READ IsRejudging NOTIFY IsRejudgingChanged)
+    Q_PROPERTY(double Progress READ Progress NOTIFY ProgressChanged)
+    Q_PROPERTY(QString ScanHeadline READ ScanHeadline NOTIFY ScanHeadlineChanged)
+    Q_PROPERTY(QString ScanDetail READ ScanDetail NOTIFY ScanDetailChanged)
     Q_PROPERTY(bool IsStacking READ IsStacking CONSTANT)
     Q_PROPERTY(bool StackShown READ StackShown CONSTANT)
     Q_PROPERTY(bool HasColourOptions READ HasColourOptions CONSTANT)
     Q_PROPERTY(bool StarDbMissing READ StarDbMissing CONSTANT)
     Q_PROPERTY(bool AiFeatures READ AiFeatures CONSTANT)
     Q_PROPERTY(QString AboutVersion READ AboutVersion CONSTANT)
-    Q_PROPERTY(bool HasResults READ HasResults CONSTANT)
+    Q_PROPERTY(bool HasResults READ HasResults NOTIFY HasResultsChanged)
+    Q_PROPERTY(bool IsDirty READ IsDirty NOTIFY IsDirtyChanged)
     Q_PROPERTY(bool HasScanCache READ HasScanCache CONSTANT)
     Q_PROPERTY(QString CacheSummary READ CacheSummary NOTIFY CacheSummaryChanged)
     Q_PROPERTY(QStringList RecentFolders READ RecentFolders NOTIFY RecentFoldersChanged)
@@ -54,27 +76,51 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(halvorn::app::FolderPickerViewModel* FolderPicker READ FolderPicker CONSTANT)
     // Thresholds and the screening profile.
     Q_PROPERTY(double TrailThreshold READ TrailThreshold WRITE SetTrailThreshold NOTIFY TrailThresholdChanged)
-    Q_PROPERTY(double TrailPercentLimit READ TrailPercentLimit WRITE SetTrailPercentLimit NOTIFY
-                   TrailPercentLimitChanged)
+    Q_PROPERTY(
+        double TrailPercentLimit READ TrailPercentLimit WRITE SetTrailPercentLimit NOTIFY TrailPercentLimitChanged)
     Q_PROPERTY(double CloudThreshold READ CloudThreshold WRITE SetCloudThreshold NOTIFY CloudThresholdChanged)
     Q_PROPERTY(double MinAltitude READ MinAltitude WRITE SetMinAltitude NOTIFY MinAltitudeChanged)
     Q_PROPERTY(double HaloRatio READ HaloRatio WRITE SetHaloRatio NOTIFY HaloRatioChanged)
-    Q_PROPERTY(double DimmerStarsPercent READ DimmerStarsPercent WRITE SetDimmerStarsPercent NOTIFY
-                   DimmerStarsPercentChanged)
+    Q_PROPERTY(
+        double DimmerStarsPercent READ DimmerStarsPercent WRITE SetDimmerStarsPercent NOTIFY DimmerStarsPercentChanged)
     Q_PROPERTY(double MaxFwhm READ MaxFwhm WRITE SetMaxFwhm NOTIFY MaxFwhmChanged)
     Q_PROPERTY(bool MaxFwhmInPixels READ MaxFwhmInPixels WRITE SetMaxFwhmInPixels NOTIFY MaxFwhmInPixelsChanged)
     Q_PROPERTY(bool MaxFwhmInArcsec READ MaxFwhmInArcsec WRITE SetMaxFwhmInArcsec NOTIFY MaxFwhmInPixelsChanged)
     Q_PROPERTY(QString MaxFwhmText READ MaxFwhmText NOTIFY MaxFwhmTextChanged)
     Q_PROPERTY(QString ProfileName READ ProfileName NOTIFY SelectedProfileChanged)
-    Q_PROPERTY(int RejectFor READ RejectFor CONSTANT)
+    Q_PROPERTY(int RejectFor READ RejectFor NOTIFY RejectForChanged)
+    Q_PROPERTY(bool RejectClouds READ RejectClouds WRITE SetRejectClouds NOTIFY RejectForChanged)
+    Q_PROPERTY(bool RejectBrightSky READ RejectBrightSky WRITE SetRejectBrightSky NOTIFY RejectForChanged)
+    Q_PROPERTY(bool RejectRoundness READ RejectRoundness WRITE SetRejectRoundness NOTIFY RejectForChanged)
+    Q_PROPERTY(bool RejectSoft READ RejectSoft WRITE SetRejectSoft NOTIFY RejectForChanged)
+    Q_PROPERTY(QStringList Profiles READ ProfileNames NOTIFY SelectedProfileChanged)
+    Q_PROPERTY(bool CanDeleteProfile READ CanDeleteProfile NOTIFY SelectedProfileChanged)
+    Q_PROPERTY(bool IsProfileNameVisible READ IsProfileNameVisible NOTIFY ProfilePromptChanged)
+    Q_PROPERTY(QString ProfileNameInput READ ProfileNameInput WRITE SetProfileNameInput NOTIFY ProfilePromptChanged)
+    Q_PROPERTY(QString ProfileNameError READ ProfileNameError NOTIFY ProfilePromptChanged)
+    // Notices about the scanned folders.
+    Q_PROPERTY(QString CopiesNotice READ CopiesNotice NOTIFY NoticesChanged)
+    Q_PROPERTY(QString CopiesBrief READ CopiesBrief NOTIFY NoticesChanged)
+    Q_PROPERTY(bool HasCopies READ HasCopies NOTIFY NoticesChanged)
+    Q_PROPERTY(QString MixedRigNotice READ MixedRigNotice NOTIFY NoticesChanged)
+    Q_PROPERTY(QString MixedRigBrief READ MixedRigBrief NOTIFY NoticesChanged)
+    Q_PROPERTY(bool HasMixedRigs READ HasMixedRigs NOTIFY NoticesChanged)
+    Q_PROPERTY(QString CheckGapNotice READ CheckGapNotice NOTIFY NoticesChanged)
+    Q_PROPERTY(QString CheckGapBrief READ CheckGapBrief NOTIFY NoticesChanged)
+    Q_PROPERTY(bool HasCheckGaps READ HasCheckGaps NOTIFY NoticesChanged)
+    Q_PROPERTY(bool HasNotices READ HasNotices NOTIFY NoticesChanged)
+    Q_PROPERTY(bool IsCleaningCache READ IsCleaningCache NOTIFY IsCleaningCacheChanged)
+    Q_PROPERTY(bool NextStepsVisible READ NextStepsVisible NOTIFY NextStepsChanged)
+    Q_PROPERTY(QString NextStepsText READ NextStepsText NOTIFY NextStepsChanged)
+    Q_PROPERTY(bool ViewsPulse READ ViewsPulse NOTIFY NextStepsChanged)
     Q_PROPERTY(bool IsScreeningVisible READ IsScreeningVisible NOTIFY IsScreeningVisibleChanged)
     // Layout switches kept in the settings.
     Q_PROPERTY(bool SessionsAsTree READ SessionsAsTree WRITE SetSessionsAsTree NOTIFY SessionsAsTreeChanged)
     Q_PROPERTY(bool RailByTarget READ RailByTarget WRITE SetRailByTarget NOTIFY RailByTargetChanged)
     Q_PROPERTY(bool SessionStretch READ SessionStretch WRITE SetSessionStretch NOTIFY SessionStretchChanged)
     Q_PROPERTY(bool SheetDetail READ SheetDetail WRITE SetSheetDetail NOTIFY SheetDetailChanged)
-    Q_PROPERTY(bool IsInspectorVisible READ IsInspectorVisible WRITE SetIsInspectorVisible NOTIFY
-                   IsInspectorVisibleChanged)
+    Q_PROPERTY(
+        bool IsInspectorVisible READ IsInspectorVisible WRITE SetIsInspectorVisible NOTIFY IsInspectorVisibleChanged)
     Q_PROPERTY(double UiScale READ UiScale WRITE SetUiScale NOTIFY UiScaleChanged)
     Q_PROPERTY(QVariantList UiScaleOptions READ UiScaleOptions CONSTANT)
     Q_PROPERTY(bool ShowNextStepsSetting READ ShowNextStepsSetting WRITE SetShowNextStepsSetting NOTIFY
@@ -99,7 +145,63 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(QString CrashTitle READ CrashTitle NOTIFY CrashChanged)
     Q_PROPERTY(QString CrashMessage READ CrashMessage NOTIFY CrashChanged)
     Q_PROPERTY(QString CrashReportPath READ CrashReportPath NOTIFY CrashChanged)
+    // The frame list: every scanned frame has a row; Rows holds those shown, SheetRows the grid view's lines.
+    Q_PROPERTY(halvorn::app::BulkListModel* Rows READ RowsModel CONSTANT)
+    Q_PROPERTY(halvorn::app::BulkListModel* SheetRows READ SheetRowsModel CONSTANT)
+    Q_PROPERTY(int FrameCount READ FrameCount NOTIFY FrameCountChanged)
+    Q_PROPERTY(int GoodCount READ GoodCount NOTIFY GoodCountChanged)
+    Q_PROPERTY(bool HasGood READ HasGood NOTIFY GoodCountChanged)
+    Q_PROPERTY(int BadCount READ BadCount NOTIFY BadCountChanged)
+    Q_PROPERTY(bool HasRejected READ HasRejected NOTIFY BadCountChanged)
+    Q_PROPERTY(QString ResultSummary READ ResultSummary NOTIFY ResultSummaryChanged)
+    Q_PROPERTY(bool ShowMoveActions READ ShowMoveActions NOTIFY ShowMoveActionsChanged)
+    Q_PROPERTY(halvorn::app::FrameRow* SelectedRow READ SelectedRow WRITE SetSelectedRow NOTIFY SelectedRowChanged)
+    Q_PROPERTY(bool HasSelection READ HasSelection NOTIFY HasSelectionChanged)
+    Q_PROPERTY(QString SelectedReasons READ SelectedReasons NOTIFY SelectedReasonsChanged)
+    Q_PROPERTY(bool HasSelectedReasons READ HasSelectedReasons NOTIFY SelectedReasonsChanged)
+    Q_PROPERTY(QString SelectedReasonsBrief READ SelectedReasonsBrief NOTIFY SelectedReasonsChanged)
+    Q_PROPERTY(QVariant SelectedReasonsFull READ SelectedReasonsFull NOTIFY SelectedReasonsChanged)
+    Q_PROPERTY(QString SelectedWarningsBrief READ SelectedWarningsBrief NOTIFY SelectedReasonsChanged)
+    Q_PROPERTY(QVariant SelectedWarningsFull READ SelectedWarningsFull NOTIFY SelectedReasonsChanged)
+    Q_PROPERTY(bool ViewerMode READ ViewerMode WRITE SetViewerMode NOTIFY ViewerModeChanged)
+    Q_PROPERTY(int VerdictFilter READ VerdictFilterValue WRITE SetVerdictFilterValue NOTIFY VerdictFilterChanged)
+    Q_PROPERTY(bool FilterAll READ FilterAll NOTIFY VerdictFilterChanged)
+    Q_PROPERTY(bool FilterGood READ FilterGood NOTIFY VerdictFilterChanged)
+    Q_PROPERTY(bool FilterRejected READ FilterRejected NOTIFY VerdictFilterChanged)
+    Q_PROPERTY(QString NameFilter READ NameFilter WRITE SetNameFilter NOTIFY NameFilterChanged)
+    Q_PROPERTY(int ViewMode READ ViewModeValue WRITE SetViewModeValue NOTIFY ViewModeChanged)
+    Q_PROPERTY(bool IsSingleView READ IsSingleView NOTIFY ViewModeChanged)
+    Q_PROPERTY(bool IsGridView READ IsGridView NOTIFY ViewModeChanged)
+    Q_PROPERTY(bool IsTableView READ IsTableView NOTIFY ViewModeChanged)
+    Q_PROPERTY(bool IsReportView READ IsReportView NOTIFY ViewModeChanged)
+    Q_PROPERTY(bool IsSummaryView READ IsSummaryView NOTIFY ViewModeChanged)
+    Q_PROPERTY(int SheetColumns READ SheetColumns WRITE SetSheetColumns NOTIFY SheetColumnsChanged)
+    Q_PROPERTY(QString ListCommon READ ListCommon NOTIFY ListCommonChanged)
+    Q_PROPERTY(bool HasListCommon READ HasListCommon NOTIFY ListCommonChanged)
     // Commands.
+    Q_PROPERTY(halvorn::app::Command* SetFilterCommand READ SetFilterCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* AnalyseCommand READ AnalyseCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* OpenNextStepCommand READ OpenNextStepCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* CloseNextStepsCommand READ CloseNextStepsCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* HideNextStepsForGoodCommand READ HideNextStepsForGoodCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* DismissCopiesNoticeCommand READ DismissCopiesNoticeCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* DismissRigNoticeCommand READ DismissRigNoticeCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* DismissGapNoticeCommand READ DismissGapNoticeCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ResetThresholdsCommand READ ResetThresholdsCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* SaveProfileCommand READ SaveProfileCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ConfirmSaveProfileCommand READ ConfirmSaveProfileCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* CancelSaveProfileCommand READ CancelSaveProfileCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* DeleteProfileCommand READ DeleteProfileCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* LoadStoredScansCommand READ LoadStoredScansCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ForgetMissingScansCommand READ ForgetMissingScansCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ForgetScanCacheCommand READ ForgetScanCacheCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* RescanCommand READ RescanCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* CancelCommand READ CancelCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ClearScanCommand READ ClearScanCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ApproveFrameCommand READ ApproveFrameCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* RejectFrameCommand READ RejectFrameCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ClearFrameVerdictCommand READ ClearFrameVerdictCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* SetViewCommand READ SetViewCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* OpenAboutCommand READ OpenAboutCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* CloseAboutCommand READ CloseAboutCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* OpenGuideCommand READ OpenGuideCommand CONSTANT)
@@ -126,6 +228,19 @@ public:
 
     static constexpr const char* FirstStatus = "Choose a folder and press Scan.";
 
+    enum class VerdictFilter { All = 0, Good = 1, Rejected = 2 };
+    enum class ViewMode {
+        Single = 0,
+        Grid = 1,
+        Table = 2,
+        Report = 3,
+        Summary = 4,
+        Mosaics = 5,
+        Annotate = 6,
+        Stacks = 7,
+        Projects = 8
+    };
+
     MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> scanCache, ViewModelServices services,
                   const NightVision& night, Startup startup, QObject* parent = nullptr);
     ~MainViewModel() override;
@@ -145,7 +260,114 @@ public:
     void SetCalculateMetrics(bool on);
     const QString& Status() const { return m_status; }
     bool IsError() const { return m_isError; }
-    bool IsRunning() const { return false; }  // the scan comes with the scan run
+    bool IsRunning() const { return m_isRunning; }
+    bool IsListing() const { return m_isListing; }
+    bool IsCancelling() const { return m_isCancelling; }
+    bool ShowPercent() const { return m_isRunning && !m_isListing; }
+    bool IsBusy() const { return m_isRunning || m_isRejudging; }
+    bool IsRejudging() const { return m_isRejudging; }
+    double Progress() const { return m_progress; }
+    const QString& ScanHeadline() const { return m_scanHeadline; }
+    const QString& ScanDetail() const { return m_scanDetail; }
+
+    // What the scan and the verdict passes did, counted for the driver and the benchmarks.
+    struct ScanCounters {
+        int DrainTicks = 0;     // drains that made rows
+        int MaxRowsPerTick = 0; // most rows one drain made
+        int FilesRead = 0;      // frames read from their files
+        int FromStore = 0;      // frames taken from the scan database
+        int VerdictPassesStarted = 0;
+        int VerdictPassesPublished = 0;
+    };
+    const ScanCounters& Counters() const { return m_counters; }
+    void ResetCounters() { m_counters = {}; }
+
+    // Scans the chosen folders (the Scan button); the rescan reads every frame again, bypassing the scan database.
+    Q_INVOKABLE void Analyse();
+    Q_INVOKABLE void Rescan();
+    // Stops the running scan, keeping the frames scanned so far.
+    Q_INVOKABLE void Cancel();
+    // Forgets everything scanned.
+    Q_INVOKABLE void ClearScan();
+    // Moves finished frames of the running scan into rows, at most 250 rows a call (the drain timer's tick).
+    void DrainPending();
+    // Grades every frame again with the current thresholds, from their measurements (no file is read).
+    void Rejudge();
+    // The user's verdict of a row ("good", "bad", or empty for the automatic one); its session is graded again.
+    void SetManualVerdict(FrameRow* row, const QString& verdict);
+    Q_INVOKABLE void ApproveFrame();
+    Q_INVOKABLE void RejectFrame();
+    Q_INVOKABLE void ClearFrameVerdict();
+    // Selects a screening profile by name: its thresholds are applied, stored as the choice and every frame graded.
+    void SelectProfile(const QString& name);
+    // Profiles and the kinds of problem that reject.
+    bool CanDeleteProfile() const;
+    QStringList ProfileNames() const;
+    Q_INVOKABLE void ResetThresholds();
+    // Opens the name prompt; ConfirmSaveProfile saves the current thresholds under the typed name.
+    Q_INVOKABLE void SaveProfile();
+    Q_INVOKABLE void ConfirmSaveProfile();
+    Q_INVOKABLE void CancelSaveProfile();
+    // Asks before deleting the selected profile of the user's own.
+    Q_INVOKABLE void DeleteProfile();
+    bool IsProfileNameVisible() const { return m_profileNameVisible; }
+    const QString& ProfileNameInput() const { return m_profileNameInput; }
+    void SetProfileNameInput(const QString& text);
+    const QString& ProfileNameError() const { return m_profileNameError; }
+    bool RejectsFor(IssueClass issue) const;
+    // Unticking the last kind is refused with an error status.
+    void SetRejectFor(IssueClass issue, bool on);
+    bool RejectClouds() const { return RejectsFor(IssueClass::Clouds); }
+    void SetRejectClouds(bool on);
+    bool RejectBrightSky() const { return RejectsFor(IssueClass::BrightSky); }
+    void SetRejectBrightSky(bool on);
+    bool RejectRoundness() const { return RejectsFor(IssueClass::Roundness); }
+    void SetRejectRoundness(bool on);
+    bool RejectSoft() const { return RejectsFor(IssueClass::Soft); }
+    void SetRejectSoft(bool on);
+
+    // Notices: duplicate copies left out, frames not fully checked, folders of several optical setups.
+    const QString& CopiesNotice() const { return m_copiesNotice; }
+    const QString& CopiesBrief() const { return m_copiesBrief; }
+    bool HasCopies() const { return !m_copiesNotice.isEmpty() && !m_copiesDismissed; }
+    const QString& MixedRigNotice() const { return m_mixedRigNotice; }
+    const QString& MixedRigBrief() const { return m_mixedRigBrief; }
+    bool HasMixedRigs() const { return !m_mixedRigNotice.isEmpty() && !m_rigsDismissed; }
+    const QString& CheckGapNotice() const { return m_checkGapNotice; }
+    const QString& CheckGapBrief() const { return m_checkGapBrief; }
+    bool HasCheckGaps() const { return !m_checkGapNotice.isEmpty() && !m_gapsDismissed; }
+    bool HasNotices() const { return HasCopies() || HasMixedRigs() || HasCheckGaps() || StarDbMissing(); }
+    void UpdateCopiesNotice(const std::vector<FileCopy>& copies, const std::vector<std::filesystem::path>& folders);
+    void UpdateMixedRigNotice();
+    void UpdateCheckGapNotice();
+    Q_INVOKABLE void DismissCopiesNotice();
+    Q_INVOKABLE void DismissRigNotice();
+    Q_INVOKABLE void DismissGapNotice();
+
+    // The hint after a scan: how many frames are good and rejected, and a pulse on the view switcher.
+    bool NextStepsVisible() const { return m_nextStepsVisible; }
+    const QString& NextStepsText() const { return m_nextStepsText; }
+    bool ViewsPulse() const { return m_viewsPulse; }
+    void OfferNextSteps();
+    // Hides the hint and switches the view by its key.
+    Q_INVOKABLE void OpenNextStep(const QString& view);
+    Q_INVOKABLE void CloseNextSteps();
+    // Hides the hint and stops offering it.
+    Q_INVOKABLE void HideNextStepsForGood();
+
+    // The scan database: its frames shown without reading a file, frames whose files are gone forgotten, or all.
+    void LoadStoredScans(const QStringList& folders, bool subfolders);
+    Q_INVOKABLE void ForgetMissingScans();
+    // Asks first.
+    Q_INVOKABLE void ForgetScanCache();
+    bool IsCleaningCache() const { return m_isCleaningCache; }
+
+    // Whether the file lies in the subfolder rejected frames are moved into (the name, ignoring case, of a folder
+    // between the root and the file); an empty name skips nothing.
+    static bool InRejectedSubfolder(const std::string& subfolder, const std::filesystem::path& root,
+                                    const std::filesystem::path& file);
+    // "12s", "4m 7s", "1h 05m".
+    static QString TimeLeft(double seconds);
     // The stacking side of the window is not built yet: nothing stacks, no stack is shown, and the star
     // database counts as missing.
     bool IsStacking() const { return false; }
@@ -155,7 +377,8 @@ public:
     // The frame-scoring features are not offered.
     bool AiFeatures() const { return false; }
     QString AboutVersion() const;
-    bool HasResults() const { return false; }
+    bool HasResults() const { return m_hasResults; }
+    bool IsDirty() const { return m_isDirty; }
     bool HasScanCache() const { return m_scanCache != nullptr; }
     const QString& CacheSummary() const { return m_cacheSummary; }
     const QStringList& RecentFolders() const { return m_recentFolders; }
@@ -239,8 +462,8 @@ public:
     // Opens the confirmation prompt. The second button shows its caption only with a second action. Both actions
     // are forgotten before either runs, so an action may open a new prompt.
     void RequestConfirm(const QString& title, const QString& message, std::function<void()> action,
-                        const QString& actionText = "Delete", bool destructive = true,
-                        const QString& secondText = {}, std::function<void()> secondAction = {});
+                        const QString& actionText = "Delete", bool destructive = true, const QString& secondText = {},
+                        std::function<void()> secondAction = {});
     Q_INVOKABLE void Confirm();
     Q_INVOKABLE void ConfirmSecond();
     // What the window's Escape calls.
@@ -258,6 +481,102 @@ public:
     // Starts a scan of FolderPath unless a scan or a stack runs; whether it started.
     bool ScanChosenFolders();
 
+    // The frame list. Every row of the scan in path order (shown or not); the shown rows; one row per path.
+    const std::vector<FrameRow*>& AllRows() const { return m_allRows; }
+    BulkCollection<FrameRow*>& ShownRows() { return *m_rows; }
+    BulkListModel* RowsModel() const;
+    BulkListModel* SheetRowsModel() const;
+    const std::vector<SheetRow>& SheetLines() const;
+    FrameRow* RowOf(const QString& path) const;
+    // The rows of light frames that could be read, in path order.
+    std::vector<FrameRow*> LightRows() const;
+    // Makes the row of a scanned frame: graded by itself, its manual verdict applied, placed in path order and,
+    // when it passes the list's filters, among the shown rows. The first rejected frame is selected while nothing
+    // is.
+    FrameRow* InsertRow(FrameResult result);
+    // One pass of the list's filters: the shown rows replaced at once, the summary written, the selection kept
+    // (or moved to the first shown row).
+    void ApplyFilter();
+    // Forgets every row, the selection and the counts.
+    void ClearResults();
+    // Counts the rows, the good and the rejected frames.
+    void RecountVerdicts();
+    const ScreeningThresholds& Thresholds() const { return m_thresholds; }
+    // The grading settings of the current thresholds and kinds of problem that reject.
+    RuleSettings CurrentSettings() const;
+    const NumberCulture& Culture() const { return m_culture; }
+    // The grid line that shows the row, or -1 when it is not shown.
+    int SheetLineOf(const FrameRow* row) const;
+
+    int FrameCount() const { return m_frameCount; }
+    int GoodCount() const { return m_goodCount; }
+    bool HasGood() const { return m_goodCount > 0; }
+    int BadCount() const { return m_badCount; }
+    bool HasRejected() const { return m_badCount > 0; }
+    const QString& ResultSummary() const { return m_resultSummary; }
+    bool ShowMoveActions() const { return m_hasResults && !m_viewerMode; }
+    FrameRow* SelectedRow() const { return m_selectedRow; }
+    void SetSelectedRow(FrameRow* row);
+    bool HasSelection() const { return m_selectedRow != nullptr; }
+    QString SelectedReasons() const;
+    bool HasSelectedReasons() const { return !SelectedReasons().trimmed().isEmpty(); }
+    QString SelectedReasonsBrief() const;
+    QVariant SelectedReasonsFull() const;
+    QString SelectedWarningsBrief() const;
+    QVariant SelectedWarningsFull() const;
+    bool ViewerMode() const { return m_viewerMode; }
+    void SetViewerMode(bool on);
+    VerdictFilter CurrentFilter() const { return m_verdictFilter; }
+    void SetVerdictFilter(VerdictFilter filter);
+    int VerdictFilterValue() const { return static_cast<int>(m_verdictFilter); }
+    void SetVerdictFilterValue(int value);
+    bool FilterAll() const { return m_verdictFilter == VerdictFilter::All; }
+    bool FilterGood() const { return m_verdictFilter == VerdictFilter::Good; }
+    bool FilterRejected() const { return m_verdictFilter == VerdictFilter::Rejected; }
+    // "good" shows the good frames, "bad" the rejected ones, anything else all.
+    Q_INVOKABLE void SetFilter(const QString& key);
+    const QString& NameFilter() const { return m_nameFilter; }
+    void SetNameFilter(const QString& text);
+    ViewMode CurrentView() const { return m_viewMode; }
+    void SetViewMode(ViewMode mode);
+    int ViewModeValue() const { return static_cast<int>(m_viewMode); }
+    void SetViewModeValue(int value);
+    // "grid", "table", "report", "summary", "mosaics", "annotate", "stacks", "projects"; anything else the
+    // single-frame view.
+    Q_INVOKABLE void SetView(const QString& key);
+    bool IsSingleView() const { return m_viewMode == ViewMode::Single; }
+    bool IsGridView() const { return m_viewMode == ViewMode::Grid; }
+    bool IsTableView() const { return m_viewMode == ViewMode::Table; }
+    bool IsReportView() const { return m_viewMode == ViewMode::Report; }
+    bool IsSummaryView() const { return m_viewMode == ViewMode::Summary; }
+    int SheetColumns() const { return m_sheetColumns; }
+    void SetSheetColumns(int columns);
+    const QString& ListCommon() const { return m_listCommon; }
+    bool HasListCommon() const { return !m_listCommon.isEmpty(); }
+
+    Command* SetFilterCommand();
+    Command* AnalyseCommand();
+    Command* OpenNextStepCommand();
+    Command* CloseNextStepsCommand();
+    Command* HideNextStepsForGoodCommand();
+    Command* DismissCopiesNoticeCommand();
+    Command* DismissRigNoticeCommand();
+    Command* DismissGapNoticeCommand();
+    Command* ResetThresholdsCommand();
+    Command* SaveProfileCommand();
+    Command* ConfirmSaveProfileCommand();
+    Command* CancelSaveProfileCommand();
+    Command* DeleteProfileCommand();
+    Command* LoadStoredScansCommand();
+    Command* ForgetMissingScansCommand();
+    Command* ForgetScanCacheCommand();
+    Command* RescanCommand();
+    Command* CancelCommand();
+    Command* ClearScanCommand();
+    Command* ApproveFrameCommand();
+    Command* RejectFrameCommand();
+    Command* ClearFrameVerdictCommand();
+    Command* SetViewCommand();
     Command* OpenAboutCommand();
     Command* CloseAboutCommand();
     Command* OpenGuideCommand();
@@ -309,16 +628,90 @@ signals:
     void CrashVisibleChanged();
     void CrashChanged();
     void NightVisionTipChanged();
+    void HasResultsChanged();
+    void IsRunningChanged();
+    void RejectForChanged();
+    void ProfilePromptChanged();
+    void NoticesChanged();
+    void NextStepsChanged();
+    void IsCleaningCacheChanged();
+    void IsListingChanged();
+    void IsCancellingChanged();
+    void IsBusyChanged();
+    void IsRejudgingChanged();
+    void ProgressChanged();
+    void ScanHeadlineChanged();
+    void ScanDetailChanged();
+    void IsDirtyChanged();
+    void FrameCountChanged();
+    void GoodCountChanged();
+    void BadCountChanged();
+    void ResultSummaryChanged();
+    void ShowMoveActionsChanged();
+    void SelectedRowChanged();
+    void HasSelectionChanged();
+    void SelectedReasonsChanged();
+    void ViewerModeChanged();
+    void VerdictFilterChanged();
+    void NameFilterChanged();
+    void ViewModeChanged();
+    void SheetColumnsChanged();
+    void ListCommonChanged();
 
 private:
     void StartCrashReports();
     void LoadProfiles();
     void ApplyProfile(const ScreeningProfile& profile);
     void ForgetOldScans();
-    void RefreshCacheSummary();
+    // Refreshes CacheSummary from the scan database, then runs the continuation (when given) on the UI thread.
+    void RefreshCacheSummary(std::function<void()> then = {});
     void SetFlag(bool& field, bool value, void (MainViewModel::*changed)());
     void SetThreshold(double& field, double value, void (MainViewModel::*changed)());
     void CloseConfirmPrompt();
+    void SetHasResults(bool on);
+    void SetIsDirty(bool on);
+    void SetCount(int& field, int value, void (MainViewModel::*changed)());
+    void SetResultSummary(const QString& text);
+    void UpdateListCommon();
+    void UpdateSelectedReasons();
+    void ScheduleSheet();
+    void BuildSheet();
+    // Whether the row passes the verdict and name filters.
+    bool Passes(const FrameRow& row) const;
+    bool ApplyManualVerdict(FrameRow& row);
+    bool StartScan(bool bypassStore);
+    void OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanListing> listed);
+    void RememberRecent(const QString& folders, bool subfolders, std::size_t frames);
+    void OnMeasured(const std::shared_ptr<ScanRun>& run, const Outcome<FrameScan::Result>& measured);
+    void FinishScan(const std::shared_ptr<ScanRun>& run, bool cancelled, const QString& failure);
+    void StopScan(const QString& message, bool isError);
+    void SetRunning(bool running, bool listing, bool cancelling);
+    void SetScanTexts(const QString& headline, const QString& detail);
+    void ShowScanProgress();
+    void SetProgressValue(double percent);
+    void UpdateScanStatus(std::size_t done, std::size_t total);
+    // Removes the rows of these paths from every list.
+    void RemoveRows(const std::set<std::string>& paths);
+    enum class PassKind { Streaming, Final, Rejudge };
+    // Grades copies of the light frames against their sessions on the pool and publishes the outcome on the UI
+    // thread, unless a later pass started or the results were cleared meanwhile; then runs the continuation.
+    void StartVerdictPass(PassKind kind, std::function<void(bool published)> then);
+    // Copies of the light frames for a pass, and the records they were copied from (compared, never read, when
+    // the pass is published: a row made again since then keeps its newer record).
+    struct GradingSnapshot {
+        std::vector<FrameResult> Copies;
+        std::vector<const FrameResult*> Sources;
+    };
+    GradingSnapshot GradingCopies() const;
+    void ShowVerdicts(GradingSnapshot graded);
+    void RunRejudge();
+    void OnThresholdChanged();
+    void MarkCustomPreset();
+    void SelectCustomProfile();
+    void SetProfilePrompt(bool visible, const QString& error);
+    void SetIsCleaningCache(bool on);
+    void SelectFirstRejectedOrFirst();
+    void SetNextSteps(bool visible, bool pulse);
 
     SettingsSaver m_settings;
     std::unique_ptr<ScanCache> m_scanCache;
@@ -327,6 +720,70 @@ private:
     AsyncRunner m_runner;
     CommandCache m_commands;
     FolderPickerViewModel* m_folderPicker = nullptr;
+    NumberCulture m_culture;
+    FrameRowLook m_look;
+    BulkCollection<FrameRow*>* m_rows = nullptr;
+    BulkCollection<SheetRow>* m_sheetRows = nullptr;
+    std::vector<FrameRow*> m_allRows; // path order; the rows are children of this object
+    // The user's own verdicts by frame path ("good" or "bad"), kept for the run only.
+    std::map<std::string, std::string> m_manualVerdicts;
+    bool m_hasResults = false;
+    bool m_isDirty = false;
+    int m_frameCount = 0;
+    int m_goodCount = 0;
+    int m_badCount = 0;
+    QString m_resultSummary;
+    FrameRow* m_selectedRow = nullptr;
+    bool m_viewerMode = false;
+    VerdictFilter m_verdictFilter = VerdictFilter::All;
+    QString m_nameFilter;
+    ViewMode m_viewMode = ViewMode::Single;
+    int m_sheetColumns = 4;
+    bool m_sheetPending = false;
+    QString m_listCommon;
+
+    std::shared_ptr<ScanRun> m_run; // the running scan, or the last one
+    int m_scanGeneration = 0;
+    int m_resultsGeneration = 0; // raised by ClearResults: late results and passes never land in a new list
+    int m_passSerial = 0;        // only the latest pass publishes
+    std::unique_ptr<UiTimer> m_drainTimer;
+    bool m_isRunning = false;
+    bool m_isListing = false;
+    bool m_isCancelling = false;
+    double m_progress = 0;
+    QString m_scanHeadline;
+    QString m_scanDetail;
+    std::chrono::steady_clock::time_point m_scanStarted{};
+    std::deque<std::pair<std::size_t, std::chrono::steady_clock::time_point>> m_rateSamples;
+    bool m_streamingPass = false;
+    std::optional<std::chrono::steady_clock::time_point> m_lastPassEnd;
+    std::chrono::milliseconds m_passGap{400};
+    QString m_lastScanFolders;
+    bool m_lastScanSubfolders = false;
+    bool m_isRejudging = false;
+    std::optional<bool> m_scanAfterRejudge; // a scan asked for during a re-grade, and whether it bypasses the store
+    bool m_rejudgeAgain = false;
+    bool m_applyingProfile = false;
+    ScanCounters m_counters;
+    bool m_storeErrorShown = false;
+    bool m_profileNameVisible = false;
+    QString m_profileNameInput;
+    QString m_profileNameError;
+    QString m_copiesNotice;
+    QString m_copiesBrief;
+    QString m_mixedRigNotice;
+    QString m_mixedRigBrief;
+    QString m_checkGapNotice;
+    QString m_checkGapBrief;
+    QString m_rigNoticeKey; // the scales of the current mixed-setup notice
+    bool m_copiesDismissed = false;
+    bool m_rigsDismissed = false;
+    bool m_gapsDismissed = false;
+    bool m_isCleaningCache = false;
+    bool m_loadingStored = false;
+    bool m_nextStepsVisible = false;
+    bool m_viewsPulse = false;
+    QString m_nextStepsText;
 
     QString m_folderPath;
     bool m_scanSubfolders = true;

@@ -4,6 +4,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace halvorn::app {
+class FrameRow;
+}
 
 namespace halvorn::hvvm {
 
@@ -21,6 +26,27 @@ Json RunFilterColour(Session& session, const Arguments& args);
 Json RunGuess(Session& session, const Arguments& args);
 Json RunPicker(Session& session, const Arguments& args);
 Json RunRow(Session& session, const Arguments& args);
+// The frame list: rows made from files as a scan makes them, and the list's filters, view, selection and mode.
+Json RunInsert(Session& session, const Arguments& args);
+Json RunList(Session& session, const Arguments& args);
+// The scan and the grading: scan, rows, clear, profile, threshold, verdict; each waits until the view model is idle.
+Json RunScan(Session& session, const Arguments& args);
+Json RunRows(Session& session, const Arguments& args);
+Json RunClear(Session& session, const Arguments& args);
+Json RunProfile(Session& session, const Arguments& args);
+Json RunThreshold(Session& session, const Arguments& args);
+Json RunVerdict(Session& session, const Arguments& args);
+Json RunStored(Session& session, const Arguments& args);
+Json RunForgetMissing(Session& session, const Arguments& args);
+Json RunForgetAll(Session& session, const Arguments& args);
+Json RunProfiles(Session& session, const Arguments& args);
+Json RunSaveProfile(Session& session, const Arguments& args);
+Json RunDeleteProfile(Session& session, const Arguments& args);
+Json RunRejectFor(Session& session, const Arguments& args);
+Json RunNotices(Session& session, const Arguments& args);
+// The JSON of the list's state and of rows, shared by the list and scan commands.
+Json ListState(app::MainViewModel& vm);
+Json RowsJson(const std::vector<app::FrameRow*>& rows);
 // The ordinary-picture commands: "picture load|ready|preview|copy ...", and their usage lines.
 Json RunPicture(Session& session, const Arguments& args);
 std::string PictureUsage();

@@ -31,6 +31,23 @@ constexpr Command CommandTable[] = {
     {"row", "row FILE...", RunRow},
     {"picker", "picker ROOT [--filter TEXT] [--tick PATH...] [--select-shown all|none] [--accept]", RunPicker},
     {"picture", "picture load|ready|preview|copy ...", RunPicture},
+    {"insert", "insert FILE...", RunInsert},
+    {"list", "list [--filter good|bad|all] [--name TEXT] [--view KEY] [--columns N] [--viewer on|off] [--select PATH]",
+     RunList},
+    {"scan", "scan DIR... [--subfolders] [--headers] [--rescan] [--cancel-after N]", RunScan},
+    {"rows", "rows", RunRows},
+    {"clear", "clear", RunClear},
+    {"profile", "profile NAME", RunProfile},
+    {"threshold", "threshold NAME VALUE", RunThreshold},
+    {"verdict", "verdict PATH... good|bad|clear", RunVerdict},
+    {"stored", "stored [DIR...]", RunStored},
+    {"forget-missing", "forget-missing", RunForgetMissing},
+    {"forget-all", "forget-all --yes", RunForgetAll},
+    {"profiles", "profiles", RunProfiles},
+    {"save-profile", "save-profile NAME", RunSaveProfile},
+    {"delete-profile", "delete-profile NAME", RunDeleteProfile},
+    {"reject-for", "reject-for KIND... (clouds, bright-sky, roundness, soft)", RunRejectFor},
+    {"notices", "notices", RunNotices},
 };
 
 std::string Usage() {

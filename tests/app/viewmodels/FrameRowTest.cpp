@@ -1,5 +1,7 @@
 #include "viewmodels/FrameRow.h"
 
+#include "measure/Elongation.h"
+#include "viewmodels/FrameImageSource.h"
 #include "viewmodels/ReasonTags.h"
 
 #include <QSignalSpy>
@@ -125,6 +127,81 @@ TEST_F(FrameRowTest, AFailedFrameAndAnEmptyObjectLight) {
     EXPECT_EQ(row.TargetName(), "Rosette");
     EXPECT_TRUE(row.Matches("FRAME", ""));
     EXPECT_FALSE(row.Matches("", "good"));
+}
+
+// A loader that only counts what it is asked; the test answers for it.
+class CountingImages final : public FrameImageSource {
+public:
+    void Request(FrameRow&) override { ++Requests; }
+    int Requests = 0;
+};
+
+TEST_F(FrameRowTest, PicturesAreAskedForOnceUntilTheLoaderAnswers) {
+    CountingImages images;
+    m_look.Images = &images;
+    auto result = Light("/n/a_0001.fits");
+    result->NStars = 40;
+    result->NShapeStars = 35;
+    result->CoherentEllip = 0.02;
+    FrameRow row(result, m_look);
+    QSignalSpy thumbnail(&row, &FrameRow::ThumbnailChanged);
+    QSignalSpy profile(&row, &FrameRow::ProfileChanged);
+    EXPECT_TRUE(row.ProfilePending());
+    EXPECT_EQ(row.ProfileTip(), "Star profile renders when the frame is shown.");
+    EXPECT_TRUE(row.Thumbnail().isNull());
+    EXPECT_TRUE(row.Profile().isNull());
+    EXPECT_EQ(images.Requests, 1);
+
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    row.SetImages(picture, picture, true);
+    EXPECT_FALSE(row.IsRequestOutstanding());
+    EXPECT_TRUE(row.IsThumbnailLoaded());
+    EXPECT_TRUE(row.HasProfile());
+    EXPECT_FALSE(row.ShowNoProfile());
+    EXPECT_EQ(row.ProfileTip(), "Mean of 35 stars - round.");
+    EXPECT_EQ(thumbnail.count(), 1);
+    EXPECT_EQ(profile.count(), 1);
+
+    // The thumbnail goes with the profile kept: reading the thumbnail asks again, the profile stays delivered.
+    row.ReleaseThumbnail();
+    EXPECT_FALSE(row.IsThumbnailLoaded());
+    row.Thumbnail();
+    EXPECT_EQ(images.Requests, 2);
+    row.SetImages({}, {}, true);
+    EXPECT_FALSE(row.ProfilePending());
+    EXPECT_TRUE(row.ShowNoProfile());
+    EXPECT_EQ(row.ProfileTip(), "No star profile - too few usable stars in this frame.");
+    row.Profile();
+    EXPECT_EQ(images.Requests, 2);
+}
+
+TEST_F(FrameRowTest, AFailedFrameNeverAsksForPicturesAndItsTipIsTheError) {
+    CountingImages images;
+    m_look.Images = &images;
+    auto result = Light("/n/broken.fits");
+    result->Error = "Truncated FITS data";
+    result->NStars = 10;
+    FrameRow row(result, m_look);
+    row.Thumbnail();
+    row.Profile();
+    EXPECT_EQ(images.Requests, 0);
+    EXPECT_FALSE(row.ProfilePending());
+    EXPECT_EQ(row.ProfileTip(), "Truncated FITS data");
+}
+
+TEST_F(FrameRowTest, AnOvalProfileTellsItsElongationAndSmear) {
+    auto result = Light("/n/a_0001.fits");
+    result->NStars = 40;
+    result->NShapeStars = 12;
+    result->CoherentEllip = Elongation::Ellipticity(25);
+    result->TrailAngle = 44.6;
+    result->TailShift = 0.3;
+    result->TailDx = 1;
+    result->TailDy = 0;
+    FrameRow row(result, m_look);
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    row.SetImages(picture, picture, true);
+    EXPECT_EQ(row.ProfileTip(), "Mean of 12 stars - 25% longer than wide at 45°. Lopsided: a tail right.");
 }
 
 } // namespace

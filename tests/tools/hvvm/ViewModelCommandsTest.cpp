@@ -1,3 +1,4 @@
+#include "HvvmOutput.h"
 #include "support/Process.h"
 #include "support/SmallLight.h"
 #include "support/UserFolders.h"
@@ -8,22 +9,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace halvorn::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-
-std::vector<Json> Lines(const std::string& output) {
-    std::vector<Json> lines;
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(Json::parse(line));
-    }
-    return lines;
-}
 
 TEST(Hvvm, RunsSeveralCommandsOnOneViewModel) {
     const UserFolders folders;
@@ -37,7 +28,7 @@ TEST(Hvvm, RunsSeveralCommandsOnOneViewModel) {
                                ";", "filter-colour", "OIII 6.5nm", ";", "guess", "/data/M 31/frame_0001.fits", ";",
                                "picker", night.string(), "--filter", "h", "--tick", "Ha", "--accept"});
     ASSERT_EQ(result.ExitCode, 0) << result.Errors;
-    const auto lines = Lines(result.Output);
+    const auto lines = JsonLines(result.Output);
     ASSERT_EQ(lines.size(), 6U);
     EXPECT_EQ(lines[0]["ProfileName"], "Balanced");
     EXPECT_EQ(lines[0]["UiScale"], 1.0);

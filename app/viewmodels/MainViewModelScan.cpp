@@ -1,0 +1,882 @@
+#include "viewmodels/MainViewModel.h"
+
+#include "shell/CrashReports.h"
+#include "stores/ScanCache.h"
+#include "stores/ScanLookup.h"
+#include "viewmodels/PropertyRule.h"
+#include "workflow/NightGrading.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+#include <utility>
+
+namespace halvorn::app {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t RowsPerTick = 250;
+constexpr std::chrono::milliseconds DrainInterval{120};
+constexpr std::chrono::milliseconds FirstPassGap{400};
+constexpr auto RateWindow = std::chrono::seconds(20);
+constexpr const char* GoodVerdict = "good";
+constexpr const char* BadVerdict = "bad";
+
+QString Grouped(std::size_t value) {
+    return QLocale().toString(static_cast<qulonglong>(value));
+}
+
+QString Plural(std::size_t count, const char* one, const char* many) {
+    return count == 1 ? one : many;
+}
+
+double Seconds(Clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
+// A count's change since a re-grade began: empty when none, else " (+n)" or " (−n)".
+QString Change(int before, int after) {
+    if (before == after) {
+        return {};
+    }
+    return after > before ? QString(" (+%1)").arg(after - before) : QString(" (−%1)").arg(before - after);
+}
+
+} // namespace
+
+void MainViewModel::Analyse() {
+    if (m_isRunning || IsStacking()) {
+        return;
+    }
+    SetViewerMode(false);
+    StartScan(false);
+}
+
+void MainViewModel::Rescan() {
+    if (m_isRunning || IsStacking()) {
+        return;
+    }
+    SetViewerMode(false);
+    ClearResults();
+    StartScan(true);
+}
+
+void MainViewModel::SetRunning(bool running, bool listing, bool cancelling) {
+    const bool wasBusy = IsBusy();
+    if (Assign(m_isRunning, running)) {
+        emit IsRunningChanged();
+        emit ShowMoveActionsChanged();
+    }
+    if (Assign(m_isListing, listing)) {
+        emit IsListingChanged();
+    }
+    if (Assign(m_isCancelling, cancelling)) {
+        emit IsCancellingChanged();
+    }
+    if (wasBusy != IsBusy()) {
+        emit IsBusyChanged();
+    }
+}
+
+void MainViewModel::SetScanTexts(const QString& headline, const QString& detail) {
+    if (Assign(m_scanHeadline, headline)) {
+        emit ScanHeadlineChanged();
+    }
+    if (Assign(m_scanDetail, detail)) {
+        emit ScanDetailChanged();
+    }
+}
+
+void MainViewModel::StopScan(const QString& message, bool isError) {
+    SetRunning(false, false, false);
+    SetStatus(message, isError);
+}
+
+bool MainViewModel::StartScan(bool bypassStore) {
+    if (m_isRejudging) {
+        // The scan starts when the re-grade has published, so the two never write the same rows.
+        m_scanAfterRejudge = bypassStore;
+        return true;
+    }
+    std::vector<fs::path> folders;
+    QStringList missing;
+    for (const auto& folder : FrameFiles::SplitFolders(m_folderPath.toStdString())) {
+        std::error_code error;
+        if (!fs::is_directory(folder, error)) {
+            missing.push_back(QString::fromStdString(folder));
+        }
+        folders.emplace_back(folder);
+    }
+    if (folders.empty()) {
+        SetStatus("Choose a folder first.", true);
+        return false;
+    }
+    if (!missing.isEmpty()) {
+        SetStatus("Folder not found: " + missing.join("; "), true);
+        return false;
+    }
+    auto run = std::make_shared<ScanRun>(++m_scanGeneration, m_calculateMetrics, bypassStore);
+    run->Folders = folders;
+    run->Subfolders = m_scanSubfolders;
+    m_run = run;
+    m_storeErrorShown = false;
+    SetProgressValue(0);
+    SetNextSteps(false, false);
+    SetRunning(true, true, false);
+    SetScanTexts("Looking for FITS and XISF frames…", run->Subfolders ? "in the folders and their subfolders" : "");
+    SetStatus(run->Subfolders ? "Looking for FITS and XISF frames in the folders and their subfolders…"
+                              : "Looking for FITS and XISF frames…",
+              false);
+    const FrameFiles files = m_frameFiles;
+    ScanCache* cache = m_scanCache.get(); // closed only after the runner has joined this run
+    const std::string rejected =
+        QString::fromStdString(m_settings.Settings().RejectedSubfolder).trimmed().toStdString();
+    std::vector<std::string> rowPaths;
+    for (const FrameRow* row : m_allRows) {
+        rowPaths.push_back(row->Result().Path);
+    }
+    m_runner.StartLong<ScanListing>(
+        [files, folders, subfolders = run->Subfolders, cache, rejected, rowPaths](std::stop_token stop) {
+            ScanListing listing{.Files = files.ForScan(folders, subfolders, stop)};
+            std::erase_if(listing.Files.Frames, [&](const fs::path& file) {
+                return std::any_of(folders.begin(), folders.end(),
+                                   [&](const fs::path& root) { return InRejectedSubfolder(rejected, root, file); });
+            });
+            std::set<std::string> listed;
+            for (const auto& file : listing.Files.Frames) {
+                listed.insert(file.string());
+            }
+            if (cache != nullptr && !stop.stop_requested()) {
+                std::vector<std::string> roots;
+                for (const auto& folder : folders) {
+                    roots.push_back(folder.string());
+                }
+                cache->Flush();
+                listing.Forgotten = cache->ForgetMissingUnder(roots, subfolders, listed);
+            }
+            for (const auto& path : rowPaths) {
+                std::error_code error;
+                if (!listed.contains(path) && !fs::exists(path, error)) {
+                    listing.Vanished.push_back(path);
+                }
+            }
+            return listing;
+        },
+        [this, run](Outcome<ScanListing> listed) { OnListed(run, std::move(listed)); }, run->Stop.get_token());
+    return true;
+}
+
+bool MainViewModel::InRejectedSubfolder(const std::string& subfolder, const fs::path& root, const fs::path& file) {
+    if (subfolder.empty()) {
+        return false;
+    }
+    const fs::path relative = file.lexically_relative(root);
+    if (relative.empty() || relative == ".") {
+        return false;
+    }
+    const QString name = QString::fromStdString(subfolder);
+    for (auto part = relative.begin(); part != relative.end(); ++part) {
+        if (name.compare(QString::fromStdString(part->string()), Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanListing> listed) {
+    if (run != m_run) {
+        return;
+    }
+    if (listed.IsCancelled()) {
+        StopScan("Cancelled while looking for frames - nothing was scanned.", false);
+        return;
+    }
+    if (!listed.HasValue()) {
+        StopScan("Could not list the folder: " + QString::fromStdString(listed.Error()), true);
+        return;
+    }
+    ScanFiles& found = listed.Value().Files;
+    run->Forgotten = listed.Value().Forgotten;
+    UpdateCopiesNotice(found.Copies, run->Folders);
+    run->SkippedProducts = found.Products.size();
+    run->CopiesLeftOut = found.Copies.size();
+    QString notes;
+    if (run->SkippedProducts > 0) {
+        notes += " Skipped " + QString::number(run->SkippedProducts) + " processed file" +
+                 Plural(run->SkippedProducts, "", "s") + " (masters, stacks, Siril/APP intermediates).";
+    }
+    if (!found.Copies.empty()) {
+        const auto& first = found.Copies.front();
+        notes += " Left out " + QString::number(found.Copies.size()) + " cop" +
+                 Plural(found.Copies.size(), "y", "ies") + " of frames that are in two folders (e.g. " +
+                 QString::fromStdString(first.Copy.parent_path().string()) + " has the frames of " +
+                 QString::fromStdString(first.Kept.parent_path().string()) + ").";
+    }
+    if (found.Frames.empty()) {
+        StopScan((run->Folders.size() == 1 ? "No FITS or XISF frames in that folder."
+                                           : "No FITS or XISF frames in those folders.") +
+                     notes,
+                 true);
+        return;
+    }
+
+    QStringList folderTexts;
+    for (const auto& folder : run->Folders) {
+        folderTexts.push_back(QString::fromStdString(folder.string()));
+    }
+    const QString folderText = folderTexts.join("; ");
+    if (m_hasResults && (folderText != m_lastScanFolders || run->Subfolders != m_lastScanSubfolders)) {
+        ClearResults();
+    }
+    m_lastScanFolders = folderText;
+    m_lastScanSubfolders = run->Subfolders;
+    RememberRecent(folderText, run->Subfolders, found.Frames.size());
+    const std::size_t before = m_allRows.size();
+    RemoveRows(std::set<std::string>(listed.Value().Vanished.begin(), listed.Value().Vanished.end()));
+    run->Removed = before - m_allRows.size();
+
+    // Rows that need no new measurement stay; a failed frame and (with metrics) an unmeasured light are read again.
+    std::vector<fs::path> toScan;
+    std::set<std::string> again;
+    std::size_t known = 0;
+    for (auto& file : found.Frames) {
+        const FrameRow* row = RowOf(QString::fromStdString(file.string()));
+        const bool keep = row != nullptr && !row->Result().Error &&
+                          (row->Result().Measured || !row->Result().IsLightFrame() || !run->Metrics);
+        if (keep) {
+            ++known;
+            continue;
+        }
+        if (row != nullptr) {
+            again.insert(file.string());
+        }
+        toScan.push_back(std::move(file));
+    }
+    if (toScan.empty()) {
+        if (run->Removed > 0) {
+            Rejudge();
+        }
+        StopScan((run->Removed > 0 ? "Removed " + Grouped(run->Removed) + Plural(run->Removed, " frame", " frames") +
+                                         " no longer on disk. "
+                                   : QString()) +
+                     "Already scanned - all " + QString::number(known) + " frame" + Plural(known, " is", "s are") +
+                     " in the results. Clear to scan afresh.",
+                 false);
+        return;
+    }
+    RemoveRows(again);
+    run->BaseCount = m_allRows.size();
+    run->ResultsGeneration = m_resultsGeneration;
+    run->Total = toScan.size();
+    run->Listing = false;
+    SetIsDirty(false);
+    m_scanStarted = m_runner.Services().Clock.Now();
+    m_rateSamples.clear();
+    SetRunning(true, false, false);
+    UpdateScanStatus(0, run->Total);
+    m_lastPassEnd.reset();
+    m_passGap = FirstPassGap;
+    SetStatus((run->Metrics ? "Scanning " : "Reading ") + QString::number(run->Total) +
+                  (run->Metrics ? " frames…" : " headers…") + notes,
+              false);
+
+    m_drainTimer = m_runner.Services().Timers.Make();
+    m_drainTimer->Start(DrainInterval, true, [this] { DrainPending(); });
+
+    ScanCache* cache = m_scanCache.get();
+    FrameScan::Options options{
+        .Inputs = std::move(toScan), .IncludeSubfolders = false, .IncludeRaw = true, .Settings = CurrentSettings()};
+    auto culture = std::make_shared<NumberCulture>(m_culture);
+    m_runner.StartLong<FrameScan::Result>(
+        [run, cache, options = std::move(options), culture](std::stop_token stop) {
+            FrameScan::LookUpFrame lookUp;
+            if (cache != nullptr) {
+                lookUp = [run, cache](const fs::path& path) {
+                    FrameScan::Lookup found = LookUpForScan(*cache, path);
+                    // A rescan reads every frame and stores it again.
+                    if (run->BypassStore) {
+                        found.Stored.reset();
+                    }
+                    return found;
+                };
+            }
+            const FrameScan scan(std::move(lookUp), *culture);
+            return scan.Run(
+                options,
+                [run](FrameScan::Progress progress) {
+                    if (progress.StoreError) {
+                        run->NoteStoreError(*progress.StoreError);
+                    }
+                    // Frames finished after a stop are stored but not shown: the next scan finds them stored.
+                    if (!run->Stop.stop_requested()) {
+                        run->Push(std::move(progress.Record), progress.Kind == FrameScan::Outcome::Stored);
+                    }
+                },
+                stop);
+        },
+        [this, run](Outcome<FrameScan::Result> measured) { OnMeasured(run, measured); }, run->Stop.get_token());
+}
+
+void MainViewModel::RememberRecent(const QString& folders, bool subfolders, std::size_t frames) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const std::chrono::milliseconds local(now.toMSecsSinceEpoch() + static_cast<qint64>(now.offsetFromUtc()) * 1000);
+    const DateTimeStamp scanned{
+        .Time = std::chrono::local_time<DateTimeStamp::Ticks>(std::chrono::duration_cast<DateTimeStamp::Ticks>(local)),
+        .Kind = DateTimeStamp::Zone::Offset,
+        .Offset = std::chrono::minutes(now.offsetFromUtc() / 60)};
+    FrameFiles::RememberRecent(m_settings.Settings().RecentFolders, folders.toStdString(), subfolders, scanned,
+                               static_cast<int>(frames));
+    m_settings.Request();
+}
+
+void MainViewModel::RemoveRows(const std::set<std::string>& paths) {
+    if (paths.empty()) {
+        return;
+    }
+    const auto gone = [&](const FrameRow* row) { return paths.contains(row->Result().Path); };
+    if (m_selectedRow != nullptr && gone(m_selectedRow)) {
+        SetSelectedRow(nullptr);
+    }
+    std::vector<FrameRow*> shown = m_rows->Items();
+    std::erase_if(shown, gone);
+    m_rows->ReplaceAll(std::move(shown));
+    std::vector<FrameRow*> removed;
+    std::erase_if(m_allRows, [&](FrameRow* row) {
+        if (gone(row)) {
+            removed.push_back(row);
+            return true;
+        }
+        return false;
+    });
+    for (FrameRow* row : removed) {
+        delete row;
+    }
+    RecountVerdicts();
+    ScheduleSheet();
+}
+
+void MainViewModel::DrainPending() {
+    const auto run = m_run;
+    if (!run || run->Listing) {
+        return;
+    }
+    if (run->ResultsGeneration != m_resultsGeneration) {
+        // The list was cleared under the run: its late results never land in the new list.
+        while (!run->Take(RowsPerTick).empty()) {
+        }
+        return;
+    }
+    std::size_t drained = 0;
+    std::size_t inserted = 0;
+    while (inserted < RowsPerTick) {
+        auto taken = run->Take(1);
+        if (taken.empty()) {
+            break;
+        }
+        ++drained;
+        auto& finished = taken.front();
+        ++(finished.FromStore ? m_counters.FromStore : m_counters.FilesRead);
+        if (finished.Result.Error || finished.Result.IsLightFrame()) {
+            InsertRow(std::move(finished.Result));
+            ++inserted;
+        } else {
+            ++run->SkippedCalibration;
+        }
+    }
+    if (const auto error = run->TakeStoreError(); error && !m_storeErrorShown) {
+        // Said once; the scan goes on without storing.
+        m_storeErrorShown = true;
+        SetStatus(QString::fromStdString(*error), true);
+    }
+    run->Drained += drained;
+    const std::size_t processed = run->Processed();
+    const std::size_t stored = run->Stored();
+    const bool allFromStore = processed > run->ProcessedAtLastDrain &&
+                              stored - run->StoredAtLastDrain == processed - run->ProcessedAtLastDrain;
+    run->ProcessedAtLastDrain = processed;
+    run->StoredAtLastDrain = stored;
+    if (drained == 0) {
+        return;
+    }
+    if (inserted == 0) {
+        ShowScanProgress();
+        return;
+    }
+    ++m_counters.DrainTicks;
+    m_counters.MaxRowsPerTick = std::max(m_counters.MaxRowsPerTick, static_cast<int>(inserted));
+    UpdateListCommon();
+    RecountVerdicts();
+    SetHasResults(true);
+    const std::size_t shown = static_cast<std::size_t>(m_rows->Count());
+    SetResultSummary(shown == m_allRows.size() ? QString::number(shown) + Plural(shown, " frame", " frames")
+                                               : QString("%1 of %2 shown").arg(shown).arg(m_allRows.size()));
+    if (m_isCancelling || run->Finishing) {
+        return;
+    }
+    ShowScanProgress();
+    const auto now = m_runner.Services().Clock.Now();
+    const bool gapPassed = !m_lastPassEnd || now - *m_lastPassEnd > m_passGap;
+    if (!allFromStore && !m_streamingPass && gapPassed) {
+        m_streamingPass = true;
+        const auto started = now;
+        StartVerdictPass(PassKind::Streaming, [this, started](bool) {
+            m_streamingPass = false;
+            const auto end = m_runner.Services().Clock.Now();
+            m_lastPassEnd = end;
+            // A slow pass is followed by a pause at least as long as it took.
+            m_passGap = std::max(FirstPassGap, std::chrono::duration_cast<std::chrono::milliseconds>(end - started));
+        });
+    }
+}
+
+void MainViewModel::SetProgressValue(double percent) {
+    if (Assign(m_progress, percent)) {
+        emit ProgressChanged();
+    }
+}
+
+void MainViewModel::ShowScanProgress() {
+    const auto& run = *m_run;
+    const std::size_t done = std::min(run.Drained, run.Total);
+    SetProgressValue(run.Total < 1 ? 0.0 : static_cast<double>(done) * 100 / static_cast<double>(run.Total));
+    if (!m_isCancelling) {
+        UpdateScanStatus(done, run.Total);
+    }
+}
+
+void MainViewModel::UpdateScanStatus(std::size_t done, std::size_t total) {
+    const auto now = m_runner.Services().Clock.Now();
+    m_rateSamples.emplace_back(done, now);
+    while (m_rateSamples.size() > 2 && now - m_rateSamples.front().second > RateWindow) {
+        m_rateSamples.pop_front();
+    }
+    const double window = Seconds(now - m_rateSamples.front().second);
+    const double elapsed = Seconds(now - m_scanStarted);
+    constexpr double ShortestWindow = 2;
+    constexpr double ShortestElapsed = 0.2;
+    const double rate = window >= ShortestWindow    ? static_cast<double>(done - m_rateSamples.front().first) / window
+                        : elapsed > ShortestElapsed ? static_cast<double>(done) / elapsed
+                                                    : 0.0;
+    const QString left = TimeLeft(rate > 0 ? static_cast<double>(total - done) / rate : 0);
+    const QString rateText = QLocale().toString(rate, 'f', 1);
+    const QString status = "Scanning " + QString::number(done) + " / " + QString::number(total) + " · " + rateText +
+                           " frames/s" + (rate > 0 ? " · ~" + left + " left" : QString());
+    if (Assign(m_status, status)) {
+        emit StatusChanged();
+    }
+    QStringList detail;
+    if (m_run && m_run->Stored() > 0) {
+        detail.push_back(Grouped(m_run->Stored()) + " from earlier scans");
+    }
+    if (rate > 0) {
+        detail.push_back(rateText + " frames/s");
+        if (done < total) {
+            detail.push_back("about " + left + " left");
+        }
+    }
+    SetScanTexts(QString(m_calculateMetrics ? "Scanning" : "Reading headers of") + " " + Grouped(done) + " of " +
+                     Grouped(total) + " frames",
+                 detail.join("  ·  "));
+}
+
+QString MainViewModel::TimeLeft(double seconds) {
+    constexpr double Minute = 60;
+    constexpr double Hour = 3600;
+    if (seconds < Minute) {
+        return QString::number(std::nearbyint(seconds)) + "s";
+    }
+    if (seconds < Hour) {
+        const int minutes = static_cast<int>(seconds / Minute);
+        return QString::number(minutes) + "m " + QString::number(std::nearbyint(seconds - minutes * Minute)) + "s";
+    }
+    const auto totalMinutes = static_cast<long long>(std::nearbyint(seconds / Minute));
+    return QString::number(totalMinutes / 60) + "h " + QString("%1").arg(totalMinutes % 60, 2, 10, QChar('0')) + "m";
+}
+
+void MainViewModel::Cancel() {
+    if (!m_isRunning || !m_run || m_run->Stop.stop_requested()) {
+        return;
+    }
+    const std::size_t done = m_run->Processed();
+    const QString kept =
+        "Stopping - keeping the " + Grouped(done) + Plural(done, " frame", " frames") + " scanned so far";
+    SetRunning(true, m_isListing, true);
+    SetStatus("Stopping - keeping the " + QString::number(done) + Plural(done, " frame", " frames") +
+                  " scanned so far…",
+              false);
+    SetScanTexts(m_isListing ? "Stopping…" : kept, "");
+    m_run->Stop.request_stop();
+}
+
+void MainViewModel::OnMeasured(const std::shared_ptr<ScanRun>& run, const Outcome<FrameScan::Result>& measured) {
+    if (run != m_run) {
+        return;
+    }
+    m_drainTimer.reset();
+    run->Finishing = true;
+    // Everything queued before the end becomes rows.
+    while (!run->IsEmpty()) {
+        DrainPending();
+    }
+    const bool cancelled = run->Stop.stop_requested();
+    if (!measured.HasValue() && !measured.IsCancelled()) {
+        FinishScan(run, cancelled, QString::fromStdString(measured.Error()));
+        return;
+    }
+    if (cancelled) {
+        const std::size_t added = m_allRows.size() - run->BaseCount;
+        SetStatus("Stopping - sorting out the " + QString::number(added) + " frames scanned so far…", false);
+        SetScanTexts("Stopping - sorting out the " + Grouped(added) + " frames scanned so far", m_scanDetail);
+        if (m_hasResults) {
+            SetIsDirty(true);
+        }
+    }
+    RefreshCacheSummary();
+    const std::size_t lights = LightRows().size();
+    SetRunning(true, true, m_isCancelling);
+    SetScanTexts("Checking " + Grouped(lights) + " frames against their sessions",
+                 "clouds, transparency, halos and each rig's best");
+    SetStatus(m_scanHeadline + "…", false);
+    // The last pass grades every frame; a streaming pass still running is superseded and publishes nothing.
+    StartVerdictPass(PassKind::Final, [this, run, cancelled](bool) {
+        if (run == m_run) {
+            FinishScan(run, cancelled, {});
+        }
+    });
+}
+
+void MainViewModel::FinishScan(const std::shared_ptr<ScanRun>& run, bool cancelled, const QString& failure) {
+    m_drainTimer.reset();
+    m_streamingPass = false;
+    ApplyFilter();
+    SetRunning(false, false, false);
+    if (!failure.isEmpty()) {
+        // The run ended through its finishing path: flags reset, rows kept, the error reported once.
+        CrashReports::Write(std::make_exception_ptr(std::runtime_error(failure.toStdString())),
+                            CrashReports::BackgroundTaskFailed);
+        SetStatus("Scan failed: " + failure, true);
+        return;
+    }
+    std::size_t lights = 0;
+    std::size_t unreadable = 0;
+    std::size_t withoutMetrics = 0;
+    for (const FrameRow* row : m_allRows) {
+        const auto& result = row->Result();
+        lights += result.IsLightFrame() ? 1 : 0;
+        unreadable += result.Error ? 1 : 0;
+        withoutMetrics += result.IsLightFrame() && !result.Error && !result.Measured ? 1 : 0;
+    }
+    const std::size_t added = m_allRows.size() - run->BaseCount;
+    const std::size_t processed = run->Processed();
+    const std::size_t stored = run->Stored();
+    if (cancelled) {
+        QString cacheNote;
+        if (stored > 0) {
+            cacheNote = stored == processed
+                            ? QString(" All from earlier scans - no files read.")
+                            : QString(" %1 from earlier scans, %2 read.").arg(stored).arg(processed - stored);
+        }
+        SetStatus("Cancelled - kept the " + QString::number(added) + " of " + QString::number(run->Total) + " frame" +
+                      Plural(run->Total, "", "s") + " scanned so far" +
+                      (run->BaseCount > 0 ? " (" + QString::number(m_allRows.size()) + " in the results)." : ".") +
+                      cacheNote +
+                      (unreadable > 0 ? " " + QString::number(unreadable) + " could not be read." : QString()) +
+                      " Scan again to finish the rest.",
+                  false);
+    } else {
+        QStringList items;
+        items.push_back(run->BaseCount > 0
+                            ? "Added " + Grouped(added) + Plural(added, " frame", " frames") + " - now " +
+                                  Grouped(lights) + Plural(lights, " light frame", " light frames")
+                            : (run->Metrics ? "Analysed " : "Read ") + Grouped(lights) +
+                                  Plural(lights, " light frame", " light frames"));
+        if (stored > 0) {
+            items.push_back(stored == processed
+                                ? QString("all from stored scans")
+                                : Grouped(processed - stored) + " read, " + Grouped(stored) + " stored");
+        }
+        if (unreadable > 0) {
+            items.push_back(Grouped(unreadable) + " unreadable");
+        }
+        if (withoutMetrics > 0) {
+            items.push_back(Grouped(withoutMetrics) + " without metrics (turn on Metrics and Scan)");
+        }
+        QStringList skipped;
+        if (run->SkippedCalibration > 0) {
+            skipped.push_back(Grouped(run->SkippedCalibration) + " calibration");
+        }
+        if (run->SkippedProducts > 0) {
+            skipped.push_back(Grouped(run->SkippedProducts) + " processed");
+        }
+        if (!skipped.isEmpty()) {
+            items.push_back("skipped " + skipped.join(" + ") + " files");
+        }
+        if (run->Removed > 0) {
+            items.push_back("removed " + Grouped(run->Removed) + Plural(run->Removed, " frame", " frames") +
+                            " no longer on disk");
+        } else if (run->Forgotten > 0) {
+            const auto forgotten = static_cast<std::size_t>(run->Forgotten);
+            items.push_back("forgot " + Grouped(forgotten) + Plural(forgotten, " stored frame", " stored frames") +
+                            " no longer on disk");
+        }
+        SetStatus(items.join(" · ") + ".", false);
+        OfferNextSteps();
+    }
+    if (m_selectedRow == nullptr) {
+        SelectFirstRejectedOrFirst();
+    }
+}
+
+void MainViewModel::SelectFirstRejectedOrFirst() {
+    const auto& shown = m_rows->Items();
+    const auto rejected = std::find_if(shown.begin(), shown.end(), [](const FrameRow* row) {
+        return row->Result().Verdict == BadVerdict && !row->Result().Error;
+    });
+    SetSelectedRow(rejected != shown.end() ? *rejected : shown.empty() ? nullptr : shown.front());
+}
+
+void MainViewModel::ClearScan() {
+    if (m_isRunning || !m_hasResults) {
+        return;
+    }
+    SetViewerMode(false);
+    ClearResults();
+    SetStatus("Results cleared. Choose a folder and press Scan.", false);
+}
+
+MainViewModel::GradingSnapshot MainViewModel::GradingCopies() const {
+    GradingSnapshot snapshot;
+    for (const FrameRow* row : LightRows()) {
+        FrameResult copy = row->Result();
+        // One session key everywhere: the target the row shows, also after the user renamed it.
+        copy.Object = row->TargetName().toStdString();
+        snapshot.Copies.push_back(std::move(copy));
+        snapshot.Sources.push_back(&row->Result());
+    }
+    return snapshot;
+}
+
+void MainViewModel::StartVerdictPass(PassKind kind, std::function<void(bool published)> then) {
+    const int serial = ++m_passSerial;
+    const int results = m_resultsGeneration;
+    const auto run = m_run;
+    ++m_counters.VerdictPassesStarted;
+    // The pool grades the copies only; the sources stay here to find the rows again.
+    auto snapshot = std::make_shared<GradingSnapshot>(GradingCopies());
+    auto copies = std::make_shared<std::vector<FrameResult>>(std::move(snapshot->Copies));
+    m_runner.Start<std::shared_ptr<std::vector<FrameResult>>>(
+        [copies, settings = CurrentSettings(), culture = m_culture](std::stop_token) {
+            NightGrading::Grade(*copies, settings, culture);
+            return copies;
+        },
+        [this, kind, serial, results, run, snapshot,
+         then = std::move(then)](Outcome<std::shared_ptr<std::vector<FrameResult>>> graded) {
+            // A pass that a later one superseded, or whose list was cleared, changes nothing.
+            bool current = serial == m_passSerial && results == m_resultsGeneration && graded.HasValue();
+            if (kind == PassKind::Streaming) {
+                current = current && run == m_run && m_isRunning && !m_isCancelling;
+            }
+            if (kind == PassKind::Rejudge) {
+                current = current && !m_rejudgeAgain;
+            }
+            if (current) {
+                snapshot->Copies = std::move(*graded.Value());
+                ShowVerdicts(std::move(*snapshot));
+            }
+            then(current);
+        });
+}
+
+void MainViewModel::ShowVerdicts(GradingSnapshot graded) {
+    ++m_counters.VerdictPassesPublished;
+    for (std::size_t i = 0; i < graded.Copies.size(); ++i) {
+        FrameResult& result = graded.Copies[i];
+        FrameRow* row = RowOf(QString::fromStdString(result.Path));
+        // A row made again since the snapshot (its frame read once more) keeps its own, newer record.
+        if (row == nullptr || &row->Result() != graded.Sources[i]) {
+            continue;
+        }
+        FrameResult& shown = *row->SharedResult();
+        result.Object = shown.Object;
+        shown = std::move(result);
+        ApplyManualVerdict(*row);
+        row->Refresh();
+    }
+    RecountVerdicts();
+    UpdateSelectedReasons();
+    UpdateMixedRigNotice();
+    UpdateCheckGapNotice();
+}
+
+void MainViewModel::Rejudge() {
+    if (m_allRows.empty()) {
+        return;
+    }
+    if (m_isRunning) {
+        // The scan's next drain grades with the new settings.
+        m_lastPassEnd.reset();
+        ApplyFilter();
+        return;
+    }
+    if (m_isRejudging) {
+        m_rejudgeAgain = true;
+        return;
+    }
+    RunRejudge();
+}
+
+void MainViewModel::RunRejudge() {
+    const bool wasBusy = IsBusy();
+    if (Assign(m_isRejudging, true)) {
+        emit IsRejudgingChanged();
+    }
+    if (wasBusy != IsBusy()) {
+        emit IsBusyChanged();
+    }
+    const auto started = m_runner.Services().Clock.Now();
+    const int good = m_goodCount;
+    const int bad = m_badCount;
+    const auto round = std::make_shared<std::function<void()>>();
+    *round = [this, started, good, bad, round] {
+        m_rejudgeAgain = false;
+        const std::size_t lights = LightRows().size();
+        const ScreeningProfile* profile = SelectedProfile();
+        SetScanTexts("Applying " + (profile ? QString::fromStdString(profile->Name) : QString("the new")) +
+                         " screening to " + Grouped(lights) + Plural(lights, " frame", " frames"),
+                     "stored measurements only - no frames are read again");
+        StartVerdictPass(PassKind::Rejudge, [this, started, good, bad, round](bool published) {
+            if (!published && m_rejudgeAgain) {
+                (*round)();
+                return;
+            }
+            *round = nullptr; // the loop ends: nothing keeps the round alive
+            ApplyFilter();
+            const bool busy = IsBusy();
+            m_isRejudging = false;
+            emit IsRejudgingChanged();
+            if (busy != IsBusy()) {
+                emit IsBusyChanged();
+            }
+            const double seconds = Seconds(m_runner.Services().Clock.Now() - started);
+            SetStatus("Screening applied in " + QLocale().toString(seconds, 'f', 1) + "s: " + Grouped(m_goodCount) +
+                          " good" + Change(good, m_goodCount) + ", " + Grouped(m_badCount) + " rejected" +
+                          Change(bad, m_badCount) + ".",
+                      false);
+            if (const auto pending = std::exchange(m_scanAfterRejudge, std::nullopt)) {
+                StartScan(*pending);
+            }
+        });
+    };
+    (*round)();
+}
+
+void MainViewModel::OnThresholdChanged() {
+    if (m_applyingProfile) {
+        return;
+    }
+    MarkCustomPreset();
+    Rejudge();
+}
+
+void MainViewModel::MarkCustomPreset() {
+    SelectCustomProfile();
+}
+
+void MainViewModel::SelectProfile(const QString& name) {
+    const auto at = std::find_if(m_profiles.begin(), m_profiles.end(), [&](const ScreeningProfile& profile) {
+        return QString::fromStdString(profile.Name) == name;
+    });
+    if (at == m_profiles.end()) {
+        throw std::invalid_argument("There is no screening profile named \"" + name.toStdString() + "\".");
+    }
+    const auto index = static_cast<std::size_t>(at - m_profiles.begin());
+    if (index == m_selectedProfile) {
+        return;
+    }
+    m_selectedProfile = index;
+    emit SelectedProfileChanged();
+    if (at->IsCustom) {
+        return;
+    }
+    m_applyingProfile = true;
+    ApplyProfile(*at);
+    m_applyingProfile = false;
+    m_settings.Settings().ProfileName = at->Name;
+    m_settings.Request();
+    Rejudge();
+}
+
+void MainViewModel::SetManualVerdict(FrameRow* row, const QString& verdict) {
+    if (row == nullptr || row->Result().Error || !row->Result().IsLightFrame()) {
+        return;
+    }
+    const std::string& path = row->Result().Path;
+    if (verdict.isEmpty()) {
+        m_manualVerdicts.erase(path);
+    } else {
+        m_manualVerdicts[path] = verdict.toStdString();
+    }
+    if (m_isRunning) {
+        m_lastPassEnd.reset();
+    } else {
+        // Graded now, on the UI thread: a frame kept or rejected by hand changes its session's statistics.
+        auto snapshot = GradingCopies();
+        NightGrading::Grade(snapshot.Copies, CurrentSettings(), m_culture);
+        ++m_passSerial; // a pass still on the pool is older than this one
+        ShowVerdicts(std::move(snapshot));
+        ApplyFilter();
+    }
+    SetStatus(row->ShortName() + (verdict == GoodVerdict  ? " approved by you."
+                                  : verdict == BadVerdict ? " rejected by you."
+                                                          : " back to the automatic verdict."),
+              false);
+}
+
+void MainViewModel::ApproveFrame() {
+    SetManualVerdict(m_selectedRow, GoodVerdict);
+}
+
+void MainViewModel::RejectFrame() {
+    SetManualVerdict(m_selectedRow, BadVerdict);
+}
+
+void MainViewModel::ClearFrameVerdict() {
+    SetManualVerdict(m_selectedRow, {});
+}
+
+Command* MainViewModel::AnalyseCommand() {
+    return m_commands.Get("Analyse", [this](const QVariant&) { Analyse(); });
+}
+
+Command* MainViewModel::RescanCommand() {
+    return m_commands.Get("Rescan", [this](const QVariant&) { Rescan(); });
+}
+
+Command* MainViewModel::CancelCommand() {
+    return m_commands.Get("Cancel", [this](const QVariant&) { Cancel(); });
+}
+
+Command* MainViewModel::ClearScanCommand() {
+    return m_commands.Get(
+        "ClearScan", [this](const QVariant&) { ClearScan(); }, [this] { return !m_isRunning && m_hasResults; });
+}
+
+Command* MainViewModel::ApproveFrameCommand() {
+    return m_commands.Get("ApproveFrame", [this](const QVariant&) { ApproveFrame(); });
+}
+
+Command* MainViewModel::RejectFrameCommand() {
+    return m_commands.Get("RejectFrame", [this](const QVariant&) { RejectFrame(); });
+}
+
+Command* MainViewModel::ClearFrameVerdictCommand() {
+    return m_commands.Get("ClearFrameVerdict", [this](const QVariant&) { ClearFrameVerdict(); });
+}
+
+} // namespace halvorn::app

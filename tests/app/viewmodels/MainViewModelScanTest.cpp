@@ -1,0 +1,169 @@
+#include "viewmodels/MainViewModel.h"
+
+#include "ViewModelFixture.h"
+#include "support/SmallLight.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace halvorn::app {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The scan run driven by hand: listing, measuring, drain ticks and continuations each move when the test says.
+class MainViewModelScanTest : public ViewModelFixture {
+protected:
+    // A folder of frames that cannot be read: each becomes a row with its error, quickly.
+    fs::path UnreadableFrames(int count) {
+        const fs::path folder = m_folders.Root() / "night";
+        fs::create_directories(folder);
+        for (int i = 0; i < count; ++i) {
+            std::ofstream(folder / ("frame_" + std::to_string(1000 + i) + ".fits")) << "x";
+        }
+        return folder;
+    }
+
+    // Starts the scan and runs the listing and the measuring, leaving the finished frames queued.
+    void MeasureWithoutDraining(const fs::path& folder) {
+        m_viewModel.SetFolderPath(QString::fromStdString(folder.string()));
+        m_viewModel.Analyse();
+        m_services.RunBackground(); // listing
+        ASSERT_EQ(m_services.PendingPosts(), 1U);
+        m_services.RunPosted(); // the listing's continuation starts the drain timer and the measuring
+        m_services.RunBackground();
+    }
+};
+
+TEST_F(MainViewModelScanTest, SixHundredFinishedFramesBecomeRowsInTicksOf250_250_100) {
+    MeasureWithoutDraining(UnreadableFrames(600));
+    auto& vm = m_viewModel;
+    EXPECT_TRUE(vm.IsRunning());
+    EXPECT_TRUE(vm.AllRows().empty());
+    m_services.Advance(120ms);
+    EXPECT_EQ(vm.AllRows().size(), 250U);
+    EXPECT_EQ(vm.FrameCount(), 250);
+    EXPECT_TRUE(vm.HasResults());
+    m_services.Advance(120ms);
+    EXPECT_EQ(vm.AllRows().size(), 500U);
+    m_services.Advance(120ms);
+    EXPECT_EQ(vm.AllRows().size(), 600U);
+    EXPECT_EQ(vm.Counters().DrainTicks, 3);
+    EXPECT_EQ(vm.Counters().MaxRowsPerTick, 250);
+    // The first tick started a session pass; the later ones found it still running.
+    EXPECT_EQ(vm.Counters().VerdictPassesStarted, 1);
+
+    m_services.Settle();
+    EXPECT_FALSE(vm.IsRunning());
+    EXPECT_EQ(vm.Status(), "Read 600 light frames · 600 unreadable.");
+    EXPECT_EQ(vm.Counters().FilesRead, 600);
+}
+
+TEST_F(MainViewModelScanTest, ACancelledRunKeepsItsRowsAndTheNextRunItsOwnCounts) {
+    MeasureWithoutDraining(UnreadableFrames(300));
+    auto& vm = m_viewModel;
+    m_services.Advance(120ms);
+    ASSERT_EQ(vm.AllRows().size(), 250U);
+    vm.Cancel();
+    EXPECT_TRUE(vm.IsCancelling());
+    EXPECT_EQ(vm.Status(), "Stopping - keeping the 300 frames scanned so far…");
+    m_services.Settle();
+    EXPECT_FALSE(vm.IsRunning());
+    EXPECT_FALSE(vm.IsCancelling());
+    // The frames queued before the stop still became rows.
+    EXPECT_EQ(vm.AllRows().size(), 300U);
+    EXPECT_EQ(vm.Status().left(22), "Cancelled - kept the 3");
+
+    // Failed frames are read again by the next run, which counts only its own.
+    vm.ResetCounters();
+    vm.Analyse();
+    m_services.Settle();
+    EXPECT_EQ(vm.Counters().FilesRead, 300);
+    EXPECT_EQ(vm.AllRows().size(), 300U);
+}
+
+TEST_F(MainViewModelScanTest, CancellingWhileListingScansNothing) {
+    auto& vm = m_viewModel;
+    vm.SetFolderPath(QString::fromStdString(UnreadableFrames(3).string()));
+    vm.Analyse();
+    EXPECT_TRUE(vm.IsListing());
+    vm.Cancel();
+    EXPECT_EQ(vm.ScanHeadline(), "Stopping…");
+    m_services.Settle();
+    EXPECT_FALSE(vm.IsRunning());
+    EXPECT_EQ(vm.Status(), "Cancelled while looking for frames - nothing was scanned.");
+    EXPECT_TRUE(vm.AllRows().empty());
+}
+
+TEST_F(MainViewModelScanTest, ChangesDuringARegradeFoldIntoOneRepeatAndOnePublication) {
+    auto& vm = m_viewModel;
+    vm.SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
+    vm.Analyse();
+    m_services.Settle();
+    vm.ResetCounters();
+    vm.SetMinAltitude(30);
+    EXPECT_TRUE(vm.IsRejudging());
+    EXPECT_EQ(vm.ProfileName(), "Custom");
+    vm.SetMinAltitude(31);
+    vm.SetMinAltitude(32);
+    m_services.Settle();
+    EXPECT_FALSE(vm.IsRejudging());
+    EXPECT_EQ(vm.Counters().VerdictPassesStarted, 2);
+    EXPECT_EQ(vm.Counters().VerdictPassesPublished, 1);
+    EXPECT_EQ(vm.Status().left(21), "Screening applied in ");
+}
+
+TEST_F(MainViewModelScanTest, AScanAskedForDuringARegradeStartsWhenItHasPublished) {
+    auto& vm = m_viewModel;
+    FrameResult measured;
+    measured.Path = (m_folders.Root() / "earlier.fits").string();
+    measured.ImageType = "Light Frame";
+    measured.Measured = true;
+    measured.NStars = 40;
+    std::ofstream(measured.Path) << "x"; // still on disk, so the scan keeps its row
+    vm.InsertRow(measured);
+    vm.SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
+    vm.SetMinAltitude(30);
+    ASSERT_TRUE(vm.IsRejudging());
+    vm.Analyse();
+    EXPECT_FALSE(vm.IsRunning());
+    m_services.Settle();
+    EXPECT_FALSE(vm.IsRejudging());
+    EXPECT_FALSE(vm.IsRunning());
+    EXPECT_EQ(vm.FrameCount(), 3);
+    EXPECT_EQ(vm.Status(), "Added 2 frames - now 3 light frames · 2 unreadable.");
+}
+
+TEST_F(MainViewModelScanTest, AScanOfMeasuredFramesOffersTheNextStepsUntilAViewIsChosen) {
+    auto& vm = m_viewModel;
+    const fs::path folder = m_folders.Root() / "lights";
+    fs::create_directories(folder);
+    for (int i = 0; i < 3; ++i) {
+        testing::WriteSmallLight(folder / ("light_000" + std::to_string(i) + ".fits"), static_cast<std::uint64_t>(i));
+    }
+    vm.SetFolderPath(QString::fromStdString(folder.string()));
+    vm.Analyse();
+    m_services.Settle();
+    EXPECT_TRUE(vm.NextStepsVisible());
+    EXPECT_TRUE(vm.ViewsPulse());
+    EXPECT_EQ(vm.NextStepsText(),
+              QString("Scan finished: %1 good, %2 rejected.").arg(vm.GoodCount()).arg(vm.BadCount()));
+    vm.OpenNextStep("grid");
+    EXPECT_TRUE(vm.IsGridView());
+    EXPECT_FALSE(vm.NextStepsVisible());
+    EXPECT_FALSE(vm.ViewsPulse());
+    vm.HideNextStepsForGood();
+    EXPECT_FALSE(m_settings.ShowNextSteps);
+}
+
+TEST_F(MainViewModelScanTest, TimeLeftTexts) {
+    EXPECT_EQ(MainViewModel::TimeLeft(12.4), "12s");
+    EXPECT_EQ(MainViewModel::TimeLeft(247), "4m 7s");
+    EXPECT_EQ(MainViewModel::TimeLeft(3900), "1h 05m");
+}
+
+} // namespace
+} // namespace halvorn::app

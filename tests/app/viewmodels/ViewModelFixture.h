@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ManualServices.h"
+#include "settings/AppSettings.h"
+#include "shell/NightVision.h"
+#include "stores/ScanCache.h"
+#include "support/UserFolders.h"
+#include "viewmodels/MainViewModel.h"
+
+#include <gtest/gtest.h>
+
+namespace halvorn::app {
+
+// The main view model over empty user folders, its services run by hand, its construction's jobs done.
+class ViewModelFixture : public ::testing::Test {
+protected:
+    ViewModelFixture() : m_viewModel(m_settings, ScanCache::TryOpen(), m_services.Services(), m_night, {}) {
+        m_services.Settle();
+    }
+
+    testing::UserFolders m_folders;
+    testing::ManualServices m_services;
+    AppSettings m_settings;
+    NightVision m_night{false};
+    MainViewModel m_viewModel;
+};
+
+} // namespace halvorn::app

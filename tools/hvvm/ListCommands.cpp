@@ -1,0 +1,124 @@
+#include "Commands.h"
+
+#include "common/NumberCulture.h"
+#include "grading/SessionRules.h"
+#include "viewmodels/FrameRow.h"
+#include "viewmodels/MainViewModel.h"
+#include "workflow/FrameScan.h"
+
+#include <stdexcept>
+
+namespace halvorn::hvvm {
+namespace {
+
+std::string Text(const QString& text) {
+    return text.toStdString();
+}
+
+Json Joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const auto& part : parts) {
+        text += (text.empty() ? "" : "; ") + part;
+    }
+    return text;
+}
+
+} // namespace
+
+Json RowJson(const app::FrameRow& row) {
+    const auto& result = row.Result();
+    return {{"Path", result.Path},
+            {"Verdict", result.Verdict},
+            {"Reasons", Joined(result.Reasons)},
+            {"Warnings", Joined(result.Warnings)},
+            {"Error", result.Error ? Json(*result.Error) : Json()},
+            {"TargetName", Text(row.TargetName())},
+            {"SessionKey", result.IsLightFrame() && !result.Error ? SessionRules::SessionKey(result) : ""},
+            {"SessionSize", result.SessionSize},
+            {"ListName", Text(row.ListName())},
+            {"VerdictText", Text(row.VerdictText())},
+            {"IsManual", row.IsManual()},
+            {"IsSelected", row.IsSelected()},
+            {"ProfileTip", Text(row.ProfileTip())}};
+}
+
+Json RowsJson(const std::vector<app::FrameRow*>& rows) {
+    Json list = Json::array();
+    for (const app::FrameRow* row : rows) {
+        list.push_back(RowJson(*row));
+    }
+    return list;
+}
+
+Json ListState(app::MainViewModel& vm) {
+    Json sheet = Json::array();
+    for (const auto& line : vm.SheetLines()) {
+        Json names = Json::array();
+        for (const app::FrameRow* row : line.Frames) {
+            names.push_back(Text(row->Name()));
+        }
+        sheet.push_back(names);
+    }
+    return {{"FrameCount", vm.FrameCount()},
+            {"GoodCount", vm.GoodCount()},
+            {"BadCount", vm.BadCount()},
+            {"HasResults", vm.HasResults()},
+            {"ResultSummary", Text(vm.ResultSummary())},
+            {"ViewerMode", vm.ViewerMode()},
+            {"VerdictFilter", vm.VerdictFilterValue()},
+            {"ViewMode", vm.ViewModeValue()},
+            {"ListCommon", Text(vm.ListCommon())},
+            {"SelectedRow", vm.SelectedRow() ? Json(vm.SelectedRow()->Result().Path) : Json()},
+            {"SelectedReasons", Text(vm.SelectedReasons())},
+            {"Rows", RowsJson(vm.ShownRows().Items())},
+            {"SheetRows", sheet}};
+}
+
+Json RunInsert(Session& session, const Arguments& args) {
+    if (args.empty()) {
+        throw std::invalid_argument("usage: hvvm insert FILE...");
+    }
+    auto& vm = session.ViewModel;
+    for (const auto& path : args) {
+        vm.InsertRow(FrameScan::MeasureFrame(path, vm.CurrentSettings(), vm.Culture()));
+    }
+    vm.RecountVerdicts();
+    vm.ApplyFilter();
+    session.Settle();
+    return ListState(vm);
+}
+
+Json RunList(Session& session, const Arguments& args) {
+    auto& vm = session.ViewModel;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const auto value = [&]() -> QString {
+            if (i + 1 >= args.size()) {
+                throw std::invalid_argument("hvvm list: " + args[i] + " needs a value");
+            }
+            return QString::fromStdString(args[++i]);
+        };
+        if (args[i] == "--filter") {
+            vm.SetFilter(value());
+        } else if (args[i] == "--name") {
+            vm.SetNameFilter(value());
+        } else if (args[i] == "--view") {
+            vm.SetView(value());
+        } else if (args[i] == "--columns") {
+            vm.SetSheetColumns(value().toInt());
+        } else if (args[i] == "--viewer") {
+            vm.SetViewerMode(value() == "on");
+        } else if (args[i] == "--select") {
+            app::FrameRow* row = vm.RowOf(value());
+            if (row == nullptr) {
+                throw std::invalid_argument("hvvm list: no row for " + args[i]);
+            }
+            vm.SetSelectedRow(row);
+        } else {
+            throw std::invalid_argument("hvvm list: unknown option " + args[i]);
+        }
+    }
+    session.Settle();
+    return ListState(vm);
+}
+
+} // namespace halvorn::hvvm

@@ -1,0 +1,272 @@
+#include "Commands.h"
+
+#include "viewmodels/FrameRow.h"
+#include "viewmodels/MainViewModel.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <iterator>
+#include <stdexcept>
+
+namespace halvorn::hvvm {
+namespace {
+
+std::string Text(const QString& text) {
+    return text.toStdString();
+}
+
+Json CountersJson(const app::MainViewModel::ScanCounters& counters) {
+    return {{"DrainTicks", counters.DrainTicks},
+            {"MaxRowsPerTick", counters.MaxRowsPerTick},
+            {"FilesRead", counters.FilesRead},
+            {"FromStore", counters.FromStore},
+            {"VerdictPassesStarted", counters.VerdictPassesStarted},
+            {"VerdictPassesPublished", counters.VerdictPassesPublished}};
+}
+
+// Status, counts and counters after the view model went idle.
+Json Outcome(Session& session, bool withRows, int goodBefore, int badBefore) {
+    auto& vm = session.ViewModel;
+    if (!session.WaitUntil([&] { return !vm.IsBusy(); }, std::chrono::minutes(30))) {
+        throw std::runtime_error("hvvm: the view model did not become idle");
+    }
+    session.Settle();
+    Json result{{"Status", Text(vm.Status())},
+                {"IsError", vm.IsError()},
+                {"ResultSummary", Text(vm.ResultSummary())},
+                {"GoodCount", vm.GoodCount()},
+                {"BadCount", vm.BadCount()},
+                {"GoodChange", vm.GoodCount() - goodBefore},
+                {"BadChange", vm.BadCount() - badBefore},
+                {"ProfileName", Text(vm.ProfileName())}};
+    if (withRows) {
+        result["Rows"] = RowsJson(vm.AllRows());
+    }
+    result["Counters"] = CountersJson(vm.Counters());
+    return result;
+}
+
+} // namespace
+
+Json RunScan(Session& session, const Arguments& args) {
+    auto& vm = session.ViewModel;
+    QStringList folders;
+    bool subfolders = false;
+    bool rescan = false;
+    bool headers = false;
+    std::optional<std::size_t> cancelAfter;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--subfolders") {
+            subfolders = true;
+        } else if (args[i] == "--rescan") {
+            rescan = true;
+        } else if (args[i] == "--headers") {
+            headers = true;
+        } else if (args[i] == "--cancel-after" && i + 1 < args.size()) {
+            cancelAfter = std::stoul(args[++i]);
+        } else {
+            folders.push_back(QString::fromStdString(args[i]));
+        }
+    }
+    if (folders.isEmpty()) {
+        throw std::invalid_argument("usage: hvvm scan DIR... [--subfolders] [--headers] [--rescan] "
+                                    "[--cancel-after N]");
+    }
+    vm.ResetCounters();
+    vm.SetFolderPath(folders.join("; "));
+    vm.SetScanSubfolders(subfolders);
+    vm.SetCalculateMetrics(!headers);
+    rescan ? vm.Rescan() : vm.Analyse();
+    if (cancelAfter) {
+        session.WaitUntil([&] { return !vm.IsRunning() || vm.AllRows().size() >= *cancelAfter; });
+        vm.Cancel();
+    }
+    return Outcome(session, true, vm.GoodCount(), vm.BadCount());
+}
+
+Json RunRows(Session& session, const Arguments&) {
+    return Json{{"Rows", RowsJson(session.ViewModel.AllRows())}};
+}
+
+Json RunClear(Session& session, const Arguments&) {
+    session.ViewModel.ClearScan();
+    return Json{{"Status", Text(session.ViewModel.Status())}, {"FrameCount", session.ViewModel.FrameCount()}};
+}
+
+Json RunProfile(Session& session, const Arguments& args) {
+    if (args.size() != 1) {
+        throw std::invalid_argument("usage: hvvm profile NAME");
+    }
+    auto& vm = session.ViewModel;
+    const int good = vm.GoodCount();
+    const int bad = vm.BadCount();
+    vm.ResetCounters();
+    vm.SelectProfile(QString::fromStdString(args[0]));
+    return Outcome(session, false, good, bad);
+}
+
+Json RunThreshold(Session& session, const Arguments& args) {
+    if (args.size() != 2) {
+        throw std::invalid_argument("usage: hvvm threshold NAME VALUE");
+    }
+    auto& vm = session.ViewModel;
+    const int good = vm.GoodCount();
+    const int bad = vm.BadCount();
+    vm.ResetCounters();
+    const QByteArray name = QByteArray::fromStdString(args[0]);
+    if (vm.metaObject()->indexOfProperty(name.constData()) < 0 ||
+        !vm.setProperty(name.constData(), std::stod(args[1]))) {
+        throw std::invalid_argument("hvvm threshold: unknown threshold " + args[0]);
+    }
+    return Outcome(session, false, good, bad);
+}
+
+Json RunVerdict(Session& session, const Arguments& args) {
+    if (args.size() < 2) {
+        throw std::invalid_argument("usage: hvvm verdict PATH... good|bad|clear");
+    }
+    auto& vm = session.ViewModel;
+    const std::string verdict = args.back();
+    if (verdict != "good" && verdict != "bad" && verdict != "clear") {
+        throw std::invalid_argument("hvvm verdict: the verdict is good, bad or clear");
+    }
+    const int good = vm.GoodCount();
+    const int bad = vm.BadCount();
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        app::FrameRow* row = vm.RowOf(QString::fromStdString(args[i]));
+        if (row == nullptr) {
+            throw std::invalid_argument("hvvm verdict: no row for " + args[i]);
+        }
+        vm.SetSelectedRow(row);
+        verdict == "good" ? vm.ApproveFrame() : verdict == "bad" ? vm.RejectFrame() : vm.ClearFrameVerdict();
+    }
+    return Outcome(session, true, good, bad);
+}
+
+Json RunStored(Session& session, const Arguments& args) {
+    QStringList folders;
+    for (const auto& folder : args) {
+        folders.push_back(QString::fromStdString(folder));
+    }
+    auto& vm = session.ViewModel;
+    vm.ResetCounters();
+    vm.LoadStoredScans(folders, true);
+    session.WaitUntil([&] { return vm.Status() != "Loading stored scans from the database…"; });
+    return Outcome(session, true, vm.GoodCount(), vm.BadCount());
+}
+
+Json RunForgetMissing(Session& session, const Arguments&) {
+    auto& vm = session.ViewModel;
+    vm.ForgetMissingScans();
+    session.WaitUntil([&] { return !vm.IsCleaningCache(); });
+    session.Settle();
+    return Json{{"Status", Text(vm.Status())}, {"IsError", vm.IsError()}, {"CacheSummary", Text(vm.CacheSummary())}};
+}
+
+Json RunForgetAll(Session& session, const Arguments& args) {
+    if (args.size() != 1 || args[0] != "--yes") {
+        throw std::invalid_argument("usage: hvvm forget-all --yes");
+    }
+    auto& vm = session.ViewModel;
+    vm.ForgetScanCache();
+    if (!vm.IsConfirmVisible()) {
+        throw std::runtime_error("hvvm forget-all: the scan database is not open");
+    }
+    const QString title = vm.ConfirmTitle();
+    vm.Confirm();
+    session.WaitUntil([&] { return vm.Status().startsWith("Forgot the stored scans") || vm.IsError(); });
+    session.Settle();
+    return Json{{"ConfirmTitle", Text(title)},
+                {"Status", Text(vm.Status())},
+                {"IsError", vm.IsError()},
+                {"CacheSummary", Text(vm.CacheSummary())}};
+}
+
+Json RunProfiles(Session& session, const Arguments&) {
+    auto& vm = session.ViewModel;
+    Json names = Json::array();
+    for (const auto& name : vm.ProfileNames()) {
+        names.push_back(Text(name));
+    }
+    return Json{
+        {"Profiles", names}, {"ProfileName", Text(vm.ProfileName())}, {"CanDeleteProfile", vm.CanDeleteProfile()}};
+}
+
+Json RunSaveProfile(Session& session, const Arguments& args) {
+    if (args.size() != 1) {
+        throw std::invalid_argument("usage: hvvm save-profile NAME");
+    }
+    auto& vm = session.ViewModel;
+    const int good = vm.GoodCount();
+    const int bad = vm.BadCount();
+    vm.ResetCounters();
+    vm.SaveProfile();
+    vm.SetProfileNameInput(QString::fromStdString(args[0]));
+    vm.ConfirmSaveProfile();
+    Json result = Outcome(session, false, good, bad);
+    result["ProfileNameError"] = Text(vm.ProfileNameError());
+    result["Profiles"] = RunProfiles(session, {})["Profiles"];
+    return result;
+}
+
+Json RunDeleteProfile(Session& session, const Arguments& args) {
+    if (args.size() != 1) {
+        throw std::invalid_argument("usage: hvvm delete-profile NAME");
+    }
+    auto& vm = session.ViewModel;
+    vm.SelectProfile(QString::fromStdString(args[0]));
+    session.WaitUntil([&] { return !vm.IsBusy(); });
+    if (!vm.CanDeleteProfile()) {
+        throw std::invalid_argument("hvvm delete-profile: " + args[0] + " is not a profile of your own");
+    }
+    vm.DeleteProfile();
+    vm.Confirm();
+    Json result = Outcome(session, false, vm.GoodCount(), vm.BadCount());
+    result["Profiles"] = RunProfiles(session, {})["Profiles"];
+    return result;
+}
+
+Json RunRejectFor(Session& session, const Arguments& args) {
+    auto& vm = session.ViewModel;
+    const int good = vm.GoodCount();
+    const int bad = vm.BadCount();
+    vm.ResetCounters();
+    // The named kinds are ticked, the others unticked; ticking first keeps one kind ticked throughout.
+    static const std::pair<const char*, IssueClass> Kinds[] = {{"clouds", IssueClass::Clouds},
+                                                               {"bright-sky", IssueClass::BrightSky},
+                                                               {"roundness", IssueClass::Roundness},
+                                                               {"soft", IssueClass::Soft}};
+    for (const auto& arg : args) {
+        if (std::none_of(std::begin(Kinds), std::end(Kinds), [&](const auto& kind) { return arg == kind.first; })) {
+            throw std::invalid_argument("hvvm reject-for: the kinds are clouds, bright-sky, roundness and soft");
+        }
+    }
+    for (const bool tick : {true, false}) {
+        for (const auto& [name, kind] : Kinds) {
+            const bool named = std::find(args.begin(), args.end(), name) != args.end();
+            if (named == tick) {
+                vm.SetRejectFor(kind, tick);
+            }
+        }
+    }
+    Json result = Outcome(session, false, good, bad);
+    result["RejectFor"] = vm.RejectFor();
+    return result;
+}
+
+Json RunNotices(Session& session, const Arguments&) {
+    auto& vm = session.ViewModel;
+    return Json{{"HasCopies", vm.HasCopies()},
+                {"CopiesNotice", Text(vm.CopiesNotice())},
+                {"CopiesBrief", Text(vm.CopiesBrief())},
+                {"HasMixedRigs", vm.HasMixedRigs()},
+                {"MixedRigNotice", Text(vm.MixedRigNotice())},
+                {"MixedRigBrief", Text(vm.MixedRigBrief())},
+                {"HasCheckGaps", vm.HasCheckGaps()},
+                {"CheckGapNotice", Text(vm.CheckGapNotice())},
+                {"CheckGapBrief", Text(vm.CheckGapBrief())},
+                {"HasNotices", vm.HasNotices()}};
+}
+
+} // namespace halvorn::hvvm
