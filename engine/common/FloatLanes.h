@@ -13,6 +13,9 @@ namespace halvorn {
 using Floats8 = float __attribute__((vector_size(32)));
 using Ints8 = std::int32_t __attribute__((vector_size(32)));
 using Floats4 = float __attribute__((vector_size(16)));
+using Ints4 = std::int32_t __attribute__((vector_size(16)));
+using Doubles4 = double __attribute__((vector_size(32)));
+using Longs4 = std::int64_t __attribute__((vector_size(32)));
 
 // The same lanes read from or written to any float address (no alignment, any aliasing): *FloatsAt(p).
 using UnalignedFloats8 = float __attribute__((vector_size(32), aligned(4), may_alias));

@@ -109,10 +109,6 @@ constexpr std::size_t PaddedTaps = PaddedRow{}.size();
     return SupportSum(copy.data(), PaddedTaps, wx, wy);
 }
 
-using Doubles4 = double __attribute__((vector_size(32)));
-using Longs4 = std::int64_t __attribute__((vector_size(32)));
-using Ints4 = std::int32_t __attribute__((vector_size(16)));
-
 // Adding and taking away 1.5 x 2^52 rounds a double below 2^51 to the nearest integer, halves to even.
 constexpr double RoundingShift = 6755399441055744.0;
 
