@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/LevelTable.h"
 #include "display/Stretch.h"
 #include "measure/Star.h"
 
@@ -45,6 +46,8 @@ public:
     // The display levels of one balanced colour pixel before rounding: Stretch::LevelRgb keeping 55 % of the star
     // colour, then each channel moved 1.18 times as far from the pixel's luminance (they may leave 0..1).
     static Stretch::Rgb LiftedColour(const Stretch::Curve& curve, float red, float green, float blue);
+    // LiftedColour with the levels read from a table of the curve.
+    static Stretch::Rgb LiftedColour(const LevelTable& table, float red, float green, float blue);
 };
 
 } // namespace halvorn

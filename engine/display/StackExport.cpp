@@ -3,6 +3,7 @@
 #include "common/ReaderErrors.h"
 #include "display/ColourBalance.h"
 #include "display/ColourRender.h"
+#include "display/LevelTable.h"
 #include "display/StackPreview.h"
 #include "measure/Stats.h"
 #include "pictures/FitsImage.h"
@@ -27,12 +28,16 @@ constexpr int CurveStep = 3;
 constexpr double WordScale = 65535;
 constexpr std::array<std::string_view, ColourPlanes> GainCards{"XKGAINR", "XKGAING", "XKGAINB"};
 
+// Adding and taking away 2^52 rounds a double in 0 ... 2^51 to the nearest integer, halves to even: what
+// std::nearbyint gives in the default rounding mode, without its library call for each of millions of samples.
+constexpr double RoundingShift = 4503599627370496.0;
+
 // A display level as a 16-bit word: clamped to 0..1, times 65535, rounded half to even; NaN gives 0.
 std::uint16_t ToWord(double level) {
     if (!(level > 0)) {
         return 0;
     }
-    return static_cast<std::uint16_t>(std::nearbyint(std::min(level, 1.0) * WordScale));
+    return static_cast<std::uint16_t>(std::min(level, 1.0) * WordScale + RoundingShift - RoundingShift);
 }
 
 // A stored gain: the card's number when it parses and is a positive finite value, else 1.
@@ -96,6 +101,8 @@ StretchedImage StackExport::Render(const FitsImage& image, int level, int side) 
     const Stretch::Curve curve =
         ColourRender::Curve(binnedPlanes, binned.Width, binned.Height, CurveStep, gains, skies, level);
 
+    // Millions of pixels are levelled, so the curve is read from a table of it.
+    const LevelTable levels(curve);
     // Empty samples are replaced by the sky as each row is read, so the caller's planes stay untouched.
     const ColourBalance balance(planes, width, height, gains, skies);
     std::array<float, ColourPlanes> fill{};
@@ -119,14 +126,14 @@ StretchedImage StackExport::Render(const FitsImage& image, int level, int side) 
             for (std::size_t x = 0; x < rowLength; ++x) {
                 const std::size_t at = from + x;
                 if (colour) {
-                    const Stretch::Rgb lifted = ColourRender::LiftedColour(curve, balance.Apply(0, sampleAt(0, at)),
+                    const Stretch::Rgb lifted = ColourRender::LiftedColour(levels, balance.Apply(0, sampleAt(0, at)),
                                                                            balance.Apply(1, sampleAt(1, at)),
                                                                            balance.Apply(2, sampleAt(2, at)));
                     *out++ = ToWord(lifted.Red);
                     *out++ = ToWord(lifted.Green);
                     *out++ = ToWord(lifted.Blue);
                 } else {
-                    *out++ = ToWord(Stretch::Level(curve, sampleAt(0, at)));
+                    *out++ = ToWord(levels.Level(sampleAt(0, at)));
                 }
             }
         }

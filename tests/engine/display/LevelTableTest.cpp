@@ -1,0 +1,106 @@
+#include "display/LevelTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace halvorn {
+namespace {
+
+struct CurveCase {
+    std::string Name;
+    Stretch::Curve Curve;
+};
+
+class LevelTableCurves : public ::testing::TestWithParam<CurveCase> {};
+
+// The table stands in for Stretch::Level over a whole picture: every level within a ten-thousandth of a 16-bit
+// word of the curve's, from below the black point through the sky (where strong stretches bend hardest), a toe's
+// knee and the highlights to beyond the maximum, and NaN and the infinities as Level reads them.
+TEST_P(LevelTableCurves, GivesTheCurvesLevels) {
+    const Stretch::Curve& curve = GetParam().Curve;
+    const LevelTable table(curve);
+    std::vector<double> values = {std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  -5,
+                                  0,
+                                  curve.Maximum,
+                                  curve.Maximum * 1.5};
+    // Dense steps across the sky region and sparser ones over the whole range.
+    for (int i = 0; i <= 20000; ++i) {
+        const double black = curve.Black * curve.Maximum;
+        values.push_back(black + (curve.Median * curve.Maximum - black) * 3 * i / 20000.0 - 1e-3);
+        values.push_back(curve.Maximum * i / 20000.0);
+    }
+    for (const double value : values) {
+        const double exact = Stretch::Level(curve, value);
+        const double read = table.Level(value);
+        ASSERT_NEAR(read, exact, 1e-4 / 65535) << value;
+    }
+    EXPECT_LT(table.ExactSteps(), table.Steps() / 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LevelTableCurves,
+                         ::testing::Values(
+                             // A stack's strong stretch: sky a ten-thousandth of the way up, with a toe.
+                             CurveCase{"StrongWithToe",
+                                       {.Maximum = 26768.17578125,
+                                        .Black = 0.01475869124254214,
+                                        .Midtone = 0.0008009389989026404,
+                                        .White = 1,
+                                        .Median = 0.014898039306820293,
+                                        .Noise = 2.937514834583044e-05,
+                                        .Beta = 0,
+                                        .Toe = 7.354644266390354e-05}},
+                             CurveCase{"MildToeKnee",
+                                       {.Maximum = 1000,
+                                        .Black = 0.02,
+                                        .Midtone = 0.2,
+                                        .White = 0.9,
+                                        .Median = 0.05,
+                                        .Noise = 0.002,
+                                        .Beta = 0,
+                                        .Toe = 0.1}},
+                             CurveCase{"Hyperbolic",
+                                       {.Maximum = 65535,
+                                        .Black = 0.001,
+                                        .Midtone = 0.5,
+                                        .White = 1,
+                                        .Median = 0.01,
+                                        .Noise = 0.001,
+                                        .Beta = 250,
+                                        .Toe = 0.02}},
+                             CurveCase{"HyperbolicWithMidtone",
+                                       {.Maximum = 1,
+                                        .Black = 0,
+                                        .Midtone = 0.3,
+                                        .White = 1,
+                                        .Median = 0.1,
+                                        .Noise = 0.01,
+                                        .Beta = 20,
+                                        .Toe = 0}}),
+                         [](const auto& info) { return info.param.Name; });
+
+// Curves built by hand need not have a range or a scale; the table then reads the curve itself.
+TEST(LevelTable, CurvesWithoutARangeAreReadExactly) {
+    const std::vector<Stretch::Curve> curves = {
+        {.Maximum = 1, .Black = 0.5, .Midtone = 0.5, .White = 0.5},
+        {.Maximum = 0, .Black = 0, .Midtone = 0.5, .White = 1},
+        {.Maximum = std::numeric_limits<double>::denorm_min(), .Black = 0, .Midtone = 0.5, .White = 1},
+        {.Maximum = std::numeric_limits<double>::quiet_NaN(), .Black = 0, .Midtone = 0.5, .White = 1}};
+    for (const Stretch::Curve& curve : curves) {
+        const LevelTable table(curve);
+        for (const double value : {-1.0, 0.0, 0.25, 0.5, 0.75, 1.0, 2.0}) {
+            const double exact = Stretch::Level(curve, value);
+            const double read = table.Level(value);
+            EXPECT_TRUE(read == exact || (std::isnan(read) && std::isnan(exact))) << curve.ToString() << " " << value;
+        }
+    }
+}
+
+} // namespace
+} // namespace halvorn
