@@ -115,7 +115,7 @@ StretchedImage StackExport::Render(const FitsImage& image, int level, int side) 
     };
     const std::size_t channels = planes.size();
     const std::size_t rowLength = static_cast<std::size_t>(width);
-    StretchedImage result{.Pixels = std::vector<std::uint16_t>(pixelCount * channels),
+    StretchedImage result{.Pixels = StretchedImage::Samples(pixelCount * channels),
                           .Width = width,
                           .Height = height,
                           .Channels = static_cast<int>(channels)};
