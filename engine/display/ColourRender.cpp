@@ -246,6 +246,14 @@ Stretch::Rgb ColourRender::LiftedColour(const LevelTable& table, float red, floa
     return Lifted(Stretch::LevelRgb(table, red, green, blue, ColourKeep, 0, 1, 1, 1));
 }
 
+void ColourRender::LiftedColours(const LevelTable& table, std::span<const float> red, std::span<const float> green,
+                                 std::span<const float> blue, std::span<Stretch::Rgb> out) {
+    Stretch::LevelRgbRow(table, red, green, blue, ColourKeep, out);
+    for (Stretch::Rgb& colour : out) {
+        colour = Lifted(colour);
+    }
+}
+
 std::vector<std::uint8_t> ColourRender::ToBgra(std::span<const std::span<const float>> planes, int width, int height,
                                                const Stretch::Curve& curve, std::span<const double> gains,
                                                std::span<const double> skies) {

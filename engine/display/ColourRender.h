@@ -48,6 +48,9 @@ public:
     static Stretch::Rgb LiftedColour(const Stretch::Curve& curve, float red, float green, float blue);
     // LiftedColour with the levels read from a table of the curve.
     static Stretch::Rgb LiftedColour(const LevelTable& table, float red, float green, float blue);
+    // LiftedColour(table, ...) of a row of pixels (the three spans as long as `out`), the same levels to the bit.
+    static void LiftedColours(const LevelTable& table, std::span<const float> red, std::span<const float> green,
+                              std::span<const float> blue, std::span<Stretch::Rgb> out);
 };
 
 } // namespace halvorn

@@ -120,21 +120,30 @@ StretchedImage StackExport::Render(const FitsImage& image, int level, int side) 
                           .Height = height,
                           .Channels = static_cast<int>(channels)};
     tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const auto& rows) {
+        // A row's balanced samples, then its lifted colours, drawn a row at a time.
+        std::vector<float> balanced(colour ? rowLength * ColourPlanes : 0);
+        std::vector<Stretch::Rgb> lifted(colour ? rowLength : 0);
         for (int row = rows.begin(); row != rows.end(); ++row) {
             const std::size_t from = static_cast<std::size_t>(height - 1 - row) * rowLength;
             std::uint16_t* out = result.Pixels.data() + static_cast<std::size_t>(row) * rowLength * channels;
-            for (std::size_t x = 0; x < rowLength; ++x) {
-                const std::size_t at = from + x;
-                if (colour) {
-                    const Stretch::Rgb lifted = ColourRender::LiftedColour(levels, balance.Apply(0, sampleAt(0, at)),
-                                                                           balance.Apply(1, sampleAt(1, at)),
-                                                                           balance.Apply(2, sampleAt(2, at)));
-                    *out++ = ToWord(lifted.Red);
-                    *out++ = ToWord(lifted.Green);
-                    *out++ = ToWord(lifted.Blue);
-                } else {
-                    *out++ = ToWord(levels.Level(sampleAt(0, at)));
+            if (!colour) {
+                for (std::size_t x = 0; x < rowLength; ++x) {
+                    *out++ = ToWord(levels.Level(sampleAt(0, from + x)));
                 }
+                continue;
+            }
+            for (std::size_t c = 0; c < ColourPlanes; ++c) {
+                for (std::size_t x = 0; x < rowLength; ++x) {
+                    balanced[c * rowLength + x] = balance.Apply(c, sampleAt(c, from + x));
+                }
+            }
+            const std::span<const float> all(balanced);
+            ColourRender::LiftedColours(levels, all.subspan(0, rowLength), all.subspan(rowLength, rowLength),
+                                        all.subspan(2 * rowLength, rowLength), lifted);
+            for (const Stretch::Rgb& pixel : lifted) {
+                *out++ = ToWord(pixel.Red);
+                *out++ = ToWord(pixel.Green);
+                *out++ = ToWord(pixel.Blue);
             }
         }
     });

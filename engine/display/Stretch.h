@@ -83,6 +83,11 @@ public:
     static Rgb LevelRgb(const LevelTable& table, double red, double green, double blue, double keep, double tint,
                         double tintRed, double tintGreen, double tintBlue);
 
+    // LevelRgb(table, ..., keep, 0, ...) of a row of pixels, four at a time: the same levels to the bit. The three
+    // spans are as long as `out`.
+    static void LevelRgbRow(const LevelTable& table, std::span<const float> red, std::span<const float> green,
+                            std::span<const float> blue, double keep, std::span<Rgb> out);
+
     // The sky level LevelRgb measures colours from, in data units: the curve's median, at least its black point.
     static double SkyOf(const Curve& curve);
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -84,6 +86,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, LevelTableCurves,
                                         .Beta = 20,
                                         .Toe = 0}}),
                          [](const auto& info) { return info.param.Name; });
+
+// A row of colour pixels is levelled four at a time; each must get what LevelRgb gives it alone, to the bit: sky
+// pixels that keep their plain levels, faint ones blended in part, bright ones rolled off, saturated ones, and
+// samples that are not numbers.
+TEST_P(LevelTableCurves, ARowOfColoursGetsLevelRgbToTheBit) {
+    const Stretch::Curve& curve = GetParam().Curve;
+    const LevelTable table(curve);
+    const double sky = Stretch::SkyOf(curve);
+    const double noise = curve.Noise * curve.Maximum;
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), 0.0f, -1.0f};
+    std::vector<float> red, green, blue;
+    std::uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<double>(state >> 8) / (1 << 24);
+    };
+    for (int i = 0; i < 4003; ++i) {
+        const double kind = next();
+        // Mostly sky and faint signal a few noises above it, some stars up to past the maximum, a few specials.
+        const double base = kind < 0.7 ? sky + (next() - 0.3) * 12 * noise : sky + next() * 1.3 * curve.Maximum;
+        const auto channel = [&] {
+            const double spread = kind < 0.7 ? noise : 0.3 * base;
+            return static_cast<float>(base + (next() - 0.5) * spread);
+        };
+        red.push_back(channel());
+        green.push_back(channel());
+        blue.push_back(kind > 0.995 ? specials[i % 5] : channel());
+    }
+    for (const double keep : {0.55, 1.0}) {
+        std::vector<Stretch::Rgb> row(red.size());
+        Stretch::LevelRgbRow(table, red, green, blue, keep, row);
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const Stretch::Rgb alone = Stretch::LevelRgb(table, red[i], green[i], blue[i], keep, 0, 1, 1, 1);
+            ASSERT_EQ(0, std::memcmp(&row[i], &alone, sizeof alone))
+                << i << ": " << red[i] << " " << green[i] << " " << blue[i] << " gives " << row[i].ToString()
+                << " alone " << alone.ToString();
+        }
+    }
+}
 
 // Curves built by hand need not have a range or a scale; the table then reads the curve itself.
 TEST(LevelTable, CurvesWithoutARangeAreReadExactly) {
