@@ -9,7 +9,6 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <numbers>
 
 namespace halvorn {
@@ -139,15 +138,22 @@ struct PixelSources {
     const Ints4 iy = __builtin_convertvector(cy, Ints4);
     const Doubles4 fx = cx - __builtin_convertvector(ix, Doubles4);
     const Doubles4 fy = cy - __builtin_convertvector(iy, Doubles4);
+    // Written out lane by lane, not through a helper: a vector handed to a function that is not inlined would be
+    // passed differently by the AVX2 copy of the caller and the plain copy of the callee.
+    const Ints4 weightX = __builtin_convertvector(fx * Resampler::TableSteps + RoundingShift - RoundingShift, Ints4);
+    const Ints4 weightY = __builtin_convertvector(fy * Resampler::TableSteps + RoundingShift - RoundingShift, Ints4);
+    const Floats4 fractionX = __builtin_convertvector(fx, Floats4);
+    const Floats4 fractionY = __builtin_convertvector(fy, Floats4);
     PixelSources sources;
-    const auto keep = [](auto& to, auto lanes) { std::memcpy(to.data(), &lanes, sizeof to); };
-    keep(sources.X, ix);
-    keep(sources.Y, iy);
-    keep(sources.WeightX, __builtin_convertvector(fx * Resampler::TableSteps + RoundingShift - RoundingShift, Ints4));
-    keep(sources.WeightY, __builtin_convertvector(fy * Resampler::TableSteps + RoundingShift - RoundingShift, Ints4));
-    keep(sources.FractionX, __builtin_convertvector(fx, Floats4));
-    keep(sources.FractionY, __builtin_convertvector(fy, Floats4));
-    keep(sources.Inside, inside);
+    for (int k = 0; k < 4; ++k) {
+        sources.X[k] = ix[k];
+        sources.Y[k] = iy[k];
+        sources.WeightX[k] = weightX[k];
+        sources.WeightY[k] = weightY[k];
+        sources.FractionX[k] = fractionX[k];
+        sources.FractionY[k] = fractionY[k];
+        sources.Inside[k] = inside[k];
+    }
     return sources;
 }
 
