@@ -40,6 +40,8 @@ public:
 
     // The number of reference stars kept.
     int ReferenceStars() const { return static_cast<int>(m_points.size()); }
+    // The reference stars kept, brightest first.
+    std::span<const PixelPoint> ReferencePoints() const { return m_points; }
 
     // The transform from the frame's pixels onto the reference's, searched among quad hits whose scale lies in
     // [minScale, maxScale] and refined starting at `firstTolerancePx`; none when fewer than `minMatches` stars end
