@@ -61,5 +61,6 @@ int RunRegister(Arguments args);
 int RunStackPreview(Arguments args);
 int RunStackExport(Arguments args);
 int RunStarColour(Arguments args);
+int RunRender(Arguments args);
 
 } // namespace halvorn::hvtool

@@ -88,6 +88,10 @@ constexpr Command CommandTable[] = {
     {"stack-preview", "stack-preview STACK OUT.png [--side N] [--level 0|1|2]", RunStackPreview},
     {"stack-export", "stack-export STACK OUT.png [--side N] [--level 0|1|2]", RunStackExport},
     {"star-colour", "star-colour STACK", RunStarColour},
+    {"render",
+     "render PICTURE OUT.(png|tif) [--stars STARS] [--look FILE] [--stars-look FILE] [--preview | --crop X Y "
+     "W H | --full] [--merged] [--hide-stars] [--hide-sky] [--threads N]",
+     RunRender},
 };
 
 void PrintUsage() {
