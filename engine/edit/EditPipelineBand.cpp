@@ -1,5 +1,7 @@
 #include "edit/EditPipeline.h"
 
+#include "display/LevelRgb.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -148,10 +150,13 @@ void EditPipeline::RenderBand(const View& view, const Plan& plan, int x0, int y0
                               std::span<float> output, std::span<const float> ratio, std::int64_t ratioOffset) {
     const Stretch::Curve& fit = plan.Fit;
     const SkyMeasures sky(fit);
+    std::optional<LevelTable> ownLevels;
+    const LevelTable& levels = plan.LevelsOf(ownLevels);
     const EditLayer::PlaneList& planes = *view.Planes;
     const bool colourView = planes.size() == 3;
     const bool hasRatio = !ratio.empty();
     const bool saturate = plan.Saturation != 1 || plan.HasSectorSat;
+    const std::shared_ptr<const std::vector<LevelTable>> channelLevels = plan.ChannelLevelsOf();
     for (int r = 0; r < height; ++r) {
         const int storedRow = view.BottomUp ? view.Height - 1 - (y0 + r) : y0 + r;
         const std::size_t rowStart = static_cast<std::size_t>(storedRow) * view.Width + x0;
@@ -167,7 +172,7 @@ void EditPipeline::RenderBand(const View& view, const Plan& plan, int x0, int y0
                     out[0] = out[1] = out[2] = 0;
                     continue;
                 }
-                c.R = c.G = c.B = Stretch::Level(fit, v);
+                c.R = c.G = c.B = levels(v);
             } else {
                 double red = planes[0][source];
                 double green = planes[1][source];
@@ -190,13 +195,13 @@ void EditPipeline::RenderBand(const View& view, const Plan& plan, int x0, int y0
                     tb = tint[2];
                 }
                 const Stretch::Rgb level =
-                    Stretch::LevelRgb(fit, red, green, blue, plan.ColorKeep, plan.CoreSoftness, tr, tg, tb);
+                    LevelRgbOf(fit, levels, red, green, blue, plan.ColorKeep, plan.CoreSoftness, tr, tg, tb);
                 c = Rgb{level.Red, level.Green, level.Blue};
                 if (plan.ChannelFits) {
-                    const auto& fits = *plan.ChannelFits;
-                    c.R += (Stretch::Level(fits[0], red) - c.R) * plan.ChannelStretch;
-                    c.G += (Stretch::Level(fits[1], green) - c.G) * plan.ChannelStretch;
-                    c.B += (Stretch::Level(fits[2], blue) - c.B) * plan.ChannelStretch;
+                    const std::vector<LevelTable>& channel = *channelLevels;
+                    c.R += (channel[0](red) - c.R) * plan.ChannelStretch;
+                    c.G += (channel[1](green) - c.G) * plan.ChannelStretch;
+                    c.B += (channel[2](blue) - c.B) * plan.ChannelStretch;
                 }
                 if (plan.LinearSky) {
                     DampSkyColour(sky, red, green, blue, ratioHere, c);

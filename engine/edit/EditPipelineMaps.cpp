@@ -1,5 +1,7 @@
 #include "edit/EditPipeline.h"
 
+#include "display/LevelRgb.h"
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
@@ -32,6 +34,48 @@ template <typename Body> void ForRows(int height, Body body) {
     });
 }
 
+// One B3-spline pass with holes of `step` from `in` into `out`, through `rows` (the row pass); edges repeat. The
+// renders call it on reused buffers: fresh full-size planes for every pass would each cost a page-fault pass.
+void SmoothInto(std::span<const float> in, std::span<float> out, std::span<float> rows, int width, int height,
+                int step) {
+    const int s = std::max(1, step);
+    const int lastX = width - 1;
+    const int lastY = height - 1;
+    ForRows(height, [&](int y) {
+        const float* from = in.data() + static_cast<std::size_t>(y) * width;
+        float* to = rows.data() + static_cast<std::size_t>(y) * width;
+        const auto edge = [&](int x) {
+            const auto at = [&](int i) { return from[std::clamp(i, 0, lastX)]; };
+            to[x] = 0.0625f * (at(x - 2 * s) + at(x + 2 * s)) + 0.25f * (at(x - s) + at(x + s)) + 0.375f * from[x];
+        };
+        // The inner columns need no clamping, so that loop vectorises.
+        const int innerStart = std::min(2 * s, width);
+        const int innerEnd = std::max(innerStart, width - 2 * s);
+        for (int x = 0; x < innerStart; ++x) {
+            edge(x);
+        }
+        for (int x = innerStart; x < innerEnd; ++x) {
+            to[x] =
+                0.0625f * (from[x - 2 * s] + from[x + 2 * s]) + 0.25f * (from[x - s] + from[x + s]) + 0.375f * from[x];
+        }
+        for (int x = innerEnd; x < width; ++x) {
+            edge(x);
+        }
+    });
+    ForRows(height, [&](int y) {
+        const auto row = [&](int i) { return rows.data() + static_cast<std::size_t>(std::clamp(i, 0, lastY)) * width; };
+        const float* far0 = row(y - 2 * s);
+        const float* far1 = row(y + 2 * s);
+        const float* near0 = row(y - s);
+        const float* near1 = row(y + s);
+        const float* centre = row(y);
+        float* to = out.data() + static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            to[x] = 0.0625f * (far0[x] + far1[x]) + 0.25f * (near0[x] + near1[x]) + 0.375f * centre[x];
+        }
+    });
+}
+
 // The display levels of the sky that the local steps are shaped around.
 struct FitLevels {
     double Median = 0;
@@ -59,13 +103,18 @@ struct Levels {
 
     Levels(const std::vector<float>& lum, int width, int height, int scale, int deepest) {
         const int s0 = std::max(1, scale);
-        L1 = EditPipeline::AtrousSmooth(lum, width, height, s0);
+        std::vector<float> rows(lum.size());
+        L1.resize(lum.size());
+        SmoothInto(lum, L1, rows, width, height, s0);
         if (deepest >= 3) {
-            L2 = EditPipeline::AtrousSmooth(L1, width, height, 2 * s0);
-            L3 = EditPipeline::AtrousSmooth(L2, width, height, 4 * s0);
+            L2.resize(lum.size());
+            L3.resize(lum.size());
+            SmoothInto(L1, L2, rows, width, height, 2 * s0);
+            SmoothInto(L2, L3, rows, width, height, 4 * s0);
         }
         if (deepest >= 4) {
-            L4 = EditPipeline::AtrousSmooth(L3, width, height, 8 * s0);
+            L4.resize(lum.size());
+            SmoothInto(L3, L4, rows, width, height, 8 * s0);
         }
     }
 };
@@ -155,32 +204,9 @@ double ToneRatio(const RenderPlan& plan, const FitLevels& f, double g, double u,
 } // namespace
 
 std::vector<float> EditPipeline::AtrousSmooth(std::span<const float> a, int width, int height, int step) {
-    const std::size_t count = static_cast<std::size_t>(width) * height;
-    std::vector<float> rows(count);
-    std::vector<float> result(count);
-    const int s = std::max(1, step);
-    const int lastX = width - 1;
-    const int lastY = height - 1;
-    ForRows(height, [&](int y) {
-        const float* in = a.data() + static_cast<std::size_t>(y) * width;
-        float* out = rows.data() + static_cast<std::size_t>(y) * width;
-        for (int x = 0; x < width; ++x) {
-            const auto at = [&](int i) { return in[std::clamp(i, 0, lastX)]; };
-            out[x] = 0.0625f * (at(x - 2 * s) + at(x + 2 * s)) + 0.25f * (at(x - s) + at(x + s)) + 0.375f * in[x];
-        }
-    });
-    ForRows(height, [&](int y) {
-        const auto row = [&](int i) { return rows.data() + static_cast<std::size_t>(std::clamp(i, 0, lastY)) * width; };
-        const float* far0 = row(y - 2 * s);
-        const float* far1 = row(y + 2 * s);
-        const float* near0 = row(y - s);
-        const float* near1 = row(y + s);
-        const float* centre = row(y);
-        float* out = result.data() + static_cast<std::size_t>(y) * width;
-        for (int x = 0; x < width; ++x) {
-            out[x] = 0.0625f * (far0[x] + far1[x]) + 0.25f * (near0[x] + near1[x]) + 0.375f * centre[x];
-        }
-    });
+    std::vector<float> rows(a.size());
+    std::vector<float> result(a.size());
+    SmoothInto(a, result, rows, width, height, step);
     return result;
 }
 
@@ -211,12 +237,14 @@ std::vector<float> EditPipeline::StretchedLuminance(const View& view, const Plan
                                                     int height) {
     std::vector<float> lum(static_cast<std::size_t>(width) * height);
     const EditLayer::PlaneList& planes = *view.Planes;
+    std::optional<LevelTable> ownLevels;
+    const LevelTable& levels = plan.LevelsOf(ownLevels);
     ForRows(height, [&](int r) {
         const int stored = view.BottomUp ? view.Height - 1 - (y0 + r) : y0 + r;
         const std::size_t start = static_cast<std::size_t>(stored) * view.Width + x0;
         float* out = lum.data() + static_cast<std::size_t>(r) * width;
         for (int x = 0; x < width; ++x) {
-            out[x] = static_cast<float>(Stretch::Level(plan.Fit, EditLayer::Luminance(planes, start + x)));
+            out[x] = static_cast<float>(levels(EditLayer::Luminance(planes, start + x)));
         }
     });
     return lum;
@@ -229,8 +257,11 @@ std::shared_ptr<const std::vector<float>> EditPipeline::ToneMaskOf(const Plan& p
     }
     const View view = SkyView(true);
     std::vector<float> mask = StretchedLuminance(view, plan, 0, 0, view.Width, view.Height);
-    for (int pass = 0, step = 1; pass < ToneMaskPasses; ++pass, step *= 2) {
-        mask = AtrousSmooth(mask, view.Width, view.Height, step);
+    std::vector<float> rows(mask.size());
+    std::vector<float> next(mask.size());
+    for (int pass = 0; pass < ToneMaskPasses; ++pass) {
+        SmoothInto(mask, next, rows, view.Width, view.Height, 1 << pass);
+        mask.swap(next);
     }
     auto shared = std::make_shared<const std::vector<float>>(std::move(mask));
     m_toneMaskCache.clear();
@@ -336,6 +367,8 @@ std::vector<float> EditPipeline::CoreTintOf(const View& view, const Plan& plan, 
                                            std::vector<float>(count), std::vector<float>(count)};
     const double maximum = std::max(plan.Fit.Maximum, 0.000000000001);
     const EditLayer::PlaneList& planes = *view.Planes;
+    std::optional<LevelTable> ownLevels;
+    const LevelTable& levels = plan.LevelsOf(ownLevels);
     ForRows(height, [&](int r) {
         const int stored = view.BottomUp ? view.Height - 1 - (y0 + r) : y0 + r;
         const std::size_t start = static_cast<std::size_t>(stored) * view.Width + x0;
@@ -346,7 +379,7 @@ std::vector<float> EditPipeline::CoreTintOf(const View& view, const Plan& plan, 
             if (red == 0 && green == 0 && blue == 0) {
                 continue;
             }
-            const Stretch::Rgb c = Stretch::LevelRgb(plan.Fit, red, green, blue, plan.ColorKeep, 0, 1, 1, 1);
+            const Stretch::Rgb c = LevelRgbOf(plan.Fit, levels, red, green, blue, plan.ColorKeep, 0, 1, 1, 1);
             const double l = RenderPlan::Luminance(c.Red, c.Green, c.Blue);
             if (l <= 0.0001) {
                 continue;
@@ -362,10 +395,12 @@ std::vector<float> EditPipeline::CoreTintOf(const View& view, const Plan& plan, 
             }
         }
     });
-    for (int pass = 0; pass < CoreTintPasses; ++pass) {
-        const int step = std::max(1, scale) << pass;
-        for (auto& plane : tint) {
-            plane = AtrousSmooth(plane, width, height, step);
+    std::vector<float> rows(count);
+    std::vector<float> next(count);
+    for (auto& plane : tint) {
+        for (int pass = 0; pass < CoreTintPasses; ++pass) {
+            SmoothInto(plane, next, rows, width, height, std::max(1, scale) << pass);
+            plane.swap(next);
         }
     }
     std::vector<float> result(count * 3);
@@ -439,6 +474,8 @@ EditPipeline::Plan EditPipeline::PlanOf(LayerKind kind) {
         Plan::Of(FitOf(sky ? LayerKind::Sky : LayerKind::Stars), look, planes, sky ? LayerKind::Sky : LayerKind::Stars);
     if (sky && planes == 3 && !look.IsPreStretched && look.ChannelStretch > 0) {
         plan.ChannelFits = ChannelFitsOf(look);
+        plan.ChannelLevels =
+            std::make_shared<const std::vector<LevelTable>>(plan.ChannelFits->begin(), plan.ChannelFits->end());
         plan.ChannelStretch = std::clamp(look.ChannelStretch, 0.0, 1.0);
     }
     if (!sky) {

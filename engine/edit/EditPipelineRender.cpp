@@ -1,6 +1,7 @@
 #include "edit/EditPipeline.h"
 
 #include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
@@ -25,17 +26,23 @@ int BandCount(int height, int bandRows) {
     return (height + bandRows - 1) / bandRows;
 }
 
-// The three band buffers (picture, stars, result) of rows x width pixels.
+// The three band buffers (picture, stars, result) of a worker, kept from band to band for one render: fresh
+// megabyte buffers for every band would each cost a page-fault pass.
 struct BandBuffers {
     std::vector<float> Sky;
     std::vector<float> Stars;
     std::vector<float> Result;
 
-    BandBuffers(int width, int rows, bool withStars)
-        : Sky(static_cast<std::size_t>(width) * rows * 3), Stars(withStars ? Sky.size() : 0), Result(Sky.size()) {}
+    void Fit(int width, int rows, bool withStars) {
+        const std::size_t n = static_cast<std::size_t>(width) * rows * 3;
+        Sky.resize(n);
+        Stars.resize(withStars ? n : 0);
+        Result.resize(n);
+    }
 
     std::span<float> StarsSpan() { return Stars.empty() ? std::span<float>(Sky) : std::span<float>(Stars); }
 };
+using WorkerBuffers = tbb::enumerable_thread_specific<BandBuffers>;
 
 } // namespace
 
@@ -55,10 +62,12 @@ PreviewImage EditPipeline::RenderComposed(bool preview, int x0, int y0, int widt
     PreviewImage image{.Pixels = std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4),
                        .Width = width,
                        .Height = height};
+    WorkerBuffers workers;
     tbb::parallel_for(0, BandCount(height, bandRows), [&](int band) {
         const int first = band * bandRows;
         const int rows = std::min(bandRows, height - first);
-        BandBuffers buffers(width, rows, stars.has_value());
+        BandBuffers& buffers = workers.local();
+        buffers.Fit(width, rows, stars.has_value());
         const std::int64_t offset = static_cast<std::int64_t>(first) * width;
         ComposeBand(sky, skyPlan, stars ? &*stars : nullptr, starsPlan ? &*starsPlan : nullptr, x0, y0 + first, width,
                     rows, buffers.Sky, buffers.StarsSpan(), buffers.Result, SpanOf(skyRatio), offset,
@@ -110,6 +119,7 @@ void EditPipeline::RenderFullBands(const Progress& progress, const std::stop_tok
     const int bands = BandCount(height, FullBandRows);
     std::atomic<int> done{0};
     std::atomic<bool> skipped{false};
+    WorkerBuffers workers;
     tbb::parallel_for(0, bands, [&](int band) {
         if (stop.stop_requested()) {
             skipped = true;
@@ -117,7 +127,8 @@ void EditPipeline::RenderFullBands(const Progress& progress, const std::stop_tok
         }
         const int first = band * FullBandRows;
         const int rows = std::min(FullBandRows, height - first);
-        BandBuffers buffers(width, rows, stars.has_value());
+        BandBuffers& buffers = workers.local();
+        buffers.Fit(width, rows, stars.has_value());
         ComposeBand(sky, skyPlan, stars ? &*stars : nullptr, starsPlan ? &*starsPlan : nullptr, 0, first, width, rows,
                     buffers.Sky, buffers.StarsSpan(), buffers.Result, SpanOf(skyRatio),
                     static_cast<std::int64_t>(first) * width, SpanOf(starsRatio));

@@ -28,6 +28,7 @@ double SectorWeight(double h, int k) {
 RenderPlan RenderPlan::Of(const Stretch::Curve& fit, const LayerLook& look, int planeCount, LayerKind kind) {
     RenderPlan plan;
     plan.Fit = fit;
+    plan.Levels = std::make_shared<const LevelTable>(fit);
     const bool stars = kind == LayerKind::Stars;
     std::vector<float> master = look.Master.BuildLut(TableSteps);
     const double contrast = std::clamp(look.Contrast, -0.95, 0.95);

@@ -2,6 +2,7 @@
 
 #include "display/Stretch.h"
 #include "edit/LayerLook.h"
+#include "edit/LevelTable.h"
 
 #include <array>
 #include <cmath>
@@ -24,17 +25,19 @@ struct RenderPlan {
         double B = 0;
     };
 
-    Stretch::Curve Fit;          // the layer's stretch fit
-    std::vector<float> Curve;    // master tone curve with contrast (and star tightness) built in
-    std::vector<float> RedCurve; // channel curves, read for colour layers only
+    Stretch::Curve Fit;                       // the layer's stretch fit
+    std::shared_ptr<const LevelTable> Levels; // the fit tabulated for the pixel loops
+    std::vector<float> Curve;                 // master tone curve with contrast (and star tightness) built in
+    std::vector<float> RedCurve;              // channel curves, read for colour layers only
     std::vector<float> GreenCurve;
     std::vector<float> BlueCurve;
-    std::optional<std::array<double, 6>> LumFactors;          // brightness per hue sector, red .. magenta
-    std::optional<std::array<double, 6>> HueTurns;            // hue turn per sector, in sectors
-    std::optional<std::array<double, 3>> Gains;               // colour balance gains, red, green, blue
-    std::optional<std::array<Stretch::Curve, 3>> ChannelFits; // per-channel sky fits (picture layer)
-    std::shared_ptr<const std::vector<float>> ToneMask;       // smoothed stretched luminance at preview size
-    std::shared_ptr<const std::vector<float>> CoreTint;       // three floats per output pixel (stars layer)
+    std::optional<std::array<double, 6>> LumFactors;              // brightness per hue sector, red .. magenta
+    std::optional<std::array<double, 6>> HueTurns;                // hue turn per sector, in sectors
+    std::optional<std::array<double, 3>> Gains;                   // colour balance gains, red, green, blue
+    std::optional<std::array<Stretch::Curve, 3>> ChannelFits;     // per-channel sky fits (picture layer)
+    std::shared_ptr<const std::vector<LevelTable>> ChannelLevels; // the per-channel fits tabulated
+    std::shared_ptr<const std::vector<float>> ToneMask;           // smoothed stretched luminance at preview size
+    std::shared_ptr<const std::vector<float>> CoreTint;           // three floats per output pixel (stars layer)
     double Saturation = 1;
     std::array<double, 6> SectorSats{1, 1, 1, 1, 1, 1}; // saturation per hue sector, red .. magenta
     double ColorKeep = 0;                               // 0..1
@@ -56,8 +59,18 @@ struct RenderPlan {
     bool ScnrMagenta = false;
     bool StarReduceHalo = false;
 
-    // The base plan of a layer: curve tables, amounts, gains and sector factors of the look.
+    // The base plan of a layer: curve tables, amounts, gains and sector factors of the look, the fit tabulated.
     static RenderPlan Of(const Stretch::Curve& fit, const LayerLook& look, int planeCount, LayerKind kind);
+
+    // The tabulated fit, or one made into `own` for a plan put together without it.
+    const LevelTable& LevelsOf(std::optional<LevelTable>& own) const { return Levels ? *Levels : own.emplace(Fit); }
+    // The tabulated per-channel fits (none without per-channel fits).
+    std::shared_ptr<const std::vector<LevelTable>> ChannelLevelsOf() const {
+        if (ChannelLevels || !ChannelFits) {
+            return ChannelLevels;
+        }
+        return std::make_shared<const std::vector<LevelTable>>(ChannelFits->begin(), ChannelFits->end());
+    }
 
     // Colour balance gains for a temperature and tint in -1..1, scaled so that grey keeps its luminance.
     static std::array<double, 3> BalanceGains(double temperature, double tint);
