@@ -62,5 +62,6 @@ int RunStackPreview(Arguments args);
 int RunStackExport(Arguments args);
 int RunStarColour(Arguments args);
 int RunRender(Arguments args);
+int RunCropResolve(Arguments args);
 
 } // namespace halvorn::hvtool

@@ -92,6 +92,7 @@ constexpr Command CommandTable[] = {
      "render PICTURE OUT.(png|tif) [--stars STARS] [--look FILE] [--stars-look FILE] [--preview | --crop X Y "
      "W H | --full] [--merged] [--hide-stars] [--hide-sky] [--threads N]",
      RunRender},
+    {"crop-resolve", "crop-resolve WIDTH HEIGHT --options FILE [--bounds X Y W H]", RunCropResolve},
 };
 
 void PrintUsage() {
