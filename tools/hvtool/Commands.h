@@ -63,5 +63,6 @@ int RunStackExport(Arguments args);
 int RunStarColour(Arguments args);
 int RunRender(Arguments args);
 int RunCropResolve(Arguments args);
+int RunNeutralize(Arguments args);
 
 } // namespace halvorn::hvtool

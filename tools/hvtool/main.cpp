@@ -93,6 +93,7 @@ constexpr Command CommandTable[] = {
      "W H | --full] [--merged] [--hide-stars] [--hide-sky] [--threads N]",
      RunRender},
     {"crop-resolve", "crop-resolve WIDTH HEIGHT --options FILE [--bounds X Y W H]", RunCropResolve},
+    {"neutralize", "neutralize IN OUT --at X Y", RunNeutralize},
 };
 
 void PrintUsage() {
