@@ -96,6 +96,12 @@ constexpr Command CommandTable[] = {
      "[--dark-flat F] [--exposure S] [--reference N] [--no-reject] [--no-weights] [--no-normalize] [--bilinear] "
      "[--kappa LOW HIGH] [--min-matches N] [--buildup DIR] [--crop-centre X Y] [--threads N]",
      RunStack},
+    {"render",
+     "render PICTURE OUT.(png|tif) [--stars STARS] [--look FILE] [--stars-look FILE] [--preview | --crop X Y "
+     "W H | --full] [--merged] [--hide-stars] [--hide-sky] [--threads N]",
+     RunRender},
+    {"crop-resolve", "crop-resolve WIDTH HEIGHT --options FILE [--bounds X Y W H]", RunCropResolve},
+    {"neutralize", "neutralize IN OUT --at X Y", RunNeutralize},
 };
 
 void PrintUsage() {
