@@ -30,7 +30,7 @@ struct ComputeCounters {
     std::atomic<std::int64_t> LiveBytes{0};
 
     CounterSnapshot Snapshot() const {
-        return {BytesToDevice.load(), BytesToHost.load(),    BytesOnDevice.load(),   Launches.load(),
+        return {BytesToDevice.load(), BytesToHost.load(), BytesOnDevice.load(), Launches.load(),
                 Allocations.load(),   AllocatedBytes.load(), LiveAllocations.load(), LiveBytes.load()};
     }
 };

@@ -38,7 +38,8 @@ std::vector<DeviceVerdict> SurveyDevices(std::span<const DeviceInfo> devices, co
 // list fails.
 std::unique_ptr<Accelerator> SelectWorkingAccelerator(std::span<const DeviceInfo> devices,
                                                       std::optional<AcceleratorKind> requested,
-                                                      const DeviceOpener& opener, const DeviceChoiceOptions& options);
+                                                      const DeviceOpener& opener,
+                                                      const DeviceChoiceOptions& options);
 
 // "GPU accelerator: OpenCL - <name> (<memory> MB)", the note a stack records of its device.
 std::string AcceleratorNote(const DeviceInfo& device);

@@ -28,7 +28,9 @@ struct FitsMetadata {
     bool HasSaturate = false;
     double Saturate = 0;
 
-    std::int64_t TotalPixels() const { return static_cast<std::int64_t>(Width) * Height * (Planes >= 2 ? Planes : 1); }
+    std::int64_t TotalPixels() const {
+        return static_cast<std::int64_t>(Width) * Height * (Planes >= 2 ? Planes : 1);
+    }
     bool IsMosaic() const { return Bayer.has_value() && Planes == 1; }
 };
 

@@ -67,8 +67,7 @@ template <auto Kernel> BoundKernel Bind(std::string_view name, std::span<const K
         }
         auto converted = [&]<std::size_t... I>(std::index_sequence<I...>) {
             return std::tuple<P...>(binding::Convert<P>(name, I, args[I])...);
-        }
-        (std::index_sequence_for<P...>{});
+        }(std::index_sequence_for<P...>{});
         // Without groups each row is one group, so the local index is the global one.
         return {[converted](WorkItem& item, std::size_t xBegin, std::size_t xEnd) {
                     for (std::size_t x = xBegin; x < xEnd; ++x) {

@@ -28,28 +28,14 @@ using ushort = std::uint16_t;
 using uint = std::uint32_t;
 using ulong = std::uint64_t;
 
-inline std::size_t get_global_id(uint dimension) {
-    return CurrentWorkItem().GlobalId[dimension];
-}
-inline std::size_t get_local_id(uint dimension) {
-    return CurrentWorkItem().LocalId[dimension];
-}
-inline std::size_t get_group_id(uint dimension) {
-    return CurrentWorkItem().GroupId[dimension];
-}
-inline std::size_t get_global_size(uint dimension) {
-    return CurrentWorkItem().GlobalSize[dimension];
-}
-inline std::size_t get_local_size(uint dimension) {
-    return CurrentWorkItem().LocalSize[dimension];
-}
-inline std::size_t get_num_groups(uint dimension) {
-    return CurrentWorkItem().GroupCount[dimension];
-}
+inline std::size_t get_global_id(uint dimension) { return CurrentWorkItem().GlobalId[dimension]; }
+inline std::size_t get_local_id(uint dimension) { return CurrentWorkItem().LocalId[dimension]; }
+inline std::size_t get_group_id(uint dimension) { return CurrentWorkItem().GroupId[dimension]; }
+inline std::size_t get_global_size(uint dimension) { return CurrentWorkItem().GlobalSize[dimension]; }
+inline std::size_t get_local_size(uint dimension) { return CurrentWorkItem().LocalSize[dimension]; }
+inline std::size_t get_num_groups(uint dimension) { return CurrentWorkItem().GroupCount[dimension]; }
 
-inline void barrier(int /*fences*/) {
-    GroupBarrier();
-}
+inline void barrier(int /*fences*/) { GroupBarrier(); }
 
 inline uint atomic_inc(volatile uint* counter) {
     return std::atomic_ref<uint>(*const_cast<uint*>(counter)).fetch_add(1u);
@@ -62,9 +48,7 @@ inline int atomic_add(volatile int* counter, int value) {
 }
 
 // The 32 bits of a word read as a float, as OpenCL's as_float.
-inline float as_float(uint bits) {
-    return std::bit_cast<float>(bits);
-}
+inline float as_float(uint bits) { return std::bit_cast<float>(bits); }
 
 using std::clamp;
 using std::fabs;

@@ -44,7 +44,8 @@ public:
                                      float cosmeticThreshold, std::optional<BufferView> scratch);
 
     // Queues the cosmetic pass from input into output (they must differ); step is 2 in a mosaic, else 1.
-    void LaunchCosmeticCorrection(Stream& stream, BufferView input, BufferView output, int step, float threshold) const;
+    void LaunchCosmeticCorrection(Stream& stream, BufferView input, BufferView output, int step,
+                                  float threshold) const;
 
     // Queues the debayer of mode for layout; the outputs hold the output plane size of the mode.
     void LaunchDebayer(Stream& stream, BufferView mosaic, BufferView red, BufferView green, BufferView blue,

@@ -22,13 +22,9 @@ extern constinit thread_local WorkItem* CurrentItem;
 } // namespace detail
 
 // Inline, so that a kernel's index functions cost a load and not a call per item.
-inline WorkItem& CurrentWorkItem() {
-    return *detail::CurrentItem;
-}
+inline WorkItem& CurrentWorkItem() { return *detail::CurrentItem; }
 // Points the index functions at an item for the rest of a launch block; null when the block ends.
-inline void SetCurrentWorkItem(WorkItem* item) {
-    detail::CurrentItem = item;
-}
+inline void SetCurrentWorkItem(WorkItem* item) { detail::CurrentItem = item; }
 
 // Runs the items of one group on this thread, each on its own small stack, switching between them at every
 // barrier so that all items reach a barrier before any passes it. Without a group (automatic grouping) a barrier
