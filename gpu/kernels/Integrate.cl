@@ -181,3 +181,12 @@ __kernel void IntegrateSlabProductionKernel(__global const float* data, __global
     }
     output[index] = value + offset;
 }
+
+// The luminance of a colour stack: (red + 2 green + blue) / 4.
+__kernel void ComputeLuminanceKernel(__global const float* red, __global const float* green,
+                                     __global const float* blue, __global float* output, int count) {
+    const int index = (int)get_global_id(0);
+    if (index < count) {
+        output[index] = (red[index] + 2.0f * green[index] + blue[index]) * 0.25f;
+    }
+}
