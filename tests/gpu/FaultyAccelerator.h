@@ -5,19 +5,32 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace tarnwick::testing {
 
-// Another accelerator (the processor back end in tests) whose kernel launch number FailingLaunch, counted from 1
-// over all its streams, fails as a lost device would. Buffers belong to the inner accelerator, whose counters show
-// what is still allocated.
+// What a faulty accelerator gets wrong: a kernel launch and an allocation that fail (counted from 1 over all its
+// streams; 0 for none), and the device it claims to be.
+struct Faults {
+    std::uint64_t FailingLaunch = 0;
+    std::uint64_t FailingAllocation = 0;
+    std::optional<DeviceInfo> Device{};
+};
+
+// Another accelerator (the processor back end in tests) that fails as a lost or full device would. Buffers belong
+// to the inner accelerator, whose counters show what is still allocated.
 class FaultyAccelerator final : public Accelerator {
 public:
-    FaultyAccelerator(Accelerator& inner, std::uint64_t failingLaunch)
-        : Accelerator(inner.Info()), m_inner(inner), m_failingLaunch(failingLaunch),
+    FaultyAccelerator(Accelerator& inner, const Faults& faults)
+        : Accelerator(faults.Device.value_or(inner.Info())), m_inner(inner), m_faults(faults),
           m_default(std::make_unique<FaultyStream>(*this, inner.DefaultStream())) {}
 
-    DeviceBuffer Allocate(std::size_t bytes) override { return m_inner.Allocate(bytes); }
+    DeviceBuffer Allocate(std::size_t bytes) override {
+        if (++m_allocations == m_faults.FailingAllocation) {
+            throw ComputeException("The device is out of memory (CL_MEM_OBJECT_ALLOCATION_FAILURE).");
+        }
+        return m_inner.Allocate(bytes);
+    }
     std::unique_ptr<PinnedHostBuffer> AllocatePinned(std::size_t bytes) override {
         return m_inner.AllocatePinned(bytes);
     }
@@ -44,7 +57,7 @@ private:
         void Fill(BufferView target, std::byte value) override { m_inner.Fill(target, value); }
         void Launch(std::string_view kernel, const LaunchExtent& extent,
                     std::span<const KernelArgument> args) override {
-            if (++m_owner.m_launches == m_owner.m_failingLaunch) {
+            if (++m_owner.m_launches == m_owner.m_faults.FailingLaunch) {
                 throw ComputeException("The device was lost (CL_OUT_OF_RESOURCES).");
             }
             m_inner.Launch(kernel, extent, args);
@@ -67,8 +80,9 @@ private:
     void Free(void*, std::size_t) noexcept override {}
 
     Accelerator& m_inner;
-    std::uint64_t m_failingLaunch;
+    Faults m_faults;
     std::atomic<std::uint64_t> m_launches{0};
+    std::atomic<std::uint64_t> m_allocations{0};
     std::unique_ptr<FaultyStream> m_default;
 };
 

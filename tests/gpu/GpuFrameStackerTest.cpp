@@ -216,6 +216,29 @@ TEST_F(StagedRun, StacksColourMosaicsOfFloatSamples) {
     }));
 }
 
+TEST_F(StagedRun, LeavesOutAFrameOfTheOtherColourKind) {
+    TempDir folder;
+    const Session colour = WriteSession(
+        folder.Path(), SynthSession{.Light = SynthLight{.Width = 256, .Height = 224, .Bayer = "RGGB"}, .Frames = 1});
+    std::vector<std::string> paths = MonoSession().Paths;
+    paths.resize(3);
+    paths.push_back(colour.Paths[0]);
+    const auto result = GpuFrameStacker(Device(), Device().DefaultStream()).Stack(paths, nullptr, nullptr, {}, {});
+    EXPECT_EQ(result.UsedFrames(), 3);
+    EXPECT_EQ(result.Frames[3].Reason, "color/mono format mismatch with reference frame");
+}
+
+// Slabs are cut so that one slab of every frame fits the device's largest allocation.
+TEST_F(StagedRun, SlabsFitTheLargestAllocation) {
+    const Session& session = MonoSession();
+    DeviceInfo small = Processor().Info();
+    small.MaxAllocationBytes = 6 * 256 * 4 * 50; // 50 rows of all six frames
+    testing::FaultyAccelerator device(Processor(), {.Device = small});
+    const GpuStackOptions options{.MaxDimming = 3};
+    const auto result = GpuFrameStacker(device, device.DefaultStream()).Stack(session.Paths, nullptr, &options, {}, {});
+    EXPECT_TRUE(result.Notes[1].starts_with("row-slabbing: 5 slab(s) of 50 rows")) << result.Notes[1];
+}
+
 TEST_F(StagedRun, RefusesNoFramesAndAStarlessReference) {
     EXPECT_THROW(GpuFrameStacker(Processor(), Processor().DefaultStream()).Stack({}, nullptr, nullptr, {}, {}),
                  std::invalid_argument);
@@ -238,13 +261,13 @@ TEST_F(StagedRun, FailureOrCancellationLeavesNothingBehind) {
     const std::int64_t live = Processor().Counters().LiveAllocations;
     std::uint64_t launches = 0;
     {
-        testing::FaultyAccelerator healthy(Processor(), 0);
+        testing::FaultyAccelerator healthy(Processor(), {});
         GpuFrameStacker(healthy, healthy.DefaultStream()).Stack(session.Paths, nullptr, &options, {}, {});
         launches = healthy.Launches();
     }
     ASSERT_GT(launches, 10u);
     for (const std::uint64_t failing : {std::uint64_t{1}, launches / 4, launches / 2, launches * 3 / 4, launches}) {
-        testing::FaultyAccelerator faulty(Processor(), failing);
+        testing::FaultyAccelerator faulty(Processor(), {.FailingLaunch = failing});
         EXPECT_THROW(GpuFrameStacker(faulty, faulty.DefaultStream()).Stack(session.Paths, nullptr, &options, {}, {}),
                      ComputeException)
             << "launch " << failing << " of " << launches;

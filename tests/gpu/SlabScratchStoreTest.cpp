@@ -1,4 +1,5 @@
 #include "BothBackEnds.h"
+#include "FaultyAccelerator.h"
 #include "support/TempDir.h"
 
 #include "gpu/SlabScratchStore.h"
@@ -152,6 +153,22 @@ TEST_F(SlabStoreTiers, EveryTierKeepsTheSameLayout) {
                 }
             }
         }
+    }
+    EXPECT_EQ(temporary.Entries(), 0);
+}
+
+// A device that cannot hold every slab after all gives back what it took; the slabs go to the host or to files.
+TEST_F(SlabStoreTiers, FallsBackWhenADeviceSlabCannotBeAllocated) {
+    ScopedTemporaryFolder temporary;
+    DeviceInfo card = Processor().Info();
+    card.Kind = AcceleratorKind::OpenCl;
+    card.Type = "GPU";
+    const std::int64_t live = Processor().Counters().LiveAllocations;
+    for (const std::uint64_t hostLimit : {std::uint64_t{1} << 20, std::uint64_t{0}}) {
+        testing::FaultyAccelerator device(Processor(), {.FailingAllocation = 3, .Device = card});
+        const SlabScratchStore store(4, 2, 10, 10, 4, &device, hostLimit, 1ULL << 30);
+        EXPECT_EQ(store.StorageTier(), hostLimit > 0 ? SlabScratchStore::Tier::Host : SlabScratchStore::Tier::File);
+        EXPECT_EQ(Processor().Counters().LiveAllocations, live);
     }
     EXPECT_EQ(temporary.Entries(), 0);
 }
