@@ -1,4 +1,4 @@
-#include "stacking/RegistrationResult.h"
+#include "registration/RegistrationResult.h"
 
 #include "common/SameValue.h"
 

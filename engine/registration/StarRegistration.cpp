@@ -1,4 +1,4 @@
-#include "stacking/StarRegistration.h"
+#include "registration/StarRegistration.h"
 
 #include "solve/Pattern.h"
 
@@ -154,7 +154,8 @@ const StarRegistration::QuadIndex& StarRegistration::IndexOf(int starCount) {
 }
 
 std::optional<RegistrationResult> StarRegistration::Register(std::span<const Star> frame, double minScale,
-                                                             double maxScale, int minMatches, double firstTolerancePx) {
+                                                             double maxScale, int minMatches, double firstTolerancePx,
+                                                             BatchScorer* scorer) {
     const FrameStars stars = Usable(frame, m_maxStars);
     const int frameCount = static_cast<int>(stars.Points.size());
     if (frameCount < MinimumStars || ReferenceStars() < MinimumStars) {
@@ -171,8 +172,10 @@ std::optional<RegistrationResult> StarRegistration::Register(std::span<const Sta
     }
     for (const int starCount : attempts) {
         const QuadIndex& index = IndexOf(starCount);
-        const auto found =
-            Search(stars.Points, scoring, starCount, index, minScale, maxScale, firstTolerancePx, minMatches);
+        const auto found = scorer != nullptr ? SearchBatched(stars.Points, scoring, starCount, index, minScale,
+                                                             maxScale, firstTolerancePx, minMatches, *scorer)
+                                             : Search(stars.Points, scoring, starCount, index, minScale, maxScale,
+                                                      firstTolerancePx, minMatches);
         if (!found) {
             continue;
         }
@@ -193,12 +196,9 @@ std::optional<RegistrationResult> StarRegistration::RegisterFrom(std::span<const
     return Refine(start, stars, minMatches, firstTolerancePx);
 }
 
-std::optional<SimilarityTransform> StarRegistration::Search(std::span<const PixelPoint> points, int scoringStars,
-                                                            int starCount, const QuadIndex& index, double minScale,
-                                                            double maxScale, double tolerancePx, int minMatches) const {
-    const int enough = std::min(scoringStars, EnoughInliers);
-    int best = 0;
-    std::optional<SimilarityTransform> candidate;
+void StarRegistration::Proposals(std::span<const PixelPoint> points, int starCount, const QuadIndex& index,
+                                 double minScale, double maxScale,
+                                 const std::function<bool(const SimilarityTransform&)>& visit) const {
     const int frameQuadStars = std::min(starCount, static_cast<int>(points.size()));
     Quads(points, frameQuadStars, QuadNeighbours, [&](const KeyedQuad& quad) {
         const std::array<PixelPoint, 4> corners = {points[quad.Stars[0]], points[quad.Stars[1]], points[quad.Stars[2]],
@@ -219,22 +219,66 @@ std::optional<SimilarityTransform> StarRegistration::Search(std::span<const Pixe
                 if (scale < minScale || scale > maxScale) {
                     continue;
                 }
-                const int inliers = CountInliers(*transform, points, scoringStars, tolerancePx);
-                if (inliers > best) {
-                    best = inliers;
-                    candidate = transform;
-                }
-                if (best >= enough) {
+                if (!visit(*transform)) {
                     return false;
                 }
             }
         }
         return true;
     });
+}
+
+std::optional<SimilarityTransform> StarRegistration::Search(std::span<const PixelPoint> points, int scoringStars,
+                                                            int starCount, const QuadIndex& index, double minScale,
+                                                            double maxScale, double tolerancePx, int minMatches) const {
+    const int enough = std::min(scoringStars, EnoughInliers);
+    int best = 0;
+    std::optional<SimilarityTransform> candidate;
+    Proposals(points, starCount, index, minScale, maxScale, [&](const SimilarityTransform& transform) {
+        const int inliers = CountInliers(transform, points, scoringStars, tolerancePx);
+        if (inliers > best) {
+            best = inliers;
+            candidate = transform;
+        }
+        return best < enough;
+    });
     if (candidate && best >= std::min(minMatches, scoringStars)) {
         return candidate;
     }
     return std::nullopt;
+}
+
+std::optional<SimilarityTransform> StarRegistration::SearchBatched(std::span<const PixelPoint> points, int scoringStars,
+                                                                   int starCount, const QuadIndex& index,
+                                                                   double minScale, double maxScale, double tolerancePx,
+                                                                   int minMatches, BatchScorer& scorer) const {
+    const int enough = std::min(scoringStars, EnoughInliers);
+    std::vector<SimilarityTransform> batch;
+    std::optional<SimilarityTransform> accepted;
+    Proposals(points, starCount, index, minScale, maxScale, [&](const SimilarityTransform& transform) {
+        if (static_cast<int>(batch.size()) < HostCountedProposals &&
+            CountInliers(transform, points, scoringStars, tolerancePx) >= enough) {
+            accepted = transform;
+            return false;
+        }
+        batch.push_back(transform);
+        return static_cast<int>(batch.size()) < BatchedProposals;
+    });
+    if (accepted || batch.empty()) {
+        return accepted;
+    }
+    const int scored = std::min(scoringStars, BatchPoints);
+    const std::vector<int> scores = scorer.Score(batch, points.first(static_cast<std::size_t>(scored)), tolerancePx);
+    int best = -1;
+    for (int i = 0; i < static_cast<int>(std::min(scores.size(), batch.size())); ++i) {
+        if (scores[i] > 0 && (best < 0 || scores[i] > scores[best])) {
+            best = i;
+        }
+    }
+    if (best < 0 || scores[best] < std::min(minMatches, scored)) {
+        return std::nullopt;
+    }
+    return batch[best];
 }
 
 std::optional<RegistrationResult> StarRegistration::Refine(SimilarityTransform transform, const FrameStars& frame,

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "registration/SimilarityTransform.h"
 #include "sky/PixelPoint.h"
-#include "stacking/SimilarityTransform.h"
 
 #include <memory>
 #include <string>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "measure/Star.h"
+#include "registration/RegistrationResult.h"
+#include "registration/SimilarityTransform.h"
 #include "sky/PixelPoint.h"
-#include "stacking/RegistrationResult.h"
-#include "stacking/SimilarityTransform.h"
 
 #include <array>
 #include <cstdint>
@@ -28,6 +28,21 @@ namespace halvorn {
 // are left out, and whatever cannot be registered gives none.
 class StarRegistration {
 public:
+    // Scores many proposed transforms at once (the GPU library counts them on the device): for each, how many of the
+    // frame points it lays within the tolerance of some reference point.
+    class BatchScorer {
+    public:
+        virtual ~BatchScorer() = default;
+        virtual std::vector<int> Score(std::span<const SimilarityTransform> proposals,
+                                       std::span<const PixelPoint> framePoints, double tolerancePx) = 0;
+    };
+    // With a batch scorer, only the first proposals are counted on the host (one that lays enough stars is taken at
+    // once); up to BatchedProposals are scored together and the best, the first of the highest count, must reach
+    // min(minMatches, BatchPoints) on the first BatchPoints frame and reference stars.
+    static constexpr int HostCountedProposals = 64;
+    static constexpr int BatchedProposals = 4096;
+    static constexpr int BatchPoints = 256;
+
     // What the stacker and picture alignment build on: quads from the brightest 60 stars, at most 1000 stars kept.
     static constexpr int StandardQuadStars = 60;
     static constexpr int StandardMaxStars = 1000;
@@ -47,7 +62,10 @@ public:
     // [minScale, maxScale] and refined starting at `firstTolerancePx`; none when fewer than `minMatches` stars end
     // up matched or nothing fits.
     std::optional<RegistrationResult> Register(std::span<const Star> frame, double minScale, double maxScale,
-                                               int minMatches, double firstTolerancePx);
+                                               int minMatches, double firstTolerancePx, BatchScorer* scorer = nullptr);
+
+    // The kept reference stars' positions, brightest first.
+    std::span<const PixelPoint> ReferencePoints() const { return m_points; }
 
     // The refinement alone, from a frame-to-reference transform found another way (through another frame).
     std::optional<RegistrationResult> RegisterFrom(std::span<const Star> frame, const SimilarityTransform& start,
@@ -83,6 +101,14 @@ private:
     std::optional<SimilarityTransform> Search(std::span<const PixelPoint> points, int scoringStars, int starCount,
                                               const QuadIndex& index, double minScale, double maxScale,
                                               double tolerancePx, int minMatches) const;
+    std::optional<SimilarityTransform> SearchBatched(std::span<const PixelPoint> points, int scoringStars,
+                                                     int starCount, const QuadIndex& index, double minScale,
+                                                     double maxScale, double tolerancePx, int minMatches,
+                                                     BatchScorer& scorer) const;
+    // Every quad hit of the frame's quads in the index whose scale lies in [minScale, maxScale], in search order,
+    // handed to `visit` until it answers false.
+    void Proposals(std::span<const PixelPoint> points, int starCount, const QuadIndex& index, double minScale,
+                   double maxScale, const std::function<bool(const SimilarityTransform&)>& visit) const;
     std::optional<RegistrationResult> Refine(SimilarityTransform transform, const FrameStars& frame, int minMatches,
                                              double firstTolerancePx) const;
     // The first `count` points whose image lies within the tolerance of some reference star.

@@ -1,4 +1,4 @@
-#include "stacking/StarRegistration.h"
+#include "registration/StarRegistration.h"
 
 #include "support/RegistrationStars.h"
 

@@ -1,4 +1,4 @@
-#include "stacking/SimilarityTransform.h"
+#include "registration/SimilarityTransform.h"
 
 #include <gtest/gtest.h>
 
