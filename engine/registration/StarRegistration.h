@@ -64,9 +64,6 @@ public:
     std::optional<RegistrationResult> Register(std::span<const Star> frame, double minScale, double maxScale,
                                                int minMatches, double firstTolerancePx, BatchScorer* scorer = nullptr);
 
-    // The kept reference stars' positions, brightest first.
-    std::span<const PixelPoint> ReferencePoints() const { return m_points; }
-
     // The refinement alone, from a frame-to-reference transform found another way (through another frame).
     std::optional<RegistrationResult> RegisterFrom(std::span<const Star> frame, const SimilarityTransform& start,
                                                    int minMatches, double firstTolerancePx) const;
