@@ -29,7 +29,10 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
     QCoreApplication::setApplicationName(QStringLiteral("Veldrin"));
     QCoreApplication::setOrganizationName(QStringLiteral("Halvorn"));
     QGuiApplication::setQuitOnLastWindowClosed(true);
-    QQuickStyle::setStyle(QString::fromLatin1(ControlsStyle));
+    // The style is fixed once per process, before the first window loads (a second shell, in tests, keeps it).
+    if (QQuickStyle::name() != QLatin1String(ControlsStyle)) {
+        QQuickStyle::setStyle(QString::fromLatin1(ControlsStyle));
+    }
     m_services = std::make_unique<QtServices>();
     m_viewModel = std::make_unique<MainViewModel>(settings, ScanCache::TryOpen(), m_services->Services(), night,
                                                   std::move(startup));
