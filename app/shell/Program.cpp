@@ -12,6 +12,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/StartOptions.h"
 #include "stores/UriSchemeRegistrar.h"
+#include "window/UiProbe.h"
 #include "workflow/FrameFiles.h"
 
 #include <QQuickWindow>
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -94,6 +96,11 @@ int RunWindow(int argc, char* argv[], AppSettings& settings, const StartOptions&
     }
     if (options.QuitAfterFirstFrame) {
         QuitAfterFirstFrame(*shell.MainWindow());
+    }
+    std::unique_ptr<UiProbe> probe;
+    if (options.UiProbe) {
+        probe = std::make_unique<UiProbe>(*options.UiProbe, shell.ViewModel());
+        probe->Watch(*shell.MainWindow());
     }
     files.Subscribe(LogFiles);
     return QGuiApplication::exec();
