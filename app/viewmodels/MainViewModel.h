@@ -10,9 +10,14 @@
 #include "viewmodels/FolderPickerViewModel.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
+#include "viewmodels/RailModel.h"
+#include "viewmodels/RailNode.h"
+#include "viewmodels/RowOrder.h"
 #include "viewmodels/ScanRun.h"
+#include "viewmodels/SessionGroup.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/SheetRow.h"
+#include "viewmodels/TargetMapping.h"
 #include "viewmodels/WelcomeFeature.h"
 #include "workflow/FrameFiles.h"
 #include "workflow/FrameScan.h"
@@ -178,6 +183,27 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(int SheetColumns READ SheetColumns WRITE SetSheetColumns NOTIFY SheetColumnsChanged)
     Q_PROPERTY(QString ListCommon READ ListCommon NOTIFY ListCommonChanged)
     Q_PROPERTY(bool HasListCommon READ HasListCommon NOTIFY ListCommonChanged)
+    Q_PROPERTY(int SortIndex READ SortIndex WRITE SetSortIndex NOTIFY SortChanged)
+    Q_PROPERTY(bool SortDescending READ SortDescending WRITE SetSortDescending NOTIFY SortChanged)
+    Q_PROPERTY(int ViewerSortIndex READ ViewerSortIndex WRITE SetViewerSortIndex NOTIFY SortChanged)
+    Q_PROPERTY(int ActiveSortIndex READ ActiveSortIndex NOTIFY SortChanged)
+    Q_PROPERTY(QStringList SortLabels READ SortLabels CONSTANT)
+    Q_PROPERTY(QStringList ViewerSortLabels READ ViewerSortLabels CONSTANT)
+    // The rail: sessions by folder, by target or flat, with a search; the selected node narrows the list.
+    Q_PROPERTY(halvorn::app::RailModel* RailItems READ RailItems CONSTANT)
+    Q_PROPERTY(halvorn::app::RailNode* SelectedSession READ SelectedSession WRITE SetSelectedSession NOTIFY
+                   SelectedSessionChanged)
+    Q_PROPERTY(bool HasSessions READ HasSessions NOTIFY SessionsChanged)
+    Q_PROPERTY(bool HasTargets READ HasTargets NOTIFY TargetsChanged)
+    Q_PROPERTY(bool ShowRail READ ShowRail NOTIFY RailShownChanged)
+    Q_PROPERTY(bool ShowRailStrip READ ShowRailStrip NOTIFY RailShownChanged)
+    Q_PROPERTY(bool IsRailFolded READ IsRailFolded WRITE SetIsRailFolded NOTIFY RailShownChanged)
+    Q_PROPERTY(QString RailSearch READ RailSearch WRITE SetRailSearch NOTIFY RailSearchChanged)
+    Q_PROPERTY(bool HasRailSearch READ HasRailSearch NOTIFY RailSearchChanged)
+    Q_PROPERTY(QString RailSearchHint READ RailSearchHint NOTIFY RailByTargetChanged)
+    Q_PROPERTY(QString RailHint READ RailHint CONSTANT)
+    Q_PROPERTY(bool RailFoldersChecked READ RailFoldersChecked NOTIFY RailByTargetChanged)
+    Q_PROPERTY(bool RailTargetsChecked READ RailTargetsChecked NOTIFY RailByTargetChanged)
     // Commands.
     Q_PROPERTY(halvorn::app::Command* SetFilterCommand READ SetFilterCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* AnalyseCommand READ AnalyseCommand CONSTANT)
@@ -217,6 +243,11 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(halvorn::app::Command* CloseCrashCommand READ CloseCrashCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* OpenCrashFolderCommand READ OpenCrashFolderCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* ToggleNightVisionCommand READ ToggleNightVisionCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* SetSortCommand READ SetSortCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ToggleRailCommand READ ToggleRailCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ShowAllSessionsCommand READ ShowAllSessionsCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ClearRailSearchCommand READ ClearRailSearchCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* SetRailLayoutCommand READ SetRailLayoutCommand CONSTANT)
 
 public:
     // What the program's start knows besides the settings: whether camera RAW files count as frames, and the
@@ -592,6 +623,78 @@ public:
     Command* CloseCrashCommand();
     Command* OpenCrashFolderCommand();
     Command* ToggleNightVisionCommand();
+    Command* SetSortCommand();
+    Command* ToggleRailCommand();
+    Command* ShowAllSessionsCommand();
+    Command* ClearRailSearchCommand();
+    Command* SetRailLayoutCommand();
+
+    // The list's order. SortIndex is the list's column (a SortKey); in viewer mode the viewer's choice
+    // (ViewerSortIndex into ViewerSortLabels) orders the list instead.
+    SortKey Sort() const;
+    RowOrder CurrentOrder() const;
+    int SortIndex() const { return m_sortIndex; }
+    void SetSortIndex(int key);
+    bool SortDescending() const { return m_sortDescending; }
+    void SetSortDescending(bool on);
+    int ViewerSortIndex() const { return m_viewerSortIndex; }
+    // A negative index is taken as 0.
+    void SetViewerSortIndex(int index);
+    // The list column that shows the sort mark, or -1 (a viewer order without a column).
+    int ActiveSortIndex() const;
+    static QStringList SortLabels();
+    static QStringList ViewerSortLabels();
+    static const std::vector<SortKey>& ViewerSortKeys();
+    // Sorts by the key in the direction, with one filter pass; the same sort again does nothing.
+    void SetSort(SortKey key, bool descending);
+    // Filter passes run so far.
+    int FilterPasses() const { return m_filterPasses; }
+
+    // Sessions, the rail and the target corrections.
+    const std::vector<SessionGroup*>& Sessions() const { return m_sessions; }
+    bool HasSessions() const { return !m_sessions.empty(); }
+    // Groups the light rows into sessions (the engine's session key with the row's target name) and rebuilds the
+    // rail, keeping its folding and selection.
+    void RebuildSessions();
+    // Lays the rail out again. A fresh build folds a rail of more than 30 nodes to its top level (all open while
+    // searching); otherwise every node keeps its folding by key. The selection follows its key, or its one session.
+    void BuildRail(bool fresh);
+    // Whether the session shows in the rail under the verdict filter: one frame of that verdict is enough.
+    bool InRail(const SessionGroup& session) const;
+    // Whether every word of the rail search is in the session's target, filter, night, label or folder.
+    bool MatchesRailSearch(const SessionGroup& session) const;
+    RailModel* RailItems() const { return m_rail; }
+    RailNode* SelectedSession() const { return m_selectedSession; }
+    void SetSelectedSession(RailNode* node);
+    // Selects the node of the key; whether there is one.
+    bool SelectSessionByKey(const QString& key);
+    Q_INVOKABLE void ShowAllSessions() { SetSelectedSession(nullptr); }
+    bool ShowRail() const;
+    bool ShowRailStrip() const;
+    bool IsRailFolded() const;
+    void SetIsRailFolded(bool folded);
+    Q_INVOKABLE void ToggleRail() { SetIsRailFolded(!IsRailFolded()); }
+    // "folders" or "targets".
+    Q_INVOKABLE void SetRailLayout(const QString& layout);
+    bool RailFoldersChecked() const { return !m_railByTarget; }
+    bool RailTargetsChecked() const { return m_railByTarget; }
+    const QString& RailSearch() const { return m_railSearch; }
+    // The rail is laid out again 180 ms after the last change.
+    void SetRailSearch(const QString& text);
+    bool HasRailSearch() const { return !m_railSearch.trimmed().isEmpty(); }
+    Q_INVOKABLE void ClearRailSearch() { SetRailSearch({}); }
+    QString RailSearchHint() const { return m_railByTarget ? "Search targets" : "Search folders"; }
+    static QString RailHint() { return "Right-click a session, filter or target to stack it or make a color picture."; }
+    const std::vector<TargetMapping*>& Targets() const { return m_targets; }
+    bool HasTargets() const { return !m_targets.empty(); }
+    // One mapping per OBJECT text of the light rows, its name from the user's corrections or else cleaned.
+    void RebuildTargets();
+    // Gives every light row the name its OBJECT text maps to.
+    void ApplyTargets();
+    // The rail's rename: every found name shown as `from` is shown as `to`; stored, applied, regrouped, graded.
+    void RenameTarget(const QString& from, const QString& to);
+    // Forgets the corrections of the found or shown name; its frames get the cleaned name again.
+    void ResetTarget(const QString& name);
 
 signals:
     void FolderPathChanged();
@@ -657,6 +760,12 @@ signals:
     void ViewModeChanged();
     void SheetColumnsChanged();
     void ListCommonChanged();
+    void SortChanged();
+    void SelectedSessionChanged();
+    void SessionsChanged();
+    void TargetsChanged();
+    void RailShownChanged();
+    void RailSearchChanged();
 
 private:
     void StartCrashReports();
@@ -673,6 +782,16 @@ private:
     void SetCount(int& field, int value, void (MainViewModel::*changed)());
     void SetResultSummary(const QString& text);
     void UpdateListCommon();
+    // After a verdict pass: new rows get their sessions, the verdict filter's rail follows, the counts refresh.
+    void UpdateRailAfterVerdicts();
+    void ClearSessions();
+    void OnTargetMappingChanged(TargetMapping& mapping);
+    // The name a found OBJECT text is shown as: the user's correction, else the cleaned name.
+    QString CanonicalTarget(const QString& found) const;
+    void StoreTargetOverride(const QString& found, const QString& name);
+    // Stores and applies the corrections made by the function at once: one regrouping, one grading.
+    void CorrectTargets(const std::function<bool()>& change);
+    std::vector<SessionGroup*> RailSessions() const;
     void UpdateSelectedReasons();
     void ScheduleSheet();
     void BuildSheet();
@@ -741,6 +860,20 @@ private:
     int m_sheetColumns = 4;
     bool m_sheetPending = false;
     QString m_listCommon;
+    int m_sortIndex = 0;
+    bool m_sortDescending = false;
+    int m_viewerSortIndex = 0;
+    bool m_settingSort = false;
+    int m_filterPasses = 0;
+    std::vector<SessionGroup*> m_sessions;     // by key; children of this object
+    std::vector<SessionGroup*> m_railSessions; // those the last rail build showed
+    RailModel* m_rail = nullptr;
+    RailNode* m_selectedSession = nullptr;
+    QString m_railSearch;
+    int m_railSearchSerial = 0;
+    std::unique_ptr<UiTimer> m_railSearchTimer;
+    std::vector<TargetMapping*> m_targets;
+    bool m_applyingTargets = false;
 
     std::shared_ptr<ScanRun> m_run; // the running scan, or the last one
     int m_scanGeneration = 0;

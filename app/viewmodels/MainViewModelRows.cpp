@@ -95,6 +95,10 @@ bool MainViewModel::ApplyManualVerdict(FrameRow& row) {
 FrameRow* MainViewModel::InsertRow(FrameResult result) {
     auto* row = new FrameRow(std::make_shared<FrameResult>(std::move(result)), m_look, this);
     FrameResult& record = *row->SharedResult();
+    if (record.IsLightFrame()) {
+        // Graded and grouped under the name the user corrected the target to from the start.
+        row->SetTargetName(CanonicalTarget(QString::fromStdString(record.Object.value_or(""))));
+    }
     if (!record.Error && record.IsLightFrame()) {
         SessionRules::ApplyFrameVerdict(record, CurrentSettings(), m_culture);
     }
@@ -102,10 +106,10 @@ FrameRow* MainViewModel::InsertRow(FrameResult result) {
     row->Refresh();
     const auto at = std::lower_bound(m_allRows.begin(), m_allRows.end(), record.Path, PathBefore);
     m_allRows.insert(at, row);
-    if (record.IsLightFrame() && Passes(*row)) {
-        // The shown rows keep path order too.
+    // A row arrives outside every session: while a rail node is selected it waits for the next grouping.
+    if (record.IsLightFrame() && Passes(*row) && m_selectedSession == nullptr) {
         const auto& shown = m_rows->Items();
-        const auto place = std::lower_bound(shown.begin(), shown.end(), record.Path, PathBefore);
+        const auto place = std::upper_bound(shown.begin(), shown.end(), row, CurrentOrder());
         m_rows->Insert(static_cast<int>(place - shown.begin()), row);
         ScheduleSheet();
     }
@@ -117,11 +121,12 @@ FrameRow* MainViewModel::InsertRow(FrameResult result) {
 }
 
 void MainViewModel::ApplyFilter() {
+    ++m_filterPasses;
     const QString remembered = m_selectedRow ? m_selectedRow->FullPath() : QString();
     std::size_t candidates = 0;
     std::vector<FrameRow*> shown;
     for (FrameRow* row : m_allRows) {
-        if (!row->Result().IsLightFrame()) {
+        if (!row->Result().IsLightFrame() || (m_selectedSession && !m_selectedSession->Contains(*row))) {
             continue;
         }
         ++candidates;
@@ -130,6 +135,7 @@ void MainViewModel::ApplyFilter() {
         }
     }
     const std::size_t shownCount = shown.size();
+    std::sort(shown.begin(), shown.end(), CurrentOrder());
     m_rows->ReplaceAll(std::move(shown));
     SetResultSummary(m_allRows.empty()          ? QString()
                      : shownCount == candidates ? FramesText(candidates)
@@ -151,6 +157,19 @@ void MainViewModel::ClearResults() {
     SetSelectedRow(nullptr);
     m_rows->Clear();
     m_sheetRows->Clear();
+    ClearSessions();
+    emit SessionsChanged();
+    emit RailShownChanged();
+    m_railSessions.clear();
+    if (Assign(m_selectedSession, nullptr)) {
+        emit SelectedSessionChanged();
+    }
+    m_rail->ReplaceAll({});
+    for (TargetMapping* mapping : m_targets) {
+        mapping->deleteLater();
+    }
+    m_targets.clear();
+    emit TargetsChanged();
     const std::vector<FrameRow*> rows = std::move(m_allRows);
     m_allRows.clear();
     for (FrameRow* row : rows) {
@@ -254,6 +273,7 @@ void MainViewModel::SetViewerMode(bool on) {
     }
     emit ViewerModeChanged();
     emit ShowMoveActionsChanged();
+    emit RailShownChanged();
     // In viewer mode the list shows file names.
     m_look.ShowFileNames = on;
     for (FrameRow* row : m_allRows) {
@@ -270,7 +290,11 @@ void MainViewModel::SetVerdictFilter(VerdictFilter filter) {
         return;
     }
     emit VerdictFilterChanged();
-    ApplyFilter();
+    const int passes = m_filterPasses;
+    BuildRail(false);
+    if (passes == m_filterPasses) {
+        ApplyFilter();
+    }
 }
 
 void MainViewModel::SetVerdictFilterValue(int value) {
@@ -299,6 +323,7 @@ void MainViewModel::SetViewMode(ViewMode mode) {
     }
     SetNextSteps(false, false);
     emit ViewModeChanged();
+    emit RailShownChanged();
     if (mode == ViewMode::Grid) {
         BuildSheet();
     } else {
