@@ -797,6 +797,8 @@ private:
     void BuildSheet();
     // Whether the row passes the verdict and name filters.
     bool Passes(const FrameRow& row) const;
+    // "good", "bad", or "" when the verdict filter shows all.
+    QString CurrentVerdictText() const;
     bool ApplyManualVerdict(FrameRow& row);
     bool StartScan(bool bypassStore);
     void OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanListing> listed);

@@ -3,8 +3,6 @@
 #include "grading/SessionRules.h"
 #include "viewmodels/PropertyRule.h"
 
-#include <QSet>
-
 #include <algorithm>
 
 namespace halvorn::app {
@@ -57,11 +55,14 @@ std::vector<FrameRow*> MainViewModel::LightRows() const {
     return rows;
 }
 
+QString MainViewModel::CurrentVerdictText() const {
+    return m_verdictFilter == VerdictFilter::Good       ? GoodVerdict
+           : m_verdictFilter == VerdictFilter::Rejected ? BadVerdict
+                                                        : "";
+}
+
 bool MainViewModel::Passes(const FrameRow& row) const {
-    const QString verdict = m_verdictFilter == VerdictFilter::Good       ? GoodVerdict
-                            : m_verdictFilter == VerdictFilter::Rejected ? BadVerdict
-                                                                         : "";
-    return row.Matches(m_nameFilter.trimmed(), verdict);
+    return row.Matches(m_nameFilter.trimmed(), CurrentVerdictText());
 }
 
 bool MainViewModel::ApplyManualVerdict(FrameRow& row) {
@@ -122,7 +123,9 @@ FrameRow* MainViewModel::InsertRow(FrameResult result) {
 
 void MainViewModel::ApplyFilter() {
     ++m_filterPasses;
-    const QString remembered = m_selectedRow ? m_selectedRow->FullPath() : QString();
+    const std::string remembered = m_selectedRow ? m_selectedRow->Result().Path : std::string();
+    const QString name = m_nameFilter.trimmed();
+    const QString verdict = CurrentVerdictText();
     std::size_t candidates = 0;
     std::vector<FrameRow*> shown;
     for (FrameRow* row : m_allRows) {
@@ -130,21 +133,21 @@ void MainViewModel::ApplyFilter() {
             continue;
         }
         ++candidates;
-        if (Passes(*row)) {
+        if (row->Matches(name, verdict)) {
             shown.push_back(row);
         }
     }
     const std::size_t shownCount = shown.size();
-    std::sort(shown.begin(), shown.end(), CurrentOrder());
+    CurrentOrder().Sort(shown);
     m_rows->ReplaceAll(std::move(shown));
     SetResultSummary(m_allRows.empty()          ? QString()
                      : shownCount == candidates ? FramesText(candidates)
                                                 : QString("%1 of %2 shown").arg(shownCount).arg(candidates));
     FrameRow* selection = nullptr;
-    if (!remembered.isEmpty()) {
+    if (!remembered.empty()) {
         const auto& rows = m_rows->Items();
-        const auto kept =
-            std::find_if(rows.begin(), rows.end(), [&](const FrameRow* row) { return row->FullPath() == remembered; });
+        const auto kept = std::find_if(rows.begin(), rows.end(),
+                                       [&](const FrameRow* row) { return row->Result().Path == remembered; });
         selection = kept != rows.end() ? *kept : rows.empty() ? nullptr : rows.front();
     }
     SetSelectedRow(selection);
@@ -385,21 +388,21 @@ int MainViewModel::SheetLineOf(const FrameRow* row) const {
 }
 
 void MainViewModel::UpdateListCommon() {
-    QSet<QString> filters;
-    QSet<QString> exposures;
-    for (const FrameRow* row : m_rows->Items()) {
-        filters.insert(row->Pieces().Filter);
-        exposures.insert(row->Pieces().Exp);
+    const auto& shown = m_rows->Items();
+    const bool several = !m_viewerMode && shown.size() >= 2;
+    bool commonFilter = several && !shown.front()->Pieces().Filter.isEmpty();
+    bool commonExposure = several && !shown.front()->Pieces().Exp.isEmpty();
+    // Compared with the first row until neither piece can be common any more.
+    for (auto row = shown.begin(); row != shown.end() && (commonFilter || commonExposure); ++row) {
+        commonFilter = commonFilter && (*row)->Pieces().Filter == shown.front()->Pieces().Filter;
+        commonExposure = commonExposure && (*row)->Pieces().Exp == shown.front()->Pieces().Exp;
     }
-    const bool several = !m_viewerMode && m_rows->Count() >= 2;
-    const bool commonFilter = several && filters.size() == 1 && !filters.begin()->isEmpty();
-    const bool commonExposure = several && exposures.size() == 1 && !exposures.begin()->isEmpty();
     QStringList common;
     if (commonFilter) {
-        common.push_back(*filters.begin());
+        common.push_back(shown.front()->Pieces().Filter);
     }
     if (commonExposure) {
-        common.push_back(*exposures.begin());
+        common.push_back(shown.front()->Pieces().Exp);
     }
     if (Assign(m_listCommon, common.join(" · "))) {
         emit ListCommonChanged();

@@ -4,6 +4,7 @@
 #include "shell/FilterColours.h"
 #include "viewmodels/FrameRow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -15,8 +16,8 @@ constexpr std::array<const char*, 14> KeyNames = {"Name",  "Quality",    "Ellipt
                                                   "Stars", "Glow",       "Altitude",         "Reasons", "Ai",
                                                   "Time",  "FilterTime", "TargetFilterTime", "Exposure"};
 
-int Sign(int value) {
-    return (value > 0) - (value < 0);
+template <typename T> int Order(const T& a, const T& b) {
+    return (b < a) - (a < b);
 }
 
 // NaN first, then the numbers in order; +infinity (a missing value) last.
@@ -26,7 +27,12 @@ int CompareNumbers(double a, double b) {
     if (nanA || nanB) {
         return static_cast<int>(nanB) - static_cast<int>(nanA);
     }
-    return (a > b) - (a < b);
+    return Order(a, b);
+}
+
+int CompareTexts(const QString& a, const QString& b) {
+    const int order = a.compare(b);
+    return (order > 0) - (order < 0);
 }
 
 double ValueOr(const std::optional<double>& value) {
@@ -34,12 +40,8 @@ double ValueOr(const std::optional<double>& value) {
 }
 
 // Values a frame has only once measured: a failed or unmeasured frame has none.
-bool HasMeasurements(const FrameRow& row) {
-    return row.Result().Measured && !row.Result().Error;
-}
-
 double Measured(const FrameRow& row, double value) {
-    return HasMeasurements(row) ? value : Missing;
+    return row.Result().Measured && !row.Result().Error ? value : Missing;
 }
 
 int VerdictRank(const FrameRow& row) {
@@ -50,87 +52,131 @@ int VerdictRank(const FrameRow& row) {
     return result.Verdict == "good" ? 0 : result.Verdict == "bad" ? 1 : 2;
 }
 
-double PixelFwhm(const FrameRow& row, bool viewerMode) {
-    if (!HasMeasurements(row)) {
-        return Missing;
-    }
-    const double fwhm = row.Result().StarFwhm();
-    return viewerMode && fwhm <= 0 ? Missing : fwhm;
-}
-
-int CompareTimes(const FrameRow& a, const FrameRow& b) {
-    const auto& timeA = a.CaptureTime();
-    const auto& timeB = b.CaptureTime();
-    if (!timeA || !timeB) {
-        return static_cast<int>(!timeA) - static_cast<int>(!timeB);
-    }
-    const qint64 msA = timeA->toMSecsSinceEpoch();
-    const qint64 msB = timeB->toMSecsSinceEpoch();
-    return (msA > msB) - (msA < msB);
-}
-
 } // namespace
 
 RowOrder::RowOrder(SortKey key, bool descending, bool viewerMode, const FilterColours& filters)
     : m_key(key), m_descending(descending), m_viewerMode(viewerMode), m_filters(filters) {}
 
-int RowOrder::Compare(const FrameRow& a, const FrameRow& b) const {
+RowOrder::Keys RowOrder::KeysOf(const FrameRow& row) const {
+    const auto& result = row.Result();
+    Keys keys;
+    keys.Row = &row;
+    const auto time = [&] {
+        if (const auto captured = row.CaptureTime()) {
+            keys.Time = captured->toMSecsSinceEpoch();
+            keys.HasTime = true;
+        }
+    };
+    const auto filter = [&] {
+        const QString name = row.FilterText();
+        keys.Rank = m_filters.Rank(name);
+        keys.Text = name.toCaseFolded();
+        time();
+    };
+    switch (m_key) {
+    case SortKey::Name:
+        break;
+    case SortKey::Quality:
+        keys.Rank = VerdictRank(row);
+        break;
+    case SortKey::Ellipticity:
+        keys.First = Measured(row, result.CoherentEllip);
+        break;
+    case SortKey::Angle:
+        keys.First = Measured(row, result.TrailAngle);
+        break;
+    case SortKey::Stars:
+        keys.First = Measured(row, result.NStars);
+        break;
+    case SortKey::Fwhm: {
+        keys.First = ValueOr(result.FwhmArcsec());
+        const double pixels = Measured(row, result.StarFwhm());
+        keys.Second = m_viewerMode && pixels <= 0 ? Missing : pixels;
+        break;
+    }
+    case SortKey::Glow:
+        keys.First = ValueOr(row.CloudLoss());
+        break;
+    case SortKey::Altitude:
+        keys.First = ValueOr(result.Altitude);
+        break;
+    case SortKey::Reasons:
+        keys.Text = row.Reasons();
+        break;
+    case SortKey::Ai:
+        keys.First = ValueOr(row.AiScore());
+        break;
+    case SortKey::Time:
+        time();
+        break;
+    case SortKey::TargetFilterTime:
+        keys.Target = row.TargetName().toCaseFolded();
+        filter();
+        break;
+    case SortKey::FilterTime:
+        filter();
+        break;
+    case SortKey::Exposure:
+        keys.First = ExposureSeconds(row);
+        break;
+    }
+    return keys;
+}
+
+int RowOrder::Compare(const Keys& a, const Keys& b) const {
     int order = CompareKey(a, b, m_key);
     if (order == 0) {
-        const auto& pathA = a.Result().Path;
-        const auto& pathB = b.Result().Path;
-        order = Sign(pathA.compare(pathB));
+        const int path = a.Row->Result().Path.compare(b.Row->Result().Path);
+        order = (path > 0) - (path < 0);
     }
     return m_descending ? -order : order;
 }
 
-int RowOrder::CompareKey(const FrameRow& a, const FrameRow& b, SortKey key) const {
-    const auto& ra = a.Result();
-    const auto& rb = b.Result();
+int RowOrder::CompareKey(const Keys& a, const Keys& b, SortKey key) const {
     switch (key) {
     case SortKey::Name:
         return 0;
     case SortKey::Quality:
-        return Sign(VerdictRank(a) - VerdictRank(b));
-    case SortKey::Ellipticity:
-        return CompareNumbers(Measured(a, ra.CoherentEllip), Measured(b, rb.CoherentEllip));
-    case SortKey::Angle:
-        return CompareNumbers(Measured(a, ra.TrailAngle), Measured(b, rb.TrailAngle));
-    case SortKey::Stars:
-        return CompareNumbers(Measured(a, ra.NStars), Measured(b, rb.NStars));
+        return Order(a.Rank, b.Rank);
     case SortKey::Fwhm: {
-        const int arcsec = CompareNumbers(ValueOr(ra.FwhmArcsec()), ValueOr(rb.FwhmArcsec()));
-        return arcsec != 0 ? arcsec : CompareNumbers(PixelFwhm(a, m_viewerMode), PixelFwhm(b, m_viewerMode));
+        const int arcsec = CompareNumbers(a.First, b.First);
+        return arcsec != 0 ? arcsec : CompareNumbers(a.Second, b.Second);
     }
-    case SortKey::Glow:
-        return CompareNumbers(ValueOr(a.CloudLoss()), ValueOr(b.CloudLoss()));
-    case SortKey::Altitude:
-        return CompareNumbers(ValueOr(ra.Altitude), ValueOr(rb.Altitude));
     case SortKey::Reasons:
-        return Sign(a.Reasons().compare(b.Reasons()));
-    case SortKey::Ai:
-        return CompareNumbers(ValueOr(a.AiScore()), ValueOr(b.AiScore()));
+        return CompareTexts(a.Text, b.Text);
     case SortKey::Time:
-        return CompareTimes(a, b);
+        // A frame without a time goes after every frame with one.
+        if (!a.HasTime || !b.HasTime) {
+            return static_cast<int>(!a.HasTime) - static_cast<int>(!b.HasTime);
+        }
+        return Order(a.Time, b.Time);
     case SortKey::FilterTime: {
-        const int filter = CompareFilter(a, b);
-        return filter != 0 ? filter : CompareTimes(a, b);
+        const int rank = Order(a.Rank, b.Rank);
+        if (rank != 0) {
+            return rank;
+        }
+        const int name = CompareTexts(a.Text, b.Text);
+        return name != 0 ? name : CompareKey(a, b, SortKey::Time);
     }
     case SortKey::TargetFilterTime: {
-        const int target = Sign(a.TargetName().compare(b.TargetName(), Qt::CaseInsensitive));
+        const int target = CompareTexts(a.Target, b.Target);
         return target != 0 ? target : CompareKey(a, b, SortKey::FilterTime);
     }
-    case SortKey::Exposure:
-        return CompareNumbers(ExposureSeconds(a), ExposureSeconds(b));
+    default:
+        return CompareNumbers(a.First, b.First);
     }
-    return 0;
 }
 
-int RowOrder::CompareFilter(const FrameRow& a, const FrameRow& b) const {
-    const QString filterA = a.FilterText();
-    const QString filterB = b.FilterText();
-    const int rank = Sign(m_filters.Rank(filterA) - m_filters.Rank(filterB));
-    return rank != 0 ? rank : Sign(filterA.compare(filterB, Qt::CaseInsensitive));
+void RowOrder::Sort(std::vector<FrameRow*>& rows) const {
+    std::vector<Keys> keys;
+    keys.reserve(rows.size());
+    for (const FrameRow* row : rows) {
+        keys.push_back(KeysOf(*row));
+    }
+    std::sort(keys.begin(), keys.end(), [this](const Keys& a, const Keys& b) { return Compare(a, b) < 0; });
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i] = const_cast<FrameRow*>(keys[i].Row);
+    }
 }
 
 double RowOrder::ExposureSeconds(const FrameRow& row) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace halvorn::app {
 
@@ -37,9 +38,24 @@ class RowOrder {
 public:
     RowOrder(SortKey key, bool descending, bool viewerMode, const FilterColours& filters);
 
+    // What a row is compared by under this order, read once per sort.
+    struct Keys {
+        const FrameRow* Row = nullptr;
+        int Rank = 0;      // verdict rank, or filter rank
+        double First = 0;  // the number sorted by (+infinity when missing)
+        double Second = 0; // the pixel FWHM after the arcseconds
+        QString Text;      // reasons; the filter (case-folded)
+        QString Target;    // the target (case-folded)
+        qint64 Time = 0;   // capture time, milliseconds
+        bool HasTime = false;
+    };
+    Keys KeysOf(const FrameRow& row) const;
     // Negative, zero or positive as a sorts before, with or after b.
-    int Compare(const FrameRow& a, const FrameRow& b) const;
+    int Compare(const Keys& a, const Keys& b) const;
+    int Compare(const FrameRow& a, const FrameRow& b) const { return Compare(KeysOf(a), KeysOf(b)); }
     bool operator()(const FrameRow* a, const FrameRow* b) const { return Compare(*a, *b) < 0; }
+    // Sorts the rows, reading each row's keys once.
+    void Sort(std::vector<FrameRow*>& rows) const;
 
     // The names of the keys ("Name", "Quality", ... "Exposure"), and the key of a name (case ignored).
     static QString NameOf(SortKey key);
@@ -48,8 +64,7 @@ public:
     static double ExposureSeconds(const FrameRow& row);
 
 private:
-    int CompareKey(const FrameRow& a, const FrameRow& b, SortKey key) const;
-    int CompareFilter(const FrameRow& a, const FrameRow& b) const;
+    int CompareKey(const Keys& a, const Keys& b, SortKey key) const;
 
     SortKey m_key;
     bool m_descending;
