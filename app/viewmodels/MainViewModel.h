@@ -792,6 +792,14 @@ private:
     // Stores and applies the corrections made by the function at once: one regrouping, one grading.
     void CorrectTargets(const std::function<bool()>& change);
     std::vector<SessionGroup*> RailSessions() const;
+    // The rail's place: the selected node's key, its one session's key and the open nodes' keys. The place when
+    // the list was cleared (a rescan) is taken up by the next rail that has one of those nodes.
+    struct RailPlace {
+        QString Selected;
+        QString SelectedSession;
+        std::set<QString> Expanded;
+    };
+    RailPlace CurrentRailPlace() const;
     void UpdateSelectedReasons();
     void ScheduleSheet();
     void BuildSheet();
@@ -876,6 +884,7 @@ private:
     std::unique_ptr<UiTimer> m_railSearchTimer;
     std::vector<TargetMapping*> m_targets;
     bool m_applyingTargets = false;
+    std::optional<RailPlace> m_clearedRailPlace;
 
     std::shared_ptr<ScanRun> m_run; // the running scan, or the last one
     int m_scanGeneration = 0;

@@ -102,20 +102,25 @@ std::vector<SessionGroup*> MainViewModel::RailSessions() const {
     return shown;
 }
 
-void MainViewModel::BuildRail(bool fresh) {
-    const QString selectedKey = m_selectedSession ? m_selectedSession->Key() : QString();
-    const QString selectedSessionKey = m_selectedSession && m_selectedSession->Sessions().size() == 1
-                                           ? m_selectedSession->Sessions().front()->Key()
-                                           : QString();
-    fresh = fresh || m_rail->Count() == 0;
-    std::set<QString> expanded;
-    if (!fresh) {
-        for (const RailNode* node : m_rail->AllNodes()) {
-            if (node->IsExpanded()) {
-                expanded.insert(node->Key());
-            }
+MainViewModel::RailPlace MainViewModel::CurrentRailPlace() const {
+    RailPlace place;
+    if (m_selectedSession) {
+        place.Selected = m_selectedSession->Key();
+        if (m_selectedSession->Sessions().size() == 1) {
+            place.SelectedSession = m_selectedSession->Sessions().front()->Key();
         }
     }
+    for (const RailNode* node : m_rail->AllNodes()) {
+        if (node->IsExpanded()) {
+            place.Expanded.insert(node->Key());
+        }
+    }
+    return place;
+}
+
+void MainViewModel::BuildRail(bool fresh) {
+    RailPlace place = CurrentRailPlace();
+    fresh = fresh || m_rail->Count() == 0;
     m_railSessions = RailSessions();
     std::vector<RailNode*> top = m_railByTarget     ? RailNode::ByTarget(m_railSessions)
                                  : m_sessionsAsTree ? RailNode::Tree(m_railSessions)
@@ -125,24 +130,36 @@ void MainViewModel::BuildRail(bool fresh) {
         auto below = node->SelfAndDescendants();
         all.insert(all.end(), below.begin(), below.end());
     }
+    // The first rail built after the list was cleared (a rescan) takes up the place the last one had when any of
+    // its nodes is there again.
+    if (m_clearedRailPlace && m_rail->Count() == 0 && !all.empty()) {
+        const RailPlace cleared = *std::exchange(m_clearedRailPlace, std::nullopt);
+        if (std::any_of(all.begin(), all.end(), [&](const RailNode* node) {
+                return cleared.Expanded.contains(node->Key()) || cleared.Selected == node->Key();
+            })) {
+            place = cleared;
+            fresh = false;
+        }
+    }
     const bool openAll = all.size() <= FreshRailOpenLimit || HasRailSearch();
     for (RailNode* node : all) {
-        node->SetIsExpanded(fresh ? openAll || node->ParentNode() == nullptr : expanded.contains(node->Key()));
+        node->SetIsExpanded(fresh ? openAll || node->ParentNode() == nullptr : place.Expanded.contains(node->Key()));
     }
-    // The selection is cleared before the old nodes go, so nothing ever points at a deleted node.
     RailNode* chosen = nullptr;
-    if (!selectedKey.isEmpty()) {
+    if (!place.Selected.isEmpty()) {
         const auto byKey =
-            std::find_if(all.begin(), all.end(), [&](const RailNode* node) { return node->Key() == selectedKey; });
+            std::find_if(all.begin(), all.end(), [&](const RailNode* node) { return node->Key() == place.Selected; });
         if (byKey != all.end()) {
             chosen = *byKey;
-        } else if (!selectedSessionKey.isEmpty()) {
+        } else if (!place.SelectedSession.isEmpty()) {
             const auto bySession = std::find_if(all.begin(), all.end(), [&](const RailNode* node) {
-                return node->Kind() == RailNodeKind::Session && node->Sessions().front()->Key() == selectedSessionKey;
+                return node->Kind() == RailNodeKind::Session &&
+                       node->Sessions().front()->Key() == place.SelectedSession;
             });
             chosen = bySession != all.end() ? *bySession : nullptr;
         }
     }
+    // The selection is cleared before the old nodes go, so nothing ever points at a deleted node.
     const bool selectionChanged = m_selectedSession != nullptr;
     m_selectedSession = nullptr;
     m_rail->ReplaceAll(std::move(top));

@@ -160,6 +160,9 @@ void MainViewModel::ClearResults() {
     SetSelectedRow(nullptr);
     m_rows->Clear();
     m_sheetRows->Clear();
+    if (m_rail->Count() > 0) {
+        m_clearedRailPlace = CurrentRailPlace();
+    }
     ClearSessions();
     emit SessionsChanged();
     emit RailShownChanged();

@@ -157,6 +157,28 @@ TEST_F(MainViewModelRailTest, FoldingAndSelectionSurviveARebuild) {
     EXPECT_EQ(vm.ShownRows().Count(), 1);
 }
 
+TEST_F(MainViewModelRailTest, AClearedListsRailTakesUpItsPlaceWhenItsNodesComeBack) {
+    ScanTwoTargets();
+    auto& vm = m_viewModel;
+    const std::string m42 = "s:" + vm.Sessions()[2]->Key().toStdString();
+    ASSERT_TRUE(vm.SelectSessionByKey(QString::fromStdString(m42)));
+    vm.RailItems()->TopLevel()[0]->SetIsExpanded(false); // d:/M31 folded
+    const auto expanded = Keys(*vm.RailItems(), true);
+    vm.ClearResults();
+    EXPECT_EQ(vm.SelectedSession(), nullptr);
+    ScanTwoTargets();
+    ASSERT_NE(vm.SelectedSession(), nullptr);
+    EXPECT_EQ(vm.SelectedSession()->Key().toStdString(), m42);
+    EXPECT_EQ(Keys(*vm.RailItems(), true), expanded);
+    EXPECT_EQ(vm.ShownRows().Count(), 2);
+
+    // Only the next rail takes it up: another folder's rail starts afresh.
+    vm.ClearResults();
+    Scan({Light("/e/x.fits", "M1", "L", "2024-03-09T23:30:00")});
+    Scan({Light("/d/M42/c1.fits", "M42", "L", "2024-03-09T22:00:00")});
+    EXPECT_EQ(vm.SelectedSession(), nullptr);
+}
+
 TEST_F(MainViewModelRailTest, TheSearchWaitsForTheLastKeyAndMatchesEveryWord) {
     ScanTwoTargets();
     auto& vm = m_viewModel;
