@@ -10,6 +10,7 @@
 #include "viewmodels/FolderPickerViewModel.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
+#include "viewmodels/ProjectCard.h"
 #include "viewmodels/RailModel.h"
 #include "viewmodels/RailNode.h"
 #include "viewmodels/RowOrder.h"
@@ -200,8 +201,14 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(bool IsRailFolded READ IsRailFolded WRITE SetIsRailFolded NOTIFY RailShownChanged)
     Q_PROPERTY(QString RailSearch READ RailSearch WRITE SetRailSearch NOTIFY RailSearchChanged)
     Q_PROPERTY(bool HasRailSearch READ HasRailSearch NOTIFY RailSearchChanged)
-    Q_PROPERTY(QString RailSearchHint READ RailSearchHint NOTIFY RailByTargetChanged)
-    Q_PROPERTY(QString RailHint READ RailHint CONSTANT)
+    Q_PROPERTY(QString RailSearchHint READ RailSearchHint NOTIFY RailHintChanged)
+    Q_PROPERTY(QString RailHint READ RailHint NOTIFY RailHintChanged)
+    Q_PROPERTY(bool RailShowsProjects READ RailShowsProjects NOTIFY RailHintChanged)
+    Q_PROPERTY(bool RailShowsSessions READ RailShowsSessions NOTIFY RailHintChanged)
+    Q_PROPERTY(halvorn::app::BulkListModel* RailProjects READ RailProjectsModel CONSTANT)
+    Q_PROPERTY(bool HasRailProjects READ HasRailProjects NOTIFY RailHintChanged)
+    Q_PROPERTY(halvorn::app::BulkListModel* StartProjects READ StartProjectsModel CONSTANT)
+    Q_PROPERTY(bool ShowStartProjectsHint READ ShowStartProjectsHint NOTIFY RailHintChanged)
     Q_PROPERTY(bool RailFoldersChecked READ RailFoldersChecked NOTIFY RailByTargetChanged)
     Q_PROPERTY(bool RailTargetsChecked READ RailTargetsChecked NOTIFY RailByTargetChanged)
     // Commands.
@@ -252,9 +259,13 @@ class MainViewModel final : public QObject {
 public:
     // What the program's start knows besides the settings: whether camera RAW files count as frames, and the
     // note of a single-instance lock that failed for another reason than a second start (shown first).
+    // The saved projects, newest first, listed on a pool thread; none while there is no project store.
+    using ProjectLister = std::function<std::vector<ProjectListing>()>;
     struct Startup {
         bool IncludeRaw = true;
         std::optional<std::string> LockErrorNote{};
+        ProjectLister ListProjects{};
+        QString ProjectsFolder{}; // where projects are kept, named by the rail's hint
     };
 
     static constexpr const char* FirstStatus = "Choose a folder and press Scan.";
@@ -676,15 +687,32 @@ public:
     Q_INVOKABLE void ToggleRail() { SetIsRailFolded(!IsRailFolded()); }
     // "folders" or "targets".
     Q_INVOKABLE void SetRailLayout(const QString& layout);
-    bool RailFoldersChecked() const { return !m_railByTarget; }
-    bool RailTargetsChecked() const { return m_railByTarget; }
+    bool RailFoldersChecked() const { return RailShowsSessions() && !m_railByTarget; }
+    bool RailTargetsChecked() const { return RailShowsSessions() && m_railByTarget; }
     const QString& RailSearch() const { return m_railSearch; }
     // The rail is laid out again 180 ms after the last change.
     void SetRailSearch(const QString& text);
     bool HasRailSearch() const { return !m_railSearch.trimmed().isEmpty(); }
     Q_INVOKABLE void ClearRailSearch() { SetRailSearch({}); }
-    QString RailSearchHint() const { return m_railByTarget ? "Search targets" : "Search folders"; }
-    static QString RailHint() { return "Right-click a session, filter or target to stack it or make a color picture."; }
+    QString RailSearchHint() const;
+    QString RailHint() const;
+    // Projects: the rail's project mode, its cards (those the search keeps), the start page's cards and the notes on
+    // the rail's target nodes.
+    bool RailShowsProjects() const { return m_railShowsProjects; }
+    bool RailShowsSessions() const { return !m_railShowsProjects; }
+    BulkCollection<ProjectCard*>& RailProjects() { return *m_railProjects; }
+    BulkListModel* RailProjectsModel() const { return m_railProjects; }
+    bool HasRailProjects() const { return m_railProjects->Count() > 0; }
+    BulkCollection<ProjectCard*>& StartProjects() { return *m_startProjects; }
+    BulkListModel* StartProjectsModel() const { return m_startProjects; }
+    bool ShowStartProjectsHint() const { return m_startProjects->Count() == 0; }
+    bool IsLoadingProjects() const { return m_loadingProjects; }
+    // Lists the projects on the pool; a call while a listing runs lists once more after it.
+    void RefreshProjectsAsync();
+    // The rail's cards: those whose name, title, detail or badge hold every word of the search.
+    void ApplyProjectSearch();
+    // The note of every target node of the rail.
+    void RefreshRailProjects();
     const std::vector<TargetMapping*>& Targets() const { return m_targets; }
     bool HasTargets() const { return !m_targets.empty(); }
     // One mapping per OBJECT text of the light rows, its name from the user's corrections or else cleaned.
@@ -766,6 +794,7 @@ signals:
     void TargetsChanged();
     void RailShownChanged();
     void RailSearchChanged();
+    void RailHintChanged();
 
 private:
     void StartCrashReports();
@@ -885,6 +914,15 @@ private:
     std::vector<TargetMapping*> m_targets;
     bool m_applyingTargets = false;
     std::optional<RailPlace> m_clearedRailPlace;
+    ProjectLister m_listProjects;
+    std::vector<ProjectListing> m_projects;
+    std::vector<ProjectCard*> m_projectCards;
+    BulkCollection<ProjectCard*>* m_railProjects = nullptr;
+    BulkCollection<ProjectCard*>* m_startProjects = nullptr;
+    bool m_railShowsProjects = false;
+    bool m_loadingProjects = false;
+    bool m_loadProjectsAgain = false;
+    QString m_projectsFolder;
 
     std::shared_ptr<ScanRun> m_run; // the running scan, or the last one
     int m_scanGeneration = 0;

@@ -4,9 +4,8 @@
 #include "grading/SessionRules.h"
 #include "viewmodels/FolderPaths.h"
 #include "viewmodels/PropertyRule.h"
+#include "viewmodels/SearchWords.h"
 #include "viewmodels/TargetCleanser.h"
-
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <map>
@@ -78,18 +77,15 @@ bool MainViewModel::InRail(const SessionGroup& session) const {
 }
 
 bool MainViewModel::MatchesRailSearch(const SessionGroup& session) const {
-    static const QRegularExpression Blanks("\\s+");
-    const QStringList words = m_railSearch.split(Blanks, Qt::SkipEmptyParts);
+    const QStringList words = SearchWords::Of(m_railSearch);
     if (words.isEmpty()) {
         return true;
     }
     const QString folder = session.Frames().empty()
                                ? QString()
                                : FolderPaths::FolderOf(QString::fromStdString(session.Frames().front()->Result().Path));
-    const QString text =
-        QStringList{session.Target(), session.Filter(), session.Night(), session.Label(), folder}.join(Unit);
-    return std::all_of(words.begin(), words.end(),
-                       [&](const QString& word) { return text.contains(word, Qt::CaseInsensitive); });
+    return SearchWords::AllIn(
+        QStringList{session.Target(), session.Filter(), session.Night(), session.Label(), folder}.join(Unit), words);
 }
 
 std::vector<SessionGroup*> MainViewModel::RailSessions() const {
@@ -167,6 +163,7 @@ void MainViewModel::BuildRail(bool fresh) {
         up->SetIsExpanded(true);
     }
     m_selectedSession = chosen;
+    RefreshRailProjects();
     if (selectionChanged || chosen != nullptr) {
         emit SelectedSessionChanged();
         // The new node covers other session objects: the list is filtered by it again.
@@ -226,6 +223,14 @@ void MainViewModel::SetIsRailFolded(bool folded) {
 }
 
 void MainViewModel::SetRailLayout(const QString& layout) {
+    const bool projects = layout == "projects";
+    if (Assign(m_railShowsProjects, projects)) {
+        emit RailHintChanged();
+        emit RailByTargetChanged(); // the search hint and the layout buttons
+        if (projects) {
+            RefreshProjectsAsync();
+        }
+    }
     if (layout == "folders" || layout == "targets") {
         SetRailByTarget(layout == "targets");
     }
@@ -236,6 +241,7 @@ void MainViewModel::SetRailSearch(const QString& text) {
         return;
     }
     emit RailSearchChanged();
+    ApplyProjectSearch();
     const int serial = ++m_railSearchSerial;
     if (!m_railSearchTimer) {
         m_railSearchTimer = m_runner.Services().Timers.Make();

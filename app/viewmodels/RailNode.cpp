@@ -23,6 +23,12 @@ void RailNode::SetIsExpanded(bool expanded) {
     }
 }
 
+void RailNode::SetProjectNote(const QString& note) {
+    if (Assign(m_projectNote, note)) {
+        emit ProjectNoteChanged();
+    }
+}
+
 void RailNode::Adopt(std::vector<RailNode*> children) {
     m_children = std::move(children);
     for (std::size_t i = 0; i < m_children.size(); ++i) {

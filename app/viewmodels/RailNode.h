@@ -28,6 +28,8 @@ class RailNode final : public QObject {
     Q_PROPERTY(bool IsHeading READ IsHeading CONSTANT)
     Q_PROPERTY(bool IsExpanded READ IsExpanded WRITE SetIsExpanded NOTIFY IsExpandedChanged)
     Q_PROPERTY(QString Counts READ Counts NOTIFY CountsChanged)
+    Q_PROPERTY(QString ProjectNote READ ProjectNote NOTIFY ProjectNoteChanged)
+    Q_PROPERTY(bool HasProject READ HasProject NOTIFY ProjectNoteChanged)
 
 public:
     // Frames, frames without error that are good, and rejected frames (with or without error).
@@ -70,6 +72,10 @@ public:
     QString Counts() const;
     // Announces Counts here and below, after a verdict pass.
     void RefreshCounts();
+    // The projects already edited for a target node ("" for none).
+    const QString& ProjectNote() const { return m_projectNote; }
+    bool HasProject() const { return !m_projectNote.isEmpty(); }
+    void SetProjectNote(const QString& note);
 
     // The three layouts of the rail, each a list of top-level nodes over the given sessions (in their order):
     // one leaf per session; the folder tree (folder chains without sessions of their own collapsed into one node,
@@ -94,6 +100,7 @@ public:
 signals:
     void IsExpandedChanged();
     void CountsChanged();
+    void ProjectNoteChanged();
 
 private:
     RailNodeKind m_kind;
@@ -104,6 +111,7 @@ private:
     RailNode* m_parentNode = nullptr;
     int m_row = 0;
     bool m_expanded = false;
+    QString m_projectNote;
     mutable std::optional<std::unordered_set<const SessionGroup*>> m_sessionSet;
 };
 

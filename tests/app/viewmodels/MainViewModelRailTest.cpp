@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -259,6 +261,85 @@ TEST_F(MainViewModelRailTest, ANewRowArrivesInItsSortedPlace) {
         paths.push_back(row->Result().Path);
     }
     EXPECT_EQ(paths, (std::vector<std::string>{"/d/c.fits", "/d/a.fits", "/d/b.fits"}));
+}
+
+// The rail over a project list of the test's own, listed as the store would on the pool.
+class MainViewModelProjectsTest : public ViewModelFixture {
+protected:
+    MainViewModel::Startup WithProjects() {
+        MainViewModel::Startup startup;
+        startup.ListProjects = [this] {
+            ++m_listings;
+            if (m_failWith) {
+                throw std::runtime_error(*m_failWith);
+            }
+            return m_projects;
+        };
+        return startup;
+    }
+
+    std::vector<ProjectListing> m_projects{
+        {"M31 Andromeda", "Stack · M31 · Ha", "", "Picture", QDateTime(QDate(2024, 3, 2), QTime(), Qt::UTC)},
+        {"Veil", "NGC 6960 (2 panels)", "", "Mosaic", QDateTime(QDate(2024, 3, 1), QTime(), Qt::UTC)}};
+    std::optional<std::string> m_failWith;
+    int m_listings = 0;
+    MainViewModel m_projectsView{m_settings, nullptr, m_services.Services(), m_night, WithProjects()};
+};
+
+std::vector<QString> Names(BulkCollection<ProjectCard*>& cards) {
+    std::vector<QString> names;
+    for (const ProjectCard* card : cards.Items()) {
+        names.push_back(card->Name());
+    }
+    return names;
+}
+
+TEST_F(MainViewModelProjectsTest, CardsFollowTheSearchAndTargetNodesNoteTheirProjects) {
+    auto& vm = m_projectsView;
+    m_services.Settle();
+    EXPECT_EQ(Names(vm.StartProjects()), (std::vector<QString>{"M31 Andromeda", "Veil"}));
+    vm.SetRailLayout("projects");
+    m_services.Settle();
+    EXPECT_EQ(vm.RailHint(), "Click a project to open it in the editor; right-click for more.");
+    vm.SetRailSearch("ha m31");
+    EXPECT_EQ(Names(vm.RailProjects()), (std::vector<QString>{"M31 Andromeda"}));
+    vm.SetRailSearch("mosaic");
+    EXPECT_EQ(Names(vm.RailProjects()), (std::vector<QString>{"Veil"}));
+    vm.SetRailSearch("nothing");
+    EXPECT_EQ(vm.RailHint(), "No project matches the search.");
+    vm.SetRailSearch("  ");
+    EXPECT_EQ(vm.RailProjects().Count(), 2);
+
+    vm.SetRailLayout("targets");
+    vm.InsertRow(Light("/d/a.fits", "M 31", "Ha", "2024-03-09T23:30:00"));
+    vm.InsertRow(Light("/d/b.fits", "", "Ha", "2024-03-09T23:30:00"));
+    vm.RebuildTargets();
+    vm.RebuildSessions();
+    const auto& targets = vm.RailItems()->TopLevel();
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets[0]->ProjectNote(), "Edited before:\nM31 Andromeda, saved 2 Mar 2024");
+    EXPECT_EQ(targets[1]->Label(), "No target");
+    EXPECT_EQ(targets[1]->ProjectNote(), "");
+}
+
+TEST_F(MainViewModelProjectsTest, AListingAskedForMeanwhileRunsOnceMoreAndAFailureKeepsTheCards) {
+    auto& vm = m_projectsView;
+    m_services.Settle();
+    ASSERT_EQ(m_listings, 1);
+    vm.RefreshProjectsAsync();
+    vm.RefreshProjectsAsync(); // while the first runs: folded into one more
+    m_projects.pop_back();
+    m_services.Settle();
+    EXPECT_EQ(m_listings, 3);
+    EXPECT_EQ(Names(vm.StartProjects()), (std::vector<QString>{"M31 Andromeda"}));
+
+    m_failWith = "the projects folder is gone";
+    vm.RefreshProjectsAsync();
+    m_services.Settle();
+    EXPECT_EQ(vm.Status(), "Could not read the projects: the projects folder is gone");
+    EXPECT_TRUE(vm.IsError());
+    EXPECT_EQ(vm.StartProjects().Count(), 1);
+    EXPECT_FALSE(vm.IsLoadingProjects());
 }
 
 } // namespace
