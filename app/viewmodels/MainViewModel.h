@@ -196,6 +196,7 @@ class MainViewModel final : public QObject {
                    SelectedSessionChanged)
     Q_PROPERTY(bool HasSessions READ HasSessions NOTIFY SessionsChanged)
     Q_PROPERTY(bool HasTargets READ HasTargets NOTIFY TargetsChanged)
+    Q_PROPERTY(QVariantList Targets READ TargetList NOTIFY TargetsChanged)
     Q_PROPERTY(bool ShowRail READ ShowRail NOTIFY RailShownChanged)
     Q_PROPERTY(bool ShowRailStrip READ ShowRailStrip NOTIFY RailShownChanged)
     Q_PROPERTY(bool IsRailFolded READ IsRailFolded WRITE SetIsRailFolded NOTIFY RailShownChanged)
@@ -677,6 +678,10 @@ public:
     RailModel* RailItems() const { return m_rail; }
     RailNode* SelectedSession() const { return m_selectedSession; }
     void SetSelectedSession(RailNode* node);
+    // The rows without error whose verdict is the text: of the selected node (none without one), or of all rows.
+    int SessionCount(const QString& verdict) const;
+    std::vector<FrameRow*> SessionFramesFor(const QString& verdict) const;
+    std::vector<FrameRow*> FramesFor(const QString& verdict) const;
     // Selects the node of the key; whether there is one.
     bool SelectSessionByKey(const QString& key);
     Q_INVOKABLE void ShowAllSessions() { SetSelectedSession(nullptr); }
@@ -714,6 +719,7 @@ public:
     // The note of every target node of the rail.
     void RefreshRailProjects();
     const std::vector<TargetMapping*>& Targets() const { return m_targets; }
+    QVariantList TargetList() const;
     bool HasTargets() const { return !m_targets.empty(); }
     // One mapping per OBJECT text of the light rows, its name from the user's corrections or else cleaned.
     void RebuildTargets();

@@ -8,6 +8,7 @@
 #include "viewmodels/TargetCleanser.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -177,6 +178,38 @@ void MainViewModel::SetSelectedSession(RailNode* node) {
     }
     emit SelectedSessionChanged();
     ApplyFilter();
+}
+
+namespace {
+
+std::vector<FrameRow*> WithVerdict(const std::vector<FrameRow*>& rows, const QString& verdict) {
+    const std::string wanted = verdict.toStdString();
+    std::vector<FrameRow*> matching;
+    std::copy_if(rows.begin(), rows.end(), std::back_inserter(matching),
+                 [&](const FrameRow* row) { return !row->Result().Error && row->Result().Verdict == wanted; });
+    return matching;
+}
+
+} // namespace
+
+int MainViewModel::SessionCount(const QString& verdict) const {
+    return static_cast<int>(SessionFramesFor(verdict).size());
+}
+
+std::vector<FrameRow*> MainViewModel::SessionFramesFor(const QString& verdict) const {
+    return m_selectedSession ? WithVerdict(m_selectedSession->Frames(), verdict) : std::vector<FrameRow*>{};
+}
+
+std::vector<FrameRow*> MainViewModel::FramesFor(const QString& verdict) const {
+    return WithVerdict(m_allRows, verdict);
+}
+
+QVariantList MainViewModel::TargetList() const {
+    QVariantList list;
+    for (TargetMapping* mapping : m_targets) {
+        list.push_back(QVariant::fromValue(mapping));
+    }
+    return list;
 }
 
 bool MainViewModel::SelectSessionByKey(const QString& key) {

@@ -19,7 +19,7 @@ std::string Text(const QString& text) {
 }
 
 Json CountsJson(const app::RailNode::FrameCounts& counts) {
-    return {{"Frames", counts.Frames}, {"Good", counts.Good}, {"Rejected", counts.Rejected}};
+    return {{"Frames", counts.Frames}, {"Good", counts.Good}, {"Bad", counts.Rejected}};
 }
 
 Json RailJson(app::MainViewModel& vm) {

@@ -105,6 +105,12 @@ TEST_F(MainViewModelRailTest, CountsFollowAVerdictAndTheBadFilterDropsSessionsWi
     m_services.Settle();
     EXPECT_EQ(vm.RailItems()->TopLevel()[1]->Counts(), "2 frames · 0 good · 2 rejected");
 
+    ASSERT_TRUE(vm.SelectSessionByKey("d:/M42"));
+    EXPECT_EQ(vm.SessionCount("bad"), 2);
+    EXPECT_EQ(vm.SessionFramesFor("good").size(), 0u);
+    EXPECT_EQ(vm.FramesFor("good").size(), 3u);
+    vm.ShowAllSessions();
+    EXPECT_EQ(vm.SessionCount("bad"), 0);
     vm.SetFilter("bad");
     // One session left: its folder is the tree's root, so it stands alone.
     EXPECT_EQ(Keys(*vm.RailItems()), (std::vector<std::string>{"s:" + vm.Sessions()[2]->Key().toStdString()}));
