@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 // A small light frame with the cards that place it in a session.
-void WriteLight(const fs::path& path, std::uint64_t seed, const std::string& object, const std::string& dateObs) {
+void WriteLight(const fs::path& path, std::uint64_t seed, const std::string& object, const std::string& dateObs,
+                const std::string& focalLength = {}) {
     SyntheticFrameSettings settings{.Width = 128,
                                     .Height = 128,
                                     .Seed = seed,
@@ -42,6 +43,10 @@ void WriteLight(const fs::path& path, std::uint64_t seed, const std::string& obj
     frame.Header["FILTER"] = "Ha";
     frame.Header["EXPTIME"] = "300";
     frame.Header["DATE-OBS"] = dateObs;
+    if (!focalLength.empty()) {
+        frame.Header["FOCALLEN"] = focalLength;
+        frame.Header["XPIXSZ"] = "3.76";
+    }
     WriteSyntheticFits(path, frame, FitsSamples::UnsignedShort);
 }
 
@@ -109,6 +114,28 @@ TEST_F(HvvmRail, TheListSortsFiltersAndSelectsASession) {
     EXPECT_EQ(lines[1]["ListCommon"], "Ha · 300s");
     EXPECT_EQ(lines[3]["Nodes"].size(), 2U); // the two sessions of Big Galaxy
     EXPECT_EQ(lines[4]["ResultSummary"], "0 of 4 shown");
+}
+
+TEST_F(HvvmRail, ADismissedMixedSetupNoticeStaysDismissedInTheNextRunUntilTheScalesChange) {
+    WriteLight(m_night / "c_0001.fits", 5, "M 31", "2024-03-09T23:50:00", "500");
+    WriteLight(m_night / "c_0002.fits", 6, "M 31", "2024-03-09T23:55:00", "1000");
+    const auto first = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "dismiss-notice", "mixed-setup"});
+    ASSERT_EQ(first.ExitCode, 0) << first.Errors;
+    EXPECT_FALSE(JsonLines(first.Output)[1]["HasMixedRigs"].get<bool>());
+    EXPECT_FALSE(JsonLines(first.Output)[1]["MixedRigNotice"].get<std::string>().empty());
+
+    const auto second = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "notices"});
+    ASSERT_EQ(second.ExitCode, 0) << second.Errors;
+    EXPECT_FALSE(JsonLines(second.Output)[1]["HasMixedRigs"].get<bool>());
+
+    WriteLight(m_night / "c_0003.fits", 7, "M 31", "2024-03-09T23:58:00", "2000");
+    const auto third = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "notices"});
+    ASSERT_EQ(third.ExitCode, 0) << third.Errors;
+    EXPECT_TRUE(JsonLines(third.Output)[1]["HasMixedRigs"].get<bool>());
+
+    const auto wrong = RunProcess(HVVM_PATH, {"dismiss-notice", "everything"});
+    EXPECT_EQ(wrong.ExitCode, 1);
+    EXPECT_NE(wrong.Errors.find("copies, mixed-setup or check-gap"), std::string::npos);
 }
 
 } // namespace
