@@ -2,7 +2,9 @@
 // the sessions, the rail and the sorted list after a verdict change, and a sort of the list by each key. The peer,
 // timed in the same run, is a plain sort of the same rows by path. The times against their ceilings (100 ms and
 // 20 ms, what a 120 ms drain tick leaves) are printed at the end.
+#include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
+#include "support/QtBench.h"
 
 #include "settings/AppSettings.h"
 #include "shell/NightVision.h"
@@ -10,8 +12,6 @@
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/QtServices.h"
 #include "viewmodels/RowOrder.h"
-
-#include <QGuiApplication>
 
 #include <fmt/format.h>
 
@@ -52,7 +52,18 @@ FrameResult Frame(int i) {
     return result;
 }
 
+// The view model keeps its settings and crash notes in the user's folders: these go to a bench folder.
+struct UserFolders {
+    bench::BenchFolder Root{"rail"};
+
+    UserFolders() {
+        setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (Root / "data").c_str(), 1);
+    }
+};
+
 struct Window {
+    UserFolders Folders;
     app::AppSettings Settings;
     app::NightVision Night{false};
     app::QtServices Services;
@@ -144,11 +155,6 @@ void PrintFigures(const bench::BenchTimes& times) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    int qtArgc = 1;
-    QGuiApplication application(qtArgc, argv);
-    return bench::RunAndSummarise(
+    return halvorn::bench::RunWithQt(
         argc, argv, [] { TheWindow(); }, PrintFigures);
 }

@@ -20,34 +20,13 @@ using Json = nlohmann::json;
 // A small light frame with the cards that place it in a session.
 void WriteLight(const fs::path& path, std::uint64_t seed, const std::string& object, const std::string& dateObs,
                 const std::string& focalLength = {}) {
-    SyntheticFrameSettings settings{.Width = 128,
-                                    .Height = 128,
-                                    .Seed = seed,
-                                    .SkyLevel = 800,
-                                    .ReadNoise = 8,
-                                    .ShotNoise = true,
-                                    .ClipLevel = 65535,
-                                    .RoundToIntegers = true};
-    settings.Stars = RandomStarField({.Count = 12,
-                                      .Width = 128,
-                                      .Height = 128,
-                                      .Margin = 12,
-                                      .MinSeparation = 20,
-                                      .MinFlux = 80000,
-                                      .MaxFlux = 400000,
-                                      .Fwhm = 3.5,
-                                      .Seed = seed});
-    auto frame = MakeSyntheticFrame(settings).Image;
-    frame.Header["IMAGETYP"] = "Light Frame";
-    frame.Header["OBJECT"] = object;
-    frame.Header["FILTER"] = "Ha";
-    frame.Header["EXPTIME"] = "300";
-    frame.Header["DATE-OBS"] = dateObs;
+    FitsHeader cards{
+        {"IMAGETYP", "Light Frame"}, {"OBJECT", object}, {"FILTER", "Ha"}, {"EXPTIME", "300"}, {"DATE-OBS", dateObs}};
     if (!focalLength.empty()) {
-        frame.Header["FOCALLEN"] = focalLength;
-        frame.Header["XPIXSZ"] = "3.76";
+        cards["FOCALLEN"] = focalLength;
+        cards["XPIXSZ"] = "3.76";
     }
-    WriteSyntheticFits(path, frame, FitsSamples::UnsignedShort);
+    WriteSmallLight(path, seed, {}, cards);
 }
 
 std::vector<std::string> Targets(const Json& sessions) {
