@@ -138,6 +138,11 @@ void MainViewModel::BuildRail(bool fresh) {
             fresh = false;
         }
     }
+    for (RailNode* node : all) {
+        if (node->Kind() == RailNodeKind::Session) {
+            node->SetFilterBrush(m_look.Filters().Brush(node->Sessions().front()->Filter()));
+        }
+    }
     const bool openAll = all.size() <= FreshRailOpenLimit || HasRailSearch();
     for (RailNode* node : all) {
         node->SetIsExpanded(fresh ? openAll || node->ParentNode() == nullptr : place.Expanded.contains(node->Key()));

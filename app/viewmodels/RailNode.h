@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBrush>
 #include <QObject>
 #include <QString>
 
@@ -28,6 +29,8 @@ class RailNode final : public QObject {
     Q_PROPERTY(bool IsHeading READ IsHeading CONSTANT)
     Q_PROPERTY(bool IsExpanded READ IsExpanded WRITE SetIsExpanded NOTIFY IsExpandedChanged)
     Q_PROPERTY(QString Counts READ Counts NOTIFY CountsChanged)
+    Q_PROPERTY(QBrush FilterBrush READ FilterBrush CONSTANT)
+    Q_PROPERTY(bool HasFilterColour READ HasFilterColour CONSTANT)
     Q_PROPERTY(QString ProjectNote READ ProjectNote NOTIFY ProjectNoteChanged)
     Q_PROPERTY(bool HasProject READ HasProject NOTIFY ProjectNoteChanged)
 
@@ -72,6 +75,11 @@ public:
     QString Counts() const;
     // Announces Counts here and below, after a verdict pass.
     void RefreshCounts();
+    // A session leaf's filter colour (transparent without one), given by the main view model before it shows the
+    // node.
+    const QBrush& FilterBrush() const { return m_filterBrush; }
+    bool HasFilterColour() const { return m_filterBrush.style() != Qt::NoBrush && m_filterBrush.color().alpha() > 0; }
+    void SetFilterBrush(const QBrush& brush) { m_filterBrush = brush; }
     // The projects already edited for a target node ("" for none).
     const QString& ProjectNote() const { return m_projectNote; }
     bool HasProject() const { return !m_projectNote.isEmpty(); }
@@ -112,6 +120,7 @@ private:
     int m_row = 0;
     bool m_expanded = false;
     QString m_projectNote;
+    QBrush m_filterBrush{Qt::transparent};
     mutable std::optional<std::unordered_set<const SessionGroup*>> m_sessionSet;
 };
 

@@ -85,6 +85,10 @@ TEST_F(MainViewModelRailTest, FramesOfOneNightShareASessionAndTheRailNarrowsTheL
     EXPECT_EQ(vm.Sessions()[1]->Label(), "M31 · Ha · 2024-03-10");
     EXPECT_EQ(Keys(*vm.RailItems()).front(), "d:/M31");
     EXPECT_TRUE(vm.ShowRail());
+    for (const RailNode* node : vm.RailItems()->AllNodes()) {
+        // Session leaves wear their filter's colour; headings none.
+        EXPECT_EQ(node->HasFilterColour(), node->Kind() == RailNodeKind::Session) << node->Key().toStdString();
+    }
 
     ASSERT_TRUE(vm.SelectSessionByKey("d:/M42"));
     EXPECT_EQ(vm.ShownRows().Count(), 2);
