@@ -345,6 +345,11 @@ void MainViewModel::StoreTargetOverride(const QString& found, const QString& nam
 }
 
 void MainViewModel::OnTargetMappingChanged(TargetMapping& mapping) {
+    if (mapping.Canonical().trimmed().isEmpty()) {
+        // A name wiped out is no name: the frames go back to the cleaned one (the call comes back here with it).
+        mapping.SetCanonical(QString::fromStdString(TargetCleanser::Canonical(mapping.Found().toStdString())));
+        return;
+    }
     StoreTargetOverride(mapping.Found(), mapping.Canonical());
     if (m_applyingTargets) {
         return;

@@ -235,6 +235,14 @@ TEST_F(MainViewModelRailTest, ATargetCorrectionJoinsSessionsEverywhereAndHoldsIn
     EXPECT_EQ(vm.Sessions().size(), 2u);
     EXPECT_EQ(SessionSizes(vm), (std::vector<int>{1, 2, 2}));
     EXPECT_EQ(m_settings.TargetOverrides.count("Andromeda"), 0u);
+    // A name wiped out in the list of corrections brings the cleaned name back; nothing is stored.
+    TargetMapping* andromeda = vm.Targets()[0];
+    ASSERT_EQ(andromeda->Found(), "Andromeda");
+    andromeda->SetCanonical("  ");
+    m_services.Settle();
+    EXPECT_EQ(andromeda->Canonical(), "Andromeda");
+    EXPECT_EQ(vm.RowOf("/d/b.fits")->TargetName(), "Andromeda");
+    EXPECT_EQ(m_settings.TargetOverrides.count("Andromeda"), 0u);
     EXPECT_THROW(vm.RenameTarget("M 42", "M42"), std::invalid_argument);
     EXPECT_THROW(vm.RenameTarget(m31, "  "), std::invalid_argument);
 }
