@@ -16,25 +16,6 @@ constexpr std::array<const char*, 14> KeyNames = {"Name",  "Quality",    "Ellipt
                                                   "Stars", "Glow",       "Altitude",         "Reasons", "Ai",
                                                   "Time",  "FilterTime", "TargetFilterTime", "Exposure"};
 
-template <typename T> int Order(const T& a, const T& b) {
-    return (b < a) - (a < b);
-}
-
-// NaN first, then the numbers in order; +infinity (a missing value) last.
-int CompareNumbers(double a, double b) {
-    const bool nanA = std::isnan(a);
-    const bool nanB = std::isnan(b);
-    if (nanA || nanB) {
-        return static_cast<int>(nanB) - static_cast<int>(nanA);
-    }
-    return Order(a, b);
-}
-
-int CompareTexts(const QString& a, const QString& b) {
-    const int order = a.compare(b);
-    return (order > 0) - (order < 0);
-}
-
 double ValueOr(const std::optional<double>& value) {
     return value.value_or(Missing);
 }
@@ -57,10 +38,11 @@ int VerdictRank(const FrameRow& row) {
 RowOrder::RowOrder(SortKey key, bool descending, bool viewerMode, const FilterColours& filters)
     : m_key(key), m_descending(descending), m_viewerMode(viewerMode), m_filters(filters) {}
 
-RowOrder::Keys RowOrder::KeysOf(const FrameRow& row) const {
+RowKeys RowOrder::KeysOf(const FrameRow& row) const {
     const auto& result = row.Result();
-    Keys keys;
+    RowKeys keys;
     keys.Row = &row;
+    keys.Path = &result.Path;
     const auto time = [&] {
         if (const auto captured = row.CaptureTime()) {
             keys.Time = captured->toMSecsSinceEpoch();
@@ -123,57 +105,14 @@ RowOrder::Keys RowOrder::KeysOf(const FrameRow& row) const {
     return keys;
 }
 
-int RowOrder::Compare(const Keys& a, const Keys& b) const {
-    int order = CompareKey(a, b, m_key);
-    if (order == 0) {
-        const int path = a.Row->Result().Path.compare(b.Row->Result().Path);
-        order = (path > 0) - (path < 0);
-    }
-    return m_descending ? -order : order;
-}
-
-int RowOrder::CompareKey(const Keys& a, const Keys& b, SortKey key) const {
-    switch (key) {
-    case SortKey::Name:
-        return 0;
-    case SortKey::Quality:
-        return Order(a.Rank, b.Rank);
-    case SortKey::Fwhm: {
-        const int arcsec = CompareNumbers(a.First, b.First);
-        return arcsec != 0 ? arcsec : CompareNumbers(a.Second, b.Second);
-    }
-    case SortKey::Reasons:
-        return CompareTexts(a.Text, b.Text);
-    case SortKey::Time:
-        // A frame without a time goes after every frame with one.
-        if (!a.HasTime || !b.HasTime) {
-            return static_cast<int>(!a.HasTime) - static_cast<int>(!b.HasTime);
-        }
-        return Order(a.Time, b.Time);
-    case SortKey::FilterTime: {
-        const int rank = Order(a.Rank, b.Rank);
-        if (rank != 0) {
-            return rank;
-        }
-        const int name = CompareTexts(a.Text, b.Text);
-        return name != 0 ? name : CompareKey(a, b, SortKey::Time);
-    }
-    case SortKey::TargetFilterTime: {
-        const int target = CompareTexts(a.Target, b.Target);
-        return target != 0 ? target : CompareKey(a, b, SortKey::FilterTime);
-    }
-    default:
-        return CompareNumbers(a.First, b.First);
-    }
-}
-
 void RowOrder::Sort(std::vector<FrameRow*>& rows) const {
-    std::vector<Keys> keys;
+    std::vector<RowKeys> keys;
     keys.reserve(rows.size());
     for (const FrameRow* row : rows) {
         keys.push_back(KeysOf(*row));
     }
-    std::sort(keys.begin(), keys.end(), [this](const Keys& a, const Keys& b) { return Compare(a, b) < 0; });
+    std::sort(keys.begin(), keys.end(),
+              [this](const RowKeys& a, const RowKeys& b) { return RowKeys::Compare(a, b, m_key, m_descending) < 0; });
     for (std::size_t i = 0; i < rows.size(); ++i) {
         rows[i] = const_cast<FrameRow*>(keys[i].Row);
     }
