@@ -78,21 +78,30 @@ TEST_F(HvvmRail, ATargetCorrectionJoinsSessionsAndHoldsInTheNextRunUntilItIsRese
 }
 
 TEST_F(HvvmRail, TheListSortsFiltersAndSelectsASession) {
-    const auto result = RunProcess(HVVM_PATH, {"scan",     m_night.string(), ";",   "sort",   "Time", "--desc",
-                                               ";",        "select-session", "all", ";",      "rail", "--flat",
-                                               "--search", "galaxy",         ";",   "filter", "bad",  ";",
-                                               "sort",     "Verdict"});
+    const auto result = RunProcess(
+        HVVM_PATH, {"scan", m_night.string(), ";",        "sort",   "Time", "--desc", ";", "select-session", "all", ";",
+                    "rail", "--flat",         "--search", "galaxy", ";",    "sheet",  ";", "filter",         "bad", ";",
+                    "sort", "Verdict"});
     ASSERT_EQ(result.ExitCode, 1);
     EXPECT_NE(result.Errors.find("unknown key Verdict"), std::string::npos);
     const auto lines = JsonLines(result.Output);
-    ASSERT_EQ(lines.size(), 5U);
+    ASSERT_EQ(lines.size(), 6U);
     const Json& rows = lines[1]["Rows"];
     ASSERT_EQ(rows.size(), 4U);
     EXPECT_EQ(rows[0]["Path"], (m_night / "b_0002.fits").string());
     EXPECT_EQ(rows[3]["Path"], (m_night / "a_0001.fits").string());
     EXPECT_EQ(lines[1]["ListCommon"], "Ha · 300s");
     EXPECT_EQ(lines[3]["Nodes"].size(), 2U); // the two sessions of Big Galaxy
-    EXPECT_EQ(lines[4]["ResultSummary"], "0 of 4 shown");
+    EXPECT_EQ(lines[4]["SheetLines"], Json::parse("[4]"));
+    EXPECT_EQ(lines[5]["ResultSummary"], "0 of 4 shown");
+}
+
+TEST_F(HvvmRail, AnUnknownNodeKeyIsRefused) {
+    const auto result = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "rail", "--by-target", "--expand",
+                                               "t:M31", ";", "rail", "--expand", "t:nothing"});
+    ASSERT_EQ(result.ExitCode, 1);
+    EXPECT_NE(result.Errors.find("no rail node has the key t:nothing"), std::string::npos);
+    EXPECT_EQ(JsonLines(result.Output).size(), 2U);
 }
 
 TEST_F(HvvmRail, ADismissedMixedSetupNoticeStaysDismissedInTheNextRunUntilTheScalesChange) {
