@@ -5,6 +5,7 @@
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
 #include "support/BusyLights.h"
+#include "support/QtBench.h"
 
 #include "common/NumberCulture.h"
 #include "settings/AppSettings.h"
@@ -17,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QGuiApplication>
 
 #include <fmt/format.h>
 
@@ -195,11 +195,6 @@ void PrintRatios(const bench::BenchTimes& times) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    int qtArgc = 1;
-    QGuiApplication application(qtArgc, argv);
-    return bench::RunAndSummarise(
+    return halvorn::bench::RunWithQt(
         argc, argv, [] { TheFolder(); }, PrintRatios);
 }

@@ -354,6 +354,8 @@ void MainViewModel::RemoveRows(const std::set<std::string>& paths) {
         }
         return false;
     });
+    // Regrouped before the rows go: no session keeps a removed row.
+    RebuildSessions();
     for (FrameRow* row : removed) {
         delete row;
     }
@@ -554,6 +556,8 @@ void MainViewModel::OnMeasured(const std::shared_ptr<ScanRun>& run, const Outcom
 void MainViewModel::FinishScan(const std::shared_ptr<ScanRun>& run, bool cancelled, const QString& failure) {
     m_drainTimer.reset();
     m_streamingPass = false;
+    RebuildTargets();
+    RebuildSessions();
     ApplyFilter();
     SetRunning(false, false, false);
     if (!failure.isEmpty()) {
@@ -709,6 +713,7 @@ void MainViewModel::ShowVerdicts(GradingSnapshot graded) {
         row->Refresh();
     }
     RecountVerdicts();
+    UpdateRailAfterVerdicts();
     UpdateSelectedReasons();
     UpdateMixedRigNotice();
     UpdateCheckGapNotice();

@@ -64,6 +64,8 @@ void MainViewModel::LoadStoredScans(const QStringList& folders, bool subfolders)
             }
             StartVerdictPass(PassKind::Final, [this](bool) {
                 m_loadingStored = false;
+                RebuildTargets();
+                RebuildSessions();
                 ApplyFilter();
                 SetHasResults(!m_allRows.empty());
                 UpdateMixedRigNotice();
