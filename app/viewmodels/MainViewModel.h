@@ -24,6 +24,7 @@
 #include <QVariantList>
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -281,6 +282,8 @@ public:
     };
     const ScanCounters& Counters() const { return m_counters; }
     void ResetCounters() { m_counters = {}; }
+    // The least time from the end of one session pass of a scan to the start of the next.
+    std::chrono::milliseconds PassGap() const { return m_passGap; }
 
     // Scans the chosen folders (the Scan button); the rescan reads every frame again, bypassing the scan database.
     Q_INVOKABLE void Analyse();
@@ -295,6 +298,11 @@ public:
     void Rejudge();
     // The user's verdict of a row ("good", "bad", or empty for the automatic one); its session is graded again.
     void SetManualVerdict(FrameRow* row, const QString& verdict);
+    // The rows selected in the list (the view hands them in whenever its selection changes).
+    void SetSelectedRows(std::vector<FrameRow*> rows);
+    Q_INVOKABLE void SetSelectedRowList(const QVariantList& rows);
+    // Grades every frame again now, on the UI thread.
+    void RefreshVerdicts();
     Q_INVOKABLE void ApproveFrame();
     Q_INVOKABLE void RejectFrame();
     Q_INVOKABLE void ClearFrameVerdict();
@@ -696,14 +704,26 @@ private:
     // Grades copies of the light frames against their sessions on the pool and publishes the outcome on the UI
     // thread, unless a later pass started or the results were cleared meanwhile; then runs the continuation.
     void StartVerdictPass(PassKind kind, std::function<void(bool published)> then);
-    // Copies of the light frames for a pass, and the records they were copied from (compared, never read, when
-    // the pass is published: a row made again since then keeps its newer record).
+    // Copies of the light frames a pass grades, the instance stamps of the records they were copied from (a row
+    // made again since then keeps its newer record), and what they are graded against: the stored history of each
+    // rig (kept alive here) and, for a pass limited to some sessions, the other frames, which it never writes.
     struct GradingSnapshot {
         std::vector<FrameResult> Copies;
-        std::vector<const FrameResult*> Sources;
+        std::vector<std::uint64_t> Sources;
+        std::shared_ptr<const std::vector<FrameResult>> History;
+        std::vector<const FrameResult*> References;
     };
-    GradingSnapshot GradingCopies() const;
-    void ShowVerdicts(GradingSnapshot graded);
+    // Every light frame, or only those of the given sessions (the others then become references, read in place:
+    // such a pass runs on the UI thread).
+    GradingSnapshot GradingCopies(const std::set<std::string>& sessions = {}) const;
+    // The session key a pass grades the row's frame under: its record with the target the row shows.
+    static std::string SessionKeyOf(const FrameRow& row);
+    void ShowVerdicts(const GradingSnapshot& graded);
+    // Loads each rig's stored measurements from the scan database (the history sessions are graded against),
+    // then runs the continuation on the UI thread.
+    void LoadRigHistory(std::function<void()> then);
+    // The stored frames just made rows: graded against their sessions and shown.
+    void ShowStoredScans();
     void RunRejudge();
     void OnThresholdChanged();
     void MarkCustomPreset();
@@ -725,6 +745,10 @@ private:
     BulkCollection<FrameRow*>* m_rows = nullptr;
     BulkCollection<SheetRow>* m_sheetRows = nullptr;
     std::vector<FrameRow*> m_allRows; // path order; the rows are children of this object
+    // The stored measurements of each rig, replaced as a whole; the history every pass grades against.
+    std::shared_ptr<const std::vector<FrameResult>> m_rigHistory = std::make_shared<const std::vector<FrameResult>>();
+    // The list's multi-selection as the view hands it in; a manual verdict on one of them applies to all.
+    std::vector<FrameRow*> m_selectedRows;
     // The user's own verdicts by frame path ("good" or "bad"), kept for the run only.
     std::map<std::string, std::string> m_manualVerdicts;
     bool m_hasResults = false;

@@ -149,6 +149,7 @@ void MainViewModel::ApplyFilter() {
 void MainViewModel::ClearResults() {
     ++m_resultsGeneration;
     SetSelectedRow(nullptr);
+    m_selectedRows.clear();
     m_rows->Clear();
     m_sheetRows->Clear();
     const std::vector<FrameRow*> rows = std::move(m_allRows);

@@ -1,5 +1,6 @@
 #include "viewmodels/MainViewModel.h"
 
+#include "grading/SessionRules.h"
 #include "shell/CrashReports.h"
 #include "stores/ScanCache.h"
 #include "stores/ScanLookup.h"
@@ -193,7 +194,8 @@ void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanLi
     if (run != m_run) {
         return;
     }
-    if (listed.IsCancelled()) {
+    // A stop asked for after the listing ended but before its result came here still stops the run here.
+    if (listed.IsCancelled() || run->Stop.stop_requested()) {
         StopScan("Cancelled while looking for frames - nothing was scanned.", false);
         return;
     }
@@ -260,7 +262,7 @@ void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanLi
     }
     if (toScan.empty()) {
         if (run->Removed > 0) {
-            Rejudge();
+            RefreshVerdicts();
         }
         StopScan((run->Removed > 0 ? "Removed " + Grouped(run->Removed) + Plural(run->Removed, " frame", " frames") +
                                          " no longer on disk. "
@@ -343,6 +345,7 @@ void MainViewModel::RemoveRows(const std::set<std::string>& paths) {
     if (m_selectedRow != nullptr && gone(m_selectedRow)) {
         SetSelectedRow(nullptr);
     }
+    std::erase_if(m_selectedRows, gone);
     std::vector<FrameRow*> shown = m_rows->Items();
     std::erase_if(shown, gone);
     m_rows->ReplaceAll(std::move(shown));
@@ -538,16 +541,25 @@ void MainViewModel::OnMeasured(const std::shared_ptr<ScanRun>& run, const Outcom
         }
     }
     RefreshCacheSummary();
-    const std::size_t lights = LightRows().size();
     SetRunning(true, true, m_isCancelling);
-    SetScanTexts("Checking " + Grouped(lights) + " frames against their sessions",
-                 "clouds, transparency, halos and each rig's best");
-    SetStatus(m_scanHeadline + "…", false);
-    // The last pass grades every frame; a streaming pass still running is superseded and publishes nothing.
-    StartVerdictPass(PassKind::Final, [this, run, cancelled](bool) {
-        if (run == m_run) {
-            FinishScan(run, cancelled, {});
+    if (!cancelled) {
+        SetScanTexts("Saving the scanned frames", "and loading the earlier scans each rig's baseline is taken from");
+        SetStatus(m_scanHeadline + "…", false);
+    }
+    LoadRigHistory([this, run, cancelled] {
+        if (run != m_run) {
+            return;
         }
+        const std::size_t lights = LightRows().size();
+        SetScanTexts("Checking " + Grouped(lights) + " frames against their sessions",
+                     "clouds, transparency, halos and each rig's best");
+        SetStatus(m_scanHeadline + "…", false);
+        // The last pass grades every frame; a streaming pass still running is superseded and publishes nothing.
+        StartVerdictPass(PassKind::Final, [this, run, cancelled](bool) {
+            if (run == m_run) {
+                FinishScan(run, cancelled, {});
+            }
+        });
     });
 }
 
@@ -642,7 +654,7 @@ void MainViewModel::SelectFirstRejectedOrFirst() {
 }
 
 void MainViewModel::ClearScan() {
-    if (m_isRunning || !m_hasResults) {
+    if (m_isRunning || IsStacking() || !m_hasResults) {
         return;
     }
     SetViewerMode(false);
@@ -650,14 +662,42 @@ void MainViewModel::ClearScan() {
     SetStatus("Results cleared. Choose a folder and press Scan.", false);
 }
 
-MainViewModel::GradingSnapshot MainViewModel::GradingCopies() const {
+std::string MainViewModel::SessionKeyOf(const FrameRow& row) {
+    // The key's members only: the record's stars and measures are not copied for it.
+    const FrameResult& record = row.Result();
+    FrameResult keyed;
+    keyed.Instrument = record.Instrument;
+    keyed.Object = row.TargetName().toStdString();
+    keyed.Filter = record.Filter;
+    keyed.ExpTime = record.ExpTime;
+    keyed.DateObs = record.DateObs;
+    return SessionRules::SessionKey(keyed);
+}
+
+MainViewModel::GradingSnapshot MainViewModel::GradingCopies(const std::set<std::string>& sessions) const {
     GradingSnapshot snapshot;
+    std::set<std::string> paths;
     for (const FrameRow* row : LightRows()) {
+        paths.insert(row->Result().Path);
+        if (!sessions.empty() && !sessions.contains(SessionKeyOf(*row))) {
+            // A frame of another session is graded as it stands: it only serves as a reference.
+            const FrameResult& record = row->Result();
+            if (record.Measured && record.NStars > 0) {
+                snapshot.References.push_back(&record);
+            }
+            continue;
+        }
         FrameResult copy = row->Result();
         // One session key everywhere: the target the row shows, also after the user renamed it.
         copy.Object = row->TargetName().toStdString();
         snapshot.Copies.push_back(std::move(copy));
-        snapshot.Sources.push_back(&row->Result());
+        snapshot.Sources.push_back(row->Result().InstanceStamp());
+    }
+    snapshot.History = m_rigHistory;
+    for (const FrameResult& stored : *m_rigHistory) {
+        if (!paths.contains(stored.Path)) {
+            snapshot.References.push_back(&stored);
+        }
     }
     return snapshot;
 }
@@ -667,16 +707,15 @@ void MainViewModel::StartVerdictPass(PassKind kind, std::function<void(bool publ
     const int results = m_resultsGeneration;
     const auto run = m_run;
     ++m_counters.VerdictPassesStarted;
-    // The pool grades the copies only; the sources stay here to find the rows again.
+    // The pool grades the copies against the stored history only; the rows' records stay here, untouched until
+    // the pass is published.
     auto snapshot = std::make_shared<GradingSnapshot>(GradingCopies());
-    auto copies = std::make_shared<std::vector<FrameResult>>(std::move(snapshot->Copies));
-    m_runner.Start<std::shared_ptr<std::vector<FrameResult>>>(
-        [copies, settings = CurrentSettings(), culture = m_culture](std::stop_token) {
-            NightGrading::Grade(*copies, settings, culture);
-            return copies;
+    m_runner.Start<std::shared_ptr<GradingSnapshot>>(
+        [snapshot, settings = CurrentSettings(), culture = m_culture](std::stop_token) {
+            NightGrading::Regrade(snapshot->Copies, settings, snapshot->References, culture);
+            return snapshot;
         },
-        [this, kind, serial, results, run, snapshot,
-         then = std::move(then)](Outcome<std::shared_ptr<std::vector<FrameResult>>> graded) {
+        [this, kind, serial, results, run, then = std::move(then)](Outcome<std::shared_ptr<GradingSnapshot>> graded) {
             // A pass that a later one superseded, or whose list was cleared, changes nothing.
             bool current = serial == m_passSerial && results == m_resultsGeneration && graded.HasValue();
             if (kind == PassKind::Streaming) {
@@ -686,25 +725,22 @@ void MainViewModel::StartVerdictPass(PassKind kind, std::function<void(bool publ
                 current = current && !m_rejudgeAgain;
             }
             if (current) {
-                snapshot->Copies = std::move(*graded.Value());
-                ShowVerdicts(std::move(*snapshot));
+                ShowVerdicts(*graded.Value());
             }
             then(current);
         });
 }
 
-void MainViewModel::ShowVerdicts(GradingSnapshot graded) {
+void MainViewModel::ShowVerdicts(const GradingSnapshot& graded) {
     ++m_counters.VerdictPassesPublished;
     for (std::size_t i = 0; i < graded.Copies.size(); ++i) {
-        FrameResult& result = graded.Copies[i];
+        const FrameResult& result = graded.Copies[i];
         FrameRow* row = RowOf(QString::fromStdString(result.Path));
         // A row made again since the snapshot (its frame read once more) keeps its own, newer record.
-        if (row == nullptr || &row->Result() != graded.Sources[i]) {
+        if (row == nullptr || row->Result().InstanceStamp() != graded.Sources[i]) {
             continue;
         }
-        FrameResult& shown = *row->SharedResult();
-        result.Object = shown.Object;
-        shown = std::move(result);
+        NightGrading::CopyOutcome(result, *row->SharedResult());
         ApplyManualVerdict(*row);
         row->Refresh();
     }
@@ -712,6 +748,38 @@ void MainViewModel::ShowVerdicts(GradingSnapshot graded) {
     UpdateSelectedReasons();
     UpdateMixedRigNotice();
     UpdateCheckGapNotice();
+}
+
+void MainViewModel::RefreshVerdicts() {
+    if (m_allRows.empty()) {
+        return;
+    }
+    GradingSnapshot snapshot = GradingCopies();
+    NightGrading::Regrade(snapshot.Copies, CurrentSettings(), snapshot.References, m_culture);
+    ++m_passSerial; // a pass still on the pool is older than this one
+    ShowVerdicts(snapshot);
+    ApplyFilter();
+}
+
+void MainViewModel::LoadRigHistory(std::function<void()> then) {
+    if (!m_scanCache) {
+        then();
+        return;
+    }
+    ScanCache* cache = m_scanCache.get(); // closed only after the runner has waited for this job
+    using History = std::shared_ptr<const std::vector<FrameResult>>;
+    m_runner.Start<History>(
+        [cache](std::stop_token) {
+            // Frames measured a moment ago are still in the writer's queue.
+            cache->Flush();
+            return History(std::make_shared<const std::vector<FrameResult>>(cache->LoadMeasured()));
+        },
+        [this, then = std::move(then)](Outcome<History> loaded) {
+            if (loaded.HasValue()) {
+                m_rigHistory = loaded.Value();
+            }
+            then();
+        });
 }
 
 void MainViewModel::Rejudge() {
@@ -812,29 +880,61 @@ void MainViewModel::SelectProfile(const QString& name) {
     Rejudge();
 }
 
+void MainViewModel::SetSelectedRows(std::vector<FrameRow*> rows) {
+    m_selectedRows = std::move(rows);
+}
+
+void MainViewModel::SetSelectedRowList(const QVariantList& rows) {
+    std::vector<FrameRow*> selected;
+    for (const QVariant& row : rows) {
+        if (auto* frame = row.value<FrameRow*>(); frame != nullptr) {
+            selected.push_back(frame);
+        }
+    }
+    SetSelectedRows(std::move(selected));
+}
+
 void MainViewModel::SetManualVerdict(FrameRow* row, const QString& verdict) {
-    if (row == nullptr || row->Result().Error || !row->Result().IsLightFrame()) {
+    if (row == nullptr) {
         return;
     }
-    const std::string& path = row->Result().Path;
-    if (verdict.isEmpty()) {
-        m_manualVerdicts.erase(path);
-    } else {
-        m_manualVerdicts[path] = verdict.toStdString();
+    // The whole selection when the row is part of it, else the row alone; only light frames that could be read.
+    std::vector<FrameRow*> rows{row};
+    if (m_selectedRows.size() > 1 && std::ranges::find(m_selectedRows, row) != m_selectedRows.end()) {
+        rows = m_selectedRows;
+    }
+    std::erase_if(rows, [this](const FrameRow* candidate) {
+        return std::ranges::find(m_allRows, candidate) == m_allRows.end() || candidate->Result().Error ||
+               !candidate->Result().IsLightFrame();
+    });
+    if (rows.empty()) {
+        return;
+    }
+    std::set<std::string> sessions;
+    for (const FrameRow* changed : rows) {
+        const std::string& path = changed->Result().Path;
+        if (verdict.isEmpty()) {
+            m_manualVerdicts.erase(path);
+        } else {
+            m_manualVerdicts[path] = verdict.toStdString();
+        }
+        sessions.insert(SessionKeyOf(*changed));
     }
     if (m_isRunning) {
         m_lastPassEnd.reset();
     } else {
-        // Graded now, on the UI thread: a frame kept or rejected by hand changes its session's statistics.
-        auto snapshot = GradingCopies();
-        NightGrading::Grade(snapshot.Copies, CurrentSettings(), m_culture);
+        // Graded now, on the UI thread: a frame kept or rejected by hand changes its session's statistics, so its
+        // whole session is graded again; the other sessions only serve as references.
+        GradingSnapshot snapshot = GradingCopies(sessions);
+        NightGrading::Regrade(snapshot.Copies, CurrentSettings(), snapshot.References, m_culture);
         ++m_passSerial; // a pass still on the pool is older than this one
-        ShowVerdicts(std::move(snapshot));
+        ShowVerdicts(snapshot);
         ApplyFilter();
     }
-    SetStatus(row->ShortName() + (verdict == GoodVerdict  ? " approved by you."
-                                  : verdict == BadVerdict ? " rejected by you."
-                                                          : " back to the automatic verdict."),
+    SetStatus((rows.size() == 1 ? rows.front()->ShortName() : QString::number(rows.size()) + " frames") +
+                  (verdict == GoodVerdict  ? " approved by you."
+                   : verdict == BadVerdict ? " rejected by you."
+                                           : " back to the automatic verdict."),
               false);
 }
 
@@ -864,7 +964,8 @@ Command* MainViewModel::CancelCommand() {
 
 Command* MainViewModel::ClearScanCommand() {
     return m_commands.Get(
-        "ClearScan", [this](const QVariant&) { ClearScan(); }, [this] { return !m_isRunning && m_hasResults; });
+        "ClearScan", [this](const QVariant&) { ClearScan(); },
+        [this] { return !m_isRunning && !IsStacking() && m_hasResults; });
 }
 
 Command* MainViewModel::ApproveFrameCommand() {

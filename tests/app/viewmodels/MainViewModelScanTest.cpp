@@ -98,6 +98,18 @@ TEST_F(MainViewModelScanTest, CancellingWhileListingScansNothing) {
     EXPECT_TRUE(vm.AllRows().empty());
 }
 
+TEST_F(MainViewModelScanTest, AStopAskedForAfterTheListingEndedStillStopsBeforeMeasuring) {
+    auto& vm = m_viewModel;
+    vm.SetFolderPath(QString::fromStdString(UnreadableFrames(3).string()));
+    vm.Analyse();
+    m_services.RunBackground(); // the listing ends; its result waits for the UI thread
+    vm.Cancel();
+    m_services.Settle();
+    EXPECT_FALSE(vm.IsRunning());
+    EXPECT_EQ(vm.Status(), "Cancelled while looking for frames - nothing was scanned.");
+    EXPECT_TRUE(vm.AllRows().empty());
+}
+
 TEST_F(MainViewModelScanTest, ChangesDuringARegradeFoldIntoOneRepeatAndOnePublication) {
     auto& vm = m_viewModel;
     vm.SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
