@@ -312,6 +312,10 @@ public:
     bool CanDeleteProfile() const;
     QStringList ProfileNames() const;
     Q_INVOKABLE void ResetThresholds();
+    // The view calls these when a threshold slider is pressed and when the press ends (or its pointer is lost): a
+    // drag over many values grades once, when it ends.
+    Q_INVOKABLE void BeginThresholdDrag();
+    Q_INVOKABLE void EndThresholdDrag();
     // Opens the name prompt; ConfirmSaveProfile saves the current thresholds under the typed name.
     Q_INVOKABLE void SaveProfile();
     Q_INVOKABLE void ConfirmSaveProfile();
@@ -787,6 +791,8 @@ private:
     bool m_isRejudging = false;
     std::optional<bool> m_scanAfterRejudge; // a scan asked for during a re-grade, and whether it bypasses the store
     bool m_rejudgeAgain = false;
+    bool m_thresholdDrag = false;    // a threshold slider is being dragged
+    bool m_rejudgeAfterDrag = false; // a threshold changed during the drag
     bool m_applyingProfile = false;
     ScanCounters m_counters;
     bool m_storeErrorShown = false;

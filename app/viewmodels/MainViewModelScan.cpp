@@ -849,7 +849,22 @@ void MainViewModel::OnThresholdChanged() {
         return;
     }
     MarkCustomPreset();
+    if (m_thresholdDrag) {
+        m_rejudgeAfterDrag = true;
+        return;
+    }
     Rejudge();
+}
+
+void MainViewModel::BeginThresholdDrag() {
+    m_thresholdDrag = true;
+}
+
+void MainViewModel::EndThresholdDrag() {
+    m_thresholdDrag = false;
+    if (std::exchange(m_rejudgeAfterDrag, false)) {
+        Rejudge();
+    }
 }
 
 void MainViewModel::MarkCustomPreset() {

@@ -68,6 +68,27 @@ TEST_F(MainViewModelVerdictsTest, AThresholdChangeGradesEveryFrameByItselfAgain)
     EXPECT_EQ(vm.Status().toStdString(), "Screening applied in 0.0s: 6 good (+6), 0 rejected (−6).");
 }
 
+TEST_F(MainViewModelVerdictsTest, ADragOverTenValuesGradesOnceWhenItEnds) {
+    auto& vm = m_viewModel;
+    InsertSession(6);
+    vm.ResetCounters();
+    vm.BeginThresholdDrag();
+    for (int step = 1; step <= 10; ++step) {
+        vm.SetTrailThreshold(0.15 + 0.01 * step);
+    }
+    m_services.Settle();
+    EXPECT_EQ(vm.ProfileName(), "Custom"); // a hand edit, graded later
+    EXPECT_EQ(vm.Counters().VerdictPassesStarted, 0);
+    vm.EndThresholdDrag();
+    m_services.Settle();
+    EXPECT_EQ(vm.Counters().VerdictPassesStarted, 1);
+    EXPECT_EQ(vm.Counters().VerdictPassesPublished, 1);
+    vm.BeginThresholdDrag();
+    vm.EndThresholdDrag(); // a press that moved nothing grades nothing
+    m_services.Settle();
+    EXPECT_EQ(vm.Counters().VerdictPassesStarted, 1);
+}
+
 TEST_F(MainViewModelVerdictsTest, RejectingThreeSelectedFramesGradesTheirSessionAtOnce) {
     auto& vm = m_viewModel;
     InsertSession(6);
