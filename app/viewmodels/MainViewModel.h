@@ -699,6 +699,8 @@ private:
     void StopScan(const QString& message, bool isError);
     void SetRunning(bool running, bool listing, bool cancelling);
     void SetScanTexts(const QString& headline, const QString& detail);
+    // The status line follows the scan card's headline.
+    void ShowPhase();
     void ShowScanProgress();
     void SetProgressValue(double percent);
     void UpdateScanStatus(std::size_t done, std::size_t total);

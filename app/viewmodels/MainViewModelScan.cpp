@@ -3,6 +3,7 @@
 #include "grading/SessionRules.h"
 #include "shell/CrashReports.h"
 #include "stores/ScanCache.h"
+#include "stores/ScanDatabaseError.h"
 #include "stores/ScanLookup.h"
 #include "viewmodels/PropertyRule.h"
 #include "workflow/NightGrading.h"
@@ -158,8 +159,13 @@ bool MainViewModel::StartScan(bool bypassStore) {
                 for (const auto& folder : folders) {
                     roots.push_back(folder.string());
                 }
-                cache->Flush();
-                listing.Forgotten = cache->ForgetMissingUnder(roots, subfolders, listed);
+                try {
+                    cache->Flush();
+                    listing.Forgotten = cache->ForgetMissingUnder(roots, subfolders, listed);
+                } catch (const ScanDatabaseError& error) {
+                    // A database that refuses changes keeps its stale records; the frames are scanned all the same.
+                    listing.StoreError = error.what();
+                }
             }
             for (const auto& path : rowPaths) {
                 std::error_code error;
@@ -205,6 +211,9 @@ void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanLi
     }
     ScanFiles& found = listed.Value().Files;
     run->Forgotten = listed.Value().Forgotten;
+    if (listed.Value().StoreError) {
+        run->NoteStoreError(*listed.Value().StoreError);
+    }
     UpdateCopiesNotice(found.Copies, run->Folders);
     run->SkippedProducts = found.Products.size();
     run->CopiesLeftOut = found.Copies.size();
@@ -438,6 +447,13 @@ void MainViewModel::DrainPending() {
     }
 }
 
+void MainViewModel::ShowPhase() {
+    // The scan database's refusal stays in the status line until the summary; the scan card shows the phase.
+    if (!m_storeErrorShown) {
+        SetStatus(m_scanHeadline + "…", false);
+    }
+}
+
 void MainViewModel::SetProgressValue(double percent) {
     if (Assign(m_progress, percent)) {
         emit ProgressChanged();
@@ -470,7 +486,8 @@ void MainViewModel::UpdateScanStatus(std::size_t done, std::size_t total) {
     const QString rateText = QLocale().toString(rate, 'f', 1);
     const QString status = "Scanning " + QString::number(done) + " / " + QString::number(total) + " · " + rateText +
                            " frames/s" + (rate > 0 ? " · ~" + left + " left" : QString());
-    if (Assign(m_status, status)) {
+    // The scan database's refusal stays in the status line; the scan card goes on counting.
+    if (!m_storeErrorShown && Assign(m_status, status)) {
         emit StatusChanged();
     }
     QStringList detail;
@@ -544,7 +561,7 @@ void MainViewModel::OnMeasured(const std::shared_ptr<ScanRun>& run, const Outcom
     SetRunning(true, true, m_isCancelling);
     if (!cancelled) {
         SetScanTexts("Saving the scanned frames", "and loading the earlier scans each rig's baseline is taken from");
-        SetStatus(m_scanHeadline + "…", false);
+        ShowPhase();
     }
     LoadRigHistory([this, run, cancelled] {
         if (run != m_run) {
@@ -553,7 +570,7 @@ void MainViewModel::OnMeasured(const std::shared_ptr<ScanRun>& run, const Outcom
         const std::size_t lights = LightRows().size();
         SetScanTexts("Checking " + Grouped(lights) + " frames against their sessions",
                      "clouds, transparency, halos and each rig's best");
-        SetStatus(m_scanHeadline + "…", false);
+        ShowPhase();
         // The last pass grades every frame; a streaming pass still running is superseded and publishes nothing.
         StartVerdictPass(PassKind::Final, [this, run, cancelled](bool) {
             if (run == m_run) {
@@ -767,16 +784,29 @@ void MainViewModel::LoadRigHistory(std::function<void()> then) {
         return;
     }
     ScanCache* cache = m_scanCache.get(); // closed only after the runner has waited for this job
-    using History = std::shared_ptr<const std::vector<FrameResult>>;
-    m_runner.Start<History>(
+    struct Loaded {
+        std::shared_ptr<const std::vector<FrameResult>> History;
+        std::optional<std::string> StoreError;
+    };
+    m_runner.Start<Loaded>(
         [cache](std::stop_token) {
-            // Frames measured a moment ago are still in the writer's queue.
-            cache->Flush();
-            return History(std::make_shared<const std::vector<FrameResult>>(cache->LoadMeasured()));
+            Loaded loaded;
+            try {
+                // Frames measured a moment ago are still in the writer's queue.
+                cache->Flush();
+            } catch (const ScanDatabaseError& error) {
+                loaded.StoreError = error.what(); // the last frames were not stored; the history is what is
+            }
+            loaded.History = std::make_shared<const std::vector<FrameResult>>(cache->LoadMeasured());
+            return loaded;
         },
-        [this, then = std::move(then)](Outcome<History> loaded) {
+        [this, then = std::move(then)](Outcome<Loaded> loaded) {
             if (loaded.HasValue()) {
-                m_rigHistory = loaded.Value();
+                m_rigHistory = loaded.Value().History;
+                if (loaded.Value().StoreError && m_isRunning && !m_storeErrorShown) {
+                    m_storeErrorShown = true;
+                    SetStatus(QString::fromStdString(*loaded.Value().StoreError), true);
+                }
             }
             then();
         });
