@@ -23,6 +23,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -778,6 +779,8 @@ private:
     int m_passSerial = 0;        // only the latest pass publishes
     std::unique_ptr<UiTimer> m_drainTimer;
     bool m_isRunning = false;
+    // Whether a scan runs, for the memory trim's check on its own thread (which may come after this object).
+    std::shared_ptr<std::atomic<bool>> m_scanning = std::make_shared<std::atomic<bool>>(false);
     bool m_isListing = false;
     bool m_isCancelling = false;
     double m_progress = 0;

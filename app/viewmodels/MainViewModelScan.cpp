@@ -2,6 +2,7 @@
 
 #include "grading/SessionRules.h"
 #include "shell/CrashReports.h"
+#include "shell/MemoryTrim.h"
 #include "stores/ScanCache.h"
 #include "stores/ScanDatabaseError.h"
 #include "stores/ScanLookup.h"
@@ -71,6 +72,7 @@ void MainViewModel::Rescan() {
 
 void MainViewModel::SetRunning(bool running, bool listing, bool cancelling) {
     const bool wasBusy = IsBusy();
+    m_scanning->store(running);
     if (Assign(m_isRunning, running)) {
         emit IsRunningChanged();
         emit ShowMoveActionsChanged();
@@ -540,6 +542,8 @@ void MainViewModel::OnMeasured(const std::shared_ptr<ScanRun>& run, const Outcom
     }
     m_drainTimer.reset();
     run->Finishing = true;
+    // The frames' pooled buffers go back to the system a moment later, unless another scan runs by then.
+    MemoryTrim::Soon([scanning = m_scanning] { return !scanning->load(); }, std::chrono::milliseconds(1500));
     // Everything queued before the end becomes rows.
     while (!run->IsEmpty()) {
         DrainPending();
