@@ -73,7 +73,7 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(bool IsDirty READ IsDirty NOTIFY IsDirtyChanged)
     Q_PROPERTY(bool HasScanCache READ HasScanCache CONSTANT)
     Q_PROPERTY(QString CacheSummary READ CacheSummary NOTIFY CacheSummaryChanged)
-    Q_PROPERTY(QStringList RecentFolders READ RecentFolders NOTIFY RecentFoldersChanged)
+    Q_PROPERTY(QVariantList RecentFolders READ RecentFolders NOTIFY RecentFoldersChanged)
     Q_PROPERTY(bool HasRecentFolders READ HasRecentFolders NOTIFY RecentFoldersChanged)
     Q_PROPERTY(halvorn::app::FolderPickerViewModel* FolderPicker READ FolderPicker CONSTANT)
     // Thresholds and the screening profile.
@@ -394,8 +394,12 @@ public:
     bool IsDirty() const { return m_isDirty; }
     bool HasScanCache() const { return m_scanCache != nullptr; }
     const QString& CacheSummary() const { return m_cacheSummary; }
-    const QStringList& RecentFolders() const { return m_recentFolders; }
+    // The settings' recent scans, newest first, one entry each: Path, Subfolders, Title, Location, Detail, Tip.
+    const QVariantList& RecentFolders() const { return m_recentFolders; }
     bool HasRecentFolders() const { return !m_recentFolders.isEmpty(); }
+    // Scans the folders of a recent entry again (or says which of them are missing); forgets an entry.
+    Q_INVOKABLE void OpenRecent(int index);
+    Q_INVOKABLE void ForgetRecent(int index);
     FolderPickerViewModel* FolderPicker() const { return m_folderPicker; }
 
     double TrailThreshold() const { return m_thresholds.Trail; }
@@ -695,6 +699,7 @@ private:
     bool StartScan(bool bypassStore);
     void OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanListing> listed);
     void RememberRecent(const QString& folders, bool subfolders, std::size_t frames);
+    void RefreshRecentFolders();
     void OnMeasured(const std::shared_ptr<ScanRun>& run, const Outcome<FrameScan::Result>& measured);
     void FinishScan(const std::shared_ptr<ScanRun>& run, bool cancelled, const QString& failure);
     void StopScan(const QString& message, bool isError);
@@ -826,7 +831,7 @@ private:
     QString m_status = FirstStatus;
     bool m_isError = false;
     QString m_cacheSummary;
-    QStringList m_recentFolders;
+    QVariantList m_recentFolders;
 
     ScreeningThresholds m_thresholds;
     std::vector<ScreeningProfile> m_profiles;

@@ -7,10 +7,12 @@
 #include "stores/ScanDatabaseError.h"
 #include "stores/ScanLookup.h"
 #include "viewmodels/PropertyRule.h"
+#include "viewmodels/RecentFolderItem.h"
 #include "workflow/NightGrading.h"
 
 #include <QDateTime>
 #include <QLocale>
+#include <QVariantMap>
 
 #include <algorithm>
 #include <cmath>
@@ -346,6 +348,55 @@ void MainViewModel::RememberRecent(const QString& folders, bool subfolders, std:
     FrameFiles::RememberRecent(m_settings.Settings().RecentFolders, folders.toStdString(), subfolders, scanned,
                                static_cast<int>(frames));
     m_settings.Request();
+    RefreshRecentFolders();
+}
+
+void MainViewModel::RefreshRecentFolders() {
+    const QDateTime now = QDateTime::currentDateTime();
+    QVariantList items;
+    for (const RecentFolder& entry : m_settings.Settings().RecentFolders) {
+        const RecentFolderItem item(entry);
+        items.push_back(QVariantMap{{"Path", QString::fromStdString(entry.Path)},
+                                    {"Subfolders", entry.Subfolders},
+                                    {"Title", item.Title()},
+                                    {"Location", item.Location()},
+                                    {"Detail", item.Detail(now)},
+                                    {"Tip", item.Tip()}});
+    }
+    m_recentFolders = std::move(items);
+    emit RecentFoldersChanged();
+}
+
+void MainViewModel::OpenRecent(int index) {
+    const auto& recent = m_settings.Settings().RecentFolders;
+    if (index < 0 || static_cast<std::size_t>(index) >= recent.size()) {
+        return;
+    }
+    const RecentFolder entry = recent[static_cast<std::size_t>(index)];
+    SetFolderPath(QString::fromStdString(entry.Path));
+    SetScanSubfolders(entry.Subfolders);
+    QStringList missing;
+    for (const auto& folder : FrameFiles::SplitFolders(entry.Path)) {
+        std::error_code error;
+        if (!fs::is_directory(folder, error)) {
+            missing.push_back(QString::fromStdString(folder));
+        }
+    }
+    if (!missing.isEmpty()) {
+        SetStatus("Folder not found: " + missing.join("; ") + " - is the drive connected?", true);
+        return;
+    }
+    Analyse();
+}
+
+void MainViewModel::ForgetRecent(int index) {
+    auto& recent = m_settings.Settings().RecentFolders;
+    if (index < 0 || static_cast<std::size_t>(index) >= recent.size()) {
+        return;
+    }
+    recent.erase(recent.begin() + index);
+    m_settings.Request();
+    RefreshRecentFolders();
 }
 
 void MainViewModel::RemoveRows(const std::set<std::string>& paths) {

@@ -218,6 +218,37 @@ TEST_F(MainViewModelScanTest, AScanDatabaseThatRefusesChangesIsSaidOnceAndTheSca
     EXPECT_EQ(said.size(), 2); // once a scan
 }
 
+TEST_F(MainViewModelScanTest, ARecentScanIsListedOpenedAgainAndForgotten) {
+    auto& vm = m_viewModel;
+    const fs::path folder = UnreadableFrames(2);
+    vm.SetFolderPath(QString::fromStdString(folder.string()));
+    vm.SetScanSubfolders(false);
+    vm.Analyse();
+    m_services.Settle();
+    ASSERT_EQ(vm.RecentFolders().size(), 1);
+    const QVariantMap entry = vm.RecentFolders().front().toMap();
+    EXPECT_EQ(entry.value("Path").toString().toStdString(), folder.string());
+    EXPECT_EQ(entry.value("Subfolders").toBool(), false);
+
+    vm.SetFolderPath("/elsewhere");
+    vm.SetScanSubfolders(true);
+    vm.OpenRecent(0); // the same folders, scanned again
+    EXPECT_EQ(vm.FolderPath().toStdString(), folder.string());
+    EXPECT_FALSE(vm.ScanSubfolders());
+    EXPECT_TRUE(vm.IsRunning());
+    m_services.Settle();
+
+    fs::remove_all(folder);
+    vm.OpenRecent(0);
+    EXPECT_FALSE(vm.IsRunning());
+    EXPECT_TRUE(vm.IsError());
+    EXPECT_EQ(vm.Status().toStdString(), "Folder not found: " + folder.string() + " - is the drive connected?");
+
+    vm.ForgetRecent(0);
+    EXPECT_TRUE(vm.RecentFolders().isEmpty());
+    EXPECT_TRUE(m_settings.RecentFolders.empty());
+}
+
 TEST_F(MainViewModelScanTest, TimeLeftTexts) {
     EXPECT_EQ(MainViewModel::TimeLeft(12.4), "12s");
     EXPECT_EQ(MainViewModel::TimeLeft(247), "4m 7s");
