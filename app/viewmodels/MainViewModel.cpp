@@ -63,6 +63,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     StartCrashReports();
     LoadProfiles();
     ForgetOldScans();
+    RefreshRecentFolders();
 
     // The start profile: the stored name among the listed profiles, else "Balanced" (nothing is saved for it).
     const auto named = [&](const std::string& name) {

@@ -29,7 +29,9 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -77,7 +79,7 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(bool IsDirty READ IsDirty NOTIFY IsDirtyChanged)
     Q_PROPERTY(bool HasScanCache READ HasScanCache CONSTANT)
     Q_PROPERTY(QString CacheSummary READ CacheSummary NOTIFY CacheSummaryChanged)
-    Q_PROPERTY(QStringList RecentFolders READ RecentFolders NOTIFY RecentFoldersChanged)
+    Q_PROPERTY(QVariantList RecentFolders READ RecentFolders NOTIFY RecentFoldersChanged)
     Q_PROPERTY(bool HasRecentFolders READ HasRecentFolders NOTIFY RecentFoldersChanged)
     Q_PROPERTY(halvorn::app::FolderPickerViewModel* FolderPicker READ FolderPicker CONSTANT)
     // Thresholds and the screening profile.
@@ -324,6 +326,8 @@ public:
     };
     const ScanCounters& Counters() const { return m_counters; }
     void ResetCounters() { m_counters = {}; }
+    // The least time from the end of one session pass of a scan to the start of the next.
+    std::chrono::milliseconds PassGap() const { return m_passGap; }
 
     // Scans the chosen folders (the Scan button); the rescan reads every frame again, bypassing the scan database.
     Q_INVOKABLE void Analyse();
@@ -338,6 +342,11 @@ public:
     void Rejudge();
     // The user's verdict of a row ("good", "bad", or empty for the automatic one); its session is graded again.
     void SetManualVerdict(FrameRow* row, const QString& verdict);
+    // The rows selected in the list (the view hands them in whenever its selection changes).
+    void SetSelectedRows(std::vector<FrameRow*> rows);
+    Q_INVOKABLE void SetSelectedRowList(const QVariantList& rows);
+    // Grades every frame again now, on the UI thread.
+    void RefreshVerdicts();
     Q_INVOKABLE void ApproveFrame();
     Q_INVOKABLE void RejectFrame();
     Q_INVOKABLE void ClearFrameVerdict();
@@ -347,6 +356,10 @@ public:
     bool CanDeleteProfile() const;
     QStringList ProfileNames() const;
     Q_INVOKABLE void ResetThresholds();
+    // The view calls these when a threshold slider is pressed and when the press ends (or its pointer is lost): a
+    // drag over many values grades once, when it ends.
+    Q_INVOKABLE void BeginThresholdDrag();
+    Q_INVOKABLE void EndThresholdDrag();
     // Opens the name prompt; ConfirmSaveProfile saves the current thresholds under the typed name.
     Q_INVOKABLE void SaveProfile();
     Q_INVOKABLE void ConfirmSaveProfile();
@@ -424,8 +437,12 @@ public:
     bool IsDirty() const { return m_isDirty; }
     bool HasScanCache() const { return m_scanCache != nullptr; }
     const QString& CacheSummary() const { return m_cacheSummary; }
-    const QStringList& RecentFolders() const { return m_recentFolders; }
+    // The settings' recent scans, newest first, one entry each: Path, Subfolders, Title, Location, Detail, Tip.
+    const QVariantList& RecentFolders() const { return m_recentFolders; }
     bool HasRecentFolders() const { return !m_recentFolders.isEmpty(); }
+    // Scans the folders of a recent entry again (or says which of them are missing); forgets an entry.
+    Q_INVOKABLE void OpenRecent(int index);
+    Q_INVOKABLE void ForgetRecent(int index);
     FolderPickerViewModel* FolderPicker() const { return m_folderPicker; }
 
     double TrailThreshold() const { return m_thresholds.Trail; }
@@ -846,11 +863,14 @@ private:
     bool StartScan(bool bypassStore);
     void OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanListing> listed);
     void RememberRecent(const QString& folders, bool subfolders, std::size_t frames);
+    void RefreshRecentFolders();
     void OnMeasured(const std::shared_ptr<ScanRun>& run, const Outcome<FrameScan::Result>& measured);
     void FinishScan(const std::shared_ptr<ScanRun>& run, bool cancelled, const QString& failure);
     void StopScan(const QString& message, bool isError);
     void SetRunning(bool running, bool listing, bool cancelling);
     void SetScanTexts(const QString& headline, const QString& detail);
+    // The status line follows the scan card's headline.
+    void ShowPhase();
     void ShowScanProgress();
     void SetProgressValue(double percent);
     void UpdateScanStatus(std::size_t done, std::size_t total);
@@ -860,14 +880,26 @@ private:
     // Grades copies of the light frames against their sessions on the pool and publishes the outcome on the UI
     // thread, unless a later pass started or the results were cleared meanwhile; then runs the continuation.
     void StartVerdictPass(PassKind kind, std::function<void(bool published)> then);
-    // Copies of the light frames for a pass, and the records they were copied from (compared, never read, when
-    // the pass is published: a row made again since then keeps its newer record).
+    // Copies of the light frames a pass grades, the instance stamps of the records they were copied from (a row
+    // made again since then keeps its newer record), and what they are graded against: the stored history of each
+    // rig (kept alive here) and, for a pass limited to some sessions, the other frames, which it never writes.
     struct GradingSnapshot {
         std::vector<FrameResult> Copies;
-        std::vector<const FrameResult*> Sources;
+        std::vector<std::uint64_t> Sources;
+        std::shared_ptr<const std::vector<FrameResult>> History;
+        std::vector<const FrameResult*> References;
     };
-    GradingSnapshot GradingCopies() const;
-    void ShowVerdicts(GradingSnapshot graded);
+    // Every light frame, or only those of the given sessions (the others then become references, read in place:
+    // such a pass runs on the UI thread).
+    GradingSnapshot GradingCopies(const std::set<std::string>& sessions = {}) const;
+    // The session key a pass grades the row's frame under: its record with the target the row shows.
+    static std::string SessionKeyOf(const FrameRow& row);
+    void ShowVerdicts(const GradingSnapshot& graded);
+    // Loads each rig's stored measurements from the scan database (the history sessions are graded against),
+    // then runs the continuation on the UI thread.
+    void LoadRigHistory(std::function<void()> then);
+    // The stored frames just made rows: graded against their sessions and shown.
+    void ShowStoredScans();
     void RunRejudge();
     void OnThresholdChanged();
     void MarkCustomPreset();
@@ -889,6 +921,10 @@ private:
     BulkCollection<FrameRow*>* m_rows = nullptr;
     BulkCollection<SheetRow>* m_sheetRows = nullptr;
     std::vector<FrameRow*> m_allRows; // path order; the rows are children of this object
+    // The stored measurements of each rig, replaced as a whole; the history every pass grades against.
+    std::shared_ptr<const std::vector<FrameResult>> m_rigHistory = std::make_shared<const std::vector<FrameResult>>();
+    // The list's multi-selection as the view hands it in; a manual verdict on one of them applies to all.
+    std::vector<FrameRow*> m_selectedRows;
     // The user's own verdicts by frame path ("good" or "bad"), kept for the run only.
     std::map<std::string, std::string> m_manualVerdicts;
     bool m_hasResults = false;
@@ -936,6 +972,8 @@ private:
     int m_passSerial = 0;        // only the latest pass publishes
     std::unique_ptr<UiTimer> m_drainTimer;
     bool m_isRunning = false;
+    // Whether a scan runs, for the memory trim's check on its own thread (which may come after this object).
+    std::shared_ptr<std::atomic<bool>> m_scanning = std::make_shared<std::atomic<bool>>(false);
     bool m_isListing = false;
     bool m_isCancelling = false;
     double m_progress = 0;
@@ -951,6 +989,8 @@ private:
     bool m_isRejudging = false;
     std::optional<bool> m_scanAfterRejudge; // a scan asked for during a re-grade, and whether it bypasses the store
     bool m_rejudgeAgain = false;
+    bool m_thresholdDrag = false;    // a threshold slider is being dragged
+    bool m_rejudgeAfterDrag = false; // a threshold changed during the drag
     bool m_applyingProfile = false;
     ScanCounters m_counters;
     bool m_storeErrorShown = false;
@@ -979,7 +1019,7 @@ private:
     QString m_status = FirstStatus;
     bool m_isError = false;
     QString m_cacheSummary;
-    QStringList m_recentFolders;
+    QVariantList m_recentFolders;
 
     ScreeningThresholds m_thresholds;
     std::vector<ScreeningProfile> m_profiles;

@@ -158,6 +158,7 @@ void MainViewModel::ApplyFilter() {
 void MainViewModel::ClearResults() {
     ++m_resultsGeneration;
     SetSelectedRow(nullptr);
+    m_selectedRows.clear();
     m_rows->Clear();
     m_sheetRows->Clear();
     if (m_rail->Count() > 0) {
