@@ -13,6 +13,7 @@
 #include "viewmodels/ScanRun.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/SheetRow.h"
+#include "viewmodels/StorageSummary.h"
 #include "viewmodels/WelcomeFeature.h"
 #include "workflow/FrameFiles.h"
 #include "workflow/FrameScan.h"
@@ -217,6 +218,32 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(halvorn::app::Command* CloseCrashCommand READ CloseCrashCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* OpenCrashFolderCommand READ OpenCrashFolderCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* ToggleNightVisionCommand READ ToggleNightVisionCommand CONSTANT)
+    // The summary of what the frames cost on disk, and the panel that moves frames out of the way.
+    Q_PROPERTY(bool HasStorage READ HasStorage NOTIFY StorageChanged)
+    Q_PROPERTY(QString StorageHeadline READ StorageHeadline NOTIFY StorageChanged)
+    Q_PROPERTY(QString StorageDetail READ StorageDetail NOTIFY StorageChanged)
+    Q_PROPERTY(QString MoveButtonText READ MoveButtonText NOTIFY StorageChanged)
+    Q_PROPERTY(bool HasFramesToMove READ HasFramesToMove NOTIFY StorageChanged)
+    Q_PROPERTY(QVariantList SummaryGroups READ SummaryGroupValues NOTIFY SummaryGroupsChanged)
+    Q_PROPERTY(QString SummaryTargetHeader READ SummaryTargetHeader NOTIFY SummaryGroupsChanged)
+    Q_PROPERTY(QString SummaryFramesHeader READ SummaryFramesHeader NOTIFY SummaryGroupsChanged)
+    Q_PROPERTY(QString SummaryTimeHeader READ SummaryTimeHeader NOTIFY SummaryGroupsChanged)
+    Q_PROPERTY(QString SummaryFreesHeader READ SummaryFreesHeader NOTIFY SummaryGroupsChanged)
+    Q_PROPERTY(QString SummaryActionHeader READ SummaryActionHeader NOTIFY SummaryGroupsChanged)
+    Q_PROPERTY(bool MovesUnusableOnly READ MovesUnusableOnly NOTIFY SummaryPolicyChanged)
+    Q_PROPERTY(bool MovesWeakerAndUnusable READ MovesWeakerAndUnusable NOTIFY SummaryPolicyChanged)
+    Q_PROPERTY(QString MoveRejectedLabel READ MoveRejectedLabel NOTIFY BadCountChanged)
+    Q_PROPERTY(QString MoveGoodLabel READ MoveGoodLabel NOTIFY GoodCountChanged)
+    Q_PROPERTY(bool IsMoveVisible READ IsMoveVisible NOTIFY MovePanelChanged)
+    Q_PROPERTY(bool IsMoving READ IsMoving NOTIFY IsMovingChanged)
+    Q_PROPERTY(QString MoveTitle READ MoveTitle NOTIFY MovePanelChanged)
+    Q_PROPERTY(QString MoveError READ MoveError NOTIFY MovePanelChanged)
+    Q_PROPERTY(QString MovePreview READ MovePreview NOTIFY MovePanelChanged)
+    Q_PROPERTY(QString MoveSubfolder READ MoveSubfolder WRITE SetMoveSubfolder NOTIFY MovePanelChanged)
+    Q_PROPERTY(QString MoveRoot READ MoveRoot WRITE SetMoveRoot NOTIFY MovePanelChanged)
+    Q_PROPERTY(bool MoveToSubfolder READ MoveToSubfolder WRITE SetMoveToSubfolder NOTIFY MovePanelChanged)
+    Q_PROPERTY(bool MoveToTree READ MoveToTree WRITE SetMoveToTree NOTIFY MovePanelChanged)
+    Q_PROPERTY(bool MoveToFlat READ MoveToFlat WRITE SetMoveToFlat NOTIFY MovePanelChanged)
 
 public:
     // What the program's start knows besides the settings: whether camera RAW files count as frames, and the
@@ -554,6 +581,79 @@ public:
     const QString& ListCommon() const { return m_listCommon; }
     bool HasListCommon() const { return !m_listCommon.isEmpty(); }
 
+    // The summary (built only while the Summary view is shown) and its order: a column key ("target", "frames",
+    // "time", "action", "frees") and a direction.
+    const std::optional<StorageSummary>& Storage() const { return m_storage; }
+    void RefreshStorage();
+    bool HasStorage() const { return m_storage.has_value(); }
+    QString StorageHeadline() const { return m_storage ? m_storage->Headline() : QString(); }
+    QString StorageDetail() const { return m_storage ? m_storage->Detail() : QString(); }
+    QString MoveButtonText() const { return m_storage ? m_storage->MoveButtonText() : QString(); }
+    bool HasFramesToMove() const;
+    MovePolicy SummaryPolicy() const;
+    // "all" moves every rejected frame, anything else the unusable ones only; stored in the settings.
+    Q_INVOKABLE void SetSummaryMove(const QString& value);
+    bool MovesUnusableOnly() const { return SummaryPolicy() == MovePolicy::UnusableOnly; }
+    bool MovesWeakerAndUnusable() const { return SummaryPolicy() == MovePolicy::AllRejected; }
+    // The groups in the chosen order: by label first, then stably by the sort column.
+    std::vector<const SummaryGroup*> SummaryGroups() const;
+    QVariantList SummaryGroupValues() const;
+    // The same key again turns the direction; a new key sorts descending, "target" ascending.
+    Q_INVOKABLE void SortSummary(const QString& key);
+    QString SummaryTargetHeader() const { return SortHeader("target", "TARGET · FILTER"); }
+    QString SummaryFramesHeader() const { return SortHeader("frames", "FRAMES"); }
+    QString SummaryTimeHeader() const { return SortHeader("time", "GOOD TIME"); }
+    QString SummaryFreesHeader() const { return SortHeader("frees", "FREES"); }
+    QString SummaryActionHeader() const { return SortHeader("action", "ACTION"); }
+    QString MoveRejectedLabel() const { return MoveLabel(m_badCount, "rejected"); }
+    QString MoveGoodLabel() const { return MoveLabel(m_goodCount, "good"); }
+    // Every row without an error and with that verdict.
+    std::vector<FrameRow*> FramesFor(const std::string& verdict) const;
+
+    // The move panel. It opens with a fixed plan (the rows' paths and a kind word such as "rejected"), shows
+    // where the first frame would go, and moves the files on a background run; moved rows leave the list.
+    Q_INVOKABLE void MoveOut();
+    // The group's frames to move, by its place in SummaryGroups.
+    Q_INVOKABLE void MoveGroup(int index);
+    Q_INVOKABLE void MoveRejected() { OpenMove(FramesFor("bad"), "rejected"); }
+    Q_INVOKABLE void MoveGood() { OpenMove(FramesFor("good"), "good"); }
+    void OpenMove(const std::vector<FrameRow*>& rows, const QString& kind);
+    Q_INVOKABLE void CancelMove();
+    Q_INVOKABLE void ConfirmMove();
+    bool IsMoveVisible() const { return m_moveVisible; }
+    bool IsMoving() const { return m_isMoving; }
+    const QString& MoveTitle() const { return m_moveTitle; }
+    const QString& MoveError() const { return m_moveError; }
+    const QString& MovePreview() const { return m_movePreview; }
+    const QString& MoveSubfolder() const { return m_moveSubfolder; }
+    void SetMoveSubfolder(const QString& name);
+    const QString& MoveRoot() const { return m_moveRoot; }
+    void SetMoveRoot(const QString& root);
+    bool MoveToSubfolder() const { return m_moveLayout == MoveLayout::Subfolder; }
+    void SetMoveToSubfolder(bool on);
+    bool MoveToTree() const { return m_moveLayout == MoveLayout::Tree; }
+    void SetMoveToTree(bool on);
+    bool MoveToFlat() const { return m_moveLayout == MoveLayout::Flat; }
+    void SetMoveToFlat(bool on);
+    const std::vector<std::string>& MovePlan() const { return m_movePlan; }
+    // What the last move did: each moved file's old and new path, and "<name>: <reason>" of each that was not.
+    struct MoveReport {
+        std::vector<std::pair<std::string, std::string>> Moved{};
+        std::vector<QString> Failures{};
+    };
+    const MoveReport& LastMove() const { return m_lastMove; }
+    // Where a frame goes with the panel's layout, or the reason it cannot go anywhere.
+    struct MoveTargetResult {
+        std::optional<std::filesystem::path> Target{};
+        QString Error{};
+    };
+    MoveTargetResult MoveTarget(const std::filesystem::path& frame,
+                                const std::vector<std::filesystem::path>& roots) const;
+    // The scanned folders, and the common folder of planned frames that lie under none of them.
+    std::vector<std::filesystem::path> MoveRoots() const;
+    // The deepest folder that holds every one of the folders; empty when there is none.
+    static std::filesystem::path CommonFolder(const std::vector<std::filesystem::path>& folders);
+
     Command* SetFilterCommand();
     Command* AnalyseCommand();
     Command* OpenNextStepCommand();
@@ -657,8 +757,21 @@ signals:
     void ViewModeChanged();
     void SheetColumnsChanged();
     void ListCommonChanged();
+    void StorageChanged();
+    void SummaryGroupsChanged();
+    void SummaryPolicyChanged();
+    void MovePanelChanged();
+    void IsMovingChanged();
 
 private:
+    enum class MoveLayout { Subfolder, Tree, Flat };
+    QString SortHeader(const QString& key, const QString& title) const;
+    static QString MoveLabel(int count, const QString& word);
+    void SetMoveLayout(MoveLayout layout);
+    void RefreshMovePreview();
+    // Hides the panel, removes the moved rows and says what moved where.
+    void FinishMove(MoveReport report);
+
     void StartCrashReports();
     void LoadProfiles();
     void ApplyProfile(const ScreeningProfile& profile);
@@ -825,6 +938,21 @@ private:
     QString m_crashTitle;
     QString m_crashMessage;
     QString m_crashReportPath;
+
+    std::optional<StorageSummary> m_storage;
+    QString m_summarySort = "frees";
+    bool m_summaryDescending = true;
+    bool m_moveVisible = false;
+    bool m_isMoving = false;
+    std::vector<std::string> m_movePlan; // the paths of the frames to move, fixed when the panel opens
+    QString m_moveKind;
+    QString m_moveTitle;
+    QString m_moveError;
+    QString m_movePreview;
+    QString m_moveSubfolder;
+    QString m_moveRoot;
+    MoveLayout m_moveLayout = MoveLayout::Subfolder;
+    MoveReport m_lastMove;
 };
 
 } // namespace halvorn::app

@@ -161,6 +161,7 @@ void MainViewModel::ClearResults() {
     SetCount(m_frameCount, 0, &MainViewModel::FrameCountChanged);
     SetResultSummary({});
     SetHasResults(false);
+    RefreshStorage();
 }
 
 void MainViewModel::RecountVerdicts() {
@@ -174,6 +175,7 @@ void MainViewModel::RecountVerdicts() {
     SetCount(m_frameCount, static_cast<int>(m_allRows.size()), &MainViewModel::FrameCountChanged);
     SetCount(m_goodCount, good, &MainViewModel::GoodCountChanged);
     SetCount(m_badCount, bad, &MainViewModel::BadCountChanged);
+    RefreshStorage();
 }
 
 void MainViewModel::SetCount(int& field, int value, void (MainViewModel::*changed)()) {
@@ -299,6 +301,7 @@ void MainViewModel::SetViewMode(ViewMode mode) {
     }
     SetNextSteps(false, false);
     emit ViewModeChanged();
+    RefreshStorage();
     if (mode == ViewMode::Grid) {
         BuildSheet();
     } else {

@@ -44,6 +44,9 @@ Json RunSaveProfile(Session& session, const Arguments& args);
 Json RunDeleteProfile(Session& session, const Arguments& args);
 Json RunRejectFor(Session& session, const Arguments& args);
 Json RunNotices(Session& session, const Arguments& args);
+// The summary of the scanned frames and moving frames out of the way; each waits until the view model is idle.
+Json RunSummary(Session& session, const Arguments& args);
+Json RunMove(Session& session, const Arguments& args);
 // The JSON of the list's state and of rows, shared by the list and scan commands.
 Json ListState(app::MainViewModel& vm);
 Json RowsJson(const std::vector<app::FrameRow*>& rows);

@@ -48,6 +48,8 @@ constexpr Command CommandTable[] = {
     {"delete-profile", "delete-profile NAME", RunDeleteProfile},
     {"reject-for", "reject-for KIND... (clouds, bright-sky, roundness, soft)", RunRejectFor},
     {"notices", "notices", RunNotices},
+    {"summary", "summary [--policy 0|1]", RunSummary},
+    {"move", "move --rejected|--weaker [--to DIR] [--layout subfolder|flat|tree]", RunMove},
 };
 
 std::string Usage() {
