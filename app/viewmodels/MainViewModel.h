@@ -3,6 +3,7 @@
 #include "common/NumberCulture.h"
 #include "grading/RuleSettings.h"
 #include "measure/FrameResult.h"
+#include "pictures/HeaderCard.h"
 #include "settings/ScreeningProfile.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/BulkCollection.h"
@@ -10,6 +11,8 @@
 #include "viewmodels/FolderPickerViewModel.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
+#include "viewmodels/HeaderLine.h"
+#include "viewmodels/LatestWins.h"
 #include "viewmodels/ScanRun.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/SheetRow.h"
@@ -244,6 +247,16 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(bool MoveToSubfolder READ MoveToSubfolder WRITE SetMoveToSubfolder NOTIFY MovePanelChanged)
     Q_PROPERTY(bool MoveToTree READ MoveToTree WRITE SetMoveToTree NOTIFY MovePanelChanged)
     Q_PROPERTY(bool MoveToFlat READ MoveToFlat WRITE SetMoveToFlat NOTIFY MovePanelChanged)
+    // The header panel of the selected frame, and the switch that makes the program the user's FITS viewer.
+    Q_PROPERTY(bool HeaderOpen READ HeaderOpen WRITE SetHeaderOpen NOTIFY HeaderChanged)
+    Q_PROPERTY(QString HeaderFilter READ HeaderFilter WRITE SetHeaderFilter NOTIFY HeaderChanged)
+    Q_PROPERTY(QString HeaderTitle READ HeaderTitle NOTIFY HeaderChanged)
+    Q_PROPERTY(QVariantList HeaderShown READ HeaderShownValues NOTIFY HeaderChanged)
+    Q_PROPERTY(bool HasHeader READ HasHeader NOTIFY HeaderChanged)
+    Q_PROPERTY(QString HeaderCountText READ HeaderCountText NOTIFY HeaderChanged)
+    Q_PROPERTY(bool FitsViewerDefault READ FitsViewerDefault NOTIFY FitsViewerChanged)
+    Q_PROPERTY(QString FitsViewerNote READ FitsViewerNote NOTIFY FitsViewerChanged)
+    Q_PROPERTY(bool CanSwitchFitsViewer READ CanSwitchFitsViewer CONSTANT)
 
 public:
     // What the program's start knows besides the settings: whether camera RAW files count as frames, and the
@@ -251,6 +264,7 @@ public:
     struct Startup {
         bool IncludeRaw = true;
         std::optional<std::string> LockErrorNote{};
+        std::filesystem::path ProgramPath{}; // the program the FITS-viewer switch registers; empty when unknown
     };
 
     static constexpr const char* FirstStatus = "Choose a folder and press Scan.";
@@ -610,6 +624,37 @@ public:
     // Every row without an error and with that verdict.
     std::vector<FrameRow*> FramesFor(const std::string& verdict) const;
 
+    // "RA 05h 35m, Dec −05° 23′ · field 0.5° × 0.3° · 0.3″/px · north is up · 412 stars matched".
+    static QString DescribeSolution(const PlateSolution& solution, const NumberCulture& culture);
+    // Writes the selected frame's sky solution as a header-only FITS ".wcs" file (through "<path>.part") and says
+    // so in the status line; an ordinary picture's rows run top-down, so its Y axis is turned round.
+    Q_INVOKABLE void SaveWcsFile(const QString& path);
+
+    // The header panel: the selected frame's cards, read on a background run (the newest request wins) only while
+    // the panel is open and only when the frame changed; the filter matches keyword, value or comment.
+    bool HeaderOpen() const { return m_headerOpen; }
+    void SetHeaderOpen(bool open);
+    const QString& HeaderFilter() const { return m_headerFilter; }
+    void SetHeaderFilter(const QString& filter);
+    const QString& HeaderTitle() const { return m_headerTitle; }
+    const std::vector<HeaderLine>& HeaderShownLines() const { return m_headerShown; }
+    QVariantList HeaderShownValues() const;
+    bool HasHeader() const { return !m_headerLines.empty(); }
+    QString HeaderCountText() const;
+    // The shown lines as text, each ended by CR LF.
+    Q_INVOKABLE QString HeaderText() const;
+    void RefreshHeader();
+    // How many header reads were started, for the driver and the tests.
+    int HeaderReadsStarted() const { return m_headerReadsStarted; }
+    bool IsReadingHeader() const { return m_headerRead.IsBusy(); }
+    // The FITS-viewer switch: registering or undoing runs in the background, one change at a time.
+    bool FitsViewerDefault() const { return m_fitsViewerDefault; }
+    const QString& FitsViewerNote() const { return m_fitsViewerNote; }
+    bool CanSwitchFitsViewer() const;
+    bool IsSwitchingFitsViewer() const { return m_fitsViewerRunning; }
+    Q_INVOKABLE void ToggleFitsViewer();
+    void RefreshFitsViewer();
+
     // The move panel. It opens with a fixed plan (the rows' paths and a kind word such as "rejected"), shows
     // where the first frame would go, and moves the files on a background run; moved rows leave the list.
     Q_INVOKABLE void MoveOut();
@@ -762,8 +807,13 @@ signals:
     void SummaryPolicyChanged();
     void MovePanelChanged();
     void IsMovingChanged();
+    void HeaderChanged();
+    void FitsViewerChanged();
 
 private:
+    // The selection changed: the header panel follows it.
+    void OnSelectionShown();
+    void ApplyHeaderFilter();
     enum class MoveLayout { Subfolder, Tree, Flat };
     QString SortHeader(const QString& key, const QString& title) const;
     static QString MoveLabel(int count, const QString& word);
@@ -953,6 +1003,19 @@ private:
     QString m_moveRoot;
     MoveLayout m_moveLayout = MoveLayout::Subfolder;
     MoveReport m_lastMove;
+
+    std::filesystem::path m_programPath;
+    LatestWins<std::vector<HeaderCard>> m_headerRead{m_runner};
+    bool m_headerOpen = false;
+    QString m_headerFilter;
+    QString m_headerTitle;
+    std::vector<HeaderLine> m_headerLines;
+    std::vector<HeaderLine> m_headerShown;
+    std::optional<std::string> m_headerPath; // the file the lines were read from; none after a failed read
+    int m_headerReadsStarted = 0;
+    bool m_fitsViewerDefault = false;
+    QString m_fitsViewerNote;
+    bool m_fitsViewerRunning = false;
 };
 
 } // namespace halvorn::app

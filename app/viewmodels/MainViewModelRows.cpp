@@ -220,6 +220,7 @@ void MainViewModel::SetSelectedRow(FrameRow* row) {
         emit HasSelectionChanged();
     }
     UpdateSelectedReasons();
+    OnSelectionShown();
 }
 
 void MainViewModel::UpdateSelectedReasons() {

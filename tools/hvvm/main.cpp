@@ -50,6 +50,10 @@ constexpr Command CommandTable[] = {
     {"notices", "notices", RunNotices},
     {"summary", "summary [--policy 0|1]", RunSummary},
     {"move", "move --rejected|--weaker [--to DIR] [--layout subfolder|flat|tree]", RunMove},
+    {"select", "select PATH...", RunSelect},
+    {"header", "header [--filter TEXT]", RunHeader},
+    {"wcs", "wcs OUT", RunWcs},
+    {"fits-viewer", "fits-viewer status|on|off", RunFitsViewer},
 };
 
 std::string Usage() {
