@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/NumberCulture.h"
+#include "display/HistogramData.h"
 #include "grading/RuleSettings.h"
 #include "measure/FrameResult.h"
 #include "pictures/HeaderCard.h"
@@ -13,17 +14,21 @@
 #include "viewmodels/FrameRowLook.h"
 #include "viewmodels/HeaderLine.h"
 #include "viewmodels/LatestWins.h"
+#include "viewmodels/PlayCache.h"
 #include "viewmodels/ScanRun.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/SheetRow.h"
 #include "viewmodels/StorageSummary.h"
+#include "viewmodels/StretchSetting.h"
 #include "viewmodels/WelcomeFeature.h"
 #include "workflow/FrameFiles.h"
 #include "workflow/FrameScan.h"
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTransform>
 #include <QVariant>
 #include <QVariantList>
 
@@ -36,6 +41,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace halvorn::app {
@@ -257,6 +263,27 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(bool FitsViewerDefault READ FitsViewerDefault NOTIFY FitsViewerChanged)
     Q_PROPERTY(QString FitsViewerNote READ FitsViewerNote NOTIFY FitsViewerChanged)
     Q_PROPERTY(bool CanSwitchFitsViewer READ CanSwitchFitsViewer CONSTANT)
+    // The selected frame drawn stretched, the reference frame it is blinked against, and the display switches.
+    Q_PROPERTY(QImage Preview READ Preview NOTIFY PreviewChanged)
+    Q_PROPERTY(QImage HeroDisplay READ HeroDisplay NOTIFY PreviewChanged)
+    Q_PROPERTY(QString PreviewCaption READ PreviewCaption NOTIFY PreviewChanged)
+    Q_PROPERTY(QString HistogramCaption READ HistogramCaption NOTIFY PreviewChanged)
+    Q_PROPERTY(QString HistogramRangeText READ HistogramRangeText NOTIFY PreviewChanged)
+    Q_PROPERTY(double StretchStrength READ StretchStrength WRITE SetStretchStrength NOTIFY StretchChanged)
+    Q_PROPERTY(double StretchBlack READ StretchBlack WRITE SetStretchBlack NOTIFY StretchChanged)
+    Q_PROPERTY(double StretchWhite READ StretchWhite WRITE SetStretchWhite NOTIFY StretchChanged)
+    Q_PROPERTY(bool StretchIsAuto READ StretchIsAuto NOTIFY StretchChanged)
+    Q_PROPERTY(QString StretchStrengthText READ StretchStrengthText NOTIFY StretchChanged)
+    Q_PROPERTY(QString StretchBlackText READ StretchBlackText NOTIFY StretchChanged)
+    Q_PROPERTY(QString StretchWhiteText READ StretchWhiteText NOTIFY StretchChanged)
+    Q_PROPERTY(bool ShowWhiskers READ ShowWhiskers WRITE SetShowWhiskers NOTIFY DisplaySwitchesChanged)
+    Q_PROPERTY(bool ShowProfileStars READ ShowProfileStars WRITE SetShowProfileStars NOTIFY DisplaySwitchesChanged)
+    Q_PROPERTY(bool FullResolution READ FullResolution WRITE SetFullResolution NOTIFY DisplaySwitchesChanged)
+    Q_PROPERTY(QImage ReferencePreview READ ReferencePreview NOTIFY ReferenceChanged)
+    Q_PROPERTY(QString ReferencePath READ ReferencePathText NOTIFY ReferenceChanged)
+    Q_PROPERTY(QString ReferenceLabel READ ReferenceLabel NOTIFY ReferenceChanged)
+    Q_PROPERTY(QString BlinkAlignText READ BlinkAlignText NOTIFY ReferenceChanged)
+    Q_PROPERTY(bool CanCompareWithBest READ CanCompareWithBest NOTIFY SelectedRowChanged)
 
 public:
     // What the program's start knows besides the settings: whether camera RAW files count as frames, and the
@@ -655,6 +682,74 @@ public:
     Q_INVOKABLE void ToggleFitsViewer();
     void RefreshFitsViewer();
 
+    // The preview: the selected frame read and drawn on a background run (the newest request wins: one render in
+    // flight, one waiting, results of older requests dropped); a stretch change redraws the kept picture 40 ms after
+    // the last change without reading the file again.
+    void ShowPreview(FrameRow* row);
+    const QImage& Preview() const { return m_preview; }
+    const QImage& HeroDisplay() const { return m_heroDisplay; }
+    const QString& PreviewCaption() const { return m_previewCaption; }
+    const std::optional<HistogramData>& Histogram() const { return m_histogram; }
+    QString HistogramCaption() const;
+    QString HistogramRangeText() const;
+    double StretchStrength() const { return m_stretch.Strength; }
+    void SetStretchStrength(double value);
+    double StretchBlack() const { return m_stretch.Black; }
+    void SetStretchBlack(double value);
+    double StretchWhite() const { return m_stretchWhite; }
+    void SetStretchWhite(double slider);
+    // The white slider "auto" again, or a white point fraction (0.001 to 1).
+    Q_INVOKABLE void ResetStretch();
+    StretchSetting CurrentStretch() const;
+    bool StretchIsAuto() const;
+    QString StretchStrengthText() const;
+    QString StretchBlackText() const;
+    QString StretchWhiteText() const;
+    bool StretchAvailable() const;
+    bool ShowWhiskers() const { return m_showWhiskers; }
+    void SetShowWhiskers(bool on);
+    bool ShowProfileStars() const { return m_showProfileStars; }
+    void SetShowProfileStars(bool on);
+    bool FullResolution() const { return m_fullResolution; }
+    void SetFullResolution(bool on);
+    RenderOptions HeroOptions(int width) const;
+    // "False|False|0.150|False|0.100/-2.80/1.0000": two pictures with equal signatures look alike.
+    QString RenderSignature() const;
+    // What the preview did, for the driver and the tests: renders asked for, rendered, and shown.
+    struct PreviewCounters {
+        int Requested = 0;
+        int Rendered = 0;
+        int Applied = 0;
+        int Restretched = 0;
+    };
+    const PreviewCounters& PreviewCounts() const { return m_previewCounts; }
+    bool IsRenderingPreview() const { return m_previewRender.IsBusy() || m_restretchRender.IsBusy(); }
+
+    // The reference frame: pinned from the shown picture, or the session's best frame, drawn with the same look.
+    Q_INVOKABLE void SetReference();
+    Q_INVOKABLE void ClearReference();
+    Q_INVOKABLE void PinBest();
+    FrameRow* BestInSession(const FrameRow* row) const;
+    bool CanCompareWithBest() const;
+    const QImage& ReferencePreview() const { return m_referencePreview; }
+    const std::optional<std::string>& ReferencePath() const { return m_referencePath; }
+    QString ReferencePathText() const { return QString::fromStdString(m_referencePath.value_or("")); }
+    const QString& ReferenceLabel() const { return m_referenceLabel; }
+    // Lays the reference's stars onto the shown frame's for blinking; the result text in BlinkAlignText.
+    Q_INVOKABLE void AlignReference();
+    const QString& BlinkAlignText() const { return m_blinkAlignText; }
+    const std::optional<QTransform>& ReferenceAlign() const { return m_referenceAlign; }
+    bool IsWorkingOnReference() const { return m_referenceRender.IsBusy() || m_alignRun.IsBusy(); }
+    // The stars of a frame with its size: its measured ones, else found once in its pixels and kept (bounded).
+    static std::tuple<std::vector<Star>, int, int> DetectStars(const std::string& path);
+
+    // Playback: display pictures at 1400 pixels of the shown rows, kept in a small cache filled ahead.
+    void GetPlaybackFrame(FrameRow* row, std::function<void(QImage)> then);
+    void PrefetchAround(FrameRow* row, int count);
+    void StopPlaybackWork();
+    const PlayCache& PlayPictures() const { return m_playCache; }
+    bool IsPrefetching() const { return m_prefetching > 0; }
+
     // The move panel. It opens with a fixed plan (the rows' paths and a kind word such as "rejected"), shows
     // where the first frame would go, and moves the files on a background run; moved rows leave the list.
     Q_INVOKABLE void MoveOut();
@@ -809,11 +904,20 @@ signals:
     void IsMovingChanged();
     void HeaderChanged();
     void FitsViewerChanged();
+    void PreviewChanged();
+    void StretchChanged();
+    void DisplaySwitchesChanged();
+    void ReferenceChanged();
 
 private:
     // The selection changed: the header panel follows it.
     void OnSelectionShown();
     void ApplyHeaderFilter();
+    void ClearPreview(const QString& caption);
+    void Restretch();
+    void RefreshReference();
+    void RenderReference(FrameRow* row, const QString& label);
+    void SetBlinkAlign(const QString& text, std::optional<QTransform> matrix);
     enum class MoveLayout { Subfolder, Tree, Flat };
     QString SortHeader(const QString& key, const QString& title) const;
     static QString MoveLabel(int count, const QString& word);
@@ -1016,6 +1120,35 @@ private:
     bool m_fitsViewerDefault = false;
     QString m_fitsViewerNote;
     bool m_fitsViewerRunning = false;
+
+    struct Rendered; // a drawn frame with what is kept of it
+    LatestWins<std::shared_ptr<Rendered>> m_previewRender{m_runner};
+    LatestWins<std::shared_ptr<Rendered>> m_restretchRender{m_runner};
+    LatestWins<QImage> m_referenceRender{m_runner};
+    struct Alignment;
+    LatestWins<std::shared_ptr<Alignment>> m_alignRun{m_runner};
+    std::unique_ptr<UiTimer> m_restretchTimer;
+    QImage m_preview;
+    QImage m_heroDisplay;
+    QString m_previewCaption;
+    std::optional<HistogramData> m_histogram;
+    std::shared_ptr<const Rendered> m_kept; // the frame last shown, for redrawing it with another stretch
+    StretchSetting m_stretch{};
+    double m_stretchWhite = 1;
+    bool m_resettingStretch = false;
+    bool m_showWhiskers = false;
+    bool m_showProfileStars = false;
+    bool m_fullResolution = false;
+    PreviewCounters m_previewCounts;
+    QImage m_referencePreview;
+    std::optional<std::string> m_referencePath;
+    QString m_referenceSignature;
+    QString m_referenceLabel;
+    QString m_blinkAlignText;
+    std::optional<QTransform> m_referenceAlign;
+    PlayCache m_playCache;
+    std::shared_ptr<std::stop_source> m_prefetch;
+    int m_prefetching = 0;
 };
 
 } // namespace halvorn::app

@@ -18,6 +18,7 @@ QString FromStd(const std::string& text) {
 
 void MainViewModel::OnSelectionShown() {
     RefreshHeader();
+    ShowPreview(m_selectedRow);
 }
 
 void MainViewModel::SetHeaderOpen(bool open) {

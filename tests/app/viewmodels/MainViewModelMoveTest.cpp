@@ -129,6 +129,7 @@ TEST_F(MainViewModelMoveTest, ThePanelShowsTheFirstTargetAndTheFolderCount) {
     auto& vm = m_viewModel;
     Rejected(m_dir.Path() / "n1", {"a.fits"});
     Rejected(m_dir.Path() / "n2", {"b.fits"});
+    m_services.Settle(); // the selected frame's preview
     vm.MoveRejected();
     ASSERT_TRUE(vm.IsMoveVisible());
     EXPECT_EQ(vm.MoveTitle(), "Move 2 rejected frames");
