@@ -361,6 +361,7 @@ void MainViewModel::RemoveRows(const std::set<std::string>& paths) {
         return false;
     });
     for (FrameRow* row : removed) {
+        m_playCache.Remove(row->Result().Path);
         delete row;
     }
     RecountVerdicts();

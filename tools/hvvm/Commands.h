@@ -52,6 +52,12 @@ Json RunSelect(Session& session, const Arguments& args);
 Json RunHeader(Session& session, const Arguments& args);
 Json RunWcs(Session& session, const Arguments& args);
 Json RunFitsViewer(Session& session, const Arguments& args);
+// The viewer: the selected frame drawn, its stretch, the reference frame, blinking and playback pictures.
+Json RunPreview(Session& session, const Arguments& args);
+Json RunStretch(Session& session, const Arguments& args);
+Json RunReference(Session& session, const Arguments& args);
+Json RunBlink(Session& session, const Arguments& args);
+Json RunPlay(Session& session, const Arguments& args);
 // The JSON of the list's state and of rows, shared by the list and scan commands.
 Json ListState(app::MainViewModel& vm);
 Json RowsJson(const std::vector<app::FrameRow*>& rows);

@@ -54,6 +54,11 @@ constexpr Command CommandTable[] = {
     {"header", "header [--filter TEXT]", RunHeader},
     {"wcs", "wcs OUT", RunWcs},
     {"fits-viewer", "fits-viewer status|on|off", RunFitsViewer},
+    {"preview", "preview [--png OUT] [--full]", RunPreview},
+    {"stretch", "stretch auto|WHITE (the white slider, 0 to 1)", RunStretch},
+    {"reference", "reference PATH|best|clear", RunReference},
+    {"blink", "blink", RunBlink},
+    {"play", "play PATH --count N", RunPlay},
 };
 
 std::string Usage() {
