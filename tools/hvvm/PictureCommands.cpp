@@ -45,8 +45,8 @@ int ParseCount(const std::string& text, int least, int most, std::string_view us
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < least || value > most) {
-        throw std::invalid_argument(
-            fmt::format("'{}' is not a whole number from {} to {}\nusage: hvvm picture {}", text, least, most, usage));
+        throw std::invalid_argument(fmt::format("'{}' is not a whole number from {} to {}\nusage: hvvm picture {}",
+                                                text, least, most, usage));
     }
     return value;
 }

@@ -53,14 +53,14 @@ QVariant ValueFor(const QMetaProperty& property, const std::string& text) {
         if (value == "true" || value == "false") {
             return value == "true";
         }
-        throw std::invalid_argument("Property " + std::string(property.name()) + " takes true or false, not '" + text +
-                                    "'.");
+        throw std::invalid_argument("Property " + std::string(property.name()) + " takes true or false, not '" +
+                                    text + "'.");
     case QMetaType::Double: {
         bool ok = false;
         const double number = value.toDouble(&ok);
         if (!ok || !std::isfinite(number)) {
-            throw std::invalid_argument("Property " + std::string(property.name()) + " takes a number, not '" + text +
-                                        "'.");
+            throw std::invalid_argument("Property " + std::string(property.name()) + " takes a number, not '" +
+                                        text + "'.");
         }
         return number;
     }
