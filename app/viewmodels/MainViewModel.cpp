@@ -78,6 +78,8 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     m_thresholds = *start;
     m_showWelcomeOnStartup = settings.ShowWelcome;
 
+    m_programPath = startup.ProgramPath;
+    RefreshFitsViewer();
     if (startup.LockErrorNote) {
         SetStatus(FromStd(*startup.LockErrorNote), true);
     }

@@ -187,6 +187,7 @@ void MainViewModel::ClearResults() {
     SetCount(m_frameCount, 0, &MainViewModel::FrameCountChanged);
     SetResultSummary({});
     SetHasResults(false);
+    RefreshStorage();
 }
 
 void MainViewModel::RecountVerdicts() {
@@ -200,6 +201,7 @@ void MainViewModel::RecountVerdicts() {
     SetCount(m_frameCount, static_cast<int>(m_allRows.size()), &MainViewModel::FrameCountChanged);
     SetCount(m_goodCount, good, &MainViewModel::GoodCountChanged);
     SetCount(m_badCount, bad, &MainViewModel::BadCountChanged);
+    RefreshStorage();
 }
 
 void MainViewModel::SetCount(int& field, int value, void (MainViewModel::*changed)()) {
@@ -244,6 +246,7 @@ void MainViewModel::SetSelectedRow(FrameRow* row) {
         emit HasSelectionChanged();
     }
     UpdateSelectedReasons();
+    OnSelectionShown();
 }
 
 void MainViewModel::UpdateSelectedReasons() {
@@ -331,6 +334,7 @@ void MainViewModel::SetViewMode(ViewMode mode) {
     SetNextSteps(false, false);
     emit ViewModeChanged();
     emit RailShownChanged();
+    RefreshStorage();
     if (mode == ViewMode::Grid) {
         BuildSheet();
     } else {
