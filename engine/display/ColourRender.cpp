@@ -242,11 +242,11 @@ Stretch::Rgb ColourRender::LiftedColour(const Stretch::Curve& curve, float red, 
     return Lifted(Stretch::LevelRgb(curve, red, green, blue, ColourKeep, 0, 1, 1, 1));
 }
 
-Stretch::Rgb ColourRender::LiftedColour(const LevelTable& table, float red, float green, float blue) {
+Stretch::Rgb ColourRender::LiftedColour(const StretchTable& table, float red, float green, float blue) {
     return Lifted(Stretch::LevelRgb(table, red, green, blue, ColourKeep, 0, 1, 1, 1));
 }
 
-void ColourRender::LiftedColours(const LevelTable& table, std::span<const float> red, std::span<const float> green,
+void ColourRender::LiftedColours(const StretchTable& table, std::span<const float> red, std::span<const float> green,
                                  std::span<const float> blue, std::span<Stretch::Rgb> out) {
     Stretch::LevelRgbRow(table, red, green, blue, ColourKeep, out);
     for (Stretch::Rgb& colour : out) {

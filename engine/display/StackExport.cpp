@@ -3,8 +3,8 @@
 #include "common/ReaderErrors.h"
 #include "display/ColourBalance.h"
 #include "display/ColourRender.h"
-#include "display/LevelTable.h"
 #include "display/StackPreview.h"
+#include "display/StretchTable.h"
 #include "measure/Stats.h"
 #include "pictures/FitsImage.h"
 
@@ -102,7 +102,7 @@ StretchedImage StackExport::Render(const FitsImage& image, int level, int side) 
         ColourRender::Curve(binnedPlanes, binned.Width, binned.Height, CurveStep, gains, skies, level);
 
     // Millions of pixels are levelled, so the curve is read from a table of it.
-    const LevelTable levels(curve);
+    const StretchTable levels(curve);
     // Empty samples are replaced by the sky as each row is read, so the caller's planes stay untouched.
     const ColourBalance balance(planes, width, height, gains, skies);
     std::array<float, ColourPlanes> fill{};

@@ -7,7 +7,7 @@
 
 namespace halvorn {
 
-class LevelTable;
+class StretchTable;
 
 // The automatic display stretch: turns linear values (sky near zero, stars up to the plane's maximum) into display
 // levels 0..1. Build fits a curve to a strided sample of one float plane; Level, Map and LevelRgb evaluate it once
@@ -80,12 +80,12 @@ public:
     static Rgb LevelRgb(const Curve& curve, double red, double green, double blue, double keep, double tint,
                         double tintRed, double tintGreen, double tintBlue);
     // LevelRgb with the plain levels read from a table of the curve.
-    static Rgb LevelRgb(const LevelTable& table, double red, double green, double blue, double keep, double tint,
+    static Rgb LevelRgb(const StretchTable& table, double red, double green, double blue, double keep, double tint,
                         double tintRed, double tintGreen, double tintBlue);
 
     // LevelRgb(table, ..., keep, 0, ...) of a row of pixels, four at a time: the same levels to the bit. The three
     // spans are as long as `out`.
-    static void LevelRgbRow(const LevelTable& table, std::span<const float> red, std::span<const float> green,
+    static void LevelRgbRow(const StretchTable& table, std::span<const float> red, std::span<const float> green,
                             std::span<const float> blue, double keep, std::span<Rgb> out);
 
     // The sky level LevelRgb measures colours from, in data units: the curve's median, at least its black point.
