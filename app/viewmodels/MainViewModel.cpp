@@ -63,6 +63,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     StartCrashReports();
     LoadProfiles();
     ForgetOldScans();
+    RefreshRecentFolders();
 
     // The start profile: the stored name among the listed profiles, else "Balanced" (nothing is saved for it).
     const auto named = [&](const std::string& name) {
@@ -77,6 +78,8 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     m_thresholds = *start;
     m_showWelcomeOnStartup = settings.ShowWelcome;
 
+    m_programPath = startup.ProgramPath;
+    RefreshFitsViewer();
     if (startup.LockErrorNote) {
         SetStatus(FromStd(*startup.LockErrorNote), true);
     }

@@ -158,6 +158,7 @@ void MainViewModel::ApplyFilter() {
 void MainViewModel::ClearResults() {
     ++m_resultsGeneration;
     SetSelectedRow(nullptr);
+    m_selectedRows.clear();
     m_rows->Clear();
     m_sheetRows->Clear();
     if (m_rail->Count() > 0) {
@@ -186,6 +187,7 @@ void MainViewModel::ClearResults() {
     SetCount(m_frameCount, 0, &MainViewModel::FrameCountChanged);
     SetResultSummary({});
     SetHasResults(false);
+    RefreshStorage();
 }
 
 void MainViewModel::RecountVerdicts() {
@@ -199,6 +201,7 @@ void MainViewModel::RecountVerdicts() {
     SetCount(m_frameCount, static_cast<int>(m_allRows.size()), &MainViewModel::FrameCountChanged);
     SetCount(m_goodCount, good, &MainViewModel::GoodCountChanged);
     SetCount(m_badCount, bad, &MainViewModel::BadCountChanged);
+    RefreshStorage();
 }
 
 void MainViewModel::SetCount(int& field, int value, void (MainViewModel::*changed)()) {
@@ -243,6 +246,7 @@ void MainViewModel::SetSelectedRow(FrameRow* row) {
         emit HasSelectionChanged();
     }
     UpdateSelectedReasons();
+    OnSelectionShown();
 }
 
 void MainViewModel::UpdateSelectedReasons() {
@@ -330,6 +334,7 @@ void MainViewModel::SetViewMode(ViewMode mode) {
     SetNextSteps(false, false);
     emit ViewModeChanged();
     emit RailShownChanged();
+    RefreshStorage();
     if (mode == ViewMode::Grid) {
         BuildSheet();
     } else {

@@ -2,7 +2,7 @@
 
 #include "Commands.h"
 
-#include "stacking/SimilarityTransform.h"
+#include "registration/SimilarityTransform.h"
 
 #include <nlohmann/json.hpp>
 

@@ -58,6 +58,17 @@ constexpr Command CommandTable[] = {
     {"view", "view NAME", RunView},
     {"sheet", "sheet", RunSheet},
     {"dismiss-notice", "dismiss-notice copies|mixed-setup|check-gap", RunDismissNotice},
+    {"summary", "summary [--policy 0|1]", RunSummary},
+    {"move", "move --rejected|--weaker [--to DIR] [--layout subfolder|flat|tree]", RunMove},
+    {"select", "select PATH...", RunSelect},
+    {"header", "header [--filter TEXT]", RunHeader},
+    {"wcs", "wcs OUT", RunWcs},
+    {"fits-viewer", "fits-viewer status|on|off", RunFitsViewer},
+    {"preview", "preview [--png OUT] [--full]", RunPreview},
+    {"stretch", "stretch auto|WHITE (the white slider, 0 to 1)", RunStretch},
+    {"reference", "reference PATH|best|clear", RunReference},
+    {"blink", "blink", RunBlink},
+    {"play", "play PATH --count N", RunPlay},
 };
 
 std::string Usage() {
