@@ -6,6 +6,7 @@
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
 #include "support/BusyLights.h"
+#include "support/QtBench.h"
 
 #include "common/NumberCulture.h"
 #include "settings/AppSettings.h"
@@ -221,11 +222,6 @@ void PrintRatios(const bench::BenchTimes& times) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    int qtArgc = 1;
-    QGuiApplication application(qtArgc, argv);
-    return bench::RunAndSummarise(
+    return halvorn::bench::RunWithQt(
         argc, argv, [] { TheFolder(); }, PrintRatios);
 }

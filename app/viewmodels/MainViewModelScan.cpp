@@ -105,6 +105,11 @@ void MainViewModel::StopScan(const QString& message, bool isError) {
 }
 
 bool MainViewModel::StartScan(bool bypassStore) {
+    if (m_isMoving) {
+        // The scan would list files that are being moved and measure them again under their old paths.
+        SetStatus("Wait until the frames are moved, then scan.", true);
+        return false;
+    }
     if (m_isRejudging) {
         // The scan starts when the re-grade has published, so the two never write the same rows.
         m_scanAfterRejudge = bypassStore;
@@ -184,10 +189,11 @@ bool MainViewModel::StartScan(bool bypassStore) {
 }
 
 bool MainViewModel::InRejectedSubfolder(const std::string& subfolder, const fs::path& root, const fs::path& file) {
-    if (subfolder.empty()) {
+    const fs::path folder = file.parent_path();
+    if (subfolder.empty() || !PathComparer::IsUnder(folder.string(), root.string())) {
         return false;
     }
-    const fs::path relative = file.lexically_relative(root);
+    const fs::path relative = folder.lexically_relative(root);
     if (relative.empty() || relative == ".") {
         return false;
     }
@@ -419,7 +425,10 @@ void MainViewModel::RemoveRows(const std::set<std::string>& paths) {
         }
         return false;
     });
+    // Regrouped before the rows go: no session keeps a removed row.
+    RebuildSessions();
     for (FrameRow* row : removed) {
+        m_playCache.Remove(row->Result().Path);
         delete row;
     }
     RecountVerdicts();
@@ -638,6 +647,8 @@ void MainViewModel::OnMeasured(const std::shared_ptr<ScanRun>& run, const Outcom
 void MainViewModel::FinishScan(const std::shared_ptr<ScanRun>& run, bool cancelled, const QString& failure) {
     m_drainTimer.reset();
     m_streamingPass = false;
+    RebuildTargets();
+    RebuildSessions();
     ApplyFilter();
     SetRunning(false, false, false);
     if (!failure.isEmpty()) {
@@ -817,6 +828,7 @@ void MainViewModel::ShowVerdicts(const GradingSnapshot& graded) {
         row->Refresh();
     }
     RecountVerdicts();
+    UpdateRailAfterVerdicts();
     UpdateSelectedReasons();
     UpdateMixedRigNotice();
     UpdateCheckGapNotice();

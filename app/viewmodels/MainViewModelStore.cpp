@@ -69,6 +69,8 @@ void MainViewModel::LoadStoredScans(const QStringList& folders, bool subfolders)
 void MainViewModel::ShowStoredScans() {
     StartVerdictPass(PassKind::Final, [this](bool) {
         m_loadingStored = false;
+        RebuildTargets();
+        RebuildSessions();
         ApplyFilter();
         SetHasResults(!m_allRows.empty());
         UpdateMixedRigNotice();
