@@ -64,5 +64,6 @@ int RunStarColour(Arguments args);
 int RunRender(Arguments args);
 int RunCropResolve(Arguments args);
 int RunNeutralize(Arguments args);
+int RunStamp(Arguments args);
 
 } // namespace halvorn::hvtool

@@ -94,6 +94,10 @@ constexpr Command CommandTable[] = {
      RunRender},
     {"crop-resolve", "crop-resolve WIDTH HEIGHT --options FILE [--bounds X Y W H]", RunCropResolve},
     {"neutralize", "neutralize IN OUT --at X Y", RunNeutralize},
+    {"stamp",
+     "stamp IN OUT --offset DX DY --radius R [--hardness H] [--opacity O] [--heal] --path \"x,y;x,y;...\" "
+     "[--undo OUT2]",
+     RunStamp},
 };
 
 void PrintUsage() {
