@@ -16,8 +16,8 @@ struct StampPatch {
     int Y = 0;
     int Width = 0;
     int Height = 0;
-    std::shared_ptr<const Planes> Before;
-    std::shared_ptr<const Planes> After;
+    std::shared_ptr<const Planes> Before{};
+    std::shared_ptr<const Planes> After{};
 
     // Copies the rectangle of source (Before for undo, After for redo) into planes of a picture width pixels
     // across. Throws std::invalid_argument when the planes cannot hold the rectangle.

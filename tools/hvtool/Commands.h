@@ -65,5 +65,6 @@ int RunRender(Arguments args);
 int RunCropResolve(Arguments args);
 int RunNeutralize(Arguments args);
 int RunStamp(Arguments args);
+int RunCompare(Arguments args);
 
 } // namespace halvorn::hvtool

@@ -98,6 +98,9 @@ constexpr Command CommandTable[] = {
      "stamp IN OUT --offset DX DY --radius R [--hardness H] [--opacity O] [--heal] --path \"x,y;x,y;...\" "
      "[--undo OUT2]",
      RunStamp},
+    {"compare",
+     "compare A.fits B.fits [--label-a T] [--label-b T] [--frames-a N] [--frames-b N] [--diff OUT.png] [--side N]",
+     RunCompare},
 };
 
 void PrintUsage() {
