@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "NumberArguments.h"
 #include "PngFile.h"
 
 #include "measure/FrameAnalyzer.h"
@@ -27,20 +28,6 @@ using Json = nlohmann::ordered_json;
 constexpr std::string_view Usage = "usage: hvtool compare A.fits B.fits [--label-a T] [--label-b T] [--frames-a N] "
                                    "[--frames-b N] [--diff OUT.png] [--side N]";
 constexpr int DefaultSide = 1600;
-
-int Whole(const std::string& text) {
-    std::size_t used = 0;
-    int value = 0;
-    try {
-        value = std::stoi(text, &used);
-    } catch (const std::logic_error&) {
-        used = 0;
-    }
-    if (used == 0 || used != text.size() || value < 0) {
-        throw std::invalid_argument(std::string(Usage));
-    }
-    return value;
-}
 
 Json OptionalJson(const std::optional<double>& value) {
     return value ? Json(*value) : Json(nullptr);
@@ -93,20 +80,20 @@ int RunCompare(Arguments args) {
         } else if (word == "--label-b" && value) {
             labelB = args[++i];
         } else if (word == "--frames-a" && value) {
-            framesA = Whole(args[++i]);
+            framesA = WholeArgument(args[++i], Usage);
         } else if (word == "--frames-b" && value) {
-            framesB = Whole(args[++i]);
+            framesB = WholeArgument(args[++i], Usage);
         } else if (word == "--diff" && value) {
             diff = args[++i];
         } else if (word == "--side" && value) {
-            side = Whole(args[++i]);
+            side = WholeArgument(args[++i], Usage);
         } else if (!word.starts_with("--")) {
             files.push_back(word);
         } else {
             throw std::invalid_argument(std::string(Usage));
         }
     }
-    if (files.size() != 2 || side < 1) {
+    if (files.size() != 2 || side < 1 || framesA < 0 || framesB < 0) {
         throw std::invalid_argument(std::string(Usage));
     }
     const FitsImage a = FitsReader::Read(files[0]);

@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "LayerFiles.h"
+#include "NumberArguments.h"
 
 #include "edit/StampStroke.h"
 
@@ -24,28 +25,6 @@ constexpr std::string_view Usage = "usage: hvtool stamp IN OUT --offset DX DY --
 // The editor builds its layers for previews this many pixels across.
 constexpr int PreviewSize = 1600;
 
-double Real(const std::string& text) {
-    std::size_t used = 0;
-    double value = 0;
-    try {
-        value = std::stod(text, &used);
-    } catch (const std::logic_error&) {
-        used = 0;
-    }
-    if (used == 0 || used != text.size()) {
-        throw std::invalid_argument(std::string(Usage));
-    }
-    return value;
-}
-
-int Whole(const std::string& text) {
-    const double value = Real(text);
-    if (value != static_cast<int>(value)) {
-        throw std::invalid_argument(std::string(Usage));
-    }
-    return static_cast<int>(value);
-}
-
 // "x,y;x,y;..." as points (top-down pixels).
 std::vector<std::pair<double, double>> Path(const std::string& text) {
     std::vector<std::pair<double, double>> points;
@@ -57,7 +36,7 @@ std::vector<std::pair<double, double>> Path(const std::string& text) {
         if (comma == std::string::npos) {
             throw std::invalid_argument(fmt::format("The path point \"{}\" is not \"x,y\".", point));
         }
-        points.emplace_back(Real(point.substr(0, comma)), Real(point.substr(comma + 1)));
+        points.emplace_back(RealArgument(point.substr(0, comma), Usage), RealArgument(point.substr(comma + 1), Usage));
         start = end + 1;
     }
     return points;
@@ -77,15 +56,15 @@ int RunStamp(Arguments args) {
         const std::string& word = args[i];
         const bool value = i + 1 < args.size();
         if (word == "--offset" && i + 2 < args.size()) {
-            offset = std::pair{Whole(args[i + 1]), Whole(args[i + 2])};
+            offset = std::pair{WholeArgument(args[i + 1], Usage), WholeArgument(args[i + 2], Usage)};
             i += 2;
         } else if (word == "--radius" && value) {
-            options.Radius = Real(args[++i]);
+            options.Radius = RealArgument(args[++i], Usage);
             radiusGiven = true;
         } else if (word == "--hardness" && value) {
-            options.Hardness = Real(args[++i]);
+            options.Hardness = RealArgument(args[++i], Usage);
         } else if (word == "--opacity" && value) {
-            options.Opacity = Real(args[++i]);
+            options.Opacity = RealArgument(args[++i], Usage);
         } else if (word == "--heal") {
             options.Heal = true;
         } else if (word == "--path" && value) {
