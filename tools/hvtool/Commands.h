@@ -67,5 +67,6 @@ int RunCropResolve(Arguments args);
 int RunNeutralize(Arguments args);
 int RunStamp(Arguments args);
 int RunCompare(Arguments args);
+int RunBuildUpCrops(Arguments args);
 
 } // namespace halvorn::hvtool
