@@ -76,6 +76,7 @@ TEST_F(MainWindowTest, StartsEmptyWithItsTitlePlaceholderAndZeroCounts) {
     EXPECT_EQ(Text(Item(QStringLiteral("StatusCounts"))), QStringLiteral("0 frames · 0 good · 0 rejected"));
     EXPECT_TRUE(Items(QStringLiteral("FramesGridRow")).isEmpty());
     EXPECT_FALSE(Item(QStringLiteral("ProgressStrip"))->isVisible());
+    EXPECT_FALSE(Item(QStringLiteral("ClearButton"))->isEnabled()) << "nothing to clear";
 }
 
 TEST_F(MainWindowTest, EnterInTheFolderBoxScansAndEveryMarkIsDrawnInItsVerdictsColour) {
@@ -158,8 +159,11 @@ TEST_F(MainWindowTest, EscapeStopsARunningScanAndKeepsItsRows) {
     Click(Item(QStringLiteral("MetricsToggle")));
     ScanByEnter(QString::fromStdString(WindowFrames::Folder().string()));
     ASSERT_TRUE(ViewModel().IsRunning());
+    EXPECT_FALSE(Item(QStringLiteral("ScanButton"))->isVisible());
+    EXPECT_FALSE(Item(QStringLiteral("ClearButton"))->isEnabled()) << "no clearing while scanning";
     Key(Qt::Key_Escape);
     WaitForScanEnd();
+    EXPECT_EQ(Item(QStringLiteral("ClearButton"))->isEnabled(), ViewModel().HasResults());
     EXPECT_LE(ViewModel().FrameCount(), WindowFrames::Count);
     EXPECT_EQ(ViewModel().FrameCount(), ViewModel().RowsModel()->Count());
     EXPECT_TRUE(Item(QStringLiteral("ScanButton"))->isVisible());
