@@ -137,6 +137,32 @@ TEST_F(MainWindowTest, AClickedRowIsShownAndProfileStarsAddTheirRings) {
     EXPECT_GT(CountNear(marked, ring), ringPixelsBefore + 20);
 }
 
+TEST_F(MainWindowTest, AnUnreadableFrameShowsNoPictureButItsError) {
+    ScanFrames();
+    FrameRow* unreadable = nullptr;
+    for (FrameRow* row : ViewModel().AllRows()) {
+        unreadable = row->VerdictMark() == QStringLiteral("!") ? row : unreadable;
+    }
+    ASSERT_NE(unreadable, nullptr);
+    EXPECT_TRUE(unreadable->VerdictTip().startsWith(QStringLiteral("Could not be read: ")));
+    ViewModel().SetSelectedRow(unreadable);
+    ASSERT_TRUE(WaitFor([this] { return !Controller().IsHeroLoading(); }));
+    EXPECT_FALSE(Controller().HasHeroImage());
+    EXPECT_FALSE(Controller().HeroError().isEmpty());
+}
+
+TEST_F(MainWindowTest, ABrowsedFolderIsScannedAndAnythingButALocalFolderIsIgnored) {
+    Controller().ScanBrowsedFolder(QUrl(QStringLiteral("https://example.com/frames")));
+    EXPECT_FALSE(ViewModel().IsRunning());
+    EXPECT_EQ(ViewModel().FolderPath(), QString());
+    const QString folder = QString::fromStdString(WindowFrames::Folder().string());
+    Controller().ScanBrowsedFolder(QUrl::fromLocalFile(folder));
+    EXPECT_EQ(ViewModel().FolderPath(), folder);
+    EXPECT_EQ(Text(Item(QStringLiteral("FolderBox"))), folder);
+    WaitForScanEnd();
+    EXPECT_EQ(ViewModel().FrameCount(), WindowFrames::Count);
+}
+
 TEST_F(MainWindowTest, TheFiltersShowTheirRowsAndTheArrowsStepTheSelection) {
     ScanFrames();
     Click(Item(QStringLiteral("FilterRejected")));
