@@ -66,11 +66,14 @@ HeroPicture::~HeroPicture() {
 }
 
 void HeroPicture::Show(Request request) {
-    const int serial = ++m_serial;
+    const int serial = ++*m_serial;
     m_loading = true;
     QPointer<HeroPicture> self(this);
     const NightVision& night = m_night;
-    m_pool.start([self, serial, request = std::move(request), &night] {
+    m_pool.start([self, serial, newest = m_serial, request = std::move(request), &night] {
+        if (newest->load() != serial) {
+            return; // a newer request follows; its delivery ends the loading
+        }
         QImage picture;
         QString error;
         try {
@@ -90,7 +93,7 @@ void HeroPicture::Show(Request request) {
 }
 
 void HeroPicture::Clear() {
-    ++m_serial;
+    ++*m_serial;
     m_loading = false;
     m_picture = QImage();
     m_error.clear();
@@ -98,13 +101,13 @@ void HeroPicture::Clear() {
 }
 
 void HeroPicture::Shutdown() {
-    ++m_serial;
+    ++*m_serial;
     m_pool.clear();
     m_pool.waitForDone();
 }
 
 void HeroPicture::Deliver(int serial, QImage picture, QString error) {
-    if (serial != m_serial) {
+    if (serial != m_serial->load()) {
         return;
     }
     m_loading = false;

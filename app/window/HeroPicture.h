@@ -7,6 +7,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,8 +26,8 @@ class HeroPicture : public QObject {
 public:
     // What to draw: the frame, the stars measured by its scan (detected afresh when the scan kept none), the marks.
     struct Request {
-        QString Path;
-        std::vector<Star> Stars;
+        QString Path{};
+        std::vector<Star> Stars{};
         bool ProfileStars = false;
         bool Whiskers = false;
     };
@@ -54,7 +55,8 @@ private:
 
     const NightVision& m_night;
     QThreadPool m_pool;
-    int m_serial = 0;
+    // The newest request; read by the render thread to skip requests overtaken before they started.
+    std::shared_ptr<std::atomic<int>> m_serial = std::make_shared<std::atomic<int>>(0);
     bool m_loading = false;
     QImage m_picture;
     QString m_error;
