@@ -120,7 +120,7 @@ TEST_F(MainWindowTest, AClickedRowIsShownAndProfileStarsAddTheirRings) {
         rows.begin(), rows.end(), [](QQuickItem* row) { return RowOf(row)->VerdictMark() == QStringLiteral("●"); });
     Click(readable);
     EXPECT_EQ(ViewModel().SelectedRow(), RowOf(readable));
-    ASSERT_TRUE(WaitFor([this] { return Controller().HasHeroImage() && !Controller().IsHeroLoading(); }));
+    ASSERT_TRUE(WaitFor([this] { return !ViewModel().HeroDisplay().isNull(); }));
     QQuickItem* hero = Item(QStringLiteral("HeroImage"));
     const QImage plain = Part(Grab(), *hero);
     EXPECT_GT(Levels(plain), 20) << "a stretched frame, not a flat picture";
@@ -129,9 +129,11 @@ TEST_F(MainWindowTest, AClickedRowIsShownAndProfileStarsAddTheirRings) {
 
     Click(Item(QStringLiteral("StarMarksButton")));
     ASSERT_TRUE(WaitFor([this] { return Items(QStringLiteral("ProfileStarsCheck")).size() == 1; }));
+    const qint64 plainPicture = ViewModel().HeroDisplay().cacheKey();
     Click(Item(QStringLiteral("ProfileStarsCheck")));
-    EXPECT_TRUE(Controller().ShowProfileStars());
-    ASSERT_TRUE(WaitFor([this] { return Controller().HasHeroImage() && !Controller().IsHeroLoading(); }));
+    EXPECT_TRUE(ViewModel().ShowProfileStars());
+    ASSERT_TRUE(WaitFor(
+        [&] { return !ViewModel().HeroDisplay().isNull() && ViewModel().HeroDisplay().cacheKey() != plainPicture; }));
     Key(Qt::Key_Escape); // closes the menu
     const QImage marked = Part(Grab(), *hero);
     EXPECT_GT(CountNear(marked, ring), ringPixelsBefore + 20);
@@ -146,9 +148,8 @@ TEST_F(MainWindowTest, AnUnreadableFrameShowsNoPictureButItsError) {
     ASSERT_NE(unreadable, nullptr);
     EXPECT_TRUE(unreadable->VerdictTip().startsWith(QStringLiteral("Could not be read: ")));
     ViewModel().SetSelectedRow(unreadable);
-    ASSERT_TRUE(WaitFor([this] { return !Controller().IsHeroLoading(); }));
-    EXPECT_FALSE(Controller().HasHeroImage());
-    EXPECT_FALSE(Controller().HeroError().isEmpty());
+    EXPECT_TRUE(ViewModel().HeroDisplay().isNull());
+    EXPECT_EQ(ViewModel().PreviewCaption(), QString::fromStdString(*unreadable->Result().Error));
 }
 
 TEST_F(MainWindowTest, ABrowsedFolderIsScannedAndAnythingButALocalFolderIsIgnored) {
