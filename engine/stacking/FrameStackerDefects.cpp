@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace halvorn {
@@ -27,66 +28,97 @@ constexpr std::size_t ListCapacity = 64;
 using Replacement = std::pair<std::size_t, float>;
 using Eight = std::array<float, 8>;
 
-constexpr std::size_t Lanes = 8; // pixels searched together, so that the sorting network runs on vectors
+// Four pixels searched at once (the compiler's vector extension: one SSE register on any x86-64). Every lane is
+// computed exactly as a single pixel would be, so the result does not depend on how pixels are grouped.
+using Vec = float __attribute__((vector_size(16)));
+using Mask = int __attribute__((vector_size(16)));
+constexpr std::size_t Lanes = 4;
 
-// Neighbour j of pixel k of a block, as the sorting network leaves them: ascending in j for every k.
-using Block = std::array<std::array<float, Lanes>, 8>;
-
-// An optimal sorting network for eight values (19 exchanges), run on every pixel of a block at once. Exact for
-// values that are numbers; pixels with a NaN neighbour are sorted again by NanOrder.
-void SortBlock(Block& n) {
-    constexpr std::array<std::pair<int, int>, 19> Exchanges{{{0, 2},
-                                                             {1, 3},
-                                                             {4, 6},
-                                                             {5, 7},
-                                                             {0, 4},
-                                                             {1, 5},
-                                                             {2, 6},
-                                                             {3, 7},
-                                                             {0, 1},
-                                                             {2, 3},
-                                                             {4, 5},
-                                                             {6, 7},
-                                                             {2, 4},
-                                                             {3, 5},
-                                                             {1, 4},
-                                                             {3, 6},
-                                                             {1, 2},
-                                                             {3, 4},
-                                                             {5, 6}}};
-    for (const auto& [i, j] : Exchanges) {
-        for (std::size_t k = 0; k < Lanes; ++k) {
-            const float low = std::min(n[i][k], n[j][k]);
-            const float high = std::max(n[i][k], n[j][k]);
-            n[i][k] = low;
-            n[j][k] = high;
-        }
-    }
+Vec Min(Vec a, Vec b) {
+    return b < a ? b : a;
+}
+Vec Max(Vec a, Vec b) {
+    return a < b ? b : a;
+}
+Vec Splat(float value) {
+    return Vec{value, value, value, value};
 }
 
-// The verdict on every pixel of a block whose neighbours are numbers, sorted in `n`: 1 where the pixel v is a lone
-// hot or cold pixel. The 4th and 5th smallest distances of the neighbours from their median m come from the
-// distances below m and those above it, each already in order: the k-th smallest of two sorted lists A and B is
-// the least max(A[i], B[k - i]) over the ways to take i from A and k - i from B.
-std::array<int, Lanes> JudgeBlock(const Block& n, const float* v, float leastExcess, float leastSpread,
-                                  float threshold) {
-    std::array<int, Lanes> flagged{};
-    for (std::size_t k = 0; k < Lanes; ++k) {
-        const float m = (n[3][k] + n[4][k]) * 0.5f;
-        const float d = v[k] - m;
-        const float a1 = m - n[3][k], a2 = m - n[2][k], a3 = m - n[1][k], a4 = m - n[0][k];
-        const float b1 = n[4][k] - m, b2 = n[5][k] - m, b3 = n[6][k] - m, b4 = n[7][k] - m;
-        const float fourth =
-            std::min(std::min(std::min(b4, std::max(a1, b3)), std::min(std::max(a2, b2), std::max(a3, b1))), a4);
-        const float fifth =
-            std::min(std::min(std::max(a1, b4), std::max(a2, b3)), std::min(std::max(a3, b2), std::max(a4, b1)));
-        const float sigma = std::max(leastSpread, (fourth + fifth) * MadToSigmaHalf);
-        const bool far = std::fabs(d) > leastExcess;
-        const bool hot = d > sigma * threshold && b3 < std::max(NeighbourShare * d, NeighbourSigmas * sigma);
-        const bool cold = -d > sigma * threshold && a3 < std::max(-NeighbourShare * d, NeighbourSigmas * sigma);
-        flagged[k] = static_cast<int>(far && (hot || cold));
+// The parameters of a search, in the data's units.
+struct Limits {
+    float LeastExcess = 0; // a defect stands further than this from its neighbours' median
+    float LeastSpread = 0;
+    float Threshold = 0;
+};
+
+void Exchange(Vec& low, Vec& high) {
+    const Vec least = Min(low, high);
+    high = Max(low, high);
+    low = least;
+}
+
+// An optimal sorting network for eight values (19 exchanges), on four pixels at once, written out so that the eight
+// vectors stay in registers. Exact for numbers; pixels with a NaN neighbour are judged again one by one.
+void SortNeighbours(std::array<Vec, 8>& n) {
+    Exchange(n[0], n[2]), Exchange(n[1], n[3]), Exchange(n[4], n[6]), Exchange(n[5], n[7]);
+    Exchange(n[0], n[4]), Exchange(n[1], n[5]), Exchange(n[2], n[6]), Exchange(n[3], n[7]);
+    Exchange(n[0], n[1]), Exchange(n[2], n[3]), Exchange(n[4], n[5]), Exchange(n[6], n[7]);
+    Exchange(n[2], n[4]), Exchange(n[3], n[5]);
+    Exchange(n[1], n[4]), Exchange(n[3], n[6]);
+    Exchange(n[1], n[2]), Exchange(n[3], n[4]), Exchange(n[5], n[6]);
+}
+
+// The verdict on four pixels v whose neighbours n are numbers, sorted: a lane of -1 marks a lone hot or cold pixel.
+// The 4th and 5th smallest distances of the neighbours from their median m come from the distances below m and
+// those above it, each already in order: the k-th smallest of two sorted lists A and B is the least of
+// max(A[i], B[k - i]) over the ways to take i from A and k - i from B.
+Mask JudgeFour(const std::array<Vec, 8>& n, Vec v, const Limits& limits) {
+    const Vec m = (n[3] + n[4]) * 0.5f;
+    const Vec d = v - m;
+    const Vec a1 = m - n[3], a2 = m - n[2], a3 = m - n[1], a4 = m - n[0];
+    const Vec b1 = n[4] - m, b2 = n[5] - m, b3 = n[6] - m, b4 = n[7] - m;
+    const Vec fourth = Min(Min(Min(b4, Max(a1, b3)), Min(Max(a2, b2), Max(a3, b1))), a4);
+    const Vec fifth = Min(Min(Max(a1, b4), Max(a2, b3)), Min(Max(a3, b2), Max(a4, b1)));
+    const Vec sigma = Max(Splat(limits.LeastSpread), (fourth + fifth) * MadToSigmaHalf);
+    const Vec limit = sigma * limits.Threshold;
+    const Vec bound = sigma * NeighbourSigmas;
+    const Mask far = (d > limits.LeastExcess) | (-d > limits.LeastExcess);
+    const Mask hot = (d > limit) & (b3 < Max(d * NeighbourShare, bound));
+    const Mask cold = (-d > limit) & (a3 < Max(-d * NeighbourShare, bound));
+    return far & (hot | cold);
+}
+
+// The same verdict on one pixel with a NaN among its neighbours (sorted by NanOrder): its replacement, or none.
+std::optional<float> JudgeWithGaps(const Eight& n, float v, const Limits& limits) {
+    const float m = (n[3] + n[4]) * 0.5f;
+    const float d = v - m;
+    if (!(std::fabs(d) > limits.LeastExcess)) {
+        return std::nullopt;
     }
-    return flagged;
+    Eight deviations{};
+    for (std::size_t j = 0; j < n.size(); ++j) {
+        deviations[j] = std::fabs(n[j] - m);
+    }
+    std::sort(deviations.begin(), deviations.end(), NanOrder{});
+    const float sigma = std::max(limits.LeastSpread, (deviations[3] + deviations[4]) * MadToSigmaHalf);
+    const bool hot = d > sigma * limits.Threshold && n[6] - m < std::max(NeighbourShare * d, NeighbourSigmas * sigma);
+    const bool cold =
+        -d > sigma * limits.Threshold && m - n[1] < std::max(-NeighbourShare * d, NeighbourSigmas * sigma);
+    return hot || cold ? std::optional(m) : std::nullopt;
+}
+
+// Four pixels from memory; fewer at a row's end, the other lanes 0. A whole vector is copied with a constant size
+// so that it becomes one unaligned load.
+Vec Load(const float* from, std::size_t count) {
+    Vec lanes{};
+    if (count == Lanes) {
+        std::memcpy(&lanes, from, sizeof(Vec));
+    } else {
+        for (std::size_t k = 0; k < count; ++k) {
+            lanes[k] = from[k];
+        }
+    }
+    return lanes;
 }
 
 } // namespace
@@ -96,30 +128,13 @@ std::int64_t FrameStacker::CleanIsolatedDefectsCpu(std::span<float> data, int wi
     if (2 * step >= width || 2 * step >= height) {
         return 0;
     }
-    const float leastDeviation = LeastDeviation * dataUnit;
-    const float leastSpread = LeastSpread * dataUnit;
-    // A defect stands more than threshold x its neighbours' spread, which is at least leastSpread, from their median:
+    // A defect stands more than threshold x its neighbours' spread, which is at least one count, from their median:
     // nearer pixels need no spread at all.
-    const float leastExcess = std::max(leastDeviation, threshold * leastSpread);
+    const Limits limits{.LeastExcess = std::max(LeastDeviation * dataUnit, threshold * LeastSpread * dataUnit),
+                        .LeastSpread = LeastSpread * dataUnit,
+                        .Threshold = threshold};
     const auto w = static_cast<std::size_t>(width);
     const auto s = static_cast<std::size_t>(step);
-    // The verdict on a pixel v with a NaN among its neighbours n (sorted by NanOrder, median m): its replacement, or
-    // none.
-    const auto judge = [&](const Eight& n, float v, float m) -> std::optional<float> {
-        const float d = v - m;
-        if (!(std::fabs(d) > leastExcess)) {
-            return std::nullopt;
-        }
-        Eight deviations{};
-        for (std::size_t j = 0; j < n.size(); ++j) {
-            deviations[j] = std::fabs(n[j] - m);
-        }
-        std::sort(deviations.begin(), deviations.end(), NanOrder{});
-        const float sigma = std::max(leastSpread, (deviations[3] + deviations[4]) * MadToSigmaHalf);
-        const bool hot = d > sigma * threshold && n[6] - m < std::max(NeighbourShare * d, NeighbourSigmas * sigma);
-        const bool cold = -d > sigma * threshold && m - n[1] < std::max(-NeighbourShare * d, NeighbourSigmas * sigma);
-        return hot || cold ? std::optional(m) : std::nullopt;
-    };
     tbb::enumerable_thread_specific<std::vector<Replacement>> found([] {
         std::vector<Replacement> list;
         list.reserve(ListCapacity);
@@ -127,7 +142,7 @@ std::int64_t FrameStacker::CleanIsolatedDefectsCpu(std::span<float> data, int wi
     });
     tbb::parallel_for(tbb::blocked_range<int>(step, height - step), [&](const tbb::blocked_range<int>& rows) {
         std::vector<Replacement>& mine = found.local();
-        Block block{};
+        std::array<Vec, 8> n{};
         for (int y = rows.begin(); y != rows.end(); ++y) {
             const std::size_t row = static_cast<std::size_t>(y) * w;
             for (std::size_t x0 = s; x0 + s < w; x0 += Lanes) {
@@ -136,38 +151,34 @@ std::int64_t FrameStacker::CleanIsolatedDefectsCpu(std::span<float> data, int wi
                 const std::array<const float*, 8> sources{&data[up - s], &data[up],      &data[up + s],
                                                           &data[i0 - s], &data[i0 + s],  &data[down - s],
                                                           &data[down],   &data[down + s]};
-                std::array<bool, Lanes> gaps{};
-                std::array<float, Lanes> values{};
-                for (std::size_t k = 0; k < count; ++k) {
-                    values[k] = data[i0 + k];
-                }
+                Mask gaps{};
                 for (std::size_t j = 0; j < 8; ++j) {
-                    for (std::size_t k = 0; k < Lanes; ++k) {
-                        const float value = k < count ? sources[j][k] : 0.0f;
-                        block[j][k] = value;
-                        gaps[k] = gaps[k] || std::isnan(value);
-                    }
+                    n[j] = Load(sources[j], count);
+                    gaps |= n[j] != n[j];
                 }
-                SortBlock(block);
-                const std::array<int, Lanes> flagged =
-                    JudgeBlock(block, values.data(), leastExcess, leastSpread, threshold);
+                const Vec v = Load(&data[i0], count);
+                SortNeighbours(n);
+                const Mask flagged = JudgeFour(n, v, limits);
+                const Mask notable = flagged | gaps;
+                if ((notable[0] | notable[1] | notable[2] | notable[3]) == 0) {
+                    continue;
+                }
                 for (std::size_t k = 0; k < count; ++k) {
-                    const float v = data[i0 + k];
-                    if (std::isnan(v)) {
+                    if (std::isnan(v[k])) {
                         continue;
                     }
-                    if (!gaps[k]) {
+                    if (gaps[k] == 0) {
                         if (flagged[k] != 0) {
-                            mine.emplace_back(i0 + k, (block[3][k] + block[4][k]) * 0.5f);
+                            mine.emplace_back(i0 + k, (n[3][k] + n[4][k]) * 0.5f);
                         }
                         continue;
                     }
-                    Eight n{};
+                    Eight own{};
                     for (std::size_t j = 0; j < 8; ++j) {
-                        n[j] = sources[j][k];
+                        own[j] = sources[j][k];
                     }
-                    std::sort(n.begin(), n.end(), NanOrder{});
-                    if (const auto replacement = judge(n, v, (n[3] + n[4]) * 0.5f)) {
+                    std::sort(own.begin(), own.end(), NanOrder{});
+                    if (const auto replacement = JudgeWithGaps(own, v[k], limits)) {
                         mine.emplace_back(i0 + k, *replacement);
                     }
                 }
