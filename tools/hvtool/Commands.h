@@ -62,5 +62,6 @@ int RunStackPreview(Arguments args);
 int RunStackExport(Arguments args);
 int RunStarColour(Arguments args);
 int RunStack(Arguments args);
+int RunPrepare(Arguments args);
 
 } // namespace halvorn::hvtool
