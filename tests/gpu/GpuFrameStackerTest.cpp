@@ -5,6 +5,7 @@
 #include "support/SyntheticSession.h"
 #include "support/TempDir.h"
 
+#include "common/ReaderErrors.h"
 #include "gpu/ComputeException.h"
 #include "gpu/GpuFrameStacker.h"
 #include "gpu/StackCancelledException.h"
@@ -279,6 +280,12 @@ TEST_F(StagedRun, RefusesNoFramesAndAStarlessReference) {
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "Reference frame has only 0 usable stars.");
     }
+    // An unreadable reference ends the stack; an unreadable other frame is only left out.
+    std::vector<std::string> unreadableFirst = {MonoSession().Paths[3], MonoSession().Paths[0]};
+    const GpuStackOptions firstIsReference{};
+    EXPECT_THROW(GpuFrameStacker(Processor(), Processor().DefaultStream())
+                     .Stack(unreadableFirst, nullptr, &firstIsReference, {}, {}),
+                 halvorn::InvalidDataException);
 }
 
 // A device that fails at any point, or a cancellation, leaves no scratch folder and no live device allocation.
