@@ -55,15 +55,14 @@ public:
 
     // The number of reference stars kept.
     int ReferenceStars() const { return static_cast<int>(m_points.size()); }
+    // The reference stars kept, brightest first.
+    std::span<const PixelPoint> ReferencePoints() const { return m_points; }
 
     // The transform from the frame's pixels onto the reference's, searched among quad hits whose scale lies in
     // [minScale, maxScale] and refined starting at `firstTolerancePx`; none when fewer than `minMatches` stars end
     // up matched or nothing fits.
     std::optional<RegistrationResult> Register(std::span<const Star> frame, double minScale, double maxScale,
                                                int minMatches, double firstTolerancePx, BatchScorer* scorer = nullptr);
-
-    // The kept reference stars' positions, brightest first.
-    std::span<const PixelPoint> ReferencePoints() const { return m_points; }
 
     // The refinement alone, from a frame-to-reference transform found another way (through another frame).
     std::optional<RegistrationResult> RegisterFrom(std::span<const Star> frame, const SimilarityTransform& start,

@@ -48,6 +48,16 @@ constexpr Command CommandTable[] = {
     {"delete-profile", "delete-profile NAME", RunDeleteProfile},
     {"reject-for", "reject-for KIND... (clouds, bright-sky, roundness, soft)", RunRejectFor},
     {"notices", "notices", RunNotices},
+    {"rail", "rail [--tree|--by-target|--flat] [--search TEXT] [--expand KEY...]", RunRail},
+    {"sessions", "sessions", RunSessions},
+    {"select-session", "select-session KEY|all", RunSelectSession},
+    {"target-rename", "target-rename FROM TO", RunTargetRename},
+    {"target-reset", "target-reset NAME", RunTargetReset},
+    {"sort", "sort KEY [--desc]", RunSort},
+    {"filter", "filter all|good|bad [--name TEXT]", RunFilter},
+    {"view", "view NAME", RunView},
+    {"sheet", "sheet", RunSheet},
+    {"dismiss-notice", "dismiss-notice copies|mixed-setup|check-gap", RunDismissNotice},
 };
 
 std::string Usage() {
