@@ -2,6 +2,7 @@
 
 #include "common/ReaderErrors.h"
 
+#include "gpu/ComputeException.h"
 #include "gpu/FitsFormat.h"
 #include "gpu/GpuCalibrationMasters.h"
 #include "gpu/GpuFrameStacker.h"
@@ -173,8 +174,23 @@ StackResult GpuHandOff::ConvertResult(tarnwick::StackResult result, bool bilinea
     return converted;
 }
 
+StackResult GpuHandOff::StackOrFallBack(std::span<const std::string> paths, const CalibrationMasters* masters,
+                                        const StackOptions& options, const Progress& progress, std::stop_token stop,
+                                        const FrameCallbacks& callbacks, const ProcessorStack& processor) {
+    std::string failure;
+    try {
+        return Stack(paths, masters, options, progress, stop, callbacks);
+    } catch (const tarnwick::ComputeException& error) {
+        failure = error.what();
+    }
+    StackResult result = processor();
+    result.Notes.insert(result.Notes.begin(), fmt::format("GPU stack failed ({}); stacked on the processor", failure));
+    return result;
+}
+
 StackResult GpuHandOff::Stack(std::span<const std::string> paths, const CalibrationMasters* masters,
-                              const StackOptions& options, const Progress& progress, std::stop_token stop) {
+                              const StackOptions& options, const Progress& progress, std::stop_token stop,
+                              const FrameCallbacks& callbacks) {
     const std::lock_guard gpu(m_gpuLock);
     tarnwick::GpuDeviceContext* context = Context();
     if (context == nullptr) {
@@ -187,6 +203,8 @@ StackResult GpuHandOff::Stack(std::span<const std::string> paths, const Calibrat
     const auto header = tarnwick::FitsFormat::ParseHeaderFast(paths[reference]);
     MasterCache cache(context->Accelerator(), header.Width, header.Height, header.IsMosaic());
     tarnwick::GpuStackOptions gpuOptions = MapOptions(options);
+    gpuOptions.OnReferenceReady = callbacks.OnReferenceReady;
+    gpuOptions.OnFrameWarped = callbacks.OnFrameWarped;
     if (options.FrameMasters) {
         for (const auto& frameMasters : *options.FrameMasters) {
             gpuOptions.FrameMasters.push_back(cache.Convert(frameMasters.get()));

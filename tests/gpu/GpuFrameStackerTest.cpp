@@ -1,5 +1,5 @@
 #include "BothBackEnds.h"
-#include "FaultyAccelerator.h"
+#include "support/FaultyAccelerator.h"
 #include "support/SyntheticFits.h"
 #include "support/SyntheticFrame.h"
 #include "support/SyntheticSession.h"

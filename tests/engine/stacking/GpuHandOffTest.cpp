@@ -1,8 +1,11 @@
+#include "support/FaultyAccelerator.h"
 #include "support/SyntheticSession.h"
 #include "support/TempDir.h"
 
 #include "common/ReaderErrors.h"
 #include "stacking/GpuHandOff.h"
+
+#include "gpu/ProcessorAccelerator.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +95,39 @@ TEST(GpuHandOff, StacksOnTheCardAndRefusesMastersOfAnotherSize) {
     }
     const CalibrationMasters none{};
     EXPECT_EQ(OnPocl().Stack(paths, &none, StackOptions{}, {}, {}).UsedFrames(), 3) << "masters of no files";
+}
+
+// A card that fails part way through a stack: everything is released and the processor stacks the set instead.
+TEST(GpuHandOff, FallsBackToTheProcessorWhenTheDeviceFails) {
+    static tarnwick::ComputeContext layer;
+    static const std::unique_ptr<tarnwick::Accelerator> processor =
+        layer.Open(tarnwick::ProcessorAccelerator::Device());
+    tarnwick::DeviceInfo card = processor->Info();
+    card.Kind = tarnwick::AcceleratorKind::OpenCl;
+    card.Type = "GPU";
+    GpuHandOff failing([&] {
+        return std::make_unique<tarnwick::GpuDeviceContext>(std::make_unique<tarnwick::testing::FaultyAccelerator>(
+            *processor, tarnwick::testing::Faults{.FailingLaunch = 5, .Device = card}));
+    });
+    ASSERT_TRUE(failing.HasHardwareGpu());
+    TempDir folder;
+    const auto truth = testing::WriteSynthSession(
+        folder.Path(), SynthSession{.Light = SynthLight{.Width = 128, .Height = 96, .Stars = 40}, .Frames = 2});
+    std::vector<std::string> paths;
+    for (const auto& file : truth["Files"]) {
+        paths.push_back((folder.Path() / file["File"].get<std::string>()).string());
+    }
+    const std::int64_t live = processor->Counters().LiveAllocations;
+    int processorStacks = 0;
+    const auto result = failing.StackOrFallBack(paths, nullptr, StackOptions{}, {}, {}, {}, [&] {
+        ++processorStacks;
+        return StackResult{.Notes = {"stacked on the processor"}};
+    });
+    EXPECT_EQ(processorStacks, 1);
+    ASSERT_EQ(result.Notes.size(), 2u);
+    EXPECT_EQ(result.Notes[0],
+              "GPU stack failed (The device was lost (CL_OUT_OF_RESOURCES).); stacked on the processor");
+    EXPECT_EQ(processor->Counters().LiveAllocations, live) << "the GPU stack released everything first";
 }
 
 } // namespace
