@@ -132,6 +132,9 @@ tarnwick::GpuStackOptions GpuHandOff::MapOptions(const StackOptions& options) {
     mapped.UseWeights = options.UseWeights;
     mapped.Normalize = options.Normalize;
     mapped.AutoReference = options.AutoReference;
+    mapped.SlabRows = options.GpuSlabRows;
+    mapped.SlabDeviceBudgetBytes = options.GpuSlabDeviceBudget;
+    mapped.SlabHostLimitBytes = options.GpuSlabHostLimit;
     return mapped;
 }
 

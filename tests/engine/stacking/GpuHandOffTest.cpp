@@ -53,6 +53,12 @@ TEST(GpuHandOff, MapsTheEnginesOptions) {
     EXPECT_EQ(chosen.ReferenceIndex, -1);
     EXPECT_FALSE(chosen.RejectOutliers);
     EXPECT_TRUE(chosen.AutoReference);
+    const auto seams =
+        GpuHandOff::MapOptions(StackOptions{.GpuSlabRows = 32, .GpuSlabDeviceBudget = 0, .GpuSlabHostLimit = 7});
+    EXPECT_EQ(seams.SlabRows, 32);
+    EXPECT_EQ(seams.SlabDeviceBudgetBytes, 0u);
+    EXPECT_EQ(seams.SlabHostLimitBytes, 7u);
+    EXPECT_EQ(defaults.SlabHostLimitBytes, 2ULL << 30);
 }
 
 TEST(GpuHandOff, TheProcessorBackEndOrNoDeviceIsNoGraphicsCard) {
