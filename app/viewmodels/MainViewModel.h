@@ -10,6 +10,7 @@
 #include "viewmodels/BulkCollection.h"
 #include "viewmodels/CommandCache.h"
 #include "viewmodels/FolderPickerViewModel.h"
+#include "viewmodels/FrameImages.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
 #include "viewmodels/HeaderLine.h"
@@ -748,6 +749,10 @@ public:
     void PrefetchAround(FrameRow* row, int count);
     void StopPlaybackWork();
     const PlayCache& PlayPictures() const { return m_playCache; }
+    // The thumbnail loader (none after shutdown), and the reference frame of each session whose thumbnails share
+    // one stretch while SessionStretch is on.
+    FrameImages* Thumbnails() const { return m_frameImages.get(); }
+    void UpdateStretchReferences();
     bool IsPrefetching() const { return m_prefetching > 0; }
 
     // The move panel. It opens with a fixed plan (the rows' paths and a kind word such as "rejected"), shows
@@ -1149,6 +1154,7 @@ private:
     PlayCache m_playCache;
     std::shared_ptr<std::stop_source> m_prefetch;
     int m_prefetching = 0;
+    std::unique_ptr<FrameImages> m_frameImages;
 };
 
 } // namespace halvorn::app

@@ -148,6 +148,9 @@ void MainViewModel::ApplyFilter() {
 
 void MainViewModel::ClearResults() {
     ++m_resultsGeneration;
+    if (m_frameImages) {
+        m_frameImages->Clear();
+    }
     SetSelectedRow(nullptr);
     m_rows->Clear();
     m_sheetRows->Clear();
