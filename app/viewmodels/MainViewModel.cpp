@@ -35,7 +35,10 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                              const NightVision& night, Startup startup, QObject* parent)
     : QObject(parent), m_settings(settings, services.Dispatcher), m_scanCache(std::move(scanCache)), m_night(night),
       m_frameFiles(startup.IncludeRaw), m_runner(services), m_commands(*this), m_culture(LocaleCulture(QLocale())),
-      m_look(night), m_rows(new BulkCollection<FrameRow*>(this)), m_sheetRows(new BulkCollection<SheetRow>(this)) {
+      m_look(night), m_rows(new BulkCollection<FrameRow*>(this)), m_sheetRows(new BulkCollection<SheetRow>(this)),
+      m_rail(new RailModel(this)), m_listProjects(std::move(startup.ListProjects)),
+      m_railProjects(new BulkCollection<ProjectCard*>(this)), m_startProjects(new BulkCollection<ProjectCard*>(this)),
+      m_projectsFolder(std::move(startup.ProjectsFolder)) {
     // The temporary folder the user chose takes effect before anything writes temporary files.
     if (!settings.TemporaryFolder.empty()) {
         TemporaryFolder::Apply(settings.TemporaryFolder);
@@ -60,6 +63,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     StartCrashReports();
     LoadProfiles();
     ForgetOldScans();
+    RefreshRecentFolders();
 
     // The start profile: the stored name among the listed profiles, else "Balanced" (nothing is saved for it).
     const auto named = [&](const std::string& name) {
@@ -83,6 +87,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     if (startup.LockErrorNote) {
         SetStatus(FromStd(*startup.LockErrorNote), true);
     }
+    RefreshProjectsAsync();
 }
 
 MainViewModel::~MainViewModel() {
@@ -306,6 +311,7 @@ void MainViewModel::SetSessionsAsTree(bool on) {
     m_settings.Settings().SessionsAsTree = on;
     m_settings.Request();
     emit SessionsAsTreeChanged();
+    BuildRail(false);
 }
 
 void MainViewModel::SetRailByTarget(bool on) {
@@ -315,6 +321,8 @@ void MainViewModel::SetRailByTarget(bool on) {
     m_settings.Settings().RailByTarget = on;
     m_settings.Request();
     emit RailByTargetChanged();
+    emit RailHintChanged();
+    BuildRail(true);
 }
 
 void MainViewModel::SetSessionStretch(bool on) {

@@ -113,16 +113,6 @@ QString MainViewModel::MoveLabel(int count, const QString& word) {
     return "Move " + QString::number(count) + " " + word + " frames…";
 }
 
-std::vector<FrameRow*> MainViewModel::FramesFor(const std::string& verdict) const {
-    std::vector<FrameRow*> rows;
-    for (FrameRow* row : m_allRows) {
-        if (!row->Result().Error && row->Result().Verdict == verdict) {
-            rows.push_back(row);
-        }
-    }
-    return rows;
-}
-
 void MainViewModel::MoveOut() {
     if (m_storage) {
         OpenMove(m_storage->ToMove(), "rejected");

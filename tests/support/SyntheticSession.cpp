@@ -3,10 +3,11 @@
 #include "support/SyntheticFits.h"
 #include "support/SyntheticFrame.h"
 
-#include "stacking/SimilarityTransform.h"
+#include "registration/SimilarityTransform.h"
 
 #include <fmt/format.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -20,7 +21,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr double StarMargin = 20;
-constexpr double DimmedShare = 0.2;
+constexpr double SatelliteSigma = 1.2; // grid pixels across the line
 constexpr int OtherSizeStep = 64;
 
 // Turns the generated grid's transform into the data plane's, which for a mosaic is binned 2 x 2: a grid point x
@@ -60,7 +61,30 @@ struct LightFrame {
     std::vector<SyntheticStar> Stars;
     std::vector<SyntheticTrail> Trails{};
     std::uint64_t Seed = 1;
+    double SatelliteLevel = 0;
 };
+
+// The satellite's line on the grid: from (0, 0.3 height) to (width, 0.7 height).
+std::array<double, 4> SatelliteLine(const SynthLight& light) {
+    return {0, 0.3 * light.Height, static_cast<double>(light.Width), 0.7 * light.Height};
+}
+
+// Adds a straight line of light across the grid, Gaussian across its width.
+void DrawSatellite(FloatBuffer& grid, const SynthLight& light, double level) {
+    const auto [x0, y0, x1, y1] = SatelliteLine(light);
+    const double dx = x1 - x0, dy = y1 - y0, length = std::hypot(dx, dy);
+    for (int y = 0; y < light.Height; ++y) {
+        for (int x = 0; x < light.Width; ++x) {
+            const double distance = std::fabs((x - x0) * dy - (y - y0) * dx) / length;
+            if (distance < 6 * SatelliteSigma) {
+                grid[static_cast<std::size_t>(y) * static_cast<std::size_t>(light.Width) +
+                     static_cast<std::size_t>(x)] +=
+                    static_cast<float>(level *
+                                       std::exp(-0.5 * distance * distance / (SatelliteSigma * SatelliteSigma)));
+            }
+        }
+    }
+}
 
 // Writes one light; a float light holds 0 ... 1 (counts / 65535), as capture programs write float frames.
 void WriteLight(const std::filesystem::path& path, const LightFrame& frame) {
@@ -80,6 +104,9 @@ void WriteLight(const std::filesystem::path& path, const LightFrame& frame) {
     }
     SyntheticFrame made = MakeSyntheticFrame(settings);
     made.Image.Header["EXPTIME"] = fmt::format("{}", light.ExposureSec);
+    if (frame.SatelliteLevel > 0) {
+        DrawSatellite(light.Bayer ? made.Image.Raw : made.Image.Data, light, frame.SatelliteLevel);
+    }
     if (light.Float) {
         for (float& value : light.Bayer ? made.Image.Raw : made.Image.Data) {
             value /= 65535.0f;
@@ -94,8 +121,8 @@ std::vector<SyntheticStar> FieldStars(const SynthLight& light) {
                                              .Height = light.Height,
                                              .Margin = StarMargin,
                                              .MinSeparation = 4 * light.Fwhm,
-                                             .MinFlux = 2000,
-                                             .MaxFlux = 60000,
+                                             .MinFlux = light.MinFlux,
+                                             .MaxFlux = light.MaxFlux,
                                              .Fwhm = light.Fwhm,
                                              .Seed = light.Seed});
 }
@@ -167,8 +194,8 @@ Json WriteSynthSession(const std::filesystem::path& folder, const SynthSession& 
         }
         LightFrame frame{.Light = light, .Stars = {}, .Seed = light.Seed * 1000 + static_cast<std::uint64_t>(i)};
         if (i == dimmed) {
-            fluxScale *= DimmedShare;
-            odd = "dimmed: stars at a fifth of their brightness";
+            fluxScale *= session.DimmedShare;
+            odd = fmt::format("dimmed: stars at {} of their brightness", session.DimmedShare);
         }
         if (i == otherSize) {
             frame.Light.Width += OtherSizeStep;
@@ -178,6 +205,9 @@ Json WriteSynthSession(const std::filesystem::path& folder, const SynthSession& 
             frame.Trails.push_back(
                 SyntheticTrail{.AngleDeg = 30, .Length = 8 * light.Fwhm, .RelativeFlux = 0.6, .TwoSided = true});
             odd = "trail: every star drawn out into a line";
+        }
+        if (i == 1 && session.SatelliteLevel > 0) {
+            frame.SatelliteLevel = session.SatelliteLevel;
         }
         // Frame i's stars are the reference's carried back through the transform onto frame 0.
         const SimilarityTransform fromFrame0 = onto0.Inverse();
@@ -198,6 +228,11 @@ Json WriteSynthSession(const std::filesystem::path& folder, const SynthSession& 
     truth["Bayer"] = light.Bayer ? Json(*light.Bayer) : Json(nullptr);
     // Transforms are in the pixels of the plane a reader gives (the 2 x 2-binned plane of a mosaic); sky and noise
     // in counts, which a float file holds divided by 65535.
+    if (session.SatelliteLevel > 0) {
+        const auto line = SatelliteLine(light);
+        truth["Satellite"] =
+            Json{{"File", "light_001.fits"}, {"Line", Json::array({line[0], line[1], line[2], line[3]})}};
+    }
     truth["TransformPlane"] = light.Bayer ? "binned mosaic" : "frame";
     truth["SampleScale"] = light.Float ? 1.0 / 65535 : 1.0;
     truth["Files"] = std::move(files);

@@ -24,7 +24,9 @@ struct SynthLight {
     double GradientY = 0;               // per row
     double Noise = 10;                  // read noise, counts
     int Stars = 80;
-    double Fwhm = 3; // pixels of the grid
+    double Fwhm = 3;       // pixels of the grid
+    double MinFlux = 2000; // star fluxes are spread evenly in log between these, counts
+    double MaxFlux = 60000;
     double ExposureSec = 60;
 };
 
@@ -37,10 +39,14 @@ struct SynthSession {
     double RotationDeg = 0.5;    // largest turn
     double ScaleJitter = 0.001;  // largest departure of the scale from 1
     double FluxJitter = 0.05;    // largest departure of the star flux scale from 1
-    bool DimmedFrame = false;    // one frame whose stars are dimmed to a fifth (clouds)
+    bool DimmedFrame = false;    // one frame whose stars are dimmed (clouds)
+    double DimmedShare = 0.2;    // the dimmed frame's star flux over its sound flux
     bool OtherSizeFrame = false; // one frame of another size
     bool UnreadableFile = false; // one file that is not a picture
     bool Trail = false;          // one frame whose stars trail
+    // One sound frame (frame 1) crossed by a satellite: a straight line of this peak level above the sky, counts,
+    // from the grid's left edge to its right edge (0: none).
+    double SatelliteLevel = 0;
 };
 
 // Calibration masters: a dark with hot pixels, a bias, a flat with vignetting and dust, a dark flat.

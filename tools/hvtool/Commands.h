@@ -61,5 +61,9 @@ int RunRegister(Arguments args);
 int RunStackPreview(Arguments args);
 int RunStackExport(Arguments args);
 int RunStarColour(Arguments args);
+int RunStack(Arguments args);
+int RunRender(Arguments args);
+int RunCropResolve(Arguments args);
+int RunNeutralize(Arguments args);
 
 } // namespace halvorn::hvtool

@@ -68,17 +68,20 @@ constexpr Command CommandTable[] = {
      RunSynth},
     {"gpu-info", "gpu-info", RunGpuInfo},
     {"gpu-header", "gpu-header FILE...", RunGpuHeader},
-    {"gpu-frame", "gpu-frame FILE [--backend opencl|processor] [--bias F] [--dark F] [--flat F] [--dark-flat F] "
-                  "[--debayer super|bilinear|mhc] [--out OUT.fits]",
+    {"gpu-frame",
+     "gpu-frame FILE [--backend opencl|processor] [--bias F] [--dark F] [--flat F] [--dark-flat F] "
+     "[--debayer super|bilinear|mhc] [--out OUT.fits]",
      RunGpuFrame},
-    {"gpu-warp", "gpu-warp IN OUT --transform Ar Ai Br Bi [Sx Sy] [--bicubic] [--undershoot L] "
-                 "[--backend opencl|processor]",
+    {"gpu-warp",
+     "gpu-warp IN OUT --transform Ar Ai Br Bi [Sx Sy] [--bicubic] [--undershoot L] "
+     "[--backend opencl|processor]",
      RunGpuWarp},
     {"curve", "curve --points \"x,y;x,y;...\" [--lut N] [--eval X...] [--move I x,y] [--remove I] [--add x,y]",
      RunCurve},
     {"look", "look [--kind sky|stars] [--identity-merged] [--set NAME=VALUE...]", RunLook},
-    {"layer", "layer IN OUT (--turn left|right|180|mirror|flip | --rotate DEG | --crop X Y W H [--angle DEG] | "
-              "--autocrop) [--stars]",
+    {"layer",
+     "layer IN OUT (--turn left|right|180|mirror|flip | --rotate DEG | --crop X Y W H [--angle DEG] | "
+     "--autocrop) [--stars]",
      RunLayer},
     {"fit", "fit PICTURE [--stars STARS] [--look FILE] [--stars-look FILE] [--full] [--after LAYER2]", RunFit},
     {"register",
@@ -88,6 +91,17 @@ constexpr Command CommandTable[] = {
     {"stack-preview", "stack-preview STACK OUT.png [--side N] [--level 0|1|2]", RunStackPreview},
     {"stack-export", "stack-export STACK OUT.png [--side N] [--level 0|1|2]", RunStackExport},
     {"star-colour", "star-colour STACK", RunStarColour},
+    {"stack",
+     "stack FRAMES_OR_DIR... --out STACK.fits [--report REPORT.json] [--dark F] [--bias F] [--flat F] "
+     "[--dark-flat F] [--exposure S] [--reference N] [--no-reject] [--no-weights] [--no-normalize] [--bilinear] "
+     "[--kappa LOW HIGH] [--min-matches N] [--buildup DIR] [--crop-centre X Y] [--threads N]",
+     RunStack},
+    {"render",
+     "render PICTURE OUT.(png|tif) [--stars STARS] [--look FILE] [--stars-look FILE] [--preview | --crop X Y "
+     "W H | --full] [--merged] [--hide-stars] [--hide-sky] [--threads N]",
+     RunRender},
+    {"crop-resolve", "crop-resolve WIDTH HEIGHT --options FILE [--bounds X Y W H]", RunCropResolve},
+    {"neutralize", "neutralize IN OUT --at X Y", RunNeutralize},
 };
 
 void PrintUsage() {

@@ -58,6 +58,17 @@ Json RunStretch(Session& session, const Arguments& args);
 Json RunReference(Session& session, const Arguments& args);
 Json RunBlink(Session& session, const Arguments& args);
 Json RunPlay(Session& session, const Arguments& args);
+// The rail, the sessions and targets, the list's order, filters, views and sheet, and the notices' dismissal.
+Json RunRail(Session& session, const Arguments& args);
+Json RunSessions(Session& session, const Arguments& args);
+Json RunSelectSession(Session& session, const Arguments& args);
+Json RunTargetRename(Session& session, const Arguments& args);
+Json RunTargetReset(Session& session, const Arguments& args);
+Json RunSort(Session& session, const Arguments& args);
+Json RunFilter(Session& session, const Arguments& args);
+Json RunView(Session& session, const Arguments& args);
+Json RunSheet(Session& session, const Arguments& args);
+Json RunDismissNotice(Session& session, const Arguments& args);
 // The JSON of the list's state and of rows, shared by the list and scan commands.
 Json ListState(app::MainViewModel& vm);
 Json RowsJson(const std::vector<app::FrameRow*>& rows);

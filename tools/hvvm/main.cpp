@@ -59,6 +59,16 @@ constexpr Command CommandTable[] = {
     {"reference", "reference PATH|best|clear", RunReference},
     {"blink", "blink", RunBlink},
     {"play", "play PATH --count N", RunPlay},
+    {"rail", "rail [--tree|--by-target|--flat] [--search TEXT] [--expand KEY...]", RunRail},
+    {"sessions", "sessions", RunSessions},
+    {"select-session", "select-session KEY|all", RunSelectSession},
+    {"target-rename", "target-rename FROM TO", RunTargetRename},
+    {"target-reset", "target-reset NAME", RunTargetReset},
+    {"sort", "sort KEY [--desc]", RunSort},
+    {"filter", "filter all|good|bad [--name TEXT]", RunFilter},
+    {"view", "view NAME", RunView},
+    {"sheet", "sheet", RunSheet},
+    {"dismiss-notice", "dismiss-notice copies|mixed-setup|check-gap", RunDismissNotice},
 };
 
 std::string Usage() {

@@ -1,0 +1,210 @@
+#include "stacking/FrameStacker.h"
+
+#include "common/ReaderErrors.h"
+#include "pictures/FitsImage.h"
+#include "pictures/FitsReader.h"
+#include "stacking/FrameStackerLoaded.h"
+#include "stacking/FrameStackerOpening.h"
+#include "support/SyntheticFits.h"
+#include "support/SyntheticFrame.h"
+#include "support/TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace halvorn {
+namespace {
+
+using ::testing::ElementsAreArray;
+
+struct OrderCase {
+    int Count;
+    int Reference;
+    std::vector<int> Order;
+};
+
+class ProcessingOrder : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(ProcessingOrder, TakesTheReferenceFirstThenTheFramesAfterItThenThoseBeforeItNearestFirst) {
+    EXPECT_THAT(FrameStacker::ProcessingOrder(GetParam().Count, GetParam().Reference),
+                ElementsAreArray(GetParam().Order));
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameStacker, ProcessingOrder,
+                         ::testing::Values(OrderCase{5, 2, {2, 3, 4, 1, 0}}, OrderCase{5, 0, {0, 1, 2, 3, 4}},
+                                           OrderCase{1, 0, {0}}, OrderCase{4, 3, {3, 2, 1, 0}}));
+
+// A 9 x 9 patch of flat sky with the centre pixel and its eight neighbours set, in counts, scaled by `unit`.
+struct DefectCase {
+    std::string Name;
+    float Sky;
+    float Centre;
+    float Sides;   // the four side neighbours
+    float Corners; // the four corner neighbours
+    float Unit;    // 1 for ADU, 1/65535 for a 0-1 frame
+    float Expected;
+};
+
+class DefectSearch : public ::testing::TestWithParam<DefectCase> {};
+
+TEST_P(DefectSearch, ReplacesOnlyIsolatedPixels) {
+    const DefectCase& c = GetParam();
+    constexpr int Side = 9, Mid = 4;
+    FloatBuffer plane(Side * Side, c.Sky * c.Unit);
+    const auto at = [&](int x, int y) -> float& { return plane[static_cast<std::size_t>(y * Side + x)]; };
+    at(Mid, Mid) = c.Centre * c.Unit;
+    for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+        at(Mid + dx, Mid + dy) = c.Sides * c.Unit;
+    }
+    for (const auto& [dx, dy] : {std::pair{-1, -1}, {1, -1}, {-1, 1}, {1, 1}}) {
+        at(Mid + dx, Mid + dy) = c.Corners * c.Unit;
+    }
+    FrameStacker::CleanIsolatedDefectsCpu(plane, Side, Side, 1, 6.0f, c.Unit);
+    EXPECT_FLOAT_EQ(at(Mid, Mid), c.Expected * c.Unit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrameStacker, DefectSearch,
+    ::testing::Values(DefectCase{"LoneHotPixel", 100, 1000, 101, 99, 1, 100},
+                      DefectCase{"LoneHotPixelOfAUnitFrame", 100, 1000, 101, 99, 1.0f / 65535, 100},
+                      DefectCase{"LoneColdPixel", 1000, 0, 1001, 999, 1, 1000},
+                      DefectCase{"ThreeAboveFlatNeighbours", 100, 103, 100, 100, 1, 103},
+                      DefectCase{"ThreeAboveFlatNeighboursOfAUnitFrame", 100, 103, 100, 100, 1.0f / 65535, 103},
+                      DefectCase{"StarPeak", 100, 1000, 400, 200, 1, 1000}),
+    [](const auto& info) { return info.param.Name; });
+
+TEST(FrameStacker, DefectSearchLeavesAMosaicTooSmallForItsStepAlone) {
+    FloatBuffer mosaic{100, 100, 100, 100, 5000, 100, 100, 100, 100};
+    EXPECT_EQ(FrameStacker::CleanIsolatedDefectsCpu(mosaic, 3, 3, 2, 6.0f), 0);
+    EXPECT_EQ(mosaic[4], 5000);
+}
+
+// 1,000 hot pixels among 1,000 stars: nearly all go, and no star's peak is touched.
+void ExpectHotPixelsRemovedAndStarsKept(float unit) {
+    constexpr int Side = 1400;
+    const auto stars = testing::RandomStarField(testing::StarFieldSettings{.Count = 1000,
+                                                                           .Width = Side,
+                                                                           .Height = Side,
+                                                                           .Margin = 12,
+                                                                           .MinSeparation = 14,
+                                                                           .MinFlux = 3000,
+                                                                           .MaxFlux = 60000,
+                                                                           .Fwhm = 2.2,
+                                                                           .Seed = 7});
+    ASSERT_GE(stars.size(), 1000u);
+    testing::SyntheticFrame frame = testing::MakeSyntheticFrame(
+        {.Width = Side, .Height = Side, .Seed = 7, .SkyLevel = 1000, .ReadNoise = 8, .Stars = stars});
+    FloatBuffer& plane = frame.Image.Data;
+    std::mt19937 random(3);
+    std::vector<std::size_t> hot;
+    while (hot.size() < 1000) {
+        const int x = 2 + static_cast<int>(random() % (Side - 4)), y = 2 + static_cast<int>(random() % (Side - 4));
+        const bool nearStar = std::ranges::any_of(
+            stars, [&](const testing::SyntheticStar& s) { return std::hypot(s.X - x, s.Y - y) < 6; });
+        const bool nearHot = std::ranges::any_of(hot, [&](std::size_t i) {
+            return std::abs(static_cast<int>(i % Side) - x) < 3 && std::abs(static_cast<int>(i / Side) - y) < 3;
+        });
+        if (!nearStar && !nearHot) {
+            hot.push_back(static_cast<std::size_t>(y) * Side + static_cast<std::size_t>(x));
+        }
+    }
+    for (const std::size_t i : hot) {
+        plane[i] += 3000 + static_cast<float>(random() % 20000);
+    }
+    for (float& value : plane) {
+        value *= unit;
+    }
+    std::vector<float> peaks;
+    const auto peakIndex = [&](const testing::SyntheticStar& s) {
+        return static_cast<std::size_t>(std::lround(s.Y)) * Side + static_cast<std::size_t>(std::lround(s.X));
+    };
+    for (const auto& star : stars) {
+        peaks.push_back(plane[peakIndex(star)]);
+    }
+    FrameStacker::CleanIsolatedDefectsCpu(plane, Side, Side, 1, 6.0f, unit);
+
+    const auto removed = std::ranges::count_if(hot, [&](std::size_t i) { return plane[i] < 1100 * unit; });
+    EXPECT_GE(removed, 990);
+    for (std::size_t k = 0; k < stars.size(); ++k) {
+        ASSERT_EQ(plane[peakIndex(stars[k])], peaks[k]) << "star " << k;
+    }
+}
+
+TEST(FrameStacker, DefectSearchRemovesHotPixelsAmongStarsAndKeepsTheStars) {
+    ExpectHotPixelsRemovedAndStarsKept(1);
+}
+
+TEST(FrameStacker, DefectSearchRemovesHotPixelsOfAUnitFrame) {
+    ExpectHotPixelsRemovedAndStarsKept(1.0f / 65535);
+}
+
+testing::SyntheticFrame SmallMosaic(std::optional<std::string> pattern) {
+    testing::SyntheticFrame frame = testing::MakeSyntheticFrame(
+        {.Width = 64, .Height = 48, .Seed = 2, .RoundToIntegers = true, .Bayer = testing::SyntheticBayer{}});
+    if (!pattern) {
+        frame.Image.Header.erase("BAYERPAT");
+    }
+    return frame;
+}
+
+TEST(FrameStacker, AMosaicIsOpenedAtHalfSizeAndDebayeredIntoThreePlanes) {
+    testing::TempDir folder;
+    const auto path = folder / "mosaic.fits";
+    testing::WriteSyntheticFits(path, SmallMosaic("RGGB").Image, testing::FitsSamples::UnsignedShort);
+
+    const FrameStacker::Opening opening = FrameStacker::Open(path.string(), true);
+    EXPECT_TRUE(opening.Mosaic);
+    EXPECT_EQ(opening.Width, 32);
+    EXPECT_EQ(opening.Height, 24);
+
+    std::optional<BayerLayout> layout;
+    std::vector<std::string> notes;
+    FrameStacker::Loaded loaded = FrameStacker::Prepare(opening.Image, true, nullptr, layout, &notes, false);
+    ASSERT_TRUE(layout.has_value());
+    EXPECT_EQ(loaded.Planes->size(), 3u);
+    EXPECT_EQ(loaded.Width, 32);
+    EXPECT_EQ(loaded.Luminance->size(), 32u * 24u);
+
+    std::optional<BayerLayout> full;
+    const FrameStacker::Opening again = FrameStacker::Open(path.string(), false);
+    loaded = FrameStacker::Prepare(again.Image, true, nullptr, full, nullptr, true);
+    EXPECT_EQ(loaded.Width, 64);
+    EXPECT_EQ(loaded.Height, 48);
+}
+
+TEST(FrameStacker, AMosaicWithoutAPatternIsRefused) {
+    testing::SyntheticFrame frame = SmallMosaic(std::nullopt);
+    auto image = std::make_shared<FitsImage>(std::move(frame.Image));
+    std::optional<BayerLayout> layout;
+    EXPECT_THAT([&] { FrameStacker::Prepare(image, true, nullptr, layout, nullptr, false); },
+                ::testing::ThrowsMessage<NotSupportedException>(
+                    ::testing::StrEq("a raw color mosaic with no Bayer pattern in its header")));
+}
+
+TEST(FrameStacker, AMonoFrameKeepsItsSamplesAsItsOnlyPlane) {
+    testing::SyntheticFrame frame = testing::MakeSyntheticFrame({.Width = 40, .Height = 30, .Seed = 4});
+    const float* samples = frame.Image.Data.data();
+    auto image = std::make_shared<FitsImage>(std::move(frame.Image));
+    std::optional<BayerLayout> layout;
+    const FrameStacker::Loaded loaded = FrameStacker::Prepare(image, false, nullptr, layout, nullptr, false);
+    EXPECT_FALSE(layout.has_value());
+    ASSERT_EQ(loaded.Planes->size(), 1u);
+    EXPECT_EQ(loaded.Luminance.get(), &loaded.Planes->front());
+    EXPECT_EQ(loaded.Planes->front().data(), samples); // moved, not copied
+}
+
+TEST(FrameStacker, AReadAheadThatFailsCarriesTheFailure) {
+    testing::TempDir folder;
+    FrameStacker::Opening opening =
+        FrameStacker::StartOpen((folder / "missing.fits").string(), nullptr, nullptr, 0).get();
+    EXPECT_FALSE(opening.Image);
+    EXPECT_EQ(opening.Width, 0);
+    ASSERT_TRUE(opening.Error);
+    EXPECT_THROW(std::rethrow_exception(opening.Error), std::filesystem::filesystem_error);
+}
+
+} // namespace
+} // namespace halvorn

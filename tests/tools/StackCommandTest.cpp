@@ -1,0 +1,175 @@
+#include "pictures/FitsReader.h"
+#include "support/Process.h"
+#include "support/SyntheticSession.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace halvorn {
+namespace {
+
+using namespace halvorn::testing;
+using Json = nlohmann::json;
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class StackCommand : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_folder = std::make_unique<TempDir>();
+        WriteSynthSession(s_folder->Path() / "mono",
+                          // Small shifts in a frame large enough that its edges of fewer frames stay under the
+                          // well-covered region's 2 % of short samples per row and column.
+                          SynthSession{.Light = {.Width = 768, .Height = 768, .Seed = 9, .Stars = 120},
+                                       .Frames = 6,
+                                       .ShiftPx = 1,
+                                       .RotationDeg = 0.1,
+                                       .DimmedFrame = true,
+                                       .DimmedShare = 1 / 5.5});
+        WriteSynthSession(
+            s_folder->Path() / "colour",
+            SynthSession{.Light = {.Width = 640, .Height = 512, .Seed = 9, .Bayer = "RGGB", .Stars = 90}, .Frames = 5});
+    }
+    static void TearDownTestSuite() { s_folder.reset(); }
+
+    static inline std::unique_ptr<TempDir> s_folder;
+    TempDir m_out;
+};
+
+TEST_F(StackCommand, StacksAFolderWithItsReportHeaderAndBuildUp) {
+    const auto stack = m_out / "stack.fits";
+    const auto report = m_out / "report.json";
+    const ProcessResult run =
+        RunProcess(HVTOOL_PATH, {"stack", (s_folder->Path() / "mono").string(), "--out", stack.string(), "--report",
+                                 report.string(), "--buildup", (m_out / "buildup").string()});
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    EXPECT_NE(run.Errors.find("Calibrating and aligning 6/6"), std::string::npos) << run.Errors;
+    EXPECT_NE(run.Errors.find("Rejecting outliers 5/5"), std::string::npos) << run.Errors;
+
+    const FitsImage picture = FitsReader::Read(stack);
+    EXPECT_EQ(picture.Width, 768);
+    EXPECT_EQ(picture.Height, 768);
+    EXPECT_EQ(picture.Header.at("NCOMBINE"), "5");
+    EXPECT_EQ(picture.Header.at("EXPTIME"), "300");
+    EXPECT_EQ(picture.Header.at("IMAGETYP"), "Master Light");
+    EXPECT_TRUE(picture.Header.contains("XKCOVX0"));
+    EXPECT_FALSE(picture.Header.contains("XKGAINR"));
+
+    const Json json = Json::parse(ReadText(report));
+    ASSERT_EQ(json["Frames"].size(), 6u);
+    EXPECT_EQ(json["Frames"][0]["Step"], 0);
+    EXPECT_EQ(json["Frames"][0]["Registration"]["Transform"], Json::array({1.0, 0.0, 0.0, 0.0, 0.0, 0.0}));
+    EXPECT_EQ(json["Frames"][5]["Used"], false);
+    EXPECT_EQ(json["Frames"][5]["Step"], nullptr);
+    EXPECT_EQ(json["Frames"][5]["Reason"],
+              "its stars are 0.2x the reference's brightness - cloud or a different exposure");
+    EXPECT_EQ(json["Frames"][4]["Step"], 4);
+    EXPECT_TRUE(json["Timings"].contains("2 resample+reject"));
+    EXPECT_GT(json["PeakMemoryBytes"].get<std::int64_t>(), 0);
+
+    const Json steps = Json::parse(ReadText(m_out / "buildup" / "steps.json"));
+    ASSERT_EQ(steps["Steps"].size(), 6u); // five frames added and the final step
+    EXPECT_EQ(steps["Steps"][5]["Added"], 5);
+    EXPECT_EQ(steps["Rejections"].size(), 5u);
+    EXPECT_TRUE(std::filesystem::exists(m_out / "buildup" / "step-005-crop.png"));
+    EXPECT_TRUE(std::filesystem::exists(m_out / "buildup" / "step-000-preview.png"));
+}
+
+TEST_F(StackCommand, WritesAColourStackWithItsGainsAndLayout) {
+    const auto stack = m_out / "colour.fits";
+    const ProcessResult run =
+        RunProcess(HVTOOL_PATH, {"stack", (s_folder->Path() / "colour").string(), "--out", stack.string()});
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    const FitsImage picture = FitsReader::Read(stack);
+    EXPECT_EQ(picture.Planes.size(), 3u);
+    EXPECT_EQ(picture.Width, 320);
+    EXPECT_EQ(picture.Header.at("XKBAYER"), "RGGB");
+    for (const char* gain : {"XKGAINR", "XKGAING", "XKGAINB"}) {
+        EXPECT_TRUE(picture.Header.contains(gain)) << gain;
+    }
+}
+
+TEST_F(StackCommand, RefusesWhatCannotBeStackedAndWritesNothing) {
+    const auto stack = m_out / "stack.fits";
+    std::filesystem::create_directories(m_out / "empty");
+    const ProcessResult none = RunProcess(HVTOOL_PATH, {"stack", (m_out / "empty").string(), "--out", stack.string()});
+    EXPECT_EQ(none.ExitCode, 1);
+    EXPECT_EQ(none.Errors, "No frames to stack.\n");
+
+    std::ofstream(m_out / "broken.fits") << "not a picture\n";
+    const ProcessResult broken =
+        RunProcess(HVTOOL_PATH, {"stack", (m_out / "broken.fits").string(), "--out", stack.string()});
+    EXPECT_EQ(broken.ExitCode, 1);
+    EXPECT_TRUE(broken.Errors.starts_with("The reference frame could not be read: ")) << broken.Errors;
+    EXPECT_FALSE(std::filesystem::exists(stack));
+    EXPECT_FALSE(std::filesystem::exists(stack.string() + ".part"));
+}
+
+TEST_F(StackCommand, TerminationCancelsWithoutWritingAnything) {
+    const auto stack = m_out / "stack.fits";
+    const std::string errors = (m_out / "errors.txt").string();
+    const std::vector<std::string> arguments = {HVTOOL_PATH, "stack", (s_folder->Path() / "colour").string(), "--out",
+                                                stack.string()};
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, HVTOOL_PATH, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Waits for the stack to be under way (an event, not a time).
+    while (ReadText(errors).find("Calibrating and aligning 2/") == std::string::npos) {
+        std::this_thread::yield();
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_TRUE(ReadText(errors).ends_with("The stack was cancelled.\n")) << ReadText(errors);
+    EXPECT_FALSE(std::filesystem::exists(stack));
+    EXPECT_FALSE(std::filesystem::exists(stack.string() + ".part"));
+}
+
+// The real M 94 night: a sparse field whose frames hold 12 to 16 stars the stacker finds, so registration needs
+// fewer than the default 12 matches (as `hvtool register` is run on it).
+TEST(StackCommandRealFrames, StacksTheM94NightWithEveryFrameUsed) {
+    const std::string folder = SharedDataFolder("osc-m94");
+    if (folder.empty()) {
+        GTEST_SKIP() << "the shared M 94 frames are absent";
+    }
+    TempDir out;
+    std::vector<std::string> arguments{
+        "stack", "--out", (out / "m94.fits").string(), "--report", (out / "m94.json").string(), "--min-matches", "8"};
+    std::vector<std::string> frames;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        frames.push_back(entry.path().string());
+    }
+    std::sort(frames.begin(), frames.end());
+    arguments.insert(arguments.end(), frames.begin(), frames.end());
+    const ProcessResult run = RunProcess(HVTOOL_PATH, arguments);
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    const Json report = Json::parse(ReadText(out / "m94.json"));
+    EXPECT_EQ(report["UsedFrames"], frames.size());
+    EXPECT_EQ(report["Planes"], 3);
+}
+
+} // namespace
+} // namespace halvorn

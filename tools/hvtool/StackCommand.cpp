@@ -1,0 +1,249 @@
+#include "Commands.h"
+#include "FitsOutput.h"
+#include "PngFile.h"
+
+#include "common/InvariantNumber.h"
+#include "stacking/BuildUpRejection.h"
+#include "stacking/BuildUpStep.h"
+#include "stacking/BuildUpStretch.h"
+#include "stacking/StackCancelled.h"
+#include "stacking/StackProgress.h"
+#include "workflow/StackNight.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+#include <tbb/global_control.h>
+
+#include <atomic>
+#include <csignal>
+#include <fstream>
+#include <optional>
+#include <pthread.h>
+#include <stdexcept>
+#include <thread>
+
+namespace halvorn::hvtool {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::string_view Usage =
+    "stack FRAMES_OR_DIR... --out STACK.fits [--report REPORT.json] [--dark F] [--bias F] [--flat F] "
+    "[--dark-flat F] [--exposure S] [--reference N] [--no-reject] [--no-weights] [--no-normalize] [--bilinear] "
+    "[--kappa LOW HIGH] [--min-matches N] [--buildup DIR] [--crop-centre X Y] [--threads N]";
+constexpr int CancelledExitCode = 130;
+constexpr int BuildUpLevel = 1;
+
+struct StackRequest {
+    StackNight::Request Night;
+    std::optional<std::filesystem::path> BuildUp;
+    std::optional<int> Threads;
+};
+
+int WholeNumber(const std::string& option, const std::string& text, int least) {
+    const auto value = ParseInvariantInt(text);
+    if (!value || *value < least) {
+        throw std::invalid_argument(
+            fmt::format("hvtool stack: {} needs a whole number of at least {}, not '{}'", option, least, text));
+    }
+    return *value;
+}
+
+StackRequest ParseStack(Arguments args) {
+    StackRequest request;
+    StackOptions& options = request.Night.Options;
+    bool haveOut = false;
+    for (std::size_t at = 0; at < args.size(); ++at) {
+        const std::string& word = args[at];
+        const auto next = [&](std::size_t values = 1) -> const std::string& {
+            if (at + values >= args.size()) {
+                throw std::invalid_argument(fmt::format("hvtool stack: {} needs a value", word));
+            }
+            return args[++at];
+        };
+        if (word == "--out") {
+            request.Night.Out = next();
+            haveOut = true;
+        } else if (word == "--report") {
+            request.Night.Report = next();
+        } else if (word == "--dark") {
+            request.Night.Dark = next();
+        } else if (word == "--bias") {
+            request.Night.Bias = next();
+        } else if (word == "--flat") {
+            request.Night.Flat = next();
+        } else if (word == "--dark-flat") {
+            request.Night.DarkFlat = next();
+        } else if (word == "--exposure") {
+            request.Night.ExposureSec = NumberArgument("stack", word, next());
+        } else if (word == "--reference") {
+            options.ReferenceIndex = WholeNumber(word, next(), 0);
+        } else if (word == "--no-reject") {
+            options.RejectOutliers = false;
+        } else if (word == "--no-weights") {
+            options.UseWeights = false;
+        } else if (word == "--no-normalize") {
+            options.Normalize = false;
+        } else if (word == "--bilinear") {
+            options.BilinearDebayer = true;
+        } else if (word == "--kappa") {
+            options.KappaLow = NumberArgument("stack", word, next(2));
+            options.KappaHigh = NumberArgument("stack", word, next());
+        } else if (word == "--min-matches") {
+            options.MinMatches = WholeNumber(word, next(), 1);
+        } else if (word == "--buildup") {
+            request.BuildUp = next();
+        } else if (word == "--crop-centre") {
+            const int x = WholeNumber(word, next(2), 0);
+            const int y = WholeNumber(word, next(), 0);
+            options.CropCentre = std::make_shared<BuildUpFocus>(BuildUpFocus::Point{.X = x, .Y = y});
+        } else if (word == "--threads") {
+            request.Threads = WholeNumber(word, next(), 1);
+        } else if (word.starts_with("--")) {
+            throw std::invalid_argument(fmt::format("hvtool stack: unknown option '{}'", word));
+        } else {
+            request.Night.Inputs.emplace_back(word);
+        }
+    }
+    if (request.Night.Inputs.empty() || !haveOut) {
+        throw std::invalid_argument(fmt::format("usage: hvtool {}", Usage));
+    }
+    return request;
+}
+
+// Turns SIGINT and SIGTERM into a stop request: the signals are blocked in every thread (threads started later
+// inherit the mask) and taken by one watcher thread, which may then do what a signal handler may not.
+class StopOnSignals {
+public:
+    StopOnSignals() {
+        sigemptyset(&m_signals);
+        sigaddset(&m_signals, SIGINT);
+        sigaddset(&m_signals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &m_signals, &m_previous);
+        m_watcher = std::jthread([this](std::stop_token done) {
+            const timespec pause{.tv_sec = 0, .tv_nsec = 100'000'000};
+            while (!done.stop_requested()) {
+                if (sigtimedwait(&m_signals, nullptr, &pause) > 0) {
+                    m_source.request_stop();
+                    return;
+                }
+            }
+        });
+    }
+    ~StopOnSignals() {
+        m_watcher.request_stop();
+        m_watcher.join();
+        pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+    std::stop_token Token() const { return m_source.get_token(); }
+
+private:
+    sigset_t m_signals{};
+    sigset_t m_previous{};
+    std::stop_source m_source;
+    std::jthread m_watcher;
+};
+
+// Writes each build-up step's preview and crop as PNG files and keeps the steps' numbers for "steps.json".
+class BuildUpFiles {
+public:
+    explicit BuildUpFiles(std::filesystem::path folder) : m_folder(std::move(folder)) {
+        std::filesystem::create_directories(m_folder);
+    }
+
+    void Step(const BuildUpStep& step) {
+        const int index = static_cast<int>(m_steps.size());
+        WritePng(m_folder / fmt::format("step-{:03d}-preview.png", index),
+                 PreviewImage{.Pixels = BuildUpStretch::RenderPreview(step, BuildUpLevel),
+                              .Width = step.Width,
+                              .Height = step.Height});
+        WritePng(m_folder / fmt::format("step-{:03d}-crop.png", index),
+                 PreviewImage{.Pixels = BuildUpStretch::RenderCrop(step, BuildUpLevel),
+                              .Width = step.CropWidth,
+                              .Height = step.CropHeight});
+        Json entry;
+        entry["Added"] = step.Added;
+        entry["Final"] = step.Final;
+        entry["Noise"] = Measure(step.Noise);
+        entry["SingleNoise"] = Measure(step.SingleNoise);
+        entry["IdealNoise"] = Measure(step.IdealNoise);
+        entry["Stars"] = step.Stars;
+        entry["ShiftX"] = Measure(step.ShiftX);
+        entry["ShiftY"] = Measure(step.ShiftY);
+        entry["Rotation"] = Measure(step.Rotation);
+        entry["Exposure"] = Measure(step.Exposure);
+        entry["CropX"] = step.CropX;
+        entry["CropY"] = step.CropY;
+        m_steps.push_back(std::move(entry));
+    }
+
+    void Rejection(const BuildUpRejection& rejection) {
+        m_rejections.push_back(Json{{"Done", rejection.Done}, {"Rejected", rejection.Rejected}});
+    }
+
+    void Finish() const {
+        const Json steps{{"Steps", m_steps}, {"Rejections", m_rejections}};
+        const auto path = m_folder / "steps.json";
+        auto part = path;
+        part += ".part";
+        std::ofstream(part) << steps.dump(2) << '\n';
+        std::filesystem::rename(part, path);
+    }
+
+private:
+    static Json Measure(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
+
+    std::filesystem::path m_folder;
+    Json m_steps = Json::array();
+    Json m_rejections = Json::array();
+};
+
+} // namespace
+
+// Stacks a night's frames into one stack file, with a report of every frame; progress on stderr.
+int RunStack(Arguments args) {
+    const StackRequest request = ParseStack(args);
+    std::optional<tbb::global_control> threads;
+    if (request.Threads) {
+        threads.emplace(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(*request.Threads));
+    }
+    std::optional<BuildUpFiles> buildUp;
+    if (request.BuildUp) {
+        buildUp.emplace(*request.BuildUp);
+    }
+    const auto progress = [](const StackProgress& report) {
+        fmt::print(stderr, "{} {}/{}{}\n", report.Phase, report.Done + 1, report.Total,
+                   report.Skipped > 0 ? fmt::format(" ({} skipped)", report.Skipped) : "");
+    };
+    const StopOnSignals signals;
+    try {
+        const StackNight::Outcome outcome = StackNight::Run(
+            request.Night, progress, signals.Token(),
+            buildUp ? FrameStacker::BuildUpCallback([&](const BuildUpStep& step) { buildUp->Step(step); }) : nullptr,
+            buildUp ? FrameStacker::RejectionCallback(
+                          [&](const BuildUpRejection& rejection) { buildUp->Rejection(rejection); })
+                    : nullptr);
+        if (buildUp) {
+            buildUp->Finish();
+        }
+        Json summary;
+        summary["Out"] = request.Night.Out.string();
+        summary["Width"] = outcome.Result.Width;
+        summary["Height"] = outcome.Result.Height;
+        summary["Planes"] = outcome.Result.Planes->size();
+        summary["Frames"] = outcome.Frames.size();
+        summary["UsedFrames"] = outcome.Result.UsedFrames();
+        summary["Notes"] = outcome.Result.Notes;
+        fmt::print("{}\n", summary.dump(2));
+        return 0;
+    } catch (const StackCancelled& cancelled) {
+        fmt::print(stderr, "{}\n", cancelled.what());
+        return CancelledExitCode;
+    }
+}
+
+} // namespace halvorn::hvtool
