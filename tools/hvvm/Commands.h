@@ -58,6 +58,8 @@ Json RunStretch(Session& session, const Arguments& args);
 Json RunReference(Session& session, const Arguments& args);
 Json RunBlink(Session& session, const Arguments& args);
 Json RunPlay(Session& session, const Arguments& args);
+// The thumbnails of the list's rows, asked for as a scrolling list asks.
+Json RunThumbs(Session& session, const Arguments& args);
 // The rail, the sessions and targets, the list's order, filters, views and sheet, and the notices' dismissal.
 Json RunRail(Session& session, const Arguments& args);
 Json RunSessions(Session& session, const Arguments& args);

@@ -59,6 +59,7 @@ constexpr Command CommandTable[] = {
     {"reference", "reference PATH|best|clear", RunReference},
     {"blink", "blink", RunBlink},
     {"play", "play PATH --count N", RunPlay},
+    {"thumbs", "thumbs --rows N [--png DIR]", RunThumbs},
     {"rail", "rail [--tree|--by-target|--flat] [--search TEXT] [--expand KEY...]", RunRail},
     {"sessions", "sessions", RunSessions},
     {"select-session", "select-session KEY|all", RunSelectSession},
