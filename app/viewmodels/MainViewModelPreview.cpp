@@ -2,7 +2,6 @@
 
 #include "display/HistogramSource.h"
 #include "display/Preview.h"
-#include "grading/SessionRules.h"
 #include "measure/DetectionOptions.h"
 #include "measure/StarDetector.h"
 #include "pictures/FitsReader.h"
@@ -361,12 +360,12 @@ FrameRow* MainViewModel::BestInSession(const FrameRow* row) const {
     if (row == nullptr) {
         return nullptr;
     }
-    const std::string key = SessionRules::SessionKey(row->Result());
+    const std::string key = SessionKeyOf(*row);
     std::vector<FrameRow*> candidates;
     for (FrameRow* other : m_allRows) {
         const auto& result = other->Result();
         if (other != row && result.IsLightFrame() && result.Measured && !result.Error && result.Verdict == "good" &&
-            SessionRules::SessionKey(result) == key) {
+            SessionKeyOf(*other) == key) {
             candidates.push_back(other);
         }
     }
@@ -546,7 +545,7 @@ void MainViewModel::UpdateStretchReferences() {
     std::map<std::string, std::vector<const FrameRow*>> sessions;
     for (const FrameRow* row : m_allRows) {
         if (row->Result().IsLightFrame() && !row->Result().Error) {
-            sessions[SessionRules::SessionKey(row->Result())].push_back(row);
+            sessions[SessionKeyOf(*row)].push_back(row);
         }
     }
     std::map<std::string, std::string> references;

@@ -1,6 +1,5 @@
 #include "viewmodels/MainViewModel.h"
 
-#include "grading/SessionRules.h"
 #include "shell/CrashReports.h"
 #include "shell/MemoryTrim.h"
 #include "stores/ScanCache.h"
@@ -746,7 +745,7 @@ void MainViewModel::ClearScan() {
 }
 
 std::string MainViewModel::SessionKeyOf(const FrameRow& row) {
-    return SessionRules::SessionKey(row.Result(), row.TargetName().toStdString());
+    return row.SessionKey();
 }
 
 MainViewModel::GradingSnapshot MainViewModel::GradingCopies(const std::set<std::string>& sessions) const {

@@ -168,6 +168,19 @@ TEST(PlayCache, The25thPictureEvictsTheOldestAndTheShownOneStaysValid) {
     EXPECT_EQ(cache.Size(), 0u);
 }
 
+TEST_F(MainViewModelPreviewTest, TheBestFrameIsSoughtAmongTheFramesOfTheCorrectedTarget) {
+    auto& vm = m_viewModel;
+    FrameRow* bad = Frame("a.fits");
+    FrameRow* other = Frame("b.fits");
+    bad->SharedResult()->Verdict = "bad";
+    other->SharedResult()->Object = "Big Galaxy";
+    vm.RebuildTargets();
+    EXPECT_EQ(vm.BestInSession(bad), nullptr);
+    vm.RenameTarget("Big Galaxy", bad->TargetName());
+    m_services.Settle();
+    EXPECT_EQ(vm.BestInSession(bad), other);
+}
+
 TEST_F(MainViewModelPreviewTest, TheBestFrameIsOnTheSamePierSideWhenThereIsOne) {
     auto& vm = m_viewModel;
     FrameRow* bad = Frame("a.fits");
