@@ -7,8 +7,10 @@
 #include "window/MainViewController.h"
 #include "window/Theme.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -36,11 +38,16 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
     m_services = std::make_unique<QtServices>();
     m_viewModel = std::make_unique<MainViewModel>(settings, ScanCache::TryOpen(), m_services->Services(), night,
                                                   std::move(startup));
-    m_controller = std::make_unique<MainViewController>(*m_viewModel, settings, night, *m_services);
+    m_controller = std::make_unique<MainViewController>(*m_viewModel, settings, *m_services);
     m_engine = std::make_unique<QQmlApplicationEngine>();
     // The module lives in the program's resources (linked in statically), not in a folder beside the program.
     m_engine->addImportPath(QStringLiteral("qrc:/"));
-    new Theme(night, *m_engine);
+    const auto* theme = new Theme(night, *m_engine);
+    // Tooltips are one shared popup that takes the application's palette, not the window's.
+    QPalette palette = QGuiApplication::palette();
+    palette.setColor(QPalette::ToolTipBase, theme->value(QStringLiteral("PanelBgBrush")).value<QColor>());
+    palette.setColor(QPalette::ToolTipText, theme->value(QStringLiteral("TextPrimaryBrush")).value<QColor>());
+    QGuiApplication::setPalette(palette);
 }
 
 Shell::~Shell() {
