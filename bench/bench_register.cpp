@@ -4,8 +4,8 @@
 #include "support/BenchTimes.h"
 #include "support/RegistrationStars.h"
 
+#include "registration/StarRegistration.h"
 #include "stacking/StackOptions.h"
-#include "stacking/StarRegistration.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>

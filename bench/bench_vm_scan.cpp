@@ -1,10 +1,12 @@
 // Scanning through the main view model with its real services: a folder of 512 generated frames scanned first with
-// a fresh scan database (the peer: the frame scan itself, as hvtool scan runs it, with a fresh database, in the
-// same run) and then again (every frame from the database), and 10,000 measured frames graded again after a profile
-// change (no file read). The ratios, the largest drain tick and the re-grade's time are printed at the end.
+// a fresh scan database (the peers, in the same run and each with a fresh database: the hvtool scan program, and the
+// frame scan it runs, called in this process) and then again (every frame from the database), and 10,000 measured
+// frames graded again after a profile change (no file read). The ratios, the largest drain tick and the re-grade's
+// time are printed at the end.
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
 #include "support/BusyLights.h"
+#include "support/QtBench.h"
 
 #include "common/NumberCulture.h"
 #include "settings/AppSettings.h"
@@ -18,6 +20,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QProcess>
 
 #include <fmt/format.h>
 
@@ -100,6 +103,26 @@ void BM_PeerFrameScan(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerFrameScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_PeerHvtoolScan(benchmark::State& state) {
+    auto& folder = TheFolder();
+    const fs::path database = folder.Root / "hvtool-db" / "scans.db";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(database.parent_path());
+        fs::create_directories(database.parent_path());
+        QProcess hvtool;
+        hvtool.setStandardOutputFile(QProcess::nullDevice());
+        state.ResumeTiming();
+        hvtool.start(HVTOOL_PATH, {"scan", QString::fromStdString(folder.Frames.string()), "--db",
+                                   QString::fromStdString(database.string())});
+        if (!hvtool.waitForFinished(-1) || hvtool.exitCode() != 0) {
+            state.SkipWithError("hvtool scan failed");
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * FolderFrames);
+}
+BENCHMARK(BM_PeerHvtoolScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ViewModelFirstScan(benchmark::State& state) {
     auto& folder = TheFolder();
     for (auto _ : state) {
@@ -173,14 +196,18 @@ void PrintRatios(const bench::BenchTimes& times) {
         const auto found = times.find(fmt::format("{}/real_time", name));
         return found == times.end() ? 0.0 : found->second;
     };
+    const double hvtool = time("BM_PeerHvtoolScan");
     const double peer = time("BM_PeerFrameScan");
     const double first = time("BM_ViewModelFirstScan");
     const double second = time("BM_ViewModelSecondScan");
     const double regrade = time("BM_RegradeAfterProfileChange");
-    if (peer > 0 && first > 0) {
-        fmt::print("The view model's scan of {} frames takes {:.2f}x the frame scan's time ({:.0f} ms vs {:.0f} ms; "
+    if (hvtool > 0 && first > 0) {
+        fmt::print("The view model's scan of {} frames takes {:.2f}x the time of hvtool scan ({:.0f} ms vs {:.0f} ms; "
                    "goal: at most 1.10x)\n",
-                   FolderFrames, first / peer, first, peer);
+                   FolderFrames, first / hvtool, first, hvtool);
+    }
+    if (peer > 0 && first > 0) {
+        fmt::print("and {:.2f}x the time of the frame scan called in this process ({:.0f} ms)\n", first / peer, peer);
     }
     if (first > 0 && second > 0) {
         fmt::print("Its second scan takes {:.2f} % of the first (goal: at most 2 %)\n", 100 * second / first);
@@ -195,11 +222,6 @@ void PrintRatios(const bench::BenchTimes& times) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    int qtArgc = 1;
-    QGuiApplication application(qtArgc, argv);
-    return bench::RunAndSummarise(
+    return halvorn::bench::RunWithQt(
         argc, argv, [] { TheFolder(); }, PrintRatios);
 }

@@ -1,29 +1,111 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import QtQuick.Layouts
+import Veldrin
 
+// The main window: the root grid of the main view in its drawing order. Bindings only; what the window does is
+// the view code's (controller), what it shows the view model's (viewModel).
 ApplicationWindow {
     id: window
+    required property QtObject viewModel
+    required property QtObject controller
+
     title: "Veldrin"
+    // Shown by the view code once the stored place and size are applied.
+    visible: false
     width: 1280
     height: 800
-    minimumWidth: 800
-    minimumHeight: 500
-    visible: true
+    minimumWidth: 900
+    minimumHeight: 560
+    color: Theme.AppBgBrush
+    font.pixelSize: 13
+    palette.windowText: Theme.TextPrimaryBrush
+    palette.text: Theme.TextPrimaryBrush
+    palette.base: Theme.C_0C1017
+    palette.button: Theme.C_1A2029
+    palette.buttonText: Theme.TextPrimaryBrush
+    palette.window: Theme.PanelBgBrush
+    palette.highlight: Theme.AccentBrush
+    palette.highlightedText: Theme.C_FFFFFF
+    palette.placeholderText: Theme.C_6B7683
+    palette.toolTipBase: Theme.PanelBgBrush
+    palette.toolTipText: Theme.TextPrimaryBrush
 
-    ColumnLayout {
-        anchors.centerIn: parent
-        spacing: 8
+    // The root of the main view: the rail at the left; at the right the top stack, the workspace and the room of
+    // the status bar. What lies over them is drawn after them, in this order: the floating panels and the working
+    // cards, the status bar (which stays above those), then the cards that cover everything.
+    RowLayout {
+        id: root
+        anchors.fill: parent
+        spacing: 0
 
-        Label {
-            Layout.alignment: Qt.AlignHCenter
-            text: "Veldrin"
-            font.pixelSize: 28
+        // The left rail.
+        Rectangle {
+            id: rail
+            Layout.fillHeight: true
+            Layout.preferredWidth: 56
+            color: Theme.C_0A0D13
+            Rectangle {
+                anchors.right: parent.right
+                width: 1
+                height: parent.height
+                color: Theme.C_1B212B
+            }
         }
-        Label {
-            Layout.alignment: Qt.AlignHCenter
-            text: "Frames, grading and stacking for astrophotography"
-            opacity: 0.7
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            // The top stack: the top bar and the progress strip.
+            TopBar {
+                Layout.fillWidth: true
+                viewModel: window.viewModel
+                onBrowse: folderDialog.open()
+            }
+            ProgressStrip {
+                Layout.fillWidth: true
+                viewModel: window.viewModel
+            }
+            // The workspace: the frame list and the viewer.
+            Workspace {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                viewModel: window.viewModel
+                controller: window.controller
+            }
+            Item {
+                Layout.fillWidth: true
+                Layout.preferredHeight: statusBar.implicitHeight
+            }
         }
+    }
+
+    Item {
+        id: panelsAndWorkingCards
+        anchors.fill: parent
+    }
+
+    StatusBar {
+        id: statusBar
+        anchors.left: parent.left
+        anchors.leftMargin: rail.width
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        viewModel: window.viewModel
+    }
+
+    Item {
+        id: coveringCards
+        anchors.fill: parent
+    }
+
+    FolderDialog {
+        id: folderDialog
+        title: "Choose one or more folders of FITS or XISF frames"
+        options: FolderDialog.DontUseNativeDialog
+        onAccepted: window.controller.ScanBrowsedFolder(selectedFolder)
     }
 }

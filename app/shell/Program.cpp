@@ -6,10 +6,13 @@
 #include "shell/CrashReports.h"
 #include "shell/FileOpenRouter.h"
 #include "shell/GuardedApplication.h"
+#include "shell/NightVision.h"
+#include "shell/ProcessAge.h"
 #include "shell/Shell.h"
 #include "shell/SingleInstance.h"
 #include "shell/StartOptions.h"
 #include "stores/UriSchemeRegistrar.h"
+#include "window/UiProbe.h"
 #include "workflow/FrameFiles.h"
 
 #include <QQuickWindow>
@@ -19,6 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -65,14 +70,37 @@ void LogFiles(const FileOpenRouter::Files& files) {
     std::fflush(stderr);
 }
 
-int RunWindow(int argc, char* argv[], AppSettings& settings, const StartOptions& options, FileOpenRouter& files) {
+// The start-up measurement: the milliseconds from the process's start to the main window's first frame on the
+// standard output, then the end of the run.
+void QuitAfterFirstFrame(QQuickWindow& window) {
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, qApp,
+        [] {
+            std::printf("%.0f\n", ProcessAge::Milliseconds().value_or(-1));
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+}
+
+int RunWindow(int argc, char* argv[], AppSettings& settings, const StartOptions& options, FileOpenRouter& files,
+              std::optional<std::string> lockErrorNote) {
     if (options.SoftwareRendering) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     }
     GuardedApplication application(argc, argv);
-    Shell shell(settings);
+    const NightVision night(options.NightVision);
+    Shell shell(settings, night, {.IncludeRaw = IncludeRaw, .LockErrorNote = std::move(lockErrorNote)});
     if (!shell.LoadMainWindow()) {
         return EXIT_FAILURE;
+    }
+    if (options.QuitAfterFirstFrame) {
+        QuitAfterFirstFrame(*shell.MainWindow());
+    }
+    std::unique_ptr<UiProbe> probe;
+    if (options.UiProbe) {
+        probe = std::make_unique<UiProbe>(*options.UiProbe, shell.ViewModel());
+        probe->Watch(*shell.MainWindow());
     }
     files.Subscribe(LogFiles);
     return QGuiApplication::exec();
@@ -88,8 +116,8 @@ int Program::Main(int argc, char* argv[]) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     // The settings are read once, before any window exists; the shell hands this one record to whoever uses it.
     AppSettings settings = AppSettings::Load();
-    const StartOptions options =
-        StartOptions::From(arguments, settings.NightVision, std::getenv(StartOptions::SoftwareRenderingVariable.data()));
+    const StartOptions options = StartOptions::From(arguments, settings.NightVision,
+                                                    std::getenv(StartOptions::SoftwareRenderingVariable.data()));
     FileOpenRouter files{FrameFiles(IncludeRaw)};
     AuthCallbackRouter links;
     const auto openable = files.FilesIn(arguments);
@@ -107,7 +135,7 @@ int Program::Main(int argc, char* argv[]) {
     }
     files.Dispatch(openable);
     UriSchemeRegistrar::EnsureRegistered(ExecutablePath());
-    const int exitCode = RunWindow(argc, argv, settings, options, files);
+    const int exitCode = RunWindow(argc, argv, settings, options, files, instance.Problem());
     instance.Dispose();
     return exitCode;
 }

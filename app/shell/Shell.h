@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewmodels/MainViewModel.h"
+
 #include <QObject>
 #include <memory>
 
@@ -9,25 +11,38 @@ class QQuickWindow;
 namespace halvorn::app {
 
 struct AppSettings;
+class MainViewController;
+class NightVision;
+class QtServices;
 
 // Starts the program's user interface: names the application, fixes the Controls style so the window looks the
-// same on every desktop, and loads the main window from the Veldrin QML module. Closing the main window ends
-// the application's event loop. The settings record is the program's one record, owned by its caller (main reads
-// it at start, a test makes its own); the shell hands it by reference to the view models and stores it makes.
+// same on every desktop, builds the main view model over the scan database with the program's services, and loads
+// the main window from the Veldrin QML module with that view model and its view code (MainViewController).
+// Closing the main window ends the application's event loop. The settings record is the program's one record,
+// owned by its caller (main reads it at start, a test makes its own); the shell hands it by reference to the view
+// models and stores it makes.
 class Shell : public QObject {
     Q_OBJECT
 public:
-    explicit Shell(AppSettings& settings, QObject* parent = nullptr);
+    Shell(AppSettings& settings, const NightVision& night, MainViewModel::Startup startup, QObject* parent = nullptr);
     ~Shell() override;
 
-    // Loads the main window; false when QML could not create it (the reasons went to the Qt message log).
+    // Loads the main window, restores its place and size and shows it; false when QML could not create it (the
+    // reasons went to the Qt message log).
     bool LoadMainWindow();
 
     // The loaded main window, or nullptr before LoadMainWindow succeeded.
     QQuickWindow* MainWindow() const;
+    QQmlApplicationEngine& Engine() const { return *m_engine; }
+    MainViewModel& ViewModel() const { return *m_viewModel; }
+    MainViewController& Controller() const { return *m_controller; }
 
 private:
     AppSettings& m_settings;
+    std::unique_ptr<QtServices> m_services;
+    std::unique_ptr<MainViewModel> m_viewModel;
+    std::unique_ptr<MainViewController> m_controller;
+    // Made last and destroyed first: no binding outlives the objects it reads.
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };
 

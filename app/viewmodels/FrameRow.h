@@ -20,6 +20,8 @@ namespace halvorn::app {
 // measurements into the texts, marks and colours the views bind to. Values are computed from the record on each
 // read; only the label pieces and the capture time are kept. After a verdict pass Refresh announces the
 // verdict-dependent values with one signal, and only when their inputs changed. UI thread only.
+class SessionGroup;
+
 class FrameRow final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString Name READ Name CONSTANT)
@@ -132,6 +134,9 @@ public:
     void NotifyListName() { emit ListNameChanged(); }
     const QString& TargetName() const { return m_targetName; }
     void SetTargetName(const QString& name);
+    // The session the row belongs to, set by the main view model's rebuild; none for frames outside every session.
+    SessionGroup* Session() const { return m_session; }
+    void SetSession(SessionGroup* session) { m_session = session; }
     const QString& Reasons() const { return m_reasons; }
     const QString& Warnings() const { return m_warnings; }
     bool HasWarnings() const { return !m_warnings.isEmpty(); }
@@ -212,6 +217,8 @@ public:
     bool ProfilePending() const;
     bool ShowNoProfile() const { return !HasProfile() && !ProfilePending(); }
     bool IsRequestOutstanding() const { return m_imagesRequested; }
+    // The loader dropped the row's request unanswered: the row asks again when it is next drawn.
+    void ForgetRequest() { m_imagesRequested = false; }
     QString ProfileTip() const;
 
 signals:
@@ -238,6 +245,7 @@ private:
     QString m_nameTip;
     ListPieces m_pieces;
     QString m_targetName;
+    SessionGroup* m_session = nullptr;
     QString m_reasons;
     QString m_warnings;
     std::uint64_t m_signature = ~std::uint64_t{0};

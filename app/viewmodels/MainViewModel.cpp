@@ -35,7 +35,10 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                              const NightVision& night, Startup startup, QObject* parent)
     : QObject(parent), m_settings(settings, services.Dispatcher), m_scanCache(std::move(scanCache)), m_night(night),
       m_frameFiles(startup.IncludeRaw), m_runner(services), m_commands(*this), m_culture(LocaleCulture(QLocale())),
-      m_look(night), m_rows(new BulkCollection<FrameRow*>(this)), m_sheetRows(new BulkCollection<SheetRow>(this)) {
+      m_look(night), m_rows(new BulkCollection<FrameRow*>(this)), m_sheetRows(new BulkCollection<SheetRow>(this)),
+      m_rail(new RailModel(this)), m_listProjects(std::move(startup.ListProjects)),
+      m_railProjects(new BulkCollection<ProjectCard*>(this)), m_startProjects(new BulkCollection<ProjectCard*>(this)),
+      m_projectsFolder(std::move(startup.ProjectsFolder)) {
     // The temporary folder the user chose takes effect before anything writes temporary files.
     if (!settings.TemporaryFolder.empty()) {
         TemporaryFolder::Apply(settings.TemporaryFolder);
@@ -60,6 +63,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     StartCrashReports();
     LoadProfiles();
     ForgetOldScans();
+    RefreshRecentFolders();
 
     // The start profile: the stored name among the listed profiles, else "Balanced" (nothing is saved for it).
     const auto named = [&](const std::string& name) {
@@ -74,9 +78,16 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     m_thresholds = *start;
     m_showWelcomeOnStartup = settings.ShowWelcome;
 
+    m_programPath = startup.ProgramPath;
+    m_frameImages = std::make_unique<FrameImages>(services, night, FrameImages::DefaultWorkers());
+    m_frameImages->SetDetail(m_sheetDetail);
+    m_look.Images = m_frameImages.get();
+    UpdateStretchReferences();
+    RefreshFitsViewer();
     if (startup.LockErrorNote) {
         SetStatus(FromStd(*startup.LockErrorNote), true);
     }
+    RefreshProjectsAsync();
 }
 
 MainViewModel::~MainViewModel() {
@@ -87,6 +98,9 @@ MainViewModel::~MainViewModel() {
 }
 
 void MainViewModel::Shutdown() {
+    // The thumbnail workers are stopped and joined first: the rows stop asking, and nothing draws for them.
+    m_look.Images = nullptr;
+    m_frameImages.reset();
     m_runner.Shutdown();
     if (m_scanCache) {
         try {
@@ -297,6 +311,7 @@ void MainViewModel::SetSessionsAsTree(bool on) {
     m_settings.Settings().SessionsAsTree = on;
     m_settings.Request();
     emit SessionsAsTreeChanged();
+    BuildRail(false);
 }
 
 void MainViewModel::SetRailByTarget(bool on) {
@@ -306,6 +321,8 @@ void MainViewModel::SetRailByTarget(bool on) {
     m_settings.Settings().RailByTarget = on;
     m_settings.Request();
     emit RailByTargetChanged();
+    emit RailHintChanged();
+    BuildRail(true);
 }
 
 void MainViewModel::SetSessionStretch(bool on) {
@@ -315,6 +332,7 @@ void MainViewModel::SetSessionStretch(bool on) {
     m_settings.Settings().SessionStretch = on;
     m_settings.Request();
     emit SessionStretchChanged();
+    UpdateStretchReferences();
 }
 
 void MainViewModel::SetSheetDetail(bool on) {
@@ -324,6 +342,9 @@ void MainViewModel::SetSheetDetail(bool on) {
     m_settings.Settings().SheetDetail = on;
     m_settings.Request();
     emit SheetDetailChanged();
+    if (m_frameImages) {
+        m_frameImages->SetDetail(on);
+    }
 }
 
 void MainViewModel::SetIsInspectorVisible(bool visible) {

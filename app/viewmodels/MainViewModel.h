@@ -1,29 +1,47 @@
 #pragma once
 
 #include "common/NumberCulture.h"
+#include "display/HistogramData.h"
 #include "grading/RuleSettings.h"
 #include "measure/FrameResult.h"
+#include "pictures/HeaderCard.h"
 #include "settings/ScreeningProfile.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/BulkCollection.h"
 #include "viewmodels/CommandCache.h"
 #include "viewmodels/FolderPickerViewModel.h"
+#include "viewmodels/FrameImages.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
+#include "viewmodels/HeaderLine.h"
+#include "viewmodels/LatestWins.h"
+#include "viewmodels/PlayCache.h"
+#include "viewmodels/ProjectCard.h"
+#include "viewmodels/RailModel.h"
+#include "viewmodels/RailNode.h"
+#include "viewmodels/RowOrder.h"
 #include "viewmodels/ScanRun.h"
+#include "viewmodels/SessionGroup.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/SheetRow.h"
+#include "viewmodels/StorageSummary.h"
+#include "viewmodels/StretchSetting.h"
+#include "viewmodels/TargetMapping.h"
 #include "viewmodels/WelcomeFeature.h"
 #include "workflow/FrameFiles.h"
 #include "workflow/FrameScan.h"
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTransform>
 #include <QVariant>
 #include <QVariantList>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -32,6 +50,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace halvorn::app {
@@ -71,7 +90,7 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(bool IsDirty READ IsDirty NOTIFY IsDirtyChanged)
     Q_PROPERTY(bool HasScanCache READ HasScanCache CONSTANT)
     Q_PROPERTY(QString CacheSummary READ CacheSummary NOTIFY CacheSummaryChanged)
-    Q_PROPERTY(QStringList RecentFolders READ RecentFolders NOTIFY RecentFoldersChanged)
+    Q_PROPERTY(QVariantList RecentFolders READ RecentFolders NOTIFY RecentFoldersChanged)
     Q_PROPERTY(bool HasRecentFolders READ HasRecentFolders NOTIFY RecentFoldersChanged)
     Q_PROPERTY(halvorn::app::FolderPickerViewModel* FolderPicker READ FolderPicker CONSTANT)
     // Thresholds and the screening profile.
@@ -178,6 +197,34 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(int SheetColumns READ SheetColumns WRITE SetSheetColumns NOTIFY SheetColumnsChanged)
     Q_PROPERTY(QString ListCommon READ ListCommon NOTIFY ListCommonChanged)
     Q_PROPERTY(bool HasListCommon READ HasListCommon NOTIFY ListCommonChanged)
+    Q_PROPERTY(int SortIndex READ SortIndex WRITE SetSortIndex NOTIFY SortChanged)
+    Q_PROPERTY(bool SortDescending READ SortDescending WRITE SetSortDescending NOTIFY SortChanged)
+    Q_PROPERTY(int ViewerSortIndex READ ViewerSortIndex WRITE SetViewerSortIndex NOTIFY SortChanged)
+    Q_PROPERTY(int ActiveSortIndex READ ActiveSortIndex NOTIFY SortChanged)
+    Q_PROPERTY(QStringList SortLabels READ SortLabels CONSTANT)
+    Q_PROPERTY(QStringList ViewerSortLabels READ ViewerSortLabels CONSTANT)
+    // The rail: sessions by folder, by target or flat, with a search; the selected node narrows the list.
+    Q_PROPERTY(halvorn::app::RailModel* RailItems READ RailItems CONSTANT)
+    Q_PROPERTY(halvorn::app::RailNode* SelectedSession READ SelectedSession WRITE SetSelectedSession NOTIFY
+                   SelectedSessionChanged)
+    Q_PROPERTY(bool HasSessions READ HasSessions NOTIFY SessionsChanged)
+    Q_PROPERTY(bool HasTargets READ HasTargets NOTIFY TargetsChanged)
+    Q_PROPERTY(QVariantList Targets READ TargetList NOTIFY TargetsChanged)
+    Q_PROPERTY(bool ShowRail READ ShowRail NOTIFY RailShownChanged)
+    Q_PROPERTY(bool ShowRailStrip READ ShowRailStrip NOTIFY RailShownChanged)
+    Q_PROPERTY(bool IsRailFolded READ IsRailFolded WRITE SetIsRailFolded NOTIFY RailShownChanged)
+    Q_PROPERTY(QString RailSearch READ RailSearch WRITE SetRailSearch NOTIFY RailSearchChanged)
+    Q_PROPERTY(bool HasRailSearch READ HasRailSearch NOTIFY RailSearchChanged)
+    Q_PROPERTY(QString RailSearchHint READ RailSearchHint NOTIFY RailHintChanged)
+    Q_PROPERTY(QString RailHint READ RailHint NOTIFY RailHintChanged)
+    Q_PROPERTY(bool RailShowsProjects READ RailShowsProjects NOTIFY RailHintChanged)
+    Q_PROPERTY(bool RailShowsSessions READ RailShowsSessions NOTIFY RailHintChanged)
+    Q_PROPERTY(halvorn::app::BulkListModel* RailProjects READ RailProjectsModel CONSTANT)
+    Q_PROPERTY(bool HasRailProjects READ HasRailProjects NOTIFY RailHintChanged)
+    Q_PROPERTY(halvorn::app::BulkListModel* StartProjects READ StartProjectsModel CONSTANT)
+    Q_PROPERTY(bool ShowStartProjectsHint READ ShowStartProjectsHint NOTIFY RailHintChanged)
+    Q_PROPERTY(bool RailFoldersChecked READ RailFoldersChecked NOTIFY RailByTargetChanged)
+    Q_PROPERTY(bool RailTargetsChecked READ RailTargetsChecked NOTIFY RailByTargetChanged)
     // Commands.
     Q_PROPERTY(halvorn::app::Command* SetFilterCommand READ SetFilterCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* AnalyseCommand READ AnalyseCommand CONSTANT)
@@ -217,13 +264,80 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(halvorn::app::Command* CloseCrashCommand READ CloseCrashCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* OpenCrashFolderCommand READ OpenCrashFolderCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* ToggleNightVisionCommand READ ToggleNightVisionCommand CONSTANT)
+    // The summary of what the frames cost on disk, and the panel that moves frames out of the way.
+    Q_PROPERTY(bool HasStorage READ HasStorage NOTIFY StorageChanged)
+    Q_PROPERTY(QString StorageHeadline READ StorageHeadline NOTIFY StorageChanged)
+    Q_PROPERTY(QString StorageDetail READ StorageDetail NOTIFY StorageChanged)
+    Q_PROPERTY(QString MoveButtonText READ MoveButtonText NOTIFY StorageChanged)
+    Q_PROPERTY(bool HasFramesToMove READ HasFramesToMove NOTIFY StorageChanged)
+    Q_PROPERTY(QVariantList SummaryGroups READ SummaryGroupValues NOTIFY SummaryGroupsChanged)
+    Q_PROPERTY(QString SummaryTargetHeader READ SummaryTargetHeader NOTIFY SummaryGroupsChanged)
+    Q_PROPERTY(QString SummaryFramesHeader READ SummaryFramesHeader NOTIFY SummaryGroupsChanged)
+    Q_PROPERTY(QString SummaryTimeHeader READ SummaryTimeHeader NOTIFY SummaryGroupsChanged)
+    Q_PROPERTY(QString SummaryFreesHeader READ SummaryFreesHeader NOTIFY SummaryGroupsChanged)
+    Q_PROPERTY(QString SummaryActionHeader READ SummaryActionHeader NOTIFY SummaryGroupsChanged)
+    Q_PROPERTY(bool MovesUnusableOnly READ MovesUnusableOnly NOTIFY SummaryPolicyChanged)
+    Q_PROPERTY(bool MovesWeakerAndUnusable READ MovesWeakerAndUnusable NOTIFY SummaryPolicyChanged)
+    Q_PROPERTY(QString MoveRejectedLabel READ MoveRejectedLabel NOTIFY BadCountChanged)
+    Q_PROPERTY(QString MoveGoodLabel READ MoveGoodLabel NOTIFY GoodCountChanged)
+    Q_PROPERTY(bool IsMoveVisible READ IsMoveVisible NOTIFY MovePanelChanged)
+    Q_PROPERTY(bool IsMoving READ IsMoving NOTIFY IsMovingChanged)
+    Q_PROPERTY(QString MoveTitle READ MoveTitle NOTIFY MovePanelChanged)
+    Q_PROPERTY(QString MoveError READ MoveError NOTIFY MovePanelChanged)
+    Q_PROPERTY(QString MovePreview READ MovePreview NOTIFY MovePanelChanged)
+    Q_PROPERTY(QString MoveSubfolder READ MoveSubfolder WRITE SetMoveSubfolder NOTIFY MovePanelChanged)
+    Q_PROPERTY(QString MoveRoot READ MoveRoot WRITE SetMoveRoot NOTIFY MovePanelChanged)
+    Q_PROPERTY(bool MoveToSubfolder READ MoveToSubfolder WRITE SetMoveToSubfolder NOTIFY MovePanelChanged)
+    Q_PROPERTY(bool MoveToTree READ MoveToTree WRITE SetMoveToTree NOTIFY MovePanelChanged)
+    Q_PROPERTY(bool MoveToFlat READ MoveToFlat WRITE SetMoveToFlat NOTIFY MovePanelChanged)
+    // The header panel of the selected frame, and the switch that makes the program the user's FITS viewer.
+    Q_PROPERTY(bool HeaderOpen READ HeaderOpen WRITE SetHeaderOpen NOTIFY HeaderChanged)
+    Q_PROPERTY(QString HeaderFilter READ HeaderFilter WRITE SetHeaderFilter NOTIFY HeaderChanged)
+    Q_PROPERTY(QString HeaderTitle READ HeaderTitle NOTIFY HeaderChanged)
+    Q_PROPERTY(QVariantList HeaderShown READ HeaderShownValues NOTIFY HeaderChanged)
+    Q_PROPERTY(bool HasHeader READ HasHeader NOTIFY HeaderChanged)
+    Q_PROPERTY(QString HeaderCountText READ HeaderCountText NOTIFY HeaderChanged)
+    Q_PROPERTY(bool FitsViewerDefault READ FitsViewerDefault NOTIFY FitsViewerChanged)
+    Q_PROPERTY(QString FitsViewerNote READ FitsViewerNote NOTIFY FitsViewerChanged)
+    Q_PROPERTY(bool CanSwitchFitsViewer READ CanSwitchFitsViewer CONSTANT)
+    // The selected frame drawn stretched, the reference frame it is blinked against, and the display switches.
+    Q_PROPERTY(QImage Preview READ Preview NOTIFY PreviewChanged)
+    Q_PROPERTY(QImage HeroDisplay READ HeroDisplay NOTIFY PreviewChanged)
+    Q_PROPERTY(QString PreviewCaption READ PreviewCaption NOTIFY PreviewChanged)
+    Q_PROPERTY(QString HistogramCaption READ HistogramCaption NOTIFY PreviewChanged)
+    Q_PROPERTY(QString HistogramRangeText READ HistogramRangeText NOTIFY PreviewChanged)
+    Q_PROPERTY(double StretchStrength READ StretchStrength WRITE SetStretchStrength NOTIFY StretchChanged)
+    Q_PROPERTY(double StretchBlack READ StretchBlack WRITE SetStretchBlack NOTIFY StretchChanged)
+    Q_PROPERTY(double StretchWhite READ StretchWhite WRITE SetStretchWhite NOTIFY StretchChanged)
+    Q_PROPERTY(bool StretchIsAuto READ StretchIsAuto NOTIFY StretchChanged)
+    Q_PROPERTY(QString StretchStrengthText READ StretchStrengthText NOTIFY StretchChanged)
+    Q_PROPERTY(QString StretchBlackText READ StretchBlackText NOTIFY StretchChanged)
+    Q_PROPERTY(QString StretchWhiteText READ StretchWhiteText NOTIFY StretchChanged)
+    Q_PROPERTY(bool ShowWhiskers READ ShowWhiskers WRITE SetShowWhiskers NOTIFY DisplaySwitchesChanged)
+    Q_PROPERTY(bool ShowProfileStars READ ShowProfileStars WRITE SetShowProfileStars NOTIFY DisplaySwitchesChanged)
+    Q_PROPERTY(bool FullResolution READ FullResolution WRITE SetFullResolution NOTIFY DisplaySwitchesChanged)
+    Q_PROPERTY(QImage ReferencePreview READ ReferencePreview NOTIFY ReferenceChanged)
+    Q_PROPERTY(QString ReferencePath READ ReferencePathText NOTIFY ReferenceChanged)
+    Q_PROPERTY(QString ReferenceLabel READ ReferenceLabel NOTIFY ReferenceChanged)
+    Q_PROPERTY(QString BlinkAlignText READ BlinkAlignText NOTIFY ReferenceChanged)
+    Q_PROPERTY(bool CanCompareWithBest READ CanCompareWithBest NOTIFY SelectedRowChanged)
+    Q_PROPERTY(halvorn::app::Command* SetSortCommand READ SetSortCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ToggleRailCommand READ ToggleRailCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ShowAllSessionsCommand READ ShowAllSessionsCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ClearRailSearchCommand READ ClearRailSearchCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* SetRailLayoutCommand READ SetRailLayoutCommand CONSTANT)
 
 public:
     // What the program's start knows besides the settings: whether camera RAW files count as frames, and the
     // note of a single-instance lock that failed for another reason than a second start (shown first).
+    // The saved projects, newest first, listed on a pool thread; none while there is no project store.
+    using ProjectLister = std::function<std::vector<ProjectListing>()>;
     struct Startup {
         bool IncludeRaw = true;
         std::optional<std::string> LockErrorNote{};
+        std::filesystem::path ProgramPath{}; // the program the FITS-viewer switch registers; empty when unknown
+        ProjectLister ListProjects{};
+        QString ProjectsFolder{}; // where projects are kept, named by the rail's hint
     };
 
     static constexpr const char* FirstStatus = "Choose a folder and press Scan.";
@@ -281,6 +395,8 @@ public:
     };
     const ScanCounters& Counters() const { return m_counters; }
     void ResetCounters() { m_counters = {}; }
+    // The least time from the end of one session pass of a scan to the start of the next.
+    std::chrono::milliseconds PassGap() const { return m_passGap; }
 
     // Scans the chosen folders (the Scan button); the rescan reads every frame again, bypassing the scan database.
     Q_INVOKABLE void Analyse();
@@ -295,6 +411,11 @@ public:
     void Rejudge();
     // The user's verdict of a row ("good", "bad", or empty for the automatic one); its session is graded again.
     void SetManualVerdict(FrameRow* row, const QString& verdict);
+    // The rows selected in the list (the view hands them in whenever its selection changes).
+    void SetSelectedRows(std::vector<FrameRow*> rows);
+    Q_INVOKABLE void SetSelectedRowList(const QVariantList& rows);
+    // Grades every frame again now, on the UI thread.
+    void RefreshVerdicts();
     Q_INVOKABLE void ApproveFrame();
     Q_INVOKABLE void RejectFrame();
     Q_INVOKABLE void ClearFrameVerdict();
@@ -304,6 +425,10 @@ public:
     bool CanDeleteProfile() const;
     QStringList ProfileNames() const;
     Q_INVOKABLE void ResetThresholds();
+    // The view calls these when a threshold slider is pressed and when the press ends (or its pointer is lost): a
+    // drag over many values grades once, when it ends.
+    Q_INVOKABLE void BeginThresholdDrag();
+    Q_INVOKABLE void EndThresholdDrag();
     // Opens the name prompt; ConfirmSaveProfile saves the current thresholds under the typed name.
     Q_INVOKABLE void SaveProfile();
     Q_INVOKABLE void ConfirmSaveProfile();
@@ -381,8 +506,12 @@ public:
     bool IsDirty() const { return m_isDirty; }
     bool HasScanCache() const { return m_scanCache != nullptr; }
     const QString& CacheSummary() const { return m_cacheSummary; }
-    const QStringList& RecentFolders() const { return m_recentFolders; }
+    // The settings' recent scans, newest first, one entry each: Path, Subfolders, Title, Location, Detail, Tip.
+    const QVariantList& RecentFolders() const { return m_recentFolders; }
     bool HasRecentFolders() const { return !m_recentFolders.isEmpty(); }
+    // Scans the folders of a recent entry again (or says which of them are missing); forgets an entry.
+    Q_INVOKABLE void OpenRecent(int index);
+    Q_INVOKABLE void ForgetRecent(int index);
     FolderPickerViewModel* FolderPicker() const { return m_folderPicker; }
 
     double TrailThreshold() const { return m_thresholds.Trail; }
@@ -554,6 +683,180 @@ public:
     const QString& ListCommon() const { return m_listCommon; }
     bool HasListCommon() const { return !m_listCommon.isEmpty(); }
 
+    // The summary (built only while the Summary view is shown) and its order: a column key ("target", "frames",
+    // "time", "action", "frees") and a direction.
+    const std::optional<StorageSummary>& Storage() const { return m_storage; }
+    void RefreshStorage();
+    bool HasStorage() const { return m_storage.has_value(); }
+    QString StorageHeadline() const { return m_storage ? m_storage->Headline() : QString(); }
+    QString StorageDetail() const { return m_storage ? m_storage->Detail() : QString(); }
+    QString MoveButtonText() const { return m_storage ? m_storage->MoveButtonText() : QString(); }
+    bool HasFramesToMove() const;
+    MovePolicy SummaryPolicy() const;
+    // "all" moves every rejected frame, anything else the unusable ones only; stored in the settings.
+    Q_INVOKABLE void SetSummaryMove(const QString& value);
+    bool MovesUnusableOnly() const { return SummaryPolicy() == MovePolicy::UnusableOnly; }
+    bool MovesWeakerAndUnusable() const { return SummaryPolicy() == MovePolicy::AllRejected; }
+    // The groups in the chosen order: by label first, then stably by the sort column.
+    std::vector<const SummaryGroup*> SummaryGroups() const;
+    QVariantList SummaryGroupValues() const;
+    // The same key again turns the direction; a new key sorts descending, "target" ascending.
+    Q_INVOKABLE void SortSummary(const QString& key);
+    QString SummaryTargetHeader() const { return SortHeader("target", "TARGET · FILTER"); }
+    QString SummaryFramesHeader() const { return SortHeader("frames", "FRAMES"); }
+    QString SummaryTimeHeader() const { return SortHeader("time", "GOOD TIME"); }
+    QString SummaryFreesHeader() const { return SortHeader("frees", "FREES"); }
+    QString SummaryActionHeader() const { return SortHeader("action", "ACTION"); }
+    QString MoveRejectedLabel() const { return MoveLabel(m_badCount, "rejected"); }
+    QString MoveGoodLabel() const { return MoveLabel(m_goodCount, "good"); }
+
+    // "RA 05h 35m, Dec −05° 23′ · field 0.5° × 0.3° · 0.3″/px · north is up · 412 stars matched".
+    static QString DescribeSolution(const PlateSolution& solution, const NumberCulture& culture);
+    // Writes the selected frame's sky solution as a header-only FITS ".wcs" file (through "<path>.part") and says
+    // so in the status line; an ordinary picture's rows run top-down, so its Y axis is turned round.
+    Q_INVOKABLE void SaveWcsFile(const QString& path);
+
+    // The header panel: the selected frame's cards, read on a background run (the newest request wins) only while
+    // the panel is open and only when the frame changed; the filter matches keyword, value or comment.
+    bool HeaderOpen() const { return m_headerOpen; }
+    void SetHeaderOpen(bool open);
+    const QString& HeaderFilter() const { return m_headerFilter; }
+    void SetHeaderFilter(const QString& filter);
+    const QString& HeaderTitle() const { return m_headerTitle; }
+    const std::vector<HeaderLine>& HeaderShownLines() const { return m_headerShown; }
+    QVariantList HeaderShownValues() const;
+    bool HasHeader() const { return !m_headerLines.empty(); }
+    QString HeaderCountText() const;
+    // The shown lines as text, each ended by CR LF.
+    Q_INVOKABLE QString HeaderText() const;
+    void RefreshHeader();
+    // How many header reads were started, for the driver and the tests.
+    int HeaderReadsStarted() const { return m_headerReadsStarted; }
+    bool IsReadingHeader() const { return m_headerRead.IsBusy(); }
+    // The FITS-viewer switch: registering or undoing runs in the background, one change at a time.
+    bool FitsViewerDefault() const { return m_fitsViewerDefault; }
+    const QString& FitsViewerNote() const { return m_fitsViewerNote; }
+    bool CanSwitchFitsViewer() const;
+    bool IsSwitchingFitsViewer() const { return m_fitsViewerRunning; }
+    Q_INVOKABLE void ToggleFitsViewer();
+    void RefreshFitsViewer();
+
+    // The preview: the selected frame read and drawn on a background run (the newest request wins: one render in
+    // flight, one waiting, results of older requests dropped); a stretch change redraws the kept picture 40 ms after
+    // the last change without reading the file again.
+    void ShowPreview(FrameRow* row);
+    const QImage& Preview() const { return m_preview; }
+    const QImage& HeroDisplay() const { return m_heroDisplay; }
+    const QString& PreviewCaption() const { return m_previewCaption; }
+    const std::optional<HistogramData>& Histogram() const { return m_histogram; }
+    QString HistogramCaption() const;
+    QString HistogramRangeText() const;
+    double StretchStrength() const { return m_stretch.Strength; }
+    void SetStretchStrength(double value);
+    double StretchBlack() const { return m_stretch.Black; }
+    void SetStretchBlack(double value);
+    double StretchWhite() const { return m_stretchWhite; }
+    void SetStretchWhite(double slider);
+    // The white slider "auto" again, or a white point fraction (0.001 to 1).
+    Q_INVOKABLE void ResetStretch();
+    StretchSetting CurrentStretch() const;
+    bool StretchIsAuto() const;
+    QString StretchStrengthText() const;
+    QString StretchBlackText() const;
+    QString StretchWhiteText() const;
+    bool StretchAvailable() const;
+    bool ShowWhiskers() const { return m_showWhiskers; }
+    void SetShowWhiskers(bool on);
+    bool ShowProfileStars() const { return m_showProfileStars; }
+    void SetShowProfileStars(bool on);
+    bool FullResolution() const { return m_fullResolution; }
+    void SetFullResolution(bool on);
+    RenderOptions HeroOptions(int width) const;
+    // "False|False|0.150|False|0.100/-2.80/1.0000": two pictures with equal signatures look alike.
+    QString RenderSignature() const;
+    // What the preview did, for the driver and the tests: renders asked for, rendered, and shown.
+    struct PreviewCounters {
+        int Requested = 0;
+        int Rendered = 0;
+        int Applied = 0;
+        int Restretched = 0;
+    };
+    const PreviewCounters& PreviewCounts() const { return m_previewCounts; }
+    bool IsRenderingPreview() const { return m_previewRender.IsBusy() || m_restretchRender.IsBusy(); }
+
+    // The reference frame: pinned from the shown picture, or the session's best frame, drawn with the same look.
+    Q_INVOKABLE void SetReference();
+    Q_INVOKABLE void ClearReference();
+    Q_INVOKABLE void PinBest();
+    FrameRow* BestInSession(const FrameRow* row) const;
+    bool CanCompareWithBest() const;
+    const QImage& ReferencePreview() const { return m_referencePreview; }
+    const std::optional<std::string>& ReferencePath() const { return m_referencePath; }
+    QString ReferencePathText() const { return QString::fromStdString(m_referencePath.value_or("")); }
+    const QString& ReferenceLabel() const { return m_referenceLabel; }
+    // Lays the reference's stars onto the shown frame's for blinking; the result text in BlinkAlignText.
+    Q_INVOKABLE void AlignReference();
+    const QString& BlinkAlignText() const { return m_blinkAlignText; }
+    const std::optional<QTransform>& ReferenceAlign() const { return m_referenceAlign; }
+    bool IsWorkingOnReference() const { return m_referenceRender.IsBusy() || m_alignRun.IsBusy(); }
+    // The stars of a frame with its size: its measured ones, else found once in its pixels and kept (bounded).
+    static std::tuple<std::vector<Star>, int, int> DetectStars(const std::string& path);
+
+    // Playback: display pictures at 1400 pixels of the shown rows, kept in a small cache filled ahead.
+    void GetPlaybackFrame(FrameRow* row, std::function<void(QImage)> then);
+    void PrefetchAround(FrameRow* row, int count);
+    void StopPlaybackWork();
+    const PlayCache& PlayPictures() const { return m_playCache; }
+    // The thumbnail loader (none after shutdown), and the reference frame of each session whose thumbnails share
+    // one stretch while SessionStretch is on.
+    FrameImages* Thumbnails() const { return m_frameImages.get(); }
+    void UpdateStretchReferences();
+    bool IsPrefetching() const { return m_prefetching > 0; }
+
+    // The move panel. It opens with a fixed plan (the rows' paths and a kind word such as "rejected"), shows
+    // where the first frame would go, and moves the files on a background run; moved rows leave the list.
+    Q_INVOKABLE void MoveOut();
+    // The group's frames to move, by its place in SummaryGroups.
+    Q_INVOKABLE void MoveGroup(int index);
+    Q_INVOKABLE void MoveRejected() { OpenMove(FramesFor("bad"), "rejected"); }
+    Q_INVOKABLE void MoveGood() { OpenMove(FramesFor("good"), "good"); }
+    void OpenMove(const std::vector<FrameRow*>& rows, const QString& kind);
+    Q_INVOKABLE void CancelMove();
+    Q_INVOKABLE void ConfirmMove();
+    bool IsMoveVisible() const { return m_moveVisible; }
+    bool IsMoving() const { return m_isMoving; }
+    const QString& MoveTitle() const { return m_moveTitle; }
+    const QString& MoveError() const { return m_moveError; }
+    const QString& MovePreview() const { return m_movePreview; }
+    const QString& MoveSubfolder() const { return m_moveSubfolder; }
+    void SetMoveSubfolder(const QString& name);
+    const QString& MoveRoot() const { return m_moveRoot; }
+    void SetMoveRoot(const QString& root);
+    bool MoveToSubfolder() const { return m_moveLayout == MoveLayout::Subfolder; }
+    void SetMoveToSubfolder(bool on);
+    bool MoveToTree() const { return m_moveLayout == MoveLayout::Tree; }
+    void SetMoveToTree(bool on);
+    bool MoveToFlat() const { return m_moveLayout == MoveLayout::Flat; }
+    void SetMoveToFlat(bool on);
+    const std::vector<std::string>& MovePlan() const { return m_movePlan; }
+    // What the last move did: each moved file's old and new path, and "<name>: <reason>" of each that was not.
+    struct MoveReport {
+        std::vector<std::pair<std::string, std::string>> Moved{};
+        std::vector<QString> Failures{};
+    };
+    const MoveReport& LastMove() const { return m_lastMove; }
+    // Where a frame goes with the panel's layout, or the reason it cannot go anywhere.
+    struct MoveTargetResult {
+        std::optional<std::filesystem::path> Target{};
+        QString Error{};
+    };
+    MoveTargetResult MoveTarget(const std::filesystem::path& frame,
+                                const std::vector<std::filesystem::path>& roots) const;
+    // The scanned folders, and the common folder of planned frames that lie under none of them.
+    std::vector<std::filesystem::path> MoveRoots() const;
+    // The deepest folder that holds every one of the folders; empty when there is none.
+    static std::filesystem::path CommonFolder(const std::vector<std::filesystem::path>& folders);
+
     Command* SetFilterCommand();
     Command* AnalyseCommand();
     Command* OpenNextStepCommand();
@@ -592,6 +895,100 @@ public:
     Command* CloseCrashCommand();
     Command* OpenCrashFolderCommand();
     Command* ToggleNightVisionCommand();
+    Command* SetSortCommand();
+    Command* ToggleRailCommand();
+    Command* ShowAllSessionsCommand();
+    Command* ClearRailSearchCommand();
+    Command* SetRailLayoutCommand();
+
+    // The list's order. SortIndex is the list's column (a SortKey); in viewer mode the viewer's choice
+    // (ViewerSortIndex into ViewerSortLabels) orders the list instead.
+    SortKey Sort() const;
+    RowOrder CurrentOrder() const;
+    int SortIndex() const { return m_sortIndex; }
+    void SetSortIndex(int key);
+    bool SortDescending() const { return m_sortDescending; }
+    void SetSortDescending(bool on);
+    int ViewerSortIndex() const { return m_viewerSortIndex; }
+    // A negative index is taken as 0.
+    void SetViewerSortIndex(int index);
+    // The list column that shows the sort mark, or -1 (a viewer order without a column).
+    int ActiveSortIndex() const;
+    static QStringList SortLabels();
+    static QStringList ViewerSortLabels();
+    static const std::vector<SortKey>& ViewerSortKeys();
+    // Sorts by the key in the direction, with one filter pass; the same sort again does nothing.
+    void SetSort(SortKey key, bool descending);
+    // Filter passes run so far.
+    int FilterPasses() const { return m_filterPasses; }
+
+    // Sessions, the rail and the target corrections.
+    const std::vector<SessionGroup*>& Sessions() const { return m_sessions; }
+    bool HasSessions() const { return !m_sessions.empty(); }
+    // Groups the light rows into sessions (the engine's session key with the row's target name) and rebuilds the
+    // rail, keeping its folding and selection.
+    void RebuildSessions();
+    // Lays the rail out again. A fresh build folds a rail of more than 30 nodes to its top level (all open while
+    // searching); otherwise every node keeps its folding by key. The selection follows its key, or its one session.
+    void BuildRail(bool fresh);
+    // Whether the session shows in the rail under the verdict filter: one frame of that verdict is enough.
+    bool InRail(const SessionGroup& session) const;
+    // Whether every word of the rail search is in the session's target, filter, night, label or folder.
+    bool MatchesRailSearch(const SessionGroup& session) const;
+    RailModel* RailItems() const { return m_rail; }
+    RailNode* SelectedSession() const { return m_selectedSession; }
+    void SetSelectedSession(RailNode* node);
+    // The rows without error whose verdict is the text: of the selected node (none without one), or of all rows.
+    int SessionCount(const QString& verdict) const;
+    std::vector<FrameRow*> SessionFramesFor(const QString& verdict) const;
+    std::vector<FrameRow*> FramesFor(const QString& verdict) const;
+    // Selects the node of the key; whether there is one.
+    bool SelectSessionByKey(const QString& key);
+    Q_INVOKABLE void ShowAllSessions() { SetSelectedSession(nullptr); }
+    bool ShowRail() const;
+    bool ShowRailStrip() const;
+    bool IsRailFolded() const;
+    void SetIsRailFolded(bool folded);
+    Q_INVOKABLE void ToggleRail() { SetIsRailFolded(!IsRailFolded()); }
+    // "folders" or "targets".
+    Q_INVOKABLE void SetRailLayout(const QString& layout);
+    bool RailFoldersChecked() const { return RailShowsSessions() && !m_railByTarget; }
+    bool RailTargetsChecked() const { return RailShowsSessions() && m_railByTarget; }
+    const QString& RailSearch() const { return m_railSearch; }
+    // The rail is laid out again 180 ms after the last change.
+    void SetRailSearch(const QString& text);
+    bool HasRailSearch() const { return !m_railSearch.trimmed().isEmpty(); }
+    Q_INVOKABLE void ClearRailSearch() { SetRailSearch({}); }
+    QString RailSearchHint() const;
+    QString RailHint() const;
+    // Projects: the rail's project mode, its cards (those the search keeps), the start page's cards and the notes on
+    // the rail's target nodes.
+    bool RailShowsProjects() const { return m_railShowsProjects; }
+    bool RailShowsSessions() const { return !m_railShowsProjects; }
+    BulkCollection<ProjectCard*>& RailProjects() { return *m_railProjects; }
+    BulkListModel* RailProjectsModel() const { return m_railProjects; }
+    bool HasRailProjects() const { return m_railProjects->Count() > 0; }
+    BulkCollection<ProjectCard*>& StartProjects() { return *m_startProjects; }
+    BulkListModel* StartProjectsModel() const { return m_startProjects; }
+    bool ShowStartProjectsHint() const { return m_startProjects->Count() == 0; }
+    bool IsLoadingProjects() const { return m_loadingProjects; }
+    // Lists the projects on the pool; a call while a listing runs lists once more after it.
+    void RefreshProjectsAsync();
+    // The rail's cards: those whose name, title, detail or badge hold every word of the search.
+    void ApplyProjectSearch();
+    // The note of every target node of the rail.
+    void RefreshRailProjects();
+    const std::vector<TargetMapping*>& Targets() const { return m_targets; }
+    QVariantList TargetList() const;
+    bool HasTargets() const { return !m_targets.empty(); }
+    // One mapping per OBJECT text of the light rows, its name from the user's corrections or else cleaned.
+    void RebuildTargets();
+    // Gives every light row the name its OBJECT text maps to.
+    void ApplyTargets();
+    // The rail's rename: every found name shown as `from` is shown as `to`; stored, applied, regrouped, graded.
+    void RenameTarget(const QString& from, const QString& to);
+    // Forgets the corrections of the found or shown name; its frames get the cleaned name again.
+    void ResetTarget(const QString& name);
 
 signals:
     void FolderPathChanged();
@@ -657,8 +1054,42 @@ signals:
     void ViewModeChanged();
     void SheetColumnsChanged();
     void ListCommonChanged();
+    void StorageChanged();
+    void SummaryGroupsChanged();
+    void SummaryPolicyChanged();
+    void MovePanelChanged();
+    void IsMovingChanged();
+    void HeaderChanged();
+    void FitsViewerChanged();
+    void PreviewChanged();
+    void StretchChanged();
+    void DisplaySwitchesChanged();
+    void ReferenceChanged();
+    void SortChanged();
+    void SelectedSessionChanged();
+    void SessionsChanged();
+    void TargetsChanged();
+    void RailShownChanged();
+    void RailSearchChanged();
+    void RailHintChanged();
 
 private:
+    // The selection changed: the header panel follows it.
+    void OnSelectionShown();
+    void ApplyHeaderFilter();
+    void ClearPreview(const QString& caption);
+    void Restretch();
+    void RefreshReference();
+    void RenderReference(FrameRow* row, const QString& label);
+    void SetBlinkAlign(const QString& text, std::optional<QTransform> matrix);
+    enum class MoveLayout { Subfolder, Tree, Flat };
+    QString SortHeader(const QString& key, const QString& title) const;
+    static QString MoveLabel(int count, const QString& word);
+    void SetMoveLayout(MoveLayout layout);
+    void RefreshMovePreview();
+    // Hides the panel, removes the moved rows and says what moved where.
+    void FinishMove(MoveReport report);
+
     void StartCrashReports();
     void LoadProfiles();
     void ApplyProfile(const ScreeningProfile& profile);
@@ -673,20 +1104,43 @@ private:
     void SetCount(int& field, int value, void (MainViewModel::*changed)());
     void SetResultSummary(const QString& text);
     void UpdateListCommon();
+    // After a verdict pass: new rows get their sessions, the verdict filter's rail follows, the counts refresh.
+    void UpdateRailAfterVerdicts();
+    void ClearSessions();
+    void OnTargetMappingChanged(TargetMapping& mapping);
+    // The name a found OBJECT text is shown as: the user's correction, else the cleaned name.
+    QString CanonicalTarget(const QString& found) const;
+    void StoreTargetOverride(const QString& found, const QString& name);
+    // Stores and applies the corrections made by the function at once: one regrouping, one grading.
+    void CorrectTargets(const std::function<bool()>& change);
+    std::vector<SessionGroup*> RailSessions() const;
+    // The rail's place: the selected node's key, its one session's key and the open nodes' keys. The place when
+    // the list was cleared (a rescan) is taken up by the next rail that has one of those nodes.
+    struct RailPlace {
+        QString Selected;
+        QString SelectedSession;
+        std::set<QString> Expanded;
+    };
+    RailPlace CurrentRailPlace() const;
     void UpdateSelectedReasons();
     void ScheduleSheet();
     void BuildSheet();
     // Whether the row passes the verdict and name filters.
     bool Passes(const FrameRow& row) const;
+    // "good", "bad", or "" when the verdict filter shows all.
+    QString CurrentVerdictText() const;
     bool ApplyManualVerdict(FrameRow& row);
     bool StartScan(bool bypassStore);
     void OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanListing> listed);
     void RememberRecent(const QString& folders, bool subfolders, std::size_t frames);
+    void RefreshRecentFolders();
     void OnMeasured(const std::shared_ptr<ScanRun>& run, const Outcome<FrameScan::Result>& measured);
     void FinishScan(const std::shared_ptr<ScanRun>& run, bool cancelled, const QString& failure);
     void StopScan(const QString& message, bool isError);
     void SetRunning(bool running, bool listing, bool cancelling);
     void SetScanTexts(const QString& headline, const QString& detail);
+    // The status line follows the scan card's headline.
+    void ShowPhase();
     void ShowScanProgress();
     void SetProgressValue(double percent);
     void UpdateScanStatus(std::size_t done, std::size_t total);
@@ -696,14 +1150,26 @@ private:
     // Grades copies of the light frames against their sessions on the pool and publishes the outcome on the UI
     // thread, unless a later pass started or the results were cleared meanwhile; then runs the continuation.
     void StartVerdictPass(PassKind kind, std::function<void(bool published)> then);
-    // Copies of the light frames for a pass, and the records they were copied from (compared, never read, when
-    // the pass is published: a row made again since then keeps its newer record).
+    // Copies of the light frames a pass grades, the instance stamps of the records they were copied from (a row
+    // made again since then keeps its newer record), and what they are graded against: the stored history of each
+    // rig (kept alive here) and, for a pass limited to some sessions, the other frames, which it never writes.
     struct GradingSnapshot {
         std::vector<FrameResult> Copies;
-        std::vector<const FrameResult*> Sources;
+        std::vector<std::uint64_t> Sources;
+        std::shared_ptr<const std::vector<FrameResult>> History;
+        std::vector<const FrameResult*> References;
     };
-    GradingSnapshot GradingCopies() const;
-    void ShowVerdicts(GradingSnapshot graded);
+    // Every light frame, or only those of the given sessions (the others then become references, read in place:
+    // such a pass runs on the UI thread).
+    GradingSnapshot GradingCopies(const std::set<std::string>& sessions = {}) const;
+    // The session key a pass grades the row's frame under: its record with the target the row shows.
+    static std::string SessionKeyOf(const FrameRow& row);
+    void ShowVerdicts(const GradingSnapshot& graded);
+    // Loads each rig's stored measurements from the scan database (the history sessions are graded against),
+    // then runs the continuation on the UI thread.
+    void LoadRigHistory(std::function<void()> then);
+    // The stored frames just made rows: graded against their sessions and shown.
+    void ShowStoredScans();
     void RunRejudge();
     void OnThresholdChanged();
     void MarkCustomPreset();
@@ -725,6 +1191,10 @@ private:
     BulkCollection<FrameRow*>* m_rows = nullptr;
     BulkCollection<SheetRow>* m_sheetRows = nullptr;
     std::vector<FrameRow*> m_allRows; // path order; the rows are children of this object
+    // The stored measurements of each rig, replaced as a whole; the history every pass grades against.
+    std::shared_ptr<const std::vector<FrameResult>> m_rigHistory = std::make_shared<const std::vector<FrameResult>>();
+    // The list's multi-selection as the view hands it in; a manual verdict on one of them applies to all.
+    std::vector<FrameRow*> m_selectedRows;
     // The user's own verdicts by frame path ("good" or "bad"), kept for the run only.
     std::map<std::string, std::string> m_manualVerdicts;
     bool m_hasResults = false;
@@ -741,6 +1211,30 @@ private:
     int m_sheetColumns = 4;
     bool m_sheetPending = false;
     QString m_listCommon;
+    int m_sortIndex = 0;
+    bool m_sortDescending = false;
+    int m_viewerSortIndex = 0;
+    bool m_settingSort = false;
+    int m_filterPasses = 0;
+    std::vector<SessionGroup*> m_sessions;     // by key; children of this object
+    std::vector<SessionGroup*> m_railSessions; // those the last rail build showed
+    RailModel* m_rail = nullptr;
+    RailNode* m_selectedSession = nullptr;
+    QString m_railSearch;
+    int m_railSearchSerial = 0;
+    std::unique_ptr<UiTimer> m_railSearchTimer;
+    std::vector<TargetMapping*> m_targets;
+    bool m_applyingTargets = false;
+    std::optional<RailPlace> m_clearedRailPlace;
+    ProjectLister m_listProjects;
+    std::vector<ProjectListing> m_projects;
+    std::vector<ProjectCard*> m_projectCards;
+    BulkCollection<ProjectCard*>* m_railProjects = nullptr;
+    BulkCollection<ProjectCard*>* m_startProjects = nullptr;
+    bool m_railShowsProjects = false;
+    bool m_loadingProjects = false;
+    bool m_loadProjectsAgain = false;
+    QString m_projectsFolder;
 
     std::shared_ptr<ScanRun> m_run; // the running scan, or the last one
     int m_scanGeneration = 0;
@@ -748,6 +1242,8 @@ private:
     int m_passSerial = 0;        // only the latest pass publishes
     std::unique_ptr<UiTimer> m_drainTimer;
     bool m_isRunning = false;
+    // Whether a scan runs, for the memory trim's check on its own thread (which may come after this object).
+    std::shared_ptr<std::atomic<bool>> m_scanning = std::make_shared<std::atomic<bool>>(false);
     bool m_isListing = false;
     bool m_isCancelling = false;
     double m_progress = 0;
@@ -763,6 +1259,8 @@ private:
     bool m_isRejudging = false;
     std::optional<bool> m_scanAfterRejudge; // a scan asked for during a re-grade, and whether it bypasses the store
     bool m_rejudgeAgain = false;
+    bool m_thresholdDrag = false;    // a threshold slider is being dragged
+    bool m_rejudgeAfterDrag = false; // a threshold changed during the drag
     bool m_applyingProfile = false;
     ScanCounters m_counters;
     bool m_storeErrorShown = false;
@@ -791,7 +1289,7 @@ private:
     QString m_status = FirstStatus;
     bool m_isError = false;
     QString m_cacheSummary;
-    QStringList m_recentFolders;
+    QVariantList m_recentFolders;
 
     ScreeningThresholds m_thresholds;
     std::vector<ScreeningProfile> m_profiles;
@@ -825,6 +1323,64 @@ private:
     QString m_crashTitle;
     QString m_crashMessage;
     QString m_crashReportPath;
+
+    std::optional<StorageSummary> m_storage;
+    QString m_summarySort = "frees";
+    bool m_summaryDescending = true;
+    bool m_moveVisible = false;
+    bool m_isMoving = false;
+    std::vector<std::string> m_movePlan; // the paths of the frames to move, fixed when the panel opens
+    QString m_moveKind;
+    QString m_moveTitle;
+    QString m_moveError;
+    QString m_movePreview;
+    QString m_moveSubfolder;
+    QString m_moveRoot;
+    MoveLayout m_moveLayout = MoveLayout::Subfolder;
+    MoveReport m_lastMove;
+
+    std::filesystem::path m_programPath;
+    LatestWins<std::vector<HeaderCard>> m_headerRead{m_runner};
+    bool m_headerOpen = false;
+    QString m_headerFilter;
+    QString m_headerTitle;
+    std::vector<HeaderLine> m_headerLines;
+    std::vector<HeaderLine> m_headerShown;
+    std::optional<std::string> m_headerPath; // the file the lines were read from; none after a failed read
+    int m_headerReadsStarted = 0;
+    bool m_fitsViewerDefault = false;
+    QString m_fitsViewerNote;
+    bool m_fitsViewerRunning = false;
+
+    struct Rendered; // a drawn frame with what is kept of it
+    LatestWins<std::shared_ptr<Rendered>> m_previewRender{m_runner};
+    LatestWins<std::shared_ptr<Rendered>> m_restretchRender{m_runner};
+    LatestWins<QImage> m_referenceRender{m_runner};
+    struct Alignment;
+    LatestWins<std::shared_ptr<Alignment>> m_alignRun{m_runner};
+    std::unique_ptr<UiTimer> m_restretchTimer;
+    QImage m_preview;
+    QImage m_heroDisplay;
+    QString m_previewCaption;
+    std::optional<HistogramData> m_histogram;
+    std::shared_ptr<const Rendered> m_kept; // the frame last shown, for redrawing it with another stretch
+    StretchSetting m_stretch{};
+    double m_stretchWhite = 1;
+    bool m_resettingStretch = false;
+    bool m_showWhiskers = false;
+    bool m_showProfileStars = false;
+    bool m_fullResolution = false;
+    PreviewCounters m_previewCounts;
+    QImage m_referencePreview;
+    std::optional<std::string> m_referencePath;
+    QString m_referenceSignature;
+    QString m_referenceLabel;
+    QString m_blinkAlignText;
+    std::optional<QTransform> m_referenceAlign;
+    PlayCache m_playCache;
+    std::shared_ptr<std::stop_source> m_prefetch;
+    int m_prefetching = 0;
+    std::unique_ptr<FrameImages> m_frameImages;
 };
 
 } // namespace halvorn::app

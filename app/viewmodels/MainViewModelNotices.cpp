@@ -1,5 +1,6 @@
 #include "viewmodels/MainViewModel.h"
 
+#include "viewmodels/FolderPaths.h"
 #include "viewmodels/PropertyRule.h"
 
 #include <QLocale>
@@ -22,18 +23,14 @@ QString Frames(std::size_t count) {
 
 // A folder as the notice shows it: below the first chosen folder that holds it, else whole.
 QString ShortFolder(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& chosen) {
-    const std::string text = folder.string();
+    const QString text = QString::fromStdString(folder.string());
     for (const auto& root : chosen) {
-        std::string prefix = root.string();
-        while (prefix.size() > 1 && prefix.back() == '/') {
-            prefix.pop_back();
-        }
-        prefix += '/';
-        if (text.starts_with(prefix)) {
-            return QString::fromStdString(text.substr(prefix.size()));
+        const auto below = FolderPaths::Below(text, QString::fromStdString(root.string()));
+        if (below && !below->isEmpty()) {
+            return *below;
         }
     }
-    return QString::fromStdString(text);
+    return text;
 }
 
 } // namespace

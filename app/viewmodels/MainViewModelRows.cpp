@@ -3,8 +3,6 @@
 #include "grading/SessionRules.h"
 #include "viewmodels/PropertyRule.h"
 
-#include <QSet>
-
 #include <algorithm>
 
 namespace halvorn::app {
@@ -57,11 +55,14 @@ std::vector<FrameRow*> MainViewModel::LightRows() const {
     return rows;
 }
 
+QString MainViewModel::CurrentVerdictText() const {
+    return m_verdictFilter == VerdictFilter::Good       ? GoodVerdict
+           : m_verdictFilter == VerdictFilter::Rejected ? BadVerdict
+                                                        : "";
+}
+
 bool MainViewModel::Passes(const FrameRow& row) const {
-    const QString verdict = m_verdictFilter == VerdictFilter::Good       ? GoodVerdict
-                            : m_verdictFilter == VerdictFilter::Rejected ? BadVerdict
-                                                                         : "";
-    return row.Matches(m_nameFilter.trimmed(), verdict);
+    return row.Matches(m_nameFilter.trimmed(), CurrentVerdictText());
 }
 
 bool MainViewModel::ApplyManualVerdict(FrameRow& row) {
@@ -95,6 +96,10 @@ bool MainViewModel::ApplyManualVerdict(FrameRow& row) {
 FrameRow* MainViewModel::InsertRow(FrameResult result) {
     auto* row = new FrameRow(std::make_shared<FrameResult>(std::move(result)), m_look, this);
     FrameResult& record = *row->SharedResult();
+    if (record.IsLightFrame()) {
+        // Graded and grouped under the name the user corrected the target to from the start.
+        row->SetTargetName(CanonicalTarget(QString::fromStdString(record.Object.value_or(""))));
+    }
     if (!record.Error && record.IsLightFrame()) {
         SessionRules::ApplyFrameVerdict(record, CurrentSettings(), m_culture);
     }
@@ -102,10 +107,10 @@ FrameRow* MainViewModel::InsertRow(FrameResult result) {
     row->Refresh();
     const auto at = std::lower_bound(m_allRows.begin(), m_allRows.end(), record.Path, PathBefore);
     m_allRows.insert(at, row);
-    if (record.IsLightFrame() && Passes(*row)) {
-        // The shown rows keep path order too.
+    // A row arrives outside every session: while a rail node is selected it waits for the next grouping.
+    if (record.IsLightFrame() && Passes(*row) && m_selectedSession == nullptr) {
         const auto& shown = m_rows->Items();
-        const auto place = std::lower_bound(shown.begin(), shown.end(), record.Path, PathBefore);
+        const auto place = std::upper_bound(shown.begin(), shown.end(), row, CurrentOrder());
         m_rows->Insert(static_cast<int>(place - shown.begin()), row);
         ScheduleSheet();
     }
@@ -117,28 +122,32 @@ FrameRow* MainViewModel::InsertRow(FrameResult result) {
 }
 
 void MainViewModel::ApplyFilter() {
-    const QString remembered = m_selectedRow ? m_selectedRow->FullPath() : QString();
+    ++m_filterPasses;
+    const std::string remembered = m_selectedRow ? m_selectedRow->Result().Path : std::string();
+    const QString name = m_nameFilter.trimmed();
+    const QString verdict = CurrentVerdictText();
     std::size_t candidates = 0;
     std::vector<FrameRow*> shown;
     for (FrameRow* row : m_allRows) {
-        if (!row->Result().IsLightFrame()) {
+        if (!row->Result().IsLightFrame() || (m_selectedSession && !m_selectedSession->Contains(*row))) {
             continue;
         }
         ++candidates;
-        if (Passes(*row)) {
+        if (row->Matches(name, verdict)) {
             shown.push_back(row);
         }
     }
     const std::size_t shownCount = shown.size();
+    CurrentOrder().Sort(shown);
     m_rows->ReplaceAll(std::move(shown));
     SetResultSummary(m_allRows.empty()          ? QString()
                      : shownCount == candidates ? FramesText(candidates)
                                                 : QString("%1 of %2 shown").arg(shownCount).arg(candidates));
     FrameRow* selection = nullptr;
-    if (!remembered.isEmpty()) {
+    if (!remembered.empty()) {
         const auto& rows = m_rows->Items();
-        const auto kept =
-            std::find_if(rows.begin(), rows.end(), [&](const FrameRow* row) { return row->FullPath() == remembered; });
+        const auto kept = std::find_if(rows.begin(), rows.end(),
+                                       [&](const FrameRow* row) { return row->Result().Path == remembered; });
         selection = kept != rows.end() ? *kept : rows.empty() ? nullptr : rows.front();
     }
     SetSelectedRow(selection);
@@ -148,9 +157,29 @@ void MainViewModel::ApplyFilter() {
 
 void MainViewModel::ClearResults() {
     ++m_resultsGeneration;
+    if (m_frameImages) {
+        m_frameImages->Clear();
+    }
     SetSelectedRow(nullptr);
+    m_selectedRows.clear();
     m_rows->Clear();
     m_sheetRows->Clear();
+    if (m_rail->Count() > 0) {
+        m_clearedRailPlace = CurrentRailPlace();
+    }
+    ClearSessions();
+    emit SessionsChanged();
+    emit RailShownChanged();
+    m_railSessions.clear();
+    if (Assign(m_selectedSession, nullptr)) {
+        emit SelectedSessionChanged();
+    }
+    m_rail->ReplaceAll({});
+    for (TargetMapping* mapping : m_targets) {
+        mapping->deleteLater();
+    }
+    m_targets.clear();
+    emit TargetsChanged();
     const std::vector<FrameRow*> rows = std::move(m_allRows);
     m_allRows.clear();
     for (FrameRow* row : rows) {
@@ -161,6 +190,7 @@ void MainViewModel::ClearResults() {
     SetCount(m_frameCount, 0, &MainViewModel::FrameCountChanged);
     SetResultSummary({});
     SetHasResults(false);
+    RefreshStorage();
 }
 
 void MainViewModel::RecountVerdicts() {
@@ -174,6 +204,7 @@ void MainViewModel::RecountVerdicts() {
     SetCount(m_frameCount, static_cast<int>(m_allRows.size()), &MainViewModel::FrameCountChanged);
     SetCount(m_goodCount, good, &MainViewModel::GoodCountChanged);
     SetCount(m_badCount, bad, &MainViewModel::BadCountChanged);
+    RefreshStorage();
 }
 
 void MainViewModel::SetCount(int& field, int value, void (MainViewModel::*changed)()) {
@@ -218,6 +249,7 @@ void MainViewModel::SetSelectedRow(FrameRow* row) {
         emit HasSelectionChanged();
     }
     UpdateSelectedReasons();
+    OnSelectionShown();
 }
 
 void MainViewModel::UpdateSelectedReasons() {
@@ -254,6 +286,7 @@ void MainViewModel::SetViewerMode(bool on) {
     }
     emit ViewerModeChanged();
     emit ShowMoveActionsChanged();
+    emit RailShownChanged();
     // In viewer mode the list shows file names.
     m_look.ShowFileNames = on;
     for (FrameRow* row : m_allRows) {
@@ -270,7 +303,11 @@ void MainViewModel::SetVerdictFilter(VerdictFilter filter) {
         return;
     }
     emit VerdictFilterChanged();
-    ApplyFilter();
+    const int passes = m_filterPasses;
+    BuildRail(false);
+    if (passes == m_filterPasses) {
+        ApplyFilter();
+    }
 }
 
 void MainViewModel::SetVerdictFilterValue(int value) {
@@ -299,6 +336,8 @@ void MainViewModel::SetViewMode(ViewMode mode) {
     }
     SetNextSteps(false, false);
     emit ViewModeChanged();
+    RefreshStorage();
+    emit RailShownChanged();
     if (mode == ViewMode::Grid) {
         BuildSheet();
     } else {
@@ -360,21 +399,21 @@ int MainViewModel::SheetLineOf(const FrameRow* row) const {
 }
 
 void MainViewModel::UpdateListCommon() {
-    QSet<QString> filters;
-    QSet<QString> exposures;
-    for (const FrameRow* row : m_rows->Items()) {
-        filters.insert(row->Pieces().Filter);
-        exposures.insert(row->Pieces().Exp);
+    const auto& shown = m_rows->Items();
+    const bool several = !m_viewerMode && shown.size() >= 2;
+    bool commonFilter = several && !shown.front()->Pieces().Filter.isEmpty();
+    bool commonExposure = several && !shown.front()->Pieces().Exp.isEmpty();
+    // Compared with the first row until neither piece can be common any more.
+    for (auto row = shown.begin(); row != shown.end() && (commonFilter || commonExposure); ++row) {
+        commonFilter = commonFilter && (*row)->Pieces().Filter == shown.front()->Pieces().Filter;
+        commonExposure = commonExposure && (*row)->Pieces().Exp == shown.front()->Pieces().Exp;
     }
-    const bool several = !m_viewerMode && m_rows->Count() >= 2;
-    const bool commonFilter = several && filters.size() == 1 && !filters.begin()->isEmpty();
-    const bool commonExposure = several && exposures.size() == 1 && !exposures.begin()->isEmpty();
     QStringList common;
     if (commonFilter) {
-        common.push_back(*filters.begin());
+        common.push_back(shown.front()->Pieces().Filter);
     }
     if (commonExposure) {
-        common.push_back(*exposures.begin());
+        common.push_back(shown.front()->Pieces().Exp);
     }
     if (Assign(m_listCommon, common.join(" · "))) {
         emit ListCommonChanged();

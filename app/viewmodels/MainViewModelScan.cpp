@@ -1,13 +1,18 @@
 #include "viewmodels/MainViewModel.h"
 
+#include "grading/SessionRules.h"
 #include "shell/CrashReports.h"
+#include "shell/MemoryTrim.h"
 #include "stores/ScanCache.h"
+#include "stores/ScanDatabaseError.h"
 #include "stores/ScanLookup.h"
 #include "viewmodels/PropertyRule.h"
+#include "viewmodels/RecentFolderItem.h"
 #include "workflow/NightGrading.h"
 
 #include <QDateTime>
 #include <QLocale>
+#include <QVariantMap>
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +74,7 @@ void MainViewModel::Rescan() {
 
 void MainViewModel::SetRunning(bool running, bool listing, bool cancelling) {
     const bool wasBusy = IsBusy();
+    m_scanning->store(running);
     if (Assign(m_isRunning, running)) {
         emit IsRunningChanged();
         emit ShowMoveActionsChanged();
@@ -99,6 +105,11 @@ void MainViewModel::StopScan(const QString& message, bool isError) {
 }
 
 bool MainViewModel::StartScan(bool bypassStore) {
+    if (m_isMoving) {
+        // The scan would list files that are being moved and measure them again under their old paths.
+        SetStatus("Wait until the frames are moved, then scan.", true);
+        return false;
+    }
     if (m_isRejudging) {
         // The scan starts when the re-grade has published, so the two never write the same rows.
         m_scanAfterRejudge = bypassStore;
@@ -157,8 +168,13 @@ bool MainViewModel::StartScan(bool bypassStore) {
                 for (const auto& folder : folders) {
                     roots.push_back(folder.string());
                 }
-                cache->Flush();
-                listing.Forgotten = cache->ForgetMissingUnder(roots, subfolders, listed);
+                try {
+                    cache->Flush();
+                    listing.Forgotten = cache->ForgetMissingUnder(roots, subfolders, listed);
+                } catch (const ScanDatabaseError& error) {
+                    // A database that refuses changes keeps its stale records; the frames are scanned all the same.
+                    listing.StoreError = error.what();
+                }
             }
             for (const auto& path : rowPaths) {
                 std::error_code error;
@@ -173,10 +189,11 @@ bool MainViewModel::StartScan(bool bypassStore) {
 }
 
 bool MainViewModel::InRejectedSubfolder(const std::string& subfolder, const fs::path& root, const fs::path& file) {
-    if (subfolder.empty()) {
+    const fs::path folder = file.parent_path();
+    if (subfolder.empty() || !PathComparer::IsUnder(folder.string(), root.string())) {
         return false;
     }
-    const fs::path relative = file.lexically_relative(root);
+    const fs::path relative = folder.lexically_relative(root);
     if (relative.empty() || relative == ".") {
         return false;
     }
@@ -193,7 +210,8 @@ void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanLi
     if (run != m_run) {
         return;
     }
-    if (listed.IsCancelled()) {
+    // A stop asked for after the listing ended but before its result came here still stops the run here.
+    if (listed.IsCancelled() || run->Stop.stop_requested()) {
         StopScan("Cancelled while looking for frames - nothing was scanned.", false);
         return;
     }
@@ -203,6 +221,9 @@ void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanLi
     }
     ScanFiles& found = listed.Value().Files;
     run->Forgotten = listed.Value().Forgotten;
+    if (listed.Value().StoreError) {
+        run->NoteStoreError(*listed.Value().StoreError);
+    }
     UpdateCopiesNotice(found.Copies, run->Folders);
     run->SkippedProducts = found.Products.size();
     run->CopiesLeftOut = found.Copies.size();
@@ -260,7 +281,7 @@ void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanLi
     }
     if (toScan.empty()) {
         if (run->Removed > 0) {
-            Rejudge();
+            RefreshVerdicts();
         }
         StopScan((run->Removed > 0 ? "Removed " + Grouped(run->Removed) + Plural(run->Removed, " frame", " frames") +
                                          " no longer on disk. "
@@ -333,6 +354,55 @@ void MainViewModel::RememberRecent(const QString& folders, bool subfolders, std:
     FrameFiles::RememberRecent(m_settings.Settings().RecentFolders, folders.toStdString(), subfolders, scanned,
                                static_cast<int>(frames));
     m_settings.Request();
+    RefreshRecentFolders();
+}
+
+void MainViewModel::RefreshRecentFolders() {
+    const QDateTime now = QDateTime::currentDateTime();
+    QVariantList items;
+    for (const RecentFolder& entry : m_settings.Settings().RecentFolders) {
+        const RecentFolderItem item(entry);
+        items.push_back(QVariantMap{{"Path", QString::fromStdString(entry.Path)},
+                                    {"Subfolders", entry.Subfolders},
+                                    {"Title", item.Title()},
+                                    {"Location", item.Location()},
+                                    {"Detail", item.Detail(now)},
+                                    {"Tip", item.Tip()}});
+    }
+    m_recentFolders = std::move(items);
+    emit RecentFoldersChanged();
+}
+
+void MainViewModel::OpenRecent(int index) {
+    const auto& recent = m_settings.Settings().RecentFolders;
+    if (index < 0 || static_cast<std::size_t>(index) >= recent.size()) {
+        return;
+    }
+    const RecentFolder entry = recent[static_cast<std::size_t>(index)];
+    SetFolderPath(QString::fromStdString(entry.Path));
+    SetScanSubfolders(entry.Subfolders);
+    QStringList missing;
+    for (const auto& folder : FrameFiles::SplitFolders(entry.Path)) {
+        std::error_code error;
+        if (!fs::is_directory(folder, error)) {
+            missing.push_back(QString::fromStdString(folder));
+        }
+    }
+    if (!missing.isEmpty()) {
+        SetStatus("Folder not found: " + missing.join("; ") + " - is the drive connected?", true);
+        return;
+    }
+    Analyse();
+}
+
+void MainViewModel::ForgetRecent(int index) {
+    auto& recent = m_settings.Settings().RecentFolders;
+    if (index < 0 || static_cast<std::size_t>(index) >= recent.size()) {
+        return;
+    }
+    recent.erase(recent.begin() + index);
+    m_settings.Request();
+    RefreshRecentFolders();
 }
 
 void MainViewModel::RemoveRows(const std::set<std::string>& paths) {
@@ -343,6 +413,7 @@ void MainViewModel::RemoveRows(const std::set<std::string>& paths) {
     if (m_selectedRow != nullptr && gone(m_selectedRow)) {
         SetSelectedRow(nullptr);
     }
+    std::erase_if(m_selectedRows, gone);
     std::vector<FrameRow*> shown = m_rows->Items();
     std::erase_if(shown, gone);
     m_rows->ReplaceAll(std::move(shown));
@@ -354,7 +425,10 @@ void MainViewModel::RemoveRows(const std::set<std::string>& paths) {
         }
         return false;
     });
+    // Regrouped before the rows go: no session keeps a removed row.
+    RebuildSessions();
     for (FrameRow* row : removed) {
+        m_playCache.Remove(row->Result().Path);
         delete row;
     }
     RecountVerdicts();
@@ -435,6 +509,13 @@ void MainViewModel::DrainPending() {
     }
 }
 
+void MainViewModel::ShowPhase() {
+    // The scan database's refusal stays in the status line until the summary; the scan card shows the phase.
+    if (!m_storeErrorShown) {
+        SetStatus(m_scanHeadline + "…", false);
+    }
+}
+
 void MainViewModel::SetProgressValue(double percent) {
     if (Assign(m_progress, percent)) {
         emit ProgressChanged();
@@ -467,7 +548,8 @@ void MainViewModel::UpdateScanStatus(std::size_t done, std::size_t total) {
     const QString rateText = QLocale().toString(rate, 'f', 1);
     const QString status = "Scanning " + QString::number(done) + " / " + QString::number(total) + " · " + rateText +
                            " frames/s" + (rate > 0 ? " · ~" + left + " left" : QString());
-    if (Assign(m_status, status)) {
+    // The scan database's refusal stays in the status line; the scan card goes on counting.
+    if (!m_storeErrorShown && Assign(m_status, status)) {
         emit StatusChanged();
     }
     QStringList detail;
@@ -520,6 +602,8 @@ void MainViewModel::OnMeasured(const std::shared_ptr<ScanRun>& run, const Outcom
     }
     m_drainTimer.reset();
     run->Finishing = true;
+    // The frames' pooled buffers go back to the system a moment later, unless another scan runs by then.
+    MemoryTrim::Soon([scanning = m_scanning] { return !scanning->load(); }, std::chrono::milliseconds(1500));
     // Everything queued before the end becomes rows.
     while (!run->IsEmpty()) {
         DrainPending();
@@ -538,22 +622,33 @@ void MainViewModel::OnMeasured(const std::shared_ptr<ScanRun>& run, const Outcom
         }
     }
     RefreshCacheSummary();
-    const std::size_t lights = LightRows().size();
     SetRunning(true, true, m_isCancelling);
-    SetScanTexts("Checking " + Grouped(lights) + " frames against their sessions",
-                 "clouds, transparency, halos and each rig's best");
-    SetStatus(m_scanHeadline + "…", false);
-    // The last pass grades every frame; a streaming pass still running is superseded and publishes nothing.
-    StartVerdictPass(PassKind::Final, [this, run, cancelled](bool) {
-        if (run == m_run) {
-            FinishScan(run, cancelled, {});
+    if (!cancelled) {
+        SetScanTexts("Saving the scanned frames", "and loading the earlier scans each rig's baseline is taken from");
+        ShowPhase();
+    }
+    LoadRigHistory([this, run, cancelled] {
+        if (run != m_run) {
+            return;
         }
+        const std::size_t lights = LightRows().size();
+        SetScanTexts("Checking " + Grouped(lights) + " frames against their sessions",
+                     "clouds, transparency, halos and each rig's best");
+        ShowPhase();
+        // The last pass grades every frame; a streaming pass still running is superseded and publishes nothing.
+        StartVerdictPass(PassKind::Final, [this, run, cancelled](bool) {
+            if (run == m_run) {
+                FinishScan(run, cancelled, {});
+            }
+        });
     });
 }
 
 void MainViewModel::FinishScan(const std::shared_ptr<ScanRun>& run, bool cancelled, const QString& failure) {
     m_drainTimer.reset();
     m_streamingPass = false;
+    RebuildTargets();
+    RebuildSessions();
     ApplyFilter();
     SetRunning(false, false, false);
     if (!failure.isEmpty()) {
@@ -642,7 +737,7 @@ void MainViewModel::SelectFirstRejectedOrFirst() {
 }
 
 void MainViewModel::ClearScan() {
-    if (m_isRunning || !m_hasResults) {
+    if (m_isRunning || IsStacking() || !m_hasResults) {
         return;
     }
     SetViewerMode(false);
@@ -650,14 +745,34 @@ void MainViewModel::ClearScan() {
     SetStatus("Results cleared. Choose a folder and press Scan.", false);
 }
 
-MainViewModel::GradingSnapshot MainViewModel::GradingCopies() const {
+std::string MainViewModel::SessionKeyOf(const FrameRow& row) {
+    return SessionRules::SessionKey(row.Result(), row.TargetName().toStdString());
+}
+
+MainViewModel::GradingSnapshot MainViewModel::GradingCopies(const std::set<std::string>& sessions) const {
     GradingSnapshot snapshot;
+    std::set<std::string> paths;
     for (const FrameRow* row : LightRows()) {
+        paths.insert(row->Result().Path);
+        if (!sessions.empty() && !sessions.contains(SessionKeyOf(*row))) {
+            // A frame of another session is graded as it stands: it only serves as a reference.
+            const FrameResult& record = row->Result();
+            if (record.Measured && record.NStars > 0) {
+                snapshot.References.push_back(&record);
+            }
+            continue;
+        }
         FrameResult copy = row->Result();
         // One session key everywhere: the target the row shows, also after the user renamed it.
         copy.Object = row->TargetName().toStdString();
         snapshot.Copies.push_back(std::move(copy));
-        snapshot.Sources.push_back(&row->Result());
+        snapshot.Sources.push_back(row->Result().InstanceStamp());
+    }
+    snapshot.History = m_rigHistory;
+    for (const FrameResult& stored : *m_rigHistory) {
+        if (!paths.contains(stored.Path)) {
+            snapshot.References.push_back(&stored);
+        }
     }
     return snapshot;
 }
@@ -667,16 +782,15 @@ void MainViewModel::StartVerdictPass(PassKind kind, std::function<void(bool publ
     const int results = m_resultsGeneration;
     const auto run = m_run;
     ++m_counters.VerdictPassesStarted;
-    // The pool grades the copies only; the sources stay here to find the rows again.
+    // The pool grades the copies against the stored history only; the rows' records stay here, untouched until
+    // the pass is published.
     auto snapshot = std::make_shared<GradingSnapshot>(GradingCopies());
-    auto copies = std::make_shared<std::vector<FrameResult>>(std::move(snapshot->Copies));
-    m_runner.Start<std::shared_ptr<std::vector<FrameResult>>>(
-        [copies, settings = CurrentSettings(), culture = m_culture](std::stop_token) {
-            NightGrading::Grade(*copies, settings, culture);
-            return copies;
+    m_runner.Start<std::shared_ptr<GradingSnapshot>>(
+        [snapshot, settings = CurrentSettings(), culture = m_culture](std::stop_token) {
+            NightGrading::Regrade(snapshot->Copies, settings, snapshot->References, culture);
+            return snapshot;
         },
-        [this, kind, serial, results, run, snapshot,
-         then = std::move(then)](Outcome<std::shared_ptr<std::vector<FrameResult>>> graded) {
+        [this, kind, serial, results, run, then = std::move(then)](Outcome<std::shared_ptr<GradingSnapshot>> graded) {
             // A pass that a later one superseded, or whose list was cleared, changes nothing.
             bool current = serial == m_passSerial && results == m_resultsGeneration && graded.HasValue();
             if (kind == PassKind::Streaming) {
@@ -686,32 +800,75 @@ void MainViewModel::StartVerdictPass(PassKind kind, std::function<void(bool publ
                 current = current && !m_rejudgeAgain;
             }
             if (current) {
-                snapshot->Copies = std::move(*graded.Value());
-                ShowVerdicts(std::move(*snapshot));
+                ShowVerdicts(*graded.Value());
             }
             then(current);
         });
 }
 
-void MainViewModel::ShowVerdicts(GradingSnapshot graded) {
+void MainViewModel::ShowVerdicts(const GradingSnapshot& graded) {
     ++m_counters.VerdictPassesPublished;
     for (std::size_t i = 0; i < graded.Copies.size(); ++i) {
-        FrameResult& result = graded.Copies[i];
+        const FrameResult& result = graded.Copies[i];
         FrameRow* row = RowOf(QString::fromStdString(result.Path));
         // A row made again since the snapshot (its frame read once more) keeps its own, newer record.
-        if (row == nullptr || &row->Result() != graded.Sources[i]) {
+        if (row == nullptr || row->Result().InstanceStamp() != graded.Sources[i]) {
             continue;
         }
-        FrameResult& shown = *row->SharedResult();
-        result.Object = shown.Object;
-        shown = std::move(result);
+        NightGrading::CopyOutcome(result, *row->SharedResult());
         ApplyManualVerdict(*row);
         row->Refresh();
     }
     RecountVerdicts();
+    UpdateRailAfterVerdicts();
     UpdateSelectedReasons();
     UpdateMixedRigNotice();
     UpdateCheckGapNotice();
+}
+
+void MainViewModel::RefreshVerdicts() {
+    if (m_allRows.empty()) {
+        return;
+    }
+    GradingSnapshot snapshot = GradingCopies();
+    NightGrading::Regrade(snapshot.Copies, CurrentSettings(), snapshot.References, m_culture);
+    ++m_passSerial; // a pass still on the pool is older than this one
+    ShowVerdicts(snapshot);
+    ApplyFilter();
+}
+
+void MainViewModel::LoadRigHistory(std::function<void()> then) {
+    if (!m_scanCache) {
+        then();
+        return;
+    }
+    ScanCache* cache = m_scanCache.get(); // closed only after the runner has waited for this job
+    struct Loaded {
+        std::shared_ptr<const std::vector<FrameResult>> History;
+        std::optional<std::string> StoreError;
+    };
+    m_runner.Start<Loaded>(
+        [cache](std::stop_token) {
+            Loaded loaded;
+            try {
+                // Frames measured a moment ago are still in the writer's queue.
+                cache->Flush();
+            } catch (const ScanDatabaseError& error) {
+                loaded.StoreError = error.what(); // the last frames were not stored; the history is what is
+            }
+            loaded.History = std::make_shared<const std::vector<FrameResult>>(cache->LoadMeasured());
+            return loaded;
+        },
+        [this, then = std::move(then)](Outcome<Loaded> loaded) {
+            if (loaded.HasValue()) {
+                m_rigHistory = loaded.Value().History;
+                if (loaded.Value().StoreError && m_isRunning && !m_storeErrorShown) {
+                    m_storeErrorShown = true;
+                    SetStatus(QString::fromStdString(*loaded.Value().StoreError), true);
+                }
+            }
+            then();
+        });
 }
 
 void MainViewModel::Rejudge() {
@@ -781,7 +938,22 @@ void MainViewModel::OnThresholdChanged() {
         return;
     }
     MarkCustomPreset();
+    if (m_thresholdDrag) {
+        m_rejudgeAfterDrag = true;
+        return;
+    }
     Rejudge();
+}
+
+void MainViewModel::BeginThresholdDrag() {
+    m_thresholdDrag = true;
+}
+
+void MainViewModel::EndThresholdDrag() {
+    m_thresholdDrag = false;
+    if (std::exchange(m_rejudgeAfterDrag, false)) {
+        Rejudge();
+    }
 }
 
 void MainViewModel::MarkCustomPreset() {
@@ -812,29 +984,61 @@ void MainViewModel::SelectProfile(const QString& name) {
     Rejudge();
 }
 
+void MainViewModel::SetSelectedRows(std::vector<FrameRow*> rows) {
+    m_selectedRows = std::move(rows);
+}
+
+void MainViewModel::SetSelectedRowList(const QVariantList& rows) {
+    std::vector<FrameRow*> selected;
+    for (const QVariant& row : rows) {
+        if (auto* frame = row.value<FrameRow*>(); frame != nullptr) {
+            selected.push_back(frame);
+        }
+    }
+    SetSelectedRows(std::move(selected));
+}
+
 void MainViewModel::SetManualVerdict(FrameRow* row, const QString& verdict) {
-    if (row == nullptr || row->Result().Error || !row->Result().IsLightFrame()) {
+    if (row == nullptr) {
         return;
     }
-    const std::string& path = row->Result().Path;
-    if (verdict.isEmpty()) {
-        m_manualVerdicts.erase(path);
-    } else {
-        m_manualVerdicts[path] = verdict.toStdString();
+    // The whole selection when the row is part of it, else the row alone; only light frames that could be read.
+    std::vector<FrameRow*> rows{row};
+    if (m_selectedRows.size() > 1 && std::ranges::find(m_selectedRows, row) != m_selectedRows.end()) {
+        rows = m_selectedRows;
+    }
+    std::erase_if(rows, [this](const FrameRow* candidate) {
+        return std::ranges::find(m_allRows, candidate) == m_allRows.end() || candidate->Result().Error ||
+               !candidate->Result().IsLightFrame();
+    });
+    if (rows.empty()) {
+        return;
+    }
+    std::set<std::string> sessions;
+    for (const FrameRow* changed : rows) {
+        const std::string& path = changed->Result().Path;
+        if (verdict.isEmpty()) {
+            m_manualVerdicts.erase(path);
+        } else {
+            m_manualVerdicts[path] = verdict.toStdString();
+        }
+        sessions.insert(SessionKeyOf(*changed));
     }
     if (m_isRunning) {
         m_lastPassEnd.reset();
     } else {
-        // Graded now, on the UI thread: a frame kept or rejected by hand changes its session's statistics.
-        auto snapshot = GradingCopies();
-        NightGrading::Grade(snapshot.Copies, CurrentSettings(), m_culture);
+        // Graded now, on the UI thread: a frame kept or rejected by hand changes its session's statistics, so its
+        // whole session is graded again; the other sessions only serve as references.
+        GradingSnapshot snapshot = GradingCopies(sessions);
+        NightGrading::Regrade(snapshot.Copies, CurrentSettings(), snapshot.References, m_culture);
         ++m_passSerial; // a pass still on the pool is older than this one
-        ShowVerdicts(std::move(snapshot));
+        ShowVerdicts(snapshot);
         ApplyFilter();
     }
-    SetStatus(row->ShortName() + (verdict == GoodVerdict  ? " approved by you."
-                                  : verdict == BadVerdict ? " rejected by you."
-                                                          : " back to the automatic verdict."),
+    SetStatus((rows.size() == 1 ? rows.front()->ShortName() : QString::number(rows.size()) + " frames") +
+                  (verdict == GoodVerdict  ? " approved by you."
+                   : verdict == BadVerdict ? " rejected by you."
+                                           : " back to the automatic verdict."),
               false);
 }
 
@@ -864,7 +1068,8 @@ Command* MainViewModel::CancelCommand() {
 
 Command* MainViewModel::ClearScanCommand() {
     return m_commands.Get(
-        "ClearScan", [this](const QVariant&) { ClearScan(); }, [this] { return !m_isRunning && m_hasResults; });
+        "ClearScan", [this](const QVariant&) { ClearScan(); },
+        [this] { return !m_isRunning && !IsStacking() && m_hasResults; });
 }
 
 Command* MainViewModel::ApproveFrameCommand() {

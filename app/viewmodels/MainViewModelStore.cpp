@@ -62,21 +62,27 @@ void MainViewModel::LoadStoredScans(const QStringList& folders, bool subfolders)
             for (auto& record : *loaded.Value()) {
                 InsertRow(std::move(record));
             }
-            StartVerdictPass(PassKind::Final, [this](bool) {
-                m_loadingStored = false;
-                ApplyFilter();
-                SetHasResults(!m_allRows.empty());
-                UpdateMixedRigNotice();
-                UpdateCheckGapNotice();
-                if (m_selectedRow == nullptr) {
-                    SelectFirstRejectedOrFirst();
-                }
-                SetStatus("Showing " + Grouped(m_allRows.size()) +
-                              (m_allRows.size() == 1 ? " stored frame" : " stored frames") +
-                              " from the database - no files were read.",
-                          false);
-            });
+            LoadRigHistory([this] { ShowStoredScans(); });
         });
+}
+
+void MainViewModel::ShowStoredScans() {
+    StartVerdictPass(PassKind::Final, [this](bool) {
+        m_loadingStored = false;
+        RebuildTargets();
+        RebuildSessions();
+        ApplyFilter();
+        SetHasResults(!m_allRows.empty());
+        UpdateMixedRigNotice();
+        UpdateCheckGapNotice();
+        if (m_selectedRow == nullptr) {
+            SelectFirstRejectedOrFirst();
+        }
+        SetStatus("Showing " + Grouped(m_allRows.size()) +
+                      (m_allRows.size() == 1 ? " stored frame" : " stored frames") +
+                      " from the database - no files were read.",
+                  false);
+    });
 }
 
 void MainViewModel::ForgetMissingScans() {
@@ -111,16 +117,18 @@ void MainViewModel::ForgetMissingScans() {
             const auto counts = forgotten.Value();
             // The check ends with its sentence, after the summary is fresh.
             RefreshCacheSummary([this, counts] {
-                SetIsCleaningCache(false);
-                const auto gone = static_cast<std::size_t>(counts.Deleted);
-                const auto away = static_cast<std::size_t>(counts.Skipped);
-                SetStatus(
-                    (gone > 0 ? "Forgot " + Grouped(gone) + (gone == 1 ? " frame" : " frames") + " no longer on disk."
-                              : QString("Every stored frame is still on disk.")) +
-                        (away > 0
-                             ? " " + Grouped(away) + " on a drive or share not reachable now were left as they are."
-                             : QString()),
-                    false);
+                LoadRigHistory([this, counts] {
+                    SetIsCleaningCache(false);
+                    const auto gone = static_cast<std::size_t>(counts.Deleted);
+                    const auto away = static_cast<std::size_t>(counts.Skipped);
+                    SetStatus((gone > 0 ? "Forgot " + Grouped(gone) + (gone == 1 ? " frame" : " frames") +
+                                              " no longer on disk."
+                                        : QString("Every stored frame is still on disk.")) +
+                                  (away > 0 ? " " + Grouped(away) +
+                                                  " on a drive or share not reachable now were left as they are."
+                                            : QString()),
+                              false);
+                });
             });
         });
 }
@@ -147,9 +155,13 @@ void MainViewModel::ForgetScanCache() {
                         return;
                     }
                     RefreshCacheSummary([this] {
-                        SetStatus("Forgot the stored scans - frames will be read again on their next "
-                                  "scan.",
-                                  false);
+                        LoadRigHistory([this] {
+                            // The rig baselines came from the forgotten history.
+                            RefreshVerdicts();
+                            SetStatus("Forgot the stored scans - frames will be read again on their next "
+                                      "scan.",
+                                      false);
+                        });
                     });
                 });
         },

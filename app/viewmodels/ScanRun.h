@@ -16,11 +16,13 @@
 namespace halvorn::app {
 
 // What a run's listing found: the files (without products and copies, and without the rejected subfolder), the
-// stored frames forgotten because their files are gone, and the rows whose files vanished.
+// stored frames forgotten because their files are gone, the rows whose files vanished, and the scan database's
+// refusal to forget (the scan goes on without it).
 struct ScanListing {
     ScanFiles Files;
     int Forgotten = 0;
     std::vector<std::string> Vanished;
+    std::optional<std::string> StoreError;
 };
 
 // The state one scan run shares with its background work: its generation, its stop source, the queue of finished

@@ -1,21 +1,33 @@
 #pragma once
 
 #include "display/Stretch.h"
+#include "display/StretchedImage.h"
 #include "edit/EditLayer.h"
 #include "edit/LayerLook.h"
+#include "edit/RenderPlan.h"
+#include "pictures/PreviewImage.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stdexcept>
+#include <stop_token>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace halvorn {
+
+// A full render was stopped by its caller; it returns no result.
+class RenderCancelled : public std::runtime_error {
+public:
+    RenderCancelled() : std::runtime_error("The render was cancelled.") {}
+};
 
 // The picture editor's render engine: a picture layer and an optional stars layer, a look for each, the stretch
 // fits made from them (cached per layer and fit key) and the sky baseline that keeps the stretch steady while the
@@ -32,6 +44,13 @@ public:
         int Height = 0;
         bool BottomUp = false;
     };
+
+    using Plan = RenderPlan;
+    // A ratio map or core tint: one (three) floats per output pixel of a render region, rows top-down; none when
+    // the step it feeds is off.
+    using Map = std::optional<std::vector<float>>;
+    // Fraction 0..1 of a full render done; called on worker threads, in completion order.
+    using Progress = std::function<void(double)>;
 
     // Throws std::invalid_argument for no layer.
     explicit EditPipeline(std::shared_ptr<EditLayer> layer);
@@ -165,6 +184,69 @@ public:
     // The beta for which asinh(beta x) / asinh(beta) carries x to t (0.5 when x >= t).
     static double SolveStarsHyperbolicBeta(double x, double t);
 
+    // Renders (each holds the pipeline's lock for its whole run; only the caches outlive a call).
+    //
+    // The whole picture at preview size to display pixels; the stars are left out when HideStars is set.
+    PreviewImage RenderPreview();
+    // A window of the full-resolution picture (x, y the top-left corner, from the top), clamped into the picture
+    // and shifted to fit; the stars are left out when HideStars is set.
+    PreviewImage RenderCrop(int x, int y, int width, int height);
+    // The whole picture at full size as 16-bit words, one or three a pixel (Channels), stars always included.
+    // A stop request ends it with RenderCancelled and no result; the caches stay valid.
+    StretchedImage RenderFull(const Progress& progress = {}, std::stop_token stop = {});
+    // As RenderFull, as float planes of 0.000001..1 stored bottom-up (never an exact 0, so a merged layer keeps
+    // its data where the picture had data).
+    EditLayer::PlaneList RenderMergedPlanes(const Progress& progress = {}, std::stop_token stop = {});
+    // One layer alone at preview size, without blending. Throws std::logic_error "There is no stars layer." for
+    // Stars without a stars layer.
+    PreviewImage RenderLayerOnly(LayerKind kind);
+
+    // A layer's thumbnail through a look, rendered as a stars layer from its full-resolution fit.
+    static PreviewImage Thumbnail(std::shared_ptr<EditLayer> layer, const LayerLook& look);
+    // A step picture of a layer with the workflow's fixed look: as stars (default stars look) or as the picture
+    // with the given curve (fitted when none). used receives the curve the render used, so that the next step
+    // picture can be stretched the same way.
+    static PreviewImage Thumbnail(std::shared_ptr<EditLayer> layer, bool asStars,
+                                  const std::optional<Stretch::Curve>& curve, Stretch::Curve& used);
+
+    // The plan of a layer for the current look, with its per-channel fits, star amounts and tone mask.
+    Plan PlanOf(LayerKind kind);
+
+    // Renders height rows of width pixels from view column x0, view row y0 (from the top) into output (three
+    // floats a pixel), multiplying in ratio (may be empty) at ratioOffset + row x width + column.
+    static void RenderBand(const View& view, const Plan& plan, int x0, int y0, int width, int height,
+                           std::span<float> output, std::span<const float> ratio, std::int64_t ratioOffset);
+    // The picture and stars layers of one band, screen-blended by the stars look's opacity (the picture blacked
+    // out under HideSky when stars are shown). starsView and starsPlan may be null; starsBuffer may be skyBuffer
+    // then.
+    void ComposeBand(const View& skyView, const Plan& skyPlan, const View* starsView, const Plan* starsPlan, int x0,
+                     int y0, int width, int height, std::span<float> skyBuffer, std::span<float> starsBuffer,
+                     std::span<float> output, std::span<const float> skyRatio, std::int64_t ratioOffset,
+                     std::span<const float> starsRatio) const;
+
+    // Maps of a render region (x0, y0, width, height of a view; rows top-down). scale is 1 at preview size and
+    // the picture's bin at full resolution, so that radii cover the same sky at both.
+    //
+    // One B3-spline smoothing pass with holes of the given step; edges repeat.
+    static std::vector<float> AtrousSmooth(std::span<const float> plane, int width, int height, int step);
+    // The minimum of each pixel and its four edge neighbours (and, when square, its four diagonal ones).
+    static std::vector<float> MinFilter(std::span<const float> plane, int width, int height, bool square);
+    // The display level of each pixel's linear luminance through the plan's fit.
+    static std::vector<float> StretchedLuminance(const View& view, const Plan& plan, int x0, int y0, int width,
+                                                 int height);
+    // The picture layer's tone mask at preview size, cached per fit key.
+    std::shared_ptr<const std::vector<float>> ToneMaskOf(const Plan& plan, const LayerLook& look);
+    static Map ComputeToneRatio(const View& view, const Plan& plan, int x0, int y0, int width, int height, int scale);
+    static Map ComputeMultiscaleRatio(const View& view, const Plan& plan, int x0, int y0, int width, int height,
+                                      int scale);
+    // The picture layer's ratio: local tone times multiscale compression.
+    static Map SkyRatio(const View& view, const Plan& plan, int x0, int y0, int width, int height, int scale);
+    // The stars' core tint, three floats a pixel: the colour of a star's body spread into its core.
+    static std::vector<float> CoreTintOf(const View& view, const Plan& plan, int x0, int y0, int width, int height,
+                                         int scale);
+    // Sets the plan's core tint and returns the star reduction ratio.
+    Map StarsRatio(const View& view, Plan& plan, int x0, int y0, int width, int height, int scale) const;
+
 private:
     struct FitCacheKey {
         LayerKind Kind;
@@ -188,6 +270,12 @@ private:
 
     static std::shared_ptr<EditLayer> AsStars(std::shared_ptr<EditLayer> stars, const EditLayer& picture);
     void ClearCaches();
+
+    // The full-size renders' shared loop: each band's result handed to write(firstRow, rows, rgb).
+    void RenderFullBands(const Progress& progress, const std::stop_token& stop,
+                         const std::function<void(int, int, std::span<const float>)>& write);
+    // The composed render of a region into display bytes.
+    PreviewImage RenderComposed(bool preview, int x0, int y0, int width, int height);
 
     // Serialises sets, fits and renders; re-entrant because renders call the fits while holding it.
     mutable std::recursive_mutex m_lock;

@@ -20,7 +20,7 @@ constexpr int TmYearBase = 1900;
 constexpr std::size_t DateLength = 10; // "yyyy-MM-dd"
 
 // The evening's date of a time; none when it falls outside the years 1 ... 9999.
-std::optional<std::string> NightOf(const ObservationTime& time) {
+std::optional<std::string> EveningOf(const ObservationTime& time) {
     std::int64_t days = time.Days;
     double seconds = time.Seconds;
     if (time.OffsetMinutes) {
@@ -41,25 +41,30 @@ std::optional<std::string> NightOf(const ObservationTime& time) {
     return ObservationTime::DateText(days);
 }
 
-// The night of a DATE-OBS text; a text that is no date gives its first ten characters, or nothing when shorter.
-std::string NightOf(const std::optional<std::string>& dateObs) {
+} // namespace
+
+std::string SessionRules::NightOf(const std::optional<std::string>& dateObs) {
     if (!dateObs) {
         return "";
     }
     if (const auto time = ObservationTime::Parse(*dateObs)) {
-        if (auto night = NightOf(*time)) {
+        if (auto night = EveningOf(*time)) {
             return std::move(*night);
         }
     }
     return dateObs->size() >= DateLength ? dateObs->substr(0, DateLength) : "";
 }
 
-} // namespace
-
 std::string SessionRules::SessionKey(const FrameResult& frame) {
+    return SessionKey(frame, frame.Object.value_or(""));
+}
+
+std::string SessionRules::SessionKey(const FrameResult& frame, std::string_view target) {
     std::string key;
-    for (const auto* text : {&frame.Instrument, &frame.Object, &frame.Filter, &frame.ExpTime}) {
-        key += text->value_or("");
+    for (const std::string_view text :
+         {std::string_view(frame.Instrument.value_or("")), target, std::string_view(frame.Filter.value_or("")),
+          std::string_view(frame.ExpTime.value_or(""))}) {
+        key += text;
         key += Separator;
     }
     key += NightOf(frame.DateObs);

@@ -71,6 +71,11 @@ struct SessionRules {
     // Instrument, Object, Filter, ExpTime and night joined by U+001F; the night is the date of DateObs less 12
     // hours ("yyyy-MM-dd").
     static std::string SessionKey(const FrameResult& frame);
+    // The same key with another target in place of Object (the name the user corrected it to).
+    static std::string SessionKey(const FrameResult& frame, std::string_view target);
+    // The evening's date of a DATE-OBS text, "yyyy-MM-dd": a time with a zone is read on this computer's clock
+    // first; a text that is no date gives its first ten characters, or "" when it is shorter or missing.
+    static std::string NightOf(const std::optional<std::string>& dateObs);
 
     // The rig of every frame that has a pixel scale above 0.
     static std::unordered_map<const FrameResult*, Rig> RigKeys(std::span<const FrameResult* const> frames);

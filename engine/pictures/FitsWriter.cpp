@@ -1,19 +1,16 @@
 #include "pictures/FitsWriter.h"
 
 #include "common/AsciiCase.h"
+#include "pictures/BufferedFile.h"
 #include "pictures/FitsExtraCards.h"
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <stdexcept>
-#include <system_error>
-#include <unistd.h>
 
 namespace halvorn {
 
@@ -24,96 +21,6 @@ constexpr std::size_t BlockBytes = 2880;
 constexpr std::size_t KeywordColumns = 8;
 constexpr std::size_t ValueColumns = 20; // a value is right-aligned in columns 11-30
 constexpr std::size_t BufferBytes = 1 << 20;
-
-// Writes a file through one reused buffer; the descriptor is closed whatever happens.
-class BufferedFile {
-public:
-    explicit BufferedFile(const std::filesystem::path& path) : m_path(path), m_buffer(BufferBytes) {
-        do {
-            m_descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        } while (m_descriptor < 0 && errno == EINTR);
-        if (m_descriptor < 0) {
-            Fail("cannot create file", errno);
-        }
-    }
-    ~BufferedFile() {
-        if (m_descriptor >= 0) {
-            ::close(m_descriptor);
-        }
-    }
-    BufferedFile(const BufferedFile&) = delete;
-    BufferedFile& operator=(const BufferedFile&) = delete;
-
-    // Room for at least `bytes` more bytes, flushing first when the buffer cannot take them.
-    std::byte* Reserve(std::size_t bytes) {
-        if (m_used + bytes > m_buffer.size()) {
-            Flush();
-        }
-        return m_buffer.data() + m_used;
-    }
-    void Commit(std::size_t bytes) { m_used += bytes; }
-
-    void Append(const void* data, std::size_t bytes) {
-        const auto* from = static_cast<const std::byte*>(data);
-        while (bytes > 0) {
-            const std::size_t step = std::min(bytes, m_buffer.size() - m_used);
-            std::memcpy(m_buffer.data() + m_used, from, step);
-            m_used += step;
-            from += step;
-            bytes -= step;
-            if (m_used == m_buffer.size()) {
-                Flush();
-            }
-        }
-    }
-
-    void AppendRepeated(std::byte value, std::size_t count) {
-        while (count > 0) {
-            const std::size_t step = std::min(count, m_buffer.size() - m_used);
-            std::memset(m_buffer.data() + m_used, static_cast<int>(value), step);
-            m_used += step;
-            count -= step;
-            if (m_used == m_buffer.size()) {
-                Flush();
-            }
-        }
-    }
-
-    void Close() {
-        Flush();
-        const int descriptor = std::exchange(m_descriptor, -1);
-        if (::close(descriptor) != 0 && errno != EINTR) {
-            Fail("cannot write file", errno);
-        }
-    }
-
-    std::size_t BufferSize() const { return m_buffer.size(); }
-
-private:
-    void Flush() {
-        std::size_t done = 0;
-        while (done < m_used) {
-            const ssize_t wrote = ::write(m_descriptor, m_buffer.data() + done, m_used - done);
-            if (wrote < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                Fail("cannot write file", errno);
-            }
-            done += static_cast<std::size_t>(wrote);
-        }
-        m_used = 0;
-    }
-
-    [[noreturn]] void Fail(const char* what, int error) const {
-        throw std::filesystem::filesystem_error(what, m_path, std::error_code(error, std::generic_category()));
-    }
-
-    std::filesystem::path m_path;
-    std::vector<std::byte> m_buffer;
-    std::size_t m_used = 0;
-    int m_descriptor = -1;
-};
 
 // A string value in quotes with its quotes doubled. When it would not fit in `room` columns it is shortened
 // inside its quotes, never splitting a doubled quote, so that the closing quote survives.
@@ -216,7 +123,7 @@ void FitsWriter::WritePlanes(const std::filesystem::path& path, std::span<const 
     }
     const std::string header = HeaderText(planes.size(), width, height, extra);
 
-    BufferedFile file(path);
+    BufferedFile file(path, BufferBytes);
     file.Append(header.data(), header.size());
     file.AppendRepeated(std::byte{' '}, FillTo(header.size(), BlockBytes));
     for (const auto plane : planes) {

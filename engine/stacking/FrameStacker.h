@@ -7,8 +7,8 @@
 #include "pictures/BayerLayout.h"
 #include "pictures/Debayer.h"
 #include "pictures/FloatBuffer.h"
-#include "stacking/RegistrationResult.h"
-#include "stacking/SimilarityTransform.h"
+#include "registration/RegistrationResult.h"
+#include "registration/SimilarityTransform.h"
 
 #include <cstdint>
 #include <functional>

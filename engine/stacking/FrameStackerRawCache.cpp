@@ -1,6 +1,7 @@
 #include "stacking/FrameStackerRawCache.h"
 
 #include "common/ReaderErrors.h"
+#include "common/ScratchFolder.h"
 #include "pictures/FrameBuffers.h"
 #include "pictures/raw/RawReader.h"
 
@@ -13,7 +14,6 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <system_error>
 #include <vector>
 
@@ -25,18 +25,8 @@ constexpr std::size_t ChunkSamples = 524'288;
 constexpr std::size_t FileBufferBytes = 1 << 20;
 constexpr std::uintmax_t FreeBytesPerSample = 8;
 constexpr std::size_t HeaderBytes = 8;
-constexpr int FolderHexDigits = 12;
 
 static_assert(std::endian::native == std::endian::little, "cache files are written in the machine's byte order");
-
-std::filesystem::path NewFolder() {
-    std::random_device entropy;
-    std::string hex;
-    while (hex.size() < FolderHexDigits) {
-        hex += fmt::format("{:08x}", entropy());
-    }
-    return std::filesystem::temp_directory_path() / ("Halvorn-stack-" + hex.substr(0, FolderHexDigits));
-}
 
 std::uintmax_t DriveFreeSpace(const std::filesystem::path& folder) {
     return std::filesystem::space(folder).available;
@@ -78,7 +68,8 @@ std::unique_ptr<FrameStacker::RawCache> FrameStacker::RawCache::For(std::span<co
 }
 
 FrameStacker::RawCache::RawCache(FreeSpace freeSpace)
-    : m_folder(NewFolder()), m_freeSpace(freeSpace ? std::move(freeSpace) : FreeSpace(DriveFreeSpace)) {}
+    : m_folder(NewScratchFolderName("Halvorn-stack-")),
+      m_freeSpace(freeSpace ? std::move(freeSpace) : FreeSpace(DriveFreeSpace)) {}
 
 FrameStacker::RawCache::~RawCache() {
     Dispose();

@@ -7,7 +7,7 @@
 #include "stacking/FrameStackerPrepared.h"
 #include "stacking/StackOptions.h"
 #include "stacking/StackResult.h"
-#include "stacking/StarRegistration.h"
+#include "registration/StarRegistration.h"
 
 #include <chrono>
 #include <deque>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stacking/SimilarityTransform.h"
+#include "registration/SimilarityTransform.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "stacking/StackAlign.h"
 
+#include "registration/StarRegistration.h"
 #include "stacking/Resampler.h"
-#include "stacking/StarRegistration.h"
 
 #include <fmt/format.h>
 #include <tbb/blocked_range.h>

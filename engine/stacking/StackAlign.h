@@ -2,8 +2,8 @@
 
 #include "measure/Star.h"
 #include "pictures/FloatBuffer.h"
-#include "stacking/RegistrationResult.h"
-#include "stacking/SimilarityTransform.h"
+#include "registration/RegistrationResult.h"
+#include "registration/SimilarityTransform.h"
 
 #include <optional>
 #include <span>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stacking/RegistrationResult.h"
+#include "registration/RegistrationResult.h"
 
 #include <cstdint>
 #include <optional>

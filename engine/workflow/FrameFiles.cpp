@@ -205,6 +205,16 @@ void DropRepeats(std::vector<fs::path>& paths) {
 
 } // namespace
 
+bool PathComparer::IsUnder(std::string_view path, std::string_view root) {
+    while (root.size() > 1 && root.back() == '/') {
+        root.remove_suffix(1);
+    }
+    if (root == "/") {
+        return path.starts_with('/');
+    }
+    return !root.empty() && path.starts_with(root) && (path.size() == root.size() || path[root.size()] == '/');
+}
+
 std::string FileCopy::ToString() const {
     return fmt::format("FileCopy {{ Copy = \"{}\", Kept = \"{}\" }}", Copy.string(), Kept.string());
 }

@@ -16,6 +16,8 @@ struct PathComparer {
     using is_transparent = void;
     bool operator()(std::string_view left, std::string_view right) const { return left < right; }
     static bool Equals(std::string_view left, std::string_view right) { return left == right; }
+    // Whether `path` is the folder `root` (a trailing "/" of it aside) or lies below it, compared exactly.
+    static bool IsUnder(std::string_view path, std::string_view root);
 };
 
 // A file left out of a list because it holds the same bytes as a file kept under the same name elsewhere.

@@ -13,9 +13,8 @@ std::string NightGrading::SessionCount::ToString() const {
     return fmt::format("SessionCount(Key={}, Frames={}, Good={}, Bad={})", Key, Frames, Good, Bad);
 }
 
-std::vector<NightGrading::SessionCount> NightGrading::Grade(std::vector<FrameResult>& records,
-                                                            const RuleSettings& settings,
-                                                            const NumberCulture& culture) {
+std::vector<NightGrading::SessionCount>
+NightGrading::Grade(std::vector<FrameResult>& records, const RuleSettings& settings, const NumberCulture& culture) {
     std::vector<FrameResult*> frames;
     frames.reserve(records.size());
     for (auto& record : records) {
@@ -39,6 +38,40 @@ std::vector<NightGrading::SessionCount> NightGrading::Grade(std::vector<FrameRes
         ++(record.Verdict == "good" ? counts.Good : counts.Bad); // a frame with stars is never "unknown"
     }
     return sessions;
+}
+
+void NightGrading::Regrade(std::vector<FrameResult>& records, const RuleSettings& settings,
+                           std::span<const FrameResult* const> history, const NumberCulture& culture) {
+    std::vector<FrameResult*> frames;
+    frames.reserve(records.size());
+    for (auto& record : records) {
+        SessionRules::ApplyFrameVerdict(record, settings, culture);
+        frames.push_back(&record);
+    }
+    SessionRules::Apply(frames, settings, history, culture);
+}
+
+void NightGrading::CopyOutcome(const FrameResult& graded, FrameResult& record) {
+    record.Verdict = graded.Verdict;
+    record.Reasons = graded.Reasons;
+    record.Warnings = graded.Warnings;
+    record.RejectedFor = graded.RejectedFor;
+    record.Unusable = graded.Unusable;
+    record.FwhmRatio = graded.FwhmRatio;
+    record.HaloRatio = graded.HaloRatio;
+    record.HaloGlowRatio = graded.HaloGlowRatio;
+    record.RigFwhmRatio = graded.RigFwhmRatio;
+    record.StarRatio = graded.StarRatio;
+    record.CloudGlow = graded.CloudGlow;
+    record.Transparency = graded.Transparency;
+    record.TransparencyLoss = graded.TransparencyLoss;
+    record.SkyRatio = graded.SkyRatio;
+    record.SkyNoiseRatio = graded.SkyNoiseRatio;
+    record.WingRatio = graded.WingRatio;
+    record.ShapeDeviation = graded.ShapeDeviation;
+    record.SessionSize = graded.SessionSize;
+    record.SessionUnchecked = graded.SessionUnchecked;
+    record.CloudUnchecked = graded.CloudUnchecked;
 }
 
 } // namespace halvorn

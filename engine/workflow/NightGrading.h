@@ -2,6 +2,7 @@
 
 #include "measure/FrameResult.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,16 @@ struct NightGrading {
     // their first frame appears.
     static std::vector<SessionCount> Grade(std::vector<FrameResult>& records, const RuleSettings& settings,
                                            const NumberCulture& culture);
+
+    // Both passes again, for records graded before: each record by itself (SessionRules::ApplyFrameVerdict), then
+    // against its session, with the history (measured frames of the same rigs, never written) feeding the rig
+    // baselines. Nothing of an earlier grading survives, so grading twice gives what grading once gives.
+    static void Regrade(std::vector<FrameResult>& records, const RuleSettings& settings,
+                        std::span<const FrameResult* const> history, const NumberCulture& culture);
+
+    // Copies what grading writes (verdict, reasons, warnings, the kind and weight of the rejection, and the
+    // session's measures) from a graded copy into the record it was copied from; every other member stays.
+    static void CopyOutcome(const FrameResult& graded, FrameResult& record);
 };
 
 } // namespace halvorn

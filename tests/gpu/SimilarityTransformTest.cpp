@@ -1,5 +1,5 @@
-#include "gpu/QuadPattern.h"
 #include "gpu/SimilarityTransform.h"
+#include "gpu/QuadPattern.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "measure/Star.h"
-#include "stacking/SimilarityTransform.h"
+#include "registration/SimilarityTransform.h"
 
 #include <cstdint>
 #include <span>

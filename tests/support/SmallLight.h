@@ -15,8 +15,9 @@ struct SmallLightSize {
 };
 
 // A small light frame of well separated stars on a noisy sky, 16-bit like a camera's: quick to write and to
-// measure, for tests that scan frames by the folder.
-inline void WriteSmallLight(const std::filesystem::path& path, std::uint64_t seed, SmallLightSize size = {}) {
+// measure, for tests that scan frames by the folder; the cards given are written into its header.
+inline void WriteSmallLight(const std::filesystem::path& path, std::uint64_t seed, SmallLightSize size = {},
+                            const FitsHeader& cards = {}) {
     SyntheticFrameSettings settings{.Width = size.Width,
                                     .Height = size.Height,
                                     .Seed = seed,
@@ -34,7 +35,11 @@ inline void WriteSmallLight(const std::filesystem::path& path, std::uint64_t see
                                       .MaxFlux = 400000,
                                       .Fwhm = 3.5,
                                       .Seed = seed});
-    WriteSyntheticFits(path, MakeSyntheticFrame(settings).Image, FitsSamples::UnsignedShort);
+    FitsImage frame = MakeSyntheticFrame(settings).Image;
+    for (const auto& [keyword, value] : cards) {
+        frame.Header[keyword] = value;
+    }
+    WriteSyntheticFits(path, frame, FitsSamples::UnsignedShort);
 }
 
 } // namespace halvorn::testing

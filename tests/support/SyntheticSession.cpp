@@ -3,7 +3,7 @@
 #include "support/SyntheticFits.h"
 #include "support/SyntheticFrame.h"
 
-#include "stacking/SimilarityTransform.h"
+#include "registration/SimilarityTransform.h"
 
 #include <fmt/format.h>
 

@@ -3,6 +3,7 @@
 #include "support/FitsFixture.h"
 #include "support/FitsVerify.h"
 #include "support/Process.h"
+#include "support/SanitizedBuild.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -155,35 +156,44 @@ TEST_F(FitsCommandsTest, CopyKeepsTheFilesCardOrderWithWcsaxesFirst) {
 }
 
 // Every real frame the readers take (FITS, tile-compressed FITS, XISF, camera RAW) copies into a file fitsverify
-// finds no error in, and that reads back. fitsverify warns of nothing in these copies.
+// finds no error in, and that reads back. fitsverify warns of nothing in these copies. The sanitizer build copies
+// every fourth file (in the folder's sorted order).
 TEST_F(FitsCommandsTest, CopiesOfRealFramesPassFitsverify) {
     const std::string folder = SharedDataFolder("");
     if (folder.empty()) {
         GTEST_SKIP() << "the shared data folder is absent";
     }
     const std::vector<std::string> extensions = {".fit", ".fits", ".fz", ".xisf", ".dng", ".nef", ".cr2", ".cr3"};
-    int copied = 0;
+    std::vector<std::filesystem::path> frames;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
         const std::string extension = ToAsciiLower(entry.path().extension().string());
-        if (!entry.is_regular_file() ||
-            std::find(extensions.begin(), extensions.end(), extension) == extensions.end()) {
+        if (entry.is_regular_file() && std::find(extensions.begin(), extensions.end(), extension) != extensions.end()) {
+            frames.push_back(entry.path());
+        }
+    }
+    std::sort(frames.begin(), frames.end());
+    int copied = 0;
+    for (int index = 0; index < static_cast<int>(frames.size()); ++index) {
+        if (SanitizedBuildSkips(index)) {
             continue;
         }
+        const std::filesystem::path& frame = frames[static_cast<std::size_t>(index)];
+        const std::string extension = ToAsciiLower(frame.extension().string());
         const auto output = m_folder / "real-copy.fits";
-        const ProcessResult copy = RunProcess(HVTOOL_PATH, {"fits-copy", entry.path().string(), output.string()});
+        const ProcessResult copy = RunProcess(HVTOOL_PATH, {"fits-copy", frame.string(), output.string()});
         // Some RAW files are refused by the RAW reader (no Bayer mosaic, a format LibRaw does not know).
         const bool isRaw = extension == ".dng" || extension == ".nef" || extension == ".cr2" || extension == ".cr3";
         if (isRaw && copy.ExitCode == 1) {
             continue;
         }
-        ASSERT_EQ(copy.ExitCode, 0) << entry.path() << ": " << copy.Errors;
+        ASSERT_EQ(copy.ExitCode, 0) << frame << ": " << copy.Errors;
         const FitsVerification verification = VerifyFits(output);
-        EXPECT_EQ(verification.Errors, 0) << entry.path() << "\n" << verification.Report;
-        EXPECT_EQ(verification.Warnings, 0) << entry.path() << "\n" << verification.Report;
-        EXPECT_NO_THROW(FitsReader::Read(output)) << entry.path();
+        EXPECT_EQ(verification.Errors, 0) << frame << "\n" << verification.Report;
+        EXPECT_EQ(verification.Warnings, 0) << frame << "\n" << verification.Report;
+        EXPECT_NO_THROW(FitsReader::Read(output)) << frame;
         ++copied;
     }
-    EXPECT_GT(copied, 60);
+    EXPECT_GT(copied, SanitizedBuild ? 12 : 60);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "support/Process.h"
 #include "support/RegistrationStars.h"
+#include "support/SanitizedBuild.h"
 #include "support/SyntheticFits.h"
 #include "support/SyntheticFrame.h"
 #include "support/TempDir.h"
@@ -125,17 +126,23 @@ TEST(RegisterCommand, RegistersFrameFiles) {
 
 // Every frame of the real M 94 night (a colour mosaic drifting by up to 20 px) registers onto the first. The field
 // is sparse: the stacker's detection finds 12 to 16 stars a frame, and one frame keeps only 11 unsaturated ones, so
-// the stacker's 12 matches are lowered to 8 here.
+// the stacker's 12 matches are lowered to 8 here. The sanitizer build registers every fourth frame.
 TEST(RegisterCommand, RegistersEveryRealNightFrameOntoTheFirst) {
     const std::string folder = SharedDataFolder("osc-m94");
     if (folder.empty()) {
         GTEST_SKIP() << "the shared M 94 frames are absent";
     }
-    std::vector<std::string> frames;
+    std::vector<std::string> all;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        frames.push_back(entry.path().string());
+        all.push_back(entry.path().string());
     }
-    std::sort(frames.begin(), frames.end());
+    std::sort(all.begin(), all.end());
+    std::vector<std::string> frames;
+    for (int index = 0; index < static_cast<int>(all.size()); ++index) {
+        if (!SanitizedBuildSkips(index)) {
+            frames.push_back(all[static_cast<std::size_t>(index)]);
+        }
+    }
     ASSERT_GT(frames.size(), 2u);
     std::vector<std::string> arguments = {"register", "--min-matches", "8"};
     arguments.insert(arguments.end(), frames.begin(), frames.end());

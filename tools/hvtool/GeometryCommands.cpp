@@ -36,14 +36,7 @@ WarpRequest ParseWarp(Arguments args) {
     WarpRequest request;
     for (std::size_t at = 2; at < args.size(); ++at) {
         if (args[at] == "--transform") {
-            std::vector<double> numbers;
-            while (at + 1 < args.size() && numbers.size() < 6 && ParseInvariantDouble(args[at + 1])) {
-                numbers.push_back(*ParseInvariantDouble(args[++at]));
-            }
-            if (numbers.size() != 4 && numbers.size() != 6) {
-                throw std::invalid_argument("hvtool warp: --transform needs four numbers (Ar Ai Br Bi) or six");
-            }
-            numbers.resize(6, 0.0);
+            const auto numbers = TransformArgument(args, at, "warp");
             request.Transform = SimilarityTransform{.Ar = numbers[0],
                                                     .Ai = numbers[1],
                                                     .Br = numbers[2],

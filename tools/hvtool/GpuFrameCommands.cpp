@@ -1,15 +1,16 @@
 #include "Commands.h"
 #include "FitsOutput.h"
+#include "TransformJson.h"
 
 #include "common/InvariantNumber.h"
 #include "common/ReaderErrors.h"
 #include "gpu/DeviceChoice.h"
 #include "gpu/FitsFormat.h"
 #include "gpu/GpuCalibrationMasters.h"
+#include "gpu/SimilarityTransform.h"
 #include "gpu/Stage1GpuCalibrator.h"
 #include "gpu/Stage2StarDetector.h"
 #include "gpu/Stage3GpuWarper.h"
-#include "gpu/SimilarityTransform.h"
 #include "gpu/Stage4BackgroundAndWeighting.h"
 #include "pictures/FitsReader.h"
 #include "stacking/CalibrationMasters.h"
@@ -123,8 +124,8 @@ tarnwick::OscDebayerMode DebayerModeOf(const std::string& text) {
         {"mhc", tarnwick::OscDebayerMode::MalvarHeCutler}};
     const auto found = Modes.find(text);
     if (found == Modes.end()) {
-        throw std::invalid_argument(fmt::format("hvtool gpu-frame: --debayer takes super, bilinear or mhc, not '{}'",
-                                                text));
+        throw std::invalid_argument(
+            fmt::format("hvtool gpu-frame: --debayer takes super, bilinear or mhc, not '{}'", text));
     }
     return found->second;
 }
@@ -165,7 +166,7 @@ int RunGpuFrame(Arguments args) {
     }
     std::map<std::string, std::string> options;
     for (std::size_t at = 1; at < args.size(); ++at) {
-        static const std::vector<std::string> Known{"--backend", "--bias", "--dark",  "--flat",
+        static const std::vector<std::string> Known{"--backend",   "--bias",    "--dark", "--flat",
                                                     "--dark-flat", "--debayer", "--out"};
         if (std::find(Known.begin(), Known.end(), args[at]) == Known.end() || at + 1 >= args.size()) {
             throw std::invalid_argument(fmt::format("usage: hvtool {}", FrameUsage));
@@ -184,8 +185,8 @@ int RunGpuFrame(Arguments args) {
     const auto metadata = tarnwick::FitsFormat::ParseHeaderFast(path);
     if (metadata.Width <= 0 || metadata.Height <= 0) {
         throw InvalidDataException(fmt::format("{} holds no image in its primary header: the GPU path reads "
-                                                "uncompressed 16-bit integer and 32-bit float FITS frames.",
-                                                path));
+                                               "uncompressed 16-bit integer and 32-bit float FITS frames.",
+                                               path));
     }
     // One count of the data: 1 for ADU frames, 1/65535 for float frames in 0 ... 1.
     const double dataUnit =
@@ -234,8 +235,8 @@ int RunGpuFrame(Arguments args) {
         width = size[0];
         height = size[1];
         for (int k = 0; k < 4; ++k) {
-            planes.push_back(accelerator->AllocateOf<float>(static_cast<std::size_t>(width) *
-                                                            static_cast<std::size_t>(height)));
+            planes.push_back(
+                accelerator->AllocateOf<float>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)));
         }
         stage1.LaunchDebayer(stream, calibrated.View(), planes[0].View(), planes[1].View(), planes[2].View(),
                              planes[3].View(), *layout, mode);
@@ -243,17 +244,17 @@ int RunGpuFrame(Arguments args) {
     }
     const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     const tarnwick::Stage4BackgroundAndWeighting stage4(*accelerator);
-    const auto background = stage4.ComputeTileBackground(stream, detectionPlane->View(0, count * sizeof(float)),
-                                                         width, height, DetectionTile);
+    const auto background = stage4.ComputeTileBackground(stream, detectionPlane->View(0, count * sizeof(float)), width,
+                                                         height, DetectionTile);
     const double saturation =
         (metadata.HasSaturate ? SaturationShare * metadata.Saturate : DefaultSaturation * dataUnit);
     const bool superPixel = layout && mode == tarnwick::OscDebayerMode::SuperPixel;
     const tarnwick::Stage2StarDetector detector(*accelerator, DetectionFwhm);
     const auto scratch2 = accelerator->AllocateOf<float>(n);
-    const auto stars = detector.DetectStars(
-        stream, detectionPlane->View(0, count * sizeof(float)), width, height, background, scratch.View(),
-        scratch2.View(), DetectionSigma, static_cast<float>(saturation),
-        static_cast<float>(superPixel ? ApertureRadius / 2 : ApertureRadius), MinPixels);
+    const auto stars =
+        detector.DetectStars(stream, detectionPlane->View(0, count * sizeof(float)), width, height, background,
+                             scratch.View(), scratch2.View(), DetectionSigma, static_cast<float>(saturation),
+                             static_cast<float>(superPixel ? ApertureRadius / 2 : ApertureRadius), MinPixels);
     const auto quality = tarnwick::Stage4BackgroundAndWeighting::MeasureFramePsfQuality(stars);
 
     std::vector<std::vector<float>> hostPlanes;
@@ -303,14 +304,7 @@ int RunGpuWarp(Arguments args) {
     std::optional<std::string> backend;
     for (std::size_t at = 2; at < args.size(); ++at) {
         if (args[at] == "--transform") {
-            std::vector<double> numbers;
-            while (at + 1 < args.size() && numbers.size() < 6 && ParseInvariantDouble(args[at + 1])) {
-                numbers.push_back(*ParseInvariantDouble(args[++at]));
-            }
-            if (numbers.size() != 4 && numbers.size() != 6) {
-                throw std::invalid_argument("hvtool gpu-warp: --transform needs four numbers (Ar Ai Br Bi) or six");
-            }
-            numbers.resize(6, 0.0);
+            const auto numbers = TransformArgument(args, at, "gpu-warp");
             transform =
                 tarnwick::SimilarityTransform{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]};
         } else if (args[at] == "--bicubic") {
@@ -348,8 +342,7 @@ int RunGpuWarp(Arguments args) {
     std::vector<std::vector<float>> warped;
     for (const auto& plane : inputs) {
         stream.Upload(plane, input.View());
-        warper.Warp(stream, input.View(), output.View(), picture.Width, picture.Height, sourceMap, bicubic,
-                    undershoot);
+        warper.Warp(stream, input.View(), output.View(), picture.Width, picture.Height, sourceMap, bicubic, undershoot);
         stream.Synchronize();
         warped.push_back(stream.Read<float>(output.View()));
     }

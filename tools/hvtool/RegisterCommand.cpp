@@ -8,8 +8,8 @@
 #include "pictures/BayerLayout.h"
 #include "pictures/Debayer.h"
 #include "pictures/FitsReader.h"
+#include "registration/StarRegistration.h"
 #include "stacking/StackOptions.h"
-#include "stacking/StarRegistration.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

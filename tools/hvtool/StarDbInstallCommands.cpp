@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "StarDbFolder.h"
+#include "StopOnSignals.h"
 
 #include "install/HttpClient.h"
 #include "install/SolverDatabaseException.h"
@@ -9,18 +10,13 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <atomic>
 #include <chrono>
-#include <csignal>
-#include <ctime>
 #include <filesystem>
 #include <optional>
-#include <pthread.h>
 #include <stdexcept>
 #include <stop_token>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace halvorn::hvtool {
 
@@ -49,59 +45,6 @@ std::string FileVersion(const std::filesystem::path& source) {
     const auto changed = std::chrono::file_clock::to_sys(std::filesystem::last_write_time(source));
     return fmt::format("file {:%Y-%m-%dT%H:%M:%S}Z", std::chrono::floor<std::chrono::seconds>(changed));
 }
-
-// Turns SIGINT and SIGTERM into a stop request for as long as it lives: the signals are blocked in every thread
-// and taken by a watcher thread, so that the install under way deletes its temporary files and ends normally.
-class StopOnSignals {
-public:
-    StopOnSignals() {
-        sigemptyset(&m_signals);
-        sigaddset(&m_signals, SIGINT);
-        sigaddset(&m_signals, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &m_signals, &m_previous);
-        m_watcher = std::thread([this] { Watch(); });
-    }
-    ~StopOnSignals() {
-        m_done = true;
-        m_watcher.join();
-        pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
-    }
-    StopOnSignals(const StopOnSignals&) = delete;
-    StopOnSignals& operator=(const StopOnSignals&) = delete;
-
-    std::stop_token Token() const { return m_source.get_token(); }
-
-private:
-    void Watch() {
-        constexpr timespec Poll{0, 100'000'000};
-        while (!m_done) {
-            if (sigtimedwait(&m_signals, nullptr, &Poll) > 0) {
-                m_source.request_stop();
-            }
-        }
-    }
-
-    sigset_t m_signals{};
-    sigset_t m_previous{};
-    std::stop_source m_source;
-    std::atomic<bool> m_done = false;
-    std::thread m_watcher;
-};
-
-// Prints the progress on stderr, one line per whole percent reached.
-class ProgressLines {
-public:
-    void operator()(double fraction) {
-        const int percent = static_cast<int>(fraction * 100);
-        if (percent != m_lastPercent) {
-            m_lastPercent = percent;
-            fmt::print(stderr, "{:.2f}\n", fraction);
-        }
-    }
-
-private:
-    int m_lastPercent = -1;
-};
 
 } // namespace
 

@@ -98,6 +98,21 @@ constexpr Command CommandTable[] = {
      "[--dark-flat F] [--exposure S] [--reference N] [--no-reject] [--no-weights] [--no-normalize] [--bilinear] "
      "[--kappa LOW HIGH] [--min-matches N] [--buildup DIR] [--crop-centre X Y] [--threads N]",
      RunStack},
+    {"render",
+     "render PICTURE OUT.(png|tif) [--stars STARS] [--look FILE] [--stars-look FILE] [--preview | --crop X Y "
+     "W H | --full] [--merged] [--hide-stars] [--hide-sky] [--threads N]",
+     RunRender},
+    {"crop-resolve", "crop-resolve WIDTH HEIGHT --options FILE [--bounds X Y W H]", RunCropResolve},
+    {"neutralize", "neutralize IN OUT --at X Y", RunNeutralize},
+    {"stamp",
+     "stamp IN OUT --offset DX DY --radius R [--hardness H] [--opacity O] [--heal] --path \"x,y;x,y;...\" "
+     "[--undo OUT2]",
+     RunStamp},
+    {"compare",
+     "compare A.fits B.fits [--label-a T] [--label-b T] [--frames-a N] [--frames-b N] [--diff OUT.png] [--side N]",
+     RunCompare},
+    {"buildup-crops", "buildup-crops REPORT.json --centre X Y --out DIR [--dark F] [--bias F] [--flat F] [--dark-flat F]",
+     RunBuildUpCrops},
 };
 
 void PrintUsage() {

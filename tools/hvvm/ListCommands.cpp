@@ -33,7 +33,8 @@ Json RowJson(const app::FrameRow& row) {
             {"Warnings", Joined(result.Warnings)},
             {"Error", result.Error ? Json(*result.Error) : Json()},
             {"TargetName", Text(row.TargetName())},
-            {"SessionKey", result.IsLightFrame() && !result.Error ? SessionRules::SessionKey(result) : ""},
+            {"SessionKey",
+             result.IsLightFrame() && !result.Error ? SessionRules::SessionKey(result, Text(row.TargetName())) : ""},
             {"SessionSize", result.SessionSize},
             {"ListName", Text(row.ListName())},
             {"VerdictText", Text(row.VerdictText())},
@@ -83,6 +84,8 @@ Json RunInsert(Session& session, const Arguments& args) {
         vm.InsertRow(FrameScan::MeasureFrame(path, vm.CurrentSettings(), vm.Culture()));
     }
     vm.RecountVerdicts();
+    vm.RebuildTargets();
+    vm.RebuildSessions();
     vm.ApplyFilter();
     session.Settle();
     return ListState(vm);

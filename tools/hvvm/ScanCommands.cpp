@@ -133,14 +133,18 @@ Json RunVerdict(Session& session, const Arguments& args) {
     }
     const int good = vm.GoodCount();
     const int bad = vm.BadCount();
+    // The frames are selected together, as the list hands a multi-selection in, and the verdict given to them.
+    std::vector<app::FrameRow*> rows;
     for (std::size_t i = 0; i + 1 < args.size(); ++i) {
         app::FrameRow* row = vm.RowOf(QString::fromStdString(args[i]));
         if (row == nullptr) {
             throw std::invalid_argument("hvvm verdict: no row for " + args[i]);
         }
-        vm.SetSelectedRow(row);
-        verdict == "good" ? vm.ApproveFrame() : verdict == "bad" ? vm.RejectFrame() : vm.ClearFrameVerdict();
+        rows.push_back(row);
     }
+    vm.SetSelectedRow(rows.front());
+    vm.SetSelectedRows(rows);
+    verdict == "good" ? vm.ApproveFrame() : verdict == "bad" ? vm.RejectFrame() : vm.ClearFrameVerdict();
     return Outcome(session, true, good, bad);
 }
 

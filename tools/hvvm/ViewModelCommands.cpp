@@ -22,6 +22,15 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// The folder text of each recent scan.
+Json RecentPaths(const QVariantList& recent) {
+    Json paths = Json::array();
+    for (const QVariant& entry : recent) {
+        paths.push_back(entry.toMap().value("Path").toString().toStdString());
+    }
+    return paths;
+}
+
 Json Strings(const QStringList& list) {
     Json array = Json::array();
     for (const auto& item : list) {
@@ -53,14 +62,14 @@ QVariant ValueFor(const QMetaProperty& property, const std::string& text) {
         if (value == "true" || value == "false") {
             return value == "true";
         }
-        throw std::invalid_argument("Property " + std::string(property.name()) + " takes true or false, not '" +
-                                    text + "'.");
+        throw std::invalid_argument("Property " + std::string(property.name()) + " takes true or false, not '" + text +
+                                    "'.");
     case QMetaType::Double: {
         bool ok = false;
         const double number = value.toDouble(&ok);
         if (!ok || !std::isfinite(number)) {
-            throw std::invalid_argument("Property " + std::string(property.name()) + " takes a number, not '" +
-                                        text + "'.");
+            throw std::invalid_argument("Property " + std::string(property.name()) + " takes a number, not '" + text +
+                                        "'.");
         }
         return number;
     }
@@ -100,7 +109,7 @@ Json RunState(Session& session, const Arguments& args) {
         {"Status", Text(vm.Status())},
         {"IsError", vm.IsError()},
         {"CacheSummary", Text(vm.CacheSummary())},
-        {"RecentFolders", Strings(vm.RecentFolders())},
+        {"RecentFolders", RecentPaths(vm.RecentFolders())},
         {"CrashVisible", vm.CrashVisible()},
         {"CrashTitle", Text(vm.CrashTitle())},
         {"CrashMessage", Text(vm.CrashMessage())},

@@ -1,6 +1,7 @@
 #include "shell/Shell.h"
 
 #include "settings/AppSettings.h"
+#include "shell/NightVision.h"
 #include "support/Process.h"
 #include "support/UserFolders.h"
 
@@ -26,8 +27,10 @@ TEST(Shell, MainWindowLoadsWithoutQmlWarningsAndClosesCleanly) {
     const auto previous = qInstallMessageHandler(CollectMessage);
     int exitCode = -1;
     {
+        const testing::UserFolders folders;
         AppSettings settings;
-        Shell shell(settings);
+        const NightVision night(false);
+        Shell shell(settings, night, {});
         ASSERT_TRUE(shell.LoadMainWindow()) << g_messages.join('\n').toStdString();
         QQuickWindow* window = shell.MainWindow();
         EXPECT_EQ(window->title(), QStringLiteral("Veldrin"));

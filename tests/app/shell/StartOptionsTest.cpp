@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,25 @@ TEST(StartOptions, OptionsAreWholeArgumentsAndTheVariableMustBeExactlyOne) {
         const auto options = StartOptions::From(c.Arguments, c.Saved, c.Variable);
         EXPECT_EQ(options.NightVision, c.Night) << ::testing::PrintToString(c.Arguments);
         EXPECT_EQ(options.SoftwareRendering, c.Software) << ::testing::PrintToString(c.Arguments);
+    }
+}
+
+TEST(StartOptions, TheProbeTakesTheArgumentAfterItAndTheFirstFrameSwitchIsWhole) {
+    struct Case {
+        std::vector<std::string> Arguments;
+        std::optional<std::string> Probe;
+        bool Quit;
+    };
+    const Case cases[] = {
+        {{"--ui-probe", "/tmp/probe.json"}, "/tmp/probe.json", false},
+        {{"--ui-probe"}, std::nullopt, false}, // no file named: no probe
+        {{"--quit-after-first-frame", "--ui-probe", "p"}, "p", true},
+        {{"--Quit-After-First-Frame"}, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        const auto options = StartOptions::From(c.Arguments, false, nullptr);
+        EXPECT_EQ(options.UiProbe, c.Probe) << ::testing::PrintToString(c.Arguments);
+        EXPECT_EQ(options.QuitAfterFirstFrame, c.Quit) << ::testing::PrintToString(c.Arguments);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "support/SmallLight.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,16 +18,6 @@ using namespace std::chrono_literals;
 // The scan run driven by hand: listing, measuring, drain ticks and continuations each move when the test says.
 class MainViewModelScanTest : public ViewModelFixture {
 protected:
-    // A folder of frames that cannot be read: each becomes a row with its error, quickly.
-    fs::path UnreadableFrames(int count) {
-        const fs::path folder = m_folders.Root() / "night";
-        fs::create_directories(folder);
-        for (int i = 0; i < count; ++i) {
-            std::ofstream(folder / ("frame_" + std::to_string(1000 + i) + ".fits")) << "x";
-        }
-        return folder;
-    }
-
     // Starts the scan and runs the listing and the measuring, leaving the finished frames queued.
     void MeasureWithoutDraining(const fs::path& folder) {
         m_viewModel.SetFolderPath(QString::fromStdString(folder.string()));
@@ -98,6 +89,18 @@ TEST_F(MainViewModelScanTest, CancellingWhileListingScansNothing) {
     EXPECT_TRUE(vm.AllRows().empty());
 }
 
+TEST_F(MainViewModelScanTest, AStopAskedForAfterTheListingEndedStillStopsBeforeMeasuring) {
+    auto& vm = m_viewModel;
+    vm.SetFolderPath(QString::fromStdString(UnreadableFrames(3).string()));
+    vm.Analyse();
+    m_services.RunBackground(); // the listing ends; its result waits for the UI thread
+    vm.Cancel();
+    m_services.Settle();
+    EXPECT_FALSE(vm.IsRunning());
+    EXPECT_EQ(vm.Status(), "Cancelled while looking for frames - nothing was scanned.");
+    EXPECT_TRUE(vm.AllRows().empty());
+}
+
 TEST_F(MainViewModelScanTest, ChangesDuringARegradeFoldIntoOneRepeatAndOnePublication) {
     auto& vm = m_viewModel;
     vm.SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
@@ -157,6 +160,83 @@ TEST_F(MainViewModelScanTest, AScanOfMeasuredFramesOffersTheNextStepsUntilAViewI
     EXPECT_FALSE(vm.ViewsPulse());
     vm.HideNextStepsForGood();
     EXPECT_FALSE(m_settings.ShowNextSteps);
+}
+
+TEST_F(MainViewModelScanTest, AScanDatabaseThatRefusesChangesIsSaidOnceAndTheScanGoesOn) {
+    auto& vm = m_viewModel;
+    const fs::path folder = m_folders.Root() / "lights";
+    fs::create_directories(folder);
+    const auto light = [&](int i) { return folder / ("light_000" + std::to_string(i) + ".fits"); };
+    for (int i = 0; i < 4; ++i) {
+        testing::WriteSmallLight(light(i), static_cast<std::uint64_t>(i));
+    }
+    vm.SetCalculateMetrics(true);
+    vm.SetFolderPath(QString::fromStdString(folder.string()));
+    const auto scan = [&] {
+        vm.ClearScan();
+        vm.Analyse();
+        m_services.Settle();
+        m_services.Advance(120ms);
+        m_services.Settle();
+    };
+    scan(); // four frames stored
+    // One stored frame's file is gone and one new frame came; the database stays readable and refuses every
+    // change, as a full disk makes it do.
+    fs::remove(light(3));
+    testing::WriteSmallLight(light(4), 4);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(ScanCache::DefaultPath().c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    for (const char* change : {"INSERT", "UPDATE", "DELETE"}) {
+        const std::string trigger = std::string("CREATE TRIGGER refuse_") + change + " BEFORE " + change +
+                                    " ON frames BEGIN SELECT RAISE(ABORT, 'no room on the test disk'); END;";
+        ASSERT_EQ(sqlite3_exec(db, trigger.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    sqlite3_close(db);
+    QStringList said;
+    QObject::connect(&vm, &MainViewModel::StatusChanged, [&] {
+        if (vm.Status().startsWith("The scan database cannot be written: ")) {
+            said.push_back(vm.Status());
+        }
+    });
+    for (int again = 0; again < 2; ++again) {
+        scan();
+        EXPECT_FALSE(vm.IsRunning());
+        EXPECT_EQ(vm.FrameCount(), 4);
+        EXPECT_EQ(vm.Status().toStdString(), "Analysed 4 light frames · 1 read, 3 stored.");
+    }
+    EXPECT_EQ(said.size(), 2); // once a scan
+}
+
+TEST_F(MainViewModelScanTest, ARecentScanIsListedOpenedAgainAndForgotten) {
+    auto& vm = m_viewModel;
+    const fs::path folder = UnreadableFrames(2);
+    vm.SetFolderPath(QString::fromStdString(folder.string()));
+    vm.SetScanSubfolders(false);
+    vm.Analyse();
+    m_services.Settle();
+    ASSERT_EQ(vm.RecentFolders().size(), 1);
+    const QVariantMap entry = vm.RecentFolders().front().toMap();
+    EXPECT_EQ(entry.value("Path").toString().toStdString(), folder.string());
+    EXPECT_EQ(entry.value("Subfolders").toBool(), false);
+
+    vm.SetFolderPath("/elsewhere");
+    vm.SetScanSubfolders(true);
+    vm.OpenRecent(0); // the same folders, scanned again
+    EXPECT_EQ(vm.FolderPath().toStdString(), folder.string());
+    EXPECT_FALSE(vm.ScanSubfolders());
+    EXPECT_TRUE(vm.IsRunning());
+    m_services.Settle();
+
+    fs::remove_all(folder);
+    vm.OpenRecent(0);
+    EXPECT_FALSE(vm.IsRunning());
+    EXPECT_TRUE(vm.IsError());
+    EXPECT_EQ(vm.Status().toStdString(), "Folder not found: " + folder.string() + " - is the drive connected?");
+
+    vm.ForgetRecent(0);
+    EXPECT_TRUE(vm.RecentFolders().isEmpty());
+    EXPECT_TRUE(m_settings.RecentFolders.empty());
 }
 
 TEST_F(MainViewModelScanTest, TimeLeftTexts) {

@@ -79,6 +79,18 @@ public:
         }
     }
 
+    // Keeps the calls posted so far back (the end of a run a test wants to come later) until ReleaseHeld puts them
+    // before anything posted meanwhile.
+    void HoldPosted() {
+        m_held.insert(m_held.end(), std::make_move_iterator(m_posted.begin()), std::make_move_iterator(m_posted.end()));
+        m_posted.clear();
+    }
+    void ReleaseHeld() {
+        m_posted.insert(m_posted.begin(), std::make_move_iterator(m_held.begin()),
+                        std::make_move_iterator(m_held.end()));
+        m_held.clear();
+    }
+
     std::size_t PendingJobs() const { return m_jobs.size() + m_long.size(); }
     std::size_t PendingPosts() const { return m_posted.size(); }
 
@@ -102,6 +114,7 @@ private:
     class Timer;
 
     std::deque<std::function<void()>> m_posted;
+    std::deque<std::function<void()>> m_held;
     std::deque<std::function<void()>> m_jobs;
     std::deque<LongRun> m_long;
     std::chrono::steady_clock::time_point m_now{};

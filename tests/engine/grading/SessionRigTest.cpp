@@ -9,7 +9,9 @@
 
 #include <cmath>
 #include <ctime>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace halvorn {
@@ -74,6 +76,31 @@ TEST(SessionKey, ADateThatCannotBeReadGivesItsFirstTenCharacters) {
     EXPECT_EQ(SessionRules::SessionKey(Session(std::nullopt)), KeyOf(""));
     // The evening before the first day of the calendar does not exist.
     EXPECT_EQ(SessionRules::SessionKey(Session("0001-01-01T05:00:00")), KeyOf("0001-01-01"));
+}
+
+TEST(SessionKey, TheNightOfADateObsText) {
+    const std::pair<std::optional<std::string>, std::string> table[] = {
+        {"2024-03-10T01:30:00", "2024-03-09"},
+        {"2024-03-10T12:00:00", "2024-03-10"},
+        {"2024-03-10", "2024-03-09"},
+        {"2024-03-1", ""},
+        {"10 March 2024", "10 March 2"},
+        {"", ""},
+        {std::nullopt, ""},
+    };
+    for (const auto& [dateObs, night] : table) {
+        EXPECT_EQ(SessionRules::NightOf(dateObs), night) << dateObs.value_or("(missing)");
+    }
+}
+
+TEST(SessionKey, ACorrectedTargetStandsInForObject) {
+    const FrameResult frame = Session("2026-03-14T22:00:00");
+    FrameResult renamed = frame;
+    renamed.Object = "Orion Nebula";
+    EXPECT_EQ(SessionRules::SessionKey(renamed, "M 42"), SessionRules::SessionKey(frame));
+    EXPECT_EQ(SessionRules::SessionKey(frame, ""), "ZWO ASI2600MM\x1f\x1fHa\x1f"
+                                                   "300\x1f"
+                                                   "2026-03-14");
 }
 
 TEST(SessionKey, AZonedTimeIsTakenOnThisComputersClock) {

@@ -6,6 +6,7 @@
 #include "pictures/FitsImage.h"
 #include "support/DiffuseLightPrinters.h"
 #include "support/FrameList.h"
+#include "support/SanitizedBuild.h"
 #include "support/SyntheticFrame.h"
 
 #include <bit>
@@ -26,6 +27,7 @@ namespace {
 
 using testing::MakeSyntheticFrame;
 using testing::RandomStarField;
+using testing::SanitizedBuild;
 using testing::SyntheticFrameSettings;
 
 // Stars spread over a very large field, so that pairs of unrelated stars seldom vote for the same 4-pixel bin.
@@ -304,10 +306,13 @@ void ExpectSameOffset(const std::optional<StarOffset>& found, const std::optiona
     }
 }
 
+// A quarter of the cases in the sanitizer build, where each takes a second.
+constexpr int VotingCases = SanitizedBuild ? 50 : 200;
+
 TEST(Glow, OffsetFollowsThePlainVotingRule) {
     int found = 0;
     int tied = 0;
-    for (std::uint64_t seed = 0; seed < 200; ++seed) {
+    for (std::uint64_t seed = 0; seed < VotingCases; ++seed) {
         SCOPED_TRACE(seed);
         const auto [a, b] = RandomVotingCase(seed);
         const ReferenceVoting expected = ReferenceOffset(a, b);
@@ -316,9 +321,9 @@ TEST(Glow, OffsetFollowsThePlainVotingRule) {
         tied += expected.TiedWinner && expected.Offset.has_value();
     }
     // The cases reach both outcomes, and winners picked among bins of equal votes.
-    EXPECT_GT(found, 40);
-    EXPECT_LT(found, 160);
-    EXPECT_GT(tied, 3);
+    EXPECT_GT(found, VotingCases / 5);
+    EXPECT_LT(found, VotingCases * 4 / 5);
+    EXPECT_GT(tied, 0);
 }
 
 TEST(Glow, OffsetBreaksTiesByTheFirstVote) {

@@ -7,6 +7,7 @@
 #include "pictures/ReadOnlyFile.h"
 #include "support/FitsFixture.h"
 #include "support/Process.h"
+#include "support/SanitizedBuild.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -485,7 +486,8 @@ TEST_F(TileCompressedFitsTest, TheFitsReaderTakesColourPlanesFromACompressedCube
     EXPECT_EQ(Floats(compressed.Data), Floats(reference.Data));
 }
 
-// Real camera frames stored with fpack: funpack restores each camera file bit for bit, so both must read alike.
+// Real camera frames stored with fpack: funpack restores each camera file bit for bit, so both must read alike. The
+// sanitizer build compares every fourth frame and the one with a plate.
 TEST(TileCompressedFitsRealFrames, ReadLikeTheFilesFunpackRestores) {
     std::vector<std::filesystem::path> files;
     for (const auto* folderName : {"osc-m94", "mono-rice"}) {
@@ -504,7 +506,11 @@ TEST(TileCompressedFitsRealFrames, ReadLikeTheFilesFunpackRestores) {
     }
     std::sort(files.begin(), files.end());
     TempDir folder;
-    for (const auto& file : files) {
+    for (int index = 0; index < static_cast<int>(files.size()); ++index) {
+        const auto& file = files[static_cast<std::size_t>(index)];
+        if (SanitizedBuildSkips(index) && file.filename() != "star_test1.fit.fz") {
+            continue;
+        }
         SCOPED_TRACE(file.filename().string());
         const auto restored = folder / "restored.fit";
         std::filesystem::remove(restored);

@@ -68,6 +68,29 @@ TEST(FrameFiles, PathComparerTellsLetterCaseApart) {
     EXPECT_FALSE(PathComparer()("/data/m31.fits", "/data/M31.fits"));
 }
 
+struct UnderCase {
+    const char* Name;
+    const char* Path;
+    const char* Root;
+    bool Under;
+};
+
+class PathUnder : public ::testing::TestWithParam<UnderCase> {};
+
+TEST_P(PathUnder, IsTheRootOrBelowItComparedExactly) {
+    EXPECT_EQ(PathComparer::IsUnder(GetParam().Path, GetParam().Root), GetParam().Under);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PathUnder,
+                         ::testing::Values(UnderCase{"Itself", "/astro/M31", "/astro/M31", true},
+                                           UnderCase{"TrailingSlash", "/astro/M31/a", "/astro/M31/", true},
+                                           UnderCase{"Below", "/astro/M31/Ha/x", "/astro", true},
+                                           UnderCase{"SameStem", "/astro/M31b", "/astro/M31", false},
+                                           UnderCase{"OtherCase", "/Astro/M31", "/astro", false},
+                                           UnderCase{"FileSystemRoot", "/astro", "/", true},
+                                           UnderCase{"EmptyRoot", "/astro", "", false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(FrameFiles, SplitFoldersTrimsAndDropsEmptyPartsAndExactRepeats) {
     EXPECT_THAT(FrameFiles::SplitFolders("/data/A; ;\r\n /data/B ;;/data/A;/data/a\t"),
                 ElementsAre("/data/A", "/data/B", "/data/a"));

@@ -53,26 +53,65 @@ TEST_F(HvvmScan, AFirstScanASecondFromTheStoreAndAnUnreadableFrameReadAgain) {
 }
 
 TEST_F(HvvmScan, ManualVerdictsSurviveARescanAndAProfileRegradesWithoutReading) {
-    const std::string first = (m_night / "light_0001.fits").string();
-    const std::string second = (m_night / "light_0002.fits").string();
-    const auto result = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "verdict", first, second, "bad", ";",
-                                               "scan", m_night.string(), "--rescan", ";", "profile", "Permissive", ";",
-                                               "threshold", "TrailThreshold", "0.3"});
+    std::vector<std::string> chosen;
+    for (int i = 1; i <= 3; ++i) {
+        chosen.push_back((m_night / ("light_000" + std::to_string(i) + ".fits")).string());
+    }
+    const auto result = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "verdict", chosen[0], chosen[1],
+                                               chosen[2], "bad", ";", "scan", m_night.string(), "--rescan", ";",
+                                               "profile", "Permissive", ";", "threshold", "TrailThreshold", "0.3"});
     ASSERT_EQ(result.ExitCode, 0) << result.Errors;
     const auto lines = JsonLines(result.Output);
     ASSERT_EQ(lines.size(), 5U);
-    EXPECT_EQ(lines[1]["Rows"][0]["Verdict"], "bad");
-    EXPECT_EQ(lines[1]["Rows"][0]["IsManual"], true);
-    EXPECT_EQ(lines[1]["Rows"][0]["Reasons"].get<std::string>().rfind("rejected by you", 0), 0U);
-    EXPECT_EQ(lines[1]["Status"].get<std::string>().find("rejected by you."),
-              lines[1]["Status"].get<std::string>().size() - 16);
-    EXPECT_EQ(lines[2]["Rows"][1]["Verdict"], "bad");
+    EXPECT_EQ(lines[1]["Status"], "3 frames rejected by you.");
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(lines[1]["Rows"][i]["Verdict"], "bad");
+        EXPECT_EQ(lines[1]["Rows"][i]["IsManual"], true);
+        EXPECT_EQ(lines[1]["Rows"][i]["Reasons"].get<std::string>().rfind("rejected by you", 0), 0U);
+        EXPECT_EQ(lines[2]["Rows"][i]["Verdict"], "bad");
+    }
+    EXPECT_EQ(lines[1]["Rows"][3]["IsManual"], false);
     EXPECT_EQ(lines[2]["Counters"]["FilesRead"], 7);
     EXPECT_EQ(lines[3]["ProfileName"], "Permissive");
     EXPECT_EQ(lines[3]["Status"].get<std::string>().rfind("Screening applied in ", 0), 0U);
     EXPECT_EQ(lines[3]["Counters"]["FilesRead"], 0);
     EXPECT_EQ(lines[3]["Counters"]["VerdictPassesPublished"], 1);
     EXPECT_EQ(lines[4]["ProfileName"], "Custom");
+
+    // The user's verdicts live as long as the program runs: a new one grades the stored frames afresh.
+    const auto again = RunProcess(HVVM_PATH, {"scan", m_night.string()});
+    ASSERT_EQ(again.ExitCode, 0) << again.Errors;
+    const auto next = JsonLines(again.Output);
+    ASSERT_EQ(next.size(), 1U);
+    EXPECT_EQ(next[0]["Counters"]["FromStore"], 6);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(next[0]["Rows"][i]["IsManual"], false);
+        EXPECT_EQ(next[0]["Rows"][i]["Reasons"].get<std::string>().find("by you"), std::string::npos);
+    }
+}
+
+TEST_F(HvvmScan, AlreadyScannedAllFromStoredScansAndAStopWhileListing) {
+    const fs::path clean = m_folders.Root() / "clean";
+    fs::create_directories(clean);
+    for (int i = 1; i <= 3; ++i) {
+        fs::copy_file(m_night / ("light_000" + std::to_string(i) + ".fits"),
+                      clean / ("light_000" + std::to_string(i) + ".fits"));
+    }
+    const std::string folder = clean.string();
+    const auto result = RunProcess(HVVM_PATH, {"scan", folder, ";", "scan", folder, ";", "clear", ";", "scan", folder,
+                                               ";", "clear", ";", "scan", folder, "--cancel-after", "0"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 6U);
+    EXPECT_EQ(lines[0]["Status"], "Analysed 3 light frames.");
+    EXPECT_EQ(lines[1]["Status"], "Already scanned - all 3 frames are in the results. Clear to scan afresh.");
+    EXPECT_EQ(lines[1]["Counters"]["FilesRead"], 0);
+    EXPECT_EQ(lines[3]["Status"], "Analysed 3 light frames · all from stored scans.");
+    EXPECT_EQ(lines[3]["Counters"]["FromStore"], 3);
+    EXPECT_EQ(lines[3]["Counters"]["FilesRead"], 0);
+    EXPECT_EQ(lines[5]["Status"], "Cancelled while looking for frames - nothing was scanned.");
+    EXPECT_EQ(lines[5]["IsError"], false);
+    EXPECT_TRUE(lines[5]["Rows"].empty());
 }
 
 TEST_F(HvvmScan, StoredScansCopiesAndProfilesThroughTheDriver) {

@@ -1,0 +1,288 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Veldrin
+
+// The top bar: the folder box with its browse button; subfolders, Scan (Cancel while scanning), Clear, Metrics and
+// the verdict filter.
+Rectangle {
+    id: bar
+    required property QtObject viewModel
+    signal browse()
+
+    color: Theme.C_0E131B
+    implicitHeight: row.implicitHeight + 16
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 1
+        color: Theme.C_1B212B
+    }
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        anchors.topMargin: 8
+        anchors.bottomMargin: 8
+        spacing: 10
+
+        TextField {
+            id: folderBox
+            objectName: "FolderBox"
+            Layout.fillWidth: true
+            Layout.minimumWidth: 160
+            implicitHeight: 34
+            leftPadding: 36
+            rightPadding: browseButton.width + 6
+            verticalAlignment: TextInput.AlignVCenter
+            placeholderText: "Folder of FITS or XISF frames - or several, separated by ;"
+            placeholderTextColor: Theme.C_6B7683
+            color: Theme.TextPrimaryBrush
+            selectionColor: Theme.AccentBrush
+            selectedTextColor: Theme.C_FFFFFF
+            text: bar.viewModel.FolderPath
+            onTextEdited: bar.viewModel.FolderPath = text
+            background: Rectangle {
+                radius: 6
+                color: Theme.C_0C1017
+                border.width: 1
+                border.color: folderBox.activeFocus ? Theme.AccentBrush : Theme.C_2A3340
+            }
+            Icon {
+                x: 10
+                anchors.verticalCenter: parent.verticalCenter
+                path: Icons.folder
+                colour: Theme.TextMutedBrush
+            }
+            VButton {
+                id: browseButton
+                objectName: "BrowseButton"
+                kind: "tool"
+                anchors.right: parent.right
+                anchors.rightMargin: 3
+                anchors.verticalCenter: parent.verticalCenter
+                focusPolicy: Qt.NoFocus
+                ToolTip.visible: hovered
+                ToolTip.text: "Choose a folder (Ctrl+O)"
+                contentItem: Icon { path: Icons.folder; colour: browseButton.foreground }
+                onClicked: bar.browse()
+            }
+        }
+
+        SegToggle {
+            id: subfolders
+            objectName: "SubfoldersToggle"
+            implicitHeight: 34
+            leftPadding: 9
+            rightPadding: 9
+            topPadding: 0
+            bottomPadding: 0
+            focusPolicy: Qt.NoFocus
+            checked: bar.viewModel.ScanSubfolders
+            onToggled: bar.viewModel.ScanSubfolders = checked
+            ToolTip.visible: hovered
+            ToolTip.text: "Subfolders: also scan the folders inside the chosen ones (on when highlighted)"
+            contentItem: Icon { path: Icons.subfolders; colour: subfolders.foreground }
+        }
+
+        // Scan and Cancel share one place; one of them shows.
+        Item {
+            implicitWidth: Math.max(112, scanButton.implicitWidth, cancelButton.implicitWidth)
+            implicitHeight: 34
+            VButton {
+                id: scanButton
+                objectName: "ScanButton"
+                kind: "accent"
+                anchors.fill: parent
+                focusPolicy: Qt.NoFocus
+                visible: !bar.viewModel.IsRunning
+                ToolTip.visible: hovered
+                ToolTip.text: "Scan the folder (Ctrl+Enter). Right-click to scan it again from scratch"
+                text: "Scan"
+                contentItem: Row {
+                    spacing: 7
+                    Icon {
+                        width: 13
+                        height: 13
+                        anchors.verticalCenter: parent.verticalCenter
+                        path: Icons.play
+                        filled: true
+                        colour: scanButton.foreground
+                    }
+                    Text {
+                        text: "Scan"
+                        font: scanButton.font
+                        color: scanButton.foreground
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+                onClicked: bar.viewModel.AnalyseCommand.Run()
+                TapHandler {
+                    acceptedButtons: Qt.RightButton
+                    onTapped: rescanMenu.popup()
+                }
+                Menu {
+                    id: rescanMenu
+                    MenuItem {
+                        text: "Scan again from scratch\tShift+F5"
+                        onTriggered: bar.viewModel.RescanCommand.Run()
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Reads and measures every frame again instead of using what was stored. Your approve/reject marks stay"
+                    }
+                }
+            }
+            VButton {
+                id: cancelButton
+                kind: "stop"
+                anchors.fill: parent
+                focusPolicy: Qt.NoFocus
+                visible: bar.viewModel.IsRunning
+                enabled: !bar.viewModel.IsCancelling
+                ToolTip.visible: hovered
+                ToolTip.text: "Stop scanning and keep the frames scanned so far (Esc)"
+                text: bar.viewModel.IsCancelling ? "Stopping…" : "Cancel " + Math.round(bar.viewModel.Progress) + "%"
+                contentItem: Item {
+                    implicitWidth: bar.viewModel.IsCancelling ? stopping.implicitWidth : cancelFace.implicitWidth
+                    implicitHeight: cancelFace.implicitHeight
+                    Row {
+                        id: cancelFace
+                        spacing: 7
+                        anchors.centerIn: parent
+                        visible: !bar.viewModel.IsCancelling
+                        Icon {
+                            width: 12
+                            height: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            path: Icons.stop
+                            filled: true
+                            colour: cancelButton.foreground
+                        }
+                        Text {
+                            text: "Cancel"
+                            font: cancelButton.font
+                            color: cancelButton.foreground
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Text {
+                            text: Math.round(bar.viewModel.Progress) + "%"
+                            font.pixelSize: cancelButton.font.pixelSize
+                            color: cancelButton.foreground
+                            opacity: 0.8
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                    Text {
+                        id: stopping
+                        anchors.centerIn: parent
+                        visible: bar.viewModel.IsCancelling
+                        text: "Stopping…"
+                        font: cancelButton.font
+                        color: cancelButton.foreground
+                    }
+                }
+                onClicked: bar.viewModel.CancelCommand.Run()
+            }
+        }
+
+        VButton {
+            id: clearButton
+            objectName: "ClearButton"
+            kind: "tool"
+            focusPolicy: Qt.NoFocus
+            // The command's own test has no change notification: the same rule from notifying members.
+            enabled: !bar.viewModel.IsRunning && bar.viewModel.HasResults
+            ToolTip.visible: hovered
+            ToolTip.text: "Clear the results - scans add up until you do"
+            contentItem: Icon { path: Icons.clear; colour: clearButton.foreground }
+            onClicked: bar.viewModel.ClearScanCommand.Run()
+        }
+
+        SegToggle {
+            id: metrics
+            objectName: "MetricsToggle"
+            implicitHeight: 34
+            focusPolicy: Qt.NoFocus
+            text: "Metrics"
+            checked: bar.viewModel.CalculateMetrics
+            onToggled: bar.viewModel.CalculateMetrics = checked
+            ToolTip.visible: hovered
+            ToolTip.text: "Calculate metrics: analyse the pixels (stars, HFR, FWHM, trailing, clouds) for the quality checks. Off: read headers only - much faster, but frames get no verdict."
+            contentItem: Row {
+                spacing: 7
+                Icon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    path: Icons.metrics
+                    colour: metrics.foreground
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Metrics"
+                    font: metrics.font
+                    color: metrics.foreground
+                }
+            }
+        }
+
+        // The verdict filter ("segment").
+        Rectangle {
+            color: Theme.C_0A0D13
+            border.color: Theme.C_1F2632
+            border.width: 1
+            radius: 8
+            implicitWidth: filters.implicitWidth + 4
+            implicitHeight: filters.implicitHeight + 4
+            Row {
+                id: filters
+                x: 2
+                y: 2
+                spacing: 2
+                Repeater {
+                    model: [
+                        { name: "FilterAll", key: "all", label: "All", tip: "Show every frame" },
+                        { name: "FilterGood", key: "good", label: "Good", tip: "Show good frames" },
+                        { name: "FilterRejected", key: "bad", label: "Rejected", tip: "Show rejected frames" }
+                    ]
+                    SegToggle {
+                        id: filter
+                        required property var modelData
+                        objectName: modelData.name
+                        focusPolicy: Qt.NoFocus
+                        checkable: false
+                        checked: bar.viewModel[modelData.name]
+                        text: modelData.label
+                        ToolTip.visible: hovered
+                        ToolTip.text: modelData.tip
+                        onClicked: bar.viewModel.SetFilterCommand.Run(modelData.key)
+                        contentItem: Row {
+                            spacing: 6
+                            Rectangle {
+                                visible: filter.modelData.key !== "all"
+                                width: 7
+                                height: 7
+                                radius: 3.5
+                                anchors.verticalCenter: parent.verticalCenter
+                                color: filter.modelData.key === "good" ? Theme.GoodBrush : Theme.BadBrush
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: filter.modelData.label
+                                font: filter.font
+                                color: filter.foreground
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                opacity: 0.6
+                                font: filter.font
+                                color: filter.foreground
+                                text: Number(filter.modelData.key === "all" ? bar.viewModel.FrameCount
+                                    : filter.modelData.key === "good" ? bar.viewModel.GoodCount : bar.viewModel.BadCount).toLocaleString(Qt.locale(), "f", 0)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

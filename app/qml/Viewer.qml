@@ -1,0 +1,151 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Veldrin
+
+// The frame viewer: the selected frame fitted into a dark rounded panel, the star marks' legend and the Stars
+// menu floating over its bottom left corner.
+Rectangle {
+    id: viewport
+    objectName: "HeroViewport"
+    required property QtObject viewModel
+    color: Theme.C_07090D
+    radius: 10
+    clip: true
+
+    PictureItem {
+        objectName: "HeroImage"
+        anchors.fill: parent
+        anchors.margins: 1
+        fit: true
+        smooth: true
+        image: viewport.viewModel.HeroDisplay
+    }
+
+    Text {
+        anchors.centerIn: parent
+        visible: !viewport.viewModel.HasSelection
+        text: "Select a frame to preview it."
+        color: Theme.C_6B7683
+        font.pixelSize: 14
+    }
+
+    Column {
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 8
+        visible: viewport.viewModel.HasSelection
+        spacing: 8
+
+        // The legend of the marks shown.
+        Hud {
+            visible: (viewport.viewModel.ShowWhiskers || viewport.viewModel.ShowProfileStars)
+            opaque: true
+            padding: 6
+            x: 8
+            Column {
+                spacing: 3
+                Row {
+                    spacing: 6
+                    visible: viewport.viewModel.ShowWhiskers
+                    Rectangle { width: 14; height: 3; radius: 2; color: Theme.C_3CE63C; anchors.verticalCenter: parent.verticalCenter }
+                    Text { text: "round star"; font.pixelSize: 11; color: Theme.TextPrimaryBrush }
+                }
+                Row {
+                    spacing: 6
+                    visible: viewport.viewModel.ShowWhiskers
+                    Rectangle { width: 14; height: 3; radius: 2; color: Theme.C_FF4040; anchors.verticalCenter: parent.verticalCenter }
+                    Text { text: "elongated / trailed"; font.pixelSize: 11; color: Theme.TextPrimaryBrush }
+                }
+                Row {
+                    spacing: 6
+                    visible: viewport.viewModel.ShowProfileStars
+                    Rectangle {
+                        width: 11
+                        height: 11
+                        radius: 6
+                        color: "transparent"
+                        border.color: Theme.C_5AAAD2
+                        border.width: 2
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text { text: "used for profile"; font.pixelSize: 11; color: Theme.TextPrimaryBrush }
+                }
+            }
+        }
+
+        Hud {
+            x: 8
+            VButton {
+                id: starMarks
+                objectName: "StarMarksButton"
+                focusPolicy: Qt.NoFocus
+                implicitHeight: 22
+                topPadding: 1
+                bottomPadding: 1
+                leftPadding: 7
+                rightPadding: 7
+                font.pixelSize: 11
+                ToolTip.visible: hovered
+                ToolTip.text: "Marks on the stars: whiskers, profile stars"
+                contentItem: Row {
+                    spacing: 5
+                    Icon {
+                        width: 13
+                        height: 13
+                        strokeWidth: 2.3
+                        anchors.verticalCenter: parent.verticalCenter
+                        path: Icons.whiskers
+                        colour: starMarks.foreground
+                    }
+                    Text { text: "Stars"; font: starMarks.font; color: starMarks.foreground; anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        visible: (viewport.viewModel.ShowWhiskers || viewport.viewModel.ShowProfileStars)
+                        text: "●"
+                        font.pixelSize: 8
+                        color: Theme.AccentBrush
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Icon {
+                        width: 10
+                        height: 10
+                        strokeWidth: 2.6
+                        anchors.verticalCenter: parent.verticalCenter
+                        path: Icons.chevronDown
+                        colour: starMarks.foreground
+                    }
+                }
+                onClicked: starMenu.open()
+
+                Popup {
+                    id: starMenu
+                    y: -height - 4
+                    padding: 6
+                    background: Card { radius: 8 }
+                    contentItem: Column {
+                        spacing: 2
+                        width: 200
+                        CheckBox {
+                            objectName: "WhiskersCheck"
+                            text: "Whiskers"
+                            font.pixelSize: 12
+                            checked: viewport.viewModel.ShowWhiskers
+                            onToggled: viewport.viewModel.ShowWhiskers = checked
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Each star's elongation: green round, red trailed"
+                        }
+                        CheckBox {
+                            objectName: "ProfileStarsCheck"
+                            text: "Profile stars"
+                            font.pixelSize: 12
+                            checked: viewport.viewModel.ShowProfileStars
+                            onToggled: viewport.viewModel.ShowProfileStars = checked
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Ring the stars behind the trailing check and profile"
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

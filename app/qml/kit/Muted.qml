@@ -1,0 +1,8 @@
+import QtQuick
+import Veldrin
+
+// Secondary text ("muted").
+Text {
+    color: Theme.TextMutedBrush
+    font.pixelSize: 11
+}

@@ -1,0 +1,307 @@
+#include "viewmodels/MainViewModel.h"
+
+#include "stores/FileMover.h"
+#include "stores/ScanCache.h"
+#include "stores/ScanDatabaseError.h"
+#include "viewmodels/PropertyRule.h"
+
+#include <QDir>
+
+#include <set>
+
+namespace halvorn::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* PlainNameError = "Give the subfolder a plain name, e.g. rejected.";
+constexpr const char* NoRootError = "Choose the destination folder.";
+
+QString Plural(std::size_t count) {
+    return count == 1 ? "" : "s";
+}
+
+// A subfolder name that stays one folder beside the frame: no separator, no NUL, not "." or "..".
+bool IsPlainName(const QString& name) {
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains(QChar(0));
+}
+
+} // namespace
+
+void MainViewModel::OpenMove(const std::vector<FrameRow*>& rows, const QString& kind) {
+    if (rows.empty()) {
+        SetStatus("No " + kind + " frames to move.", true);
+        return;
+    }
+    m_movePlan.clear();
+    for (const FrameRow* row : rows) {
+        m_movePlan.push_back(row->Result().Path);
+    }
+    m_moveKind = kind;
+    m_moveTitle = "Move " + QString::number(rows.size()) + " " + kind + " frame" + Plural(rows.size());
+    m_moveError.clear();
+    const auto& settings = m_settings.Settings();
+    m_moveSubfolder = QString::fromStdString(kind == "good" ? settings.GoodSubfolder : settings.RejectedSubfolder);
+    m_moveRoot = QString::fromStdString(settings.MoveRoot.value_or(""));
+    m_moveLayout = settings.MoveMode == "tree"   ? MoveLayout::Tree
+                   : settings.MoveMode == "flat" ? MoveLayout::Flat
+                                                 : MoveLayout::Subfolder;
+    m_moveVisible = true;
+    RefreshMovePreview();
+    emit MovePanelChanged();
+}
+
+void MainViewModel::CancelMove() {
+    if (m_isMoving || !m_moveVisible) {
+        return;
+    }
+    m_moveVisible = false;
+    emit MovePanelChanged();
+}
+
+void MainViewModel::SetMoveSubfolder(const QString& name) {
+    if (Assign(m_moveSubfolder, name)) {
+        RefreshMovePreview();
+        emit MovePanelChanged();
+    }
+}
+
+void MainViewModel::SetMoveRoot(const QString& root) {
+    if (Assign(m_moveRoot, root)) {
+        RefreshMovePreview();
+        emit MovePanelChanged();
+    }
+}
+
+void MainViewModel::SetMoveLayout(MoveLayout layout) {
+    if (Assign(m_moveLayout, layout)) {
+        RefreshMovePreview();
+        emit MovePanelChanged();
+    }
+}
+
+// The three layouts are exclusive: ticking one is the choice, unticking one changes nothing.
+void MainViewModel::SetMoveToSubfolder(bool on) {
+    if (on) {
+        SetMoveLayout(MoveLayout::Subfolder);
+    }
+}
+
+void MainViewModel::SetMoveToTree(bool on) {
+    if (on) {
+        SetMoveLayout(MoveLayout::Tree);
+    }
+}
+
+void MainViewModel::SetMoveToFlat(bool on) {
+    if (on) {
+        SetMoveLayout(MoveLayout::Flat);
+    }
+}
+
+fs::path MainViewModel::CommonFolder(const std::vector<fs::path>& folders) {
+    if (folders.empty()) {
+        return {};
+    }
+    fs::path common = folders.front();
+    for (const auto& folder : folders) {
+        while (!PathComparer::IsUnder(folder.string(), common.string())) {
+            if (!common.has_relative_path()) {
+                return {}; // climbed to the top (or the paths are not absolute): nothing is common
+            }
+            common = common.parent_path();
+        }
+    }
+    return common;
+}
+
+std::vector<fs::path> MainViewModel::MoveRoots() const {
+    std::vector<fs::path> roots = m_run ? m_run->Folders : std::vector<fs::path>{};
+    std::set<std::string, PathComparer> outside;
+    for (const auto& path : m_movePlan) {
+        const fs::path folder = fs::path(path).parent_path();
+        const bool under = std::any_of(roots.begin(), roots.end(), [&](const fs::path& root) {
+            return PathComparer::IsUnder(folder.string(), root.string());
+        });
+        if (!under) {
+            outside.insert(folder.string());
+        }
+    }
+    if (!outside.empty()) {
+        const fs::path common = CommonFolder({outside.begin(), outside.end()});
+        if (!common.empty()) {
+            roots.push_back(common);
+        }
+    }
+    return roots;
+}
+
+MainViewModel::MoveTargetResult MainViewModel::MoveTarget(const fs::path& frame,
+                                                          const std::vector<fs::path>& roots) const {
+    const fs::path name = frame.filename();
+    const fs::path folder = frame.parent_path();
+    if (m_moveLayout == MoveLayout::Subfolder) {
+        const QString subfolder = m_moveSubfolder.trimmed();
+        if (!IsPlainName(subfolder)) {
+            return {.Error = PlainNameError};
+        }
+        return {.Target = folder / subfolder.toStdString() / name};
+    }
+    const QString root = m_moveRoot.trimmed();
+    if (root.isEmpty() || !QDir::isAbsolutePath(root)) {
+        return {.Error = NoRootError};
+    }
+    const fs::path destination = root.toStdString();
+    if (m_moveLayout == MoveLayout::Flat) {
+        return {.Target = destination / name};
+    }
+    fs::path base = folder;
+    for (const auto& candidate : roots) {
+        if (PathComparer::IsUnder(folder.string(), candidate.string()) &&
+            (base == folder || candidate.string().size() > base.string().size())) {
+            base = candidate;
+        }
+    }
+    const fs::path relative = folder.lexically_relative(base);
+    if (relative.empty() || relative == ".") {
+        return {.Target = destination / name};
+    }
+    return {.Target = destination / relative / name};
+}
+
+void MainViewModel::RefreshMovePreview() {
+    QString preview;
+    if (!m_movePlan.empty()) {
+        const fs::path first = m_movePlan.front();
+        const auto target = MoveTarget(first, MoveRoots());
+        if (target.Target) {
+            preview = "e.g. " + QString::fromStdString(first.string()) + "\n   → " +
+                      QString::fromStdString(target.Target->string());
+        }
+        std::set<std::string, PathComparer> folders;
+        for (const auto& path : m_movePlan) {
+            folders.insert(fs::path(path).parent_path().string());
+        }
+        if (folders.size() >= 2) {
+            preview += "\n" + QString::number(m_movePlan.size()) + " frames from " + QString::number(folders.size()) +
+                       " folders.";
+        }
+    }
+    m_movePreview = preview;
+}
+
+void MainViewModel::ConfirmMove() {
+    if (m_isMoving || !m_moveVisible) {
+        return;
+    }
+    if (m_isRunning) {
+        m_moveError = "Wait for the scan to finish before moving frames.";
+        emit MovePanelChanged();
+        return;
+    }
+    const auto roots = MoveRoots();
+    std::vector<std::pair<std::string, fs::path>> plan;
+    for (const auto& path : m_movePlan) {
+        const auto target = MoveTarget(path, roots);
+        if (!target.Target) {
+            m_moveError = target.Error.isEmpty() ? QString("Cannot move there.") : target.Error;
+            emit MovePanelChanged();
+            return;
+        }
+        plan.emplace_back(path, *target.Target);
+    }
+    auto& settings = m_settings.Settings();
+    settings.MoveMode = m_moveLayout == MoveLayout::Tree   ? "tree"
+                        : m_moveLayout == MoveLayout::Flat ? "flat"
+                                                           : "subfolder";
+    if (m_moveLayout == MoveLayout::Subfolder) {
+        (m_moveKind == "good" ? settings.GoodSubfolder : settings.RejectedSubfolder) =
+            m_moveSubfolder.trimmed().toStdString();
+    } else {
+        settings.MoveRoot = m_moveRoot.trimmed().toStdString();
+    }
+    m_settings.Request();
+
+    m_isMoving = true;
+    m_moveError.clear();
+    emit IsMovingChanged();
+    emit MovePanelChanged();
+    SetStatus("Moving " + QString::number(plan.size()) + " " + m_moveKind + " frames…", false);
+    ScanCache* cache = m_scanCache.get(); // closed only after the runner has joined this run
+    m_runner.StartLong<MoveReport>(
+        [plan = std::move(plan), cache](std::stop_token stop) {
+            MoveReport report;
+            for (const auto& [from, target] : plan) {
+                if (stop.stop_requested()) {
+                    break; // closing: the files not moved yet stay where they are
+                }
+                fs::path moved;
+                try {
+                    moved = FileMover::Move(from, target);
+                } catch (const std::system_error& error) {
+                    report.Failures.push_back(QString::fromStdString(fs::path(from).filename().string()) + ": " +
+                                              QString::fromStdString(error.what()));
+                    continue;
+                }
+                report.Moved.emplace_back(from, moved.string());
+                if (cache != nullptr) {
+                    try {
+                        cache->Moved(from, moved.string());
+                    } catch (const ScanDatabaseError&) {
+                        // The file is moved; only its stored measurement stays behind, so the frame is measured
+                        // again when it is next scanned. Nothing is lost.
+                    }
+                }
+            }
+            return report;
+        },
+        [this](Outcome<MoveReport> outcome) {
+            if (outcome.HasValue()) {
+                FinishMove(std::move(outcome.Value()));
+            } else {
+                FinishMove({.Failures = {outcome.IsFailed() ? QString::fromStdString(outcome.Error()) : "cancelled"}});
+            }
+        });
+}
+
+void MainViewModel::FinishMove(MoveReport report) {
+    m_lastMove = std::move(report);
+    const auto& moved = m_lastMove.Moved;
+    const auto& failures = m_lastMove.Failures;
+    m_isMoving = false;
+    m_moveVisible = false;
+    emit IsMovingChanged();
+    emit MovePanelChanged();
+    std::set<std::string> gone;
+    for (const auto& [from, to] : moved) {
+        gone.insert(from);
+    }
+    const bool selectionGone = m_selectedRow != nullptr && gone.contains(m_selectedRow->Result().Path);
+    RemoveRows(gone);
+    ApplyFilter();
+    SetHasResults(!m_allRows.empty());
+    if (selectionGone) {
+        const auto& shown = m_rows->Items();
+        SetSelectedRow(shown.empty() ? nullptr : shown.front());
+    }
+
+    QString destination;
+    if (m_moveLayout == MoveLayout::Subfolder) {
+        destination = "a \"" + m_moveSubfolder.trimmed() + "\" subfolder beside each";
+    } else if (m_moveLayout == MoveLayout::Tree) {
+        destination = m_moveRoot.trimmed() + " (folder structure kept)";
+    } else {
+        destination = m_moveRoot.trimmed();
+    }
+    QString status = "Moved " + QString::number(moved.size()) + " " + m_moveKind + " frame" + Plural(moved.size()) +
+                     " to " + destination;
+    if (failures.empty()) {
+        status += ".";
+    } else {
+        status += " - " + QString::number(failures.size()) + " failed (" + failures.front() + ")";
+    }
+    SetStatus(status, !failures.empty());
+}
+
+} // namespace halvorn::app

@@ -1,0 +1,643 @@
+#include "viewmodels/MainViewModel.h"
+
+#include "display/HistogramSource.h"
+#include "display/Preview.h"
+#include "grading/SessionRules.h"
+#include "measure/DetectionOptions.h"
+#include "measure/StarDetector.h"
+#include "pictures/FitsReader.h"
+#include "pictures/PictureFiles.h"
+#include "shell/NightVision.h"
+#include "stacking/StackAlign.h"
+#include "viewmodels/PropertyRule.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <numbers>
+
+namespace halvorn::app {
+
+namespace {
+
+constexpr int DisplayWidth = 2400;
+constexpr int PlaybackWidth = 1400;
+constexpr double HistogramLevels = 65535;
+constexpr auto RestretchWait = std::chrono::milliseconds(40);
+constexpr double SameValue = 0.000001;
+constexpr double WhiteMaxFrom = 0.999;
+constexpr int MinAlignMatches = 8;
+constexpr double AlignedShiftPx = 0.5;
+constexpr double AlignedAngleDeg = 0.02;
+constexpr double DetectThreshold = 5;
+constexpr int DetectMinPixels = 5;
+constexpr int DetectMaxPixels = 5000;
+
+QString Invariant(double value, const char* pattern) {
+    return QString::fromStdString(NumberCulture::Invariant().Format(value, pattern));
+}
+
+// A rendered picture as the screen shows it, through night vision.
+QImage ToBitmap(const PreviewImage& preview, const NightVision& night) {
+    auto pixels = night.MapBgra(std::make_shared<const std::vector<std::uint8_t>>(preview.Pixels));
+    QImage image(preview.Width, preview.Height, QImage::Format_ARGB32);
+    for (int y = 0; y < preview.Height; ++y) {
+        std::copy_n(pixels->data() + static_cast<std::size_t>(y) * preview.Width * 4,
+                    static_cast<std::size_t>(preview.Width) * 4, image.scanLine(y));
+    }
+    image.setDotsPerMeterX(3780); // 96 dots per inch
+    image.setDotsPerMeterY(3780);
+    return image;
+}
+
+} // namespace
+
+// A frame drawn for the viewer, with what a redraw at another stretch needs.
+struct MainViewModel::Rendered {
+    std::string Path;
+    QImage Picture;
+    std::shared_ptr<const FitsImage> Image; // none for an ordinary picture
+    std::vector<Star> Stars;                // the stars marked
+    std::optional<HistogramSource> Source;
+    std::optional<HistogramData> Histogram;
+    bool IsPicture = false;
+    bool WasStretched = false;
+};
+
+// The reference laid onto the shown frame: the preview-to-preview matrix (none when not aligned) and its text.
+struct MainViewModel::Alignment {
+    std::optional<QTransform> Matrix;
+    QString Text;
+};
+
+StretchSetting MainViewModel::CurrentStretch() const {
+    return {m_stretch.Strength, m_stretch.Black, StretchSetting::WhiteFraction(m_stretchWhite)};
+}
+
+bool MainViewModel::StretchIsAuto() const {
+    return std::abs(m_stretch.Strength - StretchSetting::AutoStrength) <= SameValue &&
+           std::abs(m_stretch.Black - StretchSetting::AutoBlack) <= SameValue && m_stretchWhite >= WhiteMaxFrom;
+}
+
+QString MainViewModel::StretchStrengthText() const {
+    return Invariant(m_stretch.Strength * 100, "0") + " %";
+}
+
+QString MainViewModel::StretchBlackText() const {
+    const QString value = Invariant(std::abs(m_stretch.Black), "0.0");
+    const QString sign = value == "0.0" ? "" : m_stretch.Black > 0 ? "+" : "-";
+    return sign + value + " σ";
+}
+
+QString MainViewModel::StretchWhiteText() const {
+    const double white = StretchSetting::WhiteFraction(m_stretchWhite);
+    return white >= 1 ? QString("max") : Invariant(white * 100, "0.#") + " %";
+}
+
+bool MainViewModel::StretchAvailable() const {
+    return m_kept && m_kept->Image && !m_kept->IsPicture && m_selectedRow != nullptr &&
+           m_selectedRow->Result().Path == m_kept->Path;
+}
+
+void MainViewModel::SetStretchStrength(double value) {
+    if (Assign(m_stretch.Strength, value)) {
+        emit StretchChanged();
+        Restretch();
+    }
+}
+
+void MainViewModel::SetStretchBlack(double value) {
+    if (Assign(m_stretch.Black, value)) {
+        emit StretchChanged();
+        Restretch();
+    }
+}
+
+void MainViewModel::SetStretchWhite(double slider) {
+    if (Assign(m_stretchWhite, slider)) {
+        emit StretchChanged();
+        Restretch();
+    }
+}
+
+void MainViewModel::ResetStretch() {
+    m_resettingStretch = true;
+    SetStretchStrength(StretchSetting::AutoStrength);
+    SetStretchBlack(StretchSetting::AutoBlack);
+    m_resettingStretch = false;
+    SetStretchWhite(1);
+    Restretch();
+}
+
+void MainViewModel::SetShowWhiskers(bool on) {
+    if (Assign(m_showWhiskers, on)) {
+        emit DisplaySwitchesChanged();
+        ShowPreview(m_selectedRow);
+    }
+}
+
+void MainViewModel::SetShowProfileStars(bool on) {
+    if (Assign(m_showProfileStars, on)) {
+        emit DisplaySwitchesChanged();
+        ShowPreview(m_selectedRow);
+    }
+}
+
+void MainViewModel::SetFullResolution(bool on) {
+    if (Assign(m_fullResolution, on)) {
+        emit DisplaySwitchesChanged();
+        ShowPreview(m_selectedRow);
+    }
+}
+
+RenderOptions MainViewModel::HeroOptions(int width) const {
+    return {m_showWhiskers, m_showProfileStars, m_thresholds.Trail, width, CurrentStretch()};
+}
+
+QString MainViewModel::RenderSignature() const {
+    const auto flag = [](bool on) { return on ? QString("True") : QString("False"); };
+    return flag(m_showWhiskers) + "|" + flag(m_showProfileStars) + "|" + Invariant(m_thresholds.Trail, "0.000") + "|" +
+           flag(m_fullResolution) + "|" + CurrentStretch().ToString();
+}
+
+void MainViewModel::ClearPreview(const QString& caption) {
+    m_previewRender.Cancel();
+    m_preview = QImage();
+    m_heroDisplay = QImage();
+    m_kept.reset();
+    m_histogram.reset();
+    m_previewCaption = caption;
+    emit PreviewChanged();
+    emit StretchChanged();
+}
+
+void MainViewModel::ShowPreview(FrameRow* row) {
+    ++m_previewCounts.Requested;
+    if (row == nullptr || row->Result().Error) {
+        ClearPreview(row == nullptr ? QString() : QString::fromStdString(*row->Result().Error));
+        return;
+    }
+    m_previewCaption = "Rendering…";
+    emit PreviewChanged();
+    const auto result = row->SharedResult();
+    const RenderOptions options = HeroOptions(m_fullResolution ? INT_MAX : DisplayWidth);
+    const double percentLimit = TrailPercentLimit();
+    const NightVision& night = m_night;
+    m_previewRender.Submit(
+        [result, options, &night](std::stop_token stop) {
+            auto rendered = std::make_shared<Rendered>();
+            rendered->Path = result->Path;
+            rendered->IsPicture = FitsReader::IsPicture(result->Path);
+            auto image = std::make_shared<FitsImage>(FitsReader::Read(result->Path));
+            if (stop.stop_requested()) {
+                return rendered; // overtaken: the newer request renders instead
+            }
+            if (options.Whiskers || options.ProfileStars) {
+                rendered->Stars = result->Stars;
+            }
+            const auto& stretch = options.Stretch;
+            const auto curve = Preview::Curve(*image, options.MaxWidth, stretch.Strength, stretch.Black, stretch.White);
+            rendered->Source = HistogramSource::From(image->Data, image->Width, image->Height);
+            if (rendered->IsPicture) {
+                auto [display, stretched] = PictureFiles::ColourPreview(result->Path, options.MaxWidth, *image);
+                rendered->Picture = ToBitmap(display, night);
+                rendered->WasStretched = stretched;
+                rendered->Histogram = rendered->Source->With(std::nullopt, HistogramLevels);
+            } else {
+                const auto display = Preview::Render(*image, rendered->Stars, options.MaxWidth, options.Threshold,
+                                                     StretchSetting::AutoStrength, StretchSetting::AutoBlack,
+                                                     options.ProfileStars, options.Whiskers, curve);
+                rendered->Picture = ToBitmap(display, night);
+                rendered->Histogram = rendered->Source->With(curve, HistogramLevels);
+                rendered->Image = std::move(image);
+            }
+            return rendered;
+        },
+        [this, result, options, percentLimit](Outcome<std::shared_ptr<Rendered>> outcome) {
+            if (outcome.IsCancelled()) {
+                return;
+            }
+            if (outcome.IsFailed()) {
+                ClearPreview("Preview unavailable: " + QString::fromStdString(outcome.Error()));
+                return;
+            }
+            ++m_previewCounts.Applied;
+            const auto rendered = outcome.Value();
+            m_kept = rendered;
+            m_preview = rendered->Picture;
+            m_heroDisplay = rendered->Picture;
+            m_histogram = rendered->Histogram;
+            const QString limit = Invariant(percentLimit, "0");
+            const QString stars = QString::number(result->NShapeStars);
+            if (rendered->IsPicture) {
+                m_previewCaption = rendered->WasStretched
+                                       ? "A dark picture, shown stretched (one curve for the three colors)."
+                                       : "The picture as it is. Annotate names what is in it.";
+            } else if (options.Whiskers && options.ProfileStars) {
+                m_previewCaption = "Rings mark the " + stars +
+                                   " stars behind the verdict; whiskers show each one's elongation (red above " +
+                                   limit + "% longer than wide).";
+            } else if (options.Whiskers) {
+                m_previewCaption =
+                    "Whisker overlay on: green = round star, red = over " + limit + "% longer than wide.";
+            } else if (options.ProfileStars) {
+                m_previewCaption =
+                    "Rings mark the " + stars + " stars used for the trailing check and the star profile.";
+            } else {
+                m_previewCaption =
+                    "Auto-stretched preview. Turn on Whiskers or Profile stars to see which stars were measured.";
+            }
+            emit PreviewChanged();
+            emit StretchChanged();
+            RefreshReference();
+        });
+    ++m_previewCounts.Rendered;
+}
+
+void MainViewModel::Restretch() {
+    if (m_resettingStretch) {
+        return;
+    }
+    if (!m_restretchTimer) {
+        m_restretchTimer = m_runner.Services().Timers.Make();
+    }
+    // Each change starts the wait again, so a dragged slider draws only its last value.
+    m_restretchTimer->Start(RestretchWait, false, [this] {
+        if (!StretchAvailable()) {
+            return;
+        }
+        const auto kept = m_kept;
+        const RenderOptions options = HeroOptions(m_fullResolution ? INT_MAX : DisplayWidth);
+        const NightVision& night = m_night;
+        ++m_previewCounts.Restretched;
+        m_restretchRender.Submit(
+            [kept, options, &night](std::stop_token) {
+                auto redrawn = std::make_shared<Rendered>(*kept);
+                const auto& stretch = options.Stretch;
+                const auto curve =
+                    Preview::Curve(*kept->Image, options.MaxWidth, stretch.Strength, stretch.Black, stretch.White);
+                const auto display = Preview::Render(*kept->Image, kept->Stars, options.MaxWidth, options.Threshold,
+                                                     StretchSetting::AutoStrength, StretchSetting::AutoBlack,
+                                                     options.ProfileStars, options.Whiskers, curve);
+                redrawn->Picture = ToBitmap(display, night);
+                redrawn->Histogram =
+                    kept->Source ? std::optional(kept->Source->With(curve, HistogramLevels)) : std::nullopt;
+                return redrawn;
+            },
+            [this, kept](Outcome<std::shared_ptr<Rendered>> outcome) {
+                if (outcome.IsFailed()) {
+                    SetStatus("Could not redraw the picture: " + QString::fromStdString(outcome.Error()), true);
+                    return;
+                }
+                if (!outcome.HasValue() || m_kept != kept || !StretchAvailable()) {
+                    return; // another frame was shown meanwhile
+                }
+                const bool heroWasPreview = m_heroDisplay.cacheKey() == m_preview.cacheKey();
+                m_kept = outcome.Value();
+                m_preview = m_kept->Picture;
+                if (heroWasPreview) {
+                    m_heroDisplay = m_preview;
+                }
+                m_histogram = m_kept->Histogram;
+                emit PreviewChanged();
+                RefreshReference();
+            });
+    });
+}
+
+QString MainViewModel::HistogramCaption() const {
+    if (!m_histogram) {
+        return {};
+    }
+    const QLocale locale;
+    if (m_histogram->Channels) {
+        const auto& channels = *m_histogram->Channels;
+        return "sky level · red " + QString::number(HistogramData::MedianLevel(channels[0])) + " · green " +
+               QString::number(HistogramData::MedianLevel(channels[1])) + " · blue " +
+               QString::number(HistogramData::MedianLevel(channels[2])) + " (of 255)";
+    }
+    if (m_histogram->IsPicture) {
+        return "sky level " + Invariant(m_histogram->Sky, "0") + " (of 255)";
+    }
+    return "sky " + locale.toString(std::round(m_histogram->Sky), 'f', 0) + " · brightest " +
+           locale.toString(std::round(m_histogram->Maximum), 'f', 0);
+}
+
+QString MainViewModel::HistogramRangeText() const {
+    if (!m_histogram) {
+        return {};
+    }
+    const QLocale locale;
+    return locale.toString(std::round(m_histogram->Low), 'f', 0) + " – " +
+           locale.toString(std::round(m_histogram->High), 'f', 0);
+}
+
+void MainViewModel::SetReference() {
+    if (m_preview.isNull() || m_selectedRow == nullptr) {
+        return;
+    }
+    m_referenceRender.Cancel();
+    m_referencePreview = m_preview;
+    m_referencePath = m_selectedRow->Result().Path;
+    m_referenceSignature = RenderSignature();
+    m_referenceLabel = "ref: " + m_selectedRow->ShortName();
+    emit ReferenceChanged();
+    UpdateStretchReferences();
+}
+
+void MainViewModel::ClearReference() {
+    m_referenceRender.Cancel();
+    m_referencePreview = QImage();
+    m_referencePath.reset();
+    m_referenceLabel.clear();
+    SetBlinkAlign({}, std::nullopt);
+    emit ReferenceChanged();
+    UpdateStretchReferences();
+}
+
+FrameRow* MainViewModel::BestInSession(const FrameRow* row) const {
+    if (row == nullptr) {
+        return nullptr;
+    }
+    const std::string key = SessionRules::SessionKey(row->Result());
+    std::vector<FrameRow*> candidates;
+    for (FrameRow* other : m_allRows) {
+        const auto& result = other->Result();
+        if (other != row && result.IsLightFrame() && result.Measured && !result.Error && result.Verdict == "good" &&
+            SessionRules::SessionKey(result) == key) {
+            candidates.push_back(other);
+        }
+    }
+    std::vector<FrameRow*> sameSide;
+    std::copy_if(candidates.begin(), candidates.end(), std::back_inserter(sameSide),
+                 [&](const FrameRow* other) { return other->Result().PierSide == row->Result().PierSide; });
+    const auto& pool = sameSide.empty() ? candidates : sameSide;
+    const auto best = std::min_element(pool.begin(), pool.end(), [](const FrameRow* a, const FrameRow* b) {
+        if (a->Result().NStars != b->Result().NStars) {
+            return a->Result().NStars > b->Result().NStars;
+        }
+        return a->Result().SkyLevel < b->Result().SkyLevel;
+    });
+    return best == pool.end() ? nullptr : *best;
+}
+
+bool MainViewModel::CanCompareWithBest() const {
+    return m_selectedRow != nullptr && m_selectedRow->Result().Verdict == "bad" &&
+           BestInSession(m_selectedRow) != nullptr;
+}
+
+void MainViewModel::PinBest() {
+    FrameRow* best = BestInSession(m_selectedRow);
+    if (best == nullptr) {
+        return;
+    }
+    m_referencePath = best->Result().Path;
+    RenderReference(best, "best: " + best->ShortName());
+    UpdateStretchReferences();
+}
+
+void MainViewModel::RefreshReference() {
+    if (!m_referencePath || m_referenceSignature == RenderSignature()) {
+        return;
+    }
+    FrameRow* row = RowOf(QString::fromStdString(*m_referencePath));
+    if (row != nullptr) {
+        RenderReference(row, m_referenceLabel);
+    }
+}
+
+void MainViewModel::RenderReference(FrameRow* row, const QString& label) {
+    const auto result = row->SharedResult();
+    const RenderOptions options = HeroOptions(m_fullResolution ? INT_MAX : DisplayWidth);
+    const QString signature = RenderSignature();
+    const std::string path = result->Path;
+    const NightVision& night = m_night;
+    m_referenceRender.Submit(
+        [result, options, &night](std::stop_token) {
+            const FitsImage image = FitsReader::Read(result->Path);
+            const std::vector<Star> stars =
+                options.Whiskers || options.ProfileStars ? result->Stars : std::vector<Star>{};
+            const auto& stretch = options.Stretch;
+            const auto curve = Preview::Curve(image, options.MaxWidth, stretch.Strength, stretch.Black, stretch.White);
+            return ToBitmap(Preview::Render(image, stars, options.MaxWidth, options.Threshold,
+                                            StretchSetting::AutoStrength, StretchSetting::AutoBlack,
+                                            options.ProfileStars, options.Whiskers, curve),
+                            night);
+        },
+        [this, path, signature, label](Outcome<QImage> picture) {
+            if (picture.IsFailed()) {
+                SetStatus("Could not read the best frame: " + QString::fromStdString(picture.Error()), true);
+                return;
+            }
+            if (!picture.HasValue() || m_referencePath != path) {
+                return;
+            }
+            m_referencePreview = picture.Value();
+            m_referenceSignature = signature;
+            m_referenceLabel = label;
+            emit ReferenceChanged();
+        });
+}
+
+std::tuple<std::vector<Star>, int, int> MainViewModel::DetectStars(const std::string& path) {
+    const FitsImage image = FitsReader::Read(path);
+    float peak = 0;
+    for (const float value : image.Data) {
+        peak = std::isfinite(value) ? std::max(peak, value) : peak;
+    }
+    const auto background = StarDetector::ComputeTileBackground(image, StarDetector::DefaultTileSize);
+    auto stars = StarDetector::Detect(image, background,
+                                      {.SaturationLevel = StarDetector::SaturationLevel(image, peak),
+                                       .ThresholdSigma = DetectThreshold,
+                                       .MinPixels = DetectMinPixels,
+                                       .MaxPixels = DetectMaxPixels});
+    return std::tuple(std::move(stars), image.Width, image.Height);
+}
+
+void MainViewModel::SetBlinkAlign(const QString& text, std::optional<QTransform> matrix) {
+    if (m_referenceAlign != matrix) {
+        m_referenceAlign = matrix;
+    }
+    m_blinkAlignText = text;
+    emit ReferenceChanged();
+}
+
+void MainViewModel::AlignReference() {
+    m_alignRun.Cancel();
+    FrameRow* reference = m_referencePath ? RowOf(QString::fromStdString(*m_referencePath)) : nullptr;
+    if (reference == nullptr || m_selectedRow == nullptr || m_referencePreview.isNull() || m_preview.isNull() ||
+        reference == m_selectedRow) {
+        SetBlinkAlign({}, std::nullopt);
+        return;
+    }
+    SetBlinkAlign("aligning…", std::nullopt);
+    const auto shown = m_selectedRow->SharedResult();
+    const auto pinned = reference->SharedResult();
+    const double referenceWidth = m_referencePreview.width();
+    const double previewWidth = m_preview.width();
+    m_alignRun.Submit(
+        [shown, pinned, referenceWidth, previewWidth](std::stop_token) {
+            const auto starsOf = [](const FrameResult& result) {
+                if (!result.Stars.empty() && result.Width > 0) {
+                    return std::tuple(result.Stars, result.Width, result.Height);
+                }
+                return DetectStars(result.Path);
+            };
+            auto alignment = std::make_shared<Alignment>();
+            const auto [shownStars, width, height] = starsOf(*shown);
+            const auto [pinnedStars, pinnedWidth, pinnedHeight] = starsOf(*pinned);
+            if (width != pinnedWidth || height != pinnedHeight) {
+                alignment->Text = "different sizes: not aligned";
+                return alignment;
+            }
+            // The reference frame's stars laid onto the shown frame's.
+            const auto registered = StackAlign::Register(shownStars, pinnedStars, MinAlignMatches);
+            if (!registered) {
+                alignment->Text = "could not be aligned: too few matching stars";
+                return alignment;
+            }
+            const auto& t = registered->Transform;
+            const double shift = std::hypot(t.Br, t.Bi);
+            const double angle = std::atan2(t.M10(), t.M00()) * 180 / std::numbers::pi;
+            // Preview pixels (rows from the top) to frame pixels (row 0 at the bottom) and back.
+            const double sr = referenceWidth / width;
+            const double sp = previewWidth / width;
+            const auto map = [&](double x, double y) {
+                const double fx = x / sr;
+                const double fy = height - 1 - y / sr;
+                const double tx = t.M00() * fx + t.M01() * fy + t.Br;
+                const double ty = t.M10() * fx + t.M11() * fy + t.Bi;
+                return QPointF(tx * sp, sp * (height - 1 - ty));
+            };
+            const QPointF origin = map(0, 0);
+            const QPointF alongX = map(1, 0) - origin;
+            const QPointF alongY = map(0, 1) - origin;
+            alignment->Matrix = QTransform(alongX.x(), alongX.y(), alongY.x(), alongY.y(), origin.x(), origin.y());
+            if (shift < AlignedShiftPx && std::abs(angle) < AlignedAngleDeg) {
+                alignment->Text = "already aligned";
+            } else {
+                alignment->Text = "aligned (moved " + Invariant(shift, "0.#") + " px";
+                if (std::abs(angle) >= AlignedAngleDeg) {
+                    alignment->Text += ", turned " + Invariant(angle, "0.##") + "°";
+                }
+                alignment->Text += ")";
+            }
+            return alignment;
+        },
+        [this](Outcome<std::shared_ptr<Alignment>> outcome) {
+            if (outcome.HasValue()) {
+                SetBlinkAlign(outcome.Value()->Text, outcome.Value()->Matrix);
+            } else if (outcome.IsFailed()) {
+                SetBlinkAlign("could not be aligned", std::nullopt);
+            }
+        });
+}
+
+void MainViewModel::UpdateStretchReferences() {
+    if (!m_frameImages) {
+        return;
+    }
+    if (!m_sessionStretch) {
+        m_frameImages->SetStretchReferences(std::nullopt);
+        return;
+    }
+    std::map<std::string, std::vector<const FrameRow*>> sessions;
+    for (const FrameRow* row : m_allRows) {
+        if (row->Result().IsLightFrame() && !row->Result().Error) {
+            sessions[SessionRules::SessionKey(row->Result())].push_back(row);
+        }
+    }
+    std::map<std::string, std::string> references;
+    for (const auto& [key, rows] : sessions) {
+        const auto pinned = std::find_if(rows.begin(), rows.end(), [&](const FrameRow* row) {
+            return m_referencePath && row->Result().Path == *m_referencePath;
+        });
+        if (pinned != rows.end()) {
+            references[key] = (*pinned)->Result().Path;
+            continue;
+        }
+        std::vector<const FrameRow*> good;
+        std::copy_if(rows.begin(), rows.end(), std::back_inserter(good),
+                     [](const FrameRow* row) { return row->Result().Measured && row->Result().Verdict == "good"; });
+        const auto& pool = good.empty() ? rows : good;
+        const auto best = std::min_element(pool.begin(), pool.end(), [](const FrameRow* a, const FrameRow* b) {
+            if (a->Result().NStars != b->Result().NStars) {
+                return a->Result().NStars > b->Result().NStars;
+            }
+            return a->Result().SkyLevel < b->Result().SkyLevel;
+        });
+        if (best != pool.end()) {
+            references[key] = (*best)->Result().Path;
+        }
+    }
+    m_frameImages->SetStretchReferences(std::move(references));
+}
+
+void MainViewModel::GetPlaybackFrame(FrameRow* row, std::function<void(QImage)> then) {
+    const std::string path = row->Result().Path;
+    if (QImage cached = m_playCache.Lookup(path, RenderSignature()); !cached.isNull()) {
+        then(cached);
+        return;
+    }
+    if (row->Result().Error) {
+        then({});
+        return;
+    }
+    const auto result = row->SharedResult();
+    const RenderOptions options = HeroOptions(PlaybackWidth);
+    const NightVision& night = m_night;
+    m_runner.Start<QImage>(
+        [result, options, &night](std::stop_token) {
+            const FitsImage image = FitsReader::Read(result->Path);
+            const std::vector<Star> stars =
+                options.Whiskers || options.ProfileStars ? result->Stars : std::vector<Star>{};
+            const auto& stretch = options.Stretch;
+            const auto curve = Preview::Curve(image, options.MaxWidth, stretch.Strength, stretch.Black, stretch.White);
+            return ToBitmap(Preview::Render(image, stars, options.MaxWidth, options.Threshold,
+                                            StretchSetting::AutoStrength, StretchSetting::AutoBlack,
+                                            options.ProfileStars, options.Whiskers, curve),
+                            night);
+        },
+        [this, path, then = std::move(then)](Outcome<QImage> picture) {
+            then(picture.HasValue() ? m_playCache.Remember(path, picture.Value()) : QImage());
+        });
+}
+
+void MainViewModel::PrefetchAround(FrameRow* row, int count) {
+    StopPlaybackWork();
+    const auto& shown = m_rows->Items();
+    const auto at = std::find(shown.begin(), shown.end(), row);
+    if (row == nullptr || at == shown.end() || shown.empty()) {
+        return;
+    }
+    m_prefetch = std::make_shared<std::stop_source>();
+    const std::size_t start = static_cast<std::size_t>(at - shown.begin());
+    const std::size_t targets = std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), shown.size() - 1);
+    auto queue = std::make_shared<std::vector<std::string>>();
+    for (std::size_t i = 1; i <= targets; ++i) {
+        queue->push_back(shown[(start + i) % shown.size()]->Result().Path);
+    }
+    // One frame at a time, each fetched after the last one came back, until stopped.
+    auto next = std::make_shared<std::function<void(std::size_t)>>();
+    *next = [this, queue, stop = m_prefetch, next](std::size_t index) {
+        FrameRow* target = index < queue->size() ? RowOf(QString::fromStdString((*queue)[index])) : nullptr;
+        if (stop->stop_requested() || target == nullptr) {
+            --m_prefetching;
+            return;
+        }
+        GetPlaybackFrame(target, [next, index](const QImage&) { (*next)(index + 1); });
+    };
+    ++m_prefetching;
+    (*next)(0);
+}
+
+void MainViewModel::StopPlaybackWork() {
+    if (m_prefetch) {
+        m_prefetch->request_stop();
+        m_prefetch.reset();
+    }
+}
+
+} // namespace halvorn::app

@@ -1,0 +1,75 @@
+#include "viewmodels/MainViewModel.h"
+
+#include "pictures/FitsReader.h"
+#include "sky/WcsFile.h"
+#include "stores/AtomicFile.h"
+
+#include <cmath>
+#include <system_error>
+
+namespace halvorn::app {
+
+namespace {
+
+constexpr double HoursPerDay = 24;
+constexpr double DegreesPerHour = 15;
+constexpr double MinutesPerUnit = 60;
+constexpr double FullTurn = 360;
+constexpr double UpTolerance = 0.5; // degrees either side of 0 that still read as "north is up"
+constexpr double HalfTurn = 180;
+
+QString TwoDigits(int value) {
+    return QString::number(value).rightJustified(2, '0');
+}
+
+QString Text(const NumberCulture& culture, double value, const char* pattern) {
+    return QString::fromStdString(culture.Format(value, pattern));
+}
+
+} // namespace
+
+QString MainViewModel::DescribeSolution(const PlateSolution& solution, const NumberCulture& culture) {
+    const double hours = std::fmod(std::fmod(solution.RaDeg / DegreesPerHour, HoursPerDay) + HoursPerDay, HoursPerDay);
+    const int raHours = static_cast<int>(std::trunc(hours));
+    const int raMinutes = static_cast<int>(std::trunc((hours - raHours) * MinutesPerUnit));
+    const double dec = std::abs(solution.DecDeg);
+    const int decDegrees = static_cast<int>(std::trunc(dec));
+    const int decMinutes = static_cast<int>(std::trunc((dec - decDegrees) * MinutesPerUnit));
+    const QString sign = solution.DecDeg < 0 ? QString(QChar(0x2212)) : QString("+");
+    const double turn = std::fmod(std::fmod(solution.RotationDeg, FullTurn) + FullTurn, FullTurn);
+    QString orientation;
+    if (turn < UpTolerance || turn > FullTurn - UpTolerance) {
+        orientation = "north is up";
+    } else if (turn <= HalfTurn) {
+        orientation = "north is " + Text(culture, turn, "0") + "° clockwise from up";
+    } else {
+        orientation = "north is " + Text(culture, FullTurn - turn, "0") + "° counter-clockwise from up";
+    }
+    return "RA " + TwoDigits(raHours) + "h " + TwoDigits(raMinutes) + "m, Dec " + sign + TwoDigits(decDegrees) + "° " +
+           TwoDigits(decMinutes) + "′ · field " + Text(culture, solution.FovWidthDeg, "0.0") + "° × " +
+           Text(culture, solution.FovHeightDeg, "0.0") + "° · " + Text(culture, solution.PixelScaleArcsec, "0.0") +
+           "″/px · " + orientation + " · " + QString::number(solution.Matched) + " stars matched";
+}
+
+void MainViewModel::SaveWcsFile(const QString& path) {
+    // No stack is ever on screen yet, so the solution is always the selected frame's.
+    const auto* solution =
+        m_selectedRow != nullptr && m_selectedRow->Result().Plate ? &*m_selectedRow->Result().Plate : nullptr;
+    if (solution == nullptr || !solution->HasWcs()) {
+        SetStatus("There is no sky solution to save for this picture.", true);
+        return;
+    }
+    const bool flipY = FitsReader::IsPicture(m_selectedRow->Result().Path);
+    const std::filesystem::path target = path.toStdString();
+    try {
+        AtomicFile::Write(target, WcsFile::Text(*solution, flipY));
+    } catch (const std::system_error& error) {
+        SetStatus("Could not save the solution: " + QString::fromStdString(error.what()), true);
+        return;
+    }
+    SetStatus("Sky solution saved as " + QString::fromStdString(target.filename().string()) +
+                  (flipY ? " (pixel (1,1) is the picture's top-left)." : "."),
+              false);
+}
+
+} // namespace halvorn::app

@@ -1,0 +1,25 @@
+#include "viewmodels/SessionGroup.h"
+
+#include <QStringList>
+
+namespace halvorn::app {
+
+QString SessionGroup::Label() const {
+    QStringList parts;
+    for (const QString& part : {m_target, m_filter, m_night}) {
+        if (!part.isEmpty()) {
+            parts.push_back(part);
+        }
+    }
+    return parts.isEmpty() ? QString("Session") : parts.join(" · ");
+}
+
+void SessionGroup::Fill(QString key, QString target, QString filter, QString night, std::vector<FrameRow*> frames) {
+    m_key = std::move(key);
+    m_target = std::move(target);
+    m_filter = std::move(filter);
+    m_night = std::move(night);
+    m_frames = std::move(frames);
+}
+
+} // namespace halvorn::app

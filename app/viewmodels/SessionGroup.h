@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+namespace halvorn::app {
+
+class FrameRow;
+
+// A session: the light frames of one instrument, target, filter, exposure and night. Made whole by the main view
+// model's rebuild and never changed afterwards; rows point at their session. UI thread only.
+class SessionGroup final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString Key READ Key CONSTANT)
+    Q_PROPERTY(QString Target READ Target CONSTANT)
+    Q_PROPERTY(QString Filter READ Filter CONSTANT)
+    Q_PROPERTY(QString Night READ Night CONSTANT)
+    Q_PROPERTY(QString Label READ Label CONSTANT)
+    Q_PROPERTY(int FrameCount READ FrameCount CONSTANT)
+
+public:
+    explicit SessionGroup(QObject* parent = nullptr) : QObject(parent) {}
+
+    QString Key() const { return m_key; }
+    QString Target() const { return m_target; }
+    QString Filter() const { return m_filter; }
+    QString Night() const { return m_night; }
+    const std::vector<FrameRow*>& Frames() const { return m_frames; }
+    int FrameCount() const { return static_cast<int>(m_frames.size()); }
+    // Target, filter and night, the empty ones left out, joined by " · "; "Session" when all are empty.
+    QString Label() const;
+
+    // Filled by the rebuild that makes the session.
+    void Fill(QString key, QString target, QString filter, QString night, std::vector<FrameRow*> frames);
+
+private:
+    QString m_key;
+    QString m_target;
+    QString m_filter;
+    QString m_night;
+    std::vector<FrameRow*> m_frames;
+};
+
+} // namespace halvorn::app

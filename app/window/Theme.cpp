@@ -1,0 +1,56 @@
+#include "window/Theme.h"
+
+#include "shell/NightVision.h"
+
+#include <QColor>
+#include <QQmlEngine>
+
+#include <array>
+#include <utility>
+
+namespace halvorn::app {
+
+namespace {
+
+// The palette's roles.
+constexpr std::array<std::pair<const char*, const char*>, 11> NamedBrushes{{
+    {"AppBgBrush", "#0B0E14"},
+    {"PanelBgBrush", "#11151D"},
+    {"PanelBorderBrush", "#222A36"},
+    {"TextPrimaryBrush", "#E6EDF3"},
+    {"TextMutedBrush", "#8B949E"},
+    {"AccentBrush", "#7C5CBF"},
+    {"AccentHoverBrush", "#8E6FD0"},
+    {"GoodBrush", "#3FB950"},
+    {"WarnBrush", "#E3B341"},
+    {"BadBrush", "#F85149"},
+    {"InfoBrush", "#4C8DFF"},
+}};
+
+// The colours named after their value that the windows use.
+constexpr std::array ValueColours{
+    "0A0D13", "0B0E14", "0C1017", "0E131B",   "07090D",   "141A23",   "151A23",   "1A2029", "1A212C", "1B212B",
+    "1B2230", "1F2632", "222A36", "232B38",   "2A2140",   "2A3340",   "39424F",   "3A3350", "3CE63C", "5A6370",
+    "5AAAD2", "6B7683", "7FB2D8", "8B949E",   "A9B4C0",   "AAB4C0",   "C0AEE8",   "D1383A", "E5484A", "E6EDF3",
+    "F85149", "FF4040", "FFFFFF", "B0000000", "E6040609", "E60E131B", "F20E131B",
+};
+
+} // namespace
+
+Theme::Theme(const NightVision& night, QQmlEngine& engine) : QQmlPropertyMap(this, &engine) {
+    for (const auto& [name, colour] : NamedBrushes) {
+        insert(QString::fromLatin1(name), night.Map(NightVision::Parse(QString::fromLatin1(colour))));
+    }
+    for (const char* value : ValueColours) {
+        const QString text = QString::fromLatin1(value);
+        insert(QStringLiteral("C_") + text, night.Map(NightVision::Parse(QStringLiteral("#") + text)));
+    }
+    // QML reads the theme, the engine's object tree owns it.
+    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
+}
+
+Theme* Theme::create(QQmlEngine* engine, QJSEngine*) {
+    return engine->findChild<Theme*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+} // namespace halvorn::app

@@ -1,0 +1,198 @@
+#include "window/UiProbe.h"
+
+#include "stores/AtomicFile.h"
+#include "viewmodels/FrameRow.h"
+#include "viewmodels/MainViewModel.h"
+
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+
+namespace halvorn::app {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+double Largest(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+// The value below which the share of the values lies (nearest rank).
+double Percentile(std::vector<double> values, double share) {
+    if (values.empty()) {
+        return 0;
+    }
+    const auto rank = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(rank), values.end());
+    return values[rank];
+}
+
+std::string Utf8(const QString& text) {
+    return text.toStdString();
+}
+
+void AddItems(const QQuickItem& item, const QString& window, Json& items) {
+    if (!item.objectName().isEmpty()) {
+        const QRectF box = item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
+        Json entry{{"window", Utf8(window)},
+                   {"name", Utf8(item.objectName())},
+                   {"type", item.metaObject()->className()},
+                   {"visible", item.isVisible()},
+                   {"enabled", item.isEnabled()},
+                   {"x", box.x()},
+                   {"y", box.y()},
+                   {"width", box.width()},
+                   {"height", box.height()}};
+        for (const char* name : {"text", "checked", "path"}) {
+            const QQmlProperty property(const_cast<QQuickItem*>(&item), QString::fromLatin1(name));
+            if (property.isValid()) {
+                const QVariant value = property.read();
+                if (value.typeId() == QMetaType::Bool) {
+                    entry[name] = value.toBool();
+                } else {
+                    entry[name] = Utf8(value.toString());
+                }
+            }
+        }
+        items.push_back(std::move(entry));
+    }
+    for (const QQuickItem* child : item.childItems()) {
+        AddItems(*child, window, items);
+    }
+}
+
+} // namespace
+
+UiProbe::UiProbe(std::filesystem::path file, MainViewModel& viewModel, QObject* parent)
+    : QObject(parent), m_file(std::move(file)), m_viewModel(viewModel) {
+    m_clock.start();
+    connect(&m_poll, &QTimer::timeout, this, &UiProbe::Poll);
+    m_poll.start(PollMs);
+    m_tick.setTimerType(Qt::PreciseTimer);
+    connect(&m_tick, &QTimer::timeout, this, &UiProbe::OnTick);
+    m_tick.start(TickMs);
+    m_lastTick = static_cast<double>(m_clock.nsecsElapsed()) / 1e6;
+}
+
+void UiProbe::Watch(QQuickWindow& window) {
+    // Swapped on the render thread; counted when the UI thread hears of it.
+    connect(&window, &QQuickWindow::frameSwapped, this, &UiProbe::OnFrame, Qt::QueuedConnection);
+}
+
+void UiProbe::OnFrame() {
+    const double now = static_cast<double>(m_clock.nsecsElapsed()) / 1e6;
+    if (!m_firstFrameEpochMs) {
+        m_firstFrameEpochMs = static_cast<double>(QDateTime::currentMSecsSinceEpoch());
+    }
+    if (m_lastFrame) {
+        m_frameIntervals.push_back(now - *m_lastFrame);
+    }
+    m_lastFrame = now;
+}
+
+void UiProbe::OnTick() {
+    const double now = static_cast<double>(m_clock.nsecsElapsed()) / 1e6;
+    const double late = std::max(0.0, now - m_lastTick - TickMs);
+    m_lastTick = now;
+    m_stalls.push_back(late);
+    if (m_viewModel.IsRunning()) {
+        m_scanStalls.push_back(late);
+    }
+}
+
+void UiProbe::Reset() {
+    m_since = static_cast<double>(m_clock.nsecsElapsed()) / 1e6;
+    m_lastFrame.reset();
+    m_frameIntervals.clear();
+    m_stalls.clear();
+    m_scanStalls.clear();
+}
+
+void UiProbe::Poll() {
+    std::filesystem::path request = m_file;
+    request += ".request";
+    std::error_code error;
+    if (!std::filesystem::exists(request, error)) {
+        return;
+    }
+    std::ifstream in(request);
+    const std::string asked((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::filesystem::remove(request, error);
+    const bool withRows = asked.find("rows") != std::string::npos;
+    const std::string answer = Answer(withRows);
+    if (asked.find("reset") != std::string::npos) {
+        Reset();
+    }
+    try {
+        AtomicFile::Write(m_file, answer);
+    } catch (const std::system_error& failure) {
+        qWarning("The UI probe could not write its answer: %s", failure.what());
+    }
+}
+
+std::string UiProbe::Answer(bool withRows) const {
+    Json windows = Json::array();
+    Json items = Json::array();
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        windows.push_back({{"title", Utf8(window->title())},
+                           {"x", window->x()},
+                           {"y", window->y()},
+                           {"width", window->width()},
+                           {"height", window->height()},
+                           {"visible", window->isVisible()},
+                           {"active", window->isActive()}});
+        if (const auto* quick = qobject_cast<QQuickWindow*>(window)) {
+            AddItems(*quick->contentItem(), window->title(), items);
+        }
+    }
+    const FrameRow* selected = m_viewModel.SelectedRow();
+    Json vm{{"FolderPath", Utf8(m_viewModel.FolderPath())},
+            {"IsRunning", m_viewModel.IsRunning()},
+            {"Progress", m_viewModel.Progress()},
+            {"Status", Utf8(m_viewModel.Status())},
+            {"IsError", m_viewModel.IsError()},
+            {"FrameCount", m_viewModel.FrameCount()},
+            {"GoodCount", m_viewModel.GoodCount()},
+            {"BadCount", m_viewModel.BadCount()},
+            {"SelectedPath", selected != nullptr ? Utf8(selected->FullPath()) : std::string()}};
+    if (withRows) {
+        Json rows = Json::array();
+        for (const FrameRow* row : m_viewModel.ShownRows().Items()) {
+            rows.push_back({{"Path", Utf8(row->FullPath())},
+                            {"ListName", Utf8(row->ListName())},
+                            {"Verdict", Utf8(row->VerdictText())},
+                            {"VerdictMark", Utf8(row->VerdictMark())},
+                            {"Reasons", Utf8(row->Reasons())},
+                            {"IsManual", row->IsManual()}});
+        }
+        vm["Rows"] = std::move(rows);
+    }
+    const double now = static_cast<double>(m_clock.nsecsElapsed()) / 1e6;
+    Json timing{{"firstFrameEpochMs", m_firstFrameEpochMs ? Json(*m_firstFrameEpochMs) : Json(nullptr)},
+                {"seconds", (now - m_since) / 1000},
+                {"frames", m_frameIntervals.size() + (m_lastFrame ? 1 : 0)},
+                {"maxFrameIntervalMs", Largest(m_frameIntervals)},
+                {"p95FrameIntervalMs", Percentile(m_frameIntervals, 0.95)},
+                {"maxStallMs", Largest(m_stalls)},
+                {"p99StallMs", Percentile(m_stalls, 0.99)},
+                {"scanMaxStallMs", Largest(m_scanStalls)}};
+    return Json{{"windows", std::move(windows)},
+                {"items", std::move(items)},
+                {"vm", std::move(vm)},
+                {"timing", std::move(timing)}}
+        .dump(1);
+}
+
+} // namespace halvorn::app

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+class QQuickWindow;
+
+namespace halvorn::app {
+
+class MainViewModel;
+
+// A diagnostic window onto the running program for scripts and benchmarks ("--ui-probe FILE"). Every 100 ms the
+// UI thread looks for "FILE.request"; when it is there it is removed and FILE written (through "FILE.part"): the
+// windows, every named item, the view model's state (its rows when the request holds "rows") and the timing of
+// frames and of a 10 ms UI-thread timer (restarted when the request holds "reset").
+class UiProbe : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int PollMs = 100;
+    static constexpr int TickMs = 10;
+
+    UiProbe(std::filesystem::path file, MainViewModel& viewModel, QObject* parent = nullptr);
+
+    // Starts timing the main window's frames.
+    void Watch(QQuickWindow& window);
+
+    // The answer as it would be written now.
+    std::string Answer(bool withRows) const;
+
+private:
+    void Poll();
+    void OnFrame();
+    void OnTick();
+    void Reset();
+
+    std::filesystem::path m_file;
+    MainViewModel& m_viewModel;
+    QTimer m_poll;
+    QTimer m_tick;
+    QElapsedTimer m_clock;
+    std::optional<double> m_firstFrameEpochMs;
+    double m_since = 0;
+    std::optional<double> m_lastFrame;
+    double m_lastTick = 0;
+    std::vector<double> m_frameIntervals;
+    std::vector<double> m_stalls;
+    std::vector<double> m_scanStalls;
+};
+
+} // namespace halvorn::app

@@ -1,0 +1,145 @@
+// The staged GPU stack of 30 generated 16-bit frames of 6000 x 4000 (mono and RGGB) on PoCL, standing in for a
+// graphics card: frames per second, each stage's seconds per frame, the bytes copied each way and launches, and
+// the peak memory of each slab tier (device, host, files). Targets: the read-ahead wait under 10 % of the frame
+// loop with the files cached; in the device tier no plane crosses to the host but the reference's and the
+// result's; in the file tier the peak stays within the fixed buffers and one slab. HALVORN_BENCH_STACK_FRAMES,
+// _WIDTH and _HEIGHT make the set smaller on a busy machine.
+
+#include "support/BenchFolder.h"
+#include "support/SyntheticSession.h"
+
+#include "gpu/ComputeContext.h"
+#include "gpu/GpuFrameStacker.h"
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace tarnwick;
+
+int Setting(const char* name, int fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::max(1, std::atoi(value)) : fallback;
+}
+
+const int Frames = Setting("HALVORN_BENCH_STACK_FRAMES", 30);
+const int Width = Setting("HALVORN_BENCH_STACK_WIDTH", 6000);
+const int Height = Setting("HALVORN_BENCH_STACK_HEIGHT", 4000);
+
+// The process's peak resident memory since the last reset, bytes.
+std::uint64_t PeakResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) {
+            return std::stoull(line.substr(6)) * 1024;
+        }
+    }
+    return 0;
+}
+
+void ResetPeakResident() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+struct Fixture {
+    halvorn::bench::BenchFolder Folder{"gpu-stack"};
+    std::vector<std::string> Mono;
+    std::vector<std::string> Mosaic;
+    ComputeContext Context;
+    std::unique_ptr<Accelerator> OpenCl;
+
+    Fixture() {
+        const auto write = [&](const std::string& name, std::optional<std::string> bayer) {
+            const auto folder = Folder / name;
+            const auto truth = halvorn::testing::WriteSynthSession(
+                folder, {.Light = {.Width = Width, .Height = Height, .Bayer = bayer, .Stars = 3000}, .Frames = Frames});
+            std::vector<std::string> paths;
+            for (const auto& file : truth["Files"]) {
+                paths.push_back((folder / file["File"].get<std::string>()).string());
+            }
+            return paths;
+        };
+        Mono = write("mono", std::nullopt);
+        Mosaic = write("rggb", "RGGB");
+        for (const auto& device : Context.Devices()) {
+            if (device.Kind == AcceleratorKind::OpenCl && !OpenCl) {
+                OpenCl = Context.Open(device);
+            }
+        }
+        if (OpenCl && Mono.size() >= 2) {
+            // The driver builds the kernels on their first use; that is not what is timed.
+            const std::vector<std::string> two(Mono.begin(), Mono.begin() + 2);
+            GpuFrameStacker(*OpenCl, OpenCl->DefaultStream()).Stack(two, nullptr, nullptr, {}, {});
+        }
+    }
+};
+
+Fixture& Shared() {
+    static Fixture fixture;
+    return fixture;
+}
+
+// Arguments: 0 mono or 1 RGGB; tier 0 device, 1 host, 2 files.
+void BM_GpuStack(benchmark::State& state) {
+    Fixture& fixture = Shared();
+    if (!fixture.OpenCl) {
+        state.SkipWithError("no OpenCL device");
+        return;
+    }
+    Accelerator& device = *fixture.OpenCl;
+    const auto& paths = state.range(0) == 0 ? fixture.Mono : fixture.Mosaic;
+    GpuStackOptions options;
+    switch (state.range(1)) {
+    case 0:
+        options.SlabDeviceBudgetBytes = std::uint64_t{1} << 40;
+        break;
+    case 1:
+        options.SlabDeviceBudgetBytes = 0;
+        options.SlabHostLimitBytes = std::uint64_t{1} << 40;
+        break;
+    default:
+        options.SlabDeviceBudgetBytes = 0;
+        options.SlabHostLimitBytes = 0;
+        break;
+    }
+    StackResult result;
+    const CounterSnapshot before = device.Counters();
+    ResetPeakResident();
+    for (auto _ : state) {
+        result = GpuFrameStacker(device, device.DefaultStream()).Stack(paths, nullptr, &options, {}, {});
+    }
+    const CounterSnapshot after = device.Counters();
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["Frames/s"] = benchmark::Counter(Frames * runs, benchmark::Counter::kIsRate);
+    state.counters["UsedFrames"] = result.UsedFrames();
+    for (const auto& [key, seconds] : result.Timings) {
+        state.counters[key + "/frame"] = seconds / Frames;
+    }
+    double loop = 0;
+    for (const auto& [key, seconds] : result.Timings) {
+        loop += key.starts_with("Stage") && key != "Stage5_SlabIntegration" ? seconds : 0;
+    }
+    state.counters["ReadWaitShare"] = loop > 0 ? result.Timings["Stage0_DiskReadWait"] / loop : 0;
+    state.counters["ToDeviceMB"] = static_cast<double>(after.BytesToDevice - before.BytesToDevice) / runs / 1e6;
+    state.counters["ToHostMB"] = static_cast<double>(after.BytesToHost - before.BytesToHost) / runs / 1e6;
+    state.counters["Launches"] = static_cast<double>(after.Launches - before.Launches) / runs;
+    state.counters["PeakResidentMB"] = static_cast<double>(PeakResidentBytes()) / 1e6;
+    state.SetLabel(result.Notes.size() > 1 ? result.Notes[1] : "");
+}
+
+BENCHMARK(BM_GpuStack)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->ArgNames({"rggb", "tier"})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,23 @@
+#include "common/ScratchFolder.h"
+
+#include <fmt/format.h>
+
+#include <random>
+#include <string>
+
+namespace halvorn {
+
+namespace {
+constexpr std::size_t FolderHexDigits = 12;
+}
+
+std::filesystem::path NewScratchFolderName(std::string_view prefix) {
+    std::random_device entropy;
+    std::string hex;
+    while (hex.size() < FolderHexDigits) {
+        hex += fmt::format("{:08x}", entropy());
+    }
+    return std::filesystem::temp_directory_path() / (std::string(prefix) + hex.substr(0, FolderHexDigits));
+}
+
+} // namespace halvorn

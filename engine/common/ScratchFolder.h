@@ -1,0 +1,12 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace halvorn {
+
+// A fresh folder name under the temporary folder (TMPDIR): the prefix followed by 12 random lower-case hexadecimal
+// digits. Nothing is created; two calls practically never give the same name.
+std::filesystem::path NewScratchFolderName(std::string_view prefix);
+
+} // namespace halvorn

@@ -1,0 +1,270 @@
+#include "edit/EditPipeline.h"
+
+#include "display/LevelRgb.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace halvorn {
+
+namespace {
+
+using Rgb = RenderPlan::Rgb;
+
+double Clamp01(double x) {
+    return x > 0 ? (x < 1 ? x : 1.0) : 0.0;
+}
+
+// The sky's linear level and noise, and the display level just above it, as the colour steps weigh pixels.
+struct SkyMeasures {
+    double Median = 0;
+    double Sigma = 0;
+    double Level = 0;
+
+    explicit SkyMeasures(const Stretch::Curve& fit)
+        : Median(fit.Median * fit.Maximum), Sigma(std::max(fit.Noise * fit.Maximum, fit.Maximum * 0.0000001)),
+          Level(Stretch::Level(fit, Median + 1.2 * Sigma)) {}
+};
+
+// Colour balance (linear): pixels less than one noise unit above the sky keep their colour, the full gains apply
+// from four units up.
+void Balance(const std::array<double, 3>& gains, const SkyMeasures& sky, double& r, double& g, double& b) {
+    const double luminance = RenderPlan::Luminance(r, g, b);
+    const double t = RenderPlan::Smooth(((luminance - sky.Median) / sky.Sigma) / 3 - 1.0 / 3);
+    if (t > 0) {
+        r = static_cast<float>(sky.Median + (r - sky.Median) * (1 + (gains[0] - 1) * t));
+        g = static_cast<float>(sky.Median + (g - sky.Median) * (1 + (gains[1] - 1) * t));
+        b = static_cast<float>(sky.Median + (b - sky.Median) * (1 + (gains[2] - 1) * t));
+    }
+}
+
+// Sky-level pixels keep 16 % of their colour; pixels 1.3 noise units clear of the sky keep all of it.
+void DampSkyColour(const SkyMeasures& sky, double r, double g, double b, const float* ratio, Rgb& out) {
+    const double mx = std::max({r - sky.Median, g - sky.Median, b - sky.Median});
+    const double luminance = RenderPlan::Luminance(r, g, b);
+    double s = std::max((luminance - sky.Median) / sky.Sigma, 0.8 * mx / sky.Sigma);
+    if (ratio != nullptr && *ratio > 1.02) {
+        s += 1.15 * (*ratio - 1);
+    }
+    const double ld = RenderPlan::Luminance(out.R, out.G, out.B);
+    const double t = Clamp01((s - 0.15) / 1.15);
+    const double w = 0.16 + 0.84 * t * t * (3 - 2 * t);
+    out.R = ld + (out.R - ld) * w;
+    out.G = ld + (out.G - ld) * w;
+    out.B = ld + (out.B - ld) * w;
+}
+
+void Saturate(const RenderPlan& plan, const SkyMeasures& sky, Rgb& c) {
+    const double ld = RenderPlan::Luminance(c.R, c.G, c.B);
+    double w = 1;
+    if (plan.LinearSky) {
+        w = RenderPlan::Smooth((ld - (sky.Level - 0.03)) / std::max(0.045, 0.35 * sky.Level));
+    } else if (plan.CoreSoftness > 0) {
+        // Soft star cores lose their boost as they brighten.
+        const double a = 0.72 - 0.32 * plan.CoreSoftness;
+        const double u = Clamp01((ld - a) / std::max(0.12, 0.96 - a));
+        w *= 1 - plan.CoreSoftness * u * u * (3 - 2 * u);
+    }
+    const double f = plan.HasSectorSat ? plan.HueSaturationMultiplier(c.R, c.G, c.B) : 1.0;
+    double s = f * plan.Saturation;
+    if (s >= 1) {
+        s = 1 + (s - 1) * w; // boosts are weighted, reductions are not
+    }
+    c.R = Clamp01(ld + (c.R - ld) * s);
+    c.G = Clamp01(ld + (c.G - ld) * s);
+    c.B = Clamp01(ld + (c.B - ld) * s);
+}
+
+// The picture layer's hue steps fade in above the sky.
+double SkyFade(const RenderPlan& plan, const SkyMeasures& sky, const Rgb& c) {
+    if (!plan.LinearSky) {
+        return 1;
+    }
+    const double luminance = RenderPlan::Luminance(c.R, c.G, c.B);
+    return RenderPlan::Smooth((luminance - (sky.Level - 0.015)) / std::max(0.055, 0.45 * sky.Level));
+}
+
+void BrightenByHue(const RenderPlan& plan, const SkyMeasures& sky, Rgb& c) {
+    const double mx = std::max({c.R, c.G, c.B});
+    const double d = mx - std::min({c.R, c.G, c.B});
+    if (!(d > 0.0001 && mx > 0.000001)) {
+        return;
+    }
+    const double k = RenderPlan::Smooth((d / mx) / 0.6) * SkyFade(plan, sky, c);
+    double f = 1 + (RenderPlan::HueReach(c.R, c.G, c.B, *plan.LumFactors) - 1) * k;
+    if (f > 1) {
+        f = 1 + (f - 1) * RenderPlan::Smooth((1 - mx) / 0.4);
+        f = std::min(f, 1 / mx);
+    }
+    c.R *= f;
+    c.G *= f;
+    c.B *= f;
+}
+
+void TurnByHue(const RenderPlan& plan, const SkyMeasures& sky, Rgb& c) {
+    const double mx = std::max({c.R, c.G, c.B});
+    const double d = mx - std::min({c.R, c.G, c.B});
+    if (!(d > 0.0001 && mx > 0.000001)) {
+        return;
+    }
+    const double k = RenderPlan::Smooth((d / mx) / 0.35) * SkyFade(plan, sky, c);
+    const double offset = RenderPlan::HueOffset(c.R, c.G, c.B, *plan.HueTurns) * k;
+    if (std::abs(offset) > 0.00001) {
+        c = RenderPlan::TurnHue(c.R, c.G, c.B, offset);
+    }
+}
+
+// Pulls a green (or magenta) cast toward the neutral reference of red and blue.
+void RemoveCast(const RenderPlan& plan, const SkyMeasures& sky, Rgb& c) {
+    double amount = plan.ScnrAmount;
+    double reference;
+    bool applies;
+    if (!plan.ScnrMagenta) {
+        reference = plan.ScnrMaximum ? std::max(c.R, c.B) : (c.R + c.B) / 2;
+        applies = c.G > reference;
+    } else {
+        reference = plan.ScnrMaximum ? std::min(c.R, c.B) : (c.R + c.B) / 2;
+        applies = c.G < reference;
+        if (applies && plan.LinearSky) {
+            // Bright magenta is corrected less.
+            const double u = Clamp01((RenderPlan::Luminance(c.R, c.G, c.B) - (sky.Level + 0.04)) / 0.22);
+            amount *= 1 - 0.65 * u;
+        }
+    }
+    if (!applies) {
+        return;
+    }
+    const double before = RenderPlan::Luminance(c.R, c.G, c.B);
+    c.G += (reference - c.G) * amount;
+    const double after = RenderPlan::Luminance(c.R, c.G, c.B);
+    if (plan.KeepBrightness && after > 0.000001) {
+        c.R = std::min(c.R * before / after, 1.0);
+        c.G = std::min(c.G * before / after, 1.0);
+        c.B = std::min(c.B * before / after, 1.0);
+    }
+}
+
+} // namespace
+
+void EditPipeline::RenderBand(const View& view, const Plan& plan, int x0, int y0, int width, int height,
+                              std::span<float> output, std::span<const float> ratio, std::int64_t ratioOffset) {
+    const Stretch::Curve& fit = plan.Fit;
+    const SkyMeasures sky(fit);
+    std::optional<LevelTable> ownLevels;
+    const LevelTable& levels = plan.LevelsOf(ownLevels);
+    const EditLayer::PlaneList& planes = *view.Planes;
+    const bool colourView = planes.size() == 3;
+    const bool hasRatio = !ratio.empty();
+    const bool saturate = plan.Saturation != 1 || plan.HasSectorSat;
+    const std::shared_ptr<const std::vector<LevelTable>> channelLevels = plan.ChannelLevelsOf();
+    for (int r = 0; r < height; ++r) {
+        const int storedRow = view.BottomUp ? view.Height - 1 - (y0 + r) : y0 + r;
+        const std::size_t rowStart = static_cast<std::size_t>(storedRow) * view.Width + x0;
+        float* out = output.data() + static_cast<std::size_t>(r) * width * 3;
+        const float* ratioRow = hasRatio ? ratio.data() + ratioOffset + static_cast<std::int64_t>(r) * width : nullptr;
+        for (int column = 0; column < width; ++column, out += 3) {
+            const std::size_t source = rowStart + column;
+            const float* ratioHere = hasRatio ? ratioRow + column : nullptr;
+            Rgb c;
+            if (!colourView) {
+                const float v = planes[0][source];
+                if (v == 0) {
+                    out[0] = out[1] = out[2] = 0;
+                    continue;
+                }
+                c.R = c.G = c.B = levels(v);
+            } else {
+                double red = planes[0][source];
+                double green = planes[1][source];
+                double blue = planes[2][source];
+                if (red == 0 && green == 0 && blue == 0) {
+                    out[0] = out[1] = out[2] = 0;
+                    continue;
+                }
+                if (plan.Gains) {
+                    Balance(*plan.Gains, sky, red, green, blue);
+                }
+                double tr = 1;
+                double tg = 1;
+                double tb = 1;
+                if (plan.CoreTint) {
+                    const float* tint =
+                        plan.CoreTint->data() + (ratioOffset + static_cast<std::int64_t>(r) * width + column) * 3;
+                    tr = tint[0];
+                    tg = tint[1];
+                    tb = tint[2];
+                }
+                const Stretch::Rgb level =
+                    LevelRgbOf(fit, levels, red, green, blue, plan.ColorKeep, plan.CoreSoftness, tr, tg, tb);
+                c = Rgb{level.Red, level.Green, level.Blue};
+                if (plan.ChannelFits) {
+                    const std::vector<LevelTable>& channel = *channelLevels;
+                    c.R += (channel[0](red) - c.R) * plan.ChannelStretch;
+                    c.G += (channel[1](green) - c.G) * plan.ChannelStretch;
+                    c.B += (channel[2](blue) - c.B) * plan.ChannelStretch;
+                }
+                if (plan.LinearSky) {
+                    DampSkyColour(sky, red, green, blue, ratioHere, c);
+                }
+            }
+            if (ratioHere != nullptr && *ratioHere != 1) {
+                const double v = *ratioHere;
+                c.R = Clamp01(c.R * v);
+                c.G = Clamp01(c.G * v);
+                c.B = Clamp01(c.B * v);
+            }
+            c.R = RenderPlan::Lookup(plan.Curve, c.R);
+            c.G = RenderPlan::Lookup(plan.Curve, c.G);
+            c.B = RenderPlan::Lookup(plan.Curve, c.B);
+            if (plan.IsColour) {
+                c.R = RenderPlan::Lookup(plan.RedCurve, c.R);
+                c.G = RenderPlan::Lookup(plan.GreenCurve, c.G);
+                c.B = RenderPlan::Lookup(plan.BlueCurve, c.B);
+                if (saturate) {
+                    Saturate(plan, sky, c);
+                }
+                if (plan.LumFactors) {
+                    BrightenByHue(plan, sky, c);
+                }
+                if (plan.HueTurns) {
+                    TurnByHue(plan, sky, c);
+                }
+                if (plan.ScnrAmount > 0) {
+                    RemoveCast(plan, sky, c);
+                }
+                if (plan.HaloMagenta > 0) {
+                    const double excess = std::min(c.R, c.B) - c.G;
+                    if (excess > 0) {
+                        c.R -= plan.HaloMagenta * excess;
+                        c.B -= plan.HaloMagenta * excess;
+                    }
+                }
+            }
+            out[0] = static_cast<float>(c.R);
+            out[1] = static_cast<float>(c.G);
+            out[2] = static_cast<float>(c.B);
+        }
+    }
+}
+
+void EditPipeline::ComposeBand(const View& skyView, const Plan& skyPlan, const View* starsView, const Plan* starsPlan,
+                               int x0, int y0, int width, int height, std::span<float> skyBuffer,
+                               std::span<float> starsBuffer, std::span<float> output, std::span<const float> skyRatio,
+                               std::int64_t ratioOffset, std::span<const float> starsRatio) const {
+    RenderBand(skyView, skyPlan, x0, y0, width, height, skyBuffer, skyRatio, ratioOffset);
+    const std::size_t n = static_cast<std::size_t>(width) * height * 3;
+    if (m_hideSky && starsView != nullptr) {
+        std::fill_n(skyBuffer.begin(), n, 0.0f);
+    }
+    if (starsView != nullptr && starsPlan != nullptr) {
+        RenderBand(*starsView, *starsPlan, x0, y0, width, height, starsBuffer, starsRatio, ratioOffset);
+        const double opacity = StarsLook().Opacity;
+        for (std::size_t j = 0; j < n; ++j) {
+            output[j] = static_cast<float>(1 - (1 - skyBuffer[j]) * (1 - std::min(1.0, starsBuffer[j] * opacity)));
+        }
+    } else {
+        std::copy_n(skyBuffer.begin(), n, output.begin());
+    }
+}
+
+} // namespace halvorn

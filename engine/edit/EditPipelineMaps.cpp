@@ -1,0 +1,494 @@
+#include "edit/EditPipeline.h"
+
+#include "display/LevelRgb.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace halvorn {
+
+namespace {
+
+constexpr double Empty = 0.00001; // a stretched luminance at or below this is an empty pixel
+constexpr int ToneMaskPasses = 5; // smoothing passes of the tone mask, steps 1, 2, 4, 8, 16
+constexpr int CoreTintPasses = 5; // smoothing passes that spread a star's colour into its core
+// The upper end of the shadow lift: the double value of 1 - 0.67, one unit in the last place below 0.33.
+constexpr double ShadowTop = 1 - 0.67;
+
+double Clamp01(double x) {
+    return x > 0 ? (x < 1 ? x : 1.0) : 0.0;
+}
+
+double S(double x) {
+    return RenderPlan::Smooth(x);
+}
+
+template <typename Body> void ForRows(int height, Body body) {
+    tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const tbb::blocked_range<int>& rows) {
+        for (int row = rows.begin(); row != rows.end(); ++row) {
+            body(row);
+        }
+    });
+}
+
+// One B3-spline pass with holes of `step` from `in` into `out`, through `rows` (the row pass); edges repeat. The
+// renders call it on reused buffers: fresh full-size planes for every pass would each cost a page-fault pass.
+void SmoothInto(std::span<const float> in, std::span<float> out, std::span<float> rows, int width, int height,
+                int step) {
+    const int s = std::max(1, step);
+    const int lastX = width - 1;
+    const int lastY = height - 1;
+    ForRows(height, [&](int y) {
+        const float* from = in.data() + static_cast<std::size_t>(y) * width;
+        float* to = rows.data() + static_cast<std::size_t>(y) * width;
+        const auto edge = [&](int x) {
+            const auto at = [&](int i) { return from[std::clamp(i, 0, lastX)]; };
+            to[x] = 0.0625f * (at(x - 2 * s) + at(x + 2 * s)) + 0.25f * (at(x - s) + at(x + s)) + 0.375f * from[x];
+        };
+        // The inner columns need no clamping, so that loop vectorises.
+        const int innerStart = std::min(2 * s, width);
+        const int innerEnd = std::max(innerStart, width - 2 * s);
+        for (int x = 0; x < innerStart; ++x) {
+            edge(x);
+        }
+        for (int x = innerStart; x < innerEnd; ++x) {
+            to[x] =
+                0.0625f * (from[x - 2 * s] + from[x + 2 * s]) + 0.25f * (from[x - s] + from[x + s]) + 0.375f * from[x];
+        }
+        for (int x = innerEnd; x < width; ++x) {
+            edge(x);
+        }
+    });
+    ForRows(height, [&](int y) {
+        const auto row = [&](int i) { return rows.data() + static_cast<std::size_t>(std::clamp(i, 0, lastY)) * width; };
+        const float* far0 = row(y - 2 * s);
+        const float* far1 = row(y + 2 * s);
+        const float* near0 = row(y - s);
+        const float* near1 = row(y + s);
+        const float* centre = row(y);
+        float* to = out.data() + static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            to[x] = 0.0625f * (far0[x] + far1[x]) + 0.25f * (near0[x] + near1[x]) + 0.375f * centre[x];
+        }
+    });
+}
+
+// A ratio for every pixel of a region: 1 on empty pixels (stretched luminance at or below 0.00001), else what
+// ratioOf makes of the pixel's index and luminance.
+template <typename RatioOf>
+std::vector<float> RatioMap(const std::vector<float>& lum, int width, int height, const RatioOf& ratioOf) {
+    std::vector<float> ratio(lum.size());
+    ForRows(height, [&](int r) {
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(r) * width + x;
+            ratio[i] = lum[i] <= Empty ? 1.0f : static_cast<float>(ratioOf(i, lum[i]));
+        }
+    });
+    return ratio;
+}
+
+// The display levels of the sky that the local steps are shaped around.
+struct FitLevels {
+    double Median = 0;
+    double Sky = 0;
+    double Noise = 0;
+    double High = 0;
+    double ShadowStart = 0;
+    double ShadowEnd = 0;
+    double Headroom = 0;
+
+    explicit FitLevels(const Stretch::Curve& fit) {
+        Median = Stretch::Level(fit, fit.Median * fit.Maximum);
+        Sky = Stretch::Level(fit, (fit.Median + 1.2 * fit.Noise) * fit.Maximum);
+        Noise = std::max(0.008, Stretch::Level(fit, (fit.Median + fit.Noise) * fit.Maximum) - Median);
+        High = std::max(Stretch::Level(fit, (fit.Median + 6 * fit.Noise) * fit.Maximum), Sky + 0.001);
+        ShadowStart = Median + 0.35 * Noise;
+        ShadowEnd = std::max(ShadowStart + 0.001, Median + 2.2 * Noise);
+        Headroom = std::max(0.001, 1 - Median);
+    }
+};
+
+// Successive smoothings of the stretched luminance at steps s0, 2 s0, 4 s0, 8 s0; only the levels asked for.
+struct Levels {
+    std::vector<float> L1, L2, L3, L4;
+
+    Levels(const std::vector<float>& lum, int width, int height, int scale, int deepest) {
+        const int s0 = std::max(1, scale);
+        std::vector<float> rows(lum.size());
+        L1.resize(lum.size());
+        SmoothInto(lum, L1, rows, width, height, s0);
+        if (deepest >= 3) {
+            L2.resize(lum.size());
+            L3.resize(lum.size());
+            SmoothInto(L1, L2, rows, width, height, 2 * s0);
+            SmoothInto(L2, L3, rows, width, height, 4 * s0);
+        }
+        if (deepest >= 4) {
+            L4.resize(lum.size());
+            SmoothInto(L3, L4, rows, width, height, 8 * s0);
+        }
+    }
+};
+
+// The tone mask (preview size) read bilinearly at a region pixel of the view.
+struct MaskReader {
+    const std::vector<float>& Mask;
+    int MaskWidth;
+    int MaskHeight;
+    double ScaleX;
+    double ScaleY;
+
+    float At(int x, int y) const {
+        const double my = std::clamp((y + 0.5) * ScaleY - 0.5, 0.0, static_cast<double>(MaskHeight - 1));
+        const double mx = std::clamp((x + 0.5) * ScaleX - 0.5, 0.0, static_cast<double>(MaskWidth - 1));
+        const int y0 = static_cast<int>(std::floor(my));
+        const int x0 = static_cast<int>(std::floor(mx));
+        const int y1 = std::min(y0 + 1, MaskHeight - 1);
+        const int x1 = std::min(x0 + 1, MaskWidth - 1);
+        const double fy = my - y0;
+        const double fx = mx - x0;
+        const auto at = [&](int yy, int xx) {
+            return static_cast<double>(Mask[static_cast<std::size_t>(yy) * MaskWidth + xx]);
+        };
+        const double top = at(y0, x0) + (at(y0, x1) - at(y0, x0)) * fx;
+        const double bottom = at(y1, x0) + (at(y1, x1) - at(y1, x0)) * fx;
+        return static_cast<float>(top + (bottom - top) * fy);
+    }
+};
+
+// The local tone ratio of one pixel (g: stretched luminance, u: its first smoothing, v: the tone mask).
+double ToneRatio(const RenderPlan& plan, const FitLevels& f, double g, double u, double v, double l2, double l3,
+                 double l4) {
+    if (g <= Empty) {
+        return 1;
+    }
+    const double w = u < v ? 0.75 * u + 0.25 * v : v;
+    const double c = Clamp01((w - f.Median) / f.Headroom);
+    const double d = Clamp01((v - f.Median) / f.Headroom);
+    const double q = S((w - f.ShadowStart) / (f.ShadowEnd - f.ShadowStart));
+
+    const double shadows = plan.Shadows;
+    double lift = 1;
+    if (shadows > 0 && c > 0.000001 && c < ShadowTop) {
+        const double x = c / ShadowTop;
+        lift = 1 + 2.65 * shadows * S(x / 0.14) * (2 * x + 1) * (1 - x) * (1 - x) * (1 - 0.9 * (1 - q)) *
+                       (1 - S((g - v) / 0.22));
+    }
+    const double laneStart = f.Median + 0.4 * f.Noise;
+    if (shadows > 0 && v > u && v > laneStart) {
+        // Hold the lift back in dark lanes next to brighter surroundings.
+        const double inset = Clamp01((v - u) / std::max(0.02, v - f.Median));
+        lift *= 1 - 0.38 * shadows * S((v - laneStart) / (2.4 * f.Noise)) * S(inset / 0.42);
+    }
+    double deepen = 1;
+    if (shadows < 0) {
+        deepen = 1 + 0.7 * shadows * (1 - S(w / 0.36)) * (1 - S(4 * (g - v)));
+    }
+    double highlights = 1;
+    const double h = plan.Highlights;
+    if (h != 0) {
+        const double k = S((d - 0.35) / 0.65);
+        const double moved = h < 0 ? (1 + 0.5 * h * k) * d : d + 0.5 * h * k * (1 - d);
+        highlights = (f.Median + f.Headroom * moved) / (f.Median + f.Headroom * d);
+    }
+    double n = (g > f.Median ? f.Median + (g - f.Median) * lift : std::min(1.0, lift) * g) * highlights * deepen;
+
+    if (plan.FineDetail > 0) {
+        const double y = S((l2 - f.Sky) / (f.High - f.Sky));
+        n += 2.2 * plan.FineDetail * y * (0.3 * (g - u) + (u - l2) + 0.6 * (l2 - l3)) * highlights *
+             std::sqrt(std::max(0.5, lift));
+        n = std::max({n, 0.38 * f.Median, 0.42 * g * highlights * deepen});
+    }
+    if (plan.DarkStructures > 0) {
+        const double t = S((l4 - (f.Median + 0.5 * f.Noise)) / (2 * f.Noise));
+        const double depth = 0.6 * std::max(l3 - u, 0.0) + 0.4 * std::max(l4 - l2, 0.0);
+        const double base = std::max(l3, l4);
+        if (t > 0 && depth > 0 && base > 0.0001) {
+            const double darken =
+                1 - 0.65 * plan.DarkStructures * t * S(depth / (0.5 * f.Noise)) * std::min(1.0, depth / base / 0.3);
+            n = std::max(darken * n, std::min(n, 0.35 * f.Median));
+        }
+    }
+    return std::clamp(Clamp01(n) / g, 0.3, 6.0);
+}
+
+} // namespace
+
+std::vector<float> EditPipeline::AtrousSmooth(std::span<const float> a, int width, int height, int step) {
+    std::vector<float> rows(a.size());
+    std::vector<float> result(a.size());
+    SmoothInto(a, result, rows, width, height, step);
+    return result;
+}
+
+std::vector<float> EditPipeline::MinFilter(std::span<const float> a, int width, int height, bool square) {
+    std::vector<float> result(static_cast<std::size_t>(width) * height);
+    ForRows(height, [&](int y) {
+        const auto row = [&](int i) {
+            return a.data() + static_cast<std::size_t>(std::clamp(i, 0, height - 1)) * width;
+        };
+        const float* up = row(y - 1);
+        const float* here = row(y);
+        const float* down = row(y + 1);
+        float* out = result.data() + static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            const int left = std::max(0, x - 1);
+            const int right = std::min(width - 1, x + 1);
+            float m = std::min({here[x], here[left], here[right], up[x], down[x]});
+            if (square) {
+                m = std::min({m, up[left], up[right], down[left], down[right]});
+            }
+            out[x] = m;
+        }
+    });
+    return result;
+}
+
+std::vector<float> EditPipeline::StretchedLuminance(const View& view, const Plan& plan, int x0, int y0, int width,
+                                                    int height) {
+    std::vector<float> lum(static_cast<std::size_t>(width) * height);
+    const EditLayer::PlaneList& planes = *view.Planes;
+    std::optional<LevelTable> ownLevels;
+    const LevelTable& levels = plan.LevelsOf(ownLevels);
+    ForRows(height, [&](int r) {
+        const int stored = view.BottomUp ? view.Height - 1 - (y0 + r) : y0 + r;
+        const std::size_t start = static_cast<std::size_t>(stored) * view.Width + x0;
+        float* out = lum.data() + static_cast<std::size_t>(r) * width;
+        for (int x = 0; x < width; ++x) {
+            out[x] = static_cast<float>(levels(EditLayer::Luminance(planes, start + x)));
+        }
+    });
+    return lum;
+}
+
+std::shared_ptr<const std::vector<float>> EditPipeline::ToneMaskOf(const Plan& plan, const LayerLook& look) {
+    const LayerFitKey key = look.FitKey();
+    if (const auto hit = m_toneMaskCache.find(key); hit != m_toneMaskCache.end()) {
+        return hit->second;
+    }
+    const View view = SkyView(true);
+    std::vector<float> mask = StretchedLuminance(view, plan, 0, 0, view.Width, view.Height);
+    std::vector<float> rows(mask.size());
+    std::vector<float> next(mask.size());
+    for (int pass = 0; pass < ToneMaskPasses; ++pass) {
+        SmoothInto(mask, next, rows, view.Width, view.Height, 1 << pass);
+        mask.swap(next);
+    }
+    auto shared = std::make_shared<const std::vector<float>>(std::move(mask));
+    m_toneMaskCache.clear();
+    m_toneMaskCache.emplace(key, shared);
+    return shared;
+}
+
+EditPipeline::Map EditPipeline::ComputeToneRatio(const View& view, const Plan& plan, int x0, int y0, int width,
+                                                 int height, int scale) {
+    if (!plan.ToneMask) {
+        return std::nullopt;
+    }
+    const FitLevels f(plan.Fit);
+    const std::vector<float> lum = StretchedLuminance(view, plan, x0, y0, width, height);
+    const int deepest = plan.DarkStructures > 0 ? 4 : plan.FineDetail > 0 ? 3 : 1;
+    const Levels levels(lum, width, height, scale, deepest);
+    const EditLayer& layer = *view.Layer;
+    const MaskReader mask{*plan.ToneMask, layer.PreviewWidth(), layer.PreviewHeight(),
+                          static_cast<double>(layer.PreviewWidth()) / view.Width,
+                          static_cast<double>(layer.PreviewHeight()) / view.Height};
+    std::vector<float> ratio(lum.size());
+    ForRows(height, [&](int r) {
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(r) * width + x;
+            const double l2 = deepest >= 3 ? levels.L2[i] : 0.0;
+            const double l3 = deepest >= 3 ? levels.L3[i] : 0.0;
+            const double l4 = deepest >= 4 ? levels.L4[i] : 0.0;
+            ratio[i] =
+                static_cast<float>(ToneRatio(plan, f, lum[i], levels.L1[i], mask.At(x0 + x, y0 + r), l2, l3, l4));
+        }
+    });
+    return ratio;
+}
+
+EditPipeline::Map EditPipeline::ComputeMultiscaleRatio(const View& view, const Plan& plan, int x0, int y0, int width,
+                                                       int height, int scale) {
+    const double a = plan.HighlightCompress;
+    if (!(a > 0.001)) {
+        return std::nullopt;
+    }
+    const FitLevels f(plan.Fit);
+    const std::vector<float> lum = StretchedLuminance(view, plan, x0, y0, width, height);
+    const Levels levels(lum, width, height, scale, 4);
+    return RatioMap(lum, width, height, [&](std::size_t i, float b) {
+        const float l1 = levels.L1[i];
+        const float l2 = levels.L2[i];
+        const float l3 = levels.L3[i];
+        const double d = levels.L4[i];
+        double e = d - f.Sky;
+        const double g = Clamp01(e / std::max(0.045, 0.45 * f.Sky)) *
+                         Clamp01((b - 0.55 * f.Median) / std::max(0.045, 0.65 * f.Median));
+        if (g <= 0) {
+            return 1.0;
+        }
+        const double A = g * g * (3 - 2 * g);
+        const double B = 0.9 * d + 1;
+        e = std::max(e, 0.0);
+        double rest = b - l1; // detail finer than the first level, softened where it is a dip
+        if (rest < 0) {
+            rest *= 0.35;
+        }
+        double c = (1 + 1.05 * a * A * B) * static_cast<float>(l1 - l2) + (1 + 0.4 * a * A * B) * rest +
+                   (1 + a * A * B) * static_cast<float>(l2 - l3) + (1 + 0.55 * a * A) * (l3 - d) + f.Sky +
+                   e / (1 + 0.85 * a * A * e);
+        if (b > c) {
+            c = std::max({c, (1 - 0.48 * a * A) * b, 0.38 * f.Median}); // no pixel loses more than 48 %
+        }
+        return std::clamp(Clamp01(c) / b, 0.45, 3.0);
+    });
+}
+
+EditPipeline::Map EditPipeline::SkyRatio(const View& view, const Plan& plan, int x0, int y0, int width, int height,
+                                         int scale) {
+    Map multiscale = ComputeMultiscaleRatio(view, plan, x0, y0, width, height, scale);
+    Map tone = ComputeToneRatio(view, plan, x0, y0, width, height, scale);
+    if (!tone) {
+        return multiscale;
+    }
+    if (!multiscale) {
+        return tone;
+    }
+    for (std::size_t i = 0; i < tone->size(); ++i) {
+        (*tone)[i] = std::clamp((*tone)[i] * (*multiscale)[i], 0.3f, 6.0f);
+    }
+    return tone;
+}
+
+std::vector<float> EditPipeline::CoreTintOf(const View& view, const Plan& plan, int x0, int y0, int width, int height,
+                                            int scale) {
+    const std::size_t count = static_cast<std::size_t>(width) * height;
+    std::array<std::vector<float>, 4> tint{std::vector<float>(count), std::vector<float>(count),
+                                           std::vector<float>(count), std::vector<float>(count)};
+    const double maximum = std::max(plan.Fit.Maximum, 0.000000000001);
+    const EditLayer::PlaneList& planes = *view.Planes;
+    std::optional<LevelTable> ownLevels;
+    const LevelTable& levels = plan.LevelsOf(ownLevels);
+    ForRows(height, [&](int r) {
+        const int stored = view.BottomUp ? view.Height - 1 - (y0 + r) : y0 + r;
+        const std::size_t start = static_cast<std::size_t>(stored) * view.Width + x0;
+        for (int x = 0; x < width; ++x) {
+            const double red = planes[0][start + x];
+            const double green = planes[1][start + x];
+            const double blue = planes[2][start + x];
+            if (red == 0 && green == 0 && blue == 0) {
+                continue;
+            }
+            const Stretch::Rgb c = LevelRgbOf(plan.Fit, levels, red, green, blue, plan.ColorKeep, 0, 1, 1, 1);
+            const double l = RenderPlan::Luminance(c.Red, c.Green, c.Blue);
+            if (l <= 0.0001) {
+                continue;
+            }
+            // Bright enough to show but not near saturation: the star's body, which carries its colour.
+            const double v = S((l - 0.05) / 0.07) * (1 - S((std::max({red, green, blue}) / maximum - 0.22) / 0.18));
+            if (v > 0) {
+                const std::size_t i = static_cast<std::size_t>(r) * width + x;
+                tint[0][i] = static_cast<float>(c.Red * v / l);
+                tint[1][i] = static_cast<float>(c.Green * v / l);
+                tint[2][i] = static_cast<float>(c.Blue * v / l);
+                tint[3][i] = static_cast<float>(v);
+            }
+        }
+    });
+    std::vector<float> rows(count);
+    std::vector<float> next(count);
+    for (auto& plane : tint) {
+        for (int pass = 0; pass < CoreTintPasses; ++pass) {
+            SmoothInto(plane, next, rows, width, height, std::max(1, scale) << pass);
+            plane.swap(next);
+        }
+    }
+    std::vector<float> result(count * 3);
+    ForRows(height, [&](int r) {
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(r) * width + x;
+            const double c = tint[3][i];
+            float* out = result.data() + i * 3;
+            if (c > 0.000001) {
+                const double k = S(c / 0.05);
+                for (int p = 0; p < 3; ++p) {
+                    out[p] = static_cast<float>(1 + (std::clamp(tint[p][i] / c, 0.2, 3.0) - 1) * k);
+                }
+            } else {
+                out[0] = out[1] = out[2] = 1;
+            }
+        }
+    });
+    return result;
+}
+
+EditPipeline::Map EditPipeline::StarsRatio(const View& view, Plan& plan, int x0, int y0, int width, int height,
+                                           int scale) const {
+    plan.CoreTint = nullptr;
+    if (plan.CoreSoftness > 0 && view.Planes->size() == 3) {
+        plan.CoreTint =
+            std::make_shared<const std::vector<float>>(CoreTintOf(view, plan, x0, y0, width, height, scale));
+    }
+    if (!(plan.StarReduce > 0)) {
+        return std::nullopt;
+    }
+    const std::vector<float> lum = StretchedLuminance(view, plan, x0, y0, width, height);
+    // Two alternating passes (cross, then square) at full resolution; fewer, the last partly blended, at preview
+    // size, so the erosion covers the same part of the sky.
+    const double passes = 2.0 * std::max(1, scale) / std::max(1, Layer()->Bin());
+    const int whole = static_cast<int>(std::floor(passes));
+    std::vector<float> eroded = lum;
+    for (int i = 0; i < whole; ++i) {
+        eroded = MinFilter(eroded, width, height, i % 2 == 1);
+    }
+    const double part = passes - whole;
+    if (part > 0.001) {
+        const std::vector<float> next = MinFilter(eroded, width, height, whole % 2 == 1);
+        for (std::size_t i = 0; i < eroded.size(); ++i) {
+            eroded[i] = static_cast<float>(eroded[i] + (next[i] - eroded[i]) * part);
+        }
+    }
+    return RatioMap(lum, width, height, [&](std::size_t i, double c) {
+        // In halo mode bright cores keep their brightness and the faint halo is pulled to the eroded level.
+        const double d = plan.StarReduceHalo ? plan.StarReduce * (1 - S((c - 0.25) / 0.45)) : plan.StarReduce;
+        return Clamp01(((eroded[i] - c) * d + c) / c);
+    });
+}
+
+EditPipeline::Plan EditPipeline::PlanOf(LayerKind kind) {
+    const bool sky = kind == LayerKind::Sky;
+    const std::shared_ptr<EditLayer> layer = sky ? Layer() : Stars();
+    const LayerLook look = sky ? Look() : StarsLook();
+    const int planes = layer->PlaneCount();
+    Plan plan =
+        Plan::Of(FitOf(sky ? LayerKind::Sky : LayerKind::Stars), look, planes, sky ? LayerKind::Sky : LayerKind::Stars);
+    if (sky && planes == 3 && !look.IsPreStretched && look.ChannelStretch > 0) {
+        plan.ChannelFits = ChannelFitsOf(look);
+        plan.ChannelLevels =
+            std::make_shared<const std::vector<LevelTable>>(plan.ChannelFits->begin(), plan.ChannelFits->end());
+        plan.ChannelStretch = std::clamp(look.ChannelStretch, 0.0, 1.0);
+    }
+    if (!sky) {
+        if (planes == 3 && look.HaloMagenta > 0.0001) {
+            plan.HaloMagenta = std::clamp(look.HaloMagenta, 0.0, 1.0);
+        }
+        if (look.StarReduce > 0.0001) {
+            plan.StarReduce = std::clamp(look.StarReduce, 0.0, 1.0);
+            plan.StarReduceHalo = look.StarReduceMode == StarReduceMethod::Halo;
+        }
+        return plan;
+    }
+    if (look.HasLocalTone()) {
+        plan.Shadows = std::clamp(look.Shadows, -1.0, 1.0);
+        plan.Highlights = std::clamp(look.Highlights, -1.0, 1.0);
+        plan.DarkStructures = std::clamp(look.DarkStructures, 0.0, 1.0);
+        plan.FineDetail = std::clamp(look.FineDetail, 0.0, 1.0);
+        plan.ToneMask = ToneMaskOf(plan, look);
+    }
+    return plan;
+}
+
+} // namespace halvorn

@@ -1,0 +1,252 @@
+#include "edit/EditPipeline.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace halvorn {
+
+namespace {
+
+// Previews render in bands of 32 rows; full-resolution renders in bands of 16, so each band's buffers stay small.
+constexpr int PreviewBandRows = 32;
+constexpr int FullBandRows = 16;
+// The smallest value of merged planes: an exact 0 would read as "no data" where the picture had data.
+constexpr float MergedFloor = 0.000001f;
+
+std::span<const float> SpanOf(const EditPipeline::Map& map) {
+    return map ? std::span<const float>(*map) : std::span<const float>();
+}
+
+int BandCount(int height, int bandRows) {
+    return (height + bandRows - 1) / bandRows;
+}
+
+// The three band buffers (picture, stars, result) of a worker, kept from band to band for one render: fresh
+// megabyte buffers for every band would each cost a page-fault pass.
+struct BandBuffers {
+    std::vector<float> Sky;
+    std::vector<float> Stars;
+    std::vector<float> Result;
+
+    void Fit(int width, int rows, bool withStars) {
+        const std::size_t n = static_cast<std::size_t>(width) * rows * 3;
+        Sky.resize(n);
+        Stars.resize(withStars ? n : 0);
+        Result.resize(n);
+    }
+
+    std::span<float> StarsSpan() { return Stars.empty() ? std::span<float>(Sky) : std::span<float>(Stars); }
+};
+using WorkerBuffers = tbb::enumerable_thread_specific<BandBuffers>;
+
+} // namespace
+
+PreviewImage EditPipeline::RenderComposed(bool preview, int x0, int y0, int width, int height) {
+    const View sky = SkyView(preview);
+    const std::optional<View> stars = HideStars() ? std::nullopt : StarsView(preview);
+    const Plan skyPlan = PlanOf(LayerKind::Sky);
+    std::optional<Plan> starsPlan;
+    if (stars) {
+        starsPlan = PlanOf(LayerKind::Stars);
+    }
+    const int scale = preview ? 1 : sky.Layer->Bin();
+    const Map skyRatio = SkyRatio(sky, skyPlan, x0, y0, width, height, scale);
+    const Map starsRatio = stars ? StarsRatio(*stars, *starsPlan, x0, y0, width, height, scale) : std::nullopt;
+
+    const int bandRows = preview ? PreviewBandRows : FullBandRows;
+    PreviewImage image{.Pixels = std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4),
+                       .Width = width,
+                       .Height = height};
+    WorkerBuffers workers;
+    tbb::parallel_for(0, BandCount(height, bandRows), [&](int band) {
+        const int first = band * bandRows;
+        const int rows = std::min(bandRows, height - first);
+        BandBuffers& buffers = workers.local();
+        buffers.Fit(width, rows, stars.has_value());
+        const std::int64_t offset = static_cast<std::int64_t>(first) * width;
+        ComposeBand(sky, skyPlan, stars ? &*stars : nullptr, starsPlan ? &*starsPlan : nullptr, x0, y0 + first, width,
+                    rows, buffers.Sky, buffers.StarsSpan(), buffers.Result, SpanOf(skyRatio), offset,
+                    SpanOf(starsRatio));
+        ToBgra(buffers.Result, image.Pixels, offset * 4, rows * width);
+    });
+    return image;
+}
+
+PreviewImage EditPipeline::RenderPreview() {
+    std::scoped_lock lock(m_lock);
+    const std::shared_ptr<EditLayer> layer = Layer();
+    return RenderComposed(true, 0, 0, layer->PreviewWidth(), layer->PreviewHeight());
+}
+
+PreviewImage EditPipeline::RenderCrop(int x, int y, int width, int height) {
+    std::scoped_lock lock(m_lock);
+    const std::shared_ptr<EditLayer> layer = Layer();
+    const int w = std::clamp(width, 1, layer->Width());
+    const int h = std::clamp(height, 1, layer->Height());
+    const int x0 = std::clamp(x, 0, layer->Width() - w);
+    const int y0 = std::clamp(y, 0, layer->Height() - h);
+    return RenderComposed(false, x0, y0, w, h);
+}
+
+void EditPipeline::RenderFullBands(const Progress& progress, const std::stop_token& stop,
+                                   const std::function<void(int, int, std::span<const float>)>& write) {
+    const auto stopIfAsked = [&] {
+        if (stop.stop_requested()) {
+            throw RenderCancelled();
+        }
+    };
+    stopIfAsked();
+    const View sky = SkyView(false);
+    const std::optional<View> stars = StarsView(false);
+    const Plan skyPlan = PlanOf(LayerKind::Sky);
+    std::optional<Plan> starsPlan;
+    if (stars) {
+        starsPlan = PlanOf(LayerKind::Stars);
+    }
+    const int width = sky.Width;
+    const int height = sky.Height;
+    const int scale = sky.Layer->Bin();
+    const Map skyRatio = SkyRatio(sky, skyPlan, 0, 0, width, height, scale);
+    stopIfAsked();
+    const Map starsRatio = stars ? StarsRatio(*stars, *starsPlan, 0, 0, width, height, scale) : std::nullopt;
+    stopIfAsked();
+
+    const int bands = BandCount(height, FullBandRows);
+    std::atomic<int> done{0};
+    std::atomic<bool> skipped{false};
+    WorkerBuffers workers;
+    tbb::parallel_for(0, bands, [&](int band) {
+        if (stop.stop_requested()) {
+            skipped = true;
+            return;
+        }
+        const int first = band * FullBandRows;
+        const int rows = std::min(FullBandRows, height - first);
+        BandBuffers& buffers = workers.local();
+        buffers.Fit(width, rows, stars.has_value());
+        ComposeBand(sky, skyPlan, stars ? &*stars : nullptr, starsPlan ? &*starsPlan : nullptr, 0, first, width, rows,
+                    buffers.Sky, buffers.StarsSpan(), buffers.Result, SpanOf(skyRatio),
+                    static_cast<std::int64_t>(first) * width, SpanOf(starsRatio));
+        write(first, rows, buffers.Result);
+        const int finished = ++done;
+        if (progress) {
+            progress(static_cast<double>(finished) / bands);
+        }
+    });
+    if (skipped) {
+        throw RenderCancelled();
+    }
+}
+
+StretchedImage EditPipeline::RenderFull(const Progress& progress, std::stop_token stop) {
+    std::scoped_lock lock(m_lock);
+    const std::shared_ptr<EditLayer> layer = Layer();
+    const int width = layer->Width();
+    const int channels = Channels();
+    // Zero-filled: a render stopped part of the way leaves the rest of the picture black, never unset.
+    StretchedImage image{.Pixels =
+                             StretchedImage::Samples(static_cast<std::size_t>(width) * layer->Height() * channels, 0),
+                         .Width = width,
+                         .Height = layer->Height(),
+                         .Channels = channels};
+    RenderFullBands(progress, stop, [&](int first, int rows, std::span<const float> rgb) {
+        std::uint16_t* out = image.Pixels.data() + static_cast<std::size_t>(first) * width * channels;
+        const std::size_t pixels = static_cast<std::size_t>(rows) * width;
+        for (std::size_t i = 0; i < pixels; ++i) {
+            if (channels == 3) {
+                out[3 * i] = Word(rgb[3 * i]);
+                out[3 * i + 1] = Word(rgb[3 * i + 1]);
+                out[3 * i + 2] = Word(rgb[3 * i + 2]);
+            } else {
+                out[i] = Word(rgb[3 * i]);
+            }
+        }
+    });
+    return image;
+}
+
+EditLayer::PlaneList EditPipeline::RenderMergedPlanes(const Progress& progress, std::stop_token stop) {
+    std::scoped_lock lock(m_lock);
+    const std::shared_ptr<EditLayer> layer = Layer();
+    const int width = layer->Width();
+    const int height = layer->Height();
+    const int channels = Channels();
+    EditLayer::PlaneList planes(channels, std::vector<float>(static_cast<std::size_t>(width) * height));
+    RenderFullBands(progress, stop, [&](int first, int rows, std::span<const float> rgb) {
+        for (int r = 0; r < rows; ++r) {
+            const std::size_t stored = static_cast<std::size_t>(height - 1 - (first + r)) * width;
+            const float* in = rgb.data() + static_cast<std::size_t>(r) * width * 3;
+            for (int x = 0; x < width; ++x) {
+                for (int p = 0; p < channels; ++p) {
+                    const float v = in[3 * x + p];
+                    planes[p][stored + x] = v > MergedFloor ? std::min(v, 1.0f) : MergedFloor;
+                }
+            }
+        }
+    });
+    return planes;
+}
+
+PreviewImage EditPipeline::RenderLayerOnly(LayerKind kind) {
+    std::scoped_lock lock(m_lock);
+    const bool sky = kind == LayerKind::Sky;
+    std::optional<View> view = sky ? std::optional<View>(SkyView(true)) : StarsView(true);
+    if (!view) {
+        throw std::logic_error("There is no stars layer.");
+    }
+    Plan plan = PlanOf(sky ? LayerKind::Sky : LayerKind::Stars);
+    const int width = view->Width;
+    const int height = view->Height;
+    const Map ratio =
+        sky ? SkyRatio(*view, plan, 0, 0, width, height, 1) : StarsRatio(*view, plan, 0, 0, width, height, 1);
+    PreviewImage image{.Pixels = std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4),
+                       .Width = width,
+                       .Height = height};
+    tbb::parallel_for(0, BandCount(height, PreviewBandRows), [&](int band) {
+        const int first = band * PreviewBandRows;
+        const int rows = std::min(PreviewBandRows, height - first);
+        std::vector<float> rgb(static_cast<std::size_t>(width) * rows * 3);
+        const std::int64_t offset = static_cast<std::int64_t>(first) * width;
+        RenderBand(*view, plan, 0, first, width, rows, rgb, SpanOf(ratio), offset);
+        ToBgra(rgb, image.Pixels, offset * 4, rows * width);
+    });
+    return image;
+}
+
+PreviewImage EditPipeline::Thumbnail(std::shared_ptr<EditLayer> layer, const LayerLook& look) {
+    EditPipeline pipeline(layer);
+    pipeline.SetFitFullResolution(true);
+    pipeline.SetStarsLook(look);
+    pipeline.SetStars(layer);
+    return pipeline.RenderLayerOnly(LayerKind::Stars);
+}
+
+PreviewImage EditPipeline::Thumbnail(std::shared_ptr<EditLayer> layer, bool asStars,
+                                     const std::optional<Stretch::Curve>& curve, Stretch::Curve& used) {
+    EditPipeline pipeline(layer);
+    pipeline.SetFitFullResolution(true);
+    LayerLook look = LayerLook::Default(LayerKind::Sky);
+    look.Mode = StretchMode::Mtf;
+    look.Brightness = 0.16;
+    look.HighlightCompress = 0;
+    look.ColorKeep = 0.35;
+    look.Saturation = 1.05;
+    pipeline.SetLook(look);
+    const LayerKind kind = asStars ? LayerKind::Stars : LayerKind::Sky;
+    if (asStars) {
+        pipeline.SetStars(layer);
+    } else {
+        pipeline.SetFixedSkyFit(curve);
+    }
+    PreviewImage image = pipeline.RenderLayerOnly(kind);
+    std::scoped_lock lock(pipeline.m_lock);
+    used = pipeline.FitOf(kind);
+    return image;
+}
+
+} // namespace halvorn

@@ -1,0 +1,682 @@
+#include "GpuFrameStacker.h"
+
+#include "DeviceChoice.h"
+#include "FitsFormat.h"
+#include "ReferenceSelection.h"
+#include "SlabScratchStore.h"
+#include "StackCancelledException.h"
+#include "Stage1GpuCalibrator.h"
+#include "Stage2StarDetector.h"
+#include "Stage3GpuWarper.h"
+#include "Stage3StarRegistrar.h"
+#include "Stage4BackgroundAndWeighting.h"
+#include "Stage5SlabIntegrator.h"
+
+#include "common/ReaderErrors.h"
+#include "measure/Stage4BackgroundAndWeighting.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <deque>
+#include <filesystem>
+#include <future>
+#include <limits>
+#include <stdexcept>
+#include <system_error>
+
+namespace tarnwick {
+
+namespace {
+
+using HostStage4 = halvorn::Stage4BackgroundAndWeighting;
+
+constexpr char StagesPhase[] = "Stage 1-4: GPU Calibrate, Detect & Warp";
+constexpr char IntegrationPhase[] = "Stage 5: GPU Row-Slabbed Sigma-Clipping Integration";
+constexpr char CompletedPhase[] = "Completed";
+constexpr char NotAligned[] = "could not be aligned to reference (too few matching stars)";
+constexpr char FormatMismatch[] = "color/mono format mismatch with reference frame";
+constexpr int QuadStars = 60;
+constexpr int MaxStars = 1000;
+constexpr double RegistrationTolerancePx = 3.0;
+constexpr int DetectionTile = 64;
+constexpr int SkyTile = 128;
+constexpr int MinimumPixels = 4;
+constexpr double DefaultSaturation = 59000;
+constexpr double SaturationShare = 0.92;
+constexpr std::size_t RecentRegistrations = 4;
+constexpr int ReferenceStarFloor = 8;
+constexpr double SlabMemoryFraction = 0.35;
+constexpr double FullScale = 65535;
+constexpr double UnitRangeLimit = 1.5;
+constexpr int RangeProbeRows = 64;
+
+using Clock = std::chrono::steady_clock;
+
+// Seconds per timing key, measured from a mark that each recording moves on.
+class StageTimer {
+public:
+    void Mark() { m_mark = Clock::now(); }
+    void Record(const std::string& key, std::map<std::string, double>& timings) {
+        const auto now = Clock::now();
+        timings[key] += std::chrono::duration<double>(now - m_mark).count();
+        m_mark = now;
+    }
+
+private:
+    Clock::time_point m_mark = Clock::now();
+};
+
+int CheckedProduct(int a, int b, const char* what) {
+    const std::int64_t product = static_cast<std::int64_t>(a) * b;
+    if (product > std::numeric_limits<std::int32_t>::max()) {
+        throw std::overflow_error(fmt::format("The {} of {} x {} pixels is too large to stack.", what, a, b));
+    }
+    return static_cast<int>(product);
+}
+
+// One count of the data: 1/65535 for float frames whose central rows lie within 0 ... 1.5, else 1.
+double DataUnitOf(const FitsMetadata& reference) {
+    if (reference.BitPix != -32 || reference.Width <= 0 || reference.Height <= 0) {
+        return 1;
+    }
+    const int rows = std::min(reference.Height, RangeProbeRows);
+    const int first = (reference.Height - rows) / 2;
+    std::vector<std::byte> raw(static_cast<std::size_t>(rows) * reference.Width * 4);
+    FitsFormat::ReadRawPayloadBytes(reference.Path,
+                                    reference.DataOffset + static_cast<std::int64_t>(first) * reference.Width * 4, raw);
+    std::vector<float> values;
+    values.reserve(raw.size() / 4);
+    for (std::size_t i = 0; i < raw.size(); i += 4) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, raw.data() + i, 4);
+        const float value = std::bit_cast<float>(__builtin_bswap32(bits)) * reference.BScale + reference.BZero;
+        if (std::isfinite(value)) {
+            values.push_back(value);
+        }
+    }
+    if (values.empty()) {
+        return 1;
+    }
+    auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle <= UnitRangeLimit ? 1 / FullScale : 1;
+}
+
+bool HasExposureCard(const FitsMetadata& metadata) {
+    return metadata.Header.contains("EXPTIME") || metadata.Header.contains("EXPOSURE") ||
+           metadata.Header.contains("LIVETIME");
+}
+
+StackFrameInfo Unused(const std::string& path, std::string reason) {
+    return StackFrameInfo{.Path = path, .Used = false, .Reason = std::move(reason)};
+}
+
+// What the staged run knows of a frame while it goes through the stages.
+struct FrameMeasure {
+    double Sky = 0;
+    double Noise = 0;
+    double StarSize = 0;
+    std::vector<double> PlaneSky;
+    std::vector<kernels::GpuStar> Stars;
+};
+
+// The state of one Stack call. Members are released in reverse order of declaration, so the read-ahead (declared
+// last) is waited for before the read slots it writes go.
+class StagedRun {
+public:
+    StagedRun(Accelerator& accelerator, Stream& stream, std::span<const std::string> paths,
+              const GpuCalibrationMasters* masters, const GpuStackOptions& options,
+              const GpuFrameStacker::Progress& progress, std::stop_token stop)
+        : m_accelerator(accelerator), m_stream(stream), m_paths(paths), m_sharedMasters(masters), m_options(options),
+          m_progress(progress), m_stop(std::move(stop)) {}
+
+    StackResult Run();
+
+private:
+    void SetUp();
+    void ProcessFrame(int position);
+    StackResult Integrate();
+
+    // Waits for frame f's read; a read error leaves a frame other than the reference out.
+    std::optional<FitsMetadata> AwaitRead(int f);
+    void StartRead(int position);
+    FrameMeasure Measure(const FitsMetadata& metadata);
+    std::optional<RegistrationResult> RegisterFrame(const FrameMeasure& frame);
+    void WarpAndStore(int f, const FitsMetadata& metadata, const FrameMeasure& frame, const RegistrationResult& reg,
+                      double ratio, double weight);
+    BufferView PlaneView(const DeviceBuffer& buffer) const { return buffer.View(0, m_outputPixels * sizeof(float)); }
+    std::vector<std::vector<float>> HostCopies(const std::vector<DeviceBuffer>& planes);
+    int SkippedSoFar() const;
+    void Report(const std::string& phase, int done, int total, int skipped) const {
+        if (m_progress) {
+            m_progress(StackProgress{phase, done, total, skipped});
+        }
+    }
+
+    Accelerator& m_accelerator;
+    Stream& m_stream;
+    std::span<const std::string> m_paths;
+    const GpuCalibrationMasters* m_sharedMasters;
+    const GpuStackOptions& m_options;
+    const GpuFrameStacker::Progress& m_progress;
+    std::stop_token m_stop;
+
+    StageTimer m_timer;
+    std::map<std::string, double> m_timings;
+    std::vector<std::string> m_notes;
+    int m_reference = 0;
+    FitsMetadata m_referenceHeader;
+    int m_width = 0;
+    int m_height = 0;
+    bool m_mosaic = false;
+    bool m_superPixel = false;
+    int m_planes = 1;
+    int m_outWidth = 0;
+    int m_outHeight = 0;
+    std::size_t m_outputPixels = 0;
+    double m_dataUnit = 1;
+    std::vector<int> m_order;
+    std::vector<std::optional<StackFrameInfo>> m_outcomes;
+    std::vector<int> m_used;
+    std::vector<float> m_weights;
+    double m_referenceSky = 0;
+    double m_referenceNoise = 0;
+    double m_referenceStarSize = 0;
+    std::vector<double> m_referencePlaneSky;
+    std::vector<std::vector<float>> m_referenceTileMedians;
+    std::vector<double> m_channelGains;
+    std::optional<BayerLayout> m_layout;
+    std::deque<std::pair<std::vector<kernels::GpuStar>, SimilarityTransform>> m_recent;
+    std::vector<float> m_hostPlane;
+
+    std::optional<GpuCalibrationMasters> m_ownMasters;
+    std::optional<Stage1GpuCalibrator> m_stage1;
+    std::optional<Stage4BackgroundAndWeighting> m_stage4;
+    std::optional<Stage2StarDetector> m_stage2;
+    std::optional<Stage3GpuWarper> m_warper;
+    std::optional<Stage5SlabIntegrator> m_stage5;
+    std::optional<DeviceBuffer> m_rawA;
+    std::optional<DeviceBuffer> m_rawB;
+    std::optional<DeviceBuffer> m_starScratch1;
+    std::optional<DeviceBuffer> m_starScratch2;
+    std::optional<DeviceBuffer> m_detection;
+    std::optional<SlabScratchStore> m_store;
+    std::vector<DeviceBuffer> m_calibrated;
+    std::vector<DeviceBuffer> m_warped;
+    std::optional<Stage3StarRegistrar> m_registrar;
+    std::future<FitsMetadata> m_readAhead;
+};
+
+StackResult StagedRun::Run() {
+    SetUp();
+    for (int position = 0; position < static_cast<int>(m_order.size()); ++position) {
+        ProcessFrame(position);
+    }
+    return Integrate();
+}
+
+void StagedRun::SetUp() {
+    const int count = static_cast<int>(m_paths.size());
+    m_reference = std::clamp(m_options.ReferenceIndex, 0, count - 1);
+    m_notes.push_back(AcceleratorNote(m_accelerator.Info()));
+    m_timer.Mark();
+    m_referenceHeader = FitsFormat::ParseHeaderFast(m_paths[m_reference]);
+    m_width = m_referenceHeader.Width;
+    m_height = m_referenceHeader.Height;
+    if (m_width <= 0 || m_height <= 0) {
+        throw halvorn::InvalidDataException(
+            fmt::format("{} holds no image in its primary header.", m_paths[m_reference]));
+    }
+    m_mosaic = m_referenceHeader.IsMosaic();
+    m_planes = m_mosaic ? 3 : 1;
+    m_superPixel = m_mosaic && m_options.DebayerMode == OscDebayerMode::SuperPixel;
+    const auto size = m_mosaic ? Stage1GpuCalibrator::DebayeredSize(m_width, m_height, m_options.DebayerMode)
+                               : std::array<int, 2>{m_width, m_height};
+    m_outWidth = size[0];
+    m_outHeight = size[1];
+    CheckedProduct(m_width, m_height, "frame");
+    m_outputPixels = static_cast<std::size_t>(CheckedProduct(m_outWidth, m_outHeight, "stack"));
+    m_dataUnit = DataUnitOf(m_referenceHeader);
+    m_referencePlaneSky.assign(static_cast<std::size_t>(m_planes), 0.0);
+    m_channelGains.assign(static_cast<std::size_t>(m_planes), 1.0);
+    if (m_sharedMasters != nullptr) {
+        m_notes.insert(m_notes.end(), m_sharedMasters->Notes().begin(), m_sharedMasters->Notes().end());
+    } else {
+        m_ownMasters.emplace(m_accelerator, m_width, m_height, GpuCalibrationMasters::RawMasters{}, m_mosaic,
+                             std::nullopt, false, std::vector<std::string>{}, m_dataUnit);
+    }
+    m_timer.Record("0_Setup", m_timings);
+
+    m_stage1.emplace(m_accelerator, m_sharedMasters != nullptr ? *m_sharedMasters : *m_ownMasters, m_dataUnit);
+    m_stage4.emplace(m_accelerator);
+    m_stage2.emplace(m_accelerator, m_options.DetectionFwhm);
+    m_warper.emplace(m_accelerator);
+    m_stage5.emplace(m_accelerator);
+    const auto framePixels = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
+    m_rawA.emplace(m_accelerator.AllocateOf<float>(framePixels));
+    m_rawB.emplace(m_accelerator.AllocateOf<float>(framePixels));
+    m_starScratch1.emplace(m_accelerator.AllocateOf<float>(m_outputPixels));
+    m_starScratch2.emplace(m_accelerator.AllocateOf<float>(m_outputPixels));
+    if ((m_options.AutoReference || m_options.ReferenceIndex < 0) && count >= 2) {
+        m_reference = SelectBestReferenceIndex(m_accelerator, m_stream, m_paths, m_width, m_height, m_mosaic, *m_stage4,
+                                               *m_stage2, m_starScratch1->View(), m_starScratch2->View(), m_options,
+                                               m_notes, m_stop);
+        m_timer.Record("0b_AutoReferenceScan", m_timings);
+    }
+    for (int p = 0; p < m_planes; ++p) {
+        m_calibrated.push_back(m_accelerator.AllocateOf<float>(m_outputPixels));
+        m_warped.push_back(m_accelerator.AllocateOf<float>(m_outputPixels));
+    }
+    m_detection.emplace(m_accelerator.AllocateOf<float>(m_outputPixels));
+
+    int rows = m_options.SlabRows >= 1
+                   ? m_options.SlabRows
+                   : GpuDeviceContext::ComputeOptimalSlabRows(m_accelerator.Info().MemoryBytes, m_outWidth, m_outHeight,
+                                                              count, SlabMemoryFraction);
+    // A slab of every frame must fit one allocation of the device: it is one device slab or one upload in stage 5.
+    const std::uint64_t largest = m_accelerator.Info().MaxAllocationBytes;
+    const std::uint64_t bytesPerRow = static_cast<std::uint64_t>(m_outWidth) * std::max(count, 1) * sizeof(float);
+    if (largest > 0 && bytesPerRow > 0) {
+        rows = static_cast<int>(std::clamp<std::uint64_t>(largest / bytesPerRow, 1, static_cast<std::uint64_t>(rows)));
+    }
+    m_store.emplace(count, m_planes, m_outWidth, m_outHeight, rows, &m_accelerator, m_options.SlabHostLimitBytes,
+                    m_options.SlabDeviceBudgetBytes);
+    m_notes.push_back(fmt::format("row-slabbing: {} slab(s) of {} rows ({})", m_store->NumSlabs(), m_store->SlabRows(),
+                                  m_store->StorageTierDescription()));
+    m_hostPlane.resize(m_outputPixels);
+    m_order = GpuFrameStacker::ProcessingOrder(count, m_reference);
+    m_outcomes.resize(static_cast<std::size_t>(count));
+    StartRead(0);
+}
+
+void StagedRun::StartRead(int position) {
+    const int slot = position % 2;
+    const std::string& path = m_paths[m_order[static_cast<std::size_t>(position)]];
+    Stage1GpuCalibrator& stage1 = *m_stage1;
+    m_readAhead =
+        std::async(std::launch::async, [&stage1, &path, slot] { return stage1.PreloadRawFitsPayload(path, slot); });
+}
+
+std::optional<FitsMetadata> StagedRun::AwaitRead(int f) {
+    try {
+        return m_readAhead.get();
+    } catch (const halvorn::InvalidDataException& error) {
+        if (f == m_reference) {
+            throw;
+        }
+        m_outcomes[f] = Unused(m_paths[f], error.what());
+    } catch (const halvorn::NotSupportedException& error) {
+        if (f == m_reference) {
+            throw;
+        }
+        m_outcomes[f] = Unused(m_paths[f], error.what());
+    } catch (const std::system_error& error) {
+        if (f == m_reference) {
+            throw;
+        }
+        m_outcomes[f] = Unused(m_paths[f], error.what());
+    }
+    return std::nullopt;
+}
+
+int StagedRun::SkippedSoFar() const {
+    return static_cast<int>(std::count_if(m_outcomes.begin(), m_outcomes.end(),
+                                          [](const auto& outcome) { return outcome && !outcome->Used; }));
+}
+
+void StagedRun::ProcessFrame(int position) {
+    const int f = m_order[static_cast<std::size_t>(position)];
+    const std::string& path = m_paths[f];
+    const int slot = position % 2;
+    if (m_stop.stop_requested()) {
+        throw StackCancelledException();
+    }
+    Report(StagesPhase, position, static_cast<int>(m_paths.size()), SkippedSoFar());
+    m_timer.Mark();
+    const auto read = AwaitRead(f);
+    m_timer.Record("Stage0_DiskReadWait", m_timings);
+    if (position + 1 < static_cast<int>(m_order.size())) {
+        StartRead(position + 1);
+    }
+    if (!read) {
+        return;
+    }
+    const FitsMetadata& metadata = *read;
+    if (metadata.IsMosaic() != m_mosaic) {
+        m_outcomes[f] = Unused(path, FormatMismatch);
+        return;
+    }
+    if (metadata.Width != m_width || metadata.Height != m_height) {
+        m_outcomes[f] = Unused(path, fmt::format("dimensions {}x{} differ from reference {}x{}", metadata.Width,
+                                                 metadata.Height, m_width, m_height));
+        return;
+    }
+
+    // Stage 1.
+    m_timer.Mark();
+    const GpuCalibrationMasters* masters = m_sharedMasters != nullptr ? m_sharedMasters : &*m_ownMasters;
+    if (f < static_cast<int>(m_options.FrameMasters.size()) && m_options.FrameMasters[f] != nullptr) {
+        masters = m_options.FrameMasters[f];
+    }
+    m_stage1->SetMasters(*masters);
+    try {
+        m_stage1->CalibratePreloadedSlotOnGpu(metadata, slot, m_rawA->View(), m_stream, std::nullopt, 0.0f, false,
+                                              m_options.CosmeticThreshold, m_rawB->View());
+    } catch (const halvorn::NotSupportedException& error) {
+        if (f == m_reference) {
+            throw;
+        }
+        m_outcomes[f] = Unused(path, error.what());
+        return;
+    }
+    if (m_mosaic) {
+        if (!m_layout) {
+            m_stream.Synchronize();
+            const auto mosaic = m_stream.Read<float>(m_rawA->View());
+            const auto checked = metadata.Bayer->Validate(mosaic, m_width, m_height);
+            m_layout = checked.Layout;
+            if (!checked.Note.empty()) {
+                m_notes.push_back(checked.Note);
+            }
+        }
+        m_stage1->LaunchDebayer(m_stream, m_rawA->View(), PlaneView(m_calibrated[0]), PlaneView(m_calibrated[1]),
+                                PlaneView(m_calibrated[2]), PlaneView(*m_detection), *m_layout, m_options.DebayerMode);
+    } else {
+        m_stream.CopyOnDevice(PlaneView(*m_rawA), PlaneView(m_calibrated[0]));
+        m_stream.CopyOnDevice(PlaneView(*m_rawA), PlaneView(*m_detection));
+    }
+    m_stream.Synchronize();
+    m_timer.Record("Stage1_IngestCalibrateDebayer", m_timings);
+
+    const FrameMeasure frame = Measure(metadata);
+
+    // Stage 3: registration.
+    std::optional<RegistrationResult> registration;
+    if (f == m_reference) {
+        m_registrar.emplace(m_accelerator, frame.Stars, QuadStars, MaxStars);
+        const int needed = std::min(m_options.MinMatches, ReferenceStarFloor);
+        if (m_registrar->ReferenceStarCount() < needed) {
+            throw std::runtime_error(
+                fmt::format("Reference frame has only {} usable stars.", m_registrar->ReferenceStarCount()));
+        }
+        registration = RegistrationResult{.Transform = SimilarityTransform::Identity(),
+                                          .Inliers = m_registrar->ReferenceStarCount(),
+                                          .RmsPx = 0,
+                                          .FluxRatio = 1,
+                                          .Matches = std::make_shared<std::vector<RegistrationResult::Match>>()};
+        m_referenceSky = frame.Sky;
+        m_referenceNoise = frame.Noise;
+        m_referenceStarSize = frame.StarSize;
+        m_referencePlaneSky = frame.PlaneSky;
+        const double aperture = m_superPixel ? m_options.ApertureRadius / 2 : m_options.ApertureRadius;
+        if (m_mosaic) {
+            const std::array<BufferView, 3> planes = {PlaneView(m_calibrated[0]), PlaneView(m_calibrated[1]),
+                                                      PlaneView(m_calibrated[2])};
+            const auto gains = MeasureStarColorGains(m_stream, planes, m_outWidth, m_outHeight, frame.Stars,
+                                                     m_referencePlaneSky, aperture);
+            m_channelGains.assign(gains.begin(), gains.end());
+            const auto& culture = m_options.Culture;
+            m_notes.push_back(fmt::format("color balance from stars: red x{}, green x{}, blue x{}",
+                                          culture.Format(gains[0], "0.00"), culture.Format(gains[1], "0.00"),
+                                          culture.Format(gains[2], "0.00")));
+        }
+        if (m_options.OnReferenceReady) {
+            m_options.OnReferenceReady(HostCopies(m_calibrated), m_outWidth, m_outHeight, m_channelGains,
+                                       m_referencePlaneSky);
+        }
+    } else {
+        registration = RegisterFrame(frame);
+    }
+    if (!registration) {
+        m_outcomes[f] = StackFrameInfo{.Path = path,
+                                       .Used = false,
+                                       .Reason = NotAligned,
+                                       .Sky = frame.Sky,
+                                       .Noise = frame.Noise,
+                                       .PlaneSky = frame.PlaneSky};
+        m_timer.Record("Stage3_Registration", m_timings);
+        return;
+    }
+    if (f != m_reference) {
+        m_recent.emplace_front(frame.Stars, registration->Transform);
+        if (m_recent.size() > RecentRegistrations) {
+            m_recent.pop_back();
+        }
+    }
+
+    const double ratio = m_options.Normalize ? registration->FluxRatio : 1.0;
+    if (ratio > m_options.MaxDimming || ratio < 1 / m_options.MaxDimming) {
+        const auto& culture = m_options.Culture;
+        m_outcomes[f] = StackFrameInfo{.Path = path,
+                                       .Used = false,
+                                       .Reason = fmt::format("star brightness ratio {}x exceeds MaxDimming ({}x)",
+                                                             culture.Format(ratio, "0.0"),
+                                                             culture.Format(m_options.MaxDimming, "0.0")),
+                                       .Registration = registration,
+                                       .Sky = frame.Sky,
+                                       .Noise = frame.Noise,
+                                       .Scale = ratio,
+                                       .PlaneSky = frame.PlaneSky};
+        m_timer.Record("Stage3_Registration", m_timings);
+        return;
+    }
+    const double weight = HostStage4::ComputeQualityWeight(m_referenceNoise, frame.Noise, ratio, m_referenceStarSize,
+                                                           frame.StarSize, m_options.UseWeights, m_dataUnit);
+    m_timer.Record("Stage3_Registration", m_timings);
+    WarpAndStore(f, metadata, frame, *registration, ratio, weight);
+}
+
+FrameMeasure StagedRun::Measure(const FitsMetadata& metadata) {
+    FrameMeasure frame;
+    const GpuTileBackground background =
+        m_stage4->ComputeTileBackground(m_stream, PlaneView(*m_detection), m_outWidth, m_outHeight, DetectionTile);
+    frame.Sky = background.SkyLevel;
+    frame.Noise = background.Noise;
+    if (m_mosaic) {
+        for (int p = 0; p < m_planes; ++p) {
+            frame.PlaneSky.push_back(
+                m_stage4->MeasureSkyLevel(m_stream, PlaneView(m_calibrated[p]), m_outWidth, m_outHeight, SkyTile));
+        }
+    } else {
+        frame.PlaneSky = {frame.Sky};
+    }
+    m_timer.Record("Stage4_BackgroundAndNoise", m_timings);
+
+    const double aperture = m_superPixel ? m_options.ApertureRadius / 2 : m_options.ApertureRadius;
+    const double saturation = metadata.HasSaturate && metadata.Saturate > 0 ? SaturationShare * metadata.Saturate
+                                                                            : DefaultSaturation * m_dataUnit;
+    frame.Stars = m_stage2->DetectStars(m_stream, PlaneView(*m_detection), m_outWidth, m_outHeight, background,
+                                        m_starScratch1->View(), m_starScratch2->View(), m_options.DetectionSigma,
+                                        static_cast<float>(saturation), static_cast<float>(aperture), MinimumPixels);
+    frame.StarSize = Stage4BackgroundAndWeighting::MeasureFramePsfQuality(frame.Stars).EffectiveFwhm;
+    m_timer.Record("Stage2_StarDetection", m_timings);
+    return frame;
+}
+
+std::optional<RegistrationResult> StagedRun::RegisterFrame(const FrameMeasure& frame) {
+    auto registration = m_registrar->Register(m_stream, frame.Stars, m_options.MinScale, m_options.MaxScale,
+                                              m_options.MinMatches, RegistrationTolerancePx);
+    for (auto entry = m_recent.begin(); !registration && entry != m_recent.end(); ++entry) {
+        Stage3StarRegistrar partner(m_accelerator, entry->first, QuadStars, MaxStars);
+        const auto toPartner = partner.Register(m_stream, frame.Stars, m_options.MinScale, m_options.MaxScale,
+                                                m_options.MinMatches, RegistrationTolerancePx);
+        if (toPartner) {
+            registration = m_registrar->RegisterFrom(frame.Stars, toPartner->Transform.Then(entry->second),
+                                                     m_options.MinMatches, RegistrationTolerancePx);
+        }
+    }
+    return registration;
+}
+
+void StagedRun::WarpAndStore(int f, const FitsMetadata& metadata, const FrameMeasure& frame,
+                             const RegistrationResult& registration, double ratio, double weight) {
+    for (int p = 0; p < m_planes; ++p) {
+        const bool normalize = m_options.Normalize;
+        Stage4BackgroundAndWeighting::NormalizePlane(
+            m_stream, PlaneView(m_calibrated[p]), m_outputPixels,
+            static_cast<float>(normalize ? frame.PlaneSky[p] : m_referencePlaneSky[p]),
+            static_cast<float>(normalize ? ratio : 1.0));
+    }
+    m_stream.Synchronize();
+    m_timer.Record("Stage4_BackgroundAndNoise", m_timings);
+
+    const auto offsets = PlaneOffsets(m_layout, m_superPixel);
+    const auto limits = GpuFrameStacker::ComputeUndershootLimits(frame.Noise, ratio, m_planes);
+    for (int p = 0; p < m_planes; ++p) {
+        const auto source = SimilarityTransform::SourceOf(registration.Transform, {offsets[p].Dx, offsets[p].Dy});
+        m_warper->Warp(m_stream, PlaneView(m_calibrated[p]), PlaneView(m_warped[p]), m_outWidth, m_outHeight,
+                       source.ToDevice(), m_options.WarpInterpolation != 0, limits[p]);
+    }
+    if (m_planes == 3) {
+        Stage3GpuWarper::ShareGaps3Planes(m_stream, PlaneView(m_warped[0]), PlaneView(m_warped[1]),
+                                          PlaneView(m_warped[2]), m_outputPixels);
+    }
+    if (m_options.Normalize) {
+        const bool reference = f == m_reference;
+        if (reference) {
+            m_referenceTileMedians.clear();
+        }
+        for (int p = 0; p < m_planes; ++p) {
+            const GpuTileBackground tiles =
+                m_stage4->ComputeTileBackground(m_stream, PlaneView(m_warped[p]), m_outWidth, m_outHeight, SkyTile);
+            if (reference) {
+                m_referenceTileMedians.push_back(tiles.HostMedians);
+                continue;
+            }
+            const auto polynomial = HostStage4::FitDifferentialSkyPolynomial(
+                tiles.HostMedians, m_referenceTileMedians[p], tiles.Rows, tiles.Cols, SkyTile, m_outWidth, m_outHeight);
+            Stage4BackgroundAndWeighting::SubtractSkyPolynomialInPlace(m_stream, PlaneView(m_warped[p]), m_outWidth,
+                                                                       m_outHeight, polynomial);
+        }
+    }
+    const int slot = static_cast<int>(m_used.size());
+    m_used.push_back(f);
+    m_weights.push_back(static_cast<float>(weight));
+    for (int p = 0; p < m_planes; ++p) {
+        m_store->WriteAlignedFramePlaneFromGpu(m_stream, slot, p, PlaneView(m_warped[p]), m_hostPlane);
+    }
+    m_stream.Synchronize();
+    if (m_options.OnFrameWarped) {
+        const double exposure = HasExposureCard(metadata) && metadata.Exposure > 0 ? metadata.Exposure : 0;
+        m_options.OnFrameWarped(static_cast<int>(m_used.size()), static_cast<int>(m_paths.size()), m_paths[f],
+                                HostCopies(m_warped), weight, ratio, m_referenceNoise, registration.Transform,
+                                exposure);
+    }
+    m_outcomes[f] = StackFrameInfo{.Path = m_paths[f],
+                                   .Used = true,
+                                   .Registration = registration,
+                                   .Sky = frame.Sky,
+                                   .Noise = frame.Noise,
+                                   .Weight = weight,
+                                   .Scale = ratio,
+                                   .PlaneSky = frame.PlaneSky};
+    m_timer.Record("Stage3_WarpAndSlabWrite", m_timings);
+}
+
+std::vector<std::vector<float>> StagedRun::HostCopies(const std::vector<DeviceBuffer>& planes) {
+    std::vector<std::vector<float>> copies;
+    for (int p = 0; p < m_planes; ++p) {
+        copies.push_back(m_stream.Read<float>(PlaneView(planes[p])));
+    }
+    return copies;
+}
+
+StackResult StagedRun::Integrate() {
+    if (m_used.empty()) {
+        throw std::runtime_error("No frames could be aligned and stacked.");
+    }
+    Report(IntegrationPhase, 0, m_store->NumSlabs(), 0);
+    m_timer.Mark();
+    const int used = static_cast<int>(m_used.size());
+    const OutlierRejectionMode mode =
+        m_options.RejectOutliers && used >= 4 ? m_options.RejectionMode : OutlierRejectionMode::NoRejection;
+    m_store->SetActiveFrameCount(used);
+    auto integrated = m_stage5->IntegrateAllSlabs(
+        m_stream, *m_store, m_weights, m_referencePlaneSky, m_referenceNoise, static_cast<float>(m_options.KappaLow),
+        static_cast<float>(m_options.KappaHigh), m_options.WinsorizedIterations, mode);
+    m_timer.Record("Stage5_SlabIntegration", m_timings);
+    for (int i = 0; i < used; ++i) {
+        m_outcomes[m_used[i]]->RejectedPixels = integrated.Rejected[i];
+    }
+
+    auto planes = std::make_shared<std::vector<halvorn::FloatBuffer>>(std::move(integrated.Planes));
+    std::shared_ptr<const halvorn::FloatBuffer> data;
+    if (m_planes == 1) {
+        data = std::shared_ptr<const halvorn::FloatBuffer>(planes, &(*planes)[0]);
+    } else {
+        for (int p = 0; p < 3; ++p) {
+            m_stream.Upload<float>((*planes)[p], PlaneView(m_calibrated[p]));
+        }
+        m_stream.Launch("ComputeLuminanceKernel", LaunchExtent::Linear(m_outputPixels),
+                        {PlaneView(m_calibrated[0]), PlaneView(m_calibrated[1]), PlaneView(m_calibrated[2]),
+                         PlaneView(*m_detection), static_cast<std::int32_t>(m_outputPixels)});
+        auto luminance = std::make_shared<halvorn::FloatBuffer>(m_outputPixels);
+        m_stream.Download<float>(PlaneView(*m_detection), *luminance);
+        m_stream.Synchronize();
+        data = std::move(luminance);
+    }
+
+    StackResult result;
+    for (std::size_t i = 0; i < m_paths.size(); ++i) {
+        result.Frames.push_back(m_outcomes[i] ? *m_outcomes[i] : Unused(m_paths[i], "not processed"));
+    }
+    const int total = static_cast<int>(m_paths.size());
+    Report(CompletedPhase, total, total, total - result.UsedFrames());
+    result.Data = std::move(data);
+    result.Planes = std::move(planes);
+    result.Layout = m_mosaic ? m_layout : std::nullopt;
+    result.ChannelGains = m_channelGains;
+    result.PlaneSky = m_referencePlaneSky;
+    result.Width = m_outWidth;
+    result.Height = m_outHeight;
+    result.Coverage = std::make_shared<std::vector<std::uint8_t>>(std::move(integrated.Coverage));
+    result.ReferenceNoise = m_referenceNoise;
+    result.ReferenceSky = m_referenceSky;
+    result.Notes = std::move(m_notes);
+    result.Timings = std::move(m_timings);
+    return result;
+}
+
+} // namespace
+
+StackResult GpuFrameStacker::Stack(std::span<const std::string> fitsPaths, const GpuCalibrationMasters* masters,
+                                   const GpuStackOptions* options, const Progress& progress,
+                                   std::stop_token stop) const {
+    if (fitsPaths.empty()) {
+        throw std::invalid_argument("No FITS frames provided to stack.");
+    }
+    const GpuStackOptions defaults;
+    StagedRun run(m_accelerator, m_stream, fitsPaths, masters, options != nullptr ? *options : defaults, progress,
+                  std::move(stop));
+    return run.Run();
+}
+
+std::vector<int> GpuFrameStacker::ProcessingOrder(int count, int reference) {
+    std::vector<int> order;
+    if (count <= 0) {
+        return order;
+    }
+    reference = std::clamp(reference, 0, count - 1);
+    order.push_back(reference);
+    for (int i = reference + 1; i < count; ++i) {
+        order.push_back(i);
+    }
+    for (int i = reference - 1; i >= 0; --i) {
+        order.push_back(i);
+    }
+    return order;
+}
+
+std::vector<float> GpuFrameStacker::ComputeUndershootLimits(double noise, double ratio, int planes) {
+    const double base = 3 * std::max(0.001, noise * ratio);
+    if (planes == 3) {
+        return {static_cast<float>(2 * base), static_cast<float>(1.4142135623730951 * base),
+                static_cast<float>(2 * base)};
+    }
+    return {static_cast<float>(base)};
+}
+
+} // namespace tarnwick

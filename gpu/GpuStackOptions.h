@@ -1,0 +1,64 @@
+#pragma once
+
+#include "OscDebayerMode.h"
+#include "OutlierRejectionMode.h"
+#include "SimilarityTransform.h"
+
+#include "common/NumberCulture.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+
+class GpuCalibrationMasters;
+
+// What one GPU stack is asked for; every field has its default, so a default-made instance is a valid request.
+struct GpuStackOptions {
+    // Host copies of the reference's calibrated planes, its size, channel gains and per-plane sky.
+    using ReferenceReady =
+        std::function<void(const std::vector<std::vector<float>>& planes, int width, int height,
+                           const std::vector<double>& channelGains, const std::vector<double>& planeSky)>;
+    // After each used frame is warped and stored: used count, total frames, path, host copies of the warped planes,
+    // weight, brightness scale, reference noise, the frame's transform onto the reference, exposure in seconds.
+    using FrameWarped = std::function<void(
+        int used, int total, const std::string& path, const std::vector<std::vector<float>>& planes, double weight,
+        double scale, double referenceNoise, const SimilarityTransform& transform, double exposureSec)>;
+
+    // Per-frame masters indexed like the paths; a null entry or a frame past the list uses the shared masters.
+    std::vector<const GpuCalibrationMasters*> FrameMasters{};
+    ReferenceReady OnReferenceReady{};
+    FrameWarped OnFrameWarped{};
+    double KappaLow = 2.5;
+    double KappaHigh = 2.0;
+    double ApertureRadius = 8.0;
+    double MinScale = 0.95;
+    double MaxScale = 1.05;
+    double MaxDimming = 5.0;
+    int WinsorizedIterations = 3;
+    OutlierRejectionMode RejectionMode = OutlierRejectionMode::WinsorizedSigmaClip;
+    OscDebayerMode DebayerMode = OscDebayerMode::SuperPixel;
+    int WarpInterpolation = 0;
+    float DetectionFwhm = 3.5f;
+    float DetectionSigma = 5.0f;
+    float CosmeticThreshold = 6.0f;
+    int MinMatches = 12;
+    int ReferenceIndex = 0;
+    int SlabRows = 0;
+    bool RejectOutliers = true;
+    bool UseWeights = true;
+    bool Normalize = true;
+    bool AutoReference = false;
+    // How numbers are written in notes and reasons.
+    halvorn::NumberCulture Culture{};
+    // The slab store's limits: host memory before scratch files, and a device budget replacing the device's own.
+    std::uint64_t SlabHostLimitBytes = 2ULL << 30;
+    std::optional<std::uint64_t> SlabDeviceBudgetBytes{};
+};
+
+} // namespace tarnwick

@@ -1,0 +1,124 @@
+#include "Stage5SlabIntegrator.h"
+
+#include "Stream.h"
+
+#include "pictures/FrameBuffers.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr float SmallestSigmaFloor = 0.0001f;
+
+// A rented host array, given back to the pool however the integration ends.
+class PooledStaging {
+public:
+    explicit PooledStaging(std::int64_t length) : m_buffer(halvorn::FrameBuffers::Rent(length)) {}
+    ~PooledStaging() { halvorn::FrameBuffers::Return(std::move(m_buffer)); }
+    PooledStaging(const PooledStaging&) = delete;
+    PooledStaging& operator=(const PooledStaging&) = delete;
+    std::span<float> Span() { return m_buffer; }
+
+private:
+    halvorn::FloatBuffer m_buffer;
+};
+
+std::int32_t KernelMode(OutlierRejectionMode mode) {
+    switch (mode) {
+    case OutlierRejectionMode::WinsorizedSigmaClip:
+        return 1;
+    case OutlierRejectionMode::LeaveOneOut:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+Stage5SlabIntegrator::Result Stage5SlabIntegrator::IntegrateAllSlabs(Stream& stream, const SlabScratchStore& store,
+                                                                     std::span<const float> frameWeights,
+                                                                     std::span<const double> planeOffsets, double noise,
+                                                                     float kappaLow, float kappaHigh, int iterations,
+                                                                     OutlierRejectionMode mode) const {
+    const int frames = store.ActiveFrameCount();
+    const int planes = store.Planes();
+    const int width = store.Width();
+    const std::int64_t pixels = static_cast<std::int64_t>(width) * store.Height();
+    if (pixels > std::numeric_limits<std::int32_t>::max()) {
+        throw std::overflow_error("The stack has more pixels than stage 5 can integrate.");
+    }
+    if (frameWeights.size() < static_cast<std::size_t>(frames)) {
+        throw std::invalid_argument("Stage 5 needs a weight for every frame.");
+    }
+    const auto slabPixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(store.SlabRows());
+    const bool onDevice = store.StorageTier() == SlabScratchStore::Tier::Device;
+
+    Result result;
+    for (int p = 0; p < planes; ++p) {
+        result.Planes.emplace_back(static_cast<std::size_t>(pixels));
+    }
+    result.Coverage.assign(static_cast<std::size_t>(pixels), 0);
+    const DeviceBuffer weights = m_accelerator.AllocateOf<float>(std::max(frames, 1));
+    const DeviceBuffer output = m_accelerator.AllocateOf<float>(std::max<std::size_t>(slabPixels, 1));
+    const DeviceBuffer coverage = m_accelerator.AllocateOf<std::uint8_t>(std::max<std::size_t>(slabPixels, 1));
+    const DeviceBuffer counters = m_accelerator.AllocateOf<std::uint32_t>(std::max(frames, 1));
+    const std::size_t slabValues = slabPixels * static_cast<std::size_t>(frames);
+    std::optional<DeviceBuffer> upload;
+    std::optional<PooledStaging> staging;
+    if (!onDevice) {
+        upload.emplace(m_accelerator.AllocateOf<float>(std::max<std::size_t>(slabValues, 1)));
+        staging.emplace(static_cast<std::int64_t>(std::max<std::size_t>(slabValues, 1)));
+    }
+    if (frames > 0) {
+        stream.Upload(frameWeights.first(static_cast<std::size_t>(frames)),
+                      weights.View(0, static_cast<std::size_t>(frames) * sizeof(float)));
+    }
+    stream.Fill(counters.View(), std::byte{0});
+
+    const float sigmaFloor = std::max(SmallestSigmaFloor, static_cast<float>(0.5 * noise));
+    const std::int32_t kernelMode = KernelMode(mode);
+    for (int p = 0; p < planes; ++p) {
+        const float offset = p < static_cast<int>(planeOffsets.size()) ? static_cast<float>(planeOffsets[p]) : 0.0f;
+        for (int k = 0; k < store.NumSlabs(); ++k) {
+            const std::size_t firstPixel = static_cast<std::size_t>(k) * slabPixels;
+            const std::size_t n = static_cast<std::size_t>(store.RowsOf(k)) * static_cast<std::size_t>(width);
+            const std::size_t values = n * static_cast<std::size_t>(frames);
+            BufferView data;
+            if (onDevice) {
+                data = store.GetVramSlabView(p, k, values);
+            } else {
+                const auto host = staging->Span().first(values);
+                store.ReadCoalescedSlab(p, k, host);
+                data = upload->View(0, values * sizeof(float));
+                stream.Upload(std::span<const float>(host), data);
+                stream.Synchronize();
+            }
+            if (n == 0) {
+                continue;
+            }
+            stream.Launch("IntegrateSlabProductionKernel", LaunchExtent::Linear(n),
+                          {data, weights.View(), output.View(), coverage.View(), counters.View(),
+                           static_cast<std::int32_t>(frames), static_cast<std::int32_t>(n), kappaLow, kappaHigh, offset,
+                           sigmaFloor, static_cast<std::int32_t>(iterations), kernelMode});
+            stream.Download(output.View(0, n * sizeof(float)),
+                            std::span<float>(result.Planes[p]).subspan(firstPixel, n));
+            stream.Synchronize();
+            if (p == 0) {
+                stream.Download(coverage.View(0, n), std::span<std::uint8_t>(result.Coverage).subspan(firstPixel, n));
+                stream.Synchronize();
+            }
+        }
+    }
+    stream.Synchronize();
+    const auto counts =
+        stream.Read<std::uint32_t>(counters.View(0, static_cast<std::size_t>(frames) * sizeof(std::uint32_t)));
+    result.Rejected.assign(counts.begin(), counts.end());
+    return result;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,245 @@
+#include "viewmodels/MainViewModel.h"
+
+#include "ViewModelFixture.h"
+
+#include "stores/FileIdentity.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace halvorn::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+FrameResult Light(const fs::path& path, bool trailed) {
+    FrameResult result;
+    result.Path = path.string();
+    result.ImageType = "Light Frame";
+    result.Measured = true;
+    result.NStars = 60;
+    result.NShapeStars = 50;
+    result.MedianFwhm = 3;
+    result.CoherentEllip = trailed ? 0.5 : 0.02;
+    result.Object = "M31";
+    result.ExpTime = "300";
+    return result;
+}
+
+void Write(const fs::path& path, const std::string& content) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class MainViewModelMoveTest : public ViewModelFixture {
+protected:
+    // Rejected frames with files in the folder (or, named in `missing`, without).
+    std::vector<FrameRow*> Rejected(const fs::path& folder, const std::vector<std::string>& names,
+                                    const std::vector<std::string>& missing = {}) {
+        std::vector<FrameRow*> rows;
+        for (const auto& name : names) {
+            if (std::find(missing.begin(), missing.end(), name) == missing.end()) {
+                Write(folder / name, "frame " + name);
+            }
+            rows.push_back(m_viewModel.InsertRow(Light(folder / name, true)));
+        }
+        m_viewModel.RecountVerdicts();
+        return rows;
+    }
+
+    testing::TempDir m_dir;
+};
+
+struct TargetCase {
+    const char* Name;
+    const char* Layout; // "subfolder", "tree" or "flat"
+    const char* Setting;
+    const char* Frame;
+    std::vector<std::string> Roots;
+    const char* Target; // empty: refused
+    const char* Error;
+};
+
+class MainViewModelMoveTarget : public ViewModelFixture, public ::testing::WithParamInterface<TargetCase> {};
+
+TEST_P(MainViewModelMoveTarget, FollowsTheLayout) {
+    const auto& test = GetParam();
+    auto& vm = m_viewModel;
+    const std::string layout = test.Layout;
+    if (layout == "subfolder") {
+        vm.SetMoveSubfolder(test.Setting);
+    } else {
+        vm.SetMoveRoot(test.Setting);
+        layout == "tree" ? vm.SetMoveToTree(true) : vm.SetMoveToFlat(true);
+    }
+    const std::vector<fs::path> roots(test.Roots.begin(), test.Roots.end());
+    const auto target = vm.MoveTarget(test.Frame, roots);
+    if (std::string(test.Target).empty()) {
+        EXPECT_FALSE(target.Target.has_value());
+        EXPECT_EQ(target.Error, test.Error);
+    } else {
+        ASSERT_TRUE(target.Target.has_value()) << target.Error.toStdString();
+        EXPECT_EQ(target.Target->string(), test.Target);
+    }
+}
+
+constexpr const char* PlainName = "Give the subfolder a plain name, e.g. rejected.";
+constexpr const char* NoRoot = "Choose the destination folder.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, MainViewModelMoveTarget,
+    ::testing::Values(
+        TargetCase{"Subfolder", "subfolder", " rejected ", "/d/N1/a.fits", {}, "/d/N1/rejected/a.fits", ""},
+        TargetCase{"ParentRefused", "subfolder", "..", "/d/N1/a.fits", {}, "", PlainName},
+        TargetCase{"SlashRefused", "subfolder", "a/b", "/d/N1/a.fits", {}, "", PlainName},
+        TargetCase{"BlanksRefused", "subfolder", "   ", "/d/N1/a.fits", {}, "", PlainName},
+        TargetCase{
+            "TreeKeepsTheFolders", "tree", "/out", "/astro/M31/Ha/f1.fits", {"/astro"}, "/out/M31/Ha/f1.fits", ""},
+        TargetCase{"TreeRootItself", "tree", "/out", "/astro/f1.fits", {"/astro/"}, "/out/f1.fits", ""},
+        TargetCase{
+            "LongestRootWins", "tree", "/out", "/astro/M31/N1/a.fits", {"/astro", "/astro/M31"}, "/out/N1/a.fits", ""},
+        TargetCase{"CaseCounts", "tree", "/out", "/Astro/M31/a.fits", {"/astro"}, "/out/a.fits", ""},
+        TargetCase{"Flat", "flat", "/out", "/astro/M31/a.fits", {"/astro"}, "/out/a.fits", ""},
+        TargetCase{"RelativeRootRefused", "flat", "out", "/astro/a.fits", {}, "", NoRoot},
+        TargetCase{"EmptyRootRefused", "tree", "  ", "/astro/a.fits", {}, "", NoRoot}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(MainViewModelCommonFolder, ClimbsUntilEveryFolderIsUnderIt) {
+    EXPECT_EQ(MainViewModel::CommonFolder({"/a/b/c", "/a/b/d/e", "/a/b"}), fs::path("/a/b"));
+    EXPECT_EQ(MainViewModel::CommonFolder({"/a/bc", "/a/b"}), fs::path("/a"));
+    EXPECT_EQ(MainViewModel::CommonFolder({"/x", "/y"}), fs::path("/"));
+    EXPECT_EQ(MainViewModel::CommonFolder({"x", "y"}), fs::path());
+}
+
+TEST_F(MainViewModelMoveTest, ThePanelShowsTheFirstTargetAndTheFolderCount) {
+    auto& vm = m_viewModel;
+    Rejected(m_dir.Path() / "n1", {"a.fits"});
+    Rejected(m_dir.Path() / "n2", {"b.fits"});
+    m_services.Settle(); // the selected frame's preview
+    vm.MoveRejected();
+    ASSERT_TRUE(vm.IsMoveVisible());
+    EXPECT_EQ(vm.MoveTitle(), "Move 2 rejected frames");
+    EXPECT_EQ(vm.MovePreview().toStdString(), "e.g. " + (m_dir.Path() / "n1" / "a.fits").string() + "\n   → " +
+                                                  (m_dir.Path() / "n1" / "rejected" / "a.fits").string() +
+                                                  "\n2 frames from 2 folders.");
+    vm.SetMoveSubfolder("..");
+    EXPECT_EQ(vm.MovePreview(), "\n2 frames from 2 folders.");
+    vm.ConfirmMove();
+    EXPECT_EQ(vm.MoveError(), PlainName);
+    EXPECT_TRUE(vm.IsMoveVisible());
+    EXPECT_EQ(m_services.PendingJobs(), 0u);
+    vm.CancelMove();
+    EXPECT_FALSE(vm.IsMoveVisible());
+
+    vm.OpenMove({}, "good");
+    EXPECT_EQ(vm.Status(), "No good frames to move.");
+    EXPECT_TRUE(vm.IsError());
+}
+
+TEST_F(MainViewModelMoveTest, ATakenNameGetsTheNextNumberAndTheSettingsKeepTheChoice) {
+    auto& vm = m_viewModel;
+    const fs::path night = m_dir.Path() / "night";
+    Rejected(night, {"a.fits"});
+    Write(night / "rejected" / "a.fits", "older");
+    Write(night / "rejected" / "a_2.fits", "older still");
+    vm.MoveRejected();
+    vm.SetMoveSubfolder("rejected");
+    vm.ConfirmMove();
+    EXPECT_TRUE(vm.IsMoving());
+    EXPECT_EQ(vm.Status(), "Moving 1 rejected frames…");
+    EXPECT_EQ(m_settings.MoveMode, "subfolder");
+    m_services.Settle();
+
+    EXPECT_FALSE(vm.IsMoving());
+    EXPECT_FALSE(vm.IsMoveVisible());
+    EXPECT_EQ(Read(night / "rejected" / "a_3.fits"), "frame a.fits");
+    EXPECT_EQ(Read(night / "rejected" / "a.fits"), "older");
+    EXPECT_FALSE(fs::exists(night / "a.fits"));
+    EXPECT_EQ(vm.FrameCount(), 0);
+    EXPECT_FALSE(vm.HasResults());
+    EXPECT_EQ(vm.Status(), "Moved 1 rejected frame to a \"rejected\" subfolder beside each.");
+    EXPECT_FALSE(vm.IsError());
+}
+
+TEST_F(MainViewModelMoveTest, FailedFilesStayListedAndAreNamed) {
+    auto& vm = m_viewModel;
+    const fs::path night = m_dir.Path() / "night";
+    Rejected(night, {"a.fits", "b.fits", "c.fits", "d.fits", "e.fits"}, {"b.fits", "d.fits"});
+    vm.SetFolderPath(QString::fromStdString(night.string()));
+    vm.MoveRejected();
+    vm.SetMoveToFlat(true);
+    vm.SetMoveRoot(QString::fromStdString((m_dir.Path() / "out").string()));
+    vm.ConfirmMove();
+    vm.Analyse();
+    EXPECT_EQ(vm.Status(), "Wait until the frames are moved, then scan.");
+    m_services.Settle();
+
+    EXPECT_EQ(vm.FrameCount(), 2);
+    EXPECT_NE(vm.RowOf(QString::fromStdString((night / "b.fits").string())), nullptr);
+    EXPECT_NE(vm.RowOf(QString::fromStdString((night / "d.fits").string())), nullptr);
+    EXPECT_TRUE(fs::exists(m_dir.Path() / "out" / "e.fits"));
+    const std::string status = vm.Status().toStdString();
+    EXPECT_TRUE(status.starts_with("Moved 3 rejected frames to " + (m_dir.Path() / "out").string() +
+                                   " - 2 failed (b.fits: Could not move to "))
+        << status;
+    EXPECT_TRUE(status.ends_with(")"));
+    EXPECT_TRUE(vm.IsError());
+    EXPECT_EQ(m_settings.MoveMode, "flat");
+    EXPECT_EQ(m_settings.MoveRoot, (m_dir.Path() / "out").string());
+}
+
+TEST_F(MainViewModelMoveTest, TheStoredMeasurementFollowsAFrameToAnotherFileSystem) {
+    struct stat shm {};
+    struct stat temp {};
+    if (stat("/dev/shm", &shm) != 0 || stat(m_dir.Path().c_str(), &temp) != 0 || shm.st_dev == temp.st_dev) {
+        GTEST_SKIP() << "no tmpfs on another device than the temporary folder";
+    }
+    const fs::path out = fs::path("/dev/shm") / ("halvorn-vm-move-" + std::to_string(getpid()));
+    struct Cleanup {
+        fs::path Path;
+        ~Cleanup() {
+            std::error_code ignored;
+            fs::remove_all(Path, ignored);
+        }
+    } cleanup{out};
+    Write(out / "a.fits", "first");
+    Write(out / "a_2.fits", "second");
+    const fs::path night = m_dir.Path() / "night";
+    Rejected(night, {"a.fits"});
+    {
+        auto store = ScanCache::TryOpen();
+        ASSERT_NE(store, nullptr);
+        store->Put(m_viewModel.AllRows()[0]->Result(), false, *FileIdentity::Of(night / "a.fits"));
+        store->Flush();
+    }
+    auto& vm = m_viewModel;
+    vm.MoveRejected();
+    vm.SetMoveToFlat(true);
+    vm.SetMoveRoot(QString::fromStdString(out.string()));
+    vm.ConfirmMove();
+    m_services.Settle();
+
+    EXPECT_EQ(Read(out / "a_3.fits"), "frame a.fits");
+    EXPECT_FALSE(fs::exists(night / "a.fits"));
+    auto store = ScanCache::TryOpen();
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(store->TryGet((out / "a_3.fits").string(), false, false).has_value());
+    EXPECT_FALSE(store->TryGet((night / "a.fits").string(), false, false).has_value());
+}
+
+} // namespace
+} // namespace halvorn::app

@@ -1,0 +1,233 @@
+#include "viewmodels/MainViewModel.h"
+
+#include "ViewModelFixture.h"
+
+#include "support/SmallLight.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace halvorn::app {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Scattered stars of a 128 x 128 frame, moved by (dx, dy) and turned by `turnDeg` about the centre.
+std::vector<Star> Field(double dx, double dy, double turnDeg) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> place(10, 118);
+    const double turn = turnDeg * 3.14159265358979 / 180;
+    std::vector<Star> stars;
+    for (int i = 0; i < 30; ++i) {
+        const double x = place(random) - 64;
+        const double y = place(random) - 64;
+        stars.push_back({.X = 64 + x * std::cos(turn) - y * std::sin(turn) + dx,
+                         .Y = 64 + x * std::sin(turn) + y * std::cos(turn) + dy,
+                         .Flux = 1000.0 + 100 * i,
+                         .SigmaMajor = 1.5,
+                         .SigmaMinor = 1.5,
+                         .Fwhm = 3.5});
+    }
+    return stars;
+}
+
+class MainViewModelPreviewTest : public ViewModelFixture {
+protected:
+    FrameRow* Frame(const std::string& name, std::uint64_t seed = 1) {
+        testing::WriteSmallLight(m_dir / name, seed);
+        FrameResult result;
+        result.Path = (m_dir / name).string();
+        result.ImageType = "Light Frame";
+        result.Measured = true;
+        result.Object = "M31";
+        result.Filter = "Ha";
+        result.ExpTime = "300";
+        result.NStars = 30;
+        result.NShapeStars = 25;
+        result.MedianFwhm = 3;
+        result.CoherentEllip = 0.02;
+        result.Width = 128;
+        result.Height = 128;
+        result.Stars = Field(0, 0, 0);
+        return m_viewModel.InsertRow(result);
+    }
+
+    testing::TempDir m_dir;
+};
+
+TEST_F(MainViewModelPreviewTest, ThreeQuickSelectionsRenderTwiceAndShowOnlyTheLast) {
+    auto& vm = m_viewModel;
+    FrameRow* a = Frame("a.fits", 1);
+    FrameRow* b = Frame("b.fits", 2);
+    FrameRow* c = Frame("c.fits", 3);
+    m_services.Settle();
+    const auto before = vm.PreviewCounts();
+    vm.SetSelectedRow(a);
+    vm.SetSelectedRow(b);
+    vm.SetSelectedRow(c);
+    EXPECT_EQ(vm.PreviewCaption(), "Rendering…");
+    int jobs = 0;
+    while (m_services.PendingJobs() + m_services.PendingPosts() > 0) {
+        jobs += m_services.RunBackground();
+        m_services.RunPosted();
+    }
+    EXPECT_EQ(jobs, 2); // the first was in flight; the second was replaced while it waited
+    EXPECT_EQ(vm.PreviewCounts().Applied - before.Applied, 1);
+    EXPECT_FALSE(vm.Preview().isNull());
+    EXPECT_EQ(vm.Preview().width(), 128);
+    EXPECT_EQ(vm.PreviewCaption(),
+              "Auto-stretched preview. Turn on Whiskers or Profile stars to see which stars were measured.");
+    EXPECT_FALSE(vm.HistogramCaption().isEmpty());
+    EXPECT_TRUE(vm.StretchAvailable());
+}
+
+TEST_F(MainViewModelPreviewTest, FiveStretchChangesWithin40MsRedrawOnce) {
+    auto& vm = m_viewModel;
+    vm.SetSelectedRow(Frame("a.fits"));
+    m_services.Settle();
+    const QImage first = vm.Preview();
+    for (int i = 1; i <= 5; ++i) {
+        vm.SetStretchStrength(0.1 + 0.05 * i);
+        m_services.Advance(5ms);
+        m_services.Settle();
+    }
+    EXPECT_EQ(vm.PreviewCounts().Restretched, 0);
+    m_services.Advance(40ms);
+    m_services.Settle();
+    EXPECT_EQ(vm.PreviewCounts().Restretched, 1);
+    EXPECT_NE(vm.Preview().cacheKey(), first.cacheKey());
+    EXPECT_EQ(vm.HeroDisplay().cacheKey(), vm.Preview().cacheKey());
+    EXPECT_FALSE(vm.StretchIsAuto());
+    EXPECT_EQ(vm.StretchStrengthText(), "35 %");
+}
+
+TEST_F(MainViewModelPreviewTest, AFailedOrUnreadableFrameSaysWhy) {
+    auto& vm = m_viewModel;
+    FrameResult failed;
+    failed.Path = (m_dir / "x.fits").string();
+    failed.ImageType = "Light Frame";
+    failed.Error = "Truncated FITS data";
+    vm.SetSelectedRow(vm.InsertRow(failed));
+    m_services.Settle();
+    EXPECT_EQ(vm.PreviewCaption(), "Truncated FITS data");
+    EXPECT_TRUE(vm.Preview().isNull());
+
+    FrameRow* gone = Frame("gone.fits");
+    fs::remove(m_dir / "gone.fits");
+    vm.SetSelectedRow(gone);
+    m_services.Settle();
+    EXPECT_TRUE(vm.PreviewCaption().startsWith("Preview unavailable: ")) << vm.PreviewCaption().toStdString();
+    EXPECT_TRUE(vm.Preview().isNull());
+}
+
+TEST_F(MainViewModelPreviewTest, StretchTextsAndTheAutomaticStretch) {
+    auto& vm = m_viewModel;
+    EXPECT_TRUE(vm.StretchIsAuto());
+    EXPECT_EQ(vm.CurrentStretch().ToString(), "0.100/-2.80/1.0000");
+    vm.SetStretchBlack(-2.80000001);
+    EXPECT_TRUE(vm.StretchIsAuto());
+    vm.SetStretchWhite(0);
+    EXPECT_EQ(vm.StretchWhiteText(), "0.1 %");
+    vm.SetStretchWhite(0.999);
+    EXPECT_EQ(vm.StretchWhiteText(), "max");
+    EXPECT_EQ(vm.StretchBlackText(), "-2.8 σ");
+    vm.ResetStretch();
+    EXPECT_EQ(vm.CurrentStretch(), StretchSetting{});
+    EXPECT_EQ(vm.RenderSignature(),
+              "False|False|" + QString::fromStdString(NumberCulture::Invariant().Format(vm.TrailThreshold(), "0.000")) +
+                  "|False|0.100/-2.80/1.0000");
+}
+
+TEST(PlayCache, The25thPictureEvictsTheOldestAndTheShownOneStaysValid) {
+    PlayCache cache;
+    EXPECT_TRUE(cache.Lookup("/f0", "sig").isNull());
+    QImage shown;
+    for (int i = 0; i < 25; ++i) {
+        QImage picture(4, 4, QImage::Format_ARGB32);
+        picture.fill(i);
+        const QImage kept = cache.Remember("/f" + std::to_string(i), picture);
+        if (i == 0) {
+            shown = kept; // the window shows the first picture
+        }
+    }
+    EXPECT_EQ(cache.Size(), 24u);
+    EXPECT_FALSE(cache.Contains("/f0"));
+    EXPECT_TRUE(cache.Contains("/f24"));
+    EXPECT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.pixel(0, 0), QImage(shown).pixel(0, 0));
+
+    QImage again(4, 4, QImage::Format_ARGB32);
+    EXPECT_NE(cache.Remember("/f1", again).cacheKey(), again.cacheKey()); // the cached one wins
+    EXPECT_TRUE(cache.Lookup("/f1", "other").isNull());                   // a new look empties the cache
+    EXPECT_EQ(cache.Size(), 0u);
+}
+
+TEST_F(MainViewModelPreviewTest, TheBestFrameIsOnTheSamePierSideWhenThereIsOne) {
+    auto& vm = m_viewModel;
+    FrameRow* bad = Frame("a.fits");
+    FrameRow* east = Frame("b.fits");
+    FrameRow* west = Frame("c.fits");
+    bad->SharedResult()->PierSide = "West";
+    bad->SharedResult()->Verdict = "bad";
+    east->SharedResult()->PierSide = "East";
+    east->SharedResult()->NStars = 90;
+    west->SharedResult()->PierSide = "West";
+    EXPECT_EQ(vm.BestInSession(bad), west);
+    west->SharedResult()->Verdict = "bad";
+    EXPECT_EQ(vm.BestInSession(bad), east);
+    east->SharedResult()->Verdict = "bad";
+    EXPECT_EQ(vm.BestInSession(bad), nullptr);
+    vm.SetSelectedRow(bad);
+    m_services.Settle();
+    vm.PinBest();
+    m_services.Settle();
+    EXPECT_FALSE(vm.ReferencePath().has_value());
+}
+
+struct AlignCase {
+    const char* Name;
+    double Dx;
+    double Dy;
+    double TurnDeg;
+    int ReferenceWidth;
+    const char* Text;
+    bool Aligned;
+};
+
+class MainViewModelAlign : public MainViewModelPreviewTest, public ::testing::WithParamInterface<AlignCase> {};
+
+TEST_P(MainViewModelAlign, TheReferenceIsLaidOntoTheShownFrame) {
+    auto& vm = m_viewModel;
+    const auto& test = GetParam();
+    FrameRow* reference = Frame("ref.fits", 5);
+    FrameResult& pinned = *reference->SharedResult();
+    pinned.Stars = Field(test.Dx, test.Dy, test.TurnDeg);
+    pinned.Width = test.ReferenceWidth;
+    FrameRow* shown = Frame("shown.fits", 6);
+    vm.SetSelectedRow(reference);
+    m_services.Settle();
+    vm.SetReference();
+    EXPECT_EQ(vm.ReferenceLabel(), "ref: " + reference->ShortName());
+    vm.SetSelectedRow(shown);
+    m_services.Settle();
+    vm.AlignReference();
+    EXPECT_EQ(vm.BlinkAlignText(), "aligning…");
+    m_services.Settle();
+    EXPECT_EQ(vm.BlinkAlignText(), test.Text);
+    EXPECT_EQ(vm.ReferenceAlign().has_value(), test.Aligned);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainViewModelAlign,
+                         ::testing::Values(AlignCase{"Already", 0.3, 0, 0.01, 128, "already aligned", true},
+                                           AlignCase{"Moved", 3, 4, 0, 128, "aligned (moved 5 px)", true},
+                                           AlignCase{"OtherSize", 0, 0, 0, 256, "different sizes: not aligned", false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
+} // namespace halvorn::app

@@ -1,0 +1,30 @@
+import QtQuick
+import QtQuick.Controls
+import Veldrin
+
+// Every control of the kit once, on the window background: what the night-vision test looks at.
+Window {
+    width: 640
+    height: 220
+    visible: true
+    color: Theme.AppBgBrush
+
+    Flow {
+        anchors.fill: parent
+        anchors.margins: 10
+        spacing: 10
+        VButton { text: "Plain" }
+        VButton { text: "Accent"; kind: "accent" }
+        VButton { text: "Stop"; kind: "stop" }
+        VButton { kind: "tool"; contentItem: Icon { path: Icons.folder; colour: Theme.TextMutedBrush } }
+        SegToggle { text: "Off" }
+        SegToggle { text: "On"; checked: true }
+        Muted { text: "muted text" }
+        SectionLabel { text: "LABEL" }
+        Card { width: 80; height: 40 }
+        Hud { Text { text: "hud"; color: Theme.TextPrimaryBrush } }
+        Rectangle { width: 20; height: 20; color: Theme.GoodBrush }
+        Rectangle { width: 20; height: 20; color: Theme.InfoBrush }
+        Rectangle { width: 20; height: 20; color: Theme.C_5AAAD2 }
+    }
+}

@@ -1,0 +1,119 @@
+#include "shell/NightVision.h"
+#include "window/PictureItem.h"
+#include "window/Theme.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+namespace halvorn::app {
+namespace {
+
+// A QML window made from a file or a text, with the Veldrin module and a theme of the given night mode.
+class Scene {
+public:
+    Scene(bool night, const QUrl& url, const QByteArray& text = {}) : m_night(night) {
+        m_engine.addImportPath(QStringLiteral("qrc:/"));
+        new Theme(m_night, m_engine);
+        QQmlComponent component(&m_engine);
+        if (text.isEmpty()) {
+            component.loadUrl(url);
+        } else {
+            component.setData(text, url);
+        }
+        m_window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        EXPECT_NE(m_window, nullptr) << component.errorString().toStdString();
+        if (m_window) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        }
+    }
+
+    QQuickWindow& Window() const { return *m_window; }
+    QImage Grab() const { return m_window->grabWindow().convertToFormat(QImage::Format_RGB32); }
+
+private:
+    NightVision m_night;
+    QQmlEngine m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+};
+
+QImage Checker() {
+    QImage checker(3, 3, QImage::Format_RGB32);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            checker.setPixel(x, y, (x + y) % 2 == 0 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+        }
+    }
+    return checker;
+}
+
+std::set<QRgb> Colours(const QImage& picture) {
+    std::set<QRgb> colours;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            colours.insert(picture.pixel(x, y));
+        }
+    }
+    return colours;
+}
+
+TEST(PictureItem, ACheckerFortyTimesLargerIsSharpByNearestPixelAndSoftWhenSmooth) {
+    constexpr int Side = 120; // 3 pixels at 40 times
+    const Scene scene(false, QUrl(QStringLiteral("qrc:/PictureItemTest.qml")),
+                      "import QtQuick\nimport Veldrin\nWindow { width: 240; height: 120; visible: true; color: 'red'\n"
+                      "  PictureItem { objectName: 'sharp'; width: 120; height: 120; smooth: false }\n"
+                      "  PictureItem { objectName: 'soft'; x: 120; width: 120; height: 120; smooth: true } }");
+    auto* sharp = scene.Window().findChild<PictureItem*>(QStringLiteral("sharp"));
+    auto* soft = scene.Window().findChild<PictureItem*>(QStringLiteral("soft"));
+    ASSERT_NE(sharp, nullptr);
+    ASSERT_NE(soft, nullptr);
+    sharp->setImage(Checker());
+    soft->setImage(Checker());
+    EXPECT_EQ(sharp->paintedRect(), QRectF(0, 0, Side, Side));
+    QTest::qWait(50); // one frame
+    const QImage grab = scene.Grab();
+    const auto sharpColours = Colours(grab.copy(0, 0, Side, Side));
+    EXPECT_EQ(sharpColours, (std::set<QRgb>{qRgb(255, 255, 255), qRgb(0, 0, 0)}));
+    EXPECT_GT(Colours(grab.copy(Side, 0, Side, Side)).size(), 20u) << "linear sampling blends the squares";
+    // The centre of each square keeps about its value when smooth.
+    EXPECT_GT(qGray(grab.pixel(Side + 20, 20)), 240);
+    EXPECT_LT(qGray(grab.pixel(Side + 60, 20)), 15);
+
+    // Resizing draws the same texture in another place; a new picture is uploaded once.
+    const int uploads = sharp->Uploads();
+    sharp->setFit(false);
+    sharp->setSize(QSizeF(60, 60));
+    QTest::qWait(50);
+    (void)scene.Grab();
+    EXPECT_EQ(sharp->Uploads(), uploads);
+    EXPECT_EQ(sharp->paintedRect(), QRectF(0, 0, 3, 3));
+}
+
+TEST(KitGallery, NightVisionLeavesNoGreenOrBluePixel) {
+    const QUrl gallery = QUrl::fromLocalFile(QStringLiteral(UI_TEST_SOURCE_DIR "/KitGallery.qml"));
+    const auto coloured = [](const QImage& picture) {
+        int count = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb pixel = picture.pixel(x, y);
+                count += qGreen(pixel) > 0 || qBlue(pixel) > 0 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    const Scene day(false, gallery);
+    EXPECT_GT(coloured(day.Grab()), 1000) << "the gallery draws in colour by day";
+    const Scene night(true, gallery);
+    const QImage picture = night.Grab();
+    EXPECT_EQ(coloured(picture), 0);
+    EXPECT_GT(Colours(picture).size(), 10u) << "shades of red, not a blank";
+}
+
+} // namespace
+} // namespace halvorn::app

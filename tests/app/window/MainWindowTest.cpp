@@ -1,0 +1,230 @@
+#include "WindowFixture.h"
+
+#include "viewmodels/FrameRow.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <cstdio>
+
+#include <algorithm>
+#include <cmath>
+
+namespace halvorn::app::testing {
+namespace {
+
+// How far (the largest channel difference) a drawn pixel may be from a colour and still count as that colour.
+constexpr int ColourSlack = 24;
+
+bool Near(QRgb pixel, const QColor& colour) {
+    return std::abs(qRed(pixel) - colour.red()) <= ColourSlack &&
+           std::abs(qGreen(pixel) - colour.green()) <= ColourSlack &&
+           std::abs(qBlue(pixel) - colour.blue()) <= ColourSlack;
+}
+
+int CountNear(const QImage& picture, const QColor& colour) {
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        count += static_cast<int>(std::count_if(line, line + rgb.width(), [&](QRgb p) { return Near(p, colour); }));
+    }
+    return count;
+}
+
+// The number of different grey levels in a picture: 1 for a flat one.
+int Levels(const QImage& picture) {
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    std::vector<bool> seen(256);
+    for (int y = 0; y < grey.height(); ++y) {
+        for (int x = 0; x < grey.width(); ++x) {
+            seen[grey.constScanLine(y)[x]] = true;
+        }
+    }
+    return static_cast<int>(std::count(seen.begin(), seen.end(), true));
+}
+
+QString Text(const QQuickItem* item) {
+    return QQmlProperty::read(item, QStringLiteral("text")).toString();
+}
+
+FrameRow* RowOf(const QQuickItem* delegate) {
+    return qobject_cast<FrameRow*>(QQmlProperty::read(delegate, QStringLiteral("item")).value<QObject*>());
+}
+
+class MainWindowTest : public WindowFixture {
+protected:
+    // Metrics on, the generated folder scanned by Enter in the folder box, to its end.
+    void ScanFrames() {
+        Click(Item(QStringLiteral("MetricsToggle")));
+        ASSERT_TRUE(ViewModel().CalculateMetrics());
+        ScanByEnter(QString::fromStdString(WindowFrames::Folder().string()));
+        WaitForScanEnd();
+        ASSERT_EQ(ViewModel().FrameCount(), WindowFrames::Count) << ViewModel().Status().toStdString();
+    }
+};
+
+TEST_F(MainWindowTest, StartsEmptyWithItsTitlePlaceholderAndZeroCounts) {
+    EXPECT_EQ(Window().title(), QStringLiteral("Veldrin"));
+    QQuickItem* box = Item(QStringLiteral("FolderBox"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(QQmlProperty::read(box, QStringLiteral("placeholderText")).toString(),
+              QStringLiteral("Folder of FITS or XISF frames - or several, separated by ;"));
+    EXPECT_EQ(Text(box), QString());
+    EXPECT_EQ(Text(Item(QStringLiteral("StatusText"))), QString::fromLatin1(MainViewModel::FirstStatus));
+    EXPECT_EQ(Text(Item(QStringLiteral("StatusCounts"))), QStringLiteral("0 frames · 0 good · 0 rejected"));
+    EXPECT_TRUE(Items(QStringLiteral("FramesGridRow")).isEmpty());
+    EXPECT_FALSE(Item(QStringLiteral("ProgressStrip"))->isVisible());
+    EXPECT_FALSE(Item(QStringLiteral("ClearButton"))->isEnabled()) << "nothing to clear";
+}
+
+TEST_F(MainWindowTest, EnterInTheFolderBoxScansAndEveryMarkIsDrawnInItsVerdictsColour) {
+    ScanFrames();
+    EXPECT_GE(ViewModel().BadCount(), WindowFrames::Trailed);
+    EXPECT_GT(ViewModel().GoodCount(), 0);
+    EXPECT_EQ(Text(Item(QStringLiteral("StatusCounts"))), QStringLiteral("%1 frames · %2 good · %3 rejected")
+                                                              .arg(ViewModel().FrameCount())
+                                                              .arg(ViewModel().GoodCount())
+                                                              .arg(ViewModel().BadCount()));
+    const QImage grab = Grab();
+    const auto rows = Items(QStringLiteral("FramesGridRow"));
+    ASSERT_FALSE(rows.isEmpty());
+    int unreadable = 0;
+    for (QQuickItem* row : rows) {
+        const FrameRow* frame = RowOf(row);
+        ASSERT_NE(frame, nullptr);
+        QList<QQuickItem*> marks;
+        for (QQuickItem* child : row->childItems()) {
+            if (child->objectName() == QStringLiteral("VerdictMark")) {
+                marks << child;
+            }
+        }
+        ASSERT_EQ(marks.size(), 1);
+        const QString mark = frame->VerdictMark();
+        const QColor expected = mark == QStringLiteral("●")   ? QColor(0x3F, 0xB9, 0x50)
+                                : mark == QStringLiteral("?") ? QColor(0xE3, 0xB3, 0x41)
+                                                              : QColor(0xF8, 0x51, 0x49);
+        EXPECT_GT(CountNear(Part(grab, *marks.first()), expected), 0)
+            << frame->Name().toStdString() << " " << mark.toStdString();
+        unreadable += mark == QStringLiteral("!") ? 1 : 0;
+    }
+    EXPECT_EQ(unreadable, 1) << "the frame cut short is a row of its own";
+}
+
+TEST_F(MainWindowTest, AClickedRowIsShownAndProfileStarsAddTheirRings) {
+    ScanFrames();
+    const auto rows = Items(QStringLiteral("FramesGridRow"));
+    ASSERT_GT(rows.size(), 2);
+    QQuickItem* readable = *std::find_if(
+        rows.begin(), rows.end(), [](QQuickItem* row) { return RowOf(row)->VerdictMark() == QStringLiteral("●"); });
+    Click(readable);
+    EXPECT_EQ(ViewModel().SelectedRow(), RowOf(readable));
+    ASSERT_TRUE(WaitFor([this] { return !ViewModel().HeroDisplay().isNull(); }));
+    QQuickItem* hero = Item(QStringLiteral("HeroImage"));
+    const QImage plain = Part(Grab(), *hero);
+    EXPECT_GT(Levels(plain), 20) << "a stretched frame, not a flat picture";
+    const QColor ring(0x5A, 0xAA, 0xD2);
+    const int ringPixelsBefore = CountNear(plain, ring);
+
+    Click(Item(QStringLiteral("StarMarksButton")));
+    ASSERT_TRUE(WaitFor([this] { return Items(QStringLiteral("ProfileStarsCheck")).size() == 1; }));
+    const qint64 plainPicture = ViewModel().HeroDisplay().cacheKey();
+    Click(Item(QStringLiteral("ProfileStarsCheck")));
+    EXPECT_TRUE(ViewModel().ShowProfileStars());
+    ASSERT_TRUE(WaitFor(
+        [&] { return !ViewModel().HeroDisplay().isNull() && ViewModel().HeroDisplay().cacheKey() != plainPicture; }));
+    Key(Qt::Key_Escape); // closes the menu
+    const QImage marked = Part(Grab(), *hero);
+    EXPECT_GT(CountNear(marked, ring), ringPixelsBefore + 20);
+}
+
+TEST_F(MainWindowTest, AnUnreadableFrameShowsNoPictureButItsError) {
+    ScanFrames();
+    FrameRow* unreadable = nullptr;
+    for (FrameRow* row : ViewModel().AllRows()) {
+        unreadable = row->VerdictMark() == QStringLiteral("!") ? row : unreadable;
+    }
+    ASSERT_NE(unreadable, nullptr);
+    EXPECT_TRUE(unreadable->VerdictTip().startsWith(QStringLiteral("Could not be read: ")));
+    ViewModel().SetSelectedRow(unreadable);
+    EXPECT_TRUE(ViewModel().HeroDisplay().isNull());
+    EXPECT_EQ(ViewModel().PreviewCaption(), QString::fromStdString(*unreadable->Result().Error));
+}
+
+TEST_F(MainWindowTest, ABrowsedFolderIsScannedAndAnythingButALocalFolderIsIgnored) {
+    Controller().ScanBrowsedFolder(QUrl(QStringLiteral("https://example.com/frames")));
+    EXPECT_FALSE(ViewModel().IsRunning());
+    EXPECT_EQ(ViewModel().FolderPath(), QString());
+    const QString folder = QString::fromStdString(WindowFrames::Folder().string());
+    Controller().ScanBrowsedFolder(QUrl::fromLocalFile(folder));
+    EXPECT_EQ(ViewModel().FolderPath(), folder);
+    EXPECT_EQ(Text(Item(QStringLiteral("FolderBox"))), folder);
+    WaitForScanEnd();
+    EXPECT_EQ(ViewModel().FrameCount(), WindowFrames::Count);
+}
+
+TEST_F(MainWindowTest, TheFiltersShowTheirRowsAndTheArrowsStepTheSelection) {
+    ScanFrames();
+    Click(Item(QStringLiteral("FilterRejected")));
+    ASSERT_TRUE(ViewModel().FilterRejected());
+    EXPECT_EQ(ViewModel().RowsModel()->Count(), ViewModel().BadCount());
+    Click(Item(QStringLiteral("FilterGood")));
+    EXPECT_EQ(ViewModel().RowsModel()->Count(), ViewModel().GoodCount());
+    Click(Item(QStringLiteral("FilterAll")));
+    EXPECT_EQ(ViewModel().RowsModel()->Count(), WindowFrames::Count);
+
+    ViewModel().SetSelectedRow(ViewModel().ShownRows().At(0));
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(ViewModel().SelectedRow(), ViewModel().ShownRows().At(2));
+    Key(Qt::Key_Up);
+    EXPECT_EQ(ViewModel().SelectedRow(), ViewModel().ShownRows().At(1));
+}
+
+TEST_F(MainWindowTest, EscapeStopsARunningScanAndKeepsItsRows) {
+    Click(Item(QStringLiteral("MetricsToggle")));
+    ScanByEnter(QString::fromStdString(WindowFrames::Folder().string()));
+    ASSERT_TRUE(ViewModel().IsRunning());
+    EXPECT_FALSE(Item(QStringLiteral("ScanButton"))->isVisible());
+    EXPECT_FALSE(Item(QStringLiteral("ClearButton"))->isEnabled()) << "no clearing while scanning";
+    Key(Qt::Key_Escape);
+    WaitForScanEnd();
+    EXPECT_EQ(Item(QStringLiteral("ClearButton"))->isEnabled(), ViewModel().HasResults());
+    EXPECT_LE(ViewModel().FrameCount(), WindowFrames::Count);
+    EXPECT_EQ(ViewModel().FrameCount(), ViewModel().RowsModel()->Count());
+    EXPECT_TRUE(Item(QStringLiteral("ScanButton"))->isVisible());
+}
+
+TEST_F(MainWindowTest, AMissingFolderIsTheViewModelsMessageInTheErrorColour) {
+    ScanByEnter(QStringLiteral("/no/such/folder/of/frames"));
+    WaitForScanEnd();
+    ASSERT_TRUE(ViewModel().IsError());
+    QQuickItem* status = Item(QStringLiteral("StatusText"));
+    EXPECT_EQ(Text(status), ViewModel().Status());
+    EXPECT_EQ(QQmlProperty::read(status, QStringLiteral("color")).value<QColor>(), QColor(0xF8, 0x51, 0x49));
+    EXPECT_EQ(ViewModel().FrameCount(), 0);
+}
+
+TEST_F(MainWindowTest, ClosingStoresThePlaceAndTheScansAndTheNextStartRestoresThem) {
+    ScanFrames();
+    Window().resize(1100, 700);
+    QCoreApplication::processEvents();
+    CloseWindow();
+    const AppSettings stored = AppSettings::Load();
+    EXPECT_EQ(stored.Width, 1100);
+    EXPECT_EQ(stored.Height, 700);
+
+    OpenWindow();
+    EXPECT_EQ(Window().width(), 1100);
+    EXPECT_EQ(Window().height(), 700);
+    ViewModel().ResetCounters();
+    ViewModel().SetFolderPath(QString());
+    ScanByEnter(QString::fromStdString(WindowFrames::Folder().string()));
+    WaitForScanEnd();
+    EXPECT_EQ(ViewModel().FrameCount(), WindowFrames::Count);
+    EXPECT_GE(ViewModel().Counters().FromStore, WindowFrames::Count - 1) << "every readable frame came from the store";
+}
+
+} // namespace
+} // namespace halvorn::app::testing

@@ -1,0 +1,58 @@
+#include "WindowFixture.h"
+
+#include "window/UiProbe.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+
+namespace halvorn::app::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+class UiProbeTest : public WindowFixture {};
+
+TEST_F(UiProbeTest, AnswersARequestOnceWithTheWindowItsNamedItemsAndTheRows) {
+    const halvorn::testing::TempDir folder;
+    const auto answer = folder / "probe.json";
+    UiProbe probe(answer, ViewModel());
+    probe.Watch(Window());
+    Click(Item(QStringLiteral("MetricsToggle")));
+    ScanByEnter(QString::fromStdString(WindowFrames::Folder().string()));
+    WaitForScanEnd();
+
+    std::ofstream(folder / "probe.json.request") << "rows reset";
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(answer); }));
+    EXPECT_FALSE(std::filesystem::exists(folder / "probe.json.request"));
+    std::ifstream in(answer);
+    const Json json = Json::parse(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+
+    ASSERT_FALSE(json["windows"].empty());
+    EXPECT_EQ(json["windows"][0]["title"], "Veldrin");
+    std::set<std::string> names;
+    for (const auto& item : json["items"]) {
+        names.insert(item["name"].get<std::string>());
+    }
+    for (const char* name :
+         {"FolderBox", "BrowseButton", "SubfoldersToggle", "ScanButton", "ClearButton", "MetricsToggle", "FilterAll",
+          "FilterGood", "FilterRejected", "ProgressStrip", "FramesGrid", "FramesGridRow", "HeroViewport", "HeroImage",
+          "StarMarksButton", "StatusText", "StatusCounts"}) {
+        EXPECT_TRUE(names.count(name)) << name;
+    }
+    const auto& vm = json["vm"];
+    EXPECT_EQ(vm["FrameCount"], WindowFrames::Count);
+    EXPECT_EQ(vm["IsRunning"], false);
+    ASSERT_EQ(vm["Rows"].size(), static_cast<std::size_t>(WindowFrames::Count));
+    EXPECT_EQ(vm["Rows"][0]["Path"], (WindowFrames::Folder() / "light_100.fits").string());
+    EXPECT_TRUE(json["timing"]["frames"].get<int>() > 0);
+    EXPECT_TRUE(json["timing"]["firstFrameEpochMs"].is_number());
+}
+
+} // namespace
+} // namespace halvorn::app::testing

@@ -1,0 +1,160 @@
+#include "WindowFixture.h"
+
+#include "support/SmallLight.h"
+#include "support/SyntheticFits.h"
+#include "support/SyntheticFrame.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <fstream>
+#include <string>
+
+namespace halvorn::app::testing {
+
+namespace {
+
+QStringList g_warnings;
+
+void CollectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtDebugMsg && type != QtInfoMsg) {
+        g_warnings << message;
+    }
+}
+
+constexpr int FrameSide = 192;
+constexpr int FrameStars = 30;
+constexpr double TrailAngleDeg = 30;
+
+void WriteLight(const std::filesystem::path& path, std::uint64_t seed, double elongation) {
+    halvorn::testing::SyntheticFrameSettings settings{.Width = FrameSide,
+                                                      .Height = FrameSide,
+                                                      .Seed = seed,
+                                                      .SkyLevel = 800,
+                                                      .ReadNoise = 8,
+                                                      .ShotNoise = true,
+                                                      .ClipLevel = 65535,
+                                                      .RoundToIntegers = true};
+    settings.Stars = halvorn::testing::RandomStarField({.Count = FrameStars,
+                                                        .Width = FrameSide,
+                                                        .Height = FrameSide,
+                                                        .Margin = 12,
+                                                        .MinSeparation = 20,
+                                                        .MinFlux = 80000,
+                                                        .MaxFlux = 400000,
+                                                        .Fwhm = 3.5,
+                                                        .Elongation = elongation,
+                                                        .Seed = seed});
+    // A trailed frame's stars all lean the same way, as a mount that drifts draws them.
+    for (auto& star : settings.Stars) {
+        star.AngleDeg = TrailAngleDeg;
+    }
+    halvorn::testing::WriteSyntheticFits(path, halvorn::testing::MakeSyntheticFrame(settings).Image,
+                                         halvorn::testing::FitsSamples::UnsignedShort);
+}
+
+void Collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
+    if (item->objectName() == name) {
+        found << item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        Collect(child, name, found);
+    }
+}
+
+} // namespace
+
+const std::filesystem::path& WindowFrames::Folder() {
+    static const halvorn::testing::TempDir folder;
+    static const bool written = [] {
+        for (int i = 0; i < Count; ++i) {
+            const bool trailed = i % 4 == 1 && i / 4 < Trailed;
+            WriteLight(folder / ("light_" + std::to_string(100 + i) + ".fits"), static_cast<std::uint64_t>(i + 1),
+                       trailed ? 2.5 : 1.0);
+        }
+        // The last frame is cut short in its pixels.
+        const auto cut = folder / ("light_" + std::to_string(100 + Count - 1) + ".fits");
+        std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
+        return true;
+    }();
+    (void)written;
+    return folder.Path();
+}
+
+WindowFixture::WindowFixture() {
+    g_warnings.clear();
+    m_previousHandler = qInstallMessageHandler(CollectWarnings);
+    OpenWindow();
+}
+
+WindowFixture::~WindowFixture() {
+    m_shell.reset();
+    qInstallMessageHandler(m_previousHandler);
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join('\n').toStdString();
+}
+
+void WindowFixture::OpenWindow() {
+    m_settings = std::make_unique<AppSettings>(AppSettings::Load());
+    m_night = std::make_unique<NightVision>(m_settings->NightVision);
+    m_shell = std::make_unique<Shell>(*m_settings, *m_night, MainViewModel::Startup{});
+    ASSERT_TRUE(m_shell->LoadMainWindow()) << g_warnings.join('\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
+}
+
+void WindowFixture::CloseWindow() {
+    Window().close();
+    QCoreApplication::processEvents();
+    m_shell.reset();
+}
+
+QList<QQuickItem*> WindowFixture::Items(const QString& name) const {
+    QList<QQuickItem*> found;
+    Collect(Window().contentItem(), name, found);
+    return found;
+}
+
+QQuickItem* WindowFixture::Item(const QString& name) const {
+    const auto found = Items(name);
+    EXPECT_EQ(found.size(), 1) << name.toStdString();
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+void WindowFixture::Click(QQuickItem* item) const {
+    ASSERT_NE(item, nullptr);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(&Window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+void WindowFixture::Key(int key, Qt::KeyboardModifiers modifiers) const {
+    QTest::keyClick(&Window(), static_cast<Qt::Key>(key), modifiers);
+}
+
+void WindowFixture::ScanByEnter(const QString& folder) const {
+    QQuickItem* box = Item(QStringLiteral("FolderBox"));
+    ASSERT_NE(box, nullptr);
+    box->forceActiveFocus();
+    for (const QChar character : folder) {
+        QTest::keyClick(&Window(), character.toLatin1());
+    }
+    Key(Qt::Key_Return);
+}
+
+void WindowFixture::WaitForScanEnd() const {
+    EXPECT_TRUE(WaitFor([this] { return !ViewModel().IsBusy(); })) << ViewModel().Status().toStdString();
+}
+
+bool WindowFixture::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) const {
+    return QTest::qWaitFor(done, static_cast<int>(limit.count()));
+}
+
+QImage WindowFixture::Grab() const {
+    return Window().grabWindow();
+}
+
+QImage WindowFixture::Part(const QImage& grab, const QQuickItem& item) {
+    const QRectF area = item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
+    const double ratio = grab.devicePixelRatio();
+    return grab.copy(QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect());
+}
+
+} // namespace halvorn::app::testing

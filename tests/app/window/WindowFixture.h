@@ -1,0 +1,70 @@
+#pragma once
+
+#include "settings/AppSettings.h"
+#include "shell/NightVision.h"
+#include "shell/Shell.h"
+#include "support/TempDir.h"
+#include "support/UserFolders.h"
+#include "viewmodels/MainViewModel.h"
+#include "window/MainViewController.h"
+
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace halvorn::app::testing {
+
+// The folder of frames every window test scans: 20 small generated lights, 5 of them trailed and one cut short.
+struct WindowFrames {
+    static constexpr int Count = 20;
+    static constexpr int Trailed = 5;
+    static const std::filesystem::path& Folder();
+};
+
+// The real main window, loaded headless from the Veldrin module over the real view model and services, on
+// temporary user folders. Every Qt warning printed while it lives fails the test.
+class WindowFixture : public ::testing::Test {
+protected:
+    WindowFixture();
+    ~WindowFixture() override;
+
+    // Builds and shows the window (again, after CloseWindow) from the settings file of the test's folders.
+    void OpenWindow();
+    // Closes the window as the user does and destroys the shell.
+    void CloseWindow();
+
+    QQuickWindow& Window() const { return *m_shell->MainWindow(); }
+    MainViewModel& ViewModel() const { return m_shell->ViewModel(); }
+    MainViewController& Controller() const { return m_shell->Controller(); }
+
+    // Every item with this object name, popups included, in the order of the item tree.
+    QList<QQuickItem*> Items(const QString& name) const;
+    // The one item with this name (a failed assertion when there is none).
+    QQuickItem* Item(const QString& name) const;
+    void Click(QQuickItem* item) const;
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
+    // Types into the folder box and presses Enter there.
+    void ScanByEnter(const QString& folder) const;
+    void WaitForScanEnd() const;
+    bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
+    // The window as drawn, and the part of it an item covers.
+    QImage Grab() const;
+    static QImage Part(const QImage& grab, const QQuickItem& item);
+
+    halvorn::testing::UserFolders m_folders;
+
+private:
+    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<NightVision> m_night;
+    std::unique_ptr<Shell> m_shell;
+    QtMessageHandler m_previousHandler = nullptr;
+};
+
+} // namespace halvorn::app::testing

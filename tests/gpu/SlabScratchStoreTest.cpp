@@ -1,0 +1,230 @@
+#include "BothBackEnds.h"
+#include "support/FaultyAccelerator.h"
+#include "support/TempDir.h"
+
+#include "gpu/SlabScratchStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+
+namespace tarnwick {
+namespace {
+
+using halvorn::testing::TempDir;
+
+// Points TMPDIR at a fresh folder for one test, so that scratch folders can be found and counted.
+class ScopedTemporaryFolder {
+public:
+    ScopedTemporaryFolder() {
+        const char* previous = std::getenv("TMPDIR");
+        if (previous != nullptr) {
+            m_previous = previous;
+        }
+        ::setenv("TMPDIR", m_folder.Path().c_str(), 1);
+    }
+    ~ScopedTemporaryFolder() {
+        if (m_previous) {
+            ::setenv("TMPDIR", m_previous->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+    }
+    const std::filesystem::path& Path() const { return m_folder.Path(); }
+    int Entries() const { return static_cast<int>(std::distance(std::filesystem::directory_iterator(Path()), {})); }
+
+private:
+    TempDir m_folder;
+    std::optional<std::string> m_previous;
+};
+
+// A plane whose every sample tells its slot, plane, row and column.
+std::vector<float> TaggedPlane(int slot, int plane, int width, int height) {
+    std::vector<float> values(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            values[static_cast<std::size_t>(y) * width + x] =
+                static_cast<float>(slot * 100000 + plane * 10000 + y * 100 + x);
+        }
+    }
+    return values;
+}
+
+TEST(SlabScratchStore, CutsTheHeightIntoSlabs) {
+    struct Case {
+        int SlabRows;
+        int Slabs;
+        int FirstRows;
+        int LastRows;
+    };
+    for (const Case c : {Case{16, 7, 16, 4}, Case{0, 100, 1, 1}, Case{-3, 100, 1, 1}, Case{500, 1, 100, 100}}) {
+        const SlabScratchStore store(2, 1, 3, 100, c.SlabRows, nullptr);
+        EXPECT_EQ(store.NumSlabs(), c.Slabs) << c.SlabRows;
+        EXPECT_EQ(store.RowsOf(0), c.FirstRows) << c.SlabRows;
+        EXPECT_EQ(store.RowsOf(store.NumSlabs() - 1), c.LastRows) << c.SlabRows;
+    }
+    EXPECT_THROW(SlabScratchStore(2, 1, 3, 0, 16, nullptr), std::invalid_argument);
+}
+
+class SlabStoreTiers : public BothBackEnds {};
+
+TEST_F(SlabStoreTiers, ChoosesTheTierBySize) {
+    ScopedTemporaryFolder temporary;
+    // 4 frames x 1 plane x 10 x 10 floats: 1,600 bytes.
+    constexpr std::uint64_t total = 1600;
+    struct Case {
+        const char* Name;
+        Accelerator* Device;
+        std::uint64_t HostLimit;
+        std::optional<std::uint64_t> DeviceBudget;
+        SlabScratchStore::Tier Tier;
+        const char* Description;
+    };
+    std::vector<Case> cases = {
+        {"host limit met exactly", nullptr, total, std::nullopt, SlabScratchStore::Tier::Host, "Host RAM slabs"},
+        {"4 bytes over the host limit", nullptr, total - 4, std::nullopt, SlabScratchStore::Tier::File,
+         "NVMe scratch slabs"},
+        {"processor back end, any budget", &Processor(), total, total * 10, SlabScratchStore::Tier::Host,
+         "Host RAM slabs"},
+    };
+    if (OpenCl() != nullptr) {
+        cases.push_back({"device budget met", OpenCl(), 0, total, SlabScratchStore::Tier::Device,
+                         "GPU VRAM resident (zero PCIe copy)"});
+        cases.push_back(
+            {"device budget short", OpenCl(), total, total - 1, SlabScratchStore::Tier::Host, "Host RAM slabs"});
+        cases.push_back({"device's own budget", OpenCl(), 0, std::nullopt, SlabScratchStore::Tier::Device,
+                         "GPU VRAM resident (zero PCIe copy)"});
+    }
+    for (const Case& c : cases) {
+        const SlabScratchStore store(4, 1, 10, 10, 4, c.Device, c.HostLimit, c.DeviceBudget);
+        EXPECT_EQ(store.StorageTier(), c.Tier) << c.Name;
+        EXPECT_EQ(store.StorageTierDescription(), c.Description) << c.Name;
+    }
+    EXPECT_EQ(temporary.Entries(), 0) << "every scratch folder goes with its store";
+}
+
+// Every tier returns the slabs in the same layout: frames outermost, then rows, then columns.
+TEST_F(SlabStoreTiers, EveryTierKeepsTheSameLayout) {
+    ScopedTemporaryFolder temporary;
+    constexpr int width = 7;
+    constexpr int height = 11;
+    constexpr int frames = 3;
+    constexpr int planes = 2;
+    Accelerator& device = OpenCl() != nullptr ? *OpenCl() : Processor();
+    const auto source = device.AllocateOf<float>(static_cast<std::size_t>(width) * height);
+    std::vector<float> staging(static_cast<std::size_t>(width) * height);
+    Stream& stream = device.DefaultStream();
+    struct Case {
+        std::uint64_t HostLimit;
+        std::optional<std::uint64_t> DeviceBudget;
+    };
+    for (const Case c : {Case{0, 1ULL << 30}, Case{1ULL << 30, 0}, Case{0, 0}}) {
+        SlabScratchStore store(frames, planes, width, height, 4, &device, c.HostLimit, c.DeviceBudget);
+        for (int slot = 0; slot < frames; ++slot) {
+            for (int plane = 0; plane < planes; ++plane) {
+                const auto values = TaggedPlane(slot, plane, width, height);
+                stream.Upload<float>(values, source.View());
+                store.WriteAlignedFramePlaneFromGpu(stream, slot, plane, source.View(), staging);
+            }
+        }
+        stream.Synchronize();
+        store.SetActiveFrameCount(2);
+        for (int plane = 0; plane < planes; ++plane) {
+            for (int k = 0; k < store.NumSlabs(); ++k) {
+                const int rows = store.RowsOf(k);
+                const std::size_t n = static_cast<std::size_t>(rows) * 2 * width;
+                std::vector<float> slab(n);
+                if (store.StorageTier() == SlabScratchStore::Tier::Device) {
+                    stream.Download<float>(store.GetVramSlabView(plane, k, n), slab);
+                } else {
+                    store.ReadCoalescedSlab(plane, k, slab);
+                }
+                for (int f = 0; f < 2; ++f) {
+                    for (int r = 0; r < rows; ++r) {
+                        for (int x = 0; x < width; ++x) {
+                            const int y = k * 4 + r;
+                            ASSERT_EQ(slab[(static_cast<std::size_t>(f) * rows + r) * width + x],
+                                      static_cast<float>(f * 100000 + plane * 10000 + y * 100 + x))
+                                << store.StorageTierDescription() << " plane " << plane << " slab " << k;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(temporary.Entries(), 0);
+}
+
+// A device that cannot hold every slab after all gives back what it took; the slabs go to the host or to files.
+TEST_F(SlabStoreTiers, FallsBackWhenADeviceSlabCannotBeAllocated) {
+    ScopedTemporaryFolder temporary;
+    DeviceInfo card = Processor().Info();
+    card.Kind = AcceleratorKind::OpenCl;
+    card.Type = "GPU";
+    const std::int64_t live = Processor().Counters().LiveAllocations;
+    for (const std::uint64_t hostLimit : {std::uint64_t{1} << 20, std::uint64_t{0}}) {
+        testing::FaultyAccelerator device(Processor(), {.FailingAllocation = 3, .Device = card});
+        const SlabScratchStore store(4, 2, 10, 10, 4, &device, hostLimit, 1ULL << 30);
+        EXPECT_EQ(store.StorageTier(), hostLimit > 0 ? SlabScratchStore::Tier::Host : SlabScratchStore::Tier::File);
+        EXPECT_EQ(Processor().Counters().LiveAllocations, live);
+    }
+    EXPECT_EQ(temporary.Entries(), 0);
+}
+
+TEST(SlabScratchStore, FileTierWritesNamedRawSlabsAndRemovesThem) {
+    ScopedTemporaryFolder temporary;
+    constexpr int width = 1000;
+    std::filesystem::path folder;
+    {
+        SlabScratchStore store(4, 2, width, 70, 16, nullptr, 0);
+        SlabScratchStore other(1, 1, 2, 2, 1, nullptr, 0);
+        folder = store.ScratchFolder();
+        EXPECT_NE(folder, other.ScratchFolder()) << "two stores at once use two folders";
+        EXPECT_EQ(folder.parent_path(), temporary.Path());
+        EXPECT_TRUE(std::regex_match(folder.filename().string(), std::regex("Tarnwick-slabs-[0-9a-f]{12}"))) << folder;
+        EXPECT_TRUE(std::filesystem::exists(folder / "c0_slab0.bin"));
+        EXPECT_TRUE(std::filesystem::exists(folder / "c1_slab4.bin"));
+        EXPECT_FALSE(std::filesystem::exists(folder / "c1_slab5.bin"));
+
+        for (int slot = 0; slot < 3; ++slot) {
+            store.WriteAlignedFramePlane(slot, 1, TaggedPlane(slot, 1, width, 70));
+        }
+        // Slab 3 of plane 1 holds rows 48 ... 63; slot 2's block starts after two blocks of 16 rows.
+        EXPECT_EQ(std::filesystem::file_size(folder / "c1_slab3.bin"), 3u * 16 * width * 4);
+        std::ifstream file(folder / "c1_slab3.bin", std::ios::binary);
+        file.seekg((2 * 16 + 5) * width * 4 + 7 * 4);
+        float sample = 0;
+        file.read(reinterpret_cast<char*>(&sample), sizeof sample);
+        EXPECT_EQ(sample, 2 * 100000 + 10000 + (48 + 5) * 100 + 7);
+
+        std::vector<float> slab(4u * 16 * width);
+        try {
+            store.ReadCoalescedSlab(1, 3, slab);
+            FAIL() << "only 3 of 4 frames were written";
+        } catch (const std::exception& error) {
+            EXPECT_STREQ(error.what(), "Unexpected EOF reading scratch slab 3 channel 1");
+        }
+        store.SetActiveFrameCount(3);
+        store.ReadCoalescedSlab(1, 3, slab);
+        EXPECT_EQ(slab[(2 * 16 + 5) * width + 7], sample);
+        EXPECT_THROW(store.ReadCoalescedSlab(1, 3, std::span<float>(slab).first(100)), std::out_of_range);
+        EXPECT_THROW(store.WriteAlignedFramePlane(0, 0, std::vector<float>(10)), std::out_of_range);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_EQ(temporary.Entries(), 0);
+}
+
+TEST(SlabScratchStore, ActiveFrameCountStaysWithinTheCapacity) {
+    SlabScratchStore store(4, 1, 3, 5, 2, nullptr);
+    EXPECT_THROW(store.SetActiveFrameCount(5), std::out_of_range);
+    EXPECT_THROW(store.SetActiveFrameCount(-1), std::out_of_range);
+    store.SetActiveFrameCount(0);
+    std::vector<float> none;
+    store.ReadCoalescedSlab(0, 1, none);
+    EXPECT_EQ(store.ActiveFrameCount(), 0);
+}
+
+} // namespace
+} // namespace tarnwick

@@ -1,0 +1,98 @@
+#include "Commands.h"
+
+#include "viewmodels/FrameRow.h"
+#include "viewmodels/MainViewModel.h"
+
+#include <stdexcept>
+
+namespace halvorn::hvvm {
+namespace {
+
+std::string Text(const QString& text) {
+    return text.toStdString();
+}
+
+} // namespace
+
+Json RunSelect(Session& session, const Arguments& args) {
+    auto& vm = session.ViewModel;
+    if (args.empty()) {
+        throw std::invalid_argument("usage: hvvm select PATH...");
+    }
+    // Each path is selected in turn, as quick clicks would: only the last one's work counts.
+    for (const auto& path : args) {
+        app::FrameRow* row = vm.RowOf(QString::fromStdString(path));
+        if (row == nullptr) {
+            throw std::invalid_argument("hvvm: no row for " + path);
+        }
+        vm.SetSelectedRow(row);
+    }
+    session.Settle();
+    return {{"Selected", vm.SelectedRow()->Result().Path}, {"SelectedReasons", Text(vm.SelectedReasons())}};
+}
+
+Json RunHeader(Session& session, const Arguments& args) {
+    auto& vm = session.ViewModel;
+    QString filter;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--filter" && i + 1 < args.size()) {
+            filter = QString::fromStdString(args[++i]);
+        } else {
+            throw std::invalid_argument("usage: hvvm header [--filter TEXT]");
+        }
+    }
+    vm.SetHeaderFilter(filter);
+    vm.SetHeaderOpen(true);
+    if (!session.WaitUntil([&] { return !vm.IsReadingHeader(); })) {
+        throw std::runtime_error("hvvm: the header was not read in time");
+    }
+    session.Settle();
+    Json lines = Json::array();
+    for (const auto& line : vm.HeaderShownLines()) {
+        lines.push_back(
+            {{"Keyword", Text(line.Keyword)}, {"Value", Text(line.Value)}, {"Comment", Text(line.Comment)}});
+    }
+    return {{"HeaderTitle", Text(vm.HeaderTitle())},
+            {"HeaderCountText", Text(vm.HeaderCountText())},
+            {"ReadsStarted", vm.HeaderReadsStarted()},
+            {"Lines", lines}};
+}
+
+Json RunWcs(Session& session, const Arguments& args) {
+    auto& vm = session.ViewModel;
+    if (args.size() != 1) {
+        throw std::invalid_argument("usage: hvvm wcs OUT");
+    }
+    vm.SaveWcsFile(QString::fromStdString(args[0]));
+    Json result{{"Status", Text(vm.Status())}, {"IsError", vm.IsError()}};
+    const app::FrameRow* row = vm.SelectedRow();
+    if (row != nullptr && row->Result().Plate) {
+        result["Solution"] = Text(app::MainViewModel::DescribeSolution(*row->Result().Plate, vm.Culture()));
+    }
+    return result;
+}
+
+Json RunFitsViewer(Session& session, const Arguments& args) {
+    auto& vm = session.ViewModel;
+    if (args.size() != 1 || (args[0] != "status" && args[0] != "on" && args[0] != "off")) {
+        throw std::invalid_argument("usage: hvvm fits-viewer status|on|off");
+    }
+    const auto settle = [&] {
+        if (!session.WaitUntil([&] { return !vm.IsSwitchingFitsViewer(); })) {
+            throw std::runtime_error("hvvm: the FITS viewer switch did not finish");
+        }
+        session.Settle();
+    };
+    vm.RefreshFitsViewer();
+    settle();
+    if (args[0] != "status" && (args[0] == "on") != vm.FitsViewerDefault()) {
+        vm.ToggleFitsViewer();
+        session.WaitUntil([&] { return vm.IsSwitchingFitsViewer(); }, std::chrono::milliseconds(100));
+        settle();
+    }
+    return {{"CanRegister", vm.CanSwitchFitsViewer()},
+            {"FitsViewerDefault", vm.FitsViewerDefault()},
+            {"FitsViewerNote", Text(vm.FitsViewerNote())}};
+}
+
+} // namespace halvorn::hvvm

@@ -1,0 +1,131 @@
+#include "Commands.h"
+
+#include "viewmodels/MainViewModel.h"
+
+#include <stdexcept>
+
+namespace halvorn::hvvm {
+namespace {
+
+std::string Text(const QString& text) {
+    return text.toStdString();
+}
+
+void WaitUntilIdle(Session& session) {
+    auto& vm = session.ViewModel;
+    if (!session.WaitUntil([&] { return !vm.IsBusy() && !vm.IsMoving(); }, std::chrono::minutes(30))) {
+        throw std::runtime_error("hvvm: the view model did not become idle");
+    }
+    session.Settle();
+}
+
+Json SummaryJson(app::MainViewModel& vm) {
+    Json groups = Json::array();
+    for (const app::SummaryGroup* group : vm.SummaryGroups()) {
+        groups.push_back({{"Label", Text(group->Label())},
+                          {"Frames", group->Frames()},
+                          {"Kept", group->KeptFrames().size()},
+                          {"Weaker", group->WeakerFrames().size()},
+                          {"Unusable", group->UnusableFrames().size()},
+                          {"Integration", Text(group->Integration())},
+                          {"MoveCount", group->MoveCount()},
+                          {"Freed", Text(group->Freed())},
+                          {"NeedsLook", group->MovesMost()},
+                          {"MoveLabel", Text(group->MoveLabel())},
+                          {"AdviceTip", Text(group->AdviceTip())}});
+    }
+    return {{"Headline", Text(vm.StorageHeadline())},
+            {"Detail", Text(vm.StorageDetail())},
+            {"MoveButtonText", Text(vm.MoveButtonText())},
+            {"MovesWeakerAndUnusable", vm.MovesWeakerAndUnusable()},
+            {"Groups", groups}};
+}
+
+} // namespace
+
+Json RunSummary(Session& session, const Arguments& args) {
+    auto& vm = session.ViewModel;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--policy" && i + 1 < args.size() && (args[i + 1] == "0" || args[i + 1] == "1")) {
+            vm.SetSummaryMove(args[++i] == "1" ? "all" : "unusable");
+        } else {
+            throw std::invalid_argument("usage: hvvm summary [--policy 0|1]");
+        }
+    }
+    WaitUntilIdle(session);
+    vm.SetView("summary");
+    return SummaryJson(vm);
+}
+
+Json RunMove(Session& session, const Arguments& args) {
+    const std::string usage = "usage: hvvm move --rejected|--weaker [--to DIR] [--layout subfolder|flat|tree]";
+    auto& vm = session.ViewModel;
+    std::string which;
+    std::optional<QString> destination;
+    std::string layout;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--rejected" || args[i] == "--weaker") {
+            which = args[i];
+        } else if (args[i] == "--to" && i + 1 < args.size()) {
+            destination = QString::fromStdString(args[++i]);
+        } else if (args[i] == "--layout" && i + 1 < args.size()) {
+            layout = args[++i];
+            if (layout != "subfolder" && layout != "flat" && layout != "tree") {
+                throw std::invalid_argument(usage);
+            }
+        } else {
+            throw std::invalid_argument(usage);
+        }
+    }
+    if (which.empty()) {
+        throw std::invalid_argument(usage);
+    }
+    WaitUntilIdle(session);
+    if (which == "--rejected") {
+        vm.MoveRejected();
+    } else {
+        // The Summary view's move-out: the unusable frames, or every rejected one with the "all" policy.
+        vm.SetView("summary");
+        vm.MoveOut();
+    }
+    if (!vm.IsMoveVisible()) {
+        return {{"Status", Text(vm.Status())}, {"IsError", vm.IsError()}, {"Moved", Json::array()}};
+    }
+    if (layout == "tree") {
+        vm.SetMoveToTree(true);
+    } else if (layout == "flat") {
+        vm.SetMoveToFlat(true);
+    } else if (layout == "subfolder") {
+        vm.SetMoveToSubfolder(true);
+    }
+    if (destination) {
+        vm.SetMoveRoot(*destination);
+    }
+    Json result{{"MoveTitle", Text(vm.MoveTitle())}, {"MovePreview", Text(vm.MovePreview())}};
+    vm.ConfirmMove();
+    if (!vm.IsMoving()) {
+        vm.CancelMove();
+        result["MoveError"] = Text(vm.MoveError());
+        result["Status"] = Text(vm.Status());
+        result["IsError"] = true;
+        result["Moved"] = Json::array();
+        return result;
+    }
+    WaitUntilIdle(session);
+    Json moved = Json::array();
+    for (const auto& [from, to] : vm.LastMove().Moved) {
+        moved.push_back({{"From", from}, {"To", to}});
+    }
+    Json failures = Json::array();
+    for (const auto& failure : vm.LastMove().Failures) {
+        failures.push_back(Text(failure));
+    }
+    result["Moved"] = moved;
+    result["Failures"] = failures;
+    result["Status"] = Text(vm.Status());
+    result["IsError"] = vm.IsError();
+    result["FrameCount"] = vm.FrameCount();
+    return result;
+}
+
+} // namespace halvorn::hvvm

@@ -1,0 +1,151 @@
+#include "Commands.h"
+
+#include "viewmodels/FrameRow.h"
+#include "viewmodels/MainViewModel.h"
+
+#include <QImage>
+
+#include <stdexcept>
+
+namespace halvorn::hvvm {
+namespace {
+
+std::string Text(const QString& text) {
+    return text.toStdString();
+}
+
+void WaitForViewer(Session& session) {
+    auto& vm = session.ViewModel;
+    if (!session.WaitUntil([&] { return !vm.IsRenderingPreview() && !vm.IsWorkingOnReference(); })) {
+        throw std::runtime_error("hvvm: the picture was not drawn in time");
+    }
+    session.Settle();
+}
+
+Json ViewerJson(app::MainViewModel& vm) {
+    const auto counts = vm.PreviewCounts();
+    return {{"PreviewCaption", Text(vm.PreviewCaption())},
+            {"SelectedReasons", Text(vm.SelectedReasons())},
+            {"Width", vm.Preview().width()},
+            {"Height", vm.Preview().height()},
+            {"Stretch", Text(vm.CurrentStretch().ToString())},
+            {"StretchIsAuto", vm.StretchIsAuto()},
+            {"StretchStrengthText", Text(vm.StretchStrengthText())},
+            {"StretchBlackText", Text(vm.StretchBlackText())},
+            {"StretchWhiteText", Text(vm.StretchWhiteText())},
+            {"HistogramCaption", Text(vm.HistogramCaption())},
+            {"HistogramRangeText", Text(vm.HistogramRangeText())},
+            {"Requested", counts.Requested},
+            {"Rendered", counts.Rendered},
+            {"Applied", counts.Applied},
+            {"Restretched", counts.Restretched}};
+}
+
+app::FrameRow* RowOf(app::MainViewModel& vm, const std::string& path) {
+    app::FrameRow* row = vm.RowOf(QString::fromStdString(path));
+    if (row == nullptr) {
+        throw std::invalid_argument("hvvm: no row for " + path);
+    }
+    return row;
+}
+
+} // namespace
+
+Json RunPreview(Session& session, const Arguments& args) {
+    auto& vm = session.ViewModel;
+    std::string png;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--png" && i + 1 < args.size()) {
+            png = args[++i];
+        } else if (args[i] == "--full") {
+            vm.SetFullResolution(true);
+        } else {
+            throw std::invalid_argument("usage: hvvm preview [--png OUT] [--full]");
+        }
+    }
+    WaitForViewer(session);
+    if (!png.empty() && !vm.Preview().isNull() && !vm.Preview().save(QString::fromStdString(png), "PNG")) {
+        throw std::runtime_error("hvvm: could not write " + png);
+    }
+    return ViewerJson(vm);
+}
+
+Json RunStretch(Session& session, const Arguments& args) {
+    auto& vm = session.ViewModel;
+    if (args.size() != 1) {
+        throw std::invalid_argument("usage: hvvm stretch auto|WHITE (the white slider, 0 to 1)");
+    }
+    if (args[0] == "auto") {
+        vm.ResetStretch();
+    } else {
+        const double slider = std::stod(args[0]);
+        if (!(slider >= 0 && slider <= 1)) {
+            throw std::invalid_argument("hvvm: the white slider goes from 0 to 1");
+        }
+        vm.SetStretchWhite(slider);
+    }
+    // The redraw waits 40 ms after the last change.
+    session.WaitUntil([&] { return vm.IsRenderingPreview(); }, std::chrono::milliseconds(200));
+    WaitForViewer(session);
+    return ViewerJson(vm);
+}
+
+Json RunReference(Session& session, const Arguments& args) {
+    auto& vm = session.ViewModel;
+    if (args.size() != 1) {
+        throw std::invalid_argument("usage: hvvm reference PATH|best|clear");
+    }
+    WaitForViewer(session);
+    if (args[0] == "clear") {
+        vm.ClearReference();
+    } else if (args[0] == "best") {
+        vm.PinBest();
+    } else {
+        // The frame is shown and pinned, then the selection goes back to where it was.
+        app::FrameRow* selected = vm.SelectedRow();
+        vm.SetSelectedRow(RowOf(vm, args[0]));
+        WaitForViewer(session);
+        vm.SetReference();
+        vm.SetSelectedRow(selected);
+    }
+    WaitForViewer(session);
+    return {{"ReferencePath", Text(vm.ReferencePathText())},
+            {"ReferenceLabel", Text(vm.ReferenceLabel())},
+            {"ReferenceWidth", vm.ReferencePreview().width()},
+            {"Status", Text(vm.Status())}};
+}
+
+Json RunBlink(Session& session, const Arguments& args) {
+    auto& vm = session.ViewModel;
+    if (!args.empty()) {
+        throw std::invalid_argument("usage: hvvm blink");
+    }
+    WaitForViewer(session);
+    vm.AlignReference();
+    WaitForViewer(session);
+    Json result{{"BlinkAlignText", Text(vm.BlinkAlignText())}, {"ReferenceLabel", Text(vm.ReferenceLabel())}};
+    if (const auto& matrix = vm.ReferenceAlign()) {
+        result["Matrix"] = {matrix->m11(), matrix->m12(), matrix->m21(), matrix->m22(), matrix->dx(), matrix->dy()};
+    }
+    return result;
+}
+
+Json RunPlay(Session& session, const Arguments& args) {
+    auto& vm = session.ViewModel;
+    if (args.size() != 3 || args[1] != "--count") {
+        throw std::invalid_argument("usage: hvvm play PATH --count N");
+    }
+    app::FrameRow* row = RowOf(vm, args[0]);
+    vm.PrefetchAround(row, std::stoi(args[2]));
+    if (!session.WaitUntil([&] { return !vm.IsPrefetching(); })) {
+        throw std::runtime_error("hvvm: the frames were not fetched in time");
+    }
+    session.Settle();
+    Json cached = Json::array();
+    for (const auto& path : vm.PlayPictures().Order()) {
+        cached.push_back(path);
+    }
+    return {{"Cached", cached}, {"Signature", Text(vm.RenderSignature())}};
+}
+
+} // namespace halvorn::hvvm
