@@ -373,6 +373,37 @@ TEST_F(FrameStackerSession, TheBuildUpSeesEveryFrameAddedAndTheEnd) {
     EXPECT_EQ(reported, rejected);
 }
 
+// Frames stored as floats in 0 ... 1 stack as their counts would: the noise floors of the weights, the winsorising
+// and the resampler's guard are in counts of the data, not absolute.
+TEST_F(FrameStackerSession, AUnitFrameSessionStacksAsItsCountsWould) {
+    testing::TempDir folder;
+    testing::SynthSession settings{.Light = {.Width = 256, .Height = 256, .Seed = 12, .Noise = 15, .Stars = 60},
+                                   .Frames = 5};
+    const Session counts = MakeSession(folder / "counts", settings);
+    settings.Light.Float = true;
+    const Session unit = MakeSession(folder / "unit", settings);
+    const StackResult a = Stack(counts.Paths);
+    const StackResult b = Stack(unit.Paths);
+    ASSERT_EQ(a.UsedFrames(), 5);
+    ASSERT_EQ(b.UsedFrames(), 5);
+    for (std::size_t i = 0; i < a.Frames.size(); ++i) {
+        // Counts are rounded to integers in the one session and not in the other, which moves the measured noise a
+        // little; an absolute floor would make the unit frames' weights about 20 times smaller.
+        EXPECT_NEAR(b.Frames[i].Weight, a.Frames[i].Weight, 0.15 * a.Frames[i].Weight) << i;
+    }
+    double difference = 0;
+    int count = 0;
+    const FloatBuffer& first = a.Planes->front();
+    const FloatBuffer& second = b.Planes->front();
+    for (std::size_t p = 0; p < first.size(); ++p) {
+        if (std::isfinite(first[p]) && std::isfinite(second[p])) {
+            difference += std::fabs(first[p] - second[p] * 65535.0);
+            ++count;
+        }
+    }
+    EXPECT_LT(difference / count, 1.5) << "mean difference in counts";
+}
+
 TEST_F(FrameStackerSession, GivesTheSameStackOnOneThreadAndOnMany) {
     const std::vector<std::string> paths(s_colour.Paths.begin(), s_colour.Paths.begin() + 5);
     StackResult one, many;
