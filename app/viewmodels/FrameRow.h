@@ -217,6 +217,8 @@ public:
     bool ProfilePending() const;
     bool ShowNoProfile() const { return !HasProfile() && !ProfilePending(); }
     bool IsRequestOutstanding() const { return m_imagesRequested; }
+    // The loader dropped the row's request unanswered: the row asks again when it is next drawn.
+    void ForgetRequest() { m_imagesRequested = false; }
     QString ProfileTip() const;
 
 signals:

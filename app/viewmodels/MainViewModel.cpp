@@ -79,6 +79,10 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     m_showWelcomeOnStartup = settings.ShowWelcome;
 
     m_programPath = startup.ProgramPath;
+    m_frameImages = std::make_unique<FrameImages>(services, night, FrameImages::DefaultWorkers());
+    m_frameImages->SetDetail(m_sheetDetail);
+    m_look.Images = m_frameImages.get();
+    UpdateStretchReferences();
     RefreshFitsViewer();
     if (startup.LockErrorNote) {
         SetStatus(FromStd(*startup.LockErrorNote), true);
@@ -94,6 +98,9 @@ MainViewModel::~MainViewModel() {
 }
 
 void MainViewModel::Shutdown() {
+    // The thumbnail workers are stopped and joined first: the rows stop asking, and nothing draws for them.
+    m_look.Images = nullptr;
+    m_frameImages.reset();
     m_runner.Shutdown();
     if (m_scanCache) {
         try {
@@ -325,6 +332,7 @@ void MainViewModel::SetSessionStretch(bool on) {
     m_settings.Settings().SessionStretch = on;
     m_settings.Request();
     emit SessionStretchChanged();
+    UpdateStretchReferences();
 }
 
 void MainViewModel::SetSheetDetail(bool on) {
@@ -334,6 +342,9 @@ void MainViewModel::SetSheetDetail(bool on) {
     m_settings.Settings().SheetDetail = on;
     m_settings.Request();
     emit SheetDetailChanged();
+    if (m_frameImages) {
+        m_frameImages->SetDetail(on);
+    }
 }
 
 void MainViewModel::SetIsInspectorVisible(bool visible) {

@@ -10,22 +10,23 @@
 #include "viewmodels/BulkCollection.h"
 #include "viewmodels/CommandCache.h"
 #include "viewmodels/FolderPickerViewModel.h"
+#include "viewmodels/FrameImages.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
+#include "viewmodels/HeaderLine.h"
+#include "viewmodels/LatestWins.h"
+#include "viewmodels/PlayCache.h"
 #include "viewmodels/ProjectCard.h"
 #include "viewmodels/RailModel.h"
 #include "viewmodels/RailNode.h"
 #include "viewmodels/RowOrder.h"
-#include "viewmodels/HeaderLine.h"
-#include "viewmodels/LatestWins.h"
-#include "viewmodels/PlayCache.h"
 #include "viewmodels/ScanRun.h"
 #include "viewmodels/SessionGroup.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/SheetRow.h"
-#include "viewmodels/TargetMapping.h"
 #include "viewmodels/StorageSummary.h"
 #include "viewmodels/StretchSetting.h"
+#include "viewmodels/TargetMapping.h"
 #include "viewmodels/WelcomeFeature.h"
 #include "workflow/FrameFiles.h"
 #include "workflow/FrameScan.h"
@@ -263,11 +264,6 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(halvorn::app::Command* CloseCrashCommand READ CloseCrashCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* OpenCrashFolderCommand READ OpenCrashFolderCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* ToggleNightVisionCommand READ ToggleNightVisionCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* SetSortCommand READ SetSortCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* ToggleRailCommand READ ToggleRailCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* ShowAllSessionsCommand READ ShowAllSessionsCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* ClearRailSearchCommand READ ClearRailSearchCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* SetRailLayoutCommand READ SetRailLayoutCommand CONSTANT)
     // The summary of what the frames cost on disk, and the panel that moves frames out of the way.
     Q_PROPERTY(bool HasStorage READ HasStorage NOTIFY StorageChanged)
     Q_PROPERTY(QString StorageHeadline READ StorageHeadline NOTIFY StorageChanged)
@@ -325,6 +321,11 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(QString ReferenceLabel READ ReferenceLabel NOTIFY ReferenceChanged)
     Q_PROPERTY(QString BlinkAlignText READ BlinkAlignText NOTIFY ReferenceChanged)
     Q_PROPERTY(bool CanCompareWithBest READ CanCompareWithBest NOTIFY SelectedRowChanged)
+    Q_PROPERTY(halvorn::app::Command* SetSortCommand READ SetSortCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ToggleRailCommand READ ToggleRailCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ShowAllSessionsCommand READ ShowAllSessionsCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ClearRailSearchCommand READ ClearRailSearchCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* SetRailLayoutCommand READ SetRailLayoutCommand CONSTANT)
 
 public:
     // What the program's start knows besides the settings: whether camera RAW files count as frames, and the
@@ -334,9 +335,9 @@ public:
     struct Startup {
         bool IncludeRaw = true;
         std::optional<std::string> LockErrorNote{};
+        std::filesystem::path ProgramPath{}; // the program the FITS-viewer switch registers; empty when unknown
         ProjectLister ListProjects{};
         QString ProjectsFolder{}; // where projects are kept, named by the rail's hint
-        std::filesystem::path ProgramPath{}; // the program the FITS-viewer switch registers; empty when unknown
     };
 
     static constexpr const char* FirstStatus = "Choose a folder and press Scan.";
@@ -806,6 +807,10 @@ public:
     void PrefetchAround(FrameRow* row, int count);
     void StopPlaybackWork();
     const PlayCache& PlayPictures() const { return m_playCache; }
+    // The thumbnail loader (none after shutdown), and the reference frame of each session whose thumbnails share
+    // one stretch while SessionStretch is on.
+    FrameImages* Thumbnails() const { return m_frameImages.get(); }
+    void UpdateStretchReferences();
     bool IsPrefetching() const { return m_prefetching > 0; }
 
     // The move panel. It opens with a fixed plan (the rows' paths and a kind word such as "rejected"), shows
@@ -1049,13 +1054,6 @@ signals:
     void ViewModeChanged();
     void SheetColumnsChanged();
     void ListCommonChanged();
-    void SortChanged();
-    void SelectedSessionChanged();
-    void SessionsChanged();
-    void TargetsChanged();
-    void RailShownChanged();
-    void RailSearchChanged();
-    void RailHintChanged();
     void StorageChanged();
     void SummaryGroupsChanged();
     void SummaryPolicyChanged();
@@ -1067,6 +1065,13 @@ signals:
     void StretchChanged();
     void DisplaySwitchesChanged();
     void ReferenceChanged();
+    void SortChanged();
+    void SelectedSessionChanged();
+    void SessionsChanged();
+    void TargetsChanged();
+    void RailShownChanged();
+    void RailSearchChanged();
+    void RailHintChanged();
 
 private:
     // The selection changed: the header panel follows it.
@@ -1375,6 +1380,7 @@ private:
     PlayCache m_playCache;
     std::shared_ptr<std::stop_source> m_prefetch;
     int m_prefetching = 0;
+    std::unique_ptr<FrameImages> m_frameImages;
 };
 
 } // namespace halvorn::app

@@ -344,6 +344,7 @@ void MainViewModel::SetReference() {
     m_referenceSignature = RenderSignature();
     m_referenceLabel = "ref: " + m_selectedRow->ShortName();
     emit ReferenceChanged();
+    UpdateStretchReferences();
 }
 
 void MainViewModel::ClearReference() {
@@ -353,6 +354,7 @@ void MainViewModel::ClearReference() {
     m_referenceLabel.clear();
     SetBlinkAlign({}, std::nullopt);
     emit ReferenceChanged();
+    UpdateStretchReferences();
 }
 
 FrameRow* MainViewModel::BestInSession(const FrameRow* row) const {
@@ -393,6 +395,7 @@ void MainViewModel::PinBest() {
     }
     m_referencePath = best->Result().Path;
     RenderReference(best, "best: " + best->ShortName());
+    UpdateStretchReferences();
 }
 
 void MainViewModel::RefreshReference() {
@@ -530,6 +533,46 @@ void MainViewModel::AlignReference() {
                 SetBlinkAlign("could not be aligned", std::nullopt);
             }
         });
+}
+
+void MainViewModel::UpdateStretchReferences() {
+    if (!m_frameImages) {
+        return;
+    }
+    if (!m_sessionStretch) {
+        m_frameImages->SetStretchReferences(std::nullopt);
+        return;
+    }
+    std::map<std::string, std::vector<const FrameRow*>> sessions;
+    for (const FrameRow* row : m_allRows) {
+        if (row->Result().IsLightFrame() && !row->Result().Error) {
+            sessions[SessionRules::SessionKey(row->Result())].push_back(row);
+        }
+    }
+    std::map<std::string, std::string> references;
+    for (const auto& [key, rows] : sessions) {
+        const auto pinned = std::find_if(rows.begin(), rows.end(), [&](const FrameRow* row) {
+            return m_referencePath && row->Result().Path == *m_referencePath;
+        });
+        if (pinned != rows.end()) {
+            references[key] = (*pinned)->Result().Path;
+            continue;
+        }
+        std::vector<const FrameRow*> good;
+        std::copy_if(rows.begin(), rows.end(), std::back_inserter(good),
+                     [](const FrameRow* row) { return row->Result().Measured && row->Result().Verdict == "good"; });
+        const auto& pool = good.empty() ? rows : good;
+        const auto best = std::min_element(pool.begin(), pool.end(), [](const FrameRow* a, const FrameRow* b) {
+            if (a->Result().NStars != b->Result().NStars) {
+                return a->Result().NStars > b->Result().NStars;
+            }
+            return a->Result().SkyLevel < b->Result().SkyLevel;
+        });
+        if (best != pool.end()) {
+            references[key] = (*best)->Result().Path;
+        }
+    }
+    m_frameImages->SetStretchReferences(std::move(references));
 }
 
 void MainViewModel::GetPlaybackFrame(FrameRow* row, std::function<void(QImage)> then) {

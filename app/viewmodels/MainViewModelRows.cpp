@@ -157,6 +157,9 @@ void MainViewModel::ApplyFilter() {
 
 void MainViewModel::ClearResults() {
     ++m_resultsGeneration;
+    if (m_frameImages) {
+        m_frameImages->Clear();
+    }
     SetSelectedRow(nullptr);
     m_selectedRows.clear();
     m_rows->Clear();
@@ -333,8 +336,8 @@ void MainViewModel::SetViewMode(ViewMode mode) {
     }
     SetNextSteps(false, false);
     emit ViewModeChanged();
-    emit RailShownChanged();
     RefreshStorage();
+    emit RailShownChanged();
     if (mode == ViewMode::Grid) {
         BuildSheet();
     } else {

@@ -68,5 +68,6 @@ int RunNeutralize(Arguments args);
 int RunStamp(Arguments args);
 int RunCompare(Arguments args);
 int RunBuildUpCrops(Arguments args);
+int RunPrepare(Arguments args);
 
 } // namespace halvorn::hvtool

@@ -91,6 +91,8 @@ constexpr Command CommandTable[] = {
     {"stack-preview", "stack-preview STACK OUT.png [--side N] [--level 0|1|2]", RunStackPreview},
     {"stack-export", "stack-export STACK OUT.png [--side N] [--level 0|1|2]", RunStackExport},
     {"star-colour", "star-colour STACK", RunStarColour},
+    {"prepare", "prepare FRAME OUT [--dark F] [--bias F] [--flat F] [--dark-flat F] [--exposure S] [--bilinear]",
+     RunPrepare},
     {"stack",
      "stack FRAMES_OR_DIR... --out STACK.fits [--report REPORT.json] [--dark F] [--bias F] [--flat F] "
      "[--dark-flat F] [--exposure S] [--reference N] [--no-reject] [--no-weights] [--no-normalize] [--bilinear] "

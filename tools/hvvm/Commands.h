@@ -44,17 +44,6 @@ Json RunSaveProfile(Session& session, const Arguments& args);
 Json RunDeleteProfile(Session& session, const Arguments& args);
 Json RunRejectFor(Session& session, const Arguments& args);
 Json RunNotices(Session& session, const Arguments& args);
-// The rail, the sessions and targets, the list's order, filters, views and sheet, and the notices' dismissal.
-Json RunRail(Session& session, const Arguments& args);
-Json RunSessions(Session& session, const Arguments& args);
-Json RunSelectSession(Session& session, const Arguments& args);
-Json RunTargetRename(Session& session, const Arguments& args);
-Json RunTargetReset(Session& session, const Arguments& args);
-Json RunSort(Session& session, const Arguments& args);
-Json RunFilter(Session& session, const Arguments& args);
-Json RunView(Session& session, const Arguments& args);
-Json RunSheet(Session& session, const Arguments& args);
-Json RunDismissNotice(Session& session, const Arguments& args);
 // The summary of the scanned frames and moving frames out of the way; each waits until the view model is idle.
 Json RunSummary(Session& session, const Arguments& args);
 Json RunMove(Session& session, const Arguments& args);
@@ -69,6 +58,19 @@ Json RunStretch(Session& session, const Arguments& args);
 Json RunReference(Session& session, const Arguments& args);
 Json RunBlink(Session& session, const Arguments& args);
 Json RunPlay(Session& session, const Arguments& args);
+// The thumbnails of the list's rows, asked for as a scrolling list asks.
+Json RunThumbs(Session& session, const Arguments& args);
+// The rail, the sessions and targets, the list's order, filters, views and sheet, and the notices' dismissal.
+Json RunRail(Session& session, const Arguments& args);
+Json RunSessions(Session& session, const Arguments& args);
+Json RunSelectSession(Session& session, const Arguments& args);
+Json RunTargetRename(Session& session, const Arguments& args);
+Json RunTargetReset(Session& session, const Arguments& args);
+Json RunSort(Session& session, const Arguments& args);
+Json RunFilter(Session& session, const Arguments& args);
+Json RunView(Session& session, const Arguments& args);
+Json RunSheet(Session& session, const Arguments& args);
+Json RunDismissNotice(Session& session, const Arguments& args);
 // The JSON of the list's state and of rows, shared by the list and scan commands.
 Json ListState(app::MainViewModel& vm);
 Json RowsJson(const std::vector<app::FrameRow*>& rows);

@@ -47,3 +47,29 @@ TEST(HvvmViewer, ShowsStretchesPinsBlinksAndPlaysTheFrames) {
 
 } // namespace
 } // namespace halvorn::testing
+
+namespace halvorn::testing {
+namespace {
+
+TEST(HvvmThumbs, TheListedRowsGetTheirThumbnails) {
+    UserFolders folders;
+    const std::filesystem::path night = folders.Root() / "night";
+    std::filesystem::create_directories(night);
+    for (int i = 1; i <= 3; ++i) {
+        WriteSmallLight(night / ("f" + std::to_string(i) + ".fits"), static_cast<std::uint64_t>(i));
+    }
+    const auto pictures = folders.Root() / "thumbs";
+    const auto result =
+        RunProcess(HVVM_PATH, {"scan", night.string(), ";", "thumbs", "--rows", "10", "--png", pictures.string()});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(lines[1]["Rows"], 3);
+    EXPECT_EQ(lines[1]["Loaded"], 3);
+    EXPECT_EQ(lines[1]["HeldThumbnails"], 3);
+    EXPECT_EQ(lines[1]["Written"], 3);
+    EXPECT_TRUE(std::filesystem::exists(pictures / "f2.png"));
+}
+
+} // namespace
+} // namespace halvorn::testing
