@@ -813,6 +813,14 @@ public:
     void UpdateStretchReferences();
     bool IsPrefetching() const { return m_prefetching > 0; }
 
+    // Files from the command line, a second start or a drop: TIFF files are for the editor, ordinary pictures are
+    // read and measured as pictures (at most 60), frames are scanned with their folder and the opened ones selected.
+    // The window is then in viewer mode. Refused with a status while a scan, a re-grade or an opening runs.
+    Q_INVOKABLE void OpenFiles(const QStringList& files);
+    void OpenPictures(const QStringList& pictures);
+    bool IsOpening() const { return m_isOpening; }
+    static constexpr int MaxOpenedPictures = 60;
+
     // The move panel. It opens with a fixed plan (the rows' paths and a kind word such as "rejected"), shows
     // where the first frame would go, and moves the files on a background run; moved rows leave the list.
     Q_INVOKABLE void MoveOut();
@@ -1065,6 +1073,8 @@ signals:
     void StretchChanged();
     void DisplaySwitchesChanged();
     void ReferenceChanged();
+    // The window selects the rows of these files (several rows: a multiple selection).
+    void FilesPicked(const QStringList& paths);
     void SortChanged();
     void SelectedSessionChanged();
     void SessionsChanged();
@@ -1082,6 +1092,8 @@ private:
     void RefreshReference();
     void RenderReference(FrameRow* row, const QString& label);
     void SetBlinkAlign(const QString& text, std::optional<QTransform> matrix);
+    // Selects the opened frames once their folder's scan ended, and says how many frames the folder holds.
+    void FinishOpening();
     enum class MoveLayout { Subfolder, Tree, Flat };
     QString SortHeader(const QString& key, const QString& title) const;
     static QString MoveLabel(int count, const QString& word);
@@ -1381,6 +1393,10 @@ private:
     std::shared_ptr<std::stop_source> m_prefetch;
     int m_prefetching = 0;
     std::unique_ptr<FrameImages> m_frameImages;
+    bool m_isOpening = false;
+    // Opened frames waiting for their folder's scan: the files, in the order given.
+    std::optional<QStringList> m_openedFrames;
+    QMetaObject::Connection m_openedScanEnd;
 };
 
 } // namespace halvorn::app
