@@ -37,6 +37,13 @@ GpuDeviceContext::GpuDeviceContext(std::optional<AcceleratorKind> requested, con
     }
 }
 
+GpuDeviceContext::GpuDeviceContext(std::unique_ptr<tarnwick::Accelerator> accelerator)
+    : m_accelerator(std::move(accelerator)) {
+    for (auto& stream : m_streams) {
+        stream = m_accelerator->CreateStream();
+    }
+}
+
 GpuDeviceContext::~GpuDeviceContext() = default;
 
 int GpuDeviceContext::ComputeOptimalSlabRows(std::uint64_t memoryBytes, int width, int height, int frameCount,

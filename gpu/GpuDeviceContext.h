@@ -19,9 +19,12 @@ public:
 
     explicit GpuDeviceContext(std::optional<AcceleratorKind> requested = std::nullopt,
                               const DeviceChoiceOptions& options = DeviceChoiceOptions::FromEnvironment());
+    // A context on an accelerator opened elsewhere (a test's device); it has no device list of its own.
+    explicit GpuDeviceContext(std::unique_ptr<tarnwick::Accelerator> accelerator);
     ~GpuDeviceContext();
 
-    const ComputeContext& Context() const { return *m_context; }
+    // The layer's device list; none for a context made on a given accelerator.
+    const ComputeContext* Context() const { return m_context.get(); }
     tarnwick::Accelerator& Accelerator() const { return *m_accelerator; }
     Stream& Streams(int index) const { return *m_streams.at(static_cast<std::size_t>(index)); }
 

@@ -32,8 +32,9 @@ ApplicationWindow {
     palette.toolTipBase: Theme.PanelBgBrush
     palette.toolTipText: Theme.TextPrimaryBrush
 
-    // The root of the main view: the rail at the left; at the right the top stack, the workspace and the status
-    // bar. Cards and floating panels that later lie over it are drawn after it, in their order.
+    // The root of the main view: the rail at the left; at the right the top stack, the workspace and the room of
+    // the status bar. What lies over them is drawn after them, in this order: the floating panels and the working
+    // cards, the status bar (which stays above those), then the cards that cover everything.
     RowLayout {
         id: root
         anchors.fill: parent
@@ -41,6 +42,7 @@ ApplicationWindow {
 
         // The left rail.
         Rectangle {
+            id: rail
             Layout.fillHeight: true
             Layout.preferredWidth: 56
             color: Theme.C_0A0D13
@@ -74,11 +76,30 @@ ApplicationWindow {
                 viewModel: window.viewModel
                 controller: window.controller
             }
-            StatusBar {
+            Item {
                 Layout.fillWidth: true
-                viewModel: window.viewModel
+                Layout.preferredHeight: statusBar.implicitHeight
             }
         }
+    }
+
+    Item {
+        id: panelsAndWorkingCards
+        anchors.fill: parent
+    }
+
+    StatusBar {
+        id: statusBar
+        anchors.left: parent.left
+        anchors.leftMargin: rail.width
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        viewModel: window.viewModel
+    }
+
+    Item {
+        id: coveringCards
+        anchors.fill: parent
     }
 
     FolderDialog {

@@ -191,7 +191,8 @@ Rectangle {
             objectName: "ClearButton"
             kind: "tool"
             focusPolicy: Qt.NoFocus
-            enabled: bar.viewModel.ClearScanCommand.CanRun
+            // The command's own test has no change notification: the same rule from notifying members.
+            enabled: !bar.viewModel.IsRunning && bar.viewModel.HasResults
             ToolTip.visible: hovered
             ToolTip.text: "Clear the results - scans add up until you do"
             contentItem: Icon { path: Icons.clear; colour: clearButton.foreground }

@@ -9,7 +9,6 @@ Rectangle {
     id: viewport
     objectName: "HeroViewport"
     required property QtObject viewModel
-    required property QtObject controller
     color: Theme.C_07090D
     radius: 10
     clip: true
@@ -20,7 +19,7 @@ Rectangle {
         anchors.margins: 1
         fit: true
         smooth: true
-        image: viewport.controller.HeroImage
+        image: viewport.viewModel.HeroDisplay
     }
 
     Text {
@@ -40,7 +39,7 @@ Rectangle {
 
         // The legend of the marks shown.
         Hud {
-            visible: viewport.controller.ShowStarMarks
+            visible: (viewport.viewModel.ShowWhiskers || viewport.viewModel.ShowProfileStars)
             opaque: true
             padding: 6
             x: 8
@@ -48,19 +47,19 @@ Rectangle {
                 spacing: 3
                 Row {
                     spacing: 6
-                    visible: viewport.controller.ShowWhiskers
+                    visible: viewport.viewModel.ShowWhiskers
                     Rectangle { width: 14; height: 3; radius: 2; color: Theme.C_3CE63C; anchors.verticalCenter: parent.verticalCenter }
                     Text { text: "round star"; font.pixelSize: 11; color: Theme.TextPrimaryBrush }
                 }
                 Row {
                     spacing: 6
-                    visible: viewport.controller.ShowWhiskers
+                    visible: viewport.viewModel.ShowWhiskers
                     Rectangle { width: 14; height: 3; radius: 2; color: Theme.C_FF4040; anchors.verticalCenter: parent.verticalCenter }
                     Text { text: "elongated / trailed"; font.pixelSize: 11; color: Theme.TextPrimaryBrush }
                 }
                 Row {
                     spacing: 6
-                    visible: viewport.controller.ShowProfileStars
+                    visible: viewport.viewModel.ShowProfileStars
                     Rectangle {
                         width: 11
                         height: 11
@@ -101,7 +100,7 @@ Rectangle {
                     }
                     Text { text: "Stars"; font: starMarks.font; color: starMarks.foreground; anchors.verticalCenter: parent.verticalCenter }
                     Text {
-                        visible: viewport.controller.ShowStarMarks
+                        visible: (viewport.viewModel.ShowWhiskers || viewport.viewModel.ShowProfileStars)
                         text: "●"
                         font.pixelSize: 8
                         color: Theme.AccentBrush
@@ -130,8 +129,8 @@ Rectangle {
                             objectName: "WhiskersCheck"
                             text: "Whiskers"
                             font.pixelSize: 12
-                            checked: viewport.controller.ShowWhiskers
-                            onToggled: viewport.controller.ShowWhiskers = checked
+                            checked: viewport.viewModel.ShowWhiskers
+                            onToggled: viewport.viewModel.ShowWhiskers = checked
                             ToolTip.visible: hovered
                             ToolTip.text: "Each star's elongation: green round, red trailed"
                         }
@@ -139,8 +138,8 @@ Rectangle {
                             objectName: "ProfileStarsCheck"
                             text: "Profile stars"
                             font.pixelSize: 12
-                            checked: viewport.controller.ShowProfileStars
-                            onToggled: viewport.controller.ShowProfileStars = checked
+                            checked: viewport.viewModel.ShowProfileStars
+                            onToggled: viewport.viewModel.ShowProfileStars = checked
                             ToolTip.visible: hovered
                             ToolTip.text: "Ring the stars behind the trailing check and profile"
                         }

@@ -80,7 +80,6 @@ RowLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
             viewModel: workspace.viewModel
-            controller: workspace.controller
         }
 
         ColumnLayout {
@@ -104,8 +103,8 @@ RowLayout {
             }
             Muted {
                 Layout.fillWidth: true
-                visible: workspace.controller.HeroError !== ""
-                text: workspace.controller.HeroError
+                visible: text !== ""
+                text: workspace.viewModel.PreviewCaption
                 wrapMode: Text.Wrap
             }
         }

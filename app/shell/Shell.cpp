@@ -36,7 +36,7 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
     m_services = std::make_unique<QtServices>();
     m_viewModel = std::make_unique<MainViewModel>(settings, ScanCache::TryOpen(), m_services->Services(), night,
                                                   std::move(startup));
-    m_controller = std::make_unique<MainViewController>(*m_viewModel, settings, night, *m_services);
+    m_controller = std::make_unique<MainViewController>(*m_viewModel, settings, *m_services);
     m_engine = std::make_unique<QQmlApplicationEngine>();
     // The module lives in the program's resources (linked in statically), not in a folder beside the program.
     m_engine->addImportPath(QStringLiteral("qrc:/"));

@@ -31,6 +31,15 @@ bool RailFits(const MainViewModel& vm) {
     return vm.HasSessions() && frameView && !vm.ViewerMode();
 }
 
+// The rows without error whose verdict is the text.
+std::vector<FrameRow*> WithVerdict(const std::vector<FrameRow*>& rows, const QString& verdict) {
+    const std::string wanted = verdict.toStdString();
+    std::vector<FrameRow*> matching;
+    std::copy_if(rows.begin(), rows.end(), std::back_inserter(matching),
+                 [&](const FrameRow* row) { return !row->Result().Error && row->Result().Verdict == wanted; });
+    return matching;
+}
+
 } // namespace
 
 void MainViewModel::ClearSessions() {
@@ -72,7 +81,7 @@ bool MainViewModel::InRail(const SessionGroup& session) const {
     if (m_verdictFilter == VerdictFilter::All) {
         return true;
     }
-    const std::string verdict = m_verdictFilter == VerdictFilter::Good ? "good" : "bad";
+    const std::string verdict = CurrentVerdictText().toStdString();
     return std::any_of(session.Frames().begin(), session.Frames().end(),
                        [&](const FrameRow* row) { return !row->Result().Error && row->Result().Verdict == verdict; });
 }
@@ -184,18 +193,6 @@ void MainViewModel::SetSelectedSession(RailNode* node) {
     emit SelectedSessionChanged();
     ApplyFilter();
 }
-
-namespace {
-
-std::vector<FrameRow*> WithVerdict(const std::vector<FrameRow*>& rows, const QString& verdict) {
-    const std::string wanted = verdict.toStdString();
-    std::vector<FrameRow*> matching;
-    std::copy_if(rows.begin(), rows.end(), std::back_inserter(matching),
-                 [&](const FrameRow* row) { return !row->Result().Error && row->Result().Verdict == wanted; });
-    return matching;
-}
-
-} // namespace
 
 int MainViewModel::SessionCount(const QString& verdict) const {
     return static_cast<int>(SessionFramesFor(verdict).size());

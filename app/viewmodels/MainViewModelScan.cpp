@@ -746,15 +746,7 @@ void MainViewModel::ClearScan() {
 }
 
 std::string MainViewModel::SessionKeyOf(const FrameRow& row) {
-    // The key's members only: the record's stars and measures are not copied for it.
-    const FrameResult& record = row.Result();
-    FrameResult keyed;
-    keyed.Instrument = record.Instrument;
-    keyed.Object = row.TargetName().toStdString();
-    keyed.Filter = record.Filter;
-    keyed.ExpTime = record.ExpTime;
-    keyed.DateObs = record.DateObs;
-    return SessionRules::SessionKey(keyed);
+    return SessionRules::SessionKey(row.Result(), row.TargetName().toStdString());
 }
 
 MainViewModel::GradingSnapshot MainViewModel::GradingCopies(const std::set<std::string>& sessions) const {

@@ -44,17 +44,12 @@ MainKeyMap::Focus FocusOf(const QQuickItem* item) {
 
 } // namespace
 
-MainViewController::MainViewController(MainViewModel& viewModel, AppSettings& settings, const NightVision& night,
-                                       TimerFactory& timers, QObject* parent)
+MainViewController::MainViewController(MainViewModel& viewModel, AppSettings& settings, TimerFactory& timers,
+                                       QObject* parent)
     : QObject(parent), m_viewModel(viewModel), m_settings(settings),
       m_geometry(
-          settings, timers, [&settings] { settings.Save(); }, [this] { return Current(); }),
-      m_hero(night) {
-    connect(&m_hero, &HeroPicture::Changed, this, &MainViewController::HeroChanged);
-    connect(&m_viewModel, &MainViewModel::SelectedRowChanged, this, [this] {
-        ShowSelectedFrame();
-        emit SelectedIndexChanged();
-    });
+          settings, timers, [&settings] { settings.Save(); }, [this] { return Current(); }) {
+    connect(&m_viewModel, &MainViewModel::SelectedRowChanged, this, &MainViewController::SelectedIndexChanged);
     BulkListModel* rows = m_viewModel.RowsModel();
     connect(rows, &QAbstractItemModel::modelReset, this, &MainViewController::SelectedIndexChanged);
     connect(rows, &QAbstractItemModel::rowsInserted, this, &MainViewController::SelectedIndexChanged);
@@ -65,7 +60,6 @@ MainViewController::~MainViewController() {
     if (m_window != nullptr) {
         m_window->removeEventFilter(this);
     }
-    m_hero.Shutdown();
 }
 
 void MainViewController::Attach(QQuickWindow& window) {
@@ -158,35 +152,15 @@ bool MainViewController::OnKey(const QKeyEvent& key) {
     return false;
 }
 
-// The window never refuses to close: the geometry is stored, the viewer's render waited for, and the view model
-// shut down, which stops its runs, drains its pool and only then closes the scan database, so frames measured just
-// before closing are stored.
+// The window never refuses to close: the geometry is stored and the view model shut down, which stops its runs,
+// drains its pool and only then closes the scan database, so frames measured just before closing are stored.
 void MainViewController::OnClosing() {
     if (m_closed) {
         return;
     }
     m_closed = true;
     m_geometry.Close(Current());
-    m_hero.Shutdown();
     m_viewModel.Shutdown();
-}
-
-void MainViewController::SetShowWhiskers(bool on) {
-    if (on == m_showWhiskers) {
-        return;
-    }
-    m_showWhiskers = on;
-    emit StarMarksChanged();
-    ShowSelectedFrame();
-}
-
-void MainViewController::SetShowProfileStars(bool on) {
-    if (on == m_showProfileStars) {
-        return;
-    }
-    m_showProfileStars = on;
-    emit StarMarksChanged();
-    ShowSelectedFrame();
 }
 
 int MainViewController::SelectedIndex() const {
@@ -207,19 +181,6 @@ void MainViewController::StepSelection(int delta) {
     if (FrameRow* row = ListBehaviour::Step(m_viewModel.ShownRows().Items(), m_viewModel.SelectedRow(), delta)) {
         m_viewModel.SetSelectedRow(row);
     }
-}
-
-void MainViewController::ShowSelectedFrame() {
-    const FrameRow* row = m_viewModel.SelectedRow();
-    if (row == nullptr || m_closed) {
-        m_hero.Clear();
-        return;
-    }
-    m_hero.Show({.Path = row->FullPath(),
-                 .Stars = row->Result().Stars,
-                 .ProfileStars = m_showProfileStars,
-                 .Whiskers = m_showWhiskers});
-    emit HeroChanged();
 }
 
 } // namespace halvorn::app

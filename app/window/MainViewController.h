@@ -1,11 +1,9 @@
 #pragma once
 
-#include "window/HeroPicture.h"
 #include "window/WindowGeometry.h"
 
 #include <QBrush>
 #include <QColor>
-#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
@@ -20,42 +18,25 @@ namespace halvorn::app {
 
 struct AppSettings;
 class MainViewModel;
-class NightVision;
 class TimerFactory;
 
 // The main window's view code: what the window does beyond its bindings. It restores and stores the window's place
-// and size, sees every key before the focused control (scan, rescan, cancel, stepping through the list), keeps the
-// viewer's picture of the selected frame and its star marks, takes a browsed folder, and on closing stores the
-// geometry and shuts the view model down (its runs stop, then the scan database closes). Made by the shell with
+// and size, sees every key before the focused control (scan, rescan, cancel, stepping through the list), takes a
+// browsed folder, and on closing stores the geometry and shuts the view model down (its runs stop, then the scan
+// database closes). Made by the shell with
 // the view model; QML reads it as `controller`. UI thread only.
 class MainViewController final : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QImage HeroImage READ HeroImage NOTIFY HeroChanged)
-    Q_PROPERTY(bool HasHeroImage READ HasHeroImage NOTIFY HeroChanged)
-    Q_PROPERTY(bool IsHeroLoading READ IsHeroLoading NOTIFY HeroChanged)
-    Q_PROPERTY(QString HeroError READ HeroError NOTIFY HeroChanged)
-    Q_PROPERTY(bool ShowWhiskers READ ShowWhiskers WRITE SetShowWhiskers NOTIFY StarMarksChanged)
-    Q_PROPERTY(bool ShowProfileStars READ ShowProfileStars WRITE SetShowProfileStars NOTIFY StarMarksChanged)
-    Q_PROPERTY(bool ShowStarMarks READ ShowStarMarks NOTIFY StarMarksChanged)
     Q_PROPERTY(int SelectedIndex READ SelectedIndex NOTIFY SelectedIndexChanged)
 
 public:
-    MainViewController(MainViewModel& viewModel, AppSettings& settings, const NightVision& night, TimerFactory& timers,
+    MainViewController(MainViewModel& viewModel, AppSettings& settings, TimerFactory& timers,
                        QObject* parent = nullptr);
     ~MainViewController() override;
 
     // Takes the loaded (still hidden) main window: restores its geometry, shows it and starts watching it.
     void Attach(QQuickWindow& window);
 
-    const QImage& HeroImage() const { return m_hero.Picture(); }
-    bool HasHeroImage() const { return !m_hero.Picture().isNull(); }
-    bool IsHeroLoading() const { return m_hero.IsLoading(); }
-    const QString& HeroError() const { return m_hero.Error(); }
-    bool ShowWhiskers() const { return m_showWhiskers; }
-    void SetShowWhiskers(bool on);
-    bool ShowProfileStars() const { return m_showProfileStars; }
-    void SetShowProfileStars(bool on);
-    bool ShowStarMarks() const { return m_showWhiskers || m_showProfileStars; }
     // The place of the selected row among the shown rows, or -1.
     int SelectedIndex() const;
 
@@ -67,8 +48,6 @@ public:
     Q_INVOKABLE static QColor Colour(const QBrush& brush) { return brush.color(); }
 
 signals:
-    void HeroChanged();
-    void StarMarksChanged();
     void SelectedIndexChanged();
 
 protected:
@@ -79,15 +58,11 @@ private:
     void ShowRestored();
     bool OnKey(const QKeyEvent& key);
     void OnClosing();
-    void ShowSelectedFrame();
 
     MainViewModel& m_viewModel;
     AppSettings& m_settings;
     QPointer<QQuickWindow> m_window; // the engine may destroy the window first
     WindowGeometry m_geometry;
-    HeroPicture m_hero;
-    bool m_showWhiskers = false;
-    bool m_showProfileStars = false;
     bool m_closed = false;
 };
 

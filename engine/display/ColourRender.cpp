@@ -101,6 +101,14 @@ double TrimmedGain(std::vector<double>& ratios) {
     return std::clamp(mean, SmallestGain, LargestGain);
 }
 
+// Each channel moved 1.18 times as far from the luminance of the levels.
+Stretch::Rgb Lifted(const Stretch::Rgb& level) {
+    const double luminance = 0.2126 * level.Red + 0.7152 * level.Green + 0.0722 * level.Blue;
+    return Stretch::Rgb{.Red = (level.Red - luminance) * SaturationLift + luminance,
+                        .Green = (level.Green - luminance) * SaturationLift + luminance,
+                        .Blue = (level.Blue - luminance) * SaturationLift + luminance};
+}
+
 } // namespace
 
 double ColourRender::ApertureFlux(std::span<const float> plane, int width, int height, double x, double y,
@@ -231,11 +239,19 @@ Stretch::Curve ColourRender::Curve(std::span<const std::span<const float>> plane
 }
 
 Stretch::Rgb ColourRender::LiftedColour(const Stretch::Curve& curve, float red, float green, float blue) {
-    const Stretch::Rgb level = Stretch::LevelRgb(curve, red, green, blue, ColourKeep, 0, 1, 1, 1);
-    const double luminance = 0.2126 * level.Red + 0.7152 * level.Green + 0.0722 * level.Blue;
-    return Stretch::Rgb{.Red = (level.Red - luminance) * SaturationLift + luminance,
-                        .Green = (level.Green - luminance) * SaturationLift + luminance,
-                        .Blue = (level.Blue - luminance) * SaturationLift + luminance};
+    return Lifted(Stretch::LevelRgb(curve, red, green, blue, ColourKeep, 0, 1, 1, 1));
+}
+
+Stretch::Rgb ColourRender::LiftedColour(const StretchTable& table, float red, float green, float blue) {
+    return Lifted(Stretch::LevelRgb(table, red, green, blue, ColourKeep, 0, 1, 1, 1));
+}
+
+void ColourRender::LiftedColours(const StretchTable& table, std::span<const float> red, std::span<const float> green,
+                                 std::span<const float> blue, std::span<Stretch::Rgb> out) {
+    Stretch::LevelRgbRow(table, red, green, blue, ColourKeep, out);
+    for (Stretch::Rgb& colour : out) {
+        colour = Lifted(colour);
+    }
 }
 
 std::vector<std::uint8_t> ColourRender::ToBgra(std::span<const std::span<const float>> planes, int width, int height,

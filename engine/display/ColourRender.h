@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/Stretch.h"
+#include "display/StretchTable.h"
 #include "measure/Star.h"
 
 #include <cstdint>
@@ -45,6 +46,11 @@ public:
     // The display levels of one balanced colour pixel before rounding: Stretch::LevelRgb keeping 55 % of the star
     // colour, then each channel moved 1.18 times as far from the pixel's luminance (they may leave 0..1).
     static Stretch::Rgb LiftedColour(const Stretch::Curve& curve, float red, float green, float blue);
+    // LiftedColour with the levels read from a table of the curve.
+    static Stretch::Rgb LiftedColour(const StretchTable& table, float red, float green, float blue);
+    // LiftedColour(table, ...) of a row of pixels (the three spans as long as `out`), the same levels to the bit.
+    static void LiftedColours(const StretchTable& table, std::span<const float> red, std::span<const float> green,
+                              std::span<const float> blue, std::span<Stretch::Rgb> out);
 };
 
 } // namespace halvorn

@@ -4,6 +4,7 @@
 #include "display/ColourBalance.h"
 #include "display/ColourRender.h"
 #include "display/StackPreview.h"
+#include "display/StretchTable.h"
 #include "measure/Stats.h"
 #include "pictures/FitsImage.h"
 
@@ -27,12 +28,16 @@ constexpr int CurveStep = 3;
 constexpr double WordScale = 65535;
 constexpr std::array<std::string_view, ColourPlanes> GainCards{"XKGAINR", "XKGAING", "XKGAINB"};
 
+// Adding and taking away 2^52 rounds a double in 0 ... 2^51 to the nearest integer, halves to even: what
+// std::nearbyint gives in the default rounding mode, without its library call for each of millions of samples.
+constexpr double RoundingShift = 4503599627370496.0;
+
 // A display level as a 16-bit word: clamped to 0..1, times 65535, rounded half to even; NaN gives 0.
 std::uint16_t ToWord(double level) {
     if (!(level > 0)) {
         return 0;
     }
-    return static_cast<std::uint16_t>(std::nearbyint(std::min(level, 1.0) * WordScale));
+    return static_cast<std::uint16_t>(std::min(level, 1.0) * WordScale + RoundingShift - RoundingShift);
 }
 
 // A stored gain: the card's number when it parses and is a positive finite value, else 1.
@@ -96,6 +101,8 @@ StretchedImage StackExport::Render(const FitsImage& image, int level, int side) 
     const Stretch::Curve curve =
         ColourRender::Curve(binnedPlanes, binned.Width, binned.Height, CurveStep, gains, skies, level);
 
+    // Millions of pixels are levelled, so the curve is read from a table of it.
+    const StretchTable levels(curve);
     // Empty samples are replaced by the sky as each row is read, so the caller's planes stay untouched.
     const ColourBalance balance(planes, width, height, gains, skies);
     std::array<float, ColourPlanes> fill{};
@@ -108,26 +115,35 @@ StretchedImage StackExport::Render(const FitsImage& image, int level, int side) 
     };
     const std::size_t channels = planes.size();
     const std::size_t rowLength = static_cast<std::size_t>(width);
-    StretchedImage result{.Pixels = std::vector<std::uint16_t>(pixelCount * channels),
+    StretchedImage result{.Pixels = StretchedImage::Samples(pixelCount * channels),
                           .Width = width,
                           .Height = height,
                           .Channels = static_cast<int>(channels)};
     tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const auto& rows) {
+        // A row's balanced samples, then its lifted colours, drawn a row at a time.
+        std::vector<float> balanced(colour ? rowLength * ColourPlanes : 0);
+        std::vector<Stretch::Rgb> lifted(colour ? rowLength : 0);
         for (int row = rows.begin(); row != rows.end(); ++row) {
             const std::size_t from = static_cast<std::size_t>(height - 1 - row) * rowLength;
             std::uint16_t* out = result.Pixels.data() + static_cast<std::size_t>(row) * rowLength * channels;
-            for (std::size_t x = 0; x < rowLength; ++x) {
-                const std::size_t at = from + x;
-                if (colour) {
-                    const Stretch::Rgb lifted = ColourRender::LiftedColour(curve, balance.Apply(0, sampleAt(0, at)),
-                                                                           balance.Apply(1, sampleAt(1, at)),
-                                                                           balance.Apply(2, sampleAt(2, at)));
-                    *out++ = ToWord(lifted.Red);
-                    *out++ = ToWord(lifted.Green);
-                    *out++ = ToWord(lifted.Blue);
-                } else {
-                    *out++ = ToWord(Stretch::Level(curve, sampleAt(0, at)));
+            if (!colour) {
+                for (std::size_t x = 0; x < rowLength; ++x) {
+                    *out++ = ToWord(levels.Level(sampleAt(0, from + x)));
                 }
+                continue;
+            }
+            for (std::size_t c = 0; c < ColourPlanes; ++c) {
+                for (std::size_t x = 0; x < rowLength; ++x) {
+                    balanced[c * rowLength + x] = balance.Apply(c, sampleAt(c, from + x));
+                }
+            }
+            const std::span<const float> all(balanced);
+            ColourRender::LiftedColours(levels, all.subspan(0, rowLength), all.subspan(rowLength, rowLength),
+                                        all.subspan(2 * rowLength, rowLength), lifted);
+            for (const Stretch::Rgb& pixel : lifted) {
+                *out++ = ToWord(pixel.Red);
+                *out++ = ToWord(pixel.Green);
+                *out++ = ToWord(pixel.Blue);
             }
         }
     });

@@ -1,5 +1,6 @@
 #include "display/StackPreview.h"
 
+#include "common/FloatLanes.h"
 #include "display/ColourBalance.h"
 #include "display/ColourRender.h"
 
@@ -7,8 +8,10 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace halvorn {
@@ -17,6 +20,35 @@ namespace {
 
 // The preview's curve is fitted to every third binned pixel.
 constexpr int CurveStep = 3;
+constexpr std::size_t BlockLanes = 4;
+
+// Adds one full-resolution row to the sums of the blocks across it (`blocks` blocks of `bin` samples), a gap (NaN,
+// or 0 when zeroIsGap) counting as the sky: each block takes its samples in column order, so a block's sum is the
+// same whichever way the blocks are gathered. Four blocks at a time, one lane each; compiled for AVX2 and for any
+// x86-64, the copy chosen when the program loads.
+[[gnu::target_clones("avx2", "default")]] void AddRowToSums(const float* samples, int bin, std::size_t blocks,
+                                                            float sky, bool zeroIsGap, double* sums) {
+    const std::size_t stride = static_cast<std::size_t>(bin);
+    std::size_t i = 0;
+    for (; i + BlockLanes <= blocks; i += BlockLanes) {
+        const float* first = samples + i * stride;
+        Doubles4 sum;
+        std::memcpy(&sum, sums + i, sizeof sum);
+        for (std::size_t column = 0; column < stride; ++column) {
+            const Floats4 value = {first[column], first[column + stride], first[column + 2 * stride],
+                                   first[column + 3 * stride]};
+            const Ints4 gap = (value != value) | (zeroIsGap ? value == 0.0f : Ints4{});
+            sum = sum + __builtin_convertvector(gap ? Floats4{} + sky : value, Doubles4);
+        }
+        std::memcpy(sums + i, &sum, sizeof sum);
+    }
+    for (; i < blocks; ++i) {
+        for (std::size_t column = 0; column < stride; ++column) {
+            const float value = samples[i * stride + column];
+            sums[i] += (std::isnan(value) || (zeroIsGap && value == 0)) ? sky : value;
+        }
+    }
+}
 
 } // namespace
 
@@ -49,20 +81,17 @@ StackPreview::Binned StackPreview::Bin(std::span<const std::span<const float>> p
         const float sky = static_cast<float>(skies[p]);
         std::vector<float>& out = binned.Planes.emplace_back(binnedWidth * static_cast<std::size_t>(binned.Height));
         tbb::parallel_for(tbb::blocked_range<int>(0, binned.Height), [&](const auto& rows) {
+            std::vector<double> sums(binnedWidth);
             for (int r = rows.begin(); r != rows.end(); ++r) {
+                std::fill(sums.begin(), sums.end(), 0.0);
+                for (int k = 0; k < bin; ++k) {
+                    const int displayRow = r * bin + k;
+                    const std::size_t rowStart =
+                        static_cast<std::size_t>(height - 1 - displayRow) * static_cast<std::size_t>(width);
+                    AddRowToSums(plane.data() + rowStart, bin, binnedWidth, sky, zeroIsGap, sums.data());
+                }
                 for (std::size_t i = 0; i < binnedWidth; ++i) {
-                    double sum = 0;
-                    for (int k = 0; k < bin; ++k) {
-                        const int displayRow = r * bin + k;
-                        const std::size_t rowStart =
-                            static_cast<std::size_t>(height - 1 - displayRow) * static_cast<std::size_t>(width);
-                        const float* samples = plane.data() + rowStart + i * static_cast<std::size_t>(bin);
-                        for (int column = 0; column < bin; ++column) {
-                            const float value = samples[column];
-                            sum += (std::isnan(value) || (zeroIsGap && value == 0)) ? sky : value;
-                        }
-                    }
-                    out[static_cast<std::size_t>(r) * binnedWidth + i] = static_cast<float>(sum / blockSize);
+                    out[static_cast<std::size_t>(r) * binnedWidth + i] = static_cast<float>(sums[i] / blockSize);
                 }
             }
         });

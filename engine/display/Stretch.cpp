@@ -1,8 +1,10 @@
 #include "display/Stretch.h"
 
+#include "common/FloatLanes.h"
 #include "common/NanOrder.h"
 #include "display/FiniteMaximum.h"
 #include "display/LevelRgb.h"
+#include "display/StretchTable.h"
 
 #include <fmt/format.h>
 
@@ -89,6 +91,79 @@ double MedianDeviation(std::span<const double> sample, double median) {
     std::nth_element(deviations.begin(), deviations.begin() + static_cast<std::ptrdiff_t>(rank), deviations.end(),
                      NanOrder{});
     return deviations[rank];
+}
+
+constexpr std::size_t PixelLanes = 4;
+
+// Stretch::LevelRgbRow, compiled for AVX2 and for any x86-64. Each step of LevelRgb runs in four lanes, in its
+// order; a pixel that leaves early keeps its plain levels, and the rare pixel whose brightest channel is rolled off
+// is done alone.
+[[gnu::target_clones("avx2", "default")]] void LevelRgbLanes(const StretchTable& table, const float* red,
+                                                             const float* green, const float* blue, std::size_t count,
+                                                             double keep, Stretch::Rgb* out) {
+    const Stretch::Curve& curve = table.Of();
+    const double maximum = curve.Maximum;
+    const double sky = Stretch::SkyOf(curve);
+    const double skyLevel = table.SkyLevel();
+    const double lumaFloor = std::max(0.025, skyLevel - 0.02);
+    std::size_t i = 0;
+    for (; i + PixelLanes <= count; i += PixelLanes) {
+        Doubles4 r, g, b, plainR, plainG, plainB, luma, lumaLevel;
+        for (std::size_t k = 0; k < PixelLanes; ++k) {
+            r[k] = red[i + k], g[k] = green[i + k], b[k] = blue[i + k];
+            plainR[k] = table.Level(r[k]), plainG[k] = table.Level(g[k]), plainB[k] = table.Level(b[k]);
+            luma[k] = 0.2126 * r[k] + 0.7152 * g[k] + 0.0722 * b[k];
+            lumaLevel[k] = table.Level(luma[k]);
+        }
+        // std::max(a, b) is a < b ? b : a, and std::clamp(v, 0, 1) is v < 0 ? 0 : 1 < v ? 1 : v; the same
+        // comparisons run here lane by lane, so NaN and ties come out as they do there.
+        const Doubles4 zero{}, one = zero + 1.0;
+        const Doubles4 smallNoise = zero + 1e-6 * maximum, lumaNoise = 0.1 * (luma - sky);
+        const Doubles4 noise =
+            curve.Noise > 0 ? zero + curve.Noise * maximum : (smallNoise < lumaNoise ? lumaNoise : smallNoise);
+        const Doubles4 dr = r - sky, dg = g - sky, db = b - sky, dLuma = luma - sky;
+        const Doubles4 largerRG = dr < dg ? dg : dr;
+        const Doubles4 largest = 0.75 * (largerRG < db ? db : largerRG);
+        const Doubles4 tinyNoise = zero + 1e-12;
+        const Doubles4 signal = (dLuma < largest ? largest : dLuma) / (tinyNoise < noise ? noise : tinyNoise);
+        const Doubles4 signalPart = (signal - 0.25) / 1.35;
+        const Doubles4 lumaPart = (lumaLevel - lumaFloor) / 0.055;
+        const Doubles4 weight = (signalPart < 0.0   ? zero
+                                 : 1.0 < signalPart ? one
+                                                    : signalPart) *
+                                (lumaPart < 0.0   ? zero
+                                 : 1.0 < lumaPart ? one
+                                                  : lumaPart);
+        const Longs4 plain = (signal <= 0.25) | (lumaLevel <= 1e-6) | (weight <= 0.0);
+        const Doubles4 lift = lumaLevel - skyLevel, smallestExcess = zero + 1e-9 * maximum;
+        const Doubles4 gain = (lift < zero ? zero : lift) / (dLuma < smallestExcess ? smallestExcess : dLuma);
+        const Doubles4 levelR = skyLevel + gain * dr, levelG = skyLevel + gain * dg, levelB = skyLevel + gain * db;
+        const Doubles4 keptR = zero < levelR ? levelR : zero;
+        const Doubles4 keptG = zero < levelG ? levelG : zero;
+        const Doubles4 keptB = zero < levelB ? levelB : zero;
+        const Doubles4 keptRG = keptR < keptG ? keptG : keptR;
+        const Doubles4 peak = keptRG < keptB ? keptB : keptRG;
+        const Longs4 rolled = (peak > 0.92) & (lumaLevel < 0.999) & (peak - lumaLevel > 1e-6);
+        const Doubles4 brightRG = r < g ? g : r;
+        const Doubles4 bright = (brightRG < b ? b : brightRG) / maximum;
+        const Doubles4 highlightPart = (bright - 0.4) / 0.45;
+        const Doubles4 highlight = highlightPart < 0.0 ? zero : 1.0 < highlightPart ? one : highlightPart;
+        const Doubles4 blend = keep * (weight * weight * (3.0 - 2.0 * weight)) *
+                               (1.0 - 0.85 * (highlight * highlight * (3.0 - 2.0 * highlight)));
+        const Doubles4 mixedR = plainR + (keptR - plainR) * blend;
+        const Doubles4 mixedG = plainG + (keptG - plainG) * blend;
+        const Doubles4 mixedB = plainB + (keptB - plainB) * blend;
+        const Doubles4 outR = plain ? plainR : mixedR < 0.0 ? zero : 1.0 < mixedR ? one : mixedR;
+        const Doubles4 outG = plain ? plainG : mixedG < 0.0 ? zero : 1.0 < mixedG ? one : mixedG;
+        const Doubles4 outB = plain ? plainB : mixedB < 0.0 ? zero : 1.0 < mixedB ? one : mixedB;
+        for (std::size_t k = 0; k < PixelLanes; ++k) {
+            out[i + k] = !plain[k] && rolled[k] ? Stretch::LevelRgb(table, r[k], g[k], b[k], keep, 0, 1, 1, 1)
+                                                : Stretch::Rgb{.Red = outR[k], .Green = outG[k], .Blue = outB[k]};
+        }
+    }
+    for (; i < count; ++i) {
+        out[i] = Stretch::LevelRgb(table, red[i], green[i], blue[i], keep, 0, 1, 1, 1);
+    }
 }
 
 } // namespace
@@ -293,7 +368,10 @@ double Stretch::Level(const Curve& curve, double value) {
     if (!(u > curve.Black)) {
         return 0;
     }
-    double c = (u - curve.Black) / (curve.White - curve.Black);
+    return LevelAt(curve, (u - curve.Black) / (curve.White - curve.Black));
+}
+
+double Stretch::LevelAt(const Curve& curve, double c) {
     if (c <= 0) {
         return 0;
     }
@@ -322,11 +400,34 @@ std::uint8_t Stretch::Map(const Curve& curve, double value) {
     return static_cast<std::uint8_t>(std::min(255.0, std::nearbyint(scaled)));
 }
 
+void Stretch::LevelRgbRow(const StretchTable& table, std::span<const float> red, std::span<const float> green,
+                          std::span<const float> blue, double keep, std::span<Rgb> out) {
+    assert(red.size() >= out.size() && green.size() >= out.size() && blue.size() >= out.size());
+    if (keep <= 0) {
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            out[i] = LevelRgb(table, red[i], green[i], blue[i], keep, 0, 1, 1, 1);
+        }
+        return;
+    }
+    LevelRgbLanes(table, red.data(), green.data(), blue.data(), out.size(), keep, out.data());
+}
+
+double Stretch::SkyOf(const Curve& curve) {
+    return std::max(curve.Median, curve.Black) * curve.Maximum;
+}
+
 Stretch::Rgb Stretch::LevelRgb(const Curve& curve, double red, double green, double blue, double keep, double tint,
                                double tintRed, double tintGreen, double tintBlue) {
     return LevelRgbOf(
         curve, [&curve](double value) { return Level(curve, value); }, red, green, blue, keep, tint, tintRed, tintGreen,
         tintBlue);
+}
+
+Stretch::Rgb Stretch::LevelRgb(const StretchTable& table, double red, double green, double blue, double keep,
+                               double tint, double tintRed, double tintGreen, double tintBlue) {
+    return LevelRgbOf(
+        table.Of(), [&table](double value) { return table.Level(value); }, red, green, blue, keep, tint, tintRed,
+        tintGreen, tintBlue);
 }
 
 } // namespace halvorn

@@ -7,6 +7,8 @@
 
 namespace halvorn {
 
+class StretchTable;
+
 // The automatic display stretch: turns linear values (sky near zero, stars up to the plane's maximum) into display
 // levels 0..1. Build fits a curve to a strided sample of one float plane; Level, Map and LevelRgb evaluate it once
 // per output pixel and allocate nothing. Two shapes exist: the midtone transfer function with an optional shadow toe
@@ -65,6 +67,10 @@ public:
     // The display level 0..1 of a value in data units; NaN gives 0.
     static double Level(const Curve& curve, double value);
 
+    // The display level of a value c of the way from the black point to the white point (0 at black, 1 at white);
+    // Level is LevelAt of (value / Maximum - Black) / (White - Black) for values above the black point.
+    static double LevelAt(const Curve& curve, double c);
+
     // The display byte of a value: 255 x Level, rounded half to even.
     static std::uint8_t Map(const Curve& curve, double value);
 
@@ -73,6 +79,17 @@ public:
     // (tintRed, tintGreen, tintBlue) (tint 0..1).
     static Rgb LevelRgb(const Curve& curve, double red, double green, double blue, double keep, double tint,
                         double tintRed, double tintGreen, double tintBlue);
+    // LevelRgb with the plain levels read from a table of the curve.
+    static Rgb LevelRgb(const StretchTable& table, double red, double green, double blue, double keep, double tint,
+                        double tintRed, double tintGreen, double tintBlue);
+
+    // LevelRgb(table, ..., keep, 0, ...) of a row of pixels, four at a time: the same levels to the bit. The three
+    // spans are as long as `out`.
+    static void LevelRgbRow(const StretchTable& table, std::span<const float> red, std::span<const float> green,
+                            std::span<const float> blue, double keep, std::span<Rgb> out);
+
+    // The sky level LevelRgb measures colours from, in data units: the curve's median, at least its black point.
+    static double SkyOf(const Curve& curve);
 
     // The finite values above 0 at every step-th column of every step-th row, in row order.
     static std::vector<double> Sample(std::span<const float> values, int width, int height, int step);

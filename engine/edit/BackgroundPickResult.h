@@ -11,7 +11,7 @@ class EditLayer;
 // patch's robust medians per channel (data units), the shifts taken off red and blue, and whether the patch is no
 // brighter than sky (also true without a usable sky level). Equality compares the layer by reference.
 struct BackgroundPickResult {
-    std::shared_ptr<EditLayer> Layer;
+    std::shared_ptr<EditLayer> Layer{};
     int PatchSize = 0; // pixels, 2 half + 1
     double Red = 0;
     double Green = 0;

@@ -1,12 +1,15 @@
 #include "edit/EditLayer.h"
 
+#include "common/FloatLanes.h"
 #include "common/InvariantNumber.h"
 #include "common/SameValue.h"
 #include "edit/SaturatingInt.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fmt/format.h>
+#include <limits>
 #include <stdexcept>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -19,6 +22,75 @@ namespace {
 // A sample is data in a stars layer when it is at least 0, in a picture layer when it is not 0.
 bool Counts(float value, bool isStars) {
     return std::isfinite(value) && (isStars ? value >= 0 : value != 0);
+}
+
+constexpr int BlockLanes = 4;
+constexpr int PeakLanes = 8;
+// The bits of a float's magnitude, and those of infinity: a float is finite when its magnitude bits are fewer.
+constexpr std::int32_t MagnitudeBits = 0x7fffffff;
+constexpr std::int32_t InfinityBits = 0x7f800000;
+
+// Adds one full-resolution row to the sums and counts of the preview blocks across it (previewWidth blocks of
+// `bin` samples): each block takes its samples in column order, as BinOne does, so the sums are BinOne's to the
+// bit. Four blocks at a time, one lane each; compiled for AVX2 and for any x86-64, the copy chosen when the program
+// loads.
+[[gnu::target_clones("avx2", "default")]] void AddRowToBlocks(const float* values, int bin, int previewWidth,
+                                                              bool isStars, double* sums, int* counts) {
+    int px = 0;
+    for (; px + BlockLanes <= previewWidth; px += BlockLanes) {
+        const float* first = values + static_cast<std::size_t>(px) * bin;
+        Doubles4 sum;
+        Ints4 count;
+        std::memcpy(&sum, sums + px, sizeof sum);
+        std::memcpy(&count, counts + px, sizeof count);
+        for (int k = 0; k < bin; ++k) {
+            const Floats4 value = {first[k], first[k + bin], first[k + 2 * bin], first[k + 3 * bin]};
+            const Ints4 finite = (reinterpret_cast<Ints4>(value) & MagnitudeBits) < InfinityBits;
+            const Ints4 counted = finite & (isStars ? value >= 0.0f : value != 0.0f);
+            sum = sum +
+                  (__builtin_convertvector(counted, Longs4) ? __builtin_convertvector(value, Doubles4) : Doubles4{});
+            count = count - counted;
+        }
+        std::memcpy(sums + px, &sum, sizeof sum);
+        std::memcpy(counts + px, &count, sizeof count);
+    }
+    for (; px < previewWidth; ++px) {
+        for (int k = px * bin; k < (px + 1) * bin; ++k) {
+            const bool counted = Counts(values[k], isStars);
+            sums[px] += counted ? values[k] : 0.0f;
+            counts[px] += counted;
+        }
+    }
+}
+
+// The largest finite luminance of samples first ... end - 1 of one plane or three, or peak when it is larger.
+// The largest value does not depend on the order it is sought in, so eight lanes look at once; compiled for AVX2
+// and for any x86-64.
+[[gnu::target_clones("avx2", "default")]] double LuminancePeak(const EditLayer::PlaneList& planes, std::int64_t first,
+                                                               std::int64_t end, double peak) {
+    const bool colour = planes.size() == 3;
+    const float* red = planes[0].data();
+    const float* green = colour ? planes[1].data() : nullptr;
+    const float* blue = colour ? planes[2].data() : nullptr;
+    Floats8 largest = Floats8{} - std::numeric_limits<float>::infinity();
+    std::int64_t i = first;
+    for (; i + PeakLanes <= end; i += PeakLanes) {
+        const Floats8 value =
+            colour ? 0.2126f * *FloatsAt(red + i) + 0.7152f * *FloatsAt(green + i) + 0.0722f * *FloatsAt(blue + i)
+                   : *FloatsAt(red + i);
+        const Ints8 finite = (reinterpret_cast<Ints8>(value) & MagnitudeBits) < InfinityBits;
+        largest = (finite & (value > largest)) ? value : largest;
+    }
+    for (int lane = 0; lane < PeakLanes; ++lane) {
+        peak = std::max(peak, static_cast<double>(largest[lane]));
+    }
+    for (; i < end; ++i) {
+        const float value = EditLayer::Luminance(planes, i);
+        if (std::isfinite(value) && value > peak) {
+            peak = value;
+        }
+    }
+    return peak;
 }
 
 void CheckPlanes(const EditLayer::PlaneList& planes, int width, int height) {
@@ -144,18 +216,8 @@ void EditLayer::BinAndMeasure() {
                     std::fill(sums.begin(), sums.end(), 0.0);
                     std::fill(counts.begin(), counts.end(), 0);
                     for (int row = m_height - 1 - m_bin * py; row > m_height - 1 - m_bin * py - m_bin; --row) {
-                        const float* values = planes[p].data() + static_cast<std::size_t>(row) * m_width;
-                        for (int px = 0; px < m_previewWidth; ++px) {
-                            double sum = sums[px];
-                            int count = counts[px];
-                            for (int k = px * m_bin; k < (px + 1) * m_bin; ++k) {
-                                const bool counted = Counts(values[k], m_isStars);
-                                sum += counted ? values[k] : 0.0f;
-                                count += counted;
-                            }
-                            sums[px] = sum;
-                            counts[px] = count;
-                        }
+                        AddRowToBlocks(planes[p].data() + static_cast<std::size_t>(row) * m_width, m_bin,
+                                       m_previewWidth, m_isStars, sums.data(), counts.data());
                     }
                     float* preview = m_previewPlanes[p].data() + static_cast<std::size_t>(py) * m_previewWidth;
                     for (int px = 0; px < m_previewWidth; ++px) {
@@ -173,14 +235,8 @@ void EditLayer::BinAndMeasure() {
 }
 
 double EditLayer::RowsPeak(const PlaneList& planes, int width, int firstRow, int endRow, double peak) {
-    for (std::int64_t i = static_cast<std::int64_t>(firstRow) * width; i < static_cast<std::int64_t>(endRow) * width;
-         ++i) {
-        const float value = Luminance(planes, i);
-        if (std::isfinite(value) && value > peak) {
-            peak = value;
-        }
-    }
-    return peak;
+    return LuminancePeak(planes, static_cast<std::int64_t>(firstRow) * width, static_cast<std::int64_t>(endRow) * width,
+                         peak);
 }
 
 float EditLayer::BinOne(std::span<const float> plane, int width, int height, int bin, int previewX, int previewY,

@@ -76,6 +76,20 @@ void SmoothInto(std::span<const float> in, std::span<float> out, std::span<float
     });
 }
 
+// A ratio for every pixel of a region: 1 on empty pixels (stretched luminance at or below 0.00001), else what
+// ratioOf makes of the pixel's index and luminance.
+template <typename RatioOf>
+std::vector<float> RatioMap(const std::vector<float>& lum, int width, int height, const RatioOf& ratioOf) {
+    std::vector<float> ratio(lum.size());
+    ForRows(height, [&](int r) {
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(r) * width + x;
+            ratio[i] = lum[i] <= Empty ? 1.0f : static_cast<float>(ratioOf(i, lum[i]));
+        }
+    });
+    return ratio;
+}
+
 // The display levels of the sky that the local steps are shaped around.
 struct FitLevels {
     double Median = 0;
@@ -305,43 +319,32 @@ EditPipeline::Map EditPipeline::ComputeMultiscaleRatio(const View& view, const P
     const FitLevels f(plan.Fit);
     const std::vector<float> lum = StretchedLuminance(view, plan, x0, y0, width, height);
     const Levels levels(lum, width, height, scale, 4);
-    std::vector<float> ratio(lum.size());
-    ForRows(height, [&](int r) {
-        for (int x = 0; x < width; ++x) {
-            const std::size_t i = static_cast<std::size_t>(r) * width + x;
-            const float b = lum[i];
-            if (b <= Empty) {
-                ratio[i] = 1;
-                continue;
-            }
-            const float l1 = levels.L1[i];
-            const float l2 = levels.L2[i];
-            const float l3 = levels.L3[i];
-            const double d = levels.L4[i];
-            double e = d - f.Sky;
-            const double g = Clamp01(e / std::max(0.045, 0.45 * f.Sky)) *
-                             Clamp01((b - 0.55 * f.Median) / std::max(0.045, 0.65 * f.Median));
-            if (g <= 0) {
-                ratio[i] = 1;
-                continue;
-            }
-            const double A = g * g * (3 - 2 * g);
-            const double B = 0.9 * d + 1;
-            e = std::max(e, 0.0);
-            double rest = b - l1; // detail finer than the first level, softened where it is a dip
-            if (rest < 0) {
-                rest *= 0.35;
-            }
-            double c = (1 + 1.05 * a * A * B) * static_cast<float>(l1 - l2) + (1 + 0.4 * a * A * B) * rest +
-                       (1 + a * A * B) * static_cast<float>(l2 - l3) + (1 + 0.55 * a * A) * (l3 - d) + f.Sky +
-                       e / (1 + 0.85 * a * A * e);
-            if (b > c) {
-                c = std::max({c, (1 - 0.48 * a * A) * b, 0.38 * f.Median}); // no pixel loses more than 48 %
-            }
-            ratio[i] = static_cast<float>(std::clamp(Clamp01(c) / b, 0.45, 3.0));
+    return RatioMap(lum, width, height, [&](std::size_t i, float b) {
+        const float l1 = levels.L1[i];
+        const float l2 = levels.L2[i];
+        const float l3 = levels.L3[i];
+        const double d = levels.L4[i];
+        double e = d - f.Sky;
+        const double g = Clamp01(e / std::max(0.045, 0.45 * f.Sky)) *
+                         Clamp01((b - 0.55 * f.Median) / std::max(0.045, 0.65 * f.Median));
+        if (g <= 0) {
+            return 1.0;
         }
+        const double A = g * g * (3 - 2 * g);
+        const double B = 0.9 * d + 1;
+        e = std::max(e, 0.0);
+        double rest = b - l1; // detail finer than the first level, softened where it is a dip
+        if (rest < 0) {
+            rest *= 0.35;
+        }
+        double c = (1 + 1.05 * a * A * B) * static_cast<float>(l1 - l2) + (1 + 0.4 * a * A * B) * rest +
+                   (1 + a * A * B) * static_cast<float>(l2 - l3) + (1 + 0.55 * a * A) * (l3 - d) + f.Sky +
+                   e / (1 + 0.85 * a * A * e);
+        if (b > c) {
+            c = std::max({c, (1 - 0.48 * a * A) * b, 0.38 * f.Median}); // no pixel loses more than 48 %
+        }
+        return std::clamp(Clamp01(c) / b, 0.45, 3.0);
     });
-    return ratio;
 }
 
 EditPipeline::Map EditPipeline::SkyRatio(const View& view, const Plan& plan, int x0, int y0, int width, int height,
@@ -448,21 +451,11 @@ EditPipeline::Map EditPipeline::StarsRatio(const View& view, Plan& plan, int x0,
             eroded[i] = static_cast<float>(eroded[i] + (next[i] - eroded[i]) * part);
         }
     }
-    std::vector<float> ratio(lum.size());
-    ForRows(height, [&](int r) {
-        for (int x = 0; x < width; ++x) {
-            const std::size_t i = static_cast<std::size_t>(r) * width + x;
-            const double c = lum[i];
-            if (c <= Empty) {
-                ratio[i] = 1;
-                continue;
-            }
-            // In halo mode bright cores keep their brightness and the faint halo is pulled to the eroded level.
-            const double d = plan.StarReduceHalo ? plan.StarReduce * (1 - S((c - 0.25) / 0.45)) : plan.StarReduce;
-            ratio[i] = static_cast<float>(Clamp01(((eroded[i] - c) * d + c) / c));
-        }
+    return RatioMap(lum, width, height, [&](std::size_t i, double c) {
+        // In halo mode bright cores keep their brightness and the faint halo is pulled to the eroded level.
+        const double d = plan.StarReduceHalo ? plan.StarReduce * (1 - S((c - 0.25) / 0.45)) : plan.StarReduce;
+        return Clamp01(((eroded[i] - c) * d + c) / c);
     });
-    return ratio;
 }
 
 EditPipeline::Plan EditPipeline::PlanOf(LayerKind kind) {

@@ -148,8 +148,9 @@ StretchedImage EditPipeline::RenderFull(const Progress& progress, std::stop_toke
     const std::shared_ptr<EditLayer> layer = Layer();
     const int width = layer->Width();
     const int channels = Channels();
+    // Zero-filled: a render stopped part of the way leaves the rest of the picture black, never unset.
     StretchedImage image{.Pixels =
-                             std::vector<std::uint16_t>(static_cast<std::size_t>(width) * layer->Height() * channels),
+                             StretchedImage::Samples(static_cast<std::size_t>(width) * layer->Height() * channels, 0),
                          .Width = width,
                          .Height = layer->Height(),
                          .Channels = channels};

@@ -1,23 +1,45 @@
 #include "pictures/BilinearRow.h"
 
-#include <emmintrin.h>
-#include <xmmintrin.h>
+#include "common/FloatLanes.h"
 
 namespace halvorn {
 
 namespace {
 
-constexpr int Lanes = 4;
+constexpr int Lanes = 8;
 
-// All ones in a lane whose condition holds: the colours are chosen by masks, which moves bits unchanged (NaN too).
-__m128 LaneMask(bool even, bool odd) {
-    const auto bits = [](bool on) { return on ? -1 : 0; };
-    // Lanes from the lowest: the vector starts at an odd column.
-    return _mm_castsi128_ps(_mm_setr_epi32(bits(odd), bits(even), bits(odd), bits(even)));
-}
+// Which lanes of a vector of eight columns hold each kind of site (all ones there).
+struct SiteLanes {
+    Ints8 Red{};
+    Ints8 Blue{};
+    Ints8 GreenByRed{};
+    Ints8 GreenByBlue{};
+};
 
-__m128 Choose(__m128 mask, __m128 value) {
-    return _mm_and_ps(mask, value);
+// Columns from ... to - 1 (to - from a multiple of eight, from - 1 and to readable) with the same sums in the same
+// order as DrawOne, eight columns at once; the colours are chosen by masks, which move bits unchanged (NaN too).
+[[gnu::target_clones("avx2", "default")]] void DrawLanes(const float* up, const float* row, const float* down, int from,
+                                                         int to, const SiteLanes& sites, BilinearRow::Planes out) {
+    const Ints8 ownGreen = sites.GreenByRed | sites.GreenByBlue;
+    for (int x = from; x < to; x += Lanes) {
+        const Floats8 left = *FloatsAt(row + x - 1), right = *FloatsAt(row + x + 1);
+        const Floats8 vertical = *FloatsAt(up + x) + *FloatsAt(down + x);
+        const Floats8 across = (vertical + left + right) * 0.25f;
+        const Floats8 corners =
+            (*FloatsAt(up + x - 1) + *FloatsAt(up + x + 1) + *FloatsAt(down + x - 1) + *FloatsAt(down + x + 1)) * 0.25f;
+        const Ints8 centreBits = reinterpret_cast<Ints8>(*FloatsAt(row + x));
+        const Ints8 cornerBits = reinterpret_cast<Ints8>(corners);
+        const Ints8 sidewaysBits = reinterpret_cast<Ints8>((left + right) * 0.5f);
+        const Ints8 verticalBits = reinterpret_cast<Ints8>(vertical * 0.5f);
+        const Ints8 r = (sites.Red & centreBits) | (sites.Blue & cornerBits) | (sites.GreenByRed & sidewaysBits) |
+                        (sites.GreenByBlue & verticalBits);
+        const Ints8 g = (~ownGreen & reinterpret_cast<Ints8>(across)) | (ownGreen & centreBits);
+        const Ints8 b = (sites.Red & cornerBits) | (sites.Blue & centreBits) | (sites.GreenByRed & verticalBits) |
+                        (sites.GreenByBlue & sidewaysBits);
+        *FloatsAt(out.Red + x) = reinterpret_cast<Floats8>(r);
+        *FloatsAt(out.Green + x) = reinterpret_cast<Floats8>(g);
+        *FloatsAt(out.Blue + x) = reinterpret_cast<Floats8>(b);
+    }
 }
 
 } // namespace
@@ -71,37 +93,21 @@ void BilinearRow::Draw(const float* up, const float* row, const float* down, int
     }
     // Column -1 reads column 1 and column `width` reads width - 2, as the rows above and below do.
     DrawOne(up, row, down, 0, 1, 1, out);
-    const auto mask = [this](Site site) { return LaneMask(m_sites[0] == site, m_sites[1] == site); };
-    const __m128 red = mask(Site::Red), blue = mask(Site::Blue);
-    const __m128 greenByRed = mask(Site::GreenByRed), greenByBlue = mask(Site::GreenByBlue);
-    const __m128 ownGreen = _mm_or_ps(greenByRed, greenByBlue);
-    const __m128 quarter = _mm_set1_ps(0.25f), half = _mm_set1_ps(0.5f);
-    // The same sums in the same order as DrawOne, four columns at once; the last column (and any left over) is
-    // drawn one at a time so that no load reaches past the row.
-    int x = 1;
-    for (; x + Lanes < width; x += Lanes) {
-        const __m128 centre = _mm_loadu_ps(row + x);
-        const __m128 left = _mm_loadu_ps(row + x - 1), right = _mm_loadu_ps(row + x + 1);
-        const __m128 above = _mm_loadu_ps(up + x), below = _mm_loadu_ps(down + x);
-        const __m128 vertical = _mm_add_ps(above, below);
-        const __m128 sideways = _mm_add_ps(left, right);
-        const __m128 across = _mm_mul_ps(_mm_add_ps(_mm_add_ps(vertical, left), right), quarter);
-        const __m128 corners =
-            _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_loadu_ps(up + x - 1), _mm_loadu_ps(up + x + 1)),
-                                             _mm_loadu_ps(down + x - 1)),
-                                  _mm_loadu_ps(down + x + 1)),
-                       quarter);
-        const __m128 halfSideways = _mm_mul_ps(sideways, half), halfVertical = _mm_mul_ps(vertical, half);
-        const __m128 r = _mm_or_ps(_mm_or_ps(Choose(red, centre), Choose(blue, corners)),
-                                   _mm_or_ps(Choose(greenByRed, halfSideways), Choose(greenByBlue, halfVertical)));
-        const __m128 g = _mm_or_ps(_mm_andnot_ps(ownGreen, across), Choose(ownGreen, centre));
-        const __m128 b = _mm_or_ps(_mm_or_ps(Choose(red, corners), Choose(blue, centre)),
-                                   _mm_or_ps(Choose(greenByRed, halfVertical), Choose(greenByBlue, halfSideways)));
-        _mm_storeu_ps(out.Red + x, r);
-        _mm_storeu_ps(out.Green + x, g);
-        _mm_storeu_ps(out.Blue + x, b);
+    // Then eight columns at a time from column 1; the last column (and any left over) is drawn one at a time so
+    // that no load reaches past the row.
+    const int vectorEnd = 1 + (width - 2) / Lanes * Lanes;
+    if (vectorEnd > 1) {
+        SiteLanes sites;
+        for (int lane = 0; lane < Lanes; ++lane) {
+            const Site site = m_sites[(1 + lane) & 1];
+            sites.Red[lane] = site == Site::Red ? -1 : 0;
+            sites.Blue[lane] = site == Site::Blue ? -1 : 0;
+            sites.GreenByRed[lane] = site == Site::GreenByRed ? -1 : 0;
+            sites.GreenByBlue[lane] = site == Site::GreenByBlue ? -1 : 0;
+        }
+        DrawLanes(up, row, down, 1, vectorEnd, sites, out);
     }
-    for (; x < width; ++x) {
+    for (int x = vectorEnd; x < width; ++x) {
         DrawOne(up, row, down, x, x - 1, x + 1 < width ? x + 1 : width - 2, out);
     }
 }

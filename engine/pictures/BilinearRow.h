@@ -6,7 +6,7 @@ namespace halvorn {
 
 // One row of a bilinear debayer: every photosite keeps its own colour and takes the other two from the mean of its
 // nearest neighbours of that colour. The row knows which colour each column parity carries, so the inner loop has
-// no per-pixel decisions and runs four pixels at a time.
+// no per-pixel decisions and runs eight pixels at a time.
 class BilinearRow {
 public:
     struct Planes {

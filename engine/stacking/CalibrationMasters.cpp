@@ -1,15 +1,15 @@
 #include "stacking/CalibrationMasters.h"
 
+#include "common/FloatLanes.h"
 #include "common/NanOrder.h"
 #include "common/ReaderErrors.h"
 #include "pictures/FitsReader.h"
 
 #include <fmt/format.h>
 #include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_reduce.h>
-
-#include <xmmintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -73,29 +73,29 @@ float MedianOfFew(std::array<float, 8>& values, int count) {
     return (values[count / 2 - 1] + values[count / 2]) * 0.5f;
 }
 
-// row = (row - dark) / flat over one row, either master absent, four samples at a time (the build's optimisation
-// level does not vectorise loops of unknown length by itself). Vector and scalar steps round alike.
-void SubtractAndDivide(float* row, const float* dark, const float* flat, int width) {
-    constexpr int Lanes = 4;
+// row = (row - dark) / flat over one row, either master absent, eight samples at a time; compiled for AVX2 and for
+// any x86-64, the copy chosen when the program loads. Vector and scalar steps round alike.
+[[gnu::target_clones("avx2", "default")]] void SubtractAndDivide(float* row, const float* dark, const float* flat,
+                                                                 int width) {
+    constexpr int Lanes = 8;
     int x = 0;
     if (dark && flat) {
         for (; x + Lanes <= width; x += Lanes) {
-            const __m128 value = _mm_sub_ps(_mm_loadu_ps(row + x), _mm_loadu_ps(dark + x));
-            _mm_storeu_ps(row + x, _mm_div_ps(value, _mm_loadu_ps(flat + x)));
+            *FloatsAt(row + x) = (*FloatsAt(row + x) - *FloatsAt(dark + x)) / *FloatsAt(flat + x);
         }
         for (; x < width; ++x) {
             row[x] = (row[x] - dark[x]) / flat[x];
         }
     } else if (dark) {
         for (; x + Lanes <= width; x += Lanes) {
-            _mm_storeu_ps(row + x, _mm_sub_ps(_mm_loadu_ps(row + x), _mm_loadu_ps(dark + x)));
+            *FloatsAt(row + x) = *FloatsAt(row + x) - *FloatsAt(dark + x);
         }
         for (; x < width; ++x) {
             row[x] -= dark[x];
         }
     } else {
         for (; x + Lanes <= width; x += Lanes) {
-            _mm_storeu_ps(row + x, _mm_div_ps(_mm_loadu_ps(row + x), _mm_loadu_ps(flat + x)));
+            *FloatsAt(row + x) = *FloatsAt(row + x) / *FloatsAt(flat + x);
         }
         for (; x < width; ++x) {
             row[x] /= flat[x];
@@ -104,18 +104,69 @@ void SubtractAndDivide(float* row, const float* dark, const float* flat, int wid
 }
 
 // The first column from x on whose mask byte is set, or width. Hot pixels are a few in millions, so the mask is
-// skipped eight bytes at a time.
+// skipped 32 bytes at a time.
 int NextHot(const std::uint8_t* mask, int x, int width) {
-    for (; x + static_cast<int>(sizeof(std::uint64_t)) <= width; x += static_cast<int>(sizeof(std::uint64_t))) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, mask + x, sizeof word);
-        if (word != 0) {
+    constexpr int Block = 4 * sizeof(std::uint64_t);
+    for (; x + Block <= width; x += Block) {
+        std::uint64_t words[4];
+        std::memcpy(words, mask + x, sizeof words);
+        if ((words[0] | words[1] | words[2] | words[3]) != 0) {
             break;
         }
     }
     for (; x < width && !mask[x]; ++x) {
     }
     return x;
+}
+
+// The hot pixels of rows firstRow ... endRow - 1, as sample indices.
+void CollectHot(const std::uint8_t* mask, int width, int firstRow, int endRow, std::vector<std::size_t>& hot) {
+    for (int y = firstRow; y < endRow; ++y) {
+        const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int x = NextHot(mask + start, 0, width); x < width; x = NextHot(mask + start, x + 1, width)) {
+            hot.push_back(start + static_cast<std::size_t>(x));
+        }
+    }
+}
+
+// Replaces the given hot pixels by the median of their sound neighbours `step` away. Only hot pixels are written
+// and only sound ones read, so the pixels may be filled in any order, on any thread.
+void FillHot(std::span<float> frame, int width, int height, const std::uint8_t* mask, int step,
+             std::span<const std::size_t> hot) {
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, hot.size()), [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t k = range.begin(); k != range.end(); ++k) {
+                const int y = static_cast<int>(hot[k] / static_cast<std::size_t>(width));
+                const int x = static_cast<int>(hot[k] % static_cast<std::size_t>(width));
+                std::array<float, 8> values{};
+                int count = 0;
+                for (int j = -1; j <= 1; ++j) {
+                    for (int i = -1; i <= 1; ++i) {
+                        const int nx = x + i * step;
+                        const int ny = y + j * step;
+                        if ((i == 0 && j == 0) || nx < 0 || ny < 0 || nx >= width || ny >= height) {
+                            continue;
+                        }
+                        const std::size_t at = static_cast<std::size_t>(ny) * static_cast<std::size_t>(width) + nx;
+                        if (!mask[at]) {
+                            values[count++] = frame[at];
+                        }
+                    }
+                }
+                if (count > 0) {
+                    frame[hot[k]] = MedianOfFew(values, count);
+                }
+            }
+        });
+}
+
+// The hot pixels gathered from the chunks of a parallel loop, in no particular order.
+std::vector<std::size_t> Gathered(tbb::enumerable_thread_specific<std::vector<std::size_t>>& chunks) {
+    std::vector<std::size_t> all;
+    for (const auto& chunk : chunks) {
+        all.insert(all.end(), chunk.begin(), chunk.end());
+    }
+    return all;
 }
 
 } // namespace
@@ -271,21 +322,22 @@ void CalibrationMasters::Apply(std::span<float> frame, int width, int height) co
     }
     const float* dark = Dark ? Dark->data() : nullptr;
     const float* flat = Flat ? Flat->data() : nullptr;
+    const std::uint8_t* mask = Defects ? Defects->data() : nullptr;
+    // The hot pixels are found while their rows are calibrated (the mask is read once, beside the frame), and
+    // filled when every row is done, since a fill reads the rows around it.
+    tbb::enumerable_thread_specific<std::vector<std::size_t>> hot;
     tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const tbb::blocked_range<int>& rows) {
         for (int y = rows.begin(); y != rows.end(); ++y) {
             const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-            float* row = frame.data() + start;
-            if (dark && flat) {
-                SubtractAndDivide(row, dark + start, flat + start, width);
-            } else if (dark) {
-                SubtractAndDivide(row, dark + start, nullptr, width);
-            } else {
-                SubtractAndDivide(row, nullptr, flat + start, width);
-            }
+            SubtractAndDivide(frame.data() + start, dark ? dark + start : nullptr, flat ? flat + start : nullptr,
+                              width);
+        }
+        if (mask) {
+            CollectHot(mask, width, rows.begin(), rows.end(), hot.local());
         }
     });
-    if (Defects) {
-        FillDefects(frame, width, height);
+    if (mask) {
+        FillHot(frame, width, height, mask, Mosaic ? MosaicNeighbourStep : 1, Gathered(hot));
     }
 }
 
@@ -293,33 +345,11 @@ void CalibrationMasters::FillDefects(std::span<float> frame, int width, int heig
     if (!Defects) {
         return;
     }
-    const std::uint8_t* hot = Defects->data();
-    const int step = Mosaic ? MosaicNeighbourStep : 1;
+    tbb::enumerable_thread_specific<std::vector<std::size_t>> hot;
     tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const tbb::blocked_range<int>& rows) {
-        for (int y = rows.begin(); y != rows.end(); ++y) {
-            const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-            for (int x = NextHot(hot + start, 0, width); x < width; x = NextHot(hot + start, x + 1, width)) {
-                std::array<float, 8> values{};
-                int count = 0;
-                for (int j = -1; j <= 1; ++j) {
-                    for (int i = -1; i <= 1; ++i) {
-                        const int nx = x + i * step;
-                        const int ny = y + j * step;
-                        if ((i == 0 && j == 0) || nx < 0 || ny < 0 || nx >= width || ny >= height) {
-                            continue;
-                        }
-                        const std::size_t at = static_cast<std::size_t>(ny) * static_cast<std::size_t>(width) + nx;
-                        if (!hot[at]) {
-                            values[count++] = frame[at];
-                        }
-                    }
-                }
-                if (count > 0) {
-                    frame[start + x] = MedianOfFew(values, count);
-                }
-            }
-        }
+        CollectHot(Defects->data(), width, rows.begin(), rows.end(), hot.local());
     });
+    FillHot(frame, width, height, Defects->data(), Mosaic ? MosaicNeighbourStep : 1, Gathered(hot));
 }
 
 } // namespace halvorn

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 namespace halvorn {
 
@@ -24,6 +26,100 @@ constexpr float NeighbourSigmas = 3.5f;   // ... or within this many sigmas of t
 constexpr std::size_t ListCapacity = 64;
 
 using Replacement = std::pair<std::size_t, float>;
+using Eight = std::array<float, 8>;
+
+// Four pixels searched at once (the compiler's vector extension: one SSE register on any x86-64). Every lane is
+// computed exactly as a single pixel would be, so the result does not depend on how pixels are grouped.
+using Vec = float __attribute__((vector_size(16)));
+using Mask = int __attribute__((vector_size(16)));
+constexpr std::size_t Lanes = 4;
+
+Vec Min(Vec a, Vec b) {
+    return b < a ? b : a;
+}
+Vec Max(Vec a, Vec b) {
+    return a < b ? b : a;
+}
+Vec Splat(float value) {
+    return Vec{value, value, value, value};
+}
+
+// The parameters of a search, in the data's units.
+struct Limits {
+    float LeastExcess = 0; // a defect stands further than this from its neighbours' median
+    float LeastSpread = 0;
+    float Threshold = 0;
+};
+
+void Exchange(Vec& low, Vec& high) {
+    const Vec least = Min(low, high);
+    high = Max(low, high);
+    low = least;
+}
+
+// An optimal sorting network for eight values (19 exchanges), on four pixels at once, written out so that the eight
+// vectors stay in registers. Exact for numbers; pixels with a NaN neighbour are judged again one by one.
+void SortNeighbours(std::array<Vec, 8>& n) {
+    Exchange(n[0], n[2]), Exchange(n[1], n[3]), Exchange(n[4], n[6]), Exchange(n[5], n[7]);
+    Exchange(n[0], n[4]), Exchange(n[1], n[5]), Exchange(n[2], n[6]), Exchange(n[3], n[7]);
+    Exchange(n[0], n[1]), Exchange(n[2], n[3]), Exchange(n[4], n[5]), Exchange(n[6], n[7]);
+    Exchange(n[2], n[4]), Exchange(n[3], n[5]);
+    Exchange(n[1], n[4]), Exchange(n[3], n[6]);
+    Exchange(n[1], n[2]), Exchange(n[3], n[4]), Exchange(n[5], n[6]);
+}
+
+// The verdict on four pixels v whose neighbours n are numbers, sorted: a lane of -1 marks a lone hot or cold pixel.
+// The 4th and 5th smallest distances of the neighbours from their median m come from the distances below m and
+// those above it, each already in order: the k-th smallest of two sorted lists A and B is the least of
+// max(A[i], B[k - i]) over the ways to take i from A and k - i from B.
+Mask JudgeFour(const std::array<Vec, 8>& n, Vec v, const Limits& limits) {
+    const Vec m = (n[3] + n[4]) * 0.5f;
+    const Vec d = v - m;
+    const Vec a1 = m - n[3], a2 = m - n[2], a3 = m - n[1], a4 = m - n[0];
+    const Vec b1 = n[4] - m, b2 = n[5] - m, b3 = n[6] - m, b4 = n[7] - m;
+    const Vec fourth = Min(Min(Min(b4, Max(a1, b3)), Min(Max(a2, b2), Max(a3, b1))), a4);
+    const Vec fifth = Min(Min(Max(a1, b4), Max(a2, b3)), Min(Max(a3, b2), Max(a4, b1)));
+    const Vec sigma = Max(Splat(limits.LeastSpread), (fourth + fifth) * MadToSigmaHalf);
+    const Vec limit = sigma * limits.Threshold;
+    const Vec bound = sigma * NeighbourSigmas;
+    const Mask far = (d > limits.LeastExcess) | (-d > limits.LeastExcess);
+    const Mask hot = (d > limit) & (b3 < Max(d * NeighbourShare, bound));
+    const Mask cold = (-d > limit) & (a3 < Max(-d * NeighbourShare, bound));
+    return far & (hot | cold);
+}
+
+// The same verdict on one pixel with a NaN among its neighbours (sorted by NanOrder): its replacement, or none.
+std::optional<float> JudgeWithGaps(const Eight& n, float v, const Limits& limits) {
+    const float m = (n[3] + n[4]) * 0.5f;
+    const float d = v - m;
+    if (!(std::fabs(d) > limits.LeastExcess)) {
+        return std::nullopt;
+    }
+    Eight deviations{};
+    for (std::size_t j = 0; j < n.size(); ++j) {
+        deviations[j] = std::fabs(n[j] - m);
+    }
+    std::sort(deviations.begin(), deviations.end(), NanOrder{});
+    const float sigma = std::max(limits.LeastSpread, (deviations[3] + deviations[4]) * MadToSigmaHalf);
+    const bool hot = d > sigma * limits.Threshold && n[6] - m < std::max(NeighbourShare * d, NeighbourSigmas * sigma);
+    const bool cold =
+        -d > sigma * limits.Threshold && m - n[1] < std::max(-NeighbourShare * d, NeighbourSigmas * sigma);
+    return hot || cold ? std::optional(m) : std::nullopt;
+}
+
+// Four pixels from memory; fewer at a row's end, the other lanes 0. A whole vector is copied with a constant size
+// so that it becomes one unaligned load.
+Vec Load(const float* from, std::size_t count) {
+    Vec lanes{};
+    if (count == Lanes) {
+        std::memcpy(&lanes, from, sizeof(Vec));
+    } else {
+        for (std::size_t k = 0; k < count; ++k) {
+            lanes[k] = from[k];
+        }
+    }
+    return lanes;
+}
 
 } // namespace
 
@@ -32,8 +128,11 @@ std::int64_t FrameStacker::CleanIsolatedDefectsCpu(std::span<float> data, int wi
     if (2 * step >= width || 2 * step >= height) {
         return 0;
     }
-    const float leastDeviation = LeastDeviation * dataUnit;
-    const float leastSpread = LeastSpread * dataUnit;
+    // A defect stands more than threshold x its neighbours' spread, which is at least one count, from their median:
+    // nearer pixels need no spread at all.
+    const Limits limits{.LeastExcess = std::max(LeastDeviation * dataUnit, threshold * LeastSpread * dataUnit),
+                        .LeastSpread = LeastSpread * dataUnit,
+                        .Threshold = threshold};
     const auto w = static_cast<std::size_t>(width);
     const auto s = static_cast<std::size_t>(step);
     tbb::enumerable_thread_specific<std::vector<Replacement>> found([] {
@@ -43,36 +142,45 @@ std::int64_t FrameStacker::CleanIsolatedDefectsCpu(std::span<float> data, int wi
     });
     tbb::parallel_for(tbb::blocked_range<int>(step, height - step), [&](const tbb::blocked_range<int>& rows) {
         std::vector<Replacement>& mine = found.local();
-        std::array<float, 8> n{};
-        std::array<float, 8> deviations{};
+        std::array<Vec, 8> n{};
         for (int y = rows.begin(); y != rows.end(); ++y) {
             const std::size_t row = static_cast<std::size_t>(y) * w;
-            for (std::size_t x = s; x + s < w; ++x) {
-                const std::size_t i = row + x;
-                const float v = data[i];
-                if (std::isnan(v)) {
+            for (std::size_t x0 = s; x0 + s < w; x0 += Lanes) {
+                const std::size_t count = std::min(Lanes, w - s - x0);
+                const std::size_t i0 = row + x0, up = i0 - s * w, down = i0 + s * w;
+                const std::array<const float*, 8> sources{&data[up - s], &data[up],      &data[up + s],
+                                                          &data[i0 - s], &data[i0 + s],  &data[down - s],
+                                                          &data[down],   &data[down + s]};
+                Mask gaps{};
+                for (std::size_t j = 0; j < 8; ++j) {
+                    n[j] = Load(sources[j], count);
+                    gaps |= n[j] != n[j];
+                }
+                const Vec v = Load(&data[i0], count);
+                SortNeighbours(n);
+                const Mask flagged = JudgeFour(n, v, limits);
+                const Mask notable = flagged | gaps;
+                if ((notable[0] | notable[1] | notable[2] | notable[3]) == 0) {
                     continue;
                 }
-                const std::size_t up = i - s * w, down = i + s * w;
-                n = {data[up - s], data[up],       data[up + s], data[i - s],
-                     data[i + s],  data[down - s], data[down],   data[down + s]};
-                std::sort(n.begin(), n.end(), NanOrder{});
-                const float m = (n[3] + n[4]) * 0.5f;
-                const float d = v - m;
-                if (std::fabs(d) <= leastDeviation) {
-                    continue;
-                }
-                for (std::size_t j = 0; j < n.size(); ++j) {
-                    deviations[j] = std::fabs(n[j] - m);
-                }
-                std::sort(deviations.begin(), deviations.end(), NanOrder{});
-                const float sigma = std::max(leastSpread, (deviations[3] + deviations[4]) * MadToSigmaHalf);
-                const bool hot =
-                    d > sigma * threshold && n[6] - m < std::max(NeighbourShare * d, NeighbourSigmas * sigma);
-                const bool cold =
-                    -d > sigma * threshold && m - n[1] < std::max(-NeighbourShare * d, NeighbourSigmas * sigma);
-                if (hot || cold) {
-                    mine.emplace_back(i, m);
+                for (std::size_t k = 0; k < count; ++k) {
+                    if (std::isnan(v[k])) {
+                        continue;
+                    }
+                    if (gaps[k] == 0) {
+                        if (flagged[k] != 0) {
+                            mine.emplace_back(i0 + k, (n[3][k] + n[4][k]) * 0.5f);
+                        }
+                        continue;
+                    }
+                    Eight own{};
+                    for (std::size_t j = 0; j < 8; ++j) {
+                        own[j] = sources[j][k];
+                    }
+                    std::sort(own.begin(), own.end(), NanOrder{});
+                    if (const auto replacement = JudgeWithGaps(own, v[k], limits)) {
+                        mine.emplace_back(i0 + k, *replacement);
+                    }
                 }
             }
         }

@@ -4,6 +4,7 @@
 #include "pictures/FloatBuffer.h"
 #include "stacking/FrameStacker.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ struct FrameStacker::Loaded {
     int Width = 0;                                      // of the planes, pixels
     int Height = 0;
     std::shared_ptr<const FitsImage> Detect{};
+    std::int64_t Replaced = 0; // pixels the defect search replaced
 
     // Gives the planes (and a colour frame's luminance) back to the frame buffer pool; the record is empty after.
     void Release();

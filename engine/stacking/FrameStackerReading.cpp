@@ -117,7 +117,8 @@ FrameStacker::Loaded FrameStacker::Prepare(const std::shared_ptr<FitsImage>& ima
         if (masters != nullptr) {
             masters->Apply(image->Raw, width, height);
         }
-        CleanIsolatedDefectsCpu(image->Raw, width, height, MosaicStep, DefectThreshold, unit);
+        const std::int64_t replaced =
+            CleanIsolatedDefectsCpu(image->Raw, width, height, MosaicStep, DefectThreshold, unit);
         if (!layout) {
             const auto named = BayerLayout::From(image->Header);
             if (!named) {
@@ -139,12 +140,14 @@ FrameStacker::Loaded FrameStacker::Prepare(const std::shared_ptr<FitsImage>& ima
                       .Luminance = std::move(luminance),
                       .Width = planeWidth,
                       .Height = planeHeight,
-                      .Detect = image};
+                      .Detect = image,
+                      .Replaced = replaced};
     }
     if (masters != nullptr) {
         masters->Apply(image->Data, image->Width, image->Height);
     }
-    CleanIsolatedDefectsCpu(image->Data, image->Width, image->Height, 1, DefectThreshold, unit);
+    const std::int64_t replaced =
+        CleanIsolatedDefectsCpu(image->Data, image->Width, image->Height, 1, DefectThreshold, unit);
     auto planes = std::make_shared<std::vector<FloatBuffer>>();
     planes->push_back(std::move(image->Data));
     // The luminance of a mono frame is its plane: an alias that keeps the planes alive.
@@ -153,7 +156,8 @@ FrameStacker::Loaded FrameStacker::Prepare(const std::shared_ptr<FitsImage>& ima
                   .Luminance = std::move(luminance),
                   .Width = image->Width,
                   .Height = image->Height,
-                  .Detect = image};
+                  .Detect = image,
+                  .Replaced = replaced};
 }
 
 void FrameStacker::LetGo() {

@@ -15,7 +15,8 @@ bool StackOptions::operator==(const StackOptions& other) const {
            PreviewSize == other.PreviewSize && RejectOutliers == other.RejectOutliers &&
            UseWeights == other.UseWeights && Normalize == other.Normalize && AutoReference == other.AutoReference &&
            UseGpu == other.UseGpu && BilinearDebayer == other.BilinearDebayer &&
-           SameValue(LightExposure, other.LightExposure);
+           SameValue(LightExposure, other.LightExposure) && GpuSlabRows == other.GpuSlabRows &&
+           GpuSlabDeviceBudget == other.GpuSlabDeviceBudget && GpuSlabHostLimit == other.GpuSlabHostLimit;
 }
 
 std::string StackOptions::ToString() const {
@@ -23,11 +24,13 @@ std::string StackOptions::ToString() const {
         "StackOptions {{ CropCentre = {}, FrameMasters = {}, KappaLow = {}, KappaHigh = {}, ApertureRadius = {}, "
         "MinScale = {}, MaxScale = {}, MaxDimming = {}, MinMatches = {}, ReferenceIndex = {}, PreviewSize = {}, "
         "RejectOutliers = {}, UseWeights = {}, Normalize = {}, AutoReference = {}, UseGpu = {}, "
-        "BilinearDebayer = {}, LightExposure = {} }}",
+        "BilinearDebayer = {}, LightExposure = {}, GpuSlabRows = {}, GpuSlabDeviceBudget = {}, GpuSlabHostLimit = {} "
+        "}}",
         CropCentre ? CropCentre->ToString() : "none",
         FrameMasters ? fmt::format("{} entries", FrameMasters->size()) : "none", KappaLow, KappaHigh, ApertureRadius,
         MinScale, MaxScale, MaxDimming, MinMatches, ReferenceIndex, PreviewSize, RejectOutliers, UseWeights, Normalize,
-        AutoReference, UseGpu, BilinearDebayer, LightExposure ? fmt::format("{}", *LightExposure) : "none");
+        AutoReference, UseGpu, BilinearDebayer, LightExposure ? fmt::format("{}", *LightExposure) : "none", GpuSlabRows,
+        GpuSlabDeviceBudget ? fmt::format("{}", *GpuSlabDeviceBudget) : "none", GpuSlabHostLimit);
 }
 
 } // namespace halvorn

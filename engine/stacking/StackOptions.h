@@ -3,6 +3,7 @@
 #include "stacking/BuildUpFocus.h"
 #include "stacking/CalibrationMasters.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,11 @@ struct StackOptions {
     bool UseGpu = true;                    // allow the graphics-card path
     bool BilinearDebayer = false;          // full-size bilinear colour planes instead of super-pixels
     std::optional<double> LightExposure{}; // seconds; the value given to CalibrationMasters::Load
+    // The graphics-card path's slab store, which hvtool forces into each tier with these: rows per slab (0 lets the
+    // device's memory choose), a device budget replacing the device's own, and host memory before scratch files.
+    int GpuSlabRows = 0;
+    std::optional<std::uint64_t> GpuSlabDeviceBudget{};
+    std::uint64_t GpuSlabHostLimit = 2ULL << 30;
 
     // Pointers compare as the same objects; numbers by value, NaN equal to NaN.
     bool operator==(const StackOptions& other) const;

@@ -1,12 +1,16 @@
 #include "BothBackEnds.h"
-#include "FaultyAccelerator.h"
+#include "support/FaultyAccelerator.h"
+#include "support/SyntheticFits.h"
+#include "support/SyntheticFrame.h"
 #include "support/SyntheticSession.h"
 #include "support/TempDir.h"
 
+#include "common/ReaderErrors.h"
 #include "gpu/ComputeException.h"
 #include "gpu/GpuFrameStacker.h"
 #include "gpu/StackCancelledException.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -228,6 +232,31 @@ TEST_F(StagedRun, LeavesOutAFrameOfTheOtherColourKind) {
     EXPECT_EQ(result.Frames[3].Reason, "color/mono format mismatch with reference frame");
 }
 
+// Each frame is 3 % larger than the one before: the third is beyond the scale limit from the reference but lies
+// within it from the second, through which it is registered and then refined onto the reference.
+TEST_F(StagedRun, RegistersADriftingFrameThroughARecentOne) {
+    TempDir folder;
+    const auto field = halvorn::testing::RandomStarField(
+        {.Count = 150, .Width = 256, .Height = 224, .Margin = 12, .MinSeparation = 10, .Seed = 4});
+    std::vector<std::string> paths;
+    for (int k = 0; k < 3; ++k) {
+        const double scale = std::pow(1.03, k);
+        halvorn::testing::SyntheticFrameSettings settings{
+            .Width = 256, .Height = 224, .Seed = 20u + k, .RoundToIntegers = true};
+        for (auto star : field) {
+            star.X = 128 + (star.X - 128) * scale;
+            star.Y = 112 + (star.Y - 112) * scale;
+            settings.Stars.push_back(star);
+        }
+        paths.push_back((folder.Path() / fmt::format("drift{}.fits", k)).string());
+        halvorn::testing::WriteSyntheticFits(paths.back(), halvorn::testing::MakeSyntheticFrame(settings).Image,
+                                             halvorn::testing::FitsSamples::UnsignedShort);
+    }
+    const auto result = GpuFrameStacker(Device(), Device().DefaultStream()).Stack(paths, nullptr, nullptr, {}, {});
+    ASSERT_TRUE(result.Frames[2].Used) << result.Frames[2].Reason.value_or("");
+    EXPECT_NEAR(result.Frames[2].Registration->Transform.Scale(), 1 / 1.0609, 0.002);
+}
+
 // Slabs are cut so that one slab of every frame fits the device's largest allocation.
 TEST_F(StagedRun, SlabsFitTheLargestAllocation) {
     const Session& session = MonoSession();
@@ -251,6 +280,12 @@ TEST_F(StagedRun, RefusesNoFramesAndAStarlessReference) {
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "Reference frame has only 0 usable stars.");
     }
+    // An unreadable reference ends the stack; an unreadable other frame is only left out.
+    std::vector<std::string> unreadableFirst = {MonoSession().Paths[3], MonoSession().Paths[0]};
+    const GpuStackOptions firstIsReference{};
+    EXPECT_THROW(GpuFrameStacker(Processor(), Processor().DefaultStream())
+                     .Stack(unreadableFirst, nullptr, &firstIsReference, {}, {}),
+                 halvorn::InvalidDataException);
 }
 
 // A device that fails at any point, or a cancellation, leaves no scratch folder and no live device allocation.

@@ -1,5 +1,5 @@
 #include "BothBackEnds.h"
-#include "FaultyAccelerator.h"
+#include "support/FaultyAccelerator.h"
 #include "support/TempDir.h"
 
 #include "gpu/SlabScratchStore.h"

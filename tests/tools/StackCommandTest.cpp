@@ -3,6 +3,7 @@
 #include "support/SyntheticSession.h"
 #include "support/TempDir.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -146,6 +147,33 @@ TEST_F(StackCommand, TerminationCancelsWithoutWritingAnything) {
     EXPECT_TRUE(ReadText(errors).ends_with("The stack was cancelled.\n")) << ReadText(errors);
     EXPECT_FALSE(std::filesystem::exists(stack));
     EXPECT_FALSE(std::filesystem::exists(stack.string() + ".part"));
+}
+
+// The running sums are the only full-size accumulators and at most two frames are in flight: 32 frames take no more
+// memory than 8 (the process's peak, as the report gives it). One worker thread: with many, the allocator's
+// per-thread arenas keep a few hundred kilobytes more after each frame, which is not the stack's own memory.
+TEST_F(StackCommand, MemoryDoesNotGrowWithTheNumberOfFrames) {
+    TempDir night;
+    WriteSynthSession(night.Path(),
+                      SynthSession{.Light = {.Width = 768, .Height = 768, .Seed = 4, .Stars = 100}, .Frames = 32});
+    std::vector<std::string> frames;
+    for (int i = 0; i < 32; ++i) {
+        frames.push_back((night.Path() / fmt::format("light_{:03d}.fits", i)).string());
+    }
+    const auto peak = [&](std::size_t count) {
+        std::vector<std::string> arguments{
+            "stack",     "--out", (m_out / "stack.fits").string(), "--report", (m_out / "report.json").string(),
+            "--threads", "1"};
+        arguments.insert(arguments.end(), frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(count));
+        const ProcessResult run = RunProcess(HVTOOL_PATH, arguments);
+        EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+        const Json report = Json::parse(ReadText(m_out / "report.json"));
+        EXPECT_EQ(report["UsedFrames"], count);
+        return report["PeakMemoryBytes"].get<double>();
+    };
+    const double few = peak(8);
+    const double many = peak(32);
+    EXPECT_LT(many, 1.1 * few) << few << " bytes for 8 frames, " << many << " for 32";
 }
 
 // The real M 94 night: a sparse field whose frames hold 12 to 16 stars the stacker finds, so registration needs

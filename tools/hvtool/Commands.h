@@ -65,5 +65,9 @@ int RunStack(Arguments args);
 int RunRender(Arguments args);
 int RunCropResolve(Arguments args);
 int RunNeutralize(Arguments args);
+int RunStamp(Arguments args);
+int RunCompare(Arguments args);
+int RunBuildUpCrops(Arguments args);
+int RunPrepare(Arguments args);
 
 } // namespace halvorn::hvtool

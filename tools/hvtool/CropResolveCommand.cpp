@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "NumberArguments.h"
 
 #include "edit/CropOptions.h"
 
@@ -18,20 +19,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr std::string_view Usage = "usage: hvtool crop-resolve WIDTH HEIGHT --options FILE [--bounds X Y W H]";
-
-int Number(const std::string& text) {
-    std::size_t used = 0;
-    int value = 0;
-    try {
-        value = std::stoi(text, &used);
-    } catch (const std::logic_error&) {
-        used = 0;
-    }
-    if (used != text.size() || text.empty()) {
-        throw std::invalid_argument(std::string(Usage));
-    }
-    return value;
-}
 
 // The options by their field names; a missing field keeps the workflow's default.
 CropOptions ReadOptions(const std::string& path) {
@@ -94,10 +81,11 @@ int RunCropResolve(Arguments args) {
         if (args[i] == "--options" && i + 1 < args.size()) {
             optionsFile = args[++i];
         } else if (args[i] == "--bounds" && i + 4 < args.size()) {
-            bounds = AutoCropBounds{Number(args[i + 1]), Number(args[i + 2]), Number(args[i + 3]), Number(args[i + 4])};
+            bounds = AutoCropBounds{WholeArgument(args[i + 1], Usage), WholeArgument(args[i + 2], Usage),
+                                    WholeArgument(args[i + 3], Usage), WholeArgument(args[i + 4], Usage)};
             i += 4;
         } else if (!args[i].starts_with("--") && size.size() < 2) {
-            size.push_back(Number(args[i]));
+            size.push_back(WholeArgument(args[i], Usage));
         } else {
             throw std::invalid_argument(std::string(Usage));
         }

@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "LayerFiles.h"
+#include "NumberArguments.h"
 
 #include "edit/BackgroundPick.h"
 #include "edit/EditPipeline.h"
@@ -23,20 +24,6 @@ constexpr std::string_view Usage = "usage: hvtool neutralize IN OUT --at X Y";
 // The editor builds its layers for previews this many pixels across.
 constexpr int PreviewSize = 1600;
 
-int Number(const std::string& text) {
-    std::size_t used = 0;
-    int value = 0;
-    try {
-        value = std::stoi(text, &used);
-    } catch (const std::logic_error&) {
-        used = 0;
-    }
-    if (used == 0 || used != text.size()) {
-        throw std::invalid_argument(std::string(Usage));
-    }
-    return value;
-}
-
 } // namespace
 
 // Neutralises a colour picture's sky from the patch around a clicked pixel, judged against the picture's sky fit.
@@ -45,7 +32,7 @@ int RunNeutralize(Arguments args) {
     std::optional<std::pair<int, int>> at;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--at" && i + 2 < args.size()) {
-            at = std::pair{Number(args[i + 1]), Number(args[i + 2])};
+            at = std::pair{WholeArgument(args[i + 1], Usage), WholeArgument(args[i + 2], Usage)};
             i += 2;
         } else if (!args[i].starts_with("--")) {
             files.push_back(args[i]);

@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "LayerFiles.h"
 #include "LookJson.h"
+#include "NumberArguments.h"
 #include "PngFile.h"
 #include "StopOnSignals.h"
 
@@ -45,15 +46,6 @@ struct Options {
     int Threads = 0;
 };
 
-int Number(const std::string& text) {
-    std::size_t used = 0;
-    const int value = std::stoi(text, &used);
-    if (used != text.size()) {
-        throw std::invalid_argument(std::string(Usage));
-    }
-    return value;
-}
-
 void SetMode(Options& options, RenderMode mode) {
     if (options.Mode && *options.Mode != mode) {
         throw std::invalid_argument(std::string(Usage));
@@ -82,16 +74,16 @@ Options Parse(Arguments args) {
                 SetMode(options, RenderMode::Merged);
             } else if (word == "--crop" && i + 4 < args.size()) {
                 SetMode(options, RenderMode::Crop);
-                options.CropX = Number(args[++i]);
-                options.CropY = Number(args[++i]);
-                options.CropWidth = Number(args[++i]);
-                options.CropHeight = Number(args[++i]);
+                options.CropX = WholeArgument(args[++i], Usage);
+                options.CropY = WholeArgument(args[++i], Usage);
+                options.CropWidth = WholeArgument(args[++i], Usage);
+                options.CropHeight = WholeArgument(args[++i], Usage);
             } else if (word == "--hide-stars") {
                 options.HideStars = true;
             } else if (word == "--hide-sky") {
                 options.HideSky = true;
             } else if (word == "--threads" && value) {
-                options.Threads = Number(args[++i]);
+                options.Threads = WholeArgument(args[++i], Usage);
             } else if (!word.starts_with("--")) {
                 files.push_back(word);
             } else {

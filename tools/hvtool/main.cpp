@@ -91,6 +91,8 @@ constexpr Command CommandTable[] = {
     {"stack-preview", "stack-preview STACK OUT.png [--side N] [--level 0|1|2]", RunStackPreview},
     {"stack-export", "stack-export STACK OUT.png [--side N] [--level 0|1|2]", RunStackExport},
     {"star-colour", "star-colour STACK", RunStarColour},
+    {"prepare", "prepare FRAME OUT [--dark F] [--bias F] [--flat F] [--dark-flat F] [--exposure S] [--bilinear]",
+     RunPrepare},
     {"stack",
      "stack FRAMES_OR_DIR... --out STACK.fits [--report REPORT.json] [--dark F] [--bias F] [--flat F] "
      "[--dark-flat F] [--exposure S] [--reference N] [--no-reject] [--no-weights] [--no-normalize] [--bilinear] "
@@ -102,6 +104,15 @@ constexpr Command CommandTable[] = {
      RunRender},
     {"crop-resolve", "crop-resolve WIDTH HEIGHT --options FILE [--bounds X Y W H]", RunCropResolve},
     {"neutralize", "neutralize IN OUT --at X Y", RunNeutralize},
+    {"stamp",
+     "stamp IN OUT --offset DX DY --radius R [--hardness H] [--opacity O] [--heal] --path \"x,y;x,y;...\" "
+     "[--undo OUT2]",
+     RunStamp},
+    {"compare",
+     "compare A.fits B.fits [--label-a T] [--label-b T] [--frames-a N] [--frames-b N] [--diff OUT.png] [--side N]",
+     RunCompare},
+    {"buildup-crops", "buildup-crops REPORT.json --centre X Y --out DIR [--dark F] [--bias F] [--flat F] [--dark-flat F]",
+     RunBuildUpCrops},
 };
 
 void PrintUsage() {

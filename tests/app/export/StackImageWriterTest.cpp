@@ -126,10 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
             ShapeCase{"Empty", StretchedImage{.Pixels = {}, .Width = 0, .Height = 4, .Channels = 1},
                       "The picture to save is empty (0 x 4 pixels)."},
             ShapeCase{"TwoChannels",
-                      StretchedImage{.Pixels = std::vector<std::uint16_t>(8), .Width = 2, .Height = 2, .Channels = 2},
+                      StretchedImage{.Pixels = StretchedImage::Samples(8, 0), .Width = 2, .Height = 2, .Channels = 2},
                       "The picture to save has 2 channels; only grey (1) and colour (3) pictures are saved."},
             ShapeCase{"ShortSamples",
-                      StretchedImage{.Pixels = std::vector<std::uint16_t>(11), .Width = 2, .Height = 2, .Channels = 3},
+                      StretchedImage{.Pixels = StretchedImage::Samples(11, 0), .Width = 2, .Height = 2, .Channels = 3},
                       "The picture to save holds 11 samples, but 2 x 2 x 3 needs 12."}),
         ::testing::Values(".jpg", ".jxl")),
     [](const auto& info) {
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StackImageWriter, RefusesAJpegWiderThanTheFormatAllows) {
     TempDir folder;
-    const StretchedImage image{.Pixels = std::vector<std::uint16_t>(70000), .Width = 70000, .Height = 1, .Channels = 1};
+    const StretchedImage image{.Pixels = StretchedImage::Samples(70000, 0), .Width = 70000, .Height = 1, .Channels = 1};
     EXPECT_THAT([&] { StackImageWriter::WriteJpeg(image, folder / "wide.jpg"); },
                 ThrowsMessage<std::invalid_argument>(
                     StrEq("A JPEG picture is at most 65535 pixels wide and high; this one is 70000 x 1.")));

@@ -15,12 +15,11 @@ namespace halvorn::app {
 namespace {
 
 StretchedImage Grey(int width, int height, std::uint16_t level) {
-    return {std::vector<std::uint16_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), level),
-            width, height, 1};
+    return {StretchedImage::Samples(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), level), width,
+            height, 1};
 }
 
-template <typename T>
-T Await(QFuture<T> future) {
+template <typename T> T Await(QFuture<T> future) {
     while (!future.isFinished()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
@@ -57,7 +56,8 @@ TEST(ClipboardPictures, EachSampleGivesItsHighByteInBlueGreenRedOrder) {
     const StretchedImage colour{{65535, 255, 32767, 32768, 0, 1000}, 2, 1, 3};
     const QImage bitmap = ClipboardPictures::ToBitmap(colour);
     const std::uint8_t* bytes = bitmap.constScanLine(0);
-    EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + 8), (std::vector<std::uint8_t>{127, 0, 255, 255, 3, 0, 128, 255}));
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + 8),
+              (std::vector<std::uint8_t>{127, 0, 255, 255, 3, 0, 128, 255}));
 
     const StretchedImage grey{{65535, 255, 32767, 32768}, 2, 2, 1};
     const QImage greyBitmap = ClipboardPictures::ToBitmap(grey);

@@ -4,6 +4,7 @@
 #include "settings/AppSettings.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,21 @@ TEST_F(MainViewModelRailTest, FoldingAndSelectionSurviveARebuild) {
     vm.SetRailByTarget(true);
     EXPECT_EQ(vm.SelectedSession()->Key().toStdString(), m31Night);
     EXPECT_EQ(vm.ShownRows().Count(), 1);
+}
+
+TEST_F(MainViewModelRailTest, FoldingANodeTellsTheTreeModelAtItsIndex) {
+    ScanTwoTargets();
+    RailModel& rail = *m_viewModel.RailItems();
+    QSignalSpy changed(&rail, &QAbstractItemModel::dataChanged);
+    RailNode* leaf = rail.TopLevel()[0]->Children().front();
+    leaf->SetIsExpanded(!leaf->IsExpanded());
+    ASSERT_EQ(changed.size(), 1);
+    const QModelIndex at = changed[0][0].toModelIndex();
+    EXPECT_EQ(at, rail.index(0, 0, rail.index(0, 0)));
+    EXPECT_EQ(rail.data(at, RailModel::KeyRole).toString(), leaf->Key());
+    EXPECT_EQ(rail.data(at, RailModel::IsExpandedRole).toBool(), leaf->IsExpanded());
+    EXPECT_EQ(rail.data(at, RailModel::DepthRole).toInt(), 1);
+    EXPECT_EQ(changed[0][2].value<QList<int>>(), QList<int>{RailModel::IsExpandedRole});
 }
 
 TEST_F(MainViewModelRailTest, AClearedListsRailTakesUpItsPlaceWhenItsNodesComeBack) {

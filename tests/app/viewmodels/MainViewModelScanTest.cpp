@@ -18,16 +18,6 @@ using namespace std::chrono_literals;
 // The scan run driven by hand: listing, measuring, drain ticks and continuations each move when the test says.
 class MainViewModelScanTest : public ViewModelFixture {
 protected:
-    // A folder of frames that cannot be read: each becomes a row with its error, quickly.
-    fs::path UnreadableFrames(int count) {
-        const fs::path folder = m_folders.Root() / "night";
-        fs::create_directories(folder);
-        for (int i = 0; i < count; ++i) {
-            std::ofstream(folder / ("frame_" + std::to_string(1000 + i) + ".fits")) << "x";
-        }
-        return folder;
-    }
-
     // Starts the scan and runs the listing and the measuring, leaving the finished frames queued.
     void MeasureWithoutDraining(const fs::path& folder) {
         m_viewModel.SetFolderPath(QString::fromStdString(folder.string()));

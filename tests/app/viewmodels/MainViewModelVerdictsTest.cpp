@@ -40,15 +40,6 @@ protected:
         }
         m_viewModel.RecountVerdicts();
     }
-
-    fs::path UnreadableFrames(int count) {
-        const fs::path folder = m_folders.Root() / "night";
-        fs::create_directories(folder);
-        for (int i = 0; i < count; ++i) {
-            std::ofstream(folder / ("frame_" + std::to_string(1000 + i) + ".fits")) << "x";
-        }
-        return folder;
-    }
 };
 
 TEST_F(MainViewModelVerdictsTest, AThresholdChangeGradesEveryFrameByItselfAgain) {

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 namespace halvorn::app {
 
 // The main view model over empty user folders, its services run by hand, its construction's jobs done.
@@ -16,6 +20,16 @@ class ViewModelFixture : public ::testing::Test {
 protected:
     ViewModelFixture() : m_viewModel(m_settings, ScanCache::TryOpen(), m_services.Services(), m_night, {}) {
         m_services.Settle();
+    }
+
+    // A folder of frames that cannot be read: each becomes a row with its error, quickly.
+    std::filesystem::path UnreadableFrames(int count) {
+        const std::filesystem::path folder = m_folders.Root() / "night";
+        std::filesystem::create_directories(folder);
+        for (int i = 0; i < count; ++i) {
+            std::ofstream(folder / ("frame_" + std::to_string(1000 + i) + ".fits")) << "x";
+        }
+        return folder;
     }
 
     testing::UserFolders m_folders;

@@ -76,6 +76,7 @@ TEST_F(MainWindowTest, StartsEmptyWithItsTitlePlaceholderAndZeroCounts) {
     EXPECT_EQ(Text(Item(QStringLiteral("StatusCounts"))), QStringLiteral("0 frames · 0 good · 0 rejected"));
     EXPECT_TRUE(Items(QStringLiteral("FramesGridRow")).isEmpty());
     EXPECT_FALSE(Item(QStringLiteral("ProgressStrip"))->isVisible());
+    EXPECT_FALSE(Item(QStringLiteral("ClearButton"))->isEnabled()) << "nothing to clear";
 }
 
 TEST_F(MainWindowTest, EnterInTheFolderBoxScansAndEveryMarkIsDrawnInItsVerdictsColour) {
@@ -119,7 +120,7 @@ TEST_F(MainWindowTest, AClickedRowIsShownAndProfileStarsAddTheirRings) {
         rows.begin(), rows.end(), [](QQuickItem* row) { return RowOf(row)->VerdictMark() == QStringLiteral("●"); });
     Click(readable);
     EXPECT_EQ(ViewModel().SelectedRow(), RowOf(readable));
-    ASSERT_TRUE(WaitFor([this] { return Controller().HasHeroImage() && !Controller().IsHeroLoading(); }));
+    ASSERT_TRUE(WaitFor([this] { return !ViewModel().HeroDisplay().isNull(); }));
     QQuickItem* hero = Item(QStringLiteral("HeroImage"));
     const QImage plain = Part(Grab(), *hero);
     EXPECT_GT(Levels(plain), 20) << "a stretched frame, not a flat picture";
@@ -128,12 +129,39 @@ TEST_F(MainWindowTest, AClickedRowIsShownAndProfileStarsAddTheirRings) {
 
     Click(Item(QStringLiteral("StarMarksButton")));
     ASSERT_TRUE(WaitFor([this] { return Items(QStringLiteral("ProfileStarsCheck")).size() == 1; }));
+    const qint64 plainPicture = ViewModel().HeroDisplay().cacheKey();
     Click(Item(QStringLiteral("ProfileStarsCheck")));
-    EXPECT_TRUE(Controller().ShowProfileStars());
-    ASSERT_TRUE(WaitFor([this] { return Controller().HasHeroImage() && !Controller().IsHeroLoading(); }));
+    EXPECT_TRUE(ViewModel().ShowProfileStars());
+    ASSERT_TRUE(WaitFor(
+        [&] { return !ViewModel().HeroDisplay().isNull() && ViewModel().HeroDisplay().cacheKey() != plainPicture; }));
     Key(Qt::Key_Escape); // closes the menu
     const QImage marked = Part(Grab(), *hero);
     EXPECT_GT(CountNear(marked, ring), ringPixelsBefore + 20);
+}
+
+TEST_F(MainWindowTest, AnUnreadableFrameShowsNoPictureButItsError) {
+    ScanFrames();
+    FrameRow* unreadable = nullptr;
+    for (FrameRow* row : ViewModel().AllRows()) {
+        unreadable = row->VerdictMark() == QStringLiteral("!") ? row : unreadable;
+    }
+    ASSERT_NE(unreadable, nullptr);
+    EXPECT_TRUE(unreadable->VerdictTip().startsWith(QStringLiteral("Could not be read: ")));
+    ViewModel().SetSelectedRow(unreadable);
+    EXPECT_TRUE(ViewModel().HeroDisplay().isNull());
+    EXPECT_EQ(ViewModel().PreviewCaption(), QString::fromStdString(*unreadable->Result().Error));
+}
+
+TEST_F(MainWindowTest, ABrowsedFolderIsScannedAndAnythingButALocalFolderIsIgnored) {
+    Controller().ScanBrowsedFolder(QUrl(QStringLiteral("https://example.com/frames")));
+    EXPECT_FALSE(ViewModel().IsRunning());
+    EXPECT_EQ(ViewModel().FolderPath(), QString());
+    const QString folder = QString::fromStdString(WindowFrames::Folder().string());
+    Controller().ScanBrowsedFolder(QUrl::fromLocalFile(folder));
+    EXPECT_EQ(ViewModel().FolderPath(), folder);
+    EXPECT_EQ(Text(Item(QStringLiteral("FolderBox"))), folder);
+    WaitForScanEnd();
+    EXPECT_EQ(ViewModel().FrameCount(), WindowFrames::Count);
 }
 
 TEST_F(MainWindowTest, TheFiltersShowTheirRowsAndTheArrowsStepTheSelection) {
@@ -158,8 +186,11 @@ TEST_F(MainWindowTest, EscapeStopsARunningScanAndKeepsItsRows) {
     Click(Item(QStringLiteral("MetricsToggle")));
     ScanByEnter(QString::fromStdString(WindowFrames::Folder().string()));
     ASSERT_TRUE(ViewModel().IsRunning());
+    EXPECT_FALSE(Item(QStringLiteral("ScanButton"))->isVisible());
+    EXPECT_FALSE(Item(QStringLiteral("ClearButton"))->isEnabled()) << "no clearing while scanning";
     Key(Qt::Key_Escape);
     WaitForScanEnd();
+    EXPECT_EQ(Item(QStringLiteral("ClearButton"))->isEnabled(), ViewModel().HasResults());
     EXPECT_LE(ViewModel().FrameCount(), WindowFrames::Count);
     EXPECT_EQ(ViewModel().FrameCount(), ViewModel().RowsModel()->Count());
     EXPECT_TRUE(Item(QStringLiteral("ScanButton"))->isVisible());

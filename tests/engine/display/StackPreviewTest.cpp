@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
 namespace halvorn {
@@ -57,6 +58,42 @@ TEST(StackPreview, BinAveragesBlocksInDisplayOrderWithGapsAsSky) {
 
     const auto saved = StackPreview::Bin(planes, 5, 3, sky, 3, StackPreview::Gaps::NaNOrZero);
     EXPECT_EQ(saved.Planes[0], (std::vector<float>{3.5f, (10 + 4 + 10 + 8) / 4.0f}));
+}
+
+// Blocks are summed four side by side, with single blocks left over at the right: every block must still be the
+// plain mean of its samples added in display order, gaps as the sky, for both kinds of gap.
+TEST(StackPreview, BinGivesThePlainMeansAtEveryWidth) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const auto& [width, height, side] : {std::tuple{23, 7, 11}, std::tuple{40, 9, 13}, std::tuple{31, 8, 8}}) {
+        std::vector<float> plane(static_cast<std::size_t>(width) * height);
+        for (std::size_t i = 0; i < plane.size(); ++i) {
+            const std::size_t mixed = (i * 2654435761u) % 1013;
+            plane[i] = mixed < 40 ? nan : mixed < 80 ? 0.0f : static_cast<float>(mixed) * 0.731f;
+        }
+        const std::array<std::span<const float>, 1> planes{plane};
+        const std::array<double, 1> sky{12.25};
+        for (const auto gaps : {StackPreview::Gaps::NaN, StackPreview::Gaps::NaNOrZero}) {
+            const auto binned = StackPreview::Bin(planes, width, height, sky, side, gaps);
+            ASSERT_GE(binned.Width, 4);
+            std::vector<float> expected;
+            for (int r = 0; r < binned.Height; ++r) {
+                for (int i = 0; i < binned.Width; ++i) {
+                    double sum = 0;
+                    for (int k = 0; k < binned.Bin; ++k) {
+                        for (int column = 0; column < binned.Bin; ++column) {
+                            const float value =
+                                plane[static_cast<std::size_t>(height - 1 - (r * binned.Bin + k)) * width +
+                                      i * binned.Bin + column];
+                            const bool gap = std::isnan(value) || (gaps == StackPreview::Gaps::NaNOrZero && value == 0);
+                            sum += gap ? 12.25f : value;
+                        }
+                    }
+                    expected.push_back(static_cast<float>(sum / (binned.Bin * binned.Bin)));
+                }
+            }
+            EXPECT_EQ(binned.Planes[0], expected) << width << "x" << height << " bin " << binned.Bin;
+        }
+    }
 }
 
 struct Stack {

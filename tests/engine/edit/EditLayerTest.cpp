@@ -1,11 +1,13 @@
 #include "edit/EditLayer.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace halvorn {
@@ -100,6 +102,42 @@ TEST(EditLayer, PeakCoversRowsAndColumnsThePreviewLeavesOut) {
         EXPECT_EQ(layer.PreviewPlanes(), EditLayer::Bin(PlaneList{plane}, 10, 10, 3, 3, 3, false));
     }
     EXPECT_EQ(EditLayer::PeakOf(PlaneList{std::vector<float>(4, -1.0f)}, 2, 2), 0.0);
+}
+
+// The layer bins blocks side by side in vector lanes and seeks its peak eight samples at a time, with single
+// blocks and samples left over at the ends; both must give what one block (BinOne) and one sample at a time give,
+// with NaN, infinities, zeros and negative samples about, in picture and stars layers of one plane or three.
+TEST(EditLayer, BinningAndPeakMatchTheOneAtATimeRules) {
+    const float specials[] = {NAN, INFINITY, -INFINITY, 0.0f, -0.0f, -3.5f};
+    for (const int planeCount : {1, 3}) {
+        for (const auto& [width, height, previewSize] :
+             {std::tuple{23, 9, 12}, std::tuple{41, 13, 9}, std::tuple{64, 11, 5}}) {
+            PlaneList planes(planeCount, std::vector<float>(static_cast<std::size_t>(width) * height));
+            for (int p = 0; p < planeCount; ++p) {
+                for (std::size_t i = 0; i < planes[p].size(); ++i) {
+                    const std::size_t mixed = (i * 2654435761u + static_cast<std::size_t>(p) * 977) % 1009;
+                    planes[p][i] = mixed < 60 ? specials[mixed % 6] : static_cast<float>(mixed) * 0.37f;
+                }
+            }
+            double plainPeak = 0;
+            for (std::int64_t i = 0; i < static_cast<std::int64_t>(width) * height; ++i) {
+                const float value = EditLayer::Luminance(planes, i);
+                if (std::isfinite(value) && value > plainPeak) {
+                    plainPeak = value;
+                }
+            }
+            for (const bool isStars : {false, true}) {
+                const EditLayer layer(planes, width, height, previewSize, isStars);
+                const std::string name =
+                    fmt::format("{} planes, {}x{} bin {}, stars {}", planeCount, width, height, layer.Bin(), isStars);
+                ASSERT_GE(layer.PreviewWidth(), 4) << name;
+                EXPECT_EQ(layer.PreviewPlanes(), EditLayer::Bin(planes, width, height, layer.Bin(),
+                                                                layer.PreviewWidth(), layer.PreviewHeight(), isStars))
+                    << name;
+                EXPECT_EQ(layer.Peak(), plainPeak) << name;
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EditLayerBinning,

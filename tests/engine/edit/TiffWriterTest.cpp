@@ -92,7 +92,7 @@ TEST_P(TiffLayout, ExampleFilesHaveTheirSizeAndReadBackEverywhere) {
         }
     } else {
         const int channels = c.Kind == 0 ? 1 : 3;
-        StretchedImage image{.Width = 3, .Height = 2, .Channels = channels};
+        StretchedImage image{.Pixels = {}, .Width = 3, .Height = 2, .Channels = channels};
         for (int i = 0; i < 6 * channels; ++i) {
             image.Pixels.push_back(static_cast<std::uint16_t>(i * 10007 % 65536));
             expected.push_back(image.Pixels.back());
@@ -154,7 +154,7 @@ TEST(TiffWriter, TwoPlanesWriteTheFirstAsAMonoFile) {
 TEST(TiffWriter, TooBigPicturesAreRefusedBeforeAFileExists) {
     testing::TempDir dir;
     const auto path = dir / "big.tif";
-    const StretchedImage big{.Width = 40000, .Height = 30000, .Channels = 3};
+    const StretchedImage big{.Pixels = {}, .Width = 40000, .Height = 30000, .Channels = 3};
     EXPECT_THROW(
         {
             try {

@@ -6,6 +6,7 @@
 #include <tbb/task_arena.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,7 @@ struct LinearColours {
             for (int x = 0; x < width; ++x) {
                 const bool red = y % 2 == truth.RedRow && x % 2 == truth.RedCol;
                 const bool blue = y % 2 == truth.BlueRow && x % 2 == truth.BlueCol;
-                mosaic[static_cast<std::size_t>(y) * width + x] =
-                    red ? Red(x, y) : blue ? Blue(x, y) : Green(x, y);
+                mosaic[static_cast<std::size_t>(y) * width + x] = red ? Red(x, y) : blue ? Blue(x, y) : Green(x, y);
             }
         }
         return mosaic;
@@ -165,14 +165,78 @@ TEST(DebayerTest, BilinearCoversTheEvenPartAndMirrorsInsideIt) {
 TEST(DebayerTest, PlaneOffsetsAndLuminance) {
     using Offset = Debayer::Offset;
     EXPECT_EQ(Debayer::PlaneOffsets(std::nullopt, false), std::vector<Offset>{Offset{}});
-    EXPECT_EQ(Debayer::PlaneOffsets(BayerLayout{}, false),
-              (std::vector<Offset>{{-0.25, -0.25}, {0, 0}, {0.25, 0.25}}));
+    EXPECT_EQ(Debayer::PlaneOffsets(BayerLayout{}, false), (std::vector<Offset>{{-0.25, -0.25}, {0, 0}, {0.25, 0.25}}));
     EXPECT_EQ(Debayer::PlaneOffsets(BayerLayout{}, true), (std::vector<Offset>{{}, {}, {}}));
 
     const std::vector<FloatBuffer> planes{FloatBuffer{4, 8}, FloatBuffer{2, 0}, FloatBuffer{0, 4}};
     EXPECT_EQ(Debayer::Luminance(planes), (FloatBuffer{2, 3}));
     const std::vector<FloatBuffer> two{FloatBuffer{1}, FloatBuffer{1}};
     EXPECT_THROW(Debayer::Luminance(two), std::invalid_argument);
+}
+
+// The planes of a bilinear debayer, worked out pixel by pixel from the rule: a photosite keeps its colour, takes
+// green from the four beside it, the colour on the diagonals from the four corners, and a green site takes each
+// other colour from its two neighbours of that colour; columns and rows beyond the even part mirror inside it.
+std::vector<std::vector<float>> PlainBilinear(const std::vector<float>& mosaic, int width, int height,
+                                              const BayerLayout& layout) {
+    const int w = width / 2 * 2;
+    const int h = height / 2 * 2;
+    const auto mirror = [](int i, int n) { return i < 0 ? -i : i < n ? i : 2 * n - i - 2; };
+    const auto at = [&](int x, int y) { return mosaic[static_cast<std::size_t>(mirror(y, h)) * width + mirror(x, w)]; };
+    std::vector<std::vector<float>> planes(3, std::vector<float>(static_cast<std::size_t>(w) * h));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const float centre = at(x, y);
+            const float across = (at(x, y - 1) + at(x, y + 1) + at(x - 1, y) + at(x + 1, y)) * 0.25f;
+            const float corners = (at(x - 1, y - 1) + at(x + 1, y - 1) + at(x - 1, y + 1) + at(x + 1, y + 1)) * 0.25f;
+            const float sideways = (at(x - 1, y) + at(x + 1, y)) * 0.5f;
+            const float vertical = (at(x, y - 1) + at(x, y + 1)) * 0.5f;
+            const bool redRow = (y & 1) == layout.RedRow;
+            const bool red = redRow && (x & 1) == layout.RedCol;
+            const bool blue = (y & 1) == layout.BlueRow && (x & 1) == layout.BlueCol;
+            float rgb[3];
+            if (red) {
+                rgb[0] = centre, rgb[1] = across, rgb[2] = corners;
+            } else if (blue) {
+                rgb[0] = corners, rgb[1] = across, rgb[2] = centre;
+            } else if (redRow) {
+                rgb[0] = sideways, rgb[1] = centre, rgb[2] = vertical;
+            } else {
+                rgb[0] = vertical, rgb[1] = centre, rgb[2] = sideways;
+            }
+            for (int c = 0; c < 3; ++c) {
+                planes[c][static_cast<std::size_t>(y) * w + x] = rgb[c];
+            }
+        }
+    }
+    return planes;
+}
+
+// Rows are drawn in pieces (single columns up to the first aligned one, vectors, single columns at the end), so
+// every width from the smallest up, with rows starting on either half of 16 bytes, must give the plain sums to
+// the bit, NaN included.
+TEST(DebayerTest, BilinearGivesThePlainSumsAtEveryWidth) {
+    const std::vector<BayerLayout> layouts = {{.RedRow = 0, .RedCol = 0, .BlueRow = 1, .BlueCol = 1},
+                                              {.RedRow = 0, .RedCol = 1, .BlueRow = 1, .BlueCol = 0},
+                                              {.RedRow = 1, .RedCol = 0, .BlueRow = 0, .BlueCol = 1},
+                                              {.RedRow = 1, .RedCol = 1, .BlueRow = 0, .BlueCol = 0}};
+    for (const int width : {2, 3, 4, 6, 9, 10, 12, 17, 18, 20, 26, 35, 36, 41}) {
+        for (const int height : {2, 3, 6}) {
+            std::vector<float> mosaic(static_cast<std::size_t>(width) * height);
+            for (std::size_t i = 0; i < mosaic.size(); ++i) {
+                mosaic[i] = i % 23 == 5 ? std::nanf("") : static_cast<float>((i * 2654435761u) % 4093) * 0.37f;
+            }
+            for (const BayerLayout& layout : layouts) {
+                const auto planes = Debayer::Bilinear(mosaic, width, height, layout);
+                const auto expected = PlainBilinear(mosaic, width, height, layout);
+                for (int c = 0; c < 3; ++c) {
+                    ASSERT_EQ(planes[c].size(), expected[c].size());
+                    EXPECT_EQ(0, std::memcmp(planes[c].data(), expected[c].data(), planes[c].size() * sizeof(float)))
+                        << width << "x" << height << " " << layout.ToString() << " plane " << c;
+                }
+            }
+        }
+    }
 }
 
 TEST(DebayerTest, BilinearDoesNotDependOnTheThreadCount) {

@@ -80,6 +80,35 @@ TEST(Resampler, NaNInTheSupportAndNaNMapsGiveNaN) {
     }
 }
 
+// The support is read eight samples a row: the two beyond it must not count, and a support at the very end of the
+// samples must read nothing past them yet give what the same support gives anywhere else.
+TEST(Resampler, OnlyTheSixBySixSupportCounts) {
+    constexpr int width = 16, height = 16;
+    const SimilarityTransform half = Resampler::SourceOf(SimilarityTransform{.Ar = 1, .Br = -0.5, .Bi = -0.5}, 0, 0);
+    std::vector<float> plain = Ramp(width, height);
+    // Output (6, 8) reads (6.5, 8.5): its support is columns 4 ... 9 of rows 6 ... 11.
+    std::vector<float> beside = plain;
+    for (int y = 6; y <= 11; ++y) {
+        beside[static_cast<std::size_t>(y) * width + 10] = std::numeric_limits<float>::quiet_NaN();
+        beside[static_cast<std::size_t>(y) * width + 11] = std::numeric_limits<float>::infinity();
+    }
+    std::vector<float> expected(width), out(width);
+    Resampler::Row(plain, width, height, half, 8, 0, width, Resampler::NoUndershootGuard, expected, 0);
+    Resampler::Row(beside, width, height, half, 8, 0, width, Resampler::NoUndershootGuard, out, 0);
+    EXPECT_EQ(out[6], expected[6]);
+    EXPECT_FALSE(std::isnan(out[6]));
+
+    // The last row and column that have a whole support, with the samples ending at the plane's end, and again
+    // with more (NaN) samples after it.
+    std::vector<float> longer = plain;
+    longer.resize(plain.size() + 16, std::numeric_limits<float>::quiet_NaN());
+    std::vector<float> atEnd(width), inside(width);
+    Resampler::Row(plain, width, height, half, height - 4, 0, width, Resampler::NoUndershootGuard, atEnd, 0);
+    Resampler::Row(longer, width, height, half, height - 4, 0, width, Resampler::NoUndershootGuard, inside, 0);
+    EXPECT_FALSE(std::isnan(atEnd[width - 4]));
+    EXPECT_EQ(0, std::memcmp(atEnd.data(), inside.data(), atEnd.size() * sizeof(float)));
+}
+
 TEST(Resampler, UndershootGuardReplacesTheDarkRingOnlyWhenAsked) {
     constexpr int width = 16, height = 16;
     // A bright plateau with a sharp edge: the kernel rings below the plateau just inside it.

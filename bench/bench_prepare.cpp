@@ -1,0 +1,92 @@
+// The stacker's preparation of a 6000 x 4000 16-bit mosaic (FrameStacker::Prepare: calibration with a dark and a
+// flat, the search for lone hot and cold pixels, the super-pixel debayer and the luminance), against reading the
+// same frame from the page cache in the same run. The goal is at most 1.5 times the read's time.
+#include "support/FrameReadPeer.h"
+#include "support/GaussianStars.h"
+
+#include "pictures/FrameBuffers.h"
+#include "stacking/CalibrationMasters.h"
+#include "stacking/FrameStacker.h"
+#include "stacking/FrameStackerLoaded.h"
+#include "stacking/FrameStackerOpening.h"
+
+namespace {
+
+using namespace halvorn;
+
+struct Data {
+    bench::FrameReadPeer Peer{"prepare"};
+    bench::BenchFolder Folder{"prepare-mosaic"};
+    std::filesystem::path Mosaic = Folder / "mosaic.fits";
+    CalibrationMasters Masters;
+
+    Data() {
+        std::vector<std::vector<float>> planes(1, std::vector<float>(bench::PeerSamples));
+        FloatBuffer noisy = bench::NoisyPlane(5);
+        std::copy(noisy.begin(), noisy.end(), planes[0].begin());
+        bench::AddGaussianStars(planes, bench::PeerWidth, bench::PeerHeight, 3000, 300, 30000);
+        FitsImage image;
+        image.Header = MakeCaseInsensitiveHeader();
+        image.Header["BAYERPAT"] = "RGGB";
+        image.RawWidth = bench::PeerWidth;
+        image.Width = bench::PeerWidth / 2;
+        image.Height = bench::PeerHeight / 2;
+        image.Raw = FloatBuffer(planes[0].begin(), planes[0].end());
+        // A thousand hot pixels for the search to find.
+        for (std::size_t i = 0; i < 1000; ++i) {
+            image.Raw[(i * 2654435761u) % bench::PeerSamples] = 60000;
+        }
+        testing::WriteSyntheticFits(Mosaic, image, testing::FitsSamples::UnsignedShort);
+        Masters.Width = bench::PeerWidth;
+        Masters.Height = bench::PeerHeight;
+        Masters.Mosaic = true;
+        Masters.Dark = std::make_shared<const FloatBuffer>(bench::PeerSamples, 100.0f);
+        Masters.Flat = std::make_shared<const FloatBuffer>(bench::PeerSamples, 1.0f);
+        Masters.HasDark = true;
+    }
+};
+
+Data& TheData() {
+    static Data data;
+    return data;
+}
+
+void Prepare(benchmark::State& state) {
+    const Data& data = TheData();
+    for (auto _ : state) {
+        state.PauseTiming();
+        FrameStacker::Opening opening = FrameStacker::Open(data.Mosaic.string(), true);
+        state.ResumeTiming();
+        std::optional<BayerLayout> layout;
+        FrameStacker::Loaded loaded = FrameStacker::Prepare(opening.Image, true, &data.Masters, layout, nullptr, false);
+        benchmark::DoNotOptimize(loaded.Luminance->data());
+        state.PauseTiming();
+        loaded.Release();
+        opening.Image->Release();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * bench::PeerSamples);
+}
+
+void CleanDefects(benchmark::State& state) {
+    FloatBuffer mosaic = bench::NoisyPlane(9);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            FrameStacker::CleanIsolatedDefectsCpu(mosaic, bench::PeerWidth, bench::PeerHeight, 2, 6));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * bench::PeerSamples);
+}
+
+void ReadFrame(benchmark::State& state) {
+    TheData().Peer.Time(state);
+}
+
+BENCHMARK(Prepare)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(CleanDefects)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return bench::RunAgainstRead(argc, argv, [] { TheData(); }, {{"Prepare/real_time", 1.5}});
+}

@@ -1,0 +1,321 @@
+// The main window: its start against a bare window (one ApplicationWindow with a label, same style and flag),
+// alternating in one run, headless and (when the run has a display, e.g. under xvfb-run) on X11; its UI thread
+// while 512 generated frames (and the shared M 94 frames, when present) are scanned through it; and scrolling its
+// frame list of 5,000 generated rows one screen per frame against a list of 50. The figures and their goals are
+// printed at the end.
+#include "support/BenchFolder.h"
+#include "support/BenchTimes.h"
+#include "support/BusyLights.h"
+
+#include "settings/AppSettings.h"
+#include "shell/NightVision.h"
+#include "shell/Shell.h"
+#include "viewmodels/MainViewModel.h"
+#include "window/UiProbe.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(VeldrinPlugin)
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace halvorn;
+
+constexpr int ScanFrames = 512;
+constexpr int DistinctFrames = 8;
+constexpr int LongList = 5000;
+constexpr int ShortList = 50;
+constexpr int FrameWaitMs = 500;
+
+double Median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The milliseconds a program prints to its first frame, started with empty user folders on a platform.
+double FirstFrame(const QString& program, const QString& platform) {
+    const bench::BenchFolder home("ui-start");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((home / "config").string()));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString((home / "data").string()));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString((home / "cache").string()));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, {QStringLiteral("--quit-after-first-frame")});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        return -1;
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed().toDouble();
+}
+
+std::map<std::string, double> Figures;
+
+void FirstFrameOn(benchmark::State& state, const QString& platform, const std::string& name) {
+    if (platform == QStringLiteral("xcb") && std::getenv("DISPLAY") == nullptr) {
+        state.SkipWithError("no display: run under xvfb-run for the X11 figures");
+        return;
+    }
+    std::vector<double> program;
+    std::vector<double> bare;
+    for (auto _ : state) {
+        const double bareMs = FirstFrame(QStringLiteral(BARE_WINDOW_PATH), platform);
+        const double programMs = FirstFrame(QStringLiteral(VELDRIN_PATH), platform);
+        if (bareMs < 0 || programMs < 0) {
+            state.SkipWithError("a start failed");
+            return;
+        }
+        bare.push_back(bareMs);
+        program.push_back(programMs);
+        state.SetIterationTime(programMs / 1000);
+    }
+    Figures[name + ".program"] = Median(program);
+    Figures[name + ".bare"] = Median(bare);
+    state.counters["BareMs"] = Median(bare);
+    state.counters["ProgramMs"] = Median(program);
+}
+
+void BM_FirstFrameOffscreen(benchmark::State& state) {
+    FirstFrameOn(state, QStringLiteral("offscreen"), "offscreen");
+}
+BENCHMARK(BM_FirstFrameOffscreen)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_FirstFrameX11(benchmark::State& state) {
+    FirstFrameOn(state, QStringLiteral("xcb"), "xcb");
+}
+BENCHMARK(BM_FirstFrameX11)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The real window on empty user folders of its own, headless.
+struct Window {
+    bench::BenchFolder Home{"ui-window"};
+    std::unique_ptr<app::AppSettings> Settings;
+    std::unique_ptr<app::NightVision> Night;
+    std::unique_ptr<app::Shell> Shell;
+
+    Window() {
+        setenv("XDG_CONFIG_HOME", (Home / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (Home / "data").c_str(), 1);
+        Settings = std::make_unique<app::AppSettings>();
+        Night = std::make_unique<app::NightVision>(false);
+        Shell = std::make_unique<app::Shell>(*Settings, *Night, app::MainViewModel::Startup{});
+        if (!Shell->LoadMainWindow()) {
+            throw std::runtime_error("the window did not load");
+        }
+    }
+
+    app::MainViewModel& ViewModel() const { return Shell->ViewModel(); }
+    QQuickWindow& View() const { return *Shell->MainWindow(); }
+};
+
+// The largest lateness of the UI thread's 10 ms timer while a folder is scanned with metrics through the window.
+double ScanStall(const fs::path& folder, int& frames) {
+    Window window;
+    const bench::BenchFolder probeFolder("ui-probe");
+    app::UiProbe probe(probeFolder / "probe.json", window.ViewModel());
+    probe.Watch(window.View());
+    window.ViewModel().SetCalculateMetrics(true);
+    window.ViewModel().SetFolderPath(QString::fromStdString(folder.string()));
+    window.ViewModel().Analyse();
+    while (window.ViewModel().IsBusy()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    frames = window.ViewModel().FrameCount();
+    return nlohmann::json::parse(probe.Answer(false))["timing"]["scanMaxStallMs"].get<double>();
+}
+
+void ScanResponsiveness(benchmark::State& state, const fs::path& folder, const std::string& name) {
+    double stall = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        stall = std::max(stall, ScanStall(folder, frames));
+    }
+    if (frames == 0) {
+        state.SkipWithError("no frame was listed");
+        return;
+    }
+    state.counters["Frames"] = frames;
+    state.counters["MaxStallMs"] = stall;
+    Figures[name] = stall;
+}
+
+void BM_ScanGeneratedFrames(benchmark::State& state) {
+    static const bench::BenchFolder folder("ui-scan");
+    static const bool written = (bench::WriteBusyLights(folder / "lights", ScanFrames, DistinctFrames), true);
+    (void)written;
+    ScanResponsiveness(state, folder / "lights", "scan.generated");
+}
+BENCHMARK(BM_ScanGeneratedFrames)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScanSharedM94(benchmark::State& state) {
+    const fs::path folder = fs::path(HALVORN_SHARED_DATA) / "osc-m94";
+    if (!fs::exists(folder)) {
+        state.SkipWithError("the shared frames are absent");
+        return;
+    }
+    ScanResponsiveness(state, folder, "scan.m94");
+}
+BENCHMARK(BM_ScanSharedM94)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+long ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return 0;
+}
+
+// The first item of that name in the item tree.
+QQuickItem* Named(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = Named(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// Rows made from generated records, as a scan of that many frames leaves them.
+void FillRows(app::MainViewModel& viewModel, int count) {
+    for (int i = 0; i < count; ++i) {
+        FrameResult record;
+        record.Path = fmt::format("/night/2024-09-01 M31/Lights/Light_M31_300.0s_Bin1_{:05}.fits", i);
+        record.Measured = true;
+        record.NStars = 100 + i % 50;
+        record.Verdict = i % 7 == 0 ? "bad" : "good";
+        if (i % 7 == 0) {
+            record.Reasons = {"trailed stars (40% longer than wide, at 30°)"};
+        }
+        viewModel.InsertRow(std::move(record));
+    }
+}
+
+// Scrolls the list from top to bottom one screen per frame; the milliseconds per frame.
+void Scroll(benchmark::State& state, int rows) {
+    Window window;
+    window.View().resize(1280, 800);
+    FillRows(window.ViewModel(), rows);
+    QQuickItem* list = Named(window.View().contentItem(), QStringLiteral("FramesGrid"));
+    if (list == nullptr) {
+        state.SkipWithError("no frame list");
+        return;
+    }
+    bool swapped = false;
+    QObject::connect(
+        &window.View(), &QQuickWindow::frameSwapped, &window.View(), [&swapped] { swapped = true; },
+        Qt::QueuedConnection);
+    // Shows the list scrolled to y and waits for that frame (a scene that did not change draws no frame).
+    const auto showAt = [&](double y) {
+        swapped = false;
+        list->setProperty("contentY", y);
+        window.View().requestUpdate();
+        QElapsedTimer waited;
+        waited.start();
+        while (!swapped && waited.elapsed() < FrameWaitMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        }
+    };
+    showAt(1);
+    showAt(0);
+    const long startKb = ResidentKb();
+    long frames = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (auto _ : state) {
+        const double page = list->height();
+        const double end = std::max(0.0, QQmlProperty::read(list, QStringLiteral("contentHeight")).toDouble() - page);
+        for (double y = std::min(end, page); y < end; y = std::min(end, y + page)) {
+            showAt(y);
+            ++frames;
+        }
+        showAt(end);
+        showAt(0);
+        frames += 2;
+    }
+    const double msPerFrame = static_cast<double>(clock.nsecsElapsed()) / 1e6 / static_cast<double>(frames);
+    const double growthMb = static_cast<double>(ResidentKb() - startKb) / 1024;
+    state.SetItemsProcessed(frames);
+    state.counters["GrowthMB"] = growthMb;
+    state.counters["MsPerFrame"] = msPerFrame;
+    Figures[fmt::format("scroll.{}.growthMB", rows)] = growthMb;
+    Figures[fmt::format("scroll.{}.msPerFrame", rows)] = msPerFrame;
+}
+
+void BM_ScrollShortList(benchmark::State& state) {
+    Scroll(state, ShortList);
+}
+BENCHMARK(BM_ScrollShortList)->MinTime(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScrollLongList(benchmark::State& state) {
+    Scroll(state, LongList);
+}
+BENCHMARK(BM_ScrollLongList)->MinTime(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void PrintFigures(const bench::BenchTimes&) {
+    for (const char* platform : {"offscreen", "xcb"}) {
+        const double program = Figures[fmt::format("{}.program", platform)];
+        const double bare = Figures[fmt::format("{}.bare", platform)];
+        if (program > 0 && bare > 0) {
+            fmt::print("First frame ({}): {:.0f} ms against the bare window's {:.0f} ms: {:.2f}x (goal: at most 4x)\n",
+                       platform, program, bare, program / bare);
+        }
+    }
+    if (Figures.count("scan.generated")) {
+        fmt::print("Largest UI-thread stall scanning {} generated frames: {:.1f} ms (goal: at most 50 ms)\n",
+                   ScanFrames, Figures["scan.generated"]);
+    }
+    if (Figures.count("scan.m94")) {
+        fmt::print("Largest UI-thread stall scanning the M 94 frames: {:.1f} ms (goal: at most 50 ms)\n",
+                   Figures["scan.m94"]);
+    }
+    const auto shortFrame = Figures.find(fmt::format("scroll.{}.msPerFrame", ShortList));
+    const auto longFrame = Figures.find(fmt::format("scroll.{}.msPerFrame", LongList));
+    if (shortFrame != Figures.end() && longFrame != Figures.end()) {
+        fmt::print("Scrolling {} rows a screen per frame: {:.2f} ms a frame against {:.2f} ms for {} rows: {:.2f}x "
+                   "(goals: at most 1.25x and 16.7 ms)\n",
+                   LongList, longFrame->second, shortFrame->second, ShortList, longFrame->second / shortFrame->second);
+        fmt::print("Resident memory after the pass over {} rows: {:.1f} MB above its start (goal: at most 50 MB)\n",
+                   LongList, Figures[fmt::format("scroll.{}.growthMB", LongList)]);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The benchmark's own windows are headless; the X11 starts use the run's display.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qtArgc = 1;
+    QGuiApplication application(qtArgc, argv);
+    return bench::RunAndSummarise(
+        argc, argv, [] {}, PrintFigures);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "display/Stretch.h"
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+namespace halvorn {
+
+// A display curve's levels for a whole picture at once: Stretch::Level read from a table with straight lines
+// between its steps. A strong stretch bends hardest just above the black point, where a picture's sky lies, so the
+// steps are even in the logarithm of the way from black to white: 4,096 to each halving, down to 2^-30 of the way
+// (below that, and at the top and bottom, the exact curve is used). Where a line would stray from the curve by more
+// than a ten-thousandth of a 16-bit display word (near a toe's knee, say) the step keeps the exact curve, so no
+// level differs from Stretch::Level by more than that (and the unit in the last place of the scaling).
+class StretchTable {
+public:
+    explicit StretchTable(const Stretch::Curve& curve);
+
+    const Stretch::Curve& Of() const { return m_curve; }
+    // The level of the curve's sky (Stretch::SkyOf), read from the table.
+    double SkyLevel() const { return m_skyLevel; }
+
+    // The display level 0..1 of a value in data units; NaN gives 0. The value is scaled by reciprocals, which may
+    // move it by a unit in the last place from where Stretch::Level puts it.
+    double Level(double value) const {
+        if (m_levels.empty()) {
+            return Stretch::Level(m_curve, value);
+        }
+        const double u = value * m_perMaximum;
+        if (!(u > m_curve.Black)) {
+            return 0;
+        }
+        const double c = (u - m_curve.Black) * m_perRange;
+        // The step is read from c's exponent and leading mantissa bits; the rest of the mantissa is the way through
+        // the step.
+        const auto bits = std::bit_cast<std::uint64_t>(c);
+        if (!(c >= Lowest && c < 1)) {
+            return Stretch::LevelAt(m_curve, c);
+        }
+        const std::size_t step = (bits >> FractionBits) - LowestStep;
+        if (m_exact[step]) {
+            return Stretch::LevelAt(m_curve, c);
+        }
+        const double fraction = static_cast<double>(bits & FractionMask) * FractionScale;
+        return m_levels[step] + (m_levels[step + 1] - m_levels[step]) * fraction;
+    }
+
+    // The steps that keep the exact curve, and all steps (for tests and measurements).
+    int ExactSteps() const;
+    int Steps() const { return static_cast<int>(m_exact.size()); }
+
+private:
+    static constexpr int StepBitsPerHalving = 12;
+    static constexpr int Halvings = 30;
+    static constexpr int FractionBits = 52 - StepBitsPerHalving;
+    static constexpr std::uint64_t FractionMask = (std::uint64_t{1} << FractionBits) - 1;
+    static constexpr double FractionScale = 1.0 / static_cast<double>(std::uint64_t{1} << FractionBits);
+    static constexpr double Lowest = 1.0 / (1 << Halvings);
+    static constexpr std::uint64_t LowestStep = std::bit_cast<std::uint64_t>(Lowest) >> FractionBits;
+
+    Stretch::Curve m_curve;
+    double m_perMaximum = 0;
+    double m_perRange = 0;
+    double m_skyLevel = 0;
+    std::vector<double> m_levels;      // the level at each step's start and at c = 1; empty when the curve has no range
+    std::vector<std::uint8_t> m_exact; // per step: 1 where straight lines would stray
+};
+
+} // namespace halvorn

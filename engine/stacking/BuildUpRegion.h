@@ -1,0 +1,39 @@
+#pragma once
+
+#include "pictures/BayerLayout.h"
+#include "stacking/RegionFrame.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <vector>
+
+namespace halvorn {
+
+struct CalibrationMasters;
+
+// The build-up crops of a finished stack remade for a new detail point: each frame read again, calibrated and
+// debayered as the stacker does, normalised, and only the window resampled onto the reference; crop i is the
+// running weighted mean of the first i + 1 frames plus the stack's skies, in the encoding of a build-up step's crop
+// (half-precision quarters of the linear values, channel after channel, rows top-down). It leaves out the
+// rejection, sky-gradient and second pass of the full combine: it shows the noise falling frame by frame.
+class BuildUpRegion {
+public:
+    BuildUpRegion() = delete;
+
+    using Progress = std::function<void(int framesDone)>;
+
+    // The window (cropX, cropY, cropWidth, cropHeight) is in display coordinates (rows from the top) of a stack
+    // stackHeight rows high; skies has one entry per channel, which every frame must have. masters may be null; a
+    // layout of none is taken from the first colour mosaic. Throws StackCancelled when stopped (between frames;
+    // nothing is returned), std::invalid_argument "The frames are not all color or all mono." for a frame of the
+    // other kind, and what reading or calibrating a frame throws.
+    static std::vector<std::vector<std::uint16_t>>
+    Crops(const std::vector<RegionFrame>& frames, const CalibrationMasters* masters, std::optional<BayerLayout> layout,
+          int cropX, int cropY, int cropWidth, int cropHeight, int stackHeight, std::span<const double> skies,
+          const Progress& progress, std::stop_token stop, bool bilinear);
+};
+
+} // namespace halvorn

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "stacking/CalibrationMasters.h"
+#include "stacking/StackOptions.h"
+#include "stacking/StackProgress.h"
+#include "stacking/StackResult.h"
+
+#include "gpu/GpuDeviceContext.h"
+#include "gpu/GpuStackOptions.h"
+#include "gpu/StackProgress.h"
+#include "gpu/StackResult.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <string>
+
+namespace halvorn {
+
+// The library's per-frame callbacks of a GPU stack, for the live build-up.
+struct GpuFrameCallbacks {
+    tarnwick::GpuStackOptions::ReferenceReady OnReferenceReady{};
+    tarnwick::GpuStackOptions::FrameWarped OnFrameWarped{};
+};
+
+// The engine's door to the GPU library: the device a process stacks on (made once, on first use, and kept only
+// when it is a graphics card), one GPU stack at a time, and the translation of options, masters, progress and the
+// result between the engine's records and the library's.
+class GpuHandOff {
+public:
+    using ContextFactory = std::function<std::unique_ptr<tarnwick::GpuDeviceContext>()>;
+    using Progress = std::function<void(const StackProgress&)>;
+
+    // Without a factory the device is chosen as the library chooses it, with the layer's own device list.
+    explicit GpuHandOff(ContextFactory factory = {});
+
+    // A CUDA or OpenCL card that opened and passed verification; false also when making the context failed.
+    bool HasHardwareGpu();
+    // "<name> (<memory> MB)", none without a card.
+    std::optional<std::string> GpuDeviceName();
+
+    using FrameCallbacks = GpuFrameCallbacks;
+
+    // Stacks the FITS frames on the card; waits for any other GPU stack of this hand-off first. Failures of the
+    // library reach the caller unchanged; masters of another size than the frames fail as the processor's do.
+    StackResult Stack(std::span<const std::string> paths, const CalibrationMasters* masters,
+                      const StackOptions& options, const Progress& progress, std::stop_token stop,
+                      const FrameCallbacks& callbacks = {});
+
+    // Stack, and when the device fails during it (a build, an allocation, a launch, a lost device), everything it
+    // made released and the processor stack run instead, its result noting "GPU stack failed (<why>); stacked on
+    // the processor". Other failures and a cancellation are not retried.
+    using ProcessorStack = std::function<StackResult()>;
+    StackResult StackOrFallBack(std::span<const std::string> paths, const CalibrationMasters* masters,
+                                const StackOptions& options, const Progress& progress, std::stop_token stop,
+                                const FrameCallbacks& callbacks, const ProcessorStack& processor);
+
+    // The library's options for the engine's.
+    static tarnwick::GpuStackOptions MapOptions(const StackOptions& options);
+    // "Rejecting outliers (GPU)" for the library's stage 5, "Calibrating and aligning (GPU)" for the rest.
+    static StackProgress Relayed(const tarnwick::StackProgress& report);
+    // The engine's result, taking over the library's arrays.
+    static StackResult ConvertResult(tarnwick::StackResult result, bool bilinearDebayer);
+
+private:
+    tarnwick::GpuDeviceContext* Context();
+
+    ContextFactory m_factory;
+    std::once_flag m_made;
+    std::unique_ptr<tarnwick::GpuDeviceContext> m_context;
+    std::mutex m_gpuLock;
+};
+
+} // namespace halvorn

@@ -1,0 +1,140 @@
+#include "support/FaultyAccelerator.h"
+#include "support/SyntheticSession.h"
+#include "support/TempDir.h"
+
+#include "common/ReaderErrors.h"
+#include "stacking/GpuHandOff.h"
+
+#include "gpu/ProcessorAccelerator.h"
+
+#include <gtest/gtest.h>
+
+namespace halvorn {
+namespace {
+
+using testing::SynthLight;
+using testing::SynthSession;
+using testing::TempDir;
+
+// The hand-off on PoCL, which tests may take for a graphics card; none when no OpenCL driver is installed.
+GpuHandOff& OnPocl() {
+    static GpuHandOff handOff([] {
+        return std::make_unique<tarnwick::GpuDeviceContext>(
+            std::nullopt, tarnwick::DeviceChoiceOptions{.AllowProcessorOpenCl = true});
+    });
+    return handOff;
+}
+
+TEST(GpuHandOff, RelaysTheLibrarysPhasesAsTheEnginesOwn) {
+    struct Case {
+        const char* Library;
+        const char* Engine;
+    };
+    for (const Case c : {Case{"Stage 5: GPU Row-Slabbed Sigma-Clipping Integration", "Rejecting outliers (GPU)"},
+                         Case{"Stage 1-4: GPU Calibrate, Detect & Warp", "Calibrating and aligning (GPU)"},
+                         Case{"stage 5", "Calibrating and aligning (GPU)"}}) {
+        EXPECT_EQ(GpuHandOff::Relayed({c.Library, 3, 10, 1}), (StackProgress{c.Engine, 3, 10, 1})) << c.Library;
+    }
+}
+
+TEST(GpuHandOff, MapsTheEnginesOptions) {
+    const auto defaults = GpuHandOff::MapOptions(StackOptions{});
+    EXPECT_EQ(defaults.KappaHigh, 2.2) << "the engine's own upper factor, not the library's 2.0";
+    EXPECT_EQ(defaults.DebayerMode, tarnwick::OscDebayerMode::SuperPixel);
+    EXPECT_EQ(defaults.SlabRows, 0);
+    EXPECT_EQ(defaults.WinsorizedIterations, 3);
+    const auto chosen = GpuHandOff::MapOptions(StackOptions{.MinMatches = 20,
+                                                            .ReferenceIndex = -1,
+                                                            .RejectOutliers = false,
+                                                            .AutoReference = true,
+                                                            .BilinearDebayer = true});
+    EXPECT_EQ(chosen.DebayerMode, tarnwick::OscDebayerMode::Bilinear);
+    EXPECT_EQ(chosen.MinMatches, 20);
+    EXPECT_EQ(chosen.ReferenceIndex, -1);
+    EXPECT_FALSE(chosen.RejectOutliers);
+    EXPECT_TRUE(chosen.AutoReference);
+    const auto seams =
+        GpuHandOff::MapOptions(StackOptions{.GpuSlabRows = 32, .GpuSlabDeviceBudget = 0, .GpuSlabHostLimit = 7});
+    EXPECT_EQ(seams.SlabRows, 32);
+    EXPECT_EQ(seams.SlabDeviceBudgetBytes, 0u);
+    EXPECT_EQ(seams.SlabHostLimitBytes, 7u);
+    EXPECT_EQ(defaults.SlabHostLimitBytes, 2ULL << 30);
+}
+
+TEST(GpuHandOff, TheProcessorBackEndOrNoDeviceIsNoGraphicsCard) {
+    GpuHandOff processor([] { return std::make_unique<tarnwick::GpuDeviceContext>(tarnwick::AcceleratorKind::Cpu); });
+    GpuHandOff broken([]() -> std::unique_ptr<tarnwick::GpuDeviceContext> { throw std::runtime_error("no driver"); });
+    for (GpuHandOff* handOff : {&processor, &broken}) {
+        EXPECT_FALSE(handOff->HasHardwareGpu());
+        EXPECT_EQ(handOff->GpuDeviceName(), std::nullopt);
+    }
+}
+
+TEST(GpuHandOff, StacksOnTheCardAndRefusesMastersOfAnotherSize) {
+    if (!OnPocl().HasHardwareGpu()) {
+        GTEST_SKIP() << "no OpenCL driver";
+    }
+    EXPECT_TRUE(OnPocl().GpuDeviceName()->ends_with(" MB)"));
+    TempDir folder;
+    const auto truth = testing::WriteSynthSession(
+        folder.Path(), SynthSession{.Light = SynthLight{.Width = 192, .Height = 160, .Stars = 70}, .Frames = 3});
+    std::vector<std::string> paths;
+    for (const auto& file : truth["Files"]) {
+        paths.push_back((folder.Path() / file["File"].get<std::string>()).string());
+    }
+    std::vector<StackProgress> reports;
+    const auto result = OnPocl().Stack(paths, nullptr, StackOptions{},
+                                       [&](const StackProgress& report) { reports.push_back(report); }, {});
+    EXPECT_EQ(result.UsedFrames(), 3);
+    EXPECT_EQ(result.Data.get(), &(*result.Planes)[0]);
+    ASSERT_TRUE(result.Frames[1].Registration);
+    EXPECT_NEAR(result.Frames[1].Registration->Transform.Scale(), 1, 0.01);
+    EXPECT_FALSE(result.BilinearColour);
+    EXPECT_EQ(reports.front().Phase, "Calibrating and aligning (GPU)");
+
+    const CalibrationMasters other{.Width = 100, .Height = 100};
+    try {
+        OnPocl().Stack(paths, &other, StackOptions{}, {}, {});
+        FAIL() << "masters of another size";
+    } catch (const InvalidDataException& error) {
+        EXPECT_STREQ(error.what(), "The frame is 192x160 but the masters are 100x100.");
+    }
+    const CalibrationMasters none{};
+    EXPECT_EQ(OnPocl().Stack(paths, &none, StackOptions{}, {}, {}).UsedFrames(), 3) << "masters of no files";
+}
+
+// A card that fails part way through a stack: everything is released and the processor stacks the set instead.
+TEST(GpuHandOff, FallsBackToTheProcessorWhenTheDeviceFails) {
+    static tarnwick::ComputeContext layer;
+    static const std::unique_ptr<tarnwick::Accelerator> processor =
+        layer.Open(tarnwick::ProcessorAccelerator::Device());
+    tarnwick::DeviceInfo card = processor->Info();
+    card.Kind = tarnwick::AcceleratorKind::OpenCl;
+    card.Type = "GPU";
+    GpuHandOff failing([&] {
+        return std::make_unique<tarnwick::GpuDeviceContext>(std::make_unique<tarnwick::testing::FaultyAccelerator>(
+            *processor, tarnwick::testing::Faults{.FailingLaunch = 5, .Device = card}));
+    });
+    ASSERT_TRUE(failing.HasHardwareGpu());
+    TempDir folder;
+    const auto truth = testing::WriteSynthSession(
+        folder.Path(), SynthSession{.Light = SynthLight{.Width = 128, .Height = 96, .Stars = 40}, .Frames = 2});
+    std::vector<std::string> paths;
+    for (const auto& file : truth["Files"]) {
+        paths.push_back((folder.Path() / file["File"].get<std::string>()).string());
+    }
+    const std::int64_t live = processor->Counters().LiveAllocations;
+    int processorStacks = 0;
+    const auto result = failing.StackOrFallBack(paths, nullptr, StackOptions{}, {}, {}, {}, [&] {
+        ++processorStacks;
+        return StackResult{.Notes = {"stacked on the processor"}};
+    });
+    EXPECT_EQ(processorStacks, 1);
+    ASSERT_EQ(result.Notes.size(), 2u);
+    EXPECT_EQ(result.Notes[0],
+              "GPU stack failed (The device was lost (CL_OUT_OF_RESOURCES).); stacked on the processor");
+    EXPECT_EQ(processor->Counters().LiveAllocations, live) << "the GPU stack released everything first";
+}
+
+} // namespace
+} // namespace halvorn

@@ -1,0 +1,104 @@
+#include "Commands.h"
+#include "FitsOutput.h"
+
+#include "pictures/FitsImage.h"
+#include "stacking/CalibrationMasters.h"
+#include "stacking/FrameStacker.h"
+#include "stacking/FrameStackerLoaded.h"
+#include "stacking/FrameStackerOpening.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+
+namespace halvorn::hvtool {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::string_view Usage = "prepare FRAME OUT [--dark F] [--bias F] [--flat F] [--dark-flat F] "
+                                   "[--exposure S] [--bilinear]";
+
+struct PrepareRequest {
+    std::string Frame;
+    std::filesystem::path Out;
+    std::optional<std::filesystem::path> Dark;
+    std::optional<std::filesystem::path> Bias;
+    std::optional<std::filesystem::path> Flat;
+    std::optional<std::filesystem::path> DarkFlat;
+    std::optional<double> ExposureSec;
+    bool Bilinear = false;
+};
+
+PrepareRequest ParsePrepare(Arguments args) {
+    if (args.size() < 2) {
+        throw std::invalid_argument(fmt::format("usage: hvtool {}", Usage));
+    }
+    PrepareRequest request{.Frame = args[0], .Out = args[1]};
+    for (std::size_t at = 2; at < args.size(); ++at) {
+        const std::string& option = args[at];
+        if (option == "--bilinear") {
+            request.Bilinear = true;
+            continue;
+        }
+        if (at + 1 >= args.size()) {
+            throw std::invalid_argument(fmt::format("hvtool prepare: {} needs a value", option));
+        }
+        const std::string& value = args[++at];
+        if (option == "--dark") {
+            request.Dark = value;
+        } else if (option == "--bias") {
+            request.Bias = value;
+        } else if (option == "--flat") {
+            request.Flat = value;
+        } else if (option == "--dark-flat") {
+            request.DarkFlat = value;
+        } else if (option == "--exposure") {
+            request.ExposureSec = NumberArgument("prepare", option, value);
+        } else {
+            throw std::invalid_argument(fmt::format("hvtool prepare: unknown option '{}'", option));
+        }
+    }
+    return request;
+}
+
+} // namespace
+
+// Prepares one frame as the stacker does (read, calibrated, lone defects cleaned, debayered) and writes its planes.
+int RunPrepare(Arguments args) {
+    const PrepareRequest request = ParsePrepare(args);
+    FrameStacker::Opening opening = FrameStacker::Open(request.Frame, false);
+    std::optional<CalibrationMasters> masters;
+    if (request.Dark || request.Bias || request.Flat || request.DarkFlat) {
+        const auto exposure =
+            request.ExposureSec ? request.ExposureSec : opening.Image->GetDouble({"EXPTIME", "EXPOSURE"});
+        masters = CalibrationMasters::Load(request.Dark, request.Bias, request.Flat, exposure, request.DarkFlat,
+                                           CalibrationMasters::RangeOf(*opening.Image));
+    }
+    std::optional<BayerLayout> layout;
+    std::vector<std::string> notes;
+    const FrameStacker::Loaded loaded = FrameStacker::Prepare(
+        opening.Image, opening.Mosaic, masters ? &*masters : nullptr, layout, &notes, request.Bilinear);
+    const std::vector<std::span<const float>> planes(loaded.Planes->begin(), loaded.Planes->end());
+    WriteFitsFile(request.Out, planes, loaded.Width, loaded.Height);
+
+    Json result;
+    result["Out"] = request.Out.string();
+    result["Layout"] = layout ? Json{{"RedRow", layout->RedRow},
+                                     {"RedCol", layout->RedCol},
+                                     {"BlueRow", layout->BlueRow},
+                                     {"BlueCol", layout->BlueCol}}
+                              : Json(nullptr);
+    result["LayoutNote"] = notes.empty() ? Json(nullptr) : Json(notes.front());
+    result["Planes"] = loaded.Planes->size();
+    result["Width"] = loaded.Width;
+    result["Height"] = loaded.Height;
+    result["Replaced"] = loaded.Replaced;
+    result["MasterNotes"] = masters ? Json(masters->Notes) : Json::array();
+    fmt::print("{}\n", result.dump(2));
+    return 0;
+}
+
+} // namespace halvorn::hvtool
