@@ -24,6 +24,7 @@
 #include "viewmodels/SessionGroup.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/SheetRow.h"
+#include "viewmodels/StarCache.h"
 #include "viewmodels/StorageSummary.h"
 #include "viewmodels/StretchSetting.h"
 #include "viewmodels/TargetMapping.h"
@@ -799,8 +800,11 @@ public:
     const QString& BlinkAlignText() const { return m_blinkAlignText; }
     const std::optional<QTransform>& ReferenceAlign() const { return m_referenceAlign; }
     bool IsWorkingOnReference() const { return m_referenceRender.IsBusy() || m_alignRun.IsBusy(); }
-    // The stars of a frame with its size: its measured ones, else found once in its pixels and kept (bounded).
+    // The stars of a frame that was not measured, found in its pixels, with the frame's size.
     static std::tuple<std::vector<Star>, int, int> DetectStars(const std::string& path);
+    // Frames whose stars are kept for blinking, the least recently used going first.
+    static constexpr std::size_t StarCacheEntries = 300;
+    const StarCache& Stars() const { return *m_starCache; }
 
     // Playback: display pictures at 1400 pixels of the shown rows, kept in a small cache filled ahead.
     void GetPlaybackFrame(FrameRow* row, std::function<void(QImage)> then);
@@ -1393,6 +1397,7 @@ private:
     std::shared_ptr<std::stop_source> m_prefetch;
     int m_prefetching = 0;
     std::unique_ptr<FrameImages> m_frameImages;
+    std::shared_ptr<StarCache> m_starCache = std::make_shared<StarCache>(StarCacheEntries);
     bool m_isOpening = false;
     // Opened frames waiting for their folder's scan: the files, in the order given.
     std::optional<QStringList> m_openedFrames;

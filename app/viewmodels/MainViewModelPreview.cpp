@@ -478,12 +478,16 @@ void MainViewModel::AlignReference() {
     const double referenceWidth = m_referencePreview.width();
     const double previewWidth = m_preview.width();
     m_alignRun.Submit(
-        [shown, pinned, referenceWidth, previewWidth](std::stop_token) {
-            const auto starsOf = [](const FrameResult& result) {
+        [shown, pinned, referenceWidth, previewWidth, cache = m_starCache](std::stop_token) {
+            const auto starsOf = [&cache](const FrameResult& result) {
                 if (!result.Stars.empty() && result.Width > 0) {
                     return std::tuple(result.Stars, result.Width, result.Height);
                 }
-                return DetectStars(result.Path);
+                const auto found = cache->Get(result.Path, [&] {
+                    auto [stars, width, height] = DetectStars(result.Path);
+                    return StarCache::Entry{std::move(stars), width, height};
+                });
+                return std::tuple(found->Stars, found->Width, found->Height);
             };
             auto alignment = std::make_shared<Alignment>();
             const auto [shownStars, width, height] = starsOf(*shown);
