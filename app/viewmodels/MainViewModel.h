@@ -291,6 +291,8 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(bool MoveToSubfolder READ MoveToSubfolder WRITE SetMoveToSubfolder NOTIFY MovePanelChanged)
     Q_PROPERTY(bool MoveToTree READ MoveToTree WRITE SetMoveToTree NOTIFY MovePanelChanged)
     Q_PROPERTY(bool MoveToFlat READ MoveToFlat WRITE SetMoveToFlat NOTIFY MovePanelChanged)
+    Q_PROPERTY(bool HasFocus READ HasFocus NOTIFY FocusChanged)
+    Q_PROPERTY(QString FocusTitle READ FocusTitle NOTIFY FocusChanged)
     // The header panel of the selected frame, and the switch that makes the program the user's FITS viewer.
     Q_PROPERTY(bool HeaderOpen READ HeaderOpen WRITE SetHeaderOpen NOTIFY HeaderChanged)
     Q_PROPERTY(QString HeaderFilter READ HeaderFilter WRITE SetHeaderFilter NOTIFY HeaderChanged)
@@ -825,6 +827,16 @@ public:
     bool IsOpening() const { return m_isOpening; }
     static constexpr int MaxOpenedPictures = 60;
 
+    // The summary's focus: the frame list shows only the frames picked from a summary line (its kept, weaker or
+    // unusable frames, or all of them) until the focus is cleared or a rail node is chosen.
+    void OpenSummaryPick(const SummaryPick& pick);
+    // The pick of the line at this place of SummaryGroups: "kept", "weaker", "unusable", or empty for all.
+    Q_INVOKABLE void OpenSummaryLine(int index, const QString& kind);
+    Q_INVOKABLE void ClearFocus();
+    Q_INVOKABLE void BackToSummary();
+    bool HasFocus() const { return m_focus.has_value(); }
+    const QString& FocusTitle() const { return m_focusTitle; }
+
     // The move panel. It opens with a fixed plan (the rows' paths and a kind word such as "rejected"), shows
     // where the first frame would go, and moves the files on a background run; moved rows leave the list.
     Q_INVOKABLE void MoveOut();
@@ -1071,6 +1083,7 @@ signals:
     void SummaryPolicyChanged();
     void MovePanelChanged();
     void IsMovingChanged();
+    void FocusChanged();
     void HeaderChanged();
     void FitsViewerChanged();
     void PreviewChanged();
@@ -1103,6 +1116,9 @@ private:
     static QString MoveLabel(int count, const QString& word);
     void SetMoveLayout(MoveLayout layout);
     void RefreshMovePreview();
+    bool InFocus(const FrameRow& row) const { return !m_focus || m_focus->contains(row.Result().Path); }
+    // Forgets the focus without a filter pass; whether there was one.
+    bool DropFocus();
     // Hides the panel, removes the moved rows and says what moved where.
     void FinishMove(MoveReport report);
 
@@ -1354,6 +1370,8 @@ private:
     QString m_moveRoot;
     MoveLayout m_moveLayout = MoveLayout::Subfolder;
     MoveReport m_lastMove;
+    std::optional<std::set<std::string>> m_focus; // the paths of the picked frames
+    QString m_focusTitle;
 
     std::filesystem::path m_programPath;
     LatestWins<std::vector<HeaderCard>> m_headerRead{m_runner};

@@ -243,3 +243,31 @@ TEST_F(MainViewModelMoveTest, TheStoredMeasurementFollowsAFrameToAnotherFileSyst
 
 } // namespace
 } // namespace halvorn::app
+
+namespace halvorn::app {
+namespace {
+
+TEST_F(MainViewModelMoveTest, ASummaryPickFocusesTheListUntilCleared) {
+    auto& vm = m_viewModel;
+    for (const char* name : {"a.fits", "b.fits", "c.fits"}) {
+        vm.InsertRow(Light(m_dir.Path() / name, false));
+    }
+    vm.InsertRow(Light(m_dir.Path() / "d.fits", true));
+    vm.RecountVerdicts();
+    vm.SetView("summary");
+    ASSERT_TRUE(vm.HasStorage());
+    ASSERT_EQ(vm.SummaryGroups().size(), 1u);
+    vm.OpenSummaryLine(0, "kept");
+    EXPECT_TRUE(vm.HasFocus());
+    EXPECT_EQ(vm.FocusTitle(), "M31 - 3 kept frames");
+    EXPECT_TRUE(vm.IsGridView());
+    EXPECT_EQ(vm.ShownRows().Items().size(), 3u);
+    EXPECT_EQ(vm.SelectedRow(), vm.ShownRows().Items().front());
+    vm.BackToSummary();
+    EXPECT_FALSE(vm.HasFocus());
+    EXPECT_TRUE(vm.IsSummaryView());
+    EXPECT_EQ(vm.ShownRows().Items().size(), 4u);
+}
+
+} // namespace
+} // namespace halvorn::app
