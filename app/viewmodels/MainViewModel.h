@@ -324,6 +324,7 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(QString ReferenceLabel READ ReferenceLabel NOTIFY ReferenceChanged)
     Q_PROPERTY(QString BlinkAlignText READ BlinkAlignText NOTIFY ReferenceChanged)
     Q_PROPERTY(bool CanCompareWithBest READ CanCompareWithBest NOTIFY SelectedRowChanged)
+    Q_PROPERTY(bool IsPlaying READ IsPlaying WRITE SetIsPlaying NOTIFY IsPlayingChanged)
     Q_PROPERTY(halvorn::app::Command* SetSortCommand READ SetSortCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* ToggleRailCommand READ ToggleRailCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* ShowAllSessionsCommand READ ShowAllSessionsCommand CONSTANT)
@@ -772,6 +773,12 @@ public:
     void SetShowWhiskers(bool on);
     bool ShowProfileStars() const { return m_showProfileStars; }
     void SetShowProfileStars(bool on);
+    // The window plays the listed frames as a series; the viewer then shows playback pictures.
+    bool IsPlaying() const { return m_isPlaying; }
+    void SetIsPlaying(bool playing);
+    // The value a slider goes back to on a double click, or none for a name without a default.
+    std::optional<double> DefaultOf(const QString& name) const;
+    Q_INVOKABLE QVariant DefaultValueOf(const QString& name) const;
     bool FullResolution() const { return m_fullResolution; }
     void SetFullResolution(bool on);
     RenderOptions HeroOptions(int width) const;
@@ -1084,6 +1091,7 @@ signals:
     void MovePanelChanged();
     void IsMovingChanged();
     void FocusChanged();
+    void IsPlayingChanged();
     void HeaderChanged();
     void FitsViewerChanged();
     void PreviewChanged();
@@ -1404,6 +1412,8 @@ private:
     bool m_showWhiskers = false;
     bool m_showProfileStars = false;
     bool m_fullResolution = false;
+    bool m_isPlaying = false;
+    int m_previewGeneration = 0; // raised by every ShowPreview: an older playback picture is not shown
     PreviewCounters m_previewCounts;
     QImage m_referencePreview;
     std::optional<std::string> m_referencePath;

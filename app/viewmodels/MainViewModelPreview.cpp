@@ -4,6 +4,7 @@
 #include "display/Preview.h"
 #include "grading/SessionRules.h"
 #include "measure/DetectionOptions.h"
+#include "measure/Elongation.h"
 #include "measure/StarDetector.h"
 #include "pictures/FitsReader.h"
 #include "pictures/PictureFiles.h"
@@ -97,7 +98,7 @@ QString MainViewModel::StretchWhiteText() const {
 }
 
 bool MainViewModel::StretchAvailable() const {
-    return m_kept && m_kept->Image && !m_kept->IsPicture && m_selectedRow != nullptr &&
+    return m_kept && m_kept->Image && !m_kept->IsPicture && !m_isPlaying && m_selectedRow != nullptr &&
            m_selectedRow->Result().Path == m_kept->Path;
 }
 
@@ -173,10 +174,79 @@ void MainViewModel::ClearPreview(const QString& caption) {
     emit StretchChanged();
 }
 
+void MainViewModel::SetIsPlaying(bool playing) {
+    if (!Assign(m_isPlaying, playing)) {
+        return;
+    }
+    emit IsPlayingChanged();
+    emit StretchChanged();
+    if (!playing) {
+        StopPlaybackWork();
+        ShowPreview(m_selectedRow); // the full picture, stars and captions again
+    }
+}
+
+std::optional<double> MainViewModel::DefaultOf(const QString& name) const {
+    static const std::map<QString, double> Fixed{{"StretchStrength", StretchSetting::AutoStrength},
+                                                 {"StretchBlack", StretchSetting::AutoBlack},
+                                                 {"StretchWhite", 1},
+                                                 {"SkyTextScale", 1},
+                                                 {"SkyDensity", 1},
+                                                 {"SkyHorizon", 0.6},
+                                                 {"SkyLabelBackground", 0.6},
+                                                 {"BuildUpStretchValue", 0}};
+    if (const auto found = Fixed.find(name); found != Fixed.end()) {
+        return found->second;
+    }
+    const auto balanced = std::find_if(m_profiles.begin(), m_profiles.end(), [](const ScreeningProfile& profile) {
+        return profile.IsBuiltIn && profile.Name == "Balanced";
+    });
+    const ScreeningProfile base = balanced != m_profiles.end() ? *balanced : ScreeningProfile{};
+    if (name == "MaxFwhm") {
+        return base.MaxFwhm;
+    }
+    if (name == "HaloRatio") {
+        return base.HaloRatio;
+    }
+    if (name == "MinAltitude") {
+        return base.MinAltitude;
+    }
+    if (name == "CloudThreshold") {
+        return base.GlowWarning;
+    }
+    if (name == "DimmerStarsPercent") {
+        return base.DimmerStarsPercent;
+    }
+    if (name == "TrailPercentLimit") {
+        return std::nearbyint(Elongation::Percent(base.Trail));
+    }
+    return std::nullopt;
+}
+
+QVariant MainViewModel::DefaultValueOf(const QString& name) const {
+    const auto value = DefaultOf(name);
+    return value ? QVariant(*value) : QVariant();
+}
+
 void MainViewModel::ShowPreview(FrameRow* row) {
     ++m_previewCounts.Requested;
+    const int generation = ++m_previewGeneration;
     if (row == nullptr || row->Result().Error) {
         ClearPreview(row == nullptr ? QString() : QString::fromStdString(*row->Result().Error));
+        return;
+    }
+    if (m_isPlaying) {
+        m_previewRender.Cancel();
+        const QString caption = "Playing - " + row->ShortName();
+        GetPlaybackFrame(row, [this, generation, caption](const QImage& picture) {
+            if (generation != m_previewGeneration || picture.isNull()) {
+                return;
+            }
+            m_preview = picture;
+            m_heroDisplay = picture;
+            m_previewCaption = caption;
+            emit PreviewChanged();
+        });
         return;
     }
     m_previewCaption = "Rendering…";

@@ -231,3 +231,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainViewModelAlign,
 
 } // namespace
 } // namespace halvorn::app
+
+namespace halvorn::app {
+namespace {
+
+TEST_F(MainViewModelPreviewTest, WhilePlayingTheViewerShowsCachedPlaybackPicturesAndAStretchChangeEmptiesTheCache) {
+    auto& vm = m_viewModel;
+    FrameRow* a = Frame("a.fits", 1);
+    FrameRow* b = Frame("b.fits", 2);
+    m_services.Settle();
+    vm.SetIsPlaying(true);
+    EXPECT_FALSE(vm.StretchAvailable());
+    vm.SetSelectedRow(a);
+    m_services.Settle();
+    EXPECT_EQ(vm.PreviewCaption(), "Playing - " + a->ShortName());
+    EXPECT_TRUE(vm.PlayPictures().Contains(a->Result().Path));
+    vm.PrefetchAround(a, 6); // only one other row is listed
+    m_services.Settle();
+    EXPECT_EQ(vm.PlayPictures().Size(), 2u);
+    vm.SetStretchStrength(0.3);
+    vm.SetSelectedRow(b);
+    m_services.Settle();
+    EXPECT_EQ(vm.PlayPictures().Size(), 1u); // the look changed: the cache started again
+    vm.SetIsPlaying(false);
+    m_services.Settle();
+    EXPECT_TRUE(vm.PreviewCaption().startsWith("Auto-stretched preview")) << vm.PreviewCaption().toStdString();
+}
+
+TEST_F(MainViewModelPreviewTest, SliderDefaultsComeFromTheBalancedProfile) {
+    auto& vm = m_viewModel;
+    EXPECT_EQ(vm.DefaultOf("StretchBlack"), -2.8);
+    EXPECT_EQ(vm.DefaultOf("SkyHorizon"), 0.6);
+    ASSERT_TRUE(vm.DefaultOf("MaxFwhm").has_value());
+    ASSERT_TRUE(vm.DefaultOf("TrailPercentLimit").has_value());
+    EXPECT_EQ(*vm.DefaultOf("TrailPercentLimit"), std::nearbyint(*vm.DefaultOf("TrailPercentLimit")));
+    EXPECT_FALSE(vm.DefaultOf("NoSuchSlider").has_value());
+    EXPECT_FALSE(vm.DefaultValueOf("NoSuchSlider").isValid());
+}
+
+} // namespace
+} // namespace halvorn::app
