@@ -308,6 +308,8 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(QImage HeroDisplay READ HeroDisplay NOTIFY PreviewChanged)
     Q_PROPERTY(QString PreviewCaption READ PreviewCaption NOTIFY PreviewChanged)
     Q_PROPERTY(QString HistogramCaption READ HistogramCaption NOTIFY PreviewChanged)
+    Q_PROPERTY(QImage StarProfile READ StarProfile NOTIFY PreviewChanged)
+    Q_PROPERTY(QString StarProfileCaption READ StarProfileCaption NOTIFY PreviewChanged)
     Q_PROPERTY(QString HistogramRangeText READ HistogramRangeText NOTIFY PreviewChanged)
     Q_PROPERTY(double StretchStrength READ StretchStrength WRITE SetStretchStrength NOTIFY StretchChanged)
     Q_PROPERTY(double StretchBlack READ StretchBlack WRITE SetStretchBlack NOTIFY StretchChanged)
@@ -752,6 +754,11 @@ public:
     const QImage& Preview() const { return m_preview; }
     const QImage& HeroDisplay() const { return m_heroDisplay; }
     const QString& PreviewCaption() const { return m_previewCaption; }
+    // The averaged star of the shown frame (its brightest measured stars, enlarged) and what its shape says.
+    const QImage& StarProfile() const { return m_starProfile; }
+    const QString& StarProfileCaption() const { return m_starProfileCaption; }
+    // "Mean of 25 stars - round." and the frame's smear note; n = the stars stacked into the profile.
+    static QString DescribeElongation(const FrameResult& result, int stars, const NumberCulture& culture);
     const std::optional<HistogramData>& Histogram() const { return m_histogram; }
     QString HistogramCaption() const;
     QString HistogramRangeText() const;
@@ -1404,6 +1411,8 @@ private:
     QImage m_preview;
     QImage m_heroDisplay;
     QString m_previewCaption;
+    QImage m_starProfile;
+    QString m_starProfileCaption;
     std::optional<HistogramData> m_histogram;
     std::shared_ptr<const Rendered> m_kept; // the frame last shown, for redrawing it with another stretch
     StretchSetting m_stretch{};

@@ -6,11 +6,13 @@
 #include "measure/DetectionOptions.h"
 #include "measure/Elongation.h"
 #include "measure/StarDetector.h"
+#include "measure/StarProfile.h"
 #include "pictures/FitsReader.h"
 #include "pictures/PictureFiles.h"
 #include "shell/NightVision.h"
 #include "stacking/StackAlign.h"
 #include "viewmodels/PropertyRule.h"
+#include "viewmodels/SmearNote.h"
 
 #include <QLocale>
 
@@ -30,6 +32,10 @@ constexpr auto RestretchWait = std::chrono::milliseconds(40);
 constexpr double SameValue = 0.000001;
 constexpr double WhiteMaxFrom = 0.999;
 constexpr int MinAlignMatches = 8;
+constexpr int ProfileHalfSize = 12;
+constexpr int ProfileFactor = 14;
+constexpr int ProfileStars = 300;
+constexpr double RoundBelowPercent = 5;
 constexpr double AlignedShiftPx = 0.5;
 constexpr double AlignedAngleDeg = 0.02;
 constexpr double DetectThreshold = 5;
@@ -63,6 +69,8 @@ struct MainViewModel::Rendered {
     std::vector<Star> Stars;                // the stars marked
     std::optional<HistogramSource> Source;
     std::optional<HistogramData> Histogram;
+    QImage Profile;
+    int ProfileStars = 0;
     bool IsPicture = false;
     bool WasStretched = false;
 };
@@ -169,6 +177,8 @@ void MainViewModel::ClearPreview(const QString& caption) {
     m_heroDisplay = QImage();
     m_kept.reset();
     m_histogram.reset();
+    m_starProfile = QImage();
+    m_starProfileCaption.clear();
     m_previewCaption = caption;
     emit PreviewChanged();
     emit StretchChanged();
@@ -245,6 +255,8 @@ void MainViewModel::ShowPreview(FrameRow* row) {
             m_preview = picture;
             m_heroDisplay = picture;
             m_previewCaption = caption;
+            m_starProfile = QImage();
+            m_starProfileCaption = "Star profile pauses while the series plays.";
             emit PreviewChanged();
         });
         return;
@@ -281,6 +293,14 @@ void MainViewModel::ShowPreview(FrameRow* row) {
                                                      options.ProfileStars, options.Whiskers, curve);
                 rendered->Picture = ToBitmap(display, night);
                 rendered->Histogram = rendered->Source->With(curve, HistogramLevels);
+                if (!result->Stars.empty()) {
+                    const auto profile =
+                        StarProfile::Stack(*image, result->Stars, ProfileHalfSize, ProfileFactor, ProfileStars);
+                    rendered->ProfileStars = profile.Count;
+                    if (profile.Count > 0) {
+                        rendered->Profile = ToBitmap(profile.Picture, night);
+                    }
+                }
                 rendered->Image = std::move(image);
             }
             return rendered;
@@ -299,6 +319,9 @@ void MainViewModel::ShowPreview(FrameRow* row) {
             m_preview = rendered->Picture;
             m_heroDisplay = rendered->Picture;
             m_histogram = rendered->Histogram;
+            m_starProfile = rendered->Profile;
+            m_starProfileCaption =
+                rendered->IsPicture ? QString() : DescribeElongation(*result, rendered->ProfileStars, m_culture);
             const QString limit = Invariant(percentLimit, "0");
             const QString stars = QString::number(result->NShapeStars);
             if (rendered->IsPicture) {
@@ -375,6 +398,18 @@ void MainViewModel::Restretch() {
                 RefreshReference();
             });
     });
+}
+
+QString MainViewModel::DescribeElongation(const FrameResult& result, int stars, const NumberCulture& culture) {
+    if (stars == 0) {
+        return "Not enough measured stars to stack a profile.";
+    }
+    const double percent = Elongation::Percent(result.CoherentEllip);
+    const QString shape = percent < RoundBelowPercent
+                              ? QString("round")
+                              : QString::fromStdString(culture.Format(percent, "0")) + "% longer than wide at " +
+                                    QString::fromStdString(culture.Format(result.TrailAngle, "0")) + "°";
+    return "Mean of " + QString::number(stars) + " stars - " + shape + "." + SmearNote(result);
 }
 
 QString MainViewModel::HistogramCaption() const {

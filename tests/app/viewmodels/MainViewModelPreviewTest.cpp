@@ -2,6 +2,7 @@
 
 #include "ViewModelFixture.h"
 
+#include "measure/Elongation.h"
 #include "support/SmallLight.h"
 #include "support/TempDir.h"
 
@@ -267,6 +268,32 @@ TEST_F(MainViewModelPreviewTest, SliderDefaultsComeFromTheBalancedProfile) {
     EXPECT_EQ(*vm.DefaultOf("TrailPercentLimit"), std::nearbyint(*vm.DefaultOf("TrailPercentLimit")));
     EXPECT_FALSE(vm.DefaultOf("NoSuchSlider").has_value());
     EXPECT_FALSE(vm.DefaultValueOf("NoSuchSlider").isValid());
+}
+
+} // namespace
+} // namespace halvorn::app
+
+namespace halvorn::app {
+namespace {
+
+TEST(MainViewModelElongation, TellsTheShapeOfTheAveragedStar) {
+    const auto& invariant = NumberCulture::Invariant();
+    FrameResult result;
+    EXPECT_EQ(MainViewModel::DescribeElongation(result, 0, invariant), "Not enough measured stars to stack a profile.");
+    result.CoherentEllip = 0.01;
+    EXPECT_EQ(MainViewModel::DescribeElongation(result, 25, invariant), "Mean of 25 stars - round.");
+    result.CoherentEllip = 0.2;
+    result.TrailAngle = 44.6;
+    EXPECT_EQ(MainViewModel::DescribeElongation(result, 3, invariant).toStdString(),
+              "Mean of 3 stars - " + invariant.Format(Elongation::Percent(0.2), "0") + "% longer than wide at 45°.");
+}
+
+TEST_F(MainViewModelPreviewTest, AFrameWithoutWellMeasuredStarsHasNoProfile) {
+    auto& vm = m_viewModel;
+    vm.SetSelectedRow(Frame("a.fits"));
+    m_services.Settle();
+    EXPECT_TRUE(vm.StarProfile().isNull());
+    EXPECT_EQ(vm.StarProfileCaption(), "Not enough measured stars to stack a profile.");
 }
 
 } // namespace
