@@ -291,6 +291,11 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(bool MoveToSubfolder READ MoveToSubfolder WRITE SetMoveToSubfolder NOTIFY MovePanelChanged)
     Q_PROPERTY(bool MoveToTree READ MoveToTree WRITE SetMoveToTree NOTIFY MovePanelChanged)
     Q_PROPERTY(bool MoveToFlat READ MoveToFlat WRITE SetMoveToFlat NOTIFY MovePanelChanged)
+    Q_PROPERTY(bool HasSessionMove READ HasSessionMove NOTIFY SessionMoveChanged)
+    Q_PROPERTY(bool HasSessionRejected READ HasSessionRejected NOTIFY SessionMoveChanged)
+    Q_PROPERTY(bool HasSessionGood READ HasSessionGood NOTIFY SessionMoveChanged)
+    Q_PROPERTY(QString SessionMoveRejectedLabel READ SessionMoveRejectedLabel NOTIFY SessionMoveChanged)
+    Q_PROPERTY(QString SessionMoveGoodLabel READ SessionMoveGoodLabel NOTIFY SessionMoveChanged)
     Q_PROPERTY(bool HasFocus READ HasFocus NOTIFY FocusChanged)
     Q_PROPERTY(QString FocusTitle READ FocusTitle NOTIFY FocusChanged)
     // The header panel of the selected frame, and the switch that makes the program the user's FITS viewer.
@@ -841,6 +846,16 @@ public:
     bool IsOpening() const { return m_isOpening; }
     static constexpr int MaxOpenedPictures = 60;
 
+    // Moving the rejected or good frames of the selected rail node: "Move 3 rejected frames from M31 · Ha…".
+    bool HasSessionMove() const { return m_selectedSession != nullptr; }
+    bool HasSessionRejected() const { return SessionCount("bad") > 0; }
+    bool HasSessionGood() const { return SessionCount("good") > 0; }
+    QString SessionMoveRejectedLabel() const { return SessionMoveLabel(SessionCount("bad"), "rejected"); }
+    QString SessionMoveGoodLabel() const { return SessionMoveLabel(SessionCount("good"), "good"); }
+    QString SessionMoveLabel(int count, const QString& word) const;
+    Q_INVOKABLE void MoveSessionRejected() { OpenMove(SessionFramesFor("bad"), "rejected"); }
+    Q_INVOKABLE void MoveSessionGood() { OpenMove(SessionFramesFor("good"), "good"); }
+
     // The summary's focus: the frame list shows only the frames picked from a summary line (its kept, weaker or
     // unusable frames, or all of them) until the focus is cleared or a rail node is chosen.
     void OpenSummaryPick(const SummaryPick& pick);
@@ -1098,6 +1113,7 @@ signals:
     void MovePanelChanged();
     void IsMovingChanged();
     void FocusChanged();
+    void SessionMoveChanged();
     void IsPlayingChanged();
     void HeaderChanged();
     void FitsViewerChanged();

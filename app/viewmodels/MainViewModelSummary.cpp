@@ -132,6 +132,11 @@ void MainViewModel::MoveGroup(int index) {
     }
 }
 
+QString MainViewModel::SessionMoveLabel(int count, const QString& word) const {
+    const QString node = m_selectedSession != nullptr ? m_selectedSession->Label() : QString();
+    return "Move " + QString::number(count) + " " + word + (count == 1 ? " frame" : " frames") + " from " + node + "…";
+}
+
 void MainViewModel::OpenSummaryPick(const SummaryPick& pick) {
     if (!pick.Any()) {
         return;

@@ -271,3 +271,28 @@ TEST_F(MainViewModelMoveTest, ASummaryPickFocusesTheListUntilCleared) {
 
 } // namespace
 } // namespace halvorn::app
+
+namespace halvorn::app {
+namespace {
+
+TEST_F(MainViewModelMoveTest, TheSelectedRailNodesFramesCanBeMoved) {
+    auto& vm = m_viewModel;
+    Rejected(m_dir.Path() / "night", {"a.fits", "b.fits"});
+    vm.InsertRow(Light(m_dir.Path() / "night" / "c.fits", false));
+    vm.RecountVerdicts();
+    vm.RebuildSessions();
+    EXPECT_FALSE(vm.HasSessionMove());
+    const auto nodes = vm.RailItems()->AllNodes();
+    ASSERT_FALSE(nodes.empty());
+    vm.SetSelectedSession(nodes.back());
+    EXPECT_TRUE(vm.HasSessionMove());
+    EXPECT_TRUE(vm.HasSessionRejected());
+    EXPECT_EQ(vm.SessionMoveRejectedLabel(), "Move 2 rejected frames from " + nodes.back()->Label() + "…");
+    EXPECT_EQ(vm.SessionMoveGoodLabel(), "Move 1 good frame from " + nodes.back()->Label() + "…");
+    vm.MoveSessionGood();
+    EXPECT_EQ(vm.MoveTitle(), "Move 1 good frame");
+    EXPECT_EQ(vm.MoveSubfolder(), "good");
+}
+
+} // namespace
+} // namespace halvorn::app
