@@ -192,6 +192,9 @@ void MainViewModel::SetSelectedSession(RailNode* node) {
         return;
     }
     emit SelectedSessionChanged();
+    if (node != nullptr) {
+        DropFocus(); // a rail node replaces the summary's pick
+    }
     ApplyFilter();
 }
 

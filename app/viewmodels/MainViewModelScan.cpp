@@ -109,6 +109,10 @@ bool MainViewModel::StartScan(bool bypassStore) {
         SetStatus("Wait until the frames are moved, then scan.", true);
         return false;
     }
+    if (m_isOpening) {
+        SetStatus("Busy. Scan again when the pictures are read.", true);
+        return false;
+    }
     if (m_isRejudging) {
         // The scan starts when the re-grade has published, so the two never write the same rows.
         m_scanAfterRejudge = bypassStore;
