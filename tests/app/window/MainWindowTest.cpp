@@ -182,6 +182,21 @@ TEST_F(MainWindowTest, TheFiltersShowTheirRowsAndTheArrowsStepTheSelection) {
     EXPECT_EQ(ViewModel().SelectedRow(), ViewModel().ShownRows().At(1));
 }
 
+TEST_F(MainWindowTest, WhileTheConfirmCardIsOpenOnlyEscapeActsAndItCancelsTheCard) {
+    ScanFrames();
+    ViewModel().SetSelectedRow(ViewModel().ShownRows().At(0));
+    bool confirmed = false;
+    ViewModel().RequestConfirm(QStringLiteral("Forget"), QStringLiteral("Sure?"), [&confirmed] { confirmed = true; });
+    ASSERT_TRUE(ViewModel().IsConfirmVisible());
+    Key(Qt::Key_W);
+    Key(Qt::Key_Right);
+    EXPECT_FALSE(ViewModel().SelectedRow()->IsManual()) << "no verdict behind the card";
+    EXPECT_EQ(ViewModel().SelectedRow(), ViewModel().ShownRows().At(0));
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(ViewModel().IsConfirmVisible());
+    EXPECT_FALSE(confirmed);
+}
+
 TEST_F(MainWindowTest, EscapeStopsARunningScanAndKeepsItsRows) {
     Click(Item(QStringLiteral("MetricsToggle")));
     ScanByEnter(QString::fromStdString(WindowFrames::Folder().string()));
