@@ -1,4 +1,5 @@
 #include "WindowFixture.h"
+#include "window/PictureItem.h"
 
 #include "viewmodels/FrameRow.h"
 
@@ -195,6 +196,35 @@ TEST_F(MainWindowTest, WhileTheConfirmCardIsOpenOnlyEscapeActsAndItCancelsTheCar
     Key(Qt::Key_Escape);
     EXPECT_FALSE(ViewModel().IsConfirmVisible());
     EXPECT_FALSE(confirmed);
+}
+
+TEST_F(MainWindowTest, TheZoomBoxZoomsThePictureWithoutUploadingItAgainAndTheViewCarriesOver) {
+    ScanFrames();
+    ViewModel().SetSelectedRow(ViewModel().ShownRows().At(0));
+    ASSERT_TRUE(WaitFor([this] { return !ViewModel().HeroDisplay().isNull(); }));
+    QQuickItem* label = Item(QStringLiteral("ZoomLabel"));
+    auto* picture = qobject_cast<PictureItem*>(Item(QStringLiteral("HeroImage")));
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(label->property("text").toString(), "Fit");
+    const double fitScale = picture->scale();
+    Grab();
+    const int uploads = picture->Uploads();
+    Click(Item(QStringLiteral("ZoomInButton")));
+    EXPECT_NEAR(picture->scale(), fitScale * 1.25, 1e-9);
+    EXPECT_NE(label->property("text").toString(), "Fit");
+    Click(Item(QStringLiteral("ZoomOutButton")));
+    EXPECT_EQ(label->property("text").toString(), "Fit");
+    Click(Item(QStringLiteral("ZoomActualButton")));
+    EXPECT_EQ(label->property("text").toString(), "100%");
+    Grab();
+    EXPECT_EQ(picture->Uploads(), uploads) << "zooming moves the picture, it does not upload it";
+
+    ViewModel().SetSelectedRow(ViewModel().ShownRows().At(1));
+    ASSERT_TRUE(WaitFor([&] { return picture->image() == ViewModel().HeroDisplay(); }));
+    EXPECT_DOUBLE_EQ(picture->scale(), 1.0) << "the next frame keeps the view";
+    Click(Item(QStringLiteral("ZoomFitButton")));
+    EXPECT_EQ(label->property("text").toString(), "Fit");
 }
 
 TEST_F(MainWindowTest, EscapeStopsARunningScanAndKeepsItsRows) {
