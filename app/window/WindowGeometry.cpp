@@ -56,11 +56,15 @@ std::optional<WindowGeometry::Placement> WindowGeometry::FirstStart(double scale
     }
     const double areaWidth = screen->WorkArea.width() / screen->Scaling;
     const double areaHeight = screen->WorkArea.height() / screen->Scaling;
-    Placement placement{.Width = std::min(scale * m_settings.Width, FirstStartShare * areaWidth),
-                        .Height = std::min(scale * m_settings.Height, FirstStartShare * areaHeight)};
-    placement.Position = QPoint(
-        screen->WorkArea.left() + static_cast<int>(std::trunc((areaWidth - placement.Width) * 0.5 * screen->Scaling)),
-        screen->WorkArea.top() + static_cast<int>(std::trunc((areaHeight - placement.Height) * 0.5 * screen->Scaling)));
+    // Never below the window's minimum size: on a screen too small for it the window starts at its top left.
+    Placement placement{
+        .Width = std::max(MinimumWidth, std::min(scale * m_settings.Width, FirstStartShare * areaWidth)),
+        .Height = std::max(MinimumHeight, std::min(scale * m_settings.Height, FirstStartShare * areaHeight))};
+    const auto centred = [&](double area, double size) {
+        return static_cast<int>(std::trunc(std::max(0.0, (area - size) * 0.5) * screen->Scaling));
+    };
+    placement.Position = QPoint(screen->WorkArea.left() + centred(areaWidth, placement.Width),
+                                screen->WorkArea.top() + centred(areaHeight, placement.Height));
     return placement;
 }
 

@@ -60,7 +60,7 @@ TEST_F(WindowGeometryTest, ASmallStoredSizeRestoresAsTheMinimumAndAnOffScreenPla
     EXPECT_EQ(geometry.Restore({QRect(0, 0, 1920, 1080)}).Position, QPoint(100, 10));
 }
 
-TEST_F(WindowGeometryTest, AFirstStartTakesAtMostMostOfTheWorkingAreaAndIsCentred) {
+TEST_F(WindowGeometryTest, AFirstStartTakesAtMostMostOfTheWorkingAreaButNoLessThanTheMinimum) {
     const auto geometry = Make();
     struct Case {
         WindowGeometry::Screen Screen;
@@ -69,6 +69,8 @@ TEST_F(WindowGeometryTest, AFirstStartTakesAtMostMostOfTheWorkingAreaAndIsCentre
     const Case cases[] = {
         {{QRect(0, 0, 1366, 728), 1}, {.Width = 1280, .Height = 0.95 * 728, .Position = {43, 18}}},
         {{QRect(0, 0, 2560, 1400), 1.5}, {.Width = 1280, .Height = 800, .Position = {320, 100}}},
+        // A screen narrower than the window's minimum: the minimum, at the left edge, still centred in height.
+        {{QRect(0, 0, 800, 800), 1}, {.Width = 900, .Height = 760, .Position = {0, 20}}},
     };
     for (const auto& c : cases) {
         const auto placement = geometry.FirstStart(1, c.Screen, State::Normal);
