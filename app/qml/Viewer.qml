@@ -13,13 +13,45 @@ Rectangle {
     radius: 10
     clip: true
 
-    PictureItem {
-        objectName: "HeroImage"
+    ViewerZoom {
+        id: view
+    }
+
+    // The picture at its own size, scaled and moved by the zoom and pan; moving it re-uploads nothing.
+    Item {
+        id: picturePane
         anchors.fill: parent
         anchors.margins: 1
-        fit: true
-        smooth: true
-        image: viewport.viewModel.HeroDisplay
+        clip: true
+        onWidthChanged: view.setViewport(width, height)
+        onHeightChanged: view.setViewport(width, height)
+
+        PictureItem {
+            id: hero
+            objectName: "HeroImage"
+            fit: false
+            smooth: true
+            image: viewport.viewModel.HeroDisplay
+            width: imageSize.width
+            height: imageSize.height
+            transformOrigin: Item.TopLeft
+            x: view.offsetX
+            y: view.offsetY
+            scale: view.zoom
+            onImageSizeChanged: view.setPicture(imageSize.width, imageSize.height)
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.LeftButton
+            cursorShape: pressed ? Qt.SizeAllCursor : Qt.ArrowCursor
+            onPressed: mouse => view.beginPan(mouse.x, mouse.y)
+            onPositionChanged: mouse => view.panTo(mouse.x, mouse.y)
+            onReleased: mouse => view.endPan(mouse.x, mouse.y)
+            onCanceled: view.endPan(0, 0)
+            onDoubleClicked: view.fit()
+            onWheel: wheel => view.wheel(wheel.x, wheel.y, wheel.angleDelta.y / 120)
+        }
     }
 
     Text {
@@ -145,6 +177,67 @@ Rectangle {
                         }
                     }
                 }
+            }
+        }
+    }
+
+    // The zoom box.
+    Hud {
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 8
+        visible: viewport.viewModel.HasSelection
+        Row {
+            spacing: 2
+            VButton {
+                objectName: "ZoomOutButton"
+                focusPolicy: Qt.NoFocus
+                implicitHeight: 22
+                font.pixelSize: 11
+                text: "−"
+                ToolTip.visible: hovered
+                ToolTip.text: "Zoom out"
+                onClicked: view.zoomOut()
+            }
+            Text {
+                objectName: "ZoomLabel"
+                width: 38
+                height: 22
+                text: view.label
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                font.pixelSize: 11
+                color: Theme.TextPrimaryBrush
+            }
+            VButton {
+                objectName: "ZoomInButton"
+                focusPolicy: Qt.NoFocus
+                implicitHeight: 22
+                font.pixelSize: 11
+                text: "+"
+                ToolTip.visible: hovered
+                ToolTip.text: "Zoom in"
+                onClicked: view.zoomIn()
+            }
+            VButton {
+                objectName: "ZoomFitButton"
+                focusPolicy: Qt.NoFocus
+                implicitHeight: 22
+                font.pixelSize: 11
+                text: "Fit"
+                ToolTip.visible: hovered
+                ToolTip.text: "Fit to window"
+                onClicked: view.fit()
+            }
+            VButton {
+                objectName: "ZoomActualButton"
+                focusPolicy: Qt.NoFocus
+                implicitHeight: 22
+                font.pixelSize: 11
+                text: "1:1"
+                ToolTip.visible: hovered
+                ToolTip.text: "Actual size (1:1)"
+                onClicked: view.actualSize()
             }
         }
     }

@@ -3,8 +3,8 @@
 #include "settings/AppSettings.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/MainViewModel.h"
+#include "window/KeyRouter.h"
 #include "window/ListBehaviour.h"
-#include "window/MainKeyMap.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -31,15 +31,50 @@ std::vector<QRect> WorkAreas() {
     return areas;
 }
 
-MainKeyMap::Focus FocusOf(const QQuickItem* item) {
+bool HasAncestorNamed(const QQuickItem* item, const QString& name) {
+    for (; item != nullptr; item = item->parentItem()) {
+        if (item->objectName() == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool InsideComboBox(const QQuickItem* item) {
+    for (; item != nullptr; item = item->parentItem()) {
+        if (item->inherits("QQuickComboBox")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The kind of control that has the focus, as the key map tells them apart.
+KeyRouter::Focus FocusOf(const QQuickItem* item) {
+    using Focus = KeyRouter::Focus;
     if (item == nullptr) {
-        return MainKeyMap::Focus::Other;
+        return Focus::Other;
     }
-    if (item->objectName() == QStringLiteral("FolderBox")) {
-        return MainKeyMap::Focus::FolderBox;
+    if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) {
+        const QString name = item->objectName();
+        if (name == QStringLiteral("FolderBox")) {
+            return Focus::FolderBox;
+        }
+        if (name == QStringLiteral("RailSearchBox")) {
+            return Focus::RailSearchBox;
+        }
+        return name == QStringLiteral("FolderPickerFilter") ? Focus::FolderPickerFilter : Focus::TextBox;
     }
-    return item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit") ? MainKeyMap::Focus::TextBox
-                                                                                 : MainKeyMap::Focus::Other;
+    if (InsideComboBox(item)) {
+        return Focus::ComboBox;
+    }
+    if (item->inherits("QQuickSlider") || item->inherits("QQuickRangeSlider")) {
+        return Focus::Slider;
+    }
+    if (item->inherits("QQuickCheckBox")) {
+        return Focus::CheckBox;
+    }
+    return item->inherits("QQuickAbstractButton") ? Focus::Button : Focus::Other;
 }
 
 } // namespace
@@ -127,29 +162,123 @@ bool MainViewController::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+KeyRouter::State MainViewController::KeyState() const {
+    const QQuickItem* focus = m_window->activeFocusItem();
+    const MainViewModel& vm = m_viewModel;
+    KeyRouter::State state;
+    state.Source = FocusOf(focus);
+    state.InFolderPickerList = HasAncestorNamed(focus, QStringLiteral("FolderPickerList"));
+    state.IsStacking = vm.IsStacking();
+    state.AboutVisible = vm.AboutVisible();
+    state.GuideVisible = vm.GuideVisible();
+    state.CrashVisible = vm.CrashVisible();
+    state.WelcomeVisible = vm.WelcomeVisible();
+    state.WelcomeFeatureShown = vm.HasWelcomeFeature();
+    state.IsMoveVisible = vm.IsMoveVisible();
+    state.IsScreeningVisible = vm.IsScreeningVisible();
+    state.IsProfileNameVisible = vm.IsProfileNameVisible();
+    state.IsConfirmVisible = vm.IsConfirmVisible();
+    state.FolderPickerVisible = vm.FolderPicker()->IsVisible();
+    state.FolderPickerHasSelection = vm.FolderPicker()->HasSelection();
+    state.SingleView = vm.IsSingleView();
+    state.GridView = vm.IsGridView();
+    state.ReportView = vm.IsReportView();
+    state.StackShown = vm.StackShown();
+    state.HasRailSearch = vm.HasRailSearch();
+    state.SheetColumns = vm.SheetColumns();
+    return state;
+}
+
 bool MainViewController::OnKey(const QKeyEvent& key) {
-    const auto action = MainKeyMap::ActionFor(key.key(), key.modifiers(), FocusOf(m_window->activeFocusItem()),
-                                              m_viewModel.IsRunning());
-    switch (action) {
-    case MainKeyMap::Action::None:
+    const KeyRouter::State state = KeyState();
+    const auto decision = KeyRouter::decide(key.key(), key.modifiers(), state);
+    if (!decision.Handled) {
+        // Up and Down move through the frame list outside the contact sheet, as the list itself would.
+        const bool vertical = key.key() == Qt::Key_Up || key.key() == Qt::Key_Down;
+        const bool plain = (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (vertical && plain && !state.GridView && ArrowsFree(state.Source, m_window->activeFocusItem()) &&
+            !AnyCardOpen(state)) {
+            StepSelection(key.key() == Qt::Key_Up ? -1 : 1);
+            return true;
+        }
         return false;
-    case MainKeyMap::Action::Scan:
-        m_viewModel.AnalyseCommand()->Run();
-        return true;
-    case MainKeyMap::Action::Rescan:
-        m_viewModel.RescanCommand()->Run();
-        return true;
-    case MainKeyMap::Action::Cancel:
-        m_viewModel.CancelCommand()->Run();
-        return true;
-    case MainKeyMap::Action::Previous:
-        StepSelection(-1);
-        return true;
-    case MainKeyMap::Action::Next:
-        StepSelection(1);
-        return true;
     }
-    return false;
+    return Carry(decision);
+}
+
+// Buttons, plain items and one-line text boxes do nothing with Up and Down; text areas, combo boxes and sliders do.
+bool MainViewController::ArrowsFree(KeyRouter::Focus focus, const QQuickItem* item) {
+    using Focus = KeyRouter::Focus;
+    const bool oneLine = item != nullptr && item->inherits("QQuickTextInput");
+    return focus == Focus::Other || focus == Focus::Button || focus == Focus::CheckBox || oneLine;
+}
+
+bool MainViewController::AnyCardOpen(const KeyRouter::State& state) {
+    return state.AboutVisible || state.GuideVisible || state.CrashVisible || state.IsMoveVisible ||
+           state.IsScreeningVisible || state.IsProfileNameVisible || state.IsConfirmVisible ||
+           state.FolderPickerVisible;
+}
+
+// Runs a decided action. A key is taken only when something acted on it; an action whose target the window does
+// not have yet leaves the key to the focused control.
+bool MainViewController::Carry(const KeyRouter::Decision& decision) {
+    using Action = KeyRouter::Action;
+    MainViewModel& vm = m_viewModel;
+    static const char* const Views[] = {"single",  "grid",     "table",  "report",  "summary",
+                                        "mosaics", "annotate", "stacks", "projects"};
+    switch (decision.What) {
+    case Action::None:
+        return true; // a card that swallows the key
+    case Action::CloseAbout:
+        return vm.CloseAboutCommand()->Run();
+    case Action::CloseGuide:
+        return vm.CloseGuideCommand()->Run();
+    case Action::OpenGuide:
+        return vm.OpenGuideCommand()->Run();
+    case Action::CloseCrash:
+        return vm.CloseCrashCommand()->Run();
+    case Action::CancelConfirm:
+        vm.CancelConfirmCommand()->Run();
+        return true; // the confirm card keeps every key from what lies behind it
+    case Action::CloseWelcomeFeature:
+        return vm.CloseWelcomeFeatureCommand()->Run();
+    case Action::DismissWelcome:
+        return vm.DismissWelcomeCommand()->Run();
+    case Action::CloseScreening:
+        return vm.CloseScreeningCommand()->Run();
+    case Action::CancelSaveProfile:
+        return vm.CancelSaveProfileCommand()->Run();
+    case Action::ConfirmSaveProfile:
+        return vm.ConfirmSaveProfileCommand()->Run();
+    case Action::PickerAccept:
+        return vm.FolderPicker()->AcceptCommand()->Run();
+    case Action::PickerCancel:
+        return vm.FolderPicker()->CancelCommand()->Run();
+    case Action::ClearRailSearch:
+        vm.SetRailSearch({});
+        return true;
+    case Action::Analyse:
+        return vm.AnalyseCommand()->Run();
+    case Action::Rescan:
+        return vm.RescanCommand()->Run();
+    case Action::Cancel:
+        return vm.CancelCommand()->Run();
+    case Action::Step:
+        StepSelection(decision.Amount);
+        return true;
+    case Action::Approve:
+        return vm.ApproveFrameCommand()->Run();
+    case Action::Reject:
+        return vm.RejectFrameCommand()->Run();
+    case Action::ClearVerdict:
+        return vm.ClearFrameVerdictCommand()->Run();
+    case Action::SetView:
+        return vm.SetViewCommand()->Run(QString::fromLatin1(Views[decision.Amount]));
+    case Action::ToggleRail:
+        return vm.ToggleRailCommand()->Run();
+    default:
+        return false;
+    }
 }
 
 // The window never refuses to close: the geometry is stored and the view model shut down, which stops its runs,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "window/KeyRouter.h"
 #include "window/WindowGeometry.h"
 
 #include <QBrush>
@@ -57,6 +58,10 @@ private:
     WindowGeometry::Snapshot Current() const;
     void ShowRestored();
     bool OnKey(const QKeyEvent& key);
+    KeyRouter::State KeyState() const;
+    bool Carry(const KeyRouter::Decision& decision);
+    static bool AnyCardOpen(const KeyRouter::State& state);
+    static bool ArrowsFree(KeyRouter::Focus focus, const QQuickItem* item);
     void OnClosing();
 
     MainViewModel& m_viewModel;

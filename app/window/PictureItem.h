@@ -16,6 +16,7 @@ class PictureItem : public QQuickItem {
     Q_PROPERTY(bool fit READ fit WRITE setFit NOTIFY fitChanged)
     Q_PROPERTY(bool smooth READ smoothSampling WRITE setSmoothSampling NOTIFY smoothChanged)
     Q_PROPERTY(bool hasImage READ hasImage NOTIFY imageChanged)
+    Q_PROPERTY(QSize imageSize READ imageSize NOTIFY imageChanged)
     Q_PROPERTY(QRectF paintedRect READ paintedRect NOTIFY paintedRectChanged)
 
 public:
@@ -28,6 +29,7 @@ public:
     bool smoothSampling() const { return m_smooth; }
     void setSmoothSampling(bool smooth);
     bool hasImage() const { return !m_image.isNull(); }
+    QSize imageSize() const { return m_image.size(); }
     // Where the picture is drawn, in item coordinates (empty without a picture).
     QRectF paintedRect() const;
 

@@ -72,6 +72,8 @@ constexpr Command CommandTable[] = {
     {"view", "view NAME", RunView},
     {"sheet", "sheet", RunSheet},
     {"dismiss-notice", "dismiss-notice copies|mixed-setup|check-gap", RunDismissNotice},
+    {"external-apps", "external-apps", RunExternalApps},
+    {"open-with", "open-with NAME FILE", RunOpenWith},
 };
 
 std::string Usage() {

@@ -1,4 +1,5 @@
 #include "WindowFixture.h"
+#include "window/PictureItem.h"
 
 #include "viewmodels/FrameRow.h"
 
@@ -180,6 +181,55 @@ TEST_F(MainWindowTest, TheFiltersShowTheirRowsAndTheArrowsStepTheSelection) {
     EXPECT_EQ(ViewModel().SelectedRow(), ViewModel().ShownRows().At(2));
     Key(Qt::Key_Up);
     EXPECT_EQ(ViewModel().SelectedRow(), ViewModel().ShownRows().At(1));
+}
+
+TEST_F(MainWindowTest, WhileTheConfirmCardIsOpenOnlyEscapeActsAndItCancelsTheCard) {
+    ScanFrames();
+    ViewModel().SetSelectedRow(ViewModel().ShownRows().At(0));
+    bool confirmed = false;
+    ViewModel().RequestConfirm(QStringLiteral("Forget"), QStringLiteral("Sure?"), [&confirmed] { confirmed = true; });
+    ASSERT_TRUE(ViewModel().IsConfirmVisible());
+    Key(Qt::Key_W);
+    Key(Qt::Key_Right);
+    EXPECT_FALSE(ViewModel().SelectedRow()->IsManual()) << "no verdict behind the card";
+    EXPECT_EQ(ViewModel().SelectedRow(), ViewModel().ShownRows().At(0));
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(ViewModel().IsConfirmVisible());
+    EXPECT_FALSE(confirmed);
+}
+
+TEST_F(MainWindowTest, TheZoomBoxZoomsThePictureWithoutUploadingItAgainAndTheViewCarriesOver) {
+    ScanFrames();
+    ViewModel().SetSelectedRow(ViewModel().ShownRows().At(0));
+    ASSERT_TRUE(WaitFor([this] { return !ViewModel().HeroDisplay().isNull(); }));
+    QQuickItem* label = Item(QStringLiteral("ZoomLabel"));
+    auto* picture = qobject_cast<PictureItem*>(Item(QStringLiteral("HeroImage")));
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(label->property("text").toString(), "Fit");
+    const double fitScale = picture->scale();
+    Grab();
+    const int uploads = picture->Uploads();
+    const qint64 shown = picture->image().cacheKey();
+    Click(Item(QStringLiteral("ZoomInButton")));
+    EXPECT_NEAR(picture->scale(), fitScale * 1.25, 1e-9);
+    EXPECT_NE(label->property("text").toString(), "Fit");
+    Click(Item(QStringLiteral("ZoomOutButton")));
+    EXPECT_EQ(label->property("text").toString(), "Fit");
+    Click(Item(QStringLiteral("ZoomActualButton")));
+    EXPECT_EQ(label->property("text").toString(), "100%");
+    Grab();
+    if (picture->image().cacheKey() == shown) { // the view model may have sent a finer picture meanwhile
+        EXPECT_EQ(picture->Uploads(), uploads) << "zooming moves the picture, it does not upload it";
+    }
+
+    // The next frame shows the same part of the picture at the same size on screen.
+    const double shownWidth = picture->scale() * picture->width();
+    ViewModel().SetSelectedRow(ViewModel().ShownRows().At(1));
+    ASSERT_TRUE(WaitFor([&] { return picture->image() == ViewModel().HeroDisplay(); }));
+    EXPECT_NEAR(picture->scale() * picture->width(), shownWidth, 1e-6);
+    Click(Item(QStringLiteral("ZoomFitButton")));
+    EXPECT_EQ(label->property("text").toString(), "Fit");
 }
 
 TEST_F(MainWindowTest, EscapeStopsARunningScanAndKeepsItsRows) {
