@@ -194,9 +194,14 @@ TEST_F(StackCommand, MemoryDoesNotGrowWithTheNumberOfFrames) {
         frames.push_back((night.Path() / fmt::format("light_{:03d}.fits", i)).string());
     }
     const auto peak = [&](std::size_t count) {
-        std::vector<std::string> arguments{
-            "stack",     "--out", (m_out / "stack.fits").string(), "--report", (m_out / "report.json").string(),
-            "--threads", "1"};
+        std::vector<std::string> arguments{"stack",
+                                           "--out",
+                                           (m_out / "stack.fits").string(),
+                                           "--report",
+                                           (m_out / "report.json").string(),
+                                           "--threads",
+                                           "1",
+                                           "--cpu"};
         arguments.insert(arguments.end(), frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(count));
         const ProcessResult run = RunProcess(HVTOOL_PATH, arguments);
         EXPECT_EQ(run.ExitCode, 0) << run.Errors;

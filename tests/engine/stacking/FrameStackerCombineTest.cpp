@@ -167,7 +167,9 @@ protected:
     }
     static void TearDownTestSuite() { s_folder.reset(); }
 
-    static StackResult Stack(const std::vector<std::string>& paths, const StackOptions& options = {}) {
+    // On the processor, also on a machine with a graphics card.
+    static StackResult Stack(const std::vector<std::string>& paths, StackOptions options = {}) {
+        options.UseGpu = false;
         return FrameStacker::Stack(paths, nullptr, &options, {}, {}, {}, {});
     }
 
@@ -288,7 +290,7 @@ TEST_F(FrameStackerSession, OneFrameStacksIntoItselfCalibrated) {
 
 TEST_F(FrameStackerSession, ThreeFramesMakeNoSecondPass) {
     int rejections = 0;
-    const StackOptions options;
+    const StackOptions options{.UseGpu = false};
     const StackResult result =
         FrameStacker::Stack({s_clean.Paths.begin(), s_clean.Paths.begin() + 3}, nullptr, &options, {}, {}, {},
                             [&](const BuildUpRejection&) { ++rejections; });
@@ -340,7 +342,7 @@ TEST_F(FrameStackerSession, StopsWhenCancelledMidPass) {
             stop.request_stop();
         }
     };
-    const StackOptions options;
+    const StackOptions options{.UseGpu = false};
     EXPECT_THROW(FrameStacker::Stack(s_clean.Paths, nullptr, &options, progress, stop.get_token(), {}, {}),
                  StackCancelled);
     ASSERT_FALSE(reports.empty());
@@ -351,7 +353,7 @@ TEST_F(FrameStackerSession, StopsWhenCancelledMidPass) {
 TEST_F(FrameStackerSession, TheBuildUpSeesEveryFrameAddedAndTheEnd) {
     std::vector<BuildUpStep> steps;
     std::vector<BuildUpRejection> rejections;
-    const StackOptions options{.PreviewSize = 200};
+    const StackOptions options{.PreviewSize = 200, .UseGpu = false};
     const std::vector<std::string> paths(s_mono.Paths.begin(), s_mono.Paths.begin() + 6);
     const StackResult result = FrameStacker::Stack(
         paths, nullptr, &options, {}, {}, [&](const BuildUpStep& step) { steps.push_back(step); },
