@@ -1,5 +1,6 @@
 #include "pictures/FitsReader.h"
 #include "support/Process.h"
+#include "support/SanitizedBuild.h"
 #include "support/SyntheticSession.h"
 #include "support/TempDir.h"
 
@@ -186,6 +187,9 @@ TEST_F(StackCommand, TerminationCancelsWithoutWritingAnything) {
 // memory than 8 (the process's peak, as the report gives it). One worker thread: with many, the allocator's
 // per-thread arenas keep a few hundred kilobytes more after each frame, which is not the stack's own memory.
 TEST_F(StackCommand, MemoryDoesNotGrowWithTheNumberOfFrames) {
+    if (SanitizedBuild) {
+        GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine, so the peak grows with the work done";
+    }
     TempDir night;
     WriteSynthSession(night.Path(),
                       SynthSession{.Light = {.Width = 768, .Height = 768, .Seed = 4, .Stars = 100}, .Frames = 32});
