@@ -55,18 +55,37 @@ Window {
                         color: Theme.PanelBgBrush
                         border.color: Theme.PanelBorderBrush
                         radius: 10
-                        RowLayout {
+                        ColumnLayout {
                             id: displayRows
                             anchors.fill: parent
                             anchors.margins: 14
                             spacing: 12
-                            Text { text: "Interface size"; color: Theme.TextPrimaryBrush; Layout.fillWidth: true }
-                            ComboBox {
-                                objectName: "UiScaleBox"
-                                implicitHeight: 28
-                                model: settingsWindow.viewModel.UiScaleOptions.map(scale => Math.round(scale * 100) + "%")
-                                currentIndex: settingsWindow.viewModel.UiScaleOptions.indexOf(settingsWindow.viewModel.UiScale)
-                                onActivated: index => settingsWindow.viewModel.UiScale = settingsWindow.viewModel.UiScaleOptions[index]
+                            RowLayout {
+                                spacing: 12
+                                Text { text: "Interface size"; color: Theme.TextPrimaryBrush; Layout.fillWidth: true }
+                                ComboBox {
+                                    objectName: "UiScaleBox"
+                                    implicitHeight: 28
+                                    model: settingsWindow.viewModel.UiScaleOptions.map(scale => Math.round(scale * 100) + "%")
+                                    currentIndex: settingsWindow.viewModel.UiScaleOptions.indexOf(settingsWindow.viewModel.UiScale)
+                                    onActivated: index => settingsWindow.viewModel.UiScale = settingsWindow.viewModel.UiScaleOptions[index]
+                                }
+                            }
+                            ColumnLayout {
+                                spacing: 2
+                                CheckBox {
+                                    objectName: "NightVisionCheck"
+                                    text: "Night vision (red only)"
+                                    checked: settingsWindow.viewModel.NightVisionSaved
+                                    onToggled: settingsWindow.viewModel.ToggleNightVisionCommand.Run()
+                                }
+                                Muted {
+                                    text: "Red-only interface for use at the telescope. Applies at the next start."
+                                    font.pixelSize: 12
+                                    wrapMode: Text.Wrap
+                                    Layout.leftMargin: 28
+                                    Layout.fillWidth: true
+                                }
                             }
                         }
                     }

@@ -275,6 +275,14 @@ TEST_F(MainWindowTest, CtrlCommaOpensOneSettingsWindowThatStoresTheInterfaceSize
     EXPECT_DOUBLE_EQ(ViewModel().UiScale(), 1.5);
     EXPECT_DOUBLE_EQ(find(settings->contentItem(), QStringLiteral("Scaler"))->scale(), 1.5);
 
+    QQuickItem* night = find(settings->contentItem(), QStringLiteral("NightVisionCheck"));
+    ASSERT_NE(night, nullptr);
+    const bool wasSaved = ViewModel().NightVisionSaved();
+    QMetaObject::invokeMethod(night, "toggle");
+    QMetaObject::invokeMethod(night, "toggled");
+    EXPECT_NE(ViewModel().NightVisionSaved(), wasSaved);
+    EXPECT_EQ(night->property("checked").toBool(), ViewModel().NightVisionSaved());
+
     QTest::keyClick(settings, Qt::Key_Escape);
     EXPECT_EQ(settingsWindows().first, 0);
 }
