@@ -1,6 +1,5 @@
 #include "viewmodels/FrameImages.h"
 
-#include "grading/SessionRules.h"
 #include "measure/FrameResult.h"
 #include "measure/StarProfile.h"
 #include "pictures/FitsReader.h"
@@ -30,10 +29,6 @@ QImage ToBitmap(const PreviewImage& preview, const NightVision& night) {
                     static_cast<std::size_t>(preview.Width) * 4, image.scanLine(y));
     }
     return image;
-}
-
-std::string SessionOf(const FrameResult& result) {
-    return SessionRules::SessionKey(result);
 }
 
 } // namespace
@@ -96,7 +91,7 @@ void FrameImages::Request(FrameRow& row) {
         }
         const FrameResult& result = row.Result();
         m_queue.push_back(
-            {&row, &row, std::make_shared<const Frame>(Frame{result.Path, result.Stars, SessionOf(result)})});
+            {&row, &row, std::make_shared<const Frame>(Frame{result.Path, result.Stars, row.SessionKey()})});
         m_queued.insert(&row);
         while (m_queue.size() > MaxQueued) {
             dropped.push_back(m_queue.front().Alive.data());
@@ -216,7 +211,7 @@ std::optional<Stretch::Curve> FrameImages::CurveOf(const std::string& path) cons
 
 void FrameImages::EnsureWindow(const FrameRow& row) {
     const FrameResult& result = row.Result();
-    const std::string key = SessionOf(result);
+    const std::string key = row.SessionKey();
     std::lock_guard lock(m_cacheLock);
     if (m_windows.contains(key) || result.Stars.empty() || result.Width <= 0) {
         return; // a frame without stars uses its own window
@@ -326,7 +321,7 @@ void FrameImages::SetStretchReferences(std::optional<std::map<std::string, std::
     std::vector<FrameRow*> changed;
     for (const auto& held : m_thumbnails) {
         if (FrameRow* row = held.data(); row != nullptr) {
-            const std::string key = SessionOf(row->Result());
+            const std::string key = row->SessionKey();
             if (referenceIn(old, key) != referenceIn(m_references, key)) {
                 changed.push_back(row);
             }

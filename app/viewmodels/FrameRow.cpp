@@ -1,6 +1,7 @@
 #include "viewmodels/FrameRow.h"
 
 #include "common/InvariantNumber.h"
+#include "grading/SessionRules.h"
 #include "measure/Elongation.h"
 #include "viewmodels/BatchTargetGuess.h"
 #include "viewmodels/FrameImageSource.h"
@@ -237,6 +238,10 @@ bool FrameRow::Matches(const QString& text, const QString& verdict) const {
         return false;
     }
     return text.isEmpty() || m_name.contains(text, Qt::CaseInsensitive);
+}
+
+std::string FrameRow::SessionKey() const {
+    return SessionRules::SessionKey(*m_result, m_targetName.toStdString());
 }
 
 void FrameRow::SetTargetName(const QString& name) {

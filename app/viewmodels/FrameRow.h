@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace halvorn::app {
 
@@ -134,6 +135,8 @@ public:
     void NotifyListName() { emit ListNameChanged(); }
     const QString& TargetName() const { return m_targetName; }
     void SetTargetName(const QString& name);
+    // The one session key of the row: the engine's, with the row's (corrected) target name in place of OBJECT.
+    std::string SessionKey() const;
     // The session the row belongs to, set by the main view model's rebuild; none for frames outside every session.
     SessionGroup* Session() const { return m_session; }
     void SetSession(SessionGroup* session) { m_session = session; }

@@ -78,6 +78,11 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     m_thresholds = *start;
     m_showWelcomeOnStartup = settings.ShowWelcome;
 
+    // The session move labels follow the selected rail node and the verdict counts.
+    for (auto changed :
+         {&MainViewModel::SelectedSessionChanged, &MainViewModel::GoodCountChanged, &MainViewModel::BadCountChanged}) {
+        connect(this, changed, this, &MainViewModel::SessionMoveChanged);
+    }
     m_programPath = startup.ProgramPath;
     m_frameImages = std::make_unique<FrameImages>(services, night, FrameImages::DefaultWorkers());
     m_frameImages->SetDetail(m_sheetDetail);

@@ -24,6 +24,7 @@
 #include "viewmodels/SessionGroup.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/SheetRow.h"
+#include "viewmodels/StarCache.h"
 #include "viewmodels/StorageSummary.h"
 #include "viewmodels/StretchSetting.h"
 #include "viewmodels/TargetMapping.h"
@@ -292,6 +293,13 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(bool MoveToSubfolder READ MoveToSubfolder WRITE SetMoveToSubfolder NOTIFY MovePanelChanged)
     Q_PROPERTY(bool MoveToTree READ MoveToTree WRITE SetMoveToTree NOTIFY MovePanelChanged)
     Q_PROPERTY(bool MoveToFlat READ MoveToFlat WRITE SetMoveToFlat NOTIFY MovePanelChanged)
+    Q_PROPERTY(bool HasSessionMove READ HasSessionMove NOTIFY SessionMoveChanged)
+    Q_PROPERTY(bool HasSessionRejected READ HasSessionRejected NOTIFY SessionMoveChanged)
+    Q_PROPERTY(bool HasSessionGood READ HasSessionGood NOTIFY SessionMoveChanged)
+    Q_PROPERTY(QString SessionMoveRejectedLabel READ SessionMoveRejectedLabel NOTIFY SessionMoveChanged)
+    Q_PROPERTY(QString SessionMoveGoodLabel READ SessionMoveGoodLabel NOTIFY SessionMoveChanged)
+    Q_PROPERTY(bool HasFocus READ HasFocus NOTIFY FocusChanged)
+    Q_PROPERTY(QString FocusTitle READ FocusTitle NOTIFY FocusChanged)
     // The header panel of the selected frame, and the switch that makes the program the user's FITS viewer.
     Q_PROPERTY(bool HeaderOpen READ HeaderOpen WRITE SetHeaderOpen NOTIFY HeaderChanged)
     Q_PROPERTY(QString HeaderFilter READ HeaderFilter WRITE SetHeaderFilter NOTIFY HeaderChanged)
@@ -307,6 +315,8 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(QImage HeroDisplay READ HeroDisplay NOTIFY PreviewChanged)
     Q_PROPERTY(QString PreviewCaption READ PreviewCaption NOTIFY PreviewChanged)
     Q_PROPERTY(QString HistogramCaption READ HistogramCaption NOTIFY PreviewChanged)
+    Q_PROPERTY(QImage StarProfile READ StarProfile NOTIFY PreviewChanged)
+    Q_PROPERTY(QString StarProfileCaption READ StarProfileCaption NOTIFY PreviewChanged)
     Q_PROPERTY(QString HistogramRangeText READ HistogramRangeText NOTIFY PreviewChanged)
     Q_PROPERTY(double StretchStrength READ StretchStrength WRITE SetStretchStrength NOTIFY StretchChanged)
     Q_PROPERTY(double StretchBlack READ StretchBlack WRITE SetStretchBlack NOTIFY StretchChanged)
@@ -323,6 +333,7 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(QString ReferenceLabel READ ReferenceLabel NOTIFY ReferenceChanged)
     Q_PROPERTY(QString BlinkAlignText READ BlinkAlignText NOTIFY ReferenceChanged)
     Q_PROPERTY(bool CanCompareWithBest READ CanCompareWithBest NOTIFY SelectedRowChanged)
+    Q_PROPERTY(bool IsPlaying READ IsPlaying WRITE SetIsPlaying NOTIFY IsPlayingChanged)
     Q_PROPERTY(halvorn::app::Command* SetSortCommand READ SetSortCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* ToggleRailCommand READ ToggleRailCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* ShowAllSessionsCommand READ ShowAllSessionsCommand CONSTANT)
@@ -751,6 +762,11 @@ public:
     const QImage& Preview() const { return m_preview; }
     const QImage& HeroDisplay() const { return m_heroDisplay; }
     const QString& PreviewCaption() const { return m_previewCaption; }
+    // The averaged star of the shown frame (its brightest measured stars, enlarged) and what its shape says.
+    const QImage& StarProfile() const { return m_starProfile; }
+    const QString& StarProfileCaption() const { return m_starProfileCaption; }
+    // "Mean of 25 stars - round." and the frame's smear note; n = the stars stacked into the profile.
+    static QString DescribeElongation(const FrameResult& result, int stars, const NumberCulture& culture);
     const std::optional<HistogramData>& Histogram() const { return m_histogram; }
     QString HistogramCaption() const;
     QString HistogramRangeText() const;
@@ -772,6 +788,12 @@ public:
     void SetShowWhiskers(bool on);
     bool ShowProfileStars() const { return m_showProfileStars; }
     void SetShowProfileStars(bool on);
+    // The window plays the listed frames as a series; the viewer then shows playback pictures.
+    bool IsPlaying() const { return m_isPlaying; }
+    void SetIsPlaying(bool playing);
+    // The value a slider goes back to on a double click, or none for a name without a default.
+    std::optional<double> DefaultOf(const QString& name) const;
+    Q_INVOKABLE QVariant DefaultValueOf(const QString& name) const;
     bool FullResolution() const { return m_fullResolution; }
     void SetFullResolution(bool on);
     RenderOptions HeroOptions(int width) const;
@@ -802,8 +824,11 @@ public:
     const QString& BlinkAlignText() const { return m_blinkAlignText; }
     const std::optional<QTransform>& ReferenceAlign() const { return m_referenceAlign; }
     bool IsWorkingOnReference() const { return m_referenceRender.IsBusy() || m_alignRun.IsBusy(); }
-    // The stars of a frame with its size: its measured ones, else found once in its pixels and kept (bounded).
+    // The stars of a frame that was not measured, found in its pixels, with the frame's size.
     static std::tuple<std::vector<Star>, int, int> DetectStars(const std::string& path);
+    // Frames whose stars are kept for blinking, the least recently used going first.
+    static constexpr std::size_t StarCacheEntries = 300;
+    const StarCache& Stars() const { return *m_starCache; }
 
     // Playback: display pictures at 1400 pixels of the shown rows, kept in a small cache filled ahead.
     void GetPlaybackFrame(FrameRow* row, std::function<void(QImage)> then);
@@ -815,6 +840,34 @@ public:
     FrameImages* Thumbnails() const { return m_frameImages.get(); }
     void UpdateStretchReferences();
     bool IsPrefetching() const { return m_prefetching > 0; }
+
+    // Files from the command line, a second start or a drop: TIFF files are for the editor, ordinary pictures are
+    // read and measured as pictures (at most 60), frames are scanned with their folder and the opened ones selected.
+    // The window is then in viewer mode. Refused with a status while a scan, a re-grade or an opening runs.
+    Q_INVOKABLE void OpenFiles(const QStringList& files);
+    void OpenPictures(const QStringList& pictures);
+    bool IsOpening() const { return m_isOpening; }
+    static constexpr int MaxOpenedPictures = 60;
+
+    // Moving the rejected or good frames of the selected rail node: "Move 3 rejected frames from M31 · Ha…".
+    bool HasSessionMove() const { return m_selectedSession != nullptr; }
+    bool HasSessionRejected() const { return SessionCount("bad") > 0; }
+    bool HasSessionGood() const { return SessionCount("good") > 0; }
+    QString SessionMoveRejectedLabel() const { return SessionMoveLabel(SessionCount("bad"), "rejected"); }
+    QString SessionMoveGoodLabel() const { return SessionMoveLabel(SessionCount("good"), "good"); }
+    QString SessionMoveLabel(int count, const QString& word) const;
+    Q_INVOKABLE void MoveSessionRejected() { OpenMove(SessionFramesFor("bad"), "rejected"); }
+    Q_INVOKABLE void MoveSessionGood() { OpenMove(SessionFramesFor("good"), "good"); }
+
+    // The summary's focus: the frame list shows only the frames picked from a summary line (its kept, weaker or
+    // unusable frames, or all of them) until the focus is cleared or a rail node is chosen.
+    void OpenSummaryPick(const SummaryPick& pick);
+    // The pick of the line at this place of SummaryGroups: "kept", "weaker", "unusable", or empty for all.
+    Q_INVOKABLE void OpenSummaryLine(int index, const QString& kind);
+    Q_INVOKABLE void ClearFocus();
+    Q_INVOKABLE void BackToSummary();
+    bool HasFocus() const { return m_focus.has_value(); }
+    const QString& FocusTitle() const { return m_focusTitle; }
 
     // The move panel. It opens with a fixed plan (the rows' paths and a kind word such as "rejected"), shows
     // where the first frame would go, and moves the files on a background run; moved rows leave the list.
@@ -1062,12 +1115,17 @@ signals:
     void SummaryPolicyChanged();
     void MovePanelChanged();
     void IsMovingChanged();
+    void FocusChanged();
+    void SessionMoveChanged();
+    void IsPlayingChanged();
     void HeaderChanged();
     void FitsViewerChanged();
     void PreviewChanged();
     void StretchChanged();
     void DisplaySwitchesChanged();
     void ReferenceChanged();
+    // The window selects the rows of these files (several rows: a multiple selection).
+    void FilesPicked(const QStringList& paths);
     void SortChanged();
     void SelectedSessionChanged();
     void SessionsChanged();
@@ -1085,11 +1143,16 @@ private:
     void RefreshReference();
     void RenderReference(FrameRow* row, const QString& label);
     void SetBlinkAlign(const QString& text, std::optional<QTransform> matrix);
+    // Selects the opened frames once their folder's scan ended, and says how many frames the folder holds.
+    void FinishOpening();
     enum class MoveLayout { Subfolder, Tree, Flat };
     QString SortHeader(const QString& key, const QString& title) const;
     static QString MoveLabel(int count, const QString& word);
     void SetMoveLayout(MoveLayout layout);
     void RefreshMovePreview();
+    bool InFocus(const FrameRow& row) const { return !m_focus || m_focus->contains(row.Result().Path); }
+    // Forgets the focus without a filter pass; whether there was one.
+    bool DropFocus();
     // Hides the panel, removes the moved rows and says what moved where.
     void FinishMove(MoveReport report);
 
@@ -1341,6 +1404,8 @@ private:
     QString m_moveRoot;
     MoveLayout m_moveLayout = MoveLayout::Subfolder;
     MoveReport m_lastMove;
+    std::optional<std::set<std::string>> m_focus; // the paths of the picked frames
+    QString m_focusTitle;
 
     std::filesystem::path m_programPath;
     LatestWins<std::vector<HeaderCard>> m_headerRead{m_runner};
@@ -1365,6 +1430,8 @@ private:
     QImage m_preview;
     QImage m_heroDisplay;
     QString m_previewCaption;
+    QImage m_starProfile;
+    QString m_starProfileCaption;
     std::optional<HistogramData> m_histogram;
     std::shared_ptr<const Rendered> m_kept; // the frame last shown, for redrawing it with another stretch
     StretchSetting m_stretch{};
@@ -1373,6 +1440,8 @@ private:
     bool m_showWhiskers = false;
     bool m_showProfileStars = false;
     bool m_fullResolution = false;
+    bool m_isPlaying = false;
+    int m_previewGeneration = 0; // raised by every ShowPreview: an older playback picture is not shown
     PreviewCounters m_previewCounts;
     QImage m_referencePreview;
     std::optional<std::string> m_referencePath;
@@ -1384,6 +1453,11 @@ private:
     std::shared_ptr<std::stop_source> m_prefetch;
     int m_prefetching = 0;
     std::unique_ptr<FrameImages> m_frameImages;
+    std::shared_ptr<StarCache> m_starCache = std::make_shared<StarCache>(StarCacheEntries);
+    bool m_isOpening = false;
+    // Opened frames waiting for their folder's scan: the files, in the order given.
+    std::optional<QStringList> m_openedFrames;
+    QMetaObject::Connection m_openedScanEnd;
 };
 
 } // namespace halvorn::app

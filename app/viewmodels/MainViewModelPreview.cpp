@@ -2,14 +2,16 @@
 
 #include "display/HistogramSource.h"
 #include "display/Preview.h"
-#include "grading/SessionRules.h"
 #include "measure/DetectionOptions.h"
+#include "measure/Elongation.h"
 #include "measure/StarDetector.h"
+#include "measure/StarProfile.h"
 #include "pictures/FitsReader.h"
 #include "pictures/PictureFiles.h"
 #include "shell/NightVision.h"
 #include "stacking/StackAlign.h"
 #include "viewmodels/PropertyRule.h"
+#include "viewmodels/SmearNote.h"
 
 #include <QLocale>
 
@@ -29,6 +31,10 @@ constexpr auto RestretchWait = std::chrono::milliseconds(40);
 constexpr double SameValue = 0.000001;
 constexpr double WhiteMaxFrom = 0.999;
 constexpr int MinAlignMatches = 8;
+constexpr int ProfileHalfSize = 12;
+constexpr int ProfileFactor = 14;
+constexpr int ProfileStars = 300;
+constexpr double RoundBelowPercent = 5;
 constexpr double AlignedShiftPx = 0.5;
 constexpr double AlignedAngleDeg = 0.02;
 constexpr double DetectThreshold = 5;
@@ -62,6 +68,8 @@ struct MainViewModel::Rendered {
     std::vector<Star> Stars;                // the stars marked
     std::optional<HistogramSource> Source;
     std::optional<HistogramData> Histogram;
+    QImage Profile;
+    int ProfileStars = 0;
     bool IsPicture = false;
     bool WasStretched = false;
 };
@@ -97,7 +105,7 @@ QString MainViewModel::StretchWhiteText() const {
 }
 
 bool MainViewModel::StretchAvailable() const {
-    return m_kept && m_kept->Image && !m_kept->IsPicture && m_selectedRow != nullptr &&
+    return m_kept && m_kept->Image && !m_kept->IsPicture && !m_isPlaying && m_selectedRow != nullptr &&
            m_selectedRow->Result().Path == m_kept->Path;
 }
 
@@ -168,15 +176,88 @@ void MainViewModel::ClearPreview(const QString& caption) {
     m_heroDisplay = QImage();
     m_kept.reset();
     m_histogram.reset();
+    m_starProfile = QImage();
+    m_starProfileCaption.clear();
     m_previewCaption = caption;
     emit PreviewChanged();
     emit StretchChanged();
 }
 
+void MainViewModel::SetIsPlaying(bool playing) {
+    if (!Assign(m_isPlaying, playing)) {
+        return;
+    }
+    emit IsPlayingChanged();
+    emit StretchChanged();
+    if (!playing) {
+        StopPlaybackWork();
+        ShowPreview(m_selectedRow); // the full picture, stars and captions again
+    }
+}
+
+std::optional<double> MainViewModel::DefaultOf(const QString& name) const {
+    static const std::map<QString, double> Fixed{{"StretchStrength", StretchSetting::AutoStrength},
+                                                 {"StretchBlack", StretchSetting::AutoBlack},
+                                                 {"StretchWhite", 1},
+                                                 {"SkyTextScale", 1},
+                                                 {"SkyDensity", 1},
+                                                 {"SkyHorizon", 0.6},
+                                                 {"SkyLabelBackground", 0.6},
+                                                 {"BuildUpStretchValue", 0}};
+    if (const auto found = Fixed.find(name); found != Fixed.end()) {
+        return found->second;
+    }
+    const auto balanced = std::find_if(m_profiles.begin(), m_profiles.end(), [](const ScreeningProfile& profile) {
+        return profile.IsBuiltIn && profile.Name == "Balanced";
+    });
+    const ScreeningProfile base = balanced != m_profiles.end() ? *balanced : ScreeningProfile{};
+    if (name == "MaxFwhm") {
+        return base.MaxFwhm;
+    }
+    if (name == "HaloRatio") {
+        return base.HaloRatio;
+    }
+    if (name == "MinAltitude") {
+        return base.MinAltitude;
+    }
+    if (name == "CloudThreshold") {
+        return base.GlowWarning;
+    }
+    if (name == "DimmerStarsPercent") {
+        return base.DimmerStarsPercent;
+    }
+    if (name == "TrailPercentLimit") {
+        return std::nearbyint(Elongation::Percent(base.Trail));
+    }
+    return std::nullopt;
+}
+
+QVariant MainViewModel::DefaultValueOf(const QString& name) const {
+    const auto value = DefaultOf(name);
+    return value ? QVariant(*value) : QVariant();
+}
+
 void MainViewModel::ShowPreview(FrameRow* row) {
     ++m_previewCounts.Requested;
+    const int generation = ++m_previewGeneration;
     if (row == nullptr || row->Result().Error) {
         ClearPreview(row == nullptr ? QString() : QString::fromStdString(*row->Result().Error));
+        return;
+    }
+    if (m_isPlaying) {
+        m_previewRender.Cancel();
+        const QString caption = "Playing - " + row->ShortName();
+        GetPlaybackFrame(row, [this, generation, caption](const QImage& picture) {
+            if (generation != m_previewGeneration || picture.isNull()) {
+                return;
+            }
+            m_preview = picture;
+            m_heroDisplay = picture;
+            m_previewCaption = caption;
+            m_starProfile = QImage();
+            m_starProfileCaption = "Star profile pauses while the series plays.";
+            emit PreviewChanged();
+        });
         return;
     }
     m_previewCaption = "Rendering…";
@@ -211,6 +292,14 @@ void MainViewModel::ShowPreview(FrameRow* row) {
                                                      options.ProfileStars, options.Whiskers, curve);
                 rendered->Picture = ToBitmap(display, night);
                 rendered->Histogram = rendered->Source->With(curve, HistogramLevels);
+                if (!result->Stars.empty()) {
+                    const auto profile =
+                        StarProfile::Stack(*image, result->Stars, ProfileHalfSize, ProfileFactor, ProfileStars);
+                    rendered->ProfileStars = profile.Count;
+                    if (profile.Count > 0) {
+                        rendered->Profile = ToBitmap(profile.Picture, night);
+                    }
+                }
                 rendered->Image = std::move(image);
             }
             return rendered;
@@ -229,6 +318,9 @@ void MainViewModel::ShowPreview(FrameRow* row) {
             m_preview = rendered->Picture;
             m_heroDisplay = rendered->Picture;
             m_histogram = rendered->Histogram;
+            m_starProfile = rendered->Profile;
+            m_starProfileCaption =
+                rendered->IsPicture ? QString() : DescribeElongation(*result, rendered->ProfileStars, m_culture);
             const QString limit = Invariant(percentLimit, "0");
             const QString stars = QString::number(result->NShapeStars);
             if (rendered->IsPicture) {
@@ -307,6 +399,18 @@ void MainViewModel::Restretch() {
     });
 }
 
+QString MainViewModel::DescribeElongation(const FrameResult& result, int stars, const NumberCulture& culture) {
+    if (stars == 0) {
+        return "Not enough measured stars to stack a profile.";
+    }
+    const double percent = Elongation::Percent(result.CoherentEllip);
+    const QString shape = percent < RoundBelowPercent
+                              ? QString("round")
+                              : QString::fromStdString(culture.Format(percent, "0")) + "% longer than wide at " +
+                                    QString::fromStdString(culture.Format(result.TrailAngle, "0")) + "°";
+    return "Mean of " + QString::number(stars) + " stars - " + shape + "." + SmearNote(result);
+}
+
 QString MainViewModel::HistogramCaption() const {
     if (!m_histogram) {
         return {};
@@ -361,12 +465,12 @@ FrameRow* MainViewModel::BestInSession(const FrameRow* row) const {
     if (row == nullptr) {
         return nullptr;
     }
-    const std::string key = SessionRules::SessionKey(row->Result());
+    const std::string key = SessionKeyOf(*row);
     std::vector<FrameRow*> candidates;
     for (FrameRow* other : m_allRows) {
         const auto& result = other->Result();
         if (other != row && result.IsLightFrame() && result.Measured && !result.Error && result.Verdict == "good" &&
-            SessionRules::SessionKey(result) == key) {
+            SessionKeyOf(*other) == key) {
             candidates.push_back(other);
         }
     }
@@ -478,12 +582,16 @@ void MainViewModel::AlignReference() {
     const double referenceWidth = m_referencePreview.width();
     const double previewWidth = m_preview.width();
     m_alignRun.Submit(
-        [shown, pinned, referenceWidth, previewWidth](std::stop_token) {
-            const auto starsOf = [](const FrameResult& result) {
+        [shown, pinned, referenceWidth, previewWidth, cache = m_starCache](std::stop_token) {
+            const auto starsOf = [&cache](const FrameResult& result) {
                 if (!result.Stars.empty() && result.Width > 0) {
                     return std::tuple(result.Stars, result.Width, result.Height);
                 }
-                return DetectStars(result.Path);
+                const auto found = cache->Get(result.Path, [&] {
+                    auto [stars, width, height] = DetectStars(result.Path);
+                    return StarCache::Entry{std::move(stars), width, height};
+                });
+                return std::tuple(found->Stars, found->Width, found->Height);
             };
             auto alignment = std::make_shared<Alignment>();
             const auto [shownStars, width, height] = starsOf(*shown);
@@ -546,7 +654,7 @@ void MainViewModel::UpdateStretchReferences() {
     std::map<std::string, std::vector<const FrameRow*>> sessions;
     for (const FrameRow* row : m_allRows) {
         if (row->Result().IsLightFrame() && !row->Result().Error) {
-            sessions[SessionRules::SessionKey(row->Result())].push_back(row);
+            sessions[SessionKeyOf(*row)].push_back(row);
         }
     }
     std::map<std::string, std::string> references;

@@ -55,7 +55,7 @@ void MainViewModel::ClearSessions() {
 void MainViewModel::RebuildSessions() {
     std::map<std::string, std::vector<FrameRow*>> groups;
     for (FrameRow* row : LightRows()) {
-        groups[SessionRules::SessionKey(row->Result(), row->TargetName().toStdString())].push_back(row);
+        groups[SessionKeyOf(*row)].push_back(row);
     }
     const bool had = HasSessions();
     ClearSessions();
@@ -75,6 +75,7 @@ void MainViewModel::RebuildSessions() {
         emit RailShownChanged();
     }
     BuildRail(false);
+    UpdateStretchReferences();
 }
 
 bool MainViewModel::InRail(const SessionGroup& session) const {
@@ -191,6 +192,9 @@ void MainViewModel::SetSelectedSession(RailNode* node) {
         return;
     }
     emit SelectedSessionChanged();
+    if (node != nullptr) {
+        DropFocus(); // a rail node replaces the summary's pick
+    }
     ApplyFilter();
 }
 

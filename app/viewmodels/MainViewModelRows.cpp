@@ -62,7 +62,7 @@ QString MainViewModel::CurrentVerdictText() const {
 }
 
 bool MainViewModel::Passes(const FrameRow& row) const {
-    return row.Matches(m_nameFilter.trimmed(), CurrentVerdictText());
+    return row.Matches(m_nameFilter.trimmed(), CurrentVerdictText()) && InFocus(row);
 }
 
 bool MainViewModel::ApplyManualVerdict(FrameRow& row) {
@@ -129,7 +129,8 @@ void MainViewModel::ApplyFilter() {
     std::size_t candidates = 0;
     std::vector<FrameRow*> shown;
     for (FrameRow* row : m_allRows) {
-        if (!row->Result().IsLightFrame() || (m_selectedSession && !m_selectedSession->Contains(*row))) {
+        if (!row->Result().IsLightFrame() || (m_selectedSession && !m_selectedSession->Contains(*row)) ||
+            !InFocus(*row)) {
             continue;
         }
         ++candidates;
@@ -160,6 +161,7 @@ void MainViewModel::ClearResults() {
     if (m_frameImages) {
         m_frameImages->Clear();
     }
+    DropFocus();
     SetSelectedRow(nullptr);
     m_selectedRows.clear();
     m_rows->Clear();

@@ -1,6 +1,5 @@
 #include "viewmodels/MainViewModel.h"
 
-#include "grading/SessionRules.h"
 #include "shell/CrashReports.h"
 #include "shell/MemoryTrim.h"
 #include "stores/ScanCache.h"
@@ -108,6 +107,10 @@ bool MainViewModel::StartScan(bool bypassStore) {
     if (m_isMoving) {
         // The scan would list files that are being moved and measure them again under their old paths.
         SetStatus("Wait until the frames are moved, then scan.", true);
+        return false;
+    }
+    if (m_isOpening) {
+        SetStatus("Busy. Scan again when the pictures are read.", true);
         return false;
     }
     if (m_isRejudging) {
@@ -746,7 +749,7 @@ void MainViewModel::ClearScan() {
 }
 
 std::string MainViewModel::SessionKeyOf(const FrameRow& row) {
-    return SessionRules::SessionKey(row.Result(), row.TargetName().toStdString());
+    return row.SessionKey();
 }
 
 MainViewModel::GradingSnapshot MainViewModel::GradingCopies(const std::set<std::string>& sessions) const {

@@ -132,4 +132,61 @@ void MainViewModel::MoveGroup(int index) {
     }
 }
 
+QString MainViewModel::SessionMoveLabel(int count, const QString& word) const {
+    const QString node = m_selectedSession != nullptr ? m_selectedSession->Label() : QString();
+    return "Move " + QString::number(count) + " " + word + (count == 1 ? " frame" : " frames") + " from " + node + "…";
+}
+
+void MainViewModel::OpenSummaryPick(const SummaryPick& pick) {
+    if (!pick.Any()) {
+        return;
+    }
+    SetSelectedSession(nullptr);
+    SetVerdictFilter(VerdictFilter::All);
+    std::set<std::string> paths;
+    for (const FrameRow* row : pick.Frames) {
+        paths.insert(row->Result().Path);
+    }
+    m_focus = std::move(paths);
+    m_focusTitle = pick.Title();
+    emit FocusChanged();
+    ApplyFilter();
+    const auto& shown = m_rows->Items();
+    SetSelectedRow(shown.empty() ? nullptr : shown.front());
+    SetViewMode(ViewMode::Grid);
+}
+
+void MainViewModel::OpenSummaryLine(int index, const QString& kind) {
+    const auto groups = SummaryGroups();
+    if (index < 0 || static_cast<std::size_t>(index) >= groups.size()) {
+        return;
+    }
+    const SummaryGroup& group = *groups[static_cast<std::size_t>(index)];
+    OpenSummaryPick(kind == "kept"       ? group.Kept()
+                    : kind == "weaker"   ? group.Weaker()
+                    : kind == "unusable" ? group.Unusable()
+                                         : group.All());
+}
+
+bool MainViewModel::DropFocus() {
+    if (!m_focus) {
+        return false;
+    }
+    m_focus.reset();
+    m_focusTitle.clear();
+    emit FocusChanged();
+    return true;
+}
+
+void MainViewModel::ClearFocus() {
+    if (DropFocus()) {
+        ApplyFilter();
+    }
+}
+
+void MainViewModel::BackToSummary() {
+    ClearFocus();
+    SetViewMode(ViewMode::Summary);
+}
+
 } // namespace halvorn::app

@@ -40,10 +40,6 @@ double Clamp01(double value) {
     return std::clamp(value, 0.0, 1.0);
 }
 
-double SmoothStep(double t) {
-    return t * t * (3 - 2 * t);
-}
-
 // The rank Percentile reads in an ascending array of n > 0 elements: (n - 1) p rounded half away from zero.
 std::size_t PercentileRank(std::size_t n, double p) {
     const double last = static_cast<double>(n - 1);

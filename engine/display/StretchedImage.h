@@ -17,7 +17,7 @@ struct StretchedImage {
     // picture's memory is then shared by the threads as well.
     using Samples = std::vector<std::uint16_t, DefaultInitAllocator<std::uint16_t>>;
 
-    Samples Pixels;   // Width x Height x Channels samples
+    Samples Pixels{}; // Width x Height x Channels samples
     int Width = 0;    // pixels
     int Height = 0;   // pixels
     int Channels = 1; // 1 (grey) or 3 (red, green, blue)

@@ -110,7 +110,11 @@ void EditPipeline::ResetSkyBaseline() {
 }
 
 std::shared_ptr<EditLayer> EditPipeline::AsStars(std::shared_ptr<EditLayer> stars, const EditLayer& picture) {
-    if (!stars || stars->IsStars()) {
+    // A stars layer binned on another preview grid is viewed on the picture's too: the renders read both layers'
+    // previews pixel for pixel.
+    const bool sameGrid = stars && stars->Bin() == picture.Bin() && stars->PreviewWidth() == picture.PreviewWidth() &&
+                          stars->PreviewHeight() == picture.PreviewHeight();
+    if (!stars || (stars->IsStars() && sameGrid)) {
         return stars;
     }
     return std::make_shared<EditLayer>(

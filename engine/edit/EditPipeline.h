@@ -61,8 +61,9 @@ public:
     // Forgets the kept sky sample, floor and noise (the reference noise stays); the next sky fit takes new ones.
     void ResetSkyBaseline();
 
-    // Sets or (with none) removes the stars layer. A layer that is not a stars layer is viewed as one on the
-    // picture's preview grid. Throws std::invalid_argument for a layer of another size, changing nothing.
+    // Sets or (with none) removes the stars layer. A layer that is not a stars layer, or one binned on another
+    // preview grid, is viewed as a stars layer on the picture's preview grid. Throws std::invalid_argument for a layer
+    // of another size, changing nothing.
     void SetStars(std::shared_ptr<EditLayer> layer);
 
     // Replaces both layers, as an edit that made a new picture does: a new picture layer without a sky baseline

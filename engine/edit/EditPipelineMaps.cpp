@@ -1,6 +1,7 @@
 #include "edit/EditPipeline.h"
 
 #include "display/LevelRgb.h"
+#include "pictures/FloatBuffer.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -112,12 +113,13 @@ struct FitLevels {
 };
 
 // Successive smoothings of the stretched luminance at steps s0, 2 s0, 4 s0, 8 s0; only the levels asked for.
+// The planes are left unset until a smoothing pass writes every sample (no serial zero-fill of full-size planes).
 struct Levels {
-    std::vector<float> L1, L2, L3, L4;
+    FloatBuffer L1, L2, L3, L4;
 
     Levels(const std::vector<float>& lum, int width, int height, int scale, int deepest) {
         const int s0 = std::max(1, scale);
-        std::vector<float> rows(lum.size());
+        FloatBuffer rows(lum.size());
         L1.resize(lum.size());
         SmoothInto(lum, L1, rows, width, height, s0);
         if (deepest >= 3) {
@@ -215,7 +217,93 @@ double ToneRatio(const RenderPlan& plan, const FitLevels& f, double g, double u,
     return std::clamp(Clamp01(n) / g, 0.3, 6.0);
 }
 
+// A region of a view with its plan, as the picture layer's two ratio maps read it.
+struct RegionOf {
+    const EditPipeline::View& View;
+    const RenderPlan& Plan;
+    int X0, Y0, Width, Height;
+};
+
+// How far the local tone steps smooth the luminance: L2 and L3 for fine detail, L4 too for dark structures.
+int ToneDepth(const RenderPlan& plan) {
+    return plan.DarkStructures > 0 ? 4 : plan.FineDetail > 0 ? 3 : 1;
+}
+
+std::vector<float> ToneFrom(const RegionOf& region, const std::vector<float>& lum, const Levels& levels) {
+    const RenderPlan& plan = region.Plan;
+    const FitLevels f(plan.Fit);
+    const int deepest = ToneDepth(plan);
+    const EditLayer& layer = *region.View.Layer;
+    const MaskReader mask{*plan.ToneMask, layer.PreviewWidth(), layer.PreviewHeight(),
+                          static_cast<double>(layer.PreviewWidth()) / region.View.Width,
+                          static_cast<double>(layer.PreviewHeight()) / region.View.Height};
+    std::vector<float> ratio(lum.size());
+    const int width = region.Width;
+    ForRows(region.Height, [&](int r) {
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(r) * width + x;
+            const double l2 = deepest >= 3 ? levels.L2[i] : 0.0;
+            const double l3 = deepest >= 3 ? levels.L3[i] : 0.0;
+            const double l4 = deepest >= 4 ? levels.L4[i] : 0.0;
+            ratio[i] = static_cast<float>(
+                ToneRatio(plan, f, lum[i], levels.L1[i], mask.At(region.X0 + x, region.Y0 + r), l2, l3, l4));
+        }
+    });
+    return ratio;
+}
+
+std::vector<float> MultiscaleFrom(const RegionOf& region, const std::vector<float>& lum, const Levels& levels) {
+    const double a = region.Plan.HighlightCompress;
+    const FitLevels f(region.Plan.Fit);
+    const int width = region.Width;
+    const int height = region.Height;
+    return RatioMap(lum, width, height, [&](std::size_t i, float b) {
+        const float l1 = levels.L1[i];
+        const float l2 = levels.L2[i];
+        const float l3 = levels.L3[i];
+        const double d = levels.L4[i];
+        double e = d - f.Sky;
+        const double g = Clamp01(e / std::max(0.045, 0.45 * f.Sky)) *
+                         Clamp01((b - 0.55 * f.Median) / std::max(0.045, 0.65 * f.Median));
+        if (g <= 0) {
+            return 1.0;
+        }
+        const double A = g * g * (3 - 2 * g);
+        const double B = 0.9 * d + 1;
+        e = std::max(e, 0.0);
+        double rest = b - l1; // detail finer than the first level, softened where it is a dip
+        if (rest < 0) {
+            rest *= 0.35;
+        }
+        double c = (1 + 1.05 * a * A * B) * static_cast<float>(l1 - l2) + (1 + 0.4 * a * A * B) * rest +
+                   (1 + a * A * B) * static_cast<float>(l2 - l3) + (1 + 0.55 * a * A) * (l3 - d) + f.Sky +
+                   e / (1 + 0.85 * a * A * e);
+        if (b > c) {
+            c = std::max({c, (1 - 0.48 * a * A) * b, 0.38 * f.Median}); // no pixel loses more than 48 %
+        }
+        return std::clamp(Clamp01(c) / b, 0.45, 3.0);
+    });
+}
+
 } // namespace
+
+EditPipeline::Map EditPipeline::ComputeToneRatio(const View& view, const Plan& plan, int x0, int y0, int width,
+                                                 int height, int scale) {
+    if (!plan.ToneMask) {
+        return std::nullopt;
+    }
+    const std::vector<float> lum = StretchedLuminance(view, plan, x0, y0, width, height);
+    return ToneFrom({view, plan, x0, y0, width, height}, lum, Levels(lum, width, height, scale, ToneDepth(plan)));
+}
+
+EditPipeline::Map EditPipeline::ComputeMultiscaleRatio(const View& view, const Plan& plan, int x0, int y0, int width,
+                                                       int height, int scale) {
+    if (!(plan.HighlightCompress > 0.001)) {
+        return std::nullopt;
+    }
+    const std::vector<float> lum = StretchedLuminance(view, plan, x0, y0, width, height);
+    return MultiscaleFrom({view, plan, x0, y0, width, height}, lum, Levels(lum, width, height, scale, 4));
+}
 
 std::vector<float> EditPipeline::AtrousSmooth(std::span<const float> a, int width, int height, int step) {
     std::vector<float> rows(a.size());
@@ -283,74 +371,20 @@ std::shared_ptr<const std::vector<float>> EditPipeline::ToneMaskOf(const Plan& p
     return shared;
 }
 
-EditPipeline::Map EditPipeline::ComputeToneRatio(const View& view, const Plan& plan, int x0, int y0, int width,
-                                                 int height, int scale) {
-    if (!plan.ToneMask) {
-        return std::nullopt;
-    }
-    const FitLevels f(plan.Fit);
-    const std::vector<float> lum = StretchedLuminance(view, plan, x0, y0, width, height);
-    const int deepest = plan.DarkStructures > 0 ? 4 : plan.FineDetail > 0 ? 3 : 1;
-    const Levels levels(lum, width, height, scale, deepest);
-    const EditLayer& layer = *view.Layer;
-    const MaskReader mask{*plan.ToneMask, layer.PreviewWidth(), layer.PreviewHeight(),
-                          static_cast<double>(layer.PreviewWidth()) / view.Width,
-                          static_cast<double>(layer.PreviewHeight()) / view.Height};
-    std::vector<float> ratio(lum.size());
-    ForRows(height, [&](int r) {
-        for (int x = 0; x < width; ++x) {
-            const std::size_t i = static_cast<std::size_t>(r) * width + x;
-            const double l2 = deepest >= 3 ? levels.L2[i] : 0.0;
-            const double l3 = deepest >= 3 ? levels.L3[i] : 0.0;
-            const double l4 = deepest >= 4 ? levels.L4[i] : 0.0;
-            ratio[i] =
-                static_cast<float>(ToneRatio(plan, f, lum[i], levels.L1[i], mask.At(x0 + x, y0 + r), l2, l3, l4));
-        }
-    });
-    return ratio;
-}
-
-EditPipeline::Map EditPipeline::ComputeMultiscaleRatio(const View& view, const Plan& plan, int x0, int y0, int width,
-                                                       int height, int scale) {
-    const double a = plan.HighlightCompress;
-    if (!(a > 0.001)) {
-        return std::nullopt;
-    }
-    const FitLevels f(plan.Fit);
-    const std::vector<float> lum = StretchedLuminance(view, plan, x0, y0, width, height);
-    const Levels levels(lum, width, height, scale, 4);
-    return RatioMap(lum, width, height, [&](std::size_t i, float b) {
-        const float l1 = levels.L1[i];
-        const float l2 = levels.L2[i];
-        const float l3 = levels.L3[i];
-        const double d = levels.L4[i];
-        double e = d - f.Sky;
-        const double g = Clamp01(e / std::max(0.045, 0.45 * f.Sky)) *
-                         Clamp01((b - 0.55 * f.Median) / std::max(0.045, 0.65 * f.Median));
-        if (g <= 0) {
-            return 1.0;
-        }
-        const double A = g * g * (3 - 2 * g);
-        const double B = 0.9 * d + 1;
-        e = std::max(e, 0.0);
-        double rest = b - l1; // detail finer than the first level, softened where it is a dip
-        if (rest < 0) {
-            rest *= 0.35;
-        }
-        double c = (1 + 1.05 * a * A * B) * static_cast<float>(l1 - l2) + (1 + 0.4 * a * A * B) * rest +
-                   (1 + a * A * B) * static_cast<float>(l2 - l3) + (1 + 0.55 * a * A) * (l3 - d) + f.Sky +
-                   e / (1 + 0.85 * a * A * e);
-        if (b > c) {
-            c = std::max({c, (1 - 0.48 * a * A) * b, 0.38 * f.Median}); // no pixel loses more than 48 %
-        }
-        return std::clamp(Clamp01(c) / b, 0.45, 3.0);
-    });
-}
-
 EditPipeline::Map EditPipeline::SkyRatio(const View& view, const Plan& plan, int x0, int y0, int width, int height,
                                          int scale) {
-    Map multiscale = ComputeMultiscaleRatio(view, plan, x0, y0, width, height, scale);
-    Map tone = ComputeToneRatio(view, plan, x0, y0, width, height, scale);
+    Map multiscale;
+    Map tone;
+    if (plan.ToneMask && plan.HighlightCompress > 0.001) {
+        // Both maps read the same luminance and smoothings: made once.
+        const std::vector<float> lum = StretchedLuminance(view, plan, x0, y0, width, height);
+        const Levels levels(lum, width, height, scale, 4);
+        multiscale = MultiscaleFrom({view, plan, x0, y0, width, height}, lum, levels);
+        tone = ToneFrom({view, plan, x0, y0, width, height}, lum, levels);
+    } else {
+        multiscale = ComputeMultiscaleRatio(view, plan, x0, y0, width, height, scale);
+        tone = ComputeToneRatio(view, plan, x0, y0, width, height, scale);
+    }
     if (!tone) {
         return multiscale;
     }
@@ -366,8 +400,8 @@ EditPipeline::Map EditPipeline::SkyRatio(const View& view, const Plan& plan, int
 std::vector<float> EditPipeline::CoreTintOf(const View& view, const Plan& plan, int x0, int y0, int width, int height,
                                             int scale) {
     const std::size_t count = static_cast<std::size_t>(width) * height;
-    std::array<std::vector<float>, 4> tint{std::vector<float>(count), std::vector<float>(count),
-                                           std::vector<float>(count), std::vector<float>(count)};
+    // Every sample of the four planes is written below, so they start unset (no serial zero-fill).
+    std::array<FloatBuffer, 4> tint{FloatBuffer(count), FloatBuffer(count), FloatBuffer(count), FloatBuffer(count)};
     const double maximum = std::max(plan.Fit.Maximum, 0.000000000001);
     const EditLayer::PlaneList& planes = *view.Planes;
     std::optional<LevelTable> ownLevels;
@@ -376,6 +410,8 @@ std::vector<float> EditPipeline::CoreTintOf(const View& view, const Plan& plan, 
         const int stored = view.BottomUp ? view.Height - 1 - (y0 + r) : y0 + r;
         const std::size_t start = static_cast<std::size_t>(stored) * view.Width + x0;
         for (int x = 0; x < width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(r) * width + x;
+            tint[0][i] = tint[1][i] = tint[2][i] = tint[3][i] = 0;
             const double red = planes[0][start + x];
             const double green = planes[1][start + x];
             const double blue = planes[2][start + x];
@@ -390,7 +426,6 @@ std::vector<float> EditPipeline::CoreTintOf(const View& view, const Plan& plan, 
             // Bright enough to show but not near saturation: the star's body, which carries its colour.
             const double v = S((l - 0.05) / 0.07) * (1 - S((std::max({red, green, blue}) / maximum - 0.22) / 0.18));
             if (v > 0) {
-                const std::size_t i = static_cast<std::size_t>(r) * width + x;
                 tint[0][i] = static_cast<float>(c.Red * v / l);
                 tint[1][i] = static_cast<float>(c.Green * v / l);
                 tint[2][i] = static_cast<float>(c.Blue * v / l);
@@ -398,8 +433,8 @@ std::vector<float> EditPipeline::CoreTintOf(const View& view, const Plan& plan, 
             }
         }
     });
-    std::vector<float> rows(count);
-    std::vector<float> next(count);
+    FloatBuffer rows(count);
+    FloatBuffer next(count);
     for (auto& plane : tint) {
         for (int pass = 0; pass < CoreTintPasses; ++pass) {
             SmoothInto(plane, next, rows, width, height, std::max(1, scale) << pass);

@@ -53,6 +53,9 @@ StampStroke::StampStroke(EditLayer& layer, const StampOptions& options, int dx, 
 }
 
 void StampStroke::MoveTo(double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        return; // no place to paint, and no point to measure the next step from
+    }
     const double storedY = m_height - 1 - y;
     if (std::isnan(m_lastX)) {
         Dab(x, storedY);
@@ -163,7 +166,7 @@ void StampStroke::Dab(double centreX, double centreY) {
             Tile& tile = *MutableTileAt(x, y);
             float& cover = tile.Cover[InTile(x, y)];
             const double u = cover;
-            if (g <= u) {
+            if (!(g > u)) {
                 continue; // coverage only grows
             }
             cover = static_cast<float>(g);

@@ -33,6 +33,7 @@ public:
     StampStroke(EditLayer& layer, const StampOptions& options, int dx, int dy);
 
     // Lays dabs from the last point to (x, y) (top-down pixels) every quarter radius; the first call lays one dab.
+    // A point that is not finite is passed over.
     void MoveTo(double x, double y);
     // Re-bins the previews of the area painted since the last refresh; false when there was none.
     bool Refresh();

@@ -123,8 +123,8 @@ void TiffWriter::Write(const std::filesystem::path& path, const StretchedImage& 
 
     BufferedFile file(path, BufferBytes);
     AppendHeader(file, directoryOffset);
-    // Words are little-endian in memory already, so the pixels go out as they lie.
-    file.Append(image.Pixels.data(), dataBytes);
+    // Words are little-endian in memory already, so the pixels go out as they lie, in one write.
+    file.AppendInPlace(image.Pixels.data(), dataBytes);
     AppendDirectory(file, entries);
     if (channels == 3) {
         AppendThreeShorts(file, 16);

@@ -60,10 +60,13 @@ std::string SessionRules::SessionKey(const FrameResult& frame) {
 }
 
 std::string SessionRules::SessionKey(const FrameResult& frame, std::string_view target) {
+    // The optional fields are copied out first: views of value_or's temporaries would dangle inside the loop.
+    const std::string instrument = frame.Instrument.value_or("");
+    const std::string filter = frame.Filter.value_or("");
+    const std::string exposure = frame.ExpTime.value_or("");
     std::string key;
     for (const std::string_view text :
-         {std::string_view(frame.Instrument.value_or("")), target, std::string_view(frame.Filter.value_or("")),
-          std::string_view(frame.ExpTime.value_or(""))}) {
+         {std::string_view(instrument), target, std::string_view(filter), std::string_view(exposure)}) {
         key += text;
         key += Separator;
     }

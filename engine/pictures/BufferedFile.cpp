@@ -67,10 +67,20 @@ void BufferedFile::Close() {
     }
 }
 
+void BufferedFile::AppendInPlace(const void* data, std::size_t bytes) {
+    Flush();
+    WriteAll(static_cast<const std::byte*>(data), bytes);
+}
+
 void BufferedFile::Flush() {
+    WriteAll(m_buffer.data(), m_used);
+    m_used = 0;
+}
+
+void BufferedFile::WriteAll(const std::byte* data, std::size_t bytes) {
     std::size_t done = 0;
-    while (done < m_used) {
-        const ssize_t wrote = ::write(m_descriptor, m_buffer.data() + done, m_used - done);
+    while (done < bytes) {
+        const ssize_t wrote = ::write(m_descriptor, data + done, bytes - done);
         if (wrote < 0) {
             if (errno == EINTR) {
                 continue;
@@ -79,7 +89,6 @@ void BufferedFile::Flush() {
         }
         done += static_cast<std::size_t>(wrote);
     }
-    m_used = 0;
 }
 
 void BufferedFile::Fail(const char* what, int error) const {

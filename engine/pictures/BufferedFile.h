@@ -23,6 +23,9 @@ public:
     void Commit(std::size_t bytes) { m_used += bytes; }
 
     void Append(const void* data, std::size_t bytes);
+    // Writes what is buffered, then the caller's bytes straight from its memory (no copy through the buffer): for
+    // large blocks already laid out as the file wants them.
+    void AppendInPlace(const void* data, std::size_t bytes);
     void AppendRepeated(std::byte value, std::size_t count);
 
     // Writes what is buffered and closes the file, raising a failed close.
@@ -32,6 +35,7 @@ public:
 
 private:
     void Flush();
+    void WriteAll(const std::byte* data, std::size_t bytes);
     [[noreturn]] void Fail(const char* what, int error) const;
 
     std::filesystem::path m_path;

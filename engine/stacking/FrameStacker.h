@@ -58,9 +58,9 @@ public:
 
     FrameStacker() = delete;
 
-    // Entry: the processor combine, with a RAW cache when any path is a camera RAW file, removed when the stack
-    // ends. The graphics-card hand-off is not built yet: HasHardwareGpu answers false, so every stack runs here.
-    // Numbers in notes and reasons are written in `culture`.
+    // Entry: the graphics card when the options allow it, a card is present and every frame is a FITS file it
+    // reads; otherwise (and after a device failure) the processor combine, with a RAW cache when any path is a
+    // camera RAW file, removed when the stack ends. Numbers in notes and reasons are written in `culture`.
     static StackResult Stack(const std::vector<std::string>& paths, const CalibrationMasters* masters,
                              const StackOptions* options, const ProgressCallback& progress, std::stop_token stop,
                              const BuildUpCallback& buildUp, const RejectionCallback& rejection,
@@ -70,14 +70,18 @@ public:
     // image in the primary header (no third axis above 1) with an even pixel count. Any doubt answers false.
     static bool CanStackOnGpu(const std::vector<std::string>& paths);
 
-    // Whether a graphics card the stacker can use is present; always false until the hand-off exists.
+    // Whether a graphics card the stacker can use is present (the device is looked for once, on first use).
     static bool HasHardwareGpu();
+    // "<name> (<memory> MB)" of that card; none without one.
+    static std::optional<std::string> GpuDeviceName();
 
-    // The hand-off of a whole stack to the graphics-card stacker; not built yet (Stack never calls it while
-    // HasHardwareGpu answers false).
+    // The hand-off of a whole stack to the graphics-card stacker, with the live build-up rebuilt from its frames.
+    // When the device fails during the stack, `processor` stacks the set instead and its result says so in a note.
+    // A cancellation ends with StackCancelled.
     static StackResult StackOnGpu(const std::vector<std::string>& paths, const CalibrationMasters* masters,
                                   const StackOptions& options, const ProgressCallback& progress, std::stop_token stop,
-                                  const BuildUpCallback& buildUp);
+                                  const BuildUpCallback& buildUp, const std::function<StackResult()>& processor,
+                                  const NumberCulture& culture = NumberCulture::Invariant());
 
     // The two-pass processor stack. Throws std::invalid_argument "No frames to stack." for no paths,
     // std::runtime_error for a reference that cannot be read or holds too few stars and for "No frame could be

@@ -71,10 +71,6 @@ bool GpuReadsFrame(const std::string& path) {
 
 } // namespace
 
-bool FrameStacker::HasHardwareGpu() {
-    return false;
-}
-
 bool FrameStacker::CanStackOnGpu(const std::vector<std::string>& paths) {
     if (paths.empty()) {
         return false;
@@ -92,17 +88,15 @@ StackResult FrameStacker::Stack(const std::vector<std::string>& paths, const Cal
                                 const BuildUpCallback& buildUp, const RejectionCallback& rejection,
                                 const NumberCulture& culture) {
     const StackOptions chosen = options ? *options : StackOptions{};
+    const auto onProcessor = [&] {
+        // The cache removes its folder when it goes, however the stack ends.
+        const std::unique_ptr<RawCache> cache = RawCache::For(paths);
+        return Combine(paths, masters, &chosen, progress, stop, buildUp, rejection, cache.get(), culture);
+    };
     if (chosen.UseGpu && HasHardwareGpu() && CanStackOnGpu(paths)) {
-        return StackOnGpu(paths, masters, chosen, progress, std::move(stop), buildUp);
+        return StackOnGpu(paths, masters, chosen, progress, stop, buildUp, onProcessor, culture);
     }
-    // The cache removes its folder when it goes, however the stack ends.
-    const std::unique_ptr<RawCache> cache = RawCache::For(paths);
-    return Combine(paths, masters, &chosen, progress, std::move(stop), buildUp, rejection, cache.get(), culture);
-}
-
-StackResult FrameStacker::StackOnGpu(const std::vector<std::string>&, const CalibrationMasters*, const StackOptions&,
-                                     const ProgressCallback&, std::stop_token, const BuildUpCallback&) {
-    throw std::logic_error("The graphics-card stacker is not part of this program yet.");
+    return onProcessor();
 }
 
 } // namespace halvorn

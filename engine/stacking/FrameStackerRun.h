@@ -1,13 +1,13 @@
 #pragma once
 
 #include "measure/Star.h"
+#include "registration/StarRegistration.h"
 #include "stacking/FrameStacker.h"
 #include "stacking/FrameStackerLoaded.h"
 #include "stacking/FrameStackerOpening.h"
 #include "stacking/FrameStackerPrepared.h"
 #include "stacking/StackOptions.h"
 #include "stacking/StackResult.h"
-#include "registration/StarRegistration.h"
 
 #include <chrono>
 #include <deque>

@@ -179,10 +179,11 @@ StackResult GpuHandOff::ConvertResult(tarnwick::StackResult result, bool bilinea
 
 StackResult GpuHandOff::StackOrFallBack(std::span<const std::string> paths, const CalibrationMasters* masters,
                                         const StackOptions& options, const Progress& progress, std::stop_token stop,
-                                        const FrameCallbacks& callbacks, const ProcessorStack& processor) {
+                                        const FrameCallbacks& callbacks, const ProcessorStack& processor,
+                                        const NumberCulture& culture) {
     std::string failure;
     try {
-        return Stack(paths, masters, options, progress, stop, callbacks);
+        return Stack(paths, masters, options, progress, stop, callbacks, culture);
     } catch (const tarnwick::ComputeException& error) {
         failure = error.what();
     }
@@ -193,7 +194,7 @@ StackResult GpuHandOff::StackOrFallBack(std::span<const std::string> paths, cons
 
 StackResult GpuHandOff::Stack(std::span<const std::string> paths, const CalibrationMasters* masters,
                               const StackOptions& options, const Progress& progress, std::stop_token stop,
-                              const FrameCallbacks& callbacks) {
+                              const FrameCallbacks& callbacks, const NumberCulture& culture) {
     const std::lock_guard gpu(m_gpuLock);
     tarnwick::GpuDeviceContext* context = Context();
     if (context == nullptr) {
@@ -208,6 +209,7 @@ StackResult GpuHandOff::Stack(std::span<const std::string> paths, const Calibrat
     tarnwick::GpuStackOptions gpuOptions = MapOptions(options);
     gpuOptions.OnReferenceReady = callbacks.OnReferenceReady;
     gpuOptions.OnFrameWarped = callbacks.OnFrameWarped;
+    gpuOptions.Culture = culture;
     if (options.FrameMasters) {
         for (const auto& frameMasters : *options.FrameMasters) {
             gpuOptions.FrameMasters.push_back(cache.Convert(frameMasters.get()));

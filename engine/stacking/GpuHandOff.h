@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/NumberCulture.h"
 #include "stacking/CalibrationMasters.h"
 #include "stacking/StackOptions.h"
 #include "stacking/StackProgress.h"
@@ -48,7 +49,7 @@ public:
     // library reach the caller unchanged; masters of another size than the frames fail as the processor's do.
     StackResult Stack(std::span<const std::string> paths, const CalibrationMasters* masters,
                       const StackOptions& options, const Progress& progress, std::stop_token stop,
-                      const FrameCallbacks& callbacks = {});
+                      const FrameCallbacks& callbacks = {}, const NumberCulture& culture = NumberCulture::Invariant());
 
     // Stack, and when the device fails during it (a build, an allocation, a launch, a lost device), everything it
     // made released and the processor stack run instead, its result noting "GPU stack failed (<why>); stacked on
@@ -56,7 +57,8 @@ public:
     using ProcessorStack = std::function<StackResult()>;
     StackResult StackOrFallBack(std::span<const std::string> paths, const CalibrationMasters* masters,
                                 const StackOptions& options, const Progress& progress, std::stop_token stop,
-                                const FrameCallbacks& callbacks, const ProcessorStack& processor);
+                                const FrameCallbacks& callbacks, const ProcessorStack& processor,
+                                const NumberCulture& culture = NumberCulture::Invariant());
 
     // The library's options for the engine's.
     static tarnwick::GpuStackOptions MapOptions(const StackOptions& options);

@@ -55,7 +55,7 @@ TEST_F(StackCommand, StacksAFolderWithItsReportHeaderAndBuildUp) {
     const auto report = m_out / "report.json";
     const ProcessResult run =
         RunProcess(HVTOOL_PATH, {"stack", (s_folder->Path() / "mono").string(), "--out", stack.string(), "--report",
-                                 report.string(), "--buildup", (m_out / "buildup").string()});
+                                 report.string(), "--buildup", (m_out / "buildup").string(), "--cpu"});
     ASSERT_EQ(run.ExitCode, 0) << run.Errors;
     EXPECT_NE(run.Errors.find("Calibrating and aligning 6/6"), std::string::npos) << run.Errors;
     EXPECT_NE(run.Errors.find("Rejecting outliers 5/5"), std::string::npos) << run.Errors;
@@ -119,11 +119,44 @@ TEST_F(StackCommand, RefusesWhatCannotBeStackedAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(stack.string() + ".part"));
 }
 
+// --gpu takes the graphics card (PoCL, allowed here), --cpu the processor; slab seams force the scratch files,
+// which are gone afterwards.
+TEST_F(StackCommand, StacksOnTheCardOrTheProcessorAsAsked) {
+    ::setenv("HALVORN_GPU_ALLOW_CPU_OPENCL", "1", 1);
+    TempDir scratch;
+    const char* temporary = std::getenv("TMPDIR");
+    const std::optional<std::string> previous = temporary ? std::optional<std::string>(temporary) : std::nullopt;
+    struct Case {
+        std::vector<std::string> Options;
+        const char* StackedOn;
+    };
+    for (const Case& c :
+         {Case{{"--cpu"}, "processor"},
+          Case{{"--gpu", "--slab-rows", "64", "--slab-device-budget", "0", "--slab-host-limit", "0"}, "gpu"}}) {
+        std::vector<std::string> arguments = {"stack", (s_folder->Path() / "colour").string(), "--out",
+                                              (m_out / "stack.fits").string()};
+        arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
+        ::setenv("TMPDIR", scratch.Path().c_str(), 1);
+        const ProcessResult run = RunProcess(HVTOOL_PATH, arguments);
+        if (previous) {
+            ::setenv("TMPDIR", previous->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+        ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+        const Json summary = Json::parse(run.Output);
+        EXPECT_EQ(summary["StackedOn"], c.StackedOn);
+        EXPECT_EQ(summary["UsedFrames"], 5);
+        EXPECT_TRUE(std::filesystem::is_empty(scratch.Path())) << "no scratch folder is left";
+    }
+    ::unsetenv("HALVORN_GPU_ALLOW_CPU_OPENCL");
+}
+
 TEST_F(StackCommand, TerminationCancelsWithoutWritingAnything) {
     const auto stack = m_out / "stack.fits";
     const std::string errors = (m_out / "errors.txt").string();
-    const std::vector<std::string> arguments = {HVTOOL_PATH, "stack", (s_folder->Path() / "colour").string(), "--out",
-                                                stack.string()};
+    const std::vector<std::string> arguments = {HVTOOL_PATH, "stack",        (s_folder->Path() / "colour").string(),
+                                                "--out",     stack.string(), "--cpu"};
     std::vector<char*> argv;
     for (const std::string& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -161,9 +194,14 @@ TEST_F(StackCommand, MemoryDoesNotGrowWithTheNumberOfFrames) {
         frames.push_back((night.Path() / fmt::format("light_{:03d}.fits", i)).string());
     }
     const auto peak = [&](std::size_t count) {
-        std::vector<std::string> arguments{
-            "stack",     "--out", (m_out / "stack.fits").string(), "--report", (m_out / "report.json").string(),
-            "--threads", "1"};
+        std::vector<std::string> arguments{"stack",
+                                           "--out",
+                                           (m_out / "stack.fits").string(),
+                                           "--report",
+                                           (m_out / "report.json").string(),
+                                           "--threads",
+                                           "1",
+                                           "--cpu"};
         arguments.insert(arguments.end(), frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(count));
         const ProcessResult run = RunProcess(HVTOOL_PATH, arguments);
         EXPECT_EQ(run.ExitCode, 0) << run.Errors;

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <tbb/global_control.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <fstream>
@@ -31,7 +32,8 @@ using Json = nlohmann::ordered_json;
 constexpr std::string_view Usage =
     "stack FRAMES_OR_DIR... --out STACK.fits [--report REPORT.json] [--dark F] [--bias F] [--flat F] "
     "[--dark-flat F] [--exposure S] [--reference N] [--no-reject] [--no-weights] [--no-normalize] [--bilinear] "
-    "[--kappa LOW HIGH] [--min-matches N] [--buildup DIR] [--crop-centre X Y] [--threads N]";
+    "[--kappa LOW HIGH] [--min-matches N] [--buildup DIR] [--crop-centre X Y] [--threads N] [--gpu|--cpu] "
+    "[--auto-reference] [--slab-rows N] [--slab-device-budget BYTES] [--slab-host-limit BYTES]";
 constexpr int CancelledExitCode = 130;
 constexpr int BuildUpLevel = 1;
 
@@ -79,6 +81,16 @@ StackRequest ParseStack(Arguments args) {
             request.Night.ExposureSec = NumberArgument("stack", word, next());
         } else if (word == "--reference") {
             options.ReferenceIndex = WholeNumber(word, next(), 0);
+        } else if (word == "--gpu" || word == "--cpu") {
+            options.UseGpu = word == "--gpu";
+        } else if (word == "--auto-reference") {
+            options.AutoReference = true;
+        } else if (word == "--slab-rows") {
+            options.GpuSlabRows = WholeNumber(word, next(), 1);
+        } else if (word == "--slab-device-budget") {
+            options.GpuSlabDeviceBudget = static_cast<std::uint64_t>(WholeNumber(word, next(), 0));
+        } else if (word == "--slab-host-limit") {
+            options.GpuSlabHostLimit = static_cast<std::uint64_t>(WholeNumber(word, next(), 0));
         } else if (word == "--no-reject") {
             options.RejectOutliers = false;
         } else if (word == "--no-weights") {
@@ -237,7 +249,15 @@ int RunStack(Arguments args) {
         summary["Planes"] = outcome.Result.Planes->size();
         summary["Frames"] = outcome.Frames.size();
         summary["UsedFrames"] = outcome.Result.UsedFrames();
-        summary["Notes"] = outcome.Result.Notes;
+        const auto& notes = outcome.Result.Notes;
+        const bool onCard =
+            std::any_of(notes.begin(), notes.end(),
+                        [](const std::string& note) { return note.starts_with("GPU accelerator: "); }) &&
+            std::none_of(notes.begin(), notes.end(),
+                         [](const std::string& note) { return note.starts_with("GPU stack failed"); });
+        summary["StackedOn"] = onCard ? "gpu" : "processor";
+        summary["Notes"] = notes;
+        summary["Timings"] = outcome.Result.Timings;
         fmt::print("{}\n", summary.dump(2));
         return 0;
     } catch (const StackCancelled& cancelled) {

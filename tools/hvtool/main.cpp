@@ -111,7 +111,8 @@ constexpr Command CommandTable[] = {
     {"compare",
      "compare A.fits B.fits [--label-a T] [--label-b T] [--frames-a N] [--frames-b N] [--diff OUT.png] [--side N]",
      RunCompare},
-    {"buildup-crops", "buildup-crops REPORT.json --centre X Y --out DIR [--dark F] [--bias F] [--flat F] [--dark-flat F]",
+    {"buildup-crops",
+     "buildup-crops REPORT.json --centre X Y --out DIR [--dark F] [--bias F] [--flat F] [--dark-flat F]",
      RunBuildUpCrops},
 };
 

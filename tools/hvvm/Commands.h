@@ -52,6 +52,8 @@ Json RunSelect(Session& session, const Arguments& args);
 Json RunHeader(Session& session, const Arguments& args);
 Json RunWcs(Session& session, const Arguments& args);
 Json RunFitsViewer(Session& session, const Arguments& args);
+// Files as a second start delivers them: frames scanned with their folder and selected, pictures read.
+Json RunOpen(Session& session, const Arguments& args);
 // The viewer: the selected frame drawn, its stretch, the reference frame, blinking and playback pictures.
 Json RunPreview(Session& session, const Arguments& args);
 Json RunStretch(Session& session, const Arguments& args);

@@ -96,3 +96,37 @@ Json RunFitsViewer(Session& session, const Arguments& args) {
 }
 
 } // namespace halvorn::hvvm
+
+namespace halvorn::hvvm {
+
+Json RunOpen(Session& session, const Arguments& args) {
+    auto& vm = session.ViewModel;
+    if (args.empty()) {
+        throw std::invalid_argument("usage: hvvm open FILE...");
+    }
+    QStringList files;
+    for (const auto& file : args) {
+        files << QString::fromStdString(file);
+    }
+    QStringList picked;
+    QObject::connect(&vm, &app::MainViewModel::FilesPicked, &vm,
+                     [&picked](const QStringList& paths) { picked = paths; });
+    vm.OpenFiles(files);
+    if (!session.WaitUntil([&] { return !vm.IsBusy() && !vm.IsOpening(); }, std::chrono::minutes(30))) {
+        throw std::runtime_error("hvvm: the files were not opened in time");
+    }
+    session.Settle();
+    Json pickedJson = Json::array();
+    for (const auto& path : picked) {
+        pickedJson.push_back(path.toStdString());
+    }
+    return {{"Status", vm.Status().toStdString()},
+            {"IsError", vm.IsError()},
+            {"ViewerMode", vm.ViewerMode()},
+            {"FrameCount", vm.FrameCount()},
+            {"ResultSummary", vm.ResultSummary().toStdString()},
+            {"Selected", vm.SelectedRow() != nullptr ? vm.SelectedRow()->Result().Path : std::string()},
+            {"Picked", pickedJson}};
+}
+
+} // namespace halvorn::hvvm

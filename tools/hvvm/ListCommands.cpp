@@ -1,7 +1,6 @@
 #include "Commands.h"
 
 #include "common/NumberCulture.h"
-#include "grading/SessionRules.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/MainViewModel.h"
 #include "workflow/FrameScan.h"
@@ -33,8 +32,7 @@ Json RowJson(const app::FrameRow& row) {
             {"Warnings", Joined(result.Warnings)},
             {"Error", result.Error ? Json(*result.Error) : Json()},
             {"TargetName", Text(row.TargetName())},
-            {"SessionKey",
-             result.IsLightFrame() && !result.Error ? SessionRules::SessionKey(result, Text(row.TargetName())) : ""},
+            {"SessionKey", result.IsLightFrame() && !result.Error ? row.SessionKey() : ""},
             {"SessionSize", result.SessionSize},
             {"ListName", Text(row.ListName())},
             {"VerdictText", Text(row.VerdictText())},

@@ -26,6 +26,8 @@ Json ViewerJson(app::MainViewModel& vm) {
     const auto counts = vm.PreviewCounts();
     return {{"PreviewCaption", Text(vm.PreviewCaption())},
             {"SelectedReasons", Text(vm.SelectedReasons())},
+            {"StarProfileCaption", Text(vm.StarProfileCaption())},
+            {"HasStarProfile", !vm.StarProfile().isNull()},
             {"Width", vm.Preview().width()},
             {"Height", vm.Preview().height()},
             {"Stretch", Text(vm.CurrentStretch().ToString())},

@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "pictures/PictureFiles.h"
 #include "settings/AppSettings.h"
 #include "shell/NightVision.h"
 #include "stores/ScanCache.h"
@@ -60,6 +61,7 @@ constexpr Command CommandTable[] = {
     {"blink", "blink", RunBlink},
     {"play", "play PATH --count N", RunPlay},
     {"thumbs", "thumbs --rows N [--png DIR]", RunThumbs},
+    {"open", "open FILE...", RunOpen},
     {"rail", "rail [--tree|--by-target|--flat] [--search TEXT] [--expand KEY...]", RunRail},
     {"sessions", "sessions", RunSessions},
     {"select-session", "select-session KEY|all", RunSelectSession},
@@ -149,6 +151,8 @@ int main(int argc, char* argv[]) {
     // Qt sees only the program's name: the commands' own options are not Qt's to take.
     int qtArgc = 1;
     QGuiApplication application(qtArgc, argv);
+    // Ordinary pictures are read as the program reads them.
+    app::PictureFiles::Install();
     app::AppSettings settings = app::AppSettings::Load();
     const app::NightVision night(settings.NightVision);
     app::QtServices services;

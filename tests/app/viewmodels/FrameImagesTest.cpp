@@ -2,7 +2,6 @@
 
 #include "ManualServices.h"
 
-#include "grading/SessionRules.h"
 #include "pictures/FitsImage.h"
 #include "shell/NightVision.h"
 #include "support/SyntheticFits.h"
@@ -103,15 +102,15 @@ TEST_F(FrameImagesTest, The601stThumbnailReleasesTheLeastRecentlyFinished) {
 
 TEST_F(FrameImagesTest, ASessionStretchRedrawsOnlyTheSessionsWhoseReferenceChanged) {
     FrameRow* a1 = Row("a1.fits", "M31");
-    FrameRow* a2 = Row("a2.fits", "M31");
+    FrameRow* a2 = Row("a2.fits", "M 31");
+    a2->SetTargetName("M31"); // corrected: one session with a1
     FrameRow* b1 = Row("b1.fits", "M42");
     for (FrameRow* row : {a1, a2, b1}) {
         row->RequestImages();
     }
     DrawAll();
     ASSERT_TRUE(a1->IsThumbnailLoaded() && a2->IsThumbnailLoaded() && b1->IsThumbnailLoaded());
-    m_images.SetStretchReferences(
-        std::map<std::string, std::string>{{SessionRules::SessionKey(a1->Result()), a1->Result().Path}});
+    m_images.SetStretchReferences(std::map<std::string, std::string>{{a1->SessionKey(), a1->Result().Path}});
     EXPECT_FALSE(a1->IsThumbnailLoaded());
     EXPECT_FALSE(a2->IsThumbnailLoaded());
     EXPECT_TRUE(b1->IsThumbnailLoaded());

@@ -243,3 +243,56 @@ TEST_F(MainViewModelMoveTest, TheStoredMeasurementFollowsAFrameToAnotherFileSyst
 
 } // namespace
 } // namespace halvorn::app
+
+namespace halvorn::app {
+namespace {
+
+TEST_F(MainViewModelMoveTest, ASummaryPickFocusesTheListUntilCleared) {
+    auto& vm = m_viewModel;
+    for (const char* name : {"a.fits", "b.fits", "c.fits"}) {
+        vm.InsertRow(Light(m_dir.Path() / name, false));
+    }
+    vm.InsertRow(Light(m_dir.Path() / "d.fits", true));
+    vm.RecountVerdicts();
+    vm.SetView("summary");
+    ASSERT_TRUE(vm.HasStorage());
+    ASSERT_EQ(vm.SummaryGroups().size(), 1u);
+    vm.OpenSummaryLine(0, "kept");
+    EXPECT_TRUE(vm.HasFocus());
+    EXPECT_EQ(vm.FocusTitle(), "M31 - 3 kept frames");
+    EXPECT_TRUE(vm.IsGridView());
+    EXPECT_EQ(vm.ShownRows().Items().size(), 3u);
+    EXPECT_EQ(vm.SelectedRow(), vm.ShownRows().Items().front());
+    vm.BackToSummary();
+    EXPECT_FALSE(vm.HasFocus());
+    EXPECT_TRUE(vm.IsSummaryView());
+    EXPECT_EQ(vm.ShownRows().Items().size(), 4u);
+}
+
+} // namespace
+} // namespace halvorn::app
+
+namespace halvorn::app {
+namespace {
+
+TEST_F(MainViewModelMoveTest, TheSelectedRailNodesFramesCanBeMoved) {
+    auto& vm = m_viewModel;
+    Rejected(m_dir.Path() / "night", {"a.fits", "b.fits"});
+    vm.InsertRow(Light(m_dir.Path() / "night" / "c.fits", false));
+    vm.RecountVerdicts();
+    vm.RebuildSessions();
+    EXPECT_FALSE(vm.HasSessionMove());
+    const auto nodes = vm.RailItems()->AllNodes();
+    ASSERT_FALSE(nodes.empty());
+    vm.SetSelectedSession(nodes.back());
+    EXPECT_TRUE(vm.HasSessionMove());
+    EXPECT_TRUE(vm.HasSessionRejected());
+    EXPECT_EQ(vm.SessionMoveRejectedLabel(), "Move 2 rejected frames from " + nodes.back()->Label() + "…");
+    EXPECT_EQ(vm.SessionMoveGoodLabel(), "Move 1 good frame from " + nodes.back()->Label() + "…");
+    vm.MoveSessionGood();
+    EXPECT_EQ(vm.MoveTitle(), "Move 1 good frame");
+    EXPECT_EQ(vm.MoveSubfolder(), "good");
+}
+
+} // namespace
+} // namespace halvorn::app

@@ -2,6 +2,7 @@
 
 #include "ViewModelFixture.h"
 
+#include "measure/Elongation.h"
 #include "support/SmallLight.h"
 #include "support/TempDir.h"
 
@@ -168,6 +169,19 @@ TEST(PlayCache, The25thPictureEvictsTheOldestAndTheShownOneStaysValid) {
     EXPECT_EQ(cache.Size(), 0u);
 }
 
+TEST_F(MainViewModelPreviewTest, TheBestFrameIsSoughtAmongTheFramesOfTheCorrectedTarget) {
+    auto& vm = m_viewModel;
+    FrameRow* bad = Frame("a.fits");
+    FrameRow* other = Frame("b.fits");
+    bad->SharedResult()->Verdict = "bad";
+    other->SharedResult()->Object = "Big Galaxy";
+    vm.RebuildTargets();
+    EXPECT_EQ(vm.BestInSession(bad), nullptr);
+    vm.RenameTarget("Big Galaxy", bad->TargetName());
+    m_services.Settle();
+    EXPECT_EQ(vm.BestInSession(bad), other);
+}
+
 TEST_F(MainViewModelPreviewTest, TheBestFrameIsOnTheSamePierSideWhenThereIsOne) {
     auto& vm = m_viewModel;
     FrameRow* bad = Frame("a.fits");
@@ -228,6 +242,72 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainViewModelAlign,
                                            AlignCase{"Moved", 3, 4, 0, 128, "aligned (moved 5 px)", true},
                                            AlignCase{"OtherSize", 0, 0, 0, 256, "different sizes: not aligned", false}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
+} // namespace halvorn::app
+
+namespace halvorn::app {
+namespace {
+
+TEST_F(MainViewModelPreviewTest, WhilePlayingTheViewerShowsCachedPlaybackPicturesAndAStretchChangeEmptiesTheCache) {
+    auto& vm = m_viewModel;
+    FrameRow* a = Frame("a.fits", 1);
+    FrameRow* b = Frame("b.fits", 2);
+    m_services.Settle();
+    vm.SetIsPlaying(true);
+    EXPECT_FALSE(vm.StretchAvailable());
+    vm.SetSelectedRow(a);
+    m_services.Settle();
+    EXPECT_EQ(vm.PreviewCaption(), "Playing - " + a->ShortName());
+    EXPECT_TRUE(vm.PlayPictures().Contains(a->Result().Path));
+    vm.PrefetchAround(a, 6); // only one other row is listed
+    m_services.Settle();
+    EXPECT_EQ(vm.PlayPictures().Size(), 2u);
+    vm.SetStretchStrength(0.3);
+    vm.SetSelectedRow(b);
+    m_services.Settle();
+    EXPECT_EQ(vm.PlayPictures().Size(), 1u); // the look changed: the cache started again
+    vm.SetIsPlaying(false);
+    m_services.Settle();
+    EXPECT_TRUE(vm.PreviewCaption().startsWith("Auto-stretched preview")) << vm.PreviewCaption().toStdString();
+}
+
+TEST_F(MainViewModelPreviewTest, SliderDefaultsComeFromTheBalancedProfile) {
+    auto& vm = m_viewModel;
+    EXPECT_EQ(vm.DefaultOf("StretchBlack"), -2.8);
+    EXPECT_EQ(vm.DefaultOf("SkyHorizon"), 0.6);
+    ASSERT_TRUE(vm.DefaultOf("MaxFwhm").has_value());
+    ASSERT_TRUE(vm.DefaultOf("TrailPercentLimit").has_value());
+    EXPECT_EQ(*vm.DefaultOf("TrailPercentLimit"), std::nearbyint(*vm.DefaultOf("TrailPercentLimit")));
+    EXPECT_FALSE(vm.DefaultOf("NoSuchSlider").has_value());
+    EXPECT_FALSE(vm.DefaultValueOf("NoSuchSlider").isValid());
+}
+
+} // namespace
+} // namespace halvorn::app
+
+namespace halvorn::app {
+namespace {
+
+TEST(MainViewModelElongation, TellsTheShapeOfTheAveragedStar) {
+    const auto& invariant = NumberCulture::Invariant();
+    FrameResult result;
+    EXPECT_EQ(MainViewModel::DescribeElongation(result, 0, invariant), "Not enough measured stars to stack a profile.");
+    result.CoherentEllip = 0.01;
+    EXPECT_EQ(MainViewModel::DescribeElongation(result, 25, invariant), "Mean of 25 stars - round.");
+    result.CoherentEllip = 0.2;
+    result.TrailAngle = 44.6;
+    EXPECT_EQ(MainViewModel::DescribeElongation(result, 3, invariant).toStdString(),
+              "Mean of 3 stars - " + invariant.Format(Elongation::Percent(0.2), "0") + "% longer than wide at 45°.");
+}
+
+TEST_F(MainViewModelPreviewTest, AFrameWithoutWellMeasuredStarsHasNoProfile) {
+    auto& vm = m_viewModel;
+    vm.SetSelectedRow(Frame("a.fits"));
+    m_services.Settle();
+    EXPECT_TRUE(vm.StarProfile().isNull());
+    EXPECT_EQ(vm.StarProfileCaption(), "Not enough measured stars to stack a profile.");
+}
 
 } // namespace
 } // namespace halvorn::app

@@ -247,6 +247,15 @@ TEST(EditPipelineRender, MergedPlanesNeverHoldAnExactZero) {
     EXPECT_EQ(full.Pixels[static_cast<std::size_t>(Height - 1) * Width], 0);
 }
 
+TEST(EditPipelineRender, StarsBinnedOnAnotherGridAreViewedOnThePictures) {
+    EditPipeline pipeline(Layer(Sky(3)));
+    pipeline.SetStars(std::make_shared<EditLayer>(ColourStars(), Width, Height, PreviewSize / 3, true));
+    EXPECT_EQ(pipeline.Stars()->PreviewWidth(), PreviewSize);
+    const PreviewImage preview = pipeline.RenderPreview();
+    EXPECT_EQ(preview.Width, PreviewSize);
+    EXPECT_EQ(pipeline.RenderLayerOnly(LayerKind::Stars).Width, PreviewSize);
+}
+
 TEST(EditPipelineRender, LayerOnlyWithoutStarsIsRefused) {
     EditPipeline pipeline(Layer(Sky(1)));
     EXPECT_THROW(

@@ -84,12 +84,16 @@ TEST(StampStroke, CoverageNeverAddsUp) {
     EXPECT_NEAR(layer.Planes()[1][Stored(40) * Width + 50], (before + source) / 2, 1e-6);
 }
 
-TEST(StampStroke, SourcesOutsideThePicturePaintNothing) {
+TEST(StampStroke, SourcesOutsideThePictureAndPointsThatAreNoNumbersPaintNothing) {
     EditLayer layer = Gradient();
     const PlaneList before = layer.Planes();
     StampStroke stroke(layer, {.Radius = 4, .Hardness = 1, .Opacity = 1}, 500, 0);
     stroke.MoveTo(30, 30);
     EXPECT_FALSE(stroke.Finish());
+    StampStroke lost(layer, {.Radius = 4, .Hardness = 1, .Opacity = 1}, 5, 0);
+    lost.MoveTo(NAN, 30);
+    lost.MoveTo(30, INFINITY);
+    EXPECT_FALSE(lost.Finish());
     EXPECT_EQ(layer.Planes(), before);
 }
 

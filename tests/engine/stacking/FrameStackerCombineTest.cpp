@@ -167,7 +167,9 @@ protected:
     }
     static void TearDownTestSuite() { s_folder.reset(); }
 
-    static StackResult Stack(const std::vector<std::string>& paths, const StackOptions& options = {}) {
+    // On the processor, also on a machine with a graphics card.
+    static StackResult Stack(const std::vector<std::string>& paths, StackOptions options = {}) {
+        options.UseGpu = false;
         return FrameStacker::Stack(paths, nullptr, &options, {}, {}, {}, {});
     }
 
@@ -288,7 +290,7 @@ TEST_F(FrameStackerSession, OneFrameStacksIntoItselfCalibrated) {
 
 TEST_F(FrameStackerSession, ThreeFramesMakeNoSecondPass) {
     int rejections = 0;
-    const StackOptions options;
+    const StackOptions options{.UseGpu = false};
     const StackResult result =
         FrameStacker::Stack({s_clean.Paths.begin(), s_clean.Paths.begin() + 3}, nullptr, &options, {}, {}, {},
                             [&](const BuildUpRejection&) { ++rejections; });
@@ -340,7 +342,7 @@ TEST_F(FrameStackerSession, StopsWhenCancelledMidPass) {
             stop.request_stop();
         }
     };
-    const StackOptions options;
+    const StackOptions options{.UseGpu = false};
     EXPECT_THROW(FrameStacker::Stack(s_clean.Paths, nullptr, &options, progress, stop.get_token(), {}, {}),
                  StackCancelled);
     ASSERT_FALSE(reports.empty());
@@ -351,7 +353,7 @@ TEST_F(FrameStackerSession, StopsWhenCancelledMidPass) {
 TEST_F(FrameStackerSession, TheBuildUpSeesEveryFrameAddedAndTheEnd) {
     std::vector<BuildUpStep> steps;
     std::vector<BuildUpRejection> rejections;
-    const StackOptions options{.PreviewSize = 200};
+    const StackOptions options{.PreviewSize = 200, .UseGpu = false};
     const std::vector<std::string> paths(s_mono.Paths.begin(), s_mono.Paths.begin() + 6);
     const StackResult result = FrameStacker::Stack(
         paths, nullptr, &options, {}, {}, [&](const BuildUpStep& step) { steps.push_back(step); },
@@ -371,6 +373,37 @@ TEST_F(FrameStackerSession, TheBuildUpSeesEveryFrameAddedAndTheEnd) {
         reported += rejection.Rejected;
     }
     EXPECT_EQ(reported, rejected);
+}
+
+// Frames stored as floats in 0 ... 1 stack as their counts would: the noise floors of the weights, the winsorising
+// and the resampler's guard are in counts of the data, not absolute.
+TEST_F(FrameStackerSession, AUnitFrameSessionStacksAsItsCountsWould) {
+    testing::TempDir folder;
+    testing::SynthSession settings{.Light = {.Width = 256, .Height = 256, .Seed = 12, .Noise = 15, .Stars = 60},
+                                   .Frames = 5};
+    const Session counts = MakeSession(folder / "counts", settings);
+    settings.Light.Float = true;
+    const Session unit = MakeSession(folder / "unit", settings);
+    const StackResult a = Stack(counts.Paths);
+    const StackResult b = Stack(unit.Paths);
+    ASSERT_EQ(a.UsedFrames(), 5);
+    ASSERT_EQ(b.UsedFrames(), 5);
+    for (std::size_t i = 0; i < a.Frames.size(); ++i) {
+        // Counts are rounded to integers in the one session and not in the other, which moves the measured noise a
+        // little; an absolute floor would make the unit frames' weights about 20 times smaller.
+        EXPECT_NEAR(b.Frames[i].Weight, a.Frames[i].Weight, 0.15 * a.Frames[i].Weight) << i;
+    }
+    double difference = 0;
+    int count = 0;
+    const FloatBuffer& first = a.Planes->front();
+    const FloatBuffer& second = b.Planes->front();
+    for (std::size_t p = 0; p < first.size(); ++p) {
+        if (std::isfinite(first[p]) && std::isfinite(second[p])) {
+            difference += std::fabs(first[p] - second[p] * 65535.0);
+            ++count;
+        }
+    }
+    EXPECT_LT(difference / count, 1.5) << "mean difference in counts";
 }
 
 TEST_F(FrameStackerSession, GivesTheSameStackOnOneThreadAndOnMany) {

@@ -3,11 +3,16 @@
 #include "support/TempDir.h"
 
 #include "common/ReaderErrors.h"
+#include "stacking/FrameStacker.h"
 #include "stacking/GpuHandOff.h"
 
 #include "gpu/ProcessorAccelerator.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace halvorn {
 namespace {
@@ -101,6 +106,56 @@ TEST(GpuHandOff, StacksOnTheCardAndRefusesMastersOfAnotherSize) {
     }
     const CalibrationMasters none{};
     EXPECT_EQ(OnPocl().Stack(paths, &none, StackOptions{}, {}, {}).UsedFrames(), 3) << "masters of no files";
+}
+
+// The main road: the same frames stacked on the card and on the processor agree frame by frame and in the sky.
+TEST(GpuHandOff, StacksAsTheProcessorDoes) {
+    if (!OnPocl().HasHardwareGpu()) {
+        GTEST_SKIP() << "no OpenCL driver";
+    }
+    TempDir folder;
+    constexpr int width = 512;
+    constexpr int height = 448;
+    const auto truth = testing::WriteSynthSession(
+        folder.Path(), SynthSession{.Light = SynthLight{.Width = width, .Height = height, .Stars = 500}, .Frames = 4});
+    std::vector<std::string> paths;
+    for (const auto& file : truth["Files"]) {
+        paths.push_back((folder.Path() / file["File"].get<std::string>()).string());
+    }
+    const auto gpu = OnPocl().Stack(paths, nullptr, StackOptions{}, {}, {});
+    const StackOptions processorOnly{.UseGpu = false};
+    const auto cpu = FrameStacker::Stack(paths, nullptr, &processorOnly, {}, {}, {}, {});
+    ASSERT_EQ(gpu.Frames.size(), cpu.Frames.size());
+    double worst = 0;
+    for (std::size_t i = 0; i < gpu.Frames.size(); ++i) {
+        ASSERT_EQ(gpu.Frames[i].Used, cpu.Frames[i].Used) << i;
+        const auto& a = gpu.Frames[i].Registration->Transform;
+        const auto& b = cpu.Frames[i].Registration->Transform;
+        for (const auto& [x, y] :
+             {std::pair{0.0, 0.0}, {width - 1.0, 0.0}, {0.0, height - 1.0}, {width - 1.0, height - 1.0}}) {
+            const auto p = a.Apply(x, y);
+            const auto q = b.Apply(x, y);
+            worst = std::max(worst, std::hypot(p.X - q.X, p.Y - q.Y));
+        }
+    }
+    EXPECT_LT(worst, 0.03) << "registrations at the frame corners";
+    RecordProperty("WorstCornerGapPx", std::to_string(worst));
+    std::vector<double> differences;
+    const auto& a = (*gpu.Planes)[0];
+    const auto& b = (*cpu.Planes)[0];
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::isfinite(a[i]) && std::isfinite(b[i])) {
+            differences.push_back(a[i] - b[i]);
+        }
+    }
+    ASSERT_FALSE(differences.empty());
+    std::nth_element(differences.begin(), differences.begin() + differences.size() / 2, differences.end());
+    EXPECT_LT(std::abs(differences[differences.size() / 2]), 0.1 * cpu.ReferenceNoise) << "the skies";
+    EXPECT_TRUE(gpu.Notes[0].starts_with("GPU accelerator: OpenCL - "));
+    EXPECT_TRUE(std::any_of(gpu.Notes.begin(), gpu.Notes.end(),
+                            [](const std::string& note) { return note.starts_with("row-slabbing: "); }));
+    fmt::print("worst corner gap {:.4f} px, median sky difference {:.4f} (reference noise {:.3f})\n", worst,
+               differences[differences.size() / 2], cpu.ReferenceNoise);
 }
 
 // A card that fails part way through a stack: everything is released and the processor stacks the set instead.

@@ -41,3 +41,27 @@ TEST(HvvmInspect, TheHeaderOfTheLastSelectedFrameIsReadOnceAndFiltered) {
 
 } // namespace
 } // namespace halvorn::testing
+
+namespace halvorn::testing {
+namespace {
+
+TEST(HvvmOpen, AnOpenedFrameIsScannedWithItsFolderAndSelected) {
+    UserFolders folders;
+    const std::filesystem::path night = folders.Root() / "night";
+    std::filesystem::create_directories(night);
+    WriteSmallLight(night / "a.fits", 1);
+    WriteSmallLight(night / "b.fits", 2);
+    const std::string b = (night / "b.fits").string();
+    const auto result = RunProcess(HVVM_PATH, {"open", b});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0]["Selected"], b);
+    EXPECT_EQ(lines[0]["FrameCount"], 2);
+    EXPECT_TRUE(lines[0]["ViewerMode"].get<bool>());
+    EXPECT_EQ(lines[0]["Picked"].size(), 1U);
+    EXPECT_EQ(lines[0]["Status"].get<std::string>().rfind("b.fits - 2 frames in the folder", 0), 0U);
+}
+
+} // namespace
+} // namespace halvorn::testing

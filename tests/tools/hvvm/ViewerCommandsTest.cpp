@@ -34,6 +34,8 @@ TEST(HvvmViewer, ShowsStretchesPinsBlinksAndPlaysTheFrames) {
     EXPECT_EQ(lines[2]["Width"], 128);
     EXPECT_TRUE(lines[2]["StretchIsAuto"].get<bool>());
     EXPECT_FALSE(lines[2]["HistogramCaption"].get<std::string>().empty());
+    EXPECT_EQ(lines[2]["StarProfileCaption"].get<std::string>().rfind("Mean of ", 0), 0U);
+    EXPECT_TRUE(lines[2]["HasStarProfile"].get<bool>());
     EXPECT_TRUE(fs::exists(png));
     EXPECT_EQ(lines[3]["StretchWhiteText"], "3.2 %");
     EXPECT_EQ(lines[3]["Restretched"], 1);
