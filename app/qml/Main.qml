@@ -32,6 +32,27 @@ ApplicationWindow {
     palette.toolTipBase: Theme.PanelBgBrush
     palette.toolTipText: Theme.TextPrimaryBrush
 
+    // One settings window, owned by this one; asking again restores and activates it.
+    SettingsWindow {
+        id: settingsWindow
+        objectName: "SettingsWindow"
+        viewModel: window.viewModel
+        transientParent: window
+        visible: false
+    }
+
+    Connections {
+        target: window.controller
+        function onSettingsRequested() {
+            if (!settingsWindow.visible) {
+                settingsWindow.x = window.x + (window.width - settingsWindow.width) / 2
+                settingsWindow.y = window.y + (window.height - settingsWindow.height) / 2
+            }
+            settingsWindow.showNormal()
+            settingsWindow.requestActivate()
+        }
+    }
+
     // The root of the main view: the rail at the left; at the right the top stack, the workspace and the room of
     // the status bar. What lies over them is drawn after them, in this order: the floating panels and the working
     // cards, the status bar (which stays above those), then the cards that cover everything.

@@ -265,6 +265,8 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(halvorn::app::Command* CloseCrashCommand READ CloseCrashCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* OpenCrashFolderCommand READ OpenCrashFolderCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* ToggleNightVisionCommand READ ToggleNightVisionCommand CONSTANT)
+    // The stored night-vision switch, which takes effect at the next start.
+    Q_PROPERTY(bool NightVisionSaved READ NightVisionSaved NOTIFY NightVisionTipChanged)
     // The summary of what the frames cost on disk, and the panel that moves frames out of the way.
     Q_PROPERTY(bool HasStorage READ HasStorage NOTIFY StorageChanged)
     Q_PROPERTY(QString StorageHeadline READ StorageHeadline NOTIFY StorageChanged)
@@ -615,6 +617,7 @@ public:
     Q_INVOKABLE QString CrashReportText() const;
     Q_INVOKABLE void OpenCrashFolder();
     Q_INVOKABLE void ToggleNightVision();
+    bool NightVisionSaved() const { return m_settings.Settings().NightVision; }
 
     // The folder picker's accept action: adds the picked folders to FolderPath, turns subfolders off and scans.
     void ApplyPickedFolders(const QStringList& folders);

@@ -229,6 +229,9 @@ bool MainViewController::Carry(const KeyRouter::Decision& decision) {
     switch (decision.What) {
     case Action::None:
         return true; // a card that swallows the key
+    case Action::OpenSettings:
+        emit settingsRequested();
+        return true;
     case Action::CloseAbout:
         return vm.CloseAboutCommand()->Run();
     case Action::CloseGuide:

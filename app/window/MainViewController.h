@@ -50,6 +50,8 @@ public:
 
 signals:
     void SelectedIndexChanged();
+    // Ctrl+comma: the window shows the settings window (the open one, when there is one).
+    void settingsRequested(); // lower case: QML names its handler onSettingsRequested
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
