@@ -2,6 +2,7 @@
 
 #include "common/InvariantNumber.h"
 #include "common/JsonNumbers.h"
+#include "common/PartFile.h"
 #include "common/ReaderErrors.h"
 #include "pictures/FitsImage.h"
 #include "pictures/FitsReader.h"
@@ -74,21 +75,6 @@ Json Numbers(const std::vector<double>& values) {
         list.push_back(Number(value));
     }
     return list;
-}
-
-// Writes through "<path>.part" and a rename; a failed write leaves nothing under either name.
-void WriteAtomically(const std::filesystem::path& path,
-                     const std::function<void(const std::filesystem::path&)>& write) {
-    std::filesystem::path part = path;
-    part += ".part";
-    try {
-        write(part);
-        std::filesystem::rename(part, path);
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(part, ignored);
-        throw;
-    }
 }
 
 // The reference frame read before the stack (its header, or its pixels for the masters' units), failing as the
@@ -274,12 +260,12 @@ StackNight::Outcome StackNight::Run(const Request& request, const FrameStacker::
     }
     outcome.Cards = HeaderCards(result, referenceHeader.Header, exposure);
 
-    WriteAtomically(request.Out, [&](const std::filesystem::path& part) {
+    WriteThroughPart(request.Out, [&](const std::filesystem::path& part) {
         FitsWriter::WritePlanes(part, *result.Planes, result.Width, result.Height, &outcome.Cards);
     });
     if (request.Report) {
         const std::string text = ReportJson(outcome, PeakMemoryBytes()).dump(2) + "\n";
-        WriteAtomically(*request.Report, [&](const std::filesystem::path& part) {
+        WriteThroughPart(*request.Report, [&](const std::filesystem::path& part) {
             std::ofstream out(part, std::ios::binary);
             out << text;
             out.close();

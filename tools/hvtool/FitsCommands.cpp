@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "common/PartFile.h"
 #include "pictures/FitsReader.h"
 #include "pictures/FitsWriter.h"
 #include "shared/PictureJson.h"
@@ -112,16 +113,9 @@ int RunFitsCopy(Arguments args) {
         planes.emplace_back(picture.Data);
     }
 
-    std::filesystem::path part = output;
-    part += ".part";
-    try {
+    WriteThroughPart(output, [&](const std::filesystem::path& part) {
         FitsWriter::WritePlanes(part, planes, width, height, &cards);
-        std::filesystem::rename(part, output);
-    } catch (const std::exception&) {
-        std::error_code ignored;
-        std::filesystem::remove(part, ignored);
-        throw;
-    }
+    });
     Json result;
     result["Output"] = output.string();
     result["Width"] = width;

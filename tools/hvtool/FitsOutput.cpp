@@ -1,6 +1,7 @@
 #include "FitsOutput.h"
 
 #include "common/InvariantNumber.h"
+#include "common/PartFile.h"
 
 #include <fmt/format.h>
 
@@ -11,16 +12,8 @@ namespace halvorn::hvtool {
 
 void WriteFitsFile(const std::filesystem::path& path, std::span<const std::span<const float>> planes, int width,
                    int height, const FitsWriter::Cards* cards) {
-    std::filesystem::path part = path;
-    part += ".part";
-    try {
-        FitsWriter::WritePlanes(part, planes, width, height, cards);
-        std::filesystem::rename(part, path);
-    } catch (const std::exception&) {
-        std::error_code ignored;
-        std::filesystem::remove(part, ignored);
-        throw;
-    }
+    WriteThroughPart(
+        path, [&](const std::filesystem::path& part) { FitsWriter::WritePlanes(part, planes, width, height, cards); });
 }
 
 double NumberArgument(std::string_view command, std::string_view option, const std::string& text) {

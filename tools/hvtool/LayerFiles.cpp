@@ -1,5 +1,6 @@
 #include "LayerFiles.h"
 
+#include "common/PartFile.h"
 #include "pictures/FitsReader.h"
 #include "pictures/FitsWriter.h"
 
@@ -24,16 +25,8 @@ LayerPlanes ReadLayerPlanes(const std::string& path) {
 
 void WriteLayerPlanes(const std::string& path, const EditLayer::PlaneList& planes, int width, int height) {
     const std::vector<std::span<const float>> spans(planes.begin(), planes.end());
-    std::filesystem::path part = path;
-    part += ".part";
-    try {
-        FitsWriter::WritePlanes(part, spans, width, height);
-        std::filesystem::rename(part, path);
-    } catch (const std::exception&) {
-        std::error_code ignored;
-        std::filesystem::remove(part, ignored);
-        throw;
-    }
+    WriteThroughPart(path,
+                     [&](const std::filesystem::path& part) { FitsWriter::WritePlanes(part, spans, width, height); });
 }
 
 } // namespace halvorn::hvtool

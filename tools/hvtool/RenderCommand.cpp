@@ -5,6 +5,7 @@
 #include "PngFile.h"
 #include "StopOnSignals.h"
 
+#include "common/PartFile.h"
 #include "edit/EditPipeline.h"
 #include "edit/TiffWriter.h"
 
@@ -121,20 +122,6 @@ Options Parse(Arguments args) {
 std::shared_ptr<EditLayer> ReadLayer(const std::string& path, bool isStars) {
     LayerPlanes planes = ReadLayerPlanes(path);
     return std::make_shared<EditLayer>(std::move(planes.Planes), planes.Width, planes.Height, PreviewSize, isStars);
-}
-
-// Writes through "<path>.part", renamed over the path; a failure leaves no file of either name.
-template <typename Write> void WriteThroughPart(const std::filesystem::path& path, Write write) {
-    std::filesystem::path part = path;
-    part += ".part";
-    try {
-        write(part);
-        std::filesystem::rename(part, path);
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(part, ignored);
-        throw;
-    }
 }
 
 std::string_view ModeName(RenderMode mode) {

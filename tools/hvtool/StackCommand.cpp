@@ -3,6 +3,7 @@
 #include "PngFile.h"
 
 #include "common/InvariantNumber.h"
+#include "common/PartFile.h"
 #include "stacking/BuildUpRejection.h"
 #include "stacking/BuildUpStep.h"
 #include "stacking/BuildUpStretch.h"
@@ -199,11 +200,13 @@ public:
 
     void Finish() const {
         const Json steps{{"Steps", m_steps}, {"Rejections", m_rejections}};
-        const auto path = m_folder / "steps.json";
-        auto part = path;
-        part += ".part";
-        std::ofstream(part) << steps.dump(2) << '\n';
-        std::filesystem::rename(part, path);
+        WriteThroughPart(m_folder / "steps.json", [&](const std::filesystem::path& part) {
+            std::ofstream file(part);
+            file << steps.dump(2) << '\n';
+            if (!file.flush()) {
+                throw std::runtime_error("Could not write " + part.string());
+            }
+        });
     }
 
 private:
