@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "FitsOutput.h"
+#include "MasterOptions.h"
 
 #include "pictures/FitsReader.h"
 #include "stacking/CalibrationMasters.h"
@@ -19,34 +20,14 @@ using Json = nlohmann::ordered_json;
 constexpr std::string_view Usage =
     "calibrate LIGHT OUT [--dark F] [--bias F] [--flat F] [--dark-flat F] [--exposure SECONDS]";
 
-struct CalibrateRequest {
-    std::optional<std::filesystem::path> Dark;
-    std::optional<std::filesystem::path> Bias;
-    std::optional<std::filesystem::path> Flat;
-    std::optional<std::filesystem::path> DarkFlat;
-    std::optional<double> ExposureSec;
-};
-
-CalibrateRequest ParseCalibrate(Arguments args) {
-    CalibrateRequest request;
+MasterOptions ParseCalibrate(Arguments args) {
+    MasterOptions request;
     for (std::size_t at = 2; at < args.size(); at += 2) {
         if (at + 1 >= args.size()) {
             throw std::invalid_argument(fmt::format("hvtool calibrate: {} needs a value", args[at]));
         }
-        const std::string& option = args[at];
-        const std::string& value = args[at + 1];
-        if (option == "--dark") {
-            request.Dark = value;
-        } else if (option == "--bias") {
-            request.Bias = value;
-        } else if (option == "--flat") {
-            request.Flat = value;
-        } else if (option == "--dark-flat") {
-            request.DarkFlat = value;
-        } else if (option == "--exposure") {
-            request.ExposureSec = NumberArgument("calibrate", option, value);
-        } else {
-            throw std::invalid_argument(fmt::format("hvtool calibrate: unknown option '{}'", option));
+        if (!request.Take("calibrate", args[at], args[at + 1])) {
+            throw std::invalid_argument(fmt::format("hvtool calibrate: unknown option '{}'", args[at]));
         }
     }
     return request;
@@ -58,12 +39,9 @@ int RunCalibrate(Arguments args) {
     if (args.size() < 2) {
         throw std::invalid_argument(fmt::format("usage: hvtool {}", Usage));
     }
-    const CalibrateRequest request = ParseCalibrate(args);
+    const MasterOptions request = ParseCalibrate(args);
     FitsImage light = FitsReader::Read(args[0]);
-    const std::optional<double> exposure =
-        request.ExposureSec ? request.ExposureSec : light.GetDouble({"EXPTIME", "EXPOSURE"});
-    const CalibrationMasters masters = CalibrationMasters::Load(request.Dark, request.Bias, request.Flat, exposure,
-                                                                request.DarkFlat, CalibrationMasters::RangeOf(light));
+    const CalibrationMasters masters = request.Load(light);
 
     // A mosaic is calibrated and written as the mosaic, so that it stays one.
     const bool mosaic = !light.Raw.empty() && light.RawWidth > 0;

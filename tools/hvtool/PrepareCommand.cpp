@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "FitsOutput.h"
+#include "MasterOptions.h"
 
 #include "pictures/FitsImage.h"
 #include "stacking/CalibrationMasters.h"
@@ -24,11 +25,7 @@ constexpr std::string_view Usage = "prepare FRAME OUT [--dark F] [--bias F] [--f
 struct PrepareRequest {
     std::string Frame;
     std::filesystem::path Out;
-    std::optional<std::filesystem::path> Dark;
-    std::optional<std::filesystem::path> Bias;
-    std::optional<std::filesystem::path> Flat;
-    std::optional<std::filesystem::path> DarkFlat;
-    std::optional<double> ExposureSec;
+    MasterOptions Masters{};
     bool Bilinear = false;
 };
 
@@ -46,18 +43,7 @@ PrepareRequest ParsePrepare(Arguments args) {
         if (at + 1 >= args.size()) {
             throw std::invalid_argument(fmt::format("hvtool prepare: {} needs a value", option));
         }
-        const std::string& value = args[++at];
-        if (option == "--dark") {
-            request.Dark = value;
-        } else if (option == "--bias") {
-            request.Bias = value;
-        } else if (option == "--flat") {
-            request.Flat = value;
-        } else if (option == "--dark-flat") {
-            request.DarkFlat = value;
-        } else if (option == "--exposure") {
-            request.ExposureSec = NumberArgument("prepare", option, value);
-        } else {
+        if (!request.Masters.Take("prepare", option, args[++at])) {
             throw std::invalid_argument(fmt::format("hvtool prepare: unknown option '{}'", option));
         }
     }
@@ -71,11 +57,8 @@ int RunPrepare(Arguments args) {
     const PrepareRequest request = ParsePrepare(args);
     FrameStacker::Opening opening = FrameStacker::Open(request.Frame, false);
     std::optional<CalibrationMasters> masters;
-    if (request.Dark || request.Bias || request.Flat || request.DarkFlat) {
-        const auto exposure =
-            request.ExposureSec ? request.ExposureSec : opening.Image->GetDouble({"EXPTIME", "EXPOSURE"});
-        masters = CalibrationMasters::Load(request.Dark, request.Bias, request.Flat, exposure, request.DarkFlat,
-                                           CalibrationMasters::RangeOf(*opening.Image));
+    if (request.Masters.Any()) {
+        masters = request.Masters.Load(*opening.Image);
     }
     std::optional<BayerLayout> layout;
     std::vector<std::string> notes;
