@@ -131,15 +131,20 @@ QString FrameRow::ListPieces::ToString() const {
 FrameRow::FrameRow(std::shared_ptr<FrameResult> result, const FrameRowLook& look, QObject* parent)
     : QObject(parent), m_result(std::move(result)), m_look(look), m_name(QFileInfo(Q(m_result->Path)).fileName()) {
     BuildShortName();
-    if (m_result->IsLightFrame()) {
-        const std::string target = BatchTargetGuess::ObjectOrGuess(m_result->Object.value_or(""), m_result->Path);
-        if (!target.empty() && target != m_result->Object.value_or("")) {
-            m_result->Object = target;
-        }
-    }
+    NameTarget(*m_result);
     m_targetName = Q(m_result->Object.value_or(""));
     m_reasons = Joined(m_result->Reasons, "; ");
     m_warnings = Joined(m_result->Warnings, "; ");
+}
+
+void FrameRow::NameTarget(FrameResult& result) {
+    if (!result.IsLightFrame()) {
+        return;
+    }
+    std::string target = BatchTargetGuess::ObjectOrGuess(result.Object.value_or(""), result.Path);
+    if (!target.empty() && target != result.Object.value_or("")) {
+        result.Object = std::move(target);
+    }
 }
 
 void FrameRow::BuildShortName() {

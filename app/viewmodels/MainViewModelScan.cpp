@@ -327,9 +327,14 @@ void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanLi
                     if (run->BypassStore) {
                         found.Stored.reset();
                     }
+                    if (found.Stored) {
+                        FrameRow::NameTarget(*found.Stored);
+                    }
                     return found;
                 };
             }
+            // Rows are named on the workers (stored frames in parallel, as they are looked up): guessing targets
+            // from paths is the costliest part of making a row, and the row's own naming then changes nothing.
             const FrameScan scan(std::move(lookUp), *culture);
             return scan.Run(
                 options,
@@ -339,6 +344,9 @@ void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanLi
                     }
                     // Frames finished after a stop are stored but not shown: the next scan finds them stored.
                     if (!run->Stop.stop_requested()) {
+                        if (progress.Kind != FrameScan::Outcome::Stored) {
+                            FrameRow::NameTarget(progress.Record);
+                        }
                         run->Push(std::move(progress.Record), progress.Kind == FrameScan::Outcome::Stored);
                     }
                 },
