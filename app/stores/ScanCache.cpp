@@ -12,6 +12,7 @@
 #include "stores/XdgFolders.h"
 
 #include <fmt/format.h>
+#include <tbb/parallel_for.h>
 
 #include <atomic>
 #include <chrono>
@@ -500,24 +501,36 @@ void ScanCache::Flush() {
 }
 
 std::vector<FrameResult> ScanCache::LoadMeasured() {
-    std::vector<FrameResult> records;
+    // The rows' texts are read first and parsed side by side: parsing is most of the time.
+    std::vector<std::pair<std::string, std::string>> rows; // path, result
     try {
         Shared::Lease connection(*m_shared);
         SqliteStatement select(*connection, LoadMeasuredSql);
         select.Bind("$version", std::int64_t{CacheVersion});
         while (select.Step()) {
-            try {
-                auto record = FrameResult::FromJsonText(select.Text(1));
-                if (!record || !record->Measured || record->NStars <= 0 || !record->IsLightFrame())
-                    continue;
-                record->Path = select.Text(0);
-                records.push_back(std::move(*record));
-            } catch (const InvalidDataException&) {
-                // One damaged row does not hide the others.
-            }
+            rows.emplace_back(select.Text(0), select.Text(1));
         }
     } catch (const SqliteError&) {
         // The rows read before the database failed are sound; the caller works with those.
+    }
+    std::vector<std::optional<FrameResult>> parsed(rows.size());
+    tbb::parallel_for(std::size_t{0}, rows.size(), [&](std::size_t i) {
+        try {
+            auto record = FrameResult::FromJsonText(rows[i].second);
+            if (record && record->Measured && record->NStars > 0 && record->IsLightFrame()) {
+                record->Path = std::move(rows[i].first);
+                parsed[i] = std::move(record);
+            }
+        } catch (const InvalidDataException&) {
+            // One damaged row does not hide the others.
+        }
+    });
+    std::vector<FrameResult> records;
+    records.reserve(rows.size());
+    for (auto& record : parsed) {
+        if (record) {
+            records.push_back(std::move(*record));
+        }
     }
     return records;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <fmt/format.h>
+#include <tbb/parallel_for.h>
 #include <unordered_map>
 
 namespace halvorn {
@@ -42,10 +43,12 @@ NightGrading::Grade(std::vector<FrameResult>& records, const RuleSettings& setti
 
 void NightGrading::Regrade(std::vector<FrameResult>& records, const RuleSettings& settings,
                            std::span<const FrameResult* const> history, const NumberCulture& culture) {
+    // Each frame's own verdict depends on nothing but the frame, so those are judged side by side.
+    tbb::parallel_for(std::size_t{0}, records.size(),
+                      [&](std::size_t i) { SessionRules::ApplyFrameVerdict(records[i], settings, culture); });
     std::vector<FrameResult*> frames;
     frames.reserve(records.size());
     for (auto& record : records) {
-        SessionRules::ApplyFrameVerdict(record, settings, culture);
         frames.push_back(&record);
     }
     SessionRules::Apply(frames, settings, history, culture);
