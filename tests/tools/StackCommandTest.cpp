@@ -185,7 +185,9 @@ TEST_F(StackCommand, TerminationCancelsWithoutWritingAnything) {
 
 // The running sums are the only full-size accumulators and at most two frames are in flight: 32 frames take no more
 // memory than 8 (the process's peak, as the report gives it). One worker thread: with many, the allocator's
-// per-thread arenas keep a few hundred kilobytes more after each frame, which is not the stack's own memory.
+// per-thread arenas keep a few hundred kilobytes more after each frame, which is not the stack's own memory. Even on
+// one worker the frames' reading threads leave the allocator a few megabytes that vary from run to run, so the 24
+// frames more may add less than three frames' worth; holding every frame would add 24.
 TEST_F(StackCommand, MemoryDoesNotGrowWithTheNumberOfFrames) {
     if (SanitizedBuild) {
         GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine, so the peak grows with the work done";
@@ -215,7 +217,8 @@ TEST_F(StackCommand, MemoryDoesNotGrowWithTheNumberOfFrames) {
     };
     const double few = peak(8);
     const double many = peak(32);
-    EXPECT_LT(many, 1.1 * few) << few << " bytes for 8 frames, " << many << " for 32";
+    constexpr double FrameBytes = 768.0 * 768.0 * sizeof(float);
+    EXPECT_LT(many - few, 3 * FrameBytes) << few << " bytes for 8 frames, " << many << " for 32";
 }
 
 // The real M 94 night: a sparse field whose frames hold 12 to 16 stars the stacker finds, so registration needs
