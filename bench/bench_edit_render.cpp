@@ -5,6 +5,7 @@
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
 #include "support/GaussianStars.h"
+#include "support/StackReadPeer.h"
 
 #include "edit/EditPipeline.h"
 #include "edit/TiffWriter.h"
@@ -153,13 +154,7 @@ void WritePlain(benchmark::State& state) {
 }
 
 void ReadStack(benchmark::State& state) {
-    const Data& data = TheData();
-    for (auto _ : state) {
-        FitsImage stack = FitsReader::Read(data.StackPath(), true);
-        benchmark::DoNotOptimize(stack.Planes.data());
-        stack.Release();
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(Samples));
+    halvorn::bench::TimeStackRead(state, TheData().StackPath(), static_cast<std::int64_t>(Samples));
 }
 
 BENCHMARK(Preview)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
 #include "support/GaussianStars.h"
+#include "support/StackReadPeer.h"
 
 #include "display/StackExport.h"
 #include "pictures/FitsReader.h"
@@ -72,13 +73,7 @@ void ExportRender(benchmark::State& state) {
 }
 
 void ReadStack(benchmark::State& state) {
-    const Data& data = TheData();
-    for (auto _ : state) {
-        FitsImage stack = FitsReader::Read(data.Path(), true);
-        benchmark::DoNotOptimize(stack.Planes.data());
-        stack.Release();
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(Samples));
+    halvorn::bench::TimeStackRead(state, TheData().Path(), static_cast<std::int64_t>(Samples));
 }
 
 BENCHMARK(ExportRender)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 #include "pictures/FitsReader.h"
 #include "shell/NightVision.h"
 #include "viewmodels/FrameRow.h"
+#include "viewmodels/ScreenPictures.h"
 
 #include <algorithm>
 #include <exception>
@@ -15,21 +16,9 @@ namespace {
 
 constexpr auto CollectEvery = std::chrono::milliseconds(20);
 constexpr double TrailThreshold = 0.15;
-constexpr double AutoStrength = 0.1;
-constexpr double AutoBlack = -2.8;
 constexpr int ProfileHalfSize = 10;
 constexpr int ProfileFactor = 5;
 constexpr int ProfileStars = 300;
-
-QImage ToBitmap(const PreviewImage& preview, const NightVision& night) {
-    auto pixels = night.MapBgra(std::make_shared<const std::vector<std::uint8_t>>(preview.Pixels));
-    QImage image(preview.Width, preview.Height, QImage::Format_ARGB32);
-    for (int y = 0; y < preview.Height; ++y) {
-        std::copy_n(pixels->data() + static_cast<std::size_t>(y) * preview.Width * 4,
-                    static_cast<std::size_t>(preview.Width) * 4, image.scanLine(y));
-    }
-    return image;
-}
 
 } // namespace
 
@@ -166,19 +155,21 @@ FrameImages::Finished FrameImages::Draw(const Item& item, bool detail,
             if (!window) {
                 window = Preview::DetailWindow(result.Stars, image.Width, image.Height, ThumbnailWidth, DetailHeight);
             }
-            const auto crop =
-                Preview::Crop(image, window->X, window->Y, ThumbnailWidth, DetailHeight,
-                              curve ? *curve : Preview::Curve(image, ThumbnailWidth, AutoStrength, AutoBlack, 1));
-            finished.Thumbnail = ToBitmap(crop, m_night);
+            const auto crop = Preview::Crop(image, window->X, window->Y, ThumbnailWidth, DetailHeight,
+                                            curve ? *curve
+                                                  : Preview::Curve(image, ThumbnailWidth, StretchSetting::AutoStrength,
+                                                                   StretchSetting::AutoBlack, 1));
+            finished.Thumbnail = ScreenBitmap(crop, m_night);
         } else {
-            finished.Thumbnail = ToBitmap(
-                Preview::Render(image, {}, ThumbnailWidth, TrailThreshold, AutoStrength, AutoBlack, false, true, curve),
-                m_night);
+            finished.Thumbnail =
+                ScreenBitmap(Preview::Render(image, {}, ThumbnailWidth, TrailThreshold, StretchSetting::AutoStrength,
+                                             StretchSetting::AutoBlack, false, true, curve),
+                             m_night);
         }
         if (!result.Stars.empty()) {
             const auto profile = StarProfile::Stack(image, result.Stars, ProfileHalfSize, ProfileFactor, ProfileStars);
             if (profile.Count > 0) {
-                finished.Profile = ToBitmap(profile.Picture, m_night);
+                finished.Profile = ScreenBitmap(profile.Picture, m_night);
             }
         }
     } catch (const std::exception&) {
@@ -201,7 +192,8 @@ std::optional<Stretch::Curve> FrameImages::CurveOf(const std::string& path) cons
     // One computation even when several workers ask at once; the others wait for it.
     std::call_once(entry->Once, [&] {
         try {
-            entry->Curve = Preview::Curve(FitsReader::Read(path), ThumbnailWidth, AutoStrength, AutoBlack, 1);
+            entry->Curve = Preview::Curve(FitsReader::Read(path), ThumbnailWidth, StretchSetting::AutoStrength,
+                                          StretchSetting::AutoBlack, 1);
         } catch (const std::exception&) {
             // An unreadable reference gives no curve: its session's frames use their own stretch.
         }

@@ -91,8 +91,8 @@ private:
     };
     struct Finished {
         Item Work;
-        QImage Thumbnail;
-        QImage Profile;
+        QImage Thumbnail{};
+        QImage Profile{};
         int ClearGeneration = 0;
         int PictureGeneration = 0;
     };

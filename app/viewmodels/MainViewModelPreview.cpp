@@ -11,6 +11,7 @@
 #include "shell/NightVision.h"
 #include "stacking/StackAlign.h"
 #include "viewmodels/PropertyRule.h"
+#include "viewmodels/ScreenPictures.h"
 #include "viewmodels/SmearNote.h"
 
 #include <QLocale>
@@ -43,19 +44,6 @@ constexpr int DetectMaxPixels = 5000;
 
 QString Invariant(double value, const char* pattern) {
     return QString::fromStdString(NumberCulture::Invariant().Format(value, pattern));
-}
-
-// A rendered picture as the screen shows it, through night vision.
-QImage ToBitmap(const PreviewImage& preview, const NightVision& night) {
-    auto pixels = night.MapBgra(std::make_shared<const std::vector<std::uint8_t>>(preview.Pixels));
-    QImage image(preview.Width, preview.Height, QImage::Format_ARGB32);
-    for (int y = 0; y < preview.Height; ++y) {
-        std::copy_n(pixels->data() + static_cast<std::size_t>(y) * preview.Width * 4,
-                    static_cast<std::size_t>(preview.Width) * 4, image.scanLine(y));
-    }
-    image.setDotsPerMeterX(3780); // 96 dots per inch
-    image.setDotsPerMeterY(3780);
-    return image;
 }
 
 } // namespace
@@ -283,21 +271,21 @@ void MainViewModel::ShowPreview(FrameRow* row) {
             rendered->Source = HistogramSource::From(image->Data, image->Width, image->Height);
             if (rendered->IsPicture) {
                 auto [display, stretched] = PictureFiles::ColourPreview(result->Path, options.MaxWidth, *image);
-                rendered->Picture = ToBitmap(display, night);
+                rendered->Picture = ScreenBitmap(display, night);
                 rendered->WasStretched = stretched;
                 rendered->Histogram = rendered->Source->With(std::nullopt, HistogramLevels);
             } else {
                 const auto display = Preview::Render(*image, rendered->Stars, options.MaxWidth, options.Threshold,
                                                      StretchSetting::AutoStrength, StretchSetting::AutoBlack,
                                                      options.ProfileStars, options.Whiskers, curve);
-                rendered->Picture = ToBitmap(display, night);
+                rendered->Picture = ScreenBitmap(display, night);
                 rendered->Histogram = rendered->Source->With(curve, HistogramLevels);
                 if (!result->Stars.empty()) {
                     const auto profile =
                         StarProfile::Stack(*image, result->Stars, ProfileHalfSize, ProfileFactor, ProfileStars);
                     rendered->ProfileStars = profile.Count;
                     if (profile.Count > 0) {
-                        rendered->Profile = ToBitmap(profile.Picture, night);
+                        rendered->Profile = ScreenBitmap(profile.Picture, night);
                     }
                 }
                 rendered->Image = std::move(image);
@@ -373,7 +361,7 @@ void MainViewModel::Restretch() {
                 const auto display = Preview::Render(*kept->Image, kept->Stars, options.MaxWidth, options.Threshold,
                                                      StretchSetting::AutoStrength, StretchSetting::AutoBlack,
                                                      options.ProfileStars, options.Whiskers, curve);
-                redrawn->Picture = ToBitmap(display, night);
+                redrawn->Picture = ScreenBitmap(display, night);
                 redrawn->Histogram =
                     kept->Source ? std::optional(kept->Source->With(curve, HistogramLevels)) : std::nullopt;
                 return redrawn;
@@ -519,17 +507,7 @@ void MainViewModel::RenderReference(FrameRow* row, const QString& label) {
     const std::string path = result->Path;
     const NightVision& night = m_night;
     m_referenceRender.Submit(
-        [result, options, &night](std::stop_token) {
-            const FitsImage image = FitsReader::Read(result->Path);
-            const std::vector<Star> stars =
-                options.Whiskers || options.ProfileStars ? result->Stars : std::vector<Star>{};
-            const auto& stretch = options.Stretch;
-            const auto curve = Preview::Curve(image, options.MaxWidth, stretch.Strength, stretch.Black, stretch.White);
-            return ToBitmap(Preview::Render(image, stars, options.MaxWidth, options.Threshold,
-                                            StretchSetting::AutoStrength, StretchSetting::AutoBlack,
-                                            options.ProfileStars, options.Whiskers, curve),
-                            night);
-        },
+        [result, options, &night](std::stop_token) { return RenderFrameForScreen(*result, options, night); },
         [this, path, signature, label](Outcome<QImage> picture) {
             if (picture.IsFailed()) {
                 SetStatus("Could not read the best frame: " + QString::fromStdString(picture.Error()), true);
@@ -697,17 +675,7 @@ void MainViewModel::GetPlaybackFrame(FrameRow* row, std::function<void(QImage)> 
     const RenderOptions options = HeroOptions(PlaybackWidth);
     const NightVision& night = m_night;
     m_runner.Start<QImage>(
-        [result, options, &night](std::stop_token) {
-            const FitsImage image = FitsReader::Read(result->Path);
-            const std::vector<Star> stars =
-                options.Whiskers || options.ProfileStars ? result->Stars : std::vector<Star>{};
-            const auto& stretch = options.Stretch;
-            const auto curve = Preview::Curve(image, options.MaxWidth, stretch.Strength, stretch.Black, stretch.White);
-            return ToBitmap(Preview::Render(image, stars, options.MaxWidth, options.Threshold,
-                                            StretchSetting::AutoStrength, StretchSetting::AutoBlack,
-                                            options.ProfileStars, options.Whiskers, curve),
-                            night);
-        },
+        [result, options, &night](std::stop_token) { return RenderFrameForScreen(*result, options, night); },
         [this, path, then = std::move(then)](Outcome<QImage> picture) {
             then(picture.HasValue() ? m_playCache.Remember(path, picture.Value()) : QImage());
         });

@@ -35,8 +35,8 @@ struct RowKeys {
     int Rank = 0;                      // verdict rank, or filter rank
     double First = 0;                  // the number sorted by (+infinity when missing)
     double Second = 0;                 // the pixel FWHM after the arcseconds
-    QString Text;                      // reasons; the filter (case-folded)
-    QString Target;                    // the target (case-folded)
+    QString Text{};                    // reasons; the filter (case-folded)
+    QString Target{};                  // the target (case-folded)
     qint64 Time = 0;                   // capture time, milliseconds
     bool HasTime = false;
 

@@ -21,8 +21,8 @@ namespace halvorn::app {
 struct ScanListing {
     ScanFiles Files;
     int Forgotten = 0;
-    std::vector<std::string> Vanished;
-    std::optional<std::string> StoreError;
+    std::vector<std::string> Vanished{};
+    std::optional<std::string> StoreError{};
 };
 
 // The state one scan run shares with its background work: its generation, its stop source, the queue of finished

@@ -18,7 +18,7 @@ struct Frame {
     bool Unusable = false;
     bool Manual = false;
     std::string Object = "M31";
-    std::string Filter;
+    std::string Filter{};
     std::string ExpTime = "300";
     std::int64_t Bytes = 50 << 20;
 };

@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(HvvmInspect, TheHeaderOfTheLastSelectedFrameIsReadOnceAndFiltered) {
+TEST(HvvmSelectedFrame, TheHeaderOfTheLastSelectedFrameIsReadOnceAndFiltered) {
     UserFolders folders;
     const fs::path night = folders.Root() / "night";
     fs::create_directories(night);

@@ -1,0 +1,34 @@
+#include "viewmodels/ScreenPictures.h"
+
+#include "pictures/FitsReader.h"
+#include "shell/NightVision.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace halvorn::app {
+
+QImage ScreenBitmap(const PreviewImage& preview, const NightVision& night) {
+    auto pixels = night.MapBgra(std::make_shared<const std::vector<std::uint8_t>>(preview.Pixels));
+    QImage image(preview.Width, preview.Height, QImage::Format_ARGB32);
+    for (int y = 0; y < preview.Height; ++y) {
+        std::copy_n(pixels->data() + static_cast<std::size_t>(y) * preview.Width * 4,
+                    static_cast<std::size_t>(preview.Width) * 4, image.scanLine(y));
+    }
+    image.setDotsPerMeterX(3780); // 96 dots per inch
+    image.setDotsPerMeterY(3780);
+    return image;
+}
+
+QImage RenderFrameForScreen(const FrameResult& frame, const RenderOptions& options, const NightVision& night) {
+    const FitsImage image = FitsReader::Read(frame.Path);
+    const std::vector<Star> stars = options.Whiskers || options.ProfileStars ? frame.Stars : std::vector<Star>{};
+    const auto& stretch = options.Stretch;
+    const auto curve = Preview::Curve(image, options.MaxWidth, stretch.Strength, stretch.Black, stretch.White);
+    return ScreenBitmap(Preview::Render(image, stars, options.MaxWidth, options.Threshold, StretchSetting::AutoStrength,
+                                        StretchSetting::AutoBlack, options.ProfileStars, options.Whiskers, curve),
+                        night);
+}
+
+} // namespace halvorn::app
