@@ -4,10 +4,12 @@
 #include "display/Preview.h"
 #include "measure/DetectionOptions.h"
 #include "measure/Elongation.h"
+#include "measure/FieldMapper.h"
 #include "measure/StarDetector.h"
 #include "measure/StarProfile.h"
 #include "pictures/FitsReader.h"
 #include "pictures/PictureFiles.h"
+#include "shell/MemoryTrim.h"
 #include "shell/NightVision.h"
 #include "stacking/StackAlign.h"
 #include "viewmodels/PropertyRule.h"
@@ -41,6 +43,10 @@ constexpr double AlignedAngleDeg = 0.02;
 constexpr double DetectThreshold = 5;
 constexpr int DetectMinPixels = 5;
 constexpr int DetectMaxPixels = 5000;
+constexpr int FieldMapCells = 6;
+constexpr int RegionHalfSize = 10;
+constexpr int RegionFactor = 6;
+constexpr auto FullResolutionTrimDelay = std::chrono::milliseconds(4000);
 
 QString Invariant(double value, const char* pattern) {
     return QString::fromStdString(NumberCulture::Invariant().Format(value, pattern));
@@ -58,6 +64,8 @@ struct MainViewModel::Rendered {
     std::optional<HistogramData> Histogram;
     QImage Profile;
     int ProfileStars = 0;
+    std::optional<FwhmMap> FieldMap;
+    std::vector<RegionTile> Tiles;
     bool IsPicture = false;
     bool WasStretched = false;
 };
@@ -142,10 +150,13 @@ void MainViewModel::SetShowProfileStars(bool on) {
 }
 
 void MainViewModel::SetFullResolution(bool on) {
-    if (Assign(m_fullResolution, on)) {
-        emit DisplaySwitchesChanged();
-        ShowPreview(m_selectedRow);
+    if (!Assign(m_fullResolution, on)) {
+        return;
     }
+    emit DisplaySwitchesChanged();
+    // Pictures of the other size are dropped now; their memory goes back once no scan holds frames any more.
+    m_trimMemory([scanning = m_scanning] { return !scanning->load(); }, FullResolutionTrimDelay);
+    ShowPreview(m_selectedRow);
 }
 
 RenderOptions MainViewModel::HeroOptions(int width) const {
@@ -167,8 +178,44 @@ void MainViewModel::ClearPreview(const QString& caption) {
     m_starProfile = QImage();
     m_starProfileCaption.clear();
     m_previewCaption = caption;
+    ClearOptics({});
     emit PreviewChanged();
     emit StretchChanged();
+}
+
+void MainViewModel::ClearOptics(const QString& caption) {
+    m_regionTiles.clear();
+    m_fieldMap.reset();
+    m_opticsCaption = caption;
+}
+
+bool MainViewModel::HasOptics() const {
+    return m_regionTiles.size() == 9 || m_fieldMap.has_value();
+}
+
+QVariantList MainViewModel::RegionTileValues() const {
+    QVariantList tiles;
+    for (const RegionTile& tile : m_regionTiles) {
+        tiles.push_back(QVariant::fromValue(tile));
+    }
+    return tiles;
+}
+
+QVariantMap MainViewModel::FieldMapValues() const {
+    if (!m_fieldMap) {
+        return {};
+    }
+    QVariantList values;
+    for (const double value : m_fieldMap->Values) {
+        values.push_back(value);
+    }
+    return {{"Cols", m_fieldMap->Cols},
+            {"Rows", m_fieldMap->Rows},
+            {"Values", values},
+            {"MedianFwhm", m_fieldMap->MedianFwhm},
+            {"PixelScale", m_fieldMap->PixelScale ? QVariant(*m_fieldMap->PixelScale) : QVariant()},
+            {"Text", QString::fromStdString(m_fieldMap->Text)},
+            {"Plain", m_fieldMap->Plain}};
 }
 
 void MainViewModel::SetIsPlaying(bool playing) {
@@ -244,6 +291,8 @@ void MainViewModel::ShowPreview(FrameRow* row) {
             m_previewCaption = caption;
             m_starProfile = QImage();
             m_starProfileCaption = "Star profile pauses while the series plays.";
+            ClearOptics({});
+            UpdateHistogramForPicture();
             emit PreviewChanged();
         });
         return;
@@ -290,6 +339,14 @@ void MainViewModel::ShowPreview(FrameRow* row) {
                 }
                 rendered->Image = std::move(image);
             }
+            if (!result->Stars.empty()) {
+                const FitsImage& measured = rendered->Image ? *rendered->Image : *image;
+                rendered->FieldMap =
+                    FieldMapper::Map(result->Stars, measured.Width, measured.Height, result->PixelScale, FieldMapCells);
+                rendered->Tiles =
+                    RegionTile::Of(FieldMapper::Regions(measured, result->Stars, RegionHalfSize, RegionFactor),
+                                   result->PixelScale.value_or(0), night);
+            }
             return rendered;
         },
         [this, result, options, percentLimit](Outcome<std::shared_ptr<Rendered>> outcome) {
@@ -309,6 +366,12 @@ void MainViewModel::ShowPreview(FrameRow* row) {
             m_starProfile = rendered->Profile;
             m_starProfileCaption =
                 rendered->IsPicture ? QString() : DescribeElongation(*result, rendered->ProfileStars, m_culture);
+            m_regionTiles = rendered->Tiles;
+            m_fieldMap = rendered->FieldMap;
+            m_opticsCaption = m_fieldMap               ? QString::fromStdString(m_fieldMap->Text)
+                              : !m_regionTiles.empty() ? QString()
+                                                       : QString("Too few measured stars to map the field.");
+            UpdateHistogramForPicture();
             const QString limit = Invariant(percentLimit, "0");
             const QString stars = QString::number(result->NShapeStars);
             if (rendered->IsPicture) {
@@ -381,6 +444,7 @@ void MainViewModel::Restretch() {
                     m_heroDisplay = m_preview;
                 }
                 m_histogram = m_kept->Histogram;
+                UpdateHistogramForPicture();
                 emit PreviewChanged();
                 RefreshReference();
             });
@@ -415,6 +479,57 @@ QString MainViewModel::HistogramCaption() const {
     }
     return "sky " + locale.toString(std::round(m_histogram->Sky), 'f', 0) + " · brightest " +
            locale.toString(std::round(m_histogram->Maximum), 'f', 0);
+}
+
+namespace {
+
+double MarkOf(const std::optional<HistogramData>& histogram, double HistogramData::*mark) {
+    return histogram ? (*histogram).*mark : std::numeric_limits<double>::quiet_NaN();
+}
+
+} // namespace
+
+double MainViewModel::HistogramBlack() const {
+    return MarkOf(m_histogram, &HistogramData::BlackMark);
+}
+
+double MainViewModel::HistogramMid() const {
+    return MarkOf(m_histogram, &HistogramData::MidMark);
+}
+
+double MainViewModel::HistogramWhite() const {
+    return MarkOf(m_histogram, &HistogramData::WhiteMark);
+}
+
+double MainViewModel::HistogramSky() const {
+    return MarkOf(m_histogram, &HistogramData::SkyMark);
+}
+
+bool MainViewModel::HistogramHasFile() const {
+    return m_histogram && !m_histogram->IsPicture;
+}
+
+QString MainViewModel::HistogramStretchedLabel() const {
+    return m_histogram && m_histogram->IsPicture ? "The picture" : "After the stretch";
+}
+
+std::optional<HistogramData> MainViewModel::PictureHistogram(const QImage& picture) {
+    if (picture.isNull()) {
+        return std::nullopt;
+    }
+    // Blue, green, red, alpha bytes: the 32-bit ARGB words as a little-endian machine stores them.
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+    const QImage bytes = picture.convertToFormat(QImage::Format_ARGB32);
+    return HistogramData::OfPicture(std::span(bytes.constBits(), static_cast<std::size_t>(bytes.sizeInBytes())),
+                                    bytes.width(), bytes.height(), static_cast<int>(bytes.bytesPerLine()));
+}
+
+void MainViewModel::UpdateHistogramForPicture() {
+    if (StackShown() && !m_heroDisplay.isNull()) {
+        m_histogram = PictureHistogram(m_heroDisplay);
+    } else if (m_histogram && m_histogram->IsPicture) {
+        m_histogram = m_kept ? m_kept->Histogram : std::nullopt;
+    }
 }
 
 QString MainViewModel::HistogramRangeText() const {

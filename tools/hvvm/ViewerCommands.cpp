@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace halvorn::hvvm {
@@ -22,25 +23,53 @@ void WaitForViewer(Session& session) {
     session.Settle();
 }
 
+// A mark of the histogram, or null where it has none.
+Json Mark(double fraction) {
+    return std::isfinite(fraction) ? Json(fraction) : Json(nullptr);
+}
+
+Json OpticsJson(const app::MainViewModel& vm) {
+    Json tiles = Json::array();
+    for (const auto& tile : vm.RegionTiles()) {
+        tiles.push_back(Text(tile.Label));
+    }
+    Json map = nullptr;
+    if (const auto& field = vm.FieldMap()) {
+        map = {{"Cols", field->Cols}, {"Rows", field->Rows}, {"MedianFwhm", field->MedianFwhm}, {"Text", field->Text}};
+    }
+    return {{"HasOptics", vm.HasOptics()},
+            {"OpticsCaption", Text(vm.OpticsCaption())},
+            {"RegionTiles", tiles},
+            {"FieldMap", map}};
+}
+
 Json ViewerJson(app::MainViewModel& vm) {
     const auto counts = vm.PreviewCounts();
-    return {{"PreviewCaption", Text(vm.PreviewCaption())},
-            {"SelectedReasons", Text(vm.SelectedReasons())},
-            {"StarProfileCaption", Text(vm.StarProfileCaption())},
-            {"HasStarProfile", !vm.StarProfile().isNull()},
-            {"Width", vm.Preview().width()},
-            {"Height", vm.Preview().height()},
-            {"Stretch", Text(vm.CurrentStretch().ToString())},
-            {"StretchIsAuto", vm.StretchIsAuto()},
-            {"StretchStrengthText", Text(vm.StretchStrengthText())},
-            {"StretchBlackText", Text(vm.StretchBlackText())},
-            {"StretchWhiteText", Text(vm.StretchWhiteText())},
-            {"HistogramCaption", Text(vm.HistogramCaption())},
-            {"HistogramRangeText", Text(vm.HistogramRangeText())},
-            {"Requested", counts.Requested},
-            {"Rendered", counts.Rendered},
-            {"Applied", counts.Applied},
-            {"Restretched", counts.Restretched}};
+    Json viewer = {{"PreviewCaption", Text(vm.PreviewCaption())},
+                   {"SelectedReasons", Text(vm.SelectedReasons())},
+                   {"StarProfileCaption", Text(vm.StarProfileCaption())},
+                   {"HasStarProfile", !vm.StarProfile().isNull()},
+                   {"Width", vm.Preview().width()},
+                   {"Height", vm.Preview().height()},
+                   {"Stretch", Text(vm.CurrentStretch().ToString())},
+                   {"StretchIsAuto", vm.StretchIsAuto()},
+                   {"StretchStrengthText", Text(vm.StretchStrengthText())},
+                   {"StretchBlackText", Text(vm.StretchBlackText())},
+                   {"StretchWhiteText", Text(vm.StretchWhiteText())},
+                   {"HistogramCaption", Text(vm.HistogramCaption())},
+                   {"HistogramRangeText", Text(vm.HistogramRangeText())},
+                   {"HistogramBlack", Mark(vm.HistogramBlack())},
+                   {"HistogramMid", Mark(vm.HistogramMid())},
+                   {"HistogramWhite", Mark(vm.HistogramWhite())},
+                   {"HistogramSky", Mark(vm.HistogramSky())},
+                   {"HistogramHasFile", vm.HistogramHasFile()},
+                   {"HistogramStretchedLabel", Text(vm.HistogramStretchedLabel())},
+                   {"Requested", counts.Requested},
+                   {"Rendered", counts.Rendered},
+                   {"Applied", counts.Applied},
+                   {"Restretched", counts.Restretched}};
+    viewer.update(OpticsJson(vm));
+    return viewer;
 }
 
 app::FrameRow* RowOf(app::MainViewModel& vm, const std::string& path) {

@@ -8,10 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace halvorn::app {
 namespace {
@@ -307,6 +314,148 @@ TEST_F(MainViewModelPreviewTest, AFrameWithoutWellMeasuredStarsHasNoProfile) {
     m_services.Settle();
     EXPECT_TRUE(vm.StarProfile().isNull());
     EXPECT_EQ(vm.StarProfileCaption(), "Not enough measured stars to stack a profile.");
+}
+
+} // namespace
+} // namespace halvorn::app
+
+namespace halvorn::app {
+namespace {
+
+// Measured stars (with their weighted size and shape) spread over a square of the 128 x 128 frame: `perSide` x
+// `perSide` of them from `from` to `to` on both axes.
+std::vector<Star> MeasuredStars(int perSide, double from, double to) {
+    std::vector<Star> stars;
+    for (int i = 0; i < perSide; ++i) {
+        for (int j = 0; j < perSide; ++j) {
+            stars.push_back({.X = from + (to - from) * i / (perSide - 1),
+                             .Y = from + (to - from) * j / (perSide - 1),
+                             .Flux = 1000,
+                             .SigmaMajor = 1.5,
+                             .SigmaMinor = 1.5,
+                             .Fwhm = 3.5,
+                             .WEllip = 0.05,
+                             .WFwhm = 3});
+        }
+    }
+    return stars;
+}
+
+struct OpticsCase {
+    const char* Name;
+    int PerSide;
+    double From;
+    double To;
+    std::optional<double> PixelScale;
+    bool Map;
+    bool Tiles;
+    const char* LabelEnd; // of the first tile's size
+};
+
+class MainViewModelOptics : public MainViewModelPreviewTest, public ::testing::WithParamInterface<OpticsCase> {};
+
+TEST_P(MainViewModelOptics, TheShownFrameTellsItsStarsAcrossTheField) {
+    auto& vm = m_viewModel;
+    const auto& test = GetParam();
+    FrameRow* row = Frame("a.fits");
+    row->SharedResult()->Stars = MeasuredStars(test.PerSide, test.From, test.To);
+    row->SharedResult()->PixelScale = test.PixelScale;
+    vm.SetSelectedRow(row);
+    m_services.Settle();
+    EXPECT_EQ(vm.FieldMap().has_value(), test.Map);
+    EXPECT_EQ(vm.RegionTiles().size(), test.Tiles ? 9u : 0u);
+    EXPECT_EQ(vm.HasOptics(), test.Map || test.Tiles);
+    EXPECT_EQ(vm.FieldMapValues().isEmpty(), !test.Map);
+    if (test.Map) {
+        EXPECT_EQ(vm.OpticsCaption().toStdString(), vm.FieldMap()->Text);
+        EXPECT_FALSE(vm.OpticsCaption().isEmpty());
+    } else {
+        EXPECT_EQ(vm.OpticsCaption(), test.Tiles ? "" : "Too few measured stars to map the field.");
+    }
+    if (test.Tiles) {
+        const RegionTile& first = vm.RegionTiles().front();
+        EXPECT_FALSE(first.Image.isNull());
+        EXPECT_TRUE(first.Label.section(" · ", 0, 0).endsWith(test.LabelEnd)) << first.Label.toStdString();
+        EXPECT_EQ(vm.RegionTileValues().size(), 9);
+    }
+
+    // Playing a series shows no optics; neither does an empty selection.
+    vm.SetIsPlaying(true);
+    vm.SetSelectedRow(Frame("b.fits", 2));
+    m_services.Settle();
+    EXPECT_FALSE(vm.HasOptics());
+    EXPECT_EQ(vm.OpticsCaption(), "");
+    vm.SetIsPlaying(false);
+    vm.SetSelectedRow(nullptr);
+    m_services.Settle();
+    EXPECT_FALSE(vm.HasOptics());
+    EXPECT_EQ(vm.OpticsCaption(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainViewModelOptics,
+                         ::testing::Values(OpticsCase{"MappedInPixels", 7, 14, 114, std::nullopt, true, true, " px"},
+                                           OpticsCase{"MappedInArcseconds", 7, 14, 114, 1.5, true, true, "″"},
+                                           OpticsCase{"TilesWithoutAMap", 5, 14, 114, std::nullopt, false, true, " px"},
+                                           OpticsCase{"OneCornerOnly", 5, 14, 40, std::nullopt, false, false, ""}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(MainViewModelPreviewTest, TheHistogramTextsFollowTheShownFrame) {
+    auto& vm = m_viewModel;
+    EXPECT_TRUE(std::isnan(vm.HistogramBlack()));
+    EXPECT_TRUE(std::isnan(vm.HistogramSky()));
+    EXPECT_FALSE(vm.HistogramHasFile());
+    vm.SetSelectedRow(Frame("a.fits"));
+    m_services.Settle();
+    EXPECT_TRUE(vm.HistogramHasFile());
+    EXPECT_EQ(vm.HistogramStretchedLabel(), "After the stretch");
+    for (const double mark : {vm.HistogramBlack(), vm.HistogramMid(), vm.HistogramWhite(), vm.HistogramSky()}) {
+        EXPECT_TRUE(std::isfinite(mark));
+    }
+    EXPECT_LT(vm.HistogramBlack(), vm.HistogramMid());
+    EXPECT_LT(vm.HistogramMid(), vm.HistogramWhite());
+    vm.SetSelectedRow(nullptr);
+    m_services.Settle();
+    EXPECT_TRUE(std::isnan(vm.HistogramMid()));
+    EXPECT_FALSE(vm.HistogramHasFile());
+}
+
+TEST(MainViewModelPictureHistogram, CountsTheScreenPicturesColoursAndNothingWithoutPixels) {
+    EXPECT_FALSE(MainViewModel::PictureHistogram(QImage()).has_value());
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(QColor(200, 100, 20));
+    const auto histogram = MainViewModel::PictureHistogram(picture.convertToFormat(QImage::Format_RGB888));
+    ASSERT_TRUE(histogram.has_value());
+    EXPECT_TRUE(histogram->IsPicture);
+    ASSERT_TRUE(histogram->Channels.has_value());
+    EXPECT_EQ(HistogramData::MedianLevel((*histogram->Channels)[0]), 200);
+    EXPECT_EQ(HistogramData::MedianLevel((*histogram->Channels)[1]), 100);
+    EXPECT_EQ(HistogramData::MedianLevel((*histogram->Channels)[2]), 20);
+}
+
+TEST_F(MainViewModelPreviewTest, SwitchingFullResolutionTrimsMemoryLaterAndDrawsTheFrameAtItsSize) {
+    std::vector<std::pair<std::function<bool()>, std::chrono::milliseconds>> trims;
+    MainViewModel vm(m_settings, ScanCache::TryOpen(), m_services.Services(), m_night,
+                     {.TrimMemory = [&](std::function<bool()> condition, std::chrono::milliseconds delay) {
+                         trims.emplace_back(std::move(condition), delay);
+                     }});
+    testing::WriteSmallLight(m_dir / "wide.fits", 1, {.Width = 2600, .Height = 40, .Stars = 1});
+    FrameResult wide;
+    wide.Path = (m_dir / "wide.fits").string();
+    wide.ImageType = "Light Frame";
+    vm.SetSelectedRow(vm.InsertRow(wide));
+    m_services.Settle();
+    EXPECT_LE(vm.Preview().width(), 2400);
+    vm.SetFullResolution(true);
+    m_services.Settle();
+    EXPECT_EQ(vm.Preview().width(), 2600);
+    vm.SetFullResolution(true);
+    ASSERT_EQ(trims.size(), 1u);
+    EXPECT_EQ(trims[0].second, 4000ms);
+    EXPECT_TRUE(trims[0].first()); // no scan runs
+    vm.SetFullResolution(false);
+    m_services.Settle();
+    EXPECT_EQ(trims.size(), 2u);
+    EXPECT_LE(vm.Preview().width(), 2400);
 }
 
 } // namespace
