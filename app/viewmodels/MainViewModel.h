@@ -53,6 +53,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -874,6 +875,10 @@ public:
     // one stretch while SessionStretch is on.
     FrameImages* Thumbnails() const { return m_frameImages.get(); }
     void UpdateStretchReferences();
+    // Session key to its reference frame: the pinned frame where the session holds it, else its good measured frame
+    // (any frame without an error when none is good) with the most stars, then the lowest sky, then the first.
+    static std::map<std::string, std::string> StretchReferencesOf(std::span<FrameRow* const> rows,
+                                                                  const std::optional<std::string>& pinned);
     bool IsPrefetching() const { return m_prefetching > 0; }
 
     // Files from the command line, a second start or a drop: TIFF files are for the editor, ordinary pictures are

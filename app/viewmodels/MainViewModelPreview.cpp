@@ -1,5 +1,6 @@
 #include "viewmodels/MainViewModel.h"
 
+#include "common/NanOrder.h"
 #include "display/HistogramSource.h"
 #include "display/Preview.h"
 #include "measure/DetectionOptions.h"
@@ -50,6 +51,14 @@ constexpr auto FullResolutionTrimDelay = std::chrono::milliseconds(4000);
 
 QString Invariant(double value, const char* pattern) {
     return QString::fromStdString(NumberCulture::Invariant().Format(value, pattern));
+}
+
+// The frame that shows a session best: the most stars, then the lowest sky (in the one order NaN takes part in).
+bool ShowsSessionBetter(const FrameRow* a, const FrameRow* b) {
+    if (a->Result().NStars != b->Result().NStars) {
+        return a->Result().NStars > b->Result().NStars;
+    }
+    return NanOrder::Less(a->Result().SkyLevel, b->Result().SkyLevel);
 }
 
 } // namespace
@@ -581,12 +590,7 @@ FrameRow* MainViewModel::BestInSession(const FrameRow* row) const {
     std::copy_if(candidates.begin(), candidates.end(), std::back_inserter(sameSide),
                  [&](const FrameRow* other) { return other->Result().PierSide == row->Result().PierSide; });
     const auto& pool = sameSide.empty() ? candidates : sameSide;
-    const auto best = std::min_element(pool.begin(), pool.end(), [](const FrameRow* a, const FrameRow* b) {
-        if (a->Result().NStars != b->Result().NStars) {
-            return a->Result().NStars > b->Result().NStars;
-        }
-        return a->Result().SkyLevel < b->Result().SkyLevel;
-    });
+    const auto best = std::min_element(pool.begin(), pool.end(), ShowsSessionBetter);
     return best == pool.end() ? nullptr : *best;
 }
 
@@ -744,36 +748,32 @@ void MainViewModel::UpdateStretchReferences() {
         m_frameImages->SetStretchReferences(std::nullopt);
         return;
     }
+    m_frameImages->SetStretchReferences(StretchReferencesOf(m_allRows, m_referencePath));
+}
+
+std::map<std::string, std::string> MainViewModel::StretchReferencesOf(std::span<FrameRow* const> rows,
+                                                                      const std::optional<std::string>& pinned) {
     std::map<std::string, std::vector<const FrameRow*>> sessions;
-    for (const FrameRow* row : m_allRows) {
+    for (const FrameRow* row : rows) {
         if (row->Result().IsLightFrame() && !row->Result().Error) {
             sessions[SessionKeyOf(*row)].push_back(row);
         }
     }
     std::map<std::string, std::string> references;
-    for (const auto& [key, rows] : sessions) {
-        const auto pinned = std::find_if(rows.begin(), rows.end(), [&](const FrameRow* row) {
-            return m_referencePath && row->Result().Path == *m_referencePath;
-        });
-        if (pinned != rows.end()) {
-            references[key] = (*pinned)->Result().Path;
+    for (const auto& [key, members] : sessions) {
+        const auto held = std::find_if(members.begin(), members.end(),
+                                       [&](const FrameRow* row) { return pinned && row->Result().Path == *pinned; });
+        if (held != members.end()) {
+            references[key] = (*held)->Result().Path;
             continue;
         }
         std::vector<const FrameRow*> good;
-        std::copy_if(rows.begin(), rows.end(), std::back_inserter(good),
+        std::copy_if(members.begin(), members.end(), std::back_inserter(good),
                      [](const FrameRow* row) { return row->Result().Measured && row->Result().Verdict == "good"; });
-        const auto& pool = good.empty() ? rows : good;
-        const auto best = std::min_element(pool.begin(), pool.end(), [](const FrameRow* a, const FrameRow* b) {
-            if (a->Result().NStars != b->Result().NStars) {
-                return a->Result().NStars > b->Result().NStars;
-            }
-            return a->Result().SkyLevel < b->Result().SkyLevel;
-        });
-        if (best != pool.end()) {
-            references[key] = (*best)->Result().Path;
-        }
+        const auto& pool = good.empty() ? members : good;
+        references[key] = (*std::min_element(pool.begin(), pool.end(), ShowsSessionBetter))->Result().Path;
     }
-    m_frameImages->SetStretchReferences(std::move(references));
+    return references;
 }
 
 void MainViewModel::GetPlaybackFrame(FrameRow* row, std::function<void(QImage)> then) {

@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
@@ -13,6 +14,17 @@ namespace {
 
 std::string Text(const QString& text) {
     return text.toStdString();
+}
+
+// The whole argument read as a number, or the usage as the error.
+template <typename Number> Number NumberOf(const std::string& text, const char* usage) {
+    Number value{};
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end) {
+        throw std::invalid_argument(usage);
+    }
+    return value;
 }
 
 void WaitForViewer(Session& session) {
@@ -109,7 +121,8 @@ Json RunStretch(Session& session, const Arguments& args) {
     if (args[0] == "auto") {
         vm.ResetStretch();
     } else {
-        const double slider = std::stod(args[0]);
+        const double slider =
+            NumberOf<double>(args[0], "usage: hvvm stretch auto|WHITE (the white slider, a number from 0 to 1)");
         if (!(slider >= 0 && slider <= 1)) {
             throw std::invalid_argument("hvvm: the white slider goes from 0 to 1");
         }
@@ -167,7 +180,7 @@ Json RunPlay(Session& session, const Arguments& args) {
         throw std::invalid_argument("usage: hvvm play PATH --count N");
     }
     app::FrameRow* row = RowOf(vm, args[0]);
-    vm.PrefetchAround(row, std::stoi(args[2]));
+    vm.PrefetchAround(row, NumberOf<int>(args[2], "usage: hvvm play PATH --count N (a whole number)"));
     if (!session.WaitUntil([&] { return !vm.IsPrefetching(); })) {
         throw std::runtime_error("hvvm: the frames were not fetched in time");
     }

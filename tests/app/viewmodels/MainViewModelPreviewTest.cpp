@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -456,6 +457,124 @@ TEST_F(MainViewModelPreviewTest, SwitchingFullResolutionTrimsMemoryLaterAndDraws
     m_services.Settle();
     EXPECT_EQ(trims.size(), 2u);
     EXPECT_LE(vm.Preview().width(), 2400);
+}
+
+} // namespace
+} // namespace halvorn::app
+
+namespace halvorn::app {
+namespace {
+
+struct ReferenceFrame {
+    const char* Name;
+    const char* Filter;
+    const char* Verdict;
+    int Stars;
+    double Sky;
+};
+
+struct ReferencesCase {
+    const char* Name;
+    std::vector<ReferenceFrame> Frames;
+    std::optional<std::string> Pinned;
+    std::map<std::string, std::string> Expected; // filter to the chosen frame's name
+};
+
+class MainViewModelStretchReferences : public MainViewModelPreviewTest,
+                                       public ::testing::WithParamInterface<ReferencesCase> {};
+
+TEST_P(MainViewModelStretchReferences, EachSessionSharesTheStretchOfOneFrame) {
+    const auto& test = GetParam();
+    std::vector<FrameRow*> rows;
+    std::map<std::string, std::string> filters; // session key to filter
+    for (const auto& frame : test.Frames) {
+        FrameResult result;
+        result.Path = (m_dir / frame.Name).string();
+        result.ImageType = "Light Frame";
+        result.Measured = true;
+        result.Object = "M31";
+        result.Filter = frame.Filter;
+        result.ExpTime = "300";
+        result.NStars = frame.Stars;
+        result.SkyLevel = frame.Sky;
+        if (std::string(frame.Verdict) == "error") {
+            result.Error = "Truncated FITS data";
+        }
+        rows.push_back(m_viewModel.InsertRow(result));
+        rows.back()->SharedResult()->Verdict = frame.Verdict; // as the grading left it
+        filters[rows.back()->SessionKey()] = frame.Filter;
+    }
+    const auto pinned = test.Pinned ? std::optional((m_dir / *test.Pinned).string()) : std::nullopt;
+    std::map<std::string, std::string> chosen;
+    for (const auto& [key, path] : MainViewModel::StretchReferencesOf(rows, pinned)) {
+        chosen[filters.at(key)] = fs::path(path).filename().string();
+    }
+    EXPECT_EQ(chosen, test.Expected);
+}
+
+const double NoSky = std::nan("");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainViewModelStretchReferences,
+    ::testing::Values(
+        ReferencesCase{
+            "MostStarsAmongTheGood",
+            {{"a.fits", "Ha", "good", 40, 10}, {"b.fits", "Ha", "bad", 90, 5}, {"c.fits", "Ha", "good", 60, 20}},
+            std::nullopt,
+            {{"Ha", "c.fits"}}},
+        ReferencesCase{
+            "LowestSkyOnATie",
+            {{"a.fits", "Ha", "good", 60, 30}, {"b.fits", "Ha", "good", 60, 20}, {"c.fits", "Ha", "good", 60, 20}},
+            std::nullopt,
+            {{"Ha", "b.fits"}}},
+        ReferencesCase{
+            "AnyFrameWithoutErrorWhenNoneIsGood",
+            {{"a.fits", "Ha", "bad", 40, 10}, {"b.fits", "Ha", "error", 90, 5}, {"c.fits", "Ha", "bad", 50, NoSky}},
+            std::nullopt,
+            {{"Ha", "c.fits"}}},
+        ReferencesCase{"ThePinnedFrameInItsSessionOnly",
+                       {{"a.fits", "Ha", "good", 90, 10},
+                        {"b.fits", "Ha", "bad", 10, 50},
+                        {"c.fits", "OIII", "good", 30, 10},
+                        {"d.fits", "OIII", "good", 20, 10}},
+                       "b.fits",
+                       {{"Ha", "b.fits"}, {"OIII", "c.fits"}}},
+        ReferencesCase{"ASessionOfFailedFramesHasNone", {{"a.fits", "Ha", "error", 0, 0}}, std::nullopt, {}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(MainViewModelPreviewTest, PrefetchingTenFromTheLastOfFiveRowsFetchesTheOtherFourFromTheTop) {
+    auto& vm = m_viewModel;
+    std::vector<FrameRow*> rows;
+    for (int i = 1; i <= 5; ++i) {
+        rows.push_back(Frame("f" + std::to_string(i) + ".fits", static_cast<std::uint64_t>(i)));
+    }
+    m_services.Settle();
+    vm.PrefetchAround(rows.back(), 10);
+    m_services.Settle();
+    std::vector<std::string> expected;
+    for (int i = 0; i < 4; ++i) {
+        expected.push_back(rows[static_cast<std::size_t>(i)]->Result().Path);
+    }
+    EXPECT_EQ(std::vector<std::string>(vm.PlayPictures().Order().begin(), vm.PlayPictures().Order().end()), expected);
+    EXPECT_FALSE(vm.IsPrefetching());
+}
+
+TEST_F(MainViewModelPreviewTest, APinnedReferenceIsDrawnAgainWithANewStretch) {
+    auto& vm = m_viewModel;
+    FrameRow* reference = Frame("ref.fits", 5);
+    FrameRow* shown = Frame("shown.fits", 6);
+    vm.SetSelectedRow(reference);
+    m_services.Settle();
+    vm.SetReference();
+    const QImage pinned = vm.ReferencePreview();
+    vm.SetSelectedRow(shown);
+    m_services.Settle();
+    EXPECT_EQ(vm.ReferencePreview().cacheKey(), pinned.cacheKey()); // the look did not change
+    vm.SetStretchStrength(0.4);
+    m_services.Advance(40ms);
+    m_services.Settle();
+    EXPECT_NE(vm.ReferencePreview().cacheKey(), pinned.cacheKey());
+    EXPECT_EQ(vm.ReferencePath(), reference->Result().Path);
 }
 
 } // namespace

@@ -47,6 +47,15 @@ TEST(HvvmViewer, ShowsStretchesPinsBlinksAndPlaysTheFrames) {
     EXPECT_EQ(lines[6]["Cached"][1], frames[2]);
 }
 
+TEST(HvvmViewer, ArgumentsThatAreNotNumbersAreRefusedWithTheUsage) {
+    const std::vector<std::vector<std::string>> cases{{"stretch", "bright"}, {"stretch", "0.5x"}, {"stretch", "2"}};
+    for (const auto& arguments : cases) {
+        const auto result = RunProcess(HVVM_PATH, arguments);
+        EXPECT_EQ(result.ExitCode, 1) << arguments[1];
+        EXPECT_NE(result.Errors.find("0 to 1"), std::string::npos) << result.Errors;
+    }
+}
+
 TEST(HvvmViewer, TellsTheHistogramAndTheStarsAcrossTheField) {
     UserFolders folders;
     const fs::path night = folders.Root() / "night";
