@@ -339,6 +339,8 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(QString StretchStrengthText READ StretchStrengthText NOTIFY StretchChanged)
     Q_PROPERTY(QString StretchBlackText READ StretchBlackText NOTIFY StretchChanged)
     Q_PROPERTY(QString StretchWhiteText READ StretchWhiteText NOTIFY StretchChanged)
+    Q_PROPERTY(bool StretchAvailable READ StretchAvailable NOTIFY StretchChanged)
+    Q_PROPERTY(QString StretchNote READ StretchNote NOTIFY StretchChanged)
     Q_PROPERTY(bool ShowWhiskers READ ShowWhiskers WRITE SetShowWhiskers NOTIFY DisplaySwitchesChanged)
     Q_PROPERTY(bool ShowProfileStars READ ShowProfileStars WRITE SetShowProfileStars NOTIFY DisplaySwitchesChanged)
     Q_PROPERTY(bool FullResolution READ FullResolution WRITE SetFullResolution NOTIFY DisplaySwitchesChanged)
@@ -775,6 +777,8 @@ public:
     // flight, one waiting, results of older requests dropped); a stretch change redraws the kept picture 40 ms after
     // the last change without reading the file again.
     void ShowPreview(FrameRow* row);
+    // Shows the selected frame again 250 ms after the last call (a threshold change redraws its marks once).
+    void SchedulePreviewRefresh();
     const QImage& Preview() const { return m_preview; }
     const QImage& HeroDisplay() const { return m_heroDisplay; }
     const QString& PreviewCaption() const { return m_previewCaption; }
@@ -820,6 +824,8 @@ public:
     QString StretchBlackText() const;
     QString StretchWhiteText() const;
     bool StretchAvailable() const;
+    // Why the stretch controls do not act on what is shown; empty when they do.
+    QString StretchNote() const;
     bool ShowWhiskers() const { return m_showWhiskers; }
     void SetShowWhiskers(bool on);
     bool ShowProfileStars() const { return m_showProfileStars; }
@@ -1468,6 +1474,7 @@ private:
     struct Alignment;
     LatestWins<std::shared_ptr<Alignment>> m_alignRun{m_runner};
     std::unique_ptr<UiTimer> m_restretchTimer;
+    std::unique_ptr<UiTimer> m_previewRefreshTimer;
     QImage m_preview;
     QImage m_heroDisplay;
     QString m_previewCaption;

@@ -32,6 +32,7 @@ constexpr int DisplayWidth = 2400;
 constexpr int PlaybackWidth = 1400;
 constexpr double HistogramLevels = 65535;
 constexpr auto RestretchWait = std::chrono::milliseconds(40);
+constexpr auto PreviewRefreshWait = std::chrono::milliseconds(250);
 constexpr double SameValue = 0.000001;
 constexpr double WhiteMaxFrom = 0.999;
 constexpr int MinAlignMatches = 8;
@@ -112,6 +113,19 @@ QString MainViewModel::StretchWhiteText() const {
 bool MainViewModel::StretchAvailable() const {
     return m_kept && m_kept->Image && !m_kept->IsPicture && !m_isPlaying && m_selectedRow != nullptr &&
            m_selectedRow->Result().Path == m_kept->Path;
+}
+
+QString MainViewModel::StretchNote() const {
+    if (StretchAvailable()) {
+        return {};
+    }
+    if (m_kept && m_kept->IsPicture) {
+        return "A picture is shown as it is.";
+    }
+    if (m_isPlaying) {
+        return "The stretch is applied to the frames as they play.";
+    }
+    return {};
 }
 
 void MainViewModel::SetStretchStrength(double value) {
@@ -406,6 +420,13 @@ void MainViewModel::ShowPreview(FrameRow* row) {
             RefreshReference();
         });
     ++m_previewCounts.Rendered;
+}
+
+void MainViewModel::SchedulePreviewRefresh() {
+    if (!m_previewRefreshTimer) {
+        m_previewRefreshTimer = m_runner.Services().Timers.Make();
+    }
+    m_previewRefreshTimer->Start(PreviewRefreshWait, false, [this] { ShowPreview(m_selectedRow); });
 }
 
 void MainViewModel::Restretch() {

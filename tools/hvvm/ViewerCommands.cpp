@@ -68,6 +68,7 @@ Json ViewerJson(app::MainViewModel& vm) {
                    {"StretchStrengthText", Text(vm.StretchStrengthText())},
                    {"StretchBlackText", Text(vm.StretchBlackText())},
                    {"StretchWhiteText", Text(vm.StretchWhiteText())},
+                   {"StretchNote", Text(vm.StretchNote())},
                    {"HistogramCaption", Text(vm.HistogramCaption())},
                    {"HistogramRangeText", Text(vm.HistogramRangeText())},
                    {"HistogramBlack", Mark(vm.HistogramBlack())},

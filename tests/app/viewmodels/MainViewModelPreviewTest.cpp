@@ -264,6 +264,7 @@ TEST_F(MainViewModelPreviewTest, WhilePlayingTheViewerShowsCachedPlaybackPicture
     m_services.Settle();
     vm.SetIsPlaying(true);
     EXPECT_FALSE(vm.StretchAvailable());
+    EXPECT_EQ(vm.StretchNote(), "The stretch is applied to the frames as they play.");
     vm.SetSelectedRow(a);
     m_services.Settle();
     EXPECT_EQ(vm.PreviewCaption(), "Playing - " + a->ShortName());
@@ -575,6 +576,33 @@ TEST_F(MainViewModelPreviewTest, APinnedReferenceIsDrawnAgainWithANewStretch) {
     m_services.Settle();
     EXPECT_NE(vm.ReferencePreview().cacheKey(), pinned.cacheKey());
     EXPECT_EQ(vm.ReferencePath(), reference->Result().Path);
+}
+
+} // namespace
+} // namespace halvorn::app
+
+namespace halvorn::app {
+namespace {
+
+TEST_F(MainViewModelPreviewTest, ThresholdChangesRedrawTheShownFrameOnce250MsAfterTheLast) {
+    auto& vm = m_viewModel;
+    vm.SetShowWhiskers(true); // whiskers are coloured by the trail threshold
+    vm.SetSelectedRow(Frame("a.fits"));
+    m_services.Settle();
+    EXPECT_EQ(vm.StretchNote(), "");
+    const int before = vm.PreviewCounts().Applied;
+    for (int i = 1; i <= 3; ++i) {
+        vm.SetTrailThreshold(0.2 + 0.05 * i);
+        m_services.Advance(100ms);
+        m_services.Settle();
+    }
+    m_services.Advance(149ms);
+    m_services.Settle();
+    EXPECT_EQ(vm.PreviewCounts().Applied, before);
+    m_services.Advance(1ms);
+    m_services.Settle();
+    EXPECT_EQ(vm.PreviewCounts().Applied, before + 1);
+    EXPECT_TRUE(vm.RenderSignature().contains("|0.350|"));
 }
 
 } // namespace
