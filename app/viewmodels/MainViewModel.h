@@ -1497,6 +1497,7 @@ private:
     PreviewCounters m_previewCounts;
     QImage m_referencePreview;
     std::optional<std::string> m_referencePath;
+    std::optional<std::string> m_pinning; // the best frame being drawn to become the reference
     QString m_referenceSignature;
     QString m_referenceLabel;
     QString m_blinkAlignText;

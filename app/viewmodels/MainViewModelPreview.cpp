@@ -576,6 +576,7 @@ void MainViewModel::SetReference() {
         return;
     }
     m_referenceRender.Cancel();
+    m_pinning.reset();
     m_referencePreview = m_preview;
     m_referencePath = m_selectedRow->Result().Path;
     m_referenceSignature = RenderSignature();
@@ -586,6 +587,7 @@ void MainViewModel::SetReference() {
 
 void MainViewModel::ClearReference() {
     m_referenceRender.Cancel();
+    m_pinning.reset();
     m_referencePreview = QImage();
     m_referencePath.reset();
     m_referenceLabel.clear();
@@ -625,14 +627,14 @@ void MainViewModel::PinBest() {
     if (best == nullptr) {
         return;
     }
-    m_referencePath = best->Result().Path;
+    // The reference changes only once the best frame is drawn: a frame that cannot be read changes nothing.
+    m_pinning = best->Result().Path;
     RenderReference(best, "best: " + best->ShortName());
-    UpdateStretchReferences();
 }
 
 void MainViewModel::RefreshReference() {
-    if (!m_referencePath || m_referenceSignature == RenderSignature()) {
-        return;
+    if (m_pinning || !m_referencePath || m_referenceSignature == RenderSignature()) {
+        return; // a best frame being pinned is drawn again once it is shown, when the look changed meanwhile
     }
     FrameRow* row = RowOf(QString::fromStdString(*m_referencePath));
     if (row != nullptr) {
@@ -649,17 +651,28 @@ void MainViewModel::RenderReference(FrameRow* row, const QString& label) {
     m_referenceRender.Submit(
         [result, options, &night](std::stop_token) { return RenderFrameForScreen(*result, options, night); },
         [this, path, signature, label](Outcome<QImage> picture) {
+            const bool pinned = m_pinning == path;
+            if (pinned) {
+                m_pinning.reset();
+            }
             if (picture.IsFailed()) {
-                SetStatus("Could not read the best frame: " + QString::fromStdString(picture.Error()), true);
+                if (pinned) {
+                    SetStatus("Could not read the best frame: " + QString::fromStdString(picture.Error()), true);
+                }
+                return; // a redraw that fails leaves the reference as it was
+            }
+            if (!picture.HasValue() || (!pinned && m_referencePath != path)) {
                 return;
             }
-            if (!picture.HasValue() || m_referencePath != path) {
-                return;
-            }
+            m_referencePath = path;
             m_referencePreview = picture.Value();
             m_referenceSignature = signature;
             m_referenceLabel = label;
             emit ReferenceChanged();
+            if (pinned) {
+                UpdateStretchReferences();
+                RefreshReference();
+            }
         });
 }
 

@@ -607,3 +607,31 @@ TEST_F(MainViewModelPreviewTest, ThresholdChangesRedrawTheShownFrameOnce250MsAft
 
 } // namespace
 } // namespace halvorn::app
+
+namespace halvorn::app {
+namespace {
+
+TEST_F(MainViewModelPreviewTest, ABestFrameThatCannotBeReadChangesNoReference) {
+    auto& vm = m_viewModel;
+    FrameRow* bad = Frame("a.fits", 1);
+    FrameRow* best = Frame("b.fits", 2);
+    bad->SharedResult()->Verdict = "bad";
+    vm.SetSelectedRow(bad);
+    m_services.Settle();
+    fs::remove(m_dir / "b.fits");
+    vm.PinBest();
+    m_services.Settle();
+    EXPECT_TRUE(vm.Status().startsWith("Could not read the best frame: ")) << vm.Status().toStdString();
+    EXPECT_FALSE(vm.ReferencePath().has_value());
+    EXPECT_TRUE(vm.ReferencePreview().isNull());
+
+    testing::WriteSmallLight(m_dir / "b.fits", 2);
+    vm.PinBest();
+    m_services.Settle();
+    EXPECT_EQ(vm.ReferencePath(), best->Result().Path);
+    EXPECT_EQ(vm.ReferenceLabel(), "best: " + best->ShortName());
+    EXPECT_FALSE(vm.ReferencePreview().isNull());
+}
+
+} // namespace
+} // namespace halvorn::app
