@@ -881,6 +881,8 @@ public:
     // one stretch while SessionStretch is on.
     FrameImages* Thumbnails() const { return m_frameImages.get(); }
     void UpdateStretchReferences();
+    // Forgets the rows' thumbnails and the playback pictures (after clearing the results).
+    void ClearImageCaches();
     // Session key to its reference frame: the pinned frame where the session holds it, else its good measured frame
     // (any frame without an error when none is good) with the most stars, then the lowest sky, then the first.
     static std::map<std::string, std::string> StretchReferencesOf(std::span<FrameRow* const> rows,

@@ -858,6 +858,14 @@ void MainViewModel::PrefetchAround(FrameRow* row, int count) {
     (*next)(0);
 }
 
+void MainViewModel::ClearImageCaches() {
+    StopPlaybackWork();
+    m_playCache.Clear();
+    if (m_frameImages) {
+        m_frameImages->Clear();
+    }
+}
+
 void MainViewModel::StopPlaybackWork() {
     if (m_prefetch) {
         m_prefetch->request_stop();

@@ -558,6 +558,8 @@ TEST_F(MainViewModelPreviewTest, PrefetchingTenFromTheLastOfFiveRowsFetchesTheOt
     }
     EXPECT_EQ(std::vector<std::string>(vm.PlayPictures().Order().begin(), vm.PlayPictures().Order().end()), expected);
     EXPECT_FALSE(vm.IsPrefetching());
+    vm.ClearResults(); // the playback pictures of rows that are gone are let go
+    EXPECT_EQ(vm.PlayPictures().Size(), 0u);
 }
 
 TEST_F(MainViewModelPreviewTest, APinnedReferenceIsDrawnAgainWithANewStretch) {
