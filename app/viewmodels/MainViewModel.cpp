@@ -3,6 +3,7 @@
 #include "measure/Elongation.h"
 #include "shell/BuildInfo.h"
 #include "shell/CrashReports.h"
+#include "shell/MemoryTrim.h"
 #include "shell/NightVision.h"
 #include "shell/TemporaryFolder.h"
 #include "stores/ScanCache.h"
@@ -84,6 +85,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         connect(this, changed, this, &MainViewModel::SessionMoveChanged);
     }
     m_programPath = startup.ProgramPath;
+    m_trimMemory = startup.TrimMemory ? std::move(startup.TrimMemory) : &MemoryTrim::Soon;
     m_frameImages = std::make_unique<FrameImages>(services, night, FrameImages::DefaultWorkers());
     m_frameImages->SetDetail(m_sheetDetail);
     m_look.Images = m_frameImages.get();

@@ -4,6 +4,7 @@
 #include "display/HistogramData.h"
 #include "grading/RuleSettings.h"
 #include "measure/FrameResult.h"
+#include "measure/FwhmMap.h"
 #include "pictures/HeaderCard.h"
 #include "settings/ScreeningProfile.h"
 #include "viewmodels/AsyncRunner.h"
@@ -19,6 +20,7 @@
 #include "viewmodels/ProjectCard.h"
 #include "viewmodels/RailModel.h"
 #include "viewmodels/RailNode.h"
+#include "viewmodels/RegionTile.h"
 #include "viewmodels/RowOrder.h"
 #include "viewmodels/ScanRun.h"
 #include "viewmodels/SessionGroup.h"
@@ -39,6 +41,7 @@
 #include <QTransform>
 #include <QVariant>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <atomic>
 #include <chrono>
@@ -50,6 +53,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -318,6 +322,16 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(QImage StarProfile READ StarProfile NOTIFY PreviewChanged)
     Q_PROPERTY(QString StarProfileCaption READ StarProfileCaption NOTIFY PreviewChanged)
     Q_PROPERTY(QString HistogramRangeText READ HistogramRangeText NOTIFY PreviewChanged)
+    Q_PROPERTY(double HistogramBlack READ HistogramBlack NOTIFY PreviewChanged)
+    Q_PROPERTY(double HistogramMid READ HistogramMid NOTIFY PreviewChanged)
+    Q_PROPERTY(double HistogramWhite READ HistogramWhite NOTIFY PreviewChanged)
+    Q_PROPERTY(double HistogramSky READ HistogramSky NOTIFY PreviewChanged)
+    Q_PROPERTY(bool HistogramHasFile READ HistogramHasFile NOTIFY PreviewChanged)
+    Q_PROPERTY(QString HistogramStretchedLabel READ HistogramStretchedLabel NOTIFY PreviewChanged)
+    Q_PROPERTY(QVariantList RegionTiles READ RegionTileValues NOTIFY PreviewChanged)
+    Q_PROPERTY(QVariantMap FieldMap READ FieldMapValues NOTIFY PreviewChanged)
+    Q_PROPERTY(QString OpticsCaption READ OpticsCaption NOTIFY PreviewChanged)
+    Q_PROPERTY(bool HasOptics READ HasOptics NOTIFY PreviewChanged)
     Q_PROPERTY(double StretchStrength READ StretchStrength WRITE SetStretchStrength NOTIFY StretchChanged)
     Q_PROPERTY(double StretchBlack READ StretchBlack WRITE SetStretchBlack NOTIFY StretchChanged)
     Q_PROPERTY(double StretchWhite READ StretchWhite WRITE SetStretchWhite NOTIFY StretchChanged)
@@ -325,6 +339,8 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(QString StretchStrengthText READ StretchStrengthText NOTIFY StretchChanged)
     Q_PROPERTY(QString StretchBlackText READ StretchBlackText NOTIFY StretchChanged)
     Q_PROPERTY(QString StretchWhiteText READ StretchWhiteText NOTIFY StretchChanged)
+    Q_PROPERTY(bool StretchAvailable READ StretchAvailable NOTIFY StretchChanged)
+    Q_PROPERTY(QString StretchNote READ StretchNote NOTIFY StretchChanged)
     Q_PROPERTY(bool ShowWhiskers READ ShowWhiskers WRITE SetShowWhiskers NOTIFY DisplaySwitchesChanged)
     Q_PROPERTY(bool ShowProfileStars READ ShowProfileStars WRITE SetShowProfileStars NOTIFY DisplaySwitchesChanged)
     Q_PROPERTY(bool FullResolution READ FullResolution WRITE SetFullResolution NOTIFY DisplaySwitchesChanged)
@@ -351,6 +367,8 @@ public:
         std::filesystem::path ProgramPath{}; // the program the FITS-viewer switch registers; empty when unknown
         ProjectLister ListProjects{};
         QString ProjectsFolder{}; // where projects are kept, named by the rail's hint
+        // Gives freed memory back after a delay when the condition still holds then (MemoryTrim::Soon).
+        std::function<void(std::function<bool()>, std::chrono::milliseconds)> TrimMemory{};
     };
 
     static constexpr const char* FirstStatus = "Choose a folder and press Scan.";
@@ -759,6 +777,8 @@ public:
     // flight, one waiting, results of older requests dropped); a stretch change redraws the kept picture 40 ms after
     // the last change without reading the file again.
     void ShowPreview(FrameRow* row);
+    // Shows the selected frame again 250 ms after the last call (a threshold change redraws its marks once).
+    void SchedulePreviewRefresh();
     const QImage& Preview() const { return m_preview; }
     const QImage& HeroDisplay() const { return m_heroDisplay; }
     const QString& PreviewCaption() const { return m_previewCaption; }
@@ -770,6 +790,26 @@ public:
     const std::optional<HistogramData>& Histogram() const { return m_histogram; }
     QString HistogramCaption() const;
     QString HistogramRangeText() const;
+    // The histogram's marks as fractions of its linear axis (NaN without a histogram or a mark).
+    double HistogramBlack() const;
+    double HistogramMid() const;
+    double HistogramWhite() const;
+    double HistogramSky() const;
+    // The histogram was made from the file's data, not from the picture on screen.
+    bool HistogramHasFile() const;
+    QString HistogramStretchedLabel() const;
+    // The histogram of a picture on screen by its display bytes; none for a picture without pixels.
+    static std::optional<HistogramData> PictureHistogram(const QImage& picture);
+    // A stack on screen shows the histogram of its picture; a frame its own histogram again.
+    void UpdateHistogramForPicture();
+    // The star size and shape across the shown frame: nine region tiles (none when too few regions hold stars),
+    // the star-size map with its diagnosis, and the caption under them.
+    const std::vector<RegionTile>& RegionTiles() const { return m_regionTiles; }
+    QVariantList RegionTileValues() const;
+    const std::optional<FwhmMap>& FieldMap() const { return m_fieldMap; }
+    QVariantMap FieldMapValues() const;
+    const QString& OpticsCaption() const { return m_opticsCaption; }
+    bool HasOptics() const;
     double StretchStrength() const { return m_stretch.Strength; }
     void SetStretchStrength(double value);
     double StretchBlack() const { return m_stretch.Black; }
@@ -784,6 +824,8 @@ public:
     QString StretchBlackText() const;
     QString StretchWhiteText() const;
     bool StretchAvailable() const;
+    // Why the stretch controls do not act on what is shown; empty when they do.
+    QString StretchNote() const;
     bool ShowWhiskers() const { return m_showWhiskers; }
     void SetShowWhiskers(bool on);
     bool ShowProfileStars() const { return m_showProfileStars; }
@@ -839,6 +881,12 @@ public:
     // one stretch while SessionStretch is on.
     FrameImages* Thumbnails() const { return m_frameImages.get(); }
     void UpdateStretchReferences();
+    // Forgets the rows' thumbnails and the playback pictures (after clearing the results).
+    void ClearImageCaches();
+    // Session key to its reference frame: the pinned frame where the session holds it, else its good measured frame
+    // (any frame without an error when none is good) with the most stars, then the lowest sky, then the first.
+    static std::map<std::string, std::string> StretchReferencesOf(std::span<FrameRow* const> rows,
+                                                                  const std::optional<std::string>& pinned);
     bool IsPrefetching() const { return m_prefetching > 0; }
 
     // Files from the command line, a second start or a drop: TIFF files are for the editor, ordinary pictures are
@@ -1139,6 +1187,7 @@ private:
     void OnSelectionShown();
     void ApplyHeaderFilter();
     void ClearPreview(const QString& caption);
+    void ClearOptics(const QString& caption);
     void Restretch();
     void RefreshReference();
     void RenderReference(FrameRow* row, const QString& label);
@@ -1427,12 +1476,17 @@ private:
     struct Alignment;
     LatestWins<std::shared_ptr<Alignment>> m_alignRun{m_runner};
     std::unique_ptr<UiTimer> m_restretchTimer;
+    std::unique_ptr<UiTimer> m_previewRefreshTimer;
     QImage m_preview;
     QImage m_heroDisplay;
     QString m_previewCaption;
     QImage m_starProfile;
     QString m_starProfileCaption;
     std::optional<HistogramData> m_histogram;
+    std::vector<RegionTile> m_regionTiles;
+    std::optional<FwhmMap> m_fieldMap;
+    QString m_opticsCaption;
+    std::function<void(std::function<bool()>, std::chrono::milliseconds)> m_trimMemory;
     std::shared_ptr<const Rendered> m_kept; // the frame last shown, for redrawing it with another stretch
     StretchSetting m_stretch{};
     double m_stretchWhite = 1;
@@ -1445,6 +1499,7 @@ private:
     PreviewCounters m_previewCounts;
     QImage m_referencePreview;
     std::optional<std::string> m_referencePath;
+    std::optional<std::string> m_pinning; // the best frame being drawn to become the reference
     QString m_referenceSignature;
     QString m_referenceLabel;
     QString m_blinkAlignText;

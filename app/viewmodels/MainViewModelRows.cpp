@@ -158,9 +158,7 @@ void MainViewModel::ApplyFilter() {
 
 void MainViewModel::ClearResults() {
     ++m_resultsGeneration;
-    if (m_frameImages) {
-        m_frameImages->Clear();
-    }
+    ClearImageCaches();
     DropFocus();
     SetSelectedRow(nullptr);
     m_selectedRows.clear();

@@ -954,6 +954,7 @@ void MainViewModel::OnThresholdChanged() {
         return;
     }
     Rejudge();
+    SchedulePreviewRefresh();
 }
 
 void MainViewModel::BeginThresholdDrag() {
@@ -964,6 +965,7 @@ void MainViewModel::EndThresholdDrag() {
     m_thresholdDrag = false;
     if (std::exchange(m_rejudgeAfterDrag, false)) {
         Rejudge();
+        SchedulePreviewRefresh();
     }
 }
 
