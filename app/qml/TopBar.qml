@@ -3,12 +3,13 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veldrin
 
-// The top bar: the folder box with its browse button; subfolders, Scan (Cancel while scanning), Clear, Metrics and
-// the verdict filter.
+// The top bar: the folder box with its browse button; subfolders, Scan (Cancel while scanning), Clear, Metrics, the
+// verdict filter and, at the right end, the program's menu.
 Rectangle {
     id: bar
     required property QtObject viewModel
     signal browse()
+    signal settings()
 
     color: Theme.C_0E131B
     implicitHeight: row.implicitHeight + 16
@@ -283,6 +284,12 @@ Rectangle {
                     }
                 }
             }
+        }
+
+        AppMenuButton {
+            implicitHeight: 34
+            viewModel: bar.viewModel
+            onSettings: bar.settings()
         }
     }
 }
