@@ -297,6 +297,26 @@ TEST_F(MainWindowTest, CtrlCommaOpensOneSettingsWindowThatStoresTheInterfaceSize
     EXPECT_EQ(settingsWindows().first, 0);
 }
 
+TEST_F(MainWindowTest, AStartWithNightVisionSavedDrawsTheWholeWindowInRedOnly) {
+    CloseWindow();
+    AppSettings settings = AppSettings::Load();
+    settings.NightVision = true;
+    settings.Save();
+    OpenWindow();
+    const QImage grab = Grab().convertToFormat(QImage::Format_RGB32);
+    int coloured = 0;
+    int red = 0;
+    for (int y = 0; y < grab.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(grab.constScanLine(y));
+        for (int x = 0; x < grab.width(); ++x) {
+            coloured += qGreen(line[x]) > 2 || qBlue(line[x]) > 2 ? 1 : 0;
+            red += qRed(line[x]) > 40 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(coloured, 0) << "pixels with green or blue in them";
+    EXPECT_GT(red, 0) << "the texts and lines are drawn in red";
+}
+
 TEST_F(MainWindowTest, EscapeStopsARunningScanAndKeepsItsRows) {
     Click(Item(QStringLiteral("MetricsToggle")));
     ScanByEnter(QString::fromStdString(WindowFrames::Folder().string()));
