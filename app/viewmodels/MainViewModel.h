@@ -15,6 +15,7 @@
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
 #include "viewmodels/HeaderLine.h"
+#include "viewmodels/IDefaultValues.h"
 #include "viewmodels/LatestWins.h"
 #include "viewmodels/PlayCache.h"
 #include "viewmodels/ProjectCard.h"
@@ -66,7 +67,7 @@ class ScanCache;
 // welcome, confirmation prompt, crash notice). It is built with the settings record, the scan database (absent
 // when it could not be opened) and the services; nothing but the scan database is written while it is built.
 // Shutdown stops every background run and waits for it before the scan database is closed.
-class MainViewModel final : public QObject {
+class MainViewModel final : public QObject, public IDefaultValues {
     Q_OBJECT
     // Status and folders.
     Q_PROPERTY(QString FolderPath READ FolderPath WRITE SetFolderPath NOTIFY FolderPathChanged)
@@ -889,7 +890,7 @@ public:
     bool IsPlaying() const { return m_isPlaying; }
     void SetIsPlaying(bool playing);
     // The value a slider goes back to on a double click, or none for a name without a default.
-    std::optional<double> DefaultOf(const QString& name) const;
+    std::optional<double> DefaultOf(const QString& name) const override;
     Q_INVOKABLE QVariant DefaultValueOf(const QString& name) const;
     bool FullResolution() const { return m_fullResolution; }
     void SetFullResolution(bool on);

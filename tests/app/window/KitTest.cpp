@@ -1,15 +1,21 @@
 #include "shell/NightVision.h"
+#include "viewmodels/IDefaultValues.h"
 #include "window/PictureItem.h"
+#include "window/SliderReset.h"
 #include "window/Theme.h"
 
+#include <QCoreApplication>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace halvorn::app {
@@ -93,6 +99,61 @@ TEST(PictureItem, ACheckerFortyTimesLargerIsSharpByNearestPixelAndSoftWhenSmooth
     (void)scene.Grab();
     EXPECT_EQ(sharp->Uploads(), uploads);
     EXPECT_EQ(sharp->paintedRect(), QRectF(0, 0, 3, 3));
+}
+
+// A view model with one slider property, "Strength", whose default the test sets.
+class Defaults : public QObject, public IDefaultValues {
+public:
+    std::optional<double> DefaultOf(const QString& name) const override {
+        return name == QStringLiteral("Strength") ? Default : std::nullopt;
+    }
+    std::optional<double> Default;
+};
+
+TEST(SliderReset, ADefaultIsBroughtIntoTheSlidersRangeEitherWayRound) {
+    struct Case {
+        std::optional<double> Default;
+        double From;
+        double To;
+        std::optional<double> Expected;
+    };
+    const Case cases[] = {{5, 0, 10, 5}, {42, 0, 10, 10}, {-3, 0, 10, 0}, {42, 10, 0, 10}, {std::nullopt, 0, 10, {}}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(SliderReset::ValueFor(c.Default, c.From, c.To), c.Expected) << c.From << " to " << c.To;
+    }
+}
+
+TEST(SliderReset, ADoubleClickPutsTheSliderAndItsPropertyBackOnlyWithADefault) {
+    const Scene scene(false, QUrl(QStringLiteral("qrc:/SliderResetTest.qml")),
+                      "import QtQuick\nimport QtQuick.Controls\nimport Veldrin\n"
+                      "Window { width: 320; height: 60; visible: true\n"
+                      "  Slider { objectName: 'slider'; x: 10; y: 10; width: 300; from: 0; to: 10; value: 7;"
+                      " SliderReset.property: 'Strength' } }");
+    auto* slider = scene.Window().findChild<QQuickItem*>(QStringLiteral("slider"));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(QQmlProperty(slider, QStringLiteral("ToolTip.text"), qmlContext(slider)).read().toString(),
+              QString::fromLatin1(SliderReset::Tip));
+    Defaults values;
+    auto* reset = qobject_cast<SliderReset*>(qmlAttachedPropertiesObject<SliderReset>(slider));
+    ASSERT_NE(reset, nullptr);
+    reset->SetValues(&values);
+    const QPoint centre = slider->mapToScene(QPointF(slider->width() / 2, slider->height() / 2)).toPoint();
+
+    QTest::mouseDClick(&scene.Window(), Qt::LeftButton, Qt::NoModifier, centre);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(values.property("Strength").isValid()) << "no default: the property is left alone";
+
+    values.Default = 42;
+    QTest::mouseDClick(&scene.Window(), Qt::LeftButton, Qt::NoModifier, centre);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(slider->property("value").toDouble(), 10);
+    EXPECT_DOUBLE_EQ(values.property("Strength").toDouble(), 10);
+
+    values.Default = 2.5;
+    QTest::mouseDClick(&scene.Window(), Qt::LeftButton, Qt::NoModifier, centre);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(slider->property("value").toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(values.property("Strength").toDouble(), 2.5);
 }
 
 TEST(KitGallery, NightVisionLeavesNoGreenOrBluePixel) {
