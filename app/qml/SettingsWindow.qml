@@ -84,7 +84,7 @@ Window {
         property bool underCheck: false
         Layout.fillWidth: true
         Layout.leftMargin: underCheck ? 28 : 0
-        font.pixelSize: 12
+        size: 12
         wrapMode: Text.Wrap
     }
 
@@ -133,7 +133,7 @@ Window {
                 id: valueText
                 Layout.fillWidth: true
                 text: chooser.value
-                font.pixelSize: 12
+                size: 12
                 elide: Text.ElideMiddle
                 HoverHandler { id: valueHover }
                 ToolTip.visible: valueHover.hovered && valueText.truncated
@@ -482,7 +482,7 @@ Window {
                     Muted {
                         Layout.fillWidth: true
                         text: "Changes are saved as you make them."
-                        font.pixelSize: 12
+                        size: 12
                     }
                     VButton {
                         objectName: "SettingsCloseButton"

@@ -156,6 +156,33 @@ TEST(SliderReset, ADoubleClickPutsTheSliderAndItsPropertyBackOnlyWithADefault) {
     EXPECT_DOUBLE_EQ(values.property("Strength").toDouble(), 2.5);
 }
 
+TEST(Kit, EveryIconDrawsAndMetricDigitsAreOfEqualWidth) {
+    const Scene scene(false, QUrl(QStringLiteral("qrc:/IconsTest.qml")),
+                      "import QtQuick\nimport Veldrin\n"
+                      "Window { width: 29 * 24; height: 60; visible: true; color: 'black'\n"
+                      "  Row { Repeater { model: Icons.names\n"
+                      "    Icon { required property string modelData; width: 24; height: 24; path: Icons[modelData];"
+                      " colour: 'white'; filled: modelData === 'play' || modelData === 'stop' } } }\n"
+                      "  VText { objectName: 'ones'; y: 30; kind: 'metric'; text: '111111' }\n"
+                      "  VText { objectName: 'eights'; y: 30; kind: 'metric'; text: '888888' } }");
+    QTest::qWait(50); // one frame
+    const QImage grab = scene.Grab();
+    for (int icon = 0; icon < 29; ++icon) {
+        int lit = 0;
+        for (int y = 0; y < 24; ++y) {
+            for (int x = icon * 24; x < (icon + 1) * 24; ++x) {
+                lit += qGray(grab.pixel(x, y)) > 64 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(lit, 10) << "icon " << icon << " of Icons.names draws nothing";
+    }
+    auto* ones = scene.Window().findChild<QQuickItem*>(QStringLiteral("ones"));
+    auto* eights = scene.Window().findChild<QQuickItem*>(QStringLiteral("eights"));
+    ASSERT_NE(ones, nullptr);
+    ASSERT_NE(eights, nullptr);
+    EXPECT_DOUBLE_EQ(ones->implicitWidth(), eights->implicitWidth());
+}
+
 TEST(KitGallery, NightVisionLeavesNoGreenOrBluePixel) {
     const QUrl gallery = QUrl::fromLocalFile(QStringLiteral(UI_TEST_SOURCE_DIR "/KitGallery.qml"));
     const auto coloured = [](const QImage& picture) {
