@@ -54,6 +54,8 @@ Theme::Theme(const NightVision& night, QQmlEngine& engine) : QQmlPropertyMap(thi
     };
     insertColours(ValueColours);
     insertColours(KitColours);
+    // Pictures of the program's own (the logo) are not drawn at night.
+    insert(QStringLiteral("Night"), night.Enabled());
     // QML reads the theme, the engine's object tree owns it.
     QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
 }

@@ -183,6 +183,27 @@ TEST(Kit, EveryIconDrawsAndMetricDigitsAreOfEqualWidth) {
     EXPECT_DOUBLE_EQ(ones->implicitWidth(), eights->implicitWidth());
 }
 
+TEST(Kit, TheLogoFillsItsBoxByDayAndDrawsNothingAtNight) {
+    const QByteArray scene = "import QtQuick\nimport Veldrin\n"
+                             "Window { width: 200; height: 200; visible: true; color: 'black'\n"
+                             "  Logo { anchors.fill: parent } }";
+    const auto lit = [](const QImage& picture) {
+        int count = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                count += qGray(picture.pixel(x, y)) > 30 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    const Scene day(false, QUrl(QStringLiteral("qrc:/LogoTest.qml")), scene);
+    QTest::qWait(50); // one frame
+    EXPECT_GT(lit(day.Grab()), 200 * 200 / 4);
+    const Scene night(true, QUrl(QStringLiteral("qrc:/LogoTest.qml")), scene);
+    QTest::qWait(50);
+    EXPECT_EQ(lit(night.Grab()), 0);
+}
+
 TEST(KitGallery, NightVisionLeavesNoGreenOrBluePixel) {
     const QUrl gallery = QUrl::fromLocalFile(QStringLiteral(UI_TEST_SOURCE_DIR "/KitGallery.qml"));
     const auto coloured = [](const QImage& picture) {

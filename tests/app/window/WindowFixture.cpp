@@ -3,8 +3,10 @@
 #include "support/SmallLight.h"
 #include "support/SyntheticFits.h"
 #include "support/SyntheticFrame.h"
+#include "window/Motion.h"
 
 #include <QCoreApplication>
+#include <QQmlApplicationEngine>
 #include <QTest>
 
 #include <fstream>
@@ -98,6 +100,8 @@ void WindowFixture::OpenWindow() {
     m_night = std::make_unique<NightVision>(m_settings->NightVision);
     m_shell = std::make_unique<Shell>(*m_settings, *m_night, MainViewModel::Startup{});
     ASSERT_TRUE(m_shell->LoadMainWindow()) << g_warnings.join('\n').toStdString();
+    // What a test grabs is the final look: no colour change or pulse is half way.
+    Motion::Of(m_shell->Engine()).SetEnabled(false);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
 }
 
