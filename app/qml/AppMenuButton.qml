@@ -13,7 +13,7 @@ VButton {
     kind: "tool"
     focusPolicy: Qt.NoFocus
     text: "☰"
-    font.pixelSize: 15
+    size: 15
     ToolTip.visible: hovered && !menu.visible
     ToolTip.text: "Menu"
     onClicked: menu.visible ? menu.close() : menu.popup(menuButton, menuButton.width - menu.width, menuButton.height)

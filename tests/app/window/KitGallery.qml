@@ -5,7 +5,7 @@ import Veldrin
 // Every control of the kit once, on the window background: what the night-vision test looks at.
 Window {
     width: 640
-    height: 320
+    height: 520
     visible: true
     color: Theme.AppBgBrush
 
@@ -17,7 +17,13 @@ Window {
         VButton { text: "Accent"; kind: "accent" }
         VButton { text: "Stop"; kind: "stop" }
         VButton { text: "Danger"; kind: "danger" }
-        VButton { text: "Link"; kind: "link" }
+        Repeater {
+            model: ["link", "nextstep", "menuitem", "recent", "rowmove", "rowlink", "colhead", "fold", "icon", "side",
+                "feature"]
+            VButton { required property string modelData; kind: modelData; text: modelData }
+        }
+        VButton { text: "good link"; kind: "link"; tone: "good" }
+        VButton { text: "move"; kind: "rowmove"; tone: "warn" }
         VButton { kind: "tool"; contentItem: Icon { path: Icons.folder; colour: Theme.TextMutedBrush } }
         SegToggle { text: "Off" }
         SegToggle { text: "On"; checked: true }

@@ -4,7 +4,9 @@
 #include "window/SliderReset.h"
 #include "window/Theme.h"
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QFont>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -202,6 +204,39 @@ TEST(Kit, TheLogoFillsItsBoxByDayAndDrawsNothingAtNight) {
     const Scene night(true, QUrl(QStringLiteral("qrc:/LogoTest.qml")), scene);
     QTest::qWait(50);
     EXPECT_EQ(lit(night.Grab()), 0);
+}
+
+TEST(Kit, LinkAndSideButtonsTakeTheirLooks) {
+    const Scene scene(false, QUrl(QStringLiteral("qrc:/LooksTest.qml")),
+                      "import QtQuick\nimport Veldrin\nWindow { width: 300; height: 200; visible: true\n"
+                      "  Column {\n"
+                      "    VButton { objectName: 'link'; kind: 'link'; text: 'link' }\n"
+                      "    VButton { objectName: 'off'; kind: 'link'; text: 'off'; enabled: false }\n"
+                      "    VButton { objectName: 'good'; kind: 'link'; tone: 'good'; text: 'good' }\n"
+                      "    VButton { objectName: 'side'; kind: 'side'; text: 'side'; enabled: false }\n"
+                      "    SegToggle { objectName: 'rail'; kind: 'side'; text: 'rail' } } }");
+    const auto item = [&](const char* name) {
+        return scene.Window().findChild<QQuickItem*>(QString::fromLatin1(name));
+    };
+    const auto colour = [](QQuickItem* button) { return button->property("foreground").value<QColor>(); };
+    QTest::mouseMove(&scene.Window(), QPoint(299, 199)); // over none of them
+    QQuickItem* link = item("link");
+    EXPECT_EQ(link->property("leftPadding").toDouble(), 0);
+    EXPECT_EQ(link->property("topPadding").toDouble(), 2);
+    EXPECT_EQ(link->property("font").value<QFont>().pixelSize(), 11);
+    EXPECT_TRUE(link->property("font").value<QFont>().underline());
+    EXPECT_EQ(colour(link), QColor(0x7E, 0x8C, 0xA0));
+    EXPECT_EQ(colour(item("off")), QColor(0x5A, 0x63, 0x70));
+    EXPECT_FALSE(item("off")->property("font").value<QFont>().underline());
+    EXPECT_EQ(colour(item("good")), QColor(0x3F, 0xB9, 0x50));
+    EXPECT_DOUBLE_EQ(item("side")->opacity(), 0.35);
+    QQuickItem* rail = item("rail");
+    QQuickItem* mark = rail->findChild<QQuickItem*>(QStringLiteral("SideMark"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_FALSE(mark->isVisible());
+    rail->setProperty("checked", true);
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_EQ(mark->width(), 3);
 }
 
 TEST(KitGallery, NightVisionLeavesNoGreenOrBluePixel) {
