@@ -5,6 +5,9 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QTest>
+#include <QUrl>
+
+#include <utility>
 
 #include <functional>
 
@@ -105,6 +108,22 @@ TEST_F(SettingsWindowTest, EveryRowOfTheWindowIsBoundToTheViewModel) {
     EXPECT_EQ(stored.StarRemoval, "rcastro");
     EXPECT_TRUE(WaitFor([&] { return ViewModel().StarNetSetting()->Text() != QStringLiteral("Looking…"); }))
         << "opening the window looks for the outside programs";
+}
+
+TEST_F(SettingsWindowTest, OnlyALocalPathADialogAnswersWithIsTaken) {
+    QQuickWindow& settings = OpenSettings();
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("file:///opt/star%20net/starnet2"), QStringLiteral("/opt/star net/starnet2")},
+        {QStringLiteral("file://server/share/starnet2"), QString()},
+        {QStringLiteral("https://example.org/starnet2"), QString()},
+        {QString(), QString()},
+    };
+    for (const auto& [url, path] : cases) {
+        QVariant answer;
+        ASSERT_TRUE(QMetaObject::invokeMethod(&settings, "localPath", Q_RETURN_ARG(QVariant, answer),
+                                              Q_ARG(QVariant, QVariant(QUrl(url)))));
+        EXPECT_EQ(answer.toString(), path) << url.toStdString();
+    }
 }
 
 } // namespace
