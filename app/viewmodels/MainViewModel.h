@@ -1264,6 +1264,8 @@ private:
     void InitTemporaryFolder();
     // The outside programs' rows, looking in these places (none: this process's PATH).
     void InitOutsidePrograms(const std::optional<ExternalApps::Roots>& roots);
+    // A switch of the settings window: stored and saved when it changed.
+    void StoreSwitch(bool AppSettings::*setting, bool on);
     void LoadProfiles();
     void ApplyProfile(const ScreeningProfile& profile);
     void ForgetOldScans();

@@ -68,6 +68,13 @@ void MainViewModel::InitOutsidePrograms(const std::optional<ExternalApps::Roots>
     connect(m_graXpert, &StarNetAstroSetting::Changed, this, &MainViewModel::GraXpertChanged);
 }
 
+void MainViewModel::StoreSwitch(bool AppSettings::*setting, bool on) {
+    if (Assign(m_settings.Settings().*setting, on)) {
+        m_settings.Request();
+        emit SettingSwitchesChanged();
+    }
+}
+
 Command* MainViewModel::ToggleFitsViewerCommand() {
     return m_commands.Get("ToggleFitsViewer", [this](const QVariant&) { ToggleFitsViewer(); });
 }
@@ -77,10 +84,7 @@ bool MainViewModel::StackRejectOutliers() const {
 }
 
 void MainViewModel::SetStackRejectOutliers(bool on) {
-    if (Assign(m_settings.Settings().RejectOutliers, on)) {
-        m_settings.Request();
-        emit SettingSwitchesChanged();
-    }
+    StoreSwitch(&AppSettings::RejectOutliers, on);
 }
 
 bool MainViewModel::StackKeep() const {
@@ -88,10 +92,7 @@ bool MainViewModel::StackKeep() const {
 }
 
 void MainViewModel::SetStackKeep(bool on) {
-    if (Assign(m_settings.Settings().KeepStacks, on)) {
-        m_settings.Request();
-        emit SettingSwitchesChanged();
-    }
+    StoreSwitch(&AppSettings::KeepStacks, on);
 }
 
 QString MainViewModel::StackKeepText() const {
@@ -139,10 +140,7 @@ bool MainViewModel::StackFullResolution() const {
 }
 
 void MainViewModel::SetStackFullResolution(bool on) {
-    if (Assign(m_settings.Settings().FullResolutionColour, on)) {
-        m_settings.Request();
-        emit SettingSwitchesChanged();
-    }
+    StoreSwitch(&AppSettings::FullResolutionColour, on);
 }
 
 bool MainViewModel::StackBuildUp() const {
@@ -150,10 +148,7 @@ bool MainViewModel::StackBuildUp() const {
 }
 
 void MainViewModel::SetStackBuildUp(bool on) {
-    if (Assign(m_settings.Settings().ShowBuildUp, on)) {
-        m_settings.Request();
-        emit SettingSwitchesChanged();
-    }
+    StoreSwitch(&AppSettings::ShowBuildUp, on);
 }
 
 bool MainViewModel::StackUseGpu() const {
@@ -199,10 +194,7 @@ bool MainViewModel::LoadStoredScansAtStart() const {
 }
 
 void MainViewModel::SetLoadStoredScansAtStart(bool on) {
-    if (Assign(m_settings.Settings().LoadStoredScansAtStart, on)) {
-        m_settings.Request();
-        emit SettingSwitchesChanged();
-    }
+    StoreSwitch(&AppSettings::LoadStoredScansAtStart, on);
 }
 
 bool MainViewModel::TemporaryFolderIsCustom() const {

@@ -28,18 +28,6 @@ protected:
         return Window();
     }
 
-    static QQuickItem* Find(QQuickItem* item, const QString& name) {
-        if (item->objectName() == name) {
-            return item;
-        }
-        for (QQuickItem* child : item->childItems()) {
-            if (QQuickItem* found = Find(child, name)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
-
     static void ClickIn(QQuickWindow& window, QQuickItem* item) {
         ASSERT_NE(item, nullptr);
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -51,20 +39,20 @@ protected:
 
 TEST_F(SettingsWindowTest, ForgettingAllStoredScansAsksFirstInTheSettingsWindow) {
     QQuickWindow& settings = OpenSettings();
-    QQuickItem* forget = Find(settings.contentItem(), QStringLiteral("ForgetAllButton"));
+    QQuickItem* forget = FindIn(settings.contentItem(), QStringLiteral("ForgetAllButton"));
     ASSERT_NE(forget, nullptr);
     // The button lies below the window's fold: it is pressed as a click there would.
     QMetaObject::invokeMethod(forget, "clicked");
-    QQuickItem* card = Find(settings.contentItem(), QStringLiteral("ConfirmCard"));
+    QQuickItem* card = FindIn(settings.contentItem(), QStringLiteral("ConfirmCard"));
     ASSERT_TRUE(Shown(card));
-    EXPECT_EQ(QQmlProperty::read(Find(card, QStringLiteral("ConfirmActionButton")), QStringLiteral("kind")),
+    EXPECT_EQ(QQmlProperty::read(FindIn(card, QStringLiteral("ConfirmActionButton")), QStringLiteral("kind")),
               QStringLiteral("danger"));
-    ClickIn(settings, Find(card, QStringLiteral("ConfirmCancelButton")));
+    ClickIn(settings, FindIn(card, QStringLiteral("ConfirmCancelButton")));
     EXPECT_FALSE(Shown(card));
     EXPECT_FALSE(ViewModel().Status().startsWith(QStringLiteral("Forgot"))) << "Cancel forgets nothing";
 
     QMetaObject::invokeMethod(forget, "clicked");
-    ClickIn(settings, Find(card, QStringLiteral("ConfirmActionButton")));
+    ClickIn(settings, FindIn(card, QStringLiteral("ConfirmActionButton")));
     EXPECT_FALSE(Shown(card));
     EXPECT_TRUE(WaitFor([this] { return ViewModel().Status().startsWith(QStringLiteral("Forgot the stored scans")); }))
         << ViewModel().Status().toStdString();
@@ -92,11 +80,11 @@ TEST_F(SettingsWindowTest, TheMenuOpensTheSettingsAndItsNightMarkFollowsTheSaved
 
 TEST_F(SettingsWindowTest, EveryRowOfTheWindowIsBoundToTheViewModel) {
     QQuickWindow& settings = OpenSettings();
-    QQuickItem* welcome = Find(settings.contentItem(), QStringLiteral("WelcomeCheck"));
+    QQuickItem* welcome = FindIn(settings.contentItem(), QStringLiteral("WelcomeCheck"));
     ASSERT_NE(welcome, nullptr);
     ClickIn(settings, welcome);
     EXPECT_FALSE(ViewModel().ShowWelcomeOnStartup());
-    QQuickItem* starRemoval = Find(settings.contentItem(), QStringLiteral("StarRemovalBox"));
+    QQuickItem* starRemoval = FindIn(settings.contentItem(), QStringLiteral("StarRemovalBox"));
     ASSERT_NE(starRemoval, nullptr);
     QMetaObject::invokeMethod(starRemoval, "activated", Q_ARG(int, 2));
     EXPECT_EQ(ViewModel().StarRemovalIndex(), 2);

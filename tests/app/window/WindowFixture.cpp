@@ -117,6 +117,12 @@ QList<QQuickItem*> WindowFixture::Items(const QString& name) const {
     return found;
 }
 
+QQuickItem* WindowFixture::FindIn(QQuickItem* root, const QString& name) {
+    QList<QQuickItem*> found;
+    Collect(root, name, found);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
 QQuickItem* WindowFixture::Item(const QString& name) const {
     const auto found = Items(name);
     EXPECT_EQ(found.size(), 1) << name.toStdString();
