@@ -226,18 +226,10 @@ Rectangle {
             }
         }
 
-        // The verdict filter ("segment").
-        Rectangle {
-            color: Theme.C_0A0D13
-            border.color: Theme.C_1F2632
-            border.width: 1
-            radius: 8
-            implicitWidth: filters.implicitWidth + 4
-            implicitHeight: filters.implicitHeight + 4
+        // The verdict filter.
+        Segment {
             Row {
                 id: filters
-                x: 2
-                y: 2
                 spacing: 2
                 Repeater {
                     model: [

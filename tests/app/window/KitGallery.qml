@@ -35,6 +35,8 @@ Window {
         VText { kind: "warn"; text: "warning" }
         VText { kind: "metric"; text: "12.5 px" }
         Chip { VText { text: "chip" } }
+        Segment { views: true; SegToggle { kind: "seg"; text: "in a segment" } }
+        Tile { width: 40; height: 30; selected: true }
         Repeater {
             model: Icons.names
             Icon { required property string modelData; path: Icons[modelData]; colour: Theme.InfoBrush }
