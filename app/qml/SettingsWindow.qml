@@ -41,9 +41,15 @@ Window {
         viewModel.ProbeGpuAccelerator()
     }
 
+    // Escape answers an open question with Cancel first; otherwise it closes the window.
     Shortcut {
         sequence: "Escape"
-        onActivated: settingsWindow.close()
+        onActivated: {
+            if (settingsWindow.viewModel.IsConfirmVisible)
+                settingsWindow.viewModel.CancelConfirmCommand.Run()
+            else
+                settingsWindow.close()
+        }
     }
 
     // The local path a dialog answered with; empty for anything else (a virtual location), which changes nothing.

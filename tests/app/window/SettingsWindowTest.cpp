@@ -50,6 +50,10 @@ TEST_F(SettingsWindowTest, ForgettingAllStoredScansAsksFirstInTheSettingsWindow)
     ClickIn(settings, FindIn(card, QStringLiteral("ConfirmCancelButton")));
     EXPECT_FALSE(Shown(card));
     EXPECT_FALSE(ViewModel().Status().startsWith(QStringLiteral("Forgot"))) << "Cancel forgets nothing";
+    QMetaObject::invokeMethod(forget, "clicked");
+    QTest::keyClick(&settings, Qt::Key_Escape);
+    EXPECT_FALSE(Shown(card)) << "Escape answers the question first";
+    EXPECT_TRUE(settings.isVisible());
 
     QMetaObject::invokeMethod(forget, "clicked");
     ClickIn(settings, FindIn(card, QStringLiteral("ConfirmActionButton")));
