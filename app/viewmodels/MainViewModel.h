@@ -7,6 +7,7 @@
 #include "measure/FwhmMap.h"
 #include "pictures/HeaderCard.h"
 #include "settings/ScreeningProfile.h"
+#include "shell/ExternalApps.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/BulkCollection.h"
 #include "viewmodels/CommandCache.h"
@@ -15,6 +16,7 @@
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
 #include "viewmodels/HeaderLine.h"
+#include "viewmodels/IDefaultValues.h"
 #include "viewmodels/LatestWins.h"
 #include "viewmodels/PlayCache.h"
 #include "viewmodels/ProjectCard.h"
@@ -27,6 +29,7 @@
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/SheetRow.h"
 #include "viewmodels/StarCache.h"
+#include "viewmodels/StarNetAstroSetting.h"
 #include "viewmodels/StorageSummary.h"
 #include "viewmodels/StretchSetting.h"
 #include "viewmodels/TargetMapping.h"
@@ -68,7 +71,7 @@ class ScanCache;
 // welcome, confirmation prompt, crash notice). It is built with the settings record, the scan database (absent
 // when it could not be opened) and the services; nothing but the scan database is written while it is built.
 // Shutdown stops every background run and waits for it before the scan database is closed.
-class MainViewModel final : public QObject {
+class MainViewModel final : public QObject, public IDefaultValues {
     Q_OBJECT
     // Status and folders.
     Q_PROPERTY(QString FolderPath READ FolderPath WRITE SetFolderPath NOTIFY FolderPathChanged)
@@ -314,6 +317,40 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(bool FitsViewerDefault READ FitsViewerDefault NOTIFY FitsViewerChanged)
     Q_PROPERTY(QString FitsViewerNote READ FitsViewerNote NOTIFY FitsViewerChanged)
     Q_PROPERTY(bool CanSwitchFitsViewer READ CanSwitchFitsViewer CONSTANT)
+    Q_PROPERTY(QString FitsViewerHelp READ FitsViewerHelp CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ToggleFitsViewerCommand READ ToggleFitsViewerCommand CONSTANT)
+    // The settings window's stacking and analysis switches, temporary folder and outside programs.
+    Q_PROPERTY(
+        bool StackRejectOutliers READ StackRejectOutliers WRITE SetStackRejectOutliers NOTIFY SettingSwitchesChanged)
+    Q_PROPERTY(bool StackKeep READ StackKeep WRITE SetStackKeep NOTIFY SettingSwitchesChanged)
+    Q_PROPERTY(QString StackKeepText READ StackKeepText NOTIFY SettingSwitchesChanged)
+    Q_PROPERTY(int KeptRecentStacks READ KeptRecentStacks WRITE SetKeptRecentStacks NOTIFY SettingSwitchesChanged)
+    Q_PROPERTY(QVariantList KeptRecentStackChoices READ KeptRecentStackChoices CONSTANT)
+    Q_PROPERTY(
+        bool StackFullResolution READ StackFullResolution WRITE SetStackFullResolution NOTIFY SettingSwitchesChanged)
+    Q_PROPERTY(bool StackBuildUp READ StackBuildUp WRITE SetStackBuildUp NOTIFY SettingSwitchesChanged)
+    Q_PROPERTY(bool StackUseGpu READ StackUseGpu WRITE SetStackUseGpu NOTIFY SettingSwitchesChanged)
+    Q_PROPERTY(bool HasGpuAccelerator READ HasGpuAccelerator NOTIFY SettingSwitchesChanged)
+    Q_PROPERTY(QString StackGpuLabel READ StackGpuLabel NOTIFY SettingSwitchesChanged)
+    Q_PROPERTY(bool LoadStoredScansAtStart READ LoadStoredScansAtStart WRITE SetLoadStoredScansAtStart NOTIFY
+                   SettingSwitchesChanged)
+    Q_PROPERTY(QString TemporaryFolderText READ TemporaryFolderText NOTIFY TemporaryFolderChanged)
+    Q_PROPERTY(bool TemporaryFolderIsCustom READ TemporaryFolderIsCustom NOTIFY TemporaryFolderChanged)
+    Q_PROPERTY(QString TemporaryFolderNote READ TemporaryFolderNote NOTIFY TemporaryFolderChanged)
+    Q_PROPERTY(halvorn::app::StarNetAstroSetting* RcAstroSetting READ RcAstroSetting CONSTANT)
+    Q_PROPERTY(QString RcAstroText READ RcAstroText NOTIFY RcAstroChanged)
+    Q_PROPERTY(bool RcAstroIsCustom READ RcAstroIsCustom NOTIFY RcAstroChanged)
+    Q_PROPERTY(QString RcAstroNote READ RcAstroNote NOTIFY RcAstroChanged)
+    Q_PROPERTY(halvorn::app::StarNetAstroSetting* GraXpertSetting READ GraXpertSetting CONSTANT)
+    Q_PROPERTY(QString GraXpertText READ GraXpertText NOTIFY GraXpertChanged)
+    Q_PROPERTY(bool GraXpertIsCustom READ GraXpertIsCustom NOTIFY GraXpertChanged)
+    Q_PROPERTY(QString GraXpertNote READ GraXpertNote NOTIFY GraXpertChanged)
+    Q_PROPERTY(halvorn::app::StarNetAstroSetting* StarNetSetting READ StarNetSetting CONSTANT)
+    Q_PROPERTY(halvorn::app::StarNetAstroSetting* DeepSnrSetting READ DeepSnrSetting CONSTANT)
+    Q_PROPERTY(int StarRemovalIndex READ StarRemovalIndex WRITE SetStarRemovalIndex NOTIFY ToolChoicesChanged)
+    Q_PROPERTY(int NoiseReductionIndex READ NoiseReductionIndex WRITE SetNoiseReductionIndex NOTIFY ToolChoicesChanged)
+    Q_PROPERTY(QStringList StarRemovalChoices READ StarRemovalChoices CONSTANT)
+    Q_PROPERTY(QStringList NoiseReductionChoices READ NoiseReductionChoices CONSTANT)
     // The selected frame drawn stretched, the reference frame it is blinked against, and the display switches.
     Q_PROPERTY(QImage Preview READ Preview NOTIFY PreviewChanged)
     Q_PROPERTY(QImage HeroDisplay READ HeroDisplay NOTIFY PreviewChanged)
@@ -369,6 +406,8 @@ public:
         QString ProjectsFolder{}; // where projects are kept, named by the rail's hint
         // Gives freed memory back after a delay when the condition still holds then (MemoryTrim::Soon).
         std::function<void(std::function<bool()>, std::chrono::milliseconds)> TrimMemory{};
+        // Where the outside programs are looked for; none: this process's PATH.
+        std::optional<ExternalApps::Roots> ProgramRoots{};
     };
 
     static constexpr const char* FirstStatus = "Choose a folder and press Scan.";
@@ -772,6 +811,65 @@ public:
     bool IsSwitchingFitsViewer() const { return m_fitsViewerRunning; }
     Q_INVOKABLE void ToggleFitsViewer();
     void RefreshFitsViewer();
+    static QString FitsViewerHelp() { return "Double-clicking a FITS file opens it here."; }
+    Command* ToggleFitsViewerCommand();
+
+    // The settings window's switches: each stores its setting and saves at once.
+    bool StackRejectOutliers() const;
+    void SetStackRejectOutliers(bool on);
+    bool StackKeep() const;
+    void SetStackKeep(bool on);
+    QString StackKeepText() const;
+    int KeptRecentStacks() const;
+    // Values of 0 or less are ignored; a new number prunes the temporary stacks to it in the background.
+    void SetKeptRecentStacks(int count);
+    static QVariantList KeptRecentStackChoices();
+    bool StackFullResolution() const;
+    void SetStackFullResolution(bool on);
+    bool StackBuildUp() const;
+    void SetStackBuildUp(bool on);
+    // The stored choice counts only while a graphics card is found; unset, the card's presence decides.
+    bool StackUseGpu() const;
+    void SetStackUseGpu(bool on);
+    bool HasGpuAccelerator() const { return m_gpuName.has_value(); }
+    QString StackGpuLabel() const;
+    // Looks for the graphics card on the pool (once); the switch shows when one is found.
+    Q_INVOKABLE void ProbeGpuAccelerator();
+    bool LoadStoredScansAtStart() const;
+    void SetLoadStoredScansAtStart(bool on);
+    // The temporary folder: the process's own (the user's choice or the system's) and its free space.
+    const QString& TemporaryFolderText() const { return m_temporaryFolderText; }
+    bool TemporaryFolderIsCustom() const;
+    const QString& TemporaryFolderNote() const { return m_temporaryFolderNote; }
+    Q_INVOKABLE void RefreshTemporaryFolder();
+    // Moves the temporary folder there (empty: back to the system's) and stores it; a folder that cannot be used
+    // is refused with its reason in the status line and the current folder stays.
+    Q_INVOKABLE void SetTemporaryFolder(const QString& folder);
+    // The outside programs' rows; each looks for its program when asked to refresh.
+    StarNetAstroSetting* RcAstroSetting() const { return m_rcAstro; }
+    const QString& RcAstroText() const { return m_rcAstro->Text(); }
+    bool RcAstroIsCustom() const { return m_rcAstro->IsCustom(); }
+    const QString& RcAstroNote() const { return m_rcAstro->Note(); }
+    Q_INVOKABLE void RefreshRcAstroAsync() { m_rcAstro->RefreshAsync(); }
+    Q_INVOKABLE void SetRcAstroPathAsync(const QString& path) { m_rcAstro->SetPathAsync(path); }
+    StarNetAstroSetting* GraXpertSetting() const { return m_graXpert; }
+    const QString& GraXpertText() const { return m_graXpert->Text(); }
+    bool GraXpertIsCustom() const { return m_graXpert->IsCustom(); }
+    const QString& GraXpertNote() const { return m_graXpert->Note(); }
+    Q_INVOKABLE void RefreshGraXpertAsync() { m_graXpert->RefreshAsync(); }
+    Q_INVOKABLE void SetGraXpertPathAsync(const QString& path) { m_graXpert->SetPathAsync(path); }
+    StarNetAstroSetting* StarNetSetting() const { return m_starNet; }
+    StarNetAstroSetting* DeepSnrSetting() const { return m_deepSnr; }
+    // Which program removes stars and reduces noise: positions in the choice lists; negative values are ignored.
+    int StarRemovalIndex() const;
+    void SetStarRemovalIndex(int index);
+    int NoiseReductionIndex() const;
+    void SetNoiseReductionIndex(int index);
+    static QStringList StarRemovalChoices();
+    static QStringList NoiseReductionChoices();
+    // The stored text of a position ("auto", "rcastro", "starnetastro") and back (anything else is "auto").
+    static std::string TextOf(int choice);
+    static int ChoiceOf(const std::string& text);
 
     // The preview: the selected frame read and drawn on a background run (the newest request wins: one render in
     // flight, one waiting, results of older requests dropped); a stretch change redraws the kept picture 40 ms after
@@ -834,7 +932,7 @@ public:
     bool IsPlaying() const { return m_isPlaying; }
     void SetIsPlaying(bool playing);
     // The value a slider goes back to on a double click, or none for a name without a default.
-    std::optional<double> DefaultOf(const QString& name) const;
+    std::optional<double> DefaultOf(const QString& name) const override;
     Q_INVOKABLE QVariant DefaultValueOf(const QString& name) const;
     bool FullResolution() const { return m_fullResolution; }
     void SetFullResolution(bool on);
@@ -1168,6 +1266,11 @@ signals:
     void IsPlayingChanged();
     void HeaderChanged();
     void FitsViewerChanged();
+    void SettingSwitchesChanged();
+    void TemporaryFolderChanged();
+    void RcAstroChanged();
+    void GraXpertChanged();
+    void ToolChoicesChanged();
     void PreviewChanged();
     void StretchChanged();
     void DisplaySwitchesChanged();
@@ -1206,6 +1309,12 @@ private:
     void FinishMove(MoveReport report);
 
     void StartCrashReports();
+    // The stored temporary folder applied; one that cannot be used any more is forgotten and the system's serves.
+    void InitTemporaryFolder();
+    // The outside programs' rows, looking in these places (none: this process's PATH).
+    void InitOutsidePrograms(const std::optional<ExternalApps::Roots>& roots);
+    // A switch of the settings window: stored and saved when it changed.
+    void StoreSwitch(bool AppSettings::*setting, bool on);
     void LoadProfiles();
     void ApplyProfile(const ScreeningProfile& profile);
     void ForgetOldScans();
@@ -1468,6 +1577,15 @@ private:
     bool m_fitsViewerDefault = false;
     QString m_fitsViewerNote;
     bool m_fitsViewerRunning = false;
+    std::optional<std::string> m_gpuName; // the graphics card's name; none until one is found
+    bool m_gpuProbed = false;
+    QString m_temporaryFolderText;
+    QString m_temporaryFolderNote;
+    bool m_temporaryFolderCustom = false;
+    StarNetAstroSetting* m_rcAstro = nullptr;
+    StarNetAstroSetting* m_graXpert = nullptr;
+    StarNetAstroSetting* m_starNet = nullptr;
+    StarNetAstroSetting* m_deepSnr = nullptr;
 
     struct Rendered; // a drawn frame with what is kept of it
     LatestWins<std::shared_ptr<Rendered>> m_previewRender{m_runner};

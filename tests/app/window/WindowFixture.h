@@ -48,6 +48,8 @@ protected:
     QList<QQuickItem*> Items(const QString& name) const;
     // The one item with this name (a failed assertion when there is none).
     QQuickItem* Item(const QString& name) const;
+    // The first item with this name at or below the root (another window's content), or nullptr.
+    static QQuickItem* FindIn(QQuickItem* root, const QString& name);
     void Click(QQuickItem* item) const;
     void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
     // Types into the folder box and presses Enter there.
