@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Qt.labs.qmlmodels
 import Veldrin
 
 // The list pane of the frame view: the "FRAMES" caption with what every listed frame shares, the sort choice and
@@ -158,7 +159,8 @@ ColumnLayout {
         boundsBehavior: Flickable.StopAtBounds
         reuseItems: true
         columnWidthProvider: column => pane.columns.WidthOf(column, table.width)
-        rowHeightProvider: () => 28
+        rowHeightProvider: () => 27
+        rowSpacing: 1 // the line under each row: the pane shows through
         ScrollBar.vertical: ScrollBar { }
         ScrollBar.horizontal: ScrollBar { }
         onWidthChanged: if (pane.viewModel.ViewerMode) {
@@ -177,114 +179,167 @@ ColumnLayout {
         readonly property int selectedIndex: pane.controller.SelectedIndex
         onSelectedIndexChanged: if (selectedIndex >= 0 && selectedIndex < rows) positionViewAtRow(selectedIndex, TableView.Contain)
 
-        delegate: Rectangle {
-            id: cell
-            objectName: column === 0 ? "FramesGridRow" : "FramesGridCell"
-            required property QtObject item
-            required property int row
-            required property int column
-            readonly property bool selected: pane.controller.SelectionVersion >= 0 && pane.controller.IsRowSelected(item)
-            readonly property string value: column === 1 ? item.TrailPercent
-                : column === 2 ? item.FwhmCell
-                : column === 3 ? item.StarsCell
-                : column === 4 ? item.Cloud
-                : column === 5 ? item.Cnn
-                : column === 6 ? item.Reasons : ""
-            property bool pooled: false
-            TableView.onPooled: pooled = true
-            TableView.onReused: pooled = false
-            implicitHeight: 28
-            color: selected ? Theme.C_2A2140 : pane.controller.Colour(item.RowTint)
-
-            Rectangle {
-                anchors.bottom: parent.bottom
-                width: parent.width
-                height: 1
-                color: Theme.C_1A212C
+        // A delegate of its own for each column, so the table keeps every column's cells for reuse apart and
+        // scrolling a long list only rebinds them.
+        delegate: DelegateChooser {
+            DelegateChoice {
+                column: 0
+                NameCell { controller: pane.controller }
             }
-
-            MouseArea {
-                anchors.fill: parent
-                onClicked: mouse => pane.controller.ClickRow(cell.row, mouse.modifiers)
-                onDoubleClicked: pane.controller.OpenSelectedRow()
+            DelegateChoice {
+                column: 1
+                ValueCell { controller: pane.controller; value: item.TrailPercent }
             }
-
-            // The frame-name cell: filter bar, verdict mark, name, and "✎" when the verdict is the user's.
-            Row {
-                visible: cell.column === 0
-                x: 8
-                width: parent.width - x
-                height: parent.height
-                Rectangle {
-                    width: 4
-                    height: 16
-                    radius: 2
-                    anchors.verticalCenter: parent.verticalCenter
-                    color: cell.item.HasFilterColour ? pane.controller.Colour(cell.item.FilterBrush) : "transparent"
-                    ToolTip.visible: filterHover.hovered && cell.item.FilterText !== ""
-                    ToolTip.text: cell.item.FilterText
-                    HoverHandler { id: filterHover }
-                }
-                Item { width: 6; height: 1 }
-                Text {
-                    objectName: "VerdictMark"
-                    width: 14
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: cell.item.HasListMark
-                    text: cell.item.VerdictMark
-                    horizontalAlignment: Text.AlignHCenter
-                    font.pixelSize: 12
-                    font.weight: Font.Bold
-                    color: pane.controller.Colour(cell.item.VerdictForeground)
-                    ToolTip.visible: markHover.hovered
-                    ToolTip.text: cell.item.VerdictTip
-                    HoverHandler { id: markHover }
-                }
-                Item { width: 6; height: 1; visible: cell.item.HasListMark }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(implicitWidth, parent.width - x - (manual.visible ? manual.width + 4 : 0) - 4)
-                    text: cell.item.ListName
-                    color: Theme.TextPrimaryBrush
-                    font.pixelSize: 12
-                    elide: Text.ElideRight
-                    ToolTip.visible: nameHover.hovered
-                    ToolTip.text: cell.item.NameTip
-                    ToolTip.delay: 500
-                    HoverHandler { id: nameHover }
-                }
-                Text {
-                    id: manual
-                    anchors.verticalCenter: parent.verticalCenter
-                    leftPadding: 4
-                    visible: cell.item.IsManual
-                    text: "✎"
-                    font.pixelSize: 11
-                    color: pane.controller.Colour(cell.item.VerdictForeground)
-                    ToolTip.visible: manualHover.hovered
-                    ToolTip.text: "Verdict set by you (U goes back to the checks)"
-                    HoverHandler { id: manualHover }
+            DelegateChoice {
+                column: 2
+                ValueCell { controller: pane.controller; value: item.FwhmCell }
+            }
+            DelegateChoice {
+                column: 3
+                ValueCell { controller: pane.controller; value: item.StarsCell }
+            }
+            DelegateChoice {
+                column: 4
+                ValueCell {
+                    controller: pane.controller
+                    value: item.Cloud
+                    foreground: controller.Colour(item.CloudForeground)
                 }
             }
-
-            // The value cells: right-aligned metrics, the cloud and AI cells in their colours, reasons at the left.
-            Text {
-                visible: cell.column > 0
-                anchors.fill: parent
-                anchors.leftMargin: 6
-                anchors.rightMargin: 6
-                verticalAlignment: Text.AlignVCenter
-                horizontalAlignment: cell.column === 6 ? Text.AlignLeft : Text.AlignRight
-                text: cell.value
-                font.pixelSize: cell.column === 6 ? 11 : 12
-                color: cell.column === 4 ? pane.controller.Colour(cell.item.CloudForeground)
-                    : cell.column === 5 ? pane.controller.Colour(cell.item.AiForeground)
-                    : cell.column === 6 ? Theme.TextMutedBrush : Theme.TextPrimaryBrush
-                elide: cell.column === 6 ? Text.ElideRight : Text.ElideNone
-                ToolTip.visible: cell.column === 6 && valueHover.hovered && truncated
-                ToolTip.text: cell.value
-                HoverHandler { id: valueHover; enabled: cell.column === 6 }
+            DelegateChoice {
+                column: 5
+                ValueCell {
+                    controller: pane.controller
+                    value: item.Cnn
+                    foreground: controller.Colour(item.AiForeground)
+                }
             }
+            DelegateChoice {
+                column: 6
+                ReasonsCell { controller: pane.controller }
+            }
+        }
+    }
+
+    // What every cell shares: the row's tint (or the selection's colour) and clicks that
+    // select through the view code (Ctrl adds, Shift extends; a double click shows the frame).
+    component Cell: Rectangle {
+        id: cell
+        required property QtObject item
+        required property int row
+        required property QtObject controller
+        // Kept for reuse, out of sight (a pooled cell keeps its last place and row).
+        property bool pooled: false
+        TableView.onPooled: pooled = true
+        TableView.onReused: pooled = false
+        objectName: "FramesGridCell"
+        implicitHeight: 27
+        color: controller.SelectionVersion >= 0 && controller.IsRowSelected(item) ? Theme.C_2A2140
+            : controller.Colour(item.RowTint)
+        MouseArea {
+            anchors.fill: parent
+            onClicked: mouse => cell.controller.ClickRow(cell.row, mouse.modifiers)
+            onDoubleClicked: cell.controller.OpenSelectedRow()
+        }
+    }
+
+    // A metric, right-aligned, already formatted ("-" without a value).
+    component ValueCell: Cell {
+        id: valueCell
+        property string value
+        property color foreground: Theme.TextPrimaryBrush
+        Text {
+            anchors.fill: parent
+            anchors.rightMargin: 6
+            verticalAlignment: Text.AlignVCenter
+            horizontalAlignment: Text.AlignRight
+            text: valueCell.value
+            color: valueCell.foreground
+            font.pixelSize: 12
+        }
+    }
+
+    // The reasons, cut at the end, the whole text as tooltip.
+    component ReasonsCell: Cell {
+        id: reasonsCell
+        Text {
+            id: reasons
+            anchors.fill: parent
+            anchors.leftMargin: 6
+            anchors.rightMargin: 6
+            verticalAlignment: Text.AlignVCenter
+            text: reasonsCell.item.Reasons
+            color: Theme.TextMutedBrush
+            font.pixelSize: 11
+            elide: Text.ElideRight
+        }
+        HoverHandler { id: reasonsHover }
+        ToolTip.visible: reasonsHover.hovered && reasons.truncated
+        ToolTip.text: reasonsHover.hovered ? reasonsCell.item.Reasons : ""
+    }
+
+    // The frame's name: filter bar, verdict mark, name, and "✎" when the verdict is the user's.
+    component NameCell: Cell {
+        id: nameCell
+        objectName: "FramesGridRow"
+        // One tooltip for the cell's parts, read only while the pointer is over it: the filter by its bar, the
+        // verdict by its mark, the user's sign by the sign, else the frame.
+        HoverHandler { id: nameHover }
+        ToolTip.visible: nameHover.hovered && ToolTip.text !== ""
+        ToolTip.delay: 500
+        ToolTip.text: {
+            if (!nameHover.hovered)
+                return ""
+            const x = nameHover.point.position.x
+            if (x < mark.x)
+                return nameCell.item.FilterText
+            if (mark.visible && x < mark.x + mark.width)
+                return nameCell.item.VerdictTip
+            if (manual.visible && x >= manual.x && x < manual.x + manual.width)
+                return "Verdict set by you (U goes back to the checks)"
+            return nameCell.item.NameTip
+        }
+        Rectangle {
+            id: filterBar
+            x: 8
+            width: 4
+            height: 16
+            radius: 2
+            anchors.verticalCenter: parent.verticalCenter
+            color: nameCell.item.HasFilterColour ? nameCell.controller.Colour(nameCell.item.FilterBrush) : "transparent"
+        }
+        Text {
+            id: mark
+            objectName: "VerdictMark"
+            x: filterBar.x + filterBar.width + 6
+            width: 14
+            anchors.verticalCenter: parent.verticalCenter
+            visible: nameCell.item.HasListMark
+            text: nameCell.item.VerdictMark
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: 12
+            font.weight: Font.Bold
+            color: nameCell.controller.Colour(nameCell.item.VerdictForeground)
+        }
+        Text {
+            id: name
+            x: mark.visible ? mark.x + mark.width + 6 : mark.x
+            width: Math.min(implicitWidth, nameCell.width - x - (manual.visible ? manual.width : 0) - 4)
+            anchors.verticalCenter: parent.verticalCenter
+            text: nameCell.item.ListName
+            color: Theme.TextPrimaryBrush
+            font.pixelSize: 12
+            elide: Text.ElideRight
+        }
+        Text {
+            id: manual
+            x: name.x + name.width
+            anchors.verticalCenter: parent.verticalCenter
+            leftPadding: 4
+            visible: nameCell.item.IsManual
+            text: "✎"
+            font.pixelSize: 11
+            color: nameCell.controller.Colour(nameCell.item.VerdictForeground)
         }
     }
 }

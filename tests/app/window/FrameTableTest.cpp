@@ -124,6 +124,25 @@ TEST_F(FrameTableTest, HeaderClicksSortByTheColumnAndMarkOnlyItsHeader) {
     EXPECT_EQ(ViewModel().SortIndex(), static_cast<int>(SortKey::Ellipticity));
 }
 
+TEST_F(FrameTableTest, AHeadersDragHandleResizesItsColumnDownToItsMinimum) {
+    ScanFrames();
+    QQuickItem* fwhm = Header(QStringLiteral("FWHM"));
+    ASSERT_NE(fwhm, nullptr);
+    EXPECT_EQ(fwhm->width(), 88.0);
+    const auto drag = [this, fwhm](int by) {
+        const QPoint edge = fwhm->mapToScene(QPointF(fwhm->width() - 3, fwhm->height() / 2)).toPoint();
+        QTest::mousePress(&Window(), Qt::LeftButton, Qt::NoModifier, edge);
+        QTest::mouseMove(&Window(), edge + QPoint(by, 0));
+        QTest::mouseRelease(&Window(), Qt::LeftButton, Qt::NoModifier, edge + QPoint(by, 0));
+    };
+    const int sort = ViewModel().SortIndex();
+    drag(30);
+    EXPECT_TRUE(WaitFor([&] { return Header(QStringLiteral("FWHM"))->width() == 118.0; }));
+    EXPECT_EQ(ViewModel().SortIndex(), sort) << "resizing is no header click";
+    drag(-100);
+    EXPECT_TRUE(WaitFor([&] { return Header(QStringLiteral("FWHM"))->width() == 64.0; })) << "the minimum";
+}
+
 TEST_F(FrameTableTest, InViewerModeOnlyTheFrameColumnShowsAndOnlyViewerOrdersSort) {
     ScanFrames();
     ViewModel().SetViewerMode(true);
