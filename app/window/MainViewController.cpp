@@ -9,10 +9,12 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPointerEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
 
+#include <utility>
 #include <vector>
 
 namespace halvorn::app {
@@ -44,6 +46,27 @@ bool HasAncestorNamed(const QQuickItem* item, const QString& name) {
 bool InsideComboBox(const QQuickItem* item) {
     for (; item != nullptr; item = item->parentItem()) {
         if (item->inherits("QQuickComboBox")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The topmost visible item under a point of the scene, searched from the item down.
+QQuickItem* DeepestAt(QQuickItem* item, QPointF scenePoint) {
+    const QList<QQuickItem*> children = item->childItems(); // in stacking order, lowest first
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+        QQuickItem* candidate = *child;
+        if (candidate->isVisible() && candidate->contains(candidate->mapFromScene(scenePoint))) {
+            return DeepestAt(candidate, scenePoint);
+        }
+    }
+    return item;
+}
+
+bool InsideSlider(const QQuickItem* item) {
+    for (; item != nullptr; item = item->parentItem()) {
+        if (item->inherits("QQuickSlider") || item->inherits("QQuickRangeSlider")) {
             return true;
         }
     }
@@ -167,10 +190,43 @@ bool MainViewController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window && event->type() == QEvent::KeyPress) {
         return OnKey(static_cast<const QKeyEvent&>(*event));
     }
+    if (watched == m_window) {
+        WatchThresholdDrag(*event);
+    }
     if (watched == m_window && event->type() == QEvent::Close) {
         OnClosing();
     }
     return false;
+}
+
+// A press inside a slider starts a threshold drag: the view model grades again only once it ends, at the next
+// release anywhere in the window, or when the window loses the pointer (deactivated, or the touch cancelled).
+// Every event goes on to the window's items.
+void MainViewController::WatchThresholdDrag(const QEvent& event) {
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchBegin: {
+        const QList<QEventPoint>& points = static_cast<const QPointerEvent&>(event).points();
+        if (!points.isEmpty() && InsideSlider(DeepestAt(m_window->contentItem(), points.first().scenePosition()))) {
+            m_thresholdDrag = true;
+            m_viewModel.BeginThresholdDrag();
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+    case QEvent::TouchEnd:
+        m_thresholdDrag = false;
+        m_viewModel.EndThresholdDrag();
+        break;
+    case QEvent::TouchCancel:
+    case QEvent::WindowDeactivate:
+        if (std::exchange(m_thresholdDrag, false)) {
+            m_viewModel.EndThresholdDrag();
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 KeyRouter::State MainViewController::KeyState() const {

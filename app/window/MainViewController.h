@@ -79,6 +79,7 @@ private:
     WindowGeometry::Snapshot Current() const;
     void ShowRestored();
     bool OnKey(const QKeyEvent& key);
+    void WatchThresholdDrag(const QEvent& event);
     KeyRouter::State KeyState() const;
     bool Carry(const KeyRouter::Decision& decision);
     static bool AnyCardOpen(const KeyRouter::State& state);
@@ -96,6 +97,7 @@ private:
     SplitterDrag m_splitter;
     FrameRow* m_anchor = nullptr; // compared by address only: the row may be gone
     bool m_selecting = false;     // the list itself is changing the selected row
+    bool m_thresholdDrag = false; // a press inside a slider has not been released yet
     int m_selectionVersion = 0;
 };
 
