@@ -60,7 +60,13 @@ Rectangle {
             onPositionChanged: mouse => view.panTo(mouse.x, mouse.y)
             onReleased: mouse => view.endPan(mouse.x, mouse.y)
             onCanceled: view.endPan(0, 0)
-            onDoubleClicked: view.fit()
+            // A double click fits the picture, unless it lands on a box laid over the picture (its buttons and
+            // labels alike): those lie above the picture pane.
+            onDoubleClicked: mouse => {
+                const point = mapToItem(viewport, mouse.x, mouse.y)
+                if (viewport.childAt(point.x, point.y) === picturePane)
+                    view.fit()
+            }
             onWheel: wheel => view.wheel(wheel.x, wheel.y, wheel.angleDelta.y / 120)
         }
 
