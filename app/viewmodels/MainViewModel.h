@@ -86,10 +86,8 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(QString ShownStackTitle READ NoStackText CONSTANT)
     Q_PROPERTY(QString ShownStackDetail READ NoStackText CONSTANT)
     Q_PROPERTY(QString ShownStackBadge READ NoStackText CONSTANT)
-    Q_PROPERTY(QString ShownStackTag READ NoStackText CONSTANT)
     Q_PROPERTY(QString BackFromStackText READ NoStackText CONSTANT)
     Q_PROPERTY(QString BackFromStackTip READ NoStackText CONSTANT)
-    Q_PROPERTY(bool CanReturnToStack READ StackShown CONSTANT)
     Q_PROPERTY(bool HasColourOptions READ HasColourOptions CONSTANT)
     Q_PROPERTY(bool StarDbMissing READ StarDbMissing CONSTANT)
     Q_PROPERTY(bool AiFeatures READ AiFeatures CONSTANT)
@@ -519,7 +517,7 @@ public:
     // database counts as missing.
     bool IsStacking() const { return false; }
     bool StackShown() const { return false; }
-    // The shown stack's title, detail, badge, tag and the way back to the frame: empty while no stack is shown.
+    // The shown stack's title, detail, badge and the way back to the frame: empty while no stack is shown.
     QString NoStackText() const { return {}; }
     bool HasColourOptions() const { return false; }
     bool StarDbMissing() const { return true; }
