@@ -93,10 +93,10 @@ ColumnLayout {
             objectName: "FramesGridHeader"
             required property int column
             readonly property string text: pane.columns.Headers[column]
-            // The header view may keep the header of a column hidden since it was laid out.
-            visible: pane.columns.Shown[column]
-            // Kept for reuse, out of sight (a pooled header keeps its last place and text).
+            // Kept for reuse, out of sight: a pooled header keeps its last place and text, and the header view may
+            // keep the header of a column hidden since it was laid out. Neither counts as shown.
             property bool pooled: false
+            visible: !pooled && pane.columns.Shown[column]
             TableView.onPooled: pooled = true
             TableView.onReused: pooled = false
             implicitHeight: 30
@@ -228,8 +228,9 @@ ColumnLayout {
         required property QtObject item
         required property int row
         required property QtObject controller
-        // Kept for reuse, out of sight (a pooled cell keeps its last place and row).
+        // Kept for reuse, out of sight: a pooled cell keeps its last place and row, and does not count as shown.
         property bool pooled: false
+        visible: !pooled
         TableView.onPooled: pooled = true
         TableView.onReused: pooled = false
         objectName: "FramesGridCell"

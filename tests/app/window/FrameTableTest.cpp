@@ -22,7 +22,7 @@ protected:
     QQuickItem* Header(const QString& title) const {
         for (QQuickItem* header : Items(QStringLiteral("FramesGridHeader"))) {
             const bool named = Text(header) == title || Text(header).startsWith(title + QStringLiteral("  "));
-            if (named && header->isVisible() && !header->property("pooled").toBool()) {
+            if (named && header->isVisible()) {
                 return header;
             }
         }
@@ -37,8 +37,7 @@ protected:
         QList<QQuickItem*> headers = Items(QStringLiteral("FramesGridHeader"));
         headers.removeIf([row](const QQuickItem* header) {
             const QRectF place = header->mapRectToItem(row, header->boundingRect());
-            return !header->isVisible() || header->property("pooled").toBool() || place.width() <= 0 ||
-                   !place.intersects(row->boundingRect());
+            return !header->isVisible() || place.width() <= 0 || !place.intersects(row->boundingRect());
         });
         std::sort(headers.begin(), headers.end(), [](QQuickItem* a, QQuickItem* b) { return a->x() < b->x(); });
         QStringList texts;
@@ -60,8 +59,7 @@ protected:
     // The frame cell of a shown row.
     QQuickItem* RowCell(int row) const {
         for (QQuickItem* cell : Items(QStringLiteral("FramesGridRow"))) {
-            if (cell->isVisible() && !cell->property("pooled").toBool() &&
-                QQmlProperty::read(cell, QStringLiteral("row")).toInt() == row) {
+            if (cell->isVisible() && QQmlProperty::read(cell, QStringLiteral("row")).toInt() == row) {
                 return cell;
             }
         }
