@@ -65,17 +65,24 @@ ColumnLayout {
             ToolTip.visible: hovered
             ToolTip.text: "Sort the frames: by when they were taken, by filter (L R G B Ha OIII SII), by target…"
         }
-        VButton {
+        SegToggle {
+            id: descending
             objectName: "SortDescendingToggle"
             Layout.preferredWidth: 30
             Layout.minimumHeight: 26
             leftPadding: 0
             rightPadding: 0
             focusPolicy: Qt.NoFocus
-            checkable: true
             checked: pane.viewModel.SortDescending
             onToggled: pane.viewModel.SortDescending = checked
             text: "↓"
+            contentItem: Text {
+                text: descending.text
+                font: descending.font
+                color: descending.foreground
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
             ToolTip.visible: hovered
             ToolTip.text: "Descending order"
         }

@@ -89,6 +89,7 @@ protected:
 
 TEST_F(FrameTableTest, HeaderClicksSortByTheColumnAndMarkOnlyItsHeader) {
     ScanFrames();
+    Window().resize(1600, 900);
     ViewModel().SetListPaneWidth(900); // every column in view
     ASSERT_TRUE(WaitFor([this] { return Item(QStringLiteral("FramesGrid"))->width() > 850; }));
     EXPECT_TRUE(HeadersBecome({"Frame  ▲", "Trail", "FWHM", "Stars", "Cloud", "Reasons"}))
@@ -115,6 +116,12 @@ TEST_F(FrameTableTest, HeaderClicksSortByTheColumnAndMarkOnlyItsHeader) {
     EXPECT_EQ(ViewModel().SortIndex(), static_cast<int>(SortKey::Stars));
     EXPECT_FALSE(ViewModel().SortDescending());
     EXPECT_EQ(Text(Header(QStringLiteral("FWHM"))), QStringLiteral("FWHM"));
+
+    Click(Item(QStringLiteral("SortDescendingToggle")));
+    EXPECT_TRUE(ViewModel().SortDescending());
+    EXPECT_EQ(Text(Header(QStringLiteral("Stars"))), QStringLiteral("Stars  ▼")) << "the toggle and the mark agree";
+    Click(Item(QStringLiteral("SortDescendingToggle")));
+    EXPECT_FALSE(ViewModel().SortDescending());
 
     Click(Header(QStringLiteral("Cloud")));
     EXPECT_EQ(ViewModel().SortIndex(), static_cast<int>(SortKey::Glow));
