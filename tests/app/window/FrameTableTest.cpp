@@ -3,6 +3,7 @@
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/RowKeys.h"
 
+#include <QColor>
 #include <QQmlProperty>
 #include <QTest>
 
@@ -185,6 +186,10 @@ TEST_F(FrameTableTest, CtrlAndShiftClicksSelectSeveralRowsAndApproveMarksThemAll
     ClickRow(places[2], Qt::ControlModifier);
     EXPECT_EQ(ViewModel().SelectedRow(), rows[2]);
     EXPECT_EQ(ViewModel().SelectedRows(), (std::vector<FrameRow*>{rows[0], rows[2]}));
+    const QColor selectedColour(0x2A, 0x21, 0x40);
+    EXPECT_EQ(RowCell(places[0])->property("color").value<QColor>(), selectedColour) << "both rows drawn selected";
+    EXPECT_EQ(RowCell(places[2])->property("color").value<QColor>(), selectedColour);
+    EXPECT_NE(RowCell(places[1])->property("color").value<QColor>(), selectedColour);
     Click(Item(QStringLiteral("ApproveButton")));
     EXPECT_TRUE(rows[0]->IsManual());
     EXPECT_TRUE(rows[2]->IsManual());
