@@ -90,6 +90,11 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(QString ScanDetail READ ScanDetail NOTIFY ScanDetailChanged)
     Q_PROPERTY(bool IsStacking READ IsStacking CONSTANT)
     Q_PROPERTY(bool StackShown READ StackShown CONSTANT)
+    Q_PROPERTY(QString ShownStackTitle READ NoStackText CONSTANT)
+    Q_PROPERTY(QString ShownStackDetail READ NoStackText CONSTANT)
+    Q_PROPERTY(QString ShownStackBadge READ NoStackText CONSTANT)
+    Q_PROPERTY(QString BackFromStackText READ NoStackText CONSTANT)
+    Q_PROPERTY(QString BackFromStackTip READ NoStackText CONSTANT)
     Q_PROPERTY(bool HasColourOptions READ HasColourOptions CONSTANT)
     Q_PROPERTY(bool StarDbMissing READ StarDbMissing CONSTANT)
     Q_PROPERTY(bool AiFeatures READ AiFeatures CONSTANT)
@@ -203,6 +208,7 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(bool IsReportView READ IsReportView NOTIFY ViewModeChanged)
     Q_PROPERTY(bool IsSummaryView READ IsSummaryView NOTIFY ViewModeChanged)
     Q_PROPERTY(int SheetColumns READ SheetColumns WRITE SetSheetColumns NOTIFY SheetColumnsChanged)
+    Q_PROPERTY(double ListPaneWidth READ ListPaneWidth WRITE SetListPaneWidth NOTIFY ListPaneWidthChanged)
     Q_PROPERTY(QString ListCommon READ ListCommon NOTIFY ListCommonChanged)
     Q_PROPERTY(bool HasListCommon READ HasListCommon NOTIFY ListCommonChanged)
     Q_PROPERTY(int SortIndex READ SortIndex WRITE SetSortIndex NOTIFY SortChanged)
@@ -483,6 +489,7 @@ public:
     void SetManualVerdict(FrameRow* row, const QString& verdict);
     // The rows selected in the list (the view hands them in whenever its selection changes).
     void SetSelectedRows(std::vector<FrameRow*> rows);
+    const std::vector<FrameRow*>& SelectedRows() const { return m_selectedRows; }
     Q_INVOKABLE void SetSelectedRowList(const QVariantList& rows);
     // Grades every frame again now, on the UI thread.
     void RefreshVerdicts();
@@ -567,6 +574,8 @@ public:
     // database counts as missing.
     bool IsStacking() const { return false; }
     bool StackShown() const { return false; }
+    // The shown stack's title, detail, badge and the way back to the frame: empty while no stack is shown.
+    QString NoStackText() const { return {}; }
     bool HasColourOptions() const { return false; }
     bool StarDbMissing() const { return true; }
     // The frame-scoring features are not offered.
@@ -751,6 +760,9 @@ public:
     bool IsSummaryView() const { return m_viewMode == ViewMode::Summary; }
     int SheetColumns() const { return m_sheetColumns; }
     void SetSheetColumns(int columns);
+    // The frame list's width; its splitter writes it. Not stored: every start begins at 460.
+    double ListPaneWidth() const { return m_listPaneWidth; }
+    void SetListPaneWidth(double width);
     const QString& ListCommon() const { return m_listCommon; }
     bool HasListCommon() const { return !m_listCommon.isEmpty(); }
 
@@ -1255,6 +1267,7 @@ signals:
     void NameFilterChanged();
     void ViewModeChanged();
     void SheetColumnsChanged();
+    void ListPaneWidthChanged();
     void ListCommonChanged();
     void StorageChanged();
     void SummaryGroupsChanged();
@@ -1433,6 +1446,7 @@ private:
     QString m_nameFilter;
     ViewMode m_viewMode = ViewMode::Single;
     int m_sheetColumns = 4;
+    double m_listPaneWidth = 460;
     bool m_sheetPending = false;
     QString m_listCommon;
     int m_sortIndex = 0;

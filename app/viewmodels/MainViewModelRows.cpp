@@ -374,6 +374,12 @@ void MainViewModel::SetSheetColumns(int columns) {
     ScheduleSheet();
 }
 
+void MainViewModel::SetListPaneWidth(double width) {
+    if (Assign(m_listPaneWidth, width)) {
+        emit ListPaneWidthChanged();
+    }
+}
+
 void MainViewModel::ScheduleSheet() {
     if (m_sheetPending || m_viewMode != ViewMode::Grid) {
         return;
