@@ -8,6 +8,7 @@
 #include "pictures/HeaderCard.h"
 #include "settings/ScreeningProfile.h"
 #include "shell/ExternalApps.h"
+#include "stores/MeasuredHistory.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/BulkCollection.h"
 #include "viewmodels/CommandCache.h"
@@ -1389,12 +1390,17 @@ private:
     void StartVerdictPass(PassKind kind, std::function<void(bool published)> then);
     // Copies of the light frames a pass grades, the instance stamps of the records they were copied from (a row
     // made again since then keeps its newer record), and what they are graded against: the stored history of each
-    // rig (kept alive here) and, for a pass limited to some sessions, the other frames, which it never writes.
+    // rig (kept alive here; the rows' own stored copies are left out) and, for a pass limited to some sessions, the
+    // other frames, which it never writes.
     struct GradingSnapshot {
         std::vector<FrameResult> Copies;
         std::vector<std::uint64_t> Sources;
-        std::shared_ptr<const std::vector<FrameResult>> History;
+        std::shared_ptr<const MeasuredHistory> History;
+        std::set<std::string> RowPaths;
         std::vector<const FrameResult*> References;
+
+        // Grades the copies against their sessions, the references and the history.
+        void Grade(const RuleSettings& settings, const NumberCulture& culture);
     };
     // Every light frame, or only those of the given sessions (the others then become references, read in place:
     // such a pass runs on the UI thread).
@@ -1429,7 +1435,7 @@ private:
     BulkCollection<SheetRow>* m_sheetRows = nullptr;
     std::vector<FrameRow*> m_allRows; // path order; the rows are children of this object
     // The stored measurements of each rig, replaced as a whole; the history every pass grades against.
-    std::shared_ptr<const std::vector<FrameResult>> m_rigHistory = std::make_shared<const std::vector<FrameResult>>();
+    std::shared_ptr<const MeasuredHistory> m_rigHistory = std::make_shared<const MeasuredHistory>();
     // The list's multi-selection as the view hands it in; a manual verdict on one of them applies to all.
     std::vector<FrameRow*> m_selectedRows;
     // The user's own verdicts by frame path ("good" or "bad"), kept for the run only.
