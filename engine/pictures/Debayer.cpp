@@ -136,7 +136,8 @@ FloatBuffer Debayer::Luminance(std::span<const FloatBuffer> planes) {
         throw std::invalid_argument("The luminance needs three colour planes of one length.");
     }
     const std::size_t count = planes[0].size();
-    FloatBuffer luminance(count);
+    // Every sample is written below, so a pooled buffer's old contents never show.
+    FloatBuffer luminance = FrameBuffers::Rent(static_cast<std::int64_t>(count));
     const float* red = planes[0].data();
     const float* green = planes[1].data();
     const float* blue = planes[2].data();
