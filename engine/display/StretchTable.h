@@ -3,6 +3,7 @@
 #include "display/Stretch.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -25,7 +26,7 @@ public:
     // The display level 0..1 of a value in data units; NaN gives 0. The value is scaled by reciprocals, which may
     // move it by a unit in the last place from where Stretch::Level puts it.
     double Level(double value) const {
-        if (m_levels.empty()) {
+        if (m_steps.empty()) {
             return Stretch::Level(m_curve, value);
         }
         const double u = value * m_perMaximum;
@@ -39,17 +40,17 @@ public:
         if (!(c >= Lowest && c < 1)) {
             return Stretch::LevelAt(m_curve, c);
         }
-        const std::size_t step = (bits >> FractionBits) - LowestStep;
-        if (m_exact[step]) {
+        const Step& at = m_steps[(bits >> FractionBits) - LowestStep];
+        if (std::isnan(at.Rise)) {
             return Stretch::LevelAt(m_curve, c);
         }
         const double fraction = static_cast<double>(bits & FractionMask) * FractionScale;
-        return m_levels[step] + (m_levels[step + 1] - m_levels[step]) * fraction;
+        return at.Start + at.Rise * fraction;
     }
 
     // The steps that keep the exact curve, and all steps (for tests and measurements).
     int ExactSteps() const;
-    int Steps() const { return static_cast<int>(m_exact.size()); }
+    int Steps() const { return static_cast<int>(m_steps.size()); }
 
 private:
     static constexpr int StepBitsPerHalving = 12;
@@ -64,8 +65,13 @@ private:
     double m_perMaximum = 0;
     double m_perRange = 0;
     double m_skyLevel = 0;
-    std::vector<double> m_levels;      // the level at each step's start and at c = 1; empty when the curve has no range
-    std::vector<std::uint8_t> m_exact; // per step: 1 where straight lines would stray
+    // A step's level at its start and its rise to the next step's start (NaN where a straight line would stray and
+    // the exact curve is used), side by side so that a look-up reads one cache line.
+    struct Step {
+        double Start = 0;
+        double Rise = 0;
+    };
+    std::vector<Step> m_steps; // empty when the curve has no range
 };
 
 } // namespace halvorn
