@@ -120,11 +120,11 @@ StretchedImage StackExport::Render(const FitsImage& image, int level, int side) 
     tbb::parallel_for(std::size_t{0}, planes.size(),
                       [&](std::size_t c) { skies[c] = SkyOf(planes[c].first(pixelCount)); });
 
+    // The curve is fitted to every third pixel of the binned picture: only those are binned.
     const StackPreview::Binned binned =
-        StackPreview::Bin(planes, width, height, skies, side, StackPreview::Gaps::NaNOrZero);
+        StackPreview::Bin(planes, width, height, skies, side, StackPreview::Gaps::NaNOrZero, CurveStep);
     const std::vector<std::span<const float>> binnedPlanes(binned.Planes.begin(), binned.Planes.end());
-    const Stretch::Curve curve =
-        ColourRender::Curve(binnedPlanes, binned.Width, binned.Height, CurveStep, gains, skies, level);
+    const Stretch::Curve curve = ColourRender::Curve(binnedPlanes, binned.Width, binned.Height, 1, gains, skies, level);
 
     // Millions of pixels are levelled, so the curve is read from a table of it.
     const StretchTable levels(curve);
