@@ -82,6 +82,24 @@ TEST(FrameStacker, DefectSearchLeavesAMosaicTooSmallForItsStepAlone) {
     EXPECT_EQ(mosaic[4], 5000);
 }
 
+// The search takes a row's pixels several at a time, the last few of a row alone: a lone hot pixel must be found in
+// every column it can judge, whatever the width, on plain frames and mosaics.
+TEST(FrameStacker, DefectSearchFindsALoneHotPixelInEveryColumnOfAnyWidth) {
+    for (const int step : {1, 2}) {
+        for (int width = 2 * step + 1; width <= 2 * step + 21; ++width) {
+            const int height = 4 * step + 1, row = 2 * step;
+            for (int x = step; x + step < width; ++x) {
+                FloatBuffer plane(static_cast<std::size_t>(width) * height, 100.0f);
+                const std::size_t at = static_cast<std::size_t>(row) * width + static_cast<std::size_t>(x);
+                plane[at] = 1000;
+                EXPECT_EQ(FrameStacker::CleanIsolatedDefectsCpu(plane, width, height, step, 6.0f), 1)
+                    << "step " << step << " width " << width << " column " << x;
+                EXPECT_EQ(plane[at], 100.0f) << "step " << step << " width " << width << " column " << x;
+            }
+        }
+    }
+}
+
 // 1,000 hot pixels among 1,000 stars: nearly all go, and no star's peak is touched.
 void ExpectHotPixelsRemovedAndStarsKept(float unit) {
     constexpr int Side = 1400;
