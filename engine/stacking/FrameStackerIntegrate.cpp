@@ -107,8 +107,9 @@ struct SecondPassLanes {
     }
 }
 
-// FrameStacker::AccumulateLeaveOneOut of eight pixels of one plane, with the lanes it rejected.
-[[gnu::target_clones("avx2", "default")]] void LeaveOneOutEight(const SecondPassLanes& at, std::size_t k, float w,
+// FrameStacker::AccumulateLeaveOneOut of eight pixels of one plane, with the lanes it rejected; true when there are
+// any.
+[[gnu::target_clones("avx2", "default")]] bool LeaveOneOutEight(const SecondPassLanes& at, std::size_t k, float w,
                                                                 float kappaLow, float kappaHigh, float noiseFloor,
                                                                 LaneFlags& rejectedLanes) {
     const Floats8 v = *FloatsAt(at.Values[k]);
@@ -151,6 +152,9 @@ struct SecondPassLanes {
     *FloatsAt(at.WeightSums2[k]) = added ? b + w : b;
     *FloatsAt(at.Sums2[k]) = added ? sum + v * w : sum;
     std::memcpy(rejectedLanes.data(), &rejected, sizeof(rejected));
+    const Ints4 either = __builtin_shufflevector(rejected, rejected, 0, 1, 2, 3) |
+                         __builtin_shufflevector(rejected, rejected, 4, 5, 6, 7);
+    return (either[0] | either[1] | either[2] | either[3]) != 0;
 }
 
 // The last pixels of a band, fewer than eight, padded to eight: copies of what the lanes read and update, the
@@ -290,7 +294,9 @@ std::int64_t FrameStacker::AccumulateLeaveOneOut(std::span<const std::span<const
     LaneFlags flags{};
     const auto judge = [&](const SecondPassLanes& at, std::int64_t firstPixel, int lanes) {
         for (std::size_t k = 0; k < planes; ++k) {
-            LeaveOneOutEight(at, k, w, kappaLow, kappaHigh, noiseFloor, flags);
+            if (!LeaveOneOutEight(at, k, w, kappaLow, kappaHigh, noiseFloor, flags)) {
+                continue;
+            }
             for (int lane = 0; lane < lanes; ++lane) {
                 if (flags[static_cast<std::size_t>(lane)] != 0) {
                     ++rejected;
