@@ -5,6 +5,7 @@
 #include "edit/EditLayer.h"
 #include "edit/LayerLook.h"
 #include "edit/RenderPlan.h"
+#include "pictures/FloatBuffer.h"
 #include "pictures/PreviewImage.h"
 
 #include <array>
@@ -48,7 +49,7 @@ public:
     using Plan = RenderPlan;
     // A ratio map or core tint: one (three) floats per output pixel of a render region, rows top-down; none when
     // the step it feeds is off.
-    using Map = std::optional<std::vector<float>>;
+    using Map = std::optional<FloatBuffer>;
     // Fraction 0..1 of a full render done; called on worker threads, in completion order.
     using Progress = std::function<void(double)>;
 
@@ -233,18 +234,16 @@ public:
     // The minimum of each pixel and its four edge neighbours (and, when square, its four diagonal ones).
     static std::vector<float> MinFilter(std::span<const float> plane, int width, int height, bool square);
     // The display level of each pixel's linear luminance through the plan's fit.
-    static std::vector<float> StretchedLuminance(const View& view, const Plan& plan, int x0, int y0, int width,
-                                                 int height);
+    static FloatBuffer StretchedLuminance(const View& view, const Plan& plan, int x0, int y0, int width, int height);
     // The picture layer's tone mask at preview size, cached per fit key.
-    std::shared_ptr<const std::vector<float>> ToneMaskOf(const Plan& plan, const LayerLook& look);
+    std::shared_ptr<const FloatBuffer> ToneMaskOf(const Plan& plan, const LayerLook& look);
     static Map ComputeToneRatio(const View& view, const Plan& plan, int x0, int y0, int width, int height, int scale);
     static Map ComputeMultiscaleRatio(const View& view, const Plan& plan, int x0, int y0, int width, int height,
                                       int scale);
     // The picture layer's ratio: local tone times multiscale compression.
     static Map SkyRatio(const View& view, const Plan& plan, int x0, int y0, int width, int height, int scale);
     // The stars' core tint, three floats a pixel: the colour of a star's body spread into its core.
-    static std::vector<float> CoreTintOf(const View& view, const Plan& plan, int x0, int y0, int width, int height,
-                                         int scale);
+    static FloatBuffer CoreTintOf(const View& view, const Plan& plan, int x0, int y0, int width, int height, int scale);
     // Sets the plan's core tint and returns the star reduction ratio.
     Map StarsRatio(const View& view, Plan& plan, int x0, int y0, int width, int height, int scale) const;
 
@@ -292,7 +291,7 @@ private:
     std::unordered_map<FitCacheKey, Stretch::Curve, KeyHash> m_fitCache;
     std::unordered_map<ChannelCacheKey, std::array<Stretch::Curve, 3>, KeyHash> m_channelFitCache;
     // The picture layer's tone mask per fit key (at most one entry), made by the renders.
-    std::unordered_map<LayerFitKey, std::shared_ptr<const std::vector<float>>, KeyHash> m_toneMaskCache;
+    std::unordered_map<LayerFitKey, std::shared_ptr<const FloatBuffer>, KeyHash> m_toneMaskCache;
 
     SkyBaselineState m_baseline;
     FitNotes m_notes;

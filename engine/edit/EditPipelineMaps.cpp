@@ -2,6 +2,7 @@
 
 #include "display/LevelRgb.h"
 #include "pictures/FloatBuffer.h"
+#include "pictures/FrameAllocation.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -35,44 +36,68 @@ template <typename Body> void ForRows(int height, Body body) {
     });
 }
 
-// One B3-spline pass with holes of `step` from `in` into `out`, through `rows` (the row pass); edges repeat. The
-// renders call it on reused buffers: fresh full-size planes for every pass would each cost a page-fault pass.
-void SmoothInto(std::span<const float> in, std::span<float> out, std::span<float> rows, int width, int height,
-                int step) {
+// One B3-spline pass with holes of `step` from `in` into `out`; edges repeat. Each output row is smoothed down its
+// column into a row of scratch first and then along that row, so no full-size intermediate plane is written: the
+// renders' maps are large, and a full-size plane costs a page-fault pass and two more trips through memory.
+void SmoothInto(std::span<const float> in, std::span<float> out, int width, int height, int step) {
     const int s = std::max(1, step);
     const int lastX = width - 1;
     const int lastY = height - 1;
-    ForRows(height, [&](int y) {
-        const float* from = in.data() + static_cast<std::size_t>(y) * width;
-        float* to = rows.data() + static_cast<std::size_t>(y) * width;
-        const auto edge = [&](int x) {
-            const auto at = [&](int i) { return from[std::clamp(i, 0, lastX)]; };
-            to[x] = 0.0625f * (at(x - 2 * s) + at(x + 2 * s)) + 0.25f * (at(x - s) + at(x + s)) + 0.375f * from[x];
-        };
-        // The inner columns need no clamping, so that loop vectorises.
-        const int innerStart = std::min(2 * s, width);
-        const int innerEnd = std::max(innerStart, width - 2 * s);
-        for (int x = 0; x < innerStart; ++x) {
-            edge(x);
-        }
-        for (int x = innerStart; x < innerEnd; ++x) {
-            to[x] =
-                0.0625f * (from[x - 2 * s] + from[x + 2 * s]) + 0.25f * (from[x - s] + from[x + s]) + 0.375f * from[x];
-        }
-        for (int x = innerEnd; x < width; ++x) {
-            edge(x);
+    // The inner columns need no clamping, so that loop vectorises.
+    const int innerStart = std::min(2 * s, width);
+    const int innerEnd = std::max(innerStart, width - 2 * s);
+    tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const tbb::blocked_range<int>& rows) {
+        std::vector<float> column(static_cast<std::size_t>(width));
+        float* from = column.data();
+        for (int y = rows.begin(); y != rows.end(); ++y) {
+            const auto row = [&](int i) {
+                return in.data() + static_cast<std::size_t>(std::clamp(i, 0, lastY)) * width;
+            };
+            const float* far0 = row(y - 2 * s);
+            const float* far1 = row(y + 2 * s);
+            const float* near0 = row(y - s);
+            const float* near1 = row(y + s);
+            const float* centre = row(y);
+            for (int x = 0; x < width; ++x) {
+                from[x] = 0.0625f * (far0[x] + far1[x]) + 0.25f * (near0[x] + near1[x]) + 0.375f * centre[x];
+            }
+            float* to = out.data() + static_cast<std::size_t>(y) * width;
+            const auto edge = [&](int x) {
+                const auto at = [&](int i) { return from[std::clamp(i, 0, lastX)]; };
+                to[x] = 0.0625f * (at(x - 2 * s) + at(x + 2 * s)) + 0.25f * (at(x - s) + at(x + s)) + 0.375f * from[x];
+            };
+            for (int x = 0; x < innerStart; ++x) {
+                edge(x);
+            }
+            for (int x = innerStart; x < innerEnd; ++x) {
+                to[x] = 0.0625f * (from[x - 2 * s] + from[x + 2 * s]) + 0.25f * (from[x - s] + from[x + s]) +
+                        0.375f * from[x];
+            }
+            for (int x = innerEnd; x < width; ++x) {
+                edge(x);
+            }
         }
     });
+}
+
+// The minimum of each pixel and its four edge neighbours (and, when square, its four diagonal ones).
+void MinFilterInto(std::span<const float> a, std::span<float> result, int width, int height, bool square) {
     ForRows(height, [&](int y) {
-        const auto row = [&](int i) { return rows.data() + static_cast<std::size_t>(std::clamp(i, 0, lastY)) * width; };
-        const float* far0 = row(y - 2 * s);
-        const float* far1 = row(y + 2 * s);
-        const float* near0 = row(y - s);
-        const float* near1 = row(y + s);
-        const float* centre = row(y);
-        float* to = out.data() + static_cast<std::size_t>(y) * width;
+        const auto row = [&](int i) {
+            return a.data() + static_cast<std::size_t>(std::clamp(i, 0, height - 1)) * width;
+        };
+        const float* up = row(y - 1);
+        const float* here = row(y);
+        const float* down = row(y + 1);
+        float* out = result.data() + static_cast<std::size_t>(y) * width;
         for (int x = 0; x < width; ++x) {
-            to[x] = 0.0625f * (far0[x] + far1[x]) + 0.25f * (near0[x] + near1[x]) + 0.375f * centre[x];
+            const int left = std::max(0, x - 1);
+            const int right = std::min(width - 1, x + 1);
+            float m = std::min({here[x], here[left], here[right], up[x], down[x]});
+            if (square) {
+                m = std::min({m, up[left], up[right], down[left], down[right]});
+            }
+            out[x] = m;
         }
     });
 }
@@ -80,8 +105,8 @@ void SmoothInto(std::span<const float> in, std::span<float> out, std::span<float
 // A ratio for every pixel of a region: 1 on empty pixels (stretched luminance at or below 0.00001), else what
 // ratioOf makes of the pixel's index and luminance.
 template <typename RatioOf>
-std::vector<float> RatioMap(const std::vector<float>& lum, int width, int height, const RatioOf& ratioOf) {
-    std::vector<float> ratio(lum.size());
+FloatBuffer RatioMap(const FloatBuffer& lum, int width, int height, const RatioOf& ratioOf) {
+    FloatBuffer ratio = AllocateFrame(lum.size());
     ForRows(height, [&](int r) {
         for (int x = 0; x < width; ++x) {
             const std::size_t i = static_cast<std::size_t>(r) * width + x;
@@ -117,27 +142,26 @@ struct FitLevels {
 struct Levels {
     FloatBuffer L1, L2, L3, L4;
 
-    Levels(const std::vector<float>& lum, int width, int height, int scale, int deepest) {
+    Levels(const FloatBuffer& lum, int width, int height, int scale, int deepest) {
         const int s0 = std::max(1, scale);
-        FloatBuffer rows(lum.size());
-        L1.resize(lum.size());
-        SmoothInto(lum, L1, rows, width, height, s0);
+        L1 = AllocateFrame(lum.size());
+        SmoothInto(lum, L1, width, height, s0);
         if (deepest >= 3) {
-            L2.resize(lum.size());
-            L3.resize(lum.size());
-            SmoothInto(L1, L2, rows, width, height, 2 * s0);
-            SmoothInto(L2, L3, rows, width, height, 4 * s0);
+            L2 = AllocateFrame(lum.size());
+            L3 = AllocateFrame(lum.size());
+            SmoothInto(L1, L2, width, height, 2 * s0);
+            SmoothInto(L2, L3, width, height, 4 * s0);
         }
         if (deepest >= 4) {
-            L4.resize(lum.size());
-            SmoothInto(L3, L4, rows, width, height, 8 * s0);
+            L4 = AllocateFrame(lum.size());
+            SmoothInto(L3, L4, width, height, 8 * s0);
         }
     }
 };
 
 // The tone mask (preview size) read bilinearly at a region pixel of the view.
 struct MaskReader {
-    const std::vector<float>& Mask;
+    const FloatBuffer& Mask;
     int MaskWidth;
     int MaskHeight;
     double ScaleX;
@@ -229,7 +253,7 @@ int ToneDepth(const RenderPlan& plan) {
     return plan.DarkStructures > 0 ? 4 : plan.FineDetail > 0 ? 3 : 1;
 }
 
-std::vector<float> ToneFrom(const RegionOf& region, const std::vector<float>& lum, const Levels& levels) {
+FloatBuffer ToneFrom(const RegionOf& region, const FloatBuffer& lum, const Levels& levels) {
     const RenderPlan& plan = region.Plan;
     const FitLevels f(plan.Fit);
     const int deepest = ToneDepth(plan);
@@ -237,7 +261,7 @@ std::vector<float> ToneFrom(const RegionOf& region, const std::vector<float>& lu
     const MaskReader mask{*plan.ToneMask, layer.PreviewWidth(), layer.PreviewHeight(),
                           static_cast<double>(layer.PreviewWidth()) / region.View.Width,
                           static_cast<double>(layer.PreviewHeight()) / region.View.Height};
-    std::vector<float> ratio(lum.size());
+    FloatBuffer ratio = AllocateFrame(lum.size());
     const int width = region.Width;
     ForRows(region.Height, [&](int r) {
         for (int x = 0; x < width; ++x) {
@@ -252,7 +276,7 @@ std::vector<float> ToneFrom(const RegionOf& region, const std::vector<float>& lu
     return ratio;
 }
 
-std::vector<float> MultiscaleFrom(const RegionOf& region, const std::vector<float>& lum, const Levels& levels) {
+FloatBuffer MultiscaleFrom(const RegionOf& region, const FloatBuffer& lum, const Levels& levels) {
     const double a = region.Plan.HighlightCompress;
     const FitLevels f(region.Plan.Fit);
     const int width = region.Width;
@@ -292,7 +316,7 @@ EditPipeline::Map EditPipeline::ComputeToneRatio(const View& view, const Plan& p
     if (!plan.ToneMask) {
         return std::nullopt;
     }
-    const std::vector<float> lum = StretchedLuminance(view, plan, x0, y0, width, height);
+    const FloatBuffer lum = StretchedLuminance(view, plan, x0, y0, width, height);
     return ToneFrom({view, plan, x0, y0, width, height}, lum, Levels(lum, width, height, scale, ToneDepth(plan)));
 }
 
@@ -301,43 +325,25 @@ EditPipeline::Map EditPipeline::ComputeMultiscaleRatio(const View& view, const P
     if (!(plan.HighlightCompress > 0.001)) {
         return std::nullopt;
     }
-    const std::vector<float> lum = StretchedLuminance(view, plan, x0, y0, width, height);
+    const FloatBuffer lum = StretchedLuminance(view, plan, x0, y0, width, height);
     return MultiscaleFrom({view, plan, x0, y0, width, height}, lum, Levels(lum, width, height, scale, 4));
 }
 
 std::vector<float> EditPipeline::AtrousSmooth(std::span<const float> a, int width, int height, int step) {
-    std::vector<float> rows(a.size());
     std::vector<float> result(a.size());
-    SmoothInto(a, result, rows, width, height, step);
+    SmoothInto(a, result, width, height, step);
     return result;
 }
 
 std::vector<float> EditPipeline::MinFilter(std::span<const float> a, int width, int height, bool square) {
     std::vector<float> result(static_cast<std::size_t>(width) * height);
-    ForRows(height, [&](int y) {
-        const auto row = [&](int i) {
-            return a.data() + static_cast<std::size_t>(std::clamp(i, 0, height - 1)) * width;
-        };
-        const float* up = row(y - 1);
-        const float* here = row(y);
-        const float* down = row(y + 1);
-        float* out = result.data() + static_cast<std::size_t>(y) * width;
-        for (int x = 0; x < width; ++x) {
-            const int left = std::max(0, x - 1);
-            const int right = std::min(width - 1, x + 1);
-            float m = std::min({here[x], here[left], here[right], up[x], down[x]});
-            if (square) {
-                m = std::min({m, up[left], up[right], down[left], down[right]});
-            }
-            out[x] = m;
-        }
-    });
+    MinFilterInto(a, result, width, height, square);
     return result;
 }
 
-std::vector<float> EditPipeline::StretchedLuminance(const View& view, const Plan& plan, int x0, int y0, int width,
-                                                    int height) {
-    std::vector<float> lum(static_cast<std::size_t>(width) * height);
+FloatBuffer EditPipeline::StretchedLuminance(const View& view, const Plan& plan, int x0, int y0, int width,
+                                             int height) {
+    FloatBuffer lum = AllocateFrame(static_cast<std::size_t>(width) * height);
     const EditLayer::PlaneList& planes = *view.Planes;
     std::optional<LevelTable> ownLevels;
     const LevelTable& levels = plan.LevelsOf(ownLevels);
@@ -352,20 +358,19 @@ std::vector<float> EditPipeline::StretchedLuminance(const View& view, const Plan
     return lum;
 }
 
-std::shared_ptr<const std::vector<float>> EditPipeline::ToneMaskOf(const Plan& plan, const LayerLook& look) {
+std::shared_ptr<const FloatBuffer> EditPipeline::ToneMaskOf(const Plan& plan, const LayerLook& look) {
     const LayerFitKey key = look.FitKey();
     if (const auto hit = m_toneMaskCache.find(key); hit != m_toneMaskCache.end()) {
         return hit->second;
     }
     const View view = SkyView(true);
-    std::vector<float> mask = StretchedLuminance(view, plan, 0, 0, view.Width, view.Height);
-    std::vector<float> rows(mask.size());
-    std::vector<float> next(mask.size());
+    FloatBuffer mask = StretchedLuminance(view, plan, 0, 0, view.Width, view.Height);
+    FloatBuffer next = AllocateFrame(mask.size());
     for (int pass = 0; pass < ToneMaskPasses; ++pass) {
-        SmoothInto(mask, next, rows, view.Width, view.Height, 1 << pass);
+        SmoothInto(mask, next, view.Width, view.Height, 1 << pass);
         mask.swap(next);
     }
-    auto shared = std::make_shared<const std::vector<float>>(std::move(mask));
+    auto shared = std::make_shared<const FloatBuffer>(std::move(mask));
     m_toneMaskCache.clear();
     m_toneMaskCache.emplace(key, shared);
     return shared;
@@ -377,7 +382,7 @@ EditPipeline::Map EditPipeline::SkyRatio(const View& view, const Plan& plan, int
     Map tone;
     if (plan.ToneMask && plan.HighlightCompress > 0.001) {
         // Both maps read the same luminance and smoothings: made once.
-        const std::vector<float> lum = StretchedLuminance(view, plan, x0, y0, width, height);
+        const FloatBuffer lum = StretchedLuminance(view, plan, x0, y0, width, height);
         const Levels levels(lum, width, height, scale, 4);
         multiscale = MultiscaleFrom({view, plan, x0, y0, width, height}, lum, levels);
         tone = ToneFrom({view, plan, x0, y0, width, height}, lum, levels);
@@ -397,11 +402,12 @@ EditPipeline::Map EditPipeline::SkyRatio(const View& view, const Plan& plan, int
     return tone;
 }
 
-std::vector<float> EditPipeline::CoreTintOf(const View& view, const Plan& plan, int x0, int y0, int width, int height,
-                                            int scale) {
+FloatBuffer EditPipeline::CoreTintOf(const View& view, const Plan& plan, int x0, int y0, int width, int height,
+                                     int scale) {
     const std::size_t count = static_cast<std::size_t>(width) * height;
     // Every sample of the four planes is written below, so they start unset (no serial zero-fill).
-    std::array<FloatBuffer, 4> tint{FloatBuffer(count), FloatBuffer(count), FloatBuffer(count), FloatBuffer(count)};
+    std::array<FloatBuffer, 4> tint{AllocateFrame(count), AllocateFrame(count), AllocateFrame(count),
+                                    AllocateFrame(count)};
     const double maximum = std::max(plan.Fit.Maximum, 0.000000000001);
     const EditLayer::PlaneList& planes = *view.Planes;
     std::optional<LevelTable> ownLevels;
@@ -433,15 +439,14 @@ std::vector<float> EditPipeline::CoreTintOf(const View& view, const Plan& plan, 
             }
         }
     });
-    FloatBuffer rows(count);
-    FloatBuffer next(count);
+    FloatBuffer next = AllocateFrame(count);
     for (auto& plane : tint) {
         for (int pass = 0; pass < CoreTintPasses; ++pass) {
-            SmoothInto(plane, next, rows, width, height, std::max(1, scale) << pass);
+            SmoothInto(plane, next, width, height, std::max(1, scale) << pass);
             plane.swap(next);
         }
     }
-    std::vector<float> result(count * 3);
+    FloatBuffer result = AllocateFrame(count * 3);
     ForRows(height, [&](int r) {
         for (int x = 0; x < width; ++x) {
             const std::size_t i = static_cast<std::size_t>(r) * width + x;
@@ -464,27 +469,34 @@ EditPipeline::Map EditPipeline::StarsRatio(const View& view, Plan& plan, int x0,
                                            int scale) const {
     plan.CoreTint = nullptr;
     if (plan.CoreSoftness > 0 && view.Planes->size() == 3) {
-        plan.CoreTint =
-            std::make_shared<const std::vector<float>>(CoreTintOf(view, plan, x0, y0, width, height, scale));
+        plan.CoreTint = std::make_shared<const FloatBuffer>(CoreTintOf(view, plan, x0, y0, width, height, scale));
     }
     if (!(plan.StarReduce > 0)) {
         return std::nullopt;
     }
-    const std::vector<float> lum = StretchedLuminance(view, plan, x0, y0, width, height);
+    const FloatBuffer lum = StretchedLuminance(view, plan, x0, y0, width, height);
     // Two alternating passes (cross, then square) at full resolution; fewer, the last partly blended, at preview
     // size, so the erosion covers the same part of the sky.
     const double passes = 2.0 * std::max(1, scale) / std::max(1, Layer()->Bin());
     const int whole = static_cast<int>(std::floor(passes));
-    std::vector<float> eroded = lum;
+    FloatBuffer passed = AllocateFrame(lum.size());
+    FloatBuffer next = AllocateFrame(lum.size());
+    std::span<const float> eroded = lum;
     for (int i = 0; i < whole; ++i) {
-        eroded = MinFilter(eroded, width, height, i % 2 == 1);
+        MinFilterInto(eroded, next, width, height, i % 2 == 1);
+        passed.swap(next);
+        eroded = passed;
     }
     const double part = passes - whole;
     if (part > 0.001) {
-        const std::vector<float> next = MinFilter(eroded, width, height, whole % 2 == 1);
-        for (std::size_t i = 0; i < eroded.size(); ++i) {
-            eroded[i] = static_cast<float>(eroded[i] + (next[i] - eroded[i]) * part);
-        }
+        MinFilterInto(eroded, next, width, height, whole % 2 == 1);
+        ForRows(height, [&](int r) {
+            const std::size_t start = static_cast<std::size_t>(r) * width;
+            for (std::size_t i = start; i < start + width; ++i) {
+                next[i] = static_cast<float>(eroded[i] + (next[i] - eroded[i]) * part);
+            }
+        });
+        eroded = next;
     }
     return RatioMap(lum, width, height, [&](std::size_t i, double c) {
         // In halo mode bright cores keep their brightness and the faint halo is pulled to the eroded level.

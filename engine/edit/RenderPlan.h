@@ -3,6 +3,7 @@
 #include "display/Stretch.h"
 #include "edit/LayerLook.h"
 #include "edit/LevelTable.h"
+#include "pictures/FloatBuffer.h"
 
 #include <array>
 #include <cmath>
@@ -36,8 +37,8 @@ struct RenderPlan {
     std::optional<std::array<double, 3>> Gains;                   // colour balance gains, red, green, blue
     std::optional<std::array<Stretch::Curve, 3>> ChannelFits;     // per-channel sky fits (picture layer)
     std::shared_ptr<const std::vector<LevelTable>> ChannelLevels; // the per-channel fits tabulated
-    std::shared_ptr<const std::vector<float>> ToneMask;           // smoothed stretched luminance at preview size
-    std::shared_ptr<const std::vector<float>> CoreTint;           // three floats per output pixel (stars layer)
+    std::shared_ptr<const FloatBuffer> ToneMask;                  // smoothed stretched luminance at preview size
+    std::shared_ptr<const FloatBuffer> CoreTint;                  // three floats per output pixel (stars layer)
     double Saturation = 1;
     std::array<double, 6> SectorSats{1, 1, 1, 1, 1, 1}; // saturation per hue sector, red .. magenta
     double ColorKeep = 0;                               // 0..1

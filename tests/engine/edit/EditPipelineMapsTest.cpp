@@ -100,7 +100,7 @@ TEST(EditPipelineMaps, FullStarReductionTakesTheErodedLevelAndHaloModeSparesCore
     pipeline->SetStarsLook(look);
     const EditPipeline::View view = *pipeline->StarsView(false);
     EditPipeline::Plan plan = pipeline->PlanOf(LayerKind::Stars);
-    const std::vector<float> lum = EditPipeline::StretchedLuminance(view, plan, 0, 0, Width, Height);
+    const FloatBuffer lum = EditPipeline::StretchedLuminance(view, plan, 0, 0, Width, Height);
     const auto star = pipeline->StarsRatio(view, plan, 0, 0, Width, Height, 2); // full size, bin 2: two passes
     ASSERT_TRUE(star);
     const std::vector<float> eroded =
@@ -146,7 +146,7 @@ TEST(EditPipelineMaps, PreviewStarReductionAtBinFourIsOneHalfBlendedCrossPass) {
     pipeline->SetStarsLook(look);
     const EditPipeline::View view = *pipeline->StarsView(true);
     EditPipeline::Plan plan = pipeline->PlanOf(LayerKind::Stars);
-    const std::vector<float> lum = EditPipeline::StretchedLuminance(view, plan, 0, 0, view.Width, view.Height);
+    const FloatBuffer lum = EditPipeline::StretchedLuminance(view, plan, 0, 0, view.Width, view.Height);
     const std::vector<float> cross = EditPipeline::MinFilter(lum, view.Width, view.Height, false);
     const auto ratio = pipeline->StarsRatio(view, plan, 0, 0, view.Width, view.Height, 1);
     ASSERT_TRUE(ratio);
