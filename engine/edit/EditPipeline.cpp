@@ -21,6 +21,13 @@ float Unit(float value) {
     return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
 }
 
+// A value of 0..2^22 rounded to the nearest whole number, half to even: adding 2^23 leaves no fraction bits, so the
+// addition rounds as the processor does by default, without a call into the maths library for every sample.
+float RoundHalfEven(float value) {
+    constexpr float Shift = 8388608.0f;
+    return (value + Shift) - Shift;
+}
+
 } // namespace
 
 std::size_t EditPipeline::KeyHash::operator()(const FitCacheKey& key) const {
@@ -125,6 +132,8 @@ void EditPipeline::ClearCaches() {
     m_fitCache.clear();
     m_channelFitCache.clear();
     m_toneMaskCache.clear();
+    m_skyMaps = {};
+    m_starsMaps = {};
 }
 
 void EditPipeline::SetStars(std::shared_ptr<EditLayer> layer) {
@@ -166,6 +175,8 @@ void EditPipeline::Set(std::shared_ptr<EditLayer> layer, std::shared_ptr<EditLay
 void EditPipeline::PixelsChanged() {
     std::scoped_lock lock(m_lock);
     m_toneMaskCache.clear();
+    m_skyMaps = {};
+    m_starsMaps = {};
 }
 
 EditPipeline::View EditPipeline::SkyView(bool preview) const {
@@ -201,11 +212,11 @@ std::optional<std::vector<float>> EditPipeline::LinearAt(LayerKind kind, int x, 
 }
 
 std::uint8_t EditPipeline::Byte(float value) {
-    return static_cast<std::uint8_t>(std::nearbyint(Unit(value) * 255.0f));
+    return static_cast<std::uint8_t>(RoundHalfEven(Unit(value) * 255.0f));
 }
 
 std::uint16_t EditPipeline::Word(float value) {
-    return static_cast<std::uint16_t>(std::nearbyint(Unit(value) * 65535.0f));
+    return static_cast<std::uint16_t>(RoundHalfEven(Unit(value) * 65535.0f));
 }
 
 void EditPipeline::ToBgra(std::span<const float> rgb, std::span<std::uint8_t> bgra, std::int64_t offset, int count) {

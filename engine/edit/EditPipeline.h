@@ -271,6 +271,33 @@ private:
     static std::shared_ptr<EditLayer> AsStars(std::shared_ptr<EditLayer> stars, const EditLayer& picture);
     void ClearCaches();
 
+    // What a layer's ratio map and core tint for one region are made of: the layer, the region and its scale, the
+    // fit, the plan's amounts that shape the maps and the tone mask.
+    struct MapKey {
+        std::uint64_t LayerId = 0;
+        int X0 = 0;
+        int Y0 = 0;
+        int Width = 0;
+        int Height = 0;
+        int Scale = 0;
+        int PictureBin = 0;
+        Stretch::Curve Fit;
+        std::array<double, 6> Amounts{};
+        std::shared_ptr<const FloatBuffer> ToneMask;
+        bool operator==(const MapKey&) const = default;
+    };
+    struct RegionMaps {
+        MapKey Key;
+        std::shared_ptr<const FloatBuffer> Ratio; // none when the steps it feeds are off
+        std::shared_ptr<const FloatBuffer> CoreTint;
+    };
+    // A layer's maps for a screen render's region (the preview, or a window at full resolution): the kept ones
+    // while their key holds, else made (and kept when the region is at most screen-sized).
+    RegionMaps SkyMapsOf(const View& view, const Plan& plan, bool preview, int x0, int y0, int width, int height,
+                         int scale);
+    RegionMaps StarsMapsOf(const View& view, Plan& plan, bool preview, int x0, int y0, int width, int height,
+                           int scale);
+
     // The full-size renders' shared loop: each band's result handed to write(firstRow, rows, rgb).
     void RenderFullBands(const Progress& progress, const std::stop_token& stop,
                          const std::function<void(int, int, std::span<const float>)>& write);
@@ -292,6 +319,10 @@ private:
     std::unordered_map<ChannelCacheKey, std::array<Stretch::Curve, 3>, KeyHash> m_channelFitCache;
     // The picture layer's tone mask per fit key (at most one entry), made by the renders.
     std::unordered_map<LayerFitKey, std::shared_ptr<const FloatBuffer>, KeyHash> m_toneMaskCache;
+    // The last screen render's maps per layer, [0] for the preview and [1] for a full-resolution window: a change of
+    // colour, curves or blend renders again without making them again.
+    std::array<std::optional<RegionMaps>, 2> m_skyMaps;
+    std::array<std::optional<RegionMaps>, 2> m_starsMaps;
 
     SkyBaselineState m_baseline;
     FitNotes m_notes;

@@ -154,6 +154,9 @@ void EditPipeline::RenderBand(const View& view, const Plan& plan, int x0, int y0
     const LevelTable& levels = plan.LevelsOf(ownLevels);
     const EditLayer::PlaneList& planes = *view.Planes;
     const bool colourView = planes.size() == 3;
+    const float* redPlane = planes[0].data();
+    const float* greenPlane = colourView ? planes[1].data() : nullptr;
+    const float* bluePlane = colourView ? planes[2].data() : nullptr;
     const bool hasRatio = !ratio.empty();
     const bool saturate = plan.Saturation != 1 || plan.HasSectorSat;
     const std::shared_ptr<const std::vector<LevelTable>> channelLevels = plan.ChannelLevelsOf();
@@ -167,16 +170,16 @@ void EditPipeline::RenderBand(const View& view, const Plan& plan, int x0, int y0
             const float* ratioHere = hasRatio ? ratioRow + column : nullptr;
             Rgb c;
             if (!colourView) {
-                const float v = planes[0][source];
+                const float v = redPlane[source];
                 if (v == 0) {
                     out[0] = out[1] = out[2] = 0;
                     continue;
                 }
                 c.R = c.G = c.B = levels(v);
             } else {
-                double red = planes[0][source];
-                double green = planes[1][source];
-                double blue = planes[2][source];
+                double red = redPlane[source];
+                double green = greenPlane[source];
+                double blue = bluePlane[source];
                 if (red == 0 && green == 0 && blue == 0) {
                     out[0] = out[1] = out[2] = 0;
                     continue;
@@ -213,13 +216,21 @@ void EditPipeline::RenderBand(const View& view, const Plan& plan, int x0, int y0
                 c.G = Clamp01(c.G * v);
                 c.B = Clamp01(c.B * v);
             }
-            c.R = RenderPlan::Lookup(plan.Curve, c.R);
-            c.G = RenderPlan::Lookup(plan.Curve, c.G);
-            c.B = RenderPlan::Lookup(plan.Curve, c.B);
+            if (plan.CurveIsIdentity) {
+                c.R = Clamp01(c.R);
+                c.G = Clamp01(c.G);
+                c.B = Clamp01(c.B);
+            } else {
+                c.R = RenderPlan::Lookup(plan.Curve, c.R);
+                c.G = RenderPlan::Lookup(plan.Curve, c.G);
+                c.B = RenderPlan::Lookup(plan.Curve, c.B);
+            }
             if (plan.IsColour) {
-                c.R = RenderPlan::Lookup(plan.RedCurve, c.R);
-                c.G = RenderPlan::Lookup(plan.GreenCurve, c.G);
-                c.B = RenderPlan::Lookup(plan.BlueCurve, c.B);
+                if (!plan.ChannelCurvesAreIdentity) {
+                    c.R = RenderPlan::Lookup(plan.RedCurve, c.R);
+                    c.G = RenderPlan::Lookup(plan.GreenCurve, c.G);
+                    c.B = RenderPlan::Lookup(plan.BlueCurve, c.B);
+                }
                 if (saturate) {
                     Saturate(plan, sky, c);
                 }
@@ -258,7 +269,7 @@ void EditPipeline::ComposeBand(const View& skyView, const Plan& skyPlan, const V
     }
     if (starsView != nullptr && starsPlan != nullptr) {
         RenderBand(*starsView, *starsPlan, x0, y0, width, height, starsBuffer, starsRatio, ratioOffset);
-        const double opacity = StarsLook().Opacity;
+        const double opacity = starsPlan->Opacity;
         for (std::size_t j = 0; j < n; ++j) {
             output[j] = static_cast<float>(1 - (1 - skyBuffer[j]) * (1 - std::min(1.0, starsBuffer[j] * opacity)));
         }

@@ -18,8 +18,19 @@ constexpr int FullBandRows = 16;
 // The smallest value of merged planes: an exact 0 would read as "no data" where the picture had data.
 constexpr float MergedFloor = 0.000001f;
 
+// Maps of regions up to a large screen's size are kept between renders; larger ones are made for each render.
+constexpr std::int64_t KeptRegionPixels = std::int64_t{3840} * 2160;
+
 std::span<const float> SpanOf(const EditPipeline::Map& map) {
     return map ? std::span<const float>(*map) : std::span<const float>();
+}
+
+std::span<const float> SpanOf(const std::shared_ptr<const FloatBuffer>& map) {
+    return map ? std::span<const float>(*map) : std::span<const float>();
+}
+
+std::shared_ptr<const FloatBuffer> Shared(EditPipeline::Map map) {
+    return map ? std::make_shared<const FloatBuffer>(std::move(*map)) : nullptr;
 }
 
 int BandCount(int height, int bandRows) {
@@ -46,6 +57,59 @@ using WorkerBuffers = tbb::enumerable_thread_specific<BandBuffers>;
 
 } // namespace
 
+EditPipeline::RegionMaps EditPipeline::SkyMapsOf(const View& view, const Plan& plan, bool preview, int x0, int y0,
+                                                 int width, int height, int scale) {
+    const MapKey key{
+        .LayerId = view.Layer->Id(),
+        .X0 = x0,
+        .Y0 = y0,
+        .Width = width,
+        .Height = height,
+        .Scale = scale,
+        .PictureBin = view.Layer->Bin(),
+        .Fit = plan.Fit,
+        .Amounts = {plan.HighlightCompress, plan.Shadows, plan.Highlights, plan.DarkStructures, plan.FineDetail, 0},
+        .ToneMask = plan.ToneMask};
+    std::optional<RegionMaps>& kept = m_skyMaps[preview ? 0 : 1];
+    if (kept && kept->Key == key) {
+        return *kept;
+    }
+    RegionMaps maps{.Key = key, .Ratio = Shared(SkyRatio(view, plan, x0, y0, width, height, scale)), .CoreTint = {}};
+    kept.reset();
+    if (static_cast<std::int64_t>(width) * height <= KeptRegionPixels) {
+        kept = maps;
+    }
+    return maps;
+}
+
+EditPipeline::RegionMaps EditPipeline::StarsMapsOf(const View& view, Plan& plan, bool preview, int x0, int y0,
+                                                   int width, int height, int scale) {
+    const MapKey key{
+        .LayerId = view.Layer->Id(),
+        .X0 = x0,
+        .Y0 = y0,
+        .Width = width,
+        .Height = height,
+        .Scale = scale,
+        .PictureBin = Layer()->Bin(),
+        .Fit = plan.Fit,
+        .Amounts = {plan.ColorKeep, plan.CoreSoftness, plan.StarReduce, plan.StarReduceHalo ? 1.0 : 0.0, 0, 0},
+        .ToneMask = nullptr};
+    std::optional<RegionMaps>& kept = m_starsMaps[preview ? 0 : 1];
+    if (!kept || !(kept->Key == key)) {
+        RegionMaps maps{.Key = key,
+                        .Ratio = Shared(StarsRatio(view, plan, x0, y0, width, height, scale)),
+                        .CoreTint = plan.CoreTint};
+        kept.reset();
+        if (static_cast<std::int64_t>(width) * height > KeptRegionPixels) {
+            return maps;
+        }
+        kept = std::move(maps);
+    }
+    plan.CoreTint = kept->CoreTint;
+    return *kept;
+}
+
 PreviewImage EditPipeline::RenderComposed(bool preview, int x0, int y0, int width, int height) {
     const View sky = SkyView(preview);
     const std::optional<View> stars = HideStars() ? std::nullopt : StarsView(preview);
@@ -55,8 +119,11 @@ PreviewImage EditPipeline::RenderComposed(bool preview, int x0, int y0, int widt
         starsPlan = PlanOf(LayerKind::Stars);
     }
     const int scale = preview ? 1 : sky.Layer->Bin();
-    const Map skyRatio = SkyRatio(sky, skyPlan, x0, y0, width, height, scale);
-    const Map starsRatio = stars ? StarsRatio(*stars, *starsPlan, x0, y0, width, height, scale) : std::nullopt;
+    const RegionMaps skyMaps = SkyMapsOf(sky, skyPlan, preview, x0, y0, width, height, scale);
+    const RegionMaps starsMaps =
+        stars ? StarsMapsOf(*stars, *starsPlan, preview, x0, y0, width, height, scale) : RegionMaps{};
+    const std::span<const float> skyRatio = SpanOf(skyMaps.Ratio);
+    const std::span<const float> starsRatio = SpanOf(starsMaps.Ratio);
 
     const int bandRows = preview ? PreviewBandRows : FullBandRows;
     PreviewImage image{.Pixels = std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4),
@@ -70,8 +137,7 @@ PreviewImage EditPipeline::RenderComposed(bool preview, int x0, int y0, int widt
         buffers.Fit(width, rows, stars.has_value());
         const std::int64_t offset = static_cast<std::int64_t>(first) * width;
         ComposeBand(sky, skyPlan, stars ? &*stars : nullptr, starsPlan ? &*starsPlan : nullptr, x0, y0 + first, width,
-                    rows, buffers.Sky, buffers.StarsSpan(), buffers.Result, SpanOf(skyRatio), offset,
-                    SpanOf(starsRatio));
+                    rows, buffers.Sky, buffers.StarsSpan(), buffers.Result, skyRatio, offset, starsRatio);
         ToBgra(buffers.Result, image.Pixels, offset * 4, rows * width);
     });
     return image;
@@ -148,9 +214,9 @@ StretchedImage EditPipeline::RenderFull(const Progress& progress, std::stop_toke
     const std::shared_ptr<EditLayer> layer = Layer();
     const int width = layer->Width();
     const int channels = Channels();
-    // Zero-filled: a render stopped part of the way leaves the rest of the picture black, never unset.
+    // Every band writes its rows; a render stopped part of the way returns nothing, so the samples start unset.
     StretchedImage image{.Pixels =
-                             StretchedImage::Samples(static_cast<std::size_t>(width) * layer->Height() * channels, 0),
+                             StretchedImage::Samples(static_cast<std::size_t>(width) * layer->Height() * channels),
                          .Width = width,
                          .Height = layer->Height(),
                          .Channels = channels};

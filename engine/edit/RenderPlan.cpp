@@ -83,7 +83,21 @@ RenderPlan RenderPlan::Of(const Stretch::Curve& fit, const LayerLook& look, int 
     plan.RedCurve = look.Red.BuildLut(TableSteps);
     plan.GreenCurve = look.Green.BuildLut(TableSteps);
     plan.BlueCurve = look.Blue.BuildLut(TableSteps);
+    plan.CurveIsIdentity = IsIdentity(plan.Curve);
+    plan.ChannelCurvesAreIdentity =
+        IsIdentity(plan.RedCurve) && IsIdentity(plan.GreenCurve) && IsIdentity(plan.BlueCurve);
+    plan.Opacity = look.Opacity;
     return plan;
+}
+
+bool RenderPlan::IsIdentity(std::span<const float> table) {
+    const std::size_t last = table.size() - 1;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i] != static_cast<float>(static_cast<double>(i) / static_cast<double>(last))) {
+            return false;
+        }
+    }
+    return table.size() >= 2;
 }
 
 std::array<double, 3> RenderPlan::BalanceGains(double temperature, double tint) {

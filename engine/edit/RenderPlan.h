@@ -52,6 +52,7 @@ struct RenderPlan {
     double FineDetail = 0;                              // 0..1
     double HaloMagenta = 0;                             // 0..1
     double StarReduce = 0;                              // 0..1
+    double Opacity = 1;                                 // the stars' weight in the screen blend
     bool HasSectorSat = false;
     bool IsColour = false;
     bool LinearSky = false; // picture layer with a linear (not pre-stretched) look: sky-aware weights on
@@ -59,6 +60,8 @@ struct RenderPlan {
     bool KeepBrightness = false;
     bool ScnrMagenta = false;
     bool StarReduceHalo = false;
+    bool CurveIsIdentity = false;          // the master table maps every level to itself: its lookups are skipped
+    bool ChannelCurvesAreIdentity = false; // likewise the three channel tables
 
     // The base plan of a layer: curve tables, amounts, gains and sector factors of the look, the fit tabulated.
     static RenderPlan Of(const Stretch::Curve& fit, const LayerLook& look, int planeCount, LayerKind kind);
@@ -75,6 +78,9 @@ struct RenderPlan {
 
     // Colour balance gains for a temperature and tint in -1..1, scaled so that grey keeps its luminance.
     static std::array<double, 3> BalanceGains(double temperature, double tint);
+
+    // Whether a table maps every level to itself (entry i holds i / (size - 1)).
+    static bool IsIdentity(std::span<const float> table);
 
     // Linear interpolation in a table over 0..1 (x clamped).
     static float Lookup(std::span<const float> table, double x) {
