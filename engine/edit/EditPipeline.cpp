@@ -136,6 +136,24 @@ void EditPipeline::ClearCaches() {
     m_starsMaps = {};
 }
 
+std::shared_ptr<const LevelTable> EditPipeline::TableOf(const Stretch::Curve& fit) {
+    // A picture layer and a stars layer, three channel fits, and room for the last look's while it changes.
+    constexpr std::size_t KeptTables = 8;
+    std::scoped_lock lock(m_lock);
+    const auto kept = std::ranges::find_if(m_tables, [&](const auto& table) { return table->Curve() == fit; });
+    if (kept != m_tables.end()) {
+        std::shared_ptr<const LevelTable> table = *kept;
+        m_tables.erase(kept);
+        m_tables.push_back(table);
+        return table;
+    }
+    if (m_tables.size() >= KeptTables) {
+        m_tables.erase(m_tables.begin());
+    }
+    m_tables.push_back(std::make_shared<const LevelTable>(fit));
+    return m_tables.back();
+}
+
 void EditPipeline::SetStars(std::shared_ptr<EditLayer> layer) {
     std::scoped_lock lock(m_lock);
     const std::shared_ptr<EditLayer> picture = Layer();

@@ -159,7 +159,7 @@ void EditPipeline::RenderBand(const View& view, const Plan& plan, int x0, int y0
     const float* bluePlane = colourView ? planes[2].data() : nullptr;
     const bool hasRatio = !ratio.empty();
     const bool saturate = plan.Saturation != 1 || plan.HasSectorSat;
-    const std::shared_ptr<const std::vector<LevelTable>> channelLevels = plan.ChannelLevelsOf();
+    const std::array<std::shared_ptr<const LevelTable>, 3> channelLevels = plan.ChannelLevelsOf();
     for (int r = 0; r < height; ++r) {
         const int storedRow = view.BottomUp ? view.Height - 1 - (y0 + r) : y0 + r;
         const std::size_t rowStart = static_cast<std::size_t>(storedRow) * view.Width + x0;
@@ -201,10 +201,9 @@ void EditPipeline::RenderBand(const View& view, const Plan& plan, int x0, int y0
                     LevelRgbOf(fit, levels, red, green, blue, plan.ColorKeep, plan.CoreSoftness, tr, tg, tb);
                 c = Rgb{level.Red, level.Green, level.Blue};
                 if (plan.ChannelFits) {
-                    const std::vector<LevelTable>& channel = *channelLevels;
-                    c.R += (channel[0](red) - c.R) * plan.ChannelStretch;
-                    c.G += (channel[1](green) - c.G) * plan.ChannelStretch;
-                    c.B += (channel[2](blue) - c.B) * plan.ChannelStretch;
+                    c.R += ((*channelLevels[0])(red)-c.R) * plan.ChannelStretch;
+                    c.G += ((*channelLevels[1])(green)-c.G) * plan.ChannelStretch;
+                    c.B += ((*channelLevels[2])(blue)-c.B) * plan.ChannelStretch;
                 }
                 if (plan.LinearSky) {
                     DampSkyColour(sky, red, green, blue, ratioHere, c);

@@ -36,46 +36,46 @@ template <typename Body> void ForRows(int height, Body body) {
     });
 }
 
+// One output row of a B3-spline pass with holes of s: the five rows above and below (edges repeated) down the
+// column into `column`, then along it into `to`. Compiled for AVX2 and for any x86-64; both give the same bits.
+[[gnu::target_clones("avx2", "default")]] void SmoothRow(const float* far0, const float* near0, const float* centre,
+                                                         const float* near1, const float* far1, float* column,
+                                                         float* to, int width, int s) {
+    for (int x = 0; x < width; ++x) {
+        column[x] = 0.0625f * (far0[x] + far1[x]) + 0.25f * (near0[x] + near1[x]) + 0.375f * centre[x];
+    }
+    const auto edge = [&](int x) {
+        const auto at = [&](int i) { return column[std::clamp(i, 0, width - 1)]; };
+        to[x] = 0.0625f * (at(x - 2 * s) + at(x + 2 * s)) + 0.25f * (at(x - s) + at(x + s)) + 0.375f * column[x];
+    };
+    // The inner columns need no clamping, so that loop vectorises.
+    const int innerStart = std::min(2 * s, width);
+    const int innerEnd = std::max(innerStart, width - 2 * s);
+    for (int x = 0; x < innerStart; ++x) {
+        edge(x);
+    }
+    for (int x = innerStart; x < innerEnd; ++x) {
+        to[x] = 0.0625f * (column[x - 2 * s] + column[x + 2 * s]) + 0.25f * (column[x - s] + column[x + s]) +
+                0.375f * column[x];
+    }
+    for (int x = innerEnd; x < width; ++x) {
+        edge(x);
+    }
+}
+
 // One B3-spline pass with holes of `step` from `in` into `out`; edges repeat. Each output row is smoothed down its
 // column into a row of scratch first and then along that row, so no full-size intermediate plane is written: the
 // renders' maps are large, and a full-size plane costs a page-fault pass and two more trips through memory.
 void SmoothInto(std::span<const float> in, std::span<float> out, int width, int height, int step) {
     const int s = std::max(1, step);
-    const int lastX = width - 1;
-    const int lastY = height - 1;
-    // The inner columns need no clamping, so that loop vectorises.
-    const int innerStart = std::min(2 * s, width);
-    const int innerEnd = std::max(innerStart, width - 2 * s);
     tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const tbb::blocked_range<int>& rows) {
         std::vector<float> column(static_cast<std::size_t>(width));
-        float* from = column.data();
+        const auto row = [&](int i) {
+            return in.data() + static_cast<std::size_t>(std::clamp(i, 0, height - 1)) * width;
+        };
         for (int y = rows.begin(); y != rows.end(); ++y) {
-            const auto row = [&](int i) {
-                return in.data() + static_cast<std::size_t>(std::clamp(i, 0, lastY)) * width;
-            };
-            const float* far0 = row(y - 2 * s);
-            const float* far1 = row(y + 2 * s);
-            const float* near0 = row(y - s);
-            const float* near1 = row(y + s);
-            const float* centre = row(y);
-            for (int x = 0; x < width; ++x) {
-                from[x] = 0.0625f * (far0[x] + far1[x]) + 0.25f * (near0[x] + near1[x]) + 0.375f * centre[x];
-            }
-            float* to = out.data() + static_cast<std::size_t>(y) * width;
-            const auto edge = [&](int x) {
-                const auto at = [&](int i) { return from[std::clamp(i, 0, lastX)]; };
-                to[x] = 0.0625f * (at(x - 2 * s) + at(x + 2 * s)) + 0.25f * (at(x - s) + at(x + s)) + 0.375f * from[x];
-            };
-            for (int x = 0; x < innerStart; ++x) {
-                edge(x);
-            }
-            for (int x = innerStart; x < innerEnd; ++x) {
-                to[x] = 0.0625f * (from[x - 2 * s] + from[x + 2 * s]) + 0.25f * (from[x - s] + from[x + s]) +
-                        0.375f * from[x];
-            }
-            for (int x = innerEnd; x < width; ++x) {
-                edge(x);
-            }
+            SmoothRow(row(y - 2 * s), row(y - s), row(y), row(y + s), row(y + 2 * s), column.data(),
+                      out.data() + static_cast<std::size_t>(y) * width, width, s);
         }
     });
 }
@@ -510,12 +510,13 @@ EditPipeline::Plan EditPipeline::PlanOf(LayerKind kind) {
     const std::shared_ptr<EditLayer> layer = sky ? Layer() : Stars();
     const LayerLook look = sky ? Look() : StarsLook();
     const int planes = layer->PlaneCount();
-    Plan plan =
-        Plan::Of(FitOf(sky ? LayerKind::Sky : LayerKind::Stars), look, planes, sky ? LayerKind::Sky : LayerKind::Stars);
+    const Stretch::Curve fit = FitOf(sky ? LayerKind::Sky : LayerKind::Stars);
+    Plan plan = Plan::Of(fit, look, planes, sky ? LayerKind::Sky : LayerKind::Stars, TableOf(fit));
     if (sky && planes == 3 && !look.IsPreStretched && look.ChannelStretch > 0) {
         plan.ChannelFits = ChannelFitsOf(look);
-        plan.ChannelLevels =
-            std::make_shared<const std::vector<LevelTable>>(plan.ChannelFits->begin(), plan.ChannelFits->end());
+        for (std::size_t c = 0; c < 3; ++c) {
+            plan.ChannelLevels[c] = TableOf((*plan.ChannelFits)[c]);
+        }
         plan.ChannelStretch = std::clamp(look.ChannelStretch, 0.0, 1.0);
     }
     if (!sky) {

@@ -12,8 +12,9 @@ namespace halvorn {
 
 namespace {
 
-// Previews render in bands of 32 rows; full-resolution renders in bands of 16, so each band's buffers stay small.
-constexpr int PreviewBandRows = 32;
+// Screen renders go in bands of 8 rows, so that a preview's thousand rows spread evenly over the workers;
+// full-resolution renders in bands of 16. Each band's buffers stay small.
+constexpr int ScreenBandRows = 8;
 constexpr int FullBandRows = 16;
 // The smallest value of merged planes: an exact 0 would read as "no data" where the picture had data.
 constexpr float MergedFloor = 0.000001f;
@@ -125,7 +126,7 @@ PreviewImage EditPipeline::RenderComposed(bool preview, int x0, int y0, int widt
     const std::span<const float> skyRatio = SpanOf(skyMaps.Ratio);
     const std::span<const float> starsRatio = SpanOf(starsMaps.Ratio);
 
-    const int bandRows = preview ? PreviewBandRows : FullBandRows;
+    const int bandRows = ScreenBandRows;
     PreviewImage image{.Pixels = std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4),
                        .Width = width,
                        .Height = height};
@@ -273,9 +274,9 @@ PreviewImage EditPipeline::RenderLayerOnly(LayerKind kind) {
     PreviewImage image{.Pixels = std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4),
                        .Width = width,
                        .Height = height};
-    tbb::parallel_for(0, BandCount(height, PreviewBandRows), [&](int band) {
-        const int first = band * PreviewBandRows;
-        const int rows = std::min(PreviewBandRows, height - first);
+    tbb::parallel_for(0, BandCount(height, ScreenBandRows), [&](int band) {
+        const int first = band * ScreenBandRows;
+        const int rows = std::min(ScreenBandRows, height - first);
         std::vector<float> rgb(static_cast<std::size_t>(width) * rows * 3);
         const std::int64_t offset = static_cast<std::int64_t>(first) * width;
         RenderBand(*view, plan, 0, first, width, rows, rgb, SpanOf(ratio), offset);
