@@ -136,13 +136,13 @@ void EditPipeline::ClearCaches() {
     m_starsMaps = {};
 }
 
-std::shared_ptr<const LevelTable> EditPipeline::TableOf(const Stretch::Curve& fit) {
+std::shared_ptr<const StretchTable> EditPipeline::TableOf(const Stretch::Curve& fit) {
     // A picture layer and a stars layer, three channel fits, and room for the last look's while it changes.
     constexpr std::size_t KeptTables = 8;
     std::scoped_lock lock(m_lock);
-    const auto kept = std::ranges::find_if(m_tables, [&](const auto& table) { return table->Curve() == fit; });
+    const auto kept = std::ranges::find_if(m_tables, [&](const auto& table) { return table->Of() == fit; });
     if (kept != m_tables.end()) {
-        std::shared_ptr<const LevelTable> table = *kept;
+        std::shared_ptr<const StretchTable> table = *kept;
         m_tables.erase(kept);
         m_tables.push_back(table);
         return table;
@@ -150,7 +150,7 @@ std::shared_ptr<const LevelTable> EditPipeline::TableOf(const Stretch::Curve& fi
     if (m_tables.size() >= KeptTables) {
         m_tables.erase(m_tables.begin());
     }
-    m_tables.push_back(std::make_shared<const LevelTable>(fit));
+    m_tables.push_back(std::make_shared<const StretchTable>(fit));
     return m_tables.back();
 }
 

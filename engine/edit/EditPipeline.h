@@ -272,7 +272,7 @@ private:
     void ClearCaches();
 
     // The table of a fit: a kept one, else made and kept (the last few, so each render does not tabulate again).
-    std::shared_ptr<const LevelTable> TableOf(const Stretch::Curve& fit);
+    std::shared_ptr<const StretchTable> TableOf(const Stretch::Curve& fit);
 
     // What a layer's ratio map and core tint for one region are made of: the layer, the region and its scale, the
     // fit, the plan's amounts that shape the maps and the tone mask.
@@ -327,7 +327,7 @@ private:
     std::array<std::optional<RegionMaps>, 2> m_skyMaps;
     std::array<std::optional<RegionMaps>, 2> m_starsMaps;
     // The tables of the latest fits rendered, newest last.
-    std::vector<std::shared_ptr<const LevelTable>> m_tables;
+    std::vector<std::shared_ptr<const StretchTable>> m_tables;
 
     SkyBaselineState m_baseline;
     FitNotes m_notes;

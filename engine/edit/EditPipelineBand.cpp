@@ -1,6 +1,6 @@
 #include "edit/EditPipeline.h"
 
-#include "display/LevelRgb.h"
+#include "display/StretchTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -148,10 +148,9 @@ void RemoveCast(const RenderPlan& plan, const SkyMeasures& sky, Rgb& c) {
 
 void EditPipeline::RenderBand(const View& view, const Plan& plan, int x0, int y0, int width, int height,
                               std::span<float> output, std::span<const float> ratio, std::int64_t ratioOffset) {
-    const Stretch::Curve& fit = plan.Fit;
-    const SkyMeasures sky(fit);
-    std::optional<LevelTable> ownLevels;
-    const LevelTable& levels = plan.LevelsOf(ownLevels);
+    const SkyMeasures sky(plan.Fit);
+    std::optional<StretchTable> ownLevels;
+    const StretchTable& levels = plan.LevelsOf(ownLevels);
     const EditLayer::PlaneList& planes = *view.Planes;
     const bool colourView = planes.size() == 3;
     const float* redPlane = planes[0].data();
@@ -159,12 +158,34 @@ void EditPipeline::RenderBand(const View& view, const Plan& plan, int x0, int y0
     const float* bluePlane = colourView ? planes[2].data() : nullptr;
     const bool hasRatio = !ratio.empty();
     const bool saturate = plan.Saturation != 1 || plan.HasSectorSat;
-    const std::array<std::shared_ptr<const LevelTable>, 3> channelLevels = plan.ChannelLevelsOf();
+    const std::array<std::shared_ptr<const StretchTable>, 3> channelLevels = plan.ChannelLevelsOf();
+    // Without soft star cores the colour stretch of a row runs for the whole row at once, four pixels side by side,
+    // from the balanced values kept in the row's scratch (Balance rounds them to floats, so they keep every bit).
+    const bool rowStretch = colourView && plan.CoreSoftness <= 0;
+    std::vector<float> balanced(rowStretch ? static_cast<std::size_t>(width) * 3 : 0);
+    std::vector<Stretch::Rgb> stretched(rowStretch ? static_cast<std::size_t>(width) : 0);
+    const std::span<float> balancedRed(balanced.data(), rowStretch ? width : 0);
+    const std::span<float> balancedGreen(balanced.data() + balancedRed.size(), balancedRed.size());
+    const std::span<float> balancedBlue(balancedGreen.data() + balancedRed.size(), balancedRed.size());
     for (int r = 0; r < height; ++r) {
         const int storedRow = view.BottomUp ? view.Height - 1 - (y0 + r) : y0 + r;
         const std::size_t rowStart = static_cast<std::size_t>(storedRow) * view.Width + x0;
         float* out = output.data() + static_cast<std::size_t>(r) * width * 3;
         const float* ratioRow = hasRatio ? ratio.data() + ratioOffset + static_cast<std::int64_t>(r) * width : nullptr;
+        if (rowStretch) {
+            for (int column = 0; column < width; ++column) {
+                double red = redPlane[rowStart + column];
+                double green = greenPlane[rowStart + column];
+                double blue = bluePlane[rowStart + column];
+                if (plan.Gains && (red != 0 || green != 0 || blue != 0)) {
+                    Balance(*plan.Gains, sky, red, green, blue);
+                }
+                balancedRed[column] = static_cast<float>(red);
+                balancedGreen[column] = static_cast<float>(green);
+                balancedBlue[column] = static_cast<float>(blue);
+            }
+            Stretch::LevelRgbRow(levels, balancedRed, balancedGreen, balancedBlue, plan.ColorKeep, stretched);
+        }
         for (int column = 0; column < width; ++column, out += 3) {
             const std::size_t source = rowStart + column;
             const float* ratioHere = hasRatio ? ratioRow + column : nullptr;
@@ -175,7 +196,7 @@ void EditPipeline::RenderBand(const View& view, const Plan& plan, int x0, int y0
                     out[0] = out[1] = out[2] = 0;
                     continue;
                 }
-                c.R = c.G = c.B = levels(v);
+                c.R = c.G = c.B = levels.Level(v);
             } else {
                 double red = redPlane[source];
                 double green = greenPlane[source];
@@ -184,26 +205,33 @@ void EditPipeline::RenderBand(const View& view, const Plan& plan, int x0, int y0
                     out[0] = out[1] = out[2] = 0;
                     continue;
                 }
-                if (plan.Gains) {
-                    Balance(*plan.Gains, sky, red, green, blue);
+                Stretch::Rgb level;
+                if (rowStretch) {
+                    red = balancedRed[column];
+                    green = balancedGreen[column];
+                    blue = balancedBlue[column];
+                    level = stretched[column];
+                } else {
+                    if (plan.Gains) {
+                        Balance(*plan.Gains, sky, red, green, blue);
+                    }
+                    double tr = 1;
+                    double tg = 1;
+                    double tb = 1;
+                    if (plan.CoreTint) {
+                        const float* tint =
+                            plan.CoreTint->data() + (ratioOffset + static_cast<std::int64_t>(r) * width + column) * 3;
+                        tr = tint[0];
+                        tg = tint[1];
+                        tb = tint[2];
+                    }
+                    level = Stretch::LevelRgb(levels, red, green, blue, plan.ColorKeep, plan.CoreSoftness, tr, tg, tb);
                 }
-                double tr = 1;
-                double tg = 1;
-                double tb = 1;
-                if (plan.CoreTint) {
-                    const float* tint =
-                        plan.CoreTint->data() + (ratioOffset + static_cast<std::int64_t>(r) * width + column) * 3;
-                    tr = tint[0];
-                    tg = tint[1];
-                    tb = tint[2];
-                }
-                const Stretch::Rgb level =
-                    LevelRgbOf(fit, levels, red, green, blue, plan.ColorKeep, plan.CoreSoftness, tr, tg, tb);
                 c = Rgb{level.Red, level.Green, level.Blue};
                 if (plan.ChannelFits) {
-                    c.R += ((*channelLevels[0])(red)-c.R) * plan.ChannelStretch;
-                    c.G += ((*channelLevels[1])(green)-c.G) * plan.ChannelStretch;
-                    c.B += ((*channelLevels[2])(blue)-c.B) * plan.ChannelStretch;
+                    c.R += (channelLevels[0]->Level(red) - c.R) * plan.ChannelStretch;
+                    c.G += (channelLevels[1]->Level(green) - c.G) * plan.ChannelStretch;
+                    c.B += (channelLevels[2]->Level(blue) - c.B) * plan.ChannelStretch;
                 }
                 if (plan.LinearSky) {
                     DampSkyColour(sky, red, green, blue, ratioHere, c);

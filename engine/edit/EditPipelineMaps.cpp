@@ -1,6 +1,5 @@
 #include "edit/EditPipeline.h"
 
-#include "display/LevelRgb.h"
 #include "pictures/FloatBuffer.h"
 #include "pictures/FrameAllocation.h"
 
@@ -345,14 +344,14 @@ FloatBuffer EditPipeline::StretchedLuminance(const View& view, const Plan& plan,
                                              int height) {
     FloatBuffer lum = AllocateFrame(static_cast<std::size_t>(width) * height);
     const EditLayer::PlaneList& planes = *view.Planes;
-    std::optional<LevelTable> ownLevels;
-    const LevelTable& levels = plan.LevelsOf(ownLevels);
+    std::optional<StretchTable> ownLevels;
+    const StretchTable& levels = plan.LevelsOf(ownLevels);
     ForRows(height, [&](int r) {
         const int stored = view.BottomUp ? view.Height - 1 - (y0 + r) : y0 + r;
         const std::size_t start = static_cast<std::size_t>(stored) * view.Width + x0;
         float* out = lum.data() + static_cast<std::size_t>(r) * width;
         for (int x = 0; x < width; ++x) {
-            out[x] = static_cast<float>(levels(EditLayer::Luminance(planes, start + x)));
+            out[x] = static_cast<float>(levels.Level(EditLayer::Luminance(planes, start + x)));
         }
     });
     return lum;
@@ -410,8 +409,8 @@ FloatBuffer EditPipeline::CoreTintOf(const View& view, const Plan& plan, int x0,
                                     AllocateFrame(count)};
     const double maximum = std::max(plan.Fit.Maximum, 0.000000000001);
     const EditLayer::PlaneList& planes = *view.Planes;
-    std::optional<LevelTable> ownLevels;
-    const LevelTable& levels = plan.LevelsOf(ownLevels);
+    std::optional<StretchTable> ownLevels;
+    const StretchTable& levels = plan.LevelsOf(ownLevels);
     ForRows(height, [&](int r) {
         const int stored = view.BottomUp ? view.Height - 1 - (y0 + r) : y0 + r;
         const std::size_t start = static_cast<std::size_t>(stored) * view.Width + x0;
@@ -424,7 +423,7 @@ FloatBuffer EditPipeline::CoreTintOf(const View& view, const Plan& plan, int x0,
             if (red == 0 && green == 0 && blue == 0) {
                 continue;
             }
-            const Stretch::Rgb c = LevelRgbOf(plan.Fit, levels, red, green, blue, plan.ColorKeep, 0, 1, 1, 1);
+            const Stretch::Rgb c = Stretch::LevelRgb(levels, red, green, blue, plan.ColorKeep, 0, 1, 1, 1);
             const double l = RenderPlan::Luminance(c.Red, c.Green, c.Blue);
             if (l <= 0.0001) {
                 continue;

@@ -26,10 +26,10 @@ double SectorWeight(double h, int k) {
 } // namespace
 
 RenderPlan RenderPlan::Of(const Stretch::Curve& fit, const LayerLook& look, int planeCount, LayerKind kind,
-                          std::shared_ptr<const LevelTable> levels) {
+                          std::shared_ptr<const StretchTable> levels) {
     RenderPlan plan;
     plan.Fit = fit;
-    plan.Levels = levels && levels->Curve() == fit ? std::move(levels) : std::make_shared<const LevelTable>(fit);
+    plan.Levels = levels && levels->Of() == fit ? std::move(levels) : std::make_shared<const StretchTable>(fit);
     const bool stars = kind == LayerKind::Stars;
     std::vector<float> master = look.Master.BuildLut(TableSteps);
     const double contrast = std::clamp(look.Contrast, -0.95, 0.95);
