@@ -1,5 +1,6 @@
 #include "edit/EditPipeline.h"
 
+#include "common/FloatLanes.h"
 #include "pictures/FloatBuffer.h"
 #include "pictures/FrameAllocation.h"
 
@@ -13,6 +14,7 @@ namespace halvorn {
 
 namespace {
 
+constexpr int Lanes = 8;          // float lanes of the smoothing rows
 constexpr double Empty = 0.00001; // a stretched luminance at or below this is an empty pixel
 constexpr int ToneMaskPasses = 5; // smoothing passes of the tone mask, steps 1, 2, 4, 8, 16
 constexpr int CoreTintPasses = 5; // smoothing passes that spread a star's colour into its core
@@ -36,28 +38,39 @@ template <typename Body> void ForRows(int height, Body body) {
 }
 
 // One output row of a B3-spline pass with holes of s: the five rows above and below (edges repeated) down the
-// column into `column`, then along it into `to`. Compiled for AVX2 and for any x86-64; both give the same bits.
+// column into `column`, then along it into `to`, eight columns at a time. Compiled for AVX2 and for any x86-64;
+// each lane is computed as the single columns are, so both copies give the same bits.
 [[gnu::target_clones("avx2", "default")]] void SmoothRow(const float* far0, const float* near0, const float* centre,
                                                          const float* near1, const float* far1, float* column,
                                                          float* to, int width, int s) {
-    for (int x = 0; x < width; ++x) {
+    int x = 0;
+    for (; x + Lanes <= width; x += Lanes) {
+        *FloatsAt(column + x) = 0.0625f * (*FloatsAt(far0 + x) + *FloatsAt(far1 + x)) +
+                                0.25f * (*FloatsAt(near0 + x) + *FloatsAt(near1 + x)) + 0.375f * *FloatsAt(centre + x);
+    }
+    for (; x < width; ++x) {
         column[x] = 0.0625f * (far0[x] + far1[x]) + 0.25f * (near0[x] + near1[x]) + 0.375f * centre[x];
     }
-    const auto edge = [&](int x) {
-        const auto at = [&](int i) { return column[std::clamp(i, 0, width - 1)]; };
-        to[x] = 0.0625f * (at(x - 2 * s) + at(x + 2 * s)) + 0.25f * (at(x - s) + at(x + s)) + 0.375f * column[x];
+    const auto edge = [&](int i) {
+        const auto at = [&](int j) { return column[std::clamp(j, 0, width - 1)]; };
+        to[i] = 0.0625f * (at(i - 2 * s) + at(i + 2 * s)) + 0.25f * (at(i - s) + at(i + s)) + 0.375f * column[i];
     };
-    // The inner columns need no clamping, so that loop vectorises.
+    // The inner columns need no clamping.
     const int innerStart = std::min(2 * s, width);
     const int innerEnd = std::max(innerStart, width - 2 * s);
-    for (int x = 0; x < innerStart; ++x) {
+    for (x = 0; x < innerStart; ++x) {
         edge(x);
     }
-    for (int x = innerStart; x < innerEnd; ++x) {
+    for (; x + Lanes <= innerEnd; x += Lanes) {
+        const float* c = column + x;
+        *FloatsAt(to + x) = 0.0625f * (*FloatsAt(c - 2 * s) + *FloatsAt(c + 2 * s)) +
+                            0.25f * (*FloatsAt(c - s) + *FloatsAt(c + s)) + 0.375f * *FloatsAt(c);
+    }
+    for (; x < innerEnd; ++x) {
         to[x] = 0.0625f * (column[x - 2 * s] + column[x + 2 * s]) + 0.25f * (column[x - s] + column[x + s]) +
                 0.375f * column[x];
     }
-    for (int x = innerEnd; x < width; ++x) {
+    for (; x < width; ++x) {
         edge(x);
     }
 }

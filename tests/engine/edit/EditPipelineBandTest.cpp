@@ -114,5 +114,40 @@ TEST(EditPipelineBand, AtrousSmoothKeepsAFlatPlaneAndSpreadsAPeak) {
     EXPECT_FLOAT_EQ(smoothed[13], 0.375f * 0.25f);
 }
 
+// The smoothing runs eight columns at a time with the edges and the last columns done one by one: every pixel
+// must equal the pass written out plainly (down the column, then along the row, edges repeated).
+TEST(EditPipelineBand, AtrousSmoothEqualsThePlainPassAtEveryWidthAndStep) {
+    struct Case {
+        int Width;
+        int Height;
+        int Step;
+    };
+    for (const Case c : {Case{1, 1, 1}, Case{7, 5, 1}, Case{8, 3, 2}, Case{17, 9, 3}, Case{40, 12, 4}, Case{33, 20, 16},
+                         Case{64, 4, 1}}) {
+        std::vector<float> in(static_cast<std::size_t>(c.Width) * c.Height);
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            in[i] = std::sin(0.37f * static_cast<float>(i)) + 0.001f * static_cast<float>(i % 11);
+        }
+        const auto at = [&](int x, int y) {
+            return in[static_cast<std::size_t>(std::clamp(y, 0, c.Height - 1)) * c.Width +
+                      std::clamp(x, 0, c.Width - 1)];
+        };
+        const int s = c.Step;
+        const auto down = [&](int x, int y) {
+            return 0.0625f * (at(x, y - 2 * s) + at(x, y + 2 * s)) + 0.25f * (at(x, y - s) + at(x, y + s)) +
+                   0.375f * at(x, y);
+        };
+        const std::vector<float> smoothed = EditPipeline::AtrousSmooth(in, c.Width, c.Height, s);
+        for (int y = 0; y < c.Height; ++y) {
+            for (int x = 0; x < c.Width; ++x) {
+                const float plain = 0.0625f * (down(x - 2 * s, y) + down(x + 2 * s, y)) +
+                                    0.25f * (down(x - s, y) + down(x + s, y)) + 0.375f * down(x, y);
+                ASSERT_EQ(smoothed[static_cast<std::size_t>(y) * c.Width + x], plain)
+                    << c.Width << "x" << c.Height << " step " << s << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace halvorn
