@@ -15,22 +15,32 @@ double Clamp01(double x) {
     return x > 0 ? (x < 1 ? x : 1.0) : 0.0;
 }
 
-// The sky's linear level and noise, and the display level just above it, as the colour steps weigh pixels.
+// The sky's linear level and noise, and the display level just above it, as the colour steps weigh pixels; with
+// the reciprocals of the widths the steps divide by, so that no pixel waits on a division.
 struct SkyMeasures {
     double Median = 0;
     double Sigma = 0;
     double Level = 0;
+    double PerSigma = 0;
+    double SaturationStart = 0; // where boosts start to weigh in above the sky, and the width they fade in over
+    double PerSaturationWidth = 0;
+    double FadeStart = 0; // likewise for the hue steps
+    double PerFadeWidth = 0;
 
     explicit SkyMeasures(const Stretch::Curve& fit)
         : Median(fit.Median * fit.Maximum), Sigma(std::max(fit.Noise * fit.Maximum, fit.Maximum * 0.0000001)),
-          Level(Stretch::Level(fit, Median + 1.2 * Sigma)) {}
+          Level(Stretch::Level(fit, Median + 1.2 * Sigma)), PerSigma(1 / Sigma), SaturationStart(Level - 0.03),
+          PerSaturationWidth(1 / std::max(0.045, 0.35 * Level)), FadeStart(Level - 0.015),
+          PerFadeWidth(1 / std::max(0.055, 0.45 * Level)) {}
 };
+
+constexpr double PerDampWidth = 1 / 1.15;
 
 // Colour balance (linear): pixels less than one noise unit above the sky keep their colour, the full gains apply
 // from four units up.
 void Balance(const std::array<double, 3>& gains, const SkyMeasures& sky, double& r, double& g, double& b) {
     const double luminance = RenderPlan::Luminance(r, g, b);
-    const double t = RenderPlan::Smooth(((luminance - sky.Median) / sky.Sigma) / 3 - 1.0 / 3);
+    const double t = RenderPlan::Smooth(((luminance - sky.Median) * sky.PerSigma) / 3 - 1.0 / 3);
     if (t > 0) {
         r = static_cast<float>(sky.Median + (r - sky.Median) * (1 + (gains[0] - 1) * t));
         g = static_cast<float>(sky.Median + (g - sky.Median) * (1 + (gains[1] - 1) * t));
@@ -42,12 +52,12 @@ void Balance(const std::array<double, 3>& gains, const SkyMeasures& sky, double&
 void DampSkyColour(const SkyMeasures& sky, double r, double g, double b, const float* ratio, Rgb& out) {
     const double mx = std::max({r - sky.Median, g - sky.Median, b - sky.Median});
     const double luminance = RenderPlan::Luminance(r, g, b);
-    double s = std::max((luminance - sky.Median) / sky.Sigma, 0.8 * mx / sky.Sigma);
+    double s = std::max((luminance - sky.Median) * sky.PerSigma, 0.8 * mx * sky.PerSigma);
     if (ratio != nullptr && *ratio > 1.02) {
         s += 1.15 * (*ratio - 1);
     }
     const double ld = RenderPlan::Luminance(out.R, out.G, out.B);
-    const double t = Clamp01((s - 0.15) / 1.15);
+    const double t = Clamp01((s - 0.15) * PerDampWidth);
     const double w = 0.16 + 0.84 * t * t * (3 - 2 * t);
     out.R = ld + (out.R - ld) * w;
     out.G = ld + (out.G - ld) * w;
@@ -58,7 +68,7 @@ void Saturate(const RenderPlan& plan, const SkyMeasures& sky, Rgb& c) {
     const double ld = RenderPlan::Luminance(c.R, c.G, c.B);
     double w = 1;
     if (plan.LinearSky) {
-        w = RenderPlan::Smooth((ld - (sky.Level - 0.03)) / std::max(0.045, 0.35 * sky.Level));
+        w = RenderPlan::Smooth((ld - sky.SaturationStart) * sky.PerSaturationWidth);
     } else if (plan.CoreSoftness > 0) {
         // Soft star cores lose their boost as they brighten.
         const double a = 0.72 - 0.32 * plan.CoreSoftness;
@@ -81,7 +91,7 @@ double SkyFade(const RenderPlan& plan, const SkyMeasures& sky, const Rgb& c) {
         return 1;
     }
     const double luminance = RenderPlan::Luminance(c.R, c.G, c.B);
-    return RenderPlan::Smooth((luminance - (sky.Level - 0.015)) / std::max(0.055, 0.45 * sky.Level));
+    return RenderPlan::Smooth((luminance - sky.FadeStart) * sky.PerFadeWidth);
 }
 
 void BrightenByHue(const RenderPlan& plan, const SkyMeasures& sky, Rgb& c) {

@@ -293,14 +293,16 @@ FloatBuffer MultiscaleFrom(const RegionOf& region, const FloatBuffer& lum, const
     const FitLevels f(region.Plan.Fit);
     const int width = region.Width;
     const int height = region.Height;
+    // The widths the weight rises over, as reciprocals: no pixel waits on a division by them.
+    const double perSkyWidth = 1 / std::max(0.045, 0.45 * f.Sky);
+    const double perMedianWidth = 1 / std::max(0.045, 0.65 * f.Median);
     return RatioMap(lum, width, height, [&](std::size_t i, float b) {
         const float l1 = levels.L1[i];
         const float l2 = levels.L2[i];
         const float l3 = levels.L3[i];
         const double d = levels.L4[i];
         double e = d - f.Sky;
-        const double g = Clamp01(e / std::max(0.045, 0.45 * f.Sky)) *
-                         Clamp01((b - 0.55 * f.Median) / std::max(0.045, 0.65 * f.Median));
+        const double g = Clamp01(e * perSkyWidth) * Clamp01((b - 0.55 * f.Median) * perMedianWidth);
         if (g <= 0) {
             return 1.0;
         }
