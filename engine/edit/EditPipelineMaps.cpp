@@ -114,18 +114,18 @@ void MinFilterInto(std::span<const float> a, std::span<float> result, int width,
     });
 }
 
-// A ratio for every pixel of a region: 1 on empty pixels (stretched luminance at or below 0.00001), else what
-// ratioOf makes of the pixel's index and luminance.
+// A ratio for every pixel of a region into `ratio`: 1 on empty pixels (stretched luminance at or below 0.00001),
+// else what ratioOf makes of the pixel's index and luminance. Each pixel is read before it is written, so `ratio`
+// may be the luminance itself: a full-size render then needs one plane less.
 template <typename RatioOf>
-FloatBuffer RatioMap(const FloatBuffer& lum, int width, int height, const RatioOf& ratioOf) {
-    FloatBuffer ratio = AllocateFrame(lum.size());
+void RatioMap(std::span<const float> lum, std::span<float> ratio, int width, int height, const RatioOf& ratioOf) {
     ForRows(height, [&](int r) {
         for (int x = 0; x < width; ++x) {
             const std::size_t i = static_cast<std::size_t>(r) * width + x;
-            ratio[i] = lum[i] <= Empty ? 1.0f : static_cast<float>(ratioOf(i, lum[i]));
+            const float luminance = lum[i];
+            ratio[i] = luminance <= Empty ? 1.0f : static_cast<float>(ratioOf(i, luminance));
         }
     });
-    return ratio;
 }
 
 // The display levels of the sky that the local steps are shaped around.
@@ -265,7 +265,9 @@ int ToneDepth(const RenderPlan& plan) {
     return plan.DarkStructures > 0 ? 4 : plan.FineDetail > 0 ? 3 : 1;
 }
 
-FloatBuffer ToneFrom(const RegionOf& region, const FloatBuffer& lum, const Levels& levels) {
+// The local tone ratio of each pixel into `ratio` (which may be the luminance: each pixel is read before it is
+// written).
+void ToneFrom(const RegionOf& region, std::span<const float> lum, const Levels& levels, std::span<float> ratio) {
     const RenderPlan& plan = region.Plan;
     const FitLevels f(plan.Fit);
     const int deepest = ToneDepth(plan);
@@ -273,7 +275,6 @@ FloatBuffer ToneFrom(const RegionOf& region, const FloatBuffer& lum, const Level
     const MaskReader mask{*plan.ToneMask, layer.PreviewWidth(), layer.PreviewHeight(),
                           static_cast<double>(layer.PreviewWidth()) / region.View.Width,
                           static_cast<double>(layer.PreviewHeight()) / region.View.Height};
-    FloatBuffer ratio = AllocateFrame(lum.size());
     const int width = region.Width;
     ForRows(region.Height, [&](int r) {
         for (int x = 0; x < width; ++x) {
@@ -285,10 +286,10 @@ FloatBuffer ToneFrom(const RegionOf& region, const FloatBuffer& lum, const Level
                 ToneRatio(plan, f, lum[i], levels.L1[i], mask.At(region.X0 + x, region.Y0 + r), l2, l3, l4));
         }
     });
-    return ratio;
 }
 
-FloatBuffer MultiscaleFrom(const RegionOf& region, const FloatBuffer& lum, const Levels& levels) {
+// The multiscale compression ratio of each pixel into `ratio` (which may be the luminance).
+void MultiscaleFrom(const RegionOf& region, std::span<const float> lum, const Levels& levels, std::span<float> ratio) {
     const double a = region.Plan.HighlightCompress;
     const FitLevels f(region.Plan.Fit);
     const int width = region.Width;
@@ -296,7 +297,7 @@ FloatBuffer MultiscaleFrom(const RegionOf& region, const FloatBuffer& lum, const
     // The widths the weight rises over, as reciprocals: no pixel waits on a division by them.
     const double perSkyWidth = 1 / std::max(0.045, 0.45 * f.Sky);
     const double perMedianWidth = 1 / std::max(0.045, 0.65 * f.Median);
-    return RatioMap(lum, width, height, [&](std::size_t i, float b) {
+    RatioMap(lum, ratio, width, height, [&](std::size_t i, float b) {
         const float l1 = levels.L1[i];
         const float l2 = levels.L2[i];
         const float l3 = levels.L3[i];
@@ -330,8 +331,10 @@ EditPipeline::Map EditPipeline::ComputeToneRatio(const View& view, const Plan& p
     if (!plan.ToneMask) {
         return std::nullopt;
     }
-    const FloatBuffer lum = StretchedLuminance(view, plan, x0, y0, width, height);
-    return ToneFrom({view, plan, x0, y0, width, height}, lum, Levels(lum, width, height, scale, ToneDepth(plan)));
+    FloatBuffer lum = StretchedLuminance(view, plan, x0, y0, width, height);
+    const Levels levels(lum, width, height, scale, ToneDepth(plan));
+    ToneFrom({view, plan, x0, y0, width, height}, lum, levels, lum);
+    return lum;
 }
 
 EditPipeline::Map EditPipeline::ComputeMultiscaleRatio(const View& view, const Plan& plan, int x0, int y0, int width,
@@ -339,8 +342,10 @@ EditPipeline::Map EditPipeline::ComputeMultiscaleRatio(const View& view, const P
     if (!(plan.HighlightCompress > 0.001)) {
         return std::nullopt;
     }
-    const FloatBuffer lum = StretchedLuminance(view, plan, x0, y0, width, height);
-    return MultiscaleFrom({view, plan, x0, y0, width, height}, lum, Levels(lum, width, height, scale, 4));
+    FloatBuffer lum = StretchedLuminance(view, plan, x0, y0, width, height);
+    const Levels levels(lum, width, height, scale, 4);
+    MultiscaleFrom({view, plan, x0, y0, width, height}, lum, levels, lum);
+    return lum;
 }
 
 std::vector<float> EditPipeline::AtrousSmooth(std::span<const float> a, int width, int height, int step) {
@@ -392,28 +397,24 @@ std::shared_ptr<const FloatBuffer> EditPipeline::ToneMaskOf(const Plan& plan, co
 
 EditPipeline::Map EditPipeline::SkyRatio(const View& view, const Plan& plan, int x0, int y0, int width, int height,
                                          int scale) {
-    Map multiscale;
-    Map tone;
-    if (plan.ToneMask && plan.HighlightCompress > 0.001) {
-        // Both maps read the same luminance and smoothings: made once.
-        const FloatBuffer lum = StretchedLuminance(view, plan, x0, y0, width, height);
-        const Levels levels(lum, width, height, scale, 4);
-        multiscale = MultiscaleFrom({view, plan, x0, y0, width, height}, lum, levels);
-        tone = ToneFrom({view, plan, x0, y0, width, height}, lum, levels);
-    } else {
-        multiscale = ComputeMultiscaleRatio(view, plan, x0, y0, width, height, scale);
-        tone = ComputeToneRatio(view, plan, x0, y0, width, height, scale);
+    if (!plan.ToneMask || !(plan.HighlightCompress > 0.001)) {
+        Map multiscale = ComputeMultiscaleRatio(view, plan, x0, y0, width, height, scale);
+        return multiscale ? std::move(multiscale) : ComputeToneRatio(view, plan, x0, y0, width, height, scale);
     }
-    if (!tone) {
-        return multiscale;
-    }
-    if (!multiscale) {
-        return tone;
-    }
-    for (std::size_t i = 0; i < tone->size(); ++i) {
-        (*tone)[i] = std::clamp((*tone)[i] * (*multiscale)[i], 0.3f, 6.0f);
-    }
-    return tone;
+    // Both maps read the same luminance and smoothings: made once. The tone ratio takes the luminance's place, and
+    // the product then the tone ratio's.
+    FloatBuffer lum = StretchedLuminance(view, plan, x0, y0, width, height);
+    const Levels levels(lum, width, height, scale, 4);
+    FloatBuffer multiscale = AllocateFrame(lum.size());
+    MultiscaleFrom({view, plan, x0, y0, width, height}, lum, levels, multiscale);
+    ToneFrom({view, plan, x0, y0, width, height}, lum, levels, lum);
+    ForRows(height, [&](int r) {
+        const std::size_t start = static_cast<std::size_t>(r) * width;
+        for (std::size_t i = start; i < start + width; ++i) {
+            lum[i] = std::clamp(lum[i] * multiscale[i], 0.3f, 6.0f);
+        }
+    });
+    return lum;
 }
 
 FloatBuffer EditPipeline::CoreTintOf(const View& view, const Plan& plan, int x0, int y0, int width, int height,
@@ -512,11 +513,13 @@ EditPipeline::Map EditPipeline::StarsRatio(const View& view, Plan& plan, int x0,
         });
         eroded = next;
     }
-    return RatioMap(lum, width, height, [&](std::size_t i, double c) {
+    // The ratio takes the place of the last erosion pass (each pixel is read before it is written).
+    RatioMap(lum, next, width, height, [&](std::size_t i, double c) {
         // In halo mode bright cores keep their brightness and the faint halo is pulled to the eroded level.
         const double d = plan.StarReduceHalo ? plan.StarReduce * (1 - S((c - 0.25) / 0.45)) : plan.StarReduce;
         return Clamp01(((eroded[i] - c) * d + c) / c);
     });
+    return next;
 }
 
 EditPipeline::Plan EditPipeline::PlanOf(LayerKind kind) {

@@ -91,6 +91,27 @@ TEST(EditPipelineMaps, RatiosStayInTheirRangesAndLeaveEmptyPixelsAlone) {
     EXPECT_NE(std::count(tone->begin(), tone->end(), 1.0f), static_cast<long>(tone->size()));
 }
 
+// The picture's ratio makes both maps from one luminance and one set of smoothings, in place: it must equal the
+// product of the two maps made apart.
+TEST(EditPipelineMaps, PictureRatioIsTheProductOfToneAndMultiscale) {
+    const auto pipeline = Pipeline();
+    LayerLook look = pipeline->Look();
+    look.Shadows = 0.7;
+    look.FineDetail = 0.5;
+    look.HighlightCompress = 1;
+    pipeline->SetLook(look);
+    const EditPipeline::View view = pipeline->SkyView(false);
+    const EditPipeline::Plan plan = pipeline->PlanOf(LayerKind::Sky);
+    const auto tone = EditPipeline::ComputeToneRatio(view, plan, 0, 0, Width, Height, 2);
+    const auto multiscale = EditPipeline::ComputeMultiscaleRatio(view, plan, 0, 0, Width, Height, 2);
+    const auto both = EditPipeline::SkyRatio(view, plan, 0, 0, Width, Height, 2);
+    ASSERT_TRUE(tone && multiscale && both);
+    ASSERT_EQ(both->size(), tone->size());
+    for (std::size_t i = 0; i < both->size(); ++i) {
+        ASSERT_EQ((*both)[i], std::clamp((*tone)[i] * (*multiscale)[i], 0.3f, 6.0f)) << i;
+    }
+}
+
 TEST(EditPipelineMaps, FullStarReductionTakesTheErodedLevelAndHaloModeSparesCores) {
     const auto pipeline = Pipeline();
     LayerLook look = pipeline->StarsLook();
