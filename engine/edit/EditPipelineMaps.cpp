@@ -137,6 +137,13 @@ struct FitLevels {
     double ShadowStart = 0;
     double ShadowEnd = 0;
     double Headroom = 0;
+    // Reciprocals of the widths the tone steps divide by, so that no pixel waits on those divisions.
+    double PerHeadroom = 0;
+    double PerShadowWidth = 0;
+    double PerLaneWidth = 0;
+    double PerDetailWidth = 0;
+    double PerDarkWidth = 0;
+    double PerHalfNoise = 0;
 
     explicit FitLevels(const Stretch::Curve& fit) {
         Median = Stretch::Level(fit, fit.Median * fit.Maximum);
@@ -146,6 +153,12 @@ struct FitLevels {
         ShadowStart = Median + 0.35 * Noise;
         ShadowEnd = std::max(ShadowStart + 0.001, Median + 2.2 * Noise);
         Headroom = std::max(0.001, 1 - Median);
+        PerHeadroom = 1 / Headroom;
+        PerShadowWidth = 1 / (ShadowEnd - ShadowStart);
+        PerLaneWidth = 1 / (2.4 * Noise);
+        PerDetailWidth = 1 / (High - Sky);
+        PerDarkWidth = 1 / (2 * Noise);
+        PerHalfNoise = 1 / (0.5 * Noise);
     }
 };
 
@@ -178,8 +191,12 @@ struct MaskReader {
     int MaskHeight;
     double ScaleX;
     double ScaleY;
+    bool SameGrid = ScaleX == 1 && ScaleY == 1; // a preview region reads the mask pixel for pixel
 
     float At(int x, int y) const {
+        if (SameGrid) {
+            return Mask[static_cast<std::size_t>(y) * MaskWidth + x]; // bilinear weights of 0: the sample itself
+        }
         const double my = std::clamp((y + 0.5) * ScaleY - 0.5, 0.0, static_cast<double>(MaskHeight - 1));
         const double mx = std::clamp((x + 0.5) * ScaleX - 0.5, 0.0, static_cast<double>(MaskWidth - 1));
         const int y0 = static_cast<int>(std::floor(my));
@@ -204,49 +221,49 @@ double ToneRatio(const RenderPlan& plan, const FitLevels& f, double g, double u,
         return 1;
     }
     const double w = u < v ? 0.75 * u + 0.25 * v : v;
-    const double c = Clamp01((w - f.Median) / f.Headroom);
-    const double d = Clamp01((v - f.Median) / f.Headroom);
-    const double q = S((w - f.ShadowStart) / (f.ShadowEnd - f.ShadowStart));
+    const double c = Clamp01((w - f.Median) * f.PerHeadroom);
+    const double d = Clamp01((v - f.Median) * f.PerHeadroom);
+    const double q = S((w - f.ShadowStart) * f.PerShadowWidth);
 
     const double shadows = plan.Shadows;
     double lift = 1;
     if (shadows > 0 && c > 0.000001 && c < ShadowTop) {
-        const double x = c / ShadowTop;
-        lift = 1 + 2.65 * shadows * S(x / 0.14) * (2 * x + 1) * (1 - x) * (1 - x) * (1 - 0.9 * (1 - q)) *
-                       (1 - S((g - v) / 0.22));
+        const double x = c * (1 / ShadowTop);
+        lift = 1 + 2.65 * shadows * S(x * (1 / 0.14)) * (2 * x + 1) * (1 - x) * (1 - x) * (1 - 0.9 * (1 - q)) *
+                       (1 - S((g - v) * (1 / 0.22)));
     }
     const double laneStart = f.Median + 0.4 * f.Noise;
     if (shadows > 0 && v > u && v > laneStart) {
         // Hold the lift back in dark lanes next to brighter surroundings.
         const double inset = Clamp01((v - u) / std::max(0.02, v - f.Median));
-        lift *= 1 - 0.38 * shadows * S((v - laneStart) / (2.4 * f.Noise)) * S(inset / 0.42);
+        lift *= 1 - 0.38 * shadows * S((v - laneStart) * f.PerLaneWidth) * S(inset * (1 / 0.42));
     }
     double deepen = 1;
     if (shadows < 0) {
-        deepen = 1 + 0.7 * shadows * (1 - S(w / 0.36)) * (1 - S(4 * (g - v)));
+        deepen = 1 + 0.7 * shadows * (1 - S(w * (1 / 0.36))) * (1 - S(4 * (g - v)));
     }
     double highlights = 1;
     const double h = plan.Highlights;
     if (h != 0) {
-        const double k = S((d - 0.35) / 0.65);
+        const double k = S((d - 0.35) * (1 / 0.65));
         const double moved = h < 0 ? (1 + 0.5 * h * k) * d : d + 0.5 * h * k * (1 - d);
         highlights = (f.Median + f.Headroom * moved) / (f.Median + f.Headroom * d);
     }
     double n = (g > f.Median ? f.Median + (g - f.Median) * lift : std::min(1.0, lift) * g) * highlights * deepen;
 
     if (plan.FineDetail > 0) {
-        const double y = S((l2 - f.Sky) / (f.High - f.Sky));
+        const double y = S((l2 - f.Sky) * f.PerDetailWidth);
         n += 2.2 * plan.FineDetail * y * (0.3 * (g - u) + (u - l2) + 0.6 * (l2 - l3)) * highlights *
              std::sqrt(std::max(0.5, lift));
         n = std::max({n, 0.38 * f.Median, 0.42 * g * highlights * deepen});
     }
     if (plan.DarkStructures > 0) {
-        const double t = S((l4 - (f.Median + 0.5 * f.Noise)) / (2 * f.Noise));
+        const double t = S((l4 - (f.Median + 0.5 * f.Noise)) * f.PerDarkWidth);
         const double depth = 0.6 * std::max(l3 - u, 0.0) + 0.4 * std::max(l4 - l2, 0.0);
         const double base = std::max(l3, l4);
         if (t > 0 && depth > 0 && base > 0.0001) {
             const double darken =
-                1 - 0.65 * plan.DarkStructures * t * S(depth / (0.5 * f.Noise)) * std::min(1.0, depth / base / 0.3);
+                1 - 0.65 * plan.DarkStructures * t * S(depth * f.PerHalfNoise) * std::min(1.0, depth / base / 0.3);
             n = std::max(darken * n, std::min(n, 0.35 * f.Median));
         }
     }
