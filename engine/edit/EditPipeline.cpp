@@ -17,17 +17,6 @@ void CheckStarsSize(const EditLayer& stars, const EditLayer& picture) {
     }
 }
 
-float Unit(float value) {
-    return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
-}
-
-// A value of 0..2^22 rounded to the nearest whole number, half to even: adding 2^23 leaves no fraction bits, so the
-// addition rounds as the processor does by default, without a call into the maths library for every sample.
-float RoundHalfEven(float value) {
-    constexpr float Shift = 8388608.0f;
-    return (value + Shift) - Shift;
-}
-
 } // namespace
 
 std::size_t EditPipeline::KeyHash::operator()(const FitCacheKey& key) const {
@@ -227,14 +216,6 @@ std::optional<std::vector<float>> EditPipeline::LinearAt(LayerKind kind, int x, 
         values.push_back(plane[index]);
     }
     return values;
-}
-
-std::uint8_t EditPipeline::Byte(float value) {
-    return static_cast<std::uint8_t>(RoundHalfEven(Unit(value) * 255.0f));
-}
-
-std::uint16_t EditPipeline::Word(float value) {
-    return static_cast<std::uint16_t>(RoundHalfEven(Unit(value) * 65535.0f));
 }
 
 void EditPipeline::ToBgra(std::span<const float> rgb, std::span<std::uint8_t> bgra, std::int64_t offset, int count) {

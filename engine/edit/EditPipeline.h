@@ -8,8 +8,10 @@
 #include "pictures/FloatBuffer.h"
 #include "pictures/PreviewImage.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -82,9 +84,10 @@ public:
     // without a stars layer.
     std::optional<std::vector<float>> LinearAt(LayerKind kind, int x, int y) const;
 
-    // Display value 0..1 (NaN as 0) to a byte or a 16-bit word, rounded half to even.
-    static std::uint8_t Byte(float value);
-    static std::uint16_t Word(float value);
+    // Display value 0..1 (NaN as 0) to a byte or a 16-bit word, rounded half to even. Inline: the renders convert
+    // every sample.
+    static std::uint8_t Byte(float value) { return static_cast<std::uint8_t>(RoundHalfEven(Unit(value) * 255.0f)); }
+    static std::uint16_t Word(float value) { return static_cast<std::uint16_t>(RoundHalfEven(Unit(value) * 65535.0f)); }
     // count interleaved red, green, blue pixels to blue, green, red, alpha bytes from offset. Throws
     // std::invalid_argument when either array is too short.
     static void ToBgra(std::span<const float> rgb, std::span<std::uint8_t> bgra, std::int64_t offset, int count);
@@ -248,6 +251,14 @@ public:
     Map StarsRatio(const View& view, Plan& plan, int x0, int y0, int width, int height, int scale) const;
 
 private:
+    static float Unit(float value) { return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f); }
+    // A value of 0..2^22 rounded to the nearest whole number, half to even: adding 2^23 leaves no fraction bits, so
+    // the addition rounds as the processor does by default, without a call into the maths library.
+    static float RoundHalfEven(float value) {
+        constexpr float Shift = 8388608.0f;
+        return (value + Shift) - Shift;
+    }
+
     struct FitCacheKey {
         LayerKind Kind;
         std::uint64_t LayerId;
