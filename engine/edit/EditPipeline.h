@@ -245,7 +245,8 @@ public:
                                       int scale);
     // The picture layer's ratio: local tone times multiscale compression.
     static Map SkyRatio(const View& view, const Plan& plan, int x0, int y0, int width, int height, int scale);
-    // The stars' core tint, three floats a pixel: the colour of a star's body spread into its core.
+    // The stars' core tint, a red, a green and a blue plane one after another: the colour of a star's body spread
+    // into its core.
     static FloatBuffer CoreTintOf(const View& view, const Plan& plan, int x0, int y0, int width, int height, int scale);
     // Sets the plan's core tint and returns the star reduction ratio.
     Map StarsRatio(const View& view, Plan& plan, int x0, int y0, int width, int height, int scale) const;

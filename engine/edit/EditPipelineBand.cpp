@@ -229,11 +229,12 @@ void EditPipeline::RenderBand(const View& view, const Plan& plan, int x0, int y0
                     double tg = 1;
                     double tb = 1;
                     if (plan.CoreTint) {
+                        const std::size_t plane = plan.CoreTint->size() / 3;
                         const float* tint =
-                            plan.CoreTint->data() + (ratioOffset + static_cast<std::int64_t>(r) * width + column) * 3;
+                            plan.CoreTint->data() + ratioOffset + static_cast<std::int64_t>(r) * width + column;
                         tr = tint[0];
-                        tg = tint[1];
-                        tb = tint[2];
+                        tg = tint[plane];
+                        tb = tint[2 * plane];
                     }
                     level = Stretch::LevelRgb(levels, red, green, blue, plan.ColorKeep, plan.CoreSoftness, tr, tg, tb);
                 }

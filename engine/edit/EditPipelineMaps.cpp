@@ -437,9 +437,11 @@ EditPipeline::Map EditPipeline::SkyRatio(const View& view, const Plan& plan, int
 FloatBuffer EditPipeline::CoreTintOf(const View& view, const Plan& plan, int x0, int y0, int width, int height,
                                      int scale) {
     const std::size_t count = static_cast<std::size_t>(width) * height;
-    // Every sample of the four planes is written below, so they start unset (no serial zero-fill).
-    std::array<FloatBuffer, 4> tint{AllocateFrame(count), AllocateFrame(count), AllocateFrame(count),
-                                    AllocateFrame(count)};
+    // The red, green, blue and weight planes side by side in one buffer: the result takes the place of the first
+    // three, so a full-size render needs three planes fewer. Every sample is written below, so they start unset.
+    FloatBuffer tint = AllocateFrame(count * 4);
+    const auto plane = [&](int p) { return std::span<float>(tint.data() + p * count, count); };
+    const std::span<float> red = plane(0), green = plane(1), blue = plane(2), weight = plane(3);
     const double maximum = std::max(plan.Fit.Maximum, 0.000000000001);
     const EditLayer::PlaneList& planes = *view.Planes;
     std::optional<StretchTable> ownLevels;
@@ -449,52 +451,59 @@ FloatBuffer EditPipeline::CoreTintOf(const View& view, const Plan& plan, int x0,
         const std::size_t start = static_cast<std::size_t>(stored) * view.Width + x0;
         for (int x = 0; x < width; ++x) {
             const std::size_t i = static_cast<std::size_t>(r) * width + x;
-            tint[0][i] = tint[1][i] = tint[2][i] = tint[3][i] = 0;
-            const double red = planes[0][start + x];
-            const double green = planes[1][start + x];
-            const double blue = planes[2][start + x];
-            if (red == 0 && green == 0 && blue == 0) {
+            red[i] = green[i] = blue[i] = weight[i] = 0;
+            const double r0 = planes[0][start + x];
+            const double g0 = planes[1][start + x];
+            const double b0 = planes[2][start + x];
+            if (r0 == 0 && g0 == 0 && b0 == 0) {
                 continue;
             }
-            const Stretch::Rgb c = Stretch::LevelRgb(levels, red, green, blue, plan.ColorKeep, 0, 1, 1, 1);
+            const Stretch::Rgb c = Stretch::LevelRgb(levels, r0, g0, b0, plan.ColorKeep, 0, 1, 1, 1);
             const double l = RenderPlan::Luminance(c.Red, c.Green, c.Blue);
             if (l <= 0.0001) {
                 continue;
             }
             // Bright enough to show but not near saturation: the star's body, which carries its colour.
-            const double v = S((l - 0.05) / 0.07) * (1 - S((std::max({red, green, blue}) / maximum - 0.22) / 0.18));
+            const double v = S((l - 0.05) / 0.07) * (1 - S((std::max({r0, g0, b0}) / maximum - 0.22) / 0.18));
             if (v > 0) {
-                tint[0][i] = static_cast<float>(c.Red * v / l);
-                tint[1][i] = static_cast<float>(c.Green * v / l);
-                tint[2][i] = static_cast<float>(c.Blue * v / l);
-                tint[3][i] = static_cast<float>(v);
+                red[i] = static_cast<float>(c.Red * v / l);
+                green[i] = static_cast<float>(c.Green * v / l);
+                blue[i] = static_cast<float>(c.Blue * v / l);
+                weight[i] = static_cast<float>(v);
             }
         }
     });
     FloatBuffer next = AllocateFrame(count);
-    for (auto& plane : tint) {
+    for (int p = 0; p < 4; ++p) {
+        std::span<float> from = plane(p);
+        std::span<float> to = next;
         for (int pass = 0; pass < CoreTintPasses; ++pass) {
-            SmoothInto(plane, next, width, height, std::max(1, scale) << pass);
-            plane.swap(next);
+            SmoothInto(from, to, width, height, std::max(1, scale) << pass);
+            std::swap(from, to);
+        }
+        if (from.data() != plane(p).data()) {
+            ForRows(height, [&](int r) {
+                const std::size_t start = static_cast<std::size_t>(r) * width;
+                std::copy_n(from.data() + start, width, plane(p).data() + start);
+            });
         }
     }
-    FloatBuffer result = AllocateFrame(count * 3);
     ForRows(height, [&](int r) {
         for (int x = 0; x < width; ++x) {
             const std::size_t i = static_cast<std::size_t>(r) * width + x;
-            const double c = tint[3][i];
-            float* out = result.data() + i * 3;
+            const double c = weight[i];
             if (c > 0.000001) {
                 const double k = S(c / 0.05);
-                for (int p = 0; p < 3; ++p) {
-                    out[p] = static_cast<float>(1 + (std::clamp(tint[p][i] / c, 0.2, 3.0) - 1) * k);
+                for (const std::span<float>& colour : {red, green, blue}) {
+                    colour[i] = static_cast<float>(1 + (std::clamp(colour[i] / c, 0.2, 3.0) - 1) * k);
                 }
             } else {
-                out[0] = out[1] = out[2] = 1;
+                red[i] = green[i] = blue[i] = 1;
             }
         }
     });
-    return result;
+    tint.resize(count * 3); // the weight plane is done with
+    return tint;
 }
 
 EditPipeline::Map EditPipeline::StarsRatio(const View& view, Plan& plan, int x0, int y0, int width, int height,

@@ -38,7 +38,7 @@ struct RenderPlan {
     std::optional<std::array<Stretch::Curve, 3>> ChannelFits;         // per-channel sky fits (picture layer)
     std::array<std::shared_ptr<const StretchTable>, 3> ChannelLevels; // the per-channel fits tabulated
     std::shared_ptr<const FloatBuffer> ToneMask;                      // smoothed stretched luminance at preview size
-    std::shared_ptr<const FloatBuffer> CoreTint;                      // three floats per output pixel (stars layer)
+    std::shared_ptr<const FloatBuffer> CoreTint; // red, green and blue planes of the output pixels (stars layer)
     double Saturation = 1;
     std::array<double, 6> SectorSats{1, 1, 1, 1, 1, 1}; // saturation per hue sector, red .. magenta
     double ColorKeep = 0;                               // 0..1

@@ -153,10 +153,11 @@ TEST(EditPipelineMaps, CoreTintOnlyForColourStarsWithSoftCores) {
     plan = colour->PlanOf(LayerKind::Stars);
     colour->StarsRatio(*colour->StarsView(true), plan, 0, 0, Width / 2, Height / 2, 1);
     ASSERT_TRUE(plan.CoreTint);
-    EXPECT_EQ(plan.CoreTint->size(), static_cast<std::size_t>(Width / 2) * (Height / 2) * 3);
-    // The stars' red body colour spreads into their cores.
-    const std::size_t body = (6 * (Width / 2) + 6) * 3;
-    EXPECT_GT((*plan.CoreTint)[body], (*plan.CoreTint)[body + 2]);
+    const std::size_t plane = static_cast<std::size_t>(Width / 2) * (Height / 2);
+    EXPECT_EQ(plan.CoreTint->size(), plane * 3);
+    // The stars' red body colour spreads into their cores (the red plane first, the blue plane last).
+    const std::size_t body = 6 * (Width / 2) + 6;
+    EXPECT_GT((*plan.CoreTint)[body], (*plan.CoreTint)[body + 2 * plane]);
 }
 
 TEST(EditPipelineMaps, PreviewStarReductionAtBinFourIsOneHalfBlendedCrossPass) {
