@@ -1,5 +1,6 @@
 #include "edit/EditPipeline.h"
 
+#include "common/FloatLanes.h"
 #include "display/StretchTable.h"
 
 #include <algorithm>
@@ -154,6 +155,116 @@ void RemoveCast(const RenderPlan& plan, const SkyMeasures& sky, Rgb& c) {
     }
 }
 
+constexpr int PixelLanes = 4;
+
+// Whether the plan's steps after the colour stretch are the plain picture's: sky damping (a linear look), the ratio,
+// identity curves and a plain saturation, with no channel fits and no hue, cast or halo steps. Such rows run their
+// tail four pixels side by side.
+bool HasPlainTail(const RenderPlan& plan) {
+    return plan.IsColour && plan.CoreSoftness <= 0 && !plan.ChannelFits && plan.CurveIsIdentity &&
+           plan.ChannelCurvesAreIdentity && !plan.HasSectorSat && !plan.LumFactors && !plan.HueTurns &&
+           !(plan.ScnrAmount > 0) && !(plan.HaloMagenta > 0);
+}
+
+// The plain tail of a row (see HasPlainTail): each step of DampSkyColour, the ratio, the curves' clamp and Saturate
+// in four lanes, in their order and with the same comparisons, so each pixel gets the bits the single-pixel steps
+// give it. Empty pixels (all three stored values 0) give black. Compiled for AVX2 and for any x86-64.
+[[gnu::target_clones("avx2", "default")]] void
+PlainTailLanes(const RenderPlan& plan, const SkyMeasures& sky, const float* storedRed, const float* storedGreen,
+               const float* storedBlue, const float* red, const float* green, const float* blue,
+               const Stretch::Rgb* level, const float* ratio, int count, float* out) {
+    const bool saturate = plan.Saturation != 1;
+    // The lanes stay inside this function (a lambda taking them would be called differently by the two copies), so
+    // Clamp01 and the luminance are written out where they are used.
+    const Doubles4 zero{}, one = zero + 1.0;
+    int i = 0;
+    for (; i + PixelLanes <= count; i += PixelLanes) {
+        Doubles4 r, g, b, cr, cg, cb, v, vLessOne;
+        Longs4 empty, lifted, scaled;
+        for (int k = 0; k < PixelLanes; ++k) {
+            const int at = i + k;
+            empty[k] = storedRed[at] == 0 && storedGreen[at] == 0 && storedBlue[at] == 0 ? -1 : 0;
+            r[k] = red[at], g[k] = green[at], b[k] = blue[at];
+            cr[k] = level[at].Red, cg[k] = level[at].Green, cb[k] = level[at].Blue;
+            const float here = ratio != nullptr ? ratio[at] : 1.0f;
+            lifted[k] = ratio != nullptr && here > 1.02 ? -1 : 0;
+            scaled[k] = ratio != nullptr && here != 1 ? -1 : 0;
+            v[k] = here;
+            vLessOne[k] = here - 1;
+        }
+        if (plan.LinearSky) {
+            const Doubles4 dr = r - sky.Median, dg = g - sky.Median, db = b - sky.Median;
+            const Doubles4 rg = dr < dg ? dg : dr;
+            const Doubles4 mx = rg < db ? db : rg;
+            const Doubles4 lumaSigma = ((0.2126 * r + 0.7152 * g + 0.0722 * b) - sky.Median) * sky.PerSigma;
+            const Doubles4 colourSigma = 0.8 * mx * sky.PerSigma;
+            Doubles4 s = lumaSigma < colourSigma ? colourSigma : lumaSigma;
+            s = lifted ? s + 1.15 * vLessOne : s;
+            const Doubles4 ld = 0.2126 * cr + 0.7152 * cg + 0.0722 * cb;
+            const Doubles4 x = (s - 0.15) * PerDampWidth;
+            const Doubles4 t = x > zero ? (x < one ? x : one) : zero;
+            const Doubles4 w = 0.16 + 0.84 * t * t * (3 - 2 * t);
+            cr = ld + (cr - ld) * w;
+            cg = ld + (cg - ld) * w;
+            cb = ld + (cb - ld) * w;
+        }
+        // The ratio's clamp and then the identity curves' clamp (a second clamp of a clamped value changes nothing).
+        cr = scaled ? cr * v : cr;
+        cg = scaled ? cg * v : cg;
+        cb = scaled ? cb * v : cb;
+        cr = cr > zero ? (cr < one ? cr : one) : zero;
+        cg = cg > zero ? (cg < one ? cg : one) : zero;
+        cb = cb > zero ? (cb < one ? cb : one) : zero;
+        if (saturate) {
+            const Doubles4 ld = 0.2126 * cr + 0.7152 * cg + 0.0722 * cb;
+            Doubles4 w = one;
+            if (plan.LinearSky) {
+                const Doubles4 x = (ld - sky.SaturationStart) * sky.PerSaturationWidth;
+                w = x <= zero ? zero : x >= one ? one : x * x * (3 - 2 * x);
+            }
+            const double amount = 1.0 * plan.Saturation;
+            const Doubles4 st = amount >= 1 ? 1 + (amount - 1) * w : zero + amount;
+            const Doubles4 sr = ld + (cr - ld) * st, sg = ld + (cg - ld) * st, sb = ld + (cb - ld) * st;
+            cr = sr > zero ? (sr < one ? sr : one) : zero;
+            cg = sg > zero ? (sg < one ? sg : one) : zero;
+            cb = sb > zero ? (sb < one ? sb : one) : zero;
+        }
+        for (int k = 0; k < PixelLanes; ++k) {
+            float* pixel = out + static_cast<std::size_t>(i + k) * 3;
+            pixel[0] = empty[k] ? 0.0f : static_cast<float>(cr[k]);
+            pixel[1] = empty[k] ? 0.0f : static_cast<float>(cg[k]);
+            pixel[2] = empty[k] ? 0.0f : static_cast<float>(cb[k]);
+        }
+    }
+    for (; i < count; ++i) {
+        float* pixel = out + static_cast<std::size_t>(i) * 3;
+        if (storedRed[i] == 0 && storedGreen[i] == 0 && storedBlue[i] == 0) {
+            pixel[0] = pixel[1] = pixel[2] = 0;
+            continue;
+        }
+        RenderPlan::Rgb c{level[i].Red, level[i].Green, level[i].Blue};
+        const float* ratioHere = ratio != nullptr ? ratio + i : nullptr;
+        if (plan.LinearSky) {
+            DampSkyColour(sky, red[i], green[i], blue[i], ratioHere, c);
+        }
+        if (ratioHere != nullptr && *ratioHere != 1) {
+            const double v = *ratioHere;
+            c.R = Clamp01(c.R * v);
+            c.G = Clamp01(c.G * v);
+            c.B = Clamp01(c.B * v);
+        }
+        c.R = Clamp01(c.R);
+        c.G = Clamp01(c.G);
+        c.B = Clamp01(c.B);
+        if (saturate) {
+            Saturate(plan, sky, c);
+        }
+        pixel[0] = static_cast<float>(c.R);
+        pixel[1] = static_cast<float>(c.G);
+        pixel[2] = static_cast<float>(c.B);
+    }
+}
+
 } // namespace
 
 void EditPipeline::RenderBand(const View& view, const Plan& plan, int x0, int y0, int width, int height,
@@ -172,6 +283,7 @@ void EditPipeline::RenderBand(const View& view, const Plan& plan, int x0, int y0
     // Without soft star cores the colour stretch of a row runs for the whole row at once, four pixels side by side,
     // from the balanced values kept in the row's scratch (Balance rounds them to floats, so they keep every bit).
     const bool rowStretch = colourView && plan.CoreSoftness <= 0;
+    const bool plainTail = rowStretch && HasPlainTail(plan);
     std::vector<float> balanced(rowStretch ? static_cast<std::size_t>(width) * 3 : 0);
     std::vector<Stretch::Rgb> stretched(rowStretch ? static_cast<std::size_t>(width) : 0);
     const std::span<float> balancedRed(balanced.data(), rowStretch ? width : 0);
@@ -195,6 +307,12 @@ void EditPipeline::RenderBand(const View& view, const Plan& plan, int x0, int y0
                 balancedBlue[column] = static_cast<float>(blue);
             }
             Stretch::LevelRgbRow(levels, balancedRed, balancedGreen, balancedBlue, plan.ColorKeep, stretched);
+            if (plainTail) {
+                PlainTailLanes(plan, sky, redPlane + rowStart, greenPlane + rowStart, bluePlane + rowStart,
+                               balancedRed.data(), balancedGreen.data(), balancedBlue.data(), stretched.data(),
+                               ratioRow, width, out);
+                continue;
+            }
         }
         for (int column = 0; column < width; ++column, out += 3) {
             const std::size_t source = rowStart + column;
