@@ -305,39 +305,102 @@ void ToneFrom(const RegionOf& region, std::span<const float> lum, const Levels& 
     });
 }
 
-// The multiscale compression ratio of each pixel into `ratio` (which may be the luminance).
-void MultiscaleFrom(const RegionOf& region, std::span<const float> lum, const Levels& levels, std::span<float> ratio) {
-    const double a = region.Plan.HighlightCompress;
-    const FitLevels f(region.Plan.Fit);
-    const int width = region.Width;
-    const int height = region.Height;
-    // The widths the weight rises over, as reciprocals: no pixel waits on a division by them.
-    const double perSkyWidth = 1 / std::max(0.045, 0.45 * f.Sky);
-    const double perMedianWidth = 1 / std::max(0.045, 0.65 * f.Median);
-    RatioMap(lum, ratio, width, height, [&](std::size_t i, float b) {
-        const float l1 = levels.L1[i];
-        const float l2 = levels.L2[i];
-        const float l3 = levels.L3[i];
-        const double d = levels.L4[i];
-        double e = d - f.Sky;
-        const double g = Clamp01(e * perSkyWidth) * Clamp01((b - 0.55 * f.Median) * perMedianWidth);
+// The multiscale compression of one row, four pixels side by side: each step as the single-pixel form writes it, in
+// its order and with its float and double roundings, so every pixel gets the same bits. The lanes stay inside this
+// function. Compiled for AVX2 and for any x86-64.
+struct MultiscaleRowConstants {
+    double Amount;         // the look's highlight compression
+    double Sky;            // the sky's display level
+    double Median;         // the sky median's display level
+    double PerSkyWidth;    // 1 / the width the weight rises over above the sky
+    double PerMedianWidth; // 1 / the width it rises over above the median
+};
+
+[[gnu::target_clones("avx2", "default")]] void MultiscaleRow(const MultiscaleRowConstants& k, const float* lum,
+                                                             const float* l1, const float* l2, const float* l3,
+                                                             const float* l4, float* ratio, int count) {
+    const double a = k.Amount;
+    const Doubles4 zero{}, one = zero + 1.0;
+    int x = 0;
+    for (; x + 4 <= count; x += 4) {
+        Doubles4 b, d, rest, fine, middle, coarse;
+        Longs4 empty;
+        for (int lane = 0; lane < 4; ++lane) {
+            const int at = x + lane;
+            b[lane] = lum[at];
+            d[lane] = l4[at];
+            rest[lane] = lum[at] - l1[at];
+            fine[lane] = l1[at] - l2[at];
+            middle[lane] = l2[at] - l3[at];
+            coarse[lane] = l3[at];
+            empty[lane] = lum[at] <= Empty ? -1 : 0;
+        }
+        Doubles4 e = d - k.Sky;
+        const Doubles4 x1 = e * k.PerSkyWidth;
+        const Doubles4 x2 = (b - 0.55 * k.Median) * k.PerMedianWidth;
+        const Doubles4 g = (x1 > zero ? (x1 < one ? x1 : one) : zero) * (x2 > zero ? (x2 < one ? x2 : one) : zero);
+        const Longs4 flat = g <= zero;
+        const Doubles4 A = g * g * (3 - 2 * g);
+        const Doubles4 B = 0.9 * d + 1;
+        e = e < zero ? zero : e;
+        rest = rest < zero ? rest * 0.35 : rest;
+        Doubles4 c = (1 + 1.05 * a * A * B) * fine + (1 + 0.4 * a * A * B) * rest + (1 + a * A * B) * middle +
+                     (1 + 0.55 * a * A) * (coarse - d) + k.Sky + e / (1 + 0.85 * a * A * e);
+        const Doubles4 kept = (1 - 0.48 * a * A) * b;
+        const Doubles4 floor = zero + 0.38 * k.Median;
+        const Doubles4 atLeastKept = c < kept ? kept : c;
+        c = b > c ? (atLeastKept < floor ? floor : atLeastKept) : c;
+        const Doubles4 shown = (c > zero ? (c < one ? c : one) : zero) / b;
+        const Doubles4 bounded = shown < 0.45 ? zero + 0.45 : (3.0 < shown ? zero + 3.0 : shown);
+        for (int lane = 0; lane < 4; ++lane) {
+            ratio[x + lane] = empty[lane] ? 1.0f : static_cast<float>(flat[lane] ? 1.0 : bounded[lane]);
+        }
+    }
+    for (; x < count; ++x) {
+        const float b = lum[x];
+        if (b <= Empty) {
+            ratio[x] = 1.0f;
+            continue;
+        }
+        const double d = l4[x];
+        double e = d - k.Sky;
+        const double g = Clamp01(e * k.PerSkyWidth) * Clamp01((b - 0.55 * k.Median) * k.PerMedianWidth);
         if (g <= 0) {
-            return 1.0;
+            ratio[x] = 1.0f;
+            continue;
         }
         const double A = g * g * (3 - 2 * g);
         const double B = 0.9 * d + 1;
         e = std::max(e, 0.0);
-        double rest = b - l1; // detail finer than the first level, softened where it is a dip
+        double rest = b - l1[x]; // detail finer than the first level, softened where it is a dip
         if (rest < 0) {
             rest *= 0.35;
         }
-        double c = (1 + 1.05 * a * A * B) * static_cast<float>(l1 - l2) + (1 + 0.4 * a * A * B) * rest +
-                   (1 + a * A * B) * static_cast<float>(l2 - l3) + (1 + 0.55 * a * A) * (l3 - d) + f.Sky +
+        double c = (1 + 1.05 * a * A * B) * static_cast<float>(l1[x] - l2[x]) + (1 + 0.4 * a * A * B) * rest +
+                   (1 + a * A * B) * static_cast<float>(l2[x] - l3[x]) + (1 + 0.55 * a * A) * (l3[x] - d) + k.Sky +
                    e / (1 + 0.85 * a * A * e);
         if (b > c) {
-            c = std::max({c, (1 - 0.48 * a * A) * b, 0.38 * f.Median}); // no pixel loses more than 48 %
+            c = std::max({c, (1 - 0.48 * a * A) * b, 0.38 * k.Median}); // no pixel loses more than 48 %
         }
-        return std::clamp(Clamp01(c) / b, 0.45, 3.0);
+        ratio[x] = static_cast<float>(std::clamp(Clamp01(c) / b, 0.45, 3.0));
+    }
+}
+
+// The multiscale compression ratio of each pixel into `ratio` (which may be the luminance: each pixel is read
+// before it is written).
+void MultiscaleFrom(const RegionOf& region, std::span<const float> lum, const Levels& levels, std::span<float> ratio) {
+    const FitLevels f(region.Plan.Fit);
+    const int width = region.Width;
+    // The widths the weight rises over, as reciprocals: no pixel waits on a division by them.
+    const MultiscaleRowConstants constants{.Amount = region.Plan.HighlightCompress,
+                                           .Sky = f.Sky,
+                                           .Median = f.Median,
+                                           .PerSkyWidth = 1 / std::max(0.045, 0.45 * f.Sky),
+                                           .PerMedianWidth = 1 / std::max(0.045, 0.65 * f.Median)};
+    ForRows(region.Height, [&](int r) {
+        const std::size_t start = static_cast<std::size_t>(r) * width;
+        MultiscaleRow(constants, lum.data() + start, levels.L1.data() + start, levels.L2.data() + start,
+                      levels.L3.data() + start, levels.L4.data() + start, ratio.data() + start, width);
     });
 }
 
