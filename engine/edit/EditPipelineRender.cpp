@@ -3,6 +3,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 
 #include <algorithm>
 #include <atomic>
@@ -120,9 +121,16 @@ PreviewImage EditPipeline::RenderComposed(bool preview, int x0, int y0, int widt
         starsPlan = PlanOf(LayerKind::Stars);
     }
     const int scale = preview ? 1 : sky.Layer->Bin();
-    const RegionMaps skyMaps = SkyMapsOf(sky, skyPlan, preview, x0, y0, width, height, scale);
-    const RegionMaps starsMaps =
-        stars ? StarsMapsOf(*stars, *starsPlan, preview, x0, y0, width, height, scale) : RegionMaps{};
+    // The two layers' maps are made side by side: each is a chain of short parallel passes that leave workers
+    // idle at their ends.
+    RegionMaps skyMaps;
+    RegionMaps starsMaps;
+    tbb::parallel_invoke([&] { skyMaps = SkyMapsOf(sky, skyPlan, preview, x0, y0, width, height, scale); },
+                         [&] {
+                             if (stars) {
+                                 starsMaps = StarsMapsOf(*stars, *starsPlan, preview, x0, y0, width, height, scale);
+                             }
+                         });
     const std::span<const float> skyRatio = SpanOf(skyMaps.Ratio);
     const std::span<const float> starsRatio = SpanOf(starsMaps.Ratio);
 
@@ -178,9 +186,14 @@ void EditPipeline::RenderFullBands(const Progress& progress, const std::stop_tok
     const int width = sky.Width;
     const int height = sky.Height;
     const int scale = sky.Layer->Bin();
-    const Map skyRatio = SkyRatio(sky, skyPlan, 0, 0, width, height, scale);
-    stopIfAsked();
-    const Map starsRatio = stars ? StarsRatio(*stars, *starsPlan, 0, 0, width, height, scale) : std::nullopt;
+    Map skyRatio;
+    Map starsRatio;
+    tbb::parallel_invoke([&] { skyRatio = SkyRatio(sky, skyPlan, 0, 0, width, height, scale); },
+                         [&] {
+                             if (stars) {
+                                 starsRatio = StarsRatio(*stars, *starsPlan, 0, 0, width, height, scale);
+                             }
+                         });
     stopIfAsked();
 
     const int bands = BandCount(height, FullBandRows);
