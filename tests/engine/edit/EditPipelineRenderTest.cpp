@@ -270,6 +270,17 @@ TEST(EditPipelineRender, ScreenRendersAfterAChangeEqualAFreshPipelines) {
     }
 }
 
+TEST(EditPipelineRender, AnotherWindowIsNotDrawnWithTheLastWindowsMaps) {
+    EditPipeline used(Layer(Sky(3)));
+    used.SetStars(Layer(ColourStars(), true));
+    used.RenderCrop(0, 0, 200, 150);
+    const PreviewImage moved = used.RenderCrop(150, 90, 200, 150);
+    EditPipeline fresh(used.Layer());
+    fresh.SetStars(used.Stars());
+    fresh.SetFixedSkyFit(used.FitOf(LayerKind::Sky));
+    EXPECT_EQ(moved, fresh.RenderCrop(150, 90, 200, 150));
+}
+
 TEST(EditPipelineRender, CancelledFullRenderLeavesNoResultAndUsableCaches) {
     EditPipeline pipeline(Layer(Sky(3)));
     std::stop_source stop;
