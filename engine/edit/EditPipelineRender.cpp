@@ -287,13 +287,15 @@ PreviewImage EditPipeline::RenderLayerOnly(LayerKind kind) {
     PreviewImage image{.Pixels = std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4),
                        .Width = width,
                        .Height = height};
+    WorkerBuffers workers;
     tbb::parallel_for(0, BandCount(height, ScreenBandRows), [&](int band) {
         const int first = band * ScreenBandRows;
         const int rows = std::min(ScreenBandRows, height - first);
-        std::vector<float> rgb(static_cast<std::size_t>(width) * rows * 3);
+        BandBuffers& buffers = workers.local();
+        buffers.Fit(width, rows, false);
         const std::int64_t offset = static_cast<std::int64_t>(first) * width;
-        RenderBand(*view, plan, 0, first, width, rows, rgb, SpanOf(ratio), offset);
-        ToBgra(rgb, image.Pixels, offset * 4, rows * width);
+        RenderBand(*view, plan, 0, first, width, rows, buffers.Result, SpanOf(ratio), offset);
+        ToBgra(buffers.Result, image.Pixels, offset * 4, rows * width);
     });
     return image;
 }
