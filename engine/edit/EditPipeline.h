@@ -286,15 +286,20 @@ private:
     // The table of a fit: a kept one, else made and kept (the last few, so each render does not tabulate again).
     std::shared_ptr<const StretchTable> TableOf(const Stretch::Curve& fit);
 
-    // What a layer's ratio map and core tint for one region are made of: the layer, the region and its scale, the
-    // fit, the plan's amounts that shape the maps and the tone mask.
-    struct MapKey {
-        std::uint64_t LayerId = 0;
+    // A region of a render's view (x0, y0 its top-left corner, rows from the top) and its scale.
+    struct MapRegion {
         int X0 = 0;
         int Y0 = 0;
         int Width = 0;
         int Height = 0;
         int Scale = 0;
+        bool operator==(const MapRegion&) const = default;
+    };
+    // What a layer's ratio map and core tint for one region are made of: the layer, the region, the picture's bin,
+    // the fit, the plan's amounts that shape them and the tone mask.
+    struct MapKey {
+        std::uint64_t LayerId = 0;
+        MapRegion Region;
         int PictureBin = 0;
         Stretch::Curve Fit;
         std::array<double, 6> Amounts{};
@@ -306,12 +311,12 @@ private:
         std::shared_ptr<const FloatBuffer> Ratio; // none when the steps it feeds are off
         std::shared_ptr<const FloatBuffer> CoreTint;
     };
-    // A layer's maps for a screen render's region (the preview, or a window at full resolution): the kept ones
-    // while their key holds, else made (and kept when the region is at most screen-sized).
-    RegionMaps SkyMapsOf(const View& view, const Plan& plan, bool preview, int x0, int y0, int width, int height,
-                         int scale);
-    RegionMaps StarsMapsOf(const View& view, Plan& plan, bool preview, int x0, int y0, int width, int height,
-                           int scale);
+    // The kept maps when their key holds, else made (and kept when the region is at most screen-sized).
+    static RegionMaps KeptOrMade(std::optional<RegionMaps>& kept, const MapKey& key,
+                                 const std::function<RegionMaps()>& make);
+    // A layer's maps for a screen render's region (the preview, or a window at full resolution).
+    RegionMaps SkyMapsOf(const View& view, const Plan& plan, bool preview, const MapRegion& region);
+    RegionMaps StarsMapsOf(const View& view, Plan& plan, bool preview, const MapRegion& region);
 
     // The full-size renders' shared loop: each band's result handed to write(firstRow, rows, rgb).
     void RenderFullBands(const Progress& progress, const std::stop_token& stop,

@@ -59,57 +59,49 @@ using WorkerBuffers = tbb::enumerable_thread_specific<BandBuffers>;
 
 } // namespace
 
-EditPipeline::RegionMaps EditPipeline::SkyMapsOf(const View& view, const Plan& plan, bool preview, int x0, int y0,
-                                                 int width, int height, int scale) {
-    const MapKey key{
-        .LayerId = view.Layer->Id(),
-        .X0 = x0,
-        .Y0 = y0,
-        .Width = width,
-        .Height = height,
-        .Scale = scale,
-        .PictureBin = view.Layer->Bin(),
-        .Fit = plan.Fit,
-        .Amounts = {plan.HighlightCompress, plan.Shadows, plan.Highlights, plan.DarkStructures, plan.FineDetail, 0},
-        .ToneMask = plan.ToneMask};
-    std::optional<RegionMaps>& kept = m_skyMaps[preview ? 0 : 1];
+EditPipeline::RegionMaps EditPipeline::KeptOrMade(std::optional<RegionMaps>& kept, const MapKey& key,
+                                                  const std::function<RegionMaps()>& make) {
     if (kept && kept->Key == key) {
         return *kept;
     }
-    RegionMaps maps{.Key = key, .Ratio = Shared(SkyRatio(view, plan, x0, y0, width, height, scale)), .CoreTint = {}};
-    kept.reset();
-    if (static_cast<std::int64_t>(width) * height <= KeptRegionPixels) {
+    kept.reset(); // the old maps go before the new ones are made
+    RegionMaps maps = make();
+    if (static_cast<std::int64_t>(key.Region.Width) * key.Region.Height <= KeptRegionPixels) {
         kept = maps;
     }
     return maps;
 }
 
-EditPipeline::RegionMaps EditPipeline::StarsMapsOf(const View& view, Plan& plan, bool preview, int x0, int y0,
-                                                   int width, int height, int scale) {
+EditPipeline::RegionMaps EditPipeline::SkyMapsOf(const View& view, const Plan& plan, bool preview,
+                                                 const MapRegion& region) {
     const MapKey key{
         .LayerId = view.Layer->Id(),
-        .X0 = x0,
-        .Y0 = y0,
-        .Width = width,
-        .Height = height,
-        .Scale = scale,
+        .Region = region,
+        .PictureBin = view.Layer->Bin(),
+        .Fit = plan.Fit,
+        .Amounts = {plan.HighlightCompress, plan.Shadows, plan.Highlights, plan.DarkStructures, plan.FineDetail, 0},
+        .ToneMask = plan.ToneMask};
+    return KeptOrMade(m_skyMaps[preview ? 0 : 1], key, [&] {
+        Map ratio = SkyRatio(view, plan, region.X0, region.Y0, region.Width, region.Height, region.Scale);
+        return RegionMaps{.Key = key, .Ratio = Shared(std::move(ratio)), .CoreTint = nullptr};
+    });
+}
+
+EditPipeline::RegionMaps EditPipeline::StarsMapsOf(const View& view, Plan& plan, bool preview,
+                                                   const MapRegion& region) {
+    const MapKey key{
+        .LayerId = view.Layer->Id(),
+        .Region = region,
         .PictureBin = Layer()->Bin(),
         .Fit = plan.Fit,
         .Amounts = {plan.ColorKeep, plan.CoreSoftness, plan.StarReduce, plan.StarReduceHalo ? 1.0 : 0.0, 0, 0},
         .ToneMask = nullptr};
-    std::optional<RegionMaps>& kept = m_starsMaps[preview ? 0 : 1];
-    if (!kept || !(kept->Key == key)) {
-        RegionMaps maps{.Key = key,
-                        .Ratio = Shared(StarsRatio(view, plan, x0, y0, width, height, scale)),
-                        .CoreTint = plan.CoreTint};
-        kept.reset();
-        if (static_cast<std::int64_t>(width) * height > KeptRegionPixels) {
-            return maps;
-        }
-        kept = std::move(maps);
-    }
-    plan.CoreTint = kept->CoreTint;
-    return *kept;
+    RegionMaps maps = KeptOrMade(m_starsMaps[preview ? 0 : 1], key, [&] {
+        Map ratio = StarsRatio(view, plan, region.X0, region.Y0, region.Width, region.Height, region.Scale);
+        return RegionMaps{.Key = key, .Ratio = Shared(std::move(ratio)), .CoreTint = plan.CoreTint};
+    });
+    plan.CoreTint = maps.CoreTint;
+    return maps;
 }
 
 PreviewImage EditPipeline::RenderComposed(bool preview, int x0, int y0, int width, int height) {
@@ -123,12 +115,13 @@ PreviewImage EditPipeline::RenderComposed(bool preview, int x0, int y0, int widt
     const int scale = preview ? 1 : sky.Layer->Bin();
     // The two layers' maps are made side by side: each is a chain of short parallel passes that leave workers
     // idle at their ends.
+    const MapRegion region{.X0 = x0, .Y0 = y0, .Width = width, .Height = height, .Scale = scale};
     RegionMaps skyMaps;
     RegionMaps starsMaps;
-    tbb::parallel_invoke([&] { skyMaps = SkyMapsOf(sky, skyPlan, preview, x0, y0, width, height, scale); },
+    tbb::parallel_invoke([&] { skyMaps = SkyMapsOf(sky, skyPlan, preview, region); },
                          [&] {
                              if (stars) {
-                                 starsMaps = StarsMapsOf(*stars, *starsPlan, preview, x0, y0, width, height, scale);
+                                 starsMaps = StarsMapsOf(*stars, *starsPlan, preview, region);
                              }
                          });
     const std::span<const float> skyRatio = SpanOf(skyMaps.Ratio);
