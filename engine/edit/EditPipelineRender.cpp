@@ -127,14 +127,13 @@ PreviewImage EditPipeline::RenderComposed(bool preview, int x0, int y0, int widt
     const std::span<const float> skyRatio = SpanOf(skyMaps.Ratio);
     const std::span<const float> starsRatio = SpanOf(starsMaps.Ratio);
 
-    const int bandRows = ScreenBandRows;
     PreviewImage image{.Pixels = std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4),
                        .Width = width,
                        .Height = height};
     WorkerBuffers workers;
-    tbb::parallel_for(0, BandCount(height, bandRows), [&](int band) {
-        const int first = band * bandRows;
-        const int rows = std::min(bandRows, height - first);
+    tbb::parallel_for(0, BandCount(height, ScreenBandRows), [&](int band) {
+        const int first = band * ScreenBandRows;
+        const int rows = std::min(ScreenBandRows, height - first);
         BandBuffers& buffers = workers.local();
         buffers.Fit(width, rows, stars.has_value());
         const std::int64_t offset = static_cast<std::int64_t>(first) * width;
