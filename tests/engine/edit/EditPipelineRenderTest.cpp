@@ -1,4 +1,5 @@
 #include "edit/EditPipeline.h"
+#include "support/SanitizedBuild.h"
 
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
@@ -240,7 +241,7 @@ TEST(EditPipelineRender, ScreenRendersAfterAChangeEqualAFreshPipelines) {
         return std::make_pair(pipeline.RenderPreview(), pipeline.RenderCrop(100, 60, 200, 150));
     };
     // The sky with a broad glow, so that the multiscale compression has something to compress.
-    const auto glowing = [] {
+    const PlaneList glowing = [] {
         PlaneList planes = Sky(3);
         for (int row = 0; row < Height; ++row) {
             for (int x = 0; x < Width; ++x) {
@@ -251,10 +252,15 @@ TEST(EditPipelineRender, ScreenRendersAfterAChangeEqualAFreshPipelines) {
             }
         }
         return planes;
-    };
-    for (const Case& c : cases) {
-        EditPipeline used(Layer(glowing()));
-        used.SetStars(Layer(ColourStars(), true));
+    }();
+    const PlaneList starPlanes = ColourStars();
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const Case& c = cases[index];
+        if (testing::SanitizedBuildSkips(static_cast<int>(index), 8)) {
+            continue;
+        }
+        EditPipeline used(Layer(glowing));
+        used.SetStars(Layer(starPlanes, true));
         const auto before = renders(used);
         c.Change(used);
         const auto after = renders(used);
