@@ -13,7 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#define __kernel
+// Kernels are inlined into the launch loops, where their arguments and the row index stay in registers.
+#define __kernel __attribute__((always_inline)) inline
 #define __global
 #define __constant const
 #define __private
