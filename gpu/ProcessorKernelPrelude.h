@@ -21,6 +21,8 @@
 #define __local static thread_local
 #define CLK_LOCAL_MEM_FENCE 1
 #define CLK_GLOBAL_MEM_FENCE 2
+// A group's items run one after another on one thread (WorkItems.h); a kernel may use that to spare barriers.
+#define TARNWICK_GROUP_ON_ONE_THREAD 1
 
 namespace tarnwick::kernels {
 

@@ -99,14 +99,23 @@ struct Fiber {
     std::unique_ptr<char[]> Block;
     // FiberStackBytes inside the block, ending at this fiber's skewed top.
     char* Stack = nullptr;
+    // The item the fiber runs now.
+    std::size_t Item = 0;
     bool Done = false;
+    // Until it first waits at a barrier, a fiber goes on to the next item not yet started when its item ends.
+    bool Chaining = false;
 };
 
 // The groups one thread runs, one at a time; fibers and their stacks are kept for the next group.
 struct GroupScheduler {
     void* MainSp = nullptr;
     std::vector<Fiber> Fibers;
+    // Fibers taken by the group, the one running and the group's first item not yet started.
+    std::size_t Started = 0;
     std::size_t Current = 0;
+    std::size_t NextItem = 0;
+    std::size_t Count = 0;
+    WorkItem Group;
     bool InGroup = false;
     const std::function<void()>* Body = nullptr;
     // The thread's own stack, for the address sanitizer's bookkeeping of the switches.
@@ -115,6 +124,16 @@ struct GroupScheduler {
 };
 
 thread_local GroupScheduler t_scheduler;
+
+// Points the index functions at the group's item `index`.
+void EnterItem(const GroupScheduler& scheduler, std::size_t index) {
+    auto& item = CurrentWorkItem();
+    const std::size_t columns = scheduler.Group.LocalSize[0];
+    item.LocalId[0] = index % columns;
+    item.LocalId[1] = index / columns;
+    item.GlobalId[0] = scheduler.Group.GlobalId[0] + item.LocalId[0];
+    item.GlobalId[1] = scheduler.Group.GlobalId[1] + item.LocalId[1];
+}
 
 // The address sanitizer must be told of every stack switch; elsewhere these do nothing.
 void StartSwitch([[maybe_unused]] void** fakeStack, [[maybe_unused]] const void* bottom,
@@ -134,13 +153,32 @@ void FinishSwitch([[maybe_unused]] void* fakeStack, [[maybe_unused]] const void*
 [[noreturn]] void FiberEntry() {
     auto& scheduler = t_scheduler;
     FinishSwitch(nullptr, &scheduler.MainBottom, &scheduler.MainBytes);
-    (*scheduler.Body)();
+    for (;;) {
+        (*scheduler.Body)();
+        // The fiber list is never resized during a group, but a reference is not held across a switch either.
+        auto& fiber = scheduler.Fibers[scheduler.Current];
+        if (!fiber.Chaining || scheduler.NextItem == scheduler.Count) {
+            break;
+        }
+        fiber.Item = scheduler.NextItem++;
+        EnterItem(scheduler, fiber.Item);
+    }
     auto& fiber = scheduler.Fibers[scheduler.Current];
     fiber.Done = true;
     // The fiber's stack frames are gone for good: it is never resumed again.
     StartSwitch(nullptr, scheduler.MainBottom, scheduler.MainBytes);
     SwitchTo(&fiber.Sp, scheduler.MainSp);
     __builtin_unreachable();
+}
+
+void Resume(GroupScheduler& scheduler, std::size_t fiberIndex) {
+    auto& fiber = scheduler.Fibers[fiberIndex];
+    scheduler.Current = fiberIndex;
+    EnterItem(scheduler, fiber.Item);
+    void* fakeStack = nullptr;
+    StartSwitch(&fakeStack, fiber.Stack, FiberStackBytes);
+    SwitchTo(&scheduler.MainSp, fiber.Sp);
+    FinishSwitch(fakeStack, nullptr, nullptr);
 }
 
 } // namespace
@@ -150,50 +188,42 @@ constinit thread_local WorkItem detail::CurrentItem;
 void RunGroup(const WorkItem& group, const std::function<void()>& body) {
     auto& scheduler = t_scheduler;
     assert(!scheduler.InGroup);
-    const std::size_t columns = group.LocalSize[0];
-    const std::size_t count = columns * group.LocalSize[1];
-    if (scheduler.Fibers.size() < count) {
-        scheduler.Fibers.resize(count);
+    scheduler.Count = group.LocalSize[0] * group.LocalSize[1];
+    if (scheduler.Fibers.size() < scheduler.Count) {
+        scheduler.Fibers.resize(scheduler.Count);
     }
+    scheduler.Group = group;
     scheduler.Body = &body;
     scheduler.InGroup = true;
-    auto& item = CurrentWorkItem();
-    item = group;
-    for (std::size_t i = 0; i < count; ++i) {
-        auto& fiber = scheduler.Fibers[i];
+    scheduler.Started = 0;
+    scheduler.NextItem = 0;
+    CurrentWorkItem() = group;
+    // The first round: a fiber takes the next item not yet started and runs on through the items after it until
+    // one waits at a barrier, so a group that never waits costs one switch and not one per item.
+    while (scheduler.NextItem < scheduler.Count) {
+        const std::size_t index = scheduler.Started++;
+        auto& fiber = scheduler.Fibers[index];
         if (!fiber.Block) {
             fiber.Block = std::make_unique<char[]>(FiberBlockBytes);
             // Skews 5 lines apart from one fiber to the next visit every cache set of a page.
-            fiber.Stack = fiber.Block.get() + (i * 5 % SkewSteps) * CacheLineBytes;
+            fiber.Stack = fiber.Block.get() + (index * 5 % SkewSteps) * CacheLineBytes;
         }
+        fiber.Item = scheduler.NextItem++;
         fiber.Done = false;
+        fiber.Chaining = true;
         fiber.Sp = PrepareStack(fiber.Stack, FiberStackBytes, FiberEntry);
+        Resume(scheduler, index);
     }
-    // Round after round, every unfinished item runs up to its next barrier or its end.
-    bool running = true;
-    while (running) {
-        running = false;
-        std::size_t localX = 0;
-        std::size_t localY = 0;
-        for (std::size_t i = 0; i < count; ++i, ++localX) {
-            if (localX == columns) {
-                localX = 0;
-                ++localY;
+    // Round after round, every item waiting at a barrier runs up to its next barrier or its end; fibers were taken
+    // in item order, so items keep their order.
+    bool waiting = true;
+    while (waiting) {
+        waiting = false;
+        for (std::size_t index = 0; index < scheduler.Started; ++index) {
+            if (!scheduler.Fibers[index].Done) {
+                Resume(scheduler, index);
+                waiting = waiting || !scheduler.Fibers[index].Done;
             }
-            auto& fiber = scheduler.Fibers[i];
-            if (fiber.Done) {
-                continue;
-            }
-            scheduler.Current = i;
-            item.LocalId[0] = localX;
-            item.LocalId[1] = localY;
-            item.GlobalId[0] = group.GlobalId[0] + localX;
-            item.GlobalId[1] = group.GlobalId[1] + localY;
-            void* fakeStack = nullptr;
-            StartSwitch(&fakeStack, fiber.Stack, FiberStackBytes);
-            SwitchTo(&scheduler.MainSp, fiber.Sp);
-            FinishSwitch(fakeStack, nullptr, nullptr);
-            running = running || !fiber.Done;
         }
     }
     scheduler.InGroup = false;
@@ -204,9 +234,11 @@ void GroupBarrier() {
     if (!scheduler.InGroup) {
         return;
     }
+    auto& fiber = scheduler.Fibers[scheduler.Current];
+    fiber.Chaining = false;
     void* fakeStack = nullptr;
     StartSwitch(&fakeStack, scheduler.MainBottom, scheduler.MainBytes);
-    SwitchTo(&scheduler.Fibers[scheduler.Current].Sp, scheduler.MainSp);
+    SwitchTo(&fiber.Sp, scheduler.MainSp);
     FinishSwitch(fakeStack, &scheduler.MainBottom, &scheduler.MainBytes);
 }
 

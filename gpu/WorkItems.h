@@ -26,8 +26,9 @@ inline WorkItem& CurrentWorkItem() {
     return detail::CurrentItem;
 }
 
-// Runs the items of one group on this thread, each on its own small stack, switching between them at every
-// barrier so that all items reach a barrier before any passes it. `group` holds the group's figures and, as its
+// Runs the items of one group on this thread in their order, on small stacks of their own, switching between them
+// at every barrier so that all items reach a barrier before any passes it; items run one after another on one
+// stack until one waits. `group` holds the group's figures and, as its
 // GlobalId, the first item's; each item gets its local and global indices as it is switched in. Without a group
 // (automatic grouping) a barrier does nothing.
 void RunGroup(const WorkItem& group, const std::function<void()>& body);
