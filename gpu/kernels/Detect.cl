@@ -4,25 +4,6 @@
 enum { SmoothGroup = 16, SmoothReach = 3, SmoothSpan = SmoothGroup + 2 * SmoothReach };
 enum { DetectMargin = 10, DetectDisc = 7, DetectDiscSquared = 49 };
 
-#ifdef TARNWICK_GROUP_ON_ONE_THREAD
-// The items of a group take turns on one thread, the first before all others: it fills the whole tile, and the
-// others find it filled without waiting at a barrier, so a group runs through without switching between items.
-enum { TileCellStep = 1 };
-static inline int FirstTileCell(int localX, int localY) {
-    return localX == 0 && localY == 0 ? 0 : SmoothSpan * SmoothGroup;
-}
-static inline void WaitForTile(void) {}
-#else
-// Each item fills every 256th cell of the tile, and all wait until the tile is full.
-enum { TileCellStep = SmoothGroup * SmoothGroup };
-static inline int FirstTileCell(int localX, int localY) {
-    return localY * SmoothGroup + localX;
-}
-static inline void WaitForTile(void) {
-    barrier(CLK_LOCAL_MEM_FENCE);
-}
-#endif
-
 // Each 16 x 16 group loads its rows with 3 columns either side (edges repeated, NaN as 0) and filters along rows.
 __kernel void GaussianHorizontalSharedKernel(__global const float* input, __global float* output,
                                              __global const float* weights, int width, int height) {
@@ -31,7 +12,8 @@ __kernel void GaussianHorizontalSharedKernel(__global const float* input, __glob
     const int localY = (int)get_local_id(1);
     const int originX = (int)get_group_id(0) * SmoothGroup - SmoothReach;
     const int originY = (int)get_group_id(1) * SmoothGroup;
-    for (int cell = FirstTileCell(localX, localY); cell < SmoothGroup * SmoothSpan; cell += TileCellStep) {
+    for (int cell = FirstTileCell(localY * SmoothGroup + localX, SmoothGroup * SmoothSpan);
+         cell < SmoothGroup * SmoothSpan; cell += TileCellStep(SmoothGroup * SmoothGroup)) {
         const int sourceX = clamp(originX + cell % SmoothSpan, 0, width - 1);
         const int sourceY = clamp(originY + cell / SmoothSpan, 0, height - 1);
         const float value = input[sourceY * width + sourceX];
@@ -58,7 +40,8 @@ __kernel void GaussianVerticalSharedKernel(__global const float* input, __global
     const int localY = (int)get_local_id(1);
     const int originX = (int)get_group_id(0) * SmoothGroup;
     const int originY = (int)get_group_id(1) * SmoothGroup - SmoothReach;
-    for (int cell = FirstTileCell(localX, localY); cell < SmoothSpan * SmoothGroup; cell += TileCellStep) {
+    for (int cell = FirstTileCell(localY * SmoothGroup + localX, SmoothSpan * SmoothGroup);
+         cell < SmoothSpan * SmoothGroup; cell += TileCellStep(SmoothGroup * SmoothGroup)) {
         const int sourceX = clamp(originX + cell % SmoothGroup, 0, width - 1);
         const int sourceY = clamp(originY + cell / SmoothGroup, 0, height - 1);
         const float value = input[sourceY * width + sourceX];
