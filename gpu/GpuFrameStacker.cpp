@@ -2,6 +2,7 @@
 
 #include "DeviceChoice.h"
 #include "FitsFormat.h"
+#include "FrameReadAhead.h"
 #include "ReferenceSelection.h"
 #include "SlabScratchStore.h"
 #include "StackCancelledException.h"
@@ -22,7 +23,6 @@
 #include <cmath>
 #include <deque>
 #include <filesystem>
-#include <future>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
@@ -207,7 +207,7 @@ private:
     std::vector<DeviceBuffer> m_calibrated;
     std::vector<DeviceBuffer> m_warped;
     std::optional<Stage3StarRegistrar> m_registrar;
-    std::future<FitsMetadata> m_readAhead;
+    std::optional<FrameReadAhead> m_readAhead;
 };
 
 StackResult StagedRun::Run() {
@@ -293,16 +293,17 @@ void StagedRun::SetUp() {
 }
 
 void StagedRun::StartRead(int position) {
-    const int slot = position % 2;
-    const std::string& path = m_paths[m_order[static_cast<std::size_t>(position)]];
-    Stage1GpuCalibrator& stage1 = *m_stage1;
-    m_readAhead =
-        std::async(std::launch::async, [&stage1, &path, slot] { return stage1.PreloadRawFitsPayload(path, slot); });
+    if (!m_readAhead) {
+        m_readAhead.emplace([&stage1 = *m_stage1](const std::string& path, int slot) {
+            return stage1.PreloadRawFitsPayload(path, slot);
+        });
+    }
+    m_readAhead->Start(m_paths[m_order[static_cast<std::size_t>(position)]], position % 2);
 }
 
 std::optional<FitsMetadata> StagedRun::AwaitRead(int f) {
     try {
-        return m_readAhead.get();
+        return m_readAhead->Collect();
     } catch (const halvorn::InvalidDataException& error) {
         if (f == m_reference) {
             throw;
