@@ -3,19 +3,29 @@
 
 enum { CosmeticGroup = 16, CosmeticBorder = 2, CosmeticTile = CosmeticGroup + 2 * CosmeticBorder };
 
-// Puts the smaller value first; a NaN makes both NaN. Written as selects without branches, so a compiler keeps the
-// eight values in registers and runs many items side by side.
+// Puts the smaller value first (an equal pair stays as it is). Written as selects without branches, so a compiler
+// keeps the eight values in registers and makes each a minimum and a maximum instruction.
 static inline void SwapIfGreater(float* values, int a, int b) {
     const float first = values[a];
     const float second = values[b];
-    const bool missing = isnan(first) || isnan(second);
     const bool greater = first > second;
-    values[a] = missing ? NoData() : (greater ? second : first);
-    values[b] = missing ? NoData() : (greater ? first : second);
+    values[a] = greater ? second : first;
+    values[b] = greater ? first : second;
 }
 
-// Sorts eight values ascending with the 19-comparator network.
+// Sorts eight values ascending with the 19-comparator network. A NaN among them makes all eight NaN: a comparator
+// meeting a NaN gives NaN on both its outputs, and in a sorting network every input reaches every output.
 static inline void Sort8(float* values) {
+    bool missing = false;
+    for (int k = 0; k < 8; ++k) {
+        missing = missing || isnan(values[k]);
+    }
+    if (missing) {
+        for (int k = 0; k < 8; ++k) {
+            values[k] = NoData();
+        }
+        return;
+    }
     SwapIfGreater(values, 0, 2);
     SwapIfGreater(values, 1, 3);
     SwapIfGreater(values, 4, 6);
