@@ -15,6 +15,7 @@
 
 #include "common/ReaderErrors.h"
 #include "measure/Stage4BackgroundAndWeighting.h"
+#include "registration/ProcessingOrder.h"
 
 #include <fmt/format.h>
 
@@ -656,19 +657,7 @@ StackResult GpuFrameStacker::Stack(std::span<const std::string> fitsPaths, const
 }
 
 std::vector<int> GpuFrameStacker::ProcessingOrder(int count, int reference) {
-    std::vector<int> order;
-    if (count <= 0) {
-        return order;
-    }
-    reference = std::clamp(reference, 0, count - 1);
-    order.push_back(reference);
-    for (int i = reference + 1; i < count; ++i) {
-        order.push_back(i);
-    }
-    for (int i = reference - 1; i >= 0; --i) {
-        order.push_back(i);
-    }
-    return order;
+    return halvorn::ProcessingOrder(count, reference);
 }
 
 std::vector<float> GpuFrameStacker::ComputeUndershootLimits(double noise, double ratio, int planes) {
