@@ -528,9 +528,9 @@ void StagedRun::WarpAndStore(int f, const FitsMetadata& metadata, const FrameMea
     const auto offsets = PlaneOffsets(m_layout, m_superPixel);
     const auto limits = GpuFrameStacker::ComputeUndershootLimits(frame.Noise, ratio, m_planes);
     for (int p = 0; p < m_planes; ++p) {
-        const auto source = SimilarityTransform::SourceOf(registration.Transform, {offsets[p].Dx, offsets[p].Dy});
+        const auto source = SourceOf(registration.Transform, offsets[p].Dx, offsets[p].Dy);
         m_warper->Warp(m_stream, PlaneView(m_calibrated[p]), PlaneView(m_warped[p]), m_outWidth, m_outHeight,
-                       source.ToDevice(), m_options.WarpInterpolation != 0, limits[p]);
+                       ToDevice(source), m_options.WarpInterpolation != 0, limits[p]);
     }
     if (m_planes == 3) {
         Stage3GpuWarper::ShareGaps3Planes(m_stream, PlaneView(m_warped[0]), PlaneView(m_warped[1]),

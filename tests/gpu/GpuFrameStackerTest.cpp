@@ -73,7 +73,7 @@ double CornerGap(const SimilarityTransform& a, const nlohmann::ordered_json& b, 
          {std::pair{0.0, 0.0}, {width - 1.0, 0.0}, {0.0, height - 1.0}, {width - 1.0, height - 1.0}}) {
         const auto p = a.Apply(x, y);
         const auto q = truth.Apply(x, y);
-        gap = std::max(gap, std::hypot(p[0] - q[0], p[1] - q[1]));
+        gap = std::max(gap, std::hypot(p.X - q.X, p.Y - q.Y));
     }
     return gap;
 }

@@ -184,12 +184,12 @@ TEST_F(GpuStageCases, LanczosWarpMatchesTheEngineResampler) {
         }
     }
     const SimilarityTransform frameToReference{0.999, 0.02, 2.3, -1.7, 0, 0};
-    const auto source = SimilarityTransform::SourceOf(frameToReference, {0, 0});
+    const auto source = SourceOf(frameToReference, 0, 0);
     const auto input = device.AllocateOf<float>(values.size());
     const auto output = device.AllocateOf<float>(values.size());
     stream.Upload(std::span<const float>(values), input.View());
     const Stage3GpuWarper warper(device);
-    warper.Warp(stream, input.View(), output.View(), width, height, source.ToDevice(), false, 50.0f);
+    warper.Warp(stream, input.View(), output.View(), width, height, ToDevice(source), false, 50.0f);
     const auto onDevice = stream.Read<float>(output.View());
 
     const halvorn::SimilarityTransform engineMap{source.Ar, source.Ai, source.Br, source.Bi, source.Sx, source.Sy};
