@@ -81,7 +81,7 @@ void SwitchTo(void** from, void* to) {
     *static_cast<void**>(back.data) = back.fctx;
 }
 
-void (*t_entry)() = nullptr;
+thread_local void (*t_entry)() = nullptr;
 
 void BoostEntry(context::transfer_t from) {
     *static_cast<void**>(from.data) = from.fctx;
