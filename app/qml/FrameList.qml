@@ -41,24 +41,22 @@ ColumnLayout {
         Layout.rightMargin: 12
         Layout.bottomMargin: 6
         spacing: 6
-        ComboBox {
+        VComboBox {
             objectName: "SortBox"
             Layout.fillWidth: true
             Layout.minimumHeight: 26
             visible: !pane.viewModel.ViewerMode
-            font.pixelSize: 11
             model: pane.viewModel.SortLabels
             currentIndex: pane.viewModel.SortIndex
             onActivated: index => pane.viewModel.SortIndex = index
             ToolTip.visible: hovered
             ToolTip.text: "Sort the frames"
         }
-        ComboBox {
+        VComboBox {
             objectName: "ViewerSortBox"
             Layout.fillWidth: true
             Layout.minimumHeight: 26
             visible: pane.viewModel.ViewerMode
-            font.pixelSize: 11
             model: pane.viewModel.ViewerSortLabels
             currentIndex: pane.viewModel.ViewerSortIndex
             onActivated: index => pane.viewModel.ViewerSortIndex = index
