@@ -960,7 +960,12 @@ public:
         int Restretched = 0;
     };
     const PreviewCounters& PreviewCounts() const { return m_previewCounts; }
-    bool IsRenderingPreview() const { return m_previewRender.IsBusy() || m_restretchRender.IsBusy(); }
+    // A drawing runs, or one waits for its moment (a restretch or a refresh after a threshold change).
+    bool IsRenderingPreview() const {
+        return m_previewRender.IsBusy() || m_restretchRender.IsBusy() ||
+               (m_restretchTimer && m_restretchTimer->IsActive()) ||
+               (m_previewRefreshTimer && m_previewRefreshTimer->IsActive());
+    }
 
     // The reference frame: pinned from the shown picture, or the session's best frame, drawn with the same look.
     Q_INVOKABLE void SetReference();

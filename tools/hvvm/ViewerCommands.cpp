@@ -129,9 +129,7 @@ Json RunStretch(Session& session, const Arguments& args) {
         }
         vm.SetStretchWhite(slider);
     }
-    // The redraw waits 40 ms after the last change.
-    session.WaitUntil([&] { return vm.IsRenderingPreview(); }, std::chrono::milliseconds(200));
-    WaitForViewer(session);
+    WaitForViewer(session); // through the redraw's 40 ms wait
     return ViewerJson(vm);
 }
 

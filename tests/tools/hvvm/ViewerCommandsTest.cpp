@@ -62,11 +62,12 @@ TEST(HvvmViewer, TellsTheHistogramAndTheStarsAcrossTheField) {
     fs::create_directories(night);
     const fs::path crowded = night / "crowded.fits";
     WriteSmallLight(crowded, 3, {.Width = 320, .Height = 320, .Stars = 90});
-    const auto result =
-        RunProcess(HVVM_PATH, {"scan", night.string(), ";", "select", crowded.string(), ";", "preview"});
+    const auto result = RunProcess(HVVM_PATH, {"scan", night.string(), ";", "select", crowded.string(), ";", "preview",
+                                               ";", "threshold", "TrailThreshold", "0.3", ";", "preview"});
     ASSERT_EQ(result.ExitCode, 0) << result.Errors;
     const auto lines = JsonLines(result.Output);
-    ASSERT_EQ(lines.size(), 3U);
+    ASSERT_EQ(lines.size(), 5U);
+    EXPECT_EQ(lines[4]["Applied"], lines[2]["Applied"].get<int>() + 1); // the marks follow the new threshold
     const auto& shown = lines[2];
     EXPECT_TRUE(shown["HistogramHasFile"].get<bool>());
     EXPECT_EQ(shown["HistogramStretchedLabel"], "After the stretch");
