@@ -3,6 +3,7 @@
 #include "measure/Elongation.h"
 #include "shell/BuildInfo.h"
 #include "shell/CrashReports.h"
+#include "shell/MemoryTrim.h"
 #include "shell/NightVision.h"
 #include "stores/ScanCache.h"
 #include "viewmodels/LocaleCulture.h"
@@ -81,6 +82,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         connect(this, changed, this, &MainViewModel::SessionMoveChanged);
     }
     m_programPath = startup.ProgramPath;
+    m_trimMemory = startup.TrimMemory ? std::move(startup.TrimMemory) : &MemoryTrim::Soon;
     InitOutsidePrograms(startup.ProgramRoots);
     m_frameImages = std::make_unique<FrameImages>(services, night, FrameImages::DefaultWorkers());
     m_frameImages->SetDetail(m_sheetDetail);

@@ -4,9 +4,11 @@
 #include "display/HistogramData.h"
 #include "grading/RuleSettings.h"
 #include "measure/FrameResult.h"
+#include "measure/FwhmMap.h"
 #include "pictures/HeaderCard.h"
 #include "settings/ScreeningProfile.h"
 #include "shell/ExternalApps.h"
+#include "stores/MeasuredHistory.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/BulkCollection.h"
 #include "viewmodels/CommandCache.h"
@@ -21,6 +23,7 @@
 #include "viewmodels/ProjectCard.h"
 #include "viewmodels/RailModel.h"
 #include "viewmodels/RailNode.h"
+#include "viewmodels/RegionTile.h"
 #include "viewmodels/RowOrder.h"
 #include "viewmodels/ScanRun.h"
 #include "viewmodels/SessionGroup.h"
@@ -42,6 +45,7 @@
 #include <QTransform>
 #include <QVariant>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <atomic>
 #include <chrono>
@@ -53,6 +57,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -86,6 +91,11 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(QString ScanDetail READ ScanDetail NOTIFY ScanDetailChanged)
     Q_PROPERTY(bool IsStacking READ IsStacking CONSTANT)
     Q_PROPERTY(bool StackShown READ StackShown CONSTANT)
+    Q_PROPERTY(QString ShownStackTitle READ NoStackText CONSTANT)
+    Q_PROPERTY(QString ShownStackDetail READ NoStackText CONSTANT)
+    Q_PROPERTY(QString ShownStackBadge READ NoStackText CONSTANT)
+    Q_PROPERTY(QString BackFromStackText READ NoStackText CONSTANT)
+    Q_PROPERTY(QString BackFromStackTip READ NoStackText CONSTANT)
     Q_PROPERTY(bool HasColourOptions READ HasColourOptions CONSTANT)
     Q_PROPERTY(bool StarDbMissing READ StarDbMissing CONSTANT)
     Q_PROPERTY(bool AiFeatures READ AiFeatures CONSTANT)
@@ -199,6 +209,7 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(bool IsReportView READ IsReportView NOTIFY ViewModeChanged)
     Q_PROPERTY(bool IsSummaryView READ IsSummaryView NOTIFY ViewModeChanged)
     Q_PROPERTY(int SheetColumns READ SheetColumns WRITE SetSheetColumns NOTIFY SheetColumnsChanged)
+    Q_PROPERTY(double ListPaneWidth READ ListPaneWidth WRITE SetListPaneWidth NOTIFY ListPaneWidthChanged)
     Q_PROPERTY(QString ListCommon READ ListCommon NOTIFY ListCommonChanged)
     Q_PROPERTY(bool HasListCommon READ HasListCommon NOTIFY ListCommonChanged)
     Q_PROPERTY(int SortIndex READ SortIndex WRITE SetSortIndex NOTIFY SortChanged)
@@ -355,6 +366,16 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(QImage StarProfile READ StarProfile NOTIFY PreviewChanged)
     Q_PROPERTY(QString StarProfileCaption READ StarProfileCaption NOTIFY PreviewChanged)
     Q_PROPERTY(QString HistogramRangeText READ HistogramRangeText NOTIFY PreviewChanged)
+    Q_PROPERTY(double HistogramBlack READ HistogramBlack NOTIFY PreviewChanged)
+    Q_PROPERTY(double HistogramMid READ HistogramMid NOTIFY PreviewChanged)
+    Q_PROPERTY(double HistogramWhite READ HistogramWhite NOTIFY PreviewChanged)
+    Q_PROPERTY(double HistogramSky READ HistogramSky NOTIFY PreviewChanged)
+    Q_PROPERTY(bool HistogramHasFile READ HistogramHasFile NOTIFY PreviewChanged)
+    Q_PROPERTY(QString HistogramStretchedLabel READ HistogramStretchedLabel NOTIFY PreviewChanged)
+    Q_PROPERTY(QVariantList RegionTiles READ RegionTileValues NOTIFY PreviewChanged)
+    Q_PROPERTY(QVariantMap FieldMap READ FieldMapValues NOTIFY PreviewChanged)
+    Q_PROPERTY(QString OpticsCaption READ OpticsCaption NOTIFY PreviewChanged)
+    Q_PROPERTY(bool HasOptics READ HasOptics NOTIFY PreviewChanged)
     Q_PROPERTY(double StretchStrength READ StretchStrength WRITE SetStretchStrength NOTIFY StretchChanged)
     Q_PROPERTY(double StretchBlack READ StretchBlack WRITE SetStretchBlack NOTIFY StretchChanged)
     Q_PROPERTY(double StretchWhite READ StretchWhite WRITE SetStretchWhite NOTIFY StretchChanged)
@@ -362,6 +383,8 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(QString StretchStrengthText READ StretchStrengthText NOTIFY StretchChanged)
     Q_PROPERTY(QString StretchBlackText READ StretchBlackText NOTIFY StretchChanged)
     Q_PROPERTY(QString StretchWhiteText READ StretchWhiteText NOTIFY StretchChanged)
+    Q_PROPERTY(bool StretchAvailable READ StretchAvailable NOTIFY StretchChanged)
+    Q_PROPERTY(QString StretchNote READ StretchNote NOTIFY StretchChanged)
     Q_PROPERTY(bool ShowWhiskers READ ShowWhiskers WRITE SetShowWhiskers NOTIFY DisplaySwitchesChanged)
     Q_PROPERTY(bool ShowProfileStars READ ShowProfileStars WRITE SetShowProfileStars NOTIFY DisplaySwitchesChanged)
     Q_PROPERTY(bool FullResolution READ FullResolution WRITE SetFullResolution NOTIFY DisplaySwitchesChanged)
@@ -388,6 +411,8 @@ public:
         std::filesystem::path ProgramPath{}; // the program the FITS-viewer switch registers; empty when unknown
         ProjectLister ListProjects{};
         QString ProjectsFolder{}; // where projects are kept, named by the rail's hint
+        // Gives freed memory back after a delay when the condition still holds then (MemoryTrim::Soon).
+        std::function<void(std::function<bool()>, std::chrono::milliseconds)> TrimMemory{};
         // Where the outside programs are looked for; none: this process's PATH.
         std::optional<ExternalApps::Roots> ProgramRoots{};
     };
@@ -465,6 +490,7 @@ public:
     void SetManualVerdict(FrameRow* row, const QString& verdict);
     // The rows selected in the list (the view hands them in whenever its selection changes).
     void SetSelectedRows(std::vector<FrameRow*> rows);
+    const std::vector<FrameRow*>& SelectedRows() const { return m_selectedRows; }
     Q_INVOKABLE void SetSelectedRowList(const QVariantList& rows);
     // Grades every frame again now, on the UI thread.
     void RefreshVerdicts();
@@ -549,6 +575,8 @@ public:
     // database counts as missing.
     bool IsStacking() const { return false; }
     bool StackShown() const { return false; }
+    // The shown stack's title, detail, badge and the way back to the frame: empty while no stack is shown.
+    QString NoStackText() const { return {}; }
     bool HasColourOptions() const { return false; }
     bool StarDbMissing() const { return true; }
     // The frame-scoring features are not offered.
@@ -733,6 +761,9 @@ public:
     bool IsSummaryView() const { return m_viewMode == ViewMode::Summary; }
     int SheetColumns() const { return m_sheetColumns; }
     void SetSheetColumns(int columns);
+    // The frame list's width; its splitter writes it. Not stored: every start begins at 460.
+    double ListPaneWidth() const { return m_listPaneWidth; }
+    void SetListPaneWidth(double width);
     const QString& ListCommon() const { return m_listCommon; }
     bool HasListCommon() const { return !m_listCommon.isEmpty(); }
 
@@ -857,6 +888,8 @@ public:
     // flight, one waiting, results of older requests dropped); a stretch change redraws the kept picture 40 ms after
     // the last change without reading the file again.
     void ShowPreview(FrameRow* row);
+    // Shows the selected frame again 250 ms after the last call (a threshold change redraws its marks once).
+    void SchedulePreviewRefresh();
     const QImage& Preview() const { return m_preview; }
     const QImage& HeroDisplay() const { return m_heroDisplay; }
     const QString& PreviewCaption() const { return m_previewCaption; }
@@ -868,6 +901,26 @@ public:
     const std::optional<HistogramData>& Histogram() const { return m_histogram; }
     QString HistogramCaption() const;
     QString HistogramRangeText() const;
+    // The histogram's marks as fractions of its linear axis (NaN without a histogram or a mark).
+    double HistogramBlack() const;
+    double HistogramMid() const;
+    double HistogramWhite() const;
+    double HistogramSky() const;
+    // The histogram was made from the file's data, not from the picture on screen.
+    bool HistogramHasFile() const;
+    QString HistogramStretchedLabel() const;
+    // The histogram of a picture on screen by its display bytes; none for a picture without pixels.
+    static std::optional<HistogramData> PictureHistogram(const QImage& picture);
+    // A stack on screen shows the histogram of its picture; a frame its own histogram again.
+    void UpdateHistogramForPicture();
+    // The star size and shape across the shown frame: nine region tiles (none when too few regions hold stars),
+    // the star-size map with its diagnosis, and the caption under them.
+    const std::vector<RegionTile>& RegionTiles() const { return m_regionTiles; }
+    QVariantList RegionTileValues() const;
+    const std::optional<FwhmMap>& FieldMap() const { return m_fieldMap; }
+    QVariantMap FieldMapValues() const;
+    const QString& OpticsCaption() const { return m_opticsCaption; }
+    bool HasOptics() const;
     double StretchStrength() const { return m_stretch.Strength; }
     void SetStretchStrength(double value);
     double StretchBlack() const { return m_stretch.Black; }
@@ -882,6 +935,8 @@ public:
     QString StretchBlackText() const;
     QString StretchWhiteText() const;
     bool StretchAvailable() const;
+    // Why the stretch controls do not act on what is shown; empty when they do.
+    QString StretchNote() const;
     bool ShowWhiskers() const { return m_showWhiskers; }
     void SetShowWhiskers(bool on);
     bool ShowProfileStars() const { return m_showProfileStars; }
@@ -937,6 +992,12 @@ public:
     // one stretch while SessionStretch is on.
     FrameImages* Thumbnails() const { return m_frameImages.get(); }
     void UpdateStretchReferences();
+    // Forgets the rows' thumbnails and the playback pictures (after clearing the results).
+    void ClearImageCaches();
+    // Session key to its reference frame: the pinned frame where the session holds it, else its good measured frame
+    // (any frame without an error when none is good) with the most stars, then the lowest sky, then the first.
+    static std::map<std::string, std::string> StretchReferencesOf(std::span<FrameRow* const> rows,
+                                                                  const std::optional<std::string>& pinned);
     bool IsPrefetching() const { return m_prefetching > 0; }
 
     // Files from the command line, a second start or a drop: TIFF files are for the editor, ordinary pictures are
@@ -1207,6 +1268,7 @@ signals:
     void NameFilterChanged();
     void ViewModeChanged();
     void SheetColumnsChanged();
+    void ListPaneWidthChanged();
     void ListCommonChanged();
     void StorageChanged();
     void SummaryGroupsChanged();
@@ -1242,6 +1304,7 @@ private:
     void OnSelectionShown();
     void ApplyHeaderFilter();
     void ClearPreview(const QString& caption);
+    void ClearOptics(const QString& caption);
     void Restretch();
     void RefreshReference();
     void RenderReference(FrameRow* row, const QString& label);
@@ -1327,12 +1390,17 @@ private:
     void StartVerdictPass(PassKind kind, std::function<void(bool published)> then);
     // Copies of the light frames a pass grades, the instance stamps of the records they were copied from (a row
     // made again since then keeps its newer record), and what they are graded against: the stored history of each
-    // rig (kept alive here) and, for a pass limited to some sessions, the other frames, which it never writes.
+    // rig (kept alive here; the rows' own stored copies are left out) and, for a pass limited to some sessions, the
+    // other frames, which it never writes.
     struct GradingSnapshot {
         std::vector<FrameResult> Copies;
         std::vector<std::uint64_t> Sources;
-        std::shared_ptr<const std::vector<FrameResult>> History;
+        std::shared_ptr<const MeasuredHistory> History;
+        std::set<std::string> RowPaths;
         std::vector<const FrameResult*> References;
+
+        // Grades the copies against their sessions, the references and the history.
+        void Grade(const RuleSettings& settings, const NumberCulture& culture);
     };
     // Every light frame, or only those of the given sessions (the others then become references, read in place:
     // such a pass runs on the UI thread).
@@ -1367,7 +1435,7 @@ private:
     BulkCollection<SheetRow>* m_sheetRows = nullptr;
     std::vector<FrameRow*> m_allRows; // path order; the rows are children of this object
     // The stored measurements of each rig, replaced as a whole; the history every pass grades against.
-    std::shared_ptr<const std::vector<FrameResult>> m_rigHistory = std::make_shared<const std::vector<FrameResult>>();
+    std::shared_ptr<const MeasuredHistory> m_rigHistory = std::make_shared<const MeasuredHistory>();
     // The list's multi-selection as the view hands it in; a manual verdict on one of them applies to all.
     std::vector<FrameRow*> m_selectedRows;
     // The user's own verdicts by frame path ("good" or "bad"), kept for the run only.
@@ -1384,6 +1452,7 @@ private:
     QString m_nameFilter;
     ViewMode m_viewMode = ViewMode::Single;
     int m_sheetColumns = 4;
+    double m_listPaneWidth = 460;
     bool m_sheetPending = false;
     QString m_listCommon;
     int m_sortIndex = 0;
@@ -1545,12 +1614,17 @@ private:
     struct Alignment;
     LatestWins<std::shared_ptr<Alignment>> m_alignRun{m_runner};
     std::unique_ptr<UiTimer> m_restretchTimer;
+    std::unique_ptr<UiTimer> m_previewRefreshTimer;
     QImage m_preview;
     QImage m_heroDisplay;
     QString m_previewCaption;
     QImage m_starProfile;
     QString m_starProfileCaption;
     std::optional<HistogramData> m_histogram;
+    std::vector<RegionTile> m_regionTiles;
+    std::optional<FwhmMap> m_fieldMap;
+    QString m_opticsCaption;
+    std::function<void(std::function<bool()>, std::chrono::milliseconds)> m_trimMemory;
     std::shared_ptr<const Rendered> m_kept; // the frame last shown, for redrawing it with another stretch
     StretchSetting m_stretch{};
     double m_stretchWhite = 1;
@@ -1563,6 +1637,7 @@ private:
     PreviewCounters m_previewCounts;
     QImage m_referencePreview;
     std::optional<std::string> m_referencePath;
+    std::optional<std::string> m_pinning; // the best frame being drawn to become the reference
     QString m_referenceSignature;
     QString m_referenceLabel;
     QString m_blinkAlignText;

@@ -57,21 +57,23 @@ QString Text(const QQuickItem* item) {
     return QQmlProperty::read(item, QStringLiteral("text")).toString();
 }
 
+// The items of that name inside an item.
+QList<QQuickItem*> Inside(QQuickItem* item, const QString& name) {
+    QList<QQuickItem*> found;
+    for (QQuickItem* child : item->childItems()) {
+        if (child->objectName() == name) {
+            found << child;
+        }
+        found << Inside(child, name);
+    }
+    return found;
+}
+
 FrameRow* RowOf(const QQuickItem* delegate) {
     return qobject_cast<FrameRow*>(QQmlProperty::read(delegate, QStringLiteral("item")).value<QObject*>());
 }
 
-class MainWindowTest : public WindowFixture {
-protected:
-    // Metrics on, the generated folder scanned by Enter in the folder box, to its end.
-    void ScanFrames() {
-        Click(Item(QStringLiteral("MetricsToggle")));
-        ASSERT_TRUE(ViewModel().CalculateMetrics());
-        ScanByEnter(QString::fromStdString(WindowFrames::Folder().string()));
-        WaitForScanEnd();
-        ASSERT_EQ(ViewModel().FrameCount(), WindowFrames::Count) << ViewModel().Status().toStdString();
-    }
-};
+using MainWindowTest = WindowFixture;
 
 TEST_F(MainWindowTest, StartsEmptyWithItsTitlePlaceholderAndZeroCounts) {
     EXPECT_EQ(Window().title(), QStringLiteral("Veldrin"));
@@ -102,12 +104,7 @@ TEST_F(MainWindowTest, EnterInTheFolderBoxScansAndEveryMarkIsDrawnInItsVerdictsC
     for (QQuickItem* row : rows) {
         const FrameRow* frame = RowOf(row);
         ASSERT_NE(frame, nullptr);
-        QList<QQuickItem*> marks;
-        for (QQuickItem* child : row->childItems()) {
-            if (child->objectName() == QStringLiteral("VerdictMark")) {
-                marks << child;
-            }
-        }
+        const QList<QQuickItem*> marks = Inside(row, QStringLiteral("VerdictMark"));
         ASSERT_EQ(marks.size(), 1);
         const QString mark = frame->VerdictMark();
         const QColor expected = mark == QStringLiteral("●")   ? QColor(0x3F, 0xB9, 0x50)

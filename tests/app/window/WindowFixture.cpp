@@ -149,6 +149,14 @@ void WindowFixture::ScanByEnter(const QString& folder) const {
     Key(Qt::Key_Return);
 }
 
+void WindowFixture::ScanFrames() const {
+    Click(Item(QStringLiteral("MetricsToggle")));
+    ASSERT_TRUE(ViewModel().CalculateMetrics());
+    ScanByEnter(QString::fromStdString(WindowFrames::Folder().string()));
+    WaitForScanEnd();
+    ASSERT_EQ(ViewModel().FrameCount(), WindowFrames::Count) << ViewModel().Status().toStdString();
+}
+
 void WindowFixture::WaitForScanEnd() const {
     EXPECT_TRUE(WaitFor([this] { return !ViewModel().IsBusy(); })) << ViewModel().Status().toStdString();
 }

@@ -55,6 +55,8 @@ protected:
     // Types into the folder box and presses Enter there.
     void ScanByEnter(const QString& folder) const;
     void WaitForScanEnd() const;
+    // Metrics on, the generated folder scanned by Enter in the folder box, to its end.
+    void ScanFrames() const;
     bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
     // The window as drawn, and the part of it an item covers.
     QImage Grab() const;
