@@ -34,11 +34,11 @@ void MainViewModel::InitTemporaryFolder() {
 }
 
 void MainViewModel::InitOutsidePrograms(const std::optional<ExternalApps::Roots>& roots) {
-    StarNetAstroSetting::Finder find = [roots](const std::string& chosen, const std::string& name) {
-        return ExternalApps::FindProgram(chosen, name, roots ? *roots : ExternalApps::Roots::FromEnvironment());
+    const StarNetAstroSetting::Places places = [roots] {
+        return roots ? *roots : ExternalApps::Roots::FromEnvironment();
     };
     const auto row = [&](StarNetAstroSetting::Program program) {
-        return new StarNetAstroSetting(std::move(program), m_settings, m_runner, find, this);
+        return new StarNetAstroSetting(std::move(program), m_settings, m_runner, places, this);
     };
     m_rcAstro = row({.Name = "RC-Astro",
                      .FileName = "rc-astro",

@@ -6,9 +6,10 @@
 
 namespace halvorn::app {
 
-StarNetAstroSetting::StarNetAstroSetting(Program program, SettingsSaver& settings, AsyncRunner& runner, Finder find,
+StarNetAstroSetting::StarNetAstroSetting(Program program, SettingsSaver& settings, AsyncRunner& runner, Places places,
                                          QObject* parent)
-    : QObject(parent), m_program(std::move(program)), m_settings(settings), m_runner(runner), m_find(std::move(find)) {}
+    : QObject(parent), m_program(std::move(program)), m_settings(settings), m_runner(runner),
+      m_places(std::move(places)) {}
 
 QString StarNetAstroSetting::Heading() const {
     return m_program.Task.isEmpty() ? m_program.Name : m_program.Name + " · " + m_program.Task.toLower();
@@ -23,8 +24,8 @@ void StarNetAstroSetting::RefreshAsync() {
     const int serial = ++m_refreshes;
     emit Changed(); // IsCustom follows the stored path at once
     m_runner.Start<std::optional<std::string>>(
-        [find = m_find, chosen = Stored(), name = m_program.FileName.toStdString()](std::stop_token) {
-            return find(chosen, name);
+        [roots = m_places(), chosen = Stored(), name = m_program.FileName.toStdString()](std::stop_token) {
+            return ExternalApps::FindProgram(chosen, name, roots);
         },
         [this, serial](Outcome<std::optional<std::string>> found) {
             if (serial != m_refreshes || !found.HasValue()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/AppSettings.h"
+#include "shell/ExternalApps.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/SettingsSaver.h"
 
@@ -34,10 +35,11 @@ public:
         std::string AppSettings::*Path{}; // the setting that holds the user's own path
         QString DialogTitle{};            // the file dialog's title; empty: "Choose <Name>'s program (<file>)"
     };
-    // The program's full path: the chosen one when it leads to the program, else one found by name; none.
-    using Finder = std::function<std::optional<std::string>(const std::string& chosen, const std::string& fileName)>;
+    // Where programs are looked for, asked on the UI thread (the environment is read there, never on the pool,
+    // where it could change under the search).
+    using Places = std::function<ExternalApps::Roots()>;
 
-    StarNetAstroSetting(Program program, SettingsSaver& settings, AsyncRunner& runner, Finder find,
+    StarNetAstroSetting(Program program, SettingsSaver& settings, AsyncRunner& runner, Places places,
                         QObject* parent = nullptr);
 
     // "StarNet2 · star removal"; the name alone for a program without one task.
@@ -66,7 +68,7 @@ private:
     Program m_program;
     SettingsSaver& m_settings;
     AsyncRunner& m_runner;
-    Finder m_find;
+    Places m_places;
     QString m_text = "Looking…";
     QString m_note;
     int m_refreshes = 0; // only the newest search is shown

@@ -1,5 +1,6 @@
 #include "shell/NightVision.h"
 #include "viewmodels/IDefaultValues.h"
+#include "window/Motion.h"
 #include "window/PictureItem.h"
 #include "window/SliderReset.h"
 #include "window/Theme.h"
@@ -43,6 +44,7 @@ public:
     }
 
     QQuickWindow& Window() const { return *m_window; }
+    QQmlEngine& Engine() { return m_engine; }
     QImage Grab() const { return m_window->grabWindow().convertToFormat(QImage::Format_RGB32); }
 
 private:
@@ -237,6 +239,26 @@ TEST(Kit, LinkAndSideButtonsTakeTheirLooks) {
     rail->setProperty("checked", true);
     EXPECT_TRUE(mark->isVisible());
     EXPECT_EQ(mark->width(), 3);
+}
+
+TEST(Kit, AWorkingTextPulsesUntilTheSwitchOfAnimationsIsOff) {
+    Scene scene(false, QUrl(QStringLiteral("qrc:/WorkingTest.qml")),
+                "import QtQuick\nimport Veldrin\nWindow { width: 100; height: 40; visible: true\n"
+                "  VText { objectName: 'status'; text: 'Scanning'; working: true } }");
+    auto* status = scene.Window().findChild<QQuickItem*>(QStringLiteral("status"));
+    ASSERT_NE(status, nullptr);
+    QObject* pulse = nullptr;
+    for (QObject* child : status->findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly)) {
+        pulse = child->inherits("QQuickAbstractAnimation") ? child : pulse;
+    }
+    ASSERT_NE(pulse, nullptr);
+    EXPECT_TRUE(pulse->property("running").toBool());
+    Motion::Of(scene.Engine()).SetEnabled(false);
+    EXPECT_FALSE(pulse->property("running").toBool());
+    EXPECT_DOUBLE_EQ(status->opacity(), 1) << "a stopped pulse leaves the text whole";
+    Motion::Of(scene.Engine()).SetEnabled(true);
+    status->setProperty("working", false);
+    EXPECT_FALSE(pulse->property("running").toBool());
 }
 
 TEST(KitGallery, NightVisionLeavesNoGreenOrBluePixel) {
