@@ -41,7 +41,7 @@ ColumnLayout {
         Layout.rightMargin: 12
         Layout.bottomMargin: 6
         spacing: 6
-        ComboBox {
+        SortChoice {
             objectName: "SortBox"
             Layout.fillWidth: true
             Layout.minimumHeight: 26
@@ -53,7 +53,7 @@ ColumnLayout {
             ToolTip.visible: hovered
             ToolTip.text: "Sort the frames"
         }
-        ComboBox {
+        SortChoice {
             objectName: "ViewerSortBox"
             Layout.fillWidth: true
             Layout.minimumHeight: 26
@@ -226,6 +226,55 @@ ColumnLayout {
                 ReasonsCell { controller: pane.controller }
             }
         }
+    }
+
+    // A sort choice drawn in the theme's colours (night vision included), its list as well.
+    component SortChoice: ComboBox {
+        id: choice
+        font.pixelSize: 11
+        background: Rectangle {
+            radius: 6
+            color: choice.hovered ? Theme.C_1B212B : Theme.C_151A23
+            border.width: 1
+            border.color: choice.activeFocus ? Theme.AccentBrush : Theme.C_222A36
+        }
+        contentItem: Text {
+            leftPadding: 8
+            rightPadding: choice.indicator.width + 8
+            text: choice.displayText
+            font: choice.font
+            color: Theme.TextPrimaryBrush
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+        }
+        indicator: Icon {
+            x: choice.width - width - 8
+            y: (choice.height - height) / 2
+            width: 10
+            height: 10
+            strokeWidth: 2.6
+            path: Icons.chevronDown
+            colour: Theme.TextMutedBrush
+        }
+        delegate: Component {
+            ItemDelegate {
+                id: entry
+                objectName: "SortChoiceEntry"
+                required property string modelData
+                required property int index
+                width: choice.width
+                highlighted: choice.highlightedIndex === index
+                text: entry.modelData
+                contentItem: Text {
+                    text: entry.modelData
+                    font: choice.font
+                    color: Theme.TextPrimaryBrush
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle { color: entry.highlighted ? Theme.C_2A2140 : "transparent" }
+            }
+        }
+        popup.background: Card { radius: 6 }
     }
 
     // What every cell shares: the row's tint (or the selection's colour) and clicks that
