@@ -168,8 +168,8 @@ ColumnLayout {
         columnWidthProvider: column => pane.columns.WidthOf(column, table.width)
         rowHeightProvider: () => 27
         rowSpacing: 1 // the line under each row: the pane shows through
-        ScrollBar.vertical: ScrollBar { }
-        ScrollBar.horizontal: ScrollBar { }
+        ScrollBar.vertical: ThemedScrollBar { }
+        ScrollBar.horizontal: ThemedScrollBar { }
         onWidthChanged: if (pane.viewModel.ViewerMode) {
             forceLayout()
             header.forceLayout()
@@ -225,6 +225,19 @@ ColumnLayout {
                 column: 6
                 ReasonsCell { controller: pane.controller }
             }
+        }
+    }
+
+    // A scroll bar in the theme's colours, shown while the table moves or the pointer is on it.
+    component ThemedScrollBar: ScrollBar {
+        id: bar
+        contentItem: Rectangle {
+            implicitWidth: 6
+            implicitHeight: 6
+            radius: 3
+            color: bar.pressed ? Theme.TextMutedBrush : Theme.C_39424F
+            opacity: bar.policy === ScrollBar.AlwaysOn || (bar.active && bar.size < 1.0) ? 1.0 : 0.0
+            Behavior on opacity { NumberAnimation { duration: 150 } }
         }
     }
 
