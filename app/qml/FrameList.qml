@@ -46,7 +46,6 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.minimumHeight: 26
             visible: !pane.viewModel.ViewerMode
-            font.pixelSize: 11
             model: pane.viewModel.SortLabels
             currentIndex: pane.viewModel.SortIndex
             onActivated: index => pane.viewModel.SortIndex = index
@@ -58,7 +57,6 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.minimumHeight: 26
             visible: pane.viewModel.ViewerMode
-            font.pixelSize: 11
             model: pane.viewModel.ViewerSortLabels
             currentIndex: pane.viewModel.ViewerSortIndex
             onActivated: index => pane.viewModel.ViewerSortIndex = index
@@ -241,16 +239,9 @@ ColumnLayout {
         }
     }
 
-    // A sort choice drawn in the theme's colours (night vision included), its list as well.
-    component SortChoice: ComboBox {
+    // A sort choice whose text, arrow and list are drawn in the theme's colours too (night vision included).
+    component SortChoice: VComboBox {
         id: choice
-        font.pixelSize: 11
-        background: Rectangle {
-            radius: 6
-            color: choice.hovered ? Theme.C_1B212B : Theme.C_151A23
-            border.width: 1
-            border.color: choice.activeFocus ? Theme.AccentBrush : Theme.C_222A36
-        }
         contentItem: Text {
             leftPadding: 8
             rightPadding: choice.indicator.width + 8
