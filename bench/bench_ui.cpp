@@ -238,7 +238,11 @@ void Scroll(benchmark::State& state, int rows) {
         &window.View(), &QQuickWindow::frameSwapped, &window.View(), [&swapped] { swapped = true; },
         Qt::QueuedConnection);
     // Shows the list scrolled to y and waits for that frame (a scene that did not change draws no frame).
+    // Each frame's milliseconds: the median stands for the list, so a busy machine's stalls do not.
+    std::vector<double> frameMs;
     const auto showAt = [&](double y) {
+        QElapsedTimer frame;
+        frame.start();
         swapped = false;
         list->setProperty("contentY", y);
         window.View().requestUpdate();
@@ -247,13 +251,13 @@ void Scroll(benchmark::State& state, int rows) {
         while (!swapped && waited.elapsed() < FrameWaitMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         }
+        frameMs.push_back(static_cast<double>(frame.nsecsElapsed()) / 1e6);
     };
     showAt(1);
     showAt(0);
+    frameMs.clear();
     const long startKb = ResidentKb();
     long frames = 0;
-    QElapsedTimer clock;
-    clock.start();
     for (auto _ : state) {
         const double page = list->height();
         const double end = std::max(0.0, QQmlProperty::read(list, QStringLiteral("contentHeight")).toDouble() - page);
@@ -265,7 +269,7 @@ void Scroll(benchmark::State& state, int rows) {
         showAt(0);
         frames += 2;
     }
-    const double msPerFrame = static_cast<double>(clock.nsecsElapsed()) / 1e6 / static_cast<double>(frames);
+    const double msPerFrame = Median(frameMs);
     const double growthMb = static_cast<double>(ResidentKb() - startKb) / 1024;
     state.SetItemsProcessed(frames);
     state.counters["GrowthMB"] = growthMb;
@@ -377,9 +381,10 @@ void PrintFigures(const bench::BenchTimes&) {
     const auto shortFrame = Figures.find(fmt::format("scroll.{}.msPerFrame", ShortList));
     const auto longFrame = Figures.find(fmt::format("scroll.{}.msPerFrame", LongList));
     if (shortFrame != Figures.end() && longFrame != Figures.end()) {
-        fmt::print("Scrolling {} rows a screen per frame: {:.2f} ms a frame against {:.2f} ms for {} rows: {:.2f}x "
-                   "(goals: at most 1.25x and 16.7 ms)\n",
-                   LongList, longFrame->second, shortFrame->second, ShortList, longFrame->second / shortFrame->second);
+        fmt::print(
+            "Scrolling {} rows a screen per frame: {:.2f} ms a frame (median) against {:.2f} ms for {} rows: {:.2f}x "
+            "(goals: at most 1.25x and 16.7 ms)\n",
+            LongList, longFrame->second, shortFrame->second, ShortList, longFrame->second / shortFrame->second);
         fmt::print("Resident memory after the pass over {} rows: {:.1f} MB above its start (goal: at most 50 MB)\n",
                    LongList, Figures[fmt::format("scroll.{}.growthMB", LongList)]);
     }

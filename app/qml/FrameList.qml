@@ -41,7 +41,7 @@ ColumnLayout {
         Layout.rightMargin: 12
         Layout.bottomMargin: 6
         spacing: 6
-        VComboBox {
+        SortChoice {
             objectName: "SortBox"
             Layout.fillWidth: true
             Layout.minimumHeight: 26
@@ -52,7 +52,7 @@ ColumnLayout {
             ToolTip.visible: hovered
             ToolTip.text: "Sort the frames"
         }
-        VComboBox {
+        SortChoice {
             objectName: "ViewerSortBox"
             Layout.fillWidth: true
             Layout.minimumHeight: 26
@@ -166,8 +166,8 @@ ColumnLayout {
         columnWidthProvider: column => pane.columns.WidthOf(column, table.width)
         rowHeightProvider: () => 27
         rowSpacing: 1 // the line under each row: the pane shows through
-        ScrollBar.vertical: ScrollBar { }
-        ScrollBar.horizontal: ScrollBar { }
+        ScrollBar.vertical: ThemedScrollBar { }
+        ScrollBar.horizontal: ThemedScrollBar { }
         onWidthChanged: if (pane.viewModel.ViewerMode) {
             forceLayout()
             header.forceLayout()
@@ -224,6 +224,61 @@ ColumnLayout {
                 ReasonsCell { controller: pane.controller }
             }
         }
+    }
+
+    // A scroll bar in the theme's colours, shown while the table moves or the pointer is on it.
+    component ThemedScrollBar: ScrollBar {
+        id: bar
+        contentItem: Rectangle {
+            implicitWidth: 6
+            implicitHeight: 6
+            radius: 3
+            color: bar.pressed ? Theme.TextMutedBrush : Theme.C_39424F
+            opacity: bar.policy === ScrollBar.AlwaysOn || (bar.active && bar.size < 1.0) ? 1.0 : 0.0
+            Behavior on opacity { NumberAnimation { duration: 150 } }
+        }
+    }
+
+    // A sort choice whose text, arrow and list are drawn in the theme's colours too (night vision included).
+    component SortChoice: VComboBox {
+        id: choice
+        contentItem: Text {
+            leftPadding: 8
+            rightPadding: choice.indicator.width + 8
+            text: choice.displayText
+            font: choice.font
+            color: Theme.TextPrimaryBrush
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+        }
+        indicator: Icon {
+            x: choice.width - width - 8
+            y: (choice.height - height) / 2
+            width: 10
+            height: 10
+            strokeWidth: 2.6
+            path: Icons.chevronDown
+            colour: Theme.TextMutedBrush
+        }
+        delegate: Component {
+            ItemDelegate {
+                id: entry
+                objectName: "SortChoiceEntry"
+                required property string modelData
+                required property int index
+                width: choice.width
+                highlighted: choice.highlightedIndex === index
+                text: entry.modelData
+                contentItem: Text {
+                    text: entry.modelData
+                    font: choice.font
+                    color: Theme.TextPrimaryBrush
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle { color: entry.highlighted ? Theme.C_2A2140 : "transparent" }
+            }
+        }
+        popup.background: Card { radius: 6 }
     }
 
     // What every cell shares: the row's tint (or the selection's colour) and clicks that

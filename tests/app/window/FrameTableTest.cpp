@@ -124,6 +124,17 @@ TEST_F(FrameTableTest, HeaderClicksSortByTheColumnAndMarkOnlyItsHeader) {
     Click(Item(QStringLiteral("SortDescendingToggle")));
     EXPECT_FALSE(ViewModel().SortDescending());
 
+    // The sort box's list sorts by its entry, and the header marks follow.
+    Click(Item(QStringLiteral("SortBox")));
+    ASSERT_TRUE(WaitFor([this] { return Items(QStringLiteral("SortChoiceEntry")).size() >= 9; }));
+    const auto entries = Items(QStringLiteral("SortChoiceEntry"));
+    const auto fwhmEntry = std::find_if(entries.begin(), entries.end(),
+                                        [](const QQuickItem* entry) { return Text(entry) == QStringLiteral("FWHM"); });
+    ASSERT_NE(fwhmEntry, entries.end());
+    Click(*fwhmEntry);
+    EXPECT_EQ(ViewModel().SortIndex(), static_cast<int>(SortKey::Fwhm));
+    EXPECT_EQ(Text(Header(QStringLiteral("FWHM"))), QStringLiteral("FWHM  ▲"));
+
     Click(Header(QStringLiteral("Cloud")));
     EXPECT_EQ(ViewModel().SortIndex(), static_cast<int>(SortKey::Glow));
     Click(Header(QStringLiteral("Trail")));
