@@ -17,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 namespace halvorn::app {
@@ -321,9 +322,19 @@ void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanLi
         [run, cache, options = std::move(options), culture](std::stop_token stop) {
             FrameScan::LookUpFrame lookUp;
             if (cache != nullptr) {
-                lookUp = [run, cache](const fs::path& path) {
-                    FrameScan::Lookup found = LookUpForScan(*cache, path);
-                    // A rescan reads every frame and stores it again.
+                // The frames are looked up together first, much sooner than one by one; the scan then asks for each
+                // file once. A rescan reads every frame and stores it again.
+                auto answers = std::make_shared<std::unordered_map<std::string, FrameScan::Lookup>>();
+                if (!run->BypassStore && !stop.stop_requested()) {
+                    auto lookups = LookUpAllForScan(*cache, options.Inputs);
+                    for (std::size_t i = 0; i < lookups.size(); ++i) {
+                        answers->emplace(options.Inputs[i].string(), std::move(lookups[i]));
+                    }
+                }
+                lookUp = [run, cache, answers](const fs::path& path) {
+                    const auto answer = answers->find(path.string());
+                    FrameScan::Lookup found =
+                        answer != answers->end() ? std::exchange(answer->second, {}) : LookUpForScan(*cache, path);
                     if (run->BypassStore) {
                         found.Stored.reset();
                     }
