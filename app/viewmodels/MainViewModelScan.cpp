@@ -969,6 +969,7 @@ void MainViewModel::OnThresholdChanged() {
         return;
     }
     Rejudge();
+    SchedulePreviewRefresh();
 }
 
 void MainViewModel::BeginThresholdDrag() {
@@ -979,6 +980,7 @@ void MainViewModel::EndThresholdDrag() {
     m_thresholdDrag = false;
     if (std::exchange(m_rejudgeAfterDrag, false)) {
         Rejudge();
+        SchedulePreviewRefresh();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "pictures/FitsReader.h"
 #include "pictures/FrameBuffers.h"
 #include "pictures/raw/RawReader.h"
+#include "registration/ProcessingOrder.h"
 #include "stacking/CalibrationMasters.h"
 #include "stacking/FrameStackerLoaded.h"
 #include "stacking/FrameStackerOpening.h"
@@ -49,15 +50,7 @@ void FrameStacker::Loaded::Release() {
 }
 
 std::vector<int> FrameStacker::ProcessingOrder(int count, int referenceIndex) {
-    std::vector<int> order;
-    order.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    for (int i = referenceIndex; i < count; ++i) {
-        order.push_back(i);
-    }
-    for (int i = referenceIndex - 1; i >= 0; --i) {
-        order.push_back(i);
-    }
-    return order;
+    return halvorn::ProcessingOrder(count, referenceIndex);
 }
 
 FrameStacker::Opening FrameStacker::Open(const std::string& path, bool pooled) {
@@ -130,12 +123,16 @@ FrameStacker::Loaded FrameStacker::Prepare(const std::shared_ptr<FitsImage>& ima
                 notes->push_back(std::move(checked.Note));
             }
         }
+        // The super-pixel split makes the luminance on its way.
+        auto luminance = std::make_shared<FloatBuffer>();
         auto planes = std::make_shared<std::vector<FloatBuffer>>(
             bilinear ? Debayer::Bilinear(image->Raw, width, height, *layout)
-                     : Debayer::SuperPixel(image->Raw, width, height, *layout));
+                     : Debayer::SuperPixel(image->Raw, width, height, *layout, *luminance));
         const int planeWidth = bilinear ? width / 2 * 2 : width / 2;
         const int planeHeight = bilinear ? height / 2 * 2 : height / 2;
-        auto luminance = std::make_shared<FloatBuffer>(Debayer::Luminance(*planes));
+        if (bilinear) {
+            *luminance = Debayer::Luminance(*planes);
+        }
         return Loaded{.Planes = std::move(planes),
                       .Luminance = std::move(luminance),
                       .Width = planeWidth,
