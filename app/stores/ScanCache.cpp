@@ -48,7 +48,9 @@ constexpr std::string_view LoadMeasuredSql =
 constexpr std::string_view LoadAllSql =
     "SELECT path, size, result, header, stars, bgmap FROM frames WHERE version = $version ORDER BY path";
 constexpr std::string_view MovedSql = "UPDATE OR REPLACE frames SET path = $to, name = $name WHERE path = $from";
-constexpr std::string_view UnderSql = "SELECT path FROM frames WHERE substr(path, 1, $n) = $prefix";
+// The paths that begin with a folder's path and "/": they sort from that text up to the same text ending in "0" (the
+// character after "/"), so the lookup walks only the folder's stretch of the table.
+constexpr std::string_view UnderSql = "SELECT path FROM frames WHERE path >= $prefix AND path < $beyond";
 constexpr std::string_view AllPathsSql = "SELECT path FROM frames";
 constexpr std::string_view DeleteSql = "DELETE FROM frames WHERE path = $path";
 constexpr std::string_view OtherVersionsSql = "DELETE FROM frames WHERE version <> $version";
@@ -72,14 +74,6 @@ std::string StripTrailingSeparator(std::string folder) {
     while (!folder.empty() && folder.back() == '/')
         folder.pop_back();
     return folder;
-}
-
-// SQLite's substr counts characters, not bytes.
-std::int64_t CharacterCount(std::string_view utf8) {
-    std::int64_t count = 0;
-    for (unsigned char c : utf8)
-        count += (c & 0xC0) != 0x80 ? 1 : 0;
-    return count;
 }
 
 bool FileExists(const std::string& path) {
@@ -619,8 +613,8 @@ int ScanCache::ForgetMissingUnder(const std::vector<std::string>& folders, bool 
             for (const auto& folder : folders) {
                 const auto stripped = StripTrailingSeparator(folder);
                 const auto prefix = stripped + "/";
-                select.Bind("$n", CharacterCount(prefix));
                 select.Bind("$prefix", prefix);
+                select.Bind("$beyond", stripped + "0");
                 while (select.Step()) {
                     auto path = select.Text(0);
                     if (keep.contains(path) || (!includeSubfolders && FolderOf(path) != stripped) || FileExists(path))

@@ -264,6 +264,22 @@ TEST_F(ScanDbTest, ForgetMissingUnderMatchesTheFolderExactly) {
     EXPECT_EQ(m_cache->Stats().Rows, 2);
 }
 
+TEST_F(ScanDbTest, ForgetMissingUnderTakesTheFolderAndItsSubfoldersButNoFolderNamedLikeIt) {
+    const auto night = Folder("Nächte");
+    fs::create_directories(night / "Süd");
+    const std::vector<fs::path> frames{night / "Light_0.fits", night / "Süd" / "Light_1.fits",
+                                       Folder("Nächte-2") / "Light_2.fits", Folder("Nächte0") / "Light_3.fits"};
+    for (const auto& frame : frames)
+        WriteFrame(frame);
+    Scan(*m_cache, frames);
+    for (const auto& frame : frames)
+        fs::remove(frame);
+    EXPECT_EQ(m_cache->ForgetMissingUnder({night.string()}, false, {}), 1);
+    EXPECT_EQ(m_cache->ForgetMissingUnder({night.string() + "/"}, true, {}), 1);
+    EXPECT_EQ(RawDb(DbPath()).Column("SELECT path FROM frames ORDER BY path"),
+              (std::vector<std::string>{frames[2].string(), frames[3].string()}));
+}
+
 TEST_F(ScanDbTest, ForgetMissingKeepsTheRowsOfDisksThatAreNotMounted) {
     const auto frames = MakeFrames(Folder("night"), 2);
     Scan(*m_cache, frames);
