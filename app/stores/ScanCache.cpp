@@ -12,6 +12,7 @@
 #include "stores/XdgFolders.h"
 
 #include <fmt/format.h>
+#include <tbb/parallel_for.h>
 
 #include <atomic>
 #include <chrono>
@@ -31,10 +32,13 @@ constexpr std::string_view TableSql =
     "mtime INTEGER NOT NULL, version INTEGER NOT NULL, complete INTEGER NOT NULL, cnn INTEGER NOT NULL, "
     "result TEXT NOT NULL, header TEXT NOT NULL, stars BLOB, bgmap BLOB, scanned INTEGER NOT NULL);"
     "CREATE INDEX IF NOT EXISTS frames_identity ON frames(name, size, mtime);";
-constexpr std::string_view LookupSql = "SELECT path, complete, cnn, result, header, stars, bgmap FROM frames\n"
-                                       "WHERE size = $size AND mtime = $mtime AND version = $version\n"
-                                       "  AND (path = $path OR name = $name)\n"
-                                       "ORDER BY path = $path DESC LIMIT 1";
+// A row under the same path first; else one of the same file name found elsewhere (a copied or moved frame).
+constexpr std::string_view LookupByPathSql = "SELECT path, complete, cnn, result, header, stars, bgmap FROM frames\n"
+                                             "WHERE path = $path AND size = $size AND mtime = $mtime\n"
+                                             "  AND version = $version";
+constexpr std::string_view LookupByNameSql = "SELECT path, complete, cnn, result, header, stars, bgmap FROM frames\n"
+                                             "WHERE name = $name AND size = $size AND mtime = $mtime\n"
+                                             "  AND version = $version AND path <> $path LIMIT 1";
 constexpr std::string_view InsertSql =
     "INSERT OR REPLACE INTO frames (path, name, size, mtime, version, complete, cnn, result, header, stars, bgmap, "
     "scanned)\n"
@@ -44,7 +48,9 @@ constexpr std::string_view LoadMeasuredSql =
 constexpr std::string_view LoadAllSql =
     "SELECT path, size, result, header, stars, bgmap FROM frames WHERE version = $version ORDER BY path";
 constexpr std::string_view MovedSql = "UPDATE OR REPLACE frames SET path = $to, name = $name WHERE path = $from";
-constexpr std::string_view UnderSql = "SELECT path FROM frames WHERE substr(path, 1, $n) = $prefix";
+// The paths that begin with a folder's path and "/": they sort from that text up to the same text ending in "0" (the
+// character after "/"), so the lookup walks only the folder's stretch of the table.
+constexpr std::string_view UnderSql = "SELECT path FROM frames WHERE path >= $prefix AND path < $beyond";
 constexpr std::string_view AllPathsSql = "SELECT path FROM frames";
 constexpr std::string_view DeleteSql = "DELETE FROM frames WHERE path = $path";
 constexpr std::string_view OtherVersionsSql = "DELETE FROM frames WHERE version <> $version";
@@ -68,14 +74,6 @@ std::string StripTrailingSeparator(std::string folder) {
     while (!folder.empty() && folder.back() == '/')
         folder.pop_back();
     return folder;
-}
-
-// SQLite's substr counts characters, not bytes.
-std::int64_t CharacterCount(std::string_view utf8) {
-    std::int64_t count = 0;
-    for (unsigned char c : utf8)
-        count += (c & 0xC0) != 0x80 ? 1 : 0;
-    return count;
 }
 
 bool FileExists(const std::string& path) {
@@ -170,8 +168,10 @@ template <typename Operation> auto Writing(Operation&& operation) -> decltype(op
     }
 }
 
+} // namespace
+
 // A row as the lookup reads it.
-struct StoredRow {
+struct ScanCache::StoredRow {
     std::string Path;
     bool Complete = false;
     bool Cnn = false;
@@ -180,8 +180,6 @@ struct StoredRow {
     std::optional<std::vector<std::uint8_t>> Stars;
     std::optional<std::vector<std::uint8_t>> Grid;
 };
-
-} // namespace
 
 std::string ScanCache::Statistics::ToString() const {
     return fmt::format("Statistics {{ Rows = {}, Bytes = {} }}", Rows, Bytes);
@@ -354,26 +352,29 @@ struct ScanCache::Shared {
             Writer.detach(); // what it has not written by the time the process ends is lost
     }
 
-    std::optional<StoredRow> Lookup(const std::string& path, const FileIdentity& identity) {
-        Lease connection(*this);
-        auto& lookup = connection->Prepared(LookupSql);
-        SqliteStatement::ResetOnExit reset(lookup);
-        lookup.Bind("$size", identity.Size);
-        lookup.Bind("$mtime", identity.MTime);
-        lookup.Bind("$version", std::int64_t{CacheVersion});
-        lookup.Bind("$path", path);
-        lookup.Bind("$name", FileName(path));
-        if (!lookup.Step())
-            return std::nullopt;
-        return StoredRow{
-            .Path = lookup.Text(0),
-            .Complete = lookup.Int64(1) != 0,
-            .Cnn = lookup.Int64(2) != 0,
-            .Result = lookup.Text(3),
-            .Header = lookup.Text(4),
-            .Stars = lookup.Blob(5),
-            .Grid = lookup.Blob(6),
-        };
+    static std::optional<StoredRow> Lookup(SqliteConnection& connection, const std::string& path,
+                                           const FileIdentity& identity) {
+        for (const auto sql : {LookupByPathSql, LookupByNameSql}) {
+            auto& lookup = connection.Prepared(sql);
+            SqliteStatement::ResetOnExit reset(lookup);
+            lookup.Bind("$size", identity.Size);
+            lookup.Bind("$mtime", identity.MTime);
+            lookup.Bind("$version", std::int64_t{CacheVersion});
+            lookup.Bind("$path", path);
+            if (sql == LookupByNameSql)
+                lookup.Bind("$name", FileName(path));
+            if (lookup.Step())
+                return StoredRow{
+                    .Path = lookup.Text(0),
+                    .Complete = lookup.Int64(1) != 0,
+                    .Cnn = lookup.Int64(2) != 0,
+                    .Result = lookup.Text(3),
+                    .Header = lookup.Text(4),
+                    .Stars = lookup.Blob(5),
+                    .Grid = lookup.Blob(6),
+                };
+        }
+        return std::nullopt;
     }
 
     void Delete(const std::vector<std::string>& paths) {
@@ -457,10 +458,43 @@ std::optional<FrameResult> ScanCache::TryGet(const std::string& path, bool needC
         return std::nullopt;
     std::optional<StoredRow> row;
     try {
-        row = m_shared->Lookup(path, *identity);
+        Shared::Lease connection(*m_shared);
+        row = Shared::Lookup(*connection, path, *identity);
     } catch (const SqliteError&) {
         return std::nullopt; // a database that is locked or damaged cannot answer: the frame is measured again
     }
+    return Found(path, *identity, row, needComplete, needScore, model);
+}
+
+std::vector<std::optional<FrameResult>> ScanCache::TryGetMany(const std::vector<std::string>& paths, bool needComplete,
+                                                              bool needScore, const std::optional<std::string>& model) {
+    std::vector<std::optional<FileIdentity>> identities(paths.size());
+    tbb::parallel_for(std::size_t{0}, paths.size(), [&](std::size_t i) { identities[i] = FileIdentity::Of(paths[i]); });
+    // One reader takes every row in one read: lookups of their own would each start and end a read, and those take
+    // turns on the database's shared lock (side by side they are slower than one after another).
+    std::vector<std::optional<StoredRow>> rows(paths.size());
+    try {
+        Shared::Lease connection(*m_shared);
+        connection->Execute("BEGIN");
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            if (identities[i])
+                rows[i] = Shared::Lookup(*connection, paths[i], *identities[i]);
+        }
+        connection->Execute("COMMIT");
+    } catch (const SqliteError&) {
+        // The rows read before the database failed are sound; the other frames are measured again.
+    }
+    std::vector<std::optional<FrameResult>> records(paths.size());
+    tbb::parallel_for(std::size_t{0}, paths.size(), [&](std::size_t i) {
+        if (identities[i])
+            records[i] = Found(paths[i], *identities[i], rows[i], needComplete, needScore, model);
+    });
+    return records;
+}
+
+std::optional<FrameResult> ScanCache::Found(const std::string& path, const FileIdentity& identity,
+                                            const std::optional<StoredRow>& row, bool needComplete, bool needScore,
+                                            const std::optional<std::string>& model) {
     if (!row || (needComplete && !row->Complete) || (needScore && !row->Cnn))
         return std::nullopt;
     try {
@@ -474,11 +508,11 @@ std::optional<FrameResult> ScanCache::TryGet(const std::string& path, bool needC
         const bool moved = row->Path != path;
         if (moved && !SameCapture(path, storedHeader))
             return std::nullopt;
-        Rebuild(*record, path, identity->Size, storedHeader, row->Stars, row->Grid);
+        Rebuild(*record, path, identity.Size, storedHeader, row->Stars, row->Grid);
         const bool reshaped = Reshape(*record);
         // Stored again without raising a failure of the writer: that is news for the next Put or Flush.
         if (moved || reshaped)
-            m_shared->Enqueue(*record, row->Cnn, *identity);
+            m_shared->Enqueue(*record, row->Cnn, identity);
         return record;
     } catch (const InvalidDataException&) {
         return std::nullopt; // a damaged row: the frame is measured again and its row replaced
@@ -579,8 +613,8 @@ int ScanCache::ForgetMissingUnder(const std::vector<std::string>& folders, bool 
             for (const auto& folder : folders) {
                 const auto stripped = StripTrailingSeparator(folder);
                 const auto prefix = stripped + "/";
-                select.Bind("$n", CharacterCount(prefix));
                 select.Bind("$prefix", prefix);
+                select.Bind("$beyond", stripped + "0");
                 while (select.Step()) {
                     auto path = select.Text(0);
                     if (keep.contains(path) || (!includeSubfolders && FolderOf(path) != stripped) || FileExists(path))

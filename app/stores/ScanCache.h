@@ -76,6 +76,13 @@ public:
     std::optional<FrameResult> TryGet(const std::string& path, bool needComplete, bool needScore,
                                       const std::optional<std::string>& model = std::nullopt);
 
+    // TryGet of every path, the answers in the order of the paths: the rows are read one after another in one
+    // read of the database, the records rebuilt side by side. When the database fails midway, the frames not read
+    // by then miss.
+    std::vector<std::optional<FrameResult>> TryGetMany(const std::vector<std::string>& paths, bool needComplete,
+                                                       bool needScore,
+                                                       const std::optional<std::string>& model = std::nullopt);
+
     // Queues the record for writing and returns at once. `identity` is the file's state taken before its pixels
     // were read; the row is written only when the file still has it. Records with an Error, and any record after
     // Dispose, are dropped. Throws ScanDatabaseError, without queuing the record, when a batch could not be
@@ -131,7 +138,13 @@ public:
 
 private:
     struct Shared;
+    struct StoredRow;
     explicit ScanCache(std::shared_ptr<Shared> shared);
+
+    // TryGet's answer for the file at the path, whose identity is taken, from the row found for it.
+    std::optional<FrameResult> Found(const std::string& path, const FileIdentity& identity,
+                                     const std::optional<StoredRow>& row, bool needComplete, bool needScore,
+                                     const std::optional<std::string>& model);
 
     std::shared_ptr<Shared> m_shared;
 };

@@ -3,9 +3,20 @@
 #include "stores/FileIdentity.h"
 #include "stores/ScanCache.h"
 
+#include <string>
 #include <utility>
 
 namespace halvorn::app {
+
+namespace {
+
+// How to store the frame's record under the file's state taken before its pixels are read.
+FrameScan::Lookup ToStore(ScanCache& cache, const FileIdentity& identity) {
+    return {.Stored = std::nullopt,
+            .Store = [&cache, identity](const FrameResult& record) { cache.Put(record, false, identity); }};
+}
+
+} // namespace
 
 FrameScan::Lookup LookUpForScan(ScanCache& cache, const std::filesystem::path& path) {
     const auto identity = FileIdentity::Of(path);
@@ -15,8 +26,28 @@ FrameScan::Lookup LookUpForScan(ScanCache& cache, const std::filesystem::path& p
     if (auto stored = cache.TryGet(path.string(), true, false)) {
         return {.Stored = std::move(stored), .Store = {}};
     }
-    return {.Stored = std::nullopt,
-            .Store = [&cache, identity = *identity](const FrameResult& record) { cache.Put(record, false, identity); }};
+    return ToStore(cache, *identity);
+}
+
+std::vector<FrameScan::Lookup> LookUpAllForScan(ScanCache& cache, const std::vector<std::filesystem::path>& paths) {
+    std::vector<std::string> texts;
+    texts.reserve(paths.size());
+    for (const auto& path : paths) {
+        texts.push_back(path.string());
+    }
+    auto stored = cache.TryGetMany(texts, true, false);
+    std::vector<FrameScan::Lookup> lookups;
+    lookups.reserve(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (stored[i]) {
+            lookups.push_back({.Stored = std::move(stored[i]), .Store = {}});
+        } else if (const auto identity = FileIdentity::Of(paths[i])) {
+            lookups.push_back(ToStore(cache, *identity));
+        } else {
+            lookups.emplace_back(); // measured and not stored
+        }
+    }
+    return lookups;
 }
 
 } // namespace halvorn::app

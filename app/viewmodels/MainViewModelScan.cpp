@@ -17,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 namespace halvorn::app {
@@ -26,6 +27,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t RowsPerTick = 250;
+constexpr std::size_t LookupsAtOnce = 1000; // the frames looked up in the database together
 constexpr std::chrono::milliseconds DrainInterval{120};
 constexpr std::chrono::milliseconds FirstPassGap{400};
 constexpr auto RateWindow = std::chrono::seconds(20);
@@ -321,9 +323,25 @@ void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanLi
         [run, cache, options = std::move(options), culture](std::stop_token stop) {
             FrameScan::LookUpFrame lookUp;
             if (cache != nullptr) {
-                lookUp = [run, cache](const fs::path& path) {
-                    FrameScan::Lookup found = LookUpForScan(*cache, path);
-                    // A rescan reads every frame and stores it again.
+                // The frames are looked up together first, much sooner than one by one, a part at a time so that a
+                // stop is heard; the scan then asks for each file once. A rescan reads every frame and stores it
+                // again.
+                auto answers = std::make_shared<std::unordered_map<std::string, FrameScan::Lookup>>();
+                const auto& files = options.Inputs;
+                for (std::size_t begin = 0; !run->BypassStore && begin < files.size() && !stop.stop_requested();
+                     begin += LookupsAtOnce) {
+                    const std::vector<fs::path> part(
+                        files.begin() + static_cast<std::ptrdiff_t>(begin),
+                        files.begin() + static_cast<std::ptrdiff_t>(std::min(files.size(), begin + LookupsAtOnce)));
+                    auto lookups = LookUpAllForScan(*cache, part);
+                    for (std::size_t i = 0; i < lookups.size(); ++i) {
+                        answers->emplace(part[i].string(), std::move(lookups[i]));
+                    }
+                }
+                lookUp = [run, cache, answers](const fs::path& path) {
+                    const auto answer = answers->find(path.string());
+                    FrameScan::Lookup found =
+                        answer != answers->end() ? std::exchange(answer->second, {}) : LookUpForScan(*cache, path);
                     if (run->BypassStore) {
                         found.Stored.reset();
                     }

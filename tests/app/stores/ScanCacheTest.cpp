@@ -87,6 +87,40 @@ TEST_F(ScanDbTest, AFrameThatOnlySharesNameSizeAndTimeIsMeasured) {
     EXPECT_EQ(Scan(*m_cache, {other}), 1);
 }
 
+TEST_F(ScanDbTest, LookingUpManyFramesAtOnceAnswersAsEachLookupDoes) {
+    const auto frames = MakeFrames(Folder("night"), 3);
+    Scan(*m_cache, frames);
+    const auto copy = Folder("copy") / "Light_1.fits";
+    fs::copy_file(frames[1], copy);
+    fs::last_write_time(copy, fs::last_write_time(frames[1]));
+    const auto stranger = Folder("two") / "Light_2.fits"; // same name, length and time, another camera
+    WriteFrame(stranger, "2024-10-01T22:00:00", "QHY 268M     ");
+    fs::last_write_time(stranger, fs::last_write_time(frames[2]));
+    std::ofstream(frames[0], std::ios::app) << "x"; // changed since it was stored
+    const auto unstored = Folder("new") / "Light_9.fits";
+    WriteFrame(unstored);
+    const std::vector<std::string> paths{frames[0].string(),
+                                         frames[1].string(),
+                                         copy.string(),
+                                         stranger.string(),
+                                         unstored.string(),
+                                         frames[2].string(),
+                                         (m_dir.Path() / "gone.fits").string()};
+
+    const auto many = m_cache->TryGetMany(paths, true, false);
+
+    ASSERT_EQ(many.size(), paths.size());
+    const std::vector<bool> found{false, true, true, false, false, true, false};
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        ASSERT_EQ(many[i].has_value(), found[i]) << paths[i];
+        if (many[i]) {
+            EXPECT_EQ(many[i]->Path, paths[i]);
+            EXPECT_EQ(many[i]->Stars, MeasuredRecord("").Stars);
+        }
+        EXPECT_EQ(m_cache->TryGet(paths[i], true, false).has_value(), found[i]) << paths[i];
+    }
+}
+
 TEST_F(ScanDbTest, AChangedFileIsMeasuredAgain) {
     const auto frames = MakeFrames(Folder("night"), 2);
     Scan(*m_cache, frames);
@@ -228,6 +262,22 @@ TEST_F(ScanDbTest, ForgetMissingUnderMatchesTheFolderExactly) {
     EXPECT_EQ(m_cache->ForgetMissingUnder({upper}, true, {}), 0);
     EXPECT_EQ(m_cache->ForgetMissingUnder({night.string()}, false, {frames[1].string()}), 1);
     EXPECT_EQ(m_cache->Stats().Rows, 2);
+}
+
+TEST_F(ScanDbTest, ForgetMissingUnderTakesTheFolderAndItsSubfoldersButNoFolderNamedLikeIt) {
+    const auto night = Folder("Nächte");
+    fs::create_directories(night / "Süd");
+    const std::vector<fs::path> frames{night / "Light_0.fits", night / "Süd" / "Light_1.fits",
+                                       Folder("Nächte-2") / "Light_2.fits", Folder("Nächte0") / "Light_3.fits"};
+    for (const auto& frame : frames)
+        WriteFrame(frame);
+    Scan(*m_cache, frames);
+    for (const auto& frame : frames)
+        fs::remove(frame);
+    EXPECT_EQ(m_cache->ForgetMissingUnder({night.string()}, false, {}), 1);
+    EXPECT_EQ(m_cache->ForgetMissingUnder({night.string() + "/"}, true, {}), 1);
+    EXPECT_EQ(RawDb(DbPath()).Column("SELECT path FROM frames ORDER BY path"),
+              (std::vector<std::string>{frames[2].string(), frames[3].string()}));
 }
 
 TEST_F(ScanDbTest, ForgetMissingKeepsTheRowsOfDisksThatAreNotMounted) {

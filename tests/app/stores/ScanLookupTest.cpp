@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fmt/format.h>
 #include <stop_token>
+#include <vector>
 
 namespace halvorn::app::testing {
 namespace {
@@ -54,14 +55,47 @@ TEST(ScanLookupTest, AStoppedScanKeepsItsFramesInTheDatabaseAndTheNextMeasuresOn
 
     auto cache = ScanCache::Open(db);
     EXPECT_EQ(cache->LoadMeasured().Except({}).size(), cancelled.Measured);
-    const FrameScan scan([&](const fs::path& path) { return LookUpForScan(*cache, path); },
-                         NumberCulture::Invariant());
+    const FrameScan scan([&](const fs::path& path) { return LookUpForScan(*cache, path); }, NumberCulture::Invariant());
     const FrameScan::Result rest = scan.Run({.Inputs = {night}}, {}, {});
     EXPECT_FALSE(rest.Stopped);
     EXPECT_EQ(rest.Stored, cancelled.Measured);
     EXPECT_EQ(rest.Measured, Frames - cancelled.Measured);
     cache->Flush();
     EXPECT_EQ(cache->LoadMeasured().Except({}).size(), static_cast<std::size_t>(Frames));
+    cache->Dispose();
+}
+
+// Looked up all at once, the stored frames come back stored, a frame never scanned is to be stored once measured,
+// and a file that is gone is neither.
+TEST(ScanLookupTest, LookingUpAFolderAtOnceAnswersEachFrame) {
+    const TempDir root;
+    const fs::path night = root / "night";
+    fs::create_directories(night);
+    std::vector<fs::path> files;
+    for (int i = 0; i < 3; ++i) {
+        files.push_back(night / fmt::format("Light_{:04}.fits", i));
+        WriteSmallLight(files.back(), static_cast<std::uint64_t>(i) + 1);
+    }
+    auto cache = ScanCache::Open(root / "scans.db");
+    const FrameScan scan([&](const fs::path& path) { return LookUpForScan(*cache, path); }, NumberCulture::Invariant());
+    ASSERT_EQ(scan.Run({.Inputs = {night}}, {}, {}).Measured, files.size());
+    cache->Flush();
+    files.push_back(night / "Light_new.fits");
+    WriteSmallLight(files.back(), 9);
+    files.push_back(night / "Light_gone.fits");
+
+    const auto lookups = LookUpAllForScan(*cache, files);
+
+    ASSERT_EQ(lookups.size(), files.size());
+    for (std::size_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(lookups[i].Stored.has_value()) << i;
+        EXPECT_EQ(lookups[i].Stored->Path, files[i].string());
+        EXPECT_FALSE(lookups[i].Store);
+    }
+    EXPECT_FALSE(lookups[3].Stored.has_value());
+    EXPECT_TRUE(lookups[3].Store);
+    EXPECT_FALSE(lookups[4].Stored.has_value());
+    EXPECT_FALSE(lookups[4].Store);
     cache->Dispose();
 }
 
