@@ -1,23 +1,31 @@
 // The staged GPU stack of 30 generated 16-bit frames of 6000 x 4000 (mono and RGGB) on PoCL, standing in for a
-// graphics card: frames per second, each stage's seconds per frame, the bytes copied each way and launches, and
-// the peak memory of each slab tier (device, host, files). Targets: the read-ahead wait under 10 % of the frame
-// loop with the files cached; in the device tier no plane crosses to the host but the reference's and the
-// result's; in the file tier the peak stays within the fixed buffers and one slab. HALVORN_BENCH_STACK_FRAMES,
-// _WIDTH and _HEIGHT make the set smaller on a busy machine.
+// graphics card, beside the processor stack of the same frames in the same run: frames per second of both, each
+// stage's seconds per frame, the bytes copied each way and launches, and the peak memory of each slab tier (device,
+// host, files). Targets: the staged run on PoCL at most 1.5 x the processor stack's time (the summary after the
+// table gives the ratio for each tier); the read-ahead wait under 10 % of the frame loop with the files cached; in
+// the device tier no plane crosses to the host but the reference's and the result's; in the file tier the peak
+// stays within the fixed buffers and one slab. HALVORN_BENCH_STACK_FRAMES, _WIDTH and _HEIGHT make the set smaller
+// on a busy machine.
 
 #include "support/BenchFolder.h"
 #include "support/SyntheticSession.h"
 
 #include "gpu/ComputeContext.h"
 #include "gpu/GpuFrameStacker.h"
+#include "stacking/FrameStacker.h"
+#include "stacking/StackOptions.h"
+#include "stacking/StackResult.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -73,9 +81,12 @@ struct Fixture {
             }
         }
         if (OpenCl && Mono.size() >= 2) {
-            // The driver builds the kernels on their first use; that is not what is timed.
-            const std::vector<std::string> two(Mono.begin(), Mono.begin() + 2);
-            GpuFrameStacker(*OpenCl, OpenCl->DefaultStream()).Stack(two, nullptr, nullptr, {}, {});
+            // The driver builds each kernel on its first use (the colour set has kernels of its own); that is not
+            // what is timed.
+            for (const auto* set : {&Mono, &Mosaic}) {
+                const std::vector<std::string> two(set->begin(), set->begin() + 2);
+                GpuFrameStacker(*OpenCl, OpenCl->DefaultStream()).Stack(two, nullptr, nullptr, {}, {});
+            }
         }
     }
 };
@@ -83,6 +94,30 @@ struct Fixture {
 Fixture& Shared() {
     static Fixture fixture;
     return fixture;
+}
+
+// Seconds of one stack, by colour kind (0 mono, 1 RGGB) and stacker ("processor", or the GPU tier's name).
+std::map<std::pair<int, std::string>, double>& Seconds() {
+    static std::map<std::pair<int, std::string>, double> seconds;
+    return seconds;
+}
+
+const char* TierName(std::int64_t tier) {
+    return tier == 0 ? "device tier" : tier == 1 ? "host tier" : "file tier";
+}
+
+// Runs the iterations of a stack benchmark, keeping the mean seconds of one stack for the summary.
+template <class StackOnce>
+auto TimeStacks(benchmark::State& state, const std::pair<int, std::string>& key, StackOnce&& stackOnce) {
+    decltype(stackOnce()) result;
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        result = stackOnce();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    Seconds()[key] = total / static_cast<double>(state.iterations());
+    return result;
 }
 
 // Arguments: 0 mono or 1 RGGB; tier 0 device, 1 host, 2 files.
@@ -108,12 +143,11 @@ void BM_GpuStack(benchmark::State& state) {
         options.SlabHostLimitBytes = 0;
         break;
     }
-    StackResult result;
     const CounterSnapshot before = device.Counters();
     ResetPeakResident();
-    for (auto _ : state) {
-        result = GpuFrameStacker(device, device.DefaultStream()).Stack(paths, nullptr, &options, {}, {});
-    }
+    StackResult result = TimeStacks(state, {static_cast<int>(state.range(0)), TierName(state.range(1))}, [&] {
+        return GpuFrameStacker(device, device.DefaultStream()).Stack(paths, nullptr, &options, {}, {});
+    });
     const CounterSnapshot after = device.Counters();
     const double runs = static_cast<double>(state.iterations());
     state.counters["Frames/s"] = benchmark::Counter(Frames * runs, benchmark::Counter::kIsRate);
@@ -133,6 +167,42 @@ void BM_GpuStack(benchmark::State& state) {
     state.SetLabel(result.Notes.size() > 1 ? result.Notes[1] : "");
 }
 
+// The peer: the same frames through the processor stack, which reads every frame twice (measure, then combine).
+// Argument: 0 mono or 1 RGGB.
+void BM_ProcessorStack(benchmark::State& state) {
+    Fixture& fixture = Shared();
+    const auto& paths = state.range(0) == 0 ? fixture.Mono : fixture.Mosaic;
+    const halvorn::StackOptions options{.UseGpu = false};
+    ResetPeakResident();
+    const auto result = TimeStacks(state, {static_cast<int>(state.range(0)), "processor"}, [&] {
+        return halvorn::FrameStacker::Stack(paths, nullptr, &options, {}, {}, {}, {});
+    });
+    state.counters["Frames/s"] =
+        benchmark::Counter(Frames * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["UsedFrames"] = result.UsedFrames();
+    state.counters["PeakResidentMB"] = static_cast<double>(PeakResidentBytes()) / 1e6;
+}
+
+// Each GPU tier's time over the processor stack's, measured in this run.
+void PrintRatios() {
+    for (const int kind : {0, 1}) {
+        const auto peer = Seconds().find({kind, "processor"});
+        if (peer == Seconds().end()) {
+            continue;
+        }
+        for (const std::int64_t tier : {0, 1, 2}) {
+            const auto gpu = Seconds().find({kind, TierName(tier)});
+            if (gpu != Seconds().end()) {
+                fmt::print("{} {} frames of {}x{}: staged run on PoCL ({}) {:.2f} s, processor stack {:.2f} s, "
+                           "ratio {:.2f} (target at most 1.5)\n",
+                           Frames, kind == 0 ? "mono" : "RGGB", Width, Height, TierName(tier), gpu->second,
+                           peer->second, gpu->second / peer->second);
+            }
+        }
+    }
+}
+
+BENCHMARK(BM_ProcessorStack)->Arg(0)->Arg(1)->ArgName("rggb")->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_GpuStack)
     ->ArgsProduct({{0, 1}, {0, 1, 2}})
     ->ArgNames({"rggb", "tier"})
@@ -142,4 +212,13 @@ BENCHMARK(BM_GpuStack)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintRatios();
+    return 0;
+}

@@ -2,6 +2,7 @@
 
 #include "DeviceChoice.h"
 #include "FitsFormat.h"
+#include "FrameReadAhead.h"
 #include "ReferenceSelection.h"
 #include "SlabScratchStore.h"
 #include "StackCancelledException.h"
@@ -14,6 +15,7 @@
 
 #include "common/ReaderErrors.h"
 #include "measure/Stage4BackgroundAndWeighting.h"
+#include "registration/ProcessingOrder.h"
 
 #include <fmt/format.h>
 
@@ -22,7 +24,6 @@
 #include <cmath>
 #include <deque>
 #include <filesystem>
-#include <future>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
@@ -207,7 +208,7 @@ private:
     std::vector<DeviceBuffer> m_calibrated;
     std::vector<DeviceBuffer> m_warped;
     std::optional<Stage3StarRegistrar> m_registrar;
-    std::future<FitsMetadata> m_readAhead;
+    std::optional<FrameReadAhead> m_readAhead;
 };
 
 StackResult StagedRun::Run() {
@@ -293,16 +294,17 @@ void StagedRun::SetUp() {
 }
 
 void StagedRun::StartRead(int position) {
-    const int slot = position % 2;
-    const std::string& path = m_paths[m_order[static_cast<std::size_t>(position)]];
-    Stage1GpuCalibrator& stage1 = *m_stage1;
-    m_readAhead =
-        std::async(std::launch::async, [&stage1, &path, slot] { return stage1.PreloadRawFitsPayload(path, slot); });
+    if (!m_readAhead) {
+        m_readAhead.emplace([&stage1 = *m_stage1](const std::string& path, int slot) {
+            return stage1.PreloadRawFitsPayload(path, slot);
+        });
+    }
+    m_readAhead->Start(m_paths[m_order[static_cast<std::size_t>(position)]], position % 2);
 }
 
 std::optional<FitsMetadata> StagedRun::AwaitRead(int f) {
     try {
-        return m_readAhead.get();
+        return m_readAhead->Collect();
     } catch (const halvorn::InvalidDataException& error) {
         if (f == m_reference) {
             throw;
@@ -526,9 +528,9 @@ void StagedRun::WarpAndStore(int f, const FitsMetadata& metadata, const FrameMea
     const auto offsets = PlaneOffsets(m_layout, m_superPixel);
     const auto limits = GpuFrameStacker::ComputeUndershootLimits(frame.Noise, ratio, m_planes);
     for (int p = 0; p < m_planes; ++p) {
-        const auto source = SimilarityTransform::SourceOf(registration.Transform, {offsets[p].Dx, offsets[p].Dy});
+        const auto source = SourceOf(registration.Transform, offsets[p].Dx, offsets[p].Dy);
         m_warper->Warp(m_stream, PlaneView(m_calibrated[p]), PlaneView(m_warped[p]), m_outWidth, m_outHeight,
-                       source.ToDevice(), m_options.WarpInterpolation != 0, limits[p]);
+                       ToDevice(source), m_options.WarpInterpolation != 0, limits[p]);
     }
     if (m_planes == 3) {
         Stage3GpuWarper::ShareGaps3Planes(m_stream, PlaneView(m_warped[0]), PlaneView(m_warped[1]),
@@ -655,19 +657,7 @@ StackResult GpuFrameStacker::Stack(std::span<const std::string> fitsPaths, const
 }
 
 std::vector<int> GpuFrameStacker::ProcessingOrder(int count, int reference) {
-    std::vector<int> order;
-    if (count <= 0) {
-        return order;
-    }
-    reference = std::clamp(reference, 0, count - 1);
-    order.push_back(reference);
-    for (int i = reference + 1; i < count; ++i) {
-        order.push_back(i);
-    }
-    for (int i = reference - 1; i >= 0; --i) {
-        order.push_back(i);
-    }
-    return order;
+    return halvorn::ProcessingOrder(count, reference);
 }
 
 std::vector<float> GpuFrameStacker::ComputeUndershootLimits(double noise, double ratio, int planes) {

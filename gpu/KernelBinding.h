@@ -20,7 +20,7 @@ namespace tarnwick {
 // item's row in one call, so the kernel is inlined into the loop; Once runs the current item alone (grouped
 // launches, whose items switch at barriers).
 struct BoundKernel {
-    std::function<void(WorkItem& item, std::size_t xBegin, std::size_t xEnd)> Row;
+    std::function<void(std::size_t xBegin, std::size_t xEnd)> Row;
     std::function<void()> Once;
 };
 using KernelBinder = BoundKernel (*)(std::string_view name, std::span<const KernelArgument> args);
@@ -67,9 +67,11 @@ template <auto Kernel> BoundKernel Bind(std::string_view name, std::span<const K
         }
         auto converted = [&]<std::size_t... I>(std::index_sequence<I...>) {
             return std::tuple<P...>(binding::Convert<P>(name, I, args[I])...);
-        }(std::index_sequence_for<P...>{});
+        }
+        (std::index_sequence_for<P...>{});
         // Without groups each row is one group, so the local index is the global one.
-        return {[converted](WorkItem& item, std::size_t xBegin, std::size_t xEnd) {
+        return {[converted](std::size_t xBegin, std::size_t xEnd) {
+                    auto& item = CurrentWorkItem();
                     for (std::size_t x = xBegin; x < xEnd; ++x) {
                         item.GlobalId[0] = x;
                         item.LocalId[0] = x;

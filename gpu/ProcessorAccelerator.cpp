@@ -10,9 +10,7 @@
 #include <fmt/format.h>
 #include <new>
 #include <tbb/blocked_range.h>
-#include <tbb/blocked_range2d.h>
 #include <tbb/parallel_for.h>
-#include <vector>
 
 namespace tarnwick {
 
@@ -23,22 +21,39 @@ constexpr std::uint64_t ProcessorMaxGroupSize = 1024;
 constexpr std::uint64_t ProcessorLocalMemoryBytes = 64 * 1024;
 constexpr double BytesPerMegabyte = 1024.0 * 1024.0;
 
-std::byte* At(BufferView view) { return static_cast<std::byte*>(view.Buffer->Handle()) + view.OffsetBytes; }
+std::byte* At(BufferView view) {
+    return static_cast<std::byte*>(view.Buffer->Handle()) + view.OffsetBytes;
+}
 
-// Automatic grouping: each row of the extent is one group, cut into blocks that oneTBB spreads over its threads.
+// Automatic grouping: each row of the extent is one group. Plane launches hand out whole rows, so no two threads
+// write into the same cache line and each runs along memory; a one-row launch is cut into long runs instead.
+constexpr std::size_t RunItems = 16 * 1024;
+
 void RunAutomatic(const LaunchExtent& extent, const BoundKernel& kernel) {
-    tbb::parallel_for(tbb::blocked_range2d<std::size_t>(0, extent.Global[1], 0, extent.Global[0]),
-                      [&](const tbb::blocked_range2d<std::size_t>& block) {
-                          WorkItem item;
-                          item.GlobalSize[0] = item.LocalSize[0] = extent.Global[0];
-                          item.GlobalSize[1] = extent.Global[1];
-                          item.GroupCount[1] = extent.Global[1];
-                          SetCurrentWorkItem(&item);
-                          for (auto y = block.rows().begin(); y != block.rows().end(); ++y) {
+    const auto start = [&](std::size_t y) {
+        auto& item = CurrentWorkItem();
+        item = WorkItem{};
+        item.GlobalSize[0] = item.LocalSize[0] = extent.Global[0];
+        item.GlobalSize[1] = extent.Global[1];
+        item.GroupCount[1] = extent.Global[1];
+        item.GlobalId[1] = item.GroupId[1] = y;
+    };
+    if (extent.Global[1] == 1) {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, extent.Global[0], RunItems),
+                          [&](const tbb::blocked_range<std::size_t>& run) {
+                              start(0);
+                              kernel.Row(run.begin(), run.end());
+                          });
+        return;
+    }
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, extent.Global[1]),
+                      [&](const tbb::blocked_range<std::size_t>& rows) {
+                          start(rows.begin());
+                          auto& item = CurrentWorkItem();
+                          for (auto y = rows.begin(); y != rows.end(); ++y) {
                               item.GlobalId[1] = item.GroupId[1] = y;
-                              kernel.Row(item, block.cols().begin(), block.cols().end());
+                              kernel.Row(0, extent.Global[0]);
                           }
-                          SetCurrentWorkItem(nullptr);
                       });
 }
 
@@ -46,26 +61,19 @@ void RunGrouped(const LaunchExtent& extent, const BoundKernel& kernel) {
     const std::size_t groupsX = extent.Global[0] / extent.Group[0];
     const std::size_t groupsY = extent.Global[1] / extent.Group[1];
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, groupsX * groupsY), [&](const auto& groups) {
-        std::vector<WorkItem> items(extent.Group[0] * extent.Group[1]);
-        for (auto group = groups.begin(); group != groups.end(); ++group) {
-            const std::size_t groupX = group % groupsX;
-            const std::size_t groupY = group / groupsX;
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                auto& item = items[i];
-                item.LocalId[0] = i % extent.Group[0];
-                item.LocalId[1] = i / extent.Group[0];
-                item.GroupId[0] = groupX;
-                item.GroupId[1] = groupY;
-                item.GlobalId[0] = groupX * extent.Group[0] + item.LocalId[0];
-                item.GlobalId[1] = groupY * extent.Group[1] + item.LocalId[1];
-                item.GlobalSize[0] = extent.Global[0];
-                item.GlobalSize[1] = extent.Global[1];
-                item.LocalSize[0] = extent.Group[0];
-                item.LocalSize[1] = extent.Group[1];
-                item.GroupCount[0] = groupsX;
-                item.GroupCount[1] = groupsY;
-            }
-            RunGroup(items, kernel.Once);
+        WorkItem group;
+        group.GlobalSize[0] = extent.Global[0];
+        group.GlobalSize[1] = extent.Global[1];
+        group.LocalSize[0] = extent.Group[0];
+        group.LocalSize[1] = extent.Group[1];
+        group.GroupCount[0] = groupsX;
+        group.GroupCount[1] = groupsY;
+        for (auto index = groups.begin(); index != groups.end(); ++index) {
+            group.GroupId[0] = index % groupsX;
+            group.GroupId[1] = index / groupsX;
+            group.GlobalId[0] = group.GroupId[0] * extent.Group[0];
+            group.GlobalId[1] = group.GroupId[1] * extent.Group[1];
+            RunGroup(group, kernel.Once);
         }
     });
 }
@@ -150,8 +158,7 @@ private:
         const std::size_t groupItems = extent.Group[0] * extent.Group[1];
         if (extent.Group[1] == 0 || groupItems > ProcessorMaxGroupSize || extent.Global[0] % extent.Group[0] != 0 ||
             extent.Global[1] % extent.Group[1] != 0) {
-            throw ComputeException(fmt::format("Kernel {} was launched with groups that do not tile its extent",
-                                               name));
+            throw ComputeException(fmt::format("Kernel {} was launched with groups that do not tile its extent", name));
         }
     }
 
@@ -166,8 +173,8 @@ ProcessorAccelerator::ProcessorAccelerator(DeviceInfo info)
 ProcessorAccelerator::~ProcessorAccelerator() = default;
 
 DeviceInfo ProcessorAccelerator::Device() {
-    const auto memory = static_cast<std::uint64_t>(std::max<std::int64_t>(
-        halvorn::MachineFigures::OfThisProcess().AvailableMemory, 0));
+    const auto memory =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(halvorn::MachineFigures::OfThisProcess().AvailableMemory, 0));
     return {.Kind = AcceleratorKind::Cpu,
             .Platform = "Processor",
             .Name = "Processor back end",
@@ -187,8 +194,8 @@ DeviceBuffer ProcessorAccelerator::Allocate(std::size_t bytes) {
     }
     void* memory = ::operator new(std::max<std::size_t>(bytes, 1), BufferAlignment, std::nothrow);
     if (memory == nullptr) {
-        throw ComputeException(fmt::format("Out of memory: a buffer of {:.0f} MB could not be allocated",
-                                           bytes / BytesPerMegabyte));
+        throw ComputeException(
+            fmt::format("Out of memory: a buffer of {:.0f} MB could not be allocated", bytes / BytesPerMegabyte));
     }
     ++m_counters.Allocations;
     m_counters.AllocatedBytes += bytes;
@@ -201,9 +208,13 @@ std::unique_ptr<PinnedHostBuffer> ProcessorAccelerator::AllocatePinned(std::size
     return std::make_unique<ProcessorPinnedBuffer>(bytes);
 }
 
-std::unique_ptr<Stream> ProcessorAccelerator::CreateStream() { return std::make_unique<ProcessorStream>(m_counters); }
+std::unique_ptr<Stream> ProcessorAccelerator::CreateStream() {
+    return std::make_unique<ProcessorStream>(m_counters);
+}
 
-Stream& ProcessorAccelerator::DefaultStream() { return *m_defaultStream; }
+Stream& ProcessorAccelerator::DefaultStream() {
+    return *m_defaultStream;
+}
 
 void ProcessorAccelerator::Free(void* handle, std::size_t bytes) noexcept {
     ::operator delete(handle, BufferAlignment);

@@ -13,13 +13,16 @@
 #include <cstddef>
 #include <cstdint>
 
-#define __kernel
+// Kernels are inlined into the launch loops, where their arguments and the row index stay in registers.
+#define __kernel __attribute__((always_inline)) inline
 #define __global
 #define __constant const
 #define __private
 #define __local static thread_local
 #define CLK_LOCAL_MEM_FENCE 1
 #define CLK_GLOBAL_MEM_FENCE 2
+// A group's items run one after another on one thread (WorkItems.h); a kernel may use that to spare barriers.
+#define TARNWICK_GROUP_ON_ONE_THREAD 1
 
 namespace tarnwick::kernels {
 

@@ -14,7 +14,9 @@ namespace {
 
 constexpr std::size_t CosmeticGroup = 16;
 
-std::size_t GroupsFor(int extent) { return (static_cast<std::size_t>(extent) + CosmeticGroup - 1) / CosmeticGroup; }
+std::size_t GroupsFor(int extent) {
+    return (static_cast<std::size_t>(extent) + CosmeticGroup - 1) / CosmeticGroup;
+}
 
 std::size_t EvenPixels(const GpuCalibrationMasters& masters) {
     const auto n = static_cast<std::size_t>(masters.Width()) * static_cast<std::size_t>(masters.Height());
@@ -24,18 +26,17 @@ std::size_t EvenPixels(const GpuCalibrationMasters& masters) {
     return n;
 }
 
-std::size_t SlotIndex(int slot) { return static_cast<std::size_t>(slot & 1); }
+std::size_t SlotIndex(int slot) {
+    return static_cast<std::size_t>(slot & 1);
+}
 
 } // namespace
 
 Stage1GpuCalibrator::Stage1GpuCalibrator(Accelerator& accelerator, const GpuCalibrationMasters& masters,
                                          double dataUnit)
-    : m_masters(&masters),
-      m_sigmaFloor(static_cast<float>(dataUnit)),
-      m_width(masters.Width()),
-      m_height(masters.Height()),
-      m_pixels(EvenPixels(masters)),
-      m_hostSlots{accelerator.AllocatePinned(4 * m_pixels), accelerator.AllocatePinned(4 * m_pixels)},
+    : m_masters(&masters), m_sigmaFloor(static_cast<float>(dataUnit)), m_width(masters.Width()),
+      m_height(masters.Height()), m_pixels(EvenPixels(masters)), m_hostSlots{accelerator.AllocatePinned(4 * m_pixels),
+                                                                             accelerator.AllocatePinned(4 * m_pixels)},
       m_rawSlots{accelerator.AllocateOf<std::uint32_t>(m_pixels), accelerator.AllocateOf<std::uint32_t>(m_pixels)} {}
 
 void Stage1GpuCalibrator::SetMasters(const GpuCalibrationMasters& masters) {
@@ -56,12 +57,13 @@ FitsMetadata Stage1GpuCalibrator::PreloadRawFitsPayload(const std::string& path,
     const auto bytes = metadata.TotalPixels() * bytesPerPixel;
     auto& host = *m_hostSlots[SlotIndex(slot)];
     if (bytes > static_cast<std::int64_t>(host.Bytes().size())) {
-        throw std::out_of_range(fmt::format("The pixels of {} ({} bytes) do not fit the frame slot of {} bytes; only "
-                                            "single-plane 16-bit integer and 32-bit float frames are ingested.",
-                                            path, bytes, host.Bytes().size()));
+        // A frame of another kind, which the staged run leaves out with this reason.
+        throw halvorn::NotSupportedException(fmt::format("The pixels of {} ({} bytes) do not fit the frame slot of "
+                                                         "{} bytes; only single-plane 16-bit integer and 32-bit float "
+                                                         "frames are ingested.",
+                                                         path, bytes, host.Bytes().size()));
     }
-    FitsFormat::ReadRawPayloadBytes(path, metadata.DataOffset,
-                                    host.Bytes().first(static_cast<std::size_t>(bytes)));
+    FitsFormat::ReadRawPayloadBytes(path, metadata.DataOffset, host.Bytes().first(static_cast<std::size_t>(bytes)));
     return metadata;
 }
 
@@ -131,15 +133,14 @@ void Stage1GpuCalibrator::LaunchDebayer(Stream& stream, BufferView mosaic, Buffe
                                         BufferView blue, BufferView luminance, const BayerLayout& layout,
                                         OscDebayerMode mode) const {
     const auto greens = GreenPositions(layout);
-    const kernels::BayerKernelParams cell{m_width,        m_height,      m_width / 2,   layout.RedRow,
-                                          layout.RedCol,  layout.BlueRow, layout.BlueCol, greens[0],
-                                          greens[1],      greens[2],     greens[3]};
+    const kernels::BayerKernelParams cell{m_width,       m_height,       m_width / 2,    layout.RedRow,
+                                          layout.RedCol, layout.BlueRow, layout.BlueCol, greens[0],
+                                          greens[1],     greens[2],      greens[3]};
     const auto size = DebayeredSize(m_width, m_height, mode);
     const char* kernel = mode == OscDebayerMode::SuperPixel ? "SuperPixelDebayerKernel"
                          : mode == OscDebayerMode::Bilinear ? "BilinearDebayerKernel"
                                                             : "MalvarHeCutlerDebayerKernel";
-    stream.Launch(kernel,
-                  LaunchExtent::Plane(static_cast<std::size_t>(size[0]), static_cast<std::size_t>(size[1])),
+    stream.Launch(kernel, LaunchExtent::Plane(static_cast<std::size_t>(size[0]), static_cast<std::size_t>(size[1])),
                   {mosaic, red, green, blue, luminance, StructArgument::Of(cell)});
 }
 

@@ -8,32 +8,6 @@ namespace tarnwick {
 
 namespace {
 
-SimilarityTransform FromEngine(const halvorn::SimilarityTransform& t) {
-    return {t.Ar, t.Ai, t.Br, t.Bi, t.Sx, t.Sy};
-}
-
-halvorn::SimilarityTransform ToEngine(const SimilarityTransform& t) {
-    return {.Ar = t.Ar, .Ai = t.Ai, .Br = t.Br, .Bi = t.Bi, .Sx = t.Sx, .Sy = t.Sy};
-}
-
-std::optional<RegistrationResult> FromEngine(const std::optional<halvorn::RegistrationResult>& found) {
-    if (!found) {
-        return std::nullopt;
-    }
-    auto matches = std::make_shared<std::vector<RegistrationResult::Match>>();
-    if (found->Matches) {
-        matches->reserve(found->Matches->size());
-        for (const auto& [from, to] : *found->Matches) {
-            matches->push_back({{from.X, from.Y}, {to.X, to.Y}});
-        }
-    }
-    return RegistrationResult{.Transform = FromEngine(found->Transform),
-                              .Inliers = found->Inliers,
-                              .RmsPx = found->RmsPx,
-                              .FluxRatio = found->FluxRatio,
-                              .Matches = std::move(matches)};
-}
-
 std::vector<kernels::FloatPoint2D> FloatPoints(std::span<const halvorn::PixelPoint> points) {
     std::vector<kernels::FloatPoint2D> result;
     result.reserve(points.size());
@@ -72,7 +46,7 @@ public:
         std::vector<kernels::SimilarityTransform> hypotheses;
         hypotheses.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
-            hypotheses.push_back(FromEngine(proposals[i]).ToDevice());
+            hypotheses.push_back(ToDevice(proposals[i]));
         }
         Stream& stream = *m_stream;
         if (!frame.empty()) {
@@ -123,14 +97,14 @@ std::optional<RegistrationResult> Stage3StarRegistrar::Register(Stream& stream,
                                                                 double minScale, double maxScale, int minMatches,
                                                                 double tolerancePx) {
     m_scorer->Use(stream);
-    return FromEngine(m_registration.Register(ToEngineStars(frameStars), minScale, maxScale, minMatches, tolerancePx,
-                                              m_scorer.get()));
+    return m_registration.Register(ToEngineStars(frameStars), minScale, maxScale, minMatches, tolerancePx,
+                                   m_scorer.get());
 }
 
 std::optional<RegistrationResult> Stage3StarRegistrar::RegisterFrom(std::span<const kernels::GpuStar> frameStars,
                                                                     const SimilarityTransform& guess, int minMatches,
                                                                     double tolerancePx) const {
-    return FromEngine(m_registration.RegisterFrom(ToEngineStars(frameStars), ToEngine(guess), minMatches, tolerancePx));
+    return m_registration.RegisterFrom(ToEngineStars(frameStars), guess, minMatches, tolerancePx);
 }
 
 } // namespace tarnwick

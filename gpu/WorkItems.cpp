@@ -1,9 +1,13 @@
 #include "WorkItems.h"
 
-#include <boost/context/detail/fcontext.hpp>
 #include <cassert>
+#include <cstdint>
 #include <memory>
 #include <vector>
+
+#if !defined(__x86_64__)
+#include <boost/context/detail/fcontext.hpp>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>
@@ -15,22 +19,103 @@ namespace {
 
 // Kernels keep their local arrays in per-thread storage, so a work item's stack holds only its scalars.
 constexpr std::size_t FiberStackBytes = 16 * 1024;
+constexpr std::uintptr_t StackAlignment = 16;
+// Stack tops a whole number of pages apart fall into the same cache sets, so the items of a group evicted each
+// other's saved registers at every switch: each fiber's top is moved down by its own number of cache lines.
+constexpr std::size_t CacheLineBytes = 64;
+constexpr std::size_t SkewSteps = 4096 / CacheLineBytes;
+constexpr std::size_t FiberBlockBytes = FiberStackBytes + SkewSteps * CacheLineBytes;
 
+#if defined(__x86_64__)
+// Saves the callee-saved registers on the current stack, stores its pointer in *from and continues on the stack `to`
+// saved the same way. Boost.Context's switch also saves and restores the floating-point control words, whose
+// serialising loads made up four fifths of a switch; kernels never change them, so this switch leaves them alone.
+extern "C" void TarnwickSwitchStack(void** from, void* to);
+asm(R"(
+    .text
+    .p2align 4
+    .globl TarnwickSwitchStack
+    .hidden TarnwickSwitchStack
+    .type TarnwickSwitchStack, @function
+TarnwickSwitchStack:
+    pushq %rbp
+    pushq %rbx
+    pushq %r12
+    pushq %r13
+    pushq %r14
+    pushq %r15
+    movq %rsp, (%rdi)
+    movq %rsi, %rsp
+    popq %r15
+    popq %r14
+    popq %r13
+    popq %r12
+    popq %rbx
+    popq %rbp
+    ret
+    .size TarnwickSwitchStack, .-TarnwickSwitchStack
+)");
+
+void SwitchTo(void** from, void* to) {
+    TarnwickSwitchStack(from, to);
+}
+
+// A new stack laid out as TarnwickSwitchStack leaves a suspended one: six zeroed registers, then `entry` as the
+// return address, then an empty slot standing for entry's own return address (entry never returns).
+void* PrepareStack(char* stack, std::size_t bytes, void (*entry)()) {
+    auto top = reinterpret_cast<std::uintptr_t>(stack + bytes) & ~(StackAlignment - 1);
+    auto* slots = reinterpret_cast<void**>(top) - 8;
+    for (int i = 0; i < 6; ++i) {
+        slots[i] = nullptr;
+    }
+    slots[6] = reinterpret_cast<void*>(entry);
+    slots[7] = nullptr;
+    return slots;
+}
+#else
 namespace context = boost::context::detail;
 
-// Boost.Context's switch saves only the callee-saved registers, without the signal mask system call of
-// swapcontext, which made a barrier cost a thousand times more than the work between two.
+// Boost.Context hands the suspended side to the resumed one, which stores it where the switch asked.
+void SwitchTo(void** from, void* to) {
+    const auto back = context::jump_fcontext(static_cast<context::fcontext_t>(to), from);
+    *static_cast<void**>(back.data) = back.fctx;
+}
+
+thread_local void (*t_entry)() = nullptr;
+
+void BoostEntry(context::transfer_t from) {
+    *static_cast<void**>(from.data) = from.fctx;
+    t_entry();
+}
+
+void* PrepareStack(char* stack, std::size_t bytes, void (*entry)()) {
+    t_entry = entry;
+    return context::make_fcontext(stack + bytes, bytes, BoostEntry);
+}
+#endif
+
 struct Fiber {
-    context::fcontext_t Context = nullptr;
-    std::unique_ptr<char[]> Stack;
+    void* Sp = nullptr;
+    std::unique_ptr<char[]> Block;
+    // FiberStackBytes inside the block, ending at this fiber's skewed top.
+    char* Stack = nullptr;
+    // The item the fiber runs now.
+    std::size_t Item = 0;
     bool Done = false;
+    // Until it first waits at a barrier, a fiber goes on to the next item not yet started when its item ends.
+    bool Chaining = false;
 };
 
 // The groups one thread runs, one at a time; fibers and their stacks are kept for the next group.
 struct GroupScheduler {
-    context::fcontext_t Main = nullptr;
+    void* MainSp = nullptr;
     std::vector<Fiber> Fibers;
+    // Fibers taken by the group, the one running and the group's first item not yet started.
+    std::size_t Started = 0;
     std::size_t Current = 0;
+    std::size_t NextItem = 0;
+    std::size_t Count = 0;
+    WorkItem Group;
     bool InGroup = false;
     const std::function<void()>* Body = nullptr;
     // The thread's own stack, for the address sanitizer's bookkeeping of the switches.
@@ -39,6 +124,16 @@ struct GroupScheduler {
 };
 
 thread_local GroupScheduler t_scheduler;
+
+// Points the index functions at the group's item `index`.
+void EnterItem(const GroupScheduler& scheduler, std::size_t index) {
+    auto& item = CurrentWorkItem();
+    const std::size_t columns = scheduler.Group.LocalSize[0];
+    item.LocalId[0] = index % columns;
+    item.LocalId[1] = index / columns;
+    item.GlobalId[0] = scheduler.Group.GlobalId[0] + item.LocalId[0];
+    item.GlobalId[1] = scheduler.Group.GlobalId[1] + item.LocalId[1];
+}
 
 // The address sanitizer must be told of every stack switch; elsewhere these do nothing.
 void StartSwitch([[maybe_unused]] void** fakeStack, [[maybe_unused]] const void* bottom,
@@ -55,57 +150,83 @@ void FinishSwitch([[maybe_unused]] void* fakeStack, [[maybe_unused]] const void*
 #endif
 }
 
-void FiberEntry(context::transfer_t from) {
+[[noreturn]] void FiberEntry() {
     auto& scheduler = t_scheduler;
-    scheduler.Main = from.fctx;
     FinishSwitch(nullptr, &scheduler.MainBottom, &scheduler.MainBytes);
-    (*scheduler.Body)();
-    scheduler.Fibers[scheduler.Current].Done = true;
+    for (;;) {
+        (*scheduler.Body)();
+        // The fiber list is never resized during a group, but a reference is not held across a switch either.
+        auto& fiber = scheduler.Fibers[scheduler.Current];
+        if (!fiber.Chaining || scheduler.NextItem == scheduler.Count) {
+            break;
+        }
+        fiber.Item = scheduler.NextItem++;
+        EnterItem(scheduler, fiber.Item);
+    }
+    auto& fiber = scheduler.Fibers[scheduler.Current];
+    fiber.Done = true;
     // The fiber's stack frames are gone for good: it is never resumed again.
     StartSwitch(nullptr, scheduler.MainBottom, scheduler.MainBytes);
-    context::jump_fcontext(scheduler.Main, nullptr);
+    SwitchTo(&fiber.Sp, scheduler.MainSp);
+    __builtin_unreachable();
+}
+
+void Resume(GroupScheduler& scheduler, std::size_t fiberIndex) {
+    auto& fiber = scheduler.Fibers[fiberIndex];
+    scheduler.Current = fiberIndex;
+    EnterItem(scheduler, fiber.Item);
+    void* fakeStack = nullptr;
+    StartSwitch(&fakeStack, fiber.Stack, FiberStackBytes);
+    SwitchTo(&scheduler.MainSp, fiber.Sp);
+    FinishSwitch(fakeStack, nullptr, nullptr);
 }
 
 } // namespace
 
-constinit thread_local WorkItem* detail::CurrentItem = nullptr;
+constinit thread_local WorkItem detail::CurrentItem;
 
-void RunGroup(std::span<WorkItem> items, const std::function<void()>& body) {
+void RunGroup(const WorkItem& group, const std::function<void()>& body) {
     auto& scheduler = t_scheduler;
     assert(!scheduler.InGroup);
-    if (scheduler.Fibers.size() < items.size()) {
-        scheduler.Fibers.resize(items.size());
+    scheduler.Count = group.LocalSize[0] * group.LocalSize[1];
+    if (scheduler.Fibers.size() < scheduler.Count) {
+        scheduler.Fibers.resize(scheduler.Count);
     }
+    scheduler.Group = group;
     scheduler.Body = &body;
     scheduler.InGroup = true;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        auto& fiber = scheduler.Fibers[i];
-        if (!fiber.Stack) {
-            fiber.Stack = std::make_unique<char[]>(FiberStackBytes);
+    scheduler.Started = 0;
+    scheduler.NextItem = 0;
+    CurrentWorkItem() = group;
+    // The first round: a fiber takes the next item not yet started and runs on through the items after it until
+    // one waits at a barrier, so a group that never waits costs one switch and not one per item.
+    while (scheduler.NextItem < scheduler.Count) {
+        const std::size_t index = scheduler.Started++;
+        auto& fiber = scheduler.Fibers[index];
+        if (!fiber.Block) {
+            fiber.Block = std::make_unique<char[]>(FiberBlockBytes);
+            // Skews 5 lines apart from one fiber to the next visit every cache set of a page.
+            fiber.Stack = fiber.Block.get() + (index * 5 % SkewSteps) * CacheLineBytes;
         }
+        fiber.Item = scheduler.NextItem++;
         fiber.Done = false;
-        fiber.Context = context::make_fcontext(fiber.Stack.get() + FiberStackBytes, FiberStackBytes, FiberEntry);
+        fiber.Chaining = true;
+        fiber.Sp = PrepareStack(fiber.Stack, FiberStackBytes, FiberEntry);
+        Resume(scheduler, index);
     }
-    // Round after round, every unfinished item runs up to its next barrier or its end.
-    bool running = true;
-    while (running) {
-        running = false;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            auto& fiber = scheduler.Fibers[i];
-            if (fiber.Done) {
-                continue;
+    // Round after round, every item waiting at a barrier runs up to its next barrier or its end; fibers were taken
+    // in item order, so items keep their order.
+    bool waiting = true;
+    while (waiting) {
+        waiting = false;
+        for (std::size_t index = 0; index < scheduler.Started; ++index) {
+            if (!scheduler.Fibers[index].Done) {
+                Resume(scheduler, index);
+                waiting = waiting || !scheduler.Fibers[index].Done;
             }
-            scheduler.Current = i;
-            SetCurrentWorkItem(&items[i]);
-            void* fakeStack = nullptr;
-            StartSwitch(&fakeStack, fiber.Stack.get(), FiberStackBytes);
-            fiber.Context = context::jump_fcontext(fiber.Context, nullptr).fctx;
-            FinishSwitch(fakeStack, nullptr, nullptr);
-            running = running || !fiber.Done;
         }
     }
     scheduler.InGroup = false;
-    SetCurrentWorkItem(nullptr);
 }
 
 void GroupBarrier() {
@@ -113,9 +234,11 @@ void GroupBarrier() {
     if (!scheduler.InGroup) {
         return;
     }
+    auto& fiber = scheduler.Fibers[scheduler.Current];
+    fiber.Chaining = false;
     void* fakeStack = nullptr;
     StartSwitch(&fakeStack, scheduler.MainBottom, scheduler.MainBytes);
-    scheduler.Main = context::jump_fcontext(scheduler.Main, nullptr).fctx;
+    SwitchTo(&fiber.Sp, scheduler.MainSp);
     FinishSwitch(fakeStack, &scheduler.MainBottom, &scheduler.MainBytes);
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <span>
 
 namespace tarnwick {
 
@@ -17,19 +16,22 @@ struct WorkItem {
 };
 
 namespace detail {
-// The work item running on this thread now; null outside a launch.
-extern constinit thread_local WorkItem* CurrentItem;
+// The work item running on this thread now. An object and not a pointer to one: a launch loop that sets the index
+// and then runs an inlined kernel lets the compiler hand the index over in a register.
+extern constinit thread_local WorkItem CurrentItem;
 } // namespace detail
 
 // Inline, so that a kernel's index functions cost a load and not a call per item.
-inline WorkItem& CurrentWorkItem() { return *detail::CurrentItem; }
-// Points the index functions at an item for the rest of a launch block; null when the block ends.
-inline void SetCurrentWorkItem(WorkItem* item) { detail::CurrentItem = item; }
+inline WorkItem& CurrentWorkItem() {
+    return detail::CurrentItem;
+}
 
-// Runs the items of one group on this thread, each on its own small stack, switching between them at every
-// barrier so that all items reach a barrier before any passes it. Without a group (automatic grouping) a barrier
-// does nothing.
-void RunGroup(std::span<WorkItem> items, const std::function<void()>& body);
+// Runs the items of one group on this thread in their order, on small stacks of their own, switching between them
+// at every barrier so that all items reach a barrier before any passes it; items run one after another on one
+// stack until one waits. `group` holds the group's figures and, as its
+// GlobalId, the first item's; each item gets its local and global indices as it is switched in. Without a group
+// (automatic grouping) a barrier does nothing.
+void RunGroup(const WorkItem& group, const std::function<void()>& body);
 void GroupBarrier();
 
 } // namespace tarnwick

@@ -93,7 +93,7 @@ public:
 
     // --- Reading and preparing frames ---
 
-    // r, r + 1, ..., n - 1, then r - 1, ..., 0: the reference first.
+    // r, r + 1, ..., n - 1, then r - 1, ..., 0: the reference first (registration's ProcessingOrder).
     static std::vector<int> ProcessingOrder(int count, int referenceIndex);
 
     // Reads a frame on a thread of its own (never a worker of the parallel loops, which must not wait on the disk):

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <span>
 
 namespace halvorn {
 
@@ -25,6 +26,10 @@ constexpr float MadToSigmaHalf = 0.7413f; // 1.4826 / 2: the mean of the two mid
 constexpr float NeighbourShare = 0.12f;   // a defect's brightest neighbour stays below this share of its excess
 constexpr float NeighbourSigmas = 3.5f;   // ... or within this many sigmas of the median
 constexpr std::size_t ListCapacity = 64;
+// On a colour mosaic the pixels next to a candidate are of other colours: a star puts at least this share of its
+// core's excess into the four of them together, a lone defect next to nothing.
+constexpr float SharedLightShare = 0.25f;
+constexpr int MosaicStep = 2;
 
 using Replacement = std::pair<std::size_t, float>;
 using Eight = std::array<float, 8>;
@@ -124,10 +129,24 @@ std::optional<float> JudgeWithGaps(const Eight& n, float v, const Limits& limits
     return lanes;
 }
 
+// Whether the pixel at i of a colour mosaic shares its excess over its same-colour ring with its four side neighbours,
+// as the core of a star does: its ring lies two pixels out, where an undersampled star has faded as much as around
+// a hot pixel. The side neighbours' own sky is the median of the eight pixels a knight's move away, which have
+// their colours.
+bool SharesLight(std::span<const float> data, std::size_t i, std::size_t w, float excess) {
+    const float sides = data[i - 1] + data[i + 1] + data[i - w] + data[i + w];
+    Eight knights{data[i - 2 * w - 1], data[i - 2 * w + 1], data[i - w - 2],     data[i - w + 2],
+                  data[i + w - 2],     data[i + w + 2],     data[i + 2 * w - 1], data[i + 2 * w + 1]};
+    std::sort(knights.begin(), knights.end(), NanOrder{});
+    const float sky = (knights[3] + knights[4]) * 0.5f;
+    const float shared = sides - 4 * sky;
+    return excess > 0 ? shared > SharedLightShare * excess : shared < SharedLightShare * excess;
+}
+
 // The search over rows firstRow ... endRow - 1, its finds added to `mine`; compiled for AVX2 and for any x86-64, the
 // copy chosen when the program loads.
 [[gnu::target_clones("avx2", "default")]] void SearchRows(std::span<const float> data, std::size_t w, std::size_t s,
-                                                          int firstRow, int endRow, const Limits& limits,
+                                                          int firstRow, int endRow, const Limits& limits, bool mosaic,
                                                           std::vector<Replacement>& mine) {
     std::array<Vec, 8> n{};
     for (int y = firstRow; y != endRow; ++y) {
@@ -155,18 +174,20 @@ std::optional<float> JudgeWithGaps(const Eight& n, float v, const Limits& limits
                 if (std::isnan(v[k])) {
                     continue;
                 }
+                std::optional<float> replacement;
                 if (gaps[k] == 0) {
                     if (flagged[k] != 0) {
-                        mine.emplace_back(i0 + k, (n[3][k] + n[4][k]) * 0.5f);
+                        replacement = (n[3][k] + n[4][k]) * 0.5f;
                     }
-                    continue;
+                } else {
+                    Eight own{};
+                    for (std::size_t j = 0; j < 8; ++j) {
+                        own[j] = sources[j][k];
+                    }
+                    std::sort(own.begin(), own.end(), NanOrder{});
+                    replacement = JudgeWithGaps(own, v[k], limits);
                 }
-                Eight own{};
-                for (std::size_t j = 0; j < 8; ++j) {
-                    own[j] = sources[j][k];
-                }
-                std::sort(own.begin(), own.end(), NanOrder{});
-                if (const auto replacement = JudgeWithGaps(own, v[k], limits)) {
+                if (replacement && !(mosaic && SharesLight(data, i0 + k, w, v[k] - *replacement))) {
                     mine.emplace_back(i0 + k, *replacement);
                 }
             }
@@ -188,13 +209,14 @@ std::int64_t FrameStacker::CleanIsolatedDefectsCpu(std::span<float> data, int wi
                         .Threshold = threshold};
     const auto w = static_cast<std::size_t>(width);
     const auto s = static_cast<std::size_t>(step);
+    const bool mosaic = step == MosaicStep;
     tbb::enumerable_thread_specific<std::vector<Replacement>> found([] {
         std::vector<Replacement> list;
         list.reserve(ListCapacity);
         return list;
     });
     tbb::parallel_for(tbb::blocked_range<int>(step, height - step), [&](const tbb::blocked_range<int>& rows) {
-        SearchRows(data, w, s, rows.begin(), rows.end(), limits, found.local());
+        SearchRows(data, w, s, rows.begin(), rows.end(), limits, mosaic, found.local());
     });
     // The search above read only the original values; the replacements go in afterwards.
     std::int64_t replaced = 0;

@@ -39,7 +39,7 @@ StackResult FrameStacker::StackOnGpu(const std::vector<std::string>& paths, cons
         callbacks.OnReferenceReady = [&](const auto& planes, int width, int height, const auto& gains,
                                          const auto& sky) { steps->OnReference(planes, width, height, gains, sky); };
         callbacks.OnFrameWarped = [&](int added, int total, const std::string& path, const auto& planes, double weight,
-                                      double scale, double noise, const tarnwick::SimilarityTransform& transform,
+                                      double scale, double noise, const SimilarityTransform& transform,
                                       double exposure) {
             steps->OnWarped(added, total, path, planes, weight, scale, noise, transform, exposure);
         };

@@ -5,6 +5,7 @@
 #include "pictures/FitsReader.h"
 #include "pictures/FrameBuffers.h"
 #include "pictures/raw/RawReader.h"
+#include "registration/ProcessingOrder.h"
 #include "stacking/CalibrationMasters.h"
 #include "stacking/FrameStackerLoaded.h"
 #include "stacking/FrameStackerOpening.h"
@@ -49,15 +50,7 @@ void FrameStacker::Loaded::Release() {
 }
 
 std::vector<int> FrameStacker::ProcessingOrder(int count, int referenceIndex) {
-    std::vector<int> order;
-    order.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    for (int i = referenceIndex; i < count; ++i) {
-        order.push_back(i);
-    }
-    for (int i = referenceIndex - 1; i >= 0; --i) {
-        order.push_back(i);
-    }
-    return order;
+    return halvorn::ProcessingOrder(count, referenceIndex);
 }
 
 FrameStacker::Opening FrameStacker::Open(const std::string& path, bool pooled) {

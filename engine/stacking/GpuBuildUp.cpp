@@ -14,10 +14,6 @@ namespace halvorn {
 
 namespace {
 
-SimilarityTransform ToEngine(const tarnwick::SimilarityTransform& t) {
-    return {.Ar = t.Ar, .Ai = t.Ai, .Br = t.Br, .Bi = t.Bi, .Sx = t.Sx, .Sy = t.Sy};
-}
-
 FrameStacker::Prepared StandIn(std::string path, const SimilarityTransform& transform, double weight, double scale,
                                double exposure) {
     return FrameStacker::Prepared{
@@ -46,8 +42,8 @@ void GpuBuildUp::OnReference(const std::vector<std::vector<float>>& planes, int 
 }
 
 void GpuBuildUp::OnWarped(int added, int total, const std::string& path, const std::vector<std::vector<float>>& planes,
-                          double weight, double scale, double referenceNoise,
-                          const tarnwick::SimilarityTransform& transform, double exposure) {
+                          double weight, double scale, double referenceNoise, const SimilarityTransform& transform,
+                          double exposure) {
     if (!m_curves) {
         return;
     }
@@ -68,7 +64,7 @@ void GpuBuildUp::OnWarped(int added, int total, const std::string& path, const s
     });
     m_weightTotal += weight;
     m_exposureTotal += exposure;
-    Report(added, total, StandIn(path, ToEngine(transform), weight, scale, exposure), referenceNoise, false);
+    Report(added, total, StandIn(path, transform, weight, scale, exposure), referenceNoise, false);
 }
 
 void GpuBuildUp::Final(const StackResult& result, int total) {

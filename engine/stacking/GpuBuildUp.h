@@ -6,7 +6,7 @@
 #include "stacking/StackOptions.h"
 #include "stacking/StackResult.h"
 
-#include "gpu/SimilarityTransform.h"
+#include "registration/SimilarityTransform.h"
 
 #include <memory>
 #include <string>
@@ -26,7 +26,7 @@ public:
                      const std::vector<double>& gains, const std::vector<double>& sky);
     // A warped frame added; nothing before the reference.
     void OnWarped(int added, int total, const std::string& path, const std::vector<std::vector<float>>& planes,
-                  double weight, double scale, double referenceNoise, const tarnwick::SimilarityTransform& transform,
+                  double weight, double scale, double referenceNoise, const SimilarityTransform& transform,
                   double exposure);
     // The finished stack as the last step: weight 1 wherever it has data, sums that give the stack back.
     void Final(const StackResult& result, int total);

@@ -22,21 +22,6 @@ std::unique_ptr<tarnwick::GpuDeviceContext> MakeLibraryContext() {
     return std::make_unique<tarnwick::GpuDeviceContext>();
 }
 
-RegistrationResult ToEngine(const tarnwick::RegistrationResult& registration) {
-    const auto& t = registration.Transform;
-    auto matches = std::make_shared<std::vector<RegistrationResult::Match>>();
-    if (registration.Matches) {
-        for (const auto& [from, to] : *registration.Matches) {
-            matches->emplace_back(PixelPoint{.X = from[0], .Y = from[1]}, PixelPoint{.X = to[0], .Y = to[1]});
-        }
-    }
-    return RegistrationResult{.Transform = {.Ar = t.Ar, .Ai = t.Ai, .Br = t.Br, .Bi = t.Bi, .Sx = t.Sx, .Sy = t.Sy},
-                              .Inliers = registration.Inliers,
-                              .RmsPx = registration.RmsPx,
-                              .FluxRatio = registration.FluxRatio,
-                              .Matches = std::move(matches)};
-}
-
 // The engine's masters on the device, each object converted once per stack.
 class MasterCache {
 public:
@@ -162,17 +147,16 @@ StackResult GpuHandOff::ConvertResult(tarnwick::StackResult result, bool bilinea
     converted.Timings = std::move(result.Timings);
     converted.BilinearColour = bilinearDebayer && converted.Planes && converted.Planes->size() == 3;
     for (const auto& frame : result.Frames) {
-        converted.Frames.push_back(StackFrameInfo{
-            .Path = frame.Path,
-            .Used = frame.Used,
-            .Reason = frame.Reason,
-            .Registration = frame.Registration ? std::optional(ToEngine(*frame.Registration)) : std::nullopt,
-            .Sky = frame.Sky,
-            .Noise = frame.Noise,
-            .Weight = frame.Weight,
-            .Scale = frame.Scale,
-            .RejectedPixels = frame.RejectedPixels,
-            .PlaneSky = frame.PlaneSky.value_or(std::vector<double>{})});
+        converted.Frames.push_back(StackFrameInfo{.Path = frame.Path,
+                                                  .Used = frame.Used,
+                                                  .Reason = frame.Reason,
+                                                  .Registration = frame.Registration,
+                                                  .Sky = frame.Sky,
+                                                  .Noise = frame.Noise,
+                                                  .Weight = frame.Weight,
+                                                  .Scale = frame.Scale,
+                                                  .RejectedPixels = frame.RejectedPixels,
+                                                  .PlaneSky = frame.PlaneSky.value_or(std::vector<double>{})});
     }
     return converted;
 }

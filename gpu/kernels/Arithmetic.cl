@@ -32,3 +32,29 @@ static inline int SaturatingInt(float value) {
 static inline float NoData(void) {
     return as_float(0x7FC00000u);
 }
+
+// How the items of a group share the filling of a tile of `cells` values in local memory: item i fills cells i,
+// i + step, ... and all wait until the tile is full. When the items of a group take turns on one thread, the first
+// running before all others, it fills the whole tile and the others find it filled: no barrier, so the group runs
+// through without switching between items.
+#ifdef TARNWICK_GROUP_ON_ONE_THREAD
+static inline int FirstTileCell(int item, int cells) {
+    return item == 0 ? 0 : cells;
+}
+static inline int TileCellStep(int groupItems) {
+    (void)groupItems;
+    return 1;
+}
+static inline void WaitForTile(void) {}
+#else
+static inline int FirstTileCell(int item, int cells) {
+    (void)cells;
+    return item;
+}
+static inline int TileCellStep(int groupItems) {
+    return groupItems;
+}
+static inline void WaitForTile(void) {
+    barrier(CLK_LOCAL_MEM_FENCE);
+}
+#endif

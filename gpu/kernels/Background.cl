@@ -24,23 +24,42 @@ __kernel void TileMedianAndMadBitonicKernel(__global const float* plane, __globa
     }
     slots[t] = sample;
     barrier(CLK_LOCAL_MEM_FENCE);
+#ifdef TARNWICK_GROUP_ON_ONE_THREAD
+    // The items of a group take turns on one thread: the first walks every pair of each stride and the others wait
+    // after the network, which spares 35 of its 36 barriers. A stride's pairs never overlap, so the order in which
+    // they are exchanged cannot change the result.
+    const int firstPair = t == 0 ? 0 : TileSamples;
+    const int endPair = TileSamples;
+    const bool strideBarriers = false;
+#else
+    const int firstPair = t;
+    const int endPair = t + 1;
+    const bool strideBarriers = true;
+#endif
     float median = 0.0f;
     bool valid = true;
     for (int pass = 0; pass < 2; ++pass) {
         for (int k = 2; k <= TileSamples; k <<= 1) {
             for (int j = k >> 1; j > 0; j >>= 1) {
-                const int partner = t ^ j;
-                if (t < partner) {
-                    const float a = slots[t];
-                    const float b = slots[partner];
-                    const bool descending = (t & k) != 0;
-                    if (descending ? a < b : a > b) {
-                        slots[t] = b;
-                        slots[partner] = a;
+                for (int i = firstPair; i < endPair; ++i) {
+                    const int partner = i ^ j;
+                    if (i < partner) {
+                        const float a = slots[i];
+                        const float b = slots[partner];
+                        const bool descending = (i & k) != 0;
+                        if (descending ? a < b : a > b) {
+                            slots[i] = b;
+                            slots[partner] = a;
+                        }
                     }
                 }
-                barrier(CLK_LOCAL_MEM_FENCE);
+                if (strideBarriers) {
+                    barrier(CLK_LOCAL_MEM_FENCE);
+                }
             }
+        }
+        if (!strideBarriers) {
+            barrier(CLK_LOCAL_MEM_FENCE);
         }
         if (pass == 0) {
             median = (slots[TileSamples / 2 - 1] + slots[TileSamples / 2]) * 0.5f;

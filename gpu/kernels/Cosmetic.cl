@@ -3,21 +3,29 @@
 
 enum { CosmeticGroup = 16, CosmeticBorder = 2, CosmeticTile = CosmeticGroup + 2 * CosmeticBorder };
 
-// Puts the smaller value first; a NaN makes both NaN.
+// Puts the smaller value first (an equal pair stays as it is). Written as selects without branches, so a compiler
+// keeps the eight values in registers and makes each a minimum and a maximum instruction.
 static inline void SwapIfGreater(float* values, int a, int b) {
     const float first = values[a];
     const float second = values[b];
-    if (isnan(first) || isnan(second)) {
-        values[a] = NoData();
-        values[b] = NoData();
-    } else if (first > second) {
-        values[a] = second;
-        values[b] = first;
-    }
+    const bool greater = first > second;
+    values[a] = greater ? second : first;
+    values[b] = greater ? first : second;
 }
 
-// Sorts eight values ascending with the 19-comparator network.
+// Sorts eight values ascending with the 19-comparator network. A NaN among them makes all eight NaN: a comparator
+// meeting a NaN gives NaN on both its outputs, and in a sorting network every input reaches every output.
 static inline void Sort8(float* values) {
+    bool missing = false;
+    for (int k = 0; k < 8; ++k) {
+        missing = missing || isnan(values[k]);
+    }
+    if (missing) {
+        for (int k = 0; k < 8; ++k) {
+            values[k] = NoData();
+        }
+        return;
+    }
     SwapIfGreater(values, 0, 2);
     SwapIfGreater(values, 1, 3);
     SwapIfGreater(values, 4, 6);
@@ -50,13 +58,13 @@ __kernel void CosmeticCorrection3x3SharedKernel(__global const float* input, __g
     const int localY = (int)get_local_id(1);
     const int originX = (int)get_group_id(0) * CosmeticGroup - CosmeticBorder;
     const int originY = (int)get_group_id(1) * CosmeticGroup - CosmeticBorder;
-    for (int cell = localY * CosmeticGroup + localX; cell < CosmeticTile * CosmeticTile;
-         cell += CosmeticGroup * CosmeticGroup) {
+    for (int cell = FirstTileCell(localY * CosmeticGroup + localX, CosmeticTile * CosmeticTile);
+         cell < CosmeticTile * CosmeticTile; cell += TileCellStep(CosmeticGroup * CosmeticGroup)) {
         const int sourceX = clamp(originX + cell % CosmeticTile, 0, width - 1);
         const int sourceY = clamp(originY + cell / CosmeticTile, 0, height - 1);
         tile[cell] = input[sourceY * width + sourceX];
     }
-    barrier(CLK_LOCAL_MEM_FENCE);
+    WaitForTile();
     const int x = (int)get_global_id(0);
     const int y = (int)get_global_id(1);
     if (x >= width || y >= height) {
@@ -65,15 +73,12 @@ __kernel void CosmeticCorrection3x3SharedKernel(__global const float* input, __g
     const int tileX = localX + CosmeticBorder;
     const int tileY = localY + CosmeticBorder;
     const float centre = tile[tileY * CosmeticTile + tileX];
-    float neighbours[8];
-    int count = 0;
-    for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-            if (dx != 0 || dy != 0) {
-                neighbours[count++] = tile[(tileY + dy * step) * CosmeticTile + tileX + dx * step];
-            }
-        }
-    }
+    // The eight same-colour neighbours in row order, at fixed places so that they stay in registers.
+    const int above = (tileY - step) * CosmeticTile + tileX;
+    const int level = tileY * CosmeticTile + tileX;
+    const int below = (tileY + step) * CosmeticTile + tileX;
+    float neighbours[8] = {tile[above - step], tile[above], tile[above + step], tile[level - step],
+                           tile[level + step], tile[below - step], tile[below], tile[below + step]};
     Sort8(neighbours);
     const float median = (neighbours[3] + neighbours[4]) * 0.5f;
     bool replace = defects[y * width + x] != 0;

@@ -12,13 +12,14 @@ __kernel void GaussianHorizontalSharedKernel(__global const float* input, __glob
     const int localY = (int)get_local_id(1);
     const int originX = (int)get_group_id(0) * SmoothGroup - SmoothReach;
     const int originY = (int)get_group_id(1) * SmoothGroup;
-    for (int cell = localY * SmoothGroup + localX; cell < SmoothGroup * SmoothSpan; cell += SmoothGroup * SmoothGroup) {
+    for (int cell = FirstTileCell(localY * SmoothGroup + localX, SmoothGroup * SmoothSpan);
+         cell < SmoothGroup * SmoothSpan; cell += TileCellStep(SmoothGroup * SmoothGroup)) {
         const int sourceX = clamp(originX + cell % SmoothSpan, 0, width - 1);
         const int sourceY = clamp(originY + cell / SmoothSpan, 0, height - 1);
         const float value = input[sourceY * width + sourceX];
         tile[cell] = isnan(value) ? 0.0f : value;
     }
-    barrier(CLK_LOCAL_MEM_FENCE);
+    WaitForTile();
     const int x = (int)get_global_id(0);
     const int y = (int)get_global_id(1);
     if (x >= width || y >= height) {
@@ -39,13 +40,14 @@ __kernel void GaussianVerticalSharedKernel(__global const float* input, __global
     const int localY = (int)get_local_id(1);
     const int originX = (int)get_group_id(0) * SmoothGroup;
     const int originY = (int)get_group_id(1) * SmoothGroup - SmoothReach;
-    for (int cell = localY * SmoothGroup + localX; cell < SmoothSpan * SmoothGroup; cell += SmoothGroup * SmoothGroup) {
+    for (int cell = FirstTileCell(localY * SmoothGroup + localX, SmoothSpan * SmoothGroup);
+         cell < SmoothSpan * SmoothGroup; cell += TileCellStep(SmoothGroup * SmoothGroup)) {
         const int sourceX = clamp(originX + cell % SmoothGroup, 0, width - 1);
         const int sourceY = clamp(originY + cell / SmoothGroup, 0, height - 1);
         const float value = input[sourceY * width + sourceX];
         tile[cell] = isnan(value) ? 0.0f : value;
     }
-    barrier(CLK_LOCAL_MEM_FENCE);
+    WaitForTile();
     const int x = (int)get_global_id(0);
     const int y = (int)get_global_id(1);
     if (x >= width || y >= height) {

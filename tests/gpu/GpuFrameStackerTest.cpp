@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 
 namespace tarnwick {
 namespace {
@@ -72,7 +73,7 @@ double CornerGap(const SimilarityTransform& a, const nlohmann::ordered_json& b, 
          {std::pair{0.0, 0.0}, {width - 1.0, 0.0}, {0.0, height - 1.0}, {width - 1.0, height - 1.0}}) {
         const auto p = a.Apply(x, y);
         const auto q = truth.Apply(x, y);
-        gap = std::max(gap, std::hypot(p[0] - q[0], p[1] - q[1]));
+        gap = std::max(gap, std::hypot(p.X - q.X, p.Y - q.Y));
     }
     return gap;
 }
@@ -220,16 +221,46 @@ TEST_F(StagedRun, StacksColourMosaicsOfFloatSamples) {
     }));
 }
 
-TEST_F(StagedRun, LeavesOutAFrameOfTheOtherColourKind) {
+// A 16-bit cube of three planes of width x height, every sample 1000.
+std::string WriteCube(const std::filesystem::path& path, int width, int height) {
+    std::string header;
+    for (const std::string& card :
+         {std::string("SIMPLE  =                    T"), std::string("BITPIX  =                   16"),
+          std::string("NAXIS   =                    3"), fmt::format("NAXIS1  = {:>20}", width),
+          fmt::format("NAXIS2  = {:>20}", height), std::string("NAXIS3  =                    3"),
+          std::string("BZERO   =                32768"), std::string("END")}) {
+        header += fmt::format("{:<80}", card);
+    }
+    header.resize(2880, ' ');
+    const auto samples = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
+    std::string data(samples * 2, '\0');
+    const auto stored = static_cast<std::uint16_t>(1000 - 32768);
+    for (std::size_t i = 0; i < samples; ++i) {
+        data[2 * i] = static_cast<char>(stored >> 8);
+        data[2 * i + 1] = static_cast<char>(stored & 0xFF);
+    }
+    data.resize((data.size() + 2879) / 2880 * 2880, '\0');
+    std::ofstream(path, std::ios::binary) << header << data;
+    return path.string();
+}
+
+// Frames of another kind after three good ones: a colour mosaic among mono frames, and a cube of three planes,
+// whose pixels would overrun the frame slot, each left out with its reason.
+TEST_F(StagedRun, LeavesOutFramesOfAnotherKind) {
     TempDir folder;
     const Session colour = WriteSession(
         folder.Path(), SynthSession{.Light = SynthLight{.Width = 256, .Height = 224, .Bayer = "RGGB"}, .Frames = 1});
     std::vector<std::string> paths = MonoSession().Paths;
     paths.resize(3);
     paths.push_back(colour.Paths[0]);
+    paths.push_back(WriteCube(folder.Path() / "cube.fits", 256, 224));
     const auto result = GpuFrameStacker(Device(), Device().DefaultStream()).Stack(paths, nullptr, nullptr, {}, {});
     EXPECT_EQ(result.UsedFrames(), 3);
     EXPECT_EQ(result.Frames[3].Reason, "color/mono format mismatch with reference frame");
+    ASSERT_TRUE(result.Frames[4].Reason);
+    EXPECT_TRUE(result.Frames[4].Reason->ends_with("only single-plane 16-bit integer and 32-bit float frames are "
+                                                   "ingested."))
+        << *result.Frames[4].Reason;
 }
 
 // Each frame is 3 % larger than the one before: the third is beyond the scale limit from the reference but lies

@@ -3,10 +3,10 @@
 #include "support/TempDir.h"
 
 #include "gpu/GpuCalibrationMasters.h"
-#include "gpu/Stage1GpuCalibrator.h"
-#include "gpu/Stage3GpuWarper.h"
 #include "gpu/SimilarityTransform.h"
+#include "gpu/Stage1GpuCalibrator.h"
 #include "gpu/Stage2StarDetector.h"
+#include "gpu/Stage3GpuWarper.h"
 #include "gpu/Stage4BackgroundAndWeighting.h"
 #include "pictures/Debayer.h"
 #include "stacking/Resampler.h"
@@ -43,9 +43,9 @@ TEST_F(GpuStageCases, MastersFlagsNotesAndErrors) {
     const std::vector<float> darkFlat(16, 5.0f);
     const std::vector<float> dark(16, 7.0f);
     EXPECT_TRUE(GpuCalibrationMasters(device, 4, 4, {.DarkFlat = darkFlat}, false, std::nullopt, true, {}).HasOffset());
-    EXPECT_FALSE(GpuCalibrationMasters(device, 4, 4, {.Dark = dark, .DarkFlat = darkFlat}, false, std::nullopt, true,
-                                       {})
-                     .HasOffset());
+    EXPECT_FALSE(
+        GpuCalibrationMasters(device, 4, 4, {.Dark = dark, .DarkFlat = darkFlat}, false, std::nullopt, true, {})
+            .HasOffset());
 
     // Relative flat values of 0.1 are clamped to 0.25; 0.3 is kept.
     std::vector<float> flat(16, 1.0f);
@@ -184,12 +184,12 @@ TEST_F(GpuStageCases, LanczosWarpMatchesTheEngineResampler) {
         }
     }
     const SimilarityTransform frameToReference{0.999, 0.02, 2.3, -1.7, 0, 0};
-    const auto source = SimilarityTransform::SourceOf(frameToReference, {0, 0});
+    const auto source = SourceOf(frameToReference, 0, 0);
     const auto input = device.AllocateOf<float>(values.size());
     const auto output = device.AllocateOf<float>(values.size());
     stream.Upload(std::span<const float>(values), input.View());
     const Stage3GpuWarper warper(device);
-    warper.Warp(stream, input.View(), output.View(), width, height, source.ToDevice(), false, 50.0f);
+    warper.Warp(stream, input.View(), output.View(), width, height, ToDevice(source), false, 50.0f);
     const auto onDevice = stream.Read<float>(output.View());
 
     const halvorn::SimilarityTransform engineMap{source.Ar, source.Ai, source.Br, source.Bi, source.Sx, source.Sy};
@@ -333,6 +333,32 @@ TEST_F(GpuStageCases, CosmeticFloorFollowsTheDataUnit) {
         const Stage1GpuCalibrator stage1(device, masters, unit);
         stage1.LaunchCosmeticCorrection(stream, input.View(), output.View(), 1, 6.0f);
         EXPECT_EQ(stream.Read<float>(output.View())[16 * size + 16], unit == 1.0 ? 0.11f : 0.1f) << unit;
+    }
+}
+
+// A NaN among the eight neighbours leaves no median: a hot pixel beside it is kept, bit for bit, while one with
+// clean neighbours is replaced; the NaN itself stays NaN. The same on PoCL.
+TEST_F(GpuStageCases, CosmeticPassBesideANaN) {
+    constexpr int size = 32;
+    std::vector<float> values(size * size, 1000.0f);
+    values[16 * size + 16] = 2000.0f;
+    values[15 * size + 15] = NAN;
+    values[8 * size + 8] = 2000.0f;
+    for (Accelerator* device : {&Processor(), OpenCl()}) {
+        if (device == nullptr) {
+            continue;
+        }
+        auto& stream = device->DefaultStream();
+        const auto input = device->AllocateOf<float>(values.size());
+        const auto output = device->AllocateOf<float>(values.size());
+        stream.Upload(std::span<const float>(values), input.View());
+        const GpuCalibrationMasters masters(*device, size, size, {}, false, std::nullopt, true, {});
+        const Stage1GpuCalibrator stage1(*device, masters);
+        stage1.LaunchCosmeticCorrection(stream, input.View(), output.View(), 1, 6.0f);
+        const auto cleaned = stream.Read<float>(output.View());
+        EXPECT_EQ(cleaned[16 * size + 16], 2000.0f) << device->Info().Name;
+        EXPECT_TRUE(std::isnan(cleaned[15 * size + 15])) << device->Info().Name;
+        EXPECT_EQ(cleaned[8 * size + 8], 1000.0f) << device->Info().Name;
     }
 }
 

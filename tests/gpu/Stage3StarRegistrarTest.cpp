@@ -38,7 +38,7 @@ double CornerGap(const SimilarityTransform& a, const halvorn::SimilarityTransfor
          {std::pair{0.0, 0.0}, {Width - 1.0, 0.0}, {0.0, Height - 1.0}, {Width - 1.0, Height - 1.0}}) {
         const auto p = a.Apply(x, y);
         const auto q = b.Apply(x, y);
-        gap = std::max(gap, std::hypot(p[0] - q.X, p[1] - q.Y));
+        gap = std::max(gap, std::hypot(p.X - q.X, p.Y - q.Y));
     }
     return gap;
 }

@@ -298,15 +298,14 @@ int RunGpuWarp(Arguments args) {
     if (args.size() < 2) {
         throw std::invalid_argument(fmt::format("usage: hvtool {}", WarpUsage));
     }
-    std::optional<tarnwick::SimilarityTransform> transform;
+    std::optional<SimilarityTransform> transform;
     bool bicubic = false;
     float undershoot = Resampler::NoUndershootGuard;
     std::optional<std::string> backend;
     for (std::size_t at = 2; at < args.size(); ++at) {
         if (args[at] == "--transform") {
             const auto numbers = TransformArgument(args, at, "gpu-warp");
-            transform =
-                tarnwick::SimilarityTransform{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]};
+            transform = SimilarityTransform{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]};
         } else if (args[at] == "--bicubic") {
             bicubic = true;
         } else if (args[at] == "--undershoot" && at + 1 < args.size()) {
@@ -334,7 +333,7 @@ int RunGpuWarp(Arguments args) {
     const tarnwick::ComputeContext context;
     const auto accelerator = OpenBackEnd(context, backend);
     const tarnwick::Stage3GpuWarper warper(*accelerator);
-    const auto sourceMap = tarnwick::SimilarityTransform::SourceOf(*transform, {0, 0}).ToDevice();
+    const auto sourceMap = tarnwick::ToDevice(tarnwick::SourceOf(*transform, 0, 0));
     const auto count = static_cast<std::size_t>(picture.Width) * static_cast<std::size_t>(picture.Height);
     const auto input = accelerator->AllocateOf<float>(count);
     const auto output = accelerator->AllocateOf<float>(count);

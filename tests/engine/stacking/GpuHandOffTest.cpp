@@ -109,15 +109,18 @@ TEST(GpuHandOff, StacksOnTheCardAndRefusesMastersOfAnotherSize) {
 }
 
 // The main road: the same frames stacked on the card and on the processor agree frame by frame and in the sky.
+// The two paths find and centre stars in their own ways, so each registration carries its own centroid noise: on
+// 512 x 448 with 500 stars each lies 0.01-0.015 px from the true transform at the corners and they differ by up to
+// 0.018 px; a field of 2,000 stars over four times the area brings both within 0.003 px of the truth.
 TEST(GpuHandOff, StacksAsTheProcessorDoes) {
     if (!OnPocl().HasHardwareGpu()) {
         GTEST_SKIP() << "no OpenCL driver";
     }
     TempDir folder;
-    constexpr int width = 512;
-    constexpr int height = 448;
+    constexpr int width = 1024;
+    constexpr int height = 896;
     const auto truth = testing::WriteSynthSession(
-        folder.Path(), SynthSession{.Light = SynthLight{.Width = width, .Height = height, .Stars = 500}, .Frames = 4});
+        folder.Path(), SynthSession{.Light = SynthLight{.Width = width, .Height = height, .Stars = 2000}, .Frames = 4});
     std::vector<std::string> paths;
     for (const auto& file : truth["Files"]) {
         paths.push_back((folder.Path() / file["File"].get<std::string>()).string());
@@ -138,7 +141,7 @@ TEST(GpuHandOff, StacksAsTheProcessorDoes) {
             worst = std::max(worst, std::hypot(p.X - q.X, p.Y - q.Y));
         }
     }
-    EXPECT_LT(worst, 0.03) << "registrations at the frame corners";
+    EXPECT_LT(worst, 0.01) << "registrations at the frame corners";
     RecordProperty("WorstCornerGapPx", std::to_string(worst));
     std::vector<double> differences;
     const auto& a = (*gpu.Planes)[0];
