@@ -142,8 +142,8 @@ std::vector<FloatBuffer> Debayer::SuperPixel(std::span<const float> mosaic, int 
     return SplitCells(mosaic, width, height, layout, nullptr);
 }
 
-std::vector<FloatBuffer> Debayer::SuperPixel(std::span<const float> mosaic, int width, int height,
-                                             const BayerLayout& layout, FloatBuffer& luminance) {
+std::vector<FloatBuffer> Debayer::SuperPixelAndLuminance(std::span<const float> mosaic, int width, int height,
+                                                         const BayerLayout& layout, FloatBuffer& luminance) {
     luminance = FrameBuffers::Rent(static_cast<std::int64_t>(width / 2) * (height / 2));
     return SplitCells(mosaic, width, height, layout, &luminance);
 }

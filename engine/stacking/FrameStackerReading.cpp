@@ -127,7 +127,7 @@ FrameStacker::Loaded FrameStacker::Prepare(const std::shared_ptr<FitsImage>& ima
         auto luminance = std::make_shared<FloatBuffer>();
         auto planes = std::make_shared<std::vector<FloatBuffer>>(
             bilinear ? Debayer::Bilinear(image->Raw, width, height, *layout)
-                     : Debayer::SuperPixel(image->Raw, width, height, *layout, *luminance));
+                     : Debayer::SuperPixelAndLuminance(image->Raw, width, height, *layout, *luminance));
         const int planeWidth = bilinear ? width / 2 * 2 : width / 2;
         const int planeHeight = bilinear ? height / 2 * 2 : height / 2;
         if (bilinear) {

@@ -255,7 +255,7 @@ TEST(DebayerTest, SuperPixelGivesEachCellsColoursAndTheLuminanceAtEveryWidth) {
         for (const BayerLayout& layout : layouts) {
             SCOPED_TRACE(std::to_string(width) + " " + layout.ToString());
             FloatBuffer luminance;
-            const auto planes = Debayer::SuperPixel(mosaic, width, height, layout, luminance);
+            const auto planes = Debayer::SuperPixelAndLuminance(mosaic, width, height, layout, luminance);
             const auto cell = Debayer::Cell::Of(layout, static_cast<std::size_t>(width));
             const std::size_t cells = static_cast<std::size_t>(width / 2) * (height / 2);
             ASSERT_EQ(planes[0].size(), cells);
