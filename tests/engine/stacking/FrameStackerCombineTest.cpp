@@ -367,10 +367,12 @@ TEST_F(FrameStackerSession, AFrameThatDriftedOffTheReferenceRegistersThroughARec
     testing::TempDir folder;
     const std::vector<std::string> paths = WriteDriftingFrames(folder.Path(), Frames, DriftPx);
 
-    const StackResult alone = Stack({paths.front(), paths.back()});
+    // Registration is all that is asked of these stacks: no rejection pass.
+    const StackOptions options{.RejectOutliers = false};
+    const StackResult alone = Stack({paths.front(), paths.back()}, options);
     EXPECT_EQ(alone.Frames[1].Reason, "could not be aligned to the reference (too few matching stars)");
 
-    const StackResult result = Stack(paths);
+    const StackResult result = Stack(paths, options);
     ASSERT_EQ(result.UsedFrames(), Frames);
     // Only a frame's columns that land on the reference enter the stack: the truth is checked over those. The last
     // frames are refined on the reference's faintest stars in a strip of it, within a tenth of a pixel.
