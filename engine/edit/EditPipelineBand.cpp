@@ -265,6 +265,29 @@ PlainTailLanes(const RenderPlan& plan, const SkyMeasures& sky, const float* stor
     }
 }
 
+// The screen blend of n samples of the picture and the stars weighted by opacity, four side by side with the
+// single sample's roundings (1 - picture in floats, the rest in doubles). Compiled for AVX2 and for any x86-64.
+[[gnu::target_clones("avx2", "default")]] void ScreenBlend(const float* picture, const float* stars, double opacity,
+                                                           float* out, std::size_t n) {
+    std::size_t j = 0;
+    for (; j + PixelLanes <= n; j += PixelLanes) {
+        Doubles4 under, over;
+        for (std::size_t k = 0; k < PixelLanes; ++k) {
+            under[k] = 1 - picture[j + k];
+            over[k] = stars[j + k];
+        }
+        const Doubles4 weighted = over * opacity;
+        const Doubles4 capped = weighted < 1.0 ? weighted : Doubles4{} + 1.0; // std::min(1.0, weighted)
+        const Doubles4 blended = 1 - under * (1 - capped);
+        for (std::size_t k = 0; k < PixelLanes; ++k) {
+            out[j + k] = static_cast<float>(blended[k]);
+        }
+    }
+    for (; j < n; ++j) {
+        out[j] = static_cast<float>(1 - (1 - picture[j]) * (1 - std::min(1.0, stars[j] * opacity)));
+    }
+}
+
 } // namespace
 
 void EditPipeline::RenderBand(const View& view, const Plan& plan, int x0, int y0, int width, int height,
@@ -434,10 +457,7 @@ void EditPipeline::ComposeBand(const View& skyView, const Plan& skyPlan, const V
     }
     if (starsView != nullptr && starsPlan != nullptr) {
         RenderBand(*starsView, *starsPlan, x0, y0, width, height, starsBuffer, starsRatio, ratioOffset);
-        const double opacity = starsPlan->Opacity;
-        for (std::size_t j = 0; j < n; ++j) {
-            output[j] = static_cast<float>(1 - (1 - skyBuffer[j]) * (1 - std::min(1.0, starsBuffer[j] * opacity)));
-        }
+        ScreenBlend(skyBuffer.data(), starsBuffer.data(), starsPlan->Opacity, output.data(), n);
     } else {
         std::copy_n(skyBuffer.begin(), n, output.begin());
     }
