@@ -265,6 +265,29 @@ PlainTailLanes(const RenderPlan& plan, const SkyMeasures& sky, const float* stor
     }
 }
 
+// The screen blend of n samples of the picture and the stars weighted by opacity, four side by side with the
+// single sample's roundings (1 - picture in floats, the rest in doubles). Compiled for AVX2 and for any x86-64.
+[[gnu::target_clones("avx2", "default")]] void ScreenBlend(const float* picture, const float* stars, double opacity,
+                                                           float* out, std::size_t n) {
+    std::size_t j = 0;
+    for (; j + PixelLanes <= n; j += PixelLanes) {
+        Doubles4 under, over;
+        for (std::size_t k = 0; k < PixelLanes; ++k) {
+            under[k] = 1 - picture[j + k];
+            over[k] = stars[j + k];
+        }
+        const Doubles4 weighted = over * opacity;
+        const Doubles4 capped = weighted < 1.0 ? weighted : Doubles4{} + 1.0; // std::min(1.0, weighted)
+        const Doubles4 blended = 1 - under * (1 - capped);
+        for (std::size_t k = 0; k < PixelLanes; ++k) {
+            out[j + k] = static_cast<float>(blended[k]);
+        }
+    }
+    for (; j < n; ++j) {
+        out[j] = static_cast<float>(1 - (1 - picture[j]) * (1 - std::min(1.0, stars[j] * opacity)));
+    }
+}
+
 } // namespace
 
 void EditPipeline::RenderBand(const View& view, const Plan& plan, int x0, int y0, int width, int height,
@@ -281,12 +304,13 @@ void EditPipeline::RenderBand(const View& view, const Plan& plan, int x0, int y0
     const bool saturate = plan.Saturation != 1 || plan.HasSectorSat;
     const std::array<std::shared_ptr<const StretchTable>, 3> channelLevels = plan.ChannelLevelsOf();
     // Without soft star cores the colour stretch of a row runs for the whole row at once, four pixels side by side,
-    // from the balanced values kept in the row's scratch (Balance rounds them to floats, so they keep every bit).
+    // from the stored row itself or, with colour balance, from the balanced values kept in the row's scratch
+    // (Balance rounds them to floats, so they keep every bit).
     const bool rowStretch = colourView && plan.CoreSoftness <= 0;
     const bool plainTail = rowStretch && HasPlainTail(plan);
-    std::vector<float> balanced(rowStretch ? static_cast<std::size_t>(width) * 3 : 0);
+    std::vector<float> balanced(rowStretch && plan.Gains ? static_cast<std::size_t>(width) * 3 : 0);
     std::vector<Stretch::Rgb> stretched(rowStretch ? static_cast<std::size_t>(width) : 0);
-    const std::span<float> balancedRed(balanced.data(), rowStretch ? width : 0);
+    const std::span<float> balancedRed(balanced.data(), balanced.size() / 3);
     const std::span<float> balancedGreen(balanced.data() + balancedRed.size(), balancedRed.size());
     const std::span<float> balancedBlue(balancedGreen.data() + balancedRed.size(), balancedRed.size());
     for (int r = 0; r < height; ++r) {
@@ -294,23 +318,31 @@ void EditPipeline::RenderBand(const View& view, const Plan& plan, int x0, int y0
         const std::size_t rowStart = static_cast<std::size_t>(storedRow) * view.Width + x0;
         float* out = output.data() + static_cast<std::size_t>(r) * width * 3;
         const float* ratioRow = hasRatio ? ratio.data() + ratioOffset + static_cast<std::int64_t>(r) * width : nullptr;
+        // The row the colour stretch reads: the stored values, or their balanced copies when gains apply.
+        std::span<const float> rowRed(redPlane + rowStart, rowStretch ? width : 0);
+        std::span<const float> rowGreen(rowStretch ? greenPlane + rowStart : nullptr, rowRed.size());
+        std::span<const float> rowBlue(rowStretch ? bluePlane + rowStart : nullptr, rowRed.size());
         if (rowStretch) {
-            for (int column = 0; column < width; ++column) {
-                double red = redPlane[rowStart + column];
-                double green = greenPlane[rowStart + column];
-                double blue = bluePlane[rowStart + column];
-                if (plan.Gains && (red != 0 || green != 0 || blue != 0)) {
-                    Balance(*plan.Gains, sky, red, green, blue);
+            if (plan.Gains) {
+                for (int column = 0; column < width; ++column) {
+                    double red = rowRed[column];
+                    double green = rowGreen[column];
+                    double blue = rowBlue[column];
+                    if (red != 0 || green != 0 || blue != 0) {
+                        Balance(*plan.Gains, sky, red, green, blue);
+                    }
+                    balancedRed[column] = static_cast<float>(red);
+                    balancedGreen[column] = static_cast<float>(green);
+                    balancedBlue[column] = static_cast<float>(blue);
                 }
-                balancedRed[column] = static_cast<float>(red);
-                balancedGreen[column] = static_cast<float>(green);
-                balancedBlue[column] = static_cast<float>(blue);
+                rowRed = balancedRed;
+                rowGreen = balancedGreen;
+                rowBlue = balancedBlue;
             }
-            Stretch::LevelRgbRow(levels, balancedRed, balancedGreen, balancedBlue, plan.ColorKeep, stretched);
+            Stretch::LevelRgbRow(levels, rowRed, rowGreen, rowBlue, plan.ColorKeep, stretched);
             if (plainTail) {
                 PlainTailLanes(plan, sky, redPlane + rowStart, greenPlane + rowStart, bluePlane + rowStart,
-                               balancedRed.data(), balancedGreen.data(), balancedBlue.data(), stretched.data(),
-                               ratioRow, width, out);
+                               rowRed.data(), rowGreen.data(), rowBlue.data(), stretched.data(), ratioRow, width, out);
                 continue;
             }
         }
@@ -335,9 +367,9 @@ void EditPipeline::RenderBand(const View& view, const Plan& plan, int x0, int y0
                 }
                 Stretch::Rgb level;
                 if (rowStretch) {
-                    red = balancedRed[column];
-                    green = balancedGreen[column];
-                    blue = balancedBlue[column];
+                    red = rowRed[column];
+                    green = rowGreen[column];
+                    blue = rowBlue[column];
                     level = stretched[column];
                 } else {
                     if (plan.Gains) {
@@ -425,10 +457,7 @@ void EditPipeline::ComposeBand(const View& skyView, const Plan& skyPlan, const V
     }
     if (starsView != nullptr && starsPlan != nullptr) {
         RenderBand(*starsView, *starsPlan, x0, y0, width, height, starsBuffer, starsRatio, ratioOffset);
-        const double opacity = starsPlan->Opacity;
-        for (std::size_t j = 0; j < n; ++j) {
-            output[j] = static_cast<float>(1 - (1 - skyBuffer[j]) * (1 - std::min(1.0, starsBuffer[j] * opacity)));
-        }
+        ScreenBlend(skyBuffer.data(), starsBuffer.data(), starsPlan->Opacity, output.data(), n);
     } else {
         std::copy_n(skyBuffer.begin(), n, output.begin());
     }

@@ -137,6 +137,31 @@ TEST(EditPipelineBand, PlainRowsAgreeWithTheSinglePixelSteps) {
     }
 }
 
+// A render takes the stars' opacity with its plan at its start: a stars look set while its bands run does not
+// blend some of them another way.
+TEST(EditPipelineBand, TheBlendTakesTheStarsOpacityFromThePlan) {
+    EditPipeline pipeline(SmallLayer());
+    PlaneList starPlanes(3, std::vector<float>(8, 0.0f));
+    starPlanes[0][5] = starPlanes[1][5] = starPlanes[2][5] = 0.5f;
+    pipeline.SetStars(std::make_shared<EditLayer>(std::move(starPlanes), 4, 2, 4, true));
+    const RenderPlan skyPlan = PlainPlan();
+    const Stretch::Curve linear{.Maximum = 1, .Black = 0, .Midtone = 0.5, .White = 1};
+    const RenderPlan starsPlan = RenderPlan::Of(linear, LayerLook::IdentityMerged(), 3, LayerKind::Stars);
+    ASSERT_EQ(starsPlan.Opacity, 1.0);
+    const EditPipeline::View stars = *pipeline.StarsView(false);
+    const auto blend = [&] {
+        std::vector<float> sky(12), starBuffer(12), output(12);
+        pipeline.ComposeBand(pipeline.SkyView(false), skyPlan, &stars, &starsPlan, 0, 0, 4, 1, sky, starBuffer, output,
+                             {}, 0, {});
+        return output;
+    };
+    const std::vector<float> before = blend();
+    LayerLook hidden = pipeline.StarsLook();
+    hidden.Opacity = 0;
+    pipeline.SetStarsLook(hidden);
+    EXPECT_EQ(blend(), before);
+}
+
 TEST(EditPipelineBand, MinFilterOfOnePixelIsThatPixel) {
     const std::vector<float> one{0.4f};
     EXPECT_EQ(EditPipeline::MinFilter(one, 1, 1, true), one);
