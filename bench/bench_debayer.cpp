@@ -19,7 +19,10 @@ Data& TheData() {
     return data;
 }
 
-template <auto Method> void Debayered(benchmark::State& state) {
+// The plain form of a debayer: planes only.
+using PlanesOnly = std::vector<FloatBuffer> (*)(std::span<const float>, int, int, const BayerLayout&);
+
+template <PlanesOnly Method> void Debayered(benchmark::State& state) {
     const Data& data = TheData();
     for (auto _ : state) {
         auto planes = Method(data.Mosaic, bench::PeerWidth, bench::PeerHeight, BayerLayout{});

@@ -1,7 +1,9 @@
 // The editor's renders of a 6000 x 4000 colour stack with a stars layer: the 1600-wide preview with the default
 // looks and with local tone, multiscale compression and star reduction on, a 1600 x 1000 window at 1:1, the full
 // 16-bit picture, and its TIFF file; each printed next to reading the stack from FITS in the same run, and the TIFF
-// file next to writing the same bytes with one plain write call.
+// file next to writing the same bytes with one plain write call. The screen renders are timed twice: again with the
+// same look (the pipeline keeps their maps, as after a change of colour or curves) and with the maps made again
+// (a change of tone or star reduction: "...NewMaps").
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
 #include "support/GaussianStars.h"
@@ -19,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -81,7 +84,6 @@ struct Data {
     bench::BenchFolder Folder{"edit-render"};
     std::unique_ptr<EditPipeline> Plain;
     std::unique_ptr<EditPipeline> Heavy;
-    StretchedImage Full;
 
     Data() {
         const EditLayer::PlaneList sky = SkyPlanes();
@@ -90,10 +92,20 @@ struct Data {
         FitsWriter::WritePlanes(StackPath(), spans, Width, Height);
         Plain = Pipeline(sky, stars, false);
         Heavy = Pipeline(sky, stars, true);
-        Full = Plain->RenderFull();
     }
 
     std::filesystem::path StackPath() const { return Folder / "stack.fits"; }
+
+    // The full picture the TIFF benchmarks write, rendered when first asked for.
+    const StretchedImage& Full() {
+        if (!m_full) {
+            m_full = Plain->RenderFull();
+        }
+        return *m_full;
+    }
+
+private:
+    std::optional<StretchedImage> m_full;
 };
 
 Data& TheData() {
@@ -122,6 +134,41 @@ void Crop(benchmark::State& state) {
     }
 }
 
+// Renders with both layers' maps made again each time: the picture's multiscale compression (the heavy look's
+// shadows) and the stars' core softness (star reduction) step by a hair, as a slider moves them. The looks are put
+// back at the end.
+template <typename Render>
+void WithNewMaps(benchmark::State& state, EditPipeline& pipeline, bool heavy, const Render& render) {
+    const LayerLook look = pipeline.Look();
+    const LayerLook starsLook = pipeline.StarsLook();
+    int step = 0;
+    for (auto _ : state) {
+        const double hair = 0.0001 * (++step % 2);
+        LayerLook moved = look;
+        LayerLook starsMoved = starsLook;
+        (heavy ? moved.Shadows : moved.HighlightCompress) += hair;
+        (heavy ? starsMoved.StarReduce : starsMoved.CoreSoftness) += hair;
+        pipeline.SetLook(moved);
+        pipeline.SetStarsLook(starsMoved);
+        benchmark::DoNotOptimize(render(pipeline).Pixels.data());
+    }
+    pipeline.SetLook(look);
+    pipeline.SetStarsLook(starsLook);
+}
+
+void PreviewNewMaps(benchmark::State& state) {
+    WithNewMaps(state, *TheData().Plain, false, [](EditPipeline& pipeline) { return pipeline.RenderPreview(); });
+}
+
+void PreviewHeavyNewMaps(benchmark::State& state) {
+    WithNewMaps(state, *TheData().Heavy, true, [](EditPipeline& pipeline) { return pipeline.RenderPreview(); });
+}
+
+void CropNewMaps(benchmark::State& state) {
+    WithNewMaps(state, *TheData().Plain, false,
+                [](EditPipeline& pipeline) { return pipeline.RenderCrop(2200, 1500, 1600, 1000); });
+}
+
 void Full(benchmark::State& state) {
     EditPipeline& pipeline = *TheData().Plain;
     for (auto _ : state) {
@@ -131,21 +178,23 @@ void Full(benchmark::State& state) {
 }
 
 void WriteTiff(benchmark::State& state) {
-    const Data& data = TheData();
+    Data& data = TheData();
+    const StretchedImage& full = data.Full();
     for (auto _ : state) {
-        TiffWriter::Write(data.Folder / "full.tif", data.Full);
+        TiffWriter::Write(data.Folder / "full.tif", full);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(data.Full.Pixels.size() * 2));
+                            static_cast<std::int64_t>(full.Pixels.size() * 2));
 }
 
 // The peer of the TIFF file: the same bytes in one write call.
 void WritePlain(benchmark::State& state) {
-    const Data& data = TheData();
-    const std::size_t bytes = data.Full.Pixels.size() * 2;
+    Data& data = TheData();
+    const StretchedImage& full = data.Full();
+    const std::size_t bytes = full.Pixels.size() * 2;
     for (auto _ : state) {
         const int file = ::open((data.Folder / "plain.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (file < 0 || ::write(file, data.Full.Pixels.data(), bytes) != static_cast<ssize_t>(bytes)) {
+        if (file < 0 || ::write(file, full.Pixels.data(), bytes) != static_cast<ssize_t>(bytes)) {
             throw std::runtime_error("cannot write the plain file");
         }
         ::close(file);
@@ -160,6 +209,9 @@ void ReadStack(benchmark::State& state) {
 BENCHMARK(Preview)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(PreviewHeavy)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Crop)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(PreviewNewMaps)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(PreviewHeavyNewMaps)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(CropNewMaps)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Full)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteTiff)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(WritePlain)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -177,8 +229,12 @@ int main(int argc, char** argv) {
             };
             const double read = time("ReadStack");
             fmt::print("ReadStack {:.0f} ms (the peer)\n", read);
-            fmt::print("Preview {:.1f} ms (target 30), heavy {:.1f} ms (target 60), Crop {:.1f} ms (target 30)\n",
+            fmt::print("Maps kept: Preview {:.1f} ms (target 30), heavy {:.1f} ms (target 60), Crop {:.1f} ms (target "
+                       "30)\n",
                        time("Preview"), time("PreviewHeavy"), time("Crop"));
+            fmt::print("Maps made again: Preview {:.1f} ms (target 30), heavy {:.1f} ms (target 60), Crop {:.1f} ms "
+                       "(target 30)\n",
+                       time("PreviewNewMaps"), time("PreviewHeavyNewMaps"), time("CropNewMaps"));
             fmt::print("Full {:.0f} ms (target 1500), {:.2f} of the read's time (target at most 4)\n", time("Full"),
                        time("Full") / read);
             fmt::print("WriteTiff {:.0f} ms, {:.2f} of one plain write of the same bytes ({:.0f} ms; target at most "

@@ -1,6 +1,7 @@
 // The stacker's preparation of a 6000 x 4000 16-bit mosaic (FrameStacker::Prepare: calibration with a dark and a
 // flat, the search for lone hot and cold pixels, the super-pixel debayer and the luminance), against reading the
-// same frame from the page cache in the same run. The goal is at most 1.5 times the read's time.
+// same mosaic from the page cache as the stacker reads it (FrameStacker::Open), in the same run. The goal is at most
+// 1.5 times the read's time.
 #include "support/FrameReadPeer.h"
 #include "support/GaussianStars.h"
 
@@ -15,7 +16,6 @@ namespace {
 using namespace halvorn;
 
 struct Data {
-    bench::FrameReadPeer Peer{"prepare"};
     bench::BenchFolder Folder{"prepare-mosaic"};
     std::filesystem::path Mosaic = Folder / "mosaic.fits";
     CalibrationMasters Masters;
@@ -78,7 +78,13 @@ void CleanDefects(benchmark::State& state) {
 }
 
 void ReadFrame(benchmark::State& state) {
-    TheData().Peer.Time(state);
+    const Data& data = TheData();
+    for (auto _ : state) {
+        FrameStacker::Opening opening = FrameStacker::Open(data.Mosaic.string(), true);
+        benchmark::DoNotOptimize(opening.Image->Raw.data());
+        opening.Image->Release();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * bench::PeerSamples);
 }
 
 BENCHMARK(Prepare)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -1,8 +1,8 @@
 // The main window: its start against a bare window (one ApplicationWindow with a label, same style and flag),
 // alternating in one run, headless and (when the run has a display, e.g. under xvfb-run) on X11; its UI thread
 // while 512 generated frames (and the shared M 94 frames, when present) are scanned through it; and scrolling its
-// frame list of 5,000 generated rows one screen per frame against a list of 50. The figures and their goals are
-// printed at the end.
+// frame table of 5,000 generated rows one screen per frame against a table of 50; and panning a 6000×4000 picture
+// at 1:1 against still frames of the same picture. The figures and their goals are printed at the end.
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
 #include "support/BusyLights.h"
@@ -11,12 +11,15 @@
 #include "shell/NightVision.h"
 #include "shell/Shell.h"
 #include "viewmodels/MainViewModel.h"
+#include "window/PictureItem.h"
 #include "window/UiProbe.h"
+#include "window/ViewerZoom.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QQmlProperty>
@@ -281,6 +284,79 @@ void BM_ScrollLongList(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollLongList)->MinTime(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A picture of that size with some structure in it (a flat one could be drawn from a smaller texture).
+QImage BigPicture(int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int level = (x * 7 + y * 13 + (x ^ y)) & 0xFF;
+            line[x] = qRgb(level, level, level);
+        }
+    }
+    return picture;
+}
+
+// The viewer showing a 6000×4000 picture at 1:1, drawn frame by frame: still (the window redrawn as it is) and
+// panned a few units each frame, alternating so both see the same load. Milliseconds per frame, best of the rounds.
+void BM_PanActualSize(benchmark::State& state) {
+    Window window;
+    window.View().resize(1280, 800);
+    auto* picture = qobject_cast<app::PictureItem*>(Named(window.View().contentItem(), QStringLiteral("HeroImage")));
+    QQuickItem* viewport = Named(window.View().contentItem(), QStringLiteral("HeroViewport"));
+    auto* zoom = viewport != nullptr ? viewport->findChild<app::ViewerZoom*>() : nullptr;
+    if (picture == nullptr || zoom == nullptr) {
+        state.SkipWithError("no viewer");
+        return;
+    }
+    picture->setImage(BigPicture(6000, 4000));
+    bool swapped = false;
+    QObject::connect(
+        &window.View(), &QQuickWindow::frameSwapped, &window.View(), [&swapped] { swapped = true; },
+        Qt::QueuedConnection);
+    const auto drawn = [&] {
+        swapped = false;
+        window.View().update();
+        QElapsedTimer waited;
+        waited.start();
+        while (!swapped && waited.elapsed() < FrameWaitMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        }
+    };
+    drawn();
+    zoom->actualSize();
+    drawn();
+    const int uploadsBefore = picture->Uploads();
+    constexpr int FramesARound = 60;
+    double bestStill = 1e9;
+    double bestPan = 1e9;
+    double x = 400;
+    zoom->beginPan(x, 300);
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < FramesARound; ++i) {
+            drawn();
+        }
+        bestStill = std::min(bestStill, static_cast<double>(clock.nsecsElapsed()) / 1e6 / FramesARound);
+        clock.restart();
+        for (int i = 0; i < FramesARound; ++i) {
+            x += i < FramesARound / 2 ? 7 : -7; // back and forth, so the picture stays over the viewport
+            zoom->panTo(x, 300);
+            drawn();
+        }
+        bestPan = std::min(bestPan, static_cast<double>(clock.nsecsElapsed()) / 1e6 / FramesARound);
+    }
+    zoom->endPan(x, 300);
+    state.counters["StillMs"] = bestStill;
+    state.counters["PanMs"] = bestPan;
+    state.counters["Uploads"] = picture->Uploads() - uploadsBefore;
+    Figures["pan.stillMs"] = bestStill;
+    Figures["pan.panMs"] = bestPan;
+    Figures["pan.uploads"] = picture->Uploads() - uploadsBefore;
+}
+BENCHMARK(BM_PanActualSize)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void PrintFigures(const bench::BenchTimes&) {
     for (const char* platform : {"offscreen", "xcb"}) {
         const double program = Figures[fmt::format("{}.program", platform)];
@@ -306,6 +382,12 @@ void PrintFigures(const bench::BenchTimes&) {
                    LongList, longFrame->second, shortFrame->second, ShortList, longFrame->second / shortFrame->second);
         fmt::print("Resident memory after the pass over {} rows: {:.1f} MB above its start (goal: at most 50 MB)\n",
                    LongList, Figures[fmt::format("scroll.{}.growthMB", LongList)]);
+    }
+    if (Figures.count("pan.panMs")) {
+        fmt::print("Panning a 6000x4000 picture at 1:1: {:.2f} ms a frame against {:.2f} ms for a still frame: {:.2f}x "
+                   "(goal: at most 1.25x); textures uploaded while panning: {:.0f} (goal: 0)\n",
+                   Figures["pan.panMs"], Figures["pan.stillMs"], Figures["pan.panMs"] / Figures["pan.stillMs"],
+                   Figures["pan.uploads"]);
     }
 }
 

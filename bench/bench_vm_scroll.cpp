@@ -2,8 +2,8 @@
 // scrolled top to bottom a screenful (20 rows) at a time through the thumbnail loader with 4 workers, each screen
 // waited for: the time per row (goal: at most 20 ms) and the resident memory after 5,000 rows against that after
 // 600 (goal: at most 1.3x; the loader holds 600 thumbnails) are printed. The main view model's preview of a
-// 6000 x 4000 frame (read and drawn) is timed against `hvtool preview` of the same frame in the same run
-// (goal: at most 1.5x).
+// 6000 x 4000 frame (read and drawn; /0 without stars, /1 measured, with its star profile, field map and region
+// tiles) is timed against `hvtool preview` of the same frame in the same run (goal: at most 1.5x).
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
 #include "support/BusySky.h"
@@ -32,6 +32,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -48,6 +50,7 @@ struct Folder {
     bench::BenchFolder Root{"vm-scroll"};
     fs::path Frames = Root / "lights";
     fs::path Large = Root / "large.fits";
+    std::vector<Star> LargeStars; // the stars drawn into the large frame, as a scan would have measured them
 
     Folder() {
         fs::create_directories(Frames);
@@ -59,8 +62,18 @@ struct Folder {
                                         testing::FitsSamples::UnsignedShort);
         }
         const auto large = bench::BusySkySettings({.Width = 6000, .Height = 4000, .StarCount = 2000, .Seed = 99});
-        testing::WriteSyntheticFits(Large, testing::MakeSyntheticFrame(large).Image,
-                                    testing::FitsSamples::UnsignedShort);
+        const auto drawn = testing::MakeSyntheticFrame(large);
+        testing::WriteSyntheticFits(Large, drawn.Image, testing::FitsSamples::UnsignedShort);
+        for (const auto& star : drawn.Stars) {
+            LargeStars.push_back({.X = star.X,
+                                  .Y = star.Y,
+                                  .Flux = star.Flux,
+                                  .SigmaMajor = star.Fwhm / 2.3548,
+                                  .SigmaMinor = star.Fwhm / 2.3548,
+                                  .Fwhm = star.Fwhm,
+                                  .WEllip = 0,
+                                  .WFwhm = star.Fwhm});
+        }
         setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (Root / "data").c_str(), 1);
     }
@@ -150,6 +163,9 @@ void BM_ViewModelPreview(benchmark::State& state) {
     FrameResult result;
     result.Path = folder.Large.string();
     result.ImageType = "Light Frame";
+    if (state.range(0) == 1) {
+        result.Stars = folder.LargeStars; // with its star profile, field map and region tiles
+    }
     app::FrameRow* row = viewModel.InsertRow(result);
     for (auto _ : state) {
         viewModel.ShowPreview(row);
@@ -162,7 +178,7 @@ void BM_ViewModelPreview(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_ViewModelPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewModelPreview)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void PrintRatios(const bench::BenchTimes& times) {
     const auto time = [&](const char* name) {
@@ -183,11 +199,14 @@ void PrintRatios(const bench::BenchTimes& times) {
                    HeldRows, ResidentAtHeld, ListRows, ResidentAtEnd, ResidentAtEnd / ResidentAtHeld);
     }
     const double peer = time("BM_PeerHvtoolPreview");
-    const double preview = time("BM_ViewModelPreview");
-    if (peer > 0 && preview > 0) {
-        fmt::print("The view model's preview of a 6000 x 4000 frame takes {:.2f}x the time of hvtool preview "
-                   "({:.0f} ms vs {:.0f} ms; goal: at most 1.5x)\n",
-                   preview / peer, preview, peer);
+    for (const auto& [name, what] : {std::pair{"BM_ViewModelPreview/0", "a 6000 x 4000 frame"},
+                                     std::pair{"BM_ViewModelPreview/1", "a measured 6000 x 4000 frame (2000 stars)"}}) {
+        const double preview = time(name);
+        if (peer > 0 && preview > 0) {
+            fmt::print("The view model's preview of {} takes {:.2f}x the time of hvtool preview "
+                       "({:.0f} ms vs {:.0f} ms; goal: at most 1.5x)\n",
+                       what, preview / peer, preview, peer);
+        }
     }
 }
 

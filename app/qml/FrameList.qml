@@ -1,48 +1,320 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
+import Qt.labs.qmlmodels
 import Veldrin
 
-// The frame list: one row per shown frame with its verdict mark, name and reasons. A click selects the row; the
-// arrow keys step through it (the view code's key filter).
-ListView {
-    id: list
-    objectName: "FramesGrid"
+// The list pane of the frame view: the "FRAMES" caption with what every listed frame shares, the sort choice and
+// the frame table. The table's columns, widths and sorting are the view code's (controller.FrameTable); a click
+// selects through the view code (Ctrl adds, Shift extends), a double click shows the frame, the arrow keys step
+// (the window's key filter).
+ColumnLayout {
+    id: pane
     required property QtObject viewModel
     required property QtObject controller
-    clip: true
-    model: viewModel.Rows
-    boundsBehavior: Flickable.StopAtBounds
-    reuseItems: true
-    currentIndex: controller.SelectedIndex
-    onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
-    ScrollBar.vertical: ScrollBar { }
+    readonly property QtObject columns: controller.FrameTable
+    spacing: 0
 
-    delegate: Rectangle {
-        id: row
-        objectName: "FramesGridRow"
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        Layout.topMargin: 10
+        Layout.rightMargin: 12
+        Layout.bottomMargin: 2
+        spacing: 8
+        SectionLabel { text: "FRAMES" }
+        Muted {
+            objectName: "ListCommonText"
+            Layout.fillWidth: true
+            visible: pane.viewModel.HasListCommon
+            text: pane.viewModel.ListCommon
+            elide: Text.ElideRight
+            ToolTip.visible: commonHover.hovered
+            ToolTip.text: "The filter and exposure every frame in this list has: the rows leave them out"
+            HoverHandler { id: commonHover }
+        }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        Layout.rightMargin: 12
+        Layout.bottomMargin: 6
+        spacing: 6
+        ComboBox {
+            objectName: "SortBox"
+            Layout.fillWidth: true
+            Layout.minimumHeight: 26
+            visible: !pane.viewModel.ViewerMode
+            font.pixelSize: 11
+            model: pane.viewModel.SortLabels
+            currentIndex: pane.viewModel.SortIndex
+            onActivated: index => pane.viewModel.SortIndex = index
+            ToolTip.visible: hovered
+            ToolTip.text: "Sort the frames"
+        }
+        ComboBox {
+            objectName: "ViewerSortBox"
+            Layout.fillWidth: true
+            Layout.minimumHeight: 26
+            visible: pane.viewModel.ViewerMode
+            font.pixelSize: 11
+            model: pane.viewModel.ViewerSortLabels
+            currentIndex: pane.viewModel.ViewerSortIndex
+            onActivated: index => pane.viewModel.ViewerSortIndex = index
+            ToolTip.visible: hovered
+            ToolTip.text: "Sort the frames: by when they were taken, by filter (L R G B Ha OIII SII), by target…"
+        }
+        SegToggle {
+            id: descending
+            objectName: "SortDescendingToggle"
+            Layout.preferredWidth: 30
+            Layout.minimumHeight: 26
+            leftPadding: 0
+            rightPadding: 0
+            focusPolicy: Qt.NoFocus
+            checked: pane.viewModel.SortDescending
+            onToggled: pane.viewModel.SortDescending = checked
+            text: "↓"
+            contentItem: Text {
+                text: descending.text
+                font: descending.font
+                color: descending.foreground
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            ToolTip.visible: hovered
+            ToolTip.text: "Descending order"
+        }
+    }
+
+    HorizontalHeaderView {
+        id: header
+        objectName: "FramesGridHeaderRow"
+        Layout.fillWidth: true
+        syncView: table
+        clip: true
+        interactive: false
+        delegate: Rectangle {
+            id: headerCell
+            objectName: "FramesGridHeader"
+            required property int column
+            readonly property string text: pane.columns.Headers[column]
+            // Kept for reuse, out of sight: a pooled header keeps its last place and text, and the header view may
+            // keep the header of a column hidden since it was laid out. Neither counts as shown.
+            property bool pooled: false
+            visible: !pooled && pane.columns.Shown[column]
+            TableView.onPooled: pooled = true
+            TableView.onReused: pooled = false
+            implicitHeight: 30
+            color: Theme.C_0E131B
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 1
+                color: Theme.C_1B212B
+            }
+            Text {
+                anchors.fill: parent
+                anchors.leftMargin: 6
+                anchors.rightMargin: 6
+                verticalAlignment: Text.AlignVCenter
+                // The plain "Frame" and "Reasons" headers are left-aligned, the metric ones right-aligned.
+                horizontalAlignment: headerCell.column === 0 || headerCell.column === 6 ? Text.AlignLeft : Text.AlignRight
+                text: headerCell.text
+                color: Theme.TextMutedBrush
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+            }
+            TapHandler {
+                onTapped: pane.columns.SortBy(headerCell.column)
+            }
+            HoverHandler { id: headerHover }
+            ToolTip.visible: headerHover.hovered && pane.columns.Tips[column] !== ""
+            ToolTip.text: pane.columns.Tips[column]
+            ToolTip.delay: 500
+
+            // The drag handle on the right edge: the column follows the pointer, never under its minimum.
+            MouseArea {
+                objectName: "FramesGridResizeHandle"
+                anchors.right: parent.right
+                width: 6
+                height: parent.height
+                cursorShape: Qt.SplitHCursor
+                property real startX: 0
+                property real startWidth: 0
+                onPressed: mouse => {
+                    startX = mapToItem(null, mouse.x, 0).x
+                    startWidth = headerCell.width
+                }
+                onPositionChanged: mouse => {
+                    if (pressed)
+                        pane.columns.Resize(headerCell.column, startWidth + mapToItem(null, mouse.x, 0).x - startX)
+                }
+            }
+        }
+    }
+
+    TableView {
+        id: table
+        objectName: "FramesGrid"
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        clip: true
+        model: pane.columns
+        boundsBehavior: Flickable.StopAtBounds
+        reuseItems: true
+        columnWidthProvider: column => pane.columns.WidthOf(column, table.width)
+        rowHeightProvider: () => 27
+        rowSpacing: 1 // the line under each row: the pane shows through
+        ScrollBar.vertical: ScrollBar { }
+        ScrollBar.horizontal: ScrollBar { }
+        onWidthChanged: if (pane.viewModel.ViewerMode) {
+            forceLayout()
+            header.forceLayout()
+        }
+
+        Connections {
+            target: pane.columns
+            function onWidthsChanged() {
+                table.forceLayout()
+                header.forceLayout()
+            }
+        }
+        // The selected row is scrolled into view, however it was selected.
+        readonly property int selectedIndex: pane.controller.SelectedIndex
+        onSelectedIndexChanged: if (selectedIndex >= 0 && selectedIndex < rows) positionViewAtRow(selectedIndex, TableView.Contain)
+
+        // A delegate of its own for each column, so the table keeps every column's cells for reuse apart and
+        // scrolling a long list only rebinds them.
+        delegate: DelegateChooser {
+            DelegateChoice {
+                column: 0
+                NameCell { controller: pane.controller }
+            }
+            DelegateChoice {
+                column: 1
+                ValueCell { controller: pane.controller; value: item.TrailPercent }
+            }
+            DelegateChoice {
+                column: 2
+                ValueCell { controller: pane.controller; value: item.FwhmCell }
+            }
+            DelegateChoice {
+                column: 3
+                ValueCell { controller: pane.controller; value: item.StarsCell }
+            }
+            DelegateChoice {
+                column: 4
+                ValueCell {
+                    controller: pane.controller
+                    value: item.Cloud
+                    foreground: controller.Colour(item.CloudForeground)
+                }
+            }
+            DelegateChoice {
+                column: 5
+                ValueCell {
+                    controller: pane.controller
+                    value: item.Cnn
+                    foreground: controller.Colour(item.AiForeground)
+                }
+            }
+            DelegateChoice {
+                column: 6
+                ReasonsCell { controller: pane.controller }
+            }
+        }
+    }
+
+    // What every cell shares: the row's tint (or the selection's colour) and clicks that
+    // select through the view code (Ctrl adds, Shift extends; a double click shows the frame).
+    component Cell: Rectangle {
+        id: cell
         required property QtObject item
-        readonly property string path: item.FullPath
-        width: ListView.view.width
-        height: 28
-        color: item.IsSelected ? Theme.C_2A2140 : rowMouse.hovered ? Theme.C_151A23 : "transparent"
+        required property int row
+        required property QtObject controller
+        // Kept for reuse, out of sight: a pooled cell keeps its last place and row, and does not count as shown.
+        property bool pooled: false
+        visible: !pooled
+        TableView.onPooled: pooled = true
+        TableView.onReused: pooled = false
+        objectName: "FramesGridCell"
+        implicitHeight: 27
+        color: controller.SelectionVersion >= 0 && controller.IsRowSelected(item) ? Theme.C_2A2140
+            : controller.Colour(item.RowTint)
+        MouseArea {
+            anchors.fill: parent
+            onClicked: mouse => cell.controller.ClickRow(cell.row, mouse.modifiers)
+            onDoubleClicked: cell.controller.OpenSelectedRow()
+        }
+    }
 
-        HoverHandler { id: rowMouse }
-        TapHandler { onTapped: list.viewModel.SelectedRow = row.item }
+    // A metric, right-aligned, already formatted ("-" without a value).
+    component ValueCell: Cell {
+        id: valueCell
+        property string value
+        property color foreground: Theme.TextPrimaryBrush
+        Text {
+            anchors.fill: parent
+            anchors.rightMargin: 6
+            verticalAlignment: Text.AlignVCenter
+            horizontalAlignment: Text.AlignRight
+            text: valueCell.value
+            color: valueCell.foreground
+            font.pixelSize: 12
+        }
+    }
 
-        Rectangle {
-            anchors.bottom: parent.bottom
-            width: parent.width
-            height: 1
-            color: Theme.C_1A212C
+    // The reasons, cut at the end, the whole text as tooltip.
+    component ReasonsCell: Cell {
+        id: reasonsCell
+        Text {
+            id: reasons
+            anchors.fill: parent
+            anchors.leftMargin: 6
+            anchors.rightMargin: 6
+            verticalAlignment: Text.AlignVCenter
+            text: reasonsCell.item.Reasons
+            color: Theme.TextMutedBrush
+            font.pixelSize: 11
+            elide: Text.ElideRight
+        }
+        HoverHandler { id: reasonsHover }
+        ToolTip.visible: reasonsHover.hovered && reasons.truncated
+        ToolTip.text: reasonsHover.hovered ? reasonsCell.item.Reasons : ""
+    }
+
+    // The frame's name: filter bar, verdict mark, name, and "✎" when the verdict is the user's.
+    component NameCell: Cell {
+        id: nameCell
+        objectName: "FramesGridRow"
+        // One tooltip for the cell's parts, read only while the pointer is over it: the filter by its bar, the
+        // verdict by its mark, the user's sign by the sign, else the frame.
+        HoverHandler { id: nameHover }
+        ToolTip.visible: nameHover.hovered && ToolTip.text !== ""
+        ToolTip.delay: 500
+        ToolTip.text: {
+            if (!nameHover.hovered)
+                return ""
+            const x = nameHover.point.position.x
+            if (x < mark.x)
+                return nameCell.item.FilterText
+            if (mark.visible && x < mark.x + mark.width)
+                return nameCell.item.VerdictTip
+            if (manual.visible && x >= manual.x && x < manual.x + manual.width)
+                return "Verdict set by you (U goes back to the checks)"
+            return nameCell.item.NameTip
         }
         Rectangle {
             id: filterBar
             x: 8
-            anchors.verticalCenter: parent.verticalCenter
             width: 4
             height: 16
             radius: 2
-            color: row.item.HasFilterColour ? list.controller.Colour(row.item.FilterBrush) : "transparent"
+            anchors.verticalCenter: parent.verticalCenter
+            color: nameCell.item.HasFilterColour ? nameCell.controller.Colour(nameCell.item.FilterBrush) : "transparent"
         }
         Text {
             id: mark
@@ -50,39 +322,32 @@ ListView {
             x: filterBar.x + filterBar.width + 6
             width: 14
             anchors.verticalCenter: parent.verticalCenter
-            visible: row.item.HasListMark
-            text: row.item.VerdictMark
+            visible: nameCell.item.HasListMark
+            text: nameCell.item.VerdictMark
             horizontalAlignment: Text.AlignHCenter
             font.pixelSize: 12
             font.weight: Font.Bold
-            color: list.controller.Colour(row.item.VerdictForeground)
-            ToolTip.visible: markHover.hovered
-            ToolTip.text: row.item.VerdictTip
-            HoverHandler { id: markHover }
+            color: nameCell.controller.Colour(nameCell.item.VerdictForeground)
         }
         Text {
             id: name
-            x: mark.x + mark.width + 6
-            width: Math.min(implicitWidth, parent.width * 0.55 - x)
+            x: mark.visible ? mark.x + mark.width + 6 : mark.x
+            width: Math.min(implicitWidth, nameCell.width - x - (manual.visible ? manual.width : 0) - 4)
             anchors.verticalCenter: parent.verticalCenter
-            text: row.item.ListName + (row.item.IsManual ? " ✎" : "")
+            text: nameCell.item.ListName
             color: Theme.TextPrimaryBrush
             font.pixelSize: 12
             elide: Text.ElideRight
         }
         Text {
-            anchors.left: name.right
-            anchors.leftMargin: 10
-            anchors.right: parent.right
-            anchors.rightMargin: 8
+            id: manual
+            x: name.x + name.width
             anchors.verticalCenter: parent.verticalCenter
-            text: row.item.Reasons
-            color: Theme.TextMutedBrush
+            leftPadding: 4
+            visible: nameCell.item.IsManual
+            text: "✎"
             font.pixelSize: 11
-            elide: Text.ElideRight
-            ToolTip.visible: reasonsHover.hovered && truncated
-            ToolTip.text: row.item.Reasons
-            HoverHandler { id: reasonsHover }
+            color: nameCell.controller.Colour(nameCell.item.VerdictForeground)
         }
     }
 }

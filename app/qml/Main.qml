@@ -10,6 +10,7 @@ ApplicationWindow {
     id: window
     required property QtObject viewModel
     required property QtObject controller
+    readonly property real scaling: viewModel.UiScale > 0 ? viewModel.UiScale : 1
 
     title: "Veldrin"
     // Shown by the view code once the stored place and size are applied.
@@ -41,16 +42,29 @@ ApplicationWindow {
         visible: false
     }
 
+    function showSettings() {
+        if (!settingsWindow.visible) {
+            settingsWindow.x = window.x + (window.width - settingsWindow.width) / 2
+            settingsWindow.y = window.y + (window.height - settingsWindow.height) / 2
+        }
+        settingsWindow.showNormal()
+        settingsWindow.requestActivate()
+    }
+
     Connections {
         target: window.controller
-        function onSettingsRequested() {
-            if (!settingsWindow.visible) {
-                settingsWindow.x = window.x + (window.width - settingsWindow.width) / 2
-                settingsWindow.y = window.y + (window.height - settingsWindow.height) / 2
-            }
-            settingsWindow.showNormal()
-            settingsWindow.requestActivate()
-        }
+        function onSettingsRequested() { window.showSettings() }
+    }
+
+    // The content is laid out at 100 % in this item, which scales it as a whole by the interface size; each part
+    // below makes it its parent.
+    Item {
+        id: scaler
+        objectName: "MainScaler"
+        width: window.width / window.scaling
+        height: window.height / window.scaling
+        transformOrigin: Item.TopLeft
+        scale: window.scaling
     }
 
     // The root of the main view: the rail at the left; at the right the top stack, the workspace and the room of
@@ -58,6 +72,7 @@ ApplicationWindow {
     // cards, the status bar (which stays above those), then the cards that cover everything.
     RowLayout {
         id: root
+        parent: scaler
         anchors.fill: parent
         spacing: 0
 
@@ -85,6 +100,7 @@ ApplicationWindow {
                 Layout.fillWidth: true
                 viewModel: window.viewModel
                 onBrowse: folderDialog.open()
+                onSettings: window.showSettings()
             }
             ProgressStrip {
                 Layout.fillWidth: true
@@ -106,11 +122,13 @@ ApplicationWindow {
 
     Item {
         id: panelsAndWorkingCards
+        parent: scaler
         anchors.fill: parent
     }
 
     StatusBar {
         id: statusBar
+        parent: scaler
         anchors.left: parent.left
         anchors.leftMargin: rail.width
         anchors.right: parent.right
@@ -120,7 +138,12 @@ ApplicationWindow {
 
     Item {
         id: coveringCards
+        parent: scaler
         anchors.fill: parent
+        ConfirmCard {
+            anchors.fill: parent
+            viewModel: window.viewModel
+        }
     }
 
     FolderDialog {

@@ -1,10 +1,11 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Veldrin
 
 // The settings that have no place in the main view. Not modal, one at a time; every control stores its change at
-// once through the main view model, so the window holds no state of its own.
+// once through the main view model, so the window holds no state of its own and closing it loses nothing.
 Window {
     id: settingsWindow
     required property QtObject viewModel
@@ -16,10 +17,167 @@ Window {
     minimumWidth: 520
     minimumHeight: 420
     color: Theme.C_0A0D13
+    palette.windowText: Theme.TextPrimaryBrush
+    palette.text: Theme.TextPrimaryBrush
+    palette.base: Theme.C_0C1017
+    palette.button: Theme.C_1A2029
+    palette.buttonText: Theme.TextPrimaryBrush
+    palette.window: Theme.PanelBgBrush
+    palette.highlight: Theme.AccentBrush
+    palette.highlightedText: Theme.C_FFFFFF
+    palette.toolTipBase: Theme.PanelBgBrush
+    palette.toolTipText: Theme.TextPrimaryBrush
 
+    // The outside programs are looked for again each time the window opens; until they answer, their rows show
+    // what they showed last.
+    onVisibleChanged: {
+        if (!visible)
+            return
+        viewModel.RefreshRcAstroAsync()
+        viewModel.RefreshGraXpertAsync()
+        viewModel.StarNetSetting.RefreshAsync()
+        viewModel.DeepSnrSetting.RefreshAsync()
+        viewModel.RefreshTemporaryFolder()
+        viewModel.ProbeGpuAccelerator()
+    }
+
+    // Escape answers an open question with Cancel first; otherwise it closes the window.
     Shortcut {
         sequence: "Escape"
-        onActivated: settingsWindow.close()
+        onActivated: {
+            if (settingsWindow.viewModel.IsConfirmVisible)
+                settingsWindow.viewModel.CancelConfirmCommand.Run()
+            else
+                settingsWindow.close()
+        }
+    }
+
+    // The local path a dialog answered with; empty for anything else (a virtual location), which changes nothing.
+    function localPath(url) {
+        const text = url ? url.toString() : ""
+        return text.startsWith("file:///") ? decodeURIComponent(text.substring(7)) : ""
+    }
+
+    // A section: its caption in capitals over a card holding its rows.
+    component Section: ColumnLayout {
+        id: section
+        property alias title: caption.text
+        property alias rowSpacing: body.spacing
+        default property alias rows: body.data
+        Layout.fillWidth: true
+        spacing: 6
+        SectionLabel { id: caption }
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: body.implicitHeight + 26
+            color: Theme.C_11151D
+            border.color: Theme.C_222A36
+            border.width: 1
+            radius: 10
+            ColumnLayout {
+                id: body
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.topMargin: 12
+                anchors.rightMargin: 16
+                anchors.bottomMargin: 14
+            }
+        }
+    }
+
+    // A small grey text that wraps; a hint under a check box sits under its text.
+    component Small: Muted {
+        property bool underCheck: false
+        Layout.fillWidth: true
+        Layout.leftMargin: underCheck ? 28 : 0
+        size: 12
+        wrapMode: Text.Wrap
+    }
+
+    // A check box with its hint under it.
+    component HintCheck: ColumnLayout {
+        property alias box: check
+        property alias text: check.text
+        property alias checked: check.checked
+        property alias hint: hintText.text
+        signal toggled()
+        Layout.fillWidth: true
+        spacing: 2
+        CheckBox {
+            id: check
+            onToggled: parent.toggled()
+        }
+        Small {
+            id: hintText
+            underCheck: true
+        }
+    }
+
+    // A program or folder: its caption and current value (cut short, the whole value as its tip), then its
+    // buttons: choosing, and going back to the automatic choice while one of the user's own is set.
+    component ChooserRow: RowLayout {
+        id: chooser
+        property string caption
+        property string value
+        property string chooseText: "Choose…"
+        property string resetText: "Automatic"
+        property bool resetShown: false
+        property bool buttonsEnabled: true
+        signal choose()
+        signal reset()
+        Layout.fillWidth: true
+        spacing: 8
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Text {
+                text: chooser.caption
+                color: Theme.TextPrimaryBrush
+                font.pixelSize: 13
+            }
+            Muted {
+                id: valueText
+                Layout.fillWidth: true
+                text: chooser.value
+                size: 12
+                elide: Text.ElideMiddle
+                HoverHandler { id: valueHover }
+                ToolTip.visible: valueHover.hovered && valueText.truncated
+                ToolTip.text: chooser.value
+            }
+        }
+        VButton {
+            Layout.alignment: Qt.AlignVCenter
+            text: chooser.chooseText
+            enabled: chooser.buttonsEnabled
+            onClicked: chooser.choose()
+        }
+        VButton {
+            Layout.alignment: Qt.AlignVCenter
+            text: chooser.resetText
+            visible: chooser.resetShown
+            enabled: chooser.buttonsEnabled
+            onClicked: chooser.reset()
+        }
+    }
+
+    // The row of one alternative program (StarNet2, DeepSNR).
+    component ProgramBlock: ColumnLayout {
+        id: block
+        required property QtObject setting
+        Layout.fillWidth: true
+        spacing: 4
+        ChooserRow {
+            caption: block.setting.Heading
+            value: block.setting.Text
+            resetShown: block.setting.IsCustom
+            onChoose: programDialog.ask(block.setting)
+            onReset: block.setting.SetPathAsync("")
+        }
+        Small {
+            text: block.setting.Note
+            visible: text !== ""
+        }
     }
 
     // The content laid out at 100 % and scaled as a whole by the interface size.
@@ -36,100 +194,283 @@ Window {
             spacing: 0
 
             ScrollView {
+                id: scroller
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 contentWidth: availableWidth
+                ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
                 ColumnLayout {
-                    width: parent.width
+                    width: scroller.availableWidth - 44
+                    x: 22
                     spacing: 16
 
                     Item { implicitHeight: 2 }
 
-                    SectionLabel { text: "DISPLAY"; Layout.leftMargin: 22 }
-                    Rectangle {
-                        Layout.fillWidth: true
-                        Layout.leftMargin: 22
-                        Layout.rightMargin: 22
-                        implicitHeight: displayRows.implicitHeight + 26
-                        color: Theme.PanelBgBrush
-                        border.color: Theme.PanelBorderBrush
-                        radius: 10
-                        ColumnLayout {
-                            id: displayRows
-                            anchors.fill: parent
-                            anchors.margins: 14
+                    Section {
+                        title: "DISPLAY"
+                        rowSpacing: 12
+                        RowLayout {
+                            Layout.fillWidth: true
                             spacing: 12
-                            RowLayout {
-                                spacing: 12
-                                Text { text: "Interface size"; color: Theme.TextPrimaryBrush; Layout.fillWidth: true }
-                                ComboBox {
-                                    objectName: "UiScaleBox"
-                                    implicitHeight: 28
-                                    model: settingsWindow.viewModel.UiScaleOptions.map(scale => Math.round(scale * 100) + "%")
-                                    currentIndex: settingsWindow.viewModel.UiScaleOptions.indexOf(settingsWindow.viewModel.UiScale)
-                                    onActivated: index => settingsWindow.viewModel.UiScale = settingsWindow.viewModel.UiScaleOptions[index]
-                                }
+                            Text {
+                                Layout.fillWidth: true
+                                text: "Interface size"
+                                color: Theme.TextPrimaryBrush
+                                font.pixelSize: 13
                             }
-                            ColumnLayout {
-                                spacing: 2
-                                CheckBox {
-                                    objectName: "NightVisionCheck"
-                                    text: "Night vision (red only)"
-                                    checked: settingsWindow.viewModel.NightVisionSaved
-                                    onToggled: settingsWindow.viewModel.ToggleNightVisionCommand.Run()
-                                }
-                                Muted {
-                                    text: "Red-only interface for use at the telescope. Applies at the next start."
-                                    font.pixelSize: 12
-                                    wrapMode: Text.Wrap
-                                    Layout.leftMargin: 28
-                                    Layout.fillWidth: true
-                                }
+                            ComboBox {
+                                objectName: "UiScaleBox"
+                                implicitHeight: 28
+                                model: settingsWindow.viewModel.UiScaleOptions.map(scale => Math.round(scale * 100) + "%")
+                                currentIndex: settingsWindow.viewModel.UiScaleOptions.indexOf(settingsWindow.viewModel.UiScale)
+                                onActivated: index => settingsWindow.viewModel.UiScale = settingsWindow.viewModel.UiScaleOptions[index]
+                            }
+                        }
+                        HintCheck {
+                            box.objectName: "NightVisionCheck"
+                            text: "Night vision (red only)"
+                            hint: "Red-only interface for use at the telescope. Applies at the next start."
+                            checked: settingsWindow.viewModel.NightVisionSaved
+                            onToggled: settingsWindow.viewModel.ToggleNightVisionCommand.Run()
+                        }
+                        CheckBox {
+                            objectName: "WelcomeCheck"
+                            text: "Show the welcome screen at start"
+                            checked: settingsWindow.viewModel.ShowWelcomeOnStartup
+                            onToggled: settingsWindow.viewModel.ShowWelcomeOnStartup = checked
+                        }
+                        CheckBox {
+                            objectName: "NextStepsCheck"
+                            text: "Point to the Night report and Summary after a scan"
+                            checked: settingsWindow.viewModel.ShowNextStepsSetting
+                            onToggled: settingsWindow.viewModel.ShowNextStepsSetting = checked
+                        }
+                    }
+
+                    Section {
+                        title: "FILES"
+                        rowSpacing: 14
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 2
+                            CheckBox {
+                                objectName: "FitsViewerCheck"
+                                text: "Open FITS files with Veldrin"
+                                enabled: settingsWindow.viewModel.CanSwitchFitsViewer
+                                checked: settingsWindow.viewModel.FitsViewerDefault
+                                onToggled: settingsWindow.viewModel.ToggleFitsViewerCommand.Run()
+                            }
+                            Small {
+                                underCheck: true
+                                text: settingsWindow.viewModel.FitsViewerHelp
+                            }
+                            Small {
+                                underCheck: true
+                                color: Theme.C_C9D3DD
+                                text: settingsWindow.viewModel.FitsViewerNote
+                                visible: text !== ""
+                            }
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 4
+                            ChooserRow {
+                                objectName: "TemporaryFolderRow"
+                                caption: "Temporary files"
+                                value: settingsWindow.viewModel.TemporaryFolderText
+                                chooseText: "Change…"
+                                resetText: "Default"
+                                resetShown: settingsWindow.viewModel.TemporaryFolderIsCustom
+                                buttonsEnabled: !settingsWindow.viewModel.IsStacking
+                                onChoose: temporaryFolderDialog.open()
+                                onReset: settingsWindow.viewModel.SetTemporaryFolder("")
+                            }
+                            Small {
+                                text: settingsWindow.viewModel.TemporaryFolderNote
+                                visible: text !== ""
+                            }
+                            Small {
+                                text: "A big GPU stack can need tens of gigabytes here while it runs."
                             }
                         }
                     }
 
-                    SectionLabel { text: "ANALYSIS"; Layout.leftMargin: 22 }
-                    Rectangle {
-                        Layout.fillWidth: true
-                        Layout.leftMargin: 22
-                        Layout.rightMargin: 22
-                        implicitHeight: metrics.implicitHeight + 26
-                        color: Theme.PanelBgBrush
-                        border.color: Theme.PanelBorderBrush
-                        radius: 10
+                    Section {
+                        title: "STACKING"
+                        rowSpacing: 12
+                        HintCheck {
+                            text: "Reject outliers"
+                            hint: "Drops satellite trails, cosmic rays and hot pixels."
+                            checked: settingsWindow.viewModel.StackRejectOutliers
+                            onToggled: settingsWindow.viewModel.StackRejectOutliers = checked
+                        }
+                        HintCheck {
+                            text: "Keep stacks as files next to the frames"
+                            hint: settingsWindow.viewModel.StackKeepText
+                            checked: settingsWindow.viewModel.StackKeep
+                            onToggled: settingsWindow.viewModel.StackKeep = checked
+                        }
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 12
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 2
+                                Text {
+                                    text: "Recent temporary stacks to keep"
+                                    color: Theme.TextPrimaryBrush
+                                    font.pixelSize: 13
+                                }
+                                Small { text: "Shown on the start screen after a restart." }
+                            }
+                            ComboBox {
+                                objectName: "KeptStacksBox"
+                                implicitHeight: 28
+                                model: settingsWindow.viewModel.KeptRecentStackChoices
+                                currentIndex: settingsWindow.viewModel.KeptRecentStackChoices.indexOf(settingsWindow.viewModel.KeptRecentStacks)
+                                onActivated: index => settingsWindow.viewModel.KeptRecentStacks = settingsWindow.viewModel.KeptRecentStackChoices[index]
+                            }
+                        }
+                        HintCheck {
+                            text: "Full resolution for color cameras"
+                            hint: "Debayers at the sensor's full size: about four times the time and memory."
+                            checked: settingsWindow.viewModel.StackFullResolution
+                            onToggled: settingsWindow.viewModel.StackFullResolution = checked
+                        }
                         CheckBox {
-                            id: metrics
-                            objectName: "MetricsCheck"
-                            anchors.fill: parent
-                            anchors.margins: 12
-                            text: "Measure stars and sky while scanning"
+                            text: "Show the build-up while stacking"
+                            checked: settingsWindow.viewModel.StackBuildUp
+                            onToggled: settingsWindow.viewModel.StackBuildUp = checked
+                        }
+                        CheckBox {
+                            text: settingsWindow.viewModel.StackGpuLabel
+                            visible: settingsWindow.viewModel.HasGpuAccelerator
+                            checked: settingsWindow.viewModel.StackUseGpu
+                            onToggled: settingsWindow.viewModel.StackUseGpu = checked
+                        }
+                    }
+
+                    Section {
+                        title: "ANALYSIS"
+                        rowSpacing: 12
+                        HintCheck {
+                            box.objectName: "MetricsCheck"
+                            text: "Calculate metrics when scanning"
+                            hint: "Off, a scan only reads headers, which is much faster."
                             checked: settingsWindow.viewModel.CalculateMetrics
                             onToggled: settingsWindow.viewModel.CalculateMetrics = checked
                         }
-                    }
-
-                    SectionLabel { text: "STORED SCANS"; Layout.leftMargin: 22 }
-                    Rectangle {
-                        Layout.fillWidth: true
-                        Layout.leftMargin: 22
-                        Layout.rightMargin: 22
-                        implicitHeight: forgetMissing.implicitHeight + 26
-                        color: Theme.PanelBgBrush
-                        border.color: Theme.PanelBorderBrush
-                        radius: 10
-                        VButton {
-                            id: forgetMissing
-                            objectName: "ForgetMissingButton"
-                            anchors.left: parent.left
-                            anchors.verticalCenter: parent.verticalCenter
-                            anchors.leftMargin: 16
-                            text: "Forget missing folders"
-                            enabled: settingsWindow.viewModel.ForgetMissingScansCommand.CanRun
-                            onClicked: settingsWindow.viewModel.ForgetMissingScansCommand.Run()
+                        HintCheck {
+                            text: "Load every stored scan at start"
+                            hint: "Off, a folder's stored scans load when you open it."
+                            checked: settingsWindow.viewModel.LoadStoredScansAtStart
+                            onToggled: settingsWindow.viewModel.LoadStoredScansAtStart = checked
                         }
                     }
+
+                    Section {
+                        title: "RC-ASTRO"
+                        rowSpacing: 6
+                        ChooserRow {
+                            caption: "Command-line program"
+                            value: settingsWindow.viewModel.RcAstroText
+                            resetShown: settingsWindow.viewModel.RcAstroIsCustom
+                            onChoose: programDialog.ask(settingsWindow.viewModel.RcAstroSetting)
+                            onReset: settingsWindow.viewModel.SetRcAstroPathAsync("")
+                        }
+                        Small {
+                            text: settingsWindow.viewModel.RcAstroNote
+                            visible: text !== ""
+                        }
+                        Small { text: "Runs BlurXTerminator, NoiseXTerminator and StarXTerminator." }
+                    }
+
+                    Section {
+                        title: "GRAXPERT"
+                        rowSpacing: 6
+                        ChooserRow {
+                            caption: "Program"
+                            value: settingsWindow.viewModel.GraXpertText
+                            resetShown: settingsWindow.viewModel.GraXpertIsCustom
+                            onChoose: programDialog.ask(settingsWindow.viewModel.GraXpertSetting)
+                            onReset: settingsWindow.viewModel.SetGraXpertPathAsync("")
+                        }
+                        Small {
+                            text: settingsWindow.viewModel.GraXpertNote
+                            visible: text !== ""
+                        }
+                        Small { text: "An alternative to Veldrin's own gradient fit." }
+                    }
+
+                    Section {
+                        title: "STARNET2 AND DEEPSNR"
+                        rowSpacing: 14
+                        ProgramBlock { setting: settingsWindow.viewModel.StarNetSetting }
+                        ProgramBlock { setting: settingsWindow.viewModel.DeepSnrSetting }
+                        GridLayout {
+                            columns: 2
+                            rowSpacing: 8
+                            columnSpacing: 12
+                            Text {
+                                Layout.alignment: Qt.AlignVCenter
+                                text: "Remove stars with"
+                                color: Theme.TextPrimaryBrush
+                                font.pixelSize: 13
+                            }
+                            ComboBox {
+                                objectName: "StarRemovalBox"
+                                Layout.minimumWidth: 230
+                                model: settingsWindow.viewModel.StarRemovalChoices
+                                currentIndex: settingsWindow.viewModel.StarRemovalIndex
+                                onActivated: index => settingsWindow.viewModel.StarRemovalIndex = index
+                            }
+                            Text {
+                                Layout.alignment: Qt.AlignVCenter
+                                text: "Reduce noise with"
+                                color: Theme.TextPrimaryBrush
+                                font.pixelSize: 13
+                            }
+                            ComboBox {
+                                objectName: "NoiseReductionBox"
+                                Layout.minimumWidth: 230
+                                model: settingsWindow.viewModel.NoiseReductionChoices
+                                currentIndex: settingsWindow.viewModel.NoiseReductionIndex
+                                onActivated: index => settingsWindow.viewModel.NoiseReductionIndex = index
+                            }
+                        }
+                        Small {
+                            text: "Free alternatives to RC-Astro's tools, used when those are not available. They run on "
+                                + "the processor, so a big picture takes a minute or two."
+                        }
+                    }
+
+                    Section {
+                        title: "STORED DATA"
+                        rowSpacing: 8
+                        Small { text: "Measurements are stored, so a rescan skips frames that have not changed." }
+                        RowLayout {
+                            spacing: 8
+                            VButton {
+                                id: forgetMissing
+                                objectName: "ForgetMissingButton"
+                                text: "Remove frames no longer on disk"
+                                enabled: !settingsWindow.viewModel.IsCleaningCache
+                                ToolTip.visible: hovered
+                                ToolTip.text: "Checks every stored frame and forgets the ones whose file is gone. "
+                                    + "Frames on a drive that is not connected now are left alone."
+                                onClicked: settingsWindow.viewModel.ForgetMissingScansCommand.Run()
+                            }
+                            VButton {
+                                objectName: "ForgetAllButton"
+                                kind: "danger"
+                                text: "Forget all stored scans"
+                                onClicked: settingsWindow.viewModel.ForgetScanCacheCommand.Run()
+                            }
+                        }
+                    }
+
+                    Item { implicitHeight: 12 }
                 }
             }
 
@@ -144,7 +485,11 @@ Window {
                     anchors.fill: parent
                     anchors.leftMargin: 22
                     anchors.rightMargin: 22
-                    Muted { text: "Changes are saved as you make them."; font.pixelSize: 12; Layout.fillWidth: true }
+                    Muted {
+                        Layout.fillWidth: true
+                        text: "Changes are saved as you make them."
+                        size: 12
+                    }
                     VButton {
                         objectName: "SettingsCloseButton"
                         text: "Close"
@@ -153,6 +498,40 @@ Window {
                     }
                 }
             }
+        }
+
+        // The question "Forget all stored scans" asks is answered here, where it was asked.
+        ConfirmCard {
+            anchors.fill: parent
+            viewModel: settingsWindow.viewModel
+        }
+    }
+
+    FileDialog {
+        id: programDialog
+        property QtObject row
+        function ask(setting) {
+            row = setting
+            title = setting.DialogTitle
+            open()
+        }
+        fileMode: FileDialog.OpenFile
+        options: FileDialog.DontUseNativeDialog
+        onAccepted: {
+            const path = settingsWindow.localPath(selectedFile)
+            if (path !== "" && row)
+                row.SetPathAsync(path)
+        }
+    }
+
+    FolderDialog {
+        id: temporaryFolderDialog
+        title: "Choose the folder for temporary files (on a disk with plenty of room)"
+        options: FolderDialog.DontUseNativeDialog
+        onAccepted: {
+            const path = settingsWindow.localPath(selectedFolder)
+            if (path !== "")
+                settingsWindow.viewModel.SetTemporaryFolder(path)
         }
     }
 }

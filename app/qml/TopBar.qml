@@ -3,12 +3,13 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veldrin
 
-// The top bar: the folder box with its browse button; subfolders, Scan (Cancel while scanning), Clear, Metrics and
-// the verdict filter.
+// The top bar: the folder box with its browse button; subfolders, Scan (Cancel while scanning), Clear, Metrics, the
+// verdict filter and, at the right end, the program's menu.
 Rectangle {
     id: bar
     required property QtObject viewModel
     signal browse()
+    signal settings()
 
     color: Theme.C_0E131B
     implicitHeight: row.implicitHeight + 16
@@ -225,18 +226,10 @@ Rectangle {
             }
         }
 
-        // The verdict filter ("segment").
-        Rectangle {
-            color: Theme.C_0A0D13
-            border.color: Theme.C_1F2632
-            border.width: 1
-            radius: 8
-            implicitWidth: filters.implicitWidth + 4
-            implicitHeight: filters.implicitHeight + 4
+        // The verdict filter.
+        Segment {
             Row {
                 id: filters
-                x: 2
-                y: 2
                 spacing: 2
                 Repeater {
                     model: [
@@ -283,6 +276,12 @@ Rectangle {
                     }
                 }
             }
+        }
+
+        AppMenuButton {
+            implicitHeight: 34
+            viewModel: bar.viewModel
+            onSettings: bar.settings()
         }
     }
 }

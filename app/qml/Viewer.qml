@@ -15,6 +15,12 @@ Rectangle {
 
     ViewerZoom {
         id: view
+        // The layers over the picture follow every zoom and pan, in their drawing order.
+        onChanged: {
+            skyLayer.setView(zoom, offsetX, offsetY)
+            cropLayer.setView(zoom, offsetX, offsetY)
+            splitLayer.setView(zoom, offsetX, offsetY)
+        }
     }
 
     // The picture at its own size, scaled and moved by the zoom and pan; moving it re-uploads nothing.
@@ -38,7 +44,12 @@ Rectangle {
             x: view.offsetX
             y: view.offsetY
             scale: view.zoom
-            onImageSizeChanged: view.setPicture(imageSize.width, imageSize.height)
+            onImageSizeChanged: {
+                skyLayer.setBitmap(imageSize.width, imageSize.height)
+                cropLayer.setBitmap(imageSize.width, imageSize.height)
+                splitLayer.setBitmap(imageSize.width, imageSize.height)
+                view.setPicture(imageSize.width, imageSize.height)
+            }
         }
 
         MouseArea {
@@ -49,8 +60,30 @@ Rectangle {
             onPositionChanged: mouse => view.panTo(mouse.x, mouse.y)
             onReleased: mouse => view.endPan(mouse.x, mouse.y)
             onCanceled: view.endPan(0, 0)
-            onDoubleClicked: view.fit()
+            // A double click fits the picture, unless it lands on a box laid over the picture (its buttons and
+            // labels alike): those lie above the picture pane.
+            onDoubleClicked: mouse => {
+                const point = mapToItem(viewport, mouse.x, mouse.y)
+                if (viewport.childAt(point.x, point.y) === picturePane)
+                    view.fit()
+            }
             onWheel: wheel => view.wheel(wheel.x, wheel.y, wheel.angleDelta.y / 120)
+        }
+
+        ViewLayer {
+            id: skyLayer
+            objectName: "SkyLayer"
+            anchors.fill: parent
+        }
+        ViewLayer {
+            id: cropLayer
+            objectName: "CropLayer"
+            anchors.fill: parent
+        }
+        ViewLayer {
+            id: splitLayer
+            objectName: "SplitOverlay"
+            anchors.fill: parent
         }
     }
 

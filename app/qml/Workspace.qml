@@ -3,17 +3,19 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veldrin
 
-// The workspace of the frame view: the frame list at the left, the selected frame's header, viewer and caption.
+// The workspace of the frame view: the list pane at the left, its splitter, then the shown frame's header with
+// the verdict buttons, the viewer and the caption strip.
 RowLayout {
     id: workspace
     required property QtObject viewModel
     required property QtObject controller
     spacing: 0
 
-    // The list pane.
+    // The list pane, as wide as the view model says; the splitter beside it changes that.
     Rectangle {
+        objectName: "ListPane"
         Layout.fillHeight: true
-        Layout.preferredWidth: 380
+        Layout.preferredWidth: workspace.viewModel.ListPaneWidth
         color: Theme.C_0E131B
         Rectangle {
             anchors.right: parent.right
@@ -21,30 +23,29 @@ RowLayout {
             height: parent.height
             color: Theme.C_1B212B
         }
-
-        ColumnLayout {
+        FrameList {
             anchors.fill: parent
             anchors.rightMargin: 1
-            spacing: 0
-            Row {
-                Layout.leftMargin: 12
-                Layout.topMargin: 10
-                Layout.rightMargin: 12
-                Layout.bottomMargin: 6
-                spacing: 8
-                SectionLabel { text: "FRAMES" }
-                Muted {
-                    visible: workspace.viewModel.HasListCommon
-                    text: workspace.viewModel.ListCommon
-                    elide: Text.ElideRight
-                }
-            }
-            FrameList {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                viewModel: workspace.viewModel
-                controller: workspace.controller
-            }
+            viewModel: workspace.viewModel
+            controller: workspace.controller
+        }
+    }
+
+    // The list splitter: the list pane follows the pointer step by step within 220 … 900. The pointer stays
+    // captured while the button is down; a capture taken away ends the drag like a release.
+    Rectangle {
+        objectName: "ListSplitter"
+        Layout.fillHeight: true
+        Layout.preferredWidth: 6
+        color: Theme.C_1B212B
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.SplitHCursor
+            preventStealing: true
+            onPressed: mouse => workspace.controller.PressListSplitter(mapToItem(null, mouse.x, 0).x)
+            onPositionChanged: mouse => workspace.controller.MoveSplitter(mapToItem(null, mouse.x, 0).x)
+            onReleased: workspace.controller.EndSplitterDrag()
+            onCanceled: workspace.controller.EndSplitterDrag()
         }
     }
 
@@ -55,25 +56,11 @@ RowLayout {
         Layout.margins: 12
         spacing: 0
 
-        ColumnLayout {
+        FrameHeader {
             Layout.fillWidth: true
-            Layout.fillHeight: false
             Layout.bottomMargin: 8
-            spacing: 1
-            visible: workspace.viewModel.HasSelection
-            Text {
-                Layout.fillWidth: true
-                text: workspace.viewModel.SelectedRow ? workspace.viewModel.SelectedRow.Name : ""
-                color: Theme.TextPrimaryBrush
-                font.pixelSize: 13
-                font.weight: Font.DemiBold
-                elide: Text.ElideRight
-            }
-            Muted {
-                Layout.fillWidth: true
-                text: workspace.viewModel.SelectedRow ? workspace.viewModel.SelectedRow.FullPath : ""
-                elide: Text.ElideRight
-            }
+            viewModel: workspace.viewModel
+            controller: workspace.controller
         }
 
         Viewer {
@@ -82,26 +69,39 @@ RowLayout {
             viewModel: workspace.viewModel
         }
 
+        // The caption strip: the shown frame's reasons and warnings, then the caption; hidden while frames play.
         ColumnLayout {
+            objectName: "CaptionStrip"
             Layout.fillWidth: true
             Layout.fillHeight: false
             Layout.topMargin: 10
+            visible: !workspace.viewModel.IsPlaying
             spacing: 4
             Text {
+                objectName: "ReasonsLine"
                 Layout.fillWidth: true
-                visible: workspace.viewModel.HasSelectedReasons
+                visible: workspace.viewModel.HasSelectedReasons && !workspace.viewModel.StackShown
                 text: workspace.viewModel.SelectedReasonsBrief
                 color: Theme.WarnBrush
                 wrapMode: Text.Wrap
+                ToolTip.visible: reasonsHover.hovered
+                ToolTip.text: workspace.viewModel.SelectedReasonsFull ?? ""
+                HoverHandler { id: reasonsHover }
             }
             Text {
+                objectName: "WarningsLine"
                 Layout.fillWidth: true
                 visible: workspace.viewModel.SelectedRow !== null && workspace.viewModel.SelectedRow.HasWarnings
+                         && !workspace.viewModel.StackShown
                 text: workspace.viewModel.SelectedWarningsBrief
                 color: Theme.C_7FB2D8
                 wrapMode: Text.Wrap
+                ToolTip.visible: warningsHover.hovered
+                ToolTip.text: workspace.viewModel.SelectedWarningsFull ?? ""
+                HoverHandler { id: warningsHover }
             }
             Muted {
+                objectName: "PreviewCaption"
                 Layout.fillWidth: true
                 visible: text !== ""
                 text: workspace.viewModel.PreviewCaption

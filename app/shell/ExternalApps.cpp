@@ -105,6 +105,14 @@ std::vector<ExternalApp> ExternalApps::Detect(const Roots& roots) {
     return found;
 }
 
+std::optional<std::string> ExternalApps::FindProgram(const std::string& chosen, const std::string& fileName,
+                                                     const Roots& roots) {
+    if (!chosen.empty() && IsRunnable(chosen)) {
+        return chosen;
+    }
+    return FirstRunnable(Candidates(roots, {fileName}, {}));
+}
+
 const std::vector<ExternalApp>& ExternalApps::Found() {
     static const std::vector<ExternalApp> found = Detect(Roots::FromEnvironment());
     return found;

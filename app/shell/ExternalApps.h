@@ -2,6 +2,7 @@
 
 #include "ExternalApp.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ public:
     // The programs of this process's environment, searched on the first call only: a program installed or removed
     // while the program runs is seen at the next start. Called from the UI thread.
     static const std::vector<ExternalApp>& Found();
+
+    // A program the user may point at by hand (an outside tool): the chosen path when it is a program this user
+    // may run, else the first runnable `fileName` in the folders of PATH; none when neither is found.
+    static std::optional<std::string> FindProgram(const std::string& chosen, const std::string& fileName,
+                                                  const Roots& roots);
 };
 
 } // namespace halvorn::app

@@ -2,6 +2,7 @@
 
 #include "pictures/PictureFiles.h"
 #include "settings/AppSettings.h"
+#include "shell/App.h"
 #include "shell/AuthCallbackRouter.h"
 #include "shell/CrashReports.h"
 #include "shell/FileOpenRouter.h"
@@ -11,7 +12,6 @@
 #include "shell/Shell.h"
 #include "shell/SingleInstance.h"
 #include "shell/StartOptions.h"
-#include "stores/UriSchemeRegistrar.h"
 #include "window/UiProbe.h"
 #include "workflow/FrameFiles.h"
 
@@ -58,18 +58,6 @@ void HandOver(const SingleInstance& instance, const std::vector<std::string>& ar
     }
 }
 
-// Until the main view opens files, what reaches the running program is shown on its error output. The line
-// names paths only: a sign-in link never goes to a log.
-void LogFiles(const FileOpenRouter::Files& files) {
-    std::string line = "Files from another start: ";
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        line += (i > 0 ? "; " : "") + files[i].string();
-    }
-    line += '\n';
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
-}
-
 // The start-up measurement: the milliseconds from the process's start to the main window's first frame on the
 // standard output, then the end of the run.
 void QuitAfterFirstFrame(QQuickWindow& window) {
@@ -88,12 +76,16 @@ int RunWindow(int argc, char* argv[], AppSettings& settings, const StartOptions&
     if (options.SoftwareRendering) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     }
+    // The application object exists first: from here on an error on the UI thread is reported and survived.
     GuardedApplication application(argc, argv);
     const NightVision night(options.NightVision);
-    Shell shell(settings, night, {.IncludeRaw = IncludeRaw, .LockErrorNote = std::move(lockErrorNote)});
-    if (!shell.LoadMainWindow()) {
+    App app(settings, night,
+            {.IncludeRaw = IncludeRaw, .LockErrorNote = std::move(lockErrorNote), .ProgramPath = ExecutablePath()},
+            files);
+    if (!app.Ready()) {
         return EXIT_FAILURE;
     }
+    Shell& shell = *app.GetShell();
     if (options.QuitAfterFirstFrame) {
         QuitAfterFirstFrame(*shell.MainWindow());
     }
@@ -102,7 +94,6 @@ int RunWindow(int argc, char* argv[], AppSettings& settings, const StartOptions&
         probe = std::make_unique<UiProbe>(*options.UiProbe, shell.ViewModel());
         probe->Watch(*shell.MainWindow());
     }
-    files.Subscribe(LogFiles);
     return QGuiApplication::exec();
 }
 
@@ -134,7 +125,6 @@ int Program::Main(int argc, char* argv[]) {
         links.Dispatch(argument);
     }
     files.Dispatch(openable);
-    UriSchemeRegistrar::EnsureRegistered(ExecutablePath());
     const int exitCode = RunWindow(argc, argv, settings, options, files, instance.Problem());
     instance.Dispose();
     return exitCode;

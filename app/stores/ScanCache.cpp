@@ -12,7 +12,6 @@
 #include "stores/XdgFolders.h"
 
 #include <fmt/format.h>
-#include <tbb/parallel_for.h>
 
 #include <atomic>
 #include <chrono>
@@ -500,39 +499,19 @@ void ScanCache::Flush() {
     m_shared->RaiseFailure();
 }
 
-std::vector<FrameResult> ScanCache::LoadMeasured() {
-    // The rows' texts are read first and parsed side by side: parsing is most of the time.
-    std::vector<std::pair<std::string, std::string>> rows; // path, result
+MeasuredHistory ScanCache::LoadMeasured() {
+    std::vector<MeasuredHistory::StoredRow> rows;
     try {
         Shared::Lease connection(*m_shared);
         SqliteStatement select(*connection, LoadMeasuredSql);
         select.Bind("$version", std::int64_t{CacheVersion});
         while (select.Step()) {
-            rows.emplace_back(select.Text(0), select.Text(1));
+            rows.push_back({.Path = select.Text(0), .Result = select.Text(1)});
         }
     } catch (const SqliteError&) {
         // The rows read before the database failed are sound; the caller works with those.
     }
-    std::vector<std::optional<FrameResult>> parsed(rows.size());
-    tbb::parallel_for(std::size_t{0}, rows.size(), [&](std::size_t i) {
-        try {
-            auto record = FrameResult::FromJsonText(rows[i].second);
-            if (record && record->Measured && record->NStars > 0 && record->IsLightFrame()) {
-                record->Path = std::move(rows[i].first);
-                parsed[i] = std::move(record);
-            }
-        } catch (const InvalidDataException&) {
-            // One damaged row does not hide the others.
-        }
-    });
-    std::vector<FrameResult> records;
-    records.reserve(rows.size());
-    for (auto& record : parsed) {
-        if (record) {
-            records.push_back(std::move(*record));
-        }
-    }
-    return records;
+    return MeasuredHistory(std::move(rows));
 }
 
 std::vector<FrameResult> ScanCache::LoadAllStored(const std::vector<std::string>& folders, bool includeSubfolders) {

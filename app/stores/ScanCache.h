@@ -2,6 +2,7 @@
 
 #include "measure/FrameResult.h"
 #include "stores/FileIdentity.h"
+#include "stores/MeasuredHistory.h"
 #include "stores/ScanDatabaseError.h"
 
 #include <cstdint>
@@ -85,9 +86,10 @@ public:
     // ScanDatabaseError when a batch could not be written since the failure was last raised.
     void Flush();
 
-    // Every complete current-version row that is a measured light frame with stars; only Path is rebuilt. Damaged
-    // rows are skipped; a database that cannot be read gives the records read until then.
-    std::vector<FrameResult> LoadMeasured();
+    // Every complete current-version row, to be rebuilt when asked for as a measured light frame with stars (only
+    // Path is put back); damaged rows are left out then. A database that cannot be read gives the rows read until
+    // then.
+    MeasuredHistory LoadMeasured();
 
     // Every current-version light-frame row in path order, rebuilt, limited to rows directly in the folders (or
     // below them with includeSubfolders) when any non-blank folder is given. Damaged rows are skipped; a database

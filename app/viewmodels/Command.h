@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 namespace halvorn::app {
 
@@ -20,13 +21,13 @@ public:
 
     Command(Action action, Test canRun, QObject* parent);
 
-    bool CanRun() const { return !m_canRun || m_canRun(); }
+    bool CanRun() const;
 
     // Runs the action when the test allows it; returns whether it ran.
     Q_INVOKABLE bool Run(const QVariant& argument = {});
 
-    // The test's answer may have changed.
-    void Reevaluate() { emit CanRunChanged(); }
+    // The test's answer may have changed: announces it when it differs from the answer last read.
+    void Reevaluate();
 
 signals:
     void CanRunChanged();
@@ -34,6 +35,8 @@ signals:
 private:
     Action m_action;
     Test m_canRun;
+    // What a binding last read, so that a re-evaluation announces only real changes.
+    mutable std::optional<bool> m_lastRead;
 };
 
 } // namespace halvorn::app

@@ -121,6 +121,7 @@ bool FrameImages::WorkOnce() {
         reference = ReferenceFor(item.Source->Session);
     }
     Finished finished = Draw(item, detail, reference);
+    finished.Reference = std::move(reference);
     finished.ClearGeneration = clearGeneration;
     finished.PictureGeneration = pictureGeneration;
     std::lock_guard lock(m_lock);
@@ -214,6 +215,7 @@ void FrameImages::EnsureWindow(const FrameRow& row) {
 
 void FrameImages::ApplyFinished() {
     std::vector<Finished> finished;
+    std::vector<bool> stale; // drawn with a stretch reference its session no longer has
     bool idle = false;
     int clearGeneration = 0;
     int pictureGeneration = 0;
@@ -222,6 +224,7 @@ void FrameImages::ApplyFinished() {
         finished.swap(m_finished);
         for (const auto& done : finished) {
             m_inFlight.erase(done.Work.Row);
+            stale.push_back(ReferenceFor(done.Work.Source->Session) != done.Reference);
         }
         idle = m_queue.empty() && m_inFlight.empty();
         clearGeneration = m_clearGeneration;
@@ -230,13 +233,14 @@ void FrameImages::ApplyFinished() {
     if (idle) {
         m_collector->Stop();
     }
-    for (auto& done : finished) {
+    for (std::size_t i = 0; i < finished.size(); ++i) {
+        Finished& done = finished[i];
         FrameRow* row = done.Work.Alive.data();
         if (row == nullptr || done.ClearGeneration != clearGeneration) {
             ++m_counts.Dropped;
             continue;
         }
-        if (done.PictureGeneration != pictureGeneration) {
+        if (done.PictureGeneration != pictureGeneration || stale[i]) {
             // The look changed while it was drawn: draw it again with the new one.
             row->ForgetRequest();
             Request(*row);
@@ -300,7 +304,6 @@ void FrameImages::SetStretchReferences(std::optional<std::map<std::string, std::
         std::lock_guard lock(m_lock);
         old = std::move(m_references);
         m_references = std::move(references);
-        ++m_pictureGeneration;
     }
     const auto referenceIn = [](const std::optional<std::map<std::string, std::string>>& table,
                                 const std::string& key) -> std::optional<std::string> {

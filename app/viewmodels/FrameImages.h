@@ -93,6 +93,7 @@ private:
         Item Work;
         QImage Thumbnail{};
         QImage Profile{};
+        std::optional<std::string> Reference{}; // the stretch reference it was drawn with
         int ClearGeneration = 0;
         int PictureGeneration = 0;
     };

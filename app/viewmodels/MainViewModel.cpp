@@ -3,8 +3,8 @@
 #include "measure/Elongation.h"
 #include "shell/BuildInfo.h"
 #include "shell/CrashReports.h"
+#include "shell/MemoryTrim.h"
 #include "shell/NightVision.h"
-#include "shell/TemporaryFolder.h"
 #include "stores/ScanCache.h"
 #include "viewmodels/LocaleCulture.h"
 #include "viewmodels/PropertyRule.h"
@@ -40,9 +40,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
       m_railProjects(new BulkCollection<ProjectCard*>(this)), m_startProjects(new BulkCollection<ProjectCard*>(this)),
       m_projectsFolder(std::move(startup.ProjectsFolder)) {
     // The temporary folder the user chose takes effect before anything writes temporary files.
-    if (!settings.TemporaryFolder.empty()) {
-        TemporaryFolder::Apply(settings.TemporaryFolder);
-    }
+    InitTemporaryFolder();
     m_folderPicker = new FolderPickerViewModel(
         m_settings, m_runner, m_frameFiles, [this](const QStringList& folders) { ApplyPickedFolders(folders); }, this);
 
@@ -84,6 +82,8 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         connect(this, changed, this, &MainViewModel::SessionMoveChanged);
     }
     m_programPath = startup.ProgramPath;
+    m_trimMemory = startup.TrimMemory ? std::move(startup.TrimMemory) : &MemoryTrim::Soon;
+    InitOutsidePrograms(startup.ProgramRoots);
     m_frameImages = std::make_unique<FrameImages>(services, night, FrameImages::DefaultWorkers());
     m_frameImages->SetDetail(m_sheetDetail);
     m_look.Images = m_frameImages.get();

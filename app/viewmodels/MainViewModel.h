@@ -4,8 +4,11 @@
 #include "display/HistogramData.h"
 #include "grading/RuleSettings.h"
 #include "measure/FrameResult.h"
+#include "measure/FwhmMap.h"
 #include "pictures/HeaderCard.h"
 #include "settings/ScreeningProfile.h"
+#include "shell/ExternalApps.h"
+#include "stores/MeasuredHistory.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/BulkCollection.h"
 #include "viewmodels/CommandCache.h"
@@ -14,17 +17,20 @@
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
 #include "viewmodels/HeaderLine.h"
+#include "viewmodels/IDefaultValues.h"
 #include "viewmodels/LatestWins.h"
 #include "viewmodels/PlayCache.h"
 #include "viewmodels/ProjectCard.h"
 #include "viewmodels/RailModel.h"
 #include "viewmodels/RailNode.h"
+#include "viewmodels/RegionTile.h"
 #include "viewmodels/RowOrder.h"
 #include "viewmodels/ScanRun.h"
 #include "viewmodels/SessionGroup.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/SheetRow.h"
 #include "viewmodels/StarCache.h"
+#include "viewmodels/StarNetAstroSetting.h"
 #include "viewmodels/StorageSummary.h"
 #include "viewmodels/StretchSetting.h"
 #include "viewmodels/TargetMapping.h"
@@ -39,6 +45,7 @@
 #include <QTransform>
 #include <QVariant>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <atomic>
 #include <chrono>
@@ -50,6 +57,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -64,7 +72,7 @@ class ScanCache;
 // welcome, confirmation prompt, crash notice). It is built with the settings record, the scan database (absent
 // when it could not be opened) and the services; nothing but the scan database is written while it is built.
 // Shutdown stops every background run and waits for it before the scan database is closed.
-class MainViewModel final : public QObject {
+class MainViewModel final : public QObject, public IDefaultValues {
     Q_OBJECT
     // Status and folders.
     Q_PROPERTY(QString FolderPath READ FolderPath WRITE SetFolderPath NOTIFY FolderPathChanged)
@@ -83,6 +91,11 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(QString ScanDetail READ ScanDetail NOTIFY ScanDetailChanged)
     Q_PROPERTY(bool IsStacking READ IsStacking CONSTANT)
     Q_PROPERTY(bool StackShown READ StackShown CONSTANT)
+    Q_PROPERTY(QString ShownStackTitle READ NoStackText CONSTANT)
+    Q_PROPERTY(QString ShownStackDetail READ NoStackText CONSTANT)
+    Q_PROPERTY(QString ShownStackBadge READ NoStackText CONSTANT)
+    Q_PROPERTY(QString BackFromStackText READ NoStackText CONSTANT)
+    Q_PROPERTY(QString BackFromStackTip READ NoStackText CONSTANT)
     Q_PROPERTY(bool HasColourOptions READ HasColourOptions CONSTANT)
     Q_PROPERTY(bool StarDbMissing READ StarDbMissing CONSTANT)
     Q_PROPERTY(bool AiFeatures READ AiFeatures CONSTANT)
@@ -196,6 +209,7 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(bool IsReportView READ IsReportView NOTIFY ViewModeChanged)
     Q_PROPERTY(bool IsSummaryView READ IsSummaryView NOTIFY ViewModeChanged)
     Q_PROPERTY(int SheetColumns READ SheetColumns WRITE SetSheetColumns NOTIFY SheetColumnsChanged)
+    Q_PROPERTY(double ListPaneWidth READ ListPaneWidth WRITE SetListPaneWidth NOTIFY ListPaneWidthChanged)
     Q_PROPERTY(QString ListCommon READ ListCommon NOTIFY ListCommonChanged)
     Q_PROPERTY(bool HasListCommon READ HasListCommon NOTIFY ListCommonChanged)
     Q_PROPERTY(int SortIndex READ SortIndex WRITE SetSortIndex NOTIFY SortChanged)
@@ -310,6 +324,40 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(bool FitsViewerDefault READ FitsViewerDefault NOTIFY FitsViewerChanged)
     Q_PROPERTY(QString FitsViewerNote READ FitsViewerNote NOTIFY FitsViewerChanged)
     Q_PROPERTY(bool CanSwitchFitsViewer READ CanSwitchFitsViewer CONSTANT)
+    Q_PROPERTY(QString FitsViewerHelp READ FitsViewerHelp CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ToggleFitsViewerCommand READ ToggleFitsViewerCommand CONSTANT)
+    // The settings window's stacking and analysis switches, temporary folder and outside programs.
+    Q_PROPERTY(
+        bool StackRejectOutliers READ StackRejectOutliers WRITE SetStackRejectOutliers NOTIFY SettingSwitchesChanged)
+    Q_PROPERTY(bool StackKeep READ StackKeep WRITE SetStackKeep NOTIFY SettingSwitchesChanged)
+    Q_PROPERTY(QString StackKeepText READ StackKeepText NOTIFY SettingSwitchesChanged)
+    Q_PROPERTY(int KeptRecentStacks READ KeptRecentStacks WRITE SetKeptRecentStacks NOTIFY SettingSwitchesChanged)
+    Q_PROPERTY(QVariantList KeptRecentStackChoices READ KeptRecentStackChoices CONSTANT)
+    Q_PROPERTY(
+        bool StackFullResolution READ StackFullResolution WRITE SetStackFullResolution NOTIFY SettingSwitchesChanged)
+    Q_PROPERTY(bool StackBuildUp READ StackBuildUp WRITE SetStackBuildUp NOTIFY SettingSwitchesChanged)
+    Q_PROPERTY(bool StackUseGpu READ StackUseGpu WRITE SetStackUseGpu NOTIFY SettingSwitchesChanged)
+    Q_PROPERTY(bool HasGpuAccelerator READ HasGpuAccelerator NOTIFY SettingSwitchesChanged)
+    Q_PROPERTY(QString StackGpuLabel READ StackGpuLabel NOTIFY SettingSwitchesChanged)
+    Q_PROPERTY(bool LoadStoredScansAtStart READ LoadStoredScansAtStart WRITE SetLoadStoredScansAtStart NOTIFY
+                   SettingSwitchesChanged)
+    Q_PROPERTY(QString TemporaryFolderText READ TemporaryFolderText NOTIFY TemporaryFolderChanged)
+    Q_PROPERTY(bool TemporaryFolderIsCustom READ TemporaryFolderIsCustom NOTIFY TemporaryFolderChanged)
+    Q_PROPERTY(QString TemporaryFolderNote READ TemporaryFolderNote NOTIFY TemporaryFolderChanged)
+    Q_PROPERTY(halvorn::app::StarNetAstroSetting* RcAstroSetting READ RcAstroSetting CONSTANT)
+    Q_PROPERTY(QString RcAstroText READ RcAstroText NOTIFY RcAstroChanged)
+    Q_PROPERTY(bool RcAstroIsCustom READ RcAstroIsCustom NOTIFY RcAstroChanged)
+    Q_PROPERTY(QString RcAstroNote READ RcAstroNote NOTIFY RcAstroChanged)
+    Q_PROPERTY(halvorn::app::StarNetAstroSetting* GraXpertSetting READ GraXpertSetting CONSTANT)
+    Q_PROPERTY(QString GraXpertText READ GraXpertText NOTIFY GraXpertChanged)
+    Q_PROPERTY(bool GraXpertIsCustom READ GraXpertIsCustom NOTIFY GraXpertChanged)
+    Q_PROPERTY(QString GraXpertNote READ GraXpertNote NOTIFY GraXpertChanged)
+    Q_PROPERTY(halvorn::app::StarNetAstroSetting* StarNetSetting READ StarNetSetting CONSTANT)
+    Q_PROPERTY(halvorn::app::StarNetAstroSetting* DeepSnrSetting READ DeepSnrSetting CONSTANT)
+    Q_PROPERTY(int StarRemovalIndex READ StarRemovalIndex WRITE SetStarRemovalIndex NOTIFY ToolChoicesChanged)
+    Q_PROPERTY(int NoiseReductionIndex READ NoiseReductionIndex WRITE SetNoiseReductionIndex NOTIFY ToolChoicesChanged)
+    Q_PROPERTY(QStringList StarRemovalChoices READ StarRemovalChoices CONSTANT)
+    Q_PROPERTY(QStringList NoiseReductionChoices READ NoiseReductionChoices CONSTANT)
     // The selected frame drawn stretched, the reference frame it is blinked against, and the display switches.
     Q_PROPERTY(QImage Preview READ Preview NOTIFY PreviewChanged)
     Q_PROPERTY(QImage HeroDisplay READ HeroDisplay NOTIFY PreviewChanged)
@@ -318,6 +366,16 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(QImage StarProfile READ StarProfile NOTIFY PreviewChanged)
     Q_PROPERTY(QString StarProfileCaption READ StarProfileCaption NOTIFY PreviewChanged)
     Q_PROPERTY(QString HistogramRangeText READ HistogramRangeText NOTIFY PreviewChanged)
+    Q_PROPERTY(double HistogramBlack READ HistogramBlack NOTIFY PreviewChanged)
+    Q_PROPERTY(double HistogramMid READ HistogramMid NOTIFY PreviewChanged)
+    Q_PROPERTY(double HistogramWhite READ HistogramWhite NOTIFY PreviewChanged)
+    Q_PROPERTY(double HistogramSky READ HistogramSky NOTIFY PreviewChanged)
+    Q_PROPERTY(bool HistogramHasFile READ HistogramHasFile NOTIFY PreviewChanged)
+    Q_PROPERTY(QString HistogramStretchedLabel READ HistogramStretchedLabel NOTIFY PreviewChanged)
+    Q_PROPERTY(QVariantList RegionTiles READ RegionTileValues NOTIFY PreviewChanged)
+    Q_PROPERTY(QVariantMap FieldMap READ FieldMapValues NOTIFY PreviewChanged)
+    Q_PROPERTY(QString OpticsCaption READ OpticsCaption NOTIFY PreviewChanged)
+    Q_PROPERTY(bool HasOptics READ HasOptics NOTIFY PreviewChanged)
     Q_PROPERTY(double StretchStrength READ StretchStrength WRITE SetStretchStrength NOTIFY StretchChanged)
     Q_PROPERTY(double StretchBlack READ StretchBlack WRITE SetStretchBlack NOTIFY StretchChanged)
     Q_PROPERTY(double StretchWhite READ StretchWhite WRITE SetStretchWhite NOTIFY StretchChanged)
@@ -325,6 +383,8 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(QString StretchStrengthText READ StretchStrengthText NOTIFY StretchChanged)
     Q_PROPERTY(QString StretchBlackText READ StretchBlackText NOTIFY StretchChanged)
     Q_PROPERTY(QString StretchWhiteText READ StretchWhiteText NOTIFY StretchChanged)
+    Q_PROPERTY(bool StretchAvailable READ StretchAvailable NOTIFY StretchChanged)
+    Q_PROPERTY(QString StretchNote READ StretchNote NOTIFY StretchChanged)
     Q_PROPERTY(bool ShowWhiskers READ ShowWhiskers WRITE SetShowWhiskers NOTIFY DisplaySwitchesChanged)
     Q_PROPERTY(bool ShowProfileStars READ ShowProfileStars WRITE SetShowProfileStars NOTIFY DisplaySwitchesChanged)
     Q_PROPERTY(bool FullResolution READ FullResolution WRITE SetFullResolution NOTIFY DisplaySwitchesChanged)
@@ -351,6 +411,10 @@ public:
         std::filesystem::path ProgramPath{}; // the program the FITS-viewer switch registers; empty when unknown
         ProjectLister ListProjects{};
         QString ProjectsFolder{}; // where projects are kept, named by the rail's hint
+        // Gives freed memory back after a delay when the condition still holds then (MemoryTrim::Soon).
+        std::function<void(std::function<bool()>, std::chrono::milliseconds)> TrimMemory{};
+        // Where the outside programs are looked for; none: this process's PATH.
+        std::optional<ExternalApps::Roots> ProgramRoots{};
     };
 
     static constexpr const char* FirstStatus = "Choose a folder and press Scan.";
@@ -426,6 +490,7 @@ public:
     void SetManualVerdict(FrameRow* row, const QString& verdict);
     // The rows selected in the list (the view hands them in whenever its selection changes).
     void SetSelectedRows(std::vector<FrameRow*> rows);
+    const std::vector<FrameRow*>& SelectedRows() const { return m_selectedRows; }
     Q_INVOKABLE void SetSelectedRowList(const QVariantList& rows);
     // Grades every frame again now, on the UI thread.
     void RefreshVerdicts();
@@ -510,6 +575,8 @@ public:
     // database counts as missing.
     bool IsStacking() const { return false; }
     bool StackShown() const { return false; }
+    // The shown stack's title, detail, badge and the way back to the frame: empty while no stack is shown.
+    QString NoStackText() const { return {}; }
     bool HasColourOptions() const { return false; }
     bool StarDbMissing() const { return true; }
     // The frame-scoring features are not offered.
@@ -694,6 +761,9 @@ public:
     bool IsSummaryView() const { return m_viewMode == ViewMode::Summary; }
     int SheetColumns() const { return m_sheetColumns; }
     void SetSheetColumns(int columns);
+    // The frame list's width; its splitter writes it. Not stored: every start begins at 460.
+    double ListPaneWidth() const { return m_listPaneWidth; }
+    void SetListPaneWidth(double width);
     const QString& ListCommon() const { return m_listCommon; }
     bool HasListCommon() const { return !m_listCommon.isEmpty(); }
 
@@ -754,11 +824,72 @@ public:
     bool IsSwitchingFitsViewer() const { return m_fitsViewerRunning; }
     Q_INVOKABLE void ToggleFitsViewer();
     void RefreshFitsViewer();
+    static QString FitsViewerHelp() { return "Double-clicking a FITS file opens it here."; }
+    Command* ToggleFitsViewerCommand();
+
+    // The settings window's switches: each stores its setting and saves at once.
+    bool StackRejectOutliers() const;
+    void SetStackRejectOutliers(bool on);
+    bool StackKeep() const;
+    void SetStackKeep(bool on);
+    QString StackKeepText() const;
+    int KeptRecentStacks() const;
+    // Values of 0 or less are ignored; a new number prunes the temporary stacks to it in the background.
+    void SetKeptRecentStacks(int count);
+    static QVariantList KeptRecentStackChoices();
+    bool StackFullResolution() const;
+    void SetStackFullResolution(bool on);
+    bool StackBuildUp() const;
+    void SetStackBuildUp(bool on);
+    // The stored choice counts only while a graphics card is found; unset, the card's presence decides.
+    bool StackUseGpu() const;
+    void SetStackUseGpu(bool on);
+    bool HasGpuAccelerator() const { return m_gpuName.has_value(); }
+    QString StackGpuLabel() const;
+    // Looks for the graphics card on the pool (once); the switch shows when one is found.
+    Q_INVOKABLE void ProbeGpuAccelerator();
+    bool LoadStoredScansAtStart() const;
+    void SetLoadStoredScansAtStart(bool on);
+    // The temporary folder: the process's own (the user's choice or the system's) and its free space.
+    const QString& TemporaryFolderText() const { return m_temporaryFolderText; }
+    bool TemporaryFolderIsCustom() const;
+    const QString& TemporaryFolderNote() const { return m_temporaryFolderNote; }
+    Q_INVOKABLE void RefreshTemporaryFolder();
+    // Moves the temporary folder there (empty: back to the system's) and stores it; a folder that cannot be used
+    // is refused with its reason in the status line and the current folder stays.
+    Q_INVOKABLE void SetTemporaryFolder(const QString& folder);
+    // The outside programs' rows; each looks for its program when asked to refresh.
+    StarNetAstroSetting* RcAstroSetting() const { return m_rcAstro; }
+    const QString& RcAstroText() const { return m_rcAstro->Text(); }
+    bool RcAstroIsCustom() const { return m_rcAstro->IsCustom(); }
+    const QString& RcAstroNote() const { return m_rcAstro->Note(); }
+    Q_INVOKABLE void RefreshRcAstroAsync() { m_rcAstro->RefreshAsync(); }
+    Q_INVOKABLE void SetRcAstroPathAsync(const QString& path) { m_rcAstro->SetPathAsync(path); }
+    StarNetAstroSetting* GraXpertSetting() const { return m_graXpert; }
+    const QString& GraXpertText() const { return m_graXpert->Text(); }
+    bool GraXpertIsCustom() const { return m_graXpert->IsCustom(); }
+    const QString& GraXpertNote() const { return m_graXpert->Note(); }
+    Q_INVOKABLE void RefreshGraXpertAsync() { m_graXpert->RefreshAsync(); }
+    Q_INVOKABLE void SetGraXpertPathAsync(const QString& path) { m_graXpert->SetPathAsync(path); }
+    StarNetAstroSetting* StarNetSetting() const { return m_starNet; }
+    StarNetAstroSetting* DeepSnrSetting() const { return m_deepSnr; }
+    // Which program removes stars and reduces noise: positions in the choice lists; negative values are ignored.
+    int StarRemovalIndex() const;
+    void SetStarRemovalIndex(int index);
+    int NoiseReductionIndex() const;
+    void SetNoiseReductionIndex(int index);
+    static QStringList StarRemovalChoices();
+    static QStringList NoiseReductionChoices();
+    // The stored text of a position ("auto", "rcastro", "starnetastro") and back (anything else is "auto").
+    static std::string TextOf(int choice);
+    static int ChoiceOf(const std::string& text);
 
     // The preview: the selected frame read and drawn on a background run (the newest request wins: one render in
     // flight, one waiting, results of older requests dropped); a stretch change redraws the kept picture 40 ms after
     // the last change without reading the file again.
     void ShowPreview(FrameRow* row);
+    // Shows the selected frame again 250 ms after the last call (a threshold change redraws its marks once).
+    void SchedulePreviewRefresh();
     const QImage& Preview() const { return m_preview; }
     const QImage& HeroDisplay() const { return m_heroDisplay; }
     const QString& PreviewCaption() const { return m_previewCaption; }
@@ -770,6 +901,26 @@ public:
     const std::optional<HistogramData>& Histogram() const { return m_histogram; }
     QString HistogramCaption() const;
     QString HistogramRangeText() const;
+    // The histogram's marks as fractions of its linear axis (NaN without a histogram or a mark).
+    double HistogramBlack() const;
+    double HistogramMid() const;
+    double HistogramWhite() const;
+    double HistogramSky() const;
+    // The histogram was made from the file's data, not from the picture on screen.
+    bool HistogramHasFile() const;
+    QString HistogramStretchedLabel() const;
+    // The histogram of a picture on screen by its display bytes; none for a picture without pixels.
+    static std::optional<HistogramData> PictureHistogram(const QImage& picture);
+    // A stack on screen shows the histogram of its picture; a frame its own histogram again.
+    void UpdateHistogramForPicture();
+    // The star size and shape across the shown frame: nine region tiles (none when too few regions hold stars),
+    // the star-size map with its diagnosis, and the caption under them.
+    const std::vector<RegionTile>& RegionTiles() const { return m_regionTiles; }
+    QVariantList RegionTileValues() const;
+    const std::optional<FwhmMap>& FieldMap() const { return m_fieldMap; }
+    QVariantMap FieldMapValues() const;
+    const QString& OpticsCaption() const { return m_opticsCaption; }
+    bool HasOptics() const;
     double StretchStrength() const { return m_stretch.Strength; }
     void SetStretchStrength(double value);
     double StretchBlack() const { return m_stretch.Black; }
@@ -784,6 +935,8 @@ public:
     QString StretchBlackText() const;
     QString StretchWhiteText() const;
     bool StretchAvailable() const;
+    // Why the stretch controls do not act on what is shown; empty when they do.
+    QString StretchNote() const;
     bool ShowWhiskers() const { return m_showWhiskers; }
     void SetShowWhiskers(bool on);
     bool ShowProfileStars() const { return m_showProfileStars; }
@@ -792,7 +945,7 @@ public:
     bool IsPlaying() const { return m_isPlaying; }
     void SetIsPlaying(bool playing);
     // The value a slider goes back to on a double click, or none for a name without a default.
-    std::optional<double> DefaultOf(const QString& name) const;
+    std::optional<double> DefaultOf(const QString& name) const override;
     Q_INVOKABLE QVariant DefaultValueOf(const QString& name) const;
     bool FullResolution() const { return m_fullResolution; }
     void SetFullResolution(bool on);
@@ -839,6 +992,12 @@ public:
     // one stretch while SessionStretch is on.
     FrameImages* Thumbnails() const { return m_frameImages.get(); }
     void UpdateStretchReferences();
+    // Forgets the rows' thumbnails and the playback pictures (after clearing the results).
+    void ClearImageCaches();
+    // Session key to its reference frame: the pinned frame where the session holds it, else its good measured frame
+    // (any frame without an error when none is good) with the most stars, then the lowest sky, then the first.
+    static std::map<std::string, std::string> StretchReferencesOf(std::span<FrameRow* const> rows,
+                                                                  const std::optional<std::string>& pinned);
     bool IsPrefetching() const { return m_prefetching > 0; }
 
     // Files from the command line, a second start or a drop: TIFF files are for the editor, ordinary pictures are
@@ -1109,6 +1268,7 @@ signals:
     void NameFilterChanged();
     void ViewModeChanged();
     void SheetColumnsChanged();
+    void ListPaneWidthChanged();
     void ListCommonChanged();
     void StorageChanged();
     void SummaryGroupsChanged();
@@ -1120,6 +1280,11 @@ signals:
     void IsPlayingChanged();
     void HeaderChanged();
     void FitsViewerChanged();
+    void SettingSwitchesChanged();
+    void TemporaryFolderChanged();
+    void RcAstroChanged();
+    void GraXpertChanged();
+    void ToolChoicesChanged();
     void PreviewChanged();
     void StretchChanged();
     void DisplaySwitchesChanged();
@@ -1139,6 +1304,7 @@ private:
     void OnSelectionShown();
     void ApplyHeaderFilter();
     void ClearPreview(const QString& caption);
+    void ClearOptics(const QString& caption);
     void Restretch();
     void RefreshReference();
     void RenderReference(FrameRow* row, const QString& label);
@@ -1157,6 +1323,12 @@ private:
     void FinishMove(MoveReport report);
 
     void StartCrashReports();
+    // The stored temporary folder applied; one that cannot be used any more is forgotten and the system's serves.
+    void InitTemporaryFolder();
+    // The outside programs' rows, looking in these places (none: this process's PATH).
+    void InitOutsidePrograms(const std::optional<ExternalApps::Roots>& roots);
+    // A switch of the settings window: stored and saved when it changed.
+    void StoreSwitch(bool AppSettings::*setting, bool on);
     void LoadProfiles();
     void ApplyProfile(const ScreeningProfile& profile);
     void ForgetOldScans();
@@ -1218,12 +1390,17 @@ private:
     void StartVerdictPass(PassKind kind, std::function<void(bool published)> then);
     // Copies of the light frames a pass grades, the instance stamps of the records they were copied from (a row
     // made again since then keeps its newer record), and what they are graded against: the stored history of each
-    // rig (kept alive here) and, for a pass limited to some sessions, the other frames, which it never writes.
+    // rig (kept alive here; the rows' own stored copies are left out) and, for a pass limited to some sessions, the
+    // other frames, which it never writes.
     struct GradingSnapshot {
         std::vector<FrameResult> Copies;
         std::vector<std::uint64_t> Sources;
-        std::shared_ptr<const std::vector<FrameResult>> History;
+        std::shared_ptr<const MeasuredHistory> History;
+        std::set<std::string> RowPaths;
         std::vector<const FrameResult*> References;
+
+        // Grades the copies against their sessions, the references and the history.
+        void Grade(const RuleSettings& settings, const NumberCulture& culture);
     };
     // Every light frame, or only those of the given sessions (the others then become references, read in place:
     // such a pass runs on the UI thread).
@@ -1258,7 +1435,7 @@ private:
     BulkCollection<SheetRow>* m_sheetRows = nullptr;
     std::vector<FrameRow*> m_allRows; // path order; the rows are children of this object
     // The stored measurements of each rig, replaced as a whole; the history every pass grades against.
-    std::shared_ptr<const std::vector<FrameResult>> m_rigHistory = std::make_shared<const std::vector<FrameResult>>();
+    std::shared_ptr<const MeasuredHistory> m_rigHistory = std::make_shared<const MeasuredHistory>();
     // The list's multi-selection as the view hands it in; a manual verdict on one of them applies to all.
     std::vector<FrameRow*> m_selectedRows;
     // The user's own verdicts by frame path ("good" or "bad"), kept for the run only.
@@ -1275,6 +1452,7 @@ private:
     QString m_nameFilter;
     ViewMode m_viewMode = ViewMode::Single;
     int m_sheetColumns = 4;
+    double m_listPaneWidth = 460;
     bool m_sheetPending = false;
     QString m_listCommon;
     int m_sortIndex = 0;
@@ -1419,6 +1597,15 @@ private:
     bool m_fitsViewerDefault = false;
     QString m_fitsViewerNote;
     bool m_fitsViewerRunning = false;
+    std::optional<std::string> m_gpuName; // the graphics card's name; none until one is found
+    bool m_gpuProbed = false;
+    QString m_temporaryFolderText;
+    QString m_temporaryFolderNote;
+    bool m_temporaryFolderCustom = false;
+    StarNetAstroSetting* m_rcAstro = nullptr;
+    StarNetAstroSetting* m_graXpert = nullptr;
+    StarNetAstroSetting* m_starNet = nullptr;
+    StarNetAstroSetting* m_deepSnr = nullptr;
 
     struct Rendered; // a drawn frame with what is kept of it
     LatestWins<std::shared_ptr<Rendered>> m_previewRender{m_runner};
@@ -1427,12 +1614,17 @@ private:
     struct Alignment;
     LatestWins<std::shared_ptr<Alignment>> m_alignRun{m_runner};
     std::unique_ptr<UiTimer> m_restretchTimer;
+    std::unique_ptr<UiTimer> m_previewRefreshTimer;
     QImage m_preview;
     QImage m_heroDisplay;
     QString m_previewCaption;
     QImage m_starProfile;
     QString m_starProfileCaption;
     std::optional<HistogramData> m_histogram;
+    std::vector<RegionTile> m_regionTiles;
+    std::optional<FwhmMap> m_fieldMap;
+    QString m_opticsCaption;
+    std::function<void(std::function<bool()>, std::chrono::milliseconds)> m_trimMemory;
     std::shared_ptr<const Rendered> m_kept; // the frame last shown, for redrawing it with another stretch
     StretchSetting m_stretch{};
     double m_stretchWhite = 1;
@@ -1445,6 +1637,7 @@ private:
     PreviewCounters m_previewCounts;
     QImage m_referencePreview;
     std::optional<std::string> m_referencePath;
+    std::optional<std::string> m_pinning; // the best frame being drawn to become the reference
     QString m_referenceSignature;
     QString m_referenceLabel;
     QString m_blinkAlignText;

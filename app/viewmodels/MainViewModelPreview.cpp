@@ -1,13 +1,16 @@
 #include "viewmodels/MainViewModel.h"
 
+#include "common/NanOrder.h"
 #include "display/HistogramSource.h"
 #include "display/Preview.h"
 #include "measure/DetectionOptions.h"
 #include "measure/Elongation.h"
+#include "measure/FieldMapper.h"
 #include "measure/StarDetector.h"
 #include "measure/StarProfile.h"
 #include "pictures/FitsReader.h"
 #include "pictures/PictureFiles.h"
+#include "shell/MemoryTrim.h"
 #include "shell/NightVision.h"
 #include "stacking/StackAlign.h"
 #include "viewmodels/PropertyRule.h"
@@ -29,6 +32,7 @@ constexpr int DisplayWidth = 2400;
 constexpr int PlaybackWidth = 1400;
 constexpr double HistogramLevels = 65535;
 constexpr auto RestretchWait = std::chrono::milliseconds(40);
+constexpr auto PreviewRefreshWait = std::chrono::milliseconds(250);
 constexpr double SameValue = 0.000001;
 constexpr double WhiteMaxFrom = 0.999;
 constexpr int MinAlignMatches = 8;
@@ -41,9 +45,21 @@ constexpr double AlignedAngleDeg = 0.02;
 constexpr double DetectThreshold = 5;
 constexpr int DetectMinPixels = 5;
 constexpr int DetectMaxPixels = 5000;
+constexpr int FieldMapCells = 6;
+constexpr int RegionHalfSize = 10;
+constexpr int RegionFactor = 6;
+constexpr auto FullResolutionTrimDelay = std::chrono::milliseconds(4000);
 
 QString Invariant(double value, const char* pattern) {
     return QString::fromStdString(NumberCulture::Invariant().Format(value, pattern));
+}
+
+// The frame that shows a session best: the most stars, then the lowest sky (in the one order NaN takes part in).
+bool ShowsSessionBetter(const FrameRow* a, const FrameRow* b) {
+    if (a->Result().NStars != b->Result().NStars) {
+        return a->Result().NStars > b->Result().NStars;
+    }
+    return NanOrder::Less(a->Result().SkyLevel, b->Result().SkyLevel);
 }
 
 } // namespace
@@ -58,6 +74,8 @@ struct MainViewModel::Rendered {
     std::optional<HistogramData> Histogram;
     QImage Profile;
     int ProfileStars = 0;
+    std::optional<FwhmMap> FieldMap;
+    std::vector<RegionTile> Tiles;
     bool IsPicture = false;
     bool WasStretched = false;
 };
@@ -95,6 +113,19 @@ QString MainViewModel::StretchWhiteText() const {
 bool MainViewModel::StretchAvailable() const {
     return m_kept && m_kept->Image && !m_kept->IsPicture && !m_isPlaying && m_selectedRow != nullptr &&
            m_selectedRow->Result().Path == m_kept->Path;
+}
+
+QString MainViewModel::StretchNote() const {
+    if (StretchAvailable()) {
+        return {};
+    }
+    if (m_kept && m_kept->IsPicture) {
+        return "A picture is shown as it is.";
+    }
+    if (m_isPlaying) {
+        return "The stretch is applied to the frames as they play.";
+    }
+    return {};
 }
 
 void MainViewModel::SetStretchStrength(double value) {
@@ -142,10 +173,13 @@ void MainViewModel::SetShowProfileStars(bool on) {
 }
 
 void MainViewModel::SetFullResolution(bool on) {
-    if (Assign(m_fullResolution, on)) {
-        emit DisplaySwitchesChanged();
-        ShowPreview(m_selectedRow);
+    if (!Assign(m_fullResolution, on)) {
+        return;
     }
+    emit DisplaySwitchesChanged();
+    // Pictures of the other size are dropped now; their memory goes back once no scan holds frames any more.
+    m_trimMemory([scanning = m_scanning] { return !scanning->load(); }, FullResolutionTrimDelay);
+    ShowPreview(m_selectedRow);
 }
 
 RenderOptions MainViewModel::HeroOptions(int width) const {
@@ -167,8 +201,44 @@ void MainViewModel::ClearPreview(const QString& caption) {
     m_starProfile = QImage();
     m_starProfileCaption.clear();
     m_previewCaption = caption;
+    ClearOptics({});
     emit PreviewChanged();
     emit StretchChanged();
+}
+
+void MainViewModel::ClearOptics(const QString& caption) {
+    m_regionTiles.clear();
+    m_fieldMap.reset();
+    m_opticsCaption = caption;
+}
+
+bool MainViewModel::HasOptics() const {
+    return m_regionTiles.size() == 9 || m_fieldMap.has_value();
+}
+
+QVariantList MainViewModel::RegionTileValues() const {
+    QVariantList tiles;
+    for (const RegionTile& tile : m_regionTiles) {
+        tiles.push_back(QVariant::fromValue(tile));
+    }
+    return tiles;
+}
+
+QVariantMap MainViewModel::FieldMapValues() const {
+    if (!m_fieldMap) {
+        return {};
+    }
+    QVariantList values;
+    for (const double value : m_fieldMap->Values) {
+        values.push_back(value);
+    }
+    return {{"Cols", m_fieldMap->Cols},
+            {"Rows", m_fieldMap->Rows},
+            {"Values", values},
+            {"MedianFwhm", m_fieldMap->MedianFwhm},
+            {"PixelScale", m_fieldMap->PixelScale ? QVariant(*m_fieldMap->PixelScale) : QVariant()},
+            {"Text", QString::fromStdString(m_fieldMap->Text)},
+            {"Plain", m_fieldMap->Plain}};
 }
 
 void MainViewModel::SetIsPlaying(bool playing) {
@@ -244,6 +314,8 @@ void MainViewModel::ShowPreview(FrameRow* row) {
             m_previewCaption = caption;
             m_starProfile = QImage();
             m_starProfileCaption = "Star profile pauses while the series plays.";
+            ClearOptics({});
+            UpdateHistogramForPicture();
             emit PreviewChanged();
         });
         return;
@@ -290,6 +362,14 @@ void MainViewModel::ShowPreview(FrameRow* row) {
                 }
                 rendered->Image = std::move(image);
             }
+            if (!result->Stars.empty()) {
+                const FitsImage& measured = rendered->Image ? *rendered->Image : *image;
+                rendered->FieldMap =
+                    FieldMapper::Map(result->Stars, measured.Width, measured.Height, result->PixelScale, FieldMapCells);
+                rendered->Tiles =
+                    RegionTile::Of(FieldMapper::Regions(measured, result->Stars, RegionHalfSize, RegionFactor),
+                                   result->PixelScale.value_or(0), night);
+            }
             return rendered;
         },
         [this, result, options, percentLimit](Outcome<std::shared_ptr<Rendered>> outcome) {
@@ -309,6 +389,12 @@ void MainViewModel::ShowPreview(FrameRow* row) {
             m_starProfile = rendered->Profile;
             m_starProfileCaption =
                 rendered->IsPicture ? QString() : DescribeElongation(*result, rendered->ProfileStars, m_culture);
+            m_regionTiles = rendered->Tiles;
+            m_fieldMap = rendered->FieldMap;
+            m_opticsCaption = m_fieldMap               ? QString::fromStdString(m_fieldMap->Text)
+                              : !m_regionTiles.empty() ? QString()
+                                                       : QString("Too few measured stars to map the field.");
+            UpdateHistogramForPicture();
             const QString limit = Invariant(percentLimit, "0");
             const QString stars = QString::number(result->NShapeStars);
             if (rendered->IsPicture) {
@@ -334,6 +420,13 @@ void MainViewModel::ShowPreview(FrameRow* row) {
             RefreshReference();
         });
     ++m_previewCounts.Rendered;
+}
+
+void MainViewModel::SchedulePreviewRefresh() {
+    if (!m_previewRefreshTimer) {
+        m_previewRefreshTimer = m_runner.Services().Timers.Make();
+    }
+    m_previewRefreshTimer->Start(PreviewRefreshWait, false, [this] { ShowPreview(m_selectedRow); });
 }
 
 void MainViewModel::Restretch() {
@@ -381,6 +474,7 @@ void MainViewModel::Restretch() {
                     m_heroDisplay = m_preview;
                 }
                 m_histogram = m_kept->Histogram;
+                UpdateHistogramForPicture();
                 emit PreviewChanged();
                 RefreshReference();
             });
@@ -417,6 +511,57 @@ QString MainViewModel::HistogramCaption() const {
            locale.toString(std::round(m_histogram->Maximum), 'f', 0);
 }
 
+namespace {
+
+double MarkOf(const std::optional<HistogramData>& histogram, double HistogramData::*mark) {
+    return histogram ? (*histogram).*mark : std::numeric_limits<double>::quiet_NaN();
+}
+
+} // namespace
+
+double MainViewModel::HistogramBlack() const {
+    return MarkOf(m_histogram, &HistogramData::BlackMark);
+}
+
+double MainViewModel::HistogramMid() const {
+    return MarkOf(m_histogram, &HistogramData::MidMark);
+}
+
+double MainViewModel::HistogramWhite() const {
+    return MarkOf(m_histogram, &HistogramData::WhiteMark);
+}
+
+double MainViewModel::HistogramSky() const {
+    return MarkOf(m_histogram, &HistogramData::SkyMark);
+}
+
+bool MainViewModel::HistogramHasFile() const {
+    return m_histogram && !m_histogram->IsPicture;
+}
+
+QString MainViewModel::HistogramStretchedLabel() const {
+    return m_histogram && m_histogram->IsPicture ? "The picture" : "After the stretch";
+}
+
+std::optional<HistogramData> MainViewModel::PictureHistogram(const QImage& picture) {
+    if (picture.isNull()) {
+        return std::nullopt;
+    }
+    // Blue, green, red, alpha bytes: the 32-bit ARGB words as a little-endian machine stores them.
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+    const QImage bytes = picture.convertToFormat(QImage::Format_ARGB32);
+    return HistogramData::OfPicture(std::span(bytes.constBits(), static_cast<std::size_t>(bytes.sizeInBytes())),
+                                    bytes.width(), bytes.height(), static_cast<int>(bytes.bytesPerLine()));
+}
+
+void MainViewModel::UpdateHistogramForPicture() {
+    if (StackShown() && !m_heroDisplay.isNull()) {
+        m_histogram = PictureHistogram(m_heroDisplay);
+    } else if (m_histogram && m_histogram->IsPicture) {
+        m_histogram = m_kept ? m_kept->Histogram : std::nullopt;
+    }
+}
+
 QString MainViewModel::HistogramRangeText() const {
     if (!m_histogram) {
         return {};
@@ -431,6 +576,7 @@ void MainViewModel::SetReference() {
         return;
     }
     m_referenceRender.Cancel();
+    m_pinning.reset();
     m_referencePreview = m_preview;
     m_referencePath = m_selectedRow->Result().Path;
     m_referenceSignature = RenderSignature();
@@ -441,6 +587,7 @@ void MainViewModel::SetReference() {
 
 void MainViewModel::ClearReference() {
     m_referenceRender.Cancel();
+    m_pinning.reset();
     m_referencePreview = QImage();
     m_referencePath.reset();
     m_referenceLabel.clear();
@@ -466,12 +613,7 @@ FrameRow* MainViewModel::BestInSession(const FrameRow* row) const {
     std::copy_if(candidates.begin(), candidates.end(), std::back_inserter(sameSide),
                  [&](const FrameRow* other) { return other->Result().PierSide == row->Result().PierSide; });
     const auto& pool = sameSide.empty() ? candidates : sameSide;
-    const auto best = std::min_element(pool.begin(), pool.end(), [](const FrameRow* a, const FrameRow* b) {
-        if (a->Result().NStars != b->Result().NStars) {
-            return a->Result().NStars > b->Result().NStars;
-        }
-        return a->Result().SkyLevel < b->Result().SkyLevel;
-    });
+    const auto best = std::min_element(pool.begin(), pool.end(), ShowsSessionBetter);
     return best == pool.end() ? nullptr : *best;
 }
 
@@ -485,14 +627,14 @@ void MainViewModel::PinBest() {
     if (best == nullptr) {
         return;
     }
-    m_referencePath = best->Result().Path;
+    // The reference changes only once the best frame is drawn: a frame that cannot be read changes nothing.
+    m_pinning = best->Result().Path;
     RenderReference(best, "best: " + best->ShortName());
-    UpdateStretchReferences();
 }
 
 void MainViewModel::RefreshReference() {
-    if (!m_referencePath || m_referenceSignature == RenderSignature()) {
-        return;
+    if (m_pinning || !m_referencePath || m_referenceSignature == RenderSignature()) {
+        return; // a best frame being pinned is drawn again once it is shown, when the look changed meanwhile
     }
     FrameRow* row = RowOf(QString::fromStdString(*m_referencePath));
     if (row != nullptr) {
@@ -509,17 +651,28 @@ void MainViewModel::RenderReference(FrameRow* row, const QString& label) {
     m_referenceRender.Submit(
         [result, options, &night](std::stop_token) { return RenderFrameForScreen(*result, options, night); },
         [this, path, signature, label](Outcome<QImage> picture) {
+            const bool pinned = m_pinning == path;
+            if (pinned) {
+                m_pinning.reset();
+            }
             if (picture.IsFailed()) {
-                SetStatus("Could not read the best frame: " + QString::fromStdString(picture.Error()), true);
+                if (pinned) {
+                    SetStatus("Could not read the best frame: " + QString::fromStdString(picture.Error()), true);
+                }
+                return; // a redraw that fails leaves the reference as it was
+            }
+            if (!picture.HasValue() || (!pinned && m_referencePath != path)) {
                 return;
             }
-            if (!picture.HasValue() || m_referencePath != path) {
-                return;
-            }
+            m_referencePath = path;
             m_referencePreview = picture.Value();
             m_referenceSignature = signature;
             m_referenceLabel = label;
             emit ReferenceChanged();
+            if (pinned) {
+                UpdateStretchReferences();
+                RefreshReference();
+            }
         });
 }
 
@@ -629,36 +782,32 @@ void MainViewModel::UpdateStretchReferences() {
         m_frameImages->SetStretchReferences(std::nullopt);
         return;
     }
+    m_frameImages->SetStretchReferences(StretchReferencesOf(m_allRows, m_referencePath));
+}
+
+std::map<std::string, std::string> MainViewModel::StretchReferencesOf(std::span<FrameRow* const> rows,
+                                                                      const std::optional<std::string>& pinned) {
     std::map<std::string, std::vector<const FrameRow*>> sessions;
-    for (const FrameRow* row : m_allRows) {
+    for (const FrameRow* row : rows) {
         if (row->Result().IsLightFrame() && !row->Result().Error) {
             sessions[SessionKeyOf(*row)].push_back(row);
         }
     }
     std::map<std::string, std::string> references;
-    for (const auto& [key, rows] : sessions) {
-        const auto pinned = std::find_if(rows.begin(), rows.end(), [&](const FrameRow* row) {
-            return m_referencePath && row->Result().Path == *m_referencePath;
-        });
-        if (pinned != rows.end()) {
-            references[key] = (*pinned)->Result().Path;
+    for (const auto& [key, members] : sessions) {
+        const auto held = std::find_if(members.begin(), members.end(),
+                                       [&](const FrameRow* row) { return pinned && row->Result().Path == *pinned; });
+        if (held != members.end()) {
+            references[key] = (*held)->Result().Path;
             continue;
         }
         std::vector<const FrameRow*> good;
-        std::copy_if(rows.begin(), rows.end(), std::back_inserter(good),
+        std::copy_if(members.begin(), members.end(), std::back_inserter(good),
                      [](const FrameRow* row) { return row->Result().Measured && row->Result().Verdict == "good"; });
-        const auto& pool = good.empty() ? rows : good;
-        const auto best = std::min_element(pool.begin(), pool.end(), [](const FrameRow* a, const FrameRow* b) {
-            if (a->Result().NStars != b->Result().NStars) {
-                return a->Result().NStars > b->Result().NStars;
-            }
-            return a->Result().SkyLevel < b->Result().SkyLevel;
-        });
-        if (best != pool.end()) {
-            references[key] = (*best)->Result().Path;
-        }
+        const auto& pool = good.empty() ? members : good;
+        references[key] = (*std::min_element(pool.begin(), pool.end(), ShowsSessionBetter))->Result().Path;
     }
-    m_frameImages->SetStretchReferences(std::move(references));
+    return references;
 }
 
 void MainViewModel::GetPlaybackFrame(FrameRow* row, std::function<void(QImage)> then) {
@@ -707,6 +856,14 @@ void MainViewModel::PrefetchAround(FrameRow* row, int count) {
     };
     ++m_prefetching;
     (*next)(0);
+}
+
+void MainViewModel::ClearImageCaches() {
+    StopPlaybackWork();
+    m_playCache.Clear();
+    if (m_frameImages) {
+        m_frameImages->Clear();
+    }
 }
 
 void MainViewModel::StopPlaybackWork() {

@@ -158,9 +158,7 @@ void MainViewModel::ApplyFilter() {
 
 void MainViewModel::ClearResults() {
     ++m_resultsGeneration;
-    if (m_frameImages) {
-        m_frameImages->Clear();
-    }
+    ClearImageCaches();
     DropFocus();
     SetSelectedRow(nullptr);
     m_selectedRows.clear();
@@ -374,6 +372,12 @@ void MainViewModel::SetSheetColumns(int columns) {
     }
     emit SheetColumnsChanged();
     ScheduleSheet();
+}
+
+void MainViewModel::SetListPaneWidth(double width) {
+    if (Assign(m_listPaneWidth, width)) {
+        emit ListPaneWidthChanged();
+    }
 }
 
 void MainViewModel::ScheduleSheet() {

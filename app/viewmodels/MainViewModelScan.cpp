@@ -780,12 +780,16 @@ MainViewModel::GradingSnapshot MainViewModel::GradingCopies(const std::set<std::
         snapshot.Sources.push_back(row->Result().InstanceStamp());
     }
     snapshot.History = m_rigHistory;
-    for (const FrameResult& stored : *m_rigHistory) {
-        if (!paths.contains(stored.Path)) {
-            snapshot.References.push_back(&stored);
-        }
-    }
+    snapshot.RowPaths = std::move(paths);
     return snapshot;
+}
+
+void MainViewModel::GradingSnapshot::Grade(const RuleSettings& settings, const NumberCulture& culture) {
+    // The history is rebuilt here, off the UI thread for a pass on the pool, and only where the rows do not hold
+    // the frame already.
+    const auto stored = History->Except(RowPaths);
+    References.insert(References.end(), stored.begin(), stored.end());
+    NightGrading::Regrade(Copies, settings, References, culture);
 }
 
 void MainViewModel::StartVerdictPass(PassKind kind, std::function<void(bool published)> then) {
@@ -798,7 +802,7 @@ void MainViewModel::StartVerdictPass(PassKind kind, std::function<void(bool publ
     auto snapshot = std::make_shared<GradingSnapshot>(GradingCopies());
     m_runner.Start<std::shared_ptr<GradingSnapshot>>(
         [snapshot, settings = CurrentSettings(), culture = m_culture](std::stop_token) {
-            NightGrading::Regrade(snapshot->Copies, settings, snapshot->References, culture);
+            snapshot->Grade(settings, culture);
             return snapshot;
         },
         [this, kind, serial, results, run, then = std::move(then)](Outcome<std::shared_ptr<GradingSnapshot>> graded) {
@@ -842,7 +846,7 @@ void MainViewModel::RefreshVerdicts() {
         return;
     }
     GradingSnapshot snapshot = GradingCopies();
-    NightGrading::Regrade(snapshot.Copies, CurrentSettings(), snapshot.References, m_culture);
+    snapshot.Grade(CurrentSettings(), m_culture);
     ++m_passSerial; // a pass still on the pool is older than this one
     ShowVerdicts(snapshot);
     ApplyFilter();
@@ -855,7 +859,7 @@ void MainViewModel::LoadRigHistory(std::function<void()> then) {
     }
     ScanCache* cache = m_scanCache.get(); // closed only after the runner has waited for this job
     struct Loaded {
-        std::shared_ptr<const std::vector<FrameResult>> History;
+        std::shared_ptr<const MeasuredHistory> History;
         std::optional<std::string> StoreError;
     };
     m_runner.Start<Loaded>(
@@ -867,7 +871,7 @@ void MainViewModel::LoadRigHistory(std::function<void()> then) {
             } catch (const ScanDatabaseError& error) {
                 loaded.StoreError = error.what(); // the last frames were not stored; the history is what is
             }
-            loaded.History = std::make_shared<const std::vector<FrameResult>>(cache->LoadMeasured());
+            loaded.History = std::make_shared<const MeasuredHistory>(cache->LoadMeasured());
             return loaded;
         },
         [this, then = std::move(then)](Outcome<Loaded> loaded) {
@@ -954,6 +958,7 @@ void MainViewModel::OnThresholdChanged() {
         return;
     }
     Rejudge();
+    SchedulePreviewRefresh();
 }
 
 void MainViewModel::BeginThresholdDrag() {
@@ -964,6 +969,7 @@ void MainViewModel::EndThresholdDrag() {
     m_thresholdDrag = false;
     if (std::exchange(m_rejudgeAfterDrag, false)) {
         Rejudge();
+        SchedulePreviewRefresh();
     }
 }
 
@@ -1041,7 +1047,7 @@ void MainViewModel::SetManualVerdict(FrameRow* row, const QString& verdict) {
         // Graded now, on the UI thread: a frame kept or rejected by hand changes its session's statistics, so its
         // whole session is graded again; the other sessions only serve as references.
         GradingSnapshot snapshot = GradingCopies(sessions);
-        NightGrading::Regrade(snapshot.Copies, CurrentSettings(), snapshot.References, m_culture);
+        snapshot.Grade(CurrentSettings(), m_culture);
         ++m_passSerial; // a pass still on the pool is older than this one
         ShowVerdicts(snapshot);
         ApplyFilter();

@@ -2,13 +2,17 @@
 
 #include "measure/Elongation.h"
 #include "measure/RegionProfile.h"
+#include "viewmodels/ScreenPictures.h"
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace halvorn::app {
 namespace {
+
+constexpr std::ptrdiff_t MinRegionsWithStars = 7;
 
 QString Fixed(double value, int decimals) {
     QLocale locale;
@@ -30,6 +34,22 @@ QString RegionTile::LabelOf(const RegionProfile& region, double arcsecPerPixel) 
     const QString size =
         arcsecPerPixel > 0 ? Fixed(region.MedianFwhm * arcsecPerPixel, 1) + "″" : Fixed(region.MedianFwhm, 1) + " px";
     return size + " · " + Fixed(Elongation::Percent(region.MedianEllip), 0) + "%";
+}
+
+std::vector<RegionTile> RegionTile::Of(std::span<const RegionProfile> regions, double arcsecPerPixel,
+                                       const NightVision& night) {
+    const auto withStars =
+        std::count_if(regions.begin(), regions.end(), [](const RegionProfile& region) { return region.Count > 0; });
+    if (withStars < MinRegionsWithStars) {
+        return {};
+    }
+    std::vector<RegionTile> tiles;
+    tiles.reserve(regions.size());
+    for (const RegionProfile& region : regions) {
+        tiles.push_back(
+            {region.Count > 0 ? ScreenBitmap(region.Picture, night) : QImage(), LabelOf(region, arcsecPerPixel)});
+    }
+    return tiles;
 }
 
 } // namespace halvorn::app

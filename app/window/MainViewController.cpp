@@ -5,13 +5,16 @@
 #include "viewmodels/MainViewModel.h"
 #include "window/KeyRouter.h"
 #include "window/ListBehaviour.h"
+#include "window/RowSelection.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPointerEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
 
+#include <utility>
 #include <vector>
 
 namespace halvorn::app {
@@ -43,6 +46,27 @@ bool HasAncestorNamed(const QQuickItem* item, const QString& name) {
 bool InsideComboBox(const QQuickItem* item) {
     for (; item != nullptr; item = item->parentItem()) {
         if (item->inherits("QQuickComboBox")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The topmost visible item under a point of the scene, searched from the item down.
+QQuickItem* DeepestAt(QQuickItem* item, QPointF scenePoint) {
+    const QList<QQuickItem*> children = item->childItems(); // in stacking order, lowest first
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+        QQuickItem* candidate = *child;
+        if (candidate->isVisible() && candidate->contains(candidate->mapFromScene(scenePoint))) {
+            return DeepestAt(candidate, scenePoint);
+        }
+    }
+    return item;
+}
+
+bool InsideSlider(const QQuickItem* item) {
+    for (; item != nullptr; item = item->parentItem()) {
+        if (item->inherits("QQuickSlider") || item->inherits("QQuickRangeSlider")) {
             return true;
         }
     }
@@ -83,8 +107,18 @@ MainViewController::MainViewController(MainViewModel& viewModel, AppSettings& se
                                        QObject* parent)
     : QObject(parent), m_viewModel(viewModel), m_settings(settings),
       m_geometry(
-          settings, timers, [&settings] { settings.Save(); }, [this] { return Current(); }) {
+          settings, timers, [&settings] { settings.Save(); }, [this] { return Current(); }),
+      m_table(viewModel) {
     connect(&m_viewModel, &MainViewModel::SelectedRowChanged, this, &MainViewController::SelectedIndexChanged);
+    // A row selected by the keyboard or the view model becomes the list's whole selection.
+    connect(&m_viewModel, &MainViewModel::SelectedRowChanged, this, [this] {
+        if (!m_selecting) {
+            FrameRow* row = m_viewModel.SelectedRow();
+            m_anchor = row;
+            Select(row == nullptr ? std::vector<FrameRow*>{} : std::vector<FrameRow*>{row});
+        }
+    });
+    connect(&m_viewModel, &MainViewModel::FilesPicked, this, &MainViewController::PickFiles);
     BulkListModel* rows = m_viewModel.RowsModel();
     connect(rows, &QAbstractItemModel::modelReset, this, &MainViewController::SelectedIndexChanged);
     connect(rows, &QAbstractItemModel::rowsInserted, this, &MainViewController::SelectedIndexChanged);
@@ -156,10 +190,43 @@ bool MainViewController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window && event->type() == QEvent::KeyPress) {
         return OnKey(static_cast<const QKeyEvent&>(*event));
     }
+    if (watched == m_window) {
+        WatchThresholdDrag(*event);
+    }
     if (watched == m_window && event->type() == QEvent::Close) {
         OnClosing();
     }
     return false;
+}
+
+// A press inside a slider starts a threshold drag: the view model grades again only once it ends, at the next
+// release anywhere in the window, or when the window loses the pointer (deactivated, or the touch cancelled).
+// Every event goes on to the window's items.
+void MainViewController::WatchThresholdDrag(const QEvent& event) {
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchBegin: {
+        const QList<QEventPoint>& points = static_cast<const QPointerEvent&>(event).points();
+        if (!points.isEmpty() && InsideSlider(DeepestAt(m_window->contentItem(), points.first().scenePosition()))) {
+            m_thresholdDrag = true;
+            m_viewModel.BeginThresholdDrag();
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+    case QEvent::TouchEnd:
+        m_thresholdDrag = false;
+        m_viewModel.EndThresholdDrag();
+        break;
+    case QEvent::TouchCancel:
+    case QEvent::WindowDeactivate:
+        if (std::exchange(m_thresholdDrag, false)) {
+            m_viewModel.EndThresholdDrag();
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 KeyRouter::State MainViewController::KeyState() const {
@@ -307,6 +374,67 @@ void MainViewController::ScanBrowsedFolder(const QUrl& folder) {
     }
     m_viewModel.SetFolderPath(folder.toLocalFile());
     m_viewModel.ScanChosenFolders();
+}
+
+bool MainViewController::IsRowSelected(const QObject* row) const {
+    const auto& selected = m_viewModel.SelectedRows();
+    return std::find(selected.begin(), selected.end(), row) != selected.end();
+}
+
+void MainViewController::Select(std::vector<FrameRow*> rows) {
+    m_viewModel.SetSelectedRows(std::move(rows));
+    ++m_selectionVersion;
+    emit SelectionChanged();
+}
+
+void MainViewController::ClickRow(int row, int modifiers) {
+    const auto& shown = m_viewModel.ShownRows().Items();
+    if (row < 0 || row >= static_cast<int>(shown.size())) {
+        return;
+    }
+    const auto keys = Qt::KeyboardModifiers::fromInt(modifiers);
+    RowSelection::Result result =
+        RowSelection::Click(shown, m_viewModel.SelectedRows(), m_anchor, shown[static_cast<std::size_t>(row)],
+                            keys.testFlag(Qt::ControlModifier), keys.testFlag(Qt::ShiftModifier));
+    m_anchor = result.Anchor;
+    m_selecting = true;
+    m_viewModel.SetSelectedRow(result.Current);
+    m_selecting = false;
+    Select(std::move(result.Selected));
+}
+
+void MainViewController::OpenSelectedRow() {
+    if (m_viewModel.HasSelection()) {
+        m_viewModel.SetViewMode(MainViewModel::ViewMode::Single);
+    }
+}
+
+// The view model picked frames (files opened while their rows exist, or once their folder is scanned): exactly
+// their rows become the selection, the first one shown.
+void MainViewController::PickFiles(const QStringList& paths) {
+    std::vector<FrameRow*> rows;
+    for (const QString& path : paths) {
+        if (FrameRow* row = m_viewModel.RowOf(path); row != nullptr) {
+            rows.push_back(row);
+        }
+    }
+    if (!rows.empty()) {
+        m_anchor = rows.front();
+        m_selecting = true;
+        m_viewModel.SetSelectedRow(rows.front());
+        m_selecting = false;
+    }
+    Select(std::move(rows));
+}
+
+void MainViewController::PressListSplitter(double x) {
+    m_splitter.Press(SplitterDrag::Pane::List, x);
+}
+
+void MainViewController::MoveSplitter(double x) {
+    if (const auto width = m_splitter.Move(x, m_viewModel.ListPaneWidth())) {
+        m_viewModel.SetListPaneWidth(*width);
+    }
 }
 
 void MainViewController::StepSelection(int delta) {

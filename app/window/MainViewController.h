@@ -1,6 +1,8 @@
 #pragma once
 
+#include "window/FrameTable.h"
 #include "window/KeyRouter.h"
+#include "window/SplitterDrag.h"
 #include "window/WindowGeometry.h"
 
 #include <QBrush>
@@ -18,6 +20,7 @@ class QKeyEvent;
 namespace halvorn::app {
 
 struct AppSettings;
+class FrameRow;
 class MainViewModel;
 class TimerFactory;
 
@@ -29,6 +32,9 @@ class TimerFactory;
 class MainViewController final : public QObject {
     Q_OBJECT
     Q_PROPERTY(int SelectedIndex READ SelectedIndex NOTIFY SelectedIndexChanged)
+    Q_PROPERTY(halvorn::app::FrameTable* FrameTable READ Table CONSTANT)
+    // Changes whenever the list's selection does: bindings of IsRowSelected read it to be evaluated again.
+    Q_PROPERTY(int SelectionVersion READ SelectionVersion NOTIFY SelectionChanged)
 
 public:
     MainViewController(MainViewModel& viewModel, AppSettings& settings, TimerFactory& timers,
@@ -45,11 +51,24 @@ public:
     Q_INVOKABLE void ScanBrowsedFolder(const QUrl& folder);
     // Moves the selection one shown row up (-1) or down (+1).
     Q_INVOKABLE void StepSelection(int delta);
+    FrameTable* Table() { return &m_table; }
+    int SelectionVersion() const { return m_selectionVersion; }
+    Q_INVOKABLE bool IsRowSelected(const QObject* row) const;
+    // A click on a row of the frame list, with the keyboard's modifiers (Ctrl adds, Shift extends).
+    Q_INVOKABLE void ClickRow(int row, int modifiers);
+    // A double tap on a row: the selected frame is shown in the single-frame view.
+    Q_INVOKABLE void OpenSelectedRow();
+    // The list splitter: pressed, moved and released at a horizontal position in the window; a lost pointer
+    // capture ends the drag too.
+    Q_INVOKABLE void PressListSplitter(double x);
+    Q_INVOKABLE void MoveSplitter(double x);
+    Q_INVOKABLE void EndSplitterDrag() { m_splitter.End(); }
     // The colour of a row's brush, for QML, which draws colours rather than brushes.
     Q_INVOKABLE static QColor Colour(const QBrush& brush) { return brush.color(); }
 
 signals:
     void SelectedIndexChanged();
+    void SelectionChanged();
     // Ctrl+comma: the window shows the settings window (the open one, when there is one).
     void settingsRequested(); // lower case: QML names its handler onSettingsRequested
 
@@ -60,17 +79,26 @@ private:
     WindowGeometry::Snapshot Current() const;
     void ShowRestored();
     bool OnKey(const QKeyEvent& key);
+    void WatchThresholdDrag(const QEvent& event);
     KeyRouter::State KeyState() const;
     bool Carry(const KeyRouter::Decision& decision);
     static bool AnyCardOpen(const KeyRouter::State& state);
     static bool ArrowsFree(KeyRouter::Focus focus, const QQuickItem* item);
     void OnClosing();
+    void Select(std::vector<FrameRow*> rows);
+    void PickFiles(const QStringList& paths);
 
     MainViewModel& m_viewModel;
     AppSettings& m_settings;
     QPointer<QQuickWindow> m_window; // the engine may destroy the window first
     WindowGeometry m_geometry;
     bool m_closed = false;
+    FrameTable m_table;
+    SplitterDrag m_splitter;
+    FrameRow* m_anchor = nullptr; // compared by address only: the row may be gone
+    bool m_selecting = false;     // the list itself is changing the selected row
+    bool m_thresholdDrag = false; // a press inside a slider has not been released yet
+    int m_selectionVersion = 0;
 };
 
 } // namespace halvorn::app

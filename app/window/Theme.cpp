@@ -35,16 +35,27 @@ constexpr std::array ValueColours{
     "F85149", "FF4040", "FFFFFF", "B0000000", "E6040609", "E60E131B", "F20E131B",
 };
 
+// The colours of the settings window, the confirm card and the kinds of button.
+constexpr std::array KitColours{"11151D", "161C26", "1E2632", "232C42", "262B3A", "2E3A57", "3E4855", "3A1A1C",
+                                "3A4452", "3B4A6B", "4A2024", "6B5520", "7A2E31", "7C5CBF", "7E8CA0", "9A3A3E",
+                                "B9C6D4", "C9D3DD", "FF8A84", "5A4690", "1E2A3C", "151C27"};
+
 } // namespace
 
 Theme::Theme(const NightVision& night, QQmlEngine& engine) : QQmlPropertyMap(this, &engine) {
     for (const auto& [name, colour] : NamedBrushes) {
         insert(QString::fromLatin1(name), night.Map(NightVision::Parse(QString::fromLatin1(colour))));
     }
-    for (const char* value : ValueColours) {
-        const QString text = QString::fromLatin1(value);
-        insert(QStringLiteral("C_") + text, night.Map(NightVision::Parse(QStringLiteral("#") + text)));
-    }
+    const auto insertColours = [&](const auto& colours) {
+        for (const char* value : colours) {
+            const QString text = QString::fromLatin1(value);
+            insert(QStringLiteral("C_") + text, night.Map(NightVision::Parse(QStringLiteral("#") + text)));
+        }
+    };
+    insertColours(ValueColours);
+    insertColours(KitColours);
+    // Pictures of the program's own (the logo) are not drawn at night.
+    insert(QStringLiteral("Night"), night.Enabled());
     // QML reads the theme, the engine's object tree owns it.
     QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
 }

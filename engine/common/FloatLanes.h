@@ -28,4 +28,15 @@ inline const UnalignedFloats8* FloatsAt(const float* at) {
     return reinterpret_cast<const UnalignedFloats8*>(at);
 }
 
+// Four doubles read from any double address in the same way: *DoublesAt(p).
+using UnalignedDoubles4 = double __attribute__((vector_size(32), aligned(8), may_alias));
+
+inline UnalignedDoubles4* DoublesAt(double* at) {
+    return reinterpret_cast<UnalignedDoubles4*>(at);
+}
+
+inline const UnalignedDoubles4* DoublesAt(const double* at) {
+    return reinterpret_cast<const UnalignedDoubles4*>(at);
+}
+
 } // namespace halvorn

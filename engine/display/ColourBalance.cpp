@@ -1,7 +1,10 @@
 #include "display/ColourBalance.h"
 
+#include "common/FloatLanes.h"
+
 #include <fmt/format.h>
 
+#include <cassert>
 #include <stdexcept>
 
 namespace halvorn {
@@ -11,7 +14,33 @@ namespace {
 constexpr std::size_t ColourPlanes = 3;
 constexpr std::size_t GreenPlane = 1;
 
+constexpr std::size_t Lanes = 8;
+
+// ColourBalance::ApplyRow's samples, eight at a time; compiled for AVX2 and for any x86-64, the copy chosen when the
+// program loads. `colour` false passes the (filled) samples unchanged.
+[[gnu::target_clones("avx2", "default")]] void BalanceSamples(const float* values, std::size_t count, float fill,
+                                                              bool colour, float sky, float gain, float reference,
+                                                              float* out) {
+    std::size_t x = 0;
+    for (; x + Lanes <= count; x += Lanes) {
+        const Floats8 value = *FloatsAt(values + x);
+        const Floats8 filled = (value != value) | (value == 0) ? Floats8{} + fill : value;
+        *FloatsAt(out + x) = colour ? (filled - sky) * gain + reference : filled;
+    }
+    for (; x < count; ++x) {
+        const float value = values[x] != values[x] || values[x] == 0 ? fill : values[x];
+        out[x] = colour ? (value - sky) * gain + reference : value;
+    }
+}
+
 } // namespace
+
+void ColourBalance::ApplyRow(std::size_t channel, std::span<const float> values, float fill,
+                             std::span<float> out) const {
+    assert(out.size() >= values.size() && (channel < m_gains.size() || !m_colour));
+    const std::size_t c = m_colour ? channel : 0;
+    BalanceSamples(values.data(), values.size(), fill, m_colour, m_skies[c], m_gains[c], m_reference, out.data());
+}
 
 void ColourBalance::CheckPlanes(std::span<const std::span<const float>> planes, int width, int height) {
     if (width < 0 || height < 0) {

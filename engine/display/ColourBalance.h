@@ -25,6 +25,10 @@ public:
         return m_colour ? (value - m_skies[channel]) * m_gains[channel] + m_reference : value;
     }
 
+    // Apply over a run of one channel's samples, with each NaN or 0 (an empty sample) taken as `fill` first; the
+    // same bits as Apply sample by sample.
+    void ApplyRow(std::size_t channel, std::span<const float> values, float fill, std::span<float> out) const;
+
 private:
     std::array<float, 3> m_gains{1, 1, 1};
     std::array<float, 3> m_skies{0, 0, 0};

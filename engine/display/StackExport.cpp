@@ -1,5 +1,6 @@
 #include "display/StackExport.h"
 
+#include "common/FloatLanes.h"
 #include "common/ReaderErrors.h"
 #include "display/ColourBalance.h"
 #include "display/ColourRender.h"
@@ -7,6 +8,7 @@
 #include "display/StretchTable.h"
 #include "measure/Stats.h"
 #include "pictures/FitsImage.h"
+#include "pictures/FrameAllocation.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -24,6 +26,7 @@ namespace {
 
 constexpr std::size_t ColourPlanes = 3;
 constexpr std::size_t MostSkySamples = 200000;
+constexpr std::size_t PixelsAtOnce = 512;
 constexpr int CurveStep = 3;
 constexpr double WordScale = 65535;
 constexpr std::array<std::string_view, ColourPlanes> GainCards{"XKGAINR", "XKGAING", "XKGAINB"};
@@ -38,6 +41,29 @@ std::uint16_t ToWord(double level) {
         return 0;
     }
     return static_cast<std::uint16_t>(std::min(level, 1.0) * WordScale + RoundingShift - RoundingShift);
+}
+
+// ToWord of each level of `count` colours (red, green, blue each), four levels at a time; compiled for AVX2 and for
+// any x86-64, the copy chosen when the program loads.
+[[gnu::target_clones("avx2", "default")]] void WordsOf(const Stretch::Rgb* colours, std::size_t count,
+                                                       std::uint16_t* out) {
+    static_assert(sizeof(Stretch::Rgb) == 3 * sizeof(double));
+    const double* levels = &colours->Red;
+    const std::size_t total = count * 3;
+    constexpr std::size_t lanes = 4;
+    std::size_t i = 0;
+    for (; i + lanes <= total; i += lanes) {
+        const Doubles4 level = *DoublesAt(levels + i);
+        const Doubles4 kept = 1.0 < level ? Doubles4{} + 1.0 : level;
+        const Doubles4 word = level > 0 ? kept * WordScale + RoundingShift - RoundingShift : Doubles4{};
+        const Ints4 whole = __builtin_convertvector(word, Ints4);
+        for (std::size_t k = 0; k < lanes; ++k) {
+            out[i + k] = static_cast<std::uint16_t>(whole[k]);
+        }
+    }
+    for (; i < total; ++i) {
+        out[i] = ToWord(levels[i]);
+    }
 }
 
 // A stored gain: the card's number when it parses and is a positive finite value, else 1.
@@ -90,16 +116,15 @@ StretchedImage StackExport::Render(const FitsImage& image, int level, int side) 
     }
 
     const std::vector<double> gains = GainsOf(image);
-    std::vector<double> skies;
-    for (const auto& plane : planes) {
-        skies.push_back(SkyOf(plane.first(pixelCount)));
-    }
+    std::vector<double> skies(planes.size());
+    tbb::parallel_for(std::size_t{0}, planes.size(),
+                      [&](std::size_t c) { skies[c] = SkyOf(planes[c].first(pixelCount)); });
 
+    // The curve is fitted to every third pixel of the binned picture: only those are binned.
     const StackPreview::Binned binned =
-        StackPreview::Bin(planes, width, height, skies, side, StackPreview::Gaps::NaNOrZero);
+        StackPreview::Bin(planes, width, height, skies, side, StackPreview::Gaps::NaNOrZero, CurveStep);
     const std::vector<std::span<const float>> binnedPlanes(binned.Planes.begin(), binned.Planes.end());
-    const Stretch::Curve curve =
-        ColourRender::Curve(binnedPlanes, binned.Width, binned.Height, CurveStep, gains, skies, level);
+    const Stretch::Curve curve = ColourRender::Curve(binnedPlanes, binned.Width, binned.Height, 1, gains, skies, level);
 
     // Millions of pixels are levelled, so the curve is read from a table of it.
     const StretchTable levels(curve);
@@ -119,10 +144,12 @@ StretchedImage StackExport::Render(const FitsImage& image, int level, int side) 
                           .Width = width,
                           .Height = height,
                           .Channels = static_cast<int>(channels)};
+    AdviseHugePages(result.Pixels.data(), result.Pixels.size() * sizeof(std::uint16_t));
     tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const auto& rows) {
-        // A row's balanced samples, then its lifted colours, drawn a row at a time.
-        std::vector<float> balanced(colour ? rowLength * ColourPlanes : 0);
-        std::vector<Stretch::Rgb> lifted(colour ? rowLength : 0);
+        // A stretch of a row's balanced samples, then its lifted colours: short enough that both stay in the
+        // nearest cache beside the level table.
+        std::vector<float> balanced(colour ? PixelsAtOnce * ColourPlanes : 0);
+        std::vector<Stretch::Rgb> lifted(colour ? PixelsAtOnce : 0);
         for (int row = rows.begin(); row != rows.end(); ++row) {
             const std::size_t from = static_cast<std::size_t>(height - 1 - row) * rowLength;
             std::uint16_t* out = result.Pixels.data() + static_cast<std::size_t>(row) * rowLength * channels;
@@ -132,18 +159,18 @@ StretchedImage StackExport::Render(const FitsImage& image, int level, int side) 
                 }
                 continue;
             }
-            for (std::size_t c = 0; c < ColourPlanes; ++c) {
-                for (std::size_t x = 0; x < rowLength; ++x) {
-                    balanced[c * rowLength + x] = balance.Apply(c, sampleAt(c, from + x));
+            for (std::size_t first = 0; first < rowLength; first += PixelsAtOnce) {
+                const std::size_t count = std::min(PixelsAtOnce, rowLength - first);
+                for (std::size_t c = 0; c < ColourPlanes; ++c) {
+                    balance.ApplyRow(c, planes[c].subspan(from + first, count), fill[c],
+                                     std::span(balanced).subspan(c * count, count));
                 }
-            }
-            const std::span<const float> all(balanced);
-            ColourRender::LiftedColours(levels, all.subspan(0, rowLength), all.subspan(rowLength, rowLength),
-                                        all.subspan(2 * rowLength, rowLength), lifted);
-            for (const Stretch::Rgb& pixel : lifted) {
-                *out++ = ToWord(pixel.Red);
-                *out++ = ToWord(pixel.Green);
-                *out++ = ToWord(pixel.Blue);
+                const std::span<const float> all(balanced);
+                const std::span<Stretch::Rgb> colours = std::span(lifted).first(count);
+                ColourRender::LiftedColours(levels, all.subspan(0, count), all.subspan(count, count),
+                                            all.subspan(2 * count, count), colours);
+                WordsOf(colours.data(), count, out);
+                out += count * ColourPlanes;
             }
         }
     });

@@ -33,9 +33,11 @@ public:
 
     // The mean of each bin x bin block of every plane, in display order; the rightmost width mod bin columns and the
     // bottom height mod bin rows of the picture (the first stored rows) are left out. skies holds one level per plane.
-    // Runs in parallel over binned rows; the result does not depend on the thread count.
+    // Runs in parallel over binned rows; the result does not depend on the thread count. With every > 1 only every
+    // every-th binned pixel along each side is made (binned rows and columns 0, every, 2 every, ...: a curve fitted
+    // to those alone needs no others), each the same value as in the whole result; Width and Height count those.
     static Binned Bin(std::span<const std::span<const float>> planes, int width, int height,
-                      std::span<const double> skies, int side, Gaps gaps = Gaps::NaN);
+                      std::span<const double> skies, int side, Gaps gaps = Gaps::NaN, int every = 1);
 
     // The binned preview, rendered with a curve fitted to every third binned pixel at the stretch level (0..2).
     static PreviewImage Render(std::span<const std::span<const float>> planes, int width, int height,

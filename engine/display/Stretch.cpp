@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -104,13 +105,19 @@ constexpr std::size_t PixelLanes = 4;
     const double lumaFloor = std::max(0.025, skyLevel - 0.02);
     std::size_t i = 0;
     for (; i + PixelLanes <= count; i += PixelLanes) {
-        Doubles4 r, g, b, plainR, plainG, plainB, luma, lumaLevel;
-        for (std::size_t k = 0; k < PixelLanes; ++k) {
-            r[k] = red[i + k], g[k] = green[i + k], b[k] = blue[i + k];
-            plainR[k] = table.Level(r[k]), plainG[k] = table.Level(g[k]), plainB[k] = table.Level(b[k]);
-            luma[k] = 0.2126 * r[k] + 0.7152 * g[k] + 0.0722 * b[k];
-            lumaLevel[k] = table.Level(luma[k]);
-        }
+        Floats4 redLanes, greenLanes, blueLanes;
+        std::memcpy(&redLanes, red + i, sizeof redLanes);
+        std::memcpy(&greenLanes, green + i, sizeof greenLanes);
+        std::memcpy(&blueLanes, blue + i, sizeof blueLanes);
+        const Doubles4 r = __builtin_convertvector(redLanes, Doubles4);
+        const Doubles4 g = __builtin_convertvector(greenLanes, Doubles4);
+        const Doubles4 b = __builtin_convertvector(blueLanes, Doubles4);
+        const Doubles4 luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        Doubles4 plainR, plainG, plainB, lumaLevel;
+        table.LevelFour(reinterpret_cast<const double*>(&r), reinterpret_cast<double*>(&plainR));
+        table.LevelFour(reinterpret_cast<const double*>(&g), reinterpret_cast<double*>(&plainG));
+        table.LevelFour(reinterpret_cast<const double*>(&b), reinterpret_cast<double*>(&plainB));
+        table.LevelFour(reinterpret_cast<const double*>(&luma), reinterpret_cast<double*>(&lumaLevel));
         // std::max(a, b) is a < b ? b : a, and std::clamp(v, 0, 1) is v < 0 ? 0 : 1 < v ? 1 : v; the same
         // comparisons run here lane by lane, so NaN and ties come out as they do there.
         const Doubles4 zero{}, one = zero + 1.0;

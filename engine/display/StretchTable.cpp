@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
+#include <limits>
 
 namespace halvorn {
 
@@ -29,28 +29,30 @@ StretchTable::StretchTable(const Stretch::Curve& curve)
     }
     constexpr std::size_t steps = std::size_t{Halvings} << StepBitsPerHalving;
     const auto start = [](std::size_t step) { return std::bit_cast<double>((LowestStep + step) << FractionBits); };
-    m_levels.resize(steps + 1);
-    m_exact.resize(steps);
+    std::vector<double> levels(steps + 1);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, steps + 1), [&](const tbb::blocked_range<std::size_t>& range) {
         for (std::size_t i = range.begin(); i != range.end(); ++i) {
-            m_levels[i] = Stretch::LevelAt(curve, start(i));
+            levels[i] = Stretch::LevelAt(curve, start(i));
         }
     });
+    m_steps.resize(steps);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, steps), [&](const tbb::blocked_range<std::size_t>& range) {
         for (std::size_t i = range.begin(); i != range.end(); ++i) {
-            const double low = m_levels[i], high = m_levels[i + 1];
+            const double low = levels[i], high = levels[i + 1];
             const double from = start(i), width = start(i + 1) - from;
-            m_exact[i] = std::any_of(std::begin(Probes), std::end(Probes), [&](double fraction) {
+            const bool strays = std::any_of(std::begin(Probes), std::end(Probes), [&](double fraction) {
                 const double exact = Stretch::LevelAt(curve, from + fraction * width);
                 return !(std::abs(low + (high - low) * fraction - exact) <= Tolerance);
             });
+            m_steps[i] = Step{.Start = low, .Rise = strays ? std::numeric_limits<double>::quiet_NaN() : high - low};
         }
     });
     m_skyLevel = Level(Stretch::SkyOf(curve));
 }
 
 int StretchTable::ExactSteps() const {
-    return std::accumulate(m_exact.begin(), m_exact.end(), 0);
+    return static_cast<int>(
+        std::count_if(m_steps.begin(), m_steps.end(), [](const Step& step) { return std::isnan(step.Rise); }));
 }
 
 } // namespace halvorn

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "common/FloatLanes.h"
 #include "display/Stretch.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -25,7 +27,7 @@ public:
     // The display level 0..1 of a value in data units; NaN gives 0. The value is scaled by reciprocals, which may
     // move it by a unit in the last place from where Stretch::Level puts it.
     double Level(double value) const {
-        if (m_levels.empty()) {
+        if (m_steps.empty()) {
             return Stretch::Level(m_curve, value);
         }
         const double u = value * m_perMaximum;
@@ -39,17 +41,49 @@ public:
         if (!(c >= Lowest && c < 1)) {
             return Stretch::LevelAt(m_curve, c);
         }
-        const std::size_t step = (bits >> FractionBits) - LowestStep;
-        if (m_exact[step]) {
+        const Step& at = m_steps[(bits >> FractionBits) - LowestStep];
+        if (std::isnan(at.Rise)) {
             return Stretch::LevelAt(m_curve, c);
         }
         const double fraction = static_cast<double>(bits & FractionMask) * FractionScale;
-        return m_levels[step] + (m_levels[step + 1] - m_levels[step]) * fraction;
+        return at.Start + at.Rise * fraction;
+    }
+
+    // Level of four values at once, each to the bit what Level gives it: the table is read in vector lanes (the
+    // caller's lanes, when it is compiled for AVX2) and only lanes off the table's straight lines go one by one.
+    [[gnu::always_inline]] void LevelFour(const double* values, double* levels) const {
+        if (m_steps.empty()) {
+            for (int k = 0; k < 4; ++k) {
+                levels[k] = Level(values[k]);
+            }
+            return;
+        }
+        const Doubles4 u = *DoublesAt(values) * m_perMaximum;
+        const Doubles4 c = (u - m_curve.Black) * m_perRange;
+        const auto bits = reinterpret_cast<Longs4>(c);
+        const Longs4 above = u > m_curve.Black;
+        const Longs4 inside = above & (c >= Lowest) & (c < 1);
+        const Longs4 step = inside ? (bits >> FractionBits) - static_cast<std::int64_t>(LowestStep) : Longs4{};
+        // The mantissa bits below the step, as a double: exact, since they are fewer than 52.
+        const Doubles4 fraction =
+            (reinterpret_cast<Doubles4>((bits & static_cast<std::int64_t>(FractionMask)) | TwoTo52Bits) - TwoTo52) *
+            FractionScale;
+        Doubles4 start, rise;
+        for (int k = 0; k < 4; ++k) {
+            const Step& at = m_steps[static_cast<std::size_t>(step[k])];
+            start[k] = at.Start;
+            rise[k] = at.Rise;
+        }
+        const Longs4 straight = inside & (rise == rise);
+        const Doubles4 level = straight ? start + rise * fraction : Doubles4{};
+        for (int k = 0; k < 4; ++k) {
+            levels[k] = above[k] && !straight[k] ? Stretch::LevelAt(m_curve, c[k]) : level[k];
+        }
     }
 
     // The steps that keep the exact curve, and all steps (for tests and measurements).
     int ExactSteps() const;
-    int Steps() const { return static_cast<int>(m_exact.size()); }
+    int Steps() const { return static_cast<int>(m_steps.size()); }
 
 private:
     static constexpr int StepBitsPerHalving = 12;
@@ -59,13 +93,20 @@ private:
     static constexpr double FractionScale = 1.0 / static_cast<double>(std::uint64_t{1} << FractionBits);
     static constexpr double Lowest = 1.0 / (1 << Halvings);
     static constexpr std::uint64_t LowestStep = std::bit_cast<std::uint64_t>(Lowest) >> FractionBits;
+    static constexpr double TwoTo52 = 4503599627370496.0;
+    static constexpr std::int64_t TwoTo52Bits = std::bit_cast<std::int64_t>(TwoTo52);
 
     Stretch::Curve m_curve;
     double m_perMaximum = 0;
     double m_perRange = 0;
     double m_skyLevel = 0;
-    std::vector<double> m_levels;      // the level at each step's start and at c = 1; empty when the curve has no range
-    std::vector<std::uint8_t> m_exact; // per step: 1 where straight lines would stray
+    // A step's level at its start and its rise to the next step's start (NaN where a straight line would stray and
+    // the exact curve is used), side by side so that a look-up reads one cache line.
+    struct Step {
+        double Start = 0;
+        double Rise = 0;
+    };
+    std::vector<Step> m_steps; // empty when the curve has no range
 };
 
 } // namespace halvorn

@@ -201,8 +201,11 @@ double EditLayer::PeakOf(const PlaneList& planes, int width, int height) {
 
 void EditLayer::BinAndMeasure() {
     const PlaneList& planes = m_planes->Planes;
-    m_previewPlanes.assign(planes.size(),
-                           std::vector<float>(static_cast<std::size_t>(m_previewWidth) * m_previewHeight));
+    // The preview planes are made (and zero-filled) side by side, not one after another.
+    m_previewPlanes.resize(planes.size());
+    tbb::parallel_for(std::size_t{0}, planes.size(), [&](std::size_t p) {
+        m_previewPlanes[p] = std::vector<float>(static_cast<std::size_t>(m_previewWidth) * m_previewHeight);
+    });
     // Each preview row's block of full rows is binned and searched for the peak while it is in cache, so the
     // planes are read once; the bottom rows the preview leaves out are searched after.
     const double binnedPeak = tbb::parallel_reduce(

@@ -17,10 +17,6 @@ void CheckStarsSize(const EditLayer& stars, const EditLayer& picture) {
     }
 }
 
-float Unit(float value) {
-    return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
-}
-
 } // namespace
 
 std::size_t EditPipeline::KeyHash::operator()(const FitCacheKey& key) const {
@@ -125,6 +121,26 @@ void EditPipeline::ClearCaches() {
     m_fitCache.clear();
     m_channelFitCache.clear();
     m_toneMaskCache.clear();
+    m_skyMaps = {};
+    m_starsMaps = {};
+}
+
+std::shared_ptr<const StretchTable> EditPipeline::TableOf(const Stretch::Curve& fit) {
+    // A picture layer and a stars layer, three channel fits, and room for the last look's while it changes.
+    constexpr std::size_t KeptTables = 8;
+    std::scoped_lock lock(m_lock);
+    const auto kept = std::ranges::find_if(m_tables, [&](const auto& table) { return table->Of() == fit; });
+    if (kept != m_tables.end()) {
+        std::shared_ptr<const StretchTable> table = *kept;
+        m_tables.erase(kept);
+        m_tables.push_back(table);
+        return table;
+    }
+    if (m_tables.size() >= KeptTables) {
+        m_tables.erase(m_tables.begin());
+    }
+    m_tables.push_back(std::make_shared<const StretchTable>(fit));
+    return m_tables.back();
 }
 
 void EditPipeline::SetStars(std::shared_ptr<EditLayer> layer) {
@@ -166,6 +182,8 @@ void EditPipeline::Set(std::shared_ptr<EditLayer> layer, std::shared_ptr<EditLay
 void EditPipeline::PixelsChanged() {
     std::scoped_lock lock(m_lock);
     m_toneMaskCache.clear();
+    m_skyMaps = {};
+    m_starsMaps = {};
 }
 
 EditPipeline::View EditPipeline::SkyView(bool preview) const {
@@ -198,14 +216,6 @@ std::optional<std::vector<float>> EditPipeline::LinearAt(LayerKind kind, int x, 
         values.push_back(plane[index]);
     }
     return values;
-}
-
-std::uint8_t EditPipeline::Byte(float value) {
-    return static_cast<std::uint8_t>(std::nearbyint(Unit(value) * 255.0f));
-}
-
-std::uint16_t EditPipeline::Word(float value) {
-    return static_cast<std::uint16_t>(std::nearbyint(Unit(value) * 65535.0f));
 }
 
 void EditPipeline::ToBgra(std::span<const float> rgb, std::span<std::uint8_t> bgra, std::int64_t offset, int count) {

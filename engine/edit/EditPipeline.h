@@ -5,10 +5,13 @@
 #include "edit/EditLayer.h"
 #include "edit/LayerLook.h"
 #include "edit/RenderPlan.h"
+#include "pictures/FloatBuffer.h"
 #include "pictures/PreviewImage.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,7 +51,7 @@ public:
     using Plan = RenderPlan;
     // A ratio map or core tint: one (three) floats per output pixel of a render region, rows top-down; none when
     // the step it feeds is off.
-    using Map = std::optional<std::vector<float>>;
+    using Map = std::optional<FloatBuffer>;
     // Fraction 0..1 of a full render done; called on worker threads, in completion order.
     using Progress = std::function<void(double)>;
 
@@ -81,9 +84,10 @@ public:
     // without a stars layer.
     std::optional<std::vector<float>> LinearAt(LayerKind kind, int x, int y) const;
 
-    // Display value 0..1 (NaN as 0) to a byte or a 16-bit word, rounded half to even.
-    static std::uint8_t Byte(float value);
-    static std::uint16_t Word(float value);
+    // Display value 0..1 (NaN as 0) to a byte or a 16-bit word, rounded half to even. Inline: the renders convert
+    // every sample.
+    static std::uint8_t Byte(float value) { return static_cast<std::uint8_t>(RoundHalfEven(Unit(value) * 255.0f)); }
+    static std::uint16_t Word(float value) { return static_cast<std::uint16_t>(RoundHalfEven(Unit(value) * 65535.0f)); }
     // count interleaved red, green, blue pixels to blue, green, red, alpha bytes from offset. Throws
     // std::invalid_argument when either array is too short.
     static void ToBgra(std::span<const float> rgb, std::span<std::uint8_t> bgra, std::int64_t offset, int count);
@@ -233,22 +237,29 @@ public:
     // The minimum of each pixel and its four edge neighbours (and, when square, its four diagonal ones).
     static std::vector<float> MinFilter(std::span<const float> plane, int width, int height, bool square);
     // The display level of each pixel's linear luminance through the plan's fit.
-    static std::vector<float> StretchedLuminance(const View& view, const Plan& plan, int x0, int y0, int width,
-                                                 int height);
+    static FloatBuffer StretchedLuminance(const View& view, const Plan& plan, int x0, int y0, int width, int height);
     // The picture layer's tone mask at preview size, cached per fit key.
-    std::shared_ptr<const std::vector<float>> ToneMaskOf(const Plan& plan, const LayerLook& look);
+    std::shared_ptr<const FloatBuffer> ToneMaskOf(const Plan& plan, const LayerLook& look);
     static Map ComputeToneRatio(const View& view, const Plan& plan, int x0, int y0, int width, int height, int scale);
     static Map ComputeMultiscaleRatio(const View& view, const Plan& plan, int x0, int y0, int width, int height,
                                       int scale);
     // The picture layer's ratio: local tone times multiscale compression.
     static Map SkyRatio(const View& view, const Plan& plan, int x0, int y0, int width, int height, int scale);
-    // The stars' core tint, three floats a pixel: the colour of a star's body spread into its core.
-    static std::vector<float> CoreTintOf(const View& view, const Plan& plan, int x0, int y0, int width, int height,
-                                         int scale);
+    // The stars' core tint, a red, a green and a blue plane one after another: the colour of a star's body spread
+    // into its core.
+    static FloatBuffer CoreTintOf(const View& view, const Plan& plan, int x0, int y0, int width, int height, int scale);
     // Sets the plan's core tint and returns the star reduction ratio.
     Map StarsRatio(const View& view, Plan& plan, int x0, int y0, int width, int height, int scale) const;
 
 private:
+    static float Unit(float value) { return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f); }
+    // A value of 0..2^22 rounded to the nearest whole number, half to even: adding 2^23 leaves no fraction bits, so
+    // the addition rounds as the processor does by default, without a call into the maths library.
+    static float RoundHalfEven(float value) {
+        constexpr float Shift = 8388608.0f;
+        return (value + Shift) - Shift;
+    }
+
     struct FitCacheKey {
         LayerKind Kind;
         std::uint64_t LayerId;
@@ -272,6 +283,41 @@ private:
     static std::shared_ptr<EditLayer> AsStars(std::shared_ptr<EditLayer> stars, const EditLayer& picture);
     void ClearCaches();
 
+    // The table of a fit: a kept one, else made and kept (the last few, so each render does not tabulate again).
+    std::shared_ptr<const StretchTable> TableOf(const Stretch::Curve& fit);
+
+    // A region of a render's view (x0, y0 its top-left corner, rows from the top) and its scale.
+    struct MapRegion {
+        int X0 = 0;
+        int Y0 = 0;
+        int Width = 0;
+        int Height = 0;
+        int Scale = 0;
+        bool operator==(const MapRegion&) const = default;
+    };
+    // What a layer's ratio map and core tint for one region are made of: the layer, the region, the picture's bin,
+    // the fit, the plan's amounts that shape them and the tone mask.
+    struct MapKey {
+        std::uint64_t LayerId = 0;
+        MapRegion Region;
+        int PictureBin = 0;
+        Stretch::Curve Fit;
+        std::array<double, 6> Amounts{};
+        std::shared_ptr<const FloatBuffer> ToneMask;
+        bool operator==(const MapKey&) const = default;
+    };
+    struct RegionMaps {
+        MapKey Key;
+        std::shared_ptr<const FloatBuffer> Ratio; // none when the steps it feeds are off
+        std::shared_ptr<const FloatBuffer> CoreTint;
+    };
+    // The kept maps when their key holds, else made (and kept when the region is at most screen-sized).
+    static RegionMaps KeptOrMade(std::optional<RegionMaps>& kept, const MapKey& key,
+                                 const std::function<RegionMaps()>& make);
+    // A layer's maps for a screen render's region (the preview, or a window at full resolution).
+    RegionMaps SkyMapsOf(const View& view, const Plan& plan, bool preview, const MapRegion& region);
+    RegionMaps StarsMapsOf(const View& view, Plan& plan, bool preview, const MapRegion& region);
+
     // The full-size renders' shared loop: each band's result handed to write(firstRow, rows, rgb).
     void RenderFullBands(const Progress& progress, const std::stop_token& stop,
                          const std::function<void(int, int, std::span<const float>)>& write);
@@ -292,7 +338,13 @@ private:
     std::unordered_map<FitCacheKey, Stretch::Curve, KeyHash> m_fitCache;
     std::unordered_map<ChannelCacheKey, std::array<Stretch::Curve, 3>, KeyHash> m_channelFitCache;
     // The picture layer's tone mask per fit key (at most one entry), made by the renders.
-    std::unordered_map<LayerFitKey, std::shared_ptr<const std::vector<float>>, KeyHash> m_toneMaskCache;
+    std::unordered_map<LayerFitKey, std::shared_ptr<const FloatBuffer>, KeyHash> m_toneMaskCache;
+    // The last screen render's maps per layer, [0] for the preview and [1] for a full-resolution window: a change of
+    // colour, curves or blend renders again without making them again.
+    std::array<std::optional<RegionMaps>, 2> m_skyMaps;
+    std::array<std::optional<RegionMaps>, 2> m_starsMaps;
+    // The tables of the latest fits rendered, newest last.
+    std::vector<std::shared_ptr<const StretchTable>> m_tables;
 
     SkyBaselineState m_baseline;
     FitNotes m_notes;

@@ -3,6 +3,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,14 +13,26 @@ namespace halvorn {
 
 namespace {
 
-// Previews render in bands of 32 rows; full-resolution renders in bands of 16, so each band's buffers stay small.
-constexpr int PreviewBandRows = 32;
+// Screen renders go in bands of 8 rows, so that a preview's thousand rows spread evenly over the workers;
+// full-resolution renders in bands of 16. Each band's buffers stay small.
+constexpr int ScreenBandRows = 8;
 constexpr int FullBandRows = 16;
 // The smallest value of merged planes: an exact 0 would read as "no data" where the picture had data.
 constexpr float MergedFloor = 0.000001f;
 
+// Maps of regions up to a large screen's size are kept between renders; larger ones are made for each render.
+constexpr std::int64_t KeptRegionPixels = std::int64_t{3840} * 2160;
+
 std::span<const float> SpanOf(const EditPipeline::Map& map) {
     return map ? std::span<const float>(*map) : std::span<const float>();
+}
+
+std::span<const float> SpanOf(const std::shared_ptr<const FloatBuffer>& map) {
+    return map ? std::span<const float>(*map) : std::span<const float>();
+}
+
+std::shared_ptr<const FloatBuffer> Shared(EditPipeline::Map map) {
+    return map ? std::make_shared<const FloatBuffer>(std::move(*map)) : nullptr;
 }
 
 int BandCount(int height, int bandRows) {
@@ -46,6 +59,51 @@ using WorkerBuffers = tbb::enumerable_thread_specific<BandBuffers>;
 
 } // namespace
 
+EditPipeline::RegionMaps EditPipeline::KeptOrMade(std::optional<RegionMaps>& kept, const MapKey& key,
+                                                  const std::function<RegionMaps()>& make) {
+    if (kept && kept->Key == key) {
+        return *kept;
+    }
+    kept.reset(); // the old maps go before the new ones are made
+    RegionMaps maps = make();
+    if (static_cast<std::int64_t>(key.Region.Width) * key.Region.Height <= KeptRegionPixels) {
+        kept = maps;
+    }
+    return maps;
+}
+
+EditPipeline::RegionMaps EditPipeline::SkyMapsOf(const View& view, const Plan& plan, bool preview,
+                                                 const MapRegion& region) {
+    const MapKey key{
+        .LayerId = view.Layer->Id(),
+        .Region = region,
+        .PictureBin = view.Layer->Bin(),
+        .Fit = plan.Fit,
+        .Amounts = {plan.HighlightCompress, plan.Shadows, plan.Highlights, plan.DarkStructures, plan.FineDetail, 0},
+        .ToneMask = plan.ToneMask};
+    return KeptOrMade(m_skyMaps[preview ? 0 : 1], key, [&] {
+        Map ratio = SkyRatio(view, plan, region.X0, region.Y0, region.Width, region.Height, region.Scale);
+        return RegionMaps{.Key = key, .Ratio = Shared(std::move(ratio)), .CoreTint = nullptr};
+    });
+}
+
+EditPipeline::RegionMaps EditPipeline::StarsMapsOf(const View& view, Plan& plan, bool preview,
+                                                   const MapRegion& region) {
+    const MapKey key{
+        .LayerId = view.Layer->Id(),
+        .Region = region,
+        .PictureBin = Layer()->Bin(),
+        .Fit = plan.Fit,
+        .Amounts = {plan.ColorKeep, plan.CoreSoftness, plan.StarReduce, plan.StarReduceHalo ? 1.0 : 0.0, 0, 0},
+        .ToneMask = nullptr};
+    RegionMaps maps = KeptOrMade(m_starsMaps[preview ? 0 : 1], key, [&] {
+        Map ratio = StarsRatio(view, plan, region.X0, region.Y0, region.Width, region.Height, region.Scale);
+        return RegionMaps{.Key = key, .Ratio = Shared(std::move(ratio)), .CoreTint = plan.CoreTint};
+    });
+    plan.CoreTint = maps.CoreTint;
+    return maps;
+}
+
 PreviewImage EditPipeline::RenderComposed(bool preview, int x0, int y0, int width, int height) {
     const View sky = SkyView(preview);
     const std::optional<View> stars = HideStars() ? std::nullopt : StarsView(preview);
@@ -55,23 +113,32 @@ PreviewImage EditPipeline::RenderComposed(bool preview, int x0, int y0, int widt
         starsPlan = PlanOf(LayerKind::Stars);
     }
     const int scale = preview ? 1 : sky.Layer->Bin();
-    const Map skyRatio = SkyRatio(sky, skyPlan, x0, y0, width, height, scale);
-    const Map starsRatio = stars ? StarsRatio(*stars, *starsPlan, x0, y0, width, height, scale) : std::nullopt;
+    // The two layers' maps are made side by side: each is a chain of short parallel passes that leave workers
+    // idle at their ends.
+    const MapRegion region{.X0 = x0, .Y0 = y0, .Width = width, .Height = height, .Scale = scale};
+    RegionMaps skyMaps;
+    RegionMaps starsMaps;
+    tbb::parallel_invoke([&] { skyMaps = SkyMapsOf(sky, skyPlan, preview, region); },
+                         [&] {
+                             if (stars) {
+                                 starsMaps = StarsMapsOf(*stars, *starsPlan, preview, region);
+                             }
+                         });
+    const std::span<const float> skyRatio = SpanOf(skyMaps.Ratio);
+    const std::span<const float> starsRatio = SpanOf(starsMaps.Ratio);
 
-    const int bandRows = preview ? PreviewBandRows : FullBandRows;
     PreviewImage image{.Pixels = std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4),
                        .Width = width,
                        .Height = height};
     WorkerBuffers workers;
-    tbb::parallel_for(0, BandCount(height, bandRows), [&](int band) {
-        const int first = band * bandRows;
-        const int rows = std::min(bandRows, height - first);
+    tbb::parallel_for(0, BandCount(height, ScreenBandRows), [&](int band) {
+        const int first = band * ScreenBandRows;
+        const int rows = std::min(ScreenBandRows, height - first);
         BandBuffers& buffers = workers.local();
         buffers.Fit(width, rows, stars.has_value());
         const std::int64_t offset = static_cast<std::int64_t>(first) * width;
         ComposeBand(sky, skyPlan, stars ? &*stars : nullptr, starsPlan ? &*starsPlan : nullptr, x0, y0 + first, width,
-                    rows, buffers.Sky, buffers.StarsSpan(), buffers.Result, SpanOf(skyRatio), offset,
-                    SpanOf(starsRatio));
+                    rows, buffers.Sky, buffers.StarsSpan(), buffers.Result, skyRatio, offset, starsRatio);
         ToBgra(buffers.Result, image.Pixels, offset * 4, rows * width);
     });
     return image;
@@ -111,9 +178,14 @@ void EditPipeline::RenderFullBands(const Progress& progress, const std::stop_tok
     const int width = sky.Width;
     const int height = sky.Height;
     const int scale = sky.Layer->Bin();
-    const Map skyRatio = SkyRatio(sky, skyPlan, 0, 0, width, height, scale);
-    stopIfAsked();
-    const Map starsRatio = stars ? StarsRatio(*stars, *starsPlan, 0, 0, width, height, scale) : std::nullopt;
+    Map skyRatio;
+    Map starsRatio;
+    tbb::parallel_invoke([&] { skyRatio = SkyRatio(sky, skyPlan, 0, 0, width, height, scale); },
+                         [&] {
+                             if (stars) {
+                                 starsRatio = StarsRatio(*stars, *starsPlan, 0, 0, width, height, scale);
+                             }
+                         });
     stopIfAsked();
 
     const int bands = BandCount(height, FullBandRows);
@@ -148,9 +220,9 @@ StretchedImage EditPipeline::RenderFull(const Progress& progress, std::stop_toke
     const std::shared_ptr<EditLayer> layer = Layer();
     const int width = layer->Width();
     const int channels = Channels();
-    // Zero-filled: a render stopped part of the way leaves the rest of the picture black, never unset.
+    // Every band writes its rows; a render stopped part of the way returns nothing, so the samples start unset.
     StretchedImage image{.Pixels =
-                             StretchedImage::Samples(static_cast<std::size_t>(width) * layer->Height() * channels, 0),
+                             StretchedImage::Samples(static_cast<std::size_t>(width) * layer->Height() * channels),
                          .Width = width,
                          .Height = layer->Height(),
                          .Channels = channels};
@@ -207,13 +279,15 @@ PreviewImage EditPipeline::RenderLayerOnly(LayerKind kind) {
     PreviewImage image{.Pixels = std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4),
                        .Width = width,
                        .Height = height};
-    tbb::parallel_for(0, BandCount(height, PreviewBandRows), [&](int band) {
-        const int first = band * PreviewBandRows;
-        const int rows = std::min(PreviewBandRows, height - first);
-        std::vector<float> rgb(static_cast<std::size_t>(width) * rows * 3);
+    WorkerBuffers workers;
+    tbb::parallel_for(0, BandCount(height, ScreenBandRows), [&](int band) {
+        const int first = band * ScreenBandRows;
+        const int rows = std::min(ScreenBandRows, height - first);
+        BandBuffers& buffers = workers.local();
+        buffers.Fit(width, rows, false);
         const std::int64_t offset = static_cast<std::int64_t>(first) * width;
-        RenderBand(*view, plan, 0, first, width, rows, rgb, SpanOf(ratio), offset);
-        ToBgra(rgb, image.Pixels, offset * 4, rows * width);
+        RenderBand(*view, plan, 0, first, width, rows, buffers.Result, SpanOf(ratio), offset);
+        ToBgra(buffers.Result, image.Pixels, offset * 4, rows * width);
     });
     return image;
 }

@@ -25,10 +25,11 @@ double SectorWeight(double h, int k) {
 
 } // namespace
 
-RenderPlan RenderPlan::Of(const Stretch::Curve& fit, const LayerLook& look, int planeCount, LayerKind kind) {
+RenderPlan RenderPlan::Of(const Stretch::Curve& fit, const LayerLook& look, int planeCount, LayerKind kind,
+                          std::shared_ptr<const StretchTable> levels) {
     RenderPlan plan;
     plan.Fit = fit;
-    plan.Levels = std::make_shared<const LevelTable>(fit);
+    plan.Levels = levels && levels->Of() == fit ? std::move(levels) : std::make_shared<const StretchTable>(fit);
     const bool stars = kind == LayerKind::Stars;
     std::vector<float> master = look.Master.BuildLut(TableSteps);
     const double contrast = std::clamp(look.Contrast, -0.95, 0.95);
@@ -83,7 +84,21 @@ RenderPlan RenderPlan::Of(const Stretch::Curve& fit, const LayerLook& look, int 
     plan.RedCurve = look.Red.BuildLut(TableSteps);
     plan.GreenCurve = look.Green.BuildLut(TableSteps);
     plan.BlueCurve = look.Blue.BuildLut(TableSteps);
+    plan.CurveIsIdentity = IsIdentity(plan.Curve);
+    plan.ChannelCurvesAreIdentity =
+        IsIdentity(plan.RedCurve) && IsIdentity(plan.GreenCurve) && IsIdentity(plan.BlueCurve);
+    plan.Opacity = look.Opacity;
     return plan;
+}
+
+bool RenderPlan::IsIdentity(std::span<const float> table) {
+    const std::size_t last = table.size() - 1;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i] != static_cast<float>(static_cast<double>(i) / static_cast<double>(last))) {
+            return false;
+        }
+    }
+    return table.size() >= 2;
 }
 
 std::array<double, 3> RenderPlan::BalanceGains(double temperature, double tint) {

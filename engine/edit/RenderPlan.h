@@ -1,8 +1,9 @@
 #pragma once
 
 #include "display/Stretch.h"
+#include "display/StretchTable.h"
 #include "edit/LayerLook.h"
-#include "edit/LevelTable.h"
+#include "pictures/FloatBuffer.h"
 
 #include <array>
 #include <cmath>
@@ -25,19 +26,19 @@ struct RenderPlan {
         double B = 0;
     };
 
-    Stretch::Curve Fit;                       // the layer's stretch fit
-    std::shared_ptr<const LevelTable> Levels; // the fit tabulated for the pixel loops
-    std::vector<float> Curve;                 // master tone curve with contrast (and star tightness) built in
-    std::vector<float> RedCurve;              // channel curves, read for colour layers only
+    Stretch::Curve Fit;                         // the layer's stretch fit
+    std::shared_ptr<const StretchTable> Levels; // the fit tabulated for the pixel loops
+    std::vector<float> Curve;                   // master tone curve with contrast (and star tightness) built in
+    std::vector<float> RedCurve;                // channel curves, read for colour layers only
     std::vector<float> GreenCurve;
     std::vector<float> BlueCurve;
-    std::optional<std::array<double, 6>> LumFactors;              // brightness per hue sector, red .. magenta
-    std::optional<std::array<double, 6>> HueTurns;                // hue turn per sector, in sectors
-    std::optional<std::array<double, 3>> Gains;                   // colour balance gains, red, green, blue
-    std::optional<std::array<Stretch::Curve, 3>> ChannelFits;     // per-channel sky fits (picture layer)
-    std::shared_ptr<const std::vector<LevelTable>> ChannelLevels; // the per-channel fits tabulated
-    std::shared_ptr<const std::vector<float>> ToneMask;           // smoothed stretched luminance at preview size
-    std::shared_ptr<const std::vector<float>> CoreTint;           // three floats per output pixel (stars layer)
+    std::optional<std::array<double, 6>> LumFactors;                  // brightness per hue sector, red .. magenta
+    std::optional<std::array<double, 6>> HueTurns;                    // hue turn per sector, in sectors
+    std::optional<std::array<double, 3>> Gains;                       // colour balance gains, red, green, blue
+    std::optional<std::array<Stretch::Curve, 3>> ChannelFits;         // per-channel sky fits (picture layer)
+    std::array<std::shared_ptr<const StretchTable>, 3> ChannelLevels; // the per-channel fits tabulated
+    std::shared_ptr<const FloatBuffer> ToneMask;                      // smoothed stretched luminance at preview size
+    std::shared_ptr<const FloatBuffer> CoreTint; // red, green and blue planes of the output pixels (stars layer)
     double Saturation = 1;
     std::array<double, 6> SectorSats{1, 1, 1, 1, 1, 1}; // saturation per hue sector, red .. magenta
     double ColorKeep = 0;                               // 0..1
@@ -51,6 +52,7 @@ struct RenderPlan {
     double FineDetail = 0;                              // 0..1
     double HaloMagenta = 0;                             // 0..1
     double StarReduce = 0;                              // 0..1
+    double Opacity = 1;                                 // the stars' weight in the screen blend
     bool HasSectorSat = false;
     bool IsColour = false;
     bool LinearSky = false; // picture layer with a linear (not pre-stretched) look: sky-aware weights on
@@ -58,22 +60,32 @@ struct RenderPlan {
     bool KeepBrightness = false;
     bool ScnrMagenta = false;
     bool StarReduceHalo = false;
+    bool CurveIsIdentity = false;          // the master table maps every level to itself: its lookups are skipped
+    bool ChannelCurvesAreIdentity = false; // likewise the three channel tables
 
-    // The base plan of a layer: curve tables, amounts, gains and sector factors of the look, the fit tabulated.
-    static RenderPlan Of(const Stretch::Curve& fit, const LayerLook& look, int planeCount, LayerKind kind);
+    // The base plan of a layer: curve tables, amounts, gains and sector factors of the look, the fit tabulated
+    // (levels, when it tabulates this fit, else a new table).
+    static RenderPlan Of(const Stretch::Curve& fit, const LayerLook& look, int planeCount, LayerKind kind,
+                         std::shared_ptr<const StretchTable> levels = nullptr);
 
     // The tabulated fit, or one made into `own` for a plan put together without it.
-    const LevelTable& LevelsOf(std::optional<LevelTable>& own) const { return Levels ? *Levels : own.emplace(Fit); }
+    const StretchTable& LevelsOf(std::optional<StretchTable>& own) const { return Levels ? *Levels : own.emplace(Fit); }
     // The tabulated per-channel fits (none without per-channel fits).
-    std::shared_ptr<const std::vector<LevelTable>> ChannelLevelsOf() const {
-        if (ChannelLevels || !ChannelFits) {
-            return ChannelLevels;
+    std::array<std::shared_ptr<const StretchTable>, 3> ChannelLevelsOf() const {
+        std::array<std::shared_ptr<const StretchTable>, 3> levels = ChannelLevels;
+        for (std::size_t c = 0; c < levels.size() && ChannelFits; ++c) {
+            if (!levels[c]) {
+                levels[c] = std::make_shared<const StretchTable>((*ChannelFits)[c]);
+            }
         }
-        return std::make_shared<const std::vector<LevelTable>>(ChannelFits->begin(), ChannelFits->end());
+        return levels;
     }
 
     // Colour balance gains for a temperature and tint in -1..1, scaled so that grey keeps its luminance.
     static std::array<double, 3> BalanceGains(double temperature, double tint);
+
+    // Whether a table maps every level to itself (entry i holds i / (size - 1)).
+    static bool IsIdentity(std::span<const float> table);
 
     // Linear interpolation in a table over 0..1 (x clamped).
     static float Lookup(std::span<const float> table, double x) {

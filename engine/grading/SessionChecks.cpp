@@ -5,6 +5,9 @@
 #include "measure/Rounding.h"
 #include "measure/Stats.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -114,17 +117,29 @@ std::vector<double> Align(const std::vector<double>& signature, const std::vecto
     return Dist(turned, anchor) < Dist(signature, anchor) ? turned : signature;
 }
 
-// The signature closest to all the others, each of them taken either way round; the first one on ties.
+// The signature closest to all the others, each of them taken either way round; the first one on ties. Every
+// signature is compared with every other: the candidates are summed side by side, each sum in list order.
 std::size_t AnchorSignature(const std::vector<std::vector<double>>& signatures) {
+    std::vector<std::vector<double>> turned;
+    turned.reserve(signatures.size());
+    for (const auto& signature : signatures) {
+        turned.push_back(Turned(signature));
+    }
+    std::vector<double> sums(signatures.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, signatures.size()), [&](const auto& range) {
+        for (std::size_t c = range.begin(); c != range.end(); ++c) {
+            double sum = 0;
+            for (std::size_t x = 0; x < signatures.size(); ++x) {
+                sum += std::min(Dist(signatures[c], signatures[x]), Dist(turned[x], signatures[c]));
+            }
+            sums[c] = sum;
+        }
+    });
     std::size_t anchor = 0;
     double best = std::numeric_limits<double>::infinity();
-    for (std::size_t c = 0; c < signatures.size(); ++c) {
-        double sum = 0;
-        for (const auto& x : signatures) {
-            sum += std::min(Dist(signatures[c], x), Dist(Turned(x), signatures[c]));
-        }
-        if (sum < best) {
-            best = sum;
+    for (std::size_t c = 0; c < sums.size(); ++c) {
+        if (sums[c] < best) {
+            best = sums[c];
             anchor = c;
         }
     }

@@ -282,38 +282,60 @@ std::unordered_map<const FrameResult*, StarOffset> SessionRules::OffsetsToAnchor
     std::unordered_map<const FrameResult*, StarOffset> offsets;
     offsets[&anchor] = StarOffset{};
     // A frame too far from the anchor to match it directly is tied to the last frame placed on the way there:
-    // a slow drift over the night stays matched frame by frame.
-    const FrameResult* last = &anchor;
-    StarOffset lastOffset{};
-    const auto place = [&](std::size_t i) {
-        const FrameResult* frame = ordered[i];
-        if (frame == &anchor) {
-            return;
-        }
-        std::optional<StarOffset> offset = direct[i];
-        if (!offset && last != &anchor) {
-            if (const auto step = Glow::Offset(frame->Stars, last->Stars)) {
-                offset = StarOffset{.Dy = step->Dy + lastOffset.Dy, .Dx = step->Dx + lastOffset.Dx};
+    // a slow drift over the night stays matched frame by frame. That last frame is nearly always the last one the
+    // anchor matched, so those steps are tried side by side first; the walk takes a step only when its last frame
+    // is the one the step was tried against, and tries the others in turn.
+    const auto walk = [&](const std::vector<std::size_t>& order) {
+        std::vector<const FrameResult*> guessed(order.size(), nullptr);
+        const FrameResult* lastDirect = nullptr;
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            if (direct[order[k]]) {
+                lastDirect = ordered[order[k]];
+            } else {
+                guessed[k] = lastDirect;
             }
         }
-        if (offset) {
-            offsets[frame] = *offset;
-            last = frame;
-            lastOffset = *offset;
+        std::vector<std::optional<StarOffset>> steps(order.size());
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, order.size()), [&](const auto& range) {
+            for (std::size_t k = range.begin(); k != range.end(); ++k) {
+                if (guessed[k] != nullptr) {
+                    steps[k] = Glow::Offset(ordered[order[k]]->Stars, guessed[k]->Stars);
+                }
+            }
+        });
+        const FrameResult* last = &anchor;
+        StarOffset lastOffset{};
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            const FrameResult* frame = ordered[order[k]];
+            std::optional<StarOffset> offset = direct[order[k]];
+            if (!offset && last != &anchor) {
+                const auto step = last == guessed[k] ? steps[k] : Glow::Offset(frame->Stars, last->Stars);
+                if (step) {
+                    offset = StarOffset{.Dy = step->Dy + lastOffset.Dy, .Dx = step->Dx + lastOffset.Dx};
+                }
+            }
+            if (offset) {
+                offsets[frame] = *offset;
+                last = frame;
+                lastOffset = *offset;
+            }
         }
     };
-    // An anchor that is not among the frames stands before them all.
+    // Two walks out from the anchor, forwards and backwards in time; an anchor that is not among the frames stands
+    // before them all.
     const auto found = std::find(ordered.begin(), ordered.end(), &anchor);
-    const std::size_t start = found == ordered.end() ? 0 : static_cast<std::size_t>(found - ordered.begin()) + 1;
-    for (std::size_t i = start; i < ordered.size(); ++i) {
-        place(i);
+    const std::size_t at = static_cast<std::size_t>(found - ordered.begin());
+    std::vector<std::size_t> forwards;
+    for (std::size_t i = found == ordered.end() ? 0 : at + 1; i < ordered.size(); ++i) {
+        forwards.push_back(i);
     }
-    last = &anchor;
-    lastOffset = StarOffset{};
+    walk(forwards);
     if (found != ordered.end()) {
-        for (std::size_t i = static_cast<std::size_t>(found - ordered.begin()); i-- > 0;) {
-            place(i);
+        std::vector<std::size_t> backwards;
+        for (std::size_t i = at; i-- > 0;) {
+            backwards.push_back(i);
         }
+        walk(backwards);
     }
     return offsets;
 }

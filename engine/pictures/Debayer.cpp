@@ -1,5 +1,6 @@
 #include "pictures/Debayer.h"
 
+#include "common/FloatLanes.h"
 #include "pictures/BilinearRow.h"
 #include "pictures/FrameBuffers.h"
 
@@ -42,6 +43,72 @@ std::vector<FloatBuffer> RentColourPlanes(int width, int height) {
     return planes;
 }
 
+constexpr std::size_t CellLanes = 8;
+
+// Which of a cell's four samples (top left, top right, bottom left, bottom right) lies at an offset from its top left.
+std::size_t CornerOf(std::size_t offset, std::size_t rowLength) {
+    return (offset >= rowLength ? 2 : 0) + offset % rowLength;
+}
+
+// One row of cells split into red, green and blue (and their luminance, when `luminance` is not null), eight cells at
+// a time: each output value is computed as Cell and Luminance compute it. Compiled for AVX2 and for any x86-64, the
+// copy chosen when the program loads.
+[[gnu::target_clones("avx2", "default")]] void SplitCellRow(const float* top, std::size_t rowLength,
+                                                            const Debayer::Cell& cell, std::size_t count, float* red,
+                                                            float* green, float* blue, float* luminance) {
+    const std::size_t redAt = CornerOf(cell.Red, rowLength), blueAt = CornerOf(cell.Blue, rowLength);
+    const std::size_t firstGreenAt = CornerOf(cell.FirstGreen, rowLength);
+    const std::size_t secondGreenAt = CornerOf(cell.SecondGreen, rowLength);
+    const float* bottom = top + rowLength;
+    std::size_t i = 0;
+    for (; i + CellLanes <= count; i += CellLanes) {
+        const Floats8 topLow = *FloatsAt(top + 2 * i), topHigh = *FloatsAt(top + 2 * i + CellLanes);
+        const Floats8 bottomLow = *FloatsAt(bottom + 2 * i), bottomHigh = *FloatsAt(bottom + 2 * i + CellLanes);
+        const std::array<Floats8, 4> corners{__builtin_shufflevector(topLow, topHigh, 0, 2, 4, 6, 8, 10, 12, 14),
+                                             __builtin_shufflevector(topLow, topHigh, 1, 3, 5, 7, 9, 11, 13, 15),
+                                             __builtin_shufflevector(bottomLow, bottomHigh, 0, 2, 4, 6, 8, 10, 12, 14),
+                                             __builtin_shufflevector(bottomLow, bottomHigh, 1, 3, 5, 7, 9, 11, 13, 15)};
+        const Floats8 r = corners[redAt], b = corners[blueAt];
+        const Floats8 g = (corners[firstGreenAt] + corners[secondGreenAt]) * 0.5f;
+        *FloatsAt(red + i) = r;
+        *FloatsAt(green + i) = g;
+        *FloatsAt(blue + i) = b;
+        if (luminance != nullptr) {
+            *FloatsAt(luminance + i) = (r + 2 * g + b) * 0.25f;
+        }
+    }
+    for (; i < count; ++i) {
+        const float* topLeft = top + 2 * i;
+        red[i] = cell.RedOf(topLeft);
+        green[i] = cell.GreenOf(topLeft);
+        blue[i] = cell.BlueOf(topLeft);
+        if (luminance != nullptr) {
+            luminance[i] = (red[i] + 2 * green[i] + blue[i]) * 0.25f;
+        }
+    }
+}
+
+// The super-pixel planes, and their luminance into `luminance` when it is not null (already sized).
+std::vector<FloatBuffer> SplitCells(std::span<const float> mosaic, int width, int height, const BayerLayout& layout,
+                                    FloatBuffer* luminance) {
+    const int outWidth = width / 2;
+    const int outHeight = height / 2;
+    const std::size_t rowLength = static_cast<std::size_t>(width);
+    assert(mosaic.size() >= rowLength * static_cast<std::size_t>(height));
+    std::vector<FloatBuffer> planes = RentColourPlanes(outWidth, outHeight);
+
+    const Debayer::Cell cell = Debayer::Cell::Of(layout, rowLength);
+    tbb::parallel_for(tbb::blocked_range<int>(0, outHeight), [&](const tbb::blocked_range<int>& rows) {
+        for (int a = rows.begin(); a != rows.end(); ++a) {
+            const std::size_t outRow = static_cast<std::size_t>(a) * static_cast<std::size_t>(outWidth);
+            SplitCellRow(mosaic.data() + 2 * static_cast<std::size_t>(a) * rowLength, rowLength, cell,
+                         static_cast<std::size_t>(outWidth), planes[0].data() + outRow, planes[1].data() + outRow,
+                         planes[2].data() + outRow, luminance != nullptr ? luminance->data() + outRow : nullptr);
+        }
+    });
+    return planes;
+}
+
 } // namespace
 
 Debayer::Cell Debayer::Cell::Of(const BayerLayout& layout, std::size_t rowLength) {
@@ -72,29 +139,13 @@ Debayer::Cell Debayer::Cell::Of(const BayerLayout& layout, std::size_t rowLength
 
 std::vector<FloatBuffer> Debayer::SuperPixel(std::span<const float> mosaic, int width, int height,
                                              const BayerLayout& layout) {
-    const int outWidth = width / 2;
-    const int outHeight = height / 2;
-    const std::size_t rowLength = static_cast<std::size_t>(width);
-    assert(mosaic.size() >= rowLength * static_cast<std::size_t>(height));
-    std::vector<FloatBuffer> planes = RentColourPlanes(outWidth, outHeight);
+    return SplitCells(mosaic, width, height, layout, nullptr);
+}
 
-    const Cell cell = Cell::Of(layout, rowLength);
-    float* red = planes[0].data();
-    float* green = planes[1].data();
-    float* blue = planes[2].data();
-    tbb::parallel_for(tbb::blocked_range<int>(0, outHeight), [&](const tbb::blocked_range<int>& rows) {
-        for (int a = rows.begin(); a != rows.end(); ++a) {
-            const float* cellRow = mosaic.data() + 2 * static_cast<std::size_t>(a) * rowLength;
-            const std::size_t outRow = static_cast<std::size_t>(a) * static_cast<std::size_t>(outWidth);
-            for (int i = 0; i < outWidth; ++i) {
-                const float* topLeft = cellRow + 2 * static_cast<std::size_t>(i);
-                red[outRow + i] = cell.RedOf(topLeft);
-                green[outRow + i] = cell.GreenOf(topLeft);
-                blue[outRow + i] = cell.BlueOf(topLeft);
-            }
-        }
-    });
-    return planes;
+std::vector<FloatBuffer> Debayer::SuperPixel(std::span<const float> mosaic, int width, int height,
+                                             const BayerLayout& layout, FloatBuffer& luminance) {
+    luminance = FrameBuffers::Rent(static_cast<std::int64_t>(width / 2) * (height / 2));
+    return SplitCells(mosaic, width, height, layout, &luminance);
 }
 
 std::vector<FloatBuffer> Debayer::Bilinear(std::span<const float> mosaic, int width, int height,
@@ -136,7 +187,8 @@ FloatBuffer Debayer::Luminance(std::span<const FloatBuffer> planes) {
         throw std::invalid_argument("The luminance needs three colour planes of one length.");
     }
     const std::size_t count = planes[0].size();
-    FloatBuffer luminance(count);
+    // Every sample is written below, so a pooled buffer's old contents never show.
+    FloatBuffer luminance = FrameBuffers::Rent(static_cast<std::int64_t>(count));
     const float* red = planes[0].data();
     const float* green = planes[1].data();
     const float* blue = planes[2].data();

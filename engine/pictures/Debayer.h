@@ -47,6 +47,9 @@ public:
     // parallel over output rows.
     static std::vector<FloatBuffer> SuperPixel(std::span<const float> mosaic, int width, int height,
                                                const BayerLayout& layout);
+    // The same, with the planes' Luminance (rented from FrameBuffers too) made in the same pass into `luminance`.
+    static std::vector<FloatBuffer> SuperPixel(std::span<const float> mosaic, int width, int height,
+                                               const BayerLayout& layout, FloatBuffer& luminance);
 
     // Full-size planes [red, green, blue] by bilinear interpolation, (width and height rounded down to even); the
     // mosaic keeps its own row length. Neighbours beyond the covered area are mirrored without repeating the edge,

@@ -11,4 +11,7 @@ namespace halvorn {
 // dozen page faults instead of tens of thousands, which halves the time of reading a frame into new memory.
 FloatBuffer AllocateFrame(std::size_t length);
 
+// Asks for transparent huge pages behind the whole huge pages of a fresh, untouched block (a hint, as above).
+void AdviseHugePages(void* data, std::size_t bytes);
+
 } // namespace halvorn

@@ -237,7 +237,9 @@ void FrameStackerRun::FirstPassFrame(int frame, bool reference) {
     prepared.Sky = FrameStacker::SkyLevel(luminance, m_width, m_height);
     prepared.PlaneSky.clear();
     for (const FloatBuffer& plane : *m_loaded.Planes) {
-        prepared.PlaneSky.push_back(FrameStacker::SkyLevel(plane, m_width, m_height));
+        // A mono frame's luminance is its plane: its sky is measured once.
+        const bool luminancePlane = plane.data() == luminance.data();
+        prepared.PlaneSky.push_back(luminancePlane ? prepared.Sky : FrameStacker::SkyLevel(plane, m_width, m_height));
     }
     const double radius = m_options.ApertureRadius / (m_planes == 3 && !bilinear ? 2 : 1);
 

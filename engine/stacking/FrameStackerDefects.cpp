@@ -1,5 +1,6 @@
 #include "stacking/FrameStacker.h"
 
+#include "common/FloatLanes.h"
 #include "common/NanOrder.h"
 
 #include <tbb/blocked_range.h>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <span>
 
 namespace halvorn {
 
@@ -24,24 +26,30 @@ constexpr float MadToSigmaHalf = 0.7413f; // 1.4826 / 2: the mean of the two mid
 constexpr float NeighbourShare = 0.12f;   // a defect's brightest neighbour stays below this share of its excess
 constexpr float NeighbourSigmas = 3.5f;   // ... or within this many sigmas of the median
 constexpr std::size_t ListCapacity = 64;
+// On a colour mosaic the pixels next to a candidate are of other colours: a star puts at least this share of its
+// core's excess into the four of them together, a lone defect next to nothing.
+constexpr float SharedLightShare = 0.25f;
+constexpr int MosaicStep = 2;
 
 using Replacement = std::pair<std::size_t, float>;
 using Eight = std::array<float, 8>;
 
-// Four pixels searched at once (the compiler's vector extension: one SSE register on any x86-64). Every lane is
-// computed exactly as a single pixel would be, so the result does not depend on how pixels are grouped.
-using Vec = float __attribute__((vector_size(16)));
-using Mask = int __attribute__((vector_size(16)));
-constexpr std::size_t Lanes = 4;
+// Eight pixels searched at once, in the vector lanes of common/FloatLanes.h (the helpers are always inlined into the
+// search, whose AVX2 and plain copies must not call each other's). Every lane is computed exactly as a single pixel
+// would be, so the result depends neither on how pixels are grouped nor on the copy that runs.
+using Vec = Floats8;
+using Mask = Ints8;
+constexpr std::size_t Lanes = 8;
 
-Vec Min(Vec a, Vec b) {
+// Helpers that take or return lanes are always inlined into the search, so no call passes a vector between the
+// AVX2 copy and the plain one: the compiler's note that such calls would differ between them does not apply here.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+[[gnu::always_inline]] inline Vec Min(Vec a, Vec b) {
     return b < a ? b : a;
 }
-Vec Max(Vec a, Vec b) {
+[[gnu::always_inline]] inline Vec Max(Vec a, Vec b) {
     return a < b ? b : a;
-}
-Vec Splat(float value) {
-    return Vec{value, value, value, value};
 }
 
 // The parameters of a search, in the data's units.
@@ -51,15 +59,15 @@ struct Limits {
     float Threshold = 0;
 };
 
-void Exchange(Vec& low, Vec& high) {
+[[gnu::always_inline]] inline void Exchange(Vec& low, Vec& high) {
     const Vec least = Min(low, high);
     high = Max(low, high);
     low = least;
 }
 
-// An optimal sorting network for eight values (19 exchanges), on four pixels at once, written out so that the eight
+// An optimal sorting network for eight values (19 exchanges), on eight pixels at once, written out so that the eight
 // vectors stay in registers. Exact for numbers; pixels with a NaN neighbour are judged again one by one.
-void SortNeighbours(std::array<Vec, 8>& n) {
+[[gnu::always_inline]] inline void SortNeighbours(std::array<Vec, 8>& n) {
     Exchange(n[0], n[2]), Exchange(n[1], n[3]), Exchange(n[4], n[6]), Exchange(n[5], n[7]);
     Exchange(n[0], n[4]), Exchange(n[1], n[5]), Exchange(n[2], n[6]), Exchange(n[3], n[7]);
     Exchange(n[0], n[1]), Exchange(n[2], n[3]), Exchange(n[4], n[5]), Exchange(n[6], n[7]);
@@ -68,18 +76,18 @@ void SortNeighbours(std::array<Vec, 8>& n) {
     Exchange(n[1], n[2]), Exchange(n[3], n[4]), Exchange(n[5], n[6]);
 }
 
-// The verdict on four pixels v whose neighbours n are numbers, sorted: a lane of -1 marks a lone hot or cold pixel.
+// The verdict on eight pixels v whose neighbours n are numbers, sorted: a lane of -1 marks a lone hot or cold pixel.
 // The 4th and 5th smallest distances of the neighbours from their median m come from the distances below m and
 // those above it, each already in order: the k-th smallest of two sorted lists A and B is the least of
 // max(A[i], B[k - i]) over the ways to take i from A and k - i from B.
-Mask JudgeFour(const std::array<Vec, 8>& n, Vec v, const Limits& limits) {
+[[gnu::always_inline]] inline Mask JudgeEight(const std::array<Vec, 8>& n, Vec v, const Limits& limits) {
     const Vec m = (n[3] + n[4]) * 0.5f;
     const Vec d = v - m;
     const Vec a1 = m - n[3], a2 = m - n[2], a3 = m - n[1], a4 = m - n[0];
     const Vec b1 = n[4] - m, b2 = n[5] - m, b3 = n[6] - m, b4 = n[7] - m;
     const Vec fourth = Min(Min(Min(b4, Max(a1, b3)), Min(Max(a2, b2), Max(a3, b1))), a4);
     const Vec fifth = Min(Min(Max(a1, b4), Max(a2, b3)), Min(Max(a3, b2), Max(a4, b1)));
-    const Vec sigma = Max(Splat(limits.LeastSpread), (fourth + fifth) * MadToSigmaHalf);
+    const Vec sigma = Max(Vec{} + limits.LeastSpread, (fourth + fifth) * MadToSigmaHalf);
     const Vec limit = sigma * limits.Threshold;
     const Vec bound = sigma * NeighbourSigmas;
     const Mask far = (d > limits.LeastExcess) | (-d > limits.LeastExcess);
@@ -107,9 +115,9 @@ std::optional<float> JudgeWithGaps(const Eight& n, float v, const Limits& limits
     return hot || cold ? std::optional(m) : std::nullopt;
 }
 
-// Four pixels from memory; fewer at a row's end, the other lanes 0. A whole vector is copied with a constant size
+// Eight pixels from memory; fewer at a row's end, the other lanes 0. A whole vector is copied with a constant size
 // so that it becomes one unaligned load.
-Vec Load(const float* from, std::size_t count) {
+[[gnu::always_inline]] inline Vec Load(const float* from, std::size_t count) {
     Vec lanes{};
     if (count == Lanes) {
         std::memcpy(&lanes, from, sizeof(Vec));
@@ -119,6 +127,72 @@ Vec Load(const float* from, std::size_t count) {
         }
     }
     return lanes;
+}
+
+// Whether the pixel at i of a colour mosaic shares its excess over its same-colour ring with its four side neighbours,
+// as the core of a star does: its ring lies two pixels out, where an undersampled star has faded as much as around
+// a hot pixel. The side neighbours' own sky is the median of the eight pixels a knight's move away, which have
+// their colours.
+bool SharesLight(std::span<const float> data, std::size_t i, std::size_t w, float excess) {
+    const float sides = data[i - 1] + data[i + 1] + data[i - w] + data[i + w];
+    Eight knights{data[i - 2 * w - 1], data[i - 2 * w + 1], data[i - w - 2],     data[i - w + 2],
+                  data[i + w - 2],     data[i + w + 2],     data[i + 2 * w - 1], data[i + 2 * w + 1]};
+    std::sort(knights.begin(), knights.end(), NanOrder{});
+    const float sky = (knights[3] + knights[4]) * 0.5f;
+    const float shared = sides - 4 * sky;
+    return excess > 0 ? shared > SharedLightShare * excess : shared < SharedLightShare * excess;
+}
+
+// The search over rows firstRow ... endRow - 1, its finds added to `mine`; compiled for AVX2 and for any x86-64, the
+// copy chosen when the program loads.
+[[gnu::target_clones("avx2", "default")]] void SearchRows(std::span<const float> data, std::size_t w, std::size_t s,
+                                                          int firstRow, int endRow, const Limits& limits, bool mosaic,
+                                                          std::vector<Replacement>& mine) {
+    std::array<Vec, 8> n{};
+    for (int y = firstRow; y != endRow; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * w;
+        for (std::size_t x0 = s; x0 + s < w; x0 += Lanes) {
+            const std::size_t count = std::min(Lanes, w - s - x0);
+            const std::size_t i0 = row + x0, up = i0 - s * w, down = i0 + s * w;
+            const std::array<const float*, 8> sources{&data[up - s], &data[up],       &data[up + s], &data[i0 - s],
+                                                      &data[i0 + s], &data[down - s], &data[down],   &data[down + s]};
+            Mask gaps{};
+#pragma GCC unroll 8
+            for (std::size_t j = 0; j < 8; ++j) {
+                n[j] = Load(sources[j], count);
+                gaps |= n[j] != n[j];
+            }
+            const Vec v = Load(&data[i0], count);
+            SortNeighbours(n);
+            const Mask flagged = JudgeEight(n, v, limits);
+            const Mask notable = flagged | gaps;
+            if ((notable[0] | notable[1] | notable[2] | notable[3] | notable[4] | notable[5] | notable[6] |
+                 notable[7]) == 0) {
+                continue;
+            }
+            for (std::size_t k = 0; k < count; ++k) {
+                if (std::isnan(v[k])) {
+                    continue;
+                }
+                std::optional<float> replacement;
+                if (gaps[k] == 0) {
+                    if (flagged[k] != 0) {
+                        replacement = (n[3][k] + n[4][k]) * 0.5f;
+                    }
+                } else {
+                    Eight own{};
+                    for (std::size_t j = 0; j < 8; ++j) {
+                        own[j] = sources[j][k];
+                    }
+                    std::sort(own.begin(), own.end(), NanOrder{});
+                    replacement = JudgeWithGaps(own, v[k], limits);
+                }
+                if (replacement && !(mosaic && SharesLight(data, i0 + k, w, v[k] - *replacement))) {
+                    mine.emplace_back(i0 + k, *replacement);
+                }
+            }
+        }
+    }
 }
 
 } // namespace
@@ -135,55 +209,14 @@ std::int64_t FrameStacker::CleanIsolatedDefectsCpu(std::span<float> data, int wi
                         .Threshold = threshold};
     const auto w = static_cast<std::size_t>(width);
     const auto s = static_cast<std::size_t>(step);
+    const bool mosaic = step == MosaicStep;
     tbb::enumerable_thread_specific<std::vector<Replacement>> found([] {
         std::vector<Replacement> list;
         list.reserve(ListCapacity);
         return list;
     });
     tbb::parallel_for(tbb::blocked_range<int>(step, height - step), [&](const tbb::blocked_range<int>& rows) {
-        std::vector<Replacement>& mine = found.local();
-        std::array<Vec, 8> n{};
-        for (int y = rows.begin(); y != rows.end(); ++y) {
-            const std::size_t row = static_cast<std::size_t>(y) * w;
-            for (std::size_t x0 = s; x0 + s < w; x0 += Lanes) {
-                const std::size_t count = std::min(Lanes, w - s - x0);
-                const std::size_t i0 = row + x0, up = i0 - s * w, down = i0 + s * w;
-                const std::array<const float*, 8> sources{&data[up - s], &data[up],      &data[up + s],
-                                                          &data[i0 - s], &data[i0 + s],  &data[down - s],
-                                                          &data[down],   &data[down + s]};
-                Mask gaps{};
-                for (std::size_t j = 0; j < 8; ++j) {
-                    n[j] = Load(sources[j], count);
-                    gaps |= n[j] != n[j];
-                }
-                const Vec v = Load(&data[i0], count);
-                SortNeighbours(n);
-                const Mask flagged = JudgeFour(n, v, limits);
-                const Mask notable = flagged | gaps;
-                if ((notable[0] | notable[1] | notable[2] | notable[3]) == 0) {
-                    continue;
-                }
-                for (std::size_t k = 0; k < count; ++k) {
-                    if (std::isnan(v[k])) {
-                        continue;
-                    }
-                    if (gaps[k] == 0) {
-                        if (flagged[k] != 0) {
-                            mine.emplace_back(i0 + k, (n[3][k] + n[4][k]) * 0.5f);
-                        }
-                        continue;
-                    }
-                    Eight own{};
-                    for (std::size_t j = 0; j < 8; ++j) {
-                        own[j] = sources[j][k];
-                    }
-                    std::sort(own.begin(), own.end(), NanOrder{});
-                    if (const auto replacement = JudgeWithGaps(own, v[k], limits)) {
-                        mine.emplace_back(i0 + k, *replacement);
-                    }
-                }
-            }
-        }
+        SearchRows(data, w, s, rows.begin(), rows.end(), limits, mosaic, found.local());
     });
     // The search above read only the original values; the replacements go in afterwards.
     std::int64_t replaced = 0;

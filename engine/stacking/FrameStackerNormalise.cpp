@@ -1,5 +1,6 @@
 #include "stacking/FrameStacker.h"
 
+#include "common/FloatLanes.h"
 #include "stacking/FrameStackerPrepared.h"
 
 #include <tbb/blocked_range.h>
@@ -14,12 +15,54 @@ namespace halvorn {
 
 namespace {
 
-constexpr std::size_t NormaliseBlock = 4096;
+constexpr int Lanes = 8;
 constexpr int TileSamplesPerSide = 16;
 constexpr std::size_t FewestTileSamples = 128;
 constexpr double LeastUndershootNoise = 0.001; // counts
 constexpr double UndershootSigmas = 3;
 constexpr float NanF = std::numeric_limits<float>::quiet_NaN();
+
+// One row of a plane made (pixel - sky) x factor, then, with a polynomial, less its value at each pixel exactly as
+// SkyPolynomial2D::At gives it. Eight pixels at a time, each by the same IEEE operations in the same order as alone.
+[[gnu::target_clones("avx2", "default")]] void NormaliseRow(float* row, int width, int y, float sky, float factor,
+                                                            const SkyPolynomial2D* polynomial) {
+    const bool scale = sky != 0 || factor != 1;
+    if (polynomial == nullptr) {
+        if (scale) {
+            for (int p = 0; p < width; ++p) {
+                row[p] = (row[p] - sky) * factor;
+            }
+        }
+        return;
+    }
+    const SkyPolynomial2D& q = *polynomial;
+    const float v = static_cast<float>(y) * q.ScaleY - 1;
+    const Floats8 steps = {0, 1, 2, 3, 4, 5, 6, 7};
+    int p = 0;
+    for (; p + Lanes <= width; p += Lanes) {
+        const Floats8 u = (static_cast<float>(p) + steps) * q.ScaleX - 1;
+        const Floats8 value = q.C0 + q.Cx * u + q.Cy * v + q.Cxx * u * u + q.Cxy * u * v + q.Cyy * v * v;
+        Floats8 pixels = *FloatsAt(row + p);
+        if (scale) {
+            pixels = (pixels - sky) * factor;
+        }
+        *FloatsAt(row + p) = pixels - value;
+    }
+    for (; p < width; ++p) {
+        const float pixel = scale ? (row[p] - sky) * factor : row[p];
+        row[p] = pixel - q.At(p, y);
+    }
+}
+
+void NormalisePlane(std::span<float> plane, int width, int height, float sky, float factor,
+                    const SkyPolynomial2D* polynomial) {
+    tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const tbb::blocked_range<int>& rows) {
+        for (int y = rows.begin(); y != rows.end(); ++y) {
+            NormaliseRow(plane.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), width, y, sky,
+                         factor, polynomial);
+        }
+    });
+}
 
 } // namespace
 
@@ -28,17 +71,9 @@ void FrameStacker::Normalise(std::vector<FloatBuffer>& planes, int width, int he
     for (std::size_t i = 0; i < planes.size(); ++i) {
         const auto sky = static_cast<float>(normalize ? prepared.PlaneSky.at(i) : referencePlaneSky[i]);
         const auto factor = static_cast<float>(normalize ? prepared.Scale : 1.0);
-        FloatBuffer& plane = planes[i];
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, plane.size(), NormaliseBlock),
-                          [&](const tbb::blocked_range<std::size_t>& block) {
-                              for (std::size_t p = block.begin(); p != block.end(); ++p) {
-                                  plane[p] = (plane[p] - sky) * factor;
-                              }
-                          });
-        if (normalize && prepared.SkyPolynomials && i < prepared.SkyPolynomials->size() &&
-            (*prepared.SkyPolynomials)[i].IsNonZero()) {
-            SubtractSkyPolyCpu(plane, width, height, (*prepared.SkyPolynomials)[i]);
-        }
+        const bool fitted = normalize && prepared.SkyPolynomials && i < prepared.SkyPolynomials->size() &&
+                            (*prepared.SkyPolynomials)[i].IsNonZero();
+        NormalisePlane(planes[i], width, height, sky, factor, fitted ? &(*prepared.SkyPolynomials)[i] : nullptr);
     }
 }
 
@@ -113,17 +148,9 @@ std::vector<float> FrameStacker::MapRefTileMediansToFrame(std::span<const float>
 
 void FrameStacker::SubtractSkyPolyCpu(std::span<float> plane, int width, int height,
                                       const SkyPolynomial2D& polynomial) {
-    if (!polynomial.IsNonZero()) {
-        return;
+    if (polynomial.IsNonZero()) {
+        NormalisePlane(plane, width, height, 0, 1, &polynomial);
     }
-    tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const tbb::blocked_range<int>& rows) {
-        for (int q = rows.begin(); q != rows.end(); ++q) {
-            float* row = plane.data() + static_cast<std::size_t>(q) * static_cast<std::size_t>(width);
-            for (int p = 0; p < width; ++p) {
-                row[p] -= polynomial.At(p, q);
-            }
-        }
-    });
 }
 
 std::vector<float> FrameStacker::Undershoot(double noise, double scale, int planes, double dataUnit) {

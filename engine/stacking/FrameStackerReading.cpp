@@ -123,12 +123,16 @@ FrameStacker::Loaded FrameStacker::Prepare(const std::shared_ptr<FitsImage>& ima
                 notes->push_back(std::move(checked.Note));
             }
         }
+        // The super-pixel split makes the luminance on its way.
+        auto luminance = std::make_shared<FloatBuffer>();
         auto planes = std::make_shared<std::vector<FloatBuffer>>(
             bilinear ? Debayer::Bilinear(image->Raw, width, height, *layout)
-                     : Debayer::SuperPixel(image->Raw, width, height, *layout));
+                     : Debayer::SuperPixel(image->Raw, width, height, *layout, *luminance));
         const int planeWidth = bilinear ? width / 2 * 2 : width / 2;
         const int planeHeight = bilinear ? height / 2 * 2 : height / 2;
-        auto luminance = std::make_shared<FloatBuffer>(Debayer::Luminance(*planes));
+        if (bilinear) {
+            *luminance = Debayer::Luminance(*planes);
+        }
         return Loaded{.Planes = std::move(planes),
                       .Luminance = std::move(luminance),
                       .Width = planeWidth,

@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include <charconv>
+#include <cmath>
 #include <stdexcept>
 
 namespace halvorn::hvvm {
@@ -12,6 +14,17 @@ namespace {
 
 std::string Text(const QString& text) {
     return text.toStdString();
+}
+
+// The whole argument read as a number, or the usage as the error.
+template <typename Number> Number NumberOf(const std::string& text, const char* usage) {
+    Number value{};
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end) {
+        throw std::invalid_argument(usage);
+    }
+    return value;
 }
 
 void WaitForViewer(Session& session) {
@@ -22,25 +35,54 @@ void WaitForViewer(Session& session) {
     session.Settle();
 }
 
+// A mark of the histogram, or null where it has none.
+Json Mark(double fraction) {
+    return std::isfinite(fraction) ? Json(fraction) : Json(nullptr);
+}
+
+Json OpticsJson(const app::MainViewModel& vm) {
+    Json tiles = Json::array();
+    for (const auto& tile : vm.RegionTiles()) {
+        tiles.push_back(Text(tile.Label));
+    }
+    Json map = nullptr;
+    if (const auto& field = vm.FieldMap()) {
+        map = {{"Cols", field->Cols}, {"Rows", field->Rows}, {"MedianFwhm", field->MedianFwhm}, {"Text", field->Text}};
+    }
+    return {{"HasOptics", vm.HasOptics()},
+            {"OpticsCaption", Text(vm.OpticsCaption())},
+            {"RegionTiles", tiles},
+            {"FieldMap", map}};
+}
+
 Json ViewerJson(app::MainViewModel& vm) {
     const auto counts = vm.PreviewCounts();
-    return {{"PreviewCaption", Text(vm.PreviewCaption())},
-            {"SelectedReasons", Text(vm.SelectedReasons())},
-            {"StarProfileCaption", Text(vm.StarProfileCaption())},
-            {"HasStarProfile", !vm.StarProfile().isNull()},
-            {"Width", vm.Preview().width()},
-            {"Height", vm.Preview().height()},
-            {"Stretch", Text(vm.CurrentStretch().ToString())},
-            {"StretchIsAuto", vm.StretchIsAuto()},
-            {"StretchStrengthText", Text(vm.StretchStrengthText())},
-            {"StretchBlackText", Text(vm.StretchBlackText())},
-            {"StretchWhiteText", Text(vm.StretchWhiteText())},
-            {"HistogramCaption", Text(vm.HistogramCaption())},
-            {"HistogramRangeText", Text(vm.HistogramRangeText())},
-            {"Requested", counts.Requested},
-            {"Rendered", counts.Rendered},
-            {"Applied", counts.Applied},
-            {"Restretched", counts.Restretched}};
+    Json viewer = {{"PreviewCaption", Text(vm.PreviewCaption())},
+                   {"SelectedReasons", Text(vm.SelectedReasons())},
+                   {"StarProfileCaption", Text(vm.StarProfileCaption())},
+                   {"HasStarProfile", !vm.StarProfile().isNull()},
+                   {"Width", vm.Preview().width()},
+                   {"Height", vm.Preview().height()},
+                   {"Stretch", Text(vm.CurrentStretch().ToString())},
+                   {"StretchIsAuto", vm.StretchIsAuto()},
+                   {"StretchStrengthText", Text(vm.StretchStrengthText())},
+                   {"StretchBlackText", Text(vm.StretchBlackText())},
+                   {"StretchWhiteText", Text(vm.StretchWhiteText())},
+                   {"StretchNote", Text(vm.StretchNote())},
+                   {"HistogramCaption", Text(vm.HistogramCaption())},
+                   {"HistogramRangeText", Text(vm.HistogramRangeText())},
+                   {"HistogramBlack", Mark(vm.HistogramBlack())},
+                   {"HistogramMid", Mark(vm.HistogramMid())},
+                   {"HistogramWhite", Mark(vm.HistogramWhite())},
+                   {"HistogramSky", Mark(vm.HistogramSky())},
+                   {"HistogramHasFile", vm.HistogramHasFile()},
+                   {"HistogramStretchedLabel", Text(vm.HistogramStretchedLabel())},
+                   {"Requested", counts.Requested},
+                   {"Rendered", counts.Rendered},
+                   {"Applied", counts.Applied},
+                   {"Restretched", counts.Restretched}};
+    viewer.update(OpticsJson(vm));
+    return viewer;
 }
 
 app::FrameRow* RowOf(app::MainViewModel& vm, const std::string& path) {
@@ -80,7 +122,8 @@ Json RunStretch(Session& session, const Arguments& args) {
     if (args[0] == "auto") {
         vm.ResetStretch();
     } else {
-        const double slider = std::stod(args[0]);
+        const double slider =
+            NumberOf<double>(args[0], "usage: hvvm stretch auto|WHITE (the white slider, a number from 0 to 1)");
         if (!(slider >= 0 && slider <= 1)) {
             throw std::invalid_argument("hvvm: the white slider goes from 0 to 1");
         }
@@ -138,7 +181,7 @@ Json RunPlay(Session& session, const Arguments& args) {
         throw std::invalid_argument("usage: hvvm play PATH --count N");
     }
     app::FrameRow* row = RowOf(vm, args[0]);
-    vm.PrefetchAround(row, std::stoi(args[2]));
+    vm.PrefetchAround(row, NumberOf<int>(args[2], "usage: hvvm play PATH --count N (a whole number)"));
     if (!session.WaitUntil([&] { return !vm.IsPrefetching(); })) {
         throw std::runtime_error("hvvm: the frames were not fetched in time");
     }

@@ -14,7 +14,7 @@ Rectangle {
     opacity: opaque || hover.hovered ? 1.0 : 0.7
     implicitWidth: inner.childrenRect.width + 2 * padding
     implicitHeight: inner.childrenRect.height + 2 * padding
-    Behavior on opacity { NumberAnimation { duration: 150 } }
+    Behavior on opacity { enabled: Motion.enabled; NumberAnimation { duration: 150 } }
 
     HoverHandler { id: hover }
     Item {

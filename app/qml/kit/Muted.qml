@@ -1,8 +1,6 @@
-import QtQuick
 import Veldrin
 
 // Secondary text ("muted").
-Text {
-    color: Theme.TextMutedBrush
-    font.pixelSize: 11
+VText {
+    kind: "muted"
 }

@@ -2,22 +2,80 @@ import QtQuick
 import Veldrin
 import QtQuick.Controls
 
-// A toggle of a segmented group ("seg"): muted when off, accent-bordered when on.
+// The application's toggle button. kind: "" (muted when off, accent-bordered when on), "seg" (one of a segmented
+// group), "tab" (a tab: an accent line under it when on), "blink" (the accent toggle of blinking), "side" (a rail
+// button 60 wide, an accent mark at its left edge when on). Colours change over 120 ms.
 Button {
     id: control
+    property string kind: ""
+    readonly property color foreground: {
+        if (!enabled)
+            return kind === "side" ? Theme.TextMutedBrush : Theme.C_5A6370
+        if (kind === "blink")
+            return checked || hovered ? Theme.C_FFFFFF : Theme.C_C0AEE8
+        if (checked || (kind === "side" && hovered))
+            return Theme.TextPrimaryBrush
+        return Theme.TextMutedBrush
+    }
+    readonly property color fill: {
+        if (kind === "blink") {
+            if (checked)
+                return hovered ? Theme.AccentHoverBrush : Theme.AccentBrush
+            return hovered && enabled ? Theme.C_3A3350 : Theme.C_2A2140
+        }
+        if (kind === "seg")
+            return checked ? Theme.C_262B3A : hovered ? Theme.C_161C26 : "transparent"
+        if (kind === "tab")
+            return hovered && !checked ? Theme.C_151A23 : "transparent"
+        if (kind === "side")
+            return checked ? Theme.C_1B2230 : hovered ? Theme.C_161C26 : "transparent"
+        return checked ? Theme.C_2A2140 : hovered ? Theme.C_1B212B : Theme.C_151A23
+    }
+    readonly property color edge: {
+        if (kind === "blink")
+            return checked ? (hovered ? Theme.AccentHoverBrush : Theme.AccentBrush)
+                : hovered && enabled ? Theme.AccentHoverBrush : Theme.AccentBrush
+        if (kind === "tab")
+            return checked ? Theme.AccentBrush : "transparent"
+        return checked ? Theme.AccentBrush : Theme.C_222A36
+    }
+
     checkable: true
     hoverEnabled: true
-    leftPadding: 11
-    rightPadding: 11
-    topPadding: 5
-    bottomPadding: 5
-    font.pixelSize: 12
-    readonly property color foreground: !enabled ? Theme.C_5A6370 : checked ? Theme.TextPrimaryBrush : Theme.TextMutedBrush
+    opacity: kind === "side" && !enabled ? 0.35 : 1
+    implicitWidth: kind === "side" ? 60 : implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: Math.max(kind === "side" ? 54 : kind === "seg" ? 28 : 0,
+                             implicitContentHeight + topPadding + bottomPadding)
+    leftPadding: kind === "side" ? 0 : kind === "tab" ? 14 : kind === "seg" ? 10 : 11
+    rightPadding: leftPadding
+    topPadding: kind === "side" ? 7 : kind === "tab" ? 6 : 5
+    bottomPadding: kind === "side" ? 6 : topPadding
+    font.pixelSize: kind === "tab" ? 13 : 12
+    font.weight: kind === "tab" || kind === "blink" ? Font.DemiBold : Font.Normal
 
     background: Rectangle {
-        radius: 6
-        border.width: 1
-        color: control.checked ? Theme.C_2A2140 : control.hovered ? Theme.C_1B212B : Theme.C_151A23
-        border.color: control.checked ? Theme.AccentBrush : Theme.C_222A36
+        radius: control.kind === "tab" || control.kind === "side" ? 0 : 6
+        border.width: control.kind === "" || control.kind === "blink" ? 1 : 0
+        color: control.fill
+        border.color: control.edge
+        Behavior on color { enabled: Motion.enabled; ColorAnimation { duration: Motion.colourChange } }
+        Behavior on border.color { enabled: Motion.enabled; ColorAnimation { duration: Motion.colourChange } }
+
+        // A tab's line under it.
+        Rectangle {
+            visible: control.kind === "tab"
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 2
+            color: control.edge
+        }
+        // A rail button's mark.
+        Rectangle {
+            objectName: "SideMark"
+            visible: control.kind === "side" && control.checked
+            width: 3
+            height: parent.height
+            color: Theme.AccentBrush
+        }
     }
 }

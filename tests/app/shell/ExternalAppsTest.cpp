@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,6 +113,33 @@ TEST(ExternalApps, AnInstalledSirilComesBeforeItsFlatpak) {
     const auto found = ExternalApps::Detect(computer.Roots({"bin"}));
     ASSERT_EQ(found.size(), 1U);
     EXPECT_EQ(found[0].Program, siril.string());
+}
+
+TEST(ExternalApps, AChosenProgramComesFirstThenItsNameOnPath) {
+    FakeComputer computer;
+    const auto chosen = computer.Program("tools/my-starnet");
+    const auto notRunnable = computer.Program("tools/plain", fs::perms::owner_read);
+    const auto onPath = computer.Program("b/starnet2");
+    computer.Program("a/starnet2", fs::perms::owner_read); // a namesake this user may not run
+    computer.Folder("c/deepsnr");                          // a folder of the program's name
+    const auto roots = computer.Roots({"a", "b", "c"});
+    struct Case {
+        std::string Chosen;
+        std::string FileName;
+        std::optional<std::string> Expected;
+    };
+    const std::vector<Case> cases{
+        {chosen.string(), "starnet2", chosen.string()},
+        {notRunnable.string(), "starnet2", onPath.string()},
+        {(computer / "tools/gone").string(), "starnet2", onPath.string()},
+        {"", "starnet2", onPath.string()},
+        {"", "deepsnr", std::nullopt},
+        {(computer / "tools").string(), "deepsnr", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExternalApps::FindProgram(c.Chosen, c.FileName, roots), c.Expected)
+            << "chosen '" << c.Chosen << "', name " << c.FileName;
+    }
 }
 
 TEST(ExternalApp, HandsAPathWithBlanksOverAsOneArgument) {

@@ -39,7 +39,7 @@ using ::testing::Not;
 using testing::RunProcess;
 
 constexpr auto Patience = std::chrono::seconds(20); // how long a step may take on a loaded machine before it fails
-constexpr auto FilesLine = "Files from another start: ";
+constexpr auto FilesLine = "Files to open: ";
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);

@@ -167,7 +167,7 @@ TEST_F(ScanDbTest, DamagedRowsMissAndAreLeftOutOfLoads) {
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(loaded[0].Path, frames[0].string());
     // Only the record text is read back here, so only the row whose text is damaged is left out.
-    EXPECT_EQ(m_cache->LoadMeasured().size(), 3u);
+    EXPECT_EQ(m_cache->LoadMeasured().Except({}).size(), 3u);
 }
 
 namespace {

@@ -53,7 +53,7 @@ TEST(ScanLookupTest, AStoppedScanKeepsItsFramesInTheDatabaseAndTheNextMeasuresOn
     ASSERT_LT(cancelled.Measured, static_cast<std::size_t>(Frames));
 
     auto cache = ScanCache::Open(db);
-    EXPECT_EQ(cache->LoadMeasured().size(), cancelled.Measured);
+    EXPECT_EQ(cache->LoadMeasured().Except({}).size(), cancelled.Measured);
     const FrameScan scan([&](const fs::path& path) { return LookUpForScan(*cache, path); },
                          NumberCulture::Invariant());
     const FrameScan::Result rest = scan.Run({.Inputs = {night}}, {}, {});
@@ -61,7 +61,7 @@ TEST(ScanLookupTest, AStoppedScanKeepsItsFramesInTheDatabaseAndTheNextMeasuresOn
     EXPECT_EQ(rest.Stored, cancelled.Measured);
     EXPECT_EQ(rest.Measured, Frames - cancelled.Measured);
     cache->Flush();
-    EXPECT_EQ(cache->LoadMeasured().size(), static_cast<std::size_t>(Frames));
+    EXPECT_EQ(cache->LoadMeasured().Except({}).size(), static_cast<std::size_t>(Frames));
     cache->Dispose();
 }
 

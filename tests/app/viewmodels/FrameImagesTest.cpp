@@ -162,3 +162,27 @@ TEST(FrameImagesWorkers, ClosingWhileBusyIsClean) {
 
 } // namespace
 } // namespace halvorn::app
+
+namespace halvorn::app {
+namespace {
+
+TEST_F(FrameImagesTest, AReferenceChangeWhileDrawingDrawsAgainOnlyTheChangedSession) {
+    FrameRow* a = Row("a.fits", "M31");
+    FrameRow* b = Row("b.fits", "M42");
+    a->RequestImages();
+    b->RequestImages();
+    ASSERT_TRUE(m_images.WorkOnce());
+    ASSERT_TRUE(m_images.WorkOnce()); // both drawn, neither handed over yet
+    m_images.SetStretchReferences(std::map<std::string, std::string>{{a->SessionKey(), a->Result().Path}});
+    m_images.ApplyFinished();
+    EXPECT_FALSE(a->IsThumbnailLoaded());
+    EXPECT_TRUE(b->IsThumbnailLoaded());
+    EXPECT_EQ(m_images.Counted().Queued, 1u); // a, asked again with its session's stretch
+    m_images.SetStretchReferences(std::map<std::string, std::string>{{a->SessionKey(), a->Result().Path}});
+    DrawAll();
+    EXPECT_TRUE(a->IsThumbnailLoaded());
+    EXPECT_TRUE(b->IsThumbnailLoaded()); // the same references again change nothing
+}
+
+} // namespace
+} // namespace halvorn::app

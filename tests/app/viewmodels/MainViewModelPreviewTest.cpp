@@ -8,10 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace halvorn::app {
 namespace {
@@ -256,6 +264,7 @@ TEST_F(MainViewModelPreviewTest, WhilePlayingTheViewerShowsCachedPlaybackPicture
     m_services.Settle();
     vm.SetIsPlaying(true);
     EXPECT_FALSE(vm.StretchAvailable());
+    EXPECT_EQ(vm.StretchNote(), "The stretch is applied to the frames as they play.");
     vm.SetSelectedRow(a);
     m_services.Settle();
     EXPECT_EQ(vm.PreviewCaption(), "Playing - " + a->ShortName());
@@ -307,6 +316,323 @@ TEST_F(MainViewModelPreviewTest, AFrameWithoutWellMeasuredStarsHasNoProfile) {
     m_services.Settle();
     EXPECT_TRUE(vm.StarProfile().isNull());
     EXPECT_EQ(vm.StarProfileCaption(), "Not enough measured stars to stack a profile.");
+}
+
+} // namespace
+} // namespace halvorn::app
+
+namespace halvorn::app {
+namespace {
+
+// Measured stars (with their weighted size and shape) spread over a square of the 128 x 128 frame: `perSide` x
+// `perSide` of them from `from` to `to` on both axes.
+std::vector<Star> MeasuredStars(int perSide, double from, double to) {
+    std::vector<Star> stars;
+    for (int i = 0; i < perSide; ++i) {
+        for (int j = 0; j < perSide; ++j) {
+            stars.push_back({.X = from + (to - from) * i / (perSide - 1),
+                             .Y = from + (to - from) * j / (perSide - 1),
+                             .Flux = 1000,
+                             .SigmaMajor = 1.5,
+                             .SigmaMinor = 1.5,
+                             .Fwhm = 3.5,
+                             .WEllip = 0.05,
+                             .WFwhm = 3});
+        }
+    }
+    return stars;
+}
+
+struct OpticsCase {
+    const char* Name;
+    int PerSide;
+    double From;
+    double To;
+    std::optional<double> PixelScale;
+    bool Map;
+    bool Tiles;
+    const char* LabelEnd; // of the first tile's size
+};
+
+class MainViewModelOptics : public MainViewModelPreviewTest, public ::testing::WithParamInterface<OpticsCase> {};
+
+TEST_P(MainViewModelOptics, TheShownFrameTellsItsStarsAcrossTheField) {
+    auto& vm = m_viewModel;
+    const auto& test = GetParam();
+    FrameRow* row = Frame("a.fits");
+    row->SharedResult()->Stars = MeasuredStars(test.PerSide, test.From, test.To);
+    row->SharedResult()->PixelScale = test.PixelScale;
+    vm.SetSelectedRow(row);
+    m_services.Settle();
+    EXPECT_EQ(vm.FieldMap().has_value(), test.Map);
+    EXPECT_EQ(vm.RegionTiles().size(), test.Tiles ? 9u : 0u);
+    EXPECT_EQ(vm.HasOptics(), test.Map || test.Tiles);
+    EXPECT_EQ(vm.FieldMapValues().isEmpty(), !test.Map);
+    if (test.Map) {
+        EXPECT_EQ(vm.OpticsCaption().toStdString(), vm.FieldMap()->Text);
+        EXPECT_FALSE(vm.OpticsCaption().isEmpty());
+    } else {
+        EXPECT_EQ(vm.OpticsCaption(), test.Tiles ? "" : "Too few measured stars to map the field.");
+    }
+    if (test.Tiles) {
+        const RegionTile& first = vm.RegionTiles().front();
+        EXPECT_FALSE(first.Image.isNull());
+        EXPECT_TRUE(first.Label.section(" · ", 0, 0).endsWith(test.LabelEnd)) << first.Label.toStdString();
+        EXPECT_EQ(vm.RegionTileValues().size(), 9);
+    }
+
+    // Playing a series shows no optics; neither does an empty selection.
+    vm.SetIsPlaying(true);
+    vm.SetSelectedRow(Frame("b.fits", 2));
+    m_services.Settle();
+    EXPECT_FALSE(vm.HasOptics());
+    EXPECT_EQ(vm.OpticsCaption(), "");
+    vm.SetIsPlaying(false);
+    vm.SetSelectedRow(nullptr);
+    m_services.Settle();
+    EXPECT_FALSE(vm.HasOptics());
+    EXPECT_EQ(vm.OpticsCaption(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainViewModelOptics,
+                         ::testing::Values(OpticsCase{"MappedInPixels", 7, 14, 114, std::nullopt, true, true, " px"},
+                                           OpticsCase{"MappedInArcseconds", 7, 14, 114, 1.5, true, true, "″"},
+                                           OpticsCase{"TilesWithoutAMap", 5, 14, 114, std::nullopt, false, true, " px"},
+                                           OpticsCase{"OneCornerOnly", 5, 14, 40, std::nullopt, false, false, ""}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(MainViewModelPreviewTest, TheHistogramTextsFollowTheShownFrame) {
+    auto& vm = m_viewModel;
+    EXPECT_TRUE(std::isnan(vm.HistogramBlack()));
+    EXPECT_TRUE(std::isnan(vm.HistogramSky()));
+    EXPECT_FALSE(vm.HistogramHasFile());
+    vm.SetSelectedRow(Frame("a.fits"));
+    m_services.Settle();
+    EXPECT_TRUE(vm.HistogramHasFile());
+    EXPECT_EQ(vm.HistogramStretchedLabel(), "After the stretch");
+    for (const double mark : {vm.HistogramBlack(), vm.HistogramMid(), vm.HistogramWhite(), vm.HistogramSky()}) {
+        EXPECT_TRUE(std::isfinite(mark));
+    }
+    EXPECT_LT(vm.HistogramBlack(), vm.HistogramMid());
+    EXPECT_LT(vm.HistogramMid(), vm.HistogramWhite());
+    vm.SetSelectedRow(nullptr);
+    m_services.Settle();
+    EXPECT_TRUE(std::isnan(vm.HistogramMid()));
+    EXPECT_FALSE(vm.HistogramHasFile());
+}
+
+TEST(MainViewModelPictureHistogram, CountsTheScreenPicturesColoursAndNothingWithoutPixels) {
+    EXPECT_FALSE(MainViewModel::PictureHistogram(QImage()).has_value());
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(QColor(200, 100, 20));
+    const auto histogram = MainViewModel::PictureHistogram(picture.convertToFormat(QImage::Format_RGB888));
+    ASSERT_TRUE(histogram.has_value());
+    EXPECT_TRUE(histogram->IsPicture);
+    ASSERT_TRUE(histogram->Channels.has_value());
+    EXPECT_EQ(HistogramData::MedianLevel((*histogram->Channels)[0]), 200);
+    EXPECT_EQ(HistogramData::MedianLevel((*histogram->Channels)[1]), 100);
+    EXPECT_EQ(HistogramData::MedianLevel((*histogram->Channels)[2]), 20);
+}
+
+TEST_F(MainViewModelPreviewTest, SwitchingFullResolutionTrimsMemoryLaterAndDrawsTheFrameAtItsSize) {
+    std::vector<std::pair<std::function<bool()>, std::chrono::milliseconds>> trims;
+    MainViewModel vm(m_settings, ScanCache::TryOpen(), m_services.Services(), m_night,
+                     {.TrimMemory = [&](std::function<bool()> condition, std::chrono::milliseconds delay) {
+                         trims.emplace_back(std::move(condition), delay);
+                     }});
+    testing::WriteSmallLight(m_dir / "wide.fits", 1, {.Width = 2600, .Height = 40, .Stars = 1});
+    FrameResult wide;
+    wide.Path = (m_dir / "wide.fits").string();
+    wide.ImageType = "Light Frame";
+    vm.SetSelectedRow(vm.InsertRow(wide));
+    m_services.Settle();
+    EXPECT_LE(vm.Preview().width(), 2400);
+    vm.SetFullResolution(true);
+    m_services.Settle();
+    EXPECT_EQ(vm.Preview().width(), 2600);
+    vm.SetFullResolution(true);
+    ASSERT_EQ(trims.size(), 1u);
+    EXPECT_EQ(trims[0].second, 4000ms);
+    EXPECT_TRUE(trims[0].first()); // no scan runs
+    vm.SetFullResolution(false);
+    m_services.Settle();
+    EXPECT_EQ(trims.size(), 2u);
+    EXPECT_LE(vm.Preview().width(), 2400);
+}
+
+} // namespace
+} // namespace halvorn::app
+
+namespace halvorn::app {
+namespace {
+
+struct ReferenceFrame {
+    const char* Name;
+    const char* Filter;
+    const char* Verdict;
+    int Stars;
+    double Sky;
+};
+
+struct ReferencesCase {
+    const char* Name;
+    std::vector<ReferenceFrame> Frames;
+    std::optional<std::string> Pinned;
+    std::map<std::string, std::string> Expected; // filter to the chosen frame's name
+};
+
+class MainViewModelStretchReferences : public MainViewModelPreviewTest,
+                                       public ::testing::WithParamInterface<ReferencesCase> {};
+
+TEST_P(MainViewModelStretchReferences, EachSessionSharesTheStretchOfOneFrame) {
+    const auto& test = GetParam();
+    std::vector<FrameRow*> rows;
+    std::map<std::string, std::string> filters; // session key to filter
+    for (const auto& frame : test.Frames) {
+        FrameResult result;
+        result.Path = (m_dir / frame.Name).string();
+        result.ImageType = "Light Frame";
+        result.Measured = true;
+        result.Object = "M31";
+        result.Filter = frame.Filter;
+        result.ExpTime = "300";
+        result.NStars = frame.Stars;
+        result.SkyLevel = frame.Sky;
+        if (std::string(frame.Verdict) == "error") {
+            result.Error = "Truncated FITS data";
+        }
+        rows.push_back(m_viewModel.InsertRow(result));
+        rows.back()->SharedResult()->Verdict = frame.Verdict; // as the grading left it
+        filters[rows.back()->SessionKey()] = frame.Filter;
+    }
+    const auto pinned = test.Pinned ? std::optional((m_dir / *test.Pinned).string()) : std::nullopt;
+    std::map<std::string, std::string> chosen;
+    for (const auto& [key, path] : MainViewModel::StretchReferencesOf(rows, pinned)) {
+        chosen[filters.at(key)] = fs::path(path).filename().string();
+    }
+    EXPECT_EQ(chosen, test.Expected);
+}
+
+const double NoSky = std::nan("");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainViewModelStretchReferences,
+    ::testing::Values(
+        ReferencesCase{
+            "MostStarsAmongTheGood",
+            {{"a.fits", "Ha", "good", 40, 10}, {"b.fits", "Ha", "bad", 90, 5}, {"c.fits", "Ha", "good", 60, 20}},
+            std::nullopt,
+            {{"Ha", "c.fits"}}},
+        ReferencesCase{
+            "LowestSkyOnATie",
+            {{"a.fits", "Ha", "good", 60, 30}, {"b.fits", "Ha", "good", 60, 20}, {"c.fits", "Ha", "good", 60, 20}},
+            std::nullopt,
+            {{"Ha", "b.fits"}}},
+        ReferencesCase{
+            "AnyFrameWithoutErrorWhenNoneIsGood",
+            {{"a.fits", "Ha", "bad", 40, 10}, {"b.fits", "Ha", "error", 90, 5}, {"c.fits", "Ha", "bad", 50, NoSky}},
+            std::nullopt,
+            {{"Ha", "c.fits"}}},
+        ReferencesCase{"ThePinnedFrameInItsSessionOnly",
+                       {{"a.fits", "Ha", "good", 90, 10},
+                        {"b.fits", "Ha", "bad", 10, 50},
+                        {"c.fits", "OIII", "good", 30, 10},
+                        {"d.fits", "OIII", "good", 20, 10}},
+                       "b.fits",
+                       {{"Ha", "b.fits"}, {"OIII", "c.fits"}}},
+        ReferencesCase{"ASessionOfFailedFramesHasNone", {{"a.fits", "Ha", "error", 0, 0}}, std::nullopt, {}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(MainViewModelPreviewTest, PrefetchingTenFromTheLastOfFiveRowsFetchesTheOtherFourFromTheTop) {
+    auto& vm = m_viewModel;
+    std::vector<FrameRow*> rows;
+    for (int i = 1; i <= 5; ++i) {
+        rows.push_back(Frame("f" + std::to_string(i) + ".fits", static_cast<std::uint64_t>(i)));
+    }
+    m_services.Settle();
+    vm.PrefetchAround(rows.back(), 10);
+    m_services.Settle();
+    std::vector<std::string> expected;
+    for (int i = 0; i < 4; ++i) {
+        expected.push_back(rows[static_cast<std::size_t>(i)]->Result().Path);
+    }
+    EXPECT_EQ(std::vector<std::string>(vm.PlayPictures().Order().begin(), vm.PlayPictures().Order().end()), expected);
+    EXPECT_FALSE(vm.IsPrefetching());
+    vm.ClearResults(); // the playback pictures of rows that are gone are let go
+    EXPECT_EQ(vm.PlayPictures().Size(), 0u);
+}
+
+TEST_F(MainViewModelPreviewTest, APinnedReferenceIsDrawnAgainWithANewStretch) {
+    auto& vm = m_viewModel;
+    FrameRow* reference = Frame("ref.fits", 5);
+    FrameRow* shown = Frame("shown.fits", 6);
+    vm.SetSelectedRow(reference);
+    m_services.Settle();
+    vm.SetReference();
+    const QImage pinned = vm.ReferencePreview();
+    vm.SetSelectedRow(shown);
+    m_services.Settle();
+    EXPECT_EQ(vm.ReferencePreview().cacheKey(), pinned.cacheKey()); // the look did not change
+    vm.SetStretchStrength(0.4);
+    m_services.Advance(40ms);
+    m_services.Settle();
+    EXPECT_NE(vm.ReferencePreview().cacheKey(), pinned.cacheKey());
+    EXPECT_EQ(vm.ReferencePath(), reference->Result().Path);
+}
+
+} // namespace
+} // namespace halvorn::app
+
+namespace halvorn::app {
+namespace {
+
+TEST_F(MainViewModelPreviewTest, ThresholdChangesRedrawTheShownFrameOnce250MsAfterTheLast) {
+    auto& vm = m_viewModel;
+    vm.SetShowWhiskers(true); // whiskers are coloured by the trail threshold
+    vm.SetSelectedRow(Frame("a.fits"));
+    m_services.Settle();
+    EXPECT_EQ(vm.StretchNote(), "");
+    const int before = vm.PreviewCounts().Applied;
+    for (int i = 1; i <= 3; ++i) {
+        vm.SetTrailThreshold(0.2 + 0.05 * i);
+        m_services.Advance(100ms);
+        m_services.Settle();
+    }
+    m_services.Advance(149ms);
+    m_services.Settle();
+    EXPECT_EQ(vm.PreviewCounts().Applied, before);
+    m_services.Advance(1ms);
+    m_services.Settle();
+    EXPECT_EQ(vm.PreviewCounts().Applied, before + 1);
+    EXPECT_TRUE(vm.RenderSignature().contains("|0.350|"));
+}
+
+} // namespace
+} // namespace halvorn::app
+
+namespace halvorn::app {
+namespace {
+
+TEST_F(MainViewModelPreviewTest, ABestFrameThatCannotBeReadChangesNoReference) {
+    auto& vm = m_viewModel;
+    FrameRow* bad = Frame("a.fits", 1);
+    FrameRow* best = Frame("b.fits", 2);
+    bad->SharedResult()->Verdict = "bad";
+    vm.SetSelectedRow(bad);
+    m_services.Settle();
+    fs::remove(m_dir / "b.fits");
+    vm.PinBest();
+    m_services.Settle();
+    EXPECT_TRUE(vm.Status().startsWith("Could not read the best frame: ")) << vm.Status().toStdString();
+    EXPECT_FALSE(vm.ReferencePath().has_value());
+    EXPECT_TRUE(vm.ReferencePreview().isNull());
+
+    testing::WriteSmallLight(m_dir / "b.fits", 2);
+    vm.PinBest();
+    m_services.Settle();
+    EXPECT_EQ(vm.ReferencePath(), best->Result().Path);
+    EXPECT_EQ(vm.ReferenceLabel(), "best: " + best->ShortName());
+    EXPECT_FALSE(vm.ReferencePreview().isNull());
 }
 
 } // namespace

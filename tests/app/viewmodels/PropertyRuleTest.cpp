@@ -7,6 +7,7 @@
 #include "ManualServices.h"
 #include "support/UserFolders.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QString>
 
@@ -63,8 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"NaNOverNaN", Assigning(NaN, NaN), false},
                       RuleCase{"NumberOverNaN", Assigning(NaN, 1.0), true},
                       RuleCase{"NegativeZeroEqualsZero", Assigning(0.0, -0.0), false},
-                      RuleCase{"TwoEmptyOptionals",
-                               Assigning(std::optional<Record>{}, std::optional<Record>{}), false},
+                      RuleCase{"TwoEmptyOptionals", Assigning(std::optional<Record>{}, std::optional<Record>{}), false},
                       RuleCase{"EqualRecords", Assigning(Record{1, 2.5}, Record{1, 2.5}), false},
                       RuleCase{"RecordsDifferInAField", Assigning(Record{1, 2}, Record{1, 3}), true},
                       RuleCase{"EmptyOptionalToRecord",
@@ -103,7 +103,8 @@ TEST(Command, RunsOnlyWhenItsTestAllowsAndIsMadeOnce) {
     bool allowed = false;
     QVariant got;
     auto make = [&] {
-        return commands.Get("Set", [&](const QVariant& argument) { got = argument; }, [&] { return allowed; });
+        return commands.Get(
+            "Set", [&](const QVariant& argument) { got = argument; }, [&] { return allowed; });
     };
     Command* command = make();
     EXPECT_EQ(make(), command);
@@ -114,6 +115,30 @@ TEST(Command, RunsOnlyWhenItsTestAllowsAndIsMadeOnce) {
     EXPECT_EQ(changed.count(), 1);
     EXPECT_TRUE(command->Run(QString("grid")));
     EXPECT_EQ(got.toString(), "grid");
+}
+
+TEST(Command, AnnouncesAChangedAnswerOnceAfterItsOwnerChanges) {
+    QObject owner;
+    CommandCache commands(owner);
+    bool allowed = false;
+    Command* command = commands.Get(
+        "Scan", [](const QVariant&) {}, [&] { return allowed; });
+    Command* always = commands.Get("About", [](const QVariant&) {});
+    EXPECT_FALSE(command->CanRun()); // what a binding reads
+    EXPECT_TRUE(always->CanRun());
+    QSignalSpy changed(command, &Command::CanRunChanged);
+    QSignalSpy alwaysChanged(always, &Command::CanRunChanged);
+
+    owner.setObjectName("same answer");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.count(), 0) << "an unchanged answer is not announced";
+
+    allowed = true;
+    owner.setObjectName("one");
+    owner.setObjectName("two"); // several changes in one turn ask once
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(alwaysChanged.count(), 0) << "a command without a test never changes";
 }
 
 } // namespace

@@ -5,7 +5,7 @@ import Veldrin
 // Every control of the kit once, on the window background: what the night-vision test looks at.
 Window {
     width: 640
-    height: 220
+    height: 520
     visible: true
     color: Theme.AppBgBrush
 
@@ -16,9 +16,31 @@ Window {
         VButton { text: "Plain" }
         VButton { text: "Accent"; kind: "accent" }
         VButton { text: "Stop"; kind: "stop" }
+        VButton { text: "Danger"; kind: "danger" }
+        Repeater {
+            model: ["link", "nextstep", "menuitem", "recent", "rowmove", "rowlink", "colhead", "fold", "icon", "side",
+                "feature"]
+            VButton { required property string modelData; kind: modelData; text: modelData }
+        }
+        VButton { text: "good link"; kind: "link"; tone: "good" }
+        VButton { text: "move"; kind: "rowmove"; tone: "warn" }
         VButton { kind: "tool"; contentItem: Icon { path: Icons.folder; colour: Theme.TextMutedBrush } }
         SegToggle { text: "Off" }
         SegToggle { text: "On"; checked: true }
+        Repeater {
+            model: ["seg", "tab", "blink", "side"]
+            SegToggle { required property string modelData; kind: modelData; text: modelData; checked: true }
+        }
+        VText { kind: "h1"; text: "Title" }
+        VText { kind: "warn"; text: "warning" }
+        VText { kind: "metric"; text: "12.5 px" }
+        Chip { VText { text: "chip" } }
+        Segment { views: true; SegToggle { kind: "seg"; text: "in a segment" } }
+        Tile { width: 40; height: 30; selected: true }
+        Repeater {
+            model: Icons.names
+            Icon { required property string modelData; path: Icons[modelData]; colour: Theme.InfoBrush }
+        }
         Muted { text: "muted text" }
         SectionLabel { text: "LABEL" }
         Card { width: 80; height: 40 }

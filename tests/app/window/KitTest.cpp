@@ -1,15 +1,23 @@
 #include "shell/NightVision.h"
+#include "viewmodels/IDefaultValues.h"
 #include "window/PictureItem.h"
+#include "window/SliderReset.h"
 #include "window/Theme.h"
 
+#include <QColor>
+#include <QCoreApplication>
+#include <QFont>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace halvorn::app {
@@ -93,6 +101,142 @@ TEST(PictureItem, ACheckerFortyTimesLargerIsSharpByNearestPixelAndSoftWhenSmooth
     (void)scene.Grab();
     EXPECT_EQ(sharp->Uploads(), uploads);
     EXPECT_EQ(sharp->paintedRect(), QRectF(0, 0, 3, 3));
+}
+
+// A view model with one slider property, "Strength", whose default the test sets.
+class Defaults : public QObject, public IDefaultValues {
+public:
+    std::optional<double> DefaultOf(const QString& name) const override {
+        return name == QStringLiteral("Strength") ? Default : std::nullopt;
+    }
+    std::optional<double> Default;
+};
+
+TEST(SliderReset, ADefaultIsBroughtIntoTheSlidersRangeEitherWayRound) {
+    struct Case {
+        std::optional<double> Default;
+        double From;
+        double To;
+        std::optional<double> Expected;
+    };
+    const Case cases[] = {{5, 0, 10, 5}, {42, 0, 10, 10}, {-3, 0, 10, 0}, {42, 10, 0, 10}, {std::nullopt, 0, 10, {}}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(SliderReset::ValueFor(c.Default, c.From, c.To), c.Expected) << c.From << " to " << c.To;
+    }
+}
+
+TEST(SliderReset, ADoubleClickPutsTheSliderAndItsPropertyBackOnlyWithADefault) {
+    const Scene scene(false, QUrl(QStringLiteral("qrc:/SliderResetTest.qml")),
+                      "import QtQuick\nimport QtQuick.Controls\nimport Veldrin\n"
+                      "Window { width: 320; height: 60; visible: true\n"
+                      "  Slider { objectName: 'slider'; x: 10; y: 10; width: 300; from: 0; to: 10; value: 7;"
+                      " SliderReset.property: 'Strength' } }");
+    auto* slider = scene.Window().findChild<QQuickItem*>(QStringLiteral("slider"));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(QQmlProperty(slider, QStringLiteral("ToolTip.text"), qmlContext(slider)).read().toString(),
+              QString::fromLatin1(SliderReset::Tip));
+    Defaults values;
+    auto* reset = qobject_cast<SliderReset*>(qmlAttachedPropertiesObject<SliderReset>(slider));
+    ASSERT_NE(reset, nullptr);
+    reset->SetValues(&values);
+    const QPoint centre = slider->mapToScene(QPointF(slider->width() / 2, slider->height() / 2)).toPoint();
+
+    QTest::mouseDClick(&scene.Window(), Qt::LeftButton, Qt::NoModifier, centre);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(values.property("Strength").isValid()) << "no default: the property is left alone";
+
+    values.Default = 42;
+    QTest::mouseDClick(&scene.Window(), Qt::LeftButton, Qt::NoModifier, centre);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(slider->property("value").toDouble(), 10);
+    EXPECT_DOUBLE_EQ(values.property("Strength").toDouble(), 10);
+
+    values.Default = 2.5;
+    QTest::mouseDClick(&scene.Window(), Qt::LeftButton, Qt::NoModifier, centre);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(slider->property("value").toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(values.property("Strength").toDouble(), 2.5);
+}
+
+TEST(Kit, EveryIconDrawsAndMetricDigitsAreOfEqualWidth) {
+    const Scene scene(false, QUrl(QStringLiteral("qrc:/IconsTest.qml")),
+                      "import QtQuick\nimport Veldrin\n"
+                      "Window { width: 29 * 24; height: 60; visible: true; color: 'black'\n"
+                      "  Row { Repeater { model: Icons.names\n"
+                      "    Icon { required property string modelData; width: 24; height: 24; path: Icons[modelData];"
+                      " colour: 'white'; filled: modelData === 'play' || modelData === 'stop' } } }\n"
+                      "  VText { objectName: 'ones'; y: 30; kind: 'metric'; text: '111111' }\n"
+                      "  VText { objectName: 'eights'; y: 30; kind: 'metric'; text: '888888' } }");
+    QTest::qWait(50); // one frame
+    const QImage grab = scene.Grab();
+    for (int icon = 0; icon < 29; ++icon) {
+        int lit = 0;
+        for (int y = 0; y < 24; ++y) {
+            for (int x = icon * 24; x < (icon + 1) * 24; ++x) {
+                lit += qGray(grab.pixel(x, y)) > 64 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(lit, 10) << "icon " << icon << " of Icons.names draws nothing";
+    }
+    auto* ones = scene.Window().findChild<QQuickItem*>(QStringLiteral("ones"));
+    auto* eights = scene.Window().findChild<QQuickItem*>(QStringLiteral("eights"));
+    ASSERT_NE(ones, nullptr);
+    ASSERT_NE(eights, nullptr);
+    EXPECT_DOUBLE_EQ(ones->implicitWidth(), eights->implicitWidth());
+}
+
+TEST(Kit, TheLogoFillsItsBoxByDayAndDrawsNothingAtNight) {
+    const QByteArray scene = "import QtQuick\nimport Veldrin\n"
+                             "Window { width: 200; height: 200; visible: true; color: 'black'\n"
+                             "  Logo { anchors.fill: parent } }";
+    const auto lit = [](const QImage& picture) {
+        int count = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                count += qGray(picture.pixel(x, y)) > 30 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    const Scene day(false, QUrl(QStringLiteral("qrc:/LogoTest.qml")), scene);
+    QTest::qWait(50); // one frame
+    EXPECT_GT(lit(day.Grab()), 200 * 200 / 4);
+    const Scene night(true, QUrl(QStringLiteral("qrc:/LogoTest.qml")), scene);
+    QTest::qWait(50);
+    EXPECT_EQ(lit(night.Grab()), 0);
+}
+
+TEST(Kit, LinkAndSideButtonsTakeTheirLooks) {
+    const Scene scene(false, QUrl(QStringLiteral("qrc:/LooksTest.qml")),
+                      "import QtQuick\nimport Veldrin\nWindow { width: 300; height: 200; visible: true\n"
+                      "  Column {\n"
+                      "    VButton { objectName: 'link'; kind: 'link'; text: 'link' }\n"
+                      "    VButton { objectName: 'off'; kind: 'link'; text: 'off'; enabled: false }\n"
+                      "    VButton { objectName: 'good'; kind: 'link'; tone: 'good'; text: 'good' }\n"
+                      "    VButton { objectName: 'side'; kind: 'side'; text: 'side'; enabled: false }\n"
+                      "    SegToggle { objectName: 'rail'; kind: 'side'; text: 'rail' } } }");
+    const auto item = [&](const char* name) {
+        return scene.Window().findChild<QQuickItem*>(QString::fromLatin1(name));
+    };
+    const auto colour = [](QQuickItem* button) { return button->property("foreground").value<QColor>(); };
+    QTest::mouseMove(&scene.Window(), QPoint(299, 199)); // over none of them
+    QQuickItem* link = item("link");
+    EXPECT_EQ(link->property("leftPadding").toDouble(), 0);
+    EXPECT_EQ(link->property("topPadding").toDouble(), 2);
+    EXPECT_EQ(link->property("font").value<QFont>().pixelSize(), 11);
+    EXPECT_TRUE(link->property("font").value<QFont>().underline());
+    EXPECT_EQ(colour(link), QColor(0x7E, 0x8C, 0xA0));
+    EXPECT_EQ(colour(item("off")), QColor(0x5A, 0x63, 0x70));
+    EXPECT_FALSE(item("off")->property("font").value<QFont>().underline());
+    EXPECT_EQ(colour(item("good")), QColor(0x3F, 0xB9, 0x50));
+    EXPECT_DOUBLE_EQ(item("side")->opacity(), 0.35);
+    QQuickItem* rail = item("rail");
+    QQuickItem* mark = rail->findChild<QQuickItem*>(QStringLiteral("SideMark"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_FALSE(mark->isVisible());
+    rail->setProperty("checked", true);
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_EQ(mark->width(), 3);
 }
 
 TEST(KitGallery, NightVisionLeavesNoGreenOrBluePixel) {

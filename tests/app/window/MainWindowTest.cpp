@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QWindow>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include <algorithm>
 #include <cmath>
@@ -55,21 +57,23 @@ QString Text(const QQuickItem* item) {
     return QQmlProperty::read(item, QStringLiteral("text")).toString();
 }
 
+// The items of that name inside an item.
+QList<QQuickItem*> Inside(QQuickItem* item, const QString& name) {
+    QList<QQuickItem*> found;
+    for (QQuickItem* child : item->childItems()) {
+        if (child->objectName() == name) {
+            found << child;
+        }
+        found << Inside(child, name);
+    }
+    return found;
+}
+
 FrameRow* RowOf(const QQuickItem* delegate) {
     return qobject_cast<FrameRow*>(QQmlProperty::read(delegate, QStringLiteral("item")).value<QObject*>());
 }
 
-class MainWindowTest : public WindowFixture {
-protected:
-    // Metrics on, the generated folder scanned by Enter in the folder box, to its end.
-    void ScanFrames() {
-        Click(Item(QStringLiteral("MetricsToggle")));
-        ASSERT_TRUE(ViewModel().CalculateMetrics());
-        ScanByEnter(QString::fromStdString(WindowFrames::Folder().string()));
-        WaitForScanEnd();
-        ASSERT_EQ(ViewModel().FrameCount(), WindowFrames::Count) << ViewModel().Status().toStdString();
-    }
-};
+using MainWindowTest = WindowFixture;
 
 TEST_F(MainWindowTest, StartsEmptyWithItsTitlePlaceholderAndZeroCounts) {
     EXPECT_EQ(Window().title(), QStringLiteral("Veldrin"));
@@ -100,12 +104,7 @@ TEST_F(MainWindowTest, EnterInTheFolderBoxScansAndEveryMarkIsDrawnInItsVerdictsC
     for (QQuickItem* row : rows) {
         const FrameRow* frame = RowOf(row);
         ASSERT_NE(frame, nullptr);
-        QList<QQuickItem*> marks;
-        for (QQuickItem* child : row->childItems()) {
-            if (child->objectName() == QStringLiteral("VerdictMark")) {
-                marks << child;
-            }
-        }
+        const QList<QQuickItem*> marks = Inside(row, QStringLiteral("VerdictMark"));
         ASSERT_EQ(marks.size(), 1);
         const QString mark = frame->VerdictMark();
         const QColor expected = mark == QStringLiteral("●")   ? QColor(0x3F, 0xB9, 0x50)
@@ -274,6 +273,14 @@ TEST_F(MainWindowTest, CtrlCommaOpensOneSettingsWindowThatStoresTheInterfaceSize
     QMetaObject::invokeMethod(box, "activated", Q_ARG(int, index));
     EXPECT_DOUBLE_EQ(ViewModel().UiScale(), 1.5);
     EXPECT_DOUBLE_EQ(find(settings->contentItem(), QStringLiteral("Scaler"))->scale(), 1.5);
+    QQuickItem* mainScaler = Item(QStringLiteral("MainScaler"));
+    EXPECT_DOUBLE_EQ(mainScaler->scale(), 1.5);
+    EXPECT_NEAR(mainScaler->width() * 1.5, Window().width(), 1e-6) << "the content is laid out for the scaled size";
+    QCoreApplication::processEvents();
+    std::ifstream stored(m_folders.SettingsFile());
+    const std::string json((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+    EXPECT_NE(json.find("\"UiScale\": 1.5"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"UiScalePicked\": true"), std::string::npos);
 
     QQuickItem* night = find(settings->contentItem(), QStringLiteral("NightVisionCheck"));
     ASSERT_NE(night, nullptr);
@@ -285,6 +292,26 @@ TEST_F(MainWindowTest, CtrlCommaOpensOneSettingsWindowThatStoresTheInterfaceSize
 
     QTest::keyClick(settings, Qt::Key_Escape);
     EXPECT_EQ(settingsWindows().first, 0);
+}
+
+TEST_F(MainWindowTest, AStartWithNightVisionSavedDrawsTheWholeWindowInRedOnly) {
+    CloseWindow();
+    AppSettings settings = AppSettings::Load();
+    settings.NightVision = true;
+    settings.Save();
+    OpenWindow();
+    const QImage grab = Grab().convertToFormat(QImage::Format_RGB32);
+    int coloured = 0;
+    int red = 0;
+    for (int y = 0; y < grab.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(grab.constScanLine(y));
+        for (int x = 0; x < grab.width(); ++x) {
+            coloured += qGreen(line[x]) > 2 || qBlue(line[x]) > 2 ? 1 : 0;
+            red += qRed(line[x]) > 40 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(coloured, 0) << "pixels with green or blue in them";
+    EXPECT_GT(red, 0) << "the texts and lines are drawn in red";
 }
 
 TEST_F(MainWindowTest, EscapeStopsARunningScanAndKeepsItsRows) {

@@ -3,8 +3,10 @@
 #include "support/SmallLight.h"
 #include "support/SyntheticFits.h"
 #include "support/SyntheticFrame.h"
+#include "window/Motion.h"
 
 #include <QCoreApplication>
+#include <QQmlApplicationEngine>
 #include <QTest>
 
 #include <fstream>
@@ -98,6 +100,8 @@ void WindowFixture::OpenWindow() {
     m_night = std::make_unique<NightVision>(m_settings->NightVision);
     m_shell = std::make_unique<Shell>(*m_settings, *m_night, MainViewModel::Startup{});
     ASSERT_TRUE(m_shell->LoadMainWindow()) << g_warnings.join('\n').toStdString();
+    // What a test grabs is the final look: no colour change or pulse is half way.
+    Motion::Of(m_shell->Engine()).SetEnabled(false);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
 }
 
@@ -111,6 +115,12 @@ QList<QQuickItem*> WindowFixture::Items(const QString& name) const {
     QList<QQuickItem*> found;
     Collect(Window().contentItem(), name, found);
     return found;
+}
+
+QQuickItem* WindowFixture::FindIn(QQuickItem* root, const QString& name) {
+    QList<QQuickItem*> found;
+    Collect(root, name, found);
+    return found.isEmpty() ? nullptr : found.first();
 }
 
 QQuickItem* WindowFixture::Item(const QString& name) const {
@@ -137,6 +147,14 @@ void WindowFixture::ScanByEnter(const QString& folder) const {
         QTest::keyClick(&Window(), character.toLatin1());
     }
     Key(Qt::Key_Return);
+}
+
+void WindowFixture::ScanFrames() const {
+    Click(Item(QStringLiteral("MetricsToggle")));
+    ASSERT_TRUE(ViewModel().CalculateMetrics());
+    ScanByEnter(QString::fromStdString(WindowFrames::Folder().string()));
+    WaitForScanEnd();
+    ASSERT_EQ(ViewModel().FrameCount(), WindowFrames::Count) << ViewModel().Status().toStdString();
 }
 
 void WindowFixture::WaitForScanEnd() const {

@@ -48,11 +48,15 @@ protected:
     QList<QQuickItem*> Items(const QString& name) const;
     // The one item with this name (a failed assertion when there is none).
     QQuickItem* Item(const QString& name) const;
+    // The first item with this name at or below the root (another window's content), or nullptr.
+    static QQuickItem* FindIn(QQuickItem* root, const QString& name);
     void Click(QQuickItem* item) const;
     void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
     // Types into the folder box and presses Enter there.
     void ScanByEnter(const QString& folder) const;
     void WaitForScanEnd() const;
+    // Metrics on, the generated folder scanned by Enter in the folder box, to its end.
+    void ScanFrames() const;
     bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
     // The window as drawn, and the part of it an item covers.
     QImage Grab() const;

@@ -61,10 +61,12 @@ TEST(StackPreview, BinAveragesBlocksInDisplayOrderWithGapsAsSky) {
 }
 
 // Blocks are summed four side by side, with single blocks left over at the right: every block must still be the
-// plain mean of its samples added in display order, gaps as the sky, for both kinds of gap.
+// plain mean of its samples added in display order, gaps as the sky, for both kinds of gap; a bin of every second
+// or third block holds exactly those blocks of the whole one.
 TEST(StackPreview, BinGivesThePlainMeansAtEveryWidth) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (const auto& [width, height, side] : {std::tuple{23, 7, 11}, std::tuple{40, 9, 13}, std::tuple{31, 8, 8}}) {
+    for (const auto& [width, height, side] :
+         {std::tuple{23, 7, 11}, std::tuple{40, 9, 13}, std::tuple{31, 8, 8}, std::tuple{120, 41, 12}}) {
         std::vector<float> plane(static_cast<std::size_t>(width) * height);
         for (std::size_t i = 0; i < plane.size(); ++i) {
             const std::size_t mixed = (i * 2654435761u) % 1013;
@@ -92,7 +94,21 @@ TEST(StackPreview, BinGivesThePlainMeansAtEveryWidth) {
                 }
             }
             EXPECT_EQ(binned.Planes[0], expected) << width << "x" << height << " bin " << binned.Bin;
+            for (const int every : {2, 3}) {
+                const auto sparse = StackPreview::Bin(planes, width, height, sky, side, gaps, every);
+                std::vector<float> picked;
+                for (int r = 0; r < binned.Height; r += every) {
+                    for (int i = 0; i < binned.Width; i += every) {
+                        picked.push_back(expected[static_cast<std::size_t>(r) * binned.Width + i]);
+                    }
+                }
+                EXPECT_EQ(sparse.Width, (binned.Width + every - 1) / every);
+                EXPECT_EQ(sparse.Height, (binned.Height + every - 1) / every);
+                EXPECT_EQ(sparse.Planes[0], picked) << width << "x" << height << " every " << every;
+            }
         }
+        EXPECT_THROW(StackPreview::Bin(planes, width, height, sky, side, StackPreview::Gaps::NaN, 0),
+                     std::invalid_argument);
     }
 }
 

@@ -44,6 +44,17 @@ TEST_P(StretchTableCurves, GivesTheCurvesLevels) {
         ASSERT_NEAR(read, exact, 1e-4 / 65535) << value;
     }
     EXPECT_LT(table.ExactSteps(), table.Steps() / 10);
+
+    // Four values read at once in vector lanes give Level's bits, whichever mix of table, exact curve and black
+    // the four lanes hold.
+    for (std::size_t first = 0; first + 4 <= values.size(); first += 3) {
+        double levels[4];
+        table.LevelFour(values.data() + first, levels);
+        for (std::size_t k = 0; k < 4; ++k) {
+            const double one = table.Level(values[first + k]);
+            ASSERT_EQ(0, std::memcmp(&levels[k], &one, sizeof one)) << values[first + k];
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StretchTableCurves,

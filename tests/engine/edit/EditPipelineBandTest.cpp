@@ -94,6 +94,49 @@ TEST(EditPipelineBand, ScreenBlendKeepsThePictureUnderBlackStarsAndSaturatesUnde
     }
 }
 
+// A plain picture row runs its tail four pixels side by side; the same row through the single-pixel steps (a master
+// table that is not taken for the identity) must agree to float rounding, tail pixels and empty pixels included.
+TEST(EditPipelineBand, PlainRowsAgreeWithTheSinglePixelSteps) {
+    constexpr int Width = 37;
+    constexpr int Height = 3;
+    PlaneList planes(3, std::vector<float>(Width * Height));
+    for (int i = 0; i < Width * Height; ++i) {
+        for (int p = 0; p < 3; ++p) {
+            planes[p][i] = i % 9 == 4 ? 0.0f : 0.04f + 0.002f * p + 0.3f * static_cast<float>((i * (p + 3)) % 17) / 17;
+        }
+    }
+    EditPipeline pipeline(std::make_shared<EditLayer>(std::move(planes), Width, Height, Width, false));
+    for (const double saturation : {1.0, 0.6, 1.7}) {
+        LayerLook look = pipeline.Look();
+        look.Saturation = saturation;
+        look.Temperature = 0.2;
+        pipeline.SetLook(look);
+        const RenderPlan lanes = pipeline.PlanOf(LayerKind::Sky);
+        RenderPlan single = lanes;
+        single.CurveIsIdentity = false;
+        std::vector<float> ratio(Width * Height);
+        for (std::size_t i = 0; i < ratio.size(); ++i) {
+            ratio[i] = 0.5f + static_cast<float>(i % 7) * 0.25f;
+        }
+        std::vector<float> fast(Width * Height * 3);
+        std::vector<float> slow(fast.size());
+        EditPipeline::RenderBand(pipeline.SkyView(false), lanes, 0, 0, Width, Height, fast, ratio, 0);
+        EditPipeline::RenderBand(pipeline.SkyView(false), single, 0, 0, Width, Height, slow, ratio, 0);
+        for (std::size_t i = 0; i < fast.size(); ++i) {
+            ASSERT_NEAR(fast[i], slow[i], 1e-6) << "saturation " << saturation << " sample " << i;
+        }
+        // Every ninth stored pixel is empty (rows are stored bottom-up) and stays black.
+        for (int row = 0; row < Height; ++row) {
+            for (int x = 0; x < Width; ++x) {
+                if (((Height - 1 - row) * Width + x) % 9 == 4) {
+                    const std::size_t at = static_cast<std::size_t>(row * Width + x) * 3;
+                    EXPECT_EQ(fast[at] + fast[at + 1] + fast[at + 2], 0.0f) << x << "," << row;
+                }
+            }
+        }
+    }
+}
+
 TEST(EditPipelineBand, MinFilterOfOnePixelIsThatPixel) {
     const std::vector<float> one{0.4f};
     EXPECT_EQ(EditPipeline::MinFilter(one, 1, 1, true), one);
@@ -112,6 +155,41 @@ TEST(EditPipelineBand, AtrousSmoothKeepsAFlatPlaneAndSpreadsAPeak) {
     const std::vector<float> smoothed = EditPipeline::AtrousSmooth(peak, 5, 5, 1);
     EXPECT_FLOAT_EQ(smoothed[12], 0.375f * 0.375f);
     EXPECT_FLOAT_EQ(smoothed[13], 0.375f * 0.25f);
+}
+
+// The smoothing runs eight columns at a time with the edges and the last columns done one by one: every pixel
+// must equal the pass written out plainly (down the column, then along the row, edges repeated).
+TEST(EditPipelineBand, AtrousSmoothEqualsThePlainPassAtEveryWidthAndStep) {
+    struct Case {
+        int Width;
+        int Height;
+        int Step;
+    };
+    for (const Case c : {Case{1, 1, 1}, Case{7, 5, 1}, Case{8, 3, 2}, Case{17, 9, 3}, Case{40, 12, 4}, Case{33, 20, 16},
+                         Case{64, 4, 1}}) {
+        std::vector<float> in(static_cast<std::size_t>(c.Width) * c.Height);
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            in[i] = std::sin(0.37f * static_cast<float>(i)) + 0.001f * static_cast<float>(i % 11);
+        }
+        const auto at = [&](int x, int y) {
+            return in[static_cast<std::size_t>(std::clamp(y, 0, c.Height - 1)) * c.Width +
+                      std::clamp(x, 0, c.Width - 1)];
+        };
+        const int s = c.Step;
+        const auto down = [&](int x, int y) {
+            return 0.0625f * (at(x, y - 2 * s) + at(x, y + 2 * s)) + 0.25f * (at(x, y - s) + at(x, y + s)) +
+                   0.375f * at(x, y);
+        };
+        const std::vector<float> smoothed = EditPipeline::AtrousSmooth(in, c.Width, c.Height, s);
+        for (int y = 0; y < c.Height; ++y) {
+            for (int x = 0; x < c.Width; ++x) {
+                const float plain = 0.0625f * (down(x - 2 * s, y) + down(x + 2 * s, y)) +
+                                    0.25f * (down(x - s, y) + down(x + s, y)) + 0.375f * down(x, y);
+                ASSERT_EQ(smoothed[static_cast<std::size_t>(y) * c.Width + x], plain)
+                    << c.Width << "x" << c.Height << " step " << s << " at " << x << "," << y;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -91,6 +91,27 @@ TEST(EditPipelineMaps, RatiosStayInTheirRangesAndLeaveEmptyPixelsAlone) {
     EXPECT_NE(std::count(tone->begin(), tone->end(), 1.0f), static_cast<long>(tone->size()));
 }
 
+// The picture's ratio makes both maps from one luminance and one set of smoothings, in place: it must equal the
+// product of the two maps made apart.
+TEST(EditPipelineMaps, PictureRatioIsTheProductOfToneAndMultiscale) {
+    const auto pipeline = Pipeline();
+    LayerLook look = pipeline->Look();
+    look.Shadows = 0.7;
+    look.FineDetail = 0.5;
+    look.HighlightCompress = 1;
+    pipeline->SetLook(look);
+    const EditPipeline::View view = pipeline->SkyView(false);
+    const EditPipeline::Plan plan = pipeline->PlanOf(LayerKind::Sky);
+    const auto tone = EditPipeline::ComputeToneRatio(view, plan, 0, 0, Width, Height, 2);
+    const auto multiscale = EditPipeline::ComputeMultiscaleRatio(view, plan, 0, 0, Width, Height, 2);
+    const auto both = EditPipeline::SkyRatio(view, plan, 0, 0, Width, Height, 2);
+    ASSERT_TRUE(tone && multiscale && both);
+    ASSERT_EQ(both->size(), tone->size());
+    for (std::size_t i = 0; i < both->size(); ++i) {
+        ASSERT_EQ((*both)[i], std::clamp((*tone)[i] * (*multiscale)[i], 0.3f, 6.0f)) << i;
+    }
+}
+
 TEST(EditPipelineMaps, FullStarReductionTakesTheErodedLevelAndHaloModeSparesCores) {
     const auto pipeline = Pipeline();
     LayerLook look = pipeline->StarsLook();
@@ -100,7 +121,7 @@ TEST(EditPipelineMaps, FullStarReductionTakesTheErodedLevelAndHaloModeSparesCore
     pipeline->SetStarsLook(look);
     const EditPipeline::View view = *pipeline->StarsView(false);
     EditPipeline::Plan plan = pipeline->PlanOf(LayerKind::Stars);
-    const std::vector<float> lum = EditPipeline::StretchedLuminance(view, plan, 0, 0, Width, Height);
+    const FloatBuffer lum = EditPipeline::StretchedLuminance(view, plan, 0, 0, Width, Height);
     const auto star = pipeline->StarsRatio(view, plan, 0, 0, Width, Height, 2); // full size, bin 2: two passes
     ASSERT_TRUE(star);
     const std::vector<float> eroded =
@@ -132,10 +153,11 @@ TEST(EditPipelineMaps, CoreTintOnlyForColourStarsWithSoftCores) {
     plan = colour->PlanOf(LayerKind::Stars);
     colour->StarsRatio(*colour->StarsView(true), plan, 0, 0, Width / 2, Height / 2, 1);
     ASSERT_TRUE(plan.CoreTint);
-    EXPECT_EQ(plan.CoreTint->size(), static_cast<std::size_t>(Width / 2) * (Height / 2) * 3);
-    // The stars' red body colour spreads into their cores.
-    const std::size_t body = (6 * (Width / 2) + 6) * 3;
-    EXPECT_GT((*plan.CoreTint)[body], (*plan.CoreTint)[body + 2]);
+    const std::size_t plane = static_cast<std::size_t>(Width / 2) * (Height / 2);
+    EXPECT_EQ(plan.CoreTint->size(), plane * 3);
+    // The stars' red body colour spreads into their cores (the red plane first, the blue plane last).
+    const std::size_t body = 6 * (Width / 2) + 6;
+    EXPECT_GT((*plan.CoreTint)[body], (*plan.CoreTint)[body + 2 * plane]);
 }
 
 TEST(EditPipelineMaps, PreviewStarReductionAtBinFourIsOneHalfBlendedCrossPass) {
@@ -146,7 +168,7 @@ TEST(EditPipelineMaps, PreviewStarReductionAtBinFourIsOneHalfBlendedCrossPass) {
     pipeline->SetStarsLook(look);
     const EditPipeline::View view = *pipeline->StarsView(true);
     EditPipeline::Plan plan = pipeline->PlanOf(LayerKind::Stars);
-    const std::vector<float> lum = EditPipeline::StretchedLuminance(view, plan, 0, 0, view.Width, view.Height);
+    const FloatBuffer lum = EditPipeline::StretchedLuminance(view, plan, 0, 0, view.Width, view.Height);
     const std::vector<float> cross = EditPipeline::MinFilter(lum, view.Width, view.Height, false);
     const auto ratio = pipeline->StarsRatio(view, plan, 0, 0, view.Width, view.Height, 1);
     ASSERT_TRUE(ratio);

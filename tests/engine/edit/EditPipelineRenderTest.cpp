@@ -1,4 +1,5 @@
 #include "edit/EditPipeline.h"
+#include "support/SanitizedBuild.h"
 
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -195,6 +197,94 @@ TEST(EditPipelineRender, SameResultOnOneThreadAndMany) {
         return arena.execute([&] { return std::make_pair(pipeline.RenderPreview(), pipeline.RenderFull()); });
     };
     EXPECT_EQ(render(1), render(8));
+}
+
+// The screen renders keep their maps between renders: after any change, a render must equal a fresh pipeline's.
+TEST(EditPipelineRender, ScreenRendersAfterAChangeEqualAFreshPipelines) {
+    struct Case {
+        const char* Name;
+        std::function<void(EditPipeline&)> Change;
+    };
+    const auto sky = [](auto set) {
+        return [set](EditPipeline& pipeline) {
+            LayerLook look = pipeline.Look();
+            set(look);
+            pipeline.SetLook(look);
+        };
+    };
+    const auto stars = [](auto set) {
+        return [set](EditPipeline& pipeline) {
+            LayerLook look = pipeline.StarsLook();
+            set(look);
+            pipeline.SetStarsLook(look);
+        };
+    };
+    const std::vector<Case> cases{
+        {"no multiscale compression", sky([](LayerLook& look) { look.HighlightCompress = 0; })},
+        {"local tone", sky([](LayerLook& look) { look.Shadows = 0.6; })},
+        {"brightness (a new fit)", sky([](LayerLook& look) { look.Brightness = 0.2; })},
+        {"saturation only", sky([](LayerLook& look) { look.Saturation = 1.6; })},
+        {"star reduction", stars([](LayerLook& look) { look.StarReduce = 0.7; })},
+        {"softer star cores", stars([](LayerLook& look) { look.CoreSoftness = 0.2; })},
+        {"hidden stars", [](EditPipeline& pipeline) { pipeline.SetHideStars(true); }},
+        {"pixels changed in place",
+         [](EditPipeline& pipeline) {
+             const std::shared_ptr<EditLayer> layer = pipeline.Layer();
+             for (std::vector<float>& plane : layer->MutablePlanes()) {
+                 std::ranges::transform(plane, plane.begin(), [](float v) { return v * v * 8; });
+             }
+             layer->Rebin(0, 0, Width, Height);
+             pipeline.PixelsChanged();
+         }},
+    };
+    const auto renders = [](EditPipeline& pipeline) {
+        return std::make_pair(pipeline.RenderPreview(), pipeline.RenderCrop(100, 60, 200, 150));
+    };
+    // The sky with a broad glow, so that the multiscale compression has something to compress.
+    const PlaneList glowing = [] {
+        PlaneList planes = Sky(3);
+        for (int row = 0; row < Height; ++row) {
+            for (int x = 0; x < Width; ++x) {
+                const double glow = 0.3 * std::exp(-(std::pow(x - 240, 2) + std::pow(row - 160, 2)) / 5000.0);
+                for (std::vector<float>& plane : planes) {
+                    plane[row * Width + x] += static_cast<float>(glow);
+                }
+            }
+        }
+        return planes;
+    }();
+    const PlaneList starPlanes = ColourStars();
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const Case& c = cases[index];
+        if (testing::SanitizedBuildSkips(static_cast<int>(index), 8)) {
+            continue;
+        }
+        EditPipeline used(Layer(glowing));
+        used.SetStars(Layer(starPlanes, true));
+        const auto before = renders(used);
+        c.Change(used);
+        const auto after = renders(used);
+        // Over the same layers (corrected once, shared), with the same looks and the same sky fit.
+        EditPipeline fresh(used.Layer());
+        fresh.SetStars(used.Stars());
+        fresh.SetLook(used.Look());
+        fresh.SetStarsLook(used.StarsLook());
+        fresh.SetHideStars(used.HideStars());
+        fresh.SetFixedSkyFit(used.FitOf(LayerKind::Sky));
+        EXPECT_EQ(after, renders(fresh)) << c.Name;
+        EXPECT_NE(after, before) << c.Name;
+    }
+}
+
+TEST(EditPipelineRender, AnotherWindowIsNotDrawnWithTheLastWindowsMaps) {
+    EditPipeline used(Layer(Sky(3)));
+    used.SetStars(Layer(ColourStars(), true));
+    used.RenderCrop(0, 0, 200, 150);
+    const PreviewImage moved = used.RenderCrop(150, 90, 200, 150);
+    EditPipeline fresh(used.Layer());
+    fresh.SetStars(used.Stars());
+    fresh.SetFixedSkyFit(used.FitOf(LayerKind::Sky));
+    EXPECT_EQ(moved, fresh.RenderCrop(150, 90, 200, 150));
 }
 
 TEST(EditPipelineRender, CancelledFullRenderLeavesNoResultAndUsableCaches) {

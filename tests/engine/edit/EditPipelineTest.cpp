@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -45,6 +47,18 @@ TEST(EditPipeline, ConvertsDisplayValuesHalfToEven) {
     EditPipeline::ToBgra(std::vector<float>{1, 0.5f, 0}, bgra, 4, 1);
     EXPECT_EQ(bgra, (std::vector<std::uint8_t>{7, 7, 7, 7, 0, 128, 255, 255, 7, 7, 7, 7}));
     EXPECT_THROW(EditPipeline::ToBgra(std::vector<float>{1, 0.5f, 0}, bgra, 10, 1), std::invalid_argument);
+}
+
+TEST(EditPipeline, DisplayValuesRoundAsTheMathsLibraryDoes) {
+    // Every half step of both scales, and the values either side of it.
+    for (int k = 0; k <= 2 * 65535; ++k) {
+        const float half = static_cast<float>(k) / (2 * 65535.0f);
+        for (const float v : {std::nextafter(half, -1.0f), half, std::nextafter(half, 2.0f)}) {
+            const float unit = std::clamp(v, 0.0f, 1.0f);
+            ASSERT_EQ(EditPipeline::Word(v), static_cast<std::uint16_t>(std::nearbyint(unit * 65535.0f))) << v;
+            ASSERT_EQ(EditPipeline::Byte(v), static_cast<std::uint8_t>(std::nearbyint(unit * 255.0f))) << v;
+        }
+    }
 }
 
 TEST(EditPipeline, SetsStarsOfThePicturesSizeOnItsGrid) {

@@ -239,6 +239,45 @@ TEST(DebayerTest, BilinearGivesThePlainSumsAtEveryWidth) {
     }
 }
 
+// Cells are split eight at a time with the last few of a row alone: at every width, for every layout, each plane
+// holds what Cell gives cell by cell (NaN included), and the luminance made on the way is Luminance's to the bit.
+TEST(DebayerTest, SuperPixelGivesEachCellsColoursAndTheLuminanceAtEveryWidth) {
+    const std::vector<BayerLayout> layouts = {{.RedRow = 0, .RedCol = 0, .BlueRow = 1, .BlueCol = 1},
+                                              {.RedRow = 0, .RedCol = 1, .BlueRow = 1, .BlueCol = 0},
+                                              {.RedRow = 1, .RedCol = 0, .BlueRow = 0, .BlueCol = 1},
+                                              {.RedRow = 1, .RedCol = 1, .BlueRow = 0, .BlueCol = 0}};
+    for (const int width : {2, 3, 14, 15, 16, 17, 18, 31, 32, 33, 34, 50}) {
+        constexpr int height = 5;
+        std::vector<float> mosaic(static_cast<std::size_t>(width) * height);
+        for (std::size_t i = 0; i < mosaic.size(); ++i) {
+            mosaic[i] = i % 29 == 7 ? std::nanf("") : static_cast<float>((i * 2654435761u) % 4093) * 0.37f;
+        }
+        for (const BayerLayout& layout : layouts) {
+            SCOPED_TRACE(std::to_string(width) + " " + layout.ToString());
+            FloatBuffer luminance;
+            const auto planes = Debayer::SuperPixel(mosaic, width, height, layout, luminance);
+            const auto cell = Debayer::Cell::Of(layout, static_cast<std::size_t>(width));
+            const std::size_t cells = static_cast<std::size_t>(width / 2) * (height / 2);
+            ASSERT_EQ(planes[0].size(), cells);
+            std::vector<float> red, green, blue;
+            for (int a = 0; a < height / 2; ++a) {
+                for (int i = 0; i < width / 2; ++i) {
+                    const float* topLeft = mosaic.data() + static_cast<std::size_t>(2 * a) * width + 2 * i;
+                    red.push_back(cell.RedOf(topLeft));
+                    green.push_back(cell.GreenOf(topLeft));
+                    blue.push_back(cell.BlueOf(topLeft));
+                }
+            }
+            EXPECT_EQ(0, std::memcmp(planes[0].data(), red.data(), cells * sizeof(float)));
+            EXPECT_EQ(0, std::memcmp(planes[1].data(), green.data(), cells * sizeof(float)));
+            EXPECT_EQ(0, std::memcmp(planes[2].data(), blue.data(), cells * sizeof(float)));
+            const FloatBuffer expected = Debayer::Luminance(planes);
+            ASSERT_EQ(luminance.size(), cells);
+            EXPECT_EQ(0, std::memcmp(luminance.data(), expected.data(), cells * sizeof(float)));
+        }
+    }
+}
+
 TEST(DebayerTest, BilinearDoesNotDependOnTheThreadCount) {
     std::vector<float> mosaic(1202 * 800);
     for (std::size_t i = 0; i < mosaic.size(); ++i) {

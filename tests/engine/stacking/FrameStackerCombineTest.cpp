@@ -11,9 +11,12 @@
 #include "stacking/StackOptions.h"
 #include "stacking/StackProgress.h"
 #include "stacking/StackResult.h"
+#include "support/SyntheticFits.h"
+#include "support/SyntheticFrame.h"
 #include "support/SyntheticSession.h"
 #include "support/TempDir.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
@@ -320,6 +323,62 @@ TEST_F(FrameStackerSession, AReferenceWithTooFewStarsEndsTheStackNamingThem) {
     EXPECT_THAT([&] { Stack(sparse.Paths, StackOptions{.MinMatches = 4}); },
                 ::testing::ThrowsMessage<std::runtime_error>(
                     ::testing::StrEq("The reference frame has only 11 usable stars to align the others with.")));
+}
+
+// Frames of 512 x 384 pixels drifting along one sky, whose stars brighten from the sky's left to its right: the later
+// frames' brightest stars, on which a registration's proposals are scored, lie beyond the reference, and what they
+// share with it are their faintest stars. Such a frame registers only onto a frame registered shortly before it,
+// through which it is then refined onto the reference's faint stars.
+constexpr int DriftWidth = 512, DriftHeight = 384;
+
+std::vector<std::string> WriteDriftingFrames(const std::filesystem::path& folder, int frames, int driftPx) {
+    constexpr int Width = DriftWidth, Height = DriftHeight;
+    const int skyWidth = Width + (frames - 1) * driftPx;
+    std::vector<testing::SyntheticStar> stars =
+        testing::RandomStarField(testing::StarFieldSettings{.Count = skyWidth * Height / 650,
+                                                            .Width = skyWidth,
+                                                            .Height = Height,
+                                                            .Margin = 10,
+                                                            .MinSeparation = 12,
+                                                            .Seed = 9});
+    for (testing::SyntheticStar& star : stars) {
+        star.Flux = 3000 * std::pow(20.0, star.X / skyWidth);
+    }
+    std::vector<std::string> paths;
+    for (int k = 0; k < frames; ++k) {
+        std::vector<testing::SyntheticStar> seen = stars;
+        for (testing::SyntheticStar& star : seen) {
+            star.X -= k * driftPx;
+        }
+        std::erase_if(seen, [](const testing::SyntheticStar& star) { return star.X < -10 || star.X > Width + 10; });
+        testing::SyntheticFrame frame = testing::MakeSyntheticFrame({.Width = Width,
+                                                                     .Height = Height,
+                                                                     .Seed = 100 + static_cast<std::uint64_t>(k),
+                                                                     .Stars = seen,
+                                                                     .RoundToIntegers = true});
+        paths.push_back((folder / fmt::format("drift_{:02d}.fits", k)).string());
+        testing::WriteSyntheticFits(paths.back(), frame.Image, testing::FitsSamples::UnsignedShort);
+    }
+    return paths;
+}
+
+TEST_F(FrameStackerSession, AFrameThatDriftedOffTheReferenceRegistersThroughARecentFrame) {
+    constexpr int Frames = 8, DriftPx = 55;
+    testing::TempDir folder;
+    const std::vector<std::string> paths = WriteDriftingFrames(folder.Path(), Frames, DriftPx);
+
+    const StackResult alone = Stack({paths.front(), paths.back()});
+    EXPECT_EQ(alone.Frames[1].Reason, "could not be aligned to the reference (too few matching stars)");
+
+    const StackResult result = Stack(paths);
+    ASSERT_EQ(result.UsedFrames(), Frames);
+    // Only a frame's columns that land on the reference enter the stack: the truth is checked over those. The last
+    // frames are refined on the reference's faintest stars in a strip of it, within a tenth of a pixel.
+    for (int k = 1; k < Frames; ++k) {
+        const SimilarityTransform truth{.Ar = 1, .Ai = 0, .Br = static_cast<double>(k * DriftPx), .Bi = 0};
+        const auto& found = result.Frames[static_cast<std::size_t>(k)].Registration->Transform;
+        EXPECT_LT(TransformRmsPx(found, truth, DriftWidth - k * DriftPx, DriftHeight), 0.1) << "frame " << k;
+    }
 }
 
 TEST_F(FrameStackerSession, NoFramesAndNoUsableReferenceAreRefused) {

@@ -82,6 +82,24 @@ TEST(FrameStacker, DefectSearchLeavesAMosaicTooSmallForItsStepAlone) {
     EXPECT_EQ(mosaic[4], 5000);
 }
 
+// The search takes a row's pixels several at a time, the last few of a row alone: a lone hot pixel must be found in
+// every column it can judge, whatever the width, on plain frames and mosaics.
+TEST(FrameStacker, DefectSearchFindsALoneHotPixelInEveryColumnOfAnyWidth) {
+    for (const int step : {1, 2}) {
+        for (int width = 2 * step + 1; width <= 2 * step + 21; ++width) {
+            const int height = 4 * step + 1, row = 2 * step;
+            for (int x = step; x + step < width; ++x) {
+                FloatBuffer plane(static_cast<std::size_t>(width) * height, 100.0f);
+                const std::size_t at = static_cast<std::size_t>(row) * width + static_cast<std::size_t>(x);
+                plane[at] = 1000;
+                EXPECT_EQ(FrameStacker::CleanIsolatedDefectsCpu(plane, width, height, step, 6.0f), 1)
+                    << "step " << step << " width " << width << " column " << x;
+                EXPECT_EQ(plane[at], 100.0f) << "step " << step << " width " << width << " column " << x;
+            }
+        }
+    }
+}
+
 // 1,000 hot pixels among 1,000 stars: nearly all go, and no star's peak is touched.
 void ExpectHotPixelsRemovedAndStarsKept(float unit) {
     constexpr int Side = 1400;
@@ -139,6 +157,58 @@ TEST(FrameStacker, DefectSearchRemovesHotPixelsAmongStarsAndKeepsTheStars) {
 
 TEST(FrameStacker, DefectSearchRemovesHotPixelsOfAUnitFrame) {
     ExpectHotPixelsRemovedAndStarsKept(1.0f / 65535);
+}
+
+// On a colour mosaic the search compares a pixel with its same-colour ring two pixels out, where the stars of a
+// sharp, undersampled night have faded as far as around a hot pixel: the cores of 400 such stars keep their light,
+// 400 hot pixels on a sky whose colours differ are replaced.
+TEST(FrameStacker, DefectSearchOnAMosaicRemovesHotPixelsAndKeepsSharpStars) {
+    constexpr int Side = 800;
+    const auto stars = testing::RandomStarField(testing::StarFieldSettings{.Count = 400,
+                                                                           .Width = Side,
+                                                                           .Height = Side,
+                                                                           .Margin = 12,
+                                                                           .MinSeparation = 16,
+                                                                           .MinFlux = 5000,
+                                                                           .MaxFlux = 100000,
+                                                                           .Fwhm = 1.6,
+                                                                           .Seed = 4});
+    ASSERT_GE(stars.size(), 400u);
+    testing::SyntheticFrame frame = testing::MakeSyntheticFrame(
+        {.Width = Side,
+         .Height = Side,
+         .Seed = 4,
+         .SkyLevel = 1000,
+         .ReadNoise = 8,
+         .Stars = stars,
+         .Bayer = testing::SyntheticBayer{.Pattern = "RGGB", .GainRed = 0.7, .GainGreen = 1, .GainBlue = 1.4}});
+    FloatBuffer& mosaic = frame.Image.Raw;
+    const auto index = [](int x, int y) { return static_cast<std::size_t>(y) * Side + static_cast<std::size_t>(x); };
+    std::mt19937 random(5);
+    std::vector<std::size_t> hot;
+    while (hot.size() < 400) {
+        const int x = 3 + static_cast<int>(random() % (Side - 6)), y = 3 + static_cast<int>(random() % (Side - 6));
+        const bool nearStar = std::ranges::any_of(
+            stars, [&](const testing::SyntheticStar& s) { return std::hypot(s.X - x, s.Y - y) < 8; });
+        const bool nearHot = std::ranges::any_of(hot, [&](std::size_t i) {
+            return std::abs(static_cast<int>(i % Side) - x) < 5 && std::abs(static_cast<int>(i / Side) - y) < 5;
+        });
+        if (!nearStar && !nearHot) {
+            hot.push_back(index(x, y));
+        }
+    }
+    for (const std::size_t i : hot) {
+        mosaic[i] += 2000 + static_cast<float>(random() % 20000);
+    }
+    const FloatBuffer before = mosaic;
+    FrameStacker::CleanIsolatedDefectsCpu(mosaic, Side, Side, 2, 6.0f);
+
+    const auto removed = std::ranges::count_if(hot, [&](std::size_t i) { return mosaic[i] < before[i] - 1500; });
+    EXPECT_GE(removed, 396);
+    for (const testing::SyntheticStar& star : stars) {
+        const std::size_t core = index(static_cast<int>(std::lround(star.X)), static_cast<int>(std::lround(star.Y)));
+        ASSERT_EQ(mosaic[core], before[core]) << star.ToString();
+    }
 }
 
 testing::SyntheticFrame SmallMosaic(std::optional<std::string> pattern) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 namespace halvorn {
@@ -127,6 +128,46 @@ TEST(Resampler, UndershootGuardReplacesTheDarkRingOnlyWhenAsked) {
     EXPECT_EQ(guarded[6], 1000);
     // Across the edge itself the neighbours differ, so the guard leaves the kernel's value.
     EXPECT_EQ(guarded[8], free[8]);
+}
+
+// A row is drawn eight pixels at a time where their supports lie side by side and pixel by pixel elsewhere: each
+// pixel must have the same bits either way, for turns either way round, half turns, rows that step within a group,
+// scales that break the groups, NaN samples and the guard.
+TEST(Resampler, APixelDrawnAloneMatchesTheSamePixelDrawnInARow) {
+    constexpr int width = 96, height = 64;
+    std::vector<float> source(static_cast<std::size_t>(width) * height);
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        source[i] = static_cast<float>((i * 7919) % 1009) + (i % 13 == 0 ? 3000.0f : 0.0f);
+    }
+    source[30 * width + 40] = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* Name;
+        double Degrees;
+        double Scale;
+    };
+    const Case cases[] = {{"shift", 0, 1},         {"small turn", 0.4, 1},    {"small turn back", -0.4, 1},
+                          {"steep turn", 6, 1},    {"half turn", 180, 1},     {"half turn and a bit", 179.3, 1},
+                          {"quarter turn", 90, 1}, {"larger scale", 2, 1.04}, {"smaller scale", -3, 0.97}};
+    for (const Case& c : cases) {
+        const double radians = c.Degrees * std::numbers::pi / 180;
+        const SimilarityTransform turn{.Ar = c.Scale * std::cos(radians),
+                                       .Ai = c.Scale * std::sin(radians),
+                                       .Br = c.Degrees > 90 ? width - 0.3 : 1.37,
+                                       .Bi = c.Degrees > 90 ? height + 0.6 : -2.21};
+        const SimilarityTransform map = Resampler::SourceOf(turn, 0, 0);
+        for (const float undershoot : {Resampler::NoUndershootGuard, 10.0f}) {
+            std::vector<float> row(width), alone(1);
+            for (int y = 0; y < height; ++y) {
+                Resampler::Row(source, width, height, map, y, 0, width, undershoot, row, 0);
+                for (int x = 0; x < width; ++x) {
+                    Resampler::Row(source, width, height, map, y, x, 1, undershoot, alone, 0);
+                    ASSERT_EQ(0, std::memcmp(&row[x], alone.data(), sizeof(float)))
+                        << c.Name << " guard " << undershoot << " at " << x << "," << y << ": " << row[x]
+                        << " != " << alone[0];
+                }
+            }
+        }
+    }
 }
 
 TEST(Resampler, ResampleRowsGivesTheSameBytesAtAnyThreadCount) {

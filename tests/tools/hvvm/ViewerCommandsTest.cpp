@@ -47,6 +47,38 @@ TEST(HvvmViewer, ShowsStretchesPinsBlinksAndPlaysTheFrames) {
     EXPECT_EQ(lines[6]["Cached"][1], frames[2]);
 }
 
+TEST(HvvmViewer, ArgumentsThatAreNotNumbersAreRefusedWithTheUsage) {
+    const std::vector<std::vector<std::string>> cases{{"stretch", "bright"}, {"stretch", "0.5x"}, {"stretch", "2"}};
+    for (const auto& arguments : cases) {
+        const auto result = RunProcess(HVVM_PATH, arguments);
+        EXPECT_EQ(result.ExitCode, 1) << arguments[1];
+        EXPECT_NE(result.Errors.find("0 to 1"), std::string::npos) << result.Errors;
+    }
+}
+
+TEST(HvvmViewer, TellsTheHistogramAndTheStarsAcrossTheField) {
+    UserFolders folders;
+    const fs::path night = folders.Root() / "night";
+    fs::create_directories(night);
+    const fs::path crowded = night / "crowded.fits";
+    WriteSmallLight(crowded, 3, {.Width = 320, .Height = 320, .Stars = 90});
+    const auto result =
+        RunProcess(HVVM_PATH, {"scan", night.string(), ";", "select", crowded.string(), ";", "preview"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 3U);
+    const auto& shown = lines[2];
+    EXPECT_TRUE(shown["HistogramHasFile"].get<bool>());
+    EXPECT_EQ(shown["HistogramStretchedLabel"], "After the stretch");
+    EXPECT_LT(shown["HistogramBlack"].get<double>(), shown["HistogramWhite"].get<double>());
+    EXPECT_TRUE(shown["HasOptics"].get<bool>());
+    ASSERT_TRUE(shown["FieldMap"].is_object()) << shown.dump();
+    EXPECT_EQ(shown["FieldMap"]["Cols"], 6);
+    EXPECT_EQ(shown["OpticsCaption"], shown["FieldMap"]["Text"]);
+    ASSERT_EQ(shown["RegionTiles"].size(), 9U);
+    EXPECT_NE(shown["RegionTiles"][4].get<std::string>().find(" · "), std::string::npos);
+}
+
 } // namespace
 } // namespace halvorn::testing
 

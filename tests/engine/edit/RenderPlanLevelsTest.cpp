@@ -1,4 +1,4 @@
-#include "edit/LevelTable.h"
+#include "edit/RenderPlan.h"
 
 #include <gtest/gtest.h>
 
@@ -14,24 +14,25 @@ struct CurveCase {
     Stretch::Curve Curve;
 };
 
-class LevelTableCurves : public ::testing::TestWithParam<CurveCase> {};
+class RenderPlanLevels : public ::testing::TestWithParam<CurveCase> {};
 
-TEST_P(LevelTableCurves, AgreesWithTheCurveEverywhere) {
+// The band loops read the fit from the plan's table: it must agree with the curve far below a 16-bit display step,
+// the toe's corner included.
+TEST_P(RenderPlanLevels, AgreeWithTheCurveEverywhere) {
     const Stretch::Curve& curve = GetParam().Curve;
-    const LevelTable table(curve);
+    const RenderPlan plan = RenderPlan::Of(curve, LayerLook::Default(LayerKind::Sky), 3, LayerKind::Sky);
+    ASSERT_TRUE(plan.Levels);
     double worst = 0;
     for (int i = -100; i <= 120'000; ++i) {
         const double value = curve.Maximum * i / 100'000.0;
-        worst = std::max(worst, std::abs(table(value) - Stretch::Level(curve, value)));
+        worst = std::max(worst, std::abs(plan.Levels->Level(value) - Stretch::Level(curve, value)));
     }
-    // The hyperbolic toe meets its arcsine branch at a corner, where a linear step errs most: 7e-5, a
-    // fortieth of a display step (elsewhere the table is within a thirtieth of a 16-bit step).
-    EXPECT_LT(worst, 1e-4);
-    EXPECT_EQ(table(std::numeric_limits<double>::quiet_NaN()), 0);
+    EXPECT_LT(worst, 1e-6);
+    EXPECT_EQ(plan.Levels->Level(std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    , LevelTableCurves,
+    , RenderPlanLevels,
     ::testing::Values(
         CurveCase{"Hyperbolic", {.Maximum = 0.8, .Black = 0.04, .Midtone = 0.5, .White = 1, .Beta = 400, .Toe = 0.05}},
         CurveCase{"HyperbolicWithMidtone", {.Maximum = 2, .Black = 0.01, .Midtone = 0.3, .White = 0.9, .Beta = 60}},

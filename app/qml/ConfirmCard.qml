@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Veldrin
+
+// The confirm card: the view model's question with Cancel, an optional second action and the main action (in the
+// danger look when it destroys something), over a backdrop that takes every press.
+Rectangle {
+    id: backdrop
+    required property QtObject viewModel
+    color: Theme.C_B0000000
+    visible: viewModel.IsConfirmVisible
+
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
+        onWheel: wheel => wheel.accepted = true
+    }
+
+    Card {
+        objectName: "ConfirmCard"
+        anchors.centerIn: parent
+        width: 460
+        implicitHeight: column.implicitHeight + 40
+
+        ColumnLayout {
+            id: column
+            anchors.fill: parent
+            anchors.margins: 20
+            spacing: 12
+
+            Text {
+                Layout.fillWidth: true
+                text: backdrop.viewModel.ConfirmTitle
+                color: Theme.TextPrimaryBrush
+                font.pixelSize: 15
+                font.weight: Font.Bold
+                wrapMode: Text.Wrap
+            }
+            Text {
+                Layout.fillWidth: true
+                text: backdrop.viewModel.ConfirmMessage
+                color: Theme.C_C9D3DD
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+            }
+            RowLayout {
+                Layout.alignment: Qt.AlignRight
+                spacing: 8
+                VButton {
+                    objectName: "ConfirmCancelButton"
+                    text: "Cancel"
+                    onClicked: backdrop.viewModel.CancelConfirmCommand.Run()
+                }
+                VButton {
+                    objectName: "ConfirmSecondButton"
+                    text: backdrop.viewModel.ConfirmSecondText
+                    visible: backdrop.viewModel.HasConfirmSecond
+                    onClicked: backdrop.viewModel.ConfirmSecondCommand.Run()
+                }
+                VButton {
+                    objectName: "ConfirmActionButton"
+                    kind: backdrop.viewModel.IsConfirmDestructive ? "danger" : "accent"
+                    text: backdrop.viewModel.ConfirmActionText
+                    onClicked: backdrop.viewModel.ConfirmCommand.Run()
+                }
+            }
+        }
+    }
+}

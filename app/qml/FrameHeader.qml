@@ -1,0 +1,147 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Veldrin
+
+// The shown frame's header: its name and path with the verdict buttons and pill, or, while a stack is shown, the
+// stack's title and detail with its badge and the way back to the frame.
+RowLayout {
+    id: frameHeader
+    required property QtObject viewModel
+    required property QtObject controller
+    readonly property QtObject row: viewModel.SelectedRow
+    readonly property bool stackShown: viewModel.StackShown
+    spacing: 8
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 1
+        Text {
+            objectName: "FrameTitle"
+            Layout.fillWidth: true
+            text: frameHeader.stackShown ? frameHeader.viewModel.ShownStackTitle
+                : frameHeader.row ? frameHeader.row.Name : ""
+            color: Theme.TextPrimaryBrush
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+            elide: Text.ElideRight
+        }
+        Muted {
+            objectName: "FramePath"
+            Layout.fillWidth: true
+            text: frameHeader.stackShown ? frameHeader.viewModel.ShownStackDetail
+                : frameHeader.row ? frameHeader.row.FullPath : ""
+            elide: Text.ElideRight
+        }
+    }
+
+    // The stacked-preview note.
+    Row {
+        Layout.alignment: Qt.AlignVCenter
+        visible: frameHeader.stackShown
+        spacing: 8
+        Rectangle {
+            objectName: "StackBadge"
+            anchors.verticalCenter: parent.verticalCenter
+            width: badgeText.implicitWidth + 20
+            height: badgeText.implicitHeight + 6
+            radius: 9
+            color: Theme.C_151A23
+            border.color: Theme.AccentBrush
+            border.width: 1
+            ToolTip.visible: badgeHover.hovered
+            ToolTip.text: "This is a stacked preview, not one of your frames: it has no verdict to approve or reject. "
+                + "The color says which frames it is made of - green good, amber all, red rejected only"
+            HoverHandler { id: badgeHover }
+            Text {
+                id: badgeText
+                anchors.centerIn: parent
+                text: frameHeader.viewModel.ShownStackBadge
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+                color: Theme.AccentBrush
+            }
+        }
+        VButton {
+            objectName: "BackFromStackButton"
+            focusPolicy: Qt.NoFocus
+            font.pixelSize: 11
+            leftPadding: 8
+            rightPadding: 8
+            topPadding: 2
+            bottomPadding: 2
+            text: frameHeader.viewModel.BackFromStackText
+            ToolTip.visible: hovered
+            ToolTip.text: frameHeader.viewModel.BackFromStackTip
+        }
+    }
+
+    // The frame actions: while a frame is selected and shown (not a stack), outside viewer mode.
+    Row {
+        objectName: "FrameActions"
+        Layout.alignment: Qt.AlignVCenter
+        visible: frameHeader.row !== null && !frameHeader.stackShown && !frameHeader.viewModel.ViewerMode
+        spacing: 6
+        VButton {
+            objectName: "ApproveButton"
+            focusPolicy: Qt.NoFocus
+            font.pixelSize: 11
+            leftPadding: 8
+            rightPadding: 8
+            topPadding: 2
+            bottomPadding: 2
+            text: "Approve"
+            ToolTip.visible: hovered
+            ToolTip.text: "Mark this frame good whatever the checks say (W)"
+            onClicked: frameHeader.viewModel.ApproveFrameCommand.Run()
+        }
+        VButton {
+            objectName: "RejectButton"
+            focusPolicy: Qt.NoFocus
+            font.pixelSize: 11
+            leftPadding: 8
+            rightPadding: 8
+            topPadding: 2
+            bottomPadding: 2
+            text: "Reject"
+            ToolTip.visible: hovered
+            ToolTip.text: "Mark this frame rejected whatever the checks say (S)"
+            onClicked: frameHeader.viewModel.RejectFrameCommand.Run()
+        }
+        VButton {
+            objectName: "AutoButton"
+            focusPolicy: Qt.NoFocus
+            visible: frameHeader.row !== null && frameHeader.row.IsManual
+            font.pixelSize: 11
+            leftPadding: 8
+            rightPadding: 8
+            topPadding: 2
+            bottomPadding: 2
+            text: "Auto"
+            ToolTip.visible: hovered
+            ToolTip.text: "Drop your mark and use the automatic verdict again (Q)"
+            onClicked: frameHeader.viewModel.ClearFrameVerdictCommand.Run()
+        }
+        Rectangle {
+            objectName: "VerdictPill"
+            readonly property string text: pillText.text
+            anchors.verticalCenter: parent.verticalCenter
+            width: pillText.implicitWidth + 20
+            height: pillText.implicitHeight + 6
+            radius: 9
+            color: frameHeader.row ? frameHeader.controller.Colour(frameHeader.row.VerdictBackground) : "transparent"
+            ToolTip.visible: pillHover.hovered
+            ToolTip.text: "✎ = set by you"
+            HoverHandler { id: pillHover }
+            Text {
+                id: pillText
+                anchors.centerIn: parent
+                text: frameHeader.row ? frameHeader.row.VerdictText : ""
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+                color: frameHeader.row ? frameHeader.controller.Colour(frameHeader.row.VerdictForeground)
+                    : Theme.TextPrimaryBrush
+            }
+        }
+    }
+}

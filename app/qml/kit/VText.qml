@@ -1,0 +1,30 @@
+import QtQuick
+import Veldrin
+
+// The application's text. kind: "" (body), "muted" (secondary), "warn", "h1" (a title), "section" (a heading),
+// "label" (small capitals heading), "metric" (a measured number: the face's digits are of equal width, so columns
+// of numbers line up). `size` is the kind's size in pixels unless given. `working` pulses the text while a job runs
+// (1, 0.4, 1 over 1.4 s), unless Motion is off.
+Text {
+    id: label
+    property string kind: ""
+    property bool working: false
+    property real size: kind === "muted" ? 11 : kind === "h1" ? 16 : kind === "label" ? 10.5
+        : kind === "section" || kind === "metric" ? 12 : 13
+
+    color: kind === "muted" || kind === "label" ? Theme.TextMutedBrush : kind === "warn" ? Theme.WarnBrush
+        : Theme.TextPrimaryBrush
+    // Points at 96 dots per inch: sizes between whole pixels (10.5) are allowed.
+    font.pointSize: 0.75 * size
+    font.weight: kind === "h1" ? Font.Bold : kind === "section" || kind === "label" || kind === "metric"
+        ? Font.DemiBold : Font.Normal
+    font.letterSpacing: kind === "label" ? 0.8 : 0
+
+    SequentialAnimation on opacity {
+        running: label.working && Motion.enabled
+        loops: Animation.Infinite
+        onRunningChanged: if (!running) label.opacity = 1
+        NumberAnimation { to: 0.4; duration: 700; easing.type: Easing.InOutSine }
+        NumberAnimation { to: 1; duration: 700; easing.type: Easing.InOutSine }
+    }
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "settings/AppSettings.h"
+#include "viewmodels/AsyncRunner.h"
+#include "viewmodels/SettingsSaver.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace halvorn::app {
+
+// The settings row of one outside program (RC-Astro, GraXpert, StarNet2, DeepSNR): where it was found or why it
+// was not, a note on it, and whether the user chose its path by hand. The path lives in the settings; choosing
+// stores it at once, resetting stores the empty text (found automatically again). The search runs on the pool; of
+// overlapping refreshes only the newest one's answer is shown. UI thread only.
+class StarNetAstroSetting final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString Heading READ Heading CONSTANT)
+    Q_PROPERTY(QString Text READ Text NOTIFY Changed)
+    Q_PROPERTY(QString Note READ Note NOTIFY Changed)
+    Q_PROPERTY(bool IsCustom READ IsCustom NOTIFY Changed)
+    Q_PROPERTY(QString DialogTitle READ DialogTitle CONSTANT)
+
+public:
+    struct Program {
+        QString Name{};                   // "StarNet2"
+        QString FileName{};               // "starnet2": the name looked for on PATH
+        QString Task{};                   // "Star removal"; empty for a program of several tasks
+        QString MissingNote{};            // the note while it is not found: what needs it, where it comes from
+        std::string AppSettings::*Path{}; // the setting that holds the user's own path
+        QString DialogTitle{};            // the file dialog's title; empty: "Choose <Name>'s program (<file>)"
+    };
+    // The program's full path: the chosen one when it leads to the program, else one found by name; none.
+    using Finder = std::function<std::optional<std::string>(const std::string& chosen, const std::string& fileName)>;
+
+    StarNetAstroSetting(Program program, SettingsSaver& settings, AsyncRunner& runner, Finder find,
+                        QObject* parent = nullptr);
+
+    // "StarNet2 · star removal"; the name alone for a program without one task.
+    QString Heading() const;
+    const QString& Text() const { return m_text; }
+    const QString& Note() const { return m_note; }
+    bool IsCustom() const { return !Stored().empty(); }
+    QString DialogTitle() const;
+
+    // Looks for the program again and fills the texts when the search ends.
+    Q_INVOKABLE void RefreshAsync();
+    // Stores the path (empty: none, found automatically), saves, and refreshes.
+    Q_INVOKABLE void SetPathAsync(const QString& path);
+
+    static constexpr const char* NotFound = "Not found on this computer";
+    static constexpr const char* FoundNote = "Found. Veldrin does not run outside tools yet, so it was not asked "
+                                             "for its version.";
+
+signals:
+    void Changed();
+
+private:
+    const std::string& Stored() const { return m_settings.Settings().*m_program.Path; }
+    void Show(const QString& text, const QString& note);
+
+    Program m_program;
+    SettingsSaver& m_settings;
+    AsyncRunner& m_runner;
+    Finder m_find;
+    QString m_text = "Looking…";
+    QString m_note;
+    int m_refreshes = 0; // only the newest search is shown
+};
+
+} // namespace halvorn::app

@@ -1,0 +1,122 @@
+#include "WindowFixture.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QTest>
+#include <QUrl>
+
+#include <utility>
+
+#include <functional>
+
+namespace halvorn::app::testing {
+namespace {
+
+class SettingsWindowTest : public WindowFixture {
+protected:
+    // The settings window as Ctrl+, opens it.
+    QQuickWindow& OpenSettings() {
+        Key(Qt::Key_Comma, Qt::ControlModifier);
+        for (QWindow* shown : QGuiApplication::topLevelWindows()) {
+            if (shown->title() == QStringLiteral("Veldrin · Settings") && shown->isVisible()) {
+                return *qobject_cast<QQuickWindow*>(shown);
+            }
+        }
+        ADD_FAILURE() << "no settings window";
+        return Window();
+    }
+
+    static void ClickIn(QQuickWindow& window, QQuickItem* item) {
+        ASSERT_NE(item, nullptr);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+
+    static bool Shown(const QQuickItem* item) { return item != nullptr && item->isVisible(); }
+};
+
+TEST_F(SettingsWindowTest, ForgettingAllStoredScansAsksFirstInTheSettingsWindow) {
+    QQuickWindow& settings = OpenSettings();
+    QQuickItem* forget = FindIn(settings.contentItem(), QStringLiteral("ForgetAllButton"));
+    ASSERT_NE(forget, nullptr);
+    // The button lies below the window's fold: it is pressed as a click there would.
+    QMetaObject::invokeMethod(forget, "clicked");
+    QQuickItem* card = FindIn(settings.contentItem(), QStringLiteral("ConfirmCard"));
+    ASSERT_TRUE(Shown(card));
+    EXPECT_EQ(QQmlProperty::read(FindIn(card, QStringLiteral("ConfirmActionButton")), QStringLiteral("kind")),
+              QStringLiteral("danger"));
+    ClickIn(settings, FindIn(card, QStringLiteral("ConfirmCancelButton")));
+    EXPECT_FALSE(Shown(card));
+    EXPECT_FALSE(ViewModel().Status().startsWith(QStringLiteral("Forgot"))) << "Cancel forgets nothing";
+    QMetaObject::invokeMethod(forget, "clicked");
+    QTest::keyClick(&settings, Qt::Key_Escape);
+    EXPECT_FALSE(Shown(card)) << "Escape answers the question first";
+    EXPECT_TRUE(settings.isVisible());
+
+    QMetaObject::invokeMethod(forget, "clicked");
+    ClickIn(settings, FindIn(card, QStringLiteral("ConfirmActionButton")));
+    EXPECT_FALSE(Shown(card));
+    EXPECT_TRUE(WaitFor([this] { return ViewModel().Status().startsWith(QStringLiteral("Forgot the stored scans")); }))
+        << ViewModel().Status().toStdString();
+}
+
+TEST_F(SettingsWindowTest, TheMenuOpensTheSettingsAndItsNightMarkFollowsTheSavedSetting) {
+    Click(Item(QStringLiteral("AppMenuButton")));
+    QQuickItem* night = Item(QStringLiteral("NightVisionMenuItem"));
+    ASSERT_TRUE(Shown(night));
+    const bool saved = ViewModel().NightVisionSaved();
+    EXPECT_EQ(night->property("checked").toBool(), saved);
+    Click(night);
+    EXPECT_NE(ViewModel().NightVisionSaved(), saved);
+    EXPECT_EQ(night->property("checked").toBool(), ViewModel().NightVisionSaved());
+    ViewModel().ToggleNightVisionCommand()->Run();
+    EXPECT_EQ(night->property("checked").toBool(), saved) << "a change made elsewhere shows at once";
+
+    Click(Item(QStringLiteral("AppMenuButton")));
+    Click(Item(QStringLiteral("SettingsMenuItem")));
+    QQuickWindow& settings = OpenSettings();
+    EXPECT_TRUE(settings.isVisible());
+    QTest::keyClick(&settings, Qt::Key_Escape);
+    EXPECT_FALSE(settings.isVisible());
+}
+
+TEST_F(SettingsWindowTest, EveryRowOfTheWindowIsBoundToTheViewModel) {
+    QQuickWindow& settings = OpenSettings();
+    QQuickItem* welcome = FindIn(settings.contentItem(), QStringLiteral("WelcomeCheck"));
+    ASSERT_NE(welcome, nullptr);
+    ClickIn(settings, welcome);
+    EXPECT_FALSE(ViewModel().ShowWelcomeOnStartup());
+    QQuickItem* starRemoval = FindIn(settings.contentItem(), QStringLiteral("StarRemovalBox"));
+    ASSERT_NE(starRemoval, nullptr);
+    QMetaObject::invokeMethod(starRemoval, "activated", Q_ARG(int, 2));
+    EXPECT_EQ(ViewModel().StarRemovalIndex(), 2);
+    ViewModel().SetStarRemovalIndex(1);
+    EXPECT_EQ(starRemoval->property("currentIndex").toInt(), 1);
+    QCoreApplication::processEvents();
+    const AppSettings stored = AppSettings::Load();
+    EXPECT_FALSE(stored.ShowWelcome);
+    EXPECT_EQ(stored.StarRemoval, "rcastro");
+    EXPECT_TRUE(WaitFor([&] { return ViewModel().StarNetSetting()->Text() != QStringLiteral("Looking…"); }))
+        << "opening the window looks for the outside programs";
+}
+
+TEST_F(SettingsWindowTest, OnlyALocalPathADialogAnswersWithIsTaken) {
+    QQuickWindow& settings = OpenSettings();
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("file:///opt/star%20net/starnet2"), QStringLiteral("/opt/star net/starnet2")},
+        {QStringLiteral("file://server/share/starnet2"), QString()},
+        {QStringLiteral("https://example.org/starnet2"), QString()},
+        {QString(), QString()},
+    };
+    for (const auto& [url, path] : cases) {
+        QVariant answer;
+        ASSERT_TRUE(QMetaObject::invokeMethod(&settings, "localPath", Q_RETURN_ARG(QVariant, answer),
+                                              Q_ARG(QVariant, QVariant(QUrl(url)))));
+        EXPECT_EQ(answer.toString(), path) << url.toStdString();
+    }
+}
+
+} // namespace
+} // namespace halvorn::app::testing
