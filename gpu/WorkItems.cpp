@@ -20,11 +20,6 @@ namespace {
 // Kernels keep their local arrays in per-thread storage, so a work item's stack holds only its scalars.
 constexpr std::size_t FiberStackBytes = 16 * 1024;
 constexpr std::uintptr_t StackAlignment = 16;
-// Stack tops a whole number of pages apart fall into the same cache sets, so the items of a group evicted each
-// other's saved registers at every switch: each fiber's top is moved down by its own number of cache lines.
-constexpr std::size_t CacheLineBytes = 64;
-constexpr std::size_t SkewSteps = 4096 / CacheLineBytes;
-constexpr std::size_t FiberBlockBytes = FiberStackBytes + SkewSteps * CacheLineBytes;
 
 #if defined(__x86_64__)
 // Saves the callee-saved registers on the current stack, stores its pointer in *from and continues on the stack `to`
@@ -96,9 +91,7 @@ void* PrepareStack(char* stack, std::size_t bytes, void (*entry)()) {
 
 struct Fiber {
     void* Sp = nullptr;
-    std::unique_ptr<char[]> Block;
-    // FiberStackBytes inside the block, ending at this fiber's skewed top.
-    char* Stack = nullptr;
+    std::unique_ptr<char[]> Stack;
     // The item the fiber runs now.
     std::size_t Item = 0;
     bool Done = false;
@@ -176,7 +169,7 @@ void Resume(GroupScheduler& scheduler, std::size_t fiberIndex) {
     scheduler.Current = fiberIndex;
     EnterItem(scheduler, fiber.Item);
     void* fakeStack = nullptr;
-    StartSwitch(&fakeStack, fiber.Stack, FiberStackBytes);
+    StartSwitch(&fakeStack, fiber.Stack.get(), FiberStackBytes);
     SwitchTo(&scheduler.MainSp, fiber.Sp);
     FinishSwitch(fakeStack, nullptr, nullptr);
 }
@@ -203,15 +196,13 @@ void RunGroup(const WorkItem& group, const std::function<void()>& body) {
     while (scheduler.NextItem < scheduler.Count) {
         const std::size_t index = scheduler.Started++;
         auto& fiber = scheduler.Fibers[index];
-        if (!fiber.Block) {
-            fiber.Block = std::make_unique<char[]>(FiberBlockBytes);
-            // Skews 5 lines apart from one fiber to the next visit every cache set of a page.
-            fiber.Stack = fiber.Block.get() + (index * 5 % SkewSteps) * CacheLineBytes;
+        if (!fiber.Stack) {
+            fiber.Stack = std::make_unique<char[]>(FiberStackBytes);
         }
         fiber.Item = scheduler.NextItem++;
         fiber.Done = false;
         fiber.Chaining = true;
-        fiber.Sp = PrepareStack(fiber.Stack, FiberStackBytes, FiberEntry);
+        fiber.Sp = PrepareStack(fiber.Stack.get(), FiberStackBytes, FiberEntry);
         Resume(scheduler, index);
     }
     // Round after round, every item waiting at a barrier runs up to its next barrier or its end; fibers were taken

@@ -3,8 +3,8 @@
 
 enum { CosmeticGroup = 16, CosmeticBorder = 2, CosmeticTile = CosmeticGroup + 2 * CosmeticBorder };
 
-// Puts the smaller value first (an equal pair stays as it is). Written as selects without branches, so a compiler
-// keeps the eight values in registers and makes each a minimum and a maximum instruction.
+// Puts the smaller value first (an equal pair stays as it is): two selects on one comparison, with no NaN tests,
+// as Sort8 has ruled NaN out before its network.
 static inline void SwapIfGreater(float* values, int a, int b) {
     const float first = values[a];
     const float second = values[b];

@@ -12,7 +12,7 @@ enum { SumGroupSize = 256, SumItemSamples = 16, SumPartials = 16, SumRunSamples 
 
 // Sums and counts the samples holding data (not NaN) of each run of 4,096 samples, one group of 256 per run. Each
 // item adds its 16 samples (256 apart), 16 items add 16 items' sums each, then one item adds those: a fixed order,
-// so every device gives the same bits, and only two barriers, which the processor back end pays for per item.
+// so every device gives the same bits, and only two barriers.
 __kernel void SumPlaneGroups(__global const float* plane, uint count, __global float* groupSums,
                              __global uint* groupCounts) {
     __local float sums[SumGroupSize];
@@ -35,19 +35,36 @@ __kernel void SumPlaneGroups(__global const float* plane, uint count, __global f
     }
     sums[item] = sum;
     counts[item] = held;
-    barrier(CLK_LOCAL_MEM_FENCE);
-    if (item < SumPartials) {
+#ifdef TARNWICK_GROUP_ON_ONE_THREAD
+    // The items take turns on one thread, in order: once the last has written its sums every sum is there, so it
+    // forms the 16 partial sums and the total itself, in the same order, and no item waits at a barrier.
+    const uint firstPartial = item == SumGroupSize - 1 ? 0 : SumPartials;
+    const uint endPartial = SumPartials;
+    const bool totals = item == SumGroupSize - 1;
+    const bool waits = false;
+#else
+    const uint firstPartial = item;
+    const uint endPartial = item < SumPartials ? item + 1 : item;
+    const bool totals = item == 0;
+    const bool waits = true;
+#endif
+    if (waits) {
+        barrier(CLK_LOCAL_MEM_FENCE);
+    }
+    for (uint p = firstPartial; p < endPartial; ++p) {
         float partial = 0.0f;
         uint partialCount = 0;
         for (uint k = 0; k < SumGroupSize / SumPartials; ++k) {
-            partial += sums[item * (SumGroupSize / SumPartials) + k];
-            partialCount += counts[item * (SumGroupSize / SumPartials) + k];
+            partial += sums[p * (SumGroupSize / SumPartials) + k];
+            partialCount += counts[p * (SumGroupSize / SumPartials) + k];
         }
-        partialSums[item] = partial;
-        partialCounts[item] = partialCount;
+        partialSums[p] = partial;
+        partialCounts[p] = partialCount;
     }
-    barrier(CLK_LOCAL_MEM_FENCE);
-    if (item == 0) {
+    if (waits) {
+        barrier(CLK_LOCAL_MEM_FENCE);
+    }
+    if (totals) {
         float total = 0.0f;
         uint totalCount = 0;
         for (uint k = 0; k < SumPartials; ++k) {
