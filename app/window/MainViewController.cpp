@@ -3,10 +3,12 @@
 #include "settings/AppSettings.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/MainViewModel.h"
+#include "window/FrameMenu.h"
 #include "window/KeyRouter.h"
 #include "window/ListBehaviour.h"
 #include "window/RowSelection.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointerEvent>
@@ -401,6 +403,35 @@ void MainViewController::ClickRow(int row, int modifiers) {
     m_viewModel.SetSelectedRow(result.Current);
     m_selecting = false;
     Select(std::move(result.Selected));
+}
+
+QVariantMap MainViewController::RequestRowMenu(int row) {
+    const auto& shown = m_viewModel.ShownRows().Items();
+    if (row < 0 || row >= static_cast<int>(shown.size())) {
+        return {};
+    }
+    FrameRow* frame = shown[static_cast<std::size_t>(row)];
+    if (!IsRowSelected(frame)) {
+        ClickRow(row, Qt::NoModifier);
+    }
+    const auto& selected = m_viewModel.SelectedRows();
+    const FrameResult& result = frame->Result();
+    QVariantMap menu = FrameMenu::For({.Judgeable = result.IsLightFrame() && !result.Error,
+                                       .Manual = frame->IsManual(),
+                                       .SelectedCount = selected.size() >= 2 ? static_cast<int>(selected.size()) : 0,
+                                       .ViewerMode = m_viewModel.ViewerMode(),
+                                       .Filter = QString::fromStdString(result.Filter.value_or("")),
+                                       .Target = frame->TargetName()})
+                           .ToMap();
+    menu.insert(QStringLiteral("Row"), QVariant::fromValue<QObject*>(frame));
+    return menu;
+}
+
+void MainViewController::CopyFullPath(const QObject* row) {
+    const auto* frame = qobject_cast<const FrameRow*>(row);
+    if (frame != nullptr && QGuiApplication::clipboard() != nullptr) {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(frame->Result().Path));
+    }
 }
 
 void MainViewController::OpenSelectedRow() {

@@ -12,6 +12,7 @@
 #include <QQuickWindow>
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -56,6 +57,11 @@ public:
     Q_INVOKABLE bool IsRowSelected(const QObject* row) const;
     // A click on a row of the frame list, with the keyboard's modifiers (Ctrl adds, Shift extends).
     Q_INVOKABLE void ClickRow(int row, int modifiers);
+    // A right click (or the menu key) on a row of the frame list: the row becomes the selection unless it is
+    // already selected; the result is what the frame menu offers for it (FrameMenu's texts, and "Row").
+    Q_INVOKABLE QVariantMap RequestRowMenu(int row);
+    // The frame menu's last entry: the frame's full path as text on the clipboard.
+    Q_INVOKABLE static void CopyFullPath(const QObject* row);
     // A double tap on a row: the selected frame is shown in the single-frame view.
     Q_INVOKABLE void OpenSelectedRow();
     // The list splitter: pressed, moved and released at a horizontal position in the window; a lost pointer

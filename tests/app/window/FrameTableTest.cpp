@@ -3,7 +3,9 @@
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/RowKeys.h"
 
+#include <QClipboard>
 #include <QColor>
+#include <QGuiApplication>
 #include <QQmlProperty>
 #include <QTest>
 
@@ -68,11 +70,36 @@ protected:
         return nullptr;
     }
 
-    void ClickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const {
+    void ClickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                  Qt::MouseButton button = Qt::LeftButton) const {
         QQuickItem* cell = RowCell(row);
         ASSERT_NE(cell, nullptr);
         const QPointF centre = cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2));
-        QTest::mouseClick(&Window(), Qt::LeftButton, modifiers, centre.toPoint());
+        QTest::mouseClick(&Window(), button, modifiers, centre.toPoint());
+    }
+
+    // The frame menu's state: "opened" once in its place, "visible" until it is gone.
+    bool Menu(const char* state) const {
+        const QObject* menu = Window().findChild<QObject*>(QStringLiteral("FrameMenu"));
+        EXPECT_NE(menu, nullptr);
+        return menu != nullptr && menu->property(state).toBool();
+    }
+
+    // Right clicks a row and waits for the frame menu; its entries' texts, the hidden ones left out.
+    QStringList OpenMenuOn(int row) const {
+        ClickRow(row, Qt::NoModifier, Qt::RightButton);
+        QStringList texts;
+        if (!WaitFor([this] { return Menu("opened"); })) {
+            ADD_FAILURE() << "the frame menu did not open";
+            return texts;
+        }
+        for (const char* name : {"StackSelectedMenuItem", "StackAllMenuItem", "ApproveMenuItem", "RejectMenuItem",
+                                 "AutoVerdictMenuItem", "CopyFullPathMenuItem"}) {
+            if (QQuickItem* entry = Item(QString::fromLatin1(name)); entry->isVisible()) {
+                texts << Text(entry);
+            }
+        }
+        return texts;
     }
 
     // The first shown rows of readable light frames, as many as asked for, with their places in the list.
@@ -87,6 +114,40 @@ protected:
         return places;
     }
 };
+
+TEST_F(FrameTableTest, ARightClickedRowGetsTheFrameMenuWhoseEntriesActOnTheSelection) {
+    ScanFrames();
+    const std::vector<int> places = ReadableRows(3);
+    ASSERT_EQ(places.size(), 3U);
+    const auto& shown = ViewModel().ShownRows().Items();
+    FrameRow* first = shown[static_cast<std::size_t>(places[0])];
+    FrameRow* second = shown[static_cast<std::size_t>(places[1])];
+    FrameRow* outside = shown[static_cast<std::size_t>(places[2])];
+
+    // Inside a selection of two the selection stays and the menu speaks of both.
+    ClickRow(places[0]);
+    ClickRow(places[1], Qt::ControlModifier);
+    EXPECT_EQ(OpenMenuOn(places[0]),
+              (QStringList{"Stack the 2 selected frames…", "Approve the 2 selected", "Reject the 2 selected",
+                           "Back to automatic verdict (2)", "Copy full path"}));
+    EXPECT_FALSE(Item(QStringLiteral("StackSelectedMenuItem"))->isEnabled()) << "stacking is not offered here yet";
+    EXPECT_EQ(ViewModel().SelectedRows(), (std::vector<FrameRow*>{first, second}));
+    Click(Item(QStringLiteral("ApproveMenuItem")));
+    EXPECT_TRUE(first->IsManual());
+    EXPECT_TRUE(second->IsManual());
+    EXPECT_EQ(first->Result().Verdict, "good");
+    EXPECT_EQ(second->Result().Verdict, "good");
+    EXPECT_FALSE(outside->IsManual());
+
+    // Outside it the row alone becomes the selection; the copied path is the frame's.
+    ASSERT_TRUE(WaitFor([this] { return !Menu("visible"); }));
+    EXPECT_EQ(OpenMenuOn(places[2]), (QStringList{"Approve", "Reject", "Copy full path"}));
+    EXPECT_EQ(ViewModel().SelectedRows(), std::vector<FrameRow*>{outside});
+    EXPECT_EQ(ViewModel().SelectedRow(), outside);
+    Click(Item(QStringLiteral("CopyFullPathMenuItem")));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(outside->Result().Path));
+    EXPECT_FALSE(outside->IsManual());
+}
 
 TEST_F(FrameTableTest, HeaderClicksSortByTheColumnAndMarkOnlyItsHeader) {
     ScanFrames();
