@@ -241,6 +241,39 @@ TEST(Kit, LinkAndSideButtonsTakeTheirLooks) {
     EXPECT_EQ(mark->width(), 3);
 }
 
+TEST(Kit, QuietAndViewGlowCardsAndTheTextBoxTakeTheirLooks) {
+    Scene scene(false, QUrl(QStringLiteral("qrc:/CardLooksTest.qml")),
+                "import QtQuick\nimport Veldrin\nWindow { width: 300; height: 200; visible: true; color: 'black'\n"
+                "  Card { objectName: 'quiet'; kind: 'quiet'; width: 40; height: 40 }\n"
+                "  Card { objectName: 'glow'; kind: 'viewglow'; x: 100; y: 20; width: 80; height: 80 }\n"
+                "  VTextField { objectName: 'box'; y: 150; width: 100 } }");
+    const auto item = [&](const char* name) {
+        return scene.Window().findChild<QQuickItem*>(QString::fromLatin1(name));
+    };
+    EXPECT_DOUBLE_EQ(item("quiet")->opacity(), 0.55);
+    QQuickItem* glow = item("glow");
+    ASSERT_NE(glow, nullptr);
+    EXPECT_EQ(glow->property("radius").toDouble(), 8);
+    EXPECT_FALSE(glow->acceptedMouseButtons()) << "the ring lets clicks through to the view";
+    Motion::Of(scene.Engine()).SetEnabled(false);
+    const QRect ring(95, 15, 90, 90);
+    const auto lit = [&] { return Colours(scene.Grab().copy(ring)).size() > 1; };
+    EXPECT_DOUBLE_EQ(glow->opacity(), 0);
+    EXPECT_FALSE(lit()) << "unseen until it pulses";
+    glow->setProperty("pulse", true);
+    EXPECT_DOUBLE_EQ(glow->opacity(), 0.9);
+    EXPECT_TRUE(lit());
+    const QColor accent(0xA4, 0x8B, 0xE6);
+    const QRgb edge = scene.Grab().pixel(140, 20);
+    EXPECT_NEAR(qRed(edge), 0.9 * accent.red(), 3);
+    EXPECT_NEAR(qBlue(edge), 0.9 * accent.blue(), 3);
+    EXPECT_GT(qBlue(scene.Grab().pixel(140, 15)), 0) << "a glow painted outside the ring";
+    QQuickItem* box = item("box");
+    EXPECT_EQ(box->height(), 34);
+    EXPECT_EQ(box->property("leftPadding").toDouble(), 10);
+    EXPECT_EQ(box->property("topPadding").toDouble(), 6);
+}
+
 TEST(Kit, AWorkingTextPulsesUntilTheSwitchOfAnimationsIsOff) {
     Scene scene(false, QUrl(QStringLiteral("qrc:/WorkingTest.qml")),
                 "import QtQuick\nimport Veldrin\nWindow { width: 100; height: 40; visible: true\n"
