@@ -147,6 +147,12 @@ TEST_F(FrameTableTest, ARightClickedRowGetsTheFrameMenuWhoseEntriesActOnTheSelec
     Click(Item(QStringLiteral("CopyFullPathMenuItem")));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(outside->Result().Path));
     EXPECT_FALSE(outside->IsManual());
+
+    // The menu key opens it for the selected row.
+    ASSERT_TRUE(WaitFor([this] { return !Menu("visible"); }));
+    Key(Qt::Key_Menu);
+    ASSERT_TRUE(WaitFor([this] { return Menu("opened"); }));
+    EXPECT_EQ(ViewModel().SelectedRows(), std::vector<FrameRow*>{outside});
 }
 
 TEST_F(FrameTableTest, HeaderClicksSortByTheColumnAndMarkOnlyItsHeader) {
