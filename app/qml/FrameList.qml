@@ -104,13 +104,13 @@ ColumnLayout {
             visible: !pooled && pane.columns.Shown[column]
             TableView.onPooled: pooled = true
             TableView.onReused: pooled = false
-            implicitHeight: 30
-            color: Theme.C_0E131B
+            implicitHeight: 34
+            color: Theme.C_141A23
             Rectangle {
                 anchors.bottom: parent.bottom
                 width: parent.width
                 height: 1
-                color: Theme.C_1B212B
+                color: Theme.C_222A36
             }
             Text {
                 anchors.fill: parent
