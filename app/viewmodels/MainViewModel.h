@@ -316,6 +316,11 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(QString FocusTitle READ FocusTitle NOTIFY FocusChanged)
     // The header panel of the selected frame, and the switch that makes the program the user's FITS viewer.
     Q_PROPERTY(bool HeaderOpen READ HeaderOpen WRITE SetHeaderOpen NOTIFY HeaderChanged)
+    Q_PROPERTY(halvorn::app::Command* ToggleHeaderCommand READ ToggleHeaderCommand CONSTANT)
+    // The floating display panel (histogram and stretch) over the frame view; open at start.
+    Q_PROPERTY(bool DisplayPanelOpen READ DisplayPanelOpen WRITE SetDisplayPanelOpen NOTIFY DisplayPanelOpenChanged)
+    Q_PROPERTY(halvorn::app::Command* ToggleDisplayPanelCommand READ ToggleDisplayPanelCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ToggleInspectorCommand READ ToggleInspectorCommand CONSTANT)
     Q_PROPERTY(QString HeaderFilter READ HeaderFilter WRITE SetHeaderFilter NOTIFY HeaderChanged)
     Q_PROPERTY(QString HeaderTitle READ HeaderTitle NOTIFY HeaderChanged)
     Q_PROPERTY(QVariantList HeaderShown READ HeaderShownValues NOTIFY HeaderChanged)
@@ -804,6 +809,14 @@ public:
     // the panel is open and only when the frame changed; the filter matches keyword, value or comment.
     bool HeaderOpen() const { return m_headerOpen; }
     void SetHeaderOpen(bool open);
+    Q_INVOKABLE void ToggleHeader() { SetHeaderOpen(!HeaderOpen()); }
+    Command* ToggleHeaderCommand();
+    bool DisplayPanelOpen() const { return m_displayPanelOpen; }
+    void SetDisplayPanelOpen(bool open);
+    Q_INVOKABLE void ToggleDisplayPanel() { SetDisplayPanelOpen(!DisplayPanelOpen()); }
+    Command* ToggleDisplayPanelCommand();
+    Q_INVOKABLE void ToggleInspector() { SetIsInspectorVisible(!IsInspectorVisible()); }
+    Command* ToggleInspectorCommand();
     const QString& HeaderFilter() const { return m_headerFilter; }
     void SetHeaderFilter(const QString& filter);
     const QString& HeaderTitle() const { return m_headerTitle; }
@@ -1234,6 +1247,7 @@ signals:
     void SessionStretchChanged();
     void SheetDetailChanged();
     void IsInspectorVisibleChanged();
+    void DisplayPanelOpenChanged();
     void UiScaleChanged();
     void ShowNextStepsSettingChanged();
     void AboutVisibleChanged();
@@ -1593,6 +1607,7 @@ private:
     std::filesystem::path m_programPath;
     LatestWins<std::vector<HeaderCard>> m_headerRead{m_runner};
     bool m_headerOpen = false;
+    bool m_displayPanelOpen = true;
     QString m_headerFilter;
     QString m_headerTitle;
     std::vector<HeaderLine> m_headerLines;

@@ -29,6 +29,24 @@ void MainViewModel::SetHeaderOpen(bool open) {
     RefreshHeader();
 }
 
+Command* MainViewModel::ToggleHeaderCommand() {
+    return m_commands.Get("ToggleHeader", [this](const QVariant&) { ToggleHeader(); });
+}
+
+void MainViewModel::SetDisplayPanelOpen(bool open) {
+    if (Assign(m_displayPanelOpen, open)) {
+        emit DisplayPanelOpenChanged();
+    }
+}
+
+Command* MainViewModel::ToggleDisplayPanelCommand() {
+    return m_commands.Get("ToggleDisplayPanel", [this](const QVariant&) { ToggleDisplayPanel(); });
+}
+
+Command* MainViewModel::ToggleInspectorCommand() {
+    return m_commands.Get("ToggleInspector", [this](const QVariant&) { ToggleInspector(); });
+}
+
 void MainViewModel::SetHeaderFilter(const QString& filter) {
     if (Assign(m_headerFilter, filter)) {
         ApplyHeaderFilter();

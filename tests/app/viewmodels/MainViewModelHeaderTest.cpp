@@ -6,6 +6,8 @@
 #include "support/SyntheticFits.h"
 #include "support/TempDir.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -79,6 +81,26 @@ TEST_F(MainViewModelHeaderTest, ReadsOnlyWhileOpenAndOnlyForANewFrame) {
     vm.SetHeaderOpen(true);
     EXPECT_EQ(m_services.PendingJobs(), 0u); // the same frame again: nothing is read
     EXPECT_EQ(vm.HeaderReadsStarted(), 2);
+}
+
+TEST_F(MainViewModelHeaderTest, ThePanelTogglesFlipTheirFlags) {
+    auto& vm = m_viewModel;
+    const bool inspector = vm.IsInspectorVisible();
+    EXPECT_TRUE(vm.DisplayPanelOpen()) << "the display panel is open at start";
+    EXPECT_FALSE(vm.HeaderOpen());
+    QSignalSpy display(&vm, &MainViewModel::DisplayPanelOpenChanged);
+    for (int round = 1; round <= 2; ++round) {
+        EXPECT_TRUE(vm.ToggleDisplayPanelCommand()->Run());
+        EXPECT_TRUE(vm.ToggleHeaderCommand()->Run());
+        EXPECT_TRUE(vm.ToggleInspectorCommand()->Run());
+        const bool flipped = round % 2 == 1;
+        EXPECT_EQ(vm.DisplayPanelOpen(), !flipped);
+        EXPECT_EQ(vm.HeaderOpen(), flipped);
+        EXPECT_EQ(vm.IsInspectorVisible(), flipped ? !inspector : inspector);
+    }
+    EXPECT_EQ(display.count(), 2);
+    vm.SetDisplayPanelOpen(true);
+    EXPECT_EQ(display.count(), 2) << "setting the same value announces nothing";
 }
 
 TEST_F(MainViewModelHeaderTest, QuickSelectionsShowTheLastFramesHeader) {
