@@ -93,6 +93,8 @@ protected:
             ADD_FAILURE() << "the frame menu did not open";
             return texts;
         }
+        (void)Grab(); // a drawn frame: the menu's entries are laid out in their places
+
         for (const char* name : {"StackSelectedMenuItem", "StackAllMenuItem", "ApproveMenuItem", "RejectMenuItem",
                                  "AutoVerdictMenuItem", "CopyFullPathMenuItem"}) {
             if (QQuickItem* entry = Item(QString::fromLatin1(name)); entry->isVisible()) {
