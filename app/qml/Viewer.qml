@@ -182,11 +182,10 @@ Rectangle {
                 }
                 onClicked: starMenu.open()
 
-                Popup {
+                Flyout {
                     id: starMenu
+                    objectName: "StarMarksFlyout"
                     y: -height - 4
-                    padding: 6
-                    background: Card { radius: 8 }
                     contentItem: Column {
                         spacing: 2
                         width: 200

@@ -49,4 +49,11 @@ Window {
         Rectangle { width: 20; height: 20; color: Theme.InfoBrush }
         Rectangle { width: 20; height: 20; color: Theme.C_5AAAD2 }
     }
+
+    Flyout {
+        x: 420
+        y: 440
+        visible: true
+        contentItem: VText { text: "in a flyout" }
+    }
 }

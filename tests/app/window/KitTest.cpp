@@ -274,6 +274,34 @@ TEST(Kit, QuietAndViewGlowCardsAndTheTextBoxTakeTheirLooks) {
     EXPECT_EQ(box->property("topPadding").toDouble(), 6);
 }
 
+TEST(Kit, AFlyoutTakesTheScaleItOpensFromAndCoversAtMost1600By1200) {
+    Scene scene(false, QUrl(QStringLiteral("qrc:/FlyoutTest.qml")),
+                "import QtQuick\nimport Veldrin\nWindow { width: 400; height: 300; visible: true\n"
+                "  Item { objectName: 'scaled'; scale: 1.5; transformOrigin: Item.TopLeft; width: 100; height: 100\n"
+                "    Flyout { objectName: 'small'; x: 10; y: 20; padding: 0\n"
+                "      contentItem: Item { implicitWidth: 100; implicitHeight: 50 } }\n"
+                "    Flyout { objectName: 'large'; padding: 0\n"
+                "      contentItem: Item { implicitWidth: 3000; implicitHeight: 3000 } } } }");
+    const auto onScreen = [&](const char* name, const char* part) {
+        QObject* flyout = scene.Window().findChild<QObject*>(QString::fromLatin1(name));
+        EXPECT_NE(flyout, nullptr) << name;
+        auto* item = flyout ? flyout->property(part).value<QQuickItem*>() : nullptr;
+        EXPECT_NE(item, nullptr) << name << " " << part;
+        return item ? item->mapRectToScene(item->boundingRect()) : QRectF();
+    };
+    const auto open = [&](const char* name) {
+        QMetaObject::invokeMethod(scene.Window().findChild<QObject*>(QString::fromLatin1(name)), "open");
+    };
+    open("small");
+    open("large");
+    EXPECT_EQ(onScreen("small", "contentItem"), QRectF(15, 30, 150, 75)) << "at its place, at the scale around it";
+    EXPECT_EQ(onScreen("large", "background").size(), QSizeF(1600, 1200));
+
+    scene.Window().findChild<QQuickItem*>(QStringLiteral("scaled"))->setScale(2);
+    EXPECT_EQ(onScreen("small", "contentItem").size(), QSizeF(200, 100)) << "a new scale reaches an open flyout";
+    EXPECT_EQ(onScreen("large", "background").size(), QSizeF(1600, 1200));
+}
+
 TEST(Kit, AWorkingTextPulsesUntilTheSwitchOfAnimationsIsOff) {
     Scene scene(false, QUrl(QStringLiteral("qrc:/WorkingTest.qml")),
                 "import QtQuick\nimport Veldrin\nWindow { width: 100; height: 40; visible: true\n"
