@@ -164,10 +164,9 @@ ColumnLayout {
         boundsBehavior: Flickable.StopAtBounds
         reuseItems: true
         columnWidthProvider: column => pane.columns.WidthOf(column, table.width)
-        rowHeightProvider: () => 27
-        rowSpacing: 1 // the line under each row: the pane shows through
-        ScrollBar.vertical: ThemedScrollBar { }
-        ScrollBar.horizontal: ThemedScrollBar { }
+        rowHeightProvider: () => 28
+        ScrollBar.vertical: VScrollBar { }
+        ScrollBar.horizontal: VScrollBar { }
         onWidthChanged: if (pane.viewModel.ViewerMode) {
             forceLayout()
             header.forceLayout()
@@ -322,19 +321,6 @@ ColumnLayout {
         }
     }
 
-    // A scroll bar in the theme's colours, shown while the table moves or the pointer is on it.
-    component ThemedScrollBar: ScrollBar {
-        id: bar
-        contentItem: Rectangle {
-            implicitWidth: 6
-            implicitHeight: 6
-            radius: 3
-            color: bar.pressed ? Theme.TextMutedBrush : Theme.C_39424F
-            opacity: bar.policy === ScrollBar.AlwaysOn || (bar.active && bar.size < 1.0) ? 1.0 : 0.0
-            Behavior on opacity { NumberAnimation { duration: 150 } }
-        }
-    }
-
     // A sort choice whose text, arrow and list are drawn in the theme's colours too (night vision included).
     component SortChoice: VComboBox {
         id: choice
@@ -379,7 +365,7 @@ ColumnLayout {
 
     // What every cell shares: the row's tint (or the selection's colour) and clicks that
     // select through the view code (Ctrl adds, Shift extends; a double click shows the frame).
-    component Cell: Rectangle {
+    component Cell: GridCell {
         id: cell
         required property QtObject item
         required property int row
@@ -390,10 +376,11 @@ ColumnLayout {
         TableView.onPooled: pooled = true
         TableView.onReused: pooled = false
         objectName: "FramesGridCell"
-        implicitHeight: 27
         color: controller.SelectionVersion >= 0 && controller.IsRowSelected(item) ? Theme.C_2A2140
             : controller.Colour(item.RowTint)
+        // The whole cell takes clicks, its padding and line too.
         MouseArea {
+            parent: cell
             anchors.fill: parent
             acceptedButtons: Qt.LeftButton | Qt.RightButton
             onClicked: mouse => {
@@ -467,7 +454,6 @@ ColumnLayout {
         }
         Rectangle {
             id: filterBar
-            x: 8
             width: 4
             height: 16
             radius: 2

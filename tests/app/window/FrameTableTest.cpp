@@ -210,6 +210,36 @@ TEST_F(FrameTableTest, HeaderClicksSortByTheColumnAndMarkOnlyItsHeader) {
     EXPECT_EQ(ViewModel().SortIndex(), static_cast<int>(SortKey::Ellipticity));
 }
 
+TEST_F(FrameTableTest, EveryRowIs28HighWithTheGridLineAlongItsFootAndItsCellsPadded4) {
+    ScanFrames();
+    // The first row's cells in view: the table cuts off the columns past the pane's edge.
+    QQuickItem* table = Item(QStringLiteral("FramesGrid"));
+    const QRectF inView = table->mapRectToScene(table->boundingRect());
+    QList<QQuickItem*> cells = Items(QStringLiteral("FramesGridCell"));
+    cells << RowCell(0);
+    cells.removeIf([&inView](const QQuickItem* cell) {
+        return !cell->isVisible() || QQmlProperty::read(cell, QStringLiteral("row")).toInt() != 0 ||
+               !inView.contains(cell->mapToScene(QPointF(cell->width() / 2, cell->height() - 0.5)));
+    });
+    ASSERT_GE(cells.size(), 4) << "the name and the metrics of the first row";
+    const QImage grab = Grab();
+    const QColor line(0x1A, 0x21, 0x2C);
+    for (QQuickItem* cell : cells) {
+        EXPECT_EQ(cell->height(), 28.0);
+        const QPointF foot = cell->mapToScene(QPointF(cell->width() / 2, cell->height() - 0.5));
+        EXPECT_EQ(QColor(grab.pixel(static_cast<int>(foot.x()), static_cast<int>(foot.y()))), line)
+            << "at " << foot.x();
+        const QPointF above = cell->mapToScene(QPointF(cell->width() / 2, cell->height() - 1.5));
+        EXPECT_NE(QColor(grab.pixel(static_cast<int>(above.x()), static_cast<int>(above.y()))), line)
+            << "one line, 1 high";
+        const QQuickItem* content = FindIn(cell, QStringLiteral("GridCellContent"));
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(content->x(), 4.0);
+        EXPECT_EQ(cell->width() - content->x() - content->width(), 4.0);
+        EXPECT_EQ(content->height(), 27.0) << "above the line";
+    }
+}
+
 TEST_F(FrameTableTest, AHeadersDragHandleResizesItsColumnDownToItsMinimum) {
     ScanFrames();
     QQuickItem* fwhm = Header(QStringLiteral("FWHM"));

@@ -48,6 +48,11 @@ Window {
         Rectangle { width: 20; height: 20; color: Theme.GoodBrush }
         Rectangle { width: 20; height: 20; color: Theme.InfoBrush }
         Rectangle { width: 20; height: 20; color: Theme.C_5AAAD2 }
+        GridCell {
+            width: 110
+            color: Theme.C_0E131B
+            VText { anchors.verticalCenter: parent.verticalCenter; text: "cell 12.5" }
+        }
     }
 
     Flyout {
