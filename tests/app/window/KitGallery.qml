@@ -48,6 +48,19 @@ Window {
         Rectangle { width: 20; height: 20; color: Theme.GoodBrush }
         Rectangle { width: 20; height: 20; color: Theme.InfoBrush }
         Rectangle { width: 20; height: 20; color: Theme.C_5AAAD2 }
+        VListBox {
+            width: 110
+            height: 96
+            model: 3
+            currentIndex: 1
+            delegate: VListItem { required property int index; text: "item " + index }
+        }
+        VExpander {
+            width: 110
+            title: "Expander"
+            expanded: true
+            Muted { text: "folded away" }
+        }
         GridCell {
             width: 110
             color: Theme.C_0E131B

@@ -302,6 +302,78 @@ TEST(Kit, AFlyoutTakesTheScaleItOpensFromAndCoversAtMost1600By1200) {
     EXPECT_EQ(onScreen("large", "background").size(), QSizeF(1600, 1200));
 }
 
+TEST(Kit, ListItemsArePaddedRoundedAndApartInAListBoxThatShowsItsPanel) {
+    Scene scene(false, QUrl(QStringLiteral("qrc:/ListBoxTest.qml")),
+                "import QtQuick\nimport Veldrin\nWindow { width: 200; height: 200; visible: true; color: '#102030'\n"
+                "  VListBox { objectName: 'list'; anchors.fill: parent; model: 3; currentIndex: 1\n"
+                "    delegate: VListItem { required property int index; text: 'Entry ' + index } } }");
+    Motion::Of(scene.Engine()).SetEnabled(false);
+    QTest::mouseMove(&scene.Window(), QPoint(199, 199)); // over no item
+    QQuickItem* list = scene.Window().findChild<QQuickItem*>(QStringLiteral("list"));
+    ASSERT_NE(list, nullptr);
+    const auto entry = [list](int index) {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+        return item;
+    };
+    QQuickItem* first = entry(0);
+    QQuickItem* second = entry(1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    auto* content = first->property("contentItem").value<QQuickItem*>();
+    auto* background = first->property("background").value<QQuickItem*>();
+    ASSERT_NE(content, nullptr);
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(content->x(), 8);
+    EXPECT_EQ(content->y() - background->y(), 4);
+    EXPECT_EQ(first->width() - content->x() - content->width(), 8);
+    EXPECT_EQ(background->y(), 1);
+    EXPECT_EQ(first->height() - background->y() - background->height(), 1);
+    EXPECT_EQ(background->property("radius").toDouble(), 6);
+    EXPECT_EQ(second->y(), first->y() + first->height()) << "2 between two items' backgrounds";
+
+    QQuickItem* selected = second->property("background").value<QQuickItem*>();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selected->property("color").value<QColor>() == QColor(0x2A, 0x21, 0x40); }))
+        << "the current item is drawn selected";
+    const QImage grab = scene.Grab();
+    EXPECT_EQ(grab.pixel(100, 190), qRgb(0x10, 0x20, 0x30)) << "the list box draws no background";
+    EXPECT_EQ(grab.pixel(180, static_cast<int>(first->height() / 2)), qRgb(0x10, 0x20, 0x30))
+        << "nor does an item that is neither selected nor hovered";
+}
+
+TEST(Kit, AnExpanderShowsAndHidesItsContentOnAClickOnItsHeading) {
+    Scene scene(false, QUrl(QStringLiteral("qrc:/ExpanderTest.qml")),
+                "import QtQuick\nimport Veldrin\nWindow { width: 200; height: 200; visible: true; color: '#102030'\n"
+                "  VExpander { objectName: 'expander'; width: 200; title: 'More'\n"
+                "    Rectangle { objectName: 'inside'; width: 100; height: 40; color: 'white' } } }");
+    const auto item = [&](const char* name) {
+        return scene.Window().findChild<QQuickItem*>(QString::fromLatin1(name));
+    };
+    QQuickItem* expander = item("expander");
+    QQuickItem* heading = item("ExpanderHeading");
+    QQuickItem* inside = item("inside");
+    ASSERT_NE(expander, nullptr);
+    ASSERT_NE(heading, nullptr);
+    ASSERT_NE(inside, nullptr);
+    EXPECT_FALSE(inside->isVisible());
+    EXPECT_EQ(expander->height(), heading->height());
+    const QPoint onHeading = heading->mapToScene(QPointF(20, heading->height() / 2)).toPoint();
+
+    QTest::mouseClick(&scene.Window(), Qt::LeftButton, Qt::NoModifier, onHeading);
+    EXPECT_TRUE(expander->property("expanded").toBool());
+    EXPECT_TRUE(inside->isVisible());
+    EXPECT_EQ(expander->height(), heading->height() + 4 + 40);
+    QTest::mouseMove(&scene.Window(), QPoint(199, 199)); // off the heading
+    const QImage grab = scene.Grab();
+    EXPECT_EQ(grab.pixel(190, static_cast<int>(heading->height() / 2)), qRgb(0x10, 0x20, 0x30))
+        << "no background of its own";
+    EXPECT_EQ(grab.pixel(150, static_cast<int>(heading->height()) + 24), qRgb(0x10, 0x20, 0x30));
+
+    QTest::mouseClick(&scene.Window(), Qt::LeftButton, Qt::NoModifier, onHeading);
+    EXPECT_FALSE(inside->isVisible());
+    EXPECT_EQ(expander->height(), heading->height());
+}
+
 TEST(Kit, AWorkingTextPulsesUntilTheSwitchOfAnimationsIsOff) {
     Scene scene(false, QUrl(QStringLiteral("qrc:/WorkingTest.qml")),
                 "import QtQuick\nimport Veldrin\nWindow { width: 100; height: 40; visible: true\n"
