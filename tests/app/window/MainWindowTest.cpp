@@ -144,6 +144,21 @@ TEST_F(MainWindowTest, AClickedRowIsShownAndProfileStarsAddTheirRings) {
     EXPECT_GT(CountNear(marked, ring), ringPixelsBefore + 20);
 }
 
+TEST_F(MainWindowTest, TheStarMarksFlyoutIsDrawnAtTheInterfaceScaleLikeTheWindow) {
+    ScanFrames();
+    ViewModel().SetSelectedRow(ViewModel().ShownRows().Items().front());
+    ViewModel().SetUiScale(1.5);
+    QQuickItem* button = Item(QStringLiteral("StarMarksButton"));
+    ASSERT_TRUE(WaitFor([button] { return button->isVisible(); }));
+    EXPECT_DOUBLE_EQ(button->mapRectToScene(button->boundingRect()).height(), 1.5 * button->height());
+    Click(button);
+    ASSERT_TRUE(WaitFor([this] { return Items(QStringLiteral("ProfileStarsCheck")).size() == 1; }));
+    QQuickItem* check = Item(QStringLiteral("ProfileStarsCheck"));
+    EXPECT_DOUBLE_EQ(check->mapRectToScene(check->boundingRect()).height(), 1.5 * check->height());
+    EXPECT_LT(check->mapToScene(QPointF(0, 0)).y(), button->mapToScene(QPointF(0, 0)).y()) << "it opens above";
+    Key(Qt::Key_Escape);
+}
+
 TEST_F(MainWindowTest, AnUnreadableFrameShowsNoPictureButItsError) {
     ScanFrames();
     FrameRow* unreadable = nullptr;
