@@ -103,7 +103,7 @@ Window {
         signal toggled()
         Layout.fillWidth: true
         spacing: 2
-        CheckBox {
+        VCheckBox {
             id: check
             onToggled: parent.toggled()
         }
@@ -234,13 +234,13 @@ Window {
                             checked: settingsWindow.viewModel.NightVisionSaved
                             onToggled: settingsWindow.viewModel.ToggleNightVisionCommand.Run()
                         }
-                        CheckBox {
+                        VCheckBox {
                             objectName: "WelcomeCheck"
                             text: "Show the welcome screen at start"
                             checked: settingsWindow.viewModel.ShowWelcomeOnStartup
                             onToggled: settingsWindow.viewModel.ShowWelcomeOnStartup = checked
                         }
-                        CheckBox {
+                        VCheckBox {
                             objectName: "NextStepsCheck"
                             text: "Point to the Night report and Summary after a scan"
                             checked: settingsWindow.viewModel.ShowNextStepsSetting
@@ -254,7 +254,7 @@ Window {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            CheckBox {
+                            VCheckBox {
                                 objectName: "FitsViewerCheck"
                                 text: "Open FITS files with Veldrin"
                                 enabled: settingsWindow.viewModel.CanSwitchFitsViewer
@@ -338,12 +338,12 @@ Window {
                             checked: settingsWindow.viewModel.StackFullResolution
                             onToggled: settingsWindow.viewModel.StackFullResolution = checked
                         }
-                        CheckBox {
+                        VCheckBox {
                             text: "Show the build-up while stacking"
                             checked: settingsWindow.viewModel.StackBuildUp
                             onToggled: settingsWindow.viewModel.StackBuildUp = checked
                         }
-                        CheckBox {
+                        VCheckBox {
                             text: settingsWindow.viewModel.StackGpuLabel
                             visible: settingsWindow.viewModel.HasGpuAccelerator
                             checked: settingsWindow.viewModel.StackUseGpu

@@ -29,28 +29,17 @@ Rectangle {
         anchors.bottomMargin: 8
         spacing: 10
 
-        TextField {
+        // The text keeps clear of the folder icon at its left and the browse button at its right.
+        VTextField {
             id: folderBox
             objectName: "FolderBox"
             Layout.fillWidth: true
             Layout.minimumWidth: 160
-            implicitHeight: 34
             leftPadding: 36
             rightPadding: browseButton.width + 6
-            verticalAlignment: TextInput.AlignVCenter
             placeholderText: "Folder of FITS or XISF frames - or several, separated by ;"
-            placeholderTextColor: Theme.C_6B7683
-            color: Theme.TextPrimaryBrush
-            selectionColor: Theme.AccentBrush
-            selectedTextColor: Theme.C_FFFFFF
             text: bar.viewModel.FolderPath
             onTextEdited: bar.viewModel.FolderPath = text
-            background: Rectangle {
-                radius: 6
-                color: Theme.C_0C1017
-                border.width: 1
-                border.color: folderBox.activeFocus ? Theme.AccentBrush : Theme.C_2A3340
-            }
             Icon {
                 x: 10
                 anchors.verticalCenter: parent.verticalCenter

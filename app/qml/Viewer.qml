@@ -189,7 +189,7 @@ Rectangle {
                     contentItem: Column {
                         spacing: 2
                         width: 200
-                        CheckBox {
+                        VCheckBox {
                             objectName: "WhiskersCheck"
                             text: "Whiskers"
                             font.pixelSize: 12
@@ -198,7 +198,7 @@ Rectangle {
                             ToolTip.visible: hovered
                             ToolTip.text: "Each star's elongation: green round, red trailed"
                         }
-                        CheckBox {
+                        VCheckBox {
                             objectName: "ProfileStarsCheck"
                             text: "Profile stars"
                             font.pixelSize: 12

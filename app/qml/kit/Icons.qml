@@ -36,6 +36,8 @@ QtObject {
     readonly property string stop: "M7,7 L17,7 L17,17 L7,17 Z"
     // A menu's arrow.
     readonly property string chevronDown: "M 4 8 L 12 16 L 20 8"
+    // A check box's mark.
+    readonly property string tick: "M5,12.5 L10,17.5 L19,7"
 
     // Every icon above, by name, for galleries and tests.
     readonly property var names: ["folder", "help", "recent", "tickList", "subfolders", "single", "grid", "settings",

@@ -3,11 +3,16 @@ import Veldrin
 import QtQuick.Controls
 
 // The application's toggle button. kind: "" (muted when off, accent-bordered when on), "seg" (one of a segmented
-// group), "tab" (a tab: an accent line under it when on), "blink" (the accent toggle of blinking), "side" (a rail
-// button 60 wide, an accent mark at its left edge when on). Colours change over 120 ms.
+// group), "view" (a segment's toggle that picks a view: as "seg", taller, its icon 19 square), "tab" (a tab: an
+// accent line under it when on), "blink" (the accent toggle of blinking), "side" (a rail button 60 wide, an accent
+// mark at its left edge when on). `iconPath` adds an icon, sized and placed by the kind (ButtonFace). Colours change
+// over 120 ms.
 Button {
     id: control
     property string kind: ""
+    // The icon's path on the 24 by 24 grid (one of Icons), shown with the text.
+    property string iconPath: ""
+    readonly property bool segmented: kind === "seg" || kind === "view"
     readonly property color foreground: {
         if (!enabled)
             return kind === "side" ? Theme.TextMutedBrush : Theme.C_5A6370
@@ -23,7 +28,7 @@ Button {
                 return hovered ? Theme.AccentHoverBrush : Theme.AccentBrush
             return hovered && enabled ? Theme.C_3A3350 : Theme.C_2A2140
         }
-        if (kind === "seg")
+        if (segmented)
             return checked ? Theme.C_262B3A : hovered ? Theme.C_161C26 : "transparent"
         if (kind === "tab")
             return hovered && !checked ? Theme.C_151A23 : "transparent"
@@ -44,15 +49,22 @@ Button {
     hoverEnabled: true
     opacity: kind === "side" && !enabled ? 0.35 : 1
     implicitWidth: kind === "side" ? 60 : implicitContentWidth + leftPadding + rightPadding
-    implicitHeight: Math.max(kind === "side" ? 54 : kind === "seg" ? 28 : 0,
+    implicitHeight: Math.max(({ "side": 54, "view": 34, "seg": 28 })[kind] ?? 0,
                              implicitContentHeight + topPadding + bottomPadding)
-    leftPadding: kind === "side" ? 0 : kind === "tab" ? 14 : kind === "seg" ? 10 : 11
+    leftPadding: ({ "side": 0, "tab": 14, "seg": 10 })[kind] ?? 11
     rightPadding: leftPadding
-    topPadding: kind === "side" ? 7 : kind === "tab" ? 6 : 5
+    topPadding: ({ "side": 7, "tab": 6, "view": 7 })[kind] ?? 5
     bottomPadding: kind === "side" ? 6 : topPadding
     font.pixelSize: kind === "tab" ? 13 : 12
     font.weight: kind === "tab" || kind === "blink" ? Font.DemiBold : Font.Normal
 
+    contentItem: ButtonFace {
+        kind: control.kind
+        text: control.text
+        font: control.font
+        colour: control.foreground
+        iconPath: control.iconPath
+    }
     background: Rectangle {
         radius: control.kind === "tab" || control.kind === "side" ? 0 : 6
         border.width: control.kind === "" || control.kind === "blink" ? 1 : 0

@@ -10,10 +10,13 @@ import QtQuick.Controls
 //   "rowmove"  a row's move action        "rowlink"  a row's text link       "colhead"  a column's header
 //   "side"     a button of the rail       "feature"  a large card that acts
 // Hovered, disabled and (for accent) disabled looks follow the kind; colours change over 120 ms (not in menus).
+// `iconPath` adds an icon, sized and placed by the kind (ButtonFace).
 Button {
     id: control
     property string kind: ""
     property string tone: ""
+    // The icon's path on the 24 by 24 grid (one of Icons), shown with the text.
+    property string iconPath: ""
     // The text's size in whole pixels (a next step's 13.5 is drawn at 14).
     property int size: ({ "link": 11, "rowmove": 12, "icon": 15, "nextstep": 14 })[kind] ?? 13
 
@@ -103,18 +106,15 @@ Button {
     font.underline: kind === "link" && enabled || kind === "rowlink" && hovered
     palette.buttonText: foreground
 
-    contentItem: Text {
+    contentItem: ButtonFace {
+        kind: control.kind
         text: control.text
         font: control.font
-        color: control.foreground
+        colour: control.foreground
+        iconPath: control.iconPath
         horizontalAlignment: control.kind === "menuitem" || control.kind === "colhead" ? Text.AlignLeft
             : Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
-        Behavior on color {
-            enabled: Motion.enabled && control.kind !== "menuitem"
-            ColorAnimation { duration: Motion.colourChange }
-        }
+        animated: control.kind !== "menuitem"
     }
     background: Rectangle {
         radius: ({ "side": 0, "nextstep": 8, "feature": 10 })[control.kind] ?? 6

@@ -36,6 +36,19 @@ Window {
         VText { kind: "metric"; text: "12.5 px" }
         Chip { VText { text: "chip" } }
         Segment { views: true; SegToggle { kind: "seg"; text: "in a segment" } }
+        Segment {
+            views: true
+            Row {
+                spacing: 2
+                SegToggle { kind: "view"; iconPath: Icons.single; text: "Single"; checked: true }
+                SegToggle { kind: "view"; iconPath: Icons.grid; text: "Grid" }
+            }
+        }
+        SegToggle { kind: "side"; iconPath: Icons.table; text: "Frames"; checked: true }
+        VButton { kind: "side"; iconPath: Icons.settings; text: "Settings" }
+        VCheckBox { text: "Checked"; checked: true }
+        VCheckBox { text: "Unchecked" }
+        VCheckBox { text: "Disabled"; checked: true; enabled: false }
         Tile { width: 40; height: 30; selected: true }
         Repeater {
             model: Icons.names

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 
 namespace halvorn::app {
 namespace {
@@ -272,6 +273,136 @@ TEST(Kit, QuietAndViewGlowCardsAndTheTextBoxTakeTheirLooks) {
     EXPECT_EQ(box->height(), 34);
     EXPECT_EQ(box->property("leftPadding").toDouble(), 10);
     EXPECT_EQ(box->property("topPadding").toDouble(), 6);
+}
+
+TEST(Kit, ACheckBoxShowsHoverCheckAndDisabledInItsBoxAndStartsItsTextWhereAHintLinesUp) {
+    Scene scene(false, QUrl(QStringLiteral("qrc:/CheckBoxTest.qml")),
+                "import QtQuick\nimport Veldrin\nWindow { width: 300; height: 100; visible: true; color: 'black'\n"
+                "  VCheckBox { objectName: 'box'; x: 10; y: 10; text: 'Night vision' } }");
+    Motion::Of(scene.Engine()).SetEnabled(false);
+    auto* box = scene.Window().findChild<QQuickItem*>(QStringLiteral("box"));
+    ASSERT_NE(box, nullptr);
+    auto* indicator = box->property("indicator").value<QQuickItem*>();
+    auto* label = box->property("contentItem").value<QQuickItem*>();
+    auto* tick = box->findChild<QQuickItem*>(QStringLiteral("CheckBoxTick"));
+    ASSERT_NE(indicator, nullptr);
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(tick, nullptr);
+    EXPECT_EQ(indicator->size(), QSizeF(18, 18));
+    EXPECT_EQ(indicator->property("radius").toDouble(), 4);
+    EXPECT_EQ(label->x() + label->property("leftPadding").toDouble(), 28);
+    const QPoint over = box->mapToScene(QPointF(box->width() / 2, box->height() / 2)).toPoint();
+
+    struct Case {
+        const char* Name;
+        bool Checked;
+        bool Enabled;
+        bool Pointed;
+        QRgb Fill;
+        QRgb Edge;
+        QRgb Text;
+    };
+    const Case cases[] = {
+        {"unchecked", false, true, false, 0x0C1017, 0x2A3340, 0xE6EDF3},
+        {"unchecked, hovered", false, true, true, 0x151A23, 0x39424F, 0xE6EDF3},
+        {"checked", true, true, false, 0x7C5CBF, 0x7C5CBF, 0xE6EDF3},
+        {"checked, hovered", true, true, true, 0x8E6FD0, 0x8E6FD0, 0xE6EDF3},
+        {"disabled", false, false, false, 0x0C1017, 0x222A36, 0x5A6370},
+        {"disabled, under the pointer", false, false, true, 0x0C1017, 0x222A36, 0x5A6370},
+        {"disabled, checked", true, false, true, 0x3A3350, 0x3A3350, 0x5A6370},
+    };
+    for (const auto& c : cases) {
+        box->setProperty("checked", c.Checked);
+        box->setEnabled(c.Enabled);
+        QTest::mouseMove(&scene.Window(), c.Pointed ? over : QPoint(299, 99));
+        const auto rgb = [](const QVariant& colour) { return colour.value<QColor>().rgb() & 0xFFFFFF; };
+        EXPECT_EQ(rgb(indicator->property("color")), c.Fill) << c.Name;
+        EXPECT_EQ(rgb(QQmlProperty::read(indicator, QStringLiteral("border.color"))), c.Edge) << c.Name;
+        EXPECT_EQ(rgb(label->property("color")), c.Text) << c.Name;
+        EXPECT_EQ(tick->isVisible(), c.Checked) << c.Name;
+    }
+
+    box->setEnabled(true);
+    box->setProperty("checked", false);
+    QTest::mouseClick(&scene.Window(), Qt::LeftButton, Qt::NoModifier, over);
+    EXPECT_TRUE(box->property("checked").toBool()) << "a click on its text checks it";
+}
+
+TEST(Kit, AViewToggleIsATallerSegmentToggleWithALargerIcon) {
+    Scene scene(false, QUrl(QStringLiteral("qrc:/ViewToggleTest.qml")),
+                "import QtQuick\nimport Veldrin\nWindow { width: 300; height: 100; visible: true\n"
+                "  Segment { views: true\n"
+                "    Row { spacing: 2\n"
+                "      SegToggle { objectName: 'view'; kind: 'view'; iconPath: Icons.grid; text: 'Grid' }\n"
+                "      SegToggle { objectName: 'seg'; kind: 'seg'; iconPath: Icons.grid; text: 'Grid' } } } }");
+    Motion::Of(scene.Engine()).SetEnabled(false);
+    QTest::mouseMove(&scene.Window(), QPoint(299, 99)); // over neither
+    struct Case {
+        const char* Name;
+        double Sides;
+        double TopAndBottom;
+        double Height;
+        double IconSide;
+    };
+    const Case cases[] = {{"view", 11, 7, 34, 19}, {"seg", 10, 5, 28, 16}};
+    for (const auto& c : cases) {
+        auto* toggle = scene.Window().findChild<QQuickItem*>(QString::fromLatin1(c.Name));
+        ASSERT_NE(toggle, nullptr) << c.Name;
+        auto* icon = toggle->findChild<QQuickItem*>(QStringLiteral("ButtonIcon"));
+        ASSERT_NE(icon, nullptr) << c.Name;
+        EXPECT_EQ(toggle->property("leftPadding").toDouble(), c.Sides) << c.Name;
+        EXPECT_EQ(toggle->property("rightPadding").toDouble(), c.Sides) << c.Name;
+        EXPECT_EQ(toggle->property("topPadding").toDouble(), c.TopAndBottom) << c.Name;
+        EXPECT_EQ(toggle->property("bottomPadding").toDouble(), c.TopAndBottom) << c.Name;
+        EXPECT_EQ(toggle->height(), c.Height) << c.Name;
+        EXPECT_EQ(icon->size(), QSizeF(c.IconSide, c.IconSide)) << c.Name;
+        const QRectF iconInToggle = icon->mapRectToItem(toggle, icon->boundingRect());
+        EXPECT_EQ(iconInToggle.left(), c.Sides) << c.Name << ": the icon leads";
+        EXPECT_EQ(iconInToggle.center().y(), c.Height / 2) << c.Name;
+        EXPECT_EQ(icon->property("colour").value<QColor>(), QColor(0x8B, 0x94, 0x9E)) << c.Name << ": muted when off";
+        toggle->setProperty("checked", true);
+        EXPECT_EQ(toggle->property("fill").value<QColor>(), QColor(0x26, 0x2B, 0x3A)) << c.Name;
+        EXPECT_EQ(icon->property("colour").value<QColor>(), QColor(0xE6, 0xED, 0xF3)) << c.Name;
+    }
+}
+
+TEST(Kit, ARailButtonStacksA20PixelIconOverItsCentredCaption) {
+    Scene scene(false, QUrl(QStringLiteral("qrc:/RailTest.qml")),
+                "import QtQuick\nimport Veldrin\nWindow { width: 200; height: 200; visible: true\n"
+                "  Column {\n"
+                "    SegToggle { objectName: 'toggle'; kind: 'side'; iconPath: Icons.table; text: 'Frames' }\n"
+                "    VButton { objectName: 'button'; kind: 'side'; iconPath: Icons.settings; text: 'Settings';"
+                " height: 90 } } }");
+    Motion::Of(scene.Engine()).SetEnabled(false);
+    for (const char* name : {"toggle", "button"}) {
+        QTest::mouseMove(&scene.Window(), QPoint(199, 199)); // over neither
+        auto* button = scene.Window().findChild<QQuickItem*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        auto* icon = button->findChild<QQuickItem*>(QStringLiteral("ButtonIcon"));
+        auto* caption = button->findChild<QQuickItem*>(QStringLiteral("SideLabel"));
+        ASSERT_NE(icon, nullptr) << name;
+        ASSERT_NE(caption, nullptr) << name;
+        EXPECT_EQ(button->width(), 60) << name;
+        EXPECT_GE(button->height(), 54) << name;
+        EXPECT_EQ(icon->size(), QSizeF(20, 20)) << name << ": fixed, however tall the button";
+        const QRectF iconInButton = icon->mapRectToItem(button, QRectF(QPointF(), icon->size()));
+        const QRectF captionInButton = caption->mapRectToItem(button, QRectF(QPointF(), caption->size()));
+        EXPECT_EQ(iconInButton.center().x(), 30) << name;
+        EXPECT_EQ(captionInButton.top(), iconInButton.bottom()) << name;
+        EXPECT_EQ(caption->property("topPadding").toDouble(), 4) << name;
+        EXPECT_EQ(captionInButton.width(), 60) << name;
+        EXPECT_EQ(caption->property("horizontalAlignment").toInt(), Qt::AlignHCenter) << name;
+        EXPECT_DOUBLE_EQ(caption->property("font").value<QFont>().pointSizeF(), 0.75 * 10.5) << name;
+        EXPECT_NEAR(iconInButton.top(), button->height() - captionInButton.bottom(), 1.5)
+            << name << ": the pair is centred top to bottom";
+        const auto colours = [&] {
+            return std::pair(icon->property("colour").value<QColor>(), caption->property("color").value<QColor>());
+        };
+        EXPECT_EQ(colours(), std::pair(QColor(0x8B, 0x94, 0x9E), QColor(0x8B, 0x94, 0x9E))) << name;
+        QTest::mouseMove(&scene.Window(), button->mapToScene(QPointF(30, 20)).toPoint());
+        EXPECT_EQ(colours(), std::pair(QColor(0xE6, 0xED, 0xF3), QColor(0xE6, 0xED, 0xF3)))
+            << name << ": the icon and caption take the button's hover colour";
+    }
 }
 
 TEST(Kit, AFlyoutTakesTheScaleItOpensFromAndCoversAtMost1600By1200) {
