@@ -81,13 +81,21 @@ Button {
             height: 2
             color: control.edge
         }
-        // A rail button's mark.
-        Rectangle {
+        // A rail button's mark, square against the window's edge and rounded 2 at its right: a wider rounded bar
+        // whose left part is cut away.
+        Item {
             objectName: "SideMark"
             visible: control.kind === "side" && control.checked
             width: 3
             height: parent.height
-            color: Theme.AccentBrush
+            clip: true
+            Rectangle {
+                x: -radius
+                width: parent.width + radius
+                height: parent.height
+                radius: 2
+                color: Theme.AccentBrush
+            }
         }
     }
 }

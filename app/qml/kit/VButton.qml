@@ -106,6 +106,12 @@ Button {
     font.underline: kind === "link" && enabled || kind === "rowlink" && hovered
     palette.buttonText: foreground
 
+    // The kinds that read as links or cards show the hand under the pointer.
+    HoverHandler {
+        enabled: ["colhead", "rowmove", "rowlink", "feature", "link", "nextstep"].indexOf(control.kind) >= 0
+        cursorShape: Qt.PointingHandCursor
+    }
+
     contentItem: ButtonFace {
         kind: control.kind
         text: control.text

@@ -240,6 +240,32 @@ TEST(Kit, LinkAndSideButtonsTakeTheirLooks) {
     rail->setProperty("checked", true);
     EXPECT_TRUE(mark->isVisible());
     EXPECT_EQ(mark->width(), 3);
+    EXPECT_EQ(mark->height(), rail->height());
+    const QPoint corner = rail->mapToScene(QPointF(0, 0)).toPoint();
+    const QImage grab = scene.Grab();
+    const QRgb accent = qRgb(0x7C, 0x5C, 0xBF);
+    EXPECT_EQ(grab.pixel(corner + QPoint(2, static_cast<int>(rail->height() / 2))), accent);
+    EXPECT_EQ(grab.pixel(corner), accent) << "square at the rail's edge";
+    EXPECT_NE(grab.pixel(corner + QPoint(2, 0)), accent) << "rounded at its right";
+}
+
+TEST(Kit, ButtonsThatReadAsLinksOrCardsShowTheHand) {
+    Scene scene(false, QUrl(QStringLiteral("qrc:/HandTest.qml")),
+                "import QtQuick\nimport Veldrin\nWindow { width: 200; height: 40; visible: true\n"
+                "  VButton { objectName: 'button'; width: 100; height: 30; text: 'act' } }");
+    auto* button = scene.Window().findChild<QQuickItem*>(QStringLiteral("button"));
+    ASSERT_NE(button, nullptr);
+    const std::pair<const char*, Qt::CursorShape> cases[] = {
+        {"colhead", Qt::PointingHandCursor}, {"rowmove", Qt::PointingHandCursor}, {"rowlink", Qt::PointingHandCursor},
+        {"feature", Qt::PointingHandCursor}, {"link", Qt::PointingHandCursor},    {"nextstep", Qt::PointingHandCursor},
+        {"", Qt::ArrowCursor},               {"accent", Qt::ArrowCursor},         {"tool", Qt::ArrowCursor},
+    };
+    for (const auto& [kind, shape] : cases) {
+        button->setProperty("kind", QString::fromLatin1(kind));
+        QTest::mouseMove(&scene.Window(), QPoint(199, 39)); // off the button
+        QTest::mouseMove(&scene.Window(), QPoint(50, 15));
+        EXPECT_EQ(scene.Window().cursor().shape(), shape) << "kind \"" << kind << "\"";
+    }
 }
 
 TEST(Kit, QuietAndViewGlowCardsAndTheTextBoxTakeTheirLooks) {
