@@ -56,13 +56,12 @@ Rectangle {
                 focusPolicy: Qt.NoFocus
                 ToolTip.visible: hovered
                 ToolTip.text: "Choose a folder (Ctrl+O)"
-                contentItem: Icon { path: Icons.folder; colour: browseButton.foreground }
+                iconPath: Icons.folder
                 onClicked: bar.browse()
             }
         }
 
         SegToggle {
-            id: subfolders
             objectName: "SubfoldersToggle"
             implicitHeight: 34
             leftPadding: 9
@@ -74,7 +73,7 @@ Rectangle {
             onToggled: bar.viewModel.ScanSubfolders = checked
             ToolTip.visible: hovered
             ToolTip.text: "Subfolders: also scan the folders inside the chosen ones (on when highlighted)"
-            contentItem: Icon { path: Icons.subfolders; colour: subfolders.foreground }
+            iconPath: Icons.subfolders
         }
 
         // Scan and Cancel share one place; one of them shows.
@@ -177,7 +176,6 @@ Rectangle {
         }
 
         VButton {
-            id: clearButton
             objectName: "ClearButton"
             kind: "tool"
             focusPolicy: Qt.NoFocus
@@ -185,12 +183,11 @@ Rectangle {
             enabled: !bar.viewModel.IsRunning && bar.viewModel.HasResults
             ToolTip.visible: hovered
             ToolTip.text: "Clear the results - scans add up until you do"
-            contentItem: Icon { path: Icons.clear; colour: clearButton.foreground }
+            iconPath: Icons.clear
             onClicked: bar.viewModel.ClearScanCommand.Run()
         }
 
         SegToggle {
-            id: metrics
             objectName: "MetricsToggle"
             implicitHeight: 34
             focusPolicy: Qt.NoFocus
@@ -199,20 +196,7 @@ Rectangle {
             onToggled: bar.viewModel.CalculateMetrics = checked
             ToolTip.visible: hovered
             ToolTip.text: "Calculate metrics: analyse the pixels (stars, HFR, FWHM, trailing, clouds) for the quality checks. Off: read headers only - much faster, but frames get no verdict."
-            contentItem: Row {
-                spacing: 7
-                Icon {
-                    anchors.verticalCenter: parent.verticalCenter
-                    path: Icons.metrics
-                    colour: metrics.foreground
-                }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: "Metrics"
-                    font: metrics.font
-                    color: metrics.foreground
-                }
-            }
+            iconPath: Icons.metrics
         }
 
         // The verdict filter.
