@@ -219,8 +219,9 @@ Window {
                                 color: Theme.TextPrimaryBrush
                                 font.pixelSize: 13
                             }
-                            ComboBox {
+                            VComboBox {
                                 objectName: "UiScaleBox"
+                                font.pixelSize: 13
                                 implicitHeight: 28
                                 model: settingsWindow.viewModel.UiScaleOptions.map(scale => Math.round(scale * 100) + "%")
                                 currentIndex: settingsWindow.viewModel.UiScaleOptions.indexOf(settingsWindow.viewModel.UiScale)
@@ -324,8 +325,9 @@ Window {
                                 }
                                 Small { text: "Shown on the start screen after a restart." }
                             }
-                            ComboBox {
+                            VComboBox {
                                 objectName: "KeptStacksBox"
+                                font.pixelSize: 13
                                 implicitHeight: 28
                                 model: settingsWindow.viewModel.KeptRecentStackChoices
                                 currentIndex: settingsWindow.viewModel.KeptRecentStackChoices.indexOf(settingsWindow.viewModel.KeptRecentStacks)
@@ -418,8 +420,9 @@ Window {
                                 color: Theme.TextPrimaryBrush
                                 font.pixelSize: 13
                             }
-                            ComboBox {
+                            VComboBox {
                                 objectName: "StarRemovalBox"
+                                font.pixelSize: 13
                                 Layout.minimumWidth: 230
                                 model: settingsWindow.viewModel.StarRemovalChoices
                                 currentIndex: settingsWindow.viewModel.StarRemovalIndex
@@ -431,8 +434,9 @@ Window {
                                 color: Theme.TextPrimaryBrush
                                 font.pixelSize: 13
                             }
-                            ComboBox {
+                            VComboBox {
                                 objectName: "NoiseReductionBox"
+                                font.pixelSize: 13
                                 Layout.minimumWidth: 230
                                 model: settingsWindow.viewModel.NoiseReductionChoices
                                 currentIndex: settingsWindow.viewModel.NoiseReductionIndex

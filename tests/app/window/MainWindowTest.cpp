@@ -315,18 +315,33 @@ TEST_F(MainWindowTest, AStartWithNightVisionSavedDrawsTheWholeWindowInRedOnly) {
     settings.NightVision = true;
     settings.Save();
     OpenWindow();
-    const QImage grab = Grab().convertToFormat(QImage::Format_RGB32);
-    int coloured = 0;
-    int red = 0;
-    for (int y = 0; y < grab.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(grab.constScanLine(y));
-        for (int x = 0; x < grab.width(); ++x) {
-            coloured += qGreen(line[x]) > 2 || qBlue(line[x]) > 2 ? 1 : 0;
-            red += qRed(line[x]) > 40 ? 1 : 0;
+    const auto expectRedOnly = [](const QImage& picture, const char* window) {
+        const QImage grab = picture.convertToFormat(QImage::Format_RGB32);
+        int coloured = 0;
+        int red = 0;
+        for (int y = 0; y < grab.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(grab.constScanLine(y));
+            for (int x = 0; x < grab.width(); ++x) {
+                coloured += qGreen(line[x]) > 2 || qBlue(line[x]) > 2 ? 1 : 0;
+                red += qRed(line[x]) > 40 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(coloured, 0) << "pixels with green or blue in them in the " << window;
+        EXPECT_GT(red, 0) << "the texts and lines of the " << window << " are drawn in red";
+    };
+    expectRedOnly(Grab(), "main window");
+
+    // The settings window's choice boxes and check boxes too: the style's own draw white highlights.
+    Key(Qt::Key_Comma, Qt::ControlModifier);
+    QQuickWindow* settingsWindow = nullptr;
+    for (QWindow* shown : QGuiApplication::topLevelWindows()) {
+        if (shown->title() == QStringLiteral("Veldrin · Settings") && shown->isVisible()) {
+            settingsWindow = qobject_cast<QQuickWindow*>(shown);
         }
     }
-    EXPECT_EQ(coloured, 0) << "pixels with green or blue in them";
-    EXPECT_GT(red, 0) << "the texts and lines are drawn in red";
+    ASSERT_NE(settingsWindow, nullptr);
+    expectRedOnly(settingsWindow->grabWindow(), "settings window");
+    settingsWindow->close();
 }
 
 TEST_F(MainWindowTest, EscapeStopsARunningScanAndKeepsItsRows) {
