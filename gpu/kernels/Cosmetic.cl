@@ -56,6 +56,19 @@ __constant float CosmeticNeighbourSigmas = 3.5f;
 // On a colour mosaic a star's core puts at least this share of its excess into its four side neighbours together.
 __constant float CosmeticSharedLightShare = 0.25f;
 
+// The sum of the 4th and 5th smallest distances of eight sorted numbers from their median m. The distances below m
+// and those above it are each in order already, and the k-th smallest of two sorted lists A and B is the least of
+// max(A[i], B[k - i]) over the ways to take i from A: no second sort.
+static inline float MiddleDeviations(const float* n, float m) {
+    const float a1 = m - n[3], a2 = m - n[2], a3 = m - n[1], a4 = m - n[0];
+    const float b1 = n[4] - m, b2 = n[5] - m, b3 = n[6] - m, b4 = n[7] - m;
+    const float fourth =
+        SmallerOf(SmallerOf(SmallerOf(b4, LargerOf(a1, b3)), SmallerOf(LargerOf(a2, b2), LargerOf(a3, b1))), a4);
+    const float fifth =
+        SmallerOf(SmallerOf(LargerOf(a1, b4), LargerOf(a2, b3)), SmallerOf(LargerOf(a3, b2), LargerOf(a4, b1)));
+    return fourth + fifth;
+}
+
 // Whether a mosaic pixel shares its excess over its same-colour ring with its four side neighbours (their sum,
 // `sides`), as the core of a star does: the ring lies two pixels out, where a sharp, undersampled star has faded as
 // far as around a hot pixel. The side neighbours' own sky is the median of the eight pixels a knight's move away
@@ -82,11 +95,14 @@ __kernel void CosmeticCorrection3x3SharedKernel(__global const float* input, __g
     const int localY = (int)get_local_id(1);
     const int originX = (int)get_group_id(0) * CosmeticGroup - CosmeticBorder;
     const int originY = (int)get_group_id(1) * CosmeticGroup - CosmeticBorder;
-    for (int cell = FirstTileCell(localY * CosmeticGroup + localX, CosmeticTile * CosmeticTile);
-         cell < CosmeticTile * CosmeticTile; cell += TileCellStep(CosmeticGroup * CosmeticGroup)) {
-        const int sourceX = clamp(originX + cell % CosmeticTile, 0, width - 1);
-        const int sourceY = clamp(originY + cell / CosmeticTile, 0, height - 1);
-        tile[cell] = input[sourceY * width + sourceX];
+    // By rows and columns of the tile: a cell's place needs no division, which vector units lack.
+    for (int tileRow = FirstTileCell(localY, CosmeticTile); tileRow < CosmeticTile;
+         tileRow += TileCellStep(CosmeticGroup)) {
+        const int sourceRow = clamp(originY + tileRow, 0, height - 1) * width;
+        for (int tileColumn = FirstTileCell(localX, CosmeticTile); tileColumn < CosmeticTile;
+             tileColumn += TileCellStep(CosmeticGroup)) {
+            tile[tileRow * CosmeticTile + tileColumn] = input[sourceRow + clamp(originX + tileColumn, 0, width - 1)];
+        }
     }
     WaitForTile();
     const int x = (int)get_global_id(0);
@@ -109,12 +125,7 @@ __kernel void CosmeticCorrection3x3SharedKernel(__global const float* input, __g
     bool replace = defects[y * width + x] != 0;
     const float leastExcess = LargerOf(CosmeticLeastExcess * sigmaFloor, threshold * sigmaFloor);
     if (!replace && threshold > 0.0f && fabs(excess) > leastExcess) {
-        float deviations[8];
-        for (int k = 0; k < 8; ++k) {
-            deviations[k] = fabs(neighbours[k] - median);
-        }
-        Sort8(deviations);
-        const float sigma = LargerOf(sigmaFloor, 1.4826f * (deviations[3] + deviations[4]) * 0.5f);
+        const float sigma = LargerOf(sigmaFloor, 1.4826f * MiddleDeviations(neighbours, median) * 0.5f);
         const float limit = threshold * sigma;
         const float bound = CosmeticNeighbourSigmas * sigma;
         if (excess > limit) {
