@@ -15,6 +15,18 @@ static inline int LanczosPhase(double fraction) {
     return clamp((int)rint((float)(fraction * (double)LanczosPhases)), 0, (int)LanczosPhases);
 }
 
+// One row's six taps, summed from the left.
+static inline float LanczosRow(__global const float* row, const float* weights) {
+    float sum = 0.0f;
+    sum += weights[0] * row[0];
+    sum += weights[1] * row[1];
+    sum += weights[2] * row[2];
+    sum += weights[3] * row[3];
+    sum += weights[4] * row[4];
+    sum += weights[5] * row[5];
+    return sum;
+}
+
 __kernel void Lanczos3WarpKernel(__global const float* input, __global const float* table, __global float* output,
                                  int width, int height, SimilarityTransform transform, float undershootLimit) {
     const int x = (int)get_global_id(0);
@@ -39,15 +51,17 @@ __kernel void Lanczos3WarpKernel(__global const float* input, __global const flo
     const double fy = sy - (double)iy;
     __global const float* weightsX = table + LanczosPhase(fx) * LanczosTaps;
     __global const float* weightsY = table + LanczosPhase(fy) * LanczosTaps;
+    const float wx[LanczosTaps] = {weightsX[0], weightsX[1], weightsX[2], weightsX[3], weightsX[4], weightsX[5]};
+    __global const float* top = input + (iy - 2) * width + ix - 2;
+    // Written out tap by tap, in the order of a loop over rows and columns: the six row sums are independent
+    // chains the processor can run side by side, where a compiler that keeps the loops runs them one by one.
     float value = 0.0f;
-    for (int i = 0; i < LanczosTaps; ++i) {
-        __global const float* row = input + (iy - 2 + i) * width + ix - 2;
-        float rowSum = 0.0f;
-        for (int k = 0; k < LanczosTaps; ++k) {
-            rowSum += weightsX[k] * row[k];
-        }
-        value += weightsY[i] * rowSum;
-    }
+    value += weightsY[0] * LanczosRow(top, wx);
+    value += weightsY[1] * LanczosRow(top + width, wx);
+    value += weightsY[2] * LanczosRow(top + 2 * width, wx);
+    value += weightsY[3] * LanczosRow(top + 3 * width, wx);
+    value += weightsY[4] * LanczosRow(top + 4 * width, wx);
+    value += weightsY[5] * LanczosRow(top + 5 * width, wx);
     // A value below all four nearest pixels by more than the limit is the kernel's ringing, not signal.
     const float a = input[iy * width + ix];
     const float b = input[iy * width + ix + 1];
