@@ -1,5 +1,6 @@
 #include "Stage5SlabIntegrator.h"
 
+#include "DeviceTypes.h"
 #include "Stream.h"
 
 #include <algorithm>
@@ -52,7 +53,10 @@ Stage5SlabIntegrator::Result Stage5SlabIntegrator::IntegrateAllSlabs(Stream& str
     const DeviceBuffer weights = m_accelerator.AllocateOf<float>(std::max(frames, 1));
     const DeviceBuffer output = m_accelerator.AllocateOf<float>(std::max<std::size_t>(slabPixels, 1));
     const DeviceBuffer coverage = m_accelerator.AllocateOf<std::uint8_t>(std::max<std::size_t>(slabPixels, 1));
-    const DeviceBuffer counters = m_accelerator.AllocateOf<std::uint32_t>(std::max(frames, 1));
+    const std::size_t runs = std::max<std::size_t>((slabPixels + kernels::RejectionCountSpan - 1) /
+                                                       kernels::RejectionCountSpan, 1);
+    const std::size_t counterCount = runs * static_cast<std::size_t>(std::max(frames, 1));
+    const DeviceBuffer counters = m_accelerator.AllocateOf<std::uint32_t>(counterCount);
     // Slabs of the host and file tiers go up one frame's block at a time, so that the host holds no more than one
     // block beside the store: in the file tier the peak stays at the fixed buffers and one slab, whatever the frame
     // count.
@@ -106,9 +110,13 @@ Stage5SlabIntegrator::Result Stage5SlabIntegrator::IntegrateAllSlabs(Stream& str
         }
     }
     stream.Synchronize();
-    const auto counts =
-        stream.Read<std::uint32_t>(counters.View(0, static_cast<std::size_t>(frames) * sizeof(std::uint32_t)));
-    result.Rejected.assign(counts.begin(), counts.end());
+    const auto counts = stream.Read<std::uint32_t>(counters.View());
+    result.Rejected.assign(static_cast<std::size_t>(frames), 0);
+    for (std::size_t run = 0; run < runs; ++run) {
+        for (std::size_t f = 0; f < result.Rejected.size(); ++f) {
+            result.Rejected[f] += counts[run * static_cast<std::size_t>(frames) + f];
+        }
+    }
     return result;
 }
 

@@ -153,7 +153,7 @@ static inline float LeaveOneOutPixel(__global const float* data, __global const 
 }
 
 // kernelMode: 1 winsorised sigma clipping, 2 leave-one-out, anything else the plain weighted mean. Rejection needs
-// at least 4 values.
+// at least 4 values. rejected holds frameCount counters for each run of RejectionCountSpan slab pixels.
 __kernel void IntegrateSlabProductionKernel(__global const float* data, __global const float* weights,
                                             __global float* output, __global uchar* coverage,
                                             __global uint* rejected, int frameCount, int pixelCount, float kappaLow,
@@ -170,11 +170,12 @@ __kernel void IntegrateSlabProductionKernel(__global const float* data, __global
         return;
     }
     float value = 0.0f;
+    __global uint* runRejected = rejected + (index / RejectionCountSpan) * frameCount;
     if (kernelMode == 1 && s.Count >= 4) {
-        value = WinsorizedPixel(data, weights, rejected, s, frameCount, pixelCount, index, kappaLow, kappaHigh,
+        value = WinsorizedPixel(data, weights, runRejected, s, frameCount, pixelCount, index, kappaLow, kappaHigh,
                                 sigmaFloor, iterations);
     } else if (kernelMode == 2 && s.Count >= 4) {
-        value = LeaveOneOutPixel(data, weights, rejected, s, frameCount, pixelCount, index, kappaLow, kappaHigh,
+        value = LeaveOneOutPixel(data, weights, runRejected, s, frameCount, pixelCount, index, kappaLow, kappaHigh,
                                  sigmaFloor);
     } else {
         value = s.SumW > 0.0f ? s.SumWV / s.SumW : s.Mean;
