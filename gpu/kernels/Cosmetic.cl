@@ -15,8 +15,9 @@ static inline void SwapIfGreater(float* values, int a, int b) {
 }
 
 // Sorts eight values ascending with the 19-comparator network. A NaN among them makes all eight NaN: a comparator
-// meeting a NaN gives NaN on both its outputs, and in a sorting network every input reaches every output.
-static inline void Sort8(float* values) {
+// meeting a NaN gives NaN on both its outputs, and in a sorting network every input reaches every output. Inlined
+// wherever it is used (PoCL kept it a call, its eight values passed through memory), so they stay in registers.
+static inline __attribute__((always_inline)) void Sort8(float* values) {
     bool missing = false;
     for (int k = 0; k < 8; ++k) {
         missing = missing || isnan(values[k]);
