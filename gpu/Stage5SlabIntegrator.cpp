@@ -96,7 +96,8 @@ Stage5SlabIntegrator::Result Stage5SlabIntegrator::IntegrateAllSlabs(Stream& str
             if (n == 0) {
                 continue;
             }
-            stream.Launch("IntegrateSlabProductionKernel", LaunchExtent::Linear(n),
+            stream.Launch("IntegrateSlabProductionKernel",
+                          LaunchExtent::Linear((n + kernels::IntegrateLanes - 1) / kernels::IntegrateLanes),
                           {data, weights.View(), output.View(), coverage.View(), counters.View(),
                            static_cast<std::int32_t>(frames), static_cast<std::int32_t>(n), kappaLow, kappaHigh, offset,
                            sigmaFloor, static_cast<std::int32_t>(iterations), kernelMode});
