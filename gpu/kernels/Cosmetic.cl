@@ -18,10 +18,9 @@ static inline void SwapIfGreater(float* values, int a, int b) {
 // meeting a NaN gives NaN on both its outputs, and in a sorting network every input reaches every output. Inlined
 // wherever it is used (PoCL kept it a call, its eight values passed through memory), so they stay in registers.
 static inline __attribute__((always_inline)) void Sort8(float* values) {
-    bool missing = false;
-    for (int k = 0; k < 8; ++k) {
-        missing = missing || isnan(values[k]);
-    }
+    // One test of all eight, without a branch per value.
+    const bool missing = isnan(values[0]) | isnan(values[1]) | isnan(values[2]) | isnan(values[3]) |
+                         isnan(values[4]) | isnan(values[5]) | isnan(values[6]) | isnan(values[7]);
     if (missing) {
         for (int k = 0; k < 8; ++k) {
             values[k] = NoData();
