@@ -149,6 +149,8 @@ private:
     void WarpAndStore(int f, const FitsMetadata& metadata, const FrameMeasure& frame, const RegistrationResult& reg,
                       double ratio, double weight);
     BufferView PlaneView(const DeviceBuffer& buffer) const { return buffer.View(0, m_outputPixels * sizeof(float)); }
+    // The plane stage 4 measures and stage 2 searches: a colour frame's luminance, a mono frame's own plane.
+    BufferView DetectionPlane() const { return m_mosaic ? PlaneView(*m_detection) : PlaneView(m_calibrated[0]); }
     std::vector<std::vector<float>> HostCopies(const std::vector<DeviceBuffer>& planes);
     int SkippedSoFar() const;
     void Report(const std::string& phase, int done, int total, int skipped) const {
@@ -365,7 +367,10 @@ void StagedRun::ProcessFrame(int position) {
     }
     m_stage1->SetMasters(*masters);
     try {
-        m_stage1->CalibratePreloadedSlotOnGpu(metadata, slot, m_rawA->View(), m_stream, std::nullopt, 0.0f, false,
+        // A mono frame is calibrated straight into its plane, which serves as the detection plane until it is
+        // normalised after stage 2: no copies of the frame on the device.
+        const BufferView target = m_mosaic ? m_rawA->View() : PlaneView(m_calibrated[0]);
+        m_stage1->CalibratePreloadedSlotOnGpu(metadata, slot, target, m_stream, std::nullopt, 0.0f, false,
                                               m_options.CosmeticThreshold, m_rawB->View());
     } catch (const halvorn::NotSupportedException& error) {
         if (f == m_reference) {
@@ -386,9 +391,6 @@ void StagedRun::ProcessFrame(int position) {
         }
         m_stage1->LaunchDebayer(m_stream, m_rawA->View(), PlaneView(m_calibrated[0]), PlaneView(m_calibrated[1]),
                                 PlaneView(m_calibrated[2]), PlaneView(*m_detection), *m_layout, m_options.DebayerMode);
-    } else {
-        m_stream.CopyOnDevice(PlaneView(*m_rawA), PlaneView(m_calibrated[0]));
-        m_stream.CopyOnDevice(PlaneView(*m_rawA), PlaneView(*m_detection));
     }
     m_stream.Synchronize();
     m_timer.Record("Stage1_IngestCalibrateDebayer", m_timings);
@@ -474,7 +476,7 @@ void StagedRun::ProcessFrame(int position) {
 FrameMeasure StagedRun::Measure(const FitsMetadata& metadata) {
     FrameMeasure frame;
     const GpuTileBackground background =
-        m_stage4->ComputeTileBackground(m_stream, PlaneView(*m_detection), m_outWidth, m_outHeight, DetectionTile);
+        m_stage4->ComputeTileBackground(m_stream, DetectionPlane(), m_outWidth, m_outHeight, DetectionTile);
     frame.Sky = background.SkyLevel;
     frame.Noise = background.Noise;
     if (m_mosaic) {
@@ -490,7 +492,7 @@ FrameMeasure StagedRun::Measure(const FitsMetadata& metadata) {
     const double aperture = m_superPixel ? m_options.ApertureRadius / 2 : m_options.ApertureRadius;
     const double saturation = metadata.HasSaturate && metadata.Saturate > 0 ? SaturationShare * metadata.Saturate
                                                                             : DefaultSaturation * m_dataUnit;
-    frame.Stars = m_stage2->DetectStars(m_stream, PlaneView(*m_detection), m_outWidth, m_outHeight, background,
+    frame.Stars = m_stage2->DetectStars(m_stream, DetectionPlane(), m_outWidth, m_outHeight, background,
                                         m_starScratch1->View(), m_starScratch2->View(), m_options.DetectionSigma,
                                         static_cast<float>(saturation), static_cast<float>(aperture), MinimumPixels);
     frame.StarSize = Stage4BackgroundAndWeighting::MeasureFramePsfQuality(frame.Stars).EffectiveFwhm;

@@ -100,7 +100,8 @@ cl_mem Memory(BufferView view) { return static_cast<cl_mem>(view.Buffer->Handle(
 // that a copy from it runs by DMA while the host goes on.
 class OpenClPinnedBuffer final : public PinnedHostBuffer {
 public:
-    OpenClPinnedBuffer(cl_context context, cl_command_queue queue, std::size_t bytes) : m_queue(queue) {
+    OpenClPinnedBuffer(ComputeCounters& counters, cl_context context, cl_command_queue queue, std::size_t bytes)
+        : PinnedHostBuffer(counters, bytes), m_queue(queue) {
         cl_int status = CL_SUCCESS;
         m_memory.reset(clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_ALLOC_HOST_PTR,
                                       std::max<std::size_t>(bytes, 1), nullptr, &status));
@@ -285,15 +286,12 @@ public:
                                                CL_MIGRATE_MEM_OBJECT_CONTENT_UNDEFINED, 0, nullptr, nullptr),
                     "clEnqueueMigrateMemObjects");
         CheckOpenCl(clFinish(m_defaultStream->Queue()), "clFinish");
-        ++m_counters.Allocations;
-        m_counters.AllocatedBytes += bytes;
-        ++m_counters.LiveAllocations;
-        m_counters.LiveBytes += static_cast<std::int64_t>(bytes);
+        m_counters.CountAllocation(bytes);
         return DeviceBuffer(*this, memory.release(), bytes);
     }
 
     std::unique_ptr<PinnedHostBuffer> AllocatePinned(std::size_t bytes) override {
-        return std::make_unique<OpenClPinnedBuffer>(m_context.get(), m_defaultStream->Queue(), bytes);
+        return std::make_unique<OpenClPinnedBuffer>(m_counters, m_context.get(), m_defaultStream->Queue(), bytes);
     }
 
     std::unique_ptr<Stream> CreateStream() override { return MakeStream(); }
@@ -318,8 +316,7 @@ private:
 
     void Free(void* handle, std::size_t bytes) noexcept override {
         clReleaseMemObject(static_cast<cl_mem>(handle));
-        --m_counters.LiveAllocations;
-        m_counters.LiveBytes -= static_cast<std::int64_t>(bytes);
+        m_counters.CountRelease(bytes);
     }
 
     cl_device_id m_device;

@@ -81,8 +81,9 @@ void RunGrouped(const LaunchExtent& extent, const BoundKernel& kernel) {
 // Ordinary memory: the processor reads it where it is.
 class ProcessorPinnedBuffer final : public PinnedHostBuffer {
 public:
-    explicit ProcessorPinnedBuffer(std::size_t bytes)
-        : m_memory(static_cast<std::byte*>(::operator new(std::max<std::size_t>(bytes, 1), BufferAlignment))) {
+    ProcessorPinnedBuffer(ComputeCounters& counters, std::size_t bytes)
+        : PinnedHostBuffer(counters, bytes),
+          m_memory(static_cast<std::byte*>(::operator new(std::max<std::size_t>(bytes, 1), BufferAlignment))) {
         m_bytes = {m_memory.get(), bytes};
     }
 
@@ -197,15 +198,12 @@ DeviceBuffer ProcessorAccelerator::Allocate(std::size_t bytes) {
         throw ComputeException(
             fmt::format("Out of memory: a buffer of {:.0f} MB could not be allocated", bytes / BytesPerMegabyte));
     }
-    ++m_counters.Allocations;
-    m_counters.AllocatedBytes += bytes;
-    ++m_counters.LiveAllocations;
-    m_counters.LiveBytes += static_cast<std::int64_t>(bytes);
+    m_counters.CountAllocation(bytes);
     return DeviceBuffer(*this, memory, bytes);
 }
 
 std::unique_ptr<PinnedHostBuffer> ProcessorAccelerator::AllocatePinned(std::size_t bytes) {
-    return std::make_unique<ProcessorPinnedBuffer>(bytes);
+    return std::make_unique<ProcessorPinnedBuffer>(m_counters, bytes);
 }
 
 std::unique_ptr<Stream> ProcessorAccelerator::CreateStream() {
@@ -218,8 +216,7 @@ Stream& ProcessorAccelerator::DefaultStream() {
 
 void ProcessorAccelerator::Free(void* handle, std::size_t bytes) noexcept {
     ::operator delete(handle, BufferAlignment);
-    --m_counters.LiveAllocations;
-    m_counters.LiveBytes -= static_cast<std::int64_t>(bytes);
+    m_counters.CountRelease(bytes);
 }
 
 } // namespace tarnwick

@@ -77,9 +77,8 @@ public:
         }
     }
 
-    // False when the file ends before the bytes are all read.
-    bool Read(std::span<std::byte> bytes) const {
-        std::uint64_t offset = 0;
+    // False when the file ends before the bytes from offset on are all read.
+    bool Read(std::span<std::byte> bytes, std::uint64_t offset) const {
         while (!bytes.empty()) {
             const ssize_t got = ::pread(m_fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
             if (got < 0 && errno == EINTR) {
@@ -287,23 +286,35 @@ BufferView SlabScratchStore::GetVramSlabView(int plane, int slab, std::size_t le
 }
 
 void SlabScratchStore::ReadCoalescedSlab(int plane, int slab, std::span<float> destination) const {
+    ReadFrames(plane, slab, 0, m_activeFrames, destination);
+}
+
+void SlabScratchStore::ReadSlabBlock(int plane, int slab, int frameSlot, std::span<float> destination) const {
+    if (frameSlot < 0 || frameSlot >= m_activeFrames) {
+        throw std::out_of_range(fmt::format("No active frame slot {} (of {}).", frameSlot, m_activeFrames));
+    }
+    ReadFrames(plane, slab, frameSlot, 1, destination);
+}
+
+void SlabScratchStore::ReadFrames(int plane, int slab, int first, int count, std::span<float> destination) const {
     if (m_tier == Tier::Device || plane < 0 || plane >= m_planes || slab < 0 || slab >= m_numSlabs) {
         throw std::out_of_range("No host or file slab there.");
     }
-    const std::size_t n = static_cast<std::size_t>(RowsOf(slab)) * static_cast<std::size_t>(m_activeFrames) *
-                          static_cast<std::size_t>(m_width);
+    const std::size_t block = static_cast<std::size_t>(RowsOf(slab)) * static_cast<std::size_t>(m_width);
+    const std::size_t n = block * static_cast<std::size_t>(count);
+    const std::size_t start = block * static_cast<std::size_t>(first);
     if (destination.size() < n) {
         throw std::out_of_range("The slab read's destination is too short.");
     }
     if (m_tier == Tier::Host) {
         const auto& source = m_hostSlabs[SlabIndex(plane, slab)];
-        std::copy_n(source.begin(), n, destination.begin());
+        std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(start), n, destination.begin());
         return;
     }
     if (static_cast<std::uint64_t>(n) * FloatBytes >= LargestRead) {
         throw std::overflow_error(fmt::format("Scratch slab {} channel {} is too large to read at once.", slab, plane));
     }
-    if (!m_files[SlabIndex(plane, slab)].Read(std::as_writable_bytes(destination.first(n)))) {
+    if (!m_files[SlabIndex(plane, slab)].Read(std::as_writable_bytes(destination.first(n)), start * FloatBytes)) {
         throw halvorn::InvalidDataException(
             fmt::format("Unexpected EOF reading scratch slab {} channel {}", slab, plane));
     }

@@ -62,6 +62,8 @@ public:
     BufferView GetVramSlabView(int plane, int slab, std::size_t length) const;
     // The first active-frames blocks of a slab (host and file tiers); destination holds at least that many floats.
     void ReadCoalescedSlab(int plane, int slab, std::span<float> destination) const;
+    // One active frame slot's block of a slab, rows(slab) x width floats (host and file tiers).
+    void ReadSlabBlock(int plane, int slab, int frameSlot, std::span<float> destination) const;
 
     void DisposeVramSlabs();
 
@@ -69,6 +71,8 @@ private:
     class SlabFile;
 
     bool TryDeviceTier(Accelerator& accelerator);
+    // Frame slots first ... first + count - 1 of a slab, which hold count x rows(slab) x width floats.
+    void ReadFrames(int plane, int slab, int first, int count, std::span<float> destination) const;
     void CheckSlot(int frameSlot, int plane) const;
     std::size_t SlabIndex(int plane, int slab) const { return static_cast<std::size_t>(plane) * m_numSlabs + slab; }
     std::size_t SlabFloats(int slab) const;

@@ -1,11 +1,11 @@
 #include "Stage5SlabIntegrator.h"
 
+#include "DeviceTypes.h"
 #include "Stream.h"
-
-#include "pictures/FrameBuffers.h"
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 namespace tarnwick {
@@ -13,19 +13,6 @@ namespace tarnwick {
 namespace {
 
 constexpr float SmallestSigmaFloor = 0.0001f;
-
-// A rented host array, given back to the pool however the integration ends.
-class PooledStaging {
-public:
-    explicit PooledStaging(std::int64_t length) : m_buffer(halvorn::FrameBuffers::Rent(length)) {}
-    ~PooledStaging() { halvorn::FrameBuffers::Return(std::move(m_buffer)); }
-    PooledStaging(const PooledStaging&) = delete;
-    PooledStaging& operator=(const PooledStaging&) = delete;
-    std::span<float> Span() { return m_buffer; }
-
-private:
-    halvorn::FloatBuffer m_buffer;
-};
 
 std::int32_t KernelMode(OutlierRejectionMode mode) {
     switch (mode) {
@@ -66,13 +53,19 @@ Stage5SlabIntegrator::Result Stage5SlabIntegrator::IntegrateAllSlabs(Stream& str
     const DeviceBuffer weights = m_accelerator.AllocateOf<float>(std::max(frames, 1));
     const DeviceBuffer output = m_accelerator.AllocateOf<float>(std::max<std::size_t>(slabPixels, 1));
     const DeviceBuffer coverage = m_accelerator.AllocateOf<std::uint8_t>(std::max<std::size_t>(slabPixels, 1));
-    const DeviceBuffer counters = m_accelerator.AllocateOf<std::uint32_t>(std::max(frames, 1));
+    const std::size_t runs = std::max<std::size_t>((slabPixels + kernels::RejectionCountSpan - 1) /
+                                                       kernels::RejectionCountSpan, 1);
+    const std::size_t counterCount = runs * static_cast<std::size_t>(std::max(frames, 1));
+    const DeviceBuffer counters = m_accelerator.AllocateOf<std::uint32_t>(counterCount);
+    // Slabs of the host and file tiers go up one frame's block at a time, so that the host holds no more than one
+    // block beside the store: in the file tier the peak stays at the fixed buffers and one slab, whatever the frame
+    // count.
     const std::size_t slabValues = slabPixels * static_cast<std::size_t>(frames);
     std::optional<DeviceBuffer> upload;
-    std::optional<PooledStaging> staging;
+    std::unique_ptr<PinnedHostBuffer> staging;
     if (!onDevice) {
         upload.emplace(m_accelerator.AllocateOf<float>(std::max<std::size_t>(slabValues, 1)));
-        staging.emplace(static_cast<std::int64_t>(std::max<std::size_t>(slabValues, 1)));
+        staging = m_accelerator.AllocatePinned(std::max<std::size_t>(slabPixels, 1) * sizeof(float));
     }
     if (frames > 0) {
         stream.Upload(frameWeights.first(static_cast<std::size_t>(frames)),
@@ -92,16 +85,19 @@ Stage5SlabIntegrator::Result Stage5SlabIntegrator::IntegrateAllSlabs(Stream& str
             if (onDevice) {
                 data = store.GetVramSlabView(p, k, values);
             } else {
-                const auto host = staging->Span().first(values);
-                store.ReadCoalescedSlab(p, k, host);
+                const std::span<float> block(reinterpret_cast<float*>(staging->Bytes().data()), n);
+                for (int f = 0; f < frames; ++f) {
+                    store.ReadSlabBlock(p, k, f, block);
+                    stream.Upload(std::span<const float>(block),
+                                  upload->View(static_cast<std::size_t>(f) * n * sizeof(float), n * sizeof(float)));
+                }
                 data = upload->View(0, values * sizeof(float));
-                stream.Upload(std::span<const float>(host), data);
-                stream.Synchronize();
             }
             if (n == 0) {
                 continue;
             }
-            stream.Launch("IntegrateSlabProductionKernel", LaunchExtent::Linear(n),
+            stream.Launch("IntegrateSlabProductionKernel",
+                          LaunchExtent::Linear((n + kernels::IntegrateLanes - 1) / kernels::IntegrateLanes),
                           {data, weights.View(), output.View(), coverage.View(), counters.View(),
                            static_cast<std::int32_t>(frames), static_cast<std::int32_t>(n), kappaLow, kappaHigh, offset,
                            sigmaFloor, static_cast<std::int32_t>(iterations), kernelMode});
@@ -115,9 +111,13 @@ Stage5SlabIntegrator::Result Stage5SlabIntegrator::IntegrateAllSlabs(Stream& str
         }
     }
     stream.Synchronize();
-    const auto counts =
-        stream.Read<std::uint32_t>(counters.View(0, static_cast<std::size_t>(frames) * sizeof(std::uint32_t)));
-    result.Rejected.assign(counts.begin(), counts.end());
+    const auto counts = stream.Read<std::uint32_t>(counters.View());
+    result.Rejected.assign(static_cast<std::size_t>(frames), 0);
+    for (std::size_t run = 0; run < runs; ++run) {
+        for (std::size_t f = 0; f < result.Rejected.size(); ++f) {
+            result.Rejected[f] += counts[run * static_cast<std::size_t>(frames) + f];
+        }
+    }
     return result;
 }
 

@@ -14,7 +14,8 @@ namespace tarnwick {
 
 // Stage 5: the slab store's frames combined into the stack, plane by plane and slab by slab, one launch per slab
 // covering all frames: a weighted mean after optional winsorised or leave-one-out clipping, plus the plane's offset
-// (the reference's sky). Slabs of the host and file tiers are uploaded one at a time; device slabs are read in place.
+// (the reference's sky). Slabs of the host and file tiers are uploaded one frame's block at a time through one pinned
+// block; device slabs are read in place.
 class Stage5SlabIntegrator {
 public:
     explicit Stage5SlabIntegrator(Accelerator& accelerator) : m_accelerator(accelerator) {}

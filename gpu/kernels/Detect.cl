@@ -4,6 +4,20 @@
 enum { SmoothGroup = 16, SmoothReach = 3, SmoothSpan = SmoothGroup + 2 * SmoothReach };
 enum { DetectMargin = 10, DetectDisc = 7, DetectDiscSquared = 49 };
 
+// Seven values weighted and summed in order: written out, as a compiler that keeps the loop waits on its counter
+// between the multiplies and adds.
+static inline float SmoothTaps(const float* values, __global const float* weights) {
+    float sum = 0.0f;
+    sum += values[0] * weights[0];
+    sum += values[1] * weights[1];
+    sum += values[2] * weights[2];
+    sum += values[3] * weights[3];
+    sum += values[4] * weights[4];
+    sum += values[5] * weights[5];
+    sum += values[6] * weights[6];
+    return sum;
+}
+
 // Each 16 x 16 group loads its rows with 3 columns either side (edges repeated, NaN as 0) and filters along rows.
 __kernel void GaussianHorizontalSharedKernel(__global const float* input, __global float* output,
                                              __global const float* weights, int width, int height) {
@@ -12,12 +26,14 @@ __kernel void GaussianHorizontalSharedKernel(__global const float* input, __glob
     const int localY = (int)get_local_id(1);
     const int originX = (int)get_group_id(0) * SmoothGroup - SmoothReach;
     const int originY = (int)get_group_id(1) * SmoothGroup;
-    for (int cell = FirstTileCell(localY * SmoothGroup + localX, SmoothGroup * SmoothSpan);
-         cell < SmoothGroup * SmoothSpan; cell += TileCellStep(SmoothGroup * SmoothGroup)) {
-        const int sourceX = clamp(originX + cell % SmoothSpan, 0, width - 1);
-        const int sourceY = clamp(originY + cell / SmoothSpan, 0, height - 1);
-        const float value = input[sourceY * width + sourceX];
-        tile[cell] = isnan(value) ? 0.0f : value;
+    // By rows and columns of the tile: a cell's place needs no division, which vector units lack.
+    for (int tileRow = FirstTileCell(localY, SmoothGroup); tileRow < SmoothGroup; tileRow += TileCellStep(SmoothGroup)) {
+        const int sourceRow = clamp(originY + tileRow, 0, height - 1) * width;
+        for (int tileColumn = FirstTileCell(localX, SmoothSpan); tileColumn < SmoothSpan;
+             tileColumn += TileCellStep(SmoothGroup)) {
+            const float value = input[sourceRow + clamp(originX + tileColumn, 0, width - 1)];
+            tile[tileRow * SmoothSpan + tileColumn] = isnan(value) ? 0.0f : value;
+        }
     }
     WaitForTile();
     const int x = (int)get_global_id(0);
@@ -25,11 +41,10 @@ __kernel void GaussianHorizontalSharedKernel(__global const float* input, __glob
     if (x >= width || y >= height) {
         return;
     }
-    float sum = 0.0f;
-    for (int i = 0; i < 2 * SmoothReach + 1; ++i) {
-        sum += tile[localY * SmoothSpan + localX + i] * weights[i];
-    }
-    output[y * width + x] = sum;
+    const int at = localY * SmoothSpan + localX;
+    const float values[2 * SmoothReach + 1] = {tile[at],     tile[at + 1], tile[at + 2], tile[at + 3],
+                                               tile[at + 4], tile[at + 5], tile[at + 6]};
+    output[y * width + x] = SmoothTaps(values, weights);
 }
 
 // The same along columns, from a tile of the group's columns with 3 rows above and below.
@@ -40,12 +55,13 @@ __kernel void GaussianVerticalSharedKernel(__global const float* input, __global
     const int localY = (int)get_local_id(1);
     const int originX = (int)get_group_id(0) * SmoothGroup;
     const int originY = (int)get_group_id(1) * SmoothGroup - SmoothReach;
-    for (int cell = FirstTileCell(localY * SmoothGroup + localX, SmoothSpan * SmoothGroup);
-         cell < SmoothSpan * SmoothGroup; cell += TileCellStep(SmoothGroup * SmoothGroup)) {
-        const int sourceX = clamp(originX + cell % SmoothGroup, 0, width - 1);
-        const int sourceY = clamp(originY + cell / SmoothGroup, 0, height - 1);
-        const float value = input[sourceY * width + sourceX];
-        tile[cell] = isnan(value) ? 0.0f : value;
+    for (int tileRow = FirstTileCell(localY, SmoothSpan); tileRow < SmoothSpan; tileRow += TileCellStep(SmoothGroup)) {
+        const int sourceRow = clamp(originY + tileRow, 0, height - 1) * width;
+        for (int tileColumn = FirstTileCell(localX, SmoothGroup); tileColumn < SmoothGroup;
+             tileColumn += TileCellStep(SmoothGroup)) {
+            const float value = input[sourceRow + clamp(originX + tileColumn, 0, width - 1)];
+            tile[tileRow * SmoothGroup + tileColumn] = isnan(value) ? 0.0f : value;
+        }
     }
     WaitForTile();
     const int x = (int)get_global_id(0);
@@ -53,11 +69,12 @@ __kernel void GaussianVerticalSharedKernel(__global const float* input, __global
     if (x >= width || y >= height) {
         return;
     }
-    float sum = 0.0f;
-    for (int i = 0; i < 2 * SmoothReach + 1; ++i) {
-        sum += tile[(localY + i) * SmoothGroup + localX] * weights[i];
-    }
-    output[y * width + x] = sum;
+    const int at = localY * SmoothGroup + localX;
+    const int row = SmoothGroup;
+    const float values[2 * SmoothReach + 1] = {tile[at],           tile[at + row],     tile[at + 2 * row],
+                                               tile[at + 3 * row], tile[at + 4 * row], tile[at + 5 * row],
+                                               tile[at + 6 * row]};
+    output[y * width + x] = SmoothTaps(values, weights);
 }
 
 // One item per pixel of the plane; a star found is measured here and appended through the counter.

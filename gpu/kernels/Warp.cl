@@ -15,6 +15,18 @@ static inline int LanczosPhase(double fraction) {
     return clamp((int)rint((float)(fraction * (double)LanczosPhases)), 0, (int)LanczosPhases);
 }
 
+// One row's six taps, summed from the left.
+static inline float LanczosRow(__global const float* row, const float* weights) {
+    float sum = 0.0f;
+    sum += weights[0] * row[0];
+    sum += weights[1] * row[1];
+    sum += weights[2] * row[2];
+    sum += weights[3] * row[3];
+    sum += weights[4] * row[4];
+    sum += weights[5] * row[5];
+    return sum;
+}
+
 __kernel void Lanczos3WarpKernel(__global const float* input, __global const float* table, __global float* output,
                                  int width, int height, SimilarityTransform transform, float undershootLimit) {
     const int x = (int)get_global_id(0);
@@ -24,44 +36,41 @@ __kernel void Lanczos3WarpKernel(__global const float* input, __global const flo
     }
     const double sx = SourceX(transform, (double)x, (double)y);
     const double sy = SourceY(transform, (double)x, (double)y);
-    const int index = x + width * y;
-    if (isnan(sx) || isnan(sy)) {
-        output[index] = NoData();
-        return;
-    }
+    // Pixels whose support leaves the frame are computed at a stand-in place and dropped at the end: no branch out
+    // of the kernel, so that a compiler may run neighbouring pixels in vector lanes.
     const int ix = SaturatingInt(floor((float)sx));
     const int iy = SaturatingInt(floor((float)sy));
-    if (ix < 2 || iy < 2 || ix >= width - 3 || iy >= height - 3) {
-        output[index] = NoData();
-        return;
-    }
-    const double fx = sx - (double)ix;
-    const double fy = sy - (double)iy;
+    const bool outside = isnan(sx) || isnan(sy) || ix < 2 || iy < 2 || ix >= width - 3 || iy >= height - 3;
+    const int px = outside ? 2 : ix;
+    const int py = outside ? 2 : iy;
+    const double fx = outside ? 0.0 : sx - (double)ix;
+    const double fy = outside ? 0.0 : sy - (double)iy;
     __global const float* weightsX = table + LanczosPhase(fx) * LanczosTaps;
     __global const float* weightsY = table + LanczosPhase(fy) * LanczosTaps;
+    const float wx[LanczosTaps] = {weightsX[0], weightsX[1], weightsX[2], weightsX[3], weightsX[4], weightsX[5]};
+    __global const float* window = input + (py - 2) * width + px - 2;
+    // Written out tap by tap, in the order of a loop over rows and columns: the six row sums are independent
+    // chains the processor can run side by side, where a compiler that keeps the loops runs them one by one.
     float value = 0.0f;
-    for (int i = 0; i < LanczosTaps; ++i) {
-        __global const float* row = input + (iy - 2 + i) * width + ix - 2;
-        float rowSum = 0.0f;
-        for (int k = 0; k < LanczosTaps; ++k) {
-            rowSum += weightsX[k] * row[k];
-        }
-        value += weightsY[i] * rowSum;
-    }
+    value += weightsY[0] * LanczosRow(window, wx);
+    value += weightsY[1] * LanczosRow(window + width, wx);
+    value += weightsY[2] * LanczosRow(window + 2 * width, wx);
+    value += weightsY[3] * LanczosRow(window + 3 * width, wx);
+    value += weightsY[4] * LanczosRow(window + 4 * width, wx);
+    value += weightsY[5] * LanczosRow(window + 5 * width, wx);
     // A value below all four nearest pixels by more than the limit is the kernel's ringing, not signal.
-    const float a = input[iy * width + ix];
-    const float b = input[iy * width + ix + 1];
-    const float c = input[(iy + 1) * width + ix];
-    const float d = input[(iy + 1) * width + ix + 1];
+    const float a = input[py * width + px];
+    const float b = input[py * width + px + 1];
+    const float c = input[(py + 1) * width + px];
+    const float d = input[(py + 1) * width + px + 1];
     const float floorLevel = value + undershootLimit;
-    if (a > floorLevel && b > floorLevel && c > floorLevel && d > floorLevel) {
-        const float fractionX = (float)fx;
-        const float fractionY = (float)fy;
-        const float top = a + (b - a) * fractionX;
-        const float bottom = c + (d - c) * fractionX;
-        value = top + (bottom - top) * fractionY;
-    }
-    output[index] = value;
+    const float fractionX = (float)fx;
+    const float fractionY = (float)fy;
+    const float upper = a + (b - a) * fractionX;
+    const float lower = c + (d - c) * fractionX;
+    const bool ringing = a > floorLevel && b > floorLevel && c > floorLevel && d > floorLevel;
+    const float kept = ringing ? upper + (lower - upper) * fractionY : value;
+    output[x + width * y] = outside ? NoData() : kept;
 }
 
 // The cubic convolution weight with parameter -0.5.

@@ -9,7 +9,9 @@
 #include "gpu/Stage3GpuWarper.h"
 #include "gpu/Stage4BackgroundAndWeighting.h"
 #include "pictures/Debayer.h"
+#include "stacking/FrameStacker.h"
 #include "stacking/Resampler.h"
+#include "support/HotPixelMosaic.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -359,6 +361,51 @@ TEST_F(GpuStageCases, CosmeticPassBesideANaN) {
         EXPECT_EQ(cleaned[16 * size + 16], 2000.0f) << device->Info().Name;
         EXPECT_TRUE(std::isnan(cleaned[15 * size + 15])) << device->Info().Name;
         EXPECT_EQ(cleaned[8 * size + 8], 1000.0f) << device->Info().Name;
+    }
+}
+
+// A colour mosaic of sharp, undersampled stars (their same-colour ring two pixels out has faded as far as around a
+// hot pixel) with lone hot pixels between them: the cores keep their light, the hot pixels go, and both back ends
+// clean the frame to the same bits as the processor stacker's defect search wherever that search judges.
+TEST_F(GpuStageCases, CosmeticPassOnAMosaicKeepsStarCoresAsTheProcessorStackerDoes) {
+    namespace synthetic = halvorn::testing;
+    constexpr int border = 2;
+    const synthetic::HotPixelMosaic made =
+        synthetic::MakeHotPixelMosaic({.Side = 400, .Stars = 120, .HotPixels = 120, .Seed = 9, .HotSeed = 11});
+    const int side = made.Side;
+    const std::vector<float>& mosaic = made.Mosaic;
+    halvorn::FloatBuffer processor(mosaic.begin(), mosaic.end());
+    halvorn::FrameStacker::CleanIsolatedDefectsCpu(processor, side, side, 2, 6.0f);
+
+    std::vector<std::vector<float>> cleaned;
+    for (Accelerator* device : {&Processor(), OpenCl()}) {
+        if (device == nullptr) {
+            continue;
+        }
+        auto& stream = device->DefaultStream();
+        const auto input = device->AllocateOf<float>(mosaic.size());
+        const auto output = device->AllocateOf<float>(mosaic.size());
+        stream.Upload(std::span<const float>(mosaic), input.View());
+        const GpuCalibrationMasters masters(*device, side, side, {}, true, std::nullopt, true, {});
+        const Stage1GpuCalibrator stage1(*device, masters);
+        stage1.LaunchCosmeticCorrection(stream, input.View(), output.View(), 2, 6.0f);
+        cleaned.push_back(stream.Read<float>(output.View()));
+        const std::vector<float>& gpu = cleaned.back();
+        const auto removed =
+            std::ranges::count_if(made.Hot, [&](std::size_t i) { return gpu[i] < mosaic[i] - 1500; });
+        EXPECT_GE(removed, 118) << device->Info().Name;
+        for (const synthetic::SyntheticStar& star : made.Stars) {
+            ASSERT_EQ(gpu[made.Core(star)], mosaic[made.Core(star)]) << device->Info().Name << " " << star.ToString();
+        }
+        for (int y = border; y < side - border; ++y) {
+            for (int x = border; x < side - border; ++x) {
+                ASSERT_EQ(gpu[made.Index(x, y)], processor[made.Index(x, y)])
+                    << device->Info().Name << " at " << x << "," << y;
+            }
+        }
+    }
+    if (cleaned.size() == 2) {
+        EXPECT_EQ(cleaned[0], cleaned[1]);
     }
 }
 

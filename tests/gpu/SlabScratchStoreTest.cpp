@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -140,6 +141,11 @@ TEST_F(SlabStoreTiers, EveryTierKeepsTheSameLayout) {
                     stream.Download<float>(store.GetVramSlabView(plane, k, n), slab);
                 } else {
                     store.ReadCoalescedSlab(plane, k, slab);
+                    std::vector<float> block(static_cast<std::size_t>(rows) * width);
+                    store.ReadSlabBlock(plane, k, 1, block);
+                    EXPECT_TRUE(std::equal(block.begin(), block.end(), slab.begin() + rows * width))
+                        << store.StorageTierDescription() << " plane " << plane << " slab " << k;
+                    EXPECT_THROW(store.ReadSlabBlock(plane, k, 2, block), std::out_of_range) << "an inactive slot";
                 }
                 for (int f = 0; f < 2; ++f) {
                     for (int r = 0; r < rows; ++r) {
@@ -206,6 +212,15 @@ TEST(SlabScratchStore, FileTierWritesNamedRawSlabsAndRemovesThem) {
         } catch (const std::exception& error) {
             EXPECT_STREQ(error.what(), "Unexpected EOF reading scratch slab 3 channel 1");
         }
+        std::vector<float> block(16u * width);
+        try {
+            store.ReadSlabBlock(1, 3, 3, block);
+            FAIL() << "slot 3 was never written";
+        } catch (const std::exception& error) {
+            EXPECT_STREQ(error.what(), "Unexpected EOF reading scratch slab 3 channel 1");
+        }
+        store.ReadSlabBlock(1, 3, 2, block);
+        EXPECT_EQ(block[5 * width + 7], sample);
         store.SetActiveFrameCount(3);
         store.ReadCoalescedSlab(1, 3, slab);
         EXPECT_EQ(slab[(2 * 16 + 5) * width + 7], sample);

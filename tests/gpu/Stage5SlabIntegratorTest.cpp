@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 
 namespace tarnwick {
@@ -165,6 +166,40 @@ TEST_F(Stage5, EveryTierGivesTheSameStack) {
         }
         EXPECT_GE(results[0].Rejected[4], 3) << "the hot spot is rejected in each of the three planes";
         EXPECT_NEAR(results[0].Planes[1][3], 120, 5) << "the plane's offset is added back";
+    }
+}
+
+// In the file tier stage 5 holds one slab on the device and one frame's block of it in pinned host memory: 10 and
+// 30 frames in slabs of the same size need the same memory, but for a weight and a counter per frame.
+TEST_F(Stage5, FileTierHoldsOneSlabAndOneBlockWhateverTheFrameCount) {
+    constexpr int width = 64;
+    constexpr int height = 96;
+    constexpr std::int64_t floatBytes = sizeof(float);
+    for (const auto& [frames, rows] : {std::pair{10, 48}, std::pair{30, 16}}) {
+        std::unique_ptr<Accelerator> device;
+        for (const auto& info : s_context->Devices()) {
+            if (info.Kind == AcceleratorKind::Cpu && !device) {
+                device = s_context->Open(info);
+            }
+        }
+        SlabScratchStore store(frames, 1, width, height, rows, device.get(), 0, 0);
+        ASSERT_EQ(store.StorageTier(), SlabScratchStore::Tier::File);
+        for (int f = 0; f < frames; ++f) {
+            store.WriteAlignedFramePlane(f, 0, std::vector<float>(width * height, static_cast<float>(f)));
+        }
+        const std::vector<float> weights(frames, 1.0f);
+        const auto result = Stage5SlabIntegrator(*device).IntegrateAllSlabs(
+            device->DefaultStream(), store, weights, {}, 1.0, 2.5f, 2.0f, 3, OutlierRejectionMode::WinsorizedSigmaClip);
+        EXPECT_FLOAT_EQ(result.Planes[0][0], (frames - 1) / 2.0f);
+
+        const CounterSnapshot counters = device->Counters();
+        const std::int64_t block = std::int64_t{rows} * width;
+        const std::int64_t slab = block * frames * floatBytes;
+        // The slab's upload, the slab's output and coverage, a weight and a rejection counter per frame.
+        EXPECT_EQ(counters.PeakLiveBytes, slab + block * (floatBytes + 1) + 2 * frames * 4) << frames << " frames";
+        EXPECT_EQ(counters.PeakPinnedBytes, block * floatBytes) << frames << " frames";
+        EXPECT_EQ(counters.LiveBytes, 0);
+        EXPECT_EQ(counters.LivePinnedBytes, 0);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "pictures/FitsReader.h"
 #include "stacking/FrameStackerLoaded.h"
 #include "stacking/FrameStackerOpening.h"
+#include "support/HotPixelMosaic.h"
 #include "support/SyntheticFits.h"
 #include "support/SyntheticFrame.h"
 #include "support/TempDir.h"
@@ -163,51 +164,15 @@ TEST(FrameStacker, DefectSearchRemovesHotPixelsOfAUnitFrame) {
 // sharp, undersampled night have faded as far as around a hot pixel: the cores of 400 such stars keep their light,
 // 400 hot pixels on a sky whose colours differ are replaced.
 TEST(FrameStacker, DefectSearchOnAMosaicRemovesHotPixelsAndKeepsSharpStars) {
-    constexpr int Side = 800;
-    const auto stars = testing::RandomStarField(testing::StarFieldSettings{.Count = 400,
-                                                                           .Width = Side,
-                                                                           .Height = Side,
-                                                                           .Margin = 12,
-                                                                           .MinSeparation = 16,
-                                                                           .MinFlux = 5000,
-                                                                           .MaxFlux = 100000,
-                                                                           .Fwhm = 1.6,
-                                                                           .Seed = 4});
-    ASSERT_GE(stars.size(), 400u);
-    testing::SyntheticFrame frame = testing::MakeSyntheticFrame(
-        {.Width = Side,
-         .Height = Side,
-         .Seed = 4,
-         .SkyLevel = 1000,
-         .ReadNoise = 8,
-         .Stars = stars,
-         .Bayer = testing::SyntheticBayer{.Pattern = "RGGB", .GainRed = 0.7, .GainGreen = 1, .GainBlue = 1.4}});
-    FloatBuffer& mosaic = frame.Image.Raw;
-    const auto index = [](int x, int y) { return static_cast<std::size_t>(y) * Side + static_cast<std::size_t>(x); };
-    std::mt19937 random(5);
-    std::vector<std::size_t> hot;
-    while (hot.size() < 400) {
-        const int x = 3 + static_cast<int>(random() % (Side - 6)), y = 3 + static_cast<int>(random() % (Side - 6));
-        const bool nearStar = std::ranges::any_of(
-            stars, [&](const testing::SyntheticStar& s) { return std::hypot(s.X - x, s.Y - y) < 8; });
-        const bool nearHot = std::ranges::any_of(hot, [&](std::size_t i) {
-            return std::abs(static_cast<int>(i % Side) - x) < 5 && std::abs(static_cast<int>(i / Side) - y) < 5;
-        });
-        if (!nearStar && !nearHot) {
-            hot.push_back(index(x, y));
-        }
-    }
-    for (const std::size_t i : hot) {
-        mosaic[i] += 2000 + static_cast<float>(random() % 20000);
-    }
-    const FloatBuffer before = mosaic;
-    FrameStacker::CleanIsolatedDefectsCpu(mosaic, Side, Side, 2, 6.0f);
+    const testing::HotPixelMosaic made = testing::MakeHotPixelMosaic({});
+    FloatBuffer mosaic(made.Mosaic.begin(), made.Mosaic.end());
+    FrameStacker::CleanIsolatedDefectsCpu(mosaic, made.Side, made.Side, 2, 6.0f);
 
-    const auto removed = std::ranges::count_if(hot, [&](std::size_t i) { return mosaic[i] < before[i] - 1500; });
+    const auto removed =
+        std::ranges::count_if(made.Hot, [&](std::size_t i) { return mosaic[i] < made.Mosaic[i] - 1500; });
     EXPECT_GE(removed, 396);
-    for (const testing::SyntheticStar& star : stars) {
-        const std::size_t core = index(static_cast<int>(std::lround(star.X)), static_cast<int>(std::lround(star.Y)));
-        ASSERT_EQ(mosaic[core], before[core]) << star.ToString();
+    for (const testing::SyntheticStar& star : made.Stars) {
+        ASSERT_EQ(mosaic[made.Core(star)], made.Mosaic[made.Core(star)]) << star.ToString();
     }
 }
 
