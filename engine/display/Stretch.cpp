@@ -92,6 +92,22 @@ double MedianDeviation(std::span<const double> sample, double median) {
 
 constexpr std::size_t PixelLanes = 4;
 
+// The table's lanes are read by a function always inlined here, so no call passes a vector between the AVX2 copy
+// below and the plain one: the compiler's note that such calls would differ between them does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Four pixels' red, green and blue lanes stored as four Stretch::Rgb, three whole vectors rather than twelve doubles.
+[[gnu::always_inline]] inline void StoreColours(Doubles4 red, Doubles4 green, Doubles4 blue, Stretch::Rgb* out) {
+    static_assert(sizeof(Stretch::Rgb) == 3 * sizeof(double));
+    const Doubles4 lowPairs = __builtin_shufflevector(red, green, 0, 4, 1, 5);  // r0 g0 r1 g1
+    const Doubles4 highPairs = __builtin_shufflevector(red, green, 2, 6, 3, 7); // r2 g2 r3 g3
+    const Doubles4 secondStart = __builtin_shufflevector(lowPairs, blue, 3, 5, 3, 5);
+    double* to = &out->Red;
+    *DoublesAt(to) = __builtin_shufflevector(lowPairs, blue, 0, 1, 4, 2);                 // r0 g0 b0 r1
+    *DoublesAt(to + 4) = __builtin_shufflevector(secondStart, highPairs, 0, 1, 4, 5);     // g1 b1 r2 g2
+    *DoublesAt(to + 8) = __builtin_shufflevector(blue, highPairs, 2, 6, 7, 3);            // b2 r3 g3 b3
+}
+
 // Stretch::LevelRgbRow, compiled for AVX2 and for any x86-64. Each step of LevelRgb runs in four lanes, in its
 // order; a pixel that leaves early keeps its plain levels, and the rare pixel whose brightest channel is rolled off
 // is done alone.
@@ -113,11 +129,8 @@ constexpr std::size_t PixelLanes = 4;
         const Doubles4 g = __builtin_convertvector(greenLanes, Doubles4);
         const Doubles4 b = __builtin_convertvector(blueLanes, Doubles4);
         const Doubles4 luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-        Doubles4 plainR, plainG, plainB, lumaLevel;
-        table.LevelFour(reinterpret_cast<const double*>(&r), reinterpret_cast<double*>(&plainR));
-        table.LevelFour(reinterpret_cast<const double*>(&g), reinterpret_cast<double*>(&plainG));
-        table.LevelFour(reinterpret_cast<const double*>(&b), reinterpret_cast<double*>(&plainB));
-        table.LevelFour(reinterpret_cast<const double*>(&luma), reinterpret_cast<double*>(&lumaLevel));
+        const Doubles4 plainR = table.LevelFour(r), plainG = table.LevelFour(g), plainB = table.LevelFour(b);
+        const Doubles4 lumaLevel = table.LevelFour(luma);
         // std::max(a, b) is a < b ? b : a, and std::clamp(v, 0, 1) is v < 0 ? 0 : 1 < v ? 1 : v; the same
         // comparisons run here lane by lane, so NaN and ties come out as they do there.
         const Doubles4 zero{}, one = zero + 1.0;
@@ -159,9 +172,14 @@ constexpr std::size_t PixelLanes = 4;
         const Doubles4 outR = plain ? plainR : mixedR < 0.0 ? zero : 1.0 < mixedR ? one : mixedR;
         const Doubles4 outG = plain ? plainG : mixedG < 0.0 ? zero : 1.0 < mixedG ? one : mixedG;
         const Doubles4 outB = plain ? plainB : mixedB < 0.0 ? zero : 1.0 < mixedB ? one : mixedB;
-        for (std::size_t k = 0; k < PixelLanes; ++k) {
-            out[i + k] = !plain[k] && rolled[k] ? Stretch::LevelRgb(table, r[k], g[k], b[k], keep, 0, 1, 1, 1)
-                                                : Stretch::Rgb{.Red = outR[k], .Green = outG[k], .Blue = outB[k]};
+        StoreColours(outR, outG, outB, out + i);
+        const Longs4 alone = ~plain & rolled;
+        if ((alone[0] | alone[1] | alone[2] | alone[3]) != 0) {
+            for (std::size_t k = 0; k < PixelLanes; ++k) {
+                if (alone[k] != 0) {
+                    out[i + k] = Stretch::LevelRgb(table, r[k], g[k], b[k], keep, 0, 1, 1, 1);
+                }
+            }
         }
     }
     for (; i < count; ++i) {
