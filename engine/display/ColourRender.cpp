@@ -1,10 +1,14 @@
 #include "display/ColourRender.h"
 
 #include "display/ColourBalance.h"
+#include "display/FiniteMaximum.h"
+#include "display/SortedDeviation.h"
 #include "display/StretchLevel.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
+#include <tbb/parallel_sort.h>
 
 #include <algorithm>
 #include <cassert>
@@ -51,8 +55,8 @@ std::uint8_t ToByte(double level) {
 }
 
 // The sky and noise hints of a curve sample: the middle of its lowest 40 % (at least 32 samples) and 1.4826 x the
-// median deviation of those low samples from it; undetermined (NaN) below 64 usable samples. Selections stand in
-// for the sorts, which give the same elements.
+// median deviation of those low samples from it; undetermined (NaN) below 64 usable samples. The usable samples are
+// sorted in parallel, the same order statistics a serial selection would find.
 std::pair<double, double> BackgroundAndNoise(std::span<const float> grid) {
     std::vector<float> usable;
     usable.reserve(grid.size());
@@ -64,19 +68,12 @@ std::pair<double, double> BackgroundAndNoise(std::span<const float> grid) {
     if (usable.size() < FewestCurveSamples) {
         return {UndeterminedHint, UndeterminedHint};
     }
+    tbb::parallel_sort(usable.begin(), usable.end());
     const std::size_t low = std::max(
         FewestLowSamples, static_cast<std::size_t>(std::floor(LowFraction * static_cast<double>(usable.size()))));
-    const auto lowEnd = usable.begin() + static_cast<std::ptrdiff_t>(low);
-    std::nth_element(usable.begin(), lowEnd, usable.end());
-    const auto middle = usable.begin() + static_cast<std::ptrdiff_t>(low / 2);
-    std::nth_element(usable.begin(), middle, lowEnd);
-    const float background = *middle;
-    std::vector<float> deviations(low);
-    std::transform(usable.begin(), lowEnd, deviations.begin(),
-                   [background](float value) { return std::abs(value - background); });
-    const auto deviationMiddle = deviations.begin() + static_cast<std::ptrdiff_t>(low / 2);
-    std::nth_element(deviations.begin(), deviationMiddle, deviations.end());
-    return {background, GaussianSigmaPerMad * *deviationMiddle};
+    const float background = usable[low / 2];
+    const float deviation = SortedDeviationAt(std::span<const float>(usable).first(low), background, low / 2);
+    return {background, GaussianSigmaPerMad * deviation};
 }
 
 // green / red and green / blue of one star, when all three fluxes are positive.
@@ -217,25 +214,35 @@ Stretch::Curve ColourRender::Curve(std::span<const std::span<const float>> plane
     const int columns = (width + step - 1) / step;
     const int rows = (height + step - 1) / step;
     std::vector<float> grid(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
-    for (int row = 0; row < rows; ++row) {
-        const std::size_t from = static_cast<std::size_t>(row) * step * static_cast<std::size_t>(width);
-        float* out = grid.data() + static_cast<std::size_t>(row) * columns;
-        for (int column = 0; column < columns; ++column) {
-            const std::size_t at = from + static_cast<std::size_t>(column) * step;
-            if (balance.IsColour()) {
-                const float red = balance.Apply(0, planes[0][at]);
-                const float green = balance.Apply(1, planes[1][at]);
-                const float blue = balance.Apply(2, planes[2][at]);
-                out[column] = (red + 2 * green + blue) / 4;
-            } else {
-                out[column] = planes[0][at];
+    tbb::parallel_for(tbb::blocked_range<int>(0, rows), [&](const tbb::blocked_range<int>& band) {
+        for (int row = band.begin(); row != band.end(); ++row) {
+            const std::size_t from = static_cast<std::size_t>(row) * step * static_cast<std::size_t>(width);
+            float* out = grid.data() + static_cast<std::size_t>(row) * columns;
+            for (int column = 0; column < columns; ++column) {
+                const std::size_t at = from + static_cast<std::size_t>(column) * step;
+                if (balance.IsColour()) {
+                    const float red = balance.Apply(0, planes[0][at]);
+                    const float green = balance.Apply(1, planes[1][at]);
+                    const float blue = balance.Apply(2, planes[2][at]);
+                    out[column] = (red + 2 * green + blue) / 4;
+                } else {
+                    out[column] = planes[0][at];
+                }
             }
         }
-    }
-    const auto [background, noise] = BackgroundAndNoise(grid);
+    });
+    // The curve is Stretch::Build over the grid: its sample and maximum are taken while the hints are measured.
+    std::pair<double, double> hints;
+    std::vector<double> sample;
+    double maximum = 0;
+    tbb::parallel_invoke([&] { hints = BackgroundAndNoise(grid); },
+                         [&] {
+                             sample = Stretch::Sample(grid, columns, rows, 1);
+                             maximum = FiniteMaximum(grid);
+                         });
     const StretchLevel& chosen = StretchLevel::At(level);
-    return Stretch::Build(grid, columns, rows, 1, chosen.BackgroundTarget, chosen.BlackClip, CurveWhite, false,
-                          background, noise, NoShadowWidening);
+    return Stretch::Fit(std::move(sample), maximum, chosen.BackgroundTarget, chosen.BlackClip, CurveWhite, false,
+                        hints.first, hints.second, NoShadowWidening);
 }
 
 Stretch::Rgb ColourRender::LiftedColour(const Stretch::Curve& curve, float red, float green, float blue) {

@@ -4,15 +4,16 @@
 #include "common/NanOrder.h"
 #include "display/FiniteMaximum.h"
 #include "display/LevelRgb.h"
+#include "display/SortedDeviation.h"
 #include "display/StretchTable.h"
 
 #include <fmt/format.h>
+#include <tbb/parallel_sort.h>
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <optional>
 
@@ -59,32 +60,19 @@ std::optional<std::size_t> FirstPositiveRank(std::size_t n, std::size_t start, d
         std::clamp(static_cast<double>(start) + offset, static_cast<double>(start), static_cast<double>(n - 1)));
 }
 
-// Puts the elements of the given ranks where a sort in the NaN-first order would put them: NaN is moved to the
-// front, then the numbers are selected from the highest rank down, each selection within the part below the last
-// one. Far cheaper than sorting a large sample.
-void SelectRanks(std::vector<double>& values, std::vector<std::size_t> ranks) {
-    const auto numbers = std::partition(values.begin(), values.end(), [](double value) { return std::isnan(value); });
-    std::sort(ranks.begin(), ranks.end(), std::greater<>());
-    auto end = values.end();
-    for (const std::size_t rank : ranks) {
-        const auto at = values.begin() + static_cast<std::ptrdiff_t>(rank);
-        if (at < numbers) {
-            break;
-        }
-        std::nth_element(numbers, at, end);
-        end = at;
-    }
-}
-
-// The median of |s - median| over the sample, as Percentile(sorted deviations, 0.5) would give it.
-double MedianDeviation(std::span<const double> sample, double median) {
-    if (sample.empty()) {
+// The median of |s - median| over a sample sorted in the NaN-first order, as Percentile(sorted deviations, 0.5)
+// would give it: read from the sorted sample when it holds only numbers, else from the deviations themselves.
+double MedianDeviation(std::span<const double> sorted, double median) {
+    if (sorted.empty()) {
         return 0;
     }
-    std::vector<double> deviations(sample.size());
-    std::transform(sample.begin(), sample.end(), deviations.begin(),
+    const std::size_t rank = PercentileRank(sorted.size(), 0.5);
+    if (std::isfinite(sorted.front()) && std::isfinite(sorted.back()) && std::isfinite(median)) {
+        return SortedDeviationAt(sorted, median, rank);
+    }
+    std::vector<double> deviations(sorted.size());
+    std::transform(sorted.begin(), sorted.end(), deviations.begin(),
                    [median](double value) { return std::abs(value - median); });
-    const std::size_t rank = PercentileRank(deviations.size(), 0.5);
     std::nth_element(deviations.begin(), deviations.begin() + static_cast<std::ptrdiff_t>(rank), deviations.end(),
                      NanOrder{});
     return deviations[rank];
@@ -308,24 +296,14 @@ Stretch::Curve Stretch::Fit(std::vector<double> sample, double maximum, double t
         value /= maximum;
     }
 
-    // Only five order statistics of the sample are used: they are selected where a sort would put them.
+    // Only five order statistics of the sample are used; a parallel sort finds them sooner than selections would.
+    tbb::parallel_sort(sample.begin(), sample.end(), NanOrder{});
     const std::size_t n = sample.size();
     const auto start = static_cast<std::size_t>(
         std::count_if(sample.begin(), sample.end(), [](double value) { return !(value > 0); }));
     const auto rank03 = FirstPositiveRank(n, start, 0.003);
     const auto rank5 = FirstPositiveRank(n, start, 0.05);
     const auto rank20 = FirstPositiveRank(n, start, 0.2);
-    std::vector<std::size_t> ranks;
-    for (const auto& rank : {rank03, rank5, rank20}) {
-        if (rank) {
-            ranks.push_back(*rank);
-        }
-    }
-    if (n > 0) {
-        ranks.push_back(PercentileRank(n, 0.5));
-    }
-    SelectRanks(sample, std::move(ranks));
-
     double median = n > 0 ? sample[PercentileRank(n, 0.5)] : 0;
     double noise = GaussianSigmaPerMad * MedianDeviation(sample, median);
     const double p03 = rank03 ? sample[*rank03] : 0;
