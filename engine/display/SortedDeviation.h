@@ -15,8 +15,8 @@ namespace halvorn {
 template <std::floating_point T> T SortedDeviationAt(std::span<const T> ascending, T centre, std::size_t k) {
     assert(k < ascending.size() && std::isfinite(centre));
     const std::size_t n = ascending.size();
-    std::size_t right = static_cast<std::size_t>(std::lower_bound(ascending.begin(), ascending.end(), centre) -
-                                                 ascending.begin());
+    std::size_t right =
+        static_cast<std::size_t>(std::lower_bound(ascending.begin(), ascending.end(), centre) - ascending.begin());
     std::size_t left = right;
     const auto distance = [&](std::size_t i) { return std::abs(ascending[i] - centre); };
     T found = 0;

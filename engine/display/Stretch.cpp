@@ -91,9 +91,9 @@ constexpr std::size_t PixelLanes = 4;
     const Doubles4 highPairs = __builtin_shufflevector(red, green, 2, 6, 3, 7); // r2 g2 r3 g3
     const Doubles4 secondStart = __builtin_shufflevector(lowPairs, blue, 3, 5, 3, 5);
     double* to = &out->Red;
-    *DoublesAt(to) = __builtin_shufflevector(lowPairs, blue, 0, 1, 4, 2);                 // r0 g0 b0 r1
-    *DoublesAt(to + 4) = __builtin_shufflevector(secondStart, highPairs, 0, 1, 4, 5);     // g1 b1 r2 g2
-    *DoublesAt(to + 8) = __builtin_shufflevector(blue, highPairs, 2, 6, 7, 3);            // b2 r3 g3 b3
+    *DoublesAt(to) = __builtin_shufflevector(lowPairs, blue, 0, 1, 4, 2);             // r0 g0 b0 r1
+    *DoublesAt(to + 4) = __builtin_shufflevector(secondStart, highPairs, 0, 1, 4, 5); // g1 b1 r2 g2
+    *DoublesAt(to + 8) = __builtin_shufflevector(blue, highPairs, 2, 6, 7, 3);        // b2 r3 g3 b3
 }
 
 // Stretch::LevelRgbRow, compiled for AVX2 and for any x86-64. Each step of LevelRgb runs in four lanes, in its
