@@ -154,11 +154,21 @@ bool SharesLight(std::span<const float> data, std::size_t i, std::size_t w, floa
     const float sides = data[i - 1] + data[i + 1] + data[i - w] + data[i + w];
     Eight knights{data[i - 2 * w - 1], data[i - 2 * w + 1], data[i - w - 2],     data[i - w + 2],
                   data[i + w - 2],     data[i + w + 2],     data[i + 2 * w - 1], data[i + 2 * w + 1]};
-    SortEight(knights, [](float& low, float& high) {
-        if (NanOrder::Less(high, low)) {
-            std::swap(low, high);
-        }
-    });
+    // Numbers are sorted without a branch, as the candidates come in no order a branch could learn; a ring with a
+    // NaN takes the NaN-first order.
+    if (std::none_of(knights.begin(), knights.end(), [](float value) { return std::isnan(value); })) {
+        SortEight(knights, [](float& low, float& high) {
+            const float least = std::min(low, high);
+            high = std::max(low, high);
+            low = least;
+        });
+    } else {
+        SortEight(knights, [](float& low, float& high) {
+            if (NanOrder::Less(high, low)) {
+                std::swap(low, high);
+            }
+        });
+    }
     const float sky = (knights[3] + knights[4]) * 0.5f;
     const float shared = sides - 4 * sky;
     return excess > 0 ? shared > SharedLightShare * excess : shared < SharedLightShare * excess;
@@ -217,26 +227,29 @@ bool SharesLight(std::span<const float> data, std::size_t i, std::size_t w, floa
 
 } // namespace
 
-std::int64_t FrameStacker::CleanIsolatedDefectsCpu(std::span<float> data, int width, int height, int step,
-                                                   float threshold, float dataUnit) {
-    if (2 * step >= width || 2 * step >= height) {
-        return 0;
-    }
+void FrameStacker::FindIsolatedDefects(std::span<const float> data, int width, int step, float threshold,
+                                       float dataUnit, int firstRow, int endRow, std::vector<Replacement>& found) {
     // A defect stands more than threshold x its neighbours' spread, which is at least one count, from their median:
     // nearer pixels need no spread at all.
     const Limits limits{.LeastExcess = std::max(LeastDeviation * dataUnit, threshold * LeastSpread * dataUnit),
                         .LeastSpread = LeastSpread * dataUnit,
                         .Threshold = threshold};
-    const auto w = static_cast<std::size_t>(width);
-    const auto s = static_cast<std::size_t>(step);
-    const bool mosaic = step == MosaicStep;
+    SearchRows(data, static_cast<std::size_t>(width), static_cast<std::size_t>(step), firstRow, endRow, limits,
+               step == MosaicStep, found);
+}
+
+std::int64_t FrameStacker::CleanIsolatedDefectsCpu(std::span<float> data, int width, int height, int step,
+                                                   float threshold, float dataUnit) {
+    if (2 * step >= width || 2 * step >= height) {
+        return 0;
+    }
     tbb::enumerable_thread_specific<std::vector<Replacement>> found([] {
         std::vector<Replacement> list;
         list.reserve(ListCapacity);
         return list;
     });
     tbb::parallel_for(tbb::blocked_range<int>(step, height - step), [&](const tbb::blocked_range<int>& rows) {
-        SearchRows(data, w, s, rows.begin(), rows.end(), limits, mosaic, found.local());
+        FindIsolatedDefects(data, width, step, threshold, dataUnit, rows.begin(), rows.end(), found.local());
     });
     // The search above read only the original values; the replacements go in afterwards.
     std::int64_t replaced = 0;
