@@ -2,6 +2,7 @@
 
 #include "display/ColourBalance.h"
 #include "display/FiniteMaximum.h"
+#include "display/RgbLanes.h"
 #include "display/SortedDeviation.h"
 #include "display/StretchLevel.h"
 
@@ -104,6 +105,28 @@ Stretch::Rgb Lifted(const Stretch::Rgb& level) {
     return Stretch::Rgb{.Red = (level.Red - luminance) * SaturationLift + luminance,
                         .Green = (level.Green - luminance) * SaturationLift + luminance,
                         .Blue = (level.Blue - luminance) * SaturationLift + luminance};
+}
+
+// RgbLanes are always inlined here, so no call passes a vector between the AVX2 copy below and the plain one: the
+// compiler's note that such calls would differ between them does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Lifted of each colour of a row, four at a time in vector lanes, each lane computed as Lifted computes it; compiled
+// for AVX2 and for any x86-64, the copy chosen when the program loads.
+[[gnu::target_clones("avx2", "default")]] void LiftRow(Stretch::Rgb* colours, std::size_t count) {
+    constexpr std::size_t lanes = 4;
+    std::size_t i = 0;
+    for (; i + lanes <= count; i += lanes) {
+        const RgbLanes level = RgbLanes::Load(colours + i);
+        const Doubles4 luminance = 0.2126 * level.Red + 0.7152 * level.Green + 0.0722 * level.Blue;
+        RgbLanes{.Red = (level.Red - luminance) * SaturationLift + luminance,
+                 .Green = (level.Green - luminance) * SaturationLift + luminance,
+                 .Blue = (level.Blue - luminance) * SaturationLift + luminance}
+            .Store(colours + i);
+    }
+    for (; i < count; ++i) {
+        colours[i] = Lifted(colours[i]);
+    }
 }
 
 } // namespace
@@ -256,9 +279,7 @@ Stretch::Rgb ColourRender::LiftedColour(const StretchTable& table, float red, fl
 void ColourRender::LiftedColours(const StretchTable& table, std::span<const float> red, std::span<const float> green,
                                  std::span<const float> blue, std::span<Stretch::Rgb> out) {
     Stretch::LevelRgbRow(table, red, green, blue, ColourKeep, out);
-    for (Stretch::Rgb& colour : out) {
-        colour = Lifted(colour);
-    }
+    LiftRow(out.data(), out.size());
 }
 
 std::vector<std::uint8_t> ColourRender::ToBgra(std::span<const std::span<const float>> planes, int width, int height,

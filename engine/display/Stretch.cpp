@@ -4,6 +4,7 @@
 #include "common/NanOrder.h"
 #include "display/FiniteMaximum.h"
 #include "display/LevelRgb.h"
+#include "display/RgbLanes.h"
 #include "display/SortedDeviation.h"
 #include "display/StretchTable.h"
 
@@ -84,18 +85,6 @@ constexpr std::size_t PixelLanes = 4;
 // below and the plain one: the compiler's note that such calls would differ between them does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// Four pixels' red, green and blue lanes stored as four Stretch::Rgb, three whole vectors rather than twelve doubles.
-[[gnu::always_inline]] inline void StoreColours(Doubles4 red, Doubles4 green, Doubles4 blue, Stretch::Rgb* out) {
-    static_assert(sizeof(Stretch::Rgb) == 3 * sizeof(double));
-    const Doubles4 lowPairs = __builtin_shufflevector(red, green, 0, 4, 1, 5);  // r0 g0 r1 g1
-    const Doubles4 highPairs = __builtin_shufflevector(red, green, 2, 6, 3, 7); // r2 g2 r3 g3
-    const Doubles4 secondStart = __builtin_shufflevector(lowPairs, blue, 3, 5, 3, 5);
-    double* to = &out->Red;
-    *DoublesAt(to) = __builtin_shufflevector(lowPairs, blue, 0, 1, 4, 2);             // r0 g0 b0 r1
-    *DoublesAt(to + 4) = __builtin_shufflevector(secondStart, highPairs, 0, 1, 4, 5); // g1 b1 r2 g2
-    *DoublesAt(to + 8) = __builtin_shufflevector(blue, highPairs, 2, 6, 7, 3);        // b2 r3 g3 b3
-}
-
 // Stretch::LevelRgbRow, compiled for AVX2 and for any x86-64. Each step of LevelRgb runs in four lanes, in its
 // order; a pixel that leaves early keeps its plain levels, and the rare pixel whose brightest channel is rolled off
 // is done alone.
@@ -160,7 +149,7 @@ constexpr std::size_t PixelLanes = 4;
         const Doubles4 outR = plain ? plainR : mixedR < 0.0 ? zero : 1.0 < mixedR ? one : mixedR;
         const Doubles4 outG = plain ? plainG : mixedG < 0.0 ? zero : 1.0 < mixedG ? one : mixedG;
         const Doubles4 outB = plain ? plainB : mixedB < 0.0 ? zero : 1.0 < mixedB ? one : mixedB;
-        StoreColours(outR, outG, outB, out + i);
+        RgbLanes{.Red = outR, .Green = outG, .Blue = outB}.Store(out + i);
         const Longs4 alone = ~plain & rolled;
         if ((alone[0] | alone[1] | alone[2] | alone[3]) != 0) {
             for (std::size_t k = 0; k < PixelLanes; ++k) {
