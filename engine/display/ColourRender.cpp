@@ -8,7 +8,6 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-#include <tbb/parallel_invoke.h>
 #include <tbb/parallel_sort.h>
 
 #include <algorithm>
@@ -55,25 +54,17 @@ std::uint8_t ToByte(double level) {
     return static_cast<std::uint8_t>(std::min(scaled, 255.0));
 }
 
-// The sky and noise hints of a curve sample: the middle of its lowest 40 % (at least 32 samples) and 1.4826 x the
-// median deviation of those low samples from it; undetermined (NaN) below 64 usable samples. The usable samples are
-// sorted in parallel, the same order statistics a serial selection would find.
-std::pair<double, double> BackgroundAndNoise(std::span<const float> grid) {
-    std::vector<float> usable;
-    usable.reserve(grid.size());
-    for (const float value : grid) {
-        if (std::isfinite(value) && value > 0) {
-            usable.push_back(value);
-        }
-    }
+// The sky and noise hints of a curve sample, from its usable samples (finite, above 0) sorted ascending: the middle
+// of the lowest 40 % (at least 32 samples) and 1.4826 x the median deviation of those low samples from it;
+// undetermined (NaN) below 64 usable samples.
+std::pair<double, double> BackgroundAndNoise(std::span<const float> usable) {
     if (usable.size() < FewestCurveSamples) {
         return {UndeterminedHint, UndeterminedHint};
     }
-    tbb::parallel_sort(usable.begin(), usable.end());
     const std::size_t low = std::max(
         FewestLowSamples, static_cast<std::size_t>(std::floor(LowFraction * static_cast<double>(usable.size()))));
     const float background = usable[low / 2];
-    const float deviation = SortedDeviationAt(std::span<const float>(usable).first(low), background, low / 2);
+    const float deviation = SortedDeviationAt(usable.first(low), background, low / 2);
     return {background, GaussianSigmaPerMad * deviation};
 }
 
@@ -254,18 +245,20 @@ Stretch::Curve ColourRender::Curve(std::span<const std::span<const float>> plane
             }
         }
     });
-    // The curve is Stretch::Build over the grid: its sample and maximum are taken while the hints are measured.
-    std::pair<double, double> hints;
-    std::vector<double> sample;
-    double maximum = 0;
-    tbb::parallel_invoke([&] { hints = BackgroundAndNoise(grid); },
-                         [&] {
-                             sample = Stretch::Sample(grid, columns, rows, 1);
-                             maximum = FiniteMaximum(grid);
-                         });
+    // The hints and the curve (Stretch::Build over the grid) are read from the grid's usable samples, which are its
+    // whole sample: sorted once, in parallel, they are handed to the fit already in order.
+    std::vector<float> usable;
+    usable.reserve(grid.size());
+    for (const float value : grid) {
+        if (std::isfinite(value) && value > 0) {
+            usable.push_back(value);
+        }
+    }
+    tbb::parallel_sort(usable.begin(), usable.end());
+    const auto [background, noise] = BackgroundAndNoise(usable);
     const StretchLevel& chosen = StretchLevel::At(level);
-    return Stretch::Fit(std::move(sample), maximum, chosen.BackgroundTarget, chosen.BlackClip, CurveWhite, false,
-                        hints.first, hints.second, NoShadowWidening);
+    return Stretch::Fit(std::vector<double>(usable.begin(), usable.end()), FiniteMaximum(grid), chosen.BackgroundTarget,
+                        chosen.BlackClip, CurveWhite, false, background, noise, NoShadowWidening);
 }
 
 Stretch::Rgb ColourRender::LiftedColour(const Stretch::Curve& curve, float red, float green, float blue) {

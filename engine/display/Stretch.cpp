@@ -285,7 +285,8 @@ Stretch::Curve Stretch::Fit(std::vector<double> sample, double maximum, double t
         value /= maximum;
     }
 
-    // Only five order statistics of the sample are used; a parallel sort finds them sooner than selections would.
+    // Only five order statistics of the sample are used; a parallel sort finds them sooner than selections would,
+    // and a sample handed over in order is only checked.
     tbb::parallel_sort(sample.begin(), sample.end(), NanOrder{});
     const std::size_t n = sample.size();
     const auto start = static_cast<std::size_t>(
