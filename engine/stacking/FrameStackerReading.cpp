@@ -42,7 +42,7 @@ std::atomic<int> trimCounter{0};
 std::atomic<int> trimInterval{1};
 
 // A colour mosaic is prepared in bands of this many rows (even, so that bands hold whole rows of cells).
-constexpr int BandRows = 32;
+constexpr int BandRows = 16;
 
 using Replacement = std::pair<std::size_t, float>;
 

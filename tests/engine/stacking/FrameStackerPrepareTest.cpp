@@ -379,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
         MosaicPassCase{.Name = "DarkWithHotPixels", .Width = 131, .Height = 70, .Dark = true, .HotPixels = true},
         MosaicPassCase{.Name = "FlatOnly", .Width = 64, .Height = 65, .Flat = true},
         MosaicPassCase{
-            .Name = "LessThanOneBand", .Width = 41, .Height = 31, .Dark = true, .Flat = true, .HotPixels = true},
+            .Name = "LessThanOneBand", .Width = 41, .Height = 13, .Dark = true, .Flat = true, .HotPixels = true},
         MosaicPassCase{.Name = "TooSmallToSearch", .Width = 5, .Height = 4, .Dark = true, .HotPixels = true},
         MosaicPassCase{.Name = "UnitRange",
                        .Width = 90,
