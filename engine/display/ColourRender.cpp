@@ -1,10 +1,14 @@
 #include "display/ColourRender.h"
 
 #include "display/ColourBalance.h"
+#include "display/FiniteMaximum.h"
+#include "display/RgbLanes.h"
+#include "display/SortedDeviation.h"
 #include "display/StretchLevel.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
 
 #include <algorithm>
 #include <cassert>
@@ -50,33 +54,18 @@ std::uint8_t ToByte(double level) {
     return static_cast<std::uint8_t>(std::min(scaled, 255.0));
 }
 
-// The sky and noise hints of a curve sample: the middle of its lowest 40 % (at least 32 samples) and 1.4826 x the
-// median deviation of those low samples from it; undetermined (NaN) below 64 usable samples. Selections stand in
-// for the sorts, which give the same elements.
-std::pair<double, double> BackgroundAndNoise(std::span<const float> grid) {
-    std::vector<float> usable;
-    usable.reserve(grid.size());
-    for (const float value : grid) {
-        if (std::isfinite(value) && value > 0) {
-            usable.push_back(value);
-        }
-    }
+// The sky and noise hints of a curve sample, from its usable samples (finite, above 0) sorted ascending: the middle
+// of the lowest 40 % (at least 32 samples) and 1.4826 x the median deviation of those low samples from it;
+// undetermined (NaN) below 64 usable samples.
+std::pair<double, double> BackgroundAndNoise(std::span<const float> usable) {
     if (usable.size() < FewestCurveSamples) {
         return {UndeterminedHint, UndeterminedHint};
     }
     const std::size_t low = std::max(
         FewestLowSamples, static_cast<std::size_t>(std::floor(LowFraction * static_cast<double>(usable.size()))));
-    const auto lowEnd = usable.begin() + static_cast<std::ptrdiff_t>(low);
-    std::nth_element(usable.begin(), lowEnd, usable.end());
-    const auto middle = usable.begin() + static_cast<std::ptrdiff_t>(low / 2);
-    std::nth_element(usable.begin(), middle, lowEnd);
-    const float background = *middle;
-    std::vector<float> deviations(low);
-    std::transform(usable.begin(), lowEnd, deviations.begin(),
-                   [background](float value) { return std::abs(value - background); });
-    const auto deviationMiddle = deviations.begin() + static_cast<std::ptrdiff_t>(low / 2);
-    std::nth_element(deviations.begin(), deviationMiddle, deviations.end());
-    return {background, GaussianSigmaPerMad * *deviationMiddle};
+    const float background = usable[low / 2];
+    const float deviation = SortedDeviationAt(usable.first(low), background, low / 2);
+    return {background, GaussianSigmaPerMad * deviation};
 }
 
 // green / red and green / blue of one star, when all three fluxes are positive.
@@ -107,6 +96,28 @@ Stretch::Rgb Lifted(const Stretch::Rgb& level) {
     return Stretch::Rgb{.Red = (level.Red - luminance) * SaturationLift + luminance,
                         .Green = (level.Green - luminance) * SaturationLift + luminance,
                         .Blue = (level.Blue - luminance) * SaturationLift + luminance};
+}
+
+// RgbLanes are always inlined here, so no call passes a vector between the AVX2 copy below and the plain one: the
+// compiler's note that such calls would differ between them does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Lifted of each colour of a row, four at a time in vector lanes, each lane computed as Lifted computes it; compiled
+// for AVX2 and for any x86-64, the copy chosen when the program loads.
+[[gnu::target_clones("avx2", "default")]] void LiftRow(Stretch::Rgb* colours, std::size_t count) {
+    constexpr std::size_t lanes = 4;
+    std::size_t i = 0;
+    for (; i + lanes <= count; i += lanes) {
+        const RgbLanes level = RgbLanes::Load(colours + i);
+        const Doubles4 luminance = 0.2126 * level.Red + 0.7152 * level.Green + 0.0722 * level.Blue;
+        RgbLanes{.Red = (level.Red - luminance) * SaturationLift + luminance,
+                 .Green = (level.Green - luminance) * SaturationLift + luminance,
+                 .Blue = (level.Blue - luminance) * SaturationLift + luminance}
+            .Store(colours + i);
+    }
+    for (; i < count; ++i) {
+        colours[i] = Lifted(colours[i]);
+    }
 }
 
 } // namespace
@@ -217,25 +228,37 @@ Stretch::Curve ColourRender::Curve(std::span<const std::span<const float>> plane
     const int columns = (width + step - 1) / step;
     const int rows = (height + step - 1) / step;
     std::vector<float> grid(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
-    for (int row = 0; row < rows; ++row) {
-        const std::size_t from = static_cast<std::size_t>(row) * step * static_cast<std::size_t>(width);
-        float* out = grid.data() + static_cast<std::size_t>(row) * columns;
-        for (int column = 0; column < columns; ++column) {
-            const std::size_t at = from + static_cast<std::size_t>(column) * step;
-            if (balance.IsColour()) {
-                const float red = balance.Apply(0, planes[0][at]);
-                const float green = balance.Apply(1, planes[1][at]);
-                const float blue = balance.Apply(2, planes[2][at]);
-                out[column] = (red + 2 * green + blue) / 4;
-            } else {
-                out[column] = planes[0][at];
+    tbb::parallel_for(tbb::blocked_range<int>(0, rows), [&](const tbb::blocked_range<int>& band) {
+        for (int row = band.begin(); row != band.end(); ++row) {
+            const std::size_t from = static_cast<std::size_t>(row) * step * static_cast<std::size_t>(width);
+            float* out = grid.data() + static_cast<std::size_t>(row) * columns;
+            for (int column = 0; column < columns; ++column) {
+                const std::size_t at = from + static_cast<std::size_t>(column) * step;
+                if (balance.IsColour()) {
+                    const float red = balance.Apply(0, planes[0][at]);
+                    const float green = balance.Apply(1, planes[1][at]);
+                    const float blue = balance.Apply(2, planes[2][at]);
+                    out[column] = (red + 2 * green + blue) / 4;
+                } else {
+                    out[column] = planes[0][at];
+                }
             }
         }
+    });
+    // The hints and the curve (Stretch::Build over the grid) are read from the grid's usable samples, which are its
+    // whole sample: sorted once, in parallel, they are handed to the fit already in order.
+    std::vector<float> usable;
+    usable.reserve(grid.size());
+    for (const float value : grid) {
+        if (std::isfinite(value) && value > 0) {
+            usable.push_back(value);
+        }
     }
-    const auto [background, noise] = BackgroundAndNoise(grid);
+    tbb::parallel_sort(usable.begin(), usable.end());
+    const auto [background, noise] = BackgroundAndNoise(usable);
     const StretchLevel& chosen = StretchLevel::At(level);
-    return Stretch::Build(grid, columns, rows, 1, chosen.BackgroundTarget, chosen.BlackClip, CurveWhite, false,
-                          background, noise, NoShadowWidening);
+    return Stretch::Fit(std::vector<double>(usable.begin(), usable.end()), FiniteMaximum(grid), chosen.BackgroundTarget,
+                        chosen.BlackClip, CurveWhite, false, background, noise, NoShadowWidening);
 }
 
 Stretch::Rgb ColourRender::LiftedColour(const Stretch::Curve& curve, float red, float green, float blue) {
@@ -249,9 +272,7 @@ Stretch::Rgb ColourRender::LiftedColour(const StretchTable& table, float red, fl
 void ColourRender::LiftedColours(const StretchTable& table, std::span<const float> red, std::span<const float> green,
                                  std::span<const float> blue, std::span<Stretch::Rgb> out) {
     Stretch::LevelRgbRow(table, red, green, blue, ColourKeep, out);
-    for (Stretch::Rgb& colour : out) {
-        colour = Lifted(colour);
-    }
+    LiftRow(out.data(), out.size());
 }
 
 std::vector<std::uint8_t> ColourRender::ToBgra(std::span<const std::span<const float>> planes, int width, int height,

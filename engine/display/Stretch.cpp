@@ -4,15 +4,17 @@
 #include "common/NanOrder.h"
 #include "display/FiniteMaximum.h"
 #include "display/LevelRgb.h"
+#include "display/RgbLanes.h"
+#include "display/SortedDeviation.h"
 #include "display/StretchTable.h"
 
 #include <fmt/format.h>
+#include <tbb/parallel_sort.h>
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <optional>
 
@@ -59,38 +61,29 @@ std::optional<std::size_t> FirstPositiveRank(std::size_t n, std::size_t start, d
         std::clamp(static_cast<double>(start) + offset, static_cast<double>(start), static_cast<double>(n - 1)));
 }
 
-// Puts the elements of the given ranks where a sort in the NaN-first order would put them: NaN is moved to the
-// front, then the numbers are selected from the highest rank down, each selection within the part below the last
-// one. Far cheaper than sorting a large sample.
-void SelectRanks(std::vector<double>& values, std::vector<std::size_t> ranks) {
-    const auto numbers = std::partition(values.begin(), values.end(), [](double value) { return std::isnan(value); });
-    std::sort(ranks.begin(), ranks.end(), std::greater<>());
-    auto end = values.end();
-    for (const std::size_t rank : ranks) {
-        const auto at = values.begin() + static_cast<std::ptrdiff_t>(rank);
-        if (at < numbers) {
-            break;
-        }
-        std::nth_element(numbers, at, end);
-        end = at;
-    }
-}
-
-// The median of |s - median| over the sample, as Percentile(sorted deviations, 0.5) would give it.
-double MedianDeviation(std::span<const double> sample, double median) {
-    if (sample.empty()) {
+// The median of |s - median| over a sample sorted in the NaN-first order, as Percentile(sorted deviations, 0.5)
+// would give it: read from the sorted sample when it holds only numbers, else from the deviations themselves.
+double MedianDeviation(std::span<const double> sorted, double median) {
+    if (sorted.empty()) {
         return 0;
     }
-    std::vector<double> deviations(sample.size());
-    std::transform(sample.begin(), sample.end(), deviations.begin(),
+    const std::size_t rank = PercentileRank(sorted.size(), 0.5);
+    if (std::isfinite(sorted.front()) && std::isfinite(sorted.back()) && std::isfinite(median)) {
+        return SortedDeviationAt(sorted, median, rank);
+    }
+    std::vector<double> deviations(sorted.size());
+    std::transform(sorted.begin(), sorted.end(), deviations.begin(),
                    [median](double value) { return std::abs(value - median); });
-    const std::size_t rank = PercentileRank(deviations.size(), 0.5);
     std::nth_element(deviations.begin(), deviations.begin() + static_cast<std::ptrdiff_t>(rank), deviations.end(),
                      NanOrder{});
     return deviations[rank];
 }
 
 constexpr std::size_t PixelLanes = 4;
+
+// The table's lanes are read by a function always inlined here, so no call passes a vector between the AVX2 copy
+// below and the plain one: the compiler's note that such calls would differ between them does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 // Stretch::LevelRgbRow, compiled for AVX2 and for any x86-64. Each step of LevelRgb runs in four lanes, in its
 // order; a pixel that leaves early keeps its plain levels, and the rare pixel whose brightest channel is rolled off
@@ -113,11 +106,8 @@ constexpr std::size_t PixelLanes = 4;
         const Doubles4 g = __builtin_convertvector(greenLanes, Doubles4);
         const Doubles4 b = __builtin_convertvector(blueLanes, Doubles4);
         const Doubles4 luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-        Doubles4 plainR, plainG, plainB, lumaLevel;
-        table.LevelFour(reinterpret_cast<const double*>(&r), reinterpret_cast<double*>(&plainR));
-        table.LevelFour(reinterpret_cast<const double*>(&g), reinterpret_cast<double*>(&plainG));
-        table.LevelFour(reinterpret_cast<const double*>(&b), reinterpret_cast<double*>(&plainB));
-        table.LevelFour(reinterpret_cast<const double*>(&luma), reinterpret_cast<double*>(&lumaLevel));
+        const Doubles4 plainR = table.LevelFour(r), plainG = table.LevelFour(g), plainB = table.LevelFour(b);
+        const Doubles4 lumaLevel = table.LevelFour(luma);
         // std::max(a, b) is a < b ? b : a, and std::clamp(v, 0, 1) is v < 0 ? 0 : 1 < v ? 1 : v; the same
         // comparisons run here lane by lane, so NaN and ties come out as they do there.
         const Doubles4 zero{}, one = zero + 1.0;
@@ -159,9 +149,14 @@ constexpr std::size_t PixelLanes = 4;
         const Doubles4 outR = plain ? plainR : mixedR < 0.0 ? zero : 1.0 < mixedR ? one : mixedR;
         const Doubles4 outG = plain ? plainG : mixedG < 0.0 ? zero : 1.0 < mixedG ? one : mixedG;
         const Doubles4 outB = plain ? plainB : mixedB < 0.0 ? zero : 1.0 < mixedB ? one : mixedB;
-        for (std::size_t k = 0; k < PixelLanes; ++k) {
-            out[i + k] = !plain[k] && rolled[k] ? Stretch::LevelRgb(table, r[k], g[k], b[k], keep, 0, 1, 1, 1)
-                                                : Stretch::Rgb{.Red = outR[k], .Green = outG[k], .Blue = outB[k]};
+        RgbLanes{.Red = outR, .Green = outG, .Blue = outB}.Store(out + i);
+        const Longs4 alone = ~plain & rolled;
+        if ((alone[0] | alone[1] | alone[2] | alone[3]) != 0) {
+            for (std::size_t k = 0; k < PixelLanes; ++k) {
+                if (alone[k] != 0) {
+                    out[i + k] = Stretch::LevelRgb(table, r[k], g[k], b[k], keep, 0, 1, 1, 1);
+                }
+            }
         }
     }
     for (; i < count; ++i) {
@@ -290,24 +285,15 @@ Stretch::Curve Stretch::Fit(std::vector<double> sample, double maximum, double t
         value /= maximum;
     }
 
-    // Only five order statistics of the sample are used: they are selected where a sort would put them.
+    // Only five order statistics of the sample are used; a parallel sort finds them sooner than selections would,
+    // and a sample handed over in order is only checked.
+    tbb::parallel_sort(sample.begin(), sample.end(), NanOrder{});
     const std::size_t n = sample.size();
     const auto start = static_cast<std::size_t>(
         std::count_if(sample.begin(), sample.end(), [](double value) { return !(value > 0); }));
     const auto rank03 = FirstPositiveRank(n, start, 0.003);
     const auto rank5 = FirstPositiveRank(n, start, 0.05);
     const auto rank20 = FirstPositiveRank(n, start, 0.2);
-    std::vector<std::size_t> ranks;
-    for (const auto& rank : {rank03, rank5, rank20}) {
-        if (rank) {
-            ranks.push_back(*rank);
-        }
-    }
-    if (n > 0) {
-        ranks.push_back(PercentileRank(n, 0.5));
-    }
-    SelectRanks(sample, std::move(ranks));
-
     double median = n > 0 ? sample[PercentileRank(n, 0.5)] : 0;
     double noise = GaussianSigmaPerMad * MedianDeviation(sample, median);
     const double p03 = rank03 ? sample[*rank03] : 0;

@@ -51,14 +51,19 @@ public:
 
     // Level of four values at once, each to the bit what Level gives it: the table is read in vector lanes (the
     // caller's lanes, when it is compiled for AVX2) and only lanes off the table's straight lines go one by one.
-    [[gnu::always_inline]] void LevelFour(const double* values, double* levels) const {
+    // Always inlined, so the lanes stay in the caller's registers and never cross a call: the compiler's note that
+    // such a call would pass them differently with and without AVX does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+    [[gnu::always_inline]] Doubles4 LevelFour(Doubles4 values) const {
+        Doubles4 levels{};
         if (m_steps.empty()) {
             for (int k = 0; k < 4; ++k) {
                 levels[k] = Level(values[k]);
             }
-            return;
+            return levels;
         }
-        const Doubles4 u = *DoublesAt(values) * m_perMaximum;
+        const Doubles4 u = values * m_perMaximum;
         const Doubles4 c = (u - m_curve.Black) * m_perRange;
         const auto bits = reinterpret_cast<Longs4>(c);
         const Longs4 above = u > m_curve.Black;
@@ -68,18 +73,26 @@ public:
         const Doubles4 fraction =
             (reinterpret_cast<Doubles4>((bits & static_cast<std::int64_t>(FractionMask)) | TwoTo52Bits) - TwoTo52) *
             FractionScale;
+        const Step* steps = m_steps.data();
         Doubles4 start, rise;
         for (int k = 0; k < 4; ++k) {
-            const Step& at = m_steps[static_cast<std::size_t>(step[k])];
+            const Step& at = steps[step[k]];
             start[k] = at.Start;
             rise[k] = at.Rise;
         }
         const Longs4 straight = inside & (rise == rise);
-        const Doubles4 level = straight ? start + rise * fraction : Doubles4{};
-        for (int k = 0; k < 4; ++k) {
-            levels[k] = above[k] && !straight[k] ? Stretch::LevelAt(m_curve, c[k]) : level[k];
+        levels = straight ? start + rise * fraction : levels;
+        const Longs4 exact = above & ~straight;
+        if ((exact[0] | exact[1] | exact[2] | exact[3]) != 0) {
+            for (int k = 0; k < 4; ++k) {
+                if (exact[k] != 0) {
+                    levels[k] = Stretch::LevelAt(m_curve, c[k]);
+                }
+            }
         }
+        return levels;
     }
+#pragma GCC diagnostic pop
 
     // The steps that keep the exact curve, and all steps (for tests and measurements).
     int ExactSteps() const;

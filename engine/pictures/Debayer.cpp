@@ -97,14 +97,14 @@ std::vector<FloatBuffer> SplitCells(std::span<const float> mosaic, int width, in
     assert(mosaic.size() >= rowLength * static_cast<std::size_t>(height));
     std::vector<FloatBuffer> planes = RentColourPlanes(outWidth, outHeight);
 
-    const Debayer::Cell cell = Debayer::Cell::Of(layout, rowLength);
     tbb::parallel_for(tbb::blocked_range<int>(0, outHeight), [&](const tbb::blocked_range<int>& rows) {
-        for (int a = rows.begin(); a != rows.end(); ++a) {
-            const std::size_t outRow = static_cast<std::size_t>(a) * static_cast<std::size_t>(outWidth);
-            SplitCellRow(mosaic.data() + 2 * static_cast<std::size_t>(a) * rowLength, rowLength, cell,
-                         static_cast<std::size_t>(outWidth), planes[0].data() + outRow, planes[1].data() + outRow,
-                         planes[2].data() + outRow, luminance != nullptr ? luminance->data() + outRow : nullptr);
-        }
+        const std::size_t first = static_cast<std::size_t>(rows.begin()) * static_cast<std::size_t>(outWidth);
+        Debayer::SuperPixelRows(mosaic.subspan(2 * static_cast<std::size_t>(rows.begin()) * rowLength), width,
+                                rows.size(), layout,
+                                {.Red = planes[0].data() + first,
+                                 .Green = planes[1].data() + first,
+                                 .Blue = planes[2].data() + first,
+                                 .Luminance = luminance != nullptr ? luminance->data() + first : nullptr});
     });
     return planes;
 }
@@ -135,6 +135,19 @@ Debayer::Cell Debayer::Cell::Of(const BayerLayout& layout, std::size_t rowLength
         cell.SecondGreen = greens[1];
     }
     return cell;
+}
+
+void Debayer::SuperPixelRows(std::span<const float> rows, int width, std::size_t cellRows, const BayerLayout& layout,
+                             const RowsOut& out) {
+    const std::size_t rowLength = static_cast<std::size_t>(width);
+    const std::size_t outWidth = rowLength / 2;
+    assert(rows.size() >= 2 * cellRows * rowLength);
+    const Cell cell = Cell::Of(layout, rowLength);
+    for (std::size_t a = 0; a < cellRows; ++a) {
+        const std::size_t outRow = a * outWidth;
+        SplitCellRow(rows.data() + 2 * a * rowLength, rowLength, cell, outWidth, out.Red + outRow, out.Green + outRow,
+                     out.Blue + outRow, out.Luminance != nullptr ? out.Luminance + outRow : nullptr);
+    }
 }
 
 std::vector<FloatBuffer> Debayer::SuperPixel(std::span<const float> mosaic, int width, int height,

@@ -51,6 +51,18 @@ public:
     static std::vector<FloatBuffer> SuperPixelAndLuminance(std::span<const float> mosaic, int width, int height,
                                                            const BayerLayout& layout, FloatBuffer& luminance);
 
+    // Where SuperPixelRows writes: the first output row of each plane, and of the luminance (or null for none).
+    struct RowsOut {
+        float* Red = nullptr;
+        float* Green = nullptr;
+        float* Blue = nullptr;
+        float* Luminance = nullptr;
+    };
+    // SuperPixel (with the luminance when asked) of `cellRows` rows of cells of a mosaic `width` long, from the
+    // mosaic rows in `rows` (two for each row of cells), into rows of width / 2 from those in `out`.
+    static void SuperPixelRows(std::span<const float> rows, int width, std::size_t cellRows, const BayerLayout& layout,
+                               const RowsOut& out);
+
     // Full-size planes [red, green, blue] by bilinear interpolation, (width and height rounded down to even); the
     // mosaic keeps its own row length. Neighbours beyond the covered area are mirrored without repeating the edge,
     // so a missing neighbour is replaced by the nearest one of the same colour. Runs in parallel over output rows.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -73,32 +74,32 @@ float MedianOfFew(std::array<float, 8>& values, int count) {
     return (values[count / 2 - 1] + values[count / 2]) * 0.5f;
 }
 
-// row = (row - dark) / flat over one row, either master absent, eight samples at a time; compiled for AVX2 and for
-// any x86-64, the copy chosen when the program loads. Vector and scalar steps round alike.
-[[gnu::target_clones("avx2", "default")]] void SubtractAndDivide(float* row, const float* dark, const float* flat,
-                                                                 int width) {
+// row = (in - dark) / flat over one row (`in` may be the row itself), either master absent, eight samples at a time;
+// compiled for AVX2 and for any x86-64, the copy chosen when the program loads. Vector and scalar steps round alike.
+[[gnu::target_clones("avx2", "default")]] void SubtractAndDivide(const float* in, float* row, const float* dark,
+                                                                 const float* flat, int width) {
     constexpr int Lanes = 8;
     int x = 0;
     if (dark && flat) {
         for (; x + Lanes <= width; x += Lanes) {
-            *FloatsAt(row + x) = (*FloatsAt(row + x) - *FloatsAt(dark + x)) / *FloatsAt(flat + x);
+            *FloatsAt(row + x) = (*FloatsAt(in + x) - *FloatsAt(dark + x)) / *FloatsAt(flat + x);
         }
         for (; x < width; ++x) {
-            row[x] = (row[x] - dark[x]) / flat[x];
+            row[x] = (in[x] - dark[x]) / flat[x];
         }
     } else if (dark) {
         for (; x + Lanes <= width; x += Lanes) {
-            *FloatsAt(row + x) = *FloatsAt(row + x) - *FloatsAt(dark + x);
+            *FloatsAt(row + x) = *FloatsAt(in + x) - *FloatsAt(dark + x);
         }
         for (; x < width; ++x) {
-            row[x] -= dark[x];
+            row[x] = in[x] - dark[x];
         }
     } else {
         for (; x + Lanes <= width; x += Lanes) {
-            *FloatsAt(row + x) = *FloatsAt(row + x) / *FloatsAt(flat + x);
+            *FloatsAt(row + x) = *FloatsAt(in + x) / *FloatsAt(flat + x);
         }
         for (; x < width; ++x) {
-            row[x] /= flat[x];
+            row[x] = in[x] / flat[x];
         }
     }
 }
@@ -129,35 +130,41 @@ void CollectHot(const std::uint8_t* mask, int width, int firstRow, int endRow, s
     }
 }
 
-// Replaces the given hot pixels by the median of their sound neighbours `step` away. Only hot pixels are written
-// and only sound ones read, so the pixels may be filled in any order, on any thread.
-void FillHot(std::span<float> frame, int width, int height, const std::uint8_t* mask, int step,
-             std::span<const std::size_t> hot) {
-    tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, hot.size()), [&](const tbb::blocked_range<std::size_t>& range) {
-            for (std::size_t k = range.begin(); k != range.end(); ++k) {
-                const int y = static_cast<int>(hot[k] / static_cast<std::size_t>(width));
-                const int x = static_cast<int>(hot[k] % static_cast<std::size_t>(width));
-                std::array<float, 8> values{};
-                int count = 0;
-                for (int j = -1; j <= 1; ++j) {
-                    for (int i = -1; i <= 1; ++i) {
-                        const int nx = x + i * step;
-                        const int ny = y + j * step;
-                        if ((i == 0 && j == 0) || nx < 0 || ny < 0 || nx >= width || ny >= height) {
-                            continue;
-                        }
-                        const std::size_t at = static_cast<std::size_t>(ny) * static_cast<std::size_t>(width) + nx;
-                        if (!mask[at]) {
-                            values[count++] = frame[at];
-                        }
-                    }
+// Replaces the given hot pixels by the median of their sound neighbours `step` away, on the calling thread. Only hot
+// pixels are written and only sound ones read, so the pixels may be filled in any order, on any thread.
+void FillHotSerial(std::span<float> frame, int width, int height, const std::uint8_t* mask, int step,
+                   std::span<const std::size_t> hot) {
+    for (const std::size_t index : hot) {
+        const int y = static_cast<int>(index / static_cast<std::size_t>(width));
+        const int x = static_cast<int>(index % static_cast<std::size_t>(width));
+        std::array<float, 8> values{};
+        int count = 0;
+        for (int j = -1; j <= 1; ++j) {
+            for (int i = -1; i <= 1; ++i) {
+                const int nx = x + i * step;
+                const int ny = y + j * step;
+                if ((i == 0 && j == 0) || nx < 0 || ny < 0 || nx >= width || ny >= height) {
+                    continue;
                 }
-                if (count > 0) {
-                    frame[hot[k]] = MedianOfFew(values, count);
+                const std::size_t at = static_cast<std::size_t>(ny) * static_cast<std::size_t>(width) + nx;
+                if (!mask[at]) {
+                    values[count++] = frame[at];
                 }
             }
-        });
+        }
+        if (count > 0) {
+            frame[index] = MedianOfFew(values, count);
+        }
+    }
+}
+
+// FillHotSerial over a whole frame's hot pixels, in parallel.
+void FillHot(std::span<float> frame, int width, int height, const std::uint8_t* mask, int step,
+             std::span<const std::size_t> hot) {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, hot.size()),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                          FillHotSerial(frame, width, height, mask, step, hot.subspan(range.begin(), range.size()));
+                      });
 }
 
 // The hot pixels gathered from the chunks of a parallel loop, in no particular order.
@@ -308,7 +315,7 @@ std::shared_ptr<const std::vector<std::uint8_t>> CalibrationMasters::FindDefects
     return mask;
 }
 
-void CalibrationMasters::Apply(std::span<float> frame, int width, int height) const {
+void CalibrationMasters::CheckFrame(std::span<const float> frame, int width, int height) const {
     if ((Width != 0 && width != Width) || (Height != 0 && height != Height)) {
         throw InvalidDataException(
             fmt::format("The frame is {}x{} but the masters are {}x{}.", width, height, Width, Height));
@@ -317,6 +324,10 @@ void CalibrationMasters::Apply(std::span<float> frame, int width, int height) co
         throw std::invalid_argument(fmt::format("A {}x{} frame needs {} samples, not {}.", width, height,
                                                 static_cast<long long>(width) * height, frame.size()));
     }
+}
+
+void CalibrationMasters::Apply(std::span<float> frame, int width, int height) const {
+    CheckFrame(frame, width, height);
     if (!Dark && !Flat) {
         return;
     }
@@ -329,8 +340,8 @@ void CalibrationMasters::Apply(std::span<float> frame, int width, int height) co
     tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const tbb::blocked_range<int>& rows) {
         for (int y = rows.begin(); y != rows.end(); ++y) {
             const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-            SubtractAndDivide(frame.data() + start, dark ? dark + start : nullptr, flat ? flat + start : nullptr,
-                              width);
+            SubtractAndDivide(frame.data() + start, frame.data() + start, dark ? dark + start : nullptr,
+                              flat ? flat + start : nullptr, width);
         }
         if (mask) {
             CollectHot(mask, width, rows.begin(), rows.end(), hot.local());
@@ -339,6 +350,48 @@ void CalibrationMasters::Apply(std::span<float> frame, int width, int height) co
     if (mask) {
         FillHot(frame, width, height, mask, Mosaic ? MosaicNeighbourStep : 1, Gathered(hot));
     }
+}
+
+void CalibrationMasters::CalibrateRows(std::span<const float> frame, int width, int height, int firstRow, int endRow,
+                                       std::span<float> out) const {
+    assert(0 <= firstRow && firstRow <= endRow && endRow <= height);
+    const std::size_t rowLength = static_cast<std::size_t>(width);
+    assert(out.size() >= static_cast<std::size_t>(endRow - firstRow) * rowLength);
+    const std::size_t first = static_cast<std::size_t>(firstRow) * rowLength;
+    const std::size_t count = static_cast<std::size_t>(endRow - firstRow) * rowLength;
+    if (!Dark && !Flat) {
+        std::copy_n(frame.begin() + static_cast<std::ptrdiff_t>(first), count, out.begin());
+        return;
+    }
+    const float* dark = Dark ? Dark->data() + first : nullptr;
+    const float* flat = Flat ? Flat->data() + first : nullptr;
+    for (int y = 0; y < endRow - firstRow; ++y) {
+        const std::size_t start = static_cast<std::size_t>(y) * rowLength;
+        SubtractAndDivide(frame.data() + first + start, out.data() + start, dark ? dark + start : nullptr,
+                          flat ? flat + start : nullptr, width);
+    }
+    if (!Defects) {
+        return;
+    }
+    // A hot pixel is filled only where its neighbours `step` rows away are in `out` or beyond the frame's edge,
+    // so that the rows kept here hold what Apply leaves in them. Within `out` its edge rows are the picture's
+    // edges only where they are the frame's.
+    const int step = UnfilledRows();
+    const int fillFirst = firstRow == 0 ? 0 : std::min(endRow, firstRow + step);
+    const int fillEnd = endRow == height ? height : std::max(fillFirst, endRow - step);
+    const std::uint8_t* mask = Defects->data() + first;
+    std::vector<std::size_t> hot;
+    CollectHot(mask, width, fillFirst - firstRow, fillEnd - firstRow, hot);
+    // On the calling thread: a caller's parallel loop over bands may keep scratch for each of its threads, which a
+    // nested parallel loop could hand to another band while this one still works in it.
+    FillHotSerial(out.first(count), width, endRow - firstRow, mask, step, hot);
+}
+
+int CalibrationMasters::UnfilledRows() const {
+    if (!Defects) {
+        return 0;
+    }
+    return Mosaic ? MosaicNeighbourStep : 1;
 }
 
 void CalibrationMasters::FillDefects(std::span<float> frame, int width, int height) const {

@@ -91,6 +91,16 @@ struct CalibrationMasters {
     // Calibrates a frame of width x height in place. A frame of another size than the masters fails with
     // InvalidDataException; masters of 0 x 0 take any frame and change nothing.
     void Apply(std::span<float> frame, int width, int height) const;
+    // The checks Apply makes of a frame before it changes anything: the masters' size, and enough samples.
+    void CheckFrame(std::span<const float> frame, int width, int height) const;
+    // Rows firstRow ... endRow - 1 of a frame (checked by CheckFrame) calibrated into `out`, row by row, the frame
+    // left as it is. The dark's hot pixels are filled in the rows whose neighbours lie in `out` or beyond the
+    // frame: all but the `step` rows (2 on a mosaic, else 1) next to an edge of `out` that is not the frame's. Those
+    // rows hold what Apply leaves in them; a caller working in bands of rows keeps that margin around each band.
+    void CalibrateRows(std::span<const float> frame, int width, int height, int firstRow, int endRow,
+                       std::span<float> out) const;
+    // The rows next to an inner edge of CalibrateRows' `out` whose hot pixels it leaves: 0 without a dark's.
+    int UnfilledRows() const;
     // Replaces each hot pixel by the median of its nearest sound neighbours of the same colour.
     void FillDefects(std::span<float> frame, int width, int height) const;
 };

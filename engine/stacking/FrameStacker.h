@@ -115,6 +115,11 @@ public:
     // absolute floors of the search are in counts, so a 0 ... 1 frame is searched as its counts would be.
     static std::int64_t CleanIsolatedDefectsCpu(std::span<float> data, int width, int height, int step, float threshold,
                                                 float dataUnit = 1);
+    // The search of CleanIsolatedDefectsCpu over rows firstRow ... endRow - 1 of `data` (rows of `width`, with at
+    // least `step` rows and columns around the rows searched), its finds (index into data, replacement) added to
+    // `found`; nothing is changed.
+    static void FindIsolatedDefects(std::span<const float> data, int width, int step, float threshold, float dataUnit,
+                                    int firstRow, int endRow, std::vector<std::pair<std::size_t, float>>& found);
 
     // One count of a frame's data: 1 for ADU, 1/65535 for float samples in 0 ... 1.
     static double DataUnitOf(const FitsImage& image);

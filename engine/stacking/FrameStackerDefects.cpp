@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <utility>
 
 namespace halvorn {
 
@@ -65,15 +66,31 @@ struct Limits {
     low = least;
 }
 
-// An optimal sorting network for eight values (19 exchanges), on eight pixels at once, written out so that the eight
-// vectors stay in registers. Exact for numbers; pixels with a NaN neighbour are judged again one by one.
+// An optimal sorting network for eight values (19 exchanges), written out so that the eight stay in registers.
+// `exchange` puts the lesser of its two in the first; a network sorts as any sort would, given a strict weak order.
+template <typename T, typename Exchanger>
+[[gnu::always_inline]] inline void SortEight(std::array<T, 8>& n, const Exchanger& exchange) {
+    exchange(n[0], n[2]), exchange(n[1], n[3]), exchange(n[4], n[6]), exchange(n[5], n[7]);
+    exchange(n[0], n[4]), exchange(n[1], n[5]), exchange(n[2], n[6]), exchange(n[3], n[7]);
+    exchange(n[0], n[1]), exchange(n[2], n[3]), exchange(n[4], n[5]), exchange(n[6], n[7]);
+    exchange(n[2], n[4]), exchange(n[3], n[5]);
+    exchange(n[1], n[4]), exchange(n[3], n[6]);
+    exchange(n[1], n[2]), exchange(n[3], n[4]), exchange(n[5], n[6]);
+}
+
+// Eight pixels' neighbours sorted at once. Exact for numbers; pixels with a NaN neighbour are judged again one by one.
 [[gnu::always_inline]] inline void SortNeighbours(std::array<Vec, 8>& n) {
-    Exchange(n[0], n[2]), Exchange(n[1], n[3]), Exchange(n[4], n[6]), Exchange(n[5], n[7]);
-    Exchange(n[0], n[4]), Exchange(n[1], n[5]), Exchange(n[2], n[6]), Exchange(n[3], n[7]);
-    Exchange(n[0], n[1]), Exchange(n[2], n[3]), Exchange(n[4], n[5]), Exchange(n[6], n[7]);
-    Exchange(n[2], n[4]), Exchange(n[3], n[5]);
-    Exchange(n[1], n[4]), Exchange(n[3], n[6]);
-    Exchange(n[1], n[2]), Exchange(n[3], n[4]), Exchange(n[5], n[6]);
+    SortEight(n, [](Vec& low, Vec& high) { Exchange(low, high); });
+}
+
+// Whether any lane is set: the two halves folded together and read as two 64-bit words, far fewer moves out of the
+// vector than reading the eight lanes.
+[[gnu::always_inline]] inline bool AnyLane(Mask lanes) {
+    using Longs2 = std::int64_t __attribute__((vector_size(16)));
+    const Ints4 either =
+        __builtin_shufflevector(lanes, lanes, 0, 1, 2, 3) | __builtin_shufflevector(lanes, lanes, 4, 5, 6, 7);
+    const auto words = reinterpret_cast<Longs2>(either);
+    return (words[0] | words[1]) != 0;
 }
 
 // The verdict on eight pixels v whose neighbours n are numbers, sorted: a lane of -1 marks a lone hot or cold pixel.
@@ -137,7 +154,21 @@ bool SharesLight(std::span<const float> data, std::size_t i, std::size_t w, floa
     const float sides = data[i - 1] + data[i + 1] + data[i - w] + data[i + w];
     Eight knights{data[i - 2 * w - 1], data[i - 2 * w + 1], data[i - w - 2],     data[i - w + 2],
                   data[i + w - 2],     data[i + w + 2],     data[i + 2 * w - 1], data[i + 2 * w + 1]};
-    std::sort(knights.begin(), knights.end(), NanOrder{});
+    // Numbers are sorted without a branch, as the candidates come in no order a branch could learn; a ring with a
+    // NaN takes the NaN-first order.
+    if (std::none_of(knights.begin(), knights.end(), [](float value) { return std::isnan(value); })) {
+        SortEight(knights, [](float& low, float& high) {
+            const float least = std::min(low, high);
+            high = std::max(low, high);
+            low = least;
+        });
+    } else {
+        SortEight(knights, [](float& low, float& high) {
+            if (NanOrder::Less(high, low)) {
+                std::swap(low, high);
+            }
+        });
+    }
     const float sky = (knights[3] + knights[4]) * 0.5f;
     const float shared = sides - 4 * sky;
     return excess > 0 ? shared > SharedLightShare * excess : shared < SharedLightShare * excess;
@@ -166,8 +197,7 @@ bool SharesLight(std::span<const float> data, std::size_t i, std::size_t w, floa
             SortNeighbours(n);
             const Mask flagged = JudgeEight(n, v, limits);
             const Mask notable = flagged | gaps;
-            if ((notable[0] | notable[1] | notable[2] | notable[3] | notable[4] | notable[5] | notable[6] |
-                 notable[7]) == 0) {
+            if (!AnyLane(notable)) {
                 continue;
             }
             for (std::size_t k = 0; k < count; ++k) {
@@ -197,26 +227,29 @@ bool SharesLight(std::span<const float> data, std::size_t i, std::size_t w, floa
 
 } // namespace
 
-std::int64_t FrameStacker::CleanIsolatedDefectsCpu(std::span<float> data, int width, int height, int step,
-                                                   float threshold, float dataUnit) {
-    if (2 * step >= width || 2 * step >= height) {
-        return 0;
-    }
+void FrameStacker::FindIsolatedDefects(std::span<const float> data, int width, int step, float threshold,
+                                       float dataUnit, int firstRow, int endRow, std::vector<Replacement>& found) {
     // A defect stands more than threshold x its neighbours' spread, which is at least one count, from their median:
     // nearer pixels need no spread at all.
     const Limits limits{.LeastExcess = std::max(LeastDeviation * dataUnit, threshold * LeastSpread * dataUnit),
                         .LeastSpread = LeastSpread * dataUnit,
                         .Threshold = threshold};
-    const auto w = static_cast<std::size_t>(width);
-    const auto s = static_cast<std::size_t>(step);
-    const bool mosaic = step == MosaicStep;
+    SearchRows(data, static_cast<std::size_t>(width), static_cast<std::size_t>(step), firstRow, endRow, limits,
+               step == MosaicStep, found);
+}
+
+std::int64_t FrameStacker::CleanIsolatedDefectsCpu(std::span<float> data, int width, int height, int step,
+                                                   float threshold, float dataUnit) {
+    if (2 * step >= width || 2 * step >= height) {
+        return 0;
+    }
     tbb::enumerable_thread_specific<std::vector<Replacement>> found([] {
         std::vector<Replacement> list;
         list.reserve(ListCapacity);
         return list;
     });
     tbb::parallel_for(tbb::blocked_range<int>(step, height - step), [&](const tbb::blocked_range<int>& rows) {
-        SearchRows(data, w, s, rows.begin(), rows.end(), limits, mosaic, found.local());
+        FindIsolatedDefects(data, width, step, threshold, dataUnit, rows.begin(), rows.end(), found.local());
     });
     // The search above read only the original values; the replacements go in afterwards.
     std::int64_t replaced = 0;

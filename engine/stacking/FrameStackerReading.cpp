@@ -14,10 +14,17 @@
 
 #include <malloc.h>
 
+#include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <span>
+#include <utility>
+#include <vector>
 
 namespace halvorn {
 
@@ -34,13 +41,105 @@ constexpr int LongestTrimInterval = 4;
 std::atomic<int> trimCounter{0};
 std::atomic<int> trimInterval{1};
 
+// A colour mosaic is prepared in bands of this many rows (even, so that bands hold whole rows of cells).
+constexpr int BandRows = 16;
+
+using Replacement = std::pair<std::size_t, float>;
+
+// A mosaic calibrated, cleaned of lone defects and, when asked, split into super-pixel planes with their luminance.
+struct MosaicPass {
+    std::int64_t Replaced = 0;
+    std::vector<FloatBuffer> Planes{}; // red, green, blue; empty when no split was asked for
+    FloatBuffer Luminance{};
+};
+
+// Calibrates, cleans and splits a mosaic (its picture's samples) in one pass over bands of rows, where calibrating,
+// searching and splitting one after another would each stream the whole frame through memory. The result is theirs
+// to the bit: each band is calibrated into scratch of its own with a margin of rows around it, so its search reads
+// only samples from before any replacement and each band replaces and splits only its own rows. The picture's
+// mosaic is replaced by the cleaned one (a buffer from the pool, the old one given back).
+MosaicPass CalibrateCleanAndSplit(FitsImage& image, int width, int height, const CalibrationMasters* masters,
+                                  float dataUnit, const BayerLayout* split) {
+    if (masters != nullptr) {
+        masters->CheckFrame(image.Raw, width, height);
+    }
+    const std::size_t rowLength = static_cast<std::size_t>(width);
+    const std::size_t planeLength = rowLength / 2 * static_cast<std::size_t>(height / 2);
+    const bool searched = 2 * MosaicStep < width && 2 * MosaicStep < height;
+    // The search reads MosaicStep rows beyond its own; a dark's hot pixel is filled from rows beyond it.
+    const int margin = MosaicStep + (masters != nullptr ? masters->UnfilledRows() : 0);
+    const std::span<const float> raw(image.Raw);
+    FloatBuffer cleaned = FrameBuffers::Rent(static_cast<std::int64_t>(rowLength * static_cast<std::size_t>(height)));
+    MosaicPass pass;
+    if (split != nullptr) {
+        for (int plane = 0; plane < 3; ++plane) {
+            pass.Planes.push_back(FrameBuffers::Rent(static_cast<std::int64_t>(planeLength)));
+        }
+        pass.Luminance = FrameBuffers::Rent(static_cast<std::int64_t>(planeLength));
+    }
+    std::atomic<std::int64_t> replaced{0};
+    tbb::enumerable_thread_specific<std::vector<float>> scratches;
+    tbb::enumerable_thread_specific<std::vector<Replacement>> finds;
+    const int bands = (height + BandRows - 1) / BandRows;
+    tbb::parallel_for(tbb::blocked_range<int>(0, bands), [&](const tbb::blocked_range<int>& range) {
+        std::vector<float>& scratch = scratches.local();
+        std::vector<Replacement>& found = finds.local();
+        for (int band = range.begin(); band != range.end(); ++band) {
+            const int first = band * BandRows;
+            const int end = std::min(height, first + BandRows);
+            const int top = std::max(0, first - margin);
+            const int bottom = std::min(height, end + margin);
+            scratch.resize(static_cast<std::size_t>(bottom - top) * rowLength);
+            if (masters != nullptr) {
+                masters->CalibrateRows(raw, width, height, top, bottom, scratch);
+            } else {
+                std::copy_n(raw.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(top) * rowLength),
+                            scratch.size(), scratch.begin());
+            }
+            found.clear();
+            const int searchFrom = std::max(first, MosaicStep);
+            const int searchTo = std::min(end, height - MosaicStep);
+            if (searched && searchFrom < searchTo) {
+                FrameStacker::FindIsolatedDefects(scratch, width, MosaicStep, DefectThreshold, dataUnit,
+                                                  searchFrom - top, searchTo - top, found);
+            }
+            for (const auto& [index, value] : found) {
+                scratch[index] = value;
+            }
+            replaced += static_cast<std::int64_t>(found.size());
+            const std::span<const float> own =
+                std::span<const float>(scratch).subspan(static_cast<std::size_t>(first - top) * rowLength);
+            std::copy_n(own.begin(), static_cast<std::size_t>(end - first) * rowLength,
+                        cleaned.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first) * rowLength));
+            const int cellFirst = first / 2;
+            const int cellEnd = std::min(height / 2, end / 2);
+            if (split != nullptr && cellFirst < cellEnd) {
+                const std::size_t at = static_cast<std::size_t>(cellFirst) * (rowLength / 2);
+                Debayer::SuperPixelRows(own, width, static_cast<std::size_t>(cellEnd - cellFirst), *split,
+                                        {.Red = pass.Planes[0].data() + at,
+                                         .Green = pass.Planes[1].data() + at,
+                                         .Blue = pass.Planes[2].data() + at,
+                                         .Luminance = pass.Luminance.data() + at});
+            }
+        }
+    });
+    FrameBuffers::Return(std::move(image.Raw));
+    image.Raw = std::move(cleaned);
+    pass.Replaced = replaced.load();
+    return pass;
+}
+
+void ReturnPlanes(std::vector<FloatBuffer>& planes) {
+    for (FloatBuffer& plane : planes) {
+        FrameBuffers::Return(std::move(plane));
+    }
+}
+
 } // namespace
 
 void FrameStacker::Loaded::Release() {
     if (Planes) {
-        for (FloatBuffer& plane : *Planes) {
-            FrameBuffers::Return(std::move(plane));
-        }
+        ReturnPlanes(*Planes);
     }
     // A colour frame's luminance is a buffer of its own; a mono frame's is its plane, given back above.
     if (Luminance && Planes && Planes->size() > 1) {
@@ -107,13 +206,12 @@ FrameStacker::Loaded FrameStacker::Prepare(const std::shared_ptr<FitsImage>& ima
     if (mosaic) {
         const int width = image->RawWidth;
         const int height = static_cast<int>(static_cast<std::int64_t>(image->Raw.size()) / width);
-        if (masters != nullptr) {
-            masters->Apply(image->Raw, width, height);
-        }
-        const std::int64_t replaced =
-            CleanIsolatedDefectsCpu(image->Raw, width, height, MosaicStep, DefectThreshold, unit);
+        // The stack's layout, or for its first frame the header's: the super-pixels are split with it in the same
+        // pass, and split again in the rare case that the pixels show the pattern the other way up.
+        const std::optional<BayerLayout> named = layout ? layout : BayerLayout::From(image->Header);
+        const bool superPixels = !bilinear && named.has_value();
+        MosaicPass pass = CalibrateCleanAndSplit(*image, width, height, masters, unit, superPixels ? &*named : nullptr);
         if (!layout) {
-            const auto named = BayerLayout::From(image->Header);
             if (!named) {
                 throw NotSupportedException("a raw color mosaic with no Bayer pattern in its header");
             }
@@ -123,22 +221,27 @@ FrameStacker::Loaded FrameStacker::Prepare(const std::shared_ptr<FitsImage>& ima
                 notes->push_back(std::move(checked.Note));
             }
         }
-        // The super-pixel split makes the luminance on its way.
         auto luminance = std::make_shared<FloatBuffer>();
-        auto planes = std::make_shared<std::vector<FloatBuffer>>(
-            bilinear ? Debayer::Bilinear(image->Raw, width, height, *layout)
-                     : Debayer::SuperPixelAndLuminance(image->Raw, width, height, *layout, *luminance));
+        std::vector<FloatBuffer> split;
+        if (bilinear) {
+            split = Debayer::Bilinear(image->Raw, width, height, *layout);
+            *luminance = Debayer::Luminance(split);
+        } else if (*layout == *named) {
+            split = std::move(pass.Planes);
+            *luminance = std::move(pass.Luminance);
+        } else {
+            ReturnPlanes(pass.Planes);
+            FrameBuffers::Return(std::move(pass.Luminance));
+            split = Debayer::SuperPixelAndLuminance(image->Raw, width, height, *layout, *luminance);
+        }
         const int planeWidth = bilinear ? width / 2 * 2 : width / 2;
         const int planeHeight = bilinear ? height / 2 * 2 : height / 2;
-        if (bilinear) {
-            *luminance = Debayer::Luminance(*planes);
-        }
-        return Loaded{.Planes = std::move(planes),
+        return Loaded{.Planes = std::make_shared<std::vector<FloatBuffer>>(std::move(split)),
                       .Luminance = std::move(luminance),
                       .Width = planeWidth,
                       .Height = planeHeight,
                       .Detect = image,
-                      .Replaced = replaced};
+                      .Replaced = pass.Replaced};
     }
     if (masters != nullptr) {
         masters->Apply(image->Data, image->Width, image->Height);

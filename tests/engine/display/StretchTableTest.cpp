@@ -12,6 +12,9 @@
 namespace halvorn {
 namespace {
 
+// StretchTable::LevelFour is always inlined: no vector crosses a call, whatever the compiler notes about AVX.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 struct CurveCase {
     std::string Name;
     Stretch::Curve Curve;
@@ -48,11 +51,13 @@ TEST_P(StretchTableCurves, GivesTheCurvesLevels) {
     // Four values read at once in vector lanes give Level's bits, whichever mix of table, exact curve and black
     // the four lanes hold.
     for (std::size_t first = 0; first + 4 <= values.size(); first += 3) {
-        double levels[4];
-        table.LevelFour(values.data() + first, levels);
+        Doubles4 lanes;
+        std::memcpy(&lanes, values.data() + first, sizeof lanes);
+        const Doubles4 levels = table.LevelFour(lanes);
         for (std::size_t k = 0; k < 4; ++k) {
             const double one = table.Level(values[first + k]);
-            ASSERT_EQ(0, std::memcmp(&levels[k], &one, sizeof one)) << values[first + k];
+            const double four = levels[k];
+            ASSERT_EQ(0, std::memcmp(&four, &one, sizeof one)) << values[first + k];
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "common/ReaderErrors.h"
 #include "pictures/FitsImage.h"
 #include "pictures/FitsReader.h"
+#include "stacking/CalibrationMasters.h"
 #include "stacking/FrameStackerLoaded.h"
 #include "stacking/FrameStackerOpening.h"
 #include "support/HotPixelMosaic.h"
@@ -13,8 +14,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <tbb/task_arena.h>
+
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <ostream>
 #include <random>
+#include <span>
 
 namespace halvorn {
 namespace {
@@ -209,6 +217,144 @@ TEST(FrameStacker, AMosaicIsOpenedAtHalfSizeAndDebayeredIntoThreePlanes) {
     EXPECT_EQ(loaded.Width, 64);
     EXPECT_EQ(loaded.Height, 48);
 }
+
+// A mosaic prepared in one pass over bands of rows gives, to the bit, what calibrating, cleaning and splitting it
+// one step after another gives: frames of several bands and of less than one, odd sizes, a frame too small for the
+// defect search, each kind of master with the dark's hot pixels, NaN and infinite samples, a frame in 0 ... 1, and
+// a first frame whose pixels turn out to hold the pattern the other way up (split again).
+struct MosaicPassCase {
+    std::string Name;
+    int Width = 0;
+    int Height = 0;
+    bool Dark = false;
+    bool Flat = false;
+    bool HotPixels = false; // the dark's, filled while calibrating
+    bool UnitRange = false;
+    bool Flipped = false; // the greens sit where the header puts red and blue
+};
+
+void PrintTo(const MosaicPassCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class MosaicPass : public ::testing::TestWithParam<MosaicPassCase> {};
+
+bool SameBits(std::span<const float> a, std::span<const float> b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+TEST_P(MosaicPass, GivesWhatTheStepsGiveOneAfterAnother) {
+    const MosaicPassCase& c = GetParam();
+    const std::size_t count = static_cast<std::size_t>(c.Width) * static_cast<std::size_t>(c.Height);
+    const float scale = c.UnitRange ? 1.0f / 65535 : 1.0f;
+    std::mt19937 random(static_cast<std::uint32_t>(c.Width * 7 + c.Height));
+    std::normal_distribution<float> sky(1000, 30);
+    std::uniform_real_distribution<float> uniform(0, 1);
+    FloatBuffer raw(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t x = i % static_cast<std::size_t>(c.Width), y = i / static_cast<std::size_t>(c.Width);
+        // Flipped: positions (0, 0) and (1, 1) agree, (0, 1) and (1, 0) differ, where RGGB says the opposite.
+        const float level = !c.Flipped ? 0 : (x % 2 == y % 2) ? 0 : (y % 2 == 0 ? 800 : -600);
+        const float kind = uniform(random);
+        float value = sky(random) + level;
+        if (kind < 0.004f) {
+            value = 60000;
+        } else if (kind < 0.006f) {
+            value = 5;
+        } else if (kind < 0.009f) {
+            value = std::numeric_limits<float>::quiet_NaN();
+        } else if (kind < 0.0095f) {
+            value = std::numeric_limits<float>::infinity();
+        } else if (kind < 0.02f) {
+            value += 3000 * uniform(random); // a little light shared with the neighbours below
+        }
+        raw[i] = value * scale;
+    }
+    const auto picture = [&] {
+        auto image = std::make_shared<FitsImage>();
+        image->Header = MakeCaseInsensitiveHeader();
+        image->Header["BAYERPAT"] = "RGGB";
+        image->Header["BITPIX"] = c.UnitRange ? "-32" : "16";
+        image->RawWidth = c.Width;
+        image->Width = c.Width / 2;
+        image->Height = c.Height / 2;
+        image->Raw = raw;
+        return image;
+    };
+
+    CalibrationMasters masters;
+    masters.Width = c.Width;
+    masters.Height = c.Height;
+    masters.Mosaic = true;
+    if (c.Dark) {
+        FloatBuffer dark(count);
+        std::vector<std::uint8_t> hot(count, 0);
+        for (std::size_t i = 0; i < count; ++i) {
+            // The dark's hot pixels would leave deep holes in the light where they were not filled.
+            hot[i] = c.HotPixels && uniform(random) < 0.01f ? 1 : 0;
+            dark[i] = (hot[i] != 0 ? 3000 : 90 + 20 * uniform(random)) * scale;
+        }
+        masters.Dark = std::make_shared<const FloatBuffer>(std::move(dark));
+        masters.HasDark = true;
+        if (c.HotPixels) {
+            masters.Defects = std::make_shared<const std::vector<std::uint8_t>>(std::move(hot));
+        }
+    }
+    if (c.Flat) {
+        FloatBuffer flat(count);
+        for (float& gain : flat) {
+            gain = 0.7f + 0.6f * uniform(random);
+        }
+        masters.Flat = std::make_shared<const FloatBuffer>(std::move(flat));
+    }
+
+    // The steps one after another, on a copy.
+    FloatBuffer steps = raw;
+    masters.Apply(steps, c.Width, c.Height);
+    const float unit = static_cast<float>(FrameStacker::DataUnitOf(*picture()));
+    const std::int64_t replaced = FrameStacker::CleanIsolatedDefectsCpu(steps, c.Width, c.Height, 2, 6.0f, unit);
+
+    for (const int threads : {1, 8}) {
+        const std::shared_ptr<FitsImage> image = picture();
+        std::optional<BayerLayout> layout;
+        FrameStacker::Loaded loaded;
+        tbb::task_arena(threads).execute(
+            [&] { loaded = FrameStacker::Prepare(image, true, &masters, layout, nullptr, false); });
+        ASSERT_TRUE(layout.has_value());
+        EXPECT_EQ(*layout == *BayerLayout::From(image->Header), !c.Flipped);
+        FloatBuffer luminance;
+        const std::vector<FloatBuffer> planes =
+            Debayer::SuperPixelAndLuminance(steps, c.Width, c.Height, *layout, luminance);
+        EXPECT_EQ(loaded.Replaced, replaced) << threads;
+        EXPECT_TRUE(SameBits(image->Raw, steps)) << threads;
+        ASSERT_EQ(loaded.Planes->size(), 3u);
+        for (std::size_t p = 0; p < 3; ++p) {
+            EXPECT_TRUE(SameBits((*loaded.Planes)[p], planes[p])) << threads << " plane " << p;
+        }
+        EXPECT_TRUE(SameBits(*loaded.Luminance, luminance)) << threads;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrameStacker, MosaicPass,
+    ::testing::Values(
+        MosaicPassCase{.Name = "NoMasters", .Width = 203, .Height = 97},
+        MosaicPassCase{
+            .Name = "DarkFlatAndHotPixels", .Width = 200, .Height = 150, .Dark = true, .Flat = true, .HotPixels = true},
+        MosaicPassCase{.Name = "DarkWithHotPixels", .Width = 131, .Height = 70, .Dark = true, .HotPixels = true},
+        MosaicPassCase{.Name = "FlatOnly", .Width = 64, .Height = 65, .Flat = true},
+        MosaicPassCase{
+            .Name = "LessThanOneBand", .Width = 41, .Height = 13, .Dark = true, .Flat = true, .HotPixels = true},
+        MosaicPassCase{.Name = "TooSmallToSearch", .Width = 5, .Height = 4, .Dark = true, .HotPixels = true},
+        MosaicPassCase{.Name = "UnitRange",
+                       .Width = 90,
+                       .Height = 77,
+                       .Dark = true,
+                       .Flat = true,
+                       .HotPixels = true,
+                       .UnitRange = true},
+        MosaicPassCase{.Name = "FlippedPattern", .Width = 160, .Height = 140, .Dark = true, .Flipped = true}),
+    [](const auto& info) { return info.param.Name; });
 
 TEST(FrameStacker, AMosaicWithoutAPatternIsRefused) {
     testing::SyntheticFrame frame = SmallMosaic(std::nullopt);
