@@ -4,14 +4,15 @@
 
 enum { CosmeticGroup = 16, CosmeticBorder = 2, CosmeticTile = CosmeticGroup + 2 * CosmeticBorder, MosaicStep = 2 };
 
-// Puts the smaller value first (an equal pair, +0 and -0 included, stays as it is); Sort8 has ruled NaN out before
-// its network. The two selects test differently on purpose: on one shared comparison GCC made the exchange a branch,
-// which values of noise mispredict half of the time; as they stand it takes a minimum and a masked select.
+// Puts the smaller value first, as the processor stacker's exchange does (of an equal pair, +0 and -0, both
+// outputs take the first); Sort8 has ruled NaN out before its network. Each output has a comparison of its own, the
+// shape of a minimum and a maximum instruction: on one shared comparison GCC made the exchange a branch, which
+// values of noise mispredict half of the time.
 static inline void SwapIfGreater(float* values, int a, int b) {
     const float first = values[a];
     const float second = values[b];
     values[a] = SmallerOf(first, second);
-    values[b] = first <= second ? second : first;
+    values[b] = LargerOf(first, second);
 }
 
 // Sorts eight values ascending with the 19-comparator network. A NaN among them makes all eight NaN: a comparator
