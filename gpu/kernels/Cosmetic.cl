@@ -4,15 +4,23 @@
 
 enum { CosmeticGroup = 16, CosmeticBorder = 2, CosmeticTile = CosmeticGroup + 2 * CosmeticBorder, MosaicStep = 2 };
 
-// Puts the smaller value first, as the processor stacker's exchange does (of an equal pair, +0 and -0, both
-// outputs take the first); Sort8 has ruled NaN out before its network. Each output has a comparison of its own, the
-// shape of a minimum and a maximum instruction: on one shared comparison GCC made the exchange a branch, which
-// values of noise mispredict half of the time.
+// Puts the smaller value first (an equal pair, +0 and -0 included, stays as it is); Sort8 has ruled NaN out before
+// its network, so the two forms below give the same bits.
 static inline void SwapIfGreater(float* values, int a, int b) {
     const float first = values[a];
     const float second = values[b];
+#ifdef __cplusplus
+    // Built as C++ for the processor back end. On one shared comparison GCC made the exchange a branch, which values
+    // of noise mispredict half of the time; with a comparison of its own for the larger value it takes a minimum
+    // and a masked select.
     values[a] = SmallerOf(first, second);
-    values[b] = LargerOf(first, second);
+    values[b] = first <= second ? second : first;
+#else
+    // OpenCL compilers vectorise the shared comparison well; a second one made the pass half as slow again on PoCL.
+    const bool greater = first > second;
+    values[a] = greater ? second : first;
+    values[b] = greater ? first : second;
+#endif
 }
 
 // Sorts eight values ascending with the 19-comparator network. A NaN among them makes all eight NaN: a comparator

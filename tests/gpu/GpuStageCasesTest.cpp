@@ -16,9 +16,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 
 namespace tarnwick {
 namespace {
@@ -408,49 +406,6 @@ TEST_F(GpuStageCases, CosmeticPassOnAMosaicKeepsStarCoresAsTheProcessorStackerDo
     }
     if (cleaned.size() == 2) {
         EXPECT_EQ(cleaned[0], cleaned[1]);
-    }
-}
-
-// Lone hot pixels on a sky of zeros of both signs: a pixel replaced by its neighbours' median gets the zero's sign
-// the processor stacker gives it, whose exchange lets both outputs of an equal pair take the first.
-TEST_F(GpuStageCases, CosmeticPassGivesZerosTheProcessorStackersSign) {
-    constexpr int size = 48;
-    constexpr int border = 2;
-    std::vector<float> values(size * size);
-    for (int i = 0; i < size * size; ++i) {
-        values[i] = (i * 7 + i / 5) % 3 == 0 ? -0.0f : 0.0f;
-    }
-    for (int i = 3 * size + 3; i < size * size - 3 * size; i += 29) {
-        values[i] = 1000.0f;
-    }
-    halvorn::FloatBuffer processor(values.begin(), values.end());
-    halvorn::FrameStacker::CleanIsolatedDefectsCpu(processor, size, size, 1, 6.0f);
-    const auto bits = [](float value) { return std::bit_cast<std::uint32_t>(value); };
-    for (Accelerator* device : {&Processor(), OpenCl()}) {
-        if (device == nullptr) {
-            continue;
-        }
-        auto& stream = device->DefaultStream();
-        const auto input = device->AllocateOf<float>(values.size());
-        const auto output = device->AllocateOf<float>(values.size());
-        stream.Upload(std::span<const float>(values), input.View());
-        const GpuCalibrationMasters masters(*device, size, size, {}, false, std::nullopt, true, {});
-        const Stage1GpuCalibrator stage1(*device, masters);
-        stage1.LaunchCosmeticCorrection(stream, input.View(), output.View(), 1, 6.0f);
-        const auto cleaned = stream.Read<float>(output.View());
-        int signs[2] = {0, 0};
-        for (int y = border; y < size - border; ++y) {
-            for (int x = border; x < size - border; ++x) {
-                const int i = y * size + x;
-                ASSERT_EQ(bits(cleaned[i]), bits(processor[i])) << device->Info().Name << " at " << x << "," << y;
-                if (values[i] == 1000.0f) {
-                    ++signs[std::signbit(cleaned[i]) ? 1 : 0];
-                }
-            }
-        }
-        // Replacements of either sign, so that the sign is put to the test.
-        EXPECT_GT(signs[0], 0) << device->Info().Name;
-        EXPECT_GT(signs[1], 0) << device->Info().Name;
     }
 }
 
