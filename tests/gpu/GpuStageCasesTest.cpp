@@ -320,6 +320,18 @@ TEST_F(GpuStageCases, DetectionEdgesAndEqualMaxima) {
 namespace tarnwick {
 namespace {
 
+// The cosmetic pass (threshold 6) over a square frame on one device; a mosaic's neighbours are two pixels away.
+std::vector<float> CosmeticPass(Accelerator& device, const std::vector<float>& values, int side, bool mosaic) {
+    auto& stream = device.DefaultStream();
+    const auto input = device.AllocateOf<float>(values.size());
+    const auto output = device.AllocateOf<float>(values.size());
+    stream.Upload(std::span<const float>(values), input.View());
+    const GpuCalibrationMasters masters(device, side, side, {}, mosaic, std::nullopt, true, {});
+    const Stage1GpuCalibrator stage1(device, masters);
+    stage1.LaunchCosmeticCorrection(stream, input.View(), output.View(), mosaic ? 2 : 1, 6.0f);
+    return stream.Read<float>(output.View());
+}
+
 // In a frame of 0 ... 1 data the cosmetic pass's noise floor is one count (1/65535), not 1.
 TEST_F(GpuStageCases, CosmeticFloorFollowsTheDataUnit) {
     auto& device = Processor();
@@ -350,14 +362,7 @@ TEST_F(GpuStageCases, CosmeticPassBesideANaN) {
         if (device == nullptr) {
             continue;
         }
-        auto& stream = device->DefaultStream();
-        const auto input = device->AllocateOf<float>(values.size());
-        const auto output = device->AllocateOf<float>(values.size());
-        stream.Upload(std::span<const float>(values), input.View());
-        const GpuCalibrationMasters masters(*device, size, size, {}, false, std::nullopt, true, {});
-        const Stage1GpuCalibrator stage1(*device, masters);
-        stage1.LaunchCosmeticCorrection(stream, input.View(), output.View(), 1, 6.0f);
-        const auto cleaned = stream.Read<float>(output.View());
+        const auto cleaned = CosmeticPass(*device, values, size, false);
         EXPECT_EQ(cleaned[16 * size + 16], 2000.0f) << device->Info().Name;
         EXPECT_TRUE(std::isnan(cleaned[15 * size + 15])) << device->Info().Name;
         EXPECT_EQ(cleaned[8 * size + 8], 1000.0f) << device->Info().Name;
@@ -382,14 +387,7 @@ TEST_F(GpuStageCases, CosmeticPassOnAMosaicKeepsStarCoresAsTheProcessorStackerDo
         if (device == nullptr) {
             continue;
         }
-        auto& stream = device->DefaultStream();
-        const auto input = device->AllocateOf<float>(mosaic.size());
-        const auto output = device->AllocateOf<float>(mosaic.size());
-        stream.Upload(std::span<const float>(mosaic), input.View());
-        const GpuCalibrationMasters masters(*device, side, side, {}, true, std::nullopt, true, {});
-        const Stage1GpuCalibrator stage1(*device, masters);
-        stage1.LaunchCosmeticCorrection(stream, input.View(), output.View(), 2, 6.0f);
-        cleaned.push_back(stream.Read<float>(output.View()));
+        cleaned.push_back(CosmeticPass(*device, mosaic, side, true));
         const std::vector<float>& gpu = cleaned.back();
         const auto removed =
             std::ranges::count_if(made.Hot, [&](std::size_t i) { return gpu[i] < mosaic[i] - 1500; });
