@@ -143,6 +143,7 @@ void BM_GpuStack(benchmark::State& state) {
         options.SlabHostLimitBytes = 0;
         break;
     }
+    device.RestartPeakCounts();
     const CounterSnapshot before = device.Counters();
     ResetPeakResident();
     StackResult result = TimeStacks(state, {static_cast<int>(state.range(0)), TierName(state.range(1))}, [&] {
@@ -164,6 +165,9 @@ void BM_GpuStack(benchmark::State& state) {
     state.counters["ToHostMB"] = static_cast<double>(after.BytesToHost - before.BytesToHost) / runs / 1e6;
     state.counters["Launches"] = static_cast<double>(after.Launches - before.Launches) / runs;
     state.counters["PeakResidentMB"] = static_cast<double>(PeakResidentBytes()) / 1e6;
+    // The tier's own buffers: on the device, and pinned on the host for the copies.
+    state.counters["PeakDeviceMB"] = static_cast<double>(after.PeakLiveBytes) / 1e6;
+    state.counters["PeakPinnedMB"] = static_cast<double>(after.PeakPinnedBytes) / 1e6;
     state.SetLabel(result.Notes.size() > 1 ? result.Notes[1] : "");
 }
 

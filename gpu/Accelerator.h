@@ -18,6 +18,7 @@ public:
 
     const DeviceInfo& Info() const { return m_info; }
     CounterSnapshot Counters() const { return m_counters.Snapshot(); }
+    void RestartPeakCounts() { m_counters.RestartPeaks(); }
 
     // Allocates now: a buffer the device cannot hold fails here, not at its first use.
     virtual DeviceBuffer Allocate(std::size_t bytes) = 0;

@@ -47,6 +47,11 @@ struct ComputeCounters {
         LiveBytes -= static_cast<std::int64_t>(bytes);
     }
     void CountPinned(std::int64_t bytes) { RaisePeak(PeakPinnedBytes, LivePinnedBytes += bytes); }
+    // The peaks start again from what is alive now, so that one piece of work's own peak can be read.
+    void RestartPeaks() {
+        PeakLiveBytes = LiveBytes.load();
+        PeakPinnedBytes = LivePinnedBytes.load();
+    }
 
     CounterSnapshot Snapshot() const {
         return {BytesToDevice.load(), BytesToHost.load(),     BytesOnDevice.load(),   Launches.load(),

@@ -205,6 +205,11 @@ TEST_F(ComputeLayer, CountersFollowCopiesLaunchesAndAllocations) {
         EXPECT_EQ(after.Allocations - before.Allocations, 1U);
         EXPECT_EQ(after.LiveAllocations, before.LiveAllocations);
         EXPECT_EQ(after.LiveBytes, before.LiveBytes);
+        EXPECT_GE(after.PeakLiveBytes, before.LiveBytes + 4000);
+        // A restart forgets the larger buffer that came and went: the next peak is this work's own.
+        accelerator->RestartPeakCounts();
+        { const auto small = accelerator->AllocateOf<float>(10); }
+        EXPECT_EQ(accelerator->Counters().PeakLiveBytes, after.LiveBytes + 40);
     }
 }
 
@@ -216,8 +221,9 @@ TEST_F(ComputeLayer, FailuresAreErrorsWithTheirCause) {
                     ::testing::ThrowsMessage<ComputeException>(::testing::HasSubstr("Out of")))
             << name;
         auto& stream = accelerator->DefaultStream();
-        EXPECT_THAT([&] { stream.Launch("NoSuchKernel", LaunchExtent::Linear(4), {}); },
-                    ::testing::ThrowsMessage<ComputeException>(::testing::StrEq("There is no kernel named NoSuchKernel")))
+        EXPECT_THAT(
+            [&] { stream.Launch("NoSuchKernel", LaunchExtent::Linear(4), {}); },
+            ::testing::ThrowsMessage<ComputeException>(::testing::StrEq("There is no kernel named NoSuchKernel")))
             << name;
         const auto plane = accelerator->AllocateOf<float>(4);
         EXPECT_THROW(stream.Launch("ScaleOffsetPlane", LaunchExtent::Linear(4), {plane.View(), 4U, 1.0f}),
