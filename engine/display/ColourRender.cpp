@@ -2,7 +2,6 @@
 
 #include "display/ColourBalance.h"
 #include "display/FiniteMaximum.h"
-#include "display/RgbLanes.h"
 #include "display/SortedDeviation.h"
 #include "display/StretchLevel.h"
 
@@ -40,8 +39,6 @@ constexpr double UndeterminedHint = std::numeric_limits<double>::quiet_NaN();
 constexpr double CurveWhite = 1.0;
 constexpr double NoShadowWidening = 1.0;
 
-constexpr double ColourKeep = 0.55;
-constexpr double SaturationLift = 1.18;
 constexpr int BytesPerPixel = 4;
 constexpr std::uint8_t Opaque = 255;
 
@@ -93,31 +90,10 @@ double TrimmedGain(std::vector<double>& ratios) {
 // Each channel moved 1.18 times as far from the luminance of the levels.
 Stretch::Rgb Lifted(const Stretch::Rgb& level) {
     const double luminance = 0.2126 * level.Red + 0.7152 * level.Green + 0.0722 * level.Blue;
-    return Stretch::Rgb{.Red = (level.Red - luminance) * SaturationLift + luminance,
-                        .Green = (level.Green - luminance) * SaturationLift + luminance,
-                        .Blue = (level.Blue - luminance) * SaturationLift + luminance};
-}
-
-// RgbLanes are always inlined here, so no call passes a vector between the AVX2 copy below and the plain one: the
-// compiler's note that such calls would differ between them does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-// Lifted of each colour of a row, four at a time in vector lanes, each lane computed as Lifted computes it; compiled
-// for AVX2 and for any x86-64, the copy chosen when the program loads.
-[[gnu::target_clones("avx2", "default")]] void LiftRow(Stretch::Rgb* colours, std::size_t count) {
-    constexpr std::size_t lanes = 4;
-    std::size_t i = 0;
-    for (; i + lanes <= count; i += lanes) {
-        const RgbLanes level = RgbLanes::Load(colours + i);
-        const Doubles4 luminance = 0.2126 * level.Red + 0.7152 * level.Green + 0.0722 * level.Blue;
-        RgbLanes{.Red = (level.Red - luminance) * SaturationLift + luminance,
-                 .Green = (level.Green - luminance) * SaturationLift + luminance,
-                 .Blue = (level.Blue - luminance) * SaturationLift + luminance}
-            .Store(colours + i);
-    }
-    for (; i < count; ++i) {
-        colours[i] = Lifted(colours[i]);
-    }
+    constexpr double lift = ColourRender::SaturationLift;
+    return Stretch::Rgb{.Red = (level.Red - luminance) * lift + luminance,
+                        .Green = (level.Green - luminance) * lift + luminance,
+                        .Blue = (level.Blue - luminance) * lift + luminance};
 }
 
 } // namespace
@@ -263,16 +239,6 @@ Stretch::Curve ColourRender::Curve(std::span<const std::span<const float>> plane
 
 Stretch::Rgb ColourRender::LiftedColour(const Stretch::Curve& curve, float red, float green, float blue) {
     return Lifted(Stretch::LevelRgb(curve, red, green, blue, ColourKeep, 0, 1, 1, 1));
-}
-
-Stretch::Rgb ColourRender::LiftedColour(const StretchTable& table, float red, float green, float blue) {
-    return Lifted(Stretch::LevelRgb(table, red, green, blue, ColourKeep, 0, 1, 1, 1));
-}
-
-void ColourRender::LiftedColours(const StretchTable& table, std::span<const float> red, std::span<const float> green,
-                                 std::span<const float> blue, std::span<Stretch::Rgb> out) {
-    Stretch::LevelRgbRow(table, red, green, blue, ColourKeep, out);
-    LiftRow(out.data(), out.size());
 }
 
 std::vector<std::uint8_t> ColourRender::ToBgra(std::span<const std::span<const float>> planes, int width, int height,
