@@ -1,5 +1,6 @@
 #include "display/ColourRender.h"
 
+#include "common/RadixSort.h"
 #include "display/ColourBalance.h"
 #include "display/FiniteMaximum.h"
 #include "display/SortedDeviation.h"
@@ -7,9 +8,9 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-#include <tbb/parallel_sort.h>
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <limits>
@@ -222,15 +223,21 @@ Stretch::Curve ColourRender::Curve(std::span<const std::span<const float>> plane
         }
     });
     // The hints and the curve (Stretch::Build over the grid) are read from the grid's usable samples, which are its
-    // whole sample: sorted once, in parallel, they are handed to the fit already in order.
-    std::vector<float> usable;
-    usable.reserve(grid.size());
+    // whole sample: sorted once, they are handed to the fit already in order. Positive finite floats order as their
+    // bit patterns do, so they are sorted by their bytes, in linear time.
+    std::vector<std::uint32_t> keys;
+    keys.reserve(grid.size());
     for (const float value : grid) {
         if (std::isfinite(value) && value > 0) {
-            usable.push_back(value);
+            keys.push_back(std::bit_cast<std::uint32_t>(value));
         }
     }
-    tbb::parallel_sort(usable.begin(), usable.end());
+    std::vector<std::uint32_t> buffer;
+    std::vector<std::uint32_t> places;
+    RadixSort(keys, buffer, places);
+    std::vector<float> usable(keys.size());
+    std::transform(keys.begin(), keys.end(), usable.begin(),
+                   [](std::uint32_t key) { return std::bit_cast<float>(key); });
     const auto [background, noise] = BackgroundAndNoise(usable);
     const StretchLevel& chosen = StretchLevel::At(level);
     return Stretch::Fit(std::vector<double>(usable.begin(), usable.end()), FiniteMaximum(grid), chosen.BackgroundTarget,
