@@ -38,6 +38,8 @@ constexpr double LowFraction = 0.4;
 constexpr double GaussianSigmaPerMad = 1.4826;
 constexpr double UndeterminedHint = std::numeric_limits<double>::quiet_NaN();
 constexpr double CurveWhite = 1.0;
+// The curve's sample (a few hundred thousand values) is sorted in two passes.
+constexpr int SortDigitBits = 16;
 constexpr double NoShadowWidening = 1.0;
 
 constexpr int BytesPerPixel = 4;
@@ -234,7 +236,7 @@ Stretch::Curve ColourRender::Curve(std::span<const std::span<const float>> plane
     }
     std::vector<std::uint32_t> buffer;
     std::vector<std::uint32_t> places;
-    RadixSort(keys, buffer, places);
+    RadixSort<std::uint32_t, SortDigitBits>(keys, buffer, places);
     std::vector<float> usable(keys.size());
     std::transform(keys.begin(), keys.end(), usable.begin(),
                    [](std::uint32_t key) { return std::bit_cast<float>(key); });

@@ -27,12 +27,16 @@ CurveLanes::CurveLanes(const Stretch::Curve& curve)
     const bool lanes = curve.Beta == 0 && curve.Maximum > 0 && std::isfinite(perMaximum) && perMaximum > 0 &&
                        range > 0 && std::isfinite(perRange) && curve.Midtone >= 0 &&
                        curve.Midtone <= HighestLaneMidtone && std::isfinite(curve.Black);
-    if (!lanes) {
+    if (!lanes || !std::isfinite(static_cast<float>(perMaximum * perRange))) {
         return;
     }
     m_byValue = false;
     m_perMaximum = perMaximum;
     m_perRange = perRange;
+    const double black = curve.Black * curve.Maximum;
+    m_blackHigh = static_cast<float>(black);
+    m_blackLow = static_cast<float>(black - m_blackHigh);
+    m_perSpan = static_cast<float>(perMaximum * perRange);
     if (curve.Toe > NegligibleToe) {
         m_knee = std::min(PlainToeLimit, curve.Toe / ToePerSky);
         m_perKnee = 1 / m_knee;

@@ -9,13 +9,14 @@ namespace halvorn {
 
 // A display curve's levels in vector lanes, for renders of millions of pixels: the shadow toe and the midtone
 // transfer function of Stretch::LevelAt worked out directly, with no table to look up. A value becomes its position
-// c between the black and the white point in double precision (near the black point that takes a difference of
-// close numbers, which single precision would spoil); the level of a position is worked out in double or in single
-// precision. The transfer function's denominator is written as a sum of two terms that are not negative, so it
-// never loses digits to a difference: in double a level lies within a few units in the last place of
-// Stretch::LevelAt's, in single precision within 10^-5 (a sixth of a 16-bit display word) as long as the midtone
-// balance is at most 0.9. Curves of another shape (hyperbolic, a higher balance, or built by hand without a range or
-// a scale) are not worked out in lanes: ByValue() says so, and LevelFour then reads Stretch::Level value by value.
+// c between the black and the white point; near the black point that is a difference of close numbers, which a
+// plain single-precision difference would spoil, so it is taken in double precision or against a black point held
+// in two floats. The level of a position is worked out in double or in single precision. The transfer function's
+// denominator is written as a sum of two terms that are not negative, so it never loses digits to a difference: in
+// double a level lies within a few units in the last place of Stretch::LevelAt's, in single precision within 10^-5 (a
+// sixth of a 16-bit display word) as long as the midtone balance is at most 0.9. Curves of another shape (hyperbolic, a
+// higher balance, or built by hand without a range or a scale) are not worked out in lanes: ByValue() says so, and
+// LevelFour then reads Stretch::Level value by value.
 class CurveLanes {
 public:
     explicit CurveLanes(const Stretch::Curve& curve);
@@ -23,7 +24,7 @@ public:
     const Stretch::Curve& Of() const { return m_curve; }
     // Stretch::Level of the curve's sky (Stretch::SkyOf).
     double SkyLevel() const { return m_skyLevel; }
-    // The curve is read value by value: PositionFour and LevelAt do not hold it.
+    // The curve is read value by value: PositionFour, PositionEight and LevelAt do not hold it.
     bool ByValue() const { return m_byValue; }
 
     // The lanes below are always inlined, so they stay in the caller's registers and never cross a call: the
@@ -34,6 +35,12 @@ public:
     // The positions c = (value / Maximum - Black) / (White - Black) of four values in data units.
     [[gnu::always_inline]] Doubles4 PositionFour(Doubles4 values) const {
         return (values * m_perMaximum - m_curve.Black) * m_perRange;
+    }
+
+    // The same of eight single-precision values, to a few units in their last place: the black point in data units
+    // is held as the sum of two floats, and a value close to it loses nothing when the larger is taken away.
+    [[gnu::always_inline]] Floats8 PositionEight(Floats8 values) const {
+        return (values - m_blackHigh - m_blackLow) * m_perSpan;
     }
 
     // The level 0..1 at each position (Doubles4 or Floats8 lanes): 0 at or below black (and for NaN), 1 from white.
@@ -74,6 +81,9 @@ private:
     double m_knee = 0; // 0 without a toe
     double m_perKnee = 0;
     double m_skyLevel = 0;
+    float m_blackHigh = 0; // Black x Maximum, data units, and what that float leaves out
+    float m_blackLow = 0;
+    float m_perSpan = 0; // 1 / (Maximum x (White - Black))
     bool m_byValue = true;
 };
 

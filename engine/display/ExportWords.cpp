@@ -97,36 +97,25 @@ constexpr float RollLumaCheck = 0.9991f;
 }
 
 // The steps of the colour stretch that take differences of close numbers, for four pixels in double precision: the
-// positions of the channels on the curve, their excess over the sky, and the luminance's level and gain (the rise of
-// the level from the sky's over the luminance's excess, which near the sky is a difference of two close levels over
-// a small excess). The rest of the stretch is well conditioned and runs in single precision.
+// luminance's level and its gain (the rise of the level from the sky's over the luminance's excess over the sky,
+// which near the sky is a difference of two close levels over a small excess). The rest of the stretch is well
+// conditioned and runs in single precision.
 struct PreciseFour {
-    Doubles4 PositionR, PositionG, PositionB;
-    Doubles4 ExcessR, ExcessG, ExcessB, LumaExcess;
-    Doubles4 LumaLevel, Gain;
+    Doubles4 LumaExcess, LumaLevel, Gain;
 };
 
 [[gnu::always_inline]] inline PreciseFour Precise(const CurveLanes& curve, Floats4 red, Floats4 green, Floats4 blue) {
     const double sky = Stretch::SkyOf(curve.Of());
     const double smallestExcess = 1e-9 * curve.Of().Maximum;
-    const Doubles4 r = __builtin_convertvector(red, Doubles4);
-    const Doubles4 g = __builtin_convertvector(green, Doubles4);
-    const Doubles4 b = __builtin_convertvector(blue, Doubles4);
-    const Doubles4 luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    const Doubles4 luma = 0.2126 * __builtin_convertvector(red, Doubles4) +
+                          0.7152 * __builtin_convertvector(green, Doubles4) +
+                          0.0722 * __builtin_convertvector(blue, Doubles4);
     const Doubles4 lumaLevel = curve.LevelAt(curve.PositionFour(luma));
     const Doubles4 lumaExcess = luma - sky;
     const Doubles4 lift = lumaLevel - curve.SkyLevel();
     const Doubles4 gain =
         (lift < 0.0 ? Doubles4{} : lift) / (lumaExcess < smallestExcess ? Doubles4{} + smallestExcess : lumaExcess);
-    return PreciseFour{.PositionR = curve.PositionFour(r),
-                       .PositionG = curve.PositionFour(g),
-                       .PositionB = curve.PositionFour(b),
-                       .ExcessR = r - sky,
-                       .ExcessG = g - sky,
-                       .ExcessB = b - sky,
-                       .LumaExcess = lumaExcess,
-                       .LumaLevel = lumaLevel,
-                       .Gain = gain};
+    return PreciseFour{.LumaExcess = lumaExcess, .LumaLevel = lumaLevel, .Gain = gain};
 }
 
 // ColourRender::LiftedColour's words for eight pixels at once, in LevelRgbOf's steps; the pixels that may be rolled
@@ -138,11 +127,15 @@ struct PreciseFour {
     const PreciseFour high = Precise(curve, HighHalf(r), HighHalf(g), HighHalf(b));
     const Floats8 lumaLevel = Joined(low.LumaLevel, high.LumaLevel);
     const Floats8 gain = Joined(low.Gain, high.Gain);
-    const Floats8 dr = Joined(low.ExcessR, high.ExcessR), dg = Joined(low.ExcessG, high.ExcessG);
-    const Floats8 db = Joined(low.ExcessB, high.ExcessB), dLuma = Joined(low.LumaExcess, high.LumaExcess);
-    const Floats8 plainR = curve.LevelAt(Joined(low.PositionR, high.PositionR));
-    const Floats8 plainG = curve.LevelAt(Joined(low.PositionG, high.PositionG));
-    const Floats8 plainB = curve.LevelAt(Joined(low.PositionB, high.PositionB));
+    const Floats8 dLuma = Joined(low.LumaExcess, high.LumaExcess);
+    // The excess over the sky with the sky held in two floats, so that a value close to it loses nothing.
+    const double sky = Stretch::SkyOf(shape);
+    const float skyHigh = static_cast<float>(sky);
+    const float skyLow = static_cast<float>(sky - skyHigh);
+    const Floats8 dr = r - skyHigh - skyLow, dg = g - skyHigh - skyLow, db = b - skyHigh - skyLow;
+    const Floats8 plainR = curve.LevelAt(curve.PositionEight(r));
+    const Floats8 plainG = curve.LevelAt(curve.PositionEight(g));
+    const Floats8 plainB = curve.LevelAt(curve.PositionEight(b));
 
     const Floats8 zero{};
     const float skyLevel = static_cast<float>(curve.SkyLevel());
