@@ -134,7 +134,7 @@ int LargestDifference(const StretchedImage& a, const StretchedImage& b) {
 // A random stack: a sky of its own in each plane with noise partly shared between them, a slow gradient, stars of
 // many brightnesses and colours (some far past the brightest binned pixel), and samples without data (an uncovered
 // zero strip, scattered zeros and NaNs) and a few infinities.
-FitsImage RandomStack(int width, int height, bool colour, std::uint64_t seed) {
+FitsImage RandomStack(int width, int height, bool colour, float pedestal, std::uint64_t seed) {
     const auto random = [seed](std::uint64_t index) {
         std::uint64_t z = (index + seed * 0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 31)) * 0x94D049BB133111EBull;
@@ -167,8 +167,8 @@ FitsImage RandomStack(int width, int height, bool colour, std::uint64_t seed) {
                 const std::size_t at = static_cast<std::size_t>(y) * width + x;
                 const double shared = 6 * (random(4 * at) + random(4 * at + 1) - 1);
                 for (std::size_t c = 0; c < channels; ++c) {
-                    planes[c][at] =
-                        static_cast<float>(skies[c] + 0.01 * x + shared + 3 * (random(4 * at + 2 + c) - 0.5));
+                    planes[c][at] = static_cast<float>(pedestal + skies[c] + 0.01 * x + shared +
+                                                       3 * (random(4 * at + 2 + c) - 0.5));
                 }
             }
         }
@@ -214,7 +214,8 @@ struct WordsCase {
     int Side = 2400;
     const char* RedGain = nullptr;  // "XKGAINR", none when null
     const char* BlueGain = nullptr; // "XKGAINB", none when null
-    bool Large = false;   // left out of the sanitizer build
+    float Pedestal = 0;             // added to every sample, data units
+    bool Large = false;             // left out of the sanitizer build
 };
 
 void PrintTo(const WordsCase& given, std::ostream* out) {
@@ -230,7 +231,7 @@ TEST_P(StackExportWords, StayWithinOneOfTheExactCurve) {
     if (given.Large && testing::SanitizedBuild) {
         GTEST_SKIP() << "a full-size stack takes too long under the sanitizer";
     }
-    FitsImage image = RandomStack(given.Width, given.Height, given.Colour, 7 + given.Width);
+    FitsImage image = RandomStack(given.Width, given.Height, given.Colour, given.Pedestal, 7 + given.Width);
     if (given.RedGain != nullptr) {
         image.Header["XKGAINR"] = given.RedGain;
     }
@@ -259,6 +260,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 .RedGain = "1.3",
                                 .BlueGain = "0.85"},
                       WordsCase{.Name = "ColourExtremeNarrow", .Width = 13, .Height = 400, .Level = 2, .Side = 5},
+                      // 16-bit data on a pedestal thousands of noises high.
+                      WordsCase{.Name = "ColourHighPedestal",
+                                .Width = 1001,
+                                .Height = 409,
+                                .Level = 1,
+                                .Side = 500,
+                                .RedGain = "1.1",
+                                .Pedestal = 30000},
                       WordsCase{
                           .Name = "MonoExtreme", .Width = 901, .Height = 333, .Colour = false, .Level = 2, .Side = 300},
                       WordsCase{.Name = "ColourFullSize",
