@@ -2,7 +2,6 @@
 
 #include "common/RadixSort.h"
 #include "display/ColourBalance.h"
-#include "display/FiniteMaximum.h"
 #include "display/SortedDeviation.h"
 #include "display/StretchLevel.h"
 
@@ -54,17 +53,20 @@ std::uint8_t ToByte(double level) {
     return static_cast<std::uint8_t>(std::min(scaled, 255.0));
 }
 
-// The sky and noise hints of a curve sample, from its usable samples (finite, above 0) sorted ascending: the middle
-// of the lowest 40 % (at least 32 samples) and 1.4826 x the median deviation of those low samples from it;
-// undetermined (NaN) below 64 usable samples.
-std::pair<double, double> BackgroundAndNoise(std::span<const float> usable) {
+// The sky and noise hints of a curve sample, from its usable samples (finite, above 0) sorted ascending, given as
+// their bit patterns: the middle of the lowest 40 % (at least 32 samples) and 1.4826 x the median deviation of those
+// low samples from it; undetermined (NaN) below 64 usable samples.
+std::pair<double, double> BackgroundAndNoise(std::span<const std::uint32_t> usable) {
     if (usable.size() < FewestCurveSamples) {
         return {UndeterminedHint, UndeterminedHint};
     }
     const std::size_t low = std::max(
         FewestLowSamples, static_cast<std::size_t>(std::floor(LowFraction * static_cast<double>(usable.size()))));
-    const float background = usable[low / 2];
-    const float deviation = SortedDeviationAt(usable.first(low), background, low / 2);
+    std::vector<float> lowest(low);
+    std::transform(usable.begin(), usable.begin() + static_cast<std::ptrdiff_t>(low), lowest.begin(),
+                   [](std::uint32_t key) { return std::bit_cast<float>(key); });
+    const float background = lowest[low / 2];
+    const float deviation = SortedDeviationAt(std::span<const float>(lowest), background, low / 2);
     return {background, GaussianSigmaPerMad * deviation};
 }
 
@@ -206,44 +208,41 @@ Stretch::Curve ColourRender::Curve(std::span<const std::span<const float>> plane
     const ColourBalance balance(planes, width, height, gains, skies);
     const int columns = (width + step - 1) / step;
     const int rows = (height + step - 1) / step;
-    std::vector<float> grid(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
+    // The hints and the curve (Stretch::Build over the grid) are read from the grid's usable samples (finite, above
+    // 0), which are its whole sample: sorted once, they are handed to the fit already in order. Positive finite
+    // floats order as their bit patterns do, so the grid is kept as those and sorted by its bytes in linear time,
+    // the samples without use as 0, which sorts before them all.
+    std::vector<std::uint32_t> keys(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
     tbb::parallel_for(tbb::blocked_range<int>(0, rows), [&](const tbb::blocked_range<int>& band) {
         for (int row = band.begin(); row != band.end(); ++row) {
             const std::size_t from = static_cast<std::size_t>(row) * step * static_cast<std::size_t>(width);
-            float* out = grid.data() + static_cast<std::size_t>(row) * columns;
+            std::uint32_t* out = keys.data() + static_cast<std::size_t>(row) * columns;
             for (int column = 0; column < columns; ++column) {
                 const std::size_t at = from + static_cast<std::size_t>(column) * step;
+                float sample = planes[0][at];
                 if (balance.IsColour()) {
                     const float red = balance.Apply(0, planes[0][at]);
                     const float green = balance.Apply(1, planes[1][at]);
                     const float blue = balance.Apply(2, planes[2][at]);
-                    out[column] = (red + 2 * green + blue) / 4;
-                } else {
-                    out[column] = planes[0][at];
+                    sample = (red + 2 * green + blue) / 4;
                 }
+                out[column] = std::isfinite(sample) && sample > 0 ? std::bit_cast<std::uint32_t>(sample) : 0;
             }
         }
     });
-    // The hints and the curve (Stretch::Build over the grid) are read from the grid's usable samples, which are its
-    // whole sample: sorted once, they are handed to the fit already in order. Positive finite floats order as their
-    // bit patterns do, so they are sorted by their bytes, in linear time.
-    std::vector<std::uint32_t> keys;
-    keys.reserve(grid.size());
-    for (const float value : grid) {
-        if (std::isfinite(value) && value > 0) {
-            keys.push_back(std::bit_cast<std::uint32_t>(value));
-        }
-    }
     std::vector<std::uint32_t> buffer;
     std::vector<std::uint32_t> places;
     RadixSort<std::uint32_t, SortDigitBits>(keys, buffer, places);
-    std::vector<float> usable(keys.size());
-    std::transform(keys.begin(), keys.end(), usable.begin(),
-                   [](std::uint32_t key) { return std::bit_cast<float>(key); });
+    const std::span<const std::uint32_t> usable(std::upper_bound(keys.begin(), keys.end(), 0u), keys.end());
     const auto [background, noise] = BackgroundAndNoise(usable);
+    std::vector<double> sample(usable.size());
+    std::transform(usable.begin(), usable.end(), sample.begin(),
+                   [](std::uint32_t key) { return std::bit_cast<float>(key); });
+    // The largest usable sample is the grid's largest finite value (0 when none is above 0).
+    const double maximum = sample.empty() ? 0.0 : sample.back();
     const StretchLevel& chosen = StretchLevel::At(level);
-    return Stretch::Fit(std::vector<double>(usable.begin(), usable.end()), FiniteMaximum(grid), chosen.BackgroundTarget,
-                        chosen.BlackClip, CurveWhite, false, background, noise, NoShadowWidening);
+    return Stretch::Fit(std::move(sample), maximum, chosen.BackgroundTarget, chosen.BlackClip, CurveWhite, false,
+                        background, noise, NoShadowWidening);
 }
 
 Stretch::Rgb ColourRender::LiftedColour(const Stretch::Curve& curve, float red, float green, float blue) {
