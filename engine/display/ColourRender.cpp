@@ -37,8 +37,6 @@ constexpr double LowFraction = 0.4;
 constexpr double GaussianSigmaPerMad = 1.4826;
 constexpr double UndeterminedHint = std::numeric_limits<double>::quiet_NaN();
 constexpr double CurveWhite = 1.0;
-// The curve's sample (a few hundred thousand values) is sorted in two passes.
-constexpr int SortDigitBits = 16;
 constexpr double NoShadowWidening = 1.0;
 
 constexpr int BytesPerPixel = 4;
@@ -232,12 +230,15 @@ Stretch::Curve ColourRender::Curve(std::span<const std::span<const float>> plane
     });
     std::vector<std::uint32_t> buffer;
     std::vector<std::uint32_t> places;
-    RadixSort<std::uint32_t, SortDigitBits>(keys, buffer, places);
+    RadixSort(keys, buffer, places);
     const std::span<const std::uint32_t> usable(std::upper_bound(keys.begin(), keys.end(), 0u), keys.end());
     const auto [background, noise] = BackgroundAndNoise(usable);
     std::vector<double> sample(usable.size());
-    std::transform(usable.begin(), usable.end(), sample.begin(),
-                   [](std::uint32_t key) { return std::bit_cast<float>(key); });
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, usable.size()), [&](const auto& range) {
+        for (std::size_t i = range.begin(); i != range.end(); ++i) {
+            sample[i] = std::bit_cast<float>(usable[i]);
+        }
+    });
     // The largest usable sample is the grid's largest finite value (0 when none is above 0).
     const double maximum = sample.empty() ? 0.0 : sample.back();
     const StretchLevel& chosen = StretchLevel::At(level);

@@ -12,45 +12,42 @@
 namespace halvorn {
 namespace {
 
-// Keys of many shapes, each sorted with narrow and wide digits and compared with std::sort: digits that all keys
-// share are skipped, so keys equal in their low or high bytes, or all equal, are the cases to catch.
-template <typename Key> std::vector<std::vector<Key>> KeySets() {
-    std::mt19937_64 random(11);
-    std::vector<std::vector<Key>> sets = {{}, {7}, std::vector<Key>(1000, 42)};
-    std::vector<Key> any(5000), highOnly(3000), lowOnly(3000);
-    for (Key& key : any) {
-        key = static_cast<Key>(random());
+// Keys of many shapes, few (sorted on the calling thread) and many (sorted in blocks on many threads), compared with
+// std::sort: digits that all keys share are skipped, so keys equal in their low or high bytes, or all equal, are the
+// cases to catch.
+template <typename Key> std::vector<std::vector<Key>> KeySets(std::size_t size) {
+    std::mt19937_64 random(11 + size);
+    std::vector<std::vector<Key>> sets = {{}, {7}, std::vector<Key>(size, 42), std::vector<Key>(size, Key(~Key{0}))};
+    std::vector<Key> any(size), highOnly(size), lowOnly(size), descending(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        any[i] = static_cast<Key>(random());
+        highOnly[i] = static_cast<Key>(static_cast<Key>(random() % 50) << (8 * sizeof(Key) - 8));
+        lowOnly[i] = static_cast<Key>(random() % 300);
+        descending[i] = static_cast<Key>(size - i);
     }
-    for (Key& key : highOnly) {
-        key = static_cast<Key>(static_cast<Key>(random() % 50) << (8 * sizeof(Key) - 8));
+    for (auto* set : {&any, &highOnly, &lowOnly, &descending}) {
+        sets.push_back(*set);
     }
-    for (Key& key : lowOnly) {
-        key = static_cast<Key>(random() % 300);
-    }
-    sets.push_back(any);
-    sets.push_back(highOnly);
-    sets.push_back(lowOnly);
     return sets;
 }
 
-template <typename Key, int DigitBits> void ExpectSortedAsStdSortDoes() {
-    for (std::vector<Key> keys : KeySets<Key>()) {
+template <typename Key> void ExpectSortedAsStdSortDoes(std::size_t size) {
+    for (std::vector<Key> keys : KeySets<Key>(size)) {
         std::vector<Key> expected = keys;
         std::sort(expected.begin(), expected.end());
         std::vector<Key> buffer;
         std::vector<std::uint32_t> places;
-        RadixSort<Key, DigitBits>(keys, buffer, places);
-        EXPECT_EQ(keys, expected) << sizeof(Key) << " bytes, " << DigitBits << "-bit digits, " << keys.size()
-                                  << " keys";
+        RadixSort(keys, buffer, places);
+        EXPECT_EQ(keys, expected) << sizeof(Key) << " bytes, " << keys.size() << " keys";
     }
 }
 
-TEST(RadixSort, SortsAsStdSortForEveryDigitWidth) {
-    ExpectSortedAsStdSortDoes<std::uint32_t, 8>();
-    ExpectSortedAsStdSortDoes<std::uint32_t, 16>();
-    ExpectSortedAsStdSortDoes<std::uint64_t, 8>();
-    ExpectSortedAsStdSortDoes<std::uint64_t, 16>();
-    ExpectSortedAsStdSortDoes<std::uint16_t, 16>();
+TEST(RadixSort, SortsAsStdSortFewKeysAndMany) {
+    for (const std::size_t size : {std::size_t{5000}, std::size_t{300001}}) {
+        ExpectSortedAsStdSortDoes<std::uint16_t>(size);
+        ExpectSortedAsStdSortDoes<std::uint32_t>(size);
+        ExpectSortedAsStdSortDoes<std::uint64_t>(size);
+    }
 }
 
 TEST(RadixSort, PositiveFloatsSortByTheirBitPatterns) {
@@ -61,7 +58,7 @@ TEST(RadixSort, PositiveFloatsSortByTheirBitPatterns) {
     }
     std::vector<std::uint32_t> buffer;
     std::vector<std::uint32_t> places;
-    RadixSort<std::uint32_t, 16>(keys, buffer, places);
+    RadixSort(keys, buffer, places);
     std::vector<float> sorted;
     for (const std::uint32_t key : keys) {
         sorted.push_back(std::bit_cast<float>(key));
