@@ -21,11 +21,19 @@ constexpr double WordScale = 65535;
 // std::nearbyint gives in the default rounding mode, without its library call for each of millions of samples.
 constexpr double RoundingShift = 4503599627370496.0;
 
+// A display level as a 16-bit word: clamped to 0..1, times 65535, rounded half to even; NaN gives 0.
+std::uint16_t WordOf(double level) {
+    if (!(level > 0)) {
+        return 0;
+    }
+    return static_cast<std::uint16_t>(std::min(level, 1.0) * WordScale + RoundingShift - RoundingShift);
+}
+
 // The lanes below stay inside the functions compiled for AVX2 and for any x86-64 (their helpers are always
 // inlined), so the compiler's note that calls passing them would differ between the copies does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// ExportWords::Of of four levels.
+// WordOf of four levels.
 [[gnu::always_inline]] inline Ints4 WordsOfLevels(Doubles4 level) {
     const Doubles4 kept = 1.0 < level ? Doubles4{} + 1.0 : level;
     const Doubles4 word = level > 0 ? kept * WordScale + RoundingShift - RoundingShift : Doubles4{};
@@ -48,23 +56,24 @@ constexpr double RoundingShift = 4503599627370496.0;
         }
     }
     for (; i < count; ++i) {
-        out[i] = ExportWords::Of(Stretch::Level(curve.Of(), values[i]));
+        out[i] = WordOf(Stretch::Level(curve.Of(), values[i]));
     }
 }
 
 void ColourWordsAlone(const Stretch::Curve& curve, float red, float green, float blue, std::uint16_t* out) {
     const Stretch::Rgb lifted = ColourRender::LiftedColour(curve, red, green, blue);
-    out[0] = ExportWords::Of(lifted.Red);
-    out[1] = ExportWords::Of(lifted.Green);
-    out[2] = ExportWords::Of(lifted.Blue);
+    out[0] = WordOf(lifted.Red);
+    out[1] = WordOf(lifted.Green);
+    out[2] = WordOf(lifted.Blue);
 }
 
 constexpr std::size_t ColourLanes = 8;
 constexpr float FloatRoundingShift = 8388608.0f; // 2^23, as RoundingShift for floats below 2^22
-// A pixel whose brightest kept level may pass 0.92 while its luminance level is below 0.999 may be rolled off, a
-// step that jumps; such pixels, with a margin far above the lanes' rounding, are done value by value.
-constexpr float RollCheck = 0.9f;
-constexpr float RollLumaCheck = 0.9991f;
+// A pixel whose brightest kept level passes 0.92 while its luminance level is below 0.999 is rolled off, a step
+// that jumps; such pixels are done value by value, and so are those within a thousandth of those bounds, a margin
+// far above the lanes' rounding (a kept level is off by less than 10^-6).
+constexpr float RollCheck = 0.919f;
+constexpr float RollLumaCheck = 0.99901f;
 
 [[gnu::always_inline]] inline Floats4 LowHalf(Floats8 lanes) {
     return __builtin_shufflevector(lanes, lanes, 0, 1, 2, 3);
@@ -88,7 +97,7 @@ constexpr float RollLumaCheck = 0.9991f;
     return t * t * (3.0f - 2.0f * t);
 }
 
-// ExportWords::Of of eight levels.
+// WordOf of eight levels.
 [[gnu::always_inline]] inline Ints8 WordsOfLevels(Floats8 level) {
     const Floats8 kept = 1.0f < level ? Floats8{} + 1.0f : level;
     const Floats8 word =
@@ -204,13 +213,6 @@ struct PreciseFour {
 }
 
 } // namespace
-
-std::uint16_t ExportWords::Of(double level) {
-    if (!(level > 0)) {
-        return 0;
-    }
-    return static_cast<std::uint16_t>(std::min(level, 1.0) * WordScale + RoundingShift - RoundingShift);
-}
 
 void ExportWords::Grey(const CurveLanes& curve, std::span<const float> values, std::span<std::uint16_t> out) {
     assert(out.size() == values.size());

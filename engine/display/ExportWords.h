@@ -22,9 +22,6 @@ public:
     // Three words a pixel for the pixels of the three spans (each a third as long as `out`).
     static void Colour(const CurveLanes& curve, std::span<const float> red, std::span<const float> green,
                        std::span<const float> blue, std::span<std::uint16_t> out);
-
-    // The word of one display level; NaN gives 0.
-    static std::uint16_t Of(double level);
 };
 
 } // namespace halvorn
