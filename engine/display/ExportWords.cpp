@@ -1,6 +1,7 @@
 #include "display/ExportWords.h"
 
 #include "common/FloatLanes.h"
+#include "display/ColourBalance.h"
 #include "display/ColourRender.h"
 #include "display/LevelRgb.h"
 
@@ -14,7 +15,7 @@ namespace halvorn {
 
 namespace {
 
-constexpr std::size_t PixelLanes = 4;
+constexpr std::size_t GreyLanes = 8;
 constexpr double WordScale = 65535;
 
 // Adding and taking away 2^52 rounds a double in 0 ... 2^51 to the nearest integer, halves to even: what
@@ -38,26 +39,6 @@ std::uint16_t WordOf(double level) {
     const Doubles4 kept = 1.0 < level ? Doubles4{} + 1.0 : level;
     const Doubles4 word = level > 0 ? kept * WordScale + RoundingShift - RoundingShift : Doubles4{};
     return __builtin_convertvector(word, Ints4);
-}
-
-[[gnu::always_inline]] inline Doubles4 DoublesOf(const float* values) {
-    Floats4 lanes;
-    std::memcpy(&lanes, values, sizeof lanes);
-    return __builtin_convertvector(lanes, Doubles4);
-}
-
-[[gnu::target_clones("avx2", "default")]] void GreyWords(const CurveLanes& curve, const float* values,
-                                                         std::size_t count, std::uint16_t* out) {
-    std::size_t i = 0;
-    for (; i + PixelLanes <= count; i += PixelLanes) {
-        const Ints4 words = WordsOfLevels(curve.LevelFour(DoublesOf(values + i)));
-        for (std::size_t k = 0; k < PixelLanes; ++k) {
-            out[i + k] = static_cast<std::uint16_t>(words[k]);
-        }
-    }
-    for (; i < count; ++i) {
-        out[i] = WordOf(Stretch::Level(curve.Of(), values[i]));
-    }
 }
 
 void ColourWordsAlone(const Stretch::Curve& curve, float red, float green, float blue, std::uint16_t* out) {
@@ -103,6 +84,24 @@ constexpr float RollLumaCheck = 0.99901f;
     const Floats8 word =
         level > 0.0f ? kept * static_cast<float>(WordScale) + FloatRoundingShift - FloatRoundingShift : Floats8{};
     return __builtin_convertvector(word, Ints8);
+}
+
+[[gnu::target_clones("avx2", "default")]] void GreyWords(const CurveLanes& curve, const ColourBalance& balance,
+                                                         const float* values, std::size_t count, float fill,
+                                                         std::uint16_t* out) {
+    std::size_t i = 0;
+    for (; i + GreyLanes <= count; i += GreyLanes) {
+        const Floats8 filled = balance.ApplyEight(0, *FloatsAt(values + i), fill);
+        const Ints4 low = WordsOfLevels(curve.LevelFour(__builtin_convertvector(LowHalf(filled), Doubles4)));
+        const Ints4 high = WordsOfLevels(curve.LevelFour(__builtin_convertvector(HighHalf(filled), Doubles4)));
+        for (std::size_t k = 0; k < GreyLanes / 2; ++k) {
+            out[i + k] = static_cast<std::uint16_t>(low[k]);
+            out[i + GreyLanes / 2 + k] = static_cast<std::uint16_t>(high[k]);
+        }
+    }
+    for (; i < count; ++i) {
+        out[i] = WordOf(Stretch::Level(curve.Of(), balance.ApplyFilled(0, values[i], fill)));
+    }
 }
 
 // The steps of the colour stretch that take differences of close numbers, for four pixels in double precision: the
@@ -192,37 +191,45 @@ struct PreciseFour {
     alone = (mayRoll & ~plain) | ~finite;
 }
 
-[[gnu::target_clones("avx2", "default")]] void ColourWords(const CurveLanes& curve, const float* red,
-                                                           const float* green, const float* blue, std::size_t count,
+[[gnu::target_clones("avx2", "default")]] void ColourWords(const CurveLanes& curve, const ColourBalance& balance,
+                                                           const float* red, const float* green, const float* blue,
+                                                           std::size_t count, const std::array<float, 3>& fills,
                                                            std::uint16_t* out) {
     const Stretch::Curve& shape = curve.Of();
     std::size_t i = 0;
     for (; !curve.ByValue() && i + ColourLanes <= count; i += ColourLanes) {
         std::uint16_t* words = out + 3 * i;
+        const Floats8 r = balance.ApplyEight(0, *FloatsAt(red + i), fills[0]);
+        const Floats8 g = balance.ApplyEight(1, *FloatsAt(green + i), fills[1]);
+        const Floats8 b = balance.ApplyEight(2, *FloatsAt(blue + i), fills[2]);
         Ints8 alone;
-        EightColourWords(curve, *FloatsAt(red + i), *FloatsAt(green + i), *FloatsAt(blue + i), words, alone);
+        EightColourWords(curve, r, g, b, words, alone);
         for (std::size_t k = 0; k < ColourLanes; ++k) {
             if (alone[k] != 0) {
-                ColourWordsAlone(shape, red[i + k], green[i + k], blue[i + k], words + 3 * k);
+                ColourWordsAlone(shape, r[k], g[k], b[k], words + 3 * k);
             }
         }
     }
     for (; i < count; ++i) {
-        ColourWordsAlone(shape, red[i], green[i], blue[i], out + 3 * i);
+        ColourWordsAlone(shape, balance.ApplyFilled(0, red[i], fills[0]), balance.ApplyFilled(1, green[i], fills[1]),
+                         balance.ApplyFilled(2, blue[i], fills[2]), out + 3 * i);
     }
 }
 
 } // namespace
 
-void ExportWords::Grey(const CurveLanes& curve, std::span<const float> values, std::span<std::uint16_t> out) {
-    assert(out.size() == values.size());
-    GreyWords(curve, values.data(), values.size(), out.data());
+void ExportWords::Grey(const CurveLanes& curve, const ColourBalance& balance, std::span<const float> values, float fill,
+                       std::span<std::uint16_t> out) {
+    assert(out.size() == values.size() && !balance.IsColour());
+    GreyWords(curve, balance, values.data(), values.size(), fill, out.data());
 }
 
-void ExportWords::Colour(const CurveLanes& curve, std::span<const float> red, std::span<const float> green,
-                         std::span<const float> blue, std::span<std::uint16_t> out) {
-    assert(red.size() == green.size() && red.size() == blue.size() && out.size() == 3 * red.size());
-    ColourWords(curve, red.data(), green.data(), blue.data(), red.size(), out.data());
+void ExportWords::Colour(const CurveLanes& curve, const ColourBalance& balance, std::span<const float> red,
+                         std::span<const float> green, std::span<const float> blue, const std::array<float, 3>& fills,
+                         std::span<std::uint16_t> out) {
+    assert(red.size() == green.size() && red.size() == blue.size() && out.size() == 3 * red.size() &&
+           balance.IsColour());
+    ColourWords(curve, balance, red.data(), green.data(), blue.data(), red.size(), fills, out.data());
 }
 
 } // namespace halvorn

@@ -26,7 +26,6 @@ namespace {
 
 constexpr std::size_t ColourPlanes = 3;
 constexpr std::size_t MostSkySamples = 200000;
-constexpr std::size_t PixelsAtOnce = 512;
 constexpr int CurveStep = 3;
 constexpr std::array<std::string_view, ColourPlanes> GainCards{"XKGAINR", "XKGAING", "XKGAINB"};
 
@@ -95,6 +94,10 @@ StretchedImage StackExport::Render(const FitsImage& image, int level, int side) 
     // Empty samples are replaced by the sky as each row is read, so the caller's planes stay untouched.
     const ColourBalance balance(planes, width, height, gains, skies);
     const std::size_t channels = planes.size();
+    std::array<float, ColourPlanes> fills{};
+    for (std::size_t c = 0; c < channels; ++c) {
+        fills[c] = static_cast<float>(skies[c]);
+    }
     const std::size_t rowLength = static_cast<std::size_t>(width);
     StretchedImage result{.Pixels = StretchedImage::Samples(pixelCount * channels),
                           .Width = width,
@@ -102,25 +105,16 @@ StretchedImage StackExport::Render(const FitsImage& image, int level, int side) 
                           .Channels = static_cast<int>(channels)};
     AdviseHugePages(result.Pixels.data(), result.Pixels.size() * sizeof(std::uint16_t));
     tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const auto& rows) {
-        // A stretch of a row's balanced samples, short enough to stay in the nearest cache.
-        std::array<std::array<float, PixelsAtOnce>, ColourPlanes> balanced;
         for (int row = rows.begin(); row != rows.end(); ++row) {
             const std::size_t from = static_cast<std::size_t>(height - 1 - row) * rowLength;
-            std::uint16_t* out = result.Pixels.data() + static_cast<std::size_t>(row) * rowLength * channels;
-            for (std::size_t first = 0; first < rowLength; first += PixelsAtOnce) {
-                const std::size_t count = std::min(PixelsAtOnce, rowLength - first);
-                for (std::size_t c = 0; c < channels; ++c) {
-                    balance.ApplyRow(c, planes[c].subspan(from + first, count), static_cast<float>(skies[c]),
-                                     std::span(balanced[c]).first(count));
-                }
-                const std::span<std::uint16_t> words(out + first * channels, count * channels);
-                if (colour) {
-                    ExportWords::Colour(levels, std::span(balanced[0]).first(count),
-                                        std::span(balanced[1]).first(count), std::span(balanced[2]).first(count),
-                                        words);
-                } else {
-                    ExportWords::Grey(levels, std::span(balanced[0]).first(count), words);
-                }
+            const std::span<std::uint16_t> words(
+                result.Pixels.data() + static_cast<std::size_t>(row) * rowLength * channels, rowLength * channels);
+            if (colour) {
+                ExportWords::Colour(levels, balance, planes[0].subspan(from, rowLength),
+                                    planes[1].subspan(from, rowLength), planes[2].subspan(from, rowLength), fills,
+                                    words);
+            } else {
+                ExportWords::Grey(levels, balance, planes[0].subspan(from, rowLength), fills[0], words);
             }
         }
     });
