@@ -118,17 +118,26 @@ StretchedImage ExactWords(const FitsImage& image, int level, int side) {
     return exact;
 }
 
-// The largest difference between two pictures' words.
-int LargestDifference(const StretchedImage& a, const StretchedImage& b) {
+// How far two pictures' words lie apart: the largest difference, and how many words differ at all.
+struct WordDifference {
+    int Largest = 0;
+    std::size_t Differing = 0;
+};
+
+WordDifference DifferenceOf(const StretchedImage& a, const StretchedImage& b) {
     return tbb::parallel_reduce(
-        tbb::blocked_range<std::size_t>(0, a.Pixels.size()), 0,
-        [&](const auto& range, int largest) {
+        tbb::blocked_range<std::size_t>(0, a.Pixels.size()), WordDifference{},
+        [&](const auto& range, WordDifference found) {
             for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                largest = std::max(largest, std::abs(static_cast<int>(a.Pixels[i]) - static_cast<int>(b.Pixels[i])));
+                const int difference = std::abs(static_cast<int>(a.Pixels[i]) - static_cast<int>(b.Pixels[i]));
+                found.Largest = std::max(found.Largest, difference);
+                found.Differing += difference != 0 ? 1 : 0;
             }
-            return largest;
+            return found;
         },
-        [](int x, int y) { return std::max(x, y); });
+        [](WordDifference x, WordDifference y) {
+            return WordDifference{.Largest = std::max(x.Largest, y.Largest), .Differing = x.Differing + y.Differing};
+        });
 }
 
 // A random stack: a sky of its own in each plane with noise partly shared between them, a slow gradient, stars of
@@ -244,9 +253,10 @@ TEST_P(StackExportWords, StayWithinOneOfTheExactCurve) {
     ASSERT_EQ(rendered.Height, exact.Height);
     ASSERT_EQ(rendered.Channels, exact.Channels);
     ASSERT_EQ(rendered.Pixels.size(), exact.Pixels.size());
-    const int largest = LargestDifference(rendered, exact);
-    RecordProperty("LargestWordDifference", largest);
-    EXPECT_LE(largest, 1);
+    const WordDifference difference = DifferenceOf(rendered, exact);
+    RecordProperty("LargestWordDifference", difference.Largest);
+    RecordProperty("DifferingWords", static_cast<int>(difference.Differing));
+    EXPECT_LE(difference.Largest, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -284,7 +294,7 @@ TEST(StackExport, TheStarFieldStaysWithinOneOfTheExactCurve) {
     for (const bool colour : {true, false}) {
         for (const int level : {0, 1, 2}) {
             const FitsImage image = MakeStack(colour);
-            EXPECT_LE(LargestDifference(StackExport::Render(image, level, 200), ExactWords(image, level, 200)), 1)
+            EXPECT_LE(DifferenceOf(StackExport::Render(image, level, 200), ExactWords(image, level, 200)).Largest, 1)
                 << colour << " " << level;
         }
     }
