@@ -140,10 +140,18 @@ WordDifference DifferenceOf(const StretchedImage& a, const StretchedImage& b) {
         });
 }
 
+// How a random stack is made: a pedestal added to every sample and the width of each plane's own noise (data
+// units), and whether it has stars.
+struct StackShape {
+    float Pedestal = 0;
+    float Spread = 3;
+    bool Stars = true;
+};
+
 // A random stack: a sky of its own in each plane with noise partly shared between them, a slow gradient, stars of
 // many brightnesses and colours (some far past the brightest binned pixel), and samples without data (an uncovered
 // zero strip, scattered zeros and NaNs) and a few infinities.
-FitsImage RandomStack(int width, int height, bool colour, float pedestal, std::uint64_t seed) {
+FitsImage RandomStack(int width, int height, bool colour, const StackShape& shape, std::uint64_t seed) {
     const auto random = [seed](std::uint64_t index) {
         std::uint64_t z = (index + seed * 0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 31)) * 0x94D049BB133111EBull;
@@ -155,7 +163,7 @@ FitsImage RandomStack(int width, int height, bool colour, float pedestal, std::u
         double X, Y, Sigma, Peak, Tint[3];
     };
     std::vector<Blob> blobs;
-    const int blobCount = std::max(20, width * height / 4000);
+    const int blobCount = shape.Stars ? std::max(20, width * height / 4000) : 0;
     for (int i = 0; i < blobCount; ++i) {
         const std::uint64_t key = 1000000000ull + static_cast<std::uint64_t>(i) * 8;
         blobs.push_back(Blob{.X = random(key) * width,
@@ -176,8 +184,8 @@ FitsImage RandomStack(int width, int height, bool colour, float pedestal, std::u
                 const std::size_t at = static_cast<std::size_t>(y) * width + x;
                 const double shared = 6 * (random(4 * at) + random(4 * at + 1) - 1);
                 for (std::size_t c = 0; c < channels; ++c) {
-                    planes[c][at] = static_cast<float>(pedestal + skies[c] + 0.01 * x + shared +
-                                                       3 * (random(4 * at + 2 + c) - 0.5));
+                    planes[c][at] = static_cast<float>(shape.Pedestal + skies[c] + 0.01 * x + shared +
+                                                       shape.Spread * (random(4 * at + 2 + c) - 0.5));
                 }
             }
         }
@@ -223,8 +231,8 @@ struct WordsCase {
     int Side = 2400;
     const char* RedGain = nullptr;  // "XKGAINR", none when null
     const char* BlueGain = nullptr; // "XKGAINB", none when null
-    float Pedestal = 0;             // added to every sample, data units
-    bool Large = false;             // left out of the sanitizer build
+    StackShape Shape{};
+    bool Large = false; // left out of the sanitizer build
 };
 
 void PrintTo(const WordsCase& given, std::ostream* out) {
@@ -240,7 +248,7 @@ TEST_P(StackExportWords, StayWithinOneOfTheExactCurve) {
     if (given.Large && testing::SanitizedBuild) {
         GTEST_SKIP() << "a full-size stack takes too long under the sanitizer";
     }
-    FitsImage image = RandomStack(given.Width, given.Height, given.Colour, given.Pedestal, 7 + given.Width);
+    FitsImage image = RandomStack(given.Width, given.Height, given.Colour, given.Shape, 7 + given.Width);
     if (given.RedGain != nullptr) {
         image.Header["XKGAINR"] = given.RedGain;
     }
@@ -277,7 +285,15 @@ INSTANTIATE_TEST_SUITE_P(
                                 .Level = 1,
                                 .Side = 500,
                                 .RedGain = "1.1",
-                                .Pedestal = 30000},
+                                .Shape = {.Pedestal = 30000}},
+                      // A flat field with a wide spread and no stars: its sky lies so high up the curve that the
+                      // midtone balance passes a half, and the curve is steep near white.
+                      WordsCase{.Name = "ColourFlatBrightSky",
+                                .Width = 603,
+                                .Height = 401,
+                                .Level = 0,
+                                .Side = 300,
+                                .Shape = {.Pedestal = 1000, .Spread = 1600, .Stars = false}},
                       WordsCase{
                           .Name = "MonoExtreme", .Width = 901, .Height = 333, .Colour = false, .Level = 2, .Side = 300},
                       WordsCase{.Name = "ColourFullSize",
