@@ -16,20 +16,21 @@ constexpr std::size_t GreenPlane = 1;
 
 constexpr std::size_t Lanes = 8;
 
+// ColourBalance::ApplyEight is always inlined here, so no call passes a vector between the AVX2 copy below and the
+// plain one: the compiler's note that such calls would differ between them does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 // ColourBalance::ApplyRow's samples, eight at a time; compiled for AVX2 and for any x86-64, the copy chosen when the
-// program loads. `colour` false passes the (filled) samples unchanged.
-[[gnu::target_clones("avx2", "default")]] void BalanceSamples(const float* values, std::size_t count, float fill,
-                                                              bool colour, float sky, float gain, float reference,
+// program loads.
+[[gnu::target_clones("avx2", "default")]] void BalanceSamples(const ColourBalance& balance, std::size_t channel,
+                                                              const float* values, std::size_t count, float fill,
                                                               float* out) {
     std::size_t x = 0;
     for (; x + Lanes <= count; x += Lanes) {
-        const Floats8 value = *FloatsAt(values + x);
-        const Floats8 filled = (value != value) | (value == 0) ? Floats8{} + fill : value;
-        *FloatsAt(out + x) = colour ? (filled - sky) * gain + reference : filled;
+        *FloatsAt(out + x) = balance.ApplyEight(channel, *FloatsAt(values + x), fill);
     }
     for (; x < count; ++x) {
-        const float value = values[x] != values[x] || values[x] == 0 ? fill : values[x];
-        out[x] = colour ? (value - sky) * gain + reference : value;
+        out[x] = balance.ApplyFilled(channel, values[x], fill);
     }
 }
 
@@ -38,8 +39,7 @@ constexpr std::size_t Lanes = 8;
 void ColourBalance::ApplyRow(std::size_t channel, std::span<const float> values, float fill,
                              std::span<float> out) const {
     assert(out.size() >= values.size() && (channel < m_gains.size() || !m_colour));
-    const std::size_t c = m_colour ? channel : 0;
-    BalanceSamples(values.data(), values.size(), fill, m_colour, m_skies[c], m_gains[c], m_reference, out.data());
+    BalanceSamples(*this, m_colour ? channel : 0, values.data(), values.size(), fill, out.data());
 }
 
 void ColourBalance::CheckPlanes(std::span<const std::span<const float>> planes, int width, int height) {

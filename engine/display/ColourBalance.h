@@ -1,6 +1,9 @@
 #pragma once
 
+#include "common/FloatLanes.h"
+
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <span>
 
@@ -25,8 +28,23 @@ public:
         return m_colour ? (value - m_skies[channel]) * m_gains[channel] + m_reference : value;
     }
 
-    // Apply over a run of one channel's samples, with each NaN or 0 (an empty sample) taken as `fill` first; the
-    // same bits as Apply sample by sample.
+    // Apply of a sample with a NaN or 0 (an empty sample) taken as `fill` first.
+    float ApplyFilled(std::size_t channel, float value, float fill) const {
+        return Apply(channel, std::isnan(value) || value == 0 ? fill : value);
+    }
+
+    // ApplyFilled of eight samples of one channel, the same bits as sample by sample. Always inlined, so the lanes
+    // stay in the caller's registers and never cross a call: the compiler's note that such a call would pass them
+    // differently with and without AVX does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+    [[gnu::always_inline]] Floats8 ApplyEight(std::size_t channel, Floats8 values, float fill) const {
+        const Floats8 filled = (values != values) | (values == 0) ? Floats8{} + fill : values;
+        return m_colour ? (filled - m_skies[channel]) * m_gains[channel] + m_reference : filled;
+    }
+#pragma GCC diagnostic pop
+
+    // ApplyFilled over a run of one channel's samples.
     void ApplyRow(std::size_t channel, std::span<const float> values, float fill, std::span<float> out) const;
 
 private:

@@ -1,16 +1,15 @@
 #include "display/ColourRender.h"
 
+#include "common/RadixSort.h"
 #include "display/ColourBalance.h"
-#include "display/FiniteMaximum.h"
-#include "display/RgbLanes.h"
 #include "display/SortedDeviation.h"
 #include "display/StretchLevel.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-#include <tbb/parallel_sort.h>
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <limits>
@@ -40,8 +39,6 @@ constexpr double UndeterminedHint = std::numeric_limits<double>::quiet_NaN();
 constexpr double CurveWhite = 1.0;
 constexpr double NoShadowWidening = 1.0;
 
-constexpr double ColourKeep = 0.55;
-constexpr double SaturationLift = 1.18;
 constexpr int BytesPerPixel = 4;
 constexpr std::uint8_t Opaque = 255;
 
@@ -54,17 +51,20 @@ std::uint8_t ToByte(double level) {
     return static_cast<std::uint8_t>(std::min(scaled, 255.0));
 }
 
-// The sky and noise hints of a curve sample, from its usable samples (finite, above 0) sorted ascending: the middle
-// of the lowest 40 % (at least 32 samples) and 1.4826 x the median deviation of those low samples from it;
-// undetermined (NaN) below 64 usable samples.
-std::pair<double, double> BackgroundAndNoise(std::span<const float> usable) {
+// The sky and noise hints of a curve sample, from its usable samples (finite, above 0) sorted ascending, given as
+// their bit patterns: the middle of the lowest 40 % (at least 32 samples) and 1.4826 x the median deviation of those
+// low samples from it; undetermined (NaN) below 64 usable samples.
+std::pair<double, double> BackgroundAndNoise(std::span<const std::uint32_t> usable) {
     if (usable.size() < FewestCurveSamples) {
         return {UndeterminedHint, UndeterminedHint};
     }
     const std::size_t low = std::max(
         FewestLowSamples, static_cast<std::size_t>(std::floor(LowFraction * static_cast<double>(usable.size()))));
-    const float background = usable[low / 2];
-    const float deviation = SortedDeviationAt(usable.first(low), background, low / 2);
+    std::vector<float> lowest(low);
+    std::transform(usable.begin(), usable.begin() + static_cast<std::ptrdiff_t>(low), lowest.begin(),
+                   [](std::uint32_t key) { return std::bit_cast<float>(key); });
+    const float background = lowest[low / 2];
+    const float deviation = SortedDeviationAt(std::span<const float>(lowest), background, low / 2);
     return {background, GaussianSigmaPerMad * deviation};
 }
 
@@ -93,31 +93,10 @@ double TrimmedGain(std::vector<double>& ratios) {
 // Each channel moved 1.18 times as far from the luminance of the levels.
 Stretch::Rgb Lifted(const Stretch::Rgb& level) {
     const double luminance = 0.2126 * level.Red + 0.7152 * level.Green + 0.0722 * level.Blue;
-    return Stretch::Rgb{.Red = (level.Red - luminance) * SaturationLift + luminance,
-                        .Green = (level.Green - luminance) * SaturationLift + luminance,
-                        .Blue = (level.Blue - luminance) * SaturationLift + luminance};
-}
-
-// RgbLanes are always inlined here, so no call passes a vector between the AVX2 copy below and the plain one: the
-// compiler's note that such calls would differ between them does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-// Lifted of each colour of a row, four at a time in vector lanes, each lane computed as Lifted computes it; compiled
-// for AVX2 and for any x86-64, the copy chosen when the program loads.
-[[gnu::target_clones("avx2", "default")]] void LiftRow(Stretch::Rgb* colours, std::size_t count) {
-    constexpr std::size_t lanes = 4;
-    std::size_t i = 0;
-    for (; i + lanes <= count; i += lanes) {
-        const RgbLanes level = RgbLanes::Load(colours + i);
-        const Doubles4 luminance = 0.2126 * level.Red + 0.7152 * level.Green + 0.0722 * level.Blue;
-        RgbLanes{.Red = (level.Red - luminance) * SaturationLift + luminance,
-                 .Green = (level.Green - luminance) * SaturationLift + luminance,
-                 .Blue = (level.Blue - luminance) * SaturationLift + luminance}
-            .Store(colours + i);
-    }
-    for (; i < count; ++i) {
-        colours[i] = Lifted(colours[i]);
-    }
+    constexpr double lift = ColourRender::SaturationLift;
+    return Stretch::Rgb{.Red = (level.Red - luminance) * lift + luminance,
+                        .Green = (level.Green - luminance) * lift + luminance,
+                        .Blue = (level.Blue - luminance) * lift + luminance};
 }
 
 } // namespace
@@ -227,52 +206,48 @@ Stretch::Curve ColourRender::Curve(std::span<const std::span<const float>> plane
     const ColourBalance balance(planes, width, height, gains, skies);
     const int columns = (width + step - 1) / step;
     const int rows = (height + step - 1) / step;
-    std::vector<float> grid(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
+    // The hints and the curve (Stretch::Build over the grid) are read from the grid's usable samples (finite, above
+    // 0), which are its whole sample: sorted once, they are handed to the fit already in order. Positive finite
+    // floats order as their bit patterns do, so the grid is kept as those and sorted by its bytes in linear time,
+    // the samples without use as 0, which sorts before them all.
+    std::vector<std::uint32_t> keys(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
     tbb::parallel_for(tbb::blocked_range<int>(0, rows), [&](const tbb::blocked_range<int>& band) {
         for (int row = band.begin(); row != band.end(); ++row) {
             const std::size_t from = static_cast<std::size_t>(row) * step * static_cast<std::size_t>(width);
-            float* out = grid.data() + static_cast<std::size_t>(row) * columns;
+            std::uint32_t* out = keys.data() + static_cast<std::size_t>(row) * columns;
             for (int column = 0; column < columns; ++column) {
                 const std::size_t at = from + static_cast<std::size_t>(column) * step;
+                float sample = planes[0][at];
                 if (balance.IsColour()) {
                     const float red = balance.Apply(0, planes[0][at]);
                     const float green = balance.Apply(1, planes[1][at]);
                     const float blue = balance.Apply(2, planes[2][at]);
-                    out[column] = (red + 2 * green + blue) / 4;
-                } else {
-                    out[column] = planes[0][at];
+                    sample = (red + 2 * green + blue) / 4;
                 }
+                out[column] = std::isfinite(sample) && sample > 0 ? std::bit_cast<std::uint32_t>(sample) : 0;
             }
         }
     });
-    // The hints and the curve (Stretch::Build over the grid) are read from the grid's usable samples, which are its
-    // whole sample: sorted once, in parallel, they are handed to the fit already in order.
-    std::vector<float> usable;
-    usable.reserve(grid.size());
-    for (const float value : grid) {
-        if (std::isfinite(value) && value > 0) {
-            usable.push_back(value);
-        }
-    }
-    tbb::parallel_sort(usable.begin(), usable.end());
+    std::vector<std::uint32_t> buffer;
+    std::vector<std::uint32_t> places;
+    RadixSort(keys, buffer, places);
+    const std::span<const std::uint32_t> usable(std::upper_bound(keys.begin(), keys.end(), 0u), keys.end());
     const auto [background, noise] = BackgroundAndNoise(usable);
+    std::vector<double> sample(usable.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, usable.size()), [&](const auto& range) {
+        for (std::size_t i = range.begin(); i != range.end(); ++i) {
+            sample[i] = std::bit_cast<float>(usable[i]);
+        }
+    });
+    // The largest usable sample is the grid's largest finite value (0 when none is above 0).
+    const double maximum = sample.empty() ? 0.0 : sample.back();
     const StretchLevel& chosen = StretchLevel::At(level);
-    return Stretch::Fit(std::vector<double>(usable.begin(), usable.end()), FiniteMaximum(grid), chosen.BackgroundTarget,
-                        chosen.BlackClip, CurveWhite, false, background, noise, NoShadowWidening);
+    return Stretch::Fit(std::move(sample), maximum, chosen.BackgroundTarget, chosen.BlackClip, CurveWhite, false,
+                        background, noise, NoShadowWidening);
 }
 
 Stretch::Rgb ColourRender::LiftedColour(const Stretch::Curve& curve, float red, float green, float blue) {
     return Lifted(Stretch::LevelRgb(curve, red, green, blue, ColourKeep, 0, 1, 1, 1));
-}
-
-Stretch::Rgb ColourRender::LiftedColour(const StretchTable& table, float red, float green, float blue) {
-    return Lifted(Stretch::LevelRgb(table, red, green, blue, ColourKeep, 0, 1, 1, 1));
-}
-
-void ColourRender::LiftedColours(const StretchTable& table, std::span<const float> red, std::span<const float> green,
-                                 std::span<const float> blue, std::span<Stretch::Rgb> out) {
-    Stretch::LevelRgbRow(table, red, green, blue, ColourKeep, out);
-    LiftRow(out.data(), out.size());
 }
 
 std::vector<std::uint8_t> ColourRender::ToBgra(std::span<const std::span<const float>> planes, int width, int height,

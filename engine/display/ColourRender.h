@@ -1,7 +1,6 @@
 #pragma once
 
 #include "display/Stretch.h"
-#include "display/StretchTable.h"
 #include "measure/Star.h"
 
 #include <cstdint>
@@ -17,6 +16,11 @@ namespace halvorn {
 class ColourRender {
 public:
     ColourRender() = delete;
+
+    // The share of a star's colour that colour pixels keep (Stretch::LevelRgb), and how many times as far from the
+    // pixel's luminance each channel is then moved.
+    static constexpr double ColourKeep = 0.55;
+    static constexpr double SaturationLift = 1.18;
 
     // The background-subtracted flux of a circular aperture of the given radius around (x, y) in a plane of width x
     // height values, the sky taken as the lower quartile of a surrounding annulus. NaN when the annulus leaves the
@@ -46,11 +50,6 @@ public:
     // The display levels of one balanced colour pixel before rounding: Stretch::LevelRgb keeping 55 % of the star
     // colour, then each channel moved 1.18 times as far from the pixel's luminance (they may leave 0..1).
     static Stretch::Rgb LiftedColour(const Stretch::Curve& curve, float red, float green, float blue);
-    // LiftedColour with the levels read from a table of the curve.
-    static Stretch::Rgb LiftedColour(const StretchTable& table, float red, float green, float blue);
-    // LiftedColour(table, ...) of a row of pixels (the three spans as long as `out`), the same levels to the bit.
-    static void LiftedColours(const StretchTable& table, std::span<const float> red, std::span<const float> green,
-                              std::span<const float> blue, std::span<Stretch::Rgb> out);
 };
 
 } // namespace halvorn

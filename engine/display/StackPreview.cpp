@@ -87,10 +87,12 @@ StackPreview::Binned StackPreview::Bin(std::span<const std::span<const float>> p
     const std::size_t binnedWidth = static_cast<std::size_t>(binned.Width);
     const bool zeroIsGap = gaps == Gaps::NaNOrZero;
     const double blockSize = static_cast<double>(bin) * bin;
-    for (std::size_t p = 0; p < planes.size(); ++p) {
+    binned.Planes.assign(planes.size(), std::vector<float>(binnedWidth * static_cast<std::size_t>(binned.Height)));
+    // The planes are binned side by side, so that no plane waits for the last rows of the one before.
+    tbb::parallel_for(std::size_t{0}, planes.size(), [&](std::size_t p) {
         const std::span<const float> plane = planes[p];
         const float sky = static_cast<float>(skies[p]);
-        std::vector<float>& out = binned.Planes.emplace_back(binnedWidth * static_cast<std::size_t>(binned.Height));
+        std::vector<float>& out = binned.Planes[p];
         tbb::parallel_for(tbb::blocked_range<int>(0, binned.Height), [&](const auto& rows) {
             std::vector<double> sums(binnedWidth);
             for (int r = rows.begin(); r != rows.end(); ++r) {
@@ -106,7 +108,7 @@ StackPreview::Binned StackPreview::Bin(std::span<const std::span<const float>> p
                 }
             }
         });
-    }
+    });
     return binned;
 }
 

@@ -1,6 +1,7 @@
 #include "measure/Glow.h"
 
 #include "common/NanOrder.h"
+#include "common/RadixSort.h"
 #include "measure/FrameResult.h"
 #include "measure/GridOps.h"
 #include "measure/Rounding.h"
@@ -215,42 +216,6 @@ std::size_t SketchSlot(std::uint32_t key) {
 }
 std::size_t SketchSlot(std::uint64_t key) {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - SketchBits));
-}
-
-// Sorts keys by 8-bit digits, least significant first, skipping the digits all keys share; the buffer is scratch.
-// Each pass places the keys only after it has found all their places: a loop that reads a counter and writes a key
-// to a place that depends on it stalls on every key.
-template <typename Key>
-void RadixSort(std::vector<Key>& keys, std::vector<Key>& buffer, std::vector<std::uint32_t>& places) {
-    constexpr int DigitBits = 8;
-    constexpr std::size_t DigitValues = std::size_t{1} << DigitBits;
-    constexpr int Digits = static_cast<int>(sizeof(Key));
-    std::array<std::array<std::uint32_t, DigitValues>, Digits> counts{};
-    for (const Key key : keys) {
-        for (int digit = 0; digit < Digits; ++digit) {
-            ++counts[static_cast<std::size_t>(digit)][(key >> (DigitBits * digit)) & (DigitValues - 1)];
-        }
-    }
-    buffer.resize(keys.size());
-    places.resize(keys.size());
-    for (int digit = 0; digit < Digits; ++digit) {
-        auto& digitCounts = counts[static_cast<std::size_t>(digit)];
-        const int shift = DigitBits * digit;
-        if (digitCounts[(keys.front() >> shift) & (DigitValues - 1)] == keys.size()) {
-            continue;
-        }
-        std::uint32_t start = 0;
-        for (std::uint32_t& value : digitCounts) {
-            start += std::exchange(value, start);
-        }
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            places[i] = digitCounts[(keys[i] >> shift) & (DigitValues - 1)]++;
-        }
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            buffer[places[i]] = keys[i];
-        }
-        keys.swap(buffer);
-    }
 }
 
 // Calls visit(key, votes) for every bin of the sorted keys, in key order.

@@ -1,16 +1,25 @@
 #include "display/StackExport.h"
 
 #include "common/ReaderErrors.h"
+#include "display/ColourBalance.h"
+#include "display/ColourRender.h"
 #include "display/StackPreview.h"
 #include "pictures/FitsImage.h"
+#include "support/SanitizedBuild.h"
 #include "support/SyntheticFrame.h"
 
 #include <gtest/gtest.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -57,6 +66,254 @@ FitsImage MakeStack(bool colour) {
 
 std::string Bytes(const FloatBuffer& plane) {
     return std::string(reinterpret_cast<const char*>(plane.data()), plane.size() * sizeof(float));
+}
+
+// The words of an export worked out plainly, pixel by pixel, in double precision from the curve itself: the stored
+// gains, each plane's sky standing in for its empty samples, the curve fitted to every third pixel of the whole
+// binned preview, and each pixel's lifted colour (or grey level) clamped, scaled to 65535 and rounded.
+StretchedImage ExactWords(const FitsImage& image, int level, int side) {
+    const std::vector<std::span<const float>> planes = StackExport::PlanesOf(image);
+    const std::vector<double> gains = StackExport::GainsOf(image);
+    std::vector<double> skies;
+    for (const auto& plane : planes) {
+        skies.push_back(StackExport::SkyOf(plane));
+    }
+    const int width = image.Width, height = image.Height;
+    const StackPreview::Binned binned =
+        StackPreview::Bin(planes, width, height, skies, side, StackPreview::Gaps::NaNOrZero);
+    const std::vector<std::span<const float>> binnedPlanes(binned.Planes.begin(), binned.Planes.end());
+    const Stretch::Curve curve = ColourRender::Curve(binnedPlanes, binned.Width, binned.Height, 3, gains, skies, level);
+    const ColourBalance balance(planes, width, height, gains, skies);
+    const auto word = [](double level) {
+        const double scaled = std::nearbyint(std::clamp(level, 0.0, 1.0) * 65535);
+        return scaled > 0 ? static_cast<std::uint16_t>(scaled) : std::uint16_t{0};
+    };
+    const std::size_t channels = planes.size();
+    StretchedImage exact{.Pixels = StretchedImage::Samples(static_cast<std::size_t>(width) * height * channels),
+                         .Width = width,
+                         .Height = height,
+                         .Channels = static_cast<int>(channels)};
+    tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const auto& rows) {
+        for (int row = rows.begin(); row != rows.end(); ++row) {
+            for (int x = 0; x < width; ++x) {
+                const std::size_t at = static_cast<std::size_t>(height - 1 - row) * width + x;
+                std::uint16_t* out = exact.Pixels.data() + (static_cast<std::size_t>(row) * width + x) * channels;
+                float balanced[3];
+                for (std::size_t c = 0; c < channels; ++c) {
+                    const float value = planes[c][at];
+                    balanced[c] =
+                        balance.Apply(c, std::isnan(value) || value == 0 ? static_cast<float>(skies[c]) : value);
+                }
+                if (channels == 1) {
+                    out[0] = word(Stretch::Level(curve, balanced[0]));
+                    continue;
+                }
+                const Stretch::Rgb colour = ColourRender::LiftedColour(curve, balanced[0], balanced[1], balanced[2]);
+                out[0] = word(colour.Red);
+                out[1] = word(colour.Green);
+                out[2] = word(colour.Blue);
+            }
+        }
+    });
+    return exact;
+}
+
+// How far two pictures' words lie apart: the largest difference, and how many words differ at all.
+struct WordDifference {
+    int Largest = 0;
+    std::size_t Differing = 0;
+};
+
+WordDifference DifferenceOf(const StretchedImage& a, const StretchedImage& b) {
+    return tbb::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, a.Pixels.size()), WordDifference{},
+        [&](const auto& range, WordDifference found) {
+            for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                const int difference = std::abs(static_cast<int>(a.Pixels[i]) - static_cast<int>(b.Pixels[i]));
+                found.Largest = std::max(found.Largest, difference);
+                found.Differing += difference != 0 ? 1 : 0;
+            }
+            return found;
+        },
+        [](WordDifference x, WordDifference y) {
+            return WordDifference{.Largest = std::max(x.Largest, y.Largest), .Differing = x.Differing + y.Differing};
+        });
+}
+
+// How a random stack is made: a pedestal added to every sample and the width of each plane's own noise (data
+// units), and whether it has stars.
+struct StackShape {
+    float Pedestal = 0;
+    float Spread = 3;
+    bool Stars = true;
+};
+
+// A random stack: a sky of its own in each plane with noise partly shared between them, a slow gradient, stars of
+// many brightnesses and colours (some far past the brightest binned pixel), and samples without data (an uncovered
+// zero strip, scattered zeros and NaNs) and a few infinities.
+FitsImage RandomStack(int width, int height, bool colour, const StackShape& shape, std::uint64_t seed) {
+    const auto random = [seed](std::uint64_t index) {
+        std::uint64_t z = (index + seed * 0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 31)) * 0x94D049BB133111EBull;
+        return static_cast<double>((z ^ (z >> 29)) >> 11) / 9007199254740992.0;
+    };
+    const std::size_t channels = colour ? 3 : 1;
+    const double skies[3] = {310, 400, 280};
+    struct Blob {
+        double X, Y, Sigma, Peak, Tint[3];
+    };
+    std::vector<Blob> blobs;
+    const int blobCount = shape.Stars ? std::max(20, width * height / 4000) : 0;
+    for (int i = 0; i < blobCount; ++i) {
+        const std::uint64_t key = 1000000000ull + static_cast<std::uint64_t>(i) * 8;
+        blobs.push_back(Blob{.X = random(key) * width,
+                             .Y = random(key + 1) * height,
+                             .Sigma = 0.8 + 3 * random(key + 2),
+                             .Peak = 20 * std::pow(3000.0, random(key + 3)),
+                             .Tint = {0.4 + random(key + 4), 0.6 + 0.8 * random(key + 5), 0.4 + random(key + 6)}});
+    }
+    FitsImage image;
+    image.Width = width;
+    image.Height = height;
+    image.Header = MakeCaseInsensitiveHeader();
+    const std::size_t count = static_cast<std::size_t>(width) * height;
+    std::vector<FloatBuffer> planes(channels, FloatBuffer(count));
+    tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const auto& rows) {
+        for (int y = rows.begin(); y != rows.end(); ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::size_t at = static_cast<std::size_t>(y) * width + x;
+                const double shared = 6 * (random(4 * at) + random(4 * at + 1) - 1);
+                for (std::size_t c = 0; c < channels; ++c) {
+                    planes[c][at] = static_cast<float>(shape.Pedestal + skies[c] + 0.01 * x + shared +
+                                                       shape.Spread * (random(4 * at + 2 + c) - 0.5));
+                }
+            }
+        }
+    });
+    for (const Blob& blob : blobs) {
+        const int reach = static_cast<int>(std::ceil(4 * blob.Sigma));
+        for (int y = std::max(0, static_cast<int>(blob.Y) - reach);
+             y <= std::min(height - 1, static_cast<int>(blob.Y) + reach); ++y) {
+            for (int x = std::max(0, static_cast<int>(blob.X) - reach);
+                 x <= std::min(width - 1, static_cast<int>(blob.X) + reach); ++x) {
+                const double r2 = (x - blob.X) * (x - blob.X) + (y - blob.Y) * (y - blob.Y);
+                const double light = blob.Peak * std::exp(-r2 / (2 * blob.Sigma * blob.Sigma));
+                for (std::size_t c = 0; c < channels; ++c) {
+                    planes[c][static_cast<std::size_t>(y) * width + x] += static_cast<float>(light * blob.Tint[c]);
+                }
+            }
+        }
+    }
+    const float specials[] = {0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity()};
+    for (std::size_t c = 0; c < channels; ++c) {
+        std::fill(planes[c].begin(), planes[c].begin() + 2 * width, 0.0f);
+        for (std::size_t i = 0; i < count / 5000 + 4; ++i) {
+            const auto at = static_cast<std::size_t>(random(2000000000ull + 4 * i + c) * static_cast<double>(count));
+            planes[c][at] = specials[i % (i < 8 ? 4 : 2)];
+        }
+    }
+    if (colour) {
+        image.Planes = std::move(planes);
+        image.Data = FloatBuffer(image.Planes[1].begin(), image.Planes[1].end());
+    } else {
+        image.Data = std::move(planes[0]);
+    }
+    return image;
+}
+
+struct WordsCase {
+    std::string Name;
+    int Width = 0;
+    int Height = 0;
+    bool Colour = true;
+    int Level = 0;
+    int Side = 2400;
+    const char* RedGain = nullptr;  // "XKGAINR", none when null
+    const char* BlueGain = nullptr; // "XKGAINB", none when null
+    StackShape Shape{};
+    bool Large = false; // left out of the sanitizer build
+};
+
+void PrintTo(const WordsCase& given, std::ostream* out) {
+    *out << given.Name;
+}
+
+class StackExportWords : public ::testing::TestWithParam<WordsCase> {};
+
+// Every word within one of the word the curve itself gives the pixel, worked out plainly in double precision: the
+// export may round a level that lies within a hair of half way between two words the other way, nothing more.
+TEST_P(StackExportWords, StayWithinOneOfTheExactCurve) {
+    const WordsCase& given = GetParam();
+    if (given.Large && testing::SanitizedBuild) {
+        GTEST_SKIP() << "a full-size stack takes too long under the sanitizer";
+    }
+    FitsImage image = RandomStack(given.Width, given.Height, given.Colour, given.Shape, 7 + given.Width);
+    if (given.RedGain != nullptr) {
+        image.Header["XKGAINR"] = given.RedGain;
+    }
+    if (given.BlueGain != nullptr) {
+        image.Header["XKGAINB"] = given.BlueGain;
+    }
+    const StretchedImage rendered = StackExport::Render(image, given.Level, given.Side);
+    const StretchedImage exact = ExactWords(image, given.Level, given.Side);
+    ASSERT_EQ(rendered.Width, exact.Width);
+    ASSERT_EQ(rendered.Height, exact.Height);
+    ASSERT_EQ(rendered.Channels, exact.Channels);
+    ASSERT_EQ(rendered.Pixels.size(), exact.Pixels.size());
+    const WordDifference difference = DifferenceOf(rendered, exact);
+    RecordProperty("LargestWordDifference", difference.Largest);
+    RecordProperty("DifferingWords", static_cast<int>(difference.Differing));
+    EXPECT_LE(difference.Largest, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StackExportWords,
+    ::testing::Values(WordsCase{.Name = "ColourNormal", .Width = 1003, .Height = 611, .Level = 0, .Side = 400},
+                      WordsCase{.Name = "ColourStrongWithGains",
+                                .Width = 777,
+                                .Height = 501,
+                                .Level = 1,
+                                .Side = 300,
+                                .RedGain = "1.3",
+                                .BlueGain = "0.85"},
+                      WordsCase{.Name = "ColourExtremeNarrow", .Width = 13, .Height = 400, .Level = 2, .Side = 5},
+                      // 16-bit data on a pedestal thousands of noises high.
+                      WordsCase{.Name = "ColourHighPedestal",
+                                .Width = 1001,
+                                .Height = 409,
+                                .Level = 1,
+                                .Side = 500,
+                                .RedGain = "1.1",
+                                .Shape = {.Pedestal = 30000}},
+                      // A flat field with a wide spread and no stars: its sky lies so high up the curve that the
+                      // midtone balance passes a half, and the curve is steep near white.
+                      WordsCase{.Name = "ColourFlatBrightSky",
+                                .Width = 603,
+                                .Height = 401,
+                                .Level = 0,
+                                .Side = 300,
+                                .Shape = {.Pedestal = 1000, .Spread = 1600, .Stars = false}},
+                      WordsCase{
+                          .Name = "MonoExtreme", .Width = 901, .Height = 333, .Colour = false, .Level = 2, .Side = 300},
+                      WordsCase{.Name = "ColourFullSize",
+                                .Width = 6001,
+                                .Height = 4000,
+                                .Level = 0,
+                                .RedGain = "1.3",
+                                .BlueGain = "0.9",
+                                .Large = true}),
+    [](const auto& info) { return info.param.Name; });
+
+// The star field of the other tests, with its uncovered strip and NaN sample, in colour and grey.
+TEST(StackExport, TheStarFieldStaysWithinOneOfTheExactCurve) {
+    for (const bool colour : {true, false}) {
+        for (const int level : {0, 1, 2}) {
+            const FitsImage image = MakeStack(colour);
+            EXPECT_LE(DifferenceOf(StackExport::Render(image, level, 200), ExactWords(image, level, 200)).Largest, 1)
+                << colour << " " << level;
+        }
+    }
 }
 
 TEST(StackExport, SkyOfIsTheMedianOfTheSamplesWithData) {

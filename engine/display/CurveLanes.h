@@ -1,0 +1,90 @@
+#pragma once
+
+#include "common/FloatLanes.h"
+#include "display/Stretch.h"
+
+#include <type_traits>
+
+namespace halvorn {
+
+// A display curve's levels in vector lanes, for renders of millions of pixels: the shadow toe and the midtone
+// transfer function of Stretch::LevelAt worked out directly, with no table to look up. A value becomes its position
+// c between the black and the white point; near the black point that is a difference of close numbers, which a
+// plain single-precision difference would spoil, so it is taken in double precision or against a black point held
+// in two floats. The level of a position is worked out in double or in single precision. The transfer function's
+// denominator is written as a sum of two terms that are not negative, so it never loses digits to a difference: in
+// double a level lies within a few units in the last place of Stretch::LevelAt's, in single precision within 10^-5 (a
+// sixth of a 16-bit display word) as long as the midtone balance is at most 0.9. Curves of another shape (hyperbolic, a
+// higher balance, or built by hand without a range or a scale) are not worked out in lanes: ByValue() says so, and
+// LevelFour then reads Stretch::Level value by value.
+class CurveLanes {
+public:
+    explicit CurveLanes(const Stretch::Curve& curve);
+
+    const Stretch::Curve& Of() const { return m_curve; }
+    // Stretch::Level of the curve's sky (Stretch::SkyOf).
+    double SkyLevel() const { return m_skyLevel; }
+    // The curve is read value by value: PositionFour, PositionEight and LevelAt do not hold it.
+    bool ByValue() const { return m_byValue; }
+
+    // The lanes below are always inlined, so they stay in the caller's registers and never cross a call: the
+    // compiler's note that such a call would pass them differently with and without AVX does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+    // The positions c = (value / Maximum - Black) / (White - Black) of four values in data units.
+    [[gnu::always_inline]] Doubles4 PositionFour(Doubles4 values) const {
+        return (values * m_perMaximum - m_curve.Black) * m_perRange;
+    }
+
+    // The same of eight single-precision values, to a few units in their last place: the black point in data units
+    // is held as the sum of two floats, and a value close to it loses nothing when the larger is taken away.
+    [[gnu::always_inline]] Floats8 PositionEight(Floats8 values) const {
+        return (values - m_blackHigh - m_blackLow) * m_perSpan;
+    }
+
+    // The level 0..1 at each position (Doubles4 or Floats8 lanes): 0 at or below black (and for NaN), 1 from white.
+    template <typename Lanes> [[gnu::always_inline]] Lanes LevelAt(Lanes c) const {
+        using Number = std::remove_cvref_t<decltype(c[0])>;
+        const Lanes zero{}, one = zero + Number{1};
+        const Number knee = static_cast<Number>(m_knee);
+        const Number perKnee = static_cast<Number>(m_perKnee);
+        const Number m = static_cast<Number>(m_curve.Midtone);
+        const Number rest = static_cast<Number>(1 - m_curve.Midtone);
+        // Below the knee the toe bends the way up to it: knee t (0.42 + 0.58 t^2), t = c / knee.
+        const Lanes t = c * perKnee;
+        const Lanes x = c < knee ? knee * t * (static_cast<Number>(0.42) + static_cast<Number>(0.58) * t * t) : c;
+        // (m - 1) x / ((2m - 1) x - m), the denominator as m (1 - x) + (1 - m) x.
+        const Lanes transferred = rest * x / (m * (Number{1} - x) + rest * x);
+        const Lanes level = Number{1} <= c ? one : transferred;
+        return c > Number{0} ? level : zero;
+    }
+
+    // The display levels 0..1 of four values in data units, in double precision; NaN gives 0.
+    [[gnu::always_inline]] Doubles4 LevelFour(Doubles4 values) const {
+        if (m_byValue) {
+            Doubles4 levels{};
+            for (int k = 0; k < 4; ++k) {
+                levels[k] = Stretch::Level(m_curve, values[k]);
+            }
+            return levels;
+        }
+        return LevelAt(PositionFour(values));
+    }
+
+#pragma GCC diagnostic pop
+
+private:
+    Stretch::Curve m_curve;
+    double m_perMaximum = 0;
+    double m_perRange = 0;
+    double m_knee = 0; // 0 without a toe
+    double m_perKnee = 0;
+    double m_skyLevel = 0;
+    float m_blackHigh = 0; // Black x Maximum, data units, and what that float leaves out
+    float m_blackLow = 0;
+    float m_perSpan = 0; // 1 / (Maximum x (White - Black))
+    bool m_byValue = true;
+};
+
+} // namespace halvorn

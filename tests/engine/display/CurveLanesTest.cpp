@@ -1,0 +1,150 @@
+#include "display/CurveLanes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace halvorn {
+namespace {
+
+// The lanes are always inlined: no vector crosses a call, whatever the compiler notes about AVX.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+struct LanesCase {
+    std::string Name;
+    Stretch::Curve Curve;
+    bool InLanes = true; // the curve is worked out in lanes rather than value by value
+};
+
+void PrintTo(const LanesCase& given, std::ostream* out) {
+    *out << given.Name;
+}
+
+class CurveLanesCurves : public ::testing::TestWithParam<LanesCase> {};
+
+// Values from below the black point through the sky (where strong stretches bend hardest and a toe has its knee)
+// and the highlights to beyond the maximum, densest near the black point, with NaN and the infinities.
+std::vector<double> ValuesAcross(const Stretch::Curve& curve) {
+    const double black = curve.Black * curve.Maximum;
+    const double sky = curve.Median * curve.Maximum;
+    std::vector<double> values = {std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  -5,
+                                  0,
+                                  curve.Maximum,
+                                  1.5 * curve.Maximum};
+    for (int i = 0; i <= 20000; ++i) {
+        values.push_back(black + (sky - black) * 3 * i / 20000.0 - 1e-3);
+        values.push_back(black * (1 + 1e-6 * i));
+        values.push_back(curve.Maximum * i / 20000.0);
+    }
+    return values;
+}
+
+// In double precision the lanes give Stretch::Level's levels to within 10^-11 (both take the black point away from
+// values close to it in double precision, and round differently); in single precision (the value a float, its
+// position taken against the black point held in two floats) within 10^-5, a sixth of a 16-bit display word. Curves the lanes do not hold are read value by value, to the bit.
+TEST_P(CurveLanesCurves, GiveTheCurvesLevels) {
+    const LanesCase& given = GetParam();
+    const CurveLanes lanes(given.Curve);
+    EXPECT_EQ(lanes.ByValue(), !given.InLanes);
+    EXPECT_EQ(lanes.SkyLevel(), Stretch::Level(given.Curve, Stretch::SkyOf(given.Curve)));
+    const std::vector<double> values = ValuesAcross(given.Curve);
+    for (std::size_t first = 0; first + 8 <= values.size(); first += 8) {
+        Doubles4 four;
+        std::memcpy(&four, values.data() + first, sizeof four);
+        const Doubles4 levels = lanes.LevelFour(four);
+        for (std::size_t k = 0; k < 4; ++k) {
+            const double exact = Stretch::Level(given.Curve, values[first + k]);
+            if (lanes.ByValue()) {
+                ASSERT_TRUE(levels[k] == exact || (std::isnan(levels[k]) && std::isnan(exact))) << values[first + k];
+            } else {
+                ASSERT_NEAR(levels[k], exact, 1e-11) << values[first + k];
+            }
+        }
+        if (lanes.ByValue()) {
+            continue;
+        }
+        Floats8 eight;
+        for (std::size_t k = 0; k < 8; ++k) {
+            eight[k] = static_cast<float>(values[first + k]);
+        }
+        const Floats8 floatLevels = lanes.LevelAt(lanes.PositionEight(eight));
+        for (std::size_t k = 0; k < 8; ++k) {
+            ASSERT_NEAR(floatLevels[k], Stretch::Level(given.Curve, eight[k]), 1e-5) << eight[k];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CurveLanesCurves,
+    ::testing::Values(
+        // A stack's strong stretch: a pedestal of about 500 noises, the sky a ten-thousandth of the way up, with a toe.
+        LanesCase{"StrongWithToe",
+                  {.Maximum = 26768.17578125,
+                   .Black = 0.01475869124254214,
+                   .Midtone = 0.0008009389989026404,
+                   .White = 1,
+                   .Median = 0.014898039306820293,
+                   .Noise = 2.937514834583044e-05,
+                   .Beta = 0,
+                   .Toe = 7.354644266390354e-05}},
+        // 16-bit data on a pedestal of 100,000 noises: a plain single-precision difference would lose the sky's
+        // distance from the black point.
+        LanesCase{"HighPedestal",
+                  {.Maximum = 60000,
+                   .Black = 0.9,
+                   .Midtone = 0.0011,
+                   .White = 1,
+                   .Median = 0.90002,
+                   .Noise = 6.7e-6,
+                   .Beta = 0,
+                   .Toe = 1.04e-4}},
+        LanesCase{"MildToeKnee",
+                  {.Maximum = 1000,
+                   .Black = 0.02,
+                   .Midtone = 0.2,
+                   .White = 0.9,
+                   .Median = 0.05,
+                   .Noise = 0.002,
+                   .Beta = 0,
+                   .Toe = 0.1}},
+        LanesCase{"NoToe", {.Maximum = 4095, .Black = 0, .Midtone = 0.05, .White = 1, .Median = 0.1}},
+        // A bright sky: the balance above a half, as steep near white as the lanes allow.
+        LanesCase{"BrightSky",
+                  {.Maximum = 60000,
+                   .Black = 0.5,
+                   .Midtone = 0.9,
+                   .White = 1,
+                   .Median = 0.6,
+                   .Noise = 0.01,
+                   .Beta = 0,
+                   .Toe = 0.05}},
+        LanesCase{"SteeperThanTheLanesHold",
+                  {.Maximum = 60000, .Black = 0.5, .Midtone = 0.95, .White = 1, .Median = 0.6},
+                  false},
+        LanesCase{"Hyperbolic",
+                  {.Maximum = 65535,
+                   .Black = 0.001,
+                   .Midtone = 0.5,
+                   .White = 1,
+                   .Median = 0.01,
+                   .Noise = 0.001,
+                   .Beta = 250,
+                   .Toe = 0.02},
+                  false},
+        LanesCase{"NoRange", {.Maximum = 1, .Black = 0.5, .Midtone = 0.5, .White = 0.5}, false},
+        LanesCase{"NoScale", {.Maximum = 0, .Black = 0, .Midtone = 0.5, .White = 1}, false},
+        LanesCase{"NaNScale",
+                  {.Maximum = std::numeric_limits<double>::quiet_NaN(), .Black = 0, .Midtone = 0.5, .White = 1},
+                  false}),
+    [](const auto& info) { return info.param.Name; });
+
+} // namespace
+} // namespace halvorn
