@@ -11,8 +11,30 @@ static inline double SourceY(SimilarityTransform transform, double x, double y) 
     return transform.Ai * x + (transform.Ar + transform.Sy) * y + transform.Bi;
 }
 
+// A float between 0 and 2^22 rounded to the nearest integer, halves to even, as rint does: adding and taking away
+// 2^23 leaves no bits below the point. rint itself is a library call in the C++ build and a run of branches in
+// OpenCL compilers for processors.
+static inline float RoundSmallToInteger(float value) {
+    return (value + 8388608.0f) - 8388608.0f;
+}
+
+// The floor of a float source position, for the support test only: positions too far out to matter and NaN become
+// a far negative place, which the test puts outside as it does with the saturated floor.
+static inline int SupportCorner(float position) {
+    const float kept = position >= -1.0e9f && position <= 1.0e9f ? position : -1.0e9f;
+    const int truncated = (int)kept;
+    return (float)truncated > kept ? truncated - 1 : truncated;
+}
+
+// The table row of a fraction: fraction x 1024 as a float, rounded halves to even and clamped to 0 ... 1024.
+// Clamping below before rounding changes nothing (anything under 0 ends at 0), and the cap keeps the rounding
+// in range for far positions, whose pixels are dropped.
 static inline int LanczosPhase(double fraction) {
-    return clamp((int)rint((float)(fraction * (double)LanczosPhases)), 0, (int)LanczosPhases);
+    const float scaled = (float)(fraction * (double)LanczosPhases);
+    const float low = scaled > 0.0f ? scaled : 0.0f;
+    const float capped = low < 2048.0f ? low : 2048.0f;
+    const int phase = (int)RoundSmallToInteger(capped);
+    return phase < LanczosPhases ? phase : LanczosPhases;
 }
 
 // One row's six taps, summed from the left.
@@ -38,9 +60,9 @@ __kernel void Lanczos3WarpKernel(__global const float* input, __global const flo
     const double sy = SourceY(transform, (double)x, (double)y);
     // Pixels whose support leaves the frame are computed at a stand-in place and dropped at the end: no branch out
     // of the kernel, so that a compiler may run neighbouring pixels in vector lanes.
-    const int ix = SaturatingInt(floor((float)sx));
-    const int iy = SaturatingInt(floor((float)sy));
-    const bool outside = isnan(sx) || isnan(sy) || ix < 2 || iy < 2 || ix >= width - 3 || iy >= height - 3;
+    const int ix = SupportCorner((float)sx);
+    const int iy = SupportCorner((float)sy);
+    const bool outside = ix < 2 || iy < 2 || ix >= width - 3 || iy >= height - 3;
     const int px = outside ? 2 : ix;
     const int py = outside ? 2 : iy;
     const double fx = outside ? 0.0 : sx - (double)ix;
@@ -94,10 +116,10 @@ __kernel void BicubicWarpKernel(__global const float* input, __global float* out
     }
     const double sx = SourceX(transform, (double)x, (double)y);
     const double sy = SourceY(transform, (double)x, (double)y);
-    const int ix = SaturatingInt(floor((float)sx));
-    const int iy = SaturatingInt(floor((float)sy));
+    const int ix = SupportCorner((float)sx);
+    const int iy = SupportCorner((float)sy);
     const int index = x + width * y;
-    if (ix < 1 || iy < 1 || ix >= width - 2 || iy >= height - 2 || isnan(sx) || isnan(sy)) {
+    if (ix < 1 || iy < 1 || ix >= width - 2 || iy >= height - 2) {
         output[index] = NoData();
         return;
     }
