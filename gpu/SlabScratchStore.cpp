@@ -1,6 +1,7 @@
 #include "SlabScratchStore.h"
 
 #include "ComputeException.h"
+#include "Stream.h"
 
 #include "common/ReaderErrors.h"
 #include "common/ScratchFolder.h"
@@ -237,23 +238,38 @@ void SlabScratchStore::WriteAlignedFramePlaneFromGpu(Stream& stream, int frameSl
                                                      std::span<float> staging) {
     CheckSlot(frameSlot, plane);
     const std::size_t planeFloats = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
+    const std::size_t planeBytes = planeFloats * FloatBytes;
+    // The copies below address the source's buffer directly, so a view that is short, ragged or past its buffer
+    // would be read beyond what the caller meant.
+    if (source.Buffer == nullptr || source.OffsetBytes % FloatBytes != 0 || source.LengthBytes < planeBytes ||
+        source.OffsetBytes + planeBytes > source.Buffer->Bytes()) {
+        throw std::out_of_range("The plane written to the slab store is not a whole plane of floats on the device.");
+    }
     if (m_tier != Tier::Device) {
         if (staging.size() < planeFloats) {
             throw std::out_of_range("The staging array is shorter than a plane.");
         }
-        stream.Download(BufferView{source.Buffer, source.OffsetBytes, planeFloats * FloatBytes},
-                        staging.first(planeFloats));
+        stream.Download(BufferView{source.Buffer, source.OffsetBytes, planeBytes}, staging.first(planeFloats));
         stream.Synchronize();
         WriteAlignedFramePlane(frameSlot, plane, staging);
         return;
     }
+    const std::size_t planeFirst = source.OffsetBytes / FloatBytes;
     for (int k = 0; k < m_numSlabs; ++k) {
         const std::size_t block = static_cast<std::size_t>(RowsOf(k)) * static_cast<std::size_t>(m_width);
-        const std::size_t first = static_cast<std::size_t>(k) * m_slabRows * m_width;
-        const BufferView from{source.Buffer, source.OffsetBytes + first * FloatBytes, block * FloatBytes};
+        const std::size_t rowsFirst = planeFirst + static_cast<std::size_t>(k) * m_slabRows * m_width;
+        const std::size_t blockFirst = static_cast<std::size_t>(frameSlot) * block;
         const DeviceBuffer& slab = m_deviceSlabs[SlabIndex(plane, k)];
-        stream.CopyOnDevice(from,
-                            slab.View(static_cast<std::size_t>(frameSlot) * block * FloatBytes, block * FloatBytes));
+        constexpr std::size_t largestWord = std::numeric_limits<std::uint32_t>::max();
+        if (rowsFirst + block > largestWord || blockFirst + block > largestWord) {
+            // Beyond the kernel's 32-bit word offsets the device's own copy takes over.
+            stream.CopyOnDevice(BufferView{source.Buffer, rowsFirst * FloatBytes, block * FloatBytes},
+                                slab.View(blockFirst * FloatBytes, block * FloatBytes));
+            continue;
+        }
+        stream.Launch("CopySlabRowsKernel", LaunchExtent::Linear(block),
+                      {source.Buffer->View(), static_cast<std::uint32_t>(rowsFirst), slab.View(),
+                       static_cast<std::uint32_t>(blockFirst), static_cast<std::uint32_t>(block)});
     }
 }
 
