@@ -1,7 +1,6 @@
 #include "SlabScratchStore.h"
 
 #include "ComputeException.h"
-#include "Stream.h"
 
 #include "common/ReaderErrors.h"
 #include "common/ScratchFolder.h"
@@ -254,22 +253,13 @@ void SlabScratchStore::WriteAlignedFramePlaneFromGpu(Stream& stream, int frameSl
         WriteAlignedFramePlane(frameSlot, plane, staging);
         return;
     }
-    const std::size_t planeFirst = source.OffsetBytes / FloatBytes;
     for (int k = 0; k < m_numSlabs; ++k) {
         const std::size_t block = static_cast<std::size_t>(RowsOf(k)) * static_cast<std::size_t>(m_width);
-        const std::size_t rowsFirst = planeFirst + static_cast<std::size_t>(k) * m_slabRows * m_width;
-        const std::size_t blockFirst = static_cast<std::size_t>(frameSlot) * block;
+        const std::size_t first = static_cast<std::size_t>(k) * m_slabRows * m_width;
+        const BufferView from{source.Buffer, source.OffsetBytes + first * FloatBytes, block * FloatBytes};
         const DeviceBuffer& slab = m_deviceSlabs[SlabIndex(plane, k)];
-        constexpr std::size_t largestWord = std::numeric_limits<std::uint32_t>::max();
-        if (rowsFirst + block > largestWord || blockFirst + block > largestWord) {
-            // Beyond the kernel's 32-bit word offsets the device's own copy takes over.
-            stream.CopyOnDevice(BufferView{source.Buffer, rowsFirst * FloatBytes, block * FloatBytes},
-                                slab.View(blockFirst * FloatBytes, block * FloatBytes));
-            continue;
-        }
-        stream.Launch("CopySlabRowsKernel", LaunchExtent::Linear(block),
-                      {source.Buffer->View(), static_cast<std::uint32_t>(rowsFirst), slab.View(),
-                       static_cast<std::uint32_t>(blockFirst), static_cast<std::uint32_t>(block)});
+        stream.CopyOnDevice(from,
+                            slab.View(static_cast<std::size_t>(frameSlot) * block * FloatBytes, block * FloatBytes));
     }
 }
 

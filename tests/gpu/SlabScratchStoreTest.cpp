@@ -172,7 +172,7 @@ TEST_F(SlabStoreTiers, TakesAPlaneFromWhereItsViewStartsAndRefusesBrokenViews) {
     constexpr std::size_t plane = width * height;
     constexpr std::size_t bytes = plane * sizeof(float);
     constexpr std::size_t lead = (width + 1) * sizeof(float);
-    // A processor posing as a card, so that the device tier's own copy runs on every machine.
+    // A processor posing as a card, so that the device tier is tried on every machine.
     DeviceInfo card = Processor().Info();
     card.Kind = AcceleratorKind::OpenCl;
     testing::FaultyAccelerator posing(Processor(), {.Device = card});
