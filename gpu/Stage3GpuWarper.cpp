@@ -2,6 +2,7 @@
 
 #include "Stream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -52,13 +53,19 @@ std::vector<float> Stage3GpuWarper::BuildNormalizedLanczos3Table() {
     return table;
 }
 
+LaunchExtent Stage3GpuWarper::LanczosExtent(int width, int height) {
+    const auto runs = (static_cast<std::size_t>(std::max(width, 0)) + kernels::LanczosRun - 1) / kernels::LanczosRun;
+    return LaunchExtent::Plane(runs, static_cast<std::size_t>(std::max(height, 0)));
+}
+
 void Stage3GpuWarper::Warp(Stream& stream, BufferView input, BufferView output, int width, int height,
                            const kernels::SimilarityTransform& source, bool bicubic, float undershootLimit) const {
-    const auto extent = LaunchExtent::Plane(static_cast<std::size_t>(width), static_cast<std::size_t>(height));
     if (bicubic) {
-        stream.Launch("BicubicWarpKernel", extent, {input, output, width, height, StructArgument::Of(source)});
+        stream.Launch("BicubicWarpKernel",
+                      LaunchExtent::Plane(static_cast<std::size_t>(width), static_cast<std::size_t>(height)),
+                      {input, output, width, height, StructArgument::Of(source)});
     } else {
-        stream.Launch("Lanczos3WarpKernel", extent,
+        stream.Launch("Lanczos3WarpKernel", LanczosExtent(width, height),
                       {input, m_table.View(), output, width, height, StructArgument::Of(source), undershootLimit});
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Accelerator.h"
 #include "DeviceTypes.h"
+#include "LaunchExtent.h"
 
 #include <vector>
 
@@ -19,6 +20,9 @@ public:
 
     // 1,025 phases x 6 taps, phase-major, each phase summing to 1.
     static std::vector<float> BuildNormalizedLanczos3Table();
+
+    // The Lanczos kernel's index space: one item for each run of kernels::LanczosRun output pixels of a row.
+    static LaunchExtent LanczosExtent(int width, int height);
 
     // Queues the warp of input into output (both width x height); source maps output pixels to input positions.
     // undershootLimit guards the Lanczos kernel's ringing (plane units); bicubic ignores it.

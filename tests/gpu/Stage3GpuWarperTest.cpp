@@ -15,7 +15,7 @@
 namespace tarnwick {
 namespace {
 
-constexpr int Size = 24;
+constexpr int Size = 27;
 constexpr float Limit = 40.0f;
 
 class Stage3GpuWarperTest : public BothBackEnds {};
