@@ -390,7 +390,8 @@ void BM_Lanczos3Warp(benchmark::State& state) {
             stream.Upload(std::span<const float>(table), field.Outputs[1].View(0, table.size() * 4));
         },
         [](Stream& stream, DeviceField& field) {
-            stream.Launch("Lanczos3WarpKernel", Stage3GpuWarper::LanczosExtent(static_cast<int>(Width), static_cast<int>(Height)),
+            stream.Launch("Lanczos3WarpKernel",
+                          Stage3GpuWarper::LanczosExtent(static_cast<int>(Width), static_cast<int>(Height)),
                           {field.Plane.View(), field.Outputs[1].View(0, 6150 * 4), field.Outputs[0].View(),
                            static_cast<int>(Width), static_cast<int>(Height), StructArgument::Of(Turn), 50.0f});
         });

@@ -53,8 +53,9 @@ static inline float LanczosRow(__global const float* row, __global const float* 
 // fractions. A value below all four nearest pixels by more than the limit is the kernel's ringing, not signal,
 // and gives way to their bilinear interpolation. Always inlined: the lanes of a run are only seen side by side
 // once every lane's pixel is written out in the kernel.
-static inline __attribute__((always_inline)) float LanczosPixel(__global const float* window, int width, __global const float* table, double fx,
-                                 double fy, float undershootLimit) {
+static inline __attribute__((always_inline)) float LanczosPixel(__global const float* window, int width,
+                                                                __global const float* table, double fx, double fy,
+                                                                float undershootLimit) {
     __global const float* weightsX = table + LanczosPhase(fx) * LanczosTaps;
     __global const float* weightsY = table + LanczosPhase(fy) * LanczosTaps;
     // Written out row by row, in the order of a loop over rows and columns: the six row sums are independent
@@ -83,9 +84,10 @@ static inline __attribute__((always_inline)) float LanczosPixel(__global const f
 // A run of output pixels whose supports sit side by side in one band of source rows, lane j's support starting
 // `step` (1, or -1 for a frame turned half round) columns after lane j - 1's. With the step known where this is
 // inlined, the lanes read neighbouring samples and a compiler can run them in vector lanes.
-static inline __attribute__((always_inline)) void LanczosRunAlongRow(
-    __global float* out, __global const float* window, int step, int width, __global const float* table,
-    const double* fx, const double* fy, float undershootLimit) {
+static inline __attribute__((always_inline)) void LanczosRunAlongRow(__global float* out, __global const float* window,
+                                                                     int step, int width, __global const float* table,
+                                                                     const double* fx, const double* fy,
+                                                                     float undershootLimit) {
     float values[LanczosRun];
     for (int j = 0; j < LanczosRun; ++j) {
         values[j] = LanczosPixel(window + j * step, width, table, fx[j], fy[j], undershootLimit);

@@ -127,10 +127,9 @@ TEST_F(Stage3GpuWarperTest, LanczosWarpFollowsTheRuleBitForBitOnEveryBackEnd) {
             const auto expected = LanczosByTheRule(input, test.Source);
             int differing = 0;
             for (std::size_t i = 0; i < warped.size(); ++i) {
-                const bool same = std::isnan(expected[i])
-                                      ? std::isnan(warped[i])
-                                      : std::bit_cast<std::uint32_t>(warped[i]) ==
-                                            std::bit_cast<std::uint32_t>(expected[i]);
+                const bool same = std::isnan(expected[i]) ? std::isnan(warped[i])
+                                                          : std::bit_cast<std::uint32_t>(warped[i]) ==
+                                                                std::bit_cast<std::uint32_t>(expected[i]);
                 differing += same ? 0 : 1;
             }
             EXPECT_EQ(differing, 0) << test.Name << " on " << device->Info().Name;
