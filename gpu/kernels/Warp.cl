@@ -125,19 +125,22 @@ __kernel void Lanczos3WarpKernel(__global const float* input, __global const flo
     const int leftmost = step == 1 ? ix[0] : ix[LanczosRun - 1];
     alongRow = alongRow && leftmost >= 2 && leftmost + LanczosRun - 1 < width - 3 && iy[0] >= 2 && iy[0] < height - 3;
     __global float* out = output + y * width + first;
-    __global const float* window = input + (iy[0] - 2) * width + ix[0] - 2;
-    if (alongRow && step == 1) {
-        LanczosRunAlongRow(out, window, 1, width, table, fx, fy, undershootLimit);
-    } else if (alongRow) {
-        LanczosRunAlongRow(out, window, -1, width, table, fx, fy, undershootLimit);
-    } else {
-        // Pixels whose support leaves the frame are NaN.
-        for (int j = 0; j < LanczosRun && first + j < width; ++j) {
-            const bool outside = ix[j] < 2 || iy[j] < 2 || ix[j] >= width - 3 || iy[j] >= height - 3;
-            out[j] = outside ? NoData()
-                             : LanczosPixel(input + (iy[j] - 2) * width + ix[j] - 2, width, table, fx[j], fy[j],
-                                            undershootLimit);
+    if (alongRow) {
+        // Only now is the corner known to lie inside the frame, where its offset cannot overflow.
+        __global const float* window = input + (iy[0] - 2) * width + ix[0] - 2;
+        if (step == 1) {
+            LanczosRunAlongRow(out, window, 1, width, table, fx, fy, undershootLimit);
+        } else {
+            LanczosRunAlongRow(out, window, -1, width, table, fx, fy, undershootLimit);
         }
+        return;
+    }
+    // Pixels whose support leaves the frame are NaN.
+    for (int j = 0; j < LanczosRun && first + j < width; ++j) {
+        const bool outside = ix[j] < 2 || iy[j] < 2 || ix[j] >= width - 3 || iy[j] >= height - 3;
+        out[j] = outside ? NoData()
+                         : LanczosPixel(input + (iy[j] - 2) * width + ix[j] - 2, width, table, fx[j], fy[j],
+                                        undershootLimit);
     }
 }
 
