@@ -25,7 +25,8 @@ public:
     static LaunchExtent LanczosExtent(int width, int height);
 
     // Queues the warp of input into output (both width x height); source maps output pixels to input positions.
-    // undershootLimit guards the Lanczos kernel's ringing (plane units); bicubic ignores it.
+    // undershootLimit guards the Lanczos kernel's ringing (plane units); bicubic ignores it. Throws
+    // std::invalid_argument for a negative size or a view smaller than a plane.
     void Warp(Stream& stream, BufferView input, BufferView output, int width, int height,
               const kernels::SimilarityTransform& source, bool bicubic, float undershootLimit) const;
     // Queues the gap sharing of three colour planes of count pixels.

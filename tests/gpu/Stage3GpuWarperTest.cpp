@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,37 @@ TEST_F(Stage3GpuWarperTest, BicubicWarpBlanksPositionsOffTheFrame) {
                     ASSERT_TRUE(std::isnan(value)) << test.Name << " on " << device->Info().Name;
                 }
             }
+        }
+    }
+}
+
+// Views smaller than the planes the warp is asked for, and negative sizes, are refused before anything runs.
+TEST_F(Stage3GpuWarperTest, RefusesPlanesSmallerThanTheWarp) {
+    auto& device = Processor();
+    constexpr std::size_t bytes = Size * Size * sizeof(float);
+    const auto input = device.AllocateOf<float>(Size * Size);
+    const auto output = device.AllocateOf<float>(Size * Size);
+    const Stage3GpuWarper warper(device);
+    struct BadWarp {
+        const char* Name;
+        BufferView Input;
+        BufferView Output;
+        int Width;
+        int Height;
+    };
+    const BadWarp cases[] = {
+        {"short input", input.View(0, bytes - sizeof(float)), output.View(), Size, Size},
+        {"short output", input.View(), output.View(0, bytes - sizeof(float)), Size, Size},
+        {"more rows than the planes hold", input.View(), output.View(), Size, Size + 1},
+        {"negative width", input.View(), output.View(), -1, Size},
+    };
+    const kernels::SimilarityTransform identity{1, 0, 0, 0, 0, 0};
+    for (const auto& test : cases) {
+        for (const bool bicubic : {false, true}) {
+            EXPECT_THROW(warper.Warp(device.DefaultStream(), test.Input, test.Output, test.Width, test.Height, identity,
+                                     bicubic, Limit),
+                         std::invalid_argument)
+                << test.Name << (bicubic ? ", bicubic" : ", Lanczos");
         }
     }
 }
