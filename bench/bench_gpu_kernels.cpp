@@ -1,11 +1,13 @@
 // The compute layer's kernels on a 6000 x 4000 plane (the stages' kernels on a 16-bit field of 3,000 stars, read as
 // mono or as an RGGB mosaic), on PoCL (standing in for a graphics card) and on the
-// processor back end side by side, with a 96 MB device-to-device copy on PoCL as the bandwidth yardstick.
+// processor back end side by side, with a 96 MB device-to-device copy on PoCL as the bandwidth yardstick and the
+// same plane written into device slabs.
 // Memory-bound kernels should reach 30 % of that copy's bytes per second; the processor back end should stay within
 // 3x of PoCL. Run with HALVORN_GPU_ALLOW_CPU_OPENCL unset or set: PoCL is opened directly here.
 
 #include "gpu/ComputeContext.h"
 #include "gpu/DeviceTypes.h"
+#include "gpu/SlabScratchStore.h"
 #include "gpu/Stage2StarDetector.h"
 #include "gpu/Stage3GpuWarper.h"
 
@@ -89,6 +91,31 @@ void BM_DeviceCopy(benchmark::State& state) {
         stream.Synchronize();
     }
     // A copy reads and writes every byte.
+    PerMegapixel(state, 2 * PlaneBytes);
+}
+
+// One warped plane written into its frame block of the device slabs (four frames, slabs of 1,000 rows), as the
+// staged run does after each warp: one device copy per slab, so about BM_DeviceCopy's time.
+void BM_SlabWrite(benchmark::State& state) {
+    auto* accelerator = Pick(state);
+    if (accelerator == nullptr) {
+        return;
+    }
+    constexpr int Frames = 4;
+    const auto plane = FilledPlane(*accelerator);
+    SlabScratchStore store(Frames, 1, static_cast<int>(Width), static_cast<int>(Height), 1000, accelerator, 0,
+                           std::uint64_t{1} << 40);
+    if (store.StorageTier() != SlabScratchStore::Tier::Device) {
+        state.SkipWithError("the slabs do not fit the device");
+        return;
+    }
+    auto& stream = accelerator->DefaultStream();
+    int slot = 0;
+    for (auto _ : state) {
+        store.WriteAlignedFramePlaneFromGpu(stream, slot, 0, plane.View(), {});
+        stream.Synchronize();
+        slot = (slot + 1) % Frames;
+    }
     PerMegapixel(state, 2 * PlaneBytes);
 }
 
@@ -363,7 +390,8 @@ void BM_Lanczos3Warp(benchmark::State& state) {
             stream.Upload(std::span<const float>(table), field.Outputs[1].View(0, table.size() * 4));
         },
         [](Stream& stream, DeviceField& field) {
-            stream.Launch("Lanczos3WarpKernel", LaunchExtent::Plane(Width, Height),
+            stream.Launch("Lanczos3WarpKernel",
+                          Stage3GpuWarper::LanczosExtent(static_cast<int>(Width), static_cast<int>(Height)),
                           {field.Plane.View(), field.Outputs[1].View(0, 6150 * 4), field.Outputs[0].View(),
                            static_cast<int>(Width), static_cast<int>(Height), StructArgument::Of(Turn), 50.0f});
         });
@@ -387,6 +415,7 @@ void BM_ShareGaps3Planes(benchmark::State& state) {
 
 // Argument 0 is the processor back end, 1 PoCL.
 BENCHMARK(BM_DeviceCopy)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SlabWrite)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScaleOffsetPlane)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SumPlaneGroups)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Calibrate16)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

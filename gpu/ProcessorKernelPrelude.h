@@ -31,29 +31,48 @@ using ushort = std::uint16_t;
 using uint = std::uint32_t;
 using ulong = std::uint64_t;
 
-inline std::size_t get_global_id(uint dimension) { return CurrentWorkItem().GlobalId[dimension]; }
-inline std::size_t get_local_id(uint dimension) { return CurrentWorkItem().LocalId[dimension]; }
-inline std::size_t get_group_id(uint dimension) { return CurrentWorkItem().GroupId[dimension]; }
-inline std::size_t get_global_size(uint dimension) { return CurrentWorkItem().GlobalSize[dimension]; }
-inline std::size_t get_local_size(uint dimension) { return CurrentWorkItem().LocalSize[dimension]; }
-inline std::size_t get_num_groups(uint dimension) { return CurrentWorkItem().GroupCount[dimension]; }
+// The helpers below are forced inline, as the kernels are: the kernel files form one large unit, and once the
+// kernels' own helpers are expanded the compiler's growth limits may leave a plain inline helper a call in the
+// innermost loops (std::clamp was, in the debayers', the cosmetic pass's and the detection's tile loops).
+[[gnu::always_inline]] inline std::size_t get_global_id(uint dimension) {
+    return CurrentWorkItem().GlobalId[dimension];
+}
+[[gnu::always_inline]] inline std::size_t get_local_id(uint dimension) {
+    return CurrentWorkItem().LocalId[dimension];
+}
+[[gnu::always_inline]] inline std::size_t get_group_id(uint dimension) {
+    return CurrentWorkItem().GroupId[dimension];
+}
+[[gnu::always_inline]] inline std::size_t get_global_size(uint dimension) {
+    return CurrentWorkItem().GlobalSize[dimension];
+}
+[[gnu::always_inline]] inline std::size_t get_local_size(uint dimension) {
+    return CurrentWorkItem().LocalSize[dimension];
+}
+[[gnu::always_inline]] inline std::size_t get_num_groups(uint dimension) {
+    return CurrentWorkItem().GroupCount[dimension];
+}
 
 inline void barrier(int /*fences*/) { GroupBarrier(); }
 
-inline uint atomic_inc(volatile uint* counter) {
+[[gnu::always_inline]] inline uint atomic_inc(volatile uint* counter) {
     return std::atomic_ref<uint>(*const_cast<uint*>(counter)).fetch_add(1u);
 }
-inline uint atomic_add(volatile uint* counter, uint value) {
+[[gnu::always_inline]] inline uint atomic_add(volatile uint* counter, uint value) {
     return std::atomic_ref<uint>(*const_cast<uint*>(counter)).fetch_add(value);
 }
-inline int atomic_add(volatile int* counter, int value) {
+[[gnu::always_inline]] inline int atomic_add(volatile int* counter, int value) {
     return std::atomic_ref<int>(*const_cast<int*>(counter)).fetch_add(value);
 }
 
 // The 32 bits of a word read as a float, as OpenCL's as_float.
-inline float as_float(uint bits) { return std::bit_cast<float>(bits); }
+[[gnu::always_inline]] inline float as_float(uint bits) { return std::bit_cast<float>(bits); }
 
-using std::clamp;
+// OpenCL's clamp (std::clamp's result for ordered bounds).
+template <class T> [[gnu::always_inline]] inline T clamp(T value, T low, T high) {
+    return value < low ? low : (high < value ? high : value);
+}
+
 using std::fabs;
 using std::floor;
 using std::isinf;

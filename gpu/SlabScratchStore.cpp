@@ -237,12 +237,18 @@ void SlabScratchStore::WriteAlignedFramePlaneFromGpu(Stream& stream, int frameSl
                                                      std::span<float> staging) {
     CheckSlot(frameSlot, plane);
     const std::size_t planeFloats = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
+    const std::size_t planeBytes = planeFloats * FloatBytes;
+    // The copies below address the source's buffer directly, so a view that is short, ragged or past its buffer
+    // would be read beyond what the caller meant.
+    if (source.Buffer == nullptr || source.OffsetBytes % FloatBytes != 0 || source.LengthBytes < planeBytes ||
+        source.OffsetBytes + planeBytes > source.Buffer->Bytes()) {
+        throw std::out_of_range("The plane written to the slab store is not a whole plane of floats on the device.");
+    }
     if (m_tier != Tier::Device) {
         if (staging.size() < planeFloats) {
             throw std::out_of_range("The staging array is shorter than a plane.");
         }
-        stream.Download(BufferView{source.Buffer, source.OffsetBytes, planeFloats * FloatBytes},
-                        staging.first(planeFloats));
+        stream.Download(BufferView{source.Buffer, source.OffsetBytes, planeBytes}, staging.first(planeFloats));
         stream.Synchronize();
         WriteAlignedFramePlane(frameSlot, plane, staging);
         return;

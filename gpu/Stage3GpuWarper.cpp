@@ -2,8 +2,12 @@
 
 #include "Stream.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 
 namespace tarnwick {
 namespace {
@@ -52,13 +56,26 @@ std::vector<float> Stage3GpuWarper::BuildNormalizedLanczos3Table() {
     return table;
 }
 
+LaunchExtent Stage3GpuWarper::LanczosExtent(int width, int height) {
+    const auto runs = (static_cast<std::size_t>(std::max(width, 0)) + kernels::LanczosRun - 1) / kernels::LanczosRun;
+    return LaunchExtent::Plane(runs, static_cast<std::size_t>(std::max(height, 0)));
+}
+
 void Stage3GpuWarper::Warp(Stream& stream, BufferView input, BufferView output, int width, int height,
                            const kernels::SimilarityTransform& source, bool bicubic, float undershootLimit) const {
-    const auto extent = LaunchExtent::Plane(static_cast<std::size_t>(width), static_cast<std::size_t>(height));
+    // The kernels read and write whole planes: a smaller view would be read or written past its end.
+    const std::size_t planeBytes =
+        static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)) * sizeof(float);
+    if (width < 0 || height < 0 || input.LengthBytes < planeBytes || output.LengthBytes < planeBytes) {
+        throw std::invalid_argument(fmt::format("A warp of {} x {} pixels needs input and output planes of {} bytes.",
+                                                width, height, planeBytes));
+    }
     if (bicubic) {
-        stream.Launch("BicubicWarpKernel", extent, {input, output, width, height, StructArgument::Of(source)});
+        stream.Launch("BicubicWarpKernel",
+                      LaunchExtent::Plane(static_cast<std::size_t>(width), static_cast<std::size_t>(height)),
+                      {input, output, width, height, StructArgument::Of(source)});
     } else {
-        stream.Launch("Lanczos3WarpKernel", extent,
+        stream.Launch("Lanczos3WarpKernel", LanczosExtent(width, height),
                       {input, m_table.View(), output, width, height, StructArgument::Of(source), undershootLimit});
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Accelerator.h"
 #include "DeviceTypes.h"
+#include "LaunchExtent.h"
 
 #include <vector>
 
@@ -20,8 +21,12 @@ public:
     // 1,025 phases x 6 taps, phase-major, each phase summing to 1.
     static std::vector<float> BuildNormalizedLanczos3Table();
 
+    // The Lanczos kernel's index space: one item for each run of kernels::LanczosRun output pixels of a row.
+    static LaunchExtent LanczosExtent(int width, int height);
+
     // Queues the warp of input into output (both width x height); source maps output pixels to input positions.
-    // undershootLimit guards the Lanczos kernel's ringing (plane units); bicubic ignores it.
+    // undershootLimit guards the Lanczos kernel's ringing (plane units); bicubic ignores it. Throws
+    // std::invalid_argument for a negative size or a view smaller than a plane.
     void Warp(Stream& stream, BufferView input, BufferView output, int width, int height,
               const kernels::SimilarityTransform& source, bool bicubic, float undershootLimit) const;
     // Queues the gap sharing of three colour planes of count pixels.

@@ -9,6 +9,9 @@
 // Stage 5's threads each integrate this many neighbouring slab pixels; RejectionCountSpan is a multiple of it.
 enum { RejectionCountSpan = 4096, IntegrateLanes = 4 };
 
+// Stage 3's Lanczos warp draws this many neighbouring output pixels of a row in each work item.
+enum { LanczosRun = 8 };
+
 // One detected star, copied between device and host unchanged.
 typedef struct {
     double X;

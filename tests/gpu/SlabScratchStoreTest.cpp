@@ -163,6 +163,64 @@ TEST_F(SlabStoreTiers, EveryTierKeepsTheSameLayout) {
     EXPECT_EQ(temporary.Entries(), 0);
 }
 
+// A plane may sit anywhere in a device buffer (here one sample and a row in, off any alignment); a view that is
+// short, ragged, past its buffer or of no buffer is refused in every tier before anything is read.
+TEST_F(SlabStoreTiers, TakesAPlaneFromWhereItsViewStartsAndRefusesBrokenViews) {
+    ScopedTemporaryFolder temporary;
+    constexpr int width = 5;
+    constexpr int height = 6;
+    constexpr std::size_t plane = width * height;
+    constexpr std::size_t bytes = plane * sizeof(float);
+    constexpr std::size_t lead = (width + 1) * sizeof(float);
+    // A processor posing as a card, so that the device tier is tried on every machine.
+    DeviceInfo card = Processor().Info();
+    card.Kind = AcceleratorKind::OpenCl;
+    testing::FaultyAccelerator posing(Processor(), {.Device = card});
+    std::vector<Accelerator*> devices = {&posing};
+    if (OpenCl() != nullptr) {
+        devices.push_back(OpenCl());
+    }
+    for (Accelerator* device : devices) {
+        Stream& stream = device->DefaultStream();
+        const auto buffer = device->AllocateOf<float>(plane + width + 2);
+        std::vector<float> staging(plane);
+        const auto values = TaggedPlane(1, 0, width, height);
+        stream.Upload<float>(values, buffer.View(lead, bytes));
+        struct BrokenView {
+            const char* Name;
+            BufferView View;
+        };
+        const BrokenView broken[] = {{"short", buffer.View(lead, bytes - sizeof(float))},
+                                     {"ragged", BufferView{&buffer, lead + 2, bytes}},
+                                     {"past its buffer", BufferView{&buffer, lead + 3 * sizeof(float), bytes}},
+                                     {"of no buffer", BufferView{nullptr, 0, bytes}}};
+        for (const auto& [hostLimit, deviceBudget] :
+             {std::pair<std::uint64_t, std::uint64_t>{0, 1ULL << 30}, {1ULL << 30, 0}, {0, 0}}) {
+            SlabScratchStore store(2, 1, width, height, 4, device, hostLimit, deviceBudget);
+            const auto tier = std::string(store.StorageTierDescription()) + " on " + device->Info().Name;
+            for (const auto& [name, view] : broken) {
+                EXPECT_THROW(store.WriteAlignedFramePlaneFromGpu(stream, 1, 0, view, staging), std::out_of_range)
+                    << name << ", " << tier;
+            }
+            store.WriteAlignedFramePlaneFromGpu(stream, 1, 0, buffer.View(lead, bytes), staging);
+            stream.Synchronize();
+            for (int k = 0; k < store.NumSlabs(); ++k) {
+                const std::size_t block = static_cast<std::size_t>(store.RowsOf(k)) * width;
+                std::vector<float> slab(2 * block);
+                if (store.StorageTier() == SlabScratchStore::Tier::Device) {
+                    stream.Download<float>(store.GetVramSlabView(0, k, slab.size()), slab);
+                } else {
+                    store.ReadCoalescedSlab(0, k, slab);
+                }
+                const auto rows = values.begin() + static_cast<std::ptrdiff_t>(k * 4 * width);
+                EXPECT_TRUE(std::equal(slab.begin() + static_cast<std::ptrdiff_t>(block), slab.end(), rows))
+                    << tier << " slab " << k;
+            }
+        }
+    }
+    EXPECT_EQ(temporary.Entries(), 0);
+}
+
 // A device that cannot hold every slab after all gives back what it took; the slabs go to the host or to files.
 TEST_F(SlabStoreTiers, FallsBackWhenADeviceSlabCannotBeAllocated) {
     ScopedTemporaryFolder temporary;
