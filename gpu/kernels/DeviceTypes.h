@@ -6,8 +6,9 @@
 
 // Stage 5 counts each frame's rejected values per run of this many slab pixels: a run's counters are touched by
 // the few threads that integrate it, not by every thread of the device, and the host adds the runs up.
-// Stage 5's threads each integrate this many neighbouring slab pixels; RejectionCountSpan is a multiple of it.
-enum { RejectionCountSpan = 4096, IntegrateLanes = 4 };
+// Stage 5's threads each integrate this many neighbouring slab pixels, the lanes of one eight-float vector;
+// RejectionCountSpan is a multiple of it.
+enum { RejectionCountSpan = 4096, IntegrateLanes = 8 };
 
 // One detected star, copied between device and host unchanged.
 typedef struct {
