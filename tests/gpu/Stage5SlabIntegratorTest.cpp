@@ -355,6 +355,8 @@ TEST_F(Stage5, EveryPixelOfASlabAsWorkedOutAlone) {
     const std::vector<Case> cases = {
         {Mode::WinsorizedSigmaClip, 1, 37, 12}, {Mode::LeaveOneOut, 2, 37, 12}, {Mode::NoRejection, 0, 37, 12},
         {Mode::WinsorizedSigmaClip, 1, 5, 4},   {Mode::LeaveOneOut, 2, 3, 5},   {Mode::WinsorizedSigmaClip, 1, 64, 31},
+        // Slabs of 4,500 pixels, whose rejections are counted in two runs of pixels.
+        {Mode::LeaveOneOut, 2, 1500, 6},
     };
     constexpr int height = 7;
     constexpr float kappaLow = 2.5f;
