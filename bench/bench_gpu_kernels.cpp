@@ -319,7 +319,8 @@ void Smooth(benchmark::State& state, const char* kernel) {
             stream.Upload(std::span<const float>(weights), field.Outputs[1].View(0, sizeof(weights)));
         },
         [kernel](Stream& stream, DeviceField& field) {
-            stream.Launch(kernel, Groups16,
+            stream.Launch(kernel,
+                          LaunchExtent::Plane((Width + kernels::SmoothLanes - 1) / kernels::SmoothLanes, Height),
                           {field.Plane.View(), field.Outputs[0].View(), field.Outputs[1].View(0, 28),
                            static_cast<int>(Width), static_cast<int>(Height)});
         });

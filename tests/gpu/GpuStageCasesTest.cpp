@@ -16,7 +16,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace tarnwick {
 namespace {
@@ -163,6 +165,54 @@ TEST_F(GpuStageCases, IdentityWarpKeepsInnerPixelsAndBlanksTheBorders) {
     EXPECT_EQ(table.size(), 6150U);
     EXPECT_FLOAT_EQ(table[2], 1.0f);
     EXPECT_FLOAT_EQ(table[1024 * 6 + 3], 1.0f);
+}
+
+// The smoothed plane against the filter worked out on the host (rows, then columns, edges repeated, NaN as 0) on
+// planes whose widths are not whole runs of a smoothing item's pixels, narrower than the filter too.
+TEST_F(GpuStageCases, SmoothingAsWorkedOutOnTheHost) {
+    const auto weights = Stage2StarDetector::BuildGaussianKernel7(3.5);
+    const auto filter = [&](const std::vector<float>& input, int width, int height, bool alongRows) {
+        std::vector<float> output(input.size());
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                float sum = 0.0f;
+                for (int k = -3; k <= 3; ++k) {
+                    const int sx = alongRows ? std::clamp(x + k, 0, width - 1) : x;
+                    const int sy = alongRows ? y : std::clamp(y + k, 0, height - 1);
+                    const float value = input[static_cast<std::size_t>(sy * width + sx)];
+                    sum += (std::isnan(value) ? 0.0f : value) * weights[static_cast<std::size_t>(k + 3)];
+                }
+                output[static_cast<std::size_t>(y * width + x)] = sum;
+            }
+        }
+        return output;
+    };
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> sky(90, 110);
+    for (const auto& [width, height] : {std::pair{37, 11}, std::pair{3, 5}, std::pair{16, 4}, std::pair{8, 9}}) {
+        std::vector<float> values(static_cast<std::size_t>(width * height));
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            values[i] = i % 11 == 4 ? std::numeric_limits<float>::quiet_NaN() : sky(random);
+        }
+        const auto expected = filter(filter(values, width, height, true), width, height, false);
+        for (Accelerator* device : {&Processor(), OpenCl()}) {
+            if (device == nullptr) {
+                continue;
+            }
+            auto& stream = device->DefaultStream();
+            const auto plane = device->AllocateOf<float>(values.size());
+            const auto scratch1 = device->AllocateOf<float>(values.size());
+            const auto scratch2 = device->AllocateOf<float>(values.size());
+            stream.Upload(std::span<const float>(values), plane.View());
+            const Stage4BackgroundAndWeighting stage4(*device);
+            const auto background = stage4.ComputeTileBackground(stream, plane.View(), width, height, 64);
+            Stage2StarDetector(*device, 3.5)
+                .DetectStars(stream, plane.View(), width, height, background, scratch1.View(), scratch2.View(), 5.0f,
+                             59000.0f, 8.0f, 4);
+            EXPECT_EQ(stream.Read<float>(scratch2.View()), expected)
+                << device->Info().Name << " " << width << " x " << height;
+        }
+    }
 }
 
 } // namespace
