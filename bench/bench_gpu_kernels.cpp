@@ -226,9 +226,6 @@ void RunKernel(benchmark::State& state, int outputs, double bytesPerPixel,
 
 void NoPreparation(Stream&, DeviceField&) {}
 
-constexpr std::size_t Group16 = 16;
-const auto Groups16 = LaunchExtent::PlaneGroups((Width + Group16 - 1) / Group16, (Height + Group16 - 1) / Group16,
-                                                Group16, Group16);
 const kernels::BayerKernelParams Rggb{static_cast<int>(Width), static_cast<int>(Height), static_cast<int>(Width / 2),
                                       0, 0, 1, 1, 0, 1, 1, 0};
 
@@ -262,7 +259,8 @@ void BM_Calibrate32(benchmark::State& state) {
 
 void BM_Cosmetic(benchmark::State& state) {
     RunKernel(state, 1, 4 + 1 + 4, NoPreparation, [](Stream& stream, DeviceField& field) {
-        stream.Launch("CosmeticCorrection3x3SharedKernel", Groups16,
+        stream.Launch("CosmeticCorrection3x3SharedKernel",
+                      LaunchExtent::Plane((Width + kernels::CosmeticLanes - 1) / kernels::CosmeticLanes, Height),
                       {field.Plane.View(), field.Outputs[0].View(), field.Defects.View(), static_cast<int>(Width),
                        static_cast<int>(Height), 2, 6.0f, 1.0f});
     });

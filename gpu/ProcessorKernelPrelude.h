@@ -106,6 +106,7 @@ TARNWICK_LANE_OPERATOR(int8, int, int8, !=)
 #undef TARNWICK_LANE_OPERATOR
 
 inline int8 operator~(int8 a) { return {~a.Low, ~a.High}; }
+inline float8 operator-(float8 a) { return {-a.Low, -a.High}; }
 
 inline float8 select(float8 a, float8 b, int8 mask) {
     return {mask.Low < 0 ? b.Low : a.Low, mask.High < 0 ? b.High : a.High};
@@ -133,6 +134,7 @@ inline Vector LoadVector(std::size_t offset, const Element* source) {
     return values;
 }
 inline float8 vload8(std::size_t offset, const float* source) { return LoadVector<float8>(offset, source); }
+inline int8 vload8(std::size_t offset, const int* source) { return LoadVector<int8>(offset, source); }
 
 template <class Vector, class Element>
 inline void StoreVector(Vector values, std::size_t offset, Element* target) {

@@ -45,6 +45,15 @@ static inline int8 Ints8(int x) {
 }
 #endif
 
+// LargerOf and SmallerOf lane by lane.
+static inline float8 LargerOfLanes(float8 a, float8 b) {
+    return select(a, b, a < b);
+}
+
+static inline float8 SmallerOfLanes(float8 a, float8 b) {
+    return select(a, b, b < a);
+}
+
 // The quiet NaN that marks a pixel without data, spelled by its bits: OpenCL's NAN differs between compilers.
 static inline float NoData(void) {
     return as_float(0x7FC00000u);

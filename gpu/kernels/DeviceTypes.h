@@ -10,8 +10,9 @@
 // RejectionCountSpan is a multiple of it.
 enum { RejectionCountSpan = 4096, IntegrateLanes = 8 };
 
-// Stage 2's smoothing items each filter this many neighbouring pixels of a row, the lanes of one eight-float vector.
-enum { SmoothLanes = 8 };
+// Stage 2's smoothing items and stage 1's cosmetic items each take this many neighbouring pixels of a row, the lanes
+// of one eight-float vector.
+enum { SmoothLanes = 8, CosmeticLanes = 8 };
 
 // One detected star, copied between device and host unchanged.
 typedef struct {

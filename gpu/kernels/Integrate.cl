@@ -20,15 +20,6 @@ typedef struct {
     int8 Highest;
 } LaneStack;
 
-// b where a < b, else a, lane by lane: OpenCL's max, spelled so that both back ends pick the same lane.
-static inline float8 LargerLanes(float8 a, float8 b) {
-    return select(a, b, a < b);
-}
-
-static inline float8 SmallerLanes(float8 a, float8 b) {
-    return select(a, b, b < a);
-}
-
 static inline int8 LargerCounts(int8 a, int8 b) {
     return select(a, b, a < b);
 }
@@ -120,7 +111,7 @@ static inline float8 WinsorizedLanes(__global const float* data, __global const 
     const int8 trimmedSpread = trimmed >= 2;
     const float8 spreadSquares = select(s->Squares, squares * 1.82f, trimmedSpread);
     const int8 spreadCount = LargerCounts(Ints8(1), LargerCounts(trimmed, s->Count) - 1);
-    float8 sigma = LargerLanes(sqrt(spreadSquares / convert_float8(spreadCount)), Floats8(sigmaFloor));
+    float8 sigma = LargerOfLanes(sqrt(spreadSquares / convert_float8(spreadCount)), Floats8(sigmaFloor));
     float8 centre = select(s->Mean, mu, trimmedSpread);
     for (int iteration = 0; iteration < iterations; ++iteration) {
         const float8 lo = centre - kappaLow * sigma;
@@ -131,14 +122,14 @@ static inline float8 WinsorizedLanes(__global const float* data, __global const 
         for (int j = 0; j < frameCount; ++j) {
             const float8 v = LaneValues(data, pixelCount, first, lanes, j);
             const int8 valid = v == v;
-            const float8 c = SmallerLanes(LargerLanes(v, lo), hi);
+            const float8 c = SmallerOfLanes(LargerOfLanes(v, lo), hi);
             n = n + (valid & 1);
             const float8 updated = mean + (c - mean) / convert_float8(n);
             sum = select(sum, sum + (c - mean) * (c - updated), valid);
             mean = select(mean, updated, valid);
         }
         centre = mean;
-        sigma = LargerLanes(sqrt(sum / convert_float8(LargerCounts(Ints8(1), n - 1))), Floats8(sigmaFloor));
+        sigma = LargerOfLanes(sqrt(sum / convert_float8(LargerCounts(Ints8(1), n - 1))), Floats8(sigmaFloor));
     }
     const float8 others = convert_float8(s->Count - 1);
     float8 kept = Floats8(0.0f);
@@ -149,7 +140,7 @@ static inline float8 WinsorizedLanes(__global const float* data, __global const 
         const int8 judged = (v == v) & active;
         const float8 rest = s->SumW - w;
         const float8 h = select(Floats8(1.0f), rest / (others * w), (rest > 0.0f) & (w > 0.0f));
-        const float8 band = sqrt(LargerLanes(h, Floats8(1.0f)) + 1.0f / others) * sigma;
+        const float8 band = sqrt(LargerOfLanes(h, Floats8(1.0f)) + 1.0f / others) * sigma;
         const int8 inside = (centre - kappaLow * band <= v) & (v <= centre + kappaHigh * band);
         const int8 accepted = judged & inside;
         kept = select(kept, kept + w * v, accepted);
@@ -177,9 +168,9 @@ static inline float8 LeaveOneOutLanes(__global const float* data, __global const
         const float8 mu = (s->SumWV - w * v) / rest;
         const float8 variance = (s->SumWV2 - w * v * v) / rest - mu * mu;
         // No lane takes the square root of a negative spread, not even one whose result is dropped.
-        const float8 spread = sqrt(LargerLanes(variance, Floats8(0.0f)) * others / spreadScale);
-        const float8 g = LargerLanes(select(Floats8(0.0f), spread, variance > 0.0f), Floats8(sigmaFloor));
-        const float8 band = g * sqrt(LargerLanes(rest / (w * others), Floats8(1.0f)) + 1.0f / others);
+        const float8 spread = sqrt(LargerOfLanes(variance, Floats8(0.0f)) * others / spreadScale);
+        const float8 g = LargerOfLanes(select(Floats8(0.0f), spread, variance > 0.0f), Floats8(sigmaFloor));
+        const float8 band = g * sqrt(LargerOfLanes(rest / (w * others), Floats8(1.0f)) + 1.0f / others);
         const float8 deviation = v - mu;
         const int8 inside = (rest <= 0.0f) | ((-kappaLow * band <= deviation) & (deviation <= kappaHigh * band));
         const int8 accepted = judged & inside;

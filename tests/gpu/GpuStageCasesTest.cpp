@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cmath>
 #include <random>
 
@@ -454,6 +456,46 @@ TEST_F(GpuStageCases, CosmeticPassOnAMosaicKeepsStarCoresAsTheProcessorStackerDo
     }
     if (cleaned.size() == 2) {
         EXPECT_EQ(cleaned[0], cleaned[1]);
+    }
+}
+
+// Noisy frames with hot and cold pixels, of widths that leave an item part of its pixels: away from the edges the
+// pass cleans them as the processor stacker does, and both devices agree everywhere.
+TEST_F(GpuStageCases, CosmeticPassOnFramesOfAnyWidthAsTheProcessorStackerDoes) {
+    constexpr int border = 2;
+    std::mt19937 random(5);
+    std::normal_distribution<float> sky(1000, 10);
+    std::uniform_real_distribution<float> draw(0, 1);
+    for (const int side : {202, 38, 10}) {
+        std::vector<float> values(static_cast<std::size_t>(side * side));
+        for (auto& value : values) {
+            const float chance = draw(random);
+            value = sky(random) + (chance > 0.97f ? 3000.0f : chance < 0.02f ? -500.0f : 0.0f);
+        }
+        for (const bool mosaic : {false, true}) {
+            halvorn::FloatBuffer processor(values.begin(), values.end());
+            halvorn::FrameStacker::CleanIsolatedDefectsCpu(processor, side, side, mosaic ? 2 : 1, 6.0f);
+            std::vector<std::vector<float>> cleaned;
+            for (Accelerator* device : {&Processor(), OpenCl()}) {
+                if (device == nullptr) {
+                    continue;
+                }
+                cleaned.push_back(CosmeticPass(*device, values, side, mosaic));
+                for (int y = border; y < side - border; ++y) {
+                    for (int x = border; x < side - border; ++x) {
+                        const std::size_t i = static_cast<std::size_t>(y * side + x);
+                        EXPECT_TRUE(std::bit_cast<std::uint32_t>(cleaned.back()[i]) ==
+                                    std::bit_cast<std::uint32_t>(processor[i]))
+                            << device->Info().Name << " side " << side << " mosaic " << mosaic << " at " << x << ","
+                            << y;
+                    }
+                }
+            }
+            if (cleaned.size() == 2) {
+                EXPECT_TRUE(std::memcmp(cleaned[0].data(), cleaned[1].data(), cleaned[0].size() * sizeof(float)) == 0)
+                    << "side " << side << " mosaic " << mosaic;
+            }
+        }
     }
 }
 
