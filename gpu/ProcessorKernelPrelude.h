@@ -54,7 +54,6 @@ inline int atomic_add(volatile int* counter, int value) {
 // The 32 bits of a word read as a float, as OpenCL's as_float.
 inline float as_float(uint bits) { return std::bit_cast<float>(bits); }
 
-using std::clamp;
 using std::fabs;
 using std::floor;
 using std::isinf;
@@ -64,10 +63,20 @@ using std::min;
 using std::rint;
 using std::sqrt;
 
+// OpenCL's clamp, always inlined: in a unit as large as the kernel table GCC stopped inlining std::clamp, a call per
+// pixel in the kernels that clamp their reads into the plane.
+template <class T>
+__attribute__((always_inline)) inline T clamp(T value, T low, T high) {
+    return value < low ? low : high < value ? high : value;
+}
+
 // OpenCL's eight-lane vectors, each as two halves of GCC's 16-byte vectors: a processor without 32-byte vectors
 // runs every operation as two of its own, where GCC's lowering of 32-byte vectors went through memory lane by lane.
+// Their operations are always inlined: in a unit as large as the kernel table GCC left some as calls.
 // The operators are OpenCL's: arithmetic with a scalar operand spread over the lanes, comparisons giving lane masks
 // of all bits or none, and select(a, b, mask) taking b where the mask's top bit is set.
+#define TARNWICK_LANE_INLINE __attribute__((always_inline)) inline
+
 using FloatHalf = float __attribute__((vector_size(16)));
 using IntHalf = int __attribute__((vector_size(16)));
 
@@ -82,9 +91,9 @@ struct float8 {
 };
 
 #define TARNWICK_LANE_OPERATOR(Vector, Scalar, Result, op)                                                            \
-    inline Result operator op(Vector a, Vector b) { return {a.Low op b.Low, a.High op b.High}; }                        \
-    inline Result operator op(Vector a, Scalar b) { return {a.Low op b, a.High op b}; }                                 \
-    inline Result operator op(Scalar a, Vector b) { return {a op b.Low, a op b.High}; }
+    TARNWICK_LANE_INLINE Result operator op(Vector a, Vector b) { return {a.Low op b.Low, a.High op b.High}; }        \
+    TARNWICK_LANE_INLINE Result operator op(Vector a, Scalar b) { return {a.Low op b, a.High op b}; }                 \
+    TARNWICK_LANE_INLINE Result operator op(Scalar a, Vector b) { return {a op b.Low, a op b.High}; }
 TARNWICK_LANE_OPERATOR(float8, float, float8, +)
 TARNWICK_LANE_OPERATOR(float8, float, float8, -)
 TARNWICK_LANE_OPERATOR(float8, float, float8, *)
@@ -105,42 +114,42 @@ TARNWICK_LANE_OPERATOR(int8, int, int8, ==)
 TARNWICK_LANE_OPERATOR(int8, int, int8, !=)
 #undef TARNWICK_LANE_OPERATOR
 
-inline int8 operator~(int8 a) { return {~a.Low, ~a.High}; }
-inline float8 operator-(float8 a) { return {-a.Low, -a.High}; }
+TARNWICK_LANE_INLINE int8 operator~(int8 a) { return {~a.Low, ~a.High}; }
+TARNWICK_LANE_INLINE float8 operator-(float8 a) { return {-a.Low, -a.High}; }
 
-inline float8 select(float8 a, float8 b, int8 mask) {
+TARNWICK_LANE_INLINE float8 select(float8 a, float8 b, int8 mask) {
     return {mask.Low < 0 ? b.Low : a.Low, mask.High < 0 ? b.High : a.High};
 }
-inline int8 select(int8 a, int8 b, int8 mask) {
+TARNWICK_LANE_INLINE int8 select(int8 a, int8 b, int8 mask) {
     return {mask.Low < 0 ? b.Low : a.Low, mask.High < 0 ? b.High : a.High};
 }
 
-inline float8 convert_float8(int8 values) {
+TARNWICK_LANE_INLINE float8 convert_float8(int8 values) {
     return {__builtin_convertvector(values.Low, FloatHalf), __builtin_convertvector(values.High, FloatHalf)};
 }
 
-inline FloatHalf SquareRoots(FloatHalf values) {
+TARNWICK_LANE_INLINE FloatHalf SquareRoots(FloatHalf values) {
     for (int l = 0; l < 4; ++l) {
         values[l] = std::sqrt(values[l]);
     }
     return values;
 }
-inline float8 sqrt(float8 values) { return {SquareRoots(values.Low), SquareRoots(values.High)}; }
+TARNWICK_LANE_INLINE float8 sqrt(float8 values) { return {SquareRoots(values.Low), SquareRoots(values.High)}; }
 
 template <class Vector, class Element>
-inline Vector LoadVector(std::size_t offset, const Element* source) {
+TARNWICK_LANE_INLINE Vector LoadVector(std::size_t offset, const Element* source) {
     Vector values;
     std::memcpy(&values, source + offset * (sizeof(Vector) / sizeof(Element)), sizeof(Vector));
     return values;
 }
-inline float8 vload8(std::size_t offset, const float* source) { return LoadVector<float8>(offset, source); }
-inline int8 vload8(std::size_t offset, const int* source) { return LoadVector<int8>(offset, source); }
+TARNWICK_LANE_INLINE float8 vload8(std::size_t offset, const float* source) { return LoadVector<float8>(offset, source); }
+TARNWICK_LANE_INLINE int8 vload8(std::size_t offset, const int* source) { return LoadVector<int8>(offset, source); }
 
 template <class Vector, class Element>
-inline void StoreVector(Vector values, std::size_t offset, Element* target) {
+TARNWICK_LANE_INLINE void StoreVector(Vector values, std::size_t offset, Element* target) {
     std::memcpy(target + offset * (sizeof(Vector) / sizeof(Element)), &values, sizeof(Vector));
 }
-inline void vstore8(float8 values, std::size_t offset, float* target) { StoreVector(values, offset, target); }
-inline void vstore8(int8 values, std::size_t offset, int* target) { StoreVector(values, offset, target); }
+TARNWICK_LANE_INLINE void vstore8(float8 values, std::size_t offset, float* target) { StoreVector(values, offset, target); }
+TARNWICK_LANE_INLINE void vstore8(int8 values, std::size_t offset, int* target) { StoreVector(values, offset, target); }
 
 } // namespace tarnwick::kernels
