@@ -286,7 +286,8 @@ void BM_TileBackground(benchmark::State& state) {
     constexpr std::size_t cols = (Width + tile - 1) / tile;
     constexpr std::size_t rows = (Height + tile - 1) / tile;
     RunKernel(state, 2, 0, NoPreparation, [](Stream& stream, DeviceField& field) {
-        stream.Launch("TileMedianAndMadBitonicKernel", LaunchExtent::LinearGroups(rows * cols, 256),
+        stream.Launch("TileMedianAndMadBitonicKernel",
+                      LaunchExtent::Plane((cols + kernels::TileLanes - 1) / kernels::TileLanes, rows),
                       {field.Plane.View(), field.Outputs[0].View(), field.Outputs[1].View(), static_cast<int>(Width),
                        static_cast<int>(Height), static_cast<int>(cols), static_cast<int>(tile)});
     });

@@ -117,6 +117,13 @@ TARNWICK_LANE_OPERATOR(int8, int, int8, !=)
 TARNWICK_LANE_INLINE int8 operator~(int8 a) { return {~a.Low, ~a.High}; }
 TARNWICK_LANE_INLINE float8 operator-(float8 a) { return {-a.Low, -a.High}; }
 
+// The lanes without their sign bits, as OpenCL's fabs.
+TARNWICK_LANE_INLINE float8 fabs(float8 a) {
+    const IntHalf magnitude = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
+    return {reinterpret_cast<FloatHalf>(reinterpret_cast<IntHalf>(a.Low) & magnitude),
+            reinterpret_cast<FloatHalf>(reinterpret_cast<IntHalf>(a.High) & magnitude)};
+}
+
 TARNWICK_LANE_INLINE float8 select(float8 a, float8 b, int8 mask) {
     return {mask.Low < 0 ? b.Low : a.Low, mask.High < 0 ? b.High : a.High};
 }

@@ -11,8 +11,8 @@
 enum { RejectionCountSpan = 4096, IntegrateLanes = 8 };
 
 // Stage 2's smoothing items and stage 1's cosmetic items each take this many neighbouring pixels of a row, the lanes
-// of one eight-float vector.
-enum { SmoothLanes = 8, CosmeticLanes = 8 };
+// of one eight-float vector; stage 4's tile items this many tiles.
+enum { SmoothLanes = 8, CosmeticLanes = 8, TileLanes = 8 };
 
 // One detected star, copied between device and host unchanged.
 typedef struct {

@@ -499,5 +499,70 @@ TEST_F(GpuStageCases, CosmeticPassOnFramesOfAnyWidthAsTheProcessorStackerDoes) {
     }
 }
 
+// Planes whose rows of tiles are not whole runs of a tile item's lanes: each tile's median and spread as worked out
+// on the host from its 16 x 16 grid of samples (a NaN makes the tile's median NaN).
+TEST_F(GpuStageCases, TileStatisticsAsWorkedOutOnTheHost) {
+    std::mt19937 random(23);
+    std::normal_distribution<float> sky(1000, 10);
+    std::uniform_real_distribution<float> draw(0, 1);
+    for (const auto& [width, height, tileSize] :
+         {std::tuple{1001, 130, 64}, std::tuple{300, 70, 32}, std::tuple{70, 9, 64}}) {
+        std::vector<float> values(static_cast<std::size_t>(width * height));
+        for (auto& value : values) {
+            const float chance = draw(random);
+            value = chance < 0.0003f ? NAN : sky(random) + (chance > 0.97f ? 3000.0f : 0.0f);
+        }
+        const int cols = (width + tileSize - 1) / tileSize;
+        const int rows = (height + tileSize - 1) / tileSize;
+        std::vector<float> medians;
+        std::vector<float> spreads;
+        for (int tile = 0; tile < rows * cols; ++tile) {
+            const int x0 = tileSize * (tile % cols);
+            const int y0 = tileSize * (tile / cols);
+            std::vector<float> samples;
+            for (int t = 0; t < 256; ++t) {
+                const int x = std::min(x0 + std::min(width - x0, tileSize) * (t % 16) / 16, width - 1);
+                const int y = std::min(y0 + std::min(height - y0, tileSize) * (t / 16) / 16, height - 1);
+                samples.push_back(values[static_cast<std::size_t>(y * width + x)]);
+            }
+            if (std::ranges::any_of(samples, [](float v) { return std::isnan(v); })) {
+                medians.push_back(NAN);
+                spreads.push_back(0);
+                continue;
+            }
+            std::ranges::sort(samples);
+            const float median = (samples[127] + samples[128]) * 0.5f;
+            for (float& sample : samples) {
+                sample = std::fabs(sample - median);
+            }
+            std::ranges::sort(samples);
+            medians.push_back(median);
+            spreads.push_back(1.4826f * ((samples[127] + samples[128]) * 0.5f));
+        }
+        for (Accelerator* device : {&Processor(), OpenCl()}) {
+            if (device == nullptr) {
+                continue;
+            }
+            auto& stream = device->DefaultStream();
+            const auto plane = device->AllocateOf<float>(values.size());
+            stream.Upload(std::span<const float>(values), plane.View());
+            const auto background =
+                Stage4BackgroundAndWeighting(*device).ComputeTileBackground(stream, plane.View(), width, height, tileSize);
+            ASSERT_EQ(background.HostMedians.size(), medians.size());
+            for (std::size_t i = 0; i < medians.size(); ++i) {
+                const std::string where = device->Info().Name + " tile " + std::to_string(i) + " of " +
+                                          std::to_string(width) + " x " + std::to_string(height);
+                if (std::isnan(medians[i])) {
+                    EXPECT_TRUE(std::isnan(background.HostMedians[i])) << where;
+                    continue;
+                }
+                EXPECT_EQ(background.HostMedians[i], medians[i]) << where;
+                // The host raises spreads below its floor; every spread here is well above it.
+                EXPECT_EQ(background.HostNoise[i], spreads[i]) << where;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace tarnwick
