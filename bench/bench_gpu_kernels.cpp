@@ -253,9 +253,6 @@ void RunKernel(benchmark::State& state, int outputs, double bytesPerPixel,
 
 void NoPreparation(Stream&, DeviceField&) {}
 
-constexpr std::size_t Group16 = 16;
-const auto Groups16 = LaunchExtent::PlaneGroups((Width + Group16 - 1) / Group16, (Height + Group16 - 1) / Group16,
-                                                Group16, Group16);
 const kernels::BayerKernelParams Rggb{static_cast<int>(Width), static_cast<int>(Height), static_cast<int>(Width / 2),
                                       0, 0, 1, 1, 0, 1, 1, 0};
 
@@ -289,7 +286,8 @@ void BM_Calibrate32(benchmark::State& state) {
 
 void BM_Cosmetic(benchmark::State& state) {
     RunKernel(state, 1, 4 + 1 + 4, NoPreparation, [](Stream& stream, DeviceField& field) {
-        stream.Launch("CosmeticCorrection3x3SharedKernel", Groups16,
+        stream.Launch("CosmeticCorrection3x3SharedKernel",
+                      LaunchExtent::Plane((Width + kernels::CosmeticLanes - 1) / kernels::CosmeticLanes, Height),
                       {field.Plane.View(), field.Outputs[0].View(), field.Defects.View(), static_cast<int>(Width),
                        static_cast<int>(Height), 2, 6.0f, 1.0f});
     });
@@ -315,7 +313,8 @@ void BM_TileBackground(benchmark::State& state) {
     constexpr std::size_t cols = (Width + tile - 1) / tile;
     constexpr std::size_t rows = (Height + tile - 1) / tile;
     RunKernel(state, 2, 0, NoPreparation, [](Stream& stream, DeviceField& field) {
-        stream.Launch("TileMedianAndMadBitonicKernel", LaunchExtent::LinearGroups(rows * cols, 256),
+        stream.Launch("TileMedianAndMadBitonicKernel",
+                      LaunchExtent::Plane((cols + kernels::TileLanes - 1) / kernels::TileLanes, rows),
                       {field.Plane.View(), field.Outputs[0].View(), field.Outputs[1].View(), static_cast<int>(Width),
                        static_cast<int>(Height), static_cast<int>(cols), static_cast<int>(tile)});
     });
@@ -346,7 +345,8 @@ void Smooth(benchmark::State& state, const char* kernel) {
             stream.Upload(std::span<const float>(weights), field.Outputs[1].View(0, sizeof(weights)));
         },
         [kernel](Stream& stream, DeviceField& field) {
-            stream.Launch(kernel, Groups16,
+            stream.Launch(kernel,
+                          LaunchExtent::Plane((Width + kernels::SmoothLanes - 1) / kernels::SmoothLanes, Height),
                           {field.Plane.View(), field.Outputs[0].View(), field.Outputs[1].View(0, 28),
                            static_cast<int>(Width), static_cast<int>(Height)});
         });
@@ -413,6 +413,62 @@ void BM_ShareGaps3Planes(benchmark::State& state) {
     });
 }
 
+// Stage 5 on a slab of 30 frames of 6000 x 200 pixels: sky 1000 with noise, a bright outlier in about one value
+// in fifty and a missing value in about one in a hundred, as warped frames with satellite trails and edges give.
+constexpr int SlabFrames = 30;
+constexpr std::size_t SlabPixels = Width * 200;
+
+std::vector<float> SlabValues() {
+    std::vector<float> values(SlabPixels * SlabFrames);
+    std::uint32_t state = 777;
+    const auto uniform = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f;
+    };
+    for (auto& value : values) {
+        const float draw = uniform();
+        value = draw < 0.01f ? std::nanf("") : 1000.0f + 20.0f * (uniform() + uniform() - 1.0f);
+        value += draw > 0.98f ? 5000.0f : 0.0f;
+    }
+    return values;
+}
+
+// Arguments: the device, then the kernel's mode (1 winsorised clipping, 2 leave-one-out, 0 the plain mean).
+void BM_IntegrateSlab(benchmark::State& state) {
+    auto* accelerator = Pick(state);
+    if (accelerator == nullptr) {
+        return;
+    }
+    const auto values = SlabValues();
+    const auto data = accelerator->AllocateOf<float>(values.size());
+    const auto weights = accelerator->AllocateOf<float>(SlabFrames);
+    const auto output = accelerator->AllocateOf<float>(SlabPixels);
+    const auto coverage = accelerator->AllocateOf<std::uint8_t>(SlabPixels);
+    const std::size_t runs = (SlabPixels + kernels::RejectionCountSpan - 1) / kernels::RejectionCountSpan;
+    const auto rejected = accelerator->AllocateOf<std::uint32_t>(runs * SlabFrames);
+    auto& stream = accelerator->DefaultStream();
+    stream.Upload(std::span<const float>(values), data.View());
+    std::vector<float> frameWeights(SlabFrames);
+    for (int f = 0; f < SlabFrames; ++f) {
+        frameWeights[static_cast<std::size_t>(f)] = 0.5f + 0.03f * static_cast<float>(f);
+    }
+    stream.Upload(std::span<const float>(frameWeights), weights.View());
+    stream.Fill(rejected.View(), std::byte{0});
+    const auto launch = [&] {
+        stream.Launch("IntegrateSlabProductionKernel",
+                      LaunchExtent::Linear((SlabPixels + kernels::IntegrateLanes - 1) / kernels::IntegrateLanes),
+                      {data.View(), weights.View(), output.View(), coverage.View(), rejected.View(), SlabFrames,
+                       static_cast<int>(SlabPixels), 2.5f, 2.0f, 0.0f, 5.0f, 3, static_cast<int>(state.range(1))});
+        stream.Synchronize();
+    };
+    launch();
+    for (auto _ : state) {
+        launch();
+    }
+    state.counters["Megapixels/s"] = benchmark::Counter(
+        static_cast<double>(SlabPixels) / 1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 // Argument 0 is the processor back end, 1 PoCL.
 BENCHMARK(BM_DeviceCopy)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SlabWrite)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -433,6 +489,11 @@ BENCHMARK(BM_DetectStars)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRea
 BENCHMARK(BM_Lanczos3Warp)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BicubicWarp)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShareGaps3Planes)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IntegrateSlab)
+    ->ArgsProduct({{1, 0}, {1, 2, 0}})
+    ->ArgNames({"device", "mode"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Kernels are inlined into the launch loops, where their arguments and the row index stay in registers.
 #define __kernel __attribute__((always_inline)) inline
@@ -81,5 +82,101 @@ using std::max;
 using std::min;
 using std::rint;
 using std::sqrt;
+
+// OpenCL's clamp, always inlined: in a unit as large as the kernel table GCC stopped inlining std::clamp, a call per
+// pixel in the kernels that clamp their reads into the plane.
+template <class T>
+__attribute__((always_inline)) inline T clamp(T value, T low, T high) {
+    return value < low ? low : high < value ? high : value;
+}
+
+// OpenCL's eight-lane vectors, each as two halves of GCC's 16-byte vectors: a processor without 32-byte vectors
+// runs every operation as two of its own, where GCC's lowering of 32-byte vectors went through memory lane by lane.
+// Their operations are always inlined: in a unit as large as the kernel table GCC left some as calls.
+// The operators are OpenCL's: arithmetic with a scalar operand spread over the lanes, comparisons giving lane masks
+// of all bits or none, and select(a, b, mask) taking b where the mask's top bit is set.
+#define TARNWICK_LANE_INLINE __attribute__((always_inline)) inline
+
+using FloatHalf = float __attribute__((vector_size(16)));
+using IntHalf = int __attribute__((vector_size(16)));
+
+struct int8 {
+    IntHalf Low;
+    IntHalf High;
+};
+
+struct float8 {
+    FloatHalf Low;
+    FloatHalf High;
+};
+
+#define TARNWICK_LANE_OPERATOR(Vector, Scalar, Result, op)                                                            \
+    TARNWICK_LANE_INLINE Result operator op(Vector a, Vector b) { return {a.Low op b.Low, a.High op b.High}; }        \
+    TARNWICK_LANE_INLINE Result operator op(Vector a, Scalar b) { return {a.Low op b, a.High op b}; }                 \
+    TARNWICK_LANE_INLINE Result operator op(Scalar a, Vector b) { return {a op b.Low, a op b.High}; }
+TARNWICK_LANE_OPERATOR(float8, float, float8, +)
+TARNWICK_LANE_OPERATOR(float8, float, float8, -)
+TARNWICK_LANE_OPERATOR(float8, float, float8, *)
+TARNWICK_LANE_OPERATOR(float8, float, float8, /)
+TARNWICK_LANE_OPERATOR(float8, float, int8, <)
+TARNWICK_LANE_OPERATOR(float8, float, int8, <=)
+TARNWICK_LANE_OPERATOR(float8, float, int8, >)
+TARNWICK_LANE_OPERATOR(float8, float, int8, >=)
+TARNWICK_LANE_OPERATOR(float8, float, int8, ==)
+TARNWICK_LANE_OPERATOR(float8, float, int8, !=)
+TARNWICK_LANE_OPERATOR(int8, int, int8, +)
+TARNWICK_LANE_OPERATOR(int8, int, int8, -)
+TARNWICK_LANE_OPERATOR(int8, int, int8, &)
+TARNWICK_LANE_OPERATOR(int8, int, int8, |)
+TARNWICK_LANE_OPERATOR(int8, int, int8, <)
+TARNWICK_LANE_OPERATOR(int8, int, int8, >=)
+TARNWICK_LANE_OPERATOR(int8, int, int8, ==)
+TARNWICK_LANE_OPERATOR(int8, int, int8, !=)
+#undef TARNWICK_LANE_OPERATOR
+
+TARNWICK_LANE_INLINE int8 operator~(int8 a) { return {~a.Low, ~a.High}; }
+TARNWICK_LANE_INLINE float8 operator-(float8 a) { return {-a.Low, -a.High}; }
+
+// The lanes without their sign bits, as OpenCL's fabs.
+TARNWICK_LANE_INLINE float8 fabs(float8 a) {
+    const IntHalf magnitude = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
+    return {reinterpret_cast<FloatHalf>(reinterpret_cast<IntHalf>(a.Low) & magnitude),
+            reinterpret_cast<FloatHalf>(reinterpret_cast<IntHalf>(a.High) & magnitude)};
+}
+
+TARNWICK_LANE_INLINE float8 select(float8 a, float8 b, int8 mask) {
+    return {mask.Low < 0 ? b.Low : a.Low, mask.High < 0 ? b.High : a.High};
+}
+TARNWICK_LANE_INLINE int8 select(int8 a, int8 b, int8 mask) {
+    return {mask.Low < 0 ? b.Low : a.Low, mask.High < 0 ? b.High : a.High};
+}
+
+TARNWICK_LANE_INLINE float8 convert_float8(int8 values) {
+    return {__builtin_convertvector(values.Low, FloatHalf), __builtin_convertvector(values.High, FloatHalf)};
+}
+
+TARNWICK_LANE_INLINE FloatHalf SquareRoots(FloatHalf values) {
+    for (int l = 0; l < 4; ++l) {
+        values[l] = std::sqrt(values[l]);
+    }
+    return values;
+}
+TARNWICK_LANE_INLINE float8 sqrt(float8 values) { return {SquareRoots(values.Low), SquareRoots(values.High)}; }
+
+template <class Vector, class Element>
+TARNWICK_LANE_INLINE Vector LoadVector(std::size_t offset, const Element* source) {
+    Vector values;
+    std::memcpy(&values, source + offset * (sizeof(Vector) / sizeof(Element)), sizeof(Vector));
+    return values;
+}
+TARNWICK_LANE_INLINE float8 vload8(std::size_t offset, const float* source) { return LoadVector<float8>(offset, source); }
+TARNWICK_LANE_INLINE int8 vload8(std::size_t offset, const int* source) { return LoadVector<int8>(offset, source); }
+
+template <class Vector, class Element>
+TARNWICK_LANE_INLINE void StoreVector(Vector values, std::size_t offset, Element* target) {
+    std::memcpy(target + offset * (sizeof(Vector) / sizeof(Element)), &values, sizeof(Vector));
+}
+TARNWICK_LANE_INLINE void vstore8(float8 values, std::size_t offset, float* target) { StoreVector(values, offset, target); }
+TARNWICK_LANE_INLINE void vstore8(int8 values, std::size_t offset, int* target) { StoreVector(values, offset, target); }
 
 } // namespace tarnwick::kernels

@@ -12,12 +12,6 @@
 namespace tarnwick {
 namespace {
 
-constexpr std::size_t CosmeticGroup = 16;
-
-std::size_t GroupsFor(int extent) {
-    return (static_cast<std::size_t>(extent) + CosmeticGroup - 1) / CosmeticGroup;
-}
-
 std::size_t EvenPixels(const GpuCalibrationMasters& masters) {
     const auto n = static_cast<std::size_t>(masters.Width()) * static_cast<std::size_t>(masters.Height());
     if (n % 2 != 0) {
@@ -118,7 +112,9 @@ void Stage1GpuCalibrator::CalibratePreloadedSlotOnGpu(const FitsMetadata& metada
 void Stage1GpuCalibrator::LaunchCosmeticCorrection(Stream& stream, BufferView input, BufferView output, int step,
                                                    float threshold) const {
     stream.Launch("CosmeticCorrection3x3SharedKernel",
-                  LaunchExtent::PlaneGroups(GroupsFor(m_width), GroupsFor(m_height), CosmeticGroup, CosmeticGroup),
+                  LaunchExtent::Plane((static_cast<std::size_t>(m_width) + kernels::CosmeticLanes - 1) /
+                                          kernels::CosmeticLanes,
+                                      static_cast<std::size_t>(m_height)),
                   {input, output, m_masters->DefectMapBuffer(), m_width, m_height, step, threshold, m_sigmaFloor});
 }
 

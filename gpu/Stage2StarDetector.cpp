@@ -8,12 +8,9 @@
 namespace tarnwick {
 namespace {
 
-constexpr std::size_t SmoothGroup = 16;
 constexpr double FwhmToSigma = 2.35482;
 constexpr double SmallestSigma = 0.8;
 constexpr double LargestEllipticity = 0.65;
-
-std::size_t GroupsFor(int extent) { return (static_cast<std::size_t>(extent) + SmoothGroup - 1) / SmoothGroup; }
 
 } // namespace
 
@@ -45,9 +42,11 @@ std::vector<kernels::GpuStar> Stage2StarDetector::DetectStars(Stream& stream, Bu
                                                               BufferView scratch1, BufferView scratch2,
                                                               float thresholdSigma, float saturation,
                                                               float apertureRadius, int minPixels) const {
-    const auto groups = LaunchExtent::PlaneGroups(GroupsFor(width), GroupsFor(height), SmoothGroup, SmoothGroup);
-    stream.Launch("GaussianHorizontalSharedKernel", groups, {plane, scratch1, m_weights.View(), width, height});
-    stream.Launch("GaussianVerticalSharedKernel", groups, {scratch1, scratch2, m_weights.View(), width, height});
+    // One smoothing item per run of SmoothLanes pixels of a row.
+    const auto runs = LaunchExtent::Plane(
+        (static_cast<std::size_t>(width) + kernels::SmoothLanes - 1) / kernels::SmoothLanes, static_cast<std::size_t>(height));
+    stream.Launch("GaussianHorizontalSharedKernel", runs, {plane, scratch1, m_weights.View(), width, height});
+    stream.Launch("GaussianVerticalSharedKernel", runs, {scratch1, scratch2, m_weights.View(), width, height});
     stream.Fill(m_counter.View(), std::byte{0});
     stream.Launch("DetectAndExtractStarsKernel",
                   LaunchExtent::Plane(static_cast<std::size_t>(width), static_cast<std::size_t>(height)),

@@ -13,7 +13,6 @@ namespace {
 
 using HostStage4 = halvorn::Stage4BackgroundAndWeighting;
 
-constexpr std::size_t TileGroup = 256;
 constexpr std::size_t MostPsfStars = 200;
 constexpr std::size_t FewestPsfStars = 5;
 constexpr double SmallestFwhm = 1;
@@ -37,7 +36,10 @@ GpuTileBackground Stage4BackgroundAndWeighting::ComputeTileBackground(Stream& st
                                  .Rows = rows,
                                  .Cols = cols,
                                  .TileSize = tileSize};
-    stream.Launch("TileMedianAndMadBitonicKernel", LaunchExtent::LinearGroups(tiles, TileGroup),
+    // One item per TileLanes tiles of a row of tiles.
+    stream.Launch("TileMedianAndMadBitonicKernel",
+                  LaunchExtent::Plane((static_cast<std::size_t>(cols) + kernels::TileLanes - 1) / kernels::TileLanes,
+                                      static_cast<std::size_t>(rows)),
                   {plane, background.DeviceMedians.View(), background.DeviceNoise.View(), width, height, cols,
                    tileSize});
     stream.Synchronize();

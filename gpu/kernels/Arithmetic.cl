@@ -28,6 +28,32 @@ static inline int SaturatingInt(float value) {
     return (int)value;
 }
 
+// A value in every lane of a vector: OpenCL's vector literal, and its spelling for the processor back end's vectors.
+#ifdef __cplusplus
+static inline float8 Floats8(float x) {
+    return float8{{x, x, x, x}, {x, x, x, x}};
+}
+static inline int8 Ints8(int x) {
+    return int8{{x, x, x, x}, {x, x, x, x}};
+}
+#else
+static inline float8 Floats8(float x) {
+    return (float8)(x);
+}
+static inline int8 Ints8(int x) {
+    return (int8)(x);
+}
+#endif
+
+// LargerOf and SmallerOf lane by lane.
+static inline float8 LargerOfLanes(float8 a, float8 b) {
+    return select(a, b, a < b);
+}
+
+static inline float8 SmallerOfLanes(float8 a, float8 b) {
+    return select(a, b, b < a);
+}
+
 // The quiet NaN that marks a pixel without data, spelled by its bits: OpenCL's NAN differs between compilers.
 static inline float NoData(void) {
     return as_float(0x7FC00000u);

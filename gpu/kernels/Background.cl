@@ -3,75 +3,81 @@
 
 enum { TileSamples = 256, TileGrid = 16 };
 
-// One group of 256 per tile: a 16 x 16 grid of samples spread over the tile, sorted by a bitonic network in local
-// memory; then their absolute deviations from the median, sorted the same way. A tile with a NaN or infinite sample
-// has median NaN and noise 0.
-__kernel void TileMedianAndMadBitonicKernel(__global const float* plane, __global float* medians,
-                                            __global float* noise, int width, int height, int tileCols,
-                                            int tileSize) {
-    __local float slots[TileSamples];
-    const int t = (int)get_local_id(0);
-    const int tileIndex = (int)get_group_id(0);
-    const int x0 = tileSize * (tileIndex % tileCols);
-    const int y0 = tileSize * (tileIndex / tileCols);
-    const int extentX = min(width - x0, tileSize);
-    const int extentY = min(height - y0, tileSize);
-    const int x = min(x0 + extentX * (t % TileGrid) / TileGrid, width - 1);
-    const int y = min(y0 + extentY * (t / TileGrid) / TileGrid, height - 1);
-    float sample = plane[y * width + x];
-    if (isnan(sample)) {
-        sample = INFINITY;
-    }
-    slots[t] = sample;
-    barrier(CLK_LOCAL_MEM_FENCE);
-#ifdef TARNWICK_GROUP_ON_ONE_THREAD
-    // The items of a group take turns on one thread: the first walks every pair of each stride and the others wait
-    // after the network, which spares 35 of its 36 barriers. A stride's pairs never overlap, so the order in which
-    // they are exchanged cannot change the result.
-    const int firstPair = t == 0 ? 0 : TileSamples;
-    const int endPair = TileSamples;
-    const bool strideBarriers = false;
-#else
-    const int firstPair = t;
-    const int endPair = t + 1;
-    const bool strideBarriers = true;
-#endif
-    float median = 0.0f;
-    bool valid = true;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int k = 2; k <= TileSamples; k <<= 1) {
-            for (int j = k >> 1; j > 0; j >>= 1) {
-                for (int i = firstPair; i < endPair; ++i) {
-                    const int partner = i ^ j;
-                    if (i < partner) {
-                        const float a = slots[i];
-                        const float b = slots[partner];
-                        const bool descending = (i & k) != 0;
-                        if (descending ? a < b : a > b) {
-                            slots[i] = b;
-                            slots[partner] = a;
-                        }
-                    }
-                }
-                if (strideBarriers) {
-                    barrier(CLK_LOCAL_MEM_FENCE);
+// The bitonic network over the 256 values of each lane, ascending: for block sizes k = 2 ... 256 and strides
+// j = k / 2 ... 1, each pair (i, i xor j) is put in order, descending where i and k share a bit. The pairs of one
+// stride never overlap, so one lane's values end as the network leaves them whatever else the lanes hold.
+static inline void SortTileLanes(float8* slots) {
+    for (int k = 2; k <= TileSamples; k <<= 1) {
+        for (int j = k >> 1; j > 0; j >>= 1) {
+            for (int i = 0; i < TileSamples; ++i) {
+                const int partner = i ^ j;
+                if (i < partner) {
+                    const float8 a = slots[i];
+                    const float8 b = slots[partner];
+                    const int8 exchange = (i & k) != 0 ? a < b : a > b;
+                    slots[i] = select(a, b, exchange);
+                    slots[partner] = select(b, a, exchange);
                 }
             }
         }
-        if (!strideBarriers) {
-            barrier(CLK_LOCAL_MEM_FENCE);
-        }
-        if (pass == 0) {
-            median = (slots[TileSamples / 2 - 1] + slots[TileSamples / 2]) * 0.5f;
-            valid = !isinf(slots[TileSamples - 1]);
-            barrier(CLK_LOCAL_MEM_FENCE);
-            slots[t] = valid ? fabs(sample - median) : 0.0f;
-            barrier(CLK_LOCAL_MEM_FENCE);
-        }
     }
-    if (t == 0) {
-        medians[tileIndex] = valid ? median : NoData();
-        noise[tileIndex] = valid ? 1.4826f * ((slots[TileSamples / 2 - 1] + slots[TileSamples / 2]) * 0.5f) : 0.0f;
+}
+
+// Sample t of the 16 x 16 grid spread over each lane's tile; NaN becomes +infinity. Lanes past the row's last tile
+// repeat it.
+static inline float8 TileSampleLanes(__global const float* plane, int width, int height, int tileCols, int tileSize,
+                                     int firstTile, int lastTile, int t) {
+    float values[TileLanes];
+    for (int l = 0; l < TileLanes; ++l) {
+        const int tile = min(firstTile + l, lastTile);
+        const int x0 = tileSize * (tile % tileCols);
+        const int y0 = tileSize * (tile / tileCols);
+        const int extentX = min(width - x0, tileSize);
+        const int extentY = min(height - y0, tileSize);
+        const int x = min(x0 + extentX * (t % TileGrid) / TileGrid, width - 1);
+        const int y = min(y0 + extentY * (t / TileGrid) / TileGrid, height - 1);
+        const float sample = plane[y * width + x];
+        values[l] = isnan(sample) ? INFINITY : sample;
+    }
+    return vload8(0, values);
+}
+
+// Each item measures TileLanes neighbouring tiles of a row of tiles, one per lane of its vectors: a 16 x 16 grid of samples spread over the tile,
+// sorted by a bitonic network; then their absolute deviations from the median, sorted the same way. A tile with a
+// NaN or infinite sample has median NaN and noise 0. Sorting in the item's own vectors needs no barrier: a
+// processor's OpenCL runs the network in its vector unit, where 256 items sharing one tile's slots in local memory
+// waited at a barrier after every stride, one item at a time.
+__kernel void TileMedianAndMadBitonicKernel(__global const float* plane, __global float* medians,
+                                            __global float* noise, int width, int height, int tileCols,
+                                            int tileSize) {
+    const int tileColumn = (int)get_global_id(0) * TileLanes;
+    const int tileRow = (int)get_global_id(1);
+    if (tileColumn >= tileCols || tileRow * tileSize >= height) {
+        return;
+    }
+    const int firstTile = tileRow * tileCols + tileColumn;
+    const int lanes = min((int)TileLanes, tileCols - tileColumn);
+    const int lastTile = firstTile + lanes - 1;
+    float8 slots[TileSamples];
+    for (int t = 0; t < TileSamples; ++t) {
+        slots[t] = TileSampleLanes(plane, width, height, tileCols, tileSize, firstTile, lastTile, t);
+    }
+    SortTileLanes(slots);
+    const float8 median = (slots[TileSamples / 2 - 1] + slots[TileSamples / 2]) * 0.5f;
+    const int8 valid = (slots[TileSamples - 1] != INFINITY) & (slots[TileSamples - 1] != -INFINITY);
+    for (int t = 0; t < TileSamples; ++t) {
+        const float8 sample = TileSampleLanes(plane, width, height, tileCols, tileSize, firstTile, lastTile, t);
+        slots[t] = select(Floats8(0.0f), fabs(sample - median), valid);
+    }
+    SortTileLanes(slots);
+    const float8 spread = 1.4826f * ((slots[TileSamples / 2 - 1] + slots[TileSamples / 2]) * 0.5f);
+    float tileMedians[TileLanes];
+    float tileNoise[TileLanes];
+    vstore8(select(Floats8(NoData()), median, valid), 0, tileMedians);
+    vstore8(select(Floats8(0.0f), spread, valid), 0, tileNoise);
+    for (int l = 0; l < lanes; ++l) {
+        medians[firstTile + l] = tileMedians[l];
+        noise[firstTile + l] = tileNoise[l];
     }
 }
 

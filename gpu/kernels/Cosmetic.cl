@@ -2,59 +2,50 @@
 // of their eight same-colour neighbours. The search is the processor stacker's, rule for rule and in the same float
 // arithmetic, so that a frame is cleaned to the same bits on either path.
 
-enum { CosmeticGroup = 16, CosmeticBorder = 2, CosmeticTile = CosmeticGroup + 2 * CosmeticBorder, MosaicStep = 2 };
+// Each item decides CosmeticLanes neighbouring pixels of a row at once, as the lanes of vectors: every test runs
+// for every lane and the outcomes are joined by masks, so that a processor's OpenCL runs the pass in its vector
+// unit, where a tile in local memory with a barrier, and branches on each pixel's data, ran the items one at a time.
+enum { CosmeticReach = 2, MosaicStep = 2 };
 
-// Puts the smaller value first (an equal pair, +0 and -0 included, stays as it is); Sort8 has ruled NaN out before
-// its network, so the two forms below give the same bits.
-static inline void SwapIfGreater(float* values, int a, int b) {
-    const float first = values[a];
-    const float second = values[b];
-#ifdef __cplusplus
-    // Built as C++ for the processor back end. On one shared comparison GCC made the exchange a branch, which values
-    // of noise mispredict half of the time; with a comparison of its own for the larger value it takes a minimum
-    // and a masked select.
-    values[a] = SmallerOf(first, second);
-    values[b] = first <= second ? second : first;
-#else
-    // OpenCL compilers vectorise the shared comparison well; a second one made the pass half as slow again on PoCL.
-    const bool greater = first > second;
-    values[a] = greater ? second : first;
-    values[b] = greater ? first : second;
-#endif
+// Puts the smaller value of each lane first; an equal pair, +0 and -0 included, stays as it is.
+static inline void SwapLanesIfGreater(float8* values, int a, int b) {
+    const float8 first = values[a];
+    const float8 second = values[b];
+    const int8 greater = first > second;
+    values[a] = select(first, second, greater);
+    values[b] = select(second, first, greater);
 }
 
-// Sorts eight values ascending with the 19-comparator network. A NaN among them makes all eight NaN: a comparator
-// meeting a NaN gives NaN on both its outputs, and in a sorting network every input reaches every output. Inlined
-// wherever it is used (PoCL kept it a call, its eight values passed through memory), so they stay in registers.
-static inline __attribute__((always_inline)) void Sort8(float* values) {
-    // One test of all eight, without a branch per value.
-    const bool missing = isnan(values[0]) | isnan(values[1]) | isnan(values[2]) | isnan(values[3]) |
-                         isnan(values[4]) | isnan(values[5]) | isnan(values[6]) | isnan(values[7]);
-    if (missing) {
-        for (int k = 0; k < 8; ++k) {
-            values[k] = NoData();
-        }
-        return;
+// Sorts eight values of each lane ascending with the 19-comparator network. A lane with a NaN among its values
+// gets eight NaN: a comparator meeting a NaN gives NaN on both its outputs, and in a sorting network every input
+// reaches every output.
+static inline void Sort8Lanes(float8* values) {
+    int8 missing = Ints8(0);
+    for (int k = 0; k < 8; ++k) {
+        missing = missing | (values[k] != values[k]);
     }
-    SwapIfGreater(values, 0, 2);
-    SwapIfGreater(values, 1, 3);
-    SwapIfGreater(values, 4, 6);
-    SwapIfGreater(values, 5, 7);
-    SwapIfGreater(values, 0, 4);
-    SwapIfGreater(values, 1, 5);
-    SwapIfGreater(values, 2, 6);
-    SwapIfGreater(values, 3, 7);
-    SwapIfGreater(values, 0, 1);
-    SwapIfGreater(values, 2, 3);
-    SwapIfGreater(values, 4, 5);
-    SwapIfGreater(values, 6, 7);
-    SwapIfGreater(values, 2, 4);
-    SwapIfGreater(values, 3, 5);
-    SwapIfGreater(values, 1, 4);
-    SwapIfGreater(values, 3, 6);
-    SwapIfGreater(values, 1, 2);
-    SwapIfGreater(values, 3, 4);
-    SwapIfGreater(values, 5, 6);
+    SwapLanesIfGreater(values, 0, 2);
+    SwapLanesIfGreater(values, 1, 3);
+    SwapLanesIfGreater(values, 4, 6);
+    SwapLanesIfGreater(values, 5, 7);
+    SwapLanesIfGreater(values, 0, 4);
+    SwapLanesIfGreater(values, 1, 5);
+    SwapLanesIfGreater(values, 2, 6);
+    SwapLanesIfGreater(values, 3, 7);
+    SwapLanesIfGreater(values, 0, 1);
+    SwapLanesIfGreater(values, 2, 3);
+    SwapLanesIfGreater(values, 4, 5);
+    SwapLanesIfGreater(values, 6, 7);
+    SwapLanesIfGreater(values, 2, 4);
+    SwapLanesIfGreater(values, 3, 5);
+    SwapLanesIfGreater(values, 1, 4);
+    SwapLanesIfGreater(values, 3, 6);
+    SwapLanesIfGreater(values, 1, 2);
+    SwapLanesIfGreater(values, 3, 4);
+    SwapLanesIfGreater(values, 5, 6);
+    for (int k = 0; k < 8; ++k) {
+        values[k] = select(values[k], Floats8(NoData()), missing);
+    }
 }
 
 // In counts of the data: a pixel this close to its neighbours' median is never a lone defect.
@@ -65,16 +56,18 @@ __constant float CosmeticNeighbourSigmas = 3.5f;
 // On a colour mosaic a star's core puts at least this share of its excess into its four side neighbours together.
 __constant float CosmeticSharedLightShare = 0.25f;
 
-// The sum of the 4th and 5th smallest distances of eight sorted numbers from their median m. The distances below m
-// and those above it are each in order already, and the k-th smallest of two sorted lists A and B is the least of
-// max(A[i], B[k - i]) over the ways to take i from A: no second sort.
-static inline float MiddleDeviations(const float* n, float m) {
-    const float a1 = m - n[3], a2 = m - n[2], a3 = m - n[1], a4 = m - n[0];
-    const float b1 = n[4] - m, b2 = n[5] - m, b3 = n[6] - m, b4 = n[7] - m;
-    const float fourth =
-        SmallerOf(SmallerOf(SmallerOf(b4, LargerOf(a1, b3)), SmallerOf(LargerOf(a2, b2), LargerOf(a3, b1))), a4);
-    const float fifth =
-        SmallerOf(SmallerOf(LargerOf(a1, b4), LargerOf(a2, b3)), SmallerOf(LargerOf(a3, b2), LargerOf(a4, b1)));
+// The sum of the 4th and 5th smallest distances of eight sorted numbers from their median m, lane by lane. The
+// distances below m and those above it are each in order already, and the k-th smallest of two sorted lists A and B
+// is the least of max(A[i], B[k - i]) over the ways to take i from A: no second sort.
+static inline float8 MiddleDeviations(const float8* n, float8 m) {
+    const float8 a1 = m - n[3], a2 = m - n[2], a3 = m - n[1], a4 = m - n[0];
+    const float8 b1 = n[4] - m, b2 = n[5] - m, b3 = n[6] - m, b4 = n[7] - m;
+    const float8 fourth = SmallerOfLanes(
+        SmallerOfLanes(SmallerOfLanes(b4, LargerOfLanes(a1, b3)),
+                       SmallerOfLanes(LargerOfLanes(a2, b2), LargerOfLanes(a3, b1))),
+        a4);
+    const float8 fifth = SmallerOfLanes(SmallerOfLanes(LargerOfLanes(a1, b4), LargerOfLanes(a2, b3)),
+                                        SmallerOfLanes(LargerOfLanes(a3, b2), LargerOfLanes(a4, b1)));
     return fourth + fifth;
 }
 
@@ -83,74 +76,96 @@ static inline float MiddleDeviations(const float* n, float m) {
 // far as around a hot pixel. The side neighbours' own sky is the median of the eight pixels a knight's move away
 // (`knights`, sorted here), which have their colours. Without that median (a NaN among them) the pixel is taken as
 // shared and kept.
-static inline bool SharesLight(float sides, float* knights, float excess) {
-    Sort8(knights);
-    const float sky = (knights[3] + knights[4]) * 0.5f;
-    const float shared = sides - 4.0f * sky;
-    if (isnan(shared)) {
-        return true;
-    }
-    return excess > 0.0f ? shared > CosmeticSharedLightShare * excess : shared < CosmeticSharedLightShare * excess;
+static inline int8 SharesLight(float8 sides, float8* knights, float8 excess) {
+    Sort8Lanes(knights);
+    const float8 sky = (knights[3] + knights[4]) * 0.5f;
+    const float8 shared = sides - 4.0f * sky;
+    const float8 part = CosmeticSharedLightShare * excess;
+    return (shared != shared) | select(shared < part, shared > part, excess > 0.0f);
 }
 
-// 16 x 16 groups over the frame, each with its pixels and a 2-pixel border in local memory. step is the distance to
-// same-colour neighbours: 2 in a mosaic, 1 in a mono frame. sigmaFloor is one count of the data (1 ADU, or 1/65535
-// for data in 0 ... 1): the least spread a deviation is measured against, and the unit of the least excess.
+// The lanes' pixels dx, dy from the item's first pixel. Inside the frame they are one read; at its edges each
+// lane's place is clamped into the frame (edges repeated), lanes past the row's end included.
+static inline float8 CosmeticLanes8(__global const float* input, int width, int height, int x, int y, int dx, int dy,
+                                    bool inside) {
+    if (inside) {
+        return vload8(0, input + (y + dy) * width + x + dx);
+    }
+    const int row = clamp(y + dy, 0, height - 1) * width;
+    float values[CosmeticLanes];
+    for (int l = 0; l < CosmeticLanes; ++l) {
+        values[l] = input[row + clamp(x + l + dx, 0, width - 1)];
+    }
+    return vload8(0, values);
+}
+
+// One item per CosmeticLanes pixels of a row. step is the distance to same-colour neighbours: 2 in a mosaic, 1 in a
+// mono frame. sigmaFloor is one count of the data (1 ADU, or 1/65535 for data in 0 ... 1): the least spread a
+// deviation is measured against, and the unit of the least excess.
 __kernel void CosmeticCorrection3x3SharedKernel(__global const float* input, __global float* output,
                                                 __global const uchar* defects, int width, int height, int step,
                                                 float threshold, float sigmaFloor) {
-    __local float tile[CosmeticTile * CosmeticTile];
-    const int localX = (int)get_local_id(0);
-    const int localY = (int)get_local_id(1);
-    const int originX = (int)get_group_id(0) * CosmeticGroup - CosmeticBorder;
-    const int originY = (int)get_group_id(1) * CosmeticGroup - CosmeticBorder;
-    // By rows and columns of the tile: a cell's place needs no division, which vector units lack.
-    for (int tileRow = FirstTileCell(localY, CosmeticTile); tileRow < CosmeticTile;
-         tileRow += TileCellStep(CosmeticGroup)) {
-        const int sourceRow = clamp(originY + tileRow, 0, height - 1) * width;
-        for (int tileColumn = FirstTileCell(localX, CosmeticTile); tileColumn < CosmeticTile;
-             tileColumn += TileCellStep(CosmeticGroup)) {
-            tile[tileRow * CosmeticTile + tileColumn] = input[sourceRow + clamp(originX + tileColumn, 0, width - 1)];
-        }
-    }
-    WaitForTile();
-    const int x = (int)get_global_id(0);
+    const int x = (int)get_global_id(0) * CosmeticLanes;
     const int y = (int)get_global_id(1);
     if (x >= width || y >= height) {
         return;
     }
-    const int tileX = localX + CosmeticBorder;
-    const int tileY = localY + CosmeticBorder;
-    const float centre = tile[tileY * CosmeticTile + tileX];
-    // The eight same-colour neighbours in row order, at fixed places so that they stay in registers.
-    const int above = (tileY - step) * CosmeticTile + tileX;
-    const int level = tileY * CosmeticTile + tileX;
-    const int below = (tileY + step) * CosmeticTile + tileX;
-    float neighbours[8] = {tile[above - step], tile[above], tile[above + step], tile[level - step],
-                           tile[level + step], tile[below - step], tile[below], tile[below + step]};
-    Sort8(neighbours);
-    const float median = (neighbours[3] + neighbours[4]) * 0.5f;
-    const float excess = centre - median;
-    bool replace = defects[y * width + x] != 0;
-    const float leastExcess = LargerOf(CosmeticLeastExcess * sigmaFloor, threshold * sigmaFloor);
-    if (!replace && threshold > 0.0f && fabs(excess) > leastExcess) {
-        const float sigma = LargerOf(sigmaFloor, 1.4826f * MiddleDeviations(neighbours, median) * 0.5f);
-        const float limit = threshold * sigma;
-        const float bound = CosmeticNeighbourSigmas * sigma;
-        if (excess > limit) {
-            // A lone spike: a star lifts several neighbours with it and is kept.
-            replace = neighbours[6] - median < LargerOf(bound, CosmeticNeighbourShare * excess);
-        } else if (-excess > limit) {
-            replace = median - neighbours[1] < LargerOf(bound, CosmeticNeighbourShare * -excess);
-        }
-        if (replace && step == MosaicStep) {
-            const int row = CosmeticTile;
-            const float sides = tile[level - 1] + tile[level + 1] + tile[level - row] + tile[level + row];
-            float knights[8] = {tile[level - 2 * row - 1], tile[level - 2 * row + 1], tile[level - row - 2],
-                                tile[level - row + 2],     tile[level + row - 2],     tile[level + row + 2],
-                                tile[level + 2 * row - 1], tile[level + 2 * row + 1]};
-            replace = !SharesLight(sides, knights, excess);
-        }
+    const bool inside = x >= CosmeticReach && x + CosmeticLanes + CosmeticReach <= width && y >= CosmeticReach &&
+                        y + CosmeticReach < height;
+    const int lanes = min((int)CosmeticLanes, width - x);
+    const float8 centre = CosmeticLanes8(input, width, height, x, y, 0, 0, inside);
+    // The eight same-colour neighbours in row order.
+    float8 neighbours[8] = {CosmeticLanes8(input, width, height, x, y, -step, -step, inside),
+                            CosmeticLanes8(input, width, height, x, y, 0, -step, inside),
+                            CosmeticLanes8(input, width, height, x, y, step, -step, inside),
+                            CosmeticLanes8(input, width, height, x, y, -step, 0, inside),
+                            CosmeticLanes8(input, width, height, x, y, step, 0, inside),
+                            CosmeticLanes8(input, width, height, x, y, -step, step, inside),
+                            CosmeticLanes8(input, width, height, x, y, 0, step, inside),
+                            CosmeticLanes8(input, width, height, x, y, step, step, inside)};
+    Sort8Lanes(neighbours);
+    const float8 median = (neighbours[3] + neighbours[4]) * 0.5f;
+    const float8 excess = centre - median;
+    int marks[CosmeticLanes];
+    for (int l = 0; l < CosmeticLanes; ++l) {
+        marks[l] = l < lanes && defects[y * width + x + l] != 0 ? -1 : 0;
     }
-    output[y * width + x] = replace ? median : centre;
+    const int8 defect = vload8(0, marks);
+    const float leastExcess = LargerOf(CosmeticLeastExcess * sigmaFloor, threshold * sigmaFloor);
+    const float8 sigma =
+        LargerOfLanes(Floats8(sigmaFloor), 1.4826f * MiddleDeviations(neighbours, median) * 0.5f);
+    const float8 limit = threshold * sigma;
+    const float8 bound = CosmeticNeighbourSigmas * sigma;
+    // A lone spike: a star lifts several neighbours with it and is kept.
+    const int8 bright = excess > limit;
+    const int8 brightSpike = bright & (neighbours[6] - median < LargerOfLanes(bound, CosmeticNeighbourShare * excess));
+    const int8 darkSpike = ~bright & (-excess > limit) &
+                           (median - neighbours[1] < LargerOfLanes(bound, CosmeticNeighbourShare * -excess));
+    int8 spike = Ints8(threshold > 0.0f ? -1 : 0) & ((excess > leastExcess) | (-excess > leastExcess)) &
+                 (brightSpike | darkSpike);
+    if (step == MosaicStep) {
+        const float8 sides = CosmeticLanes8(input, width, height, x, y, -1, 0, inside) +
+                             CosmeticLanes8(input, width, height, x, y, 1, 0, inside) +
+                             CosmeticLanes8(input, width, height, x, y, 0, -1, inside) +
+                             CosmeticLanes8(input, width, height, x, y, 0, 1, inside);
+        float8 knights[8] = {CosmeticLanes8(input, width, height, x, y, -1, -2, inside),
+                             CosmeticLanes8(input, width, height, x, y, 1, -2, inside),
+                             CosmeticLanes8(input, width, height, x, y, -2, -1, inside),
+                             CosmeticLanes8(input, width, height, x, y, 2, -1, inside),
+                             CosmeticLanes8(input, width, height, x, y, -2, 1, inside),
+                             CosmeticLanes8(input, width, height, x, y, 2, 1, inside),
+                             CosmeticLanes8(input, width, height, x, y, -1, 2, inside),
+                             CosmeticLanes8(input, width, height, x, y, 1, 2, inside)};
+        spike = spike & ~SharesLight(sides, knights, excess);
+    }
+    const float8 result = select(centre, median, defect | spike);
+    if (lanes == CosmeticLanes) {
+        vstore8(result, 0, output + y * width + x);
+        return;
+    }
+    float values[CosmeticLanes];
+    vstore8(result, 0, values);
+    for (int l = 0; l < lanes; ++l) {
+        output[y * width + x + l] = values[l];
+    }
 }

@@ -1,7 +1,7 @@
 // Stage 2: the plane smoothed by a separable 7-tap Gaussian, then every local maximum above the local sky measured
 // on the unsmoothed plane and appended to the star list.
 
-enum { SmoothGroup = 16, SmoothReach = 3, SmoothSpan = SmoothGroup + 2 * SmoothReach };
+enum { SmoothReach = 3, SmoothTapCount = 2 * SmoothReach + 1 };
 enum { DetectMargin = 10, DetectDisc = 7, DetectDiscSquared = 49 };
 
 // Seven values weighted and summed in order: written out, as a compiler that keeps the loop waits on its counter
@@ -18,63 +18,76 @@ static inline float SmoothTaps(const float* values, __global const float* weight
     return sum;
 }
 
-// Each 16 x 16 group loads its rows with 3 columns either side (edges repeated, NaN as 0) and filters along rows.
-__kernel void GaussianHorizontalSharedKernel(__global const float* input, __global float* output,
-                                             __global const float* weights, int width, int height) {
-    __local float tile[SmoothGroup * SmoothSpan];
-    const int localX = (int)get_local_id(0);
-    const int localY = (int)get_local_id(1);
-    const int originX = (int)get_group_id(0) * SmoothGroup - SmoothReach;
-    const int originY = (int)get_group_id(1) * SmoothGroup;
-    // By rows and columns of the tile: a cell's place needs no division, which vector units lack.
-    for (int tileRow = FirstTileCell(localY, SmoothGroup); tileRow < SmoothGroup; tileRow += TileCellStep(SmoothGroup)) {
-        const int sourceRow = clamp(originY + tileRow, 0, height - 1) * width;
-        for (int tileColumn = FirstTileCell(localX, SmoothSpan); tileColumn < SmoothSpan;
-             tileColumn += TileCellStep(SmoothGroup)) {
-            const float value = input[sourceRow + clamp(originX + tileColumn, 0, width - 1)];
-            tile[tileRow * SmoothSpan + tileColumn] = isnan(value) ? 0.0f : value;
-        }
+// The lanes' seven values weighted and summed in the same order, each lane as SmoothTaps sums one pixel.
+static inline float8 SmoothTapLanes(const float8* values, __global const float* weights) {
+    float8 sum = Floats8(0.0f);
+    for (int k = 0; k < SmoothTapCount; ++k) {
+        sum = sum + values[k] * weights[k];
     }
-    WaitForTile();
-    const int x = (int)get_global_id(0);
-    const int y = (int)get_global_id(1);
-    if (x >= width || y >= height) {
-        return;
-    }
-    const int at = localY * SmoothSpan + localX;
-    const float values[2 * SmoothReach + 1] = {tile[at],     tile[at + 1], tile[at + 2], tile[at + 3],
-                                               tile[at + 4], tile[at + 5], tile[at + 6]};
-    output[y * width + x] = SmoothTaps(values, weights);
+    return sum;
 }
 
-// The same along columns, from a tile of the group's columns with 3 rows above and below.
-__kernel void GaussianVerticalSharedKernel(__global const float* input, __global float* output,
-                                           __global const float* weights, int width, int height) {
-    __local float tile[SmoothSpan * SmoothGroup];
-    const int localX = (int)get_local_id(0);
-    const int localY = (int)get_local_id(1);
-    const int originX = (int)get_group_id(0) * SmoothGroup;
-    const int originY = (int)get_group_id(1) * SmoothGroup - SmoothReach;
-    for (int tileRow = FirstTileCell(localY, SmoothSpan); tileRow < SmoothSpan; tileRow += TileCellStep(SmoothGroup)) {
-        const int sourceRow = clamp(originY + tileRow, 0, height - 1) * width;
-        for (int tileColumn = FirstTileCell(localX, SmoothGroup); tileColumn < SmoothGroup;
-             tileColumn += TileCellStep(SmoothGroup)) {
-            const float value = input[sourceRow + clamp(originX + tileColumn, 0, width - 1)];
-            tile[tileRow * SmoothGroup + tileColumn] = isnan(value) ? 0.0f : value;
-        }
-    }
-    WaitForTile();
-    const int x = (int)get_global_id(0);
+// A plane value as the smoothing sees it: NaN counts as 0.
+static inline float SmoothInput(float value) {
+    return isnan(value) ? 0.0f : value;
+}
+
+static inline float8 SmoothInputLanes(float8 values) {
+    return select(Floats8(0.0f), values, values == values);
+}
+
+// Each item smooths SmoothLanes neighbouring pixels of a row along the row, columns clamped into the plane (edges
+// repeated). Away from the edges the seven taps are seven reads of a lane vector, each one pixel further on; a
+// processor's OpenCL runs them in its vector unit, where items that filled a tile in local memory and waited at a
+// barrier ran one at a time. Items at a row's ends take their pixels one by one.
+__kernel void GaussianHorizontalSharedKernel(__global const float* input, __global float* output,
+                                             __global const float* weights, int width, int height) {
+    const int x = (int)get_global_id(0) * SmoothLanes;
     const int y = (int)get_global_id(1);
     if (x >= width || y >= height) {
         return;
     }
-    const int at = localY * SmoothGroup + localX;
-    const int row = SmoothGroup;
-    const float values[2 * SmoothReach + 1] = {tile[at],           tile[at + row],     tile[at + 2 * row],
-                                               tile[at + 3 * row], tile[at + 4 * row], tile[at + 5 * row],
-                                               tile[at + 6 * row]};
-    output[y * width + x] = SmoothTaps(values, weights);
+    __global const float* row = input + y * width;
+    if (x >= SmoothReach && x + SmoothLanes + SmoothReach <= width) {
+        float8 taps[SmoothTapCount];
+        for (int k = 0; k < SmoothTapCount; ++k) {
+            taps[k] = SmoothInputLanes(vload8(0, row + x + k - SmoothReach));
+        }
+        vstore8(SmoothTapLanes(taps, weights), 0, output + y * width + x);
+        return;
+    }
+    for (int l = 0; l < SmoothLanes && x + l < width; ++l) {
+        float values[SmoothTapCount];
+        for (int k = 0; k < SmoothTapCount; ++k) {
+            values[k] = SmoothInput(row[clamp(x + l + k - SmoothReach, 0, width - 1)]);
+        }
+        output[y * width + x + l] = SmoothTaps(values, weights);
+    }
+}
+
+// The same along columns, rows clamped into the plane: the taps are the lane vectors of seven rows.
+__kernel void GaussianVerticalSharedKernel(__global const float* input, __global float* output,
+                                           __global const float* weights, int width, int height) {
+    const int x = (int)get_global_id(0) * SmoothLanes;
+    const int y = (int)get_global_id(1);
+    if (x >= width || y >= height) {
+        return;
+    }
+    if (x + SmoothLanes <= width) {
+        float8 taps[SmoothTapCount];
+        for (int k = 0; k < SmoothTapCount; ++k) {
+            taps[k] = SmoothInputLanes(vload8(0, input + clamp(y + k - SmoothReach, 0, height - 1) * width + x));
+        }
+        vstore8(SmoothTapLanes(taps, weights), 0, output + y * width + x);
+        return;
+    }
+    for (int l = 0; x + l < width; ++l) {
+        float values[SmoothTapCount];
+        for (int k = 0; k < SmoothTapCount; ++k) {
+            values[k] = SmoothInput(input[clamp(y + k - SmoothReach, 0, height - 1) * width + x + l]);
+        }
+        output[y * width + x + l] = SmoothTaps(values, weights);
+    }
 }
 
 // One item per pixel of the plane; a star found is measured here and appended through the counter.

@@ -6,8 +6,13 @@
 
 // Stage 5 counts each frame's rejected values per run of this many slab pixels: a run's counters are touched by
 // the few threads that integrate it, not by every thread of the device, and the host adds the runs up.
-// Stage 5's threads each integrate this many neighbouring slab pixels; RejectionCountSpan is a multiple of it.
-enum { RejectionCountSpan = 4096, IntegrateLanes = 4 };
+// Stage 5's threads each integrate this many neighbouring slab pixels, the lanes of one eight-float vector;
+// RejectionCountSpan is a multiple of it.
+enum { RejectionCountSpan = 4096, IntegrateLanes = 8 };
+
+// Stage 2's smoothing items and stage 1's cosmetic items each take this many neighbouring pixels of a row, the lanes
+// of one eight-float vector; stage 4's tile items this many tiles.
+enum { SmoothLanes = 8, CosmeticLanes = 8, TileLanes = 8 };
 
 // Stage 3's Lanczos warp draws this many neighbouring output pixels of a row in each work item.
 enum { LanczosRun = 8 };

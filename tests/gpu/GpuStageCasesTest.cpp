@@ -16,7 +16,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cmath>
+#include <random>
 
 namespace tarnwick {
 namespace {
@@ -163,6 +167,54 @@ TEST_F(GpuStageCases, IdentityWarpKeepsInnerPixelsAndBlanksTheBorders) {
     EXPECT_EQ(table.size(), 6150U);
     EXPECT_FLOAT_EQ(table[2], 1.0f);
     EXPECT_FLOAT_EQ(table[1024 * 6 + 3], 1.0f);
+}
+
+// The smoothed plane against the filter worked out on the host (rows, then columns, edges repeated, NaN as 0) on
+// planes whose widths are not whole runs of a smoothing item's pixels, narrower than the filter too.
+TEST_F(GpuStageCases, SmoothingAsWorkedOutOnTheHost) {
+    const auto weights = Stage2StarDetector::BuildGaussianKernel7(3.5);
+    const auto filter = [&](const std::vector<float>& input, int width, int height, bool alongRows) {
+        std::vector<float> output(input.size());
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                float sum = 0.0f;
+                for (int k = -3; k <= 3; ++k) {
+                    const int sx = alongRows ? std::clamp(x + k, 0, width - 1) : x;
+                    const int sy = alongRows ? y : std::clamp(y + k, 0, height - 1);
+                    const float value = input[static_cast<std::size_t>(sy * width + sx)];
+                    sum += (std::isnan(value) ? 0.0f : value) * weights[static_cast<std::size_t>(k + 3)];
+                }
+                output[static_cast<std::size_t>(y * width + x)] = sum;
+            }
+        }
+        return output;
+    };
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> sky(90, 110);
+    for (const auto& [width, height] : {std::pair{37, 11}, std::pair{3, 5}, std::pair{16, 4}, std::pair{8, 9}}) {
+        std::vector<float> values(static_cast<std::size_t>(width * height));
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            values[i] = i % 11 == 4 ? std::numeric_limits<float>::quiet_NaN() : sky(random);
+        }
+        const auto expected = filter(filter(values, width, height, true), width, height, false);
+        for (Accelerator* device : {&Processor(), OpenCl()}) {
+            if (device == nullptr) {
+                continue;
+            }
+            auto& stream = device->DefaultStream();
+            const auto plane = device->AllocateOf<float>(values.size());
+            const auto scratch1 = device->AllocateOf<float>(values.size());
+            const auto scratch2 = device->AllocateOf<float>(values.size());
+            stream.Upload(std::span<const float>(values), plane.View());
+            const Stage4BackgroundAndWeighting stage4(*device);
+            const auto background = stage4.ComputeTileBackground(stream, plane.View(), width, height, 64);
+            Stage2StarDetector(*device, 3.5)
+                .DetectStars(stream, plane.View(), width, height, background, scratch1.View(), scratch2.View(), 5.0f,
+                             59000.0f, 8.0f, 4);
+            EXPECT_EQ(stream.Read<float>(scratch2.View()), expected)
+                << device->Info().Name << " " << width << " x " << height;
+        }
+    }
 }
 
 } // namespace
@@ -404,6 +456,111 @@ TEST_F(GpuStageCases, CosmeticPassOnAMosaicKeepsStarCoresAsTheProcessorStackerDo
     }
     if (cleaned.size() == 2) {
         EXPECT_EQ(cleaned[0], cleaned[1]);
+    }
+}
+
+// Noisy frames with hot and cold pixels, of widths that leave an item part of its pixels: away from the edges the
+// pass cleans them as the processor stacker does, and both devices agree everywhere.
+TEST_F(GpuStageCases, CosmeticPassOnFramesOfAnyWidthAsTheProcessorStackerDoes) {
+    constexpr int border = 2;
+    std::mt19937 random(5);
+    std::normal_distribution<float> sky(1000, 10);
+    std::uniform_real_distribution<float> draw(0, 1);
+    for (const int side : {202, 38, 10}) {
+        std::vector<float> values(static_cast<std::size_t>(side * side));
+        for (auto& value : values) {
+            const float chance = draw(random);
+            value = sky(random) + (chance > 0.97f ? 3000.0f : chance < 0.02f ? -500.0f : 0.0f);
+        }
+        for (const bool mosaic : {false, true}) {
+            halvorn::FloatBuffer processor(values.begin(), values.end());
+            halvorn::FrameStacker::CleanIsolatedDefectsCpu(processor, side, side, mosaic ? 2 : 1, 6.0f);
+            std::vector<std::vector<float>> cleaned;
+            for (Accelerator* device : {&Processor(), OpenCl()}) {
+                if (device == nullptr) {
+                    continue;
+                }
+                cleaned.push_back(CosmeticPass(*device, values, side, mosaic));
+                for (int y = border; y < side - border; ++y) {
+                    for (int x = border; x < side - border; ++x) {
+                        const std::size_t i = static_cast<std::size_t>(y * side + x);
+                        EXPECT_TRUE(std::bit_cast<std::uint32_t>(cleaned.back()[i]) ==
+                                    std::bit_cast<std::uint32_t>(processor[i]))
+                            << device->Info().Name << " side " << side << " mosaic " << mosaic << " at " << x << ","
+                            << y;
+                    }
+                }
+            }
+            if (cleaned.size() == 2) {
+                EXPECT_TRUE(std::memcmp(cleaned[0].data(), cleaned[1].data(), cleaned[0].size() * sizeof(float)) == 0)
+                    << "side " << side << " mosaic " << mosaic;
+            }
+        }
+    }
+}
+
+// Planes whose rows of tiles are not whole runs of a tile item's lanes: each tile's median and spread as worked out
+// on the host from its 16 x 16 grid of samples (a NaN makes the tile's median NaN).
+TEST_F(GpuStageCases, TileStatisticsAsWorkedOutOnTheHost) {
+    std::mt19937 random(23);
+    std::normal_distribution<float> sky(1000, 10);
+    std::uniform_real_distribution<float> draw(0, 1);
+    for (const auto& [width, height, tileSize] :
+         {std::tuple{1001, 130, 64}, std::tuple{300, 70, 32}, std::tuple{70, 9, 64}}) {
+        std::vector<float> values(static_cast<std::size_t>(width * height));
+        for (auto& value : values) {
+            const float chance = draw(random);
+            value = chance < 0.0003f ? NAN : sky(random) + (chance > 0.97f ? 3000.0f : 0.0f);
+        }
+        const int cols = (width + tileSize - 1) / tileSize;
+        const int rows = (height + tileSize - 1) / tileSize;
+        std::vector<float> medians;
+        std::vector<float> spreads;
+        for (int tile = 0; tile < rows * cols; ++tile) {
+            const int x0 = tileSize * (tile % cols);
+            const int y0 = tileSize * (tile / cols);
+            std::vector<float> samples;
+            for (int t = 0; t < 256; ++t) {
+                const int x = std::min(x0 + std::min(width - x0, tileSize) * (t % 16) / 16, width - 1);
+                const int y = std::min(y0 + std::min(height - y0, tileSize) * (t / 16) / 16, height - 1);
+                samples.push_back(values[static_cast<std::size_t>(y * width + x)]);
+            }
+            if (std::ranges::any_of(samples, [](float v) { return std::isnan(v); })) {
+                medians.push_back(NAN);
+                spreads.push_back(0);
+                continue;
+            }
+            std::ranges::sort(samples);
+            const float median = (samples[127] + samples[128]) * 0.5f;
+            for (float& sample : samples) {
+                sample = std::fabs(sample - median);
+            }
+            std::ranges::sort(samples);
+            medians.push_back(median);
+            spreads.push_back(1.4826f * ((samples[127] + samples[128]) * 0.5f));
+        }
+        for (Accelerator* device : {&Processor(), OpenCl()}) {
+            if (device == nullptr) {
+                continue;
+            }
+            auto& stream = device->DefaultStream();
+            const auto plane = device->AllocateOf<float>(values.size());
+            stream.Upload(std::span<const float>(values), plane.View());
+            const auto background =
+                Stage4BackgroundAndWeighting(*device).ComputeTileBackground(stream, plane.View(), width, height, tileSize);
+            ASSERT_EQ(background.HostMedians.size(), medians.size());
+            for (std::size_t i = 0; i < medians.size(); ++i) {
+                const std::string where = device->Info().Name + " tile " + std::to_string(i) + " of " +
+                                          std::to_string(width) + " x " + std::to_string(height);
+                if (std::isnan(medians[i])) {
+                    EXPECT_TRUE(std::isnan(background.HostMedians[i])) << where;
+                    continue;
+                }
+                EXPECT_EQ(background.HostMedians[i], medians[i]) << where;
+                // The host raises spreads below its floor; every spread here is well above it.
+                EXPECT_EQ(background.HostNoise[i], spreads[i]) << where;
+            }
+        }
     }
 }
 

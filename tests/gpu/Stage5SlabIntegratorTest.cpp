@@ -13,6 +13,117 @@ namespace {
 
 constexpr float Missing = std::numeric_limits<float>::quiet_NaN();
 
+// One pixel's stack worked out value by value in the kernel's float arithmetic, as the integration is defined: the
+// yardstick for slabs where neighbouring pixels take different paths (missing values, rejections, too few values).
+struct PixelOutcome {
+    float Value;
+    int Coverage;
+    std::vector<std::int64_t> Rejected;
+};
+
+PixelOutcome IntegratePixel(const std::vector<float>& values, const std::vector<float>& weights, int kernelMode,
+                            float kappaLow, float kappaHigh, float sigmaFloor, int iterations) {
+    const int frames = static_cast<int>(values.size());
+    PixelOutcome outcome{0, 0, std::vector<std::int64_t>(values.size(), 0)};
+    int c = 0;
+    float sumW = 0, sumWV = 0, sumWV2 = 0, m = 0, squares = 0;
+    int lowest = -1, highest = -1;
+    for (int j = 0; j < frames; ++j) {
+        const float v = values[j];
+        if (std::isnan(v)) {
+            continue;
+        }
+        const float w = weights[j];
+        ++c;
+        sumW += w;
+        sumWV += w * v;
+        sumWV2 += w * v * v;
+        const float previous = m;
+        m += (v - previous) / static_cast<float>(c);
+        squares += (v - previous) * (v - m);
+        lowest = lowest < 0 || v < values[lowest] ? j : lowest;
+        highest = highest < 0 || v > values[highest] ? j : highest;
+    }
+    outcome.Coverage = std::min(c, 255);
+    if (c == 0) {
+        outcome.Value = Missing;
+        return outcome;
+    }
+    const float mean = sumW > 0 ? sumWV / sumW : m;
+    if ((kernelMode != 1 && kernelMode != 2) || c < 4) {
+        outcome.Value = mean;
+        return outcome;
+    }
+    const float others = static_cast<float>(c - 1);
+    float kept = 0, keptWeight = 0;
+    float centre = m;
+    float sigma = 0;
+    if (kernelMode == 1) {
+        int trimmed = 0;
+        float mu = 0, trimmedSquares = 0;
+        for (int j = 0; j < frames; ++j) {
+            if (std::isnan(values[j]) || j == lowest || j == highest) {
+                continue;
+            }
+            ++trimmed;
+            const float previous = mu;
+            mu += (values[j] - previous) / static_cast<float>(trimmed);
+            trimmedSquares += (values[j] - previous) * (values[j] - mu);
+        }
+        sigma = std::sqrt((trimmed >= 2 ? trimmedSquares * 1.82f : squares) /
+                          static_cast<float>(std::max(1, std::max(trimmed, c) - 1)));
+        sigma = std::max(sigma, sigmaFloor);
+        centre = trimmed >= 2 ? mu : m;
+        for (int iteration = 0; iteration < iterations; ++iteration) {
+            const float lo = centre - kappaLow * sigma;
+            const float hi = centre + kappaHigh * sigma;
+            int n = 0;
+            float clampedMean = 0, sum = 0;
+            for (const float v : values) {
+                if (std::isnan(v)) {
+                    continue;
+                }
+                const float clamped = std::min(std::max(v, lo), hi);
+                ++n;
+                const float previous = clampedMean;
+                clampedMean += (clamped - previous) / static_cast<float>(n);
+                sum += (clamped - previous) * (clamped - clampedMean);
+            }
+            centre = clampedMean;
+            sigma = std::max(std::sqrt(sum / static_cast<float>(std::max(1, n - 1))), sigmaFloor);
+        }
+    }
+    for (int j = 0; j < frames; ++j) {
+        const float v = values[j];
+        const float w = weights[j];
+        if (std::isnan(v)) {
+            continue;
+        }
+        const float rest = sumW - w;
+        bool accepted = true;
+        if (kernelMode == 1) {
+            const float h = rest > 0 && w > 0 ? rest / (others * w) : 1.0f;
+            const float band = std::sqrt(std::max(h, 1.0f) + 1.0f / others) * sigma;
+            accepted = centre - kappaLow * band <= v && v <= centre + kappaHigh * band;
+        } else if (rest > 0) {
+            const float mu = (sumWV - w * v) / rest;
+            const float variance = (sumWV2 - w * v * v) / rest - mu * mu;
+            const float g = std::max(
+                variance > 0 ? std::sqrt(variance * others / static_cast<float>(c - 2)) : 0.0f, sigmaFloor);
+            const float band = g * std::sqrt(std::max(rest / (w * others), 1.0f) + 1.0f / others);
+            accepted = -kappaLow * band <= v - mu && v - mu <= kappaHigh * band;
+        }
+        if (accepted) {
+            kept += w * v;
+            keptWeight += w;
+        } else {
+            ++outcome.Rejected[j];
+        }
+    }
+    outcome.Value = keptWeight > 0 ? kept / keptWeight : kernelMode == 1 ? centre : mean;
+    return outcome;
+}
+
 class Stage5 : public BothBackEnds {
 protected:
     std::vector<Accelerator*> Devices() {
@@ -229,6 +340,85 @@ TEST_F(Stage5, RemovesATrailCrossingOneOfThirtyFrames) {
         EXPECT_NEAR(result.Planes[0][static_cast<std::size_t>(i) * side + i], 100, 2.5) << "on the trail at " << i;
     }
     EXPECT_GE(result.Rejected[7], side);
+}
+
+// Slabs whose widths leave a thread part of its pixels, with missing values, outliers, frames of no weight and pixels
+// of fewer than four values side by side: every pixel as worked out alone, on both back ends, in every mode.
+TEST_F(Stage5, EveryPixelOfASlabAsWorkedOutAlone) {
+    using Mode = OutlierRejectionMode;
+    struct Case {
+        Mode RejectionMode;
+        int KernelMode;
+        int Width;
+        int Frames;
+    };
+    const std::vector<Case> cases = {
+        {Mode::WinsorizedSigmaClip, 1, 37, 12}, {Mode::LeaveOneOut, 2, 37, 12}, {Mode::NoRejection, 0, 37, 12},
+        {Mode::WinsorizedSigmaClip, 1, 5, 4},   {Mode::LeaveOneOut, 2, 3, 5},   {Mode::WinsorizedSigmaClip, 1, 64, 31},
+        // Slabs of 4,500 pixels, whose rejections are counted in two runs of pixels.
+        {Mode::LeaveOneOut, 2, 1500, 6},
+    };
+    constexpr int height = 7;
+    constexpr float kappaLow = 2.5f;
+    constexpr float kappaHigh = 2.0f;
+    constexpr int iterations = 3;
+    constexpr double noise = 1.0;
+    for (const Case& c : cases) {
+        std::mt19937 random(11 + c.Width + c.Frames);
+        std::normal_distribution<float> sky(100, 4);
+        std::uniform_real_distribution<float> draw(0, 1);
+        const std::size_t pixels = static_cast<std::size_t>(c.Width) * height;
+        std::vector<std::vector<float>> planes(static_cast<std::size_t>(c.Frames), std::vector<float>(pixels));
+        for (auto& plane : planes) {
+            for (auto& value : plane) {
+                const float chance = draw(random);
+                value = chance < 0.15f ? Missing : sky(random) + (chance > 0.93f ? 300.0f : 0.0f);
+            }
+        }
+        // Whole rows where every frame agrees, where all but two frames miss and where all frames miss.
+        for (std::size_t x = 0; x < static_cast<std::size_t>(c.Width); ++x) {
+            for (std::size_t f = 0; f < planes.size(); ++f) {
+                planes[f][x] = 42.0f;
+                planes[f][c.Width + x] = f < 2 ? 50.0f + static_cast<float>(f) : Missing;
+                planes[f][2 * c.Width + x] = Missing;
+            }
+        }
+        std::vector<float> weights(static_cast<std::size_t>(c.Frames));
+        for (std::size_t f = 0; f < weights.size(); ++f) {
+            weights[f] = f % 5 == 3 ? 0.0f : 0.25f + 0.1f * static_cast<float>(f);
+        }
+        std::vector<PixelOutcome> expected;
+        std::vector<std::int64_t> expectedRejected(weights.size(), 0);
+        for (std::size_t i = 0; i < pixels; ++i) {
+            std::vector<float> values;
+            for (const auto& plane : planes) {
+                values.push_back(plane[i]);
+            }
+            expected.push_back(IntegratePixel(values, weights, c.KernelMode, kappaLow, kappaHigh, 0.5f, iterations));
+            for (std::size_t f = 0; f < weights.size(); ++f) {
+                expectedRejected[f] += expected.back().Rejected[f];
+            }
+        }
+        for (Accelerator* device : Devices()) {
+            SlabScratchStore store(c.Frames, 1, c.Width, height, 3, nullptr);
+            for (int f = 0; f < c.Frames; ++f) {
+                store.WriteAlignedFramePlane(f, 0, planes[static_cast<std::size_t>(f)]);
+            }
+            const auto result = Stage5SlabIntegrator(*device).IntegrateAllSlabs(
+                device->DefaultStream(), store, weights, {}, noise, kappaLow, kappaHigh, iterations, c.RejectionMode);
+            const std::string label = device->Info().Name + " mode " + std::to_string(c.KernelMode) + " width " +
+                                      std::to_string(c.Width) + " frames " + std::to_string(c.Frames);
+            for (std::size_t i = 0; i < pixels; ++i) {
+                if (std::isnan(expected[i].Value)) {
+                    EXPECT_TRUE(std::isnan(result.Planes[0][i])) << label << " pixel " << i;
+                } else {
+                    EXPECT_EQ(result.Planes[0][i], expected[i].Value) << label << " pixel " << i;
+                }
+                EXPECT_EQ(result.Coverage[i], expected[i].Coverage) << label << " pixel " << i;
+            }
+            EXPECT_EQ(result.Rejected, expectedRejected) << label;
+        }
+    }
 }
 
 } // namespace
