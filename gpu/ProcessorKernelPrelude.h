@@ -83,13 +83,6 @@ using std::min;
 using std::rint;
 using std::sqrt;
 
-// OpenCL's clamp, always inlined: in a unit as large as the kernel table GCC stopped inlining std::clamp, a call per
-// pixel in the kernels that clamp their reads into the plane.
-template <class T>
-__attribute__((always_inline)) inline T clamp(T value, T low, T high) {
-    return value < low ? low : high < value ? high : value;
-}
-
 // OpenCL's eight-lane vectors, each as two halves of GCC's 16-byte vectors: a processor without 32-byte vectors
 // runs every operation as two of its own, where GCC's lowering of 32-byte vectors went through memory lane by lane.
 // Their operations are always inlined: in a unit as large as the kernel table GCC left some as calls.
