@@ -221,7 +221,8 @@ TEST(FrameStacker, AMosaicIsOpenedAtHalfSizeAndDebayeredIntoThreePlanes) {
 // A mosaic prepared in one pass over bands of rows gives, to the bit, what calibrating, cleaning and splitting it
 // one step after another gives: frames of several bands and of less than one, odd sizes, a frame too small for the
 // defect search, each kind of master with the dark's hot pixels, NaN and infinite samples, a frame in 0 ... 1, and
-// a first frame whose pixels turn out to hold the pattern the other way up (split again).
+// a first frame whose pixels turn out to hold the pattern the other way up (split again); each as the stack's first
+// frame and as a later one, which is split by the stack's layout without keeping a cleaned mosaic.
 struct MosaicPassCase {
     std::string Name;
     int Width = 0;
@@ -315,23 +316,42 @@ TEST_P(MosaicPass, GivesWhatTheStepsGiveOneAfterAnother) {
     const std::int64_t replaced = FrameStacker::CleanIsolatedDefectsCpu(steps, c.Width, c.Height, 2, 6.0f, unit);
 
     for (const int threads : {1, 8}) {
+        const auto prepare = [&](const std::shared_ptr<FitsImage>& image, std::optional<BayerLayout>& layout) {
+            FrameStacker::Loaded loaded;
+            tbb::task_arena(threads).execute(
+                [&] { loaded = FrameStacker::Prepare(image, true, &masters, layout, nullptr, false); });
+            return loaded;
+        };
+        const auto expectSplitOfSteps = [&](const FrameStacker::Loaded& loaded, const BayerLayout& layout,
+                                            const std::string& frame) {
+            FloatBuffer luminance;
+            const std::vector<FloatBuffer> planes =
+                Debayer::SuperPixelAndLuminance(steps, c.Width, c.Height, layout, luminance);
+            EXPECT_EQ(loaded.Replaced, replaced) << frame << threads;
+            ASSERT_EQ(loaded.Planes->size(), 3u);
+            for (std::size_t p = 0; p < 3; ++p) {
+                EXPECT_TRUE(SameBits((*loaded.Planes)[p], planes[p])) << frame << threads << " plane " << p;
+            }
+            EXPECT_TRUE(SameBits(*loaded.Luminance, luminance)) << frame << threads;
+        };
+
+        // The stack's first frame: its pattern is judged on the cleaned mosaic, which its picture keeps.
         const std::shared_ptr<FitsImage> image = picture();
         std::optional<BayerLayout> layout;
-        FrameStacker::Loaded loaded;
-        tbb::task_arena(threads).execute(
-            [&] { loaded = FrameStacker::Prepare(image, true, &masters, layout, nullptr, false); });
+        const FrameStacker::Loaded loaded = prepare(image, layout);
         ASSERT_TRUE(layout.has_value());
         EXPECT_EQ(*layout == *BayerLayout::From(image->Header), !c.Flipped);
-        FloatBuffer luminance;
-        const std::vector<FloatBuffer> planes =
-            Debayer::SuperPixelAndLuminance(steps, c.Width, c.Height, *layout, luminance);
-        EXPECT_EQ(loaded.Replaced, replaced) << threads;
         EXPECT_TRUE(SameBits(image->Raw, steps)) << threads;
-        ASSERT_EQ(loaded.Planes->size(), 3u);
-        for (std::size_t p = 0; p < 3; ++p) {
-            EXPECT_TRUE(SameBits((*loaded.Planes)[p], planes[p])) << threads << " plane " << p;
-        }
-        EXPECT_TRUE(SameBits(*loaded.Luminance, luminance)) << threads;
+        expectSplitOfSteps(loaded, *layout, "first frame, threads ");
+
+        // A later frame, split by the stack's layout (also when it is not the header's): the same planes, and no
+        // cleaned mosaic is written, as nothing reads it; the picture's own is given back.
+        const std::shared_ptr<FitsImage> later = picture();
+        std::optional<BayerLayout> stackLayout = layout;
+        const FrameStacker::Loaded following = prepare(later, stackLayout);
+        EXPECT_EQ(stackLayout, layout);
+        EXPECT_TRUE(later->Raw.empty()) << threads;
+        expectSplitOfSteps(following, *layout, "later frame, threads ");
     }
 }
 
