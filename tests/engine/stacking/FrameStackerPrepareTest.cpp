@@ -309,7 +309,8 @@ TEST(FrameStacker, AMosaicIsOpenedAtHalfSizeAndDebayeredIntoThreePlanes) {
 // one step after another gives: frames of several bands and of less than one, odd sizes, a frame too small for the
 // defect search, each kind of master with the dark's hot pixels, NaN and infinite samples, a frame in 0 ... 1, and
 // a first frame whose pixels turn out to hold the pattern the other way up (split again); each as the stack's first
-// frame and as a later one, which is split by the stack's layout without keeping a cleaned mosaic.
+// frame and as a later one, which is split by the stack's layout without keeping a cleaned mosaic, or debayered
+// bilinearly from it.
 struct MosaicPassCase {
     std::string Name;
     int Width = 0;
@@ -403,10 +404,11 @@ TEST_P(MosaicPass, GivesWhatTheStepsGiveOneAfterAnother) {
     const std::int64_t replaced = FrameStacker::CleanIsolatedDefectsCpu(steps, c.Width, c.Height, 2, 6.0f, unit);
 
     for (const int threads : {1, 8}) {
-        const auto prepare = [&](const std::shared_ptr<FitsImage>& image, std::optional<BayerLayout>& layout) {
+        const auto prepare = [&](const std::shared_ptr<FitsImage>& image, std::optional<BayerLayout>& layout,
+                                 bool bilinear = false) {
             FrameStacker::Loaded loaded;
             tbb::task_arena(threads).execute(
-                [&] { loaded = FrameStacker::Prepare(image, true, &masters, layout, nullptr, false); });
+                [&] { loaded = FrameStacker::Prepare(image, true, &masters, layout, nullptr, bilinear); });
             return loaded;
         };
         const auto expectSplitOfSteps = [&](const FrameStacker::Loaded& loaded, const BayerLayout& layout,
@@ -439,6 +441,18 @@ TEST_P(MosaicPass, GivesWhatTheStepsGiveOneAfterAnother) {
         EXPECT_EQ(stackLayout, layout);
         EXPECT_TRUE(later->Raw.empty()) << threads;
         expectSplitOfSteps(following, *layout, "later frame, threads ");
+
+        // A later frame debayered bilinearly still reads its whole cleaned mosaic.
+        std::optional<BayerLayout> bilinearLayout = layout;
+        const FrameStacker::Loaded full = prepare(picture(), bilinearLayout, true);
+        const std::vector<FloatBuffer> fullPlanes = Debayer::Bilinear(steps, c.Width, c.Height, *layout);
+        EXPECT_EQ(full.Replaced, replaced) << threads;
+        ASSERT_EQ(full.Planes->size(), 3u);
+        for (std::size_t p = 0; p < 3; ++p) {
+            EXPECT_TRUE(SameBits((*full.Planes)[p], fullPlanes[p]))
+                << "bilinear, threads " << threads << " plane " << p;
+        }
+        EXPECT_TRUE(SameBits(*full.Luminance, Debayer::Luminance(fullPlanes))) << "bilinear, threads " << threads;
     }
 }
 
