@@ -222,8 +222,8 @@ bool SharesLight(std::span<const float> data, std::size_t i, std::size_t w, floa
                 continue;
             }
             const Vec m = (n[3] + n[4]) * 0.5f;
-            // On a mosaic the candidates among noise are many (about one pixel in 140): their light is weighed
-            // eight at a time rather than one by one.
+            // On a mosaic the candidates are many (about one pixel in 140 of a sky with Gaussian noise): their light is
+            // weighed eight at a time rather than one by one.
             Mask shares{};
             Mask unsure = ~Mask{};
             if (mosaic && AnyLane(flagged & ~gaps)) {
