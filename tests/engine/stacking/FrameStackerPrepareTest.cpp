@@ -403,7 +403,7 @@ TEST_P(MosaicPass, GivesWhatTheStepsGiveOneAfterAnother) {
     const float unit = static_cast<float>(FrameStacker::DataUnitOf(*picture()));
     const std::int64_t replaced = FrameStacker::CleanIsolatedDefectsCpu(steps, c.Width, c.Height, 2, 6.0f, unit);
 
-    for (const int threads : {1, 8}) {
+    for (const int threads : {1, 8, 15}) {
         const auto prepare = [&](const std::shared_ptr<FitsImage>& image, std::optional<BayerLayout>& layout,
                                  bool bilinear = false) {
             FrameStacker::Loaded loaded;
