@@ -106,7 +106,9 @@ public:
 
     // Calibrates (masters may be null), cleans lone defects and, for a mosaic, debayers. The stack's layout is set
     // from the first mosaic's header, checked on its pixels; its note joins `notes` when given. A mosaic without a
-    // pattern fails with NotSupportedException. The picture's samples move into the result.
+    // pattern fails with NotSupportedException. The picture's samples move into the result; a mosaic's picture
+    // keeps the cleaned mosaic only when it was read again (the stack's first frame, the bilinear debayer), and
+    // otherwise keeps none, its buffer given back to the pool.
     static Loaded Prepare(const std::shared_ptr<FitsImage>& image, bool mosaic, const CalibrationMasters* masters,
                           std::optional<BayerLayout>& layout, std::vector<std::string>* notes, bool bilinear);
 

@@ -174,6 +174,27 @@ bool SharesLight(std::span<const float> data, std::size_t i, std::size_t w, floa
     return excess > 0 ? shared > SharedLightShare * excess : shared < SharedLightShare * excess;
 }
 
+// SharesLight for eight pixels at once, from `at` on (`count` of them, the other lanes meaningless), each with its
+// excess: the lanes that share their light. Lanes whose knights' ring holds a NaN are set in `unsure` and left to
+// SharesLight, which sorts such a ring in the NaN-first order. Every lane is computed as SharesLight computes it.
+[[gnu::always_inline]] inline Mask SharesLightEight(const float* at, std::size_t w, std::size_t count, Vec excess,
+                                                    Mask& unsure) {
+    const Vec sides = Load(at - 1, count) + Load(at + 1, count) + Load(at - w, count) + Load(at + w, count);
+    std::array<Vec, 8> knights{Load(at - 2 * w - 1, count), Load(at - 2 * w + 1, count), Load(at - w - 2, count),
+                               Load(at - w + 2, count),     Load(at + w - 2, count),     Load(at + w + 2, count),
+                               Load(at + 2 * w - 1, count), Load(at + 2 * w + 1, count)};
+    unsure = Mask{};
+    for (const Vec& knight : knights) {
+        unsure |= knight != knight;
+    }
+    SortNeighbours(knights);
+    const Vec sky = (knights[3] + knights[4]) * 0.5f;
+    const Vec shared = sides - sky * 4.0f;
+    const Vec share = excess * SharedLightShare;
+    const Mask brighter = excess > 0;
+    return (brighter & (shared > share)) | (~brighter & (shared < share));
+}
+
 // The search over rows firstRow ... endRow - 1, its finds added to `mine`; compiled for AVX2 and for any x86-64, the
 // copy chosen when the program loads.
 [[gnu::target_clones("avx2", "default")]] void SearchRows(std::span<const float> data, std::size_t w, std::size_t s,
@@ -200,14 +221,24 @@ bool SharesLight(std::span<const float> data, std::size_t i, std::size_t w, floa
             if (!AnyLane(notable)) {
                 continue;
             }
+            const Vec m = (n[3] + n[4]) * 0.5f;
+            // On a mosaic the candidates are many (about one pixel in 140 of a sky with Gaussian noise): their light is
+            // weighed eight at a time rather than one by one.
+            Mask shares{};
+            Mask unsure = ~Mask{};
+            if (mosaic && AnyLane(flagged & ~gaps)) {
+                shares = SharesLightEight(&data[i0], w, count, v - m, unsure);
+            }
             for (std::size_t k = 0; k < count; ++k) {
                 if (std::isnan(v[k])) {
                     continue;
                 }
                 std::optional<float> replacement;
+                bool sharedKnown = false;
                 if (gaps[k] == 0) {
                     if (flagged[k] != 0) {
-                        replacement = (n[3][k] + n[4][k]) * 0.5f;
+                        replacement = m[k];
+                        sharedKnown = unsure[k] == 0;
                     }
                 } else {
                     Eight own{};
@@ -217,7 +248,12 @@ bool SharesLight(std::span<const float> data, std::size_t i, std::size_t w, floa
                     std::sort(own.begin(), own.end(), NanOrder{});
                     replacement = JudgeWithGaps(own, v[k], limits);
                 }
-                if (replacement && !(mosaic && SharesLight(data, i0 + k, w, v[k] - *replacement))) {
+                if (!replacement) {
+                    continue;
+                }
+                const bool shared =
+                    mosaic && (sharedKnown ? shares[k] != 0 : SharesLight(data, i0 + k, w, v[k] - *replacement));
+                if (!shared) {
                     mine.emplace_back(i0 + k, *replacement);
                 }
             }

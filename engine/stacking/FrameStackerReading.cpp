@@ -57,9 +57,11 @@ struct MosaicPass {
 // searching and splitting one after another would each stream the whole frame through memory. The result is theirs
 // to the bit: each band is calibrated into scratch of its own with a margin of rows around it, so its search reads
 // only samples from before any replacement and each band replaces and splits only its own rows. The picture's
-// mosaic is replaced by the cleaned one (a buffer from the pool, the old one given back).
+// mosaic is given back to the pool; with `keepMosaic` the cleaned one (a buffer from the pool) takes its place,
+// else the picture keeps no mosaic: writing a whole cleaned copy that nothing reads would cost about as much
+// memory traffic as the planes themselves.
 MosaicPass CalibrateCleanAndSplit(FitsImage& image, int width, int height, const CalibrationMasters* masters,
-                                  float dataUnit, const BayerLayout* split) {
+                                  float dataUnit, const BayerLayout* split, bool keepMosaic) {
     if (masters != nullptr) {
         masters->CheckFrame(image.Raw, width, height);
     }
@@ -69,7 +71,10 @@ MosaicPass CalibrateCleanAndSplit(FitsImage& image, int width, int height, const
     // The search reads MosaicStep rows beyond its own; a dark's hot pixel is filled from rows beyond it.
     const int margin = MosaicStep + (masters != nullptr ? masters->UnfilledRows() : 0);
     const std::span<const float> raw(image.Raw);
-    FloatBuffer cleaned = FrameBuffers::Rent(static_cast<std::int64_t>(rowLength * static_cast<std::size_t>(height)));
+    FloatBuffer cleaned;
+    if (keepMosaic) {
+        cleaned = FrameBuffers::Rent(static_cast<std::int64_t>(rowLength * static_cast<std::size_t>(height)));
+    }
     MosaicPass pass;
     if (split != nullptr) {
         for (int plane = 0; plane < 3; ++plane) {
@@ -109,8 +114,10 @@ MosaicPass CalibrateCleanAndSplit(FitsImage& image, int width, int height, const
             replaced += static_cast<std::int64_t>(found.size());
             const std::span<const float> own =
                 std::span<const float>(scratch).subspan(static_cast<std::size_t>(first - top) * rowLength);
-            std::copy_n(own.begin(), static_cast<std::size_t>(end - first) * rowLength,
-                        cleaned.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first) * rowLength));
+            if (keepMosaic) {
+                std::copy_n(own.begin(), static_cast<std::size_t>(end - first) * rowLength,
+                            cleaned.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first) * rowLength));
+            }
             const int cellFirst = first / 2;
             const int cellEnd = std::min(height / 2, end / 2);
             if (split != nullptr && cellFirst < cellEnd) {
@@ -210,7 +217,11 @@ FrameStacker::Loaded FrameStacker::Prepare(const std::shared_ptr<FitsImage>& ima
         // pass, and split again in the rare case that the pixels show the pattern the other way up.
         const std::optional<BayerLayout> named = layout ? layout : BayerLayout::From(image->Header);
         const bool superPixels = !bilinear && named.has_value();
-        MosaicPass pass = CalibrateCleanAndSplit(*image, width, height, masters, unit, superPixels ? &*named : nullptr);
+        // The cleaned mosaic is read again only to judge the first frame's pattern (and split it again when the
+        // pattern is the other way up) and by the bilinear debayer; a later frame's super-pixels need none.
+        const bool keepMosaic = bilinear || !layout;
+        MosaicPass pass =
+            CalibrateCleanAndSplit(*image, width, height, masters, unit, superPixels ? &*named : nullptr, keepMosaic);
         if (!layout) {
             if (!named) {
                 throw NotSupportedException("a raw color mosaic with no Bayer pattern in its header");

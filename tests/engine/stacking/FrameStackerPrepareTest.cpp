@@ -109,6 +109,93 @@ TEST(FrameStacker, DefectSearchFindsALoneHotPixelInEveryColumnOfAnyWidth) {
     }
 }
 
+// The search judges eight pixels at a time: a frame moved sideways by one to seven columns puts every pixel in
+// another lane, beside other candidates and in other short vectors at the rows' ends, which must change no verdict.
+// The frame holds noise (whose candidates are many), hot and cold pixels, the bright cores of small stars that share
+// their light, and NaN and infinite samples in the rings and beside them.
+TEST(FrameStacker, DefectSearchGivesTheSameVerdictInEveryLane) {
+    constexpr int Width = 203, Height = 61;
+    std::mt19937 random(11);
+    std::normal_distribution<float> sky(1000, 30);
+    std::uniform_real_distribution<float> uniform(0, 1);
+    FloatBuffer frame(static_cast<std::size_t>(Width) * Height);
+    for (float& value : frame) {
+        const float kind = uniform(random);
+        value = kind < 0.005f   ? 60000
+                : kind < 0.008f ? 5
+                : kind < 0.012f ? std::numeric_limits<float>::quiet_NaN()
+                : kind < 0.013f ? std::numeric_limits<float>::infinity()
+                                : sky(random);
+    }
+    for (int star = 0; star < 40; ++star) {
+        const int cx = 3 + static_cast<int>(random() % (Width - 6)), cy = 3 + static_cast<int>(random() % (Height - 6));
+        const float peak = 2000 + 20000 * uniform(random);
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (int dx = -2; dx <= 2; ++dx) {
+                frame[static_cast<std::size_t>((cy + dy) * Width + cx + dx)] +=
+                    peak * std::exp(-static_cast<float>(dx * dx + dy * dy));
+            }
+        }
+    }
+    for (const int step : {1, 2}) {
+        FloatBuffer alone = frame;
+        ASSERT_GT(FrameStacker::CleanIsolatedDefectsCpu(alone, Width, Height, step, 6.0f), 20) << "step " << step;
+        for (int shift = 1; shift < 8; ++shift) {
+            const int width = Width + shift;
+            FloatBuffer moved(static_cast<std::size_t>(width) * Height, 1000.0f);
+            for (int y = 0; y < Height; ++y) {
+                std::copy_n(frame.begin() + y * Width, Width, moved.begin() + y * width + shift);
+            }
+            FrameStacker::CleanIsolatedDefectsCpu(moved, width, Height, step, 6.0f);
+            // Columns from `step` on have the same neighbours in both frames (the first ones are judged only there).
+            for (int y = 0; y < Height; ++y) {
+                for (int x = step; x < Width; ++x) {
+                    const float was = alone[static_cast<std::size_t>(y * Width + x)];
+                    const float now = moved[static_cast<std::size_t>(y * width + x + shift)];
+                    ASSERT_EQ(std::memcmp(&was, &now, sizeof(float)), 0)
+                        << "step " << step << " shift " << shift << " at " << x << ", " << y << ": " << was << " vs "
+                        << now;
+                }
+            }
+        }
+    }
+}
+
+// On a mosaic a bright pixel whose side neighbours share its light is kept, its side neighbours' sky being the median
+// of its eight knights, sorted with NaN below every number: up to three NaN knights leave a sky of numbers and the
+// pixel is kept, four leave a NaN sky, so nothing is shared and the pixel is replaced.
+struct NanKnightsCase {
+    int NanKnights;
+    bool Kept;
+};
+
+void PrintTo(const NanKnightsCase& c, std::ostream* out) {
+    *out << c.NanKnights << " NaN knights";
+}
+
+class DefectSearchNanKnights : public ::testing::TestWithParam<NanKnightsCase> {};
+
+TEST_P(DefectSearchNanKnights, SortsTheRingWithNanFirst) {
+    constexpr int Side = 13, Mid = 6;
+    FloatBuffer mosaic(Side * Side, 1000.0f);
+    const auto at = [&](int x, int y) -> float& { return mosaic[static_cast<std::size_t>(y * Side + x)]; };
+    at(Mid, Mid) = 5000;
+    for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+        at(Mid + dx, Mid + dy) = 3000;
+    }
+    const std::pair<int, int> knights[] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
+    for (const auto& [dx, dy] : std::span(knights).first(static_cast<std::size_t>(GetParam().NanKnights))) {
+        at(Mid + dx, Mid + dy) = std::numeric_limits<float>::quiet_NaN();
+    }
+    FrameStacker::CleanIsolatedDefectsCpu(mosaic, Side, Side, 2, 6.0f);
+    EXPECT_EQ(at(Mid, Mid), GetParam().Kept ? 5000.0f : 1000.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameStacker, DefectSearchNanKnights,
+                         ::testing::Values(NanKnightsCase{0, true}, NanKnightsCase{1, true}, NanKnightsCase{3, true},
+                                           NanKnightsCase{4, false}, NanKnightsCase{8, false}),
+                         [](const auto& info) { return std::to_string(info.param.NanKnights) + "NanKnights"; });
+
 // 1,000 hot pixels among 1,000 stars: nearly all go, and no star's peak is touched.
 void ExpectHotPixelsRemovedAndStarsKept(float unit) {
     constexpr int Side = 1400;
@@ -221,7 +308,9 @@ TEST(FrameStacker, AMosaicIsOpenedAtHalfSizeAndDebayeredIntoThreePlanes) {
 // A mosaic prepared in one pass over bands of rows gives, to the bit, what calibrating, cleaning and splitting it
 // one step after another gives: frames of several bands and of less than one, odd sizes, a frame too small for the
 // defect search, each kind of master with the dark's hot pixels, NaN and infinite samples, a frame in 0 ... 1, and
-// a first frame whose pixels turn out to hold the pattern the other way up (split again).
+// a first frame whose pixels turn out to hold the pattern the other way up (split again); each as the stack's first
+// frame and as a later one, which is split by the stack's layout without keeping a cleaned mosaic, or debayered
+// bilinearly from it.
 struct MosaicPassCase {
     std::string Name;
     int Width = 0;
@@ -314,24 +403,56 @@ TEST_P(MosaicPass, GivesWhatTheStepsGiveOneAfterAnother) {
     const float unit = static_cast<float>(FrameStacker::DataUnitOf(*picture()));
     const std::int64_t replaced = FrameStacker::CleanIsolatedDefectsCpu(steps, c.Width, c.Height, 2, 6.0f, unit);
 
-    for (const int threads : {1, 8}) {
+    for (const int threads : {1, 8, 15}) {
+        const auto prepare = [&](const std::shared_ptr<FitsImage>& image, std::optional<BayerLayout>& layout,
+                                 bool bilinear = false) {
+            FrameStacker::Loaded loaded;
+            tbb::task_arena(threads).execute(
+                [&] { loaded = FrameStacker::Prepare(image, true, &masters, layout, nullptr, bilinear); });
+            return loaded;
+        };
+        const auto expectSplitOfSteps = [&](const FrameStacker::Loaded& loaded, const BayerLayout& layout,
+                                            const std::string& frame) {
+            FloatBuffer luminance;
+            const std::vector<FloatBuffer> planes =
+                Debayer::SuperPixelAndLuminance(steps, c.Width, c.Height, layout, luminance);
+            EXPECT_EQ(loaded.Replaced, replaced) << frame << threads;
+            ASSERT_EQ(loaded.Planes->size(), 3u);
+            for (std::size_t p = 0; p < 3; ++p) {
+                EXPECT_TRUE(SameBits((*loaded.Planes)[p], planes[p])) << frame << threads << " plane " << p;
+            }
+            EXPECT_TRUE(SameBits(*loaded.Luminance, luminance)) << frame << threads;
+        };
+
+        // The stack's first frame: its pattern is judged on the cleaned mosaic, which its picture keeps.
         const std::shared_ptr<FitsImage> image = picture();
         std::optional<BayerLayout> layout;
-        FrameStacker::Loaded loaded;
-        tbb::task_arena(threads).execute(
-            [&] { loaded = FrameStacker::Prepare(image, true, &masters, layout, nullptr, false); });
+        const FrameStacker::Loaded loaded = prepare(image, layout);
         ASSERT_TRUE(layout.has_value());
         EXPECT_EQ(*layout == *BayerLayout::From(image->Header), !c.Flipped);
-        FloatBuffer luminance;
-        const std::vector<FloatBuffer> planes =
-            Debayer::SuperPixelAndLuminance(steps, c.Width, c.Height, *layout, luminance);
-        EXPECT_EQ(loaded.Replaced, replaced) << threads;
         EXPECT_TRUE(SameBits(image->Raw, steps)) << threads;
-        ASSERT_EQ(loaded.Planes->size(), 3u);
+        expectSplitOfSteps(loaded, *layout, "first frame, threads ");
+
+        // A later frame, split by the stack's layout (also when it is not the header's): the same planes, and no
+        // cleaned mosaic is written, as nothing reads it; the picture's own is given back.
+        const std::shared_ptr<FitsImage> later = picture();
+        std::optional<BayerLayout> stackLayout = layout;
+        const FrameStacker::Loaded following = prepare(later, stackLayout);
+        EXPECT_EQ(stackLayout, layout);
+        EXPECT_TRUE(later->Raw.empty()) << threads;
+        expectSplitOfSteps(following, *layout, "later frame, threads ");
+
+        // A later frame debayered bilinearly still reads its whole cleaned mosaic.
+        std::optional<BayerLayout> bilinearLayout = layout;
+        const FrameStacker::Loaded full = prepare(picture(), bilinearLayout, true);
+        const std::vector<FloatBuffer> fullPlanes = Debayer::Bilinear(steps, c.Width, c.Height, *layout);
+        EXPECT_EQ(full.Replaced, replaced) << threads;
+        ASSERT_EQ(full.Planes->size(), 3u);
         for (std::size_t p = 0; p < 3; ++p) {
-            EXPECT_TRUE(SameBits((*loaded.Planes)[p], planes[p])) << threads << " plane " << p;
+            EXPECT_TRUE(SameBits((*full.Planes)[p], fullPlanes[p]))
+                << "bilinear, threads " << threads << " plane " << p;
         }
-        EXPECT_TRUE(SameBits(*loaded.Luminance, luminance)) << threads;
+        EXPECT_TRUE(SameBits(*full.Luminance, Debayer::Luminance(fullPlanes))) << "bilinear, threads " << threads;
     }
 }
 
