@@ -1,4 +1,5 @@
 #include "display/CurveLanes.h"
+#include "DisplayCurves.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,8 @@ std::vector<double> ValuesAcross(const Stretch::Curve& curve) {
 
 // In double precision the lanes give Stretch::Level's levels to within 10^-11 (both take the black point away from
 // values close to it in double precision, and round differently); in single precision (the value a float, its
-// position taken against the black point held in two floats) within 10^-5, a sixth of a 16-bit display word. Curves the lanes do not hold are read value by value, to the bit.
+// position taken against the black point held in two floats) within 10^-5, a sixth of a 16-bit display word. Curves the
+// lanes do not hold are read value by value, to the bit.
 TEST_P(CurveLanesCurves, GiveTheCurvesLevels) {
     const LanesCase& given = GetParam();
     const CurveLanes lanes(given.Curve);
@@ -84,66 +86,40 @@ TEST_P(CurveLanesCurves, GiveTheCurvesLevels) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CurveLanesCurves,
-    ::testing::Values(
-        // A stack's strong stretch: a pedestal of about 500 noises, the sky a ten-thousandth of the way up, with a toe.
-        LanesCase{"StrongWithToe",
-                  {.Maximum = 26768.17578125,
-                   .Black = 0.01475869124254214,
-                   .Midtone = 0.0008009389989026404,
-                   .White = 1,
-                   .Median = 0.014898039306820293,
-                   .Noise = 2.937514834583044e-05,
-                   .Beta = 0,
-                   .Toe = 7.354644266390354e-05}},
-        // 16-bit data on a pedestal of 100,000 noises: a plain single-precision difference would lose the sky's
-        // distance from the black point.
-        LanesCase{"HighPedestal",
-                  {.Maximum = 60000,
-                   .Black = 0.9,
-                   .Midtone = 0.0011,
-                   .White = 1,
-                   .Median = 0.90002,
-                   .Noise = 6.7e-6,
-                   .Beta = 0,
-                   .Toe = 1.04e-4}},
-        LanesCase{"MildToeKnee",
-                  {.Maximum = 1000,
-                   .Black = 0.02,
-                   .Midtone = 0.2,
-                   .White = 0.9,
-                   .Median = 0.05,
-                   .Noise = 0.002,
-                   .Beta = 0,
-                   .Toe = 0.1}},
-        LanesCase{"NoToe", {.Maximum = 4095, .Black = 0, .Midtone = 0.05, .White = 1, .Median = 0.1}},
-        // A bright sky: the balance above a half, as steep near white as the lanes allow.
-        LanesCase{"BrightSky",
-                  {.Maximum = 60000,
-                   .Black = 0.5,
-                   .Midtone = 0.9,
-                   .White = 1,
-                   .Median = 0.6,
-                   .Noise = 0.01,
-                   .Beta = 0,
-                   .Toe = 0.05}},
-        LanesCase{"SteeperThanTheLanesHold",
-                  {.Maximum = 60000, .Black = 0.5, .Midtone = 0.95, .White = 1, .Median = 0.6},
-                  false},
-        LanesCase{"Hyperbolic",
-                  {.Maximum = 65535,
-                   .Black = 0.001,
-                   .Midtone = 0.5,
-                   .White = 1,
-                   .Median = 0.01,
-                   .Noise = 0.001,
-                   .Beta = 250,
-                   .Toe = 0.02},
-                  false},
-        LanesCase{"NoRange", {.Maximum = 1, .Black = 0.5, .Midtone = 0.5, .White = 0.5}, false},
-        LanesCase{"NoScale", {.Maximum = 0, .Black = 0, .Midtone = 0.5, .White = 1}, false},
-        LanesCase{"NaNScale",
-                  {.Maximum = std::numeric_limits<double>::quiet_NaN(), .Black = 0, .Midtone = 0.5, .White = 1},
-                  false}),
+    ::testing::Values(LanesCase{"StrongWithToe", testing::DisplayCurves::StrongWithToe},
+                      // 16-bit data on a pedestal of 100,000 noises: a plain single-precision difference would lose the
+                      // sky's distance from the black point.
+                      LanesCase{"HighPedestal",
+                                {.Maximum = 60000,
+                                 .Black = 0.9,
+                                 .Midtone = 0.0011,
+                                 .White = 1,
+                                 .Median = 0.90002,
+                                 .Noise = 6.7e-6,
+                                 .Beta = 0,
+                                 .Toe = 1.04e-4}},
+                      LanesCase{"MildToeKnee", testing::DisplayCurves::MildToeKnee},
+                      LanesCase{"NoToe", {.Maximum = 4095, .Black = 0, .Midtone = 0.05, .White = 1, .Median = 0.1}},
+                      // A bright sky: the balance above a half, as steep near white as the lanes allow.
+                      LanesCase{"BrightSky",
+                                {.Maximum = 60000,
+                                 .Black = 0.5,
+                                 .Midtone = 0.9,
+                                 .White = 1,
+                                 .Median = 0.6,
+                                 .Noise = 0.01,
+                                 .Beta = 0,
+                                 .Toe = 0.05}},
+                      LanesCase{"SteeperThanTheLanesHold",
+                                {.Maximum = 60000, .Black = 0.5, .Midtone = 0.95, .White = 1, .Median = 0.6},
+                                false},
+                      LanesCase{"Hyperbolic", testing::DisplayCurves::Hyperbolic, false},
+                      LanesCase{"NoRange", {.Maximum = 1, .Black = 0.5, .Midtone = 0.5, .White = 0.5}, false},
+                      LanesCase{"NoScale", {.Maximum = 0, .Black = 0, .Midtone = 0.5, .White = 1}, false},
+                      LanesCase{
+                          "NaNScale",
+                          {.Maximum = std::numeric_limits<double>::quiet_NaN(), .Black = 0, .Midtone = 0.5, .White = 1},
+                          false}),
     [](const auto& info) { return info.param.Name; });
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "display/StretchTable.h"
+#include "DisplayCurves.h"
 
 #include <gtest/gtest.h>
 
@@ -63,44 +64,18 @@ TEST_P(StretchTableCurves, GivesTheCurvesLevels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StretchTableCurves,
-                         ::testing::Values(
-                             // A stack's strong stretch: sky a ten-thousandth of the way up, with a toe.
-                             CurveCase{"StrongWithToe",
-                                       {.Maximum = 26768.17578125,
-                                        .Black = 0.01475869124254214,
-                                        .Midtone = 0.0008009389989026404,
-                                        .White = 1,
-                                        .Median = 0.014898039306820293,
-                                        .Noise = 2.937514834583044e-05,
-                                        .Beta = 0,
-                                        .Toe = 7.354644266390354e-05}},
-                             CurveCase{"MildToeKnee",
-                                       {.Maximum = 1000,
-                                        .Black = 0.02,
-                                        .Midtone = 0.2,
-                                        .White = 0.9,
-                                        .Median = 0.05,
-                                        .Noise = 0.002,
-                                        .Beta = 0,
-                                        .Toe = 0.1}},
-                             CurveCase{"Hyperbolic",
-                                       {.Maximum = 65535,
-                                        .Black = 0.001,
-                                        .Midtone = 0.5,
-                                        .White = 1,
-                                        .Median = 0.01,
-                                        .Noise = 0.001,
-                                        .Beta = 250,
-                                        .Toe = 0.02}},
-                             CurveCase{"HyperbolicWithMidtone",
-                                       {.Maximum = 1,
-                                        .Black = 0,
-                                        .Midtone = 0.3,
-                                        .White = 1,
-                                        .Median = 0.1,
-                                        .Noise = 0.01,
-                                        .Beta = 20,
-                                        .Toe = 0}}),
+                         ::testing::Values(CurveCase{"StrongWithToe", testing::DisplayCurves::StrongWithToe},
+                                           CurveCase{"MildToeKnee", testing::DisplayCurves::MildToeKnee},
+                                           CurveCase{"Hyperbolic", testing::DisplayCurves::Hyperbolic},
+                                           CurveCase{"HyperbolicWithMidtone",
+                                                     {.Maximum = 1,
+                                                      .Black = 0,
+                                                      .Midtone = 0.3,
+                                                      .White = 1,
+                                                      .Median = 0.1,
+                                                      .Noise = 0.01,
+                                                      .Beta = 20,
+                                                      .Toe = 0}}),
                          [](const auto& info) { return info.param.Name; });
 
 // A row of colour pixels is levelled four at a time; each must get what LevelRgb gives it alone, to the bit: sky
