@@ -1,6 +1,7 @@
 #include "SlabScratchStore.h"
 
 #include "ComputeException.h"
+#include "LaunchExtent.h"
 
 #include "common/ReaderErrors.h"
 #include "common/ScratchFolder.h"
@@ -181,6 +182,11 @@ bool SlabScratchStore::TryDeviceTier(Accelerator& accelerator) {
     if (largest > 0 && static_cast<std::uint64_t>(SlabFloats(0)) * FloatBytes > largest) {
         return false;
     }
+    // Device slabs are written by a launch that counts a slab's rows of all slots in 32 bits.
+    if (static_cast<std::uint64_t>(m_capacity) * static_cast<std::uint64_t>(m_slabRows) >
+        std::numeric_limits<std::uint32_t>::max()) {
+        return false;
+    }
     try {
         m_deviceSlabs.reserve(static_cast<std::size_t>(m_planes) * m_numSlabs);
         for (int p = 0; p < m_planes; ++p) {
@@ -253,13 +259,23 @@ void SlabScratchStore::WriteAlignedFramePlaneFromGpu(Stream& stream, int frameSl
         WriteAlignedFramePlane(frameSlot, plane, staging);
         return;
     }
+    if (planeFloats == 0) {
+        return;
+    }
+    // The launch takes the whole buffer (a view that starts inside one may not be aligned as devices demand) and
+    // the plane's first sample as a 32-bit index.
+    const std::uint64_t planeStart = source.OffsetBytes / FloatBytes;
+    if (planeStart > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::out_of_range("The plane written to the slab store starts too far into its device buffer.");
+    }
+    const BufferView whole{source.Buffer, 0, source.Buffer->Bytes()};
     for (int k = 0; k < m_numSlabs; ++k) {
-        const std::size_t block = static_cast<std::size_t>(RowsOf(k)) * static_cast<std::size_t>(m_width);
-        const std::size_t first = static_cast<std::size_t>(k) * m_slabRows * m_width;
-        const BufferView from{source.Buffer, source.OffsetBytes + first * FloatBytes, block * FloatBytes};
-        const DeviceBuffer& slab = m_deviceSlabs[SlabIndex(plane, k)];
-        stream.CopyOnDevice(from,
-                            slab.View(static_cast<std::size_t>(frameSlot) * block * FloatBytes, block * FloatBytes));
+        const int rows = RowsOf(k);
+        // The slab's rows of every earlier slot come first (within 32 bits: a device tier is only taken so).
+        const auto targetRow = static_cast<std::uint32_t>(static_cast<std::uint64_t>(frameSlot) * rows);
+        stream.Launch("CopyPlaneRows", LaunchExtent::Plane(static_cast<std::size_t>(m_width), rows),
+                      {whole, static_cast<std::uint32_t>(planeStart), m_deviceSlabs[SlabIndex(plane, k)].View(), m_width,
+                       rows, k * m_slabRows, targetRow});
     }
 }
 
