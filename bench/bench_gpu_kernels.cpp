@@ -95,7 +95,7 @@ void BM_DeviceCopy(benchmark::State& state) {
 }
 
 // One warped plane written into its frame block of the device slabs (four frames, slabs of 1,000 rows), as the
-// staged run does after each warp: one device copy per slab, so about BM_DeviceCopy's time.
+// staged run does after each warp: one row-copy launch per slab, at least as fast as BM_DeviceCopy.
 void BM_SlabWrite(benchmark::State& state) {
     auto* accelerator = Pick(state);
     if (accelerator == nullptr) {
@@ -117,6 +117,40 @@ void BM_SlabWrite(benchmark::State& state) {
         slot = (slot + 1) % Frames;
     }
     PerMegapixel(state, 2 * PlaneBytes);
+}
+
+// The slab write's launch on its own, on both back ends: the plane's rows into the second of two frame blocks.
+void BM_CopyPlaneRows(benchmark::State& state) {
+    auto* accelerator = Pick(state);
+    if (accelerator == nullptr) {
+        return;
+    }
+    const auto plane = FilledPlane(*accelerator);
+    const auto target = accelerator->AllocateOf<float>(2 * Samples);
+    auto& stream = accelerator->DefaultStream();
+    for (auto _ : state) {
+        stream.Launch("CopyPlaneRows", LaunchExtent::Plane(Width, Height),
+                      {plane.View(), 0U, target.View(), static_cast<std::int32_t>(Width),
+                       static_cast<std::int32_t>(Height), 0, static_cast<std::uint32_t>(Height)});
+        stream.Synchronize();
+    }
+    PerMegapixel(state, 2 * PlaneBytes);
+}
+
+// The neutral calibration masters are set on the device, one plane each.
+void BM_FillPlane(benchmark::State& state) {
+    auto* accelerator = Pick(state);
+    if (accelerator == nullptr) {
+        return;
+    }
+    const auto plane = accelerator->AllocateOf<float>(Samples);
+    auto& stream = accelerator->DefaultStream();
+    for (auto _ : state) {
+        stream.Launch("FillPlane", LaunchExtent::Linear(Samples),
+                      {plane.View(), static_cast<std::uint32_t>(Samples), 1.0f});
+        stream.Synchronize();
+    }
+    PerMegapixel(state, PlaneBytes);
 }
 
 void BM_ScaleOffsetPlane(benchmark::State& state) {
@@ -472,6 +506,8 @@ void BM_IntegrateSlab(benchmark::State& state) {
 // Argument 0 is the processor back end, 1 PoCL.
 BENCHMARK(BM_DeviceCopy)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SlabWrite)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyPlaneRows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FillPlane)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScaleOffsetPlane)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SumPlaneGroups)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Calibrate16)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
