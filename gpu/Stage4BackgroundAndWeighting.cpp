@@ -92,12 +92,17 @@ void Stage4BackgroundAndWeighting::SubtractSkyPolynomialInPlace(Stream& stream, 
     if (!polynomial.IsNonZero()) {
         return;
     }
-    kernels::SkyPolynomial2D sky{polynomial.C0,    polynomial.Cx,    polynomial.Cy,     polynomial.Cxx,
-                                 polynomial.Cxy,   polynomial.Cyy,   polynomial.Width,  polynomial.Height,
-                                 polynomial.ScaleX, polynomial.ScaleY};
     stream.Launch("SubtractPolynomialGradientInPlaceKernel",
                   LaunchExtent::Plane(static_cast<std::size_t>(width), static_cast<std::size_t>(height)),
-                  {plane, StructArgument::Of(sky)});
+                  {plane, StructArgument::Of(DeviceGradient(polynomial))});
+}
+
+kernels::SkyPolynomial2D Stage4BackgroundAndWeighting::DeviceGradient(const halvorn::SkyPolynomial2D& polynomial) {
+    if (!polynomial.IsNonZero()) {
+        return {};
+    }
+    return {polynomial.C0,  polynomial.Cx,  polynomial.Cy,    polynomial.Cxx,    polynomial.Cxy,
+            polynomial.Cyy, polynomial.Width, polynomial.Height, polynomial.ScaleX, polynomial.ScaleY};
 }
 
 Stage4BackgroundAndWeighting::PsfQuality

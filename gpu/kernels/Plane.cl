@@ -83,18 +83,3 @@ __kernel void SumPlaneGroups(__global const float* plane, uint count, __global f
         groupCounts[get_group_id(0)] = totalCount;
     }
 }
-
-// Rows firstRow ... firstRow + rows - 1 of a plane that starts at sample planeStart of its buffer, copied to rows
-// targetRow ... of a target that may exceed 2^31 floats. A launch, not a buffer copy: a driver may copy buffers on
-// one thread, where items spread a large copy, and the first touch of fresh target pages, over every compute unit.
-__kernel void CopyPlaneRows(__global const float* buffer, uint planeStart, __global float* target, int width,
-                            int rows, int firstRow, uint targetRow) {
-    const int x = (int)get_global_id(0);
-    const int r = (int)get_global_id(1);
-    if (x >= width || r >= rows) {
-        return;
-    }
-    const ulong from = (ulong)planeStart + (ulong)(firstRow + r) * (ulong)width + (ulong)x;
-    const ulong to = ((ulong)targetRow + (ulong)r) * (ulong)width + (ulong)x;
-    target[to] = buffer[from];
-}
