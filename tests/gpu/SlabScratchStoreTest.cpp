@@ -57,6 +57,17 @@ std::vector<float> TaggedPlane(int slot, int plane, int width, int height) {
     return values;
 }
 
+// Slab k of a plane as stored, every active slot's rows, from whichever tier the store took.
+std::vector<float> StoredSlab(const SlabScratchStore& store, Stream& stream, int plane, int slab) {
+    std::vector<float> values(static_cast<std::size_t>(store.ActiveFrameCount()) * store.RowsOf(slab) * store.Width());
+    if (store.StorageTier() == SlabScratchStore::Tier::Device) {
+        stream.Download<float>(store.GetVramSlabView(plane, slab, values.size()), values);
+    } else {
+        store.ReadCoalescedSlab(plane, slab, values);
+    }
+    return values;
+}
+
 TEST(SlabScratchStore, CutsTheHeightIntoSlabs) {
     struct Case {
         int SlabRows;
@@ -210,12 +221,7 @@ TEST_F(SlabStoreTiers, TakesAPlaneFromWhereItsViewStartsAndRefusesBrokenViews) {
             stream.Synchronize();
             for (int k = 0; k < store.NumSlabs(); ++k) {
                 const std::size_t block = static_cast<std::size_t>(store.RowsOf(k)) * width;
-                std::vector<float> slab(2 * block);
-                if (store.StorageTier() == SlabScratchStore::Tier::Device) {
-                    stream.Download<float>(store.GetVramSlabView(0, k, slab.size()), slab);
-                } else {
-                    store.ReadCoalescedSlab(0, k, slab);
-                }
+                const auto slab = StoredSlab(store, stream, 0, k);
                 const auto rows = values.begin() + static_cast<std::ptrdiff_t>(k * 4 * width);
                 EXPECT_TRUE(std::equal(slab.begin() + static_cast<std::ptrdiff_t>(block), slab.end(), rows))
                     << tier << " slab " << k;
@@ -277,12 +283,7 @@ TEST_F(SlabStoreTiers, TakesASkyGradientOffOnTheWayInOnEveryTier) {
             stream.Synchronize();
             for (int k = 0; k < store.NumSlabs(); ++k) {
                 const std::size_t block = static_cast<std::size_t>(store.RowsOf(k)) * width;
-                std::vector<float> slab(3 * block);
-                if (store.StorageTier() == SlabScratchStore::Tier::Device) {
-                    stream.Download<float>(store.GetVramSlabView(0, k, slab.size()), slab);
-                } else {
-                    store.ReadCoalescedSlab(0, k, slab);
-                }
+                const auto slab = StoredSlab(store, stream, 0, k);
                 const auto rows = expected.begin() + static_cast<std::ptrdiff_t>(k * 4 * width);
                 EXPECT_EQ(std::memcmp(slab.data() + slot * block, &*rows, block * sizeof(float)), 0)
                     << tier << " slab " << k;
