@@ -36,10 +36,14 @@ GpuTileBackground Stage4BackgroundAndWeighting::ComputeTileBackground(Stream& st
                                  .Rows = rows,
                                  .Cols = cols,
                                  .TileSize = tileSize};
-    // One item per TileLanes tiles of a row of tiles.
-    stream.Launch("TileMedianAndMadBitonicKernel",
-                  LaunchExtent::Plane((static_cast<std::size_t>(cols) + kernels::TileLanes - 1) / kernels::TileLanes,
-                                      static_cast<std::size_t>(rows)),
+    // One item per TileLanes tiles of a row of tiles. An OpenCL driver left to choose may put a plane's few dozen
+    // to few hundred items in one group, on one thread: there each item is a group of its own. The processor back
+    // end spreads plain launches itself, and its groups run on small stacks that cannot hold an item's samples.
+    const std::size_t items = (static_cast<std::size_t>(cols) + kernels::TileLanes - 1) / kernels::TileLanes;
+    const LaunchExtent extent = m_accelerator.Info().Kind == AcceleratorKind::Cpu
+                                    ? LaunchExtent::Plane(items, static_cast<std::size_t>(rows))
+                                    : LaunchExtent::PlaneGroups(items, static_cast<std::size_t>(rows), 1, 1);
+    stream.Launch("TileMedianAndMadBitonicKernel", extent,
                   {plane, background.DeviceMedians.View(), background.DeviceNoise.View(), width, height, cols,
                    tileSize});
     stream.Synchronize();
