@@ -10,6 +10,7 @@
 #include "gpu/SlabScratchStore.h"
 #include "gpu/Stage2StarDetector.h"
 #include "gpu/Stage3GpuWarper.h"
+#include "gpu/Stage4BackgroundAndWeighting.h"
 
 #include <benchmark/benchmark.h>
 
@@ -350,9 +351,10 @@ void BM_TileBackground(benchmark::State& state) {
     constexpr std::size_t tile = 64;
     constexpr std::size_t cols = (Width + tile - 1) / tile;
     constexpr std::size_t rows = (Height + tile - 1) / tile;
-    RunKernel(state, 2, 0, NoPreparation, [](Stream& stream, DeviceField& field) {
+    const AcceleratorKind kind = state.range(0) == 0 ? AcceleratorKind::Cpu : AcceleratorKind::OpenCl;
+    RunKernel(state, 2, 0, NoPreparation, [kind](Stream& stream, DeviceField& field) {
         stream.Launch("TileMedianAndMadBitonicKernel",
-                      LaunchExtent::Plane((cols + kernels::TileLanes - 1) / kernels::TileLanes, rows),
+                      Stage4BackgroundAndWeighting::TileLaunch(kind, static_cast<int>(cols), static_cast<int>(rows)),
                       {field.Plane.View(), field.Outputs[0].View(), field.Outputs[1].View(), static_cast<int>(Width),
                        static_cast<int>(Height), static_cast<int>(cols), static_cast<int>(tile)});
     });

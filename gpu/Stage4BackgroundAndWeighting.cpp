@@ -36,14 +36,7 @@ GpuTileBackground Stage4BackgroundAndWeighting::ComputeTileBackground(Stream& st
                                  .Rows = rows,
                                  .Cols = cols,
                                  .TileSize = tileSize};
-    // One item per TileLanes tiles of a row of tiles. An OpenCL driver left to choose may put a plane's few dozen
-    // to few hundred items in one group, on one thread: there each item is a group of its own. The processor back
-    // end spreads plain launches itself, and its groups run on small stacks that cannot hold an item's samples.
-    const std::size_t items = (static_cast<std::size_t>(cols) + kernels::TileLanes - 1) / kernels::TileLanes;
-    const LaunchExtent extent = m_accelerator.Info().Kind == AcceleratorKind::Cpu
-                                    ? LaunchExtent::Plane(items, static_cast<std::size_t>(rows))
-                                    : LaunchExtent::PlaneGroups(items, static_cast<std::size_t>(rows), 1, 1);
-    stream.Launch("TileMedianAndMadBitonicKernel", extent,
+    stream.Launch("TileMedianAndMadBitonicKernel", TileLaunch(m_accelerator.Info().Kind, cols, rows),
                   {plane, background.DeviceMedians.View(), background.DeviceNoise.View(), width, height, cols,
                    tileSize});
     stream.Synchronize();
@@ -77,6 +70,16 @@ GpuTileBackground Stage4BackgroundAndWeighting::ComputeTileBackground(Stream& st
     background.SkyLevel = HostStage4::MedianInPlace(finite, 0.0f);
     background.Noise = std::max(noiseMedian, floor);
     return background;
+}
+
+LaunchExtent Stage4BackgroundAndWeighting::TileLaunch(AcceleratorKind kind, int cols, int rows) {
+    // One item per TileLanes tiles of a row of tiles. An OpenCL driver left to choose may put a plane's few dozen
+    // to few hundred items in one group, on one thread: there each item is a group of its own. The processor back
+    // end spreads plain launches itself, and its groups run on small stacks that cannot hold an item's samples.
+    const std::size_t items = (static_cast<std::size_t>(std::max(cols, 0)) + kernels::TileLanes - 1) / kernels::TileLanes;
+    const auto tileRows = static_cast<std::size_t>(std::max(rows, 0));
+    return kind == AcceleratorKind::Cpu ? LaunchExtent::Plane(items, tileRows)
+                                        : LaunchExtent::PlaneGroups(items, tileRows, 1, 1);
 }
 
 double Stage4BackgroundAndWeighting::MeasureSkyLevel(Stream& stream, BufferView plane, int width, int height,

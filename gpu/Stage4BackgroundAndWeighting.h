@@ -3,6 +3,7 @@
 #include "Accelerator.h"
 #include "DeviceTypes.h"
 #include "GpuTileBackground.h"
+#include "LaunchExtent.h"
 
 #include "measure/SkyPolynomial2D.h"
 
@@ -20,6 +21,8 @@ public:
     // The tile grid of a width x height plane; waits for the stream.
     GpuTileBackground ComputeTileBackground(Stream& stream, BufferView plane, int width, int height,
                                             int tileSize) const;
+    // The tile kernel's launch over a grid of rows x cols tiles on a device of the kind.
+    static LaunchExtent TileLaunch(AcceleratorKind kind, int cols, int rows);
     // The sky level of ComputeTileBackground.
     double MeasureSkyLevel(Stream& stream, BufferView plane, int width, int height, int tileSize) const;
     // Queues (value - sky) x scale over the plane's pixels with data.
