@@ -10,6 +10,7 @@
 #include "gpu/SlabScratchStore.h"
 #include "gpu/Stage2StarDetector.h"
 #include "gpu/Stage3GpuWarper.h"
+#include "gpu/Stage4BackgroundAndWeighting.h"
 
 #include <benchmark/benchmark.h>
 
@@ -95,7 +96,7 @@ void BM_DeviceCopy(benchmark::State& state) {
 }
 
 // One warped plane written into its frame block of the device slabs (four frames, slabs of 1,000 rows), as the
-// staged run does after each warp: one device copy per slab, so about BM_DeviceCopy's time.
+// staged run does after each warp: one row-copy launch per slab, at least as fast as BM_DeviceCopy.
 void BM_SlabWrite(benchmark::State& state) {
     auto* accelerator = Pick(state);
     if (accelerator == nullptr) {
@@ -117,6 +118,44 @@ void BM_SlabWrite(benchmark::State& state) {
         slot = (slot + 1) % Frames;
     }
     PerMegapixel(state, 2 * PlaneBytes);
+}
+
+// The slab write's launch on its own, on both back ends: the plane's rows less a sky gradient into the second of
+// two frame blocks.
+void BM_CopyPlaneRowsLessSky(benchmark::State& state) {
+    auto* accelerator = Pick(state);
+    if (accelerator == nullptr) {
+        return;
+    }
+    const auto plane = FilledPlane(*accelerator);
+    const auto target = accelerator->AllocateOf<float>(2 * Samples);
+    const kernels::SkyPolynomial2D sky{3.0f, 0.5f, -0.25f, 0.1f, 0.05f, -0.02f, static_cast<int>(Width),
+                                       static_cast<int>(Height), 2.0f / (Width - 1), 2.0f / (Height - 1)};
+    auto& stream = accelerator->DefaultStream();
+    for (auto _ : state) {
+        stream.Launch("CopyPlaneRowsLessSky", LaunchExtent::Plane(Width, Height),
+                      {plane.View(), 0U, target.View(), static_cast<std::int32_t>(Width),
+                       static_cast<std::int32_t>(Height), 0, static_cast<std::uint32_t>(Height),
+                       StructArgument::Of(sky)});
+        stream.Synchronize();
+    }
+    PerMegapixel(state, 2 * PlaneBytes);
+}
+
+// The neutral calibration masters are set on the device, one plane each.
+void BM_FillPlane(benchmark::State& state) {
+    auto* accelerator = Pick(state);
+    if (accelerator == nullptr) {
+        return;
+    }
+    const auto plane = accelerator->AllocateOf<float>(Samples);
+    auto& stream = accelerator->DefaultStream();
+    for (auto _ : state) {
+        stream.Launch("FillPlane", LaunchExtent::Linear(Samples),
+                      {plane.View(), static_cast<std::uint32_t>(Samples), 1.0f});
+        stream.Synchronize();
+    }
+    PerMegapixel(state, PlaneBytes);
 }
 
 void BM_ScaleOffsetPlane(benchmark::State& state) {
@@ -312,9 +351,10 @@ void BM_TileBackground(benchmark::State& state) {
     constexpr std::size_t tile = 64;
     constexpr std::size_t cols = (Width + tile - 1) / tile;
     constexpr std::size_t rows = (Height + tile - 1) / tile;
-    RunKernel(state, 2, 0, NoPreparation, [](Stream& stream, DeviceField& field) {
+    const AcceleratorKind kind = state.range(0) == 0 ? AcceleratorKind::Cpu : AcceleratorKind::OpenCl;
+    RunKernel(state, 2, 0, NoPreparation, [kind](Stream& stream, DeviceField& field) {
         stream.Launch("TileMedianAndMadBitonicKernel",
-                      LaunchExtent::Plane((cols + kernels::TileLanes - 1) / kernels::TileLanes, rows),
+                      Stage4BackgroundAndWeighting::TileLaunch(kind, static_cast<int>(cols), static_cast<int>(rows)),
                       {field.Plane.View(), field.Outputs[0].View(), field.Outputs[1].View(), static_cast<int>(Width),
                        static_cast<int>(Height), static_cast<int>(cols), static_cast<int>(tile)});
     });
@@ -472,6 +512,8 @@ void BM_IntegrateSlab(benchmark::State& state) {
 // Argument 0 is the processor back end, 1 PoCL.
 BENCHMARK(BM_DeviceCopy)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SlabWrite)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyPlaneRowsLessSky)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FillPlane)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScaleOffsetPlane)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SumPlaneGroups)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Calibrate16)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,5 +1,6 @@
 #include "GpuCalibrationMasters.h"
 
+#include "LaunchExtent.h"
 #include "Stream.h"
 
 #include "common/NumberCulture.h"
@@ -40,10 +41,37 @@ std::string Format(double value, std::string_view pattern) {
     return halvorn::NumberCulture::Invariant().Format(value, pattern);
 }
 
-template <class T> DeviceBuffer Upload(Accelerator& accelerator, const std::vector<T>& host) {
-    auto buffer = accelerator.AllocateOf<T>(host.size());
-    accelerator.DefaultStream().Upload(std::span<const T>(host), buffer.View());
+// A prepared master of pixels values on the device; an empty one is the neutral master, set there. Waits for the
+// default stream, so that any stream may read the master once it exists.
+DeviceBuffer Upload(Accelerator& accelerator, const std::vector<float>& host, std::size_t pixels, float neutral) {
+    auto buffer = accelerator.AllocateOf<float>(pixels);
+    Stream& stream = accelerator.DefaultStream();
+    if (!host.empty()) {
+        stream.Upload(std::span<const float>(host), buffer.View());
+    } else if (pixels > 0) {
+        // Set by a launch: a frame's worth of host values and their copy cost more than the stack's first frame.
+        stream.Launch("FillPlane", LaunchExtent::Linear(pixels),
+                      {buffer.View(), static_cast<std::uint32_t>(pixels), neutral});
+        stream.Synchronize();
+    }
     return buffer;
+}
+
+DeviceBuffer Upload(Accelerator& accelerator, const std::vector<std::uint8_t>& host, std::size_t pixels) {
+    auto buffer = accelerator.AllocateOf<std::uint8_t>(pixels);
+    Stream& stream = accelerator.DefaultStream();
+    if (!host.empty()) {
+        stream.Upload(std::span<const std::uint8_t>(host), buffer.View());
+    } else if (pixels > 0) {
+        stream.Fill(buffer.View(), std::byte{0});
+        stream.Synchronize();
+    }
+    return buffer;
+}
+
+// A prepared master holds one value per pixel, or none for the neutral master.
+bool FitsFrame(std::size_t size, std::size_t pixels) {
+    return size == 0 || size == pixels;
 }
 
 } // namespace
@@ -73,9 +101,9 @@ GpuCalibrationMasters::Preparation GpuCalibrationMasters::Prepare(int width, int
                           .HasDarkFlat = hasDarkFlat};
     auto& buffers = result.Buffers;
     const auto offset = hasBias ? masters.Bias : masters.DarkFlat;
-    buffers.Offset = offset.empty() ? std::vector<float>(n, 0.0f) : std::vector<float>(offset.begin(), offset.end());
-    buffers.Defects.assign(n, 0);
+    buffers.Offset.assign(offset.begin(), offset.end());
     if (hasDark) {
+        buffers.Defects.assign(n, 0);
         buffers.Dark.assign(masters.Dark.begin(), masters.Dark.end());
         if (subtractOffsetFromDark && !offset.empty()) {
             for (std::size_t i = 0; i < n; ++i) {
@@ -87,11 +115,8 @@ GpuCalibrationMasters::Preparation GpuCalibrationMasters::Prepare(int width, int
         }
         result.MasterFlags.HotPixelCount =
             DetectHotPixelsInDark(masters.Dark, width, height, buffers.Defects, result.Notes, dataUnit);
-    } else {
-        buffers.Dark.assign(n, 0.0f);
     }
     if (!hasFlat) {
-        buffers.FlatReciprocal.assign(n, 1.0f);
         return result;
     }
     std::vector<float> flat(masters.Flat.begin(), masters.Flat.end());
@@ -162,16 +187,19 @@ GpuCalibrationMasters::GpuCalibrationMasters(Accelerator& accelerator, Preparati
       m_flags(preparation.MasterFlags),
       m_darkExposure(preparation.DarkExposure),
       m_notes(std::move(preparation.Notes)),
-      m_offset(Upload(accelerator, preparation.Buffers.Offset)),
-      m_dark(Upload(accelerator, preparation.Buffers.Dark)),
-      m_flatReciprocal(Upload(accelerator, preparation.Buffers.FlatReciprocal)),
-      m_defects(Upload(accelerator, preparation.Buffers.Defects)) {
-    const auto n = PixelCount(m_width, m_height);
+      m_offset(Upload(accelerator, CheckedMaster(preparation).Offset, PixelCount(m_width, m_height), 0.0f)),
+      m_dark(Upload(accelerator, preparation.Buffers.Dark, PixelCount(m_width, m_height), 0.0f)),
+      m_flatReciprocal(Upload(accelerator, preparation.Buffers.FlatReciprocal, PixelCount(m_width, m_height), 1.0f)),
+      m_defects(Upload(accelerator, preparation.Buffers.Defects, PixelCount(m_width, m_height))) {}
+
+const GpuCalibrationMasters::Prepared& GpuCalibrationMasters::CheckedMaster(const Preparation& preparation) {
+    const auto n = PixelCount(preparation.Width, preparation.Height);
     const auto& buffers = preparation.Buffers;
-    if (buffers.Offset.size() != n || buffers.Dark.size() != n || buffers.FlatReciprocal.size() != n ||
-        buffers.Defects.size() != n) {
+    if (!FitsFrame(buffers.Offset.size(), n) || !FitsFrame(buffers.Dark.size(), n) ||
+        !FitsFrame(buffers.FlatReciprocal.size(), n) || !FitsFrame(buffers.Defects.size(), n)) {
         throw std::invalid_argument("Every prepared master must hold one value per frame pixel.");
     }
+    return buffers;
 }
 
 GpuCalibrationMasters GpuCalibrationMasters::FromPreNormalized(Accelerator& accelerator, int width, int height,
@@ -181,12 +209,12 @@ GpuCalibrationMasters GpuCalibrationMasters::FromPreNormalized(Accelerator& acce
                                                                bool hasDark, std::vector<std::string> notes,
                                                                bool hasDarkFlat) {
     const auto n = PixelCount(width, height);
-    Prepared prepared{.Offset = std::vector<float>(n, 0.0f),
-                      .Dark = dark.size() == n ? std::vector<float>(dark.begin(), dark.end())
-                                               : std::vector<float>(n, 0.0f),
-                      .FlatReciprocal = std::vector<float>(n, 1.0f),
-                      .Defects = std::vector<std::uint8_t>(n, 0)};
+    Prepared prepared;
+    if (dark.size() == n) {
+        prepared.Dark.assign(dark.begin(), dark.end());
+    }
     if (flat.size() == n) {
+        prepared.FlatReciprocal.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
             // A dead flat pixel is left uncorrected here: the processor calibration already dealt with it.
             prepared.FlatReciprocal[i] = flat[i] > FlatFloor ? 1.0f / flat[i] : 1.0f;
@@ -194,6 +222,7 @@ GpuCalibrationMasters GpuCalibrationMasters::FromPreNormalized(Accelerator& acce
     }
     int hot = 0;
     if (defects.size() == n) {
+        prepared.Defects.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
             prepared.Defects[i] = defects[i] ? 1 : 0;
             hot += defects[i] ? 1 : 0;

@@ -31,7 +31,8 @@ public:
                           std::optional<double> darkExposure, bool subtractOffsetFromDark,
                           std::vector<std::string> notes, double dataUnit = 1);
 
-    // Prepared buffers, uploaded as they are.
+    // Prepared buffers, uploaded as they are; an empty one is the neutral master (no offset, no dark, a flat
+    // reciprocal of one, no defects), set on the device.
     struct Prepared {
         std::vector<float> Offset;
         std::vector<float> Dark;
@@ -94,6 +95,8 @@ private:
                                std::optional<double> darkExposure, bool subtractOffsetFromDark,
                                std::vector<std::string> notes, double dataUnit);
     GpuCalibrationMasters(Accelerator& accelerator, Preparation preparation);
+    // The prepared buffers, checked to hold one value per pixel or none; before anything is allocated.
+    static const Prepared& CheckedMaster(const Preparation& preparation);
 
     int m_width;
     int m_height;

@@ -538,6 +538,9 @@ void StagedRun::WarpAndStore(int f, const FitsMetadata& metadata, const FrameMea
         Stage3GpuWarper::ShareGaps3Planes(m_stream, PlaneView(m_warped[0]), PlaneView(m_warped[1]),
                                           PlaneView(m_warped[2]), m_outputPixels);
     }
+    // The sky gradients come off as the planes go into the store, in the same pass, unless the planes are handed
+    // out as well: then they come off first, in place.
+    std::vector<kernels::SkyPolynomial2D> gradients(static_cast<std::size_t>(m_planes));
     if (m_options.Normalize) {
         const bool reference = f == m_reference;
         if (reference) {
@@ -552,15 +555,20 @@ void StagedRun::WarpAndStore(int f, const FitsMetadata& metadata, const FrameMea
             }
             const auto polynomial = HostStage4::FitDifferentialSkyPolynomial(
                 tiles.HostMedians, m_referenceTileMedians[p], tiles.Rows, tiles.Cols, SkyTile, m_outWidth, m_outHeight);
-            Stage4BackgroundAndWeighting::SubtractSkyPolynomialInPlace(m_stream, PlaneView(m_warped[p]), m_outWidth,
-                                                                       m_outHeight, polynomial);
+            if (m_options.OnFrameWarped) {
+                Stage4BackgroundAndWeighting::SubtractSkyPolynomialInPlace(m_stream, PlaneView(m_warped[p]),
+                                                                           m_outWidth, m_outHeight, polynomial);
+            } else {
+                gradients[static_cast<std::size_t>(p)] = Stage4BackgroundAndWeighting::DeviceGradient(polynomial);
+            }
         }
     }
     const int slot = static_cast<int>(m_used.size());
     m_used.push_back(f);
     m_weights.push_back(static_cast<float>(weight));
     for (int p = 0; p < m_planes; ++p) {
-        m_store->WriteAlignedFramePlaneFromGpu(m_stream, slot, p, PlaneView(m_warped[p]), m_hostPlane);
+        m_store->WriteAlignedFramePlaneFromGpu(m_stream, slot, p, PlaneView(m_warped[p]), m_hostPlane,
+                                               gradients[static_cast<std::size_t>(p)]);
     }
     m_stream.Synchronize();
     if (m_options.OnFrameWarped) {

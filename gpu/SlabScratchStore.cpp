@@ -1,6 +1,7 @@
 #include "SlabScratchStore.h"
 
 #include "ComputeException.h"
+#include "LaunchExtent.h"
 
 #include "common/ReaderErrors.h"
 #include "common/ScratchFolder.h"
@@ -39,6 +40,11 @@ std::uint64_t SaturatingBytes(double value) {
 
 std::filesystem::filesystem_error FileError(const char* what, const std::filesystem::path& path, int error) {
     return {what, path, std::error_code(error, std::generic_category())};
+}
+
+// An all-zero gradient takes nothing off.
+bool TakesSomethingOff(const kernels::SkyPolynomial2D& sky) {
+    return sky.C0 != 0 || sky.Cx != 0 || sky.Cy != 0 || sky.Cxx != 0 || sky.Cxy != 0 || sky.Cyy != 0;
 }
 
 } // namespace
@@ -181,6 +187,11 @@ bool SlabScratchStore::TryDeviceTier(Accelerator& accelerator) {
     if (largest > 0 && static_cast<std::uint64_t>(SlabFloats(0)) * FloatBytes > largest) {
         return false;
     }
+    // Device slabs are written by a launch that counts a slab's rows of all slots in 32 bits.
+    if (static_cast<std::uint64_t>(m_capacity) * static_cast<std::uint64_t>(m_slabRows) >
+        std::numeric_limits<std::uint32_t>::max()) {
+        return false;
+    }
     try {
         m_deviceSlabs.reserve(static_cast<std::size_t>(m_planes) * m_numSlabs);
         for (int p = 0; p < m_planes; ++p) {
@@ -234,7 +245,8 @@ void SlabScratchStore::CheckSlot(int frameSlot, int plane) const {
 }
 
 void SlabScratchStore::WriteAlignedFramePlaneFromGpu(Stream& stream, int frameSlot, int plane, BufferView source,
-                                                     std::span<float> staging) {
+                                                     std::span<float> staging,
+                                                     const kernels::SkyPolynomial2D& lessSky) {
     CheckSlot(frameSlot, plane);
     const std::size_t planeFloats = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
     const std::size_t planeBytes = planeFloats * FloatBytes;
@@ -248,18 +260,39 @@ void SlabScratchStore::WriteAlignedFramePlaneFromGpu(Stream& stream, int frameSl
         if (staging.size() < planeFloats) {
             throw std::out_of_range("The staging array is shorter than a plane.");
         }
-        stream.Download(BufferView{source.Buffer, source.OffsetBytes, planeBytes}, staging.first(planeFloats));
+        const BufferView whole{source.Buffer, source.OffsetBytes, planeBytes};
+        if (TakesSomethingOff(lessSky) && planeFloats > 0) {
+            if (lessSky.Width != m_width || lessSky.Height != m_height) {
+                throw std::invalid_argument("The sky gradient taken off a plane in the slab store is not the plane's.");
+            }
+            stream.Launch("SubtractPolynomialGradientInPlaceKernel", LaunchExtent::Plane(m_width, m_height),
+                          {whole, StructArgument::Of(lessSky)});
+        }
+        stream.Download(whole, staging.first(planeFloats));
         stream.Synchronize();
         WriteAlignedFramePlane(frameSlot, plane, staging);
         return;
     }
+    if (planeFloats == 0) {
+        return;
+    }
+    // The launch takes the whole buffer (a view that starts inside one may not be aligned as devices demand) and
+    // the plane's first sample as a 32-bit index.
+    const std::uint64_t planeStart = source.OffsetBytes / FloatBytes;
+    if (planeStart > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::out_of_range("The plane written to the slab store starts too far into its device buffer.");
+    }
+    if (TakesSomethingOff(lessSky) && (lessSky.Width != m_width || lessSky.Height != m_height)) {
+        throw std::invalid_argument("The sky gradient taken off a plane in the slab store is not the plane's.");
+    }
+    const BufferView whole{source.Buffer, 0, source.Buffer->Bytes()};
     for (int k = 0; k < m_numSlabs; ++k) {
-        const std::size_t block = static_cast<std::size_t>(RowsOf(k)) * static_cast<std::size_t>(m_width);
-        const std::size_t first = static_cast<std::size_t>(k) * m_slabRows * m_width;
-        const BufferView from{source.Buffer, source.OffsetBytes + first * FloatBytes, block * FloatBytes};
-        const DeviceBuffer& slab = m_deviceSlabs[SlabIndex(plane, k)];
-        stream.CopyOnDevice(from,
-                            slab.View(static_cast<std::size_t>(frameSlot) * block * FloatBytes, block * FloatBytes));
+        const int rows = RowsOf(k);
+        // The slab's rows of every earlier slot come first (within 32 bits: a device tier is only taken so).
+        const auto targetRow = static_cast<std::uint32_t>(static_cast<std::uint64_t>(frameSlot) * rows);
+        stream.Launch("CopyPlaneRowsLessSky", LaunchExtent::Plane(static_cast<std::size_t>(m_width), rows),
+                      {whole, static_cast<std::uint32_t>(planeStart), m_deviceSlabs[SlabIndex(plane, k)].View(), m_width,
+                       rows, k * m_slabRows, targetRow, StructArgument::Of(lessSky)});
     }
 }
 

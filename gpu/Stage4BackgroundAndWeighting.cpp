@@ -36,10 +36,7 @@ GpuTileBackground Stage4BackgroundAndWeighting::ComputeTileBackground(Stream& st
                                  .Rows = rows,
                                  .Cols = cols,
                                  .TileSize = tileSize};
-    // One item per TileLanes tiles of a row of tiles.
-    stream.Launch("TileMedianAndMadBitonicKernel",
-                  LaunchExtent::Plane((static_cast<std::size_t>(cols) + kernels::TileLanes - 1) / kernels::TileLanes,
-                                      static_cast<std::size_t>(rows)),
+    stream.Launch("TileMedianAndMadBitonicKernel", TileLaunch(m_accelerator.Info().Kind, cols, rows),
                   {plane, background.DeviceMedians.View(), background.DeviceNoise.View(), width, height, cols,
                    tileSize});
     stream.Synchronize();
@@ -75,6 +72,16 @@ GpuTileBackground Stage4BackgroundAndWeighting::ComputeTileBackground(Stream& st
     return background;
 }
 
+LaunchExtent Stage4BackgroundAndWeighting::TileLaunch(AcceleratorKind kind, int cols, int rows) {
+    // One item per TileLanes tiles of a row of tiles. An OpenCL driver left to choose may put a plane's few dozen
+    // to few hundred items in one group, on one thread: there each item is a group of its own. The processor back
+    // end spreads plain launches itself, and its groups run on small stacks that cannot hold an item's samples.
+    const std::size_t items = (static_cast<std::size_t>(std::max(cols, 0)) + kernels::TileLanes - 1) / kernels::TileLanes;
+    const auto tileRows = static_cast<std::size_t>(std::max(rows, 0));
+    return kind == AcceleratorKind::Cpu ? LaunchExtent::Plane(items, tileRows)
+                                        : LaunchExtent::PlaneGroups(items, tileRows, 1, 1);
+}
+
 double Stage4BackgroundAndWeighting::MeasureSkyLevel(Stream& stream, BufferView plane, int width, int height,
                                                      int tileSize) const {
     return ComputeTileBackground(stream, plane, width, height, tileSize).SkyLevel;
@@ -92,12 +99,17 @@ void Stage4BackgroundAndWeighting::SubtractSkyPolynomialInPlace(Stream& stream, 
     if (!polynomial.IsNonZero()) {
         return;
     }
-    kernels::SkyPolynomial2D sky{polynomial.C0,    polynomial.Cx,    polynomial.Cy,     polynomial.Cxx,
-                                 polynomial.Cxy,   polynomial.Cyy,   polynomial.Width,  polynomial.Height,
-                                 polynomial.ScaleX, polynomial.ScaleY};
     stream.Launch("SubtractPolynomialGradientInPlaceKernel",
                   LaunchExtent::Plane(static_cast<std::size_t>(width), static_cast<std::size_t>(height)),
-                  {plane, StructArgument::Of(sky)});
+                  {plane, StructArgument::Of(DeviceGradient(polynomial))});
+}
+
+kernels::SkyPolynomial2D Stage4BackgroundAndWeighting::DeviceGradient(const halvorn::SkyPolynomial2D& polynomial) {
+    if (!polynomial.IsNonZero()) {
+        return {};
+    }
+    return {polynomial.C0,  polynomial.Cx,  polynomial.Cy,    polynomial.Cxx,    polynomial.Cxy,
+            polynomial.Cyy, polynomial.Width, polynomial.Height, polynomial.ScaleX, polynomial.ScaleY};
 }
 
 Stage4BackgroundAndWeighting::PsfQuality

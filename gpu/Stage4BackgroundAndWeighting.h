@@ -3,6 +3,7 @@
 #include "Accelerator.h"
 #include "DeviceTypes.h"
 #include "GpuTileBackground.h"
+#include "LaunchExtent.h"
 
 #include "measure/SkyPolynomial2D.h"
 
@@ -20,6 +21,8 @@ public:
     // The tile grid of a width x height plane; waits for the stream.
     GpuTileBackground ComputeTileBackground(Stream& stream, BufferView plane, int width, int height,
                                             int tileSize) const;
+    // The tile kernel's launch over a grid of rows x cols tiles on a device of the kind.
+    static LaunchExtent TileLaunch(AcceleratorKind kind, int cols, int rows);
     // The sky level of ComputeTileBackground.
     double MeasureSkyLevel(Stream& stream, BufferView plane, int width, int height, int tileSize) const;
     // Queues (value - sky) x scale over the plane's pixels with data.
@@ -27,6 +30,8 @@ public:
     // Queues the subtraction of polynomial from the plane's pixels with data; nothing when it is all zero.
     static void SubtractSkyPolynomialInPlace(Stream& stream, BufferView plane, int width, int height,
                                              const halvorn::SkyPolynomial2D& polynomial);
+    // The kernels' record of a fitted gradient; all zero when the fit takes nothing off.
+    static kernels::SkyPolynomial2D DeviceGradient(const halvorn::SkyPolynomial2D& polynomial);
 
     // A frame's star-size figures from its star list (brightest first): median FWHM, median ellipticity and the
     // FWHM widened by the ellipticity; all 0 with fewer than 5 usable stars.

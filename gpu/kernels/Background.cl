@@ -89,6 +89,13 @@ __kernel void NormalizePlaneInPlaceKernel(__global float* plane, uint count, flo
     }
 }
 
+// The fitted sky gradient at column p and row q.
+static inline float SkyGradientAt(SkyPolynomial2D sky, int p, int q) {
+    const float x = (float)p * sky.ScaleX - 1.0f;
+    const float y = (float)q * sky.ScaleY - 1.0f;
+    return sky.C0 + sky.Cx * x + sky.Cy * y + sky.Cxx * x * x + sky.Cxy * x * y + sky.Cyy * y * y;
+}
+
 // Takes the fitted sky gradient off every pixel with data; the polynomial's own width strides the rows.
 __kernel void SubtractPolynomialGradientInPlaceKernel(__global float* plane, SkyPolynomial2D sky) {
     const int p = (int)get_global_id(0);
@@ -101,7 +108,23 @@ __kernel void SubtractPolynomialGradientInPlaceKernel(__global float* plane, Sky
     if (isnan(value)) {
         return;
     }
-    const float x = (float)p * sky.ScaleX - 1.0f;
-    const float y = (float)q * sky.ScaleY - 1.0f;
-    plane[index] = value - (sky.C0 + sky.Cx * x + sky.Cy * y + sky.Cxx * x * x + sky.Cxy * x * y + sky.Cyy * y * y);
+    plane[index] = value - SkyGradientAt(sky, p, q);
+}
+
+// Rows firstRow ... firstRow + rows - 1 of a plane that starts at sample planeStart of its buffer, less the sky
+// gradient on pixels with data (an all-zero gradient takes nothing off), copied to rows targetRow ... of a target
+// that may exceed 2^31 floats: the slab write and the gradient's removal in one pass over the plane. A launch, not
+// a buffer copy: a driver may copy buffers on one thread, where items spread a large copy, and the first touch of
+// fresh target pages, over every compute unit.
+__kernel void CopyPlaneRowsLessSky(__global const float* buffer, uint planeStart, __global float* target, int width,
+                                   int rows, int firstRow, uint targetRow, SkyPolynomial2D sky) {
+    const int x = (int)get_global_id(0);
+    const int r = (int)get_global_id(1);
+    if (x >= width || r >= rows) {
+        return;
+    }
+    const ulong from = (ulong)planeStart + (ulong)(firstRow + r) * (ulong)width + (ulong)x;
+    const ulong to = ((ulong)targetRow + (ulong)r) * (ulong)width + (ulong)x;
+    const float value = buffer[from];
+    target[to] = isnan(value) ? value : value - SkyGradientAt(sky, x, firstRow + r);
 }

@@ -8,6 +8,14 @@ __kernel void ScaleOffsetPlane(__global float* plane, uint count, float scale, f
     }
 }
 
+// Every one of the first count samples set to value.
+__kernel void FillPlane(__global float* plane, uint count, float value) {
+    const uint index = (uint)get_global_id(0);
+    if (index < count) {
+        plane[index] = value;
+    }
+}
+
 enum { SumGroupSize = 256, SumItemSamples = 16, SumPartials = 16, SumRunSamples = SumGroupSize * SumItemSamples };
 
 // Sums and counts the samples holding data (not NaN) of each run of 4,096 samples, one group of 256 per run. Each

@@ -20,6 +20,7 @@
 #include <bit>
 #include <cstring>
 #include <cmath>
+#include <functional>
 #include <random>
 
 namespace tarnwick {
@@ -63,6 +64,72 @@ TEST_F(GpuStageCases, MastersFlagsNotesAndErrors) {
     EXPECT_FLOAT_EQ(reciprocal[0], 4.0f);
     EXPECT_FLOAT_EQ(reciprocal[1], 1.0f / static_cast<float>(0.3 / norm));
     EXPECT_THAT(flatMasters.Notes().back(), HasSubstr("1 vignetted pixels below 0.25 clamped"));
+}
+
+// Masters that are not given are set on the device, not sent: they must read as no offset, no dark, a flat
+// reciprocal of one and no defects however they came to be missing, even where the memory held other values.
+TEST_F(GpuStageCases, MissingMastersAreNeutralOnTheDevice) {
+    constexpr int width = 64;
+    constexpr int height = 48;
+    constexpr std::size_t pixels = width * height;
+    const std::vector<float> given(pixels, 3.0f);
+    std::vector<Accelerator*> devices = {&Processor()};
+    if (OpenCl() != nullptr) {
+        devices.push_back(OpenCl());
+    }
+    for (Accelerator* device : devices) {
+        Stream& stream = device->DefaultStream();
+        {
+            // Freed memory that held other values, for the masters' buffers to take over.
+            std::vector<DeviceBuffer> dirty;
+            for (int k = 0; k < 8; ++k) {
+                dirty.push_back(device->AllocateOf<float>(pixels));
+                stream.Upload<float>(std::vector<float>(pixels, 9.0f), dirty.back().View());
+            }
+            stream.Synchronize();
+        }
+        struct Case {
+            const char* Name;
+            std::function<GpuCalibrationMasters()> Make;
+            bool GivenDark;
+        };
+        const Case cases[] = {
+            {"no raw masters",
+             [&] { return GpuCalibrationMasters(*device, width, height, {}, false, std::nullopt, true, {}); }, false},
+            {"a raw flat only",
+             [&] {
+                 return GpuCalibrationMasters(*device, width, height, {.Flat = std::vector<float>(pixels, 2.0f)}, false,
+                                              std::nullopt, true, {});
+             },
+             false},
+            {"pre-normalised, none of the right length",
+             [&] {
+                 return GpuCalibrationMasters::FromPreNormalized(*device, width, height, false, {}, {}, {}, false,
+                                                                 false, {}, false);
+             },
+             false},
+            {"prepared with a dark only",
+             [&] {
+                 return GpuCalibrationMasters(*device, width, height, GpuCalibrationMasters::Flags{.HasDark = true}, {},
+                                              GpuCalibrationMasters::Prepared{.Dark = given});
+             },
+             true},
+        };
+        for (const auto& [name, make, givenDark] : cases) {
+            SCOPED_TRACE(std::string(name) + " on " + device->Info().Name);
+            const GpuCalibrationMasters masters = make();
+            EXPECT_EQ(stream.Read<float>(masters.OffsetBuffer()), std::vector<float>(pixels, 0.0f));
+            EXPECT_EQ(stream.Read<float>(masters.DarkBuffer()), givenDark ? given : std::vector<float>(pixels, 0.0f));
+            if (name != std::string("a raw flat only")) {
+                EXPECT_EQ(stream.Read<float>(masters.FlatReciprocalBuffer()), std::vector<float>(pixels, 1.0f));
+            }
+            EXPECT_EQ(stream.Read<std::uint8_t>(masters.DefectMapBuffer()), std::vector<std::uint8_t>(pixels, 0));
+        }
+        // A prepared master of the wrong length is refused before anything reaches the device.
+        EXPECT_THROW(GpuCalibrationMasters(*device, width, height, GpuCalibrationMasters::Flags{}, {},
+                                           GpuCalibrationMasters::Prepared{.FlatReciprocal = std::vector<float>(7)}),
+                     std::invalid_argument);
+    }
 }
 
 TEST_F(GpuStageCases, HotPixelsOfAUniformDarkUseTheFloor) {

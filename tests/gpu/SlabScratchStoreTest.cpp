@@ -3,10 +3,14 @@
 #include "support/TempDir.h"
 
 #include "gpu/SlabScratchStore.h"
+#include "measure/SkyPolynomial2D.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -49,6 +53,17 @@ std::vector<float> TaggedPlane(int slot, int plane, int width, int height) {
             values[static_cast<std::size_t>(y) * width + x] =
                 static_cast<float>(slot * 100000 + plane * 10000 + y * 100 + x);
         }
+    }
+    return values;
+}
+
+// Slab k of a plane as stored, every active slot's rows, from whichever tier the store took.
+std::vector<float> StoredSlab(const SlabScratchStore& store, Stream& stream, int plane, int slab) {
+    std::vector<float> values(static_cast<std::size_t>(store.ActiveFrameCount()) * store.RowsOf(slab) * store.Width());
+    if (store.StorageTier() == SlabScratchStore::Tier::Device) {
+        stream.Download<float>(store.GetVramSlabView(plane, slab, values.size()), values);
+    } else {
+        store.ReadCoalescedSlab(plane, slab, values);
     }
     return values;
 }
@@ -206,14 +221,71 @@ TEST_F(SlabStoreTiers, TakesAPlaneFromWhereItsViewStartsAndRefusesBrokenViews) {
             stream.Synchronize();
             for (int k = 0; k < store.NumSlabs(); ++k) {
                 const std::size_t block = static_cast<std::size_t>(store.RowsOf(k)) * width;
-                std::vector<float> slab(2 * block);
-                if (store.StorageTier() == SlabScratchStore::Tier::Device) {
-                    stream.Download<float>(store.GetVramSlabView(0, k, slab.size()), slab);
-                } else {
-                    store.ReadCoalescedSlab(0, k, slab);
-                }
+                const auto slab = StoredSlab(store, stream, 0, k);
                 const auto rows = values.begin() + static_cast<std::ptrdiff_t>(k * 4 * width);
                 EXPECT_TRUE(std::equal(slab.begin() + static_cast<std::ptrdiff_t>(block), slab.end(), rows))
+                    << tier << " slab " << k;
+            }
+        }
+    }
+    EXPECT_EQ(temporary.Entries(), 0);
+}
+
+// A sky gradient given with a plane comes off its pixels with data on the way into the store, on every tier with
+// the same bits as the gradient's own subtraction on the device; one of another size is refused.
+TEST_F(SlabStoreTiers, TakesASkyGradientOffOnTheWayInOnEveryTier) {
+    ScopedTemporaryFolder temporary;
+    constexpr int width = 13;
+    constexpr int height = 10;
+    constexpr int slot = 2;
+    const kernels::SkyPolynomial2D sky{5.0f, 1.5f, -0.75f, 0.25f, 0.5f, -0.125f, width, height,
+                                       2.0f / (width - 1), 2.0f / (height - 1)};
+    auto values = TaggedPlane(1, 0, width, height);
+    values[17] = std::numeric_limits<float>::quiet_NaN();
+    values[58] = std::numeric_limits<float>::quiet_NaN();
+    DeviceInfo card = Processor().Info();
+    card.Kind = AcceleratorKind::OpenCl;
+    testing::FaultyAccelerator posing(Processor(), {.Device = card});
+    std::vector<Accelerator*> devices = {&posing};
+    if (OpenCl() != nullptr) {
+        devices.push_back(OpenCl());
+    }
+    for (Accelerator* device : devices) {
+        Stream& stream = device->DefaultStream();
+        const auto buffer = device->AllocateOf<float>(values.size());
+        stream.Upload<float>(values, buffer.View());
+        stream.Launch("SubtractPolynomialGradientInPlaceKernel", LaunchExtent::Plane(width, height),
+                      {buffer.View(), StructArgument::Of(sky)});
+        const auto expected = stream.Read<float>(buffer.View());
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const int x = static_cast<int>(i % width);
+            const int y = static_cast<int>(i / width);
+            const halvorn::SkyPolynomial2D host{sky.C0,    sky.Cx,    sky.Cy,     sky.Cxx,    sky.Cxy,
+                                                sky.Cyy,   sky.Width, sky.Height, sky.ScaleX, sky.ScaleY};
+            if (std::isnan(values[i])) {
+                EXPECT_TRUE(std::isnan(expected[i])) << i;
+            } else {
+                EXPECT_NEAR(expected[i], values[i] - host.At(x, y), 0.05) << i;
+            }
+        }
+        std::vector<float> staging(values.size());
+        for (const auto& [hostLimit, deviceBudget] :
+             {std::pair<std::uint64_t, std::uint64_t>{0, 1ULL << 30}, {1ULL << 30, 0}, {0, 0}}) {
+            SlabScratchStore store(3, 1, width, height, 4, device, hostLimit, deviceBudget);
+            const auto tier = std::string(store.StorageTierDescription()) + " on " + device->Info().Name;
+            stream.Upload<float>(values, buffer.View());
+            kernels::SkyPolynomial2D other = sky;
+            other.Height = height - 1;
+            EXPECT_THROW(store.WriteAlignedFramePlaneFromGpu(stream, slot, 0, buffer.View(), staging, other),
+                         std::invalid_argument)
+                << tier;
+            store.WriteAlignedFramePlaneFromGpu(stream, slot, 0, buffer.View(), staging, sky);
+            stream.Synchronize();
+            for (int k = 0; k < store.NumSlabs(); ++k) {
+                const std::size_t block = static_cast<std::size_t>(store.RowsOf(k)) * width;
+                const auto slab = StoredSlab(store, stream, 0, k);
+                const auto rows = expected.begin() + static_cast<std::ptrdiff_t>(k * 4 * width);
+                EXPECT_EQ(std::memcmp(slab.data() + slot * block, &*rows, block * sizeof(float)), 0)
                     << tier << " slab " << k;
             }
         }
