@@ -263,9 +263,9 @@ void BM_Calibrate16(benchmark::State& state) {
             stream.Upload(std::span<const std::byte>(Field().Payload16), field.Raw.View(0, Samples * 2));
         },
         [](Stream& stream, DeviceField& field) {
-            stream.Launch("FusedFits16CalibrateVec2Kernel", LaunchExtent::Linear(Samples / 2),
+            stream.Launch("FusedFits16CalibrateVec2Kernel", LaunchExtent::Linear(Samples / kernels::CalibrateLanes),
                           {field.Raw.View(), field.Plane.View(), field.Offset.View(), field.Dark.View(),
-                           field.FlatReciprocal.View(), static_cast<std::uint32_t>(Samples / 2), 1.0f, 32768.0f,
+                           field.FlatReciprocal.View(), static_cast<std::uint32_t>(Samples), 1.0f, 32768.0f,
                            1.0f, 0.0f, 0});
         });
 }
@@ -277,7 +277,7 @@ void BM_Calibrate32(benchmark::State& state) {
             stream.Upload(std::span<const std::byte>(Field().Payload32), field.Raw.View());
         },
         [](Stream& stream, DeviceField& field) {
-            stream.Launch("FusedFits32FloatCalibrateKernel", LaunchExtent::Linear(Samples),
+            stream.Launch("FusedFits32FloatCalibrateKernel", LaunchExtent::Linear(Samples / kernels::CalibrateLanes),
                           {field.Raw.View(), field.Plane.View(), field.Offset.View(), field.Dark.View(),
                            field.FlatReciprocal.View(), static_cast<std::uint32_t>(Samples), 1.0f, 0.0f, 1.0f, 0.0f,
                            0});

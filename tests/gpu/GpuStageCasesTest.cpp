@@ -9,10 +9,12 @@
 #include "gpu/Stage3GpuWarper.h"
 #include "gpu/Stage4BackgroundAndWeighting.h"
 #include "pictures/Debayer.h"
+#include "pictures/FitsWriter.h"
 #include "stacking/FrameStacker.h"
 #include "stacking/Resampler.h"
 #include "support/HotPixelMosaic.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -108,6 +110,96 @@ TEST_F(GpuStageCases, SixteenBitFramesWithBZeroAndTheCosmeticPass) {
     EXPECT_THROW(stage1.CalibratePreloadedSlotOnGpu(other, 0, plane.View(), stream, std::nullopt, 0.0f, false, 0.0f,
                                                     std::nullopt),
                  std::runtime_error);
+}
+
+// The masters applied to one decoded sample, one rounding at a time, as the calibration is defined.
+float ExpectedCalibration(float raw, float bScale, float bZero, float offset, float darkScale, float dark,
+                          float flatReciprocal, float pedestal) {
+    const float scaled = raw * bScale;
+    const float shifted = scaled + bZero;
+    const float lessOffset = shifted - offset;
+    const float darkPart = darkScale * dark;
+    const float lessDark = lessOffset - darkPart;
+    const float flattened = lessDark * flatReciprocal;
+    const float value = flattened + pedestal;
+    return !(value > 0.0f) && !std::isnan(value) ? 0.0f : value;
+}
+
+// Frames whose pixel count leaves the last calibration item full or holding 2, 4 or 6 pixels, 16-bit (with BSCALE
+// and BZERO) and float: every pixel is calibrated with its own masters, negative results are clamped, and nothing is
+// written past the frame's end, bit for bit on both back ends.
+TEST_F(GpuStageCases, CalibrationOfEveryPixelUpToTheFrameEnd) {
+    const halvorn::testing::TempDir folder;
+    struct Size {
+        int Width;
+        int Height;
+    };
+    for (const Size size : {Size{8, 4}, Size{5, 2}, Size{3, 4}, Size{7, 2}, Size{13, 6}}) {
+        const auto pixels = static_cast<std::size_t>(size.Width * size.Height);
+        std::vector<std::int16_t> raw(pixels);
+        std::vector<float> floats(pixels);
+        std::vector<float> bias(pixels);
+        std::vector<float> dark(pixels);
+        std::vector<float> flat(pixels);
+        for (std::size_t i = 0; i < pixels; ++i) {
+            // Both signs and both ends of the stored range, the high byte's top bit set and clear.
+            const std::int16_t stored[] = {-32768, 32767, -1, 0, 255, -256, 384, -20000, 12345};
+            raw[i] = stored[i % std::size(stored)];
+            floats[i] = (i % 3 == 0 ? -1.0f : 1.0f) * (static_cast<float>(i) * 37.25f + 0.1f);
+            bias[i] = 90.0f + static_cast<float>(i % 7);
+            dark[i] = 130.0f + static_cast<float>(i % 5) * 3.5f;
+            flat[i] = 1000.0f + static_cast<float>(i % 11) * 10.0f;
+        }
+        const auto path16 = (folder.Path() / "light16.fits").string();
+        testing::WriteFits16(path16, size.Width, size.Height, raw, {{"BSCALE", "2"}, {"BZERO", "32768"}});
+        const auto path32 = (folder.Path() / "light32.fits").string();
+        const std::span<const float> plane(floats);
+        halvorn::FitsWriter::WritePlanes(path32, std::span<const std::span<const float>>(&plane, 1), size.Width,
+                                         size.Height);
+
+        std::vector<std::vector<float>> results;
+        for (Accelerator* device : {&Processor(), OpenCl()}) {
+            if (device == nullptr) {
+                continue;
+            }
+            const std::string name = fmt::format("{} {}x{}", device->Info().Name, size.Width, size.Height);
+            auto& stream = device->DefaultStream();
+            const GpuCalibrationMasters masters(*device, size.Width, size.Height, {bias, dark, flat, {}}, false,
+                                                600.0, true, {});
+            Stage1GpuCalibrator stage1(*device, masters);
+            const auto offsets = stream.Read<float>(masters.OffsetBuffer());
+            const auto darks = stream.Read<float>(masters.DarkBuffer());
+            const auto reciprocals = stream.Read<float>(masters.FlatReciprocalBuffer());
+            // Room past the frame, filled with a mark that must survive.
+            constexpr float mark = -12345.5f;
+            const auto output = device->AllocateOf<float>(pixels + 16);
+            std::vector<float> all;
+            for (const auto& [path, bits] : {std::pair{path16, 16}, std::pair{path32, -32}}) {
+                stream.Upload(std::span<const float>(std::vector<float>(pixels + 16, mark)), output.View());
+                const auto metadata = stage1.PreloadRawFitsPayload(path, bits == 16 ? 0 : 1);
+                ASSERT_EQ(metadata.BitPix, bits);
+                stage1.CalibratePreloadedSlotOnGpu(metadata, bits == 16 ? 0 : 1, output.View(), stream, 0.5f, 0.25f,
+                                                   true, 0.0f, std::nullopt);
+                const auto values = stream.Read<float>(output.View());
+                for (std::size_t i = 0; i < pixels; ++i) {
+                    const float decoded = bits == 16 ? static_cast<float>(raw[i]) : floats[i];
+                    const float expected = ExpectedCalibration(decoded, bits == 16 ? 2.0f : 1.0f,
+                                                               bits == 16 ? 32768.0f : 0.0f, offsets[i], 0.5f,
+                                                               darks[i], reciprocals[i], 0.25f);
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(values[i]), std::bit_cast<std::uint32_t>(expected))
+                        << name << " BITPIX " << bits << " pixel " << i << ": " << values[i] << " vs " << expected;
+                }
+                for (std::size_t i = pixels; i < values.size(); ++i) {
+                    ASSERT_EQ(values[i], mark) << name << " BITPIX " << bits << " wrote past the end at " << i;
+                }
+                all.insert(all.end(), values.begin(), values.end());
+            }
+            results.push_back(std::move(all));
+        }
+        if (results.size() == 2) {
+            EXPECT_EQ(results[0], results[1]) << size.Width << "x" << size.Height;
+        }
+    }
 }
 
 TEST_F(GpuStageCases, TileBackgroundOfPartialNanAndConstantTiles) {
