@@ -150,6 +150,12 @@ TARNWICK_LANE_INLINE float8 convert_float8(int8 values) {
     return {__builtin_convertvector(values.Low, FloatHalf), __builtin_convertvector(values.High, FloatHalf)};
 }
 
+// Whether the top bit of any lane is set, as OpenCL's any.
+TARNWICK_LANE_INLINE int any(int8 mask) {
+    const IntHalf either = mask.Low | mask.High;
+    return (either[0] | either[1] | either[2] | either[3]) < 0 ? 1 : 0;
+}
+
 // The lanes' bits read as floats, as OpenCL's as_float8.
 TARNWICK_LANE_INLINE float8 as_float8(int8 values) {
     return {reinterpret_cast<FloatHalf>(values.Low), reinterpret_cast<FloatHalf>(values.High)};

@@ -143,7 +143,8 @@ __kernel void CosmeticCorrection3x3SharedKernel(__global const float* input, __g
                            (median - neighbours[1] < LargerOfLanes(bound, CosmeticNeighbourShare * -excess));
     int8 spike = Ints8(threshold > 0.0f ? -1 : 0) & ((excess > leastExcess) | (-excess > leastExcess)) &
                  (brightSpike | darkSpike);
-    if (step == MosaicStep) {
+    // The test for a star's shared light only clears spikes: an item without one, nearly every item, is spared it.
+    if (step == MosaicStep && any(spike)) {
         const float8 sides = CosmeticLanes8(input, width, height, x, y, -1, 0, inside) +
                              CosmeticLanes8(input, width, height, x, y, 1, 0, inside) +
                              CosmeticLanes8(input, width, height, x, y, 0, -1, inside) +
