@@ -303,9 +303,11 @@ void Debayer(benchmark::State& state, const char* kernel, std::size_t width, std
 
 // A super-pixel reads every mosaic pixel once and writes four quarter-size planes.
 void BM_SuperPixelDebayer(benchmark::State& state) { Debayer(state, "SuperPixelDebayerKernel", Width / 2, Height / 2, 4 + 4); }
-void BM_BilinearDebayer(benchmark::State& state) { Debayer(state, "BilinearDebayerKernel", Width, Height, 4 + 16); }
+void BM_BilinearDebayer(benchmark::State& state) {
+    Debayer(state, "BilinearDebayerKernel", Width / kernels::DebayerLanes, Height, 4 + 16);
+}
 void BM_MalvarHeCutlerDebayer(benchmark::State& state) {
-    Debayer(state, "MalvarHeCutlerDebayerKernel", Width, Height, 4 + 16);
+    Debayer(state, "MalvarHeCutlerDebayerKernel", Width / kernels::DebayerLanes, Height, 4 + 16);
 }
 
 void BM_TileBackground(benchmark::State& state) {

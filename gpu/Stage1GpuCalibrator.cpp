@@ -141,7 +141,10 @@ void Stage1GpuCalibrator::LaunchDebayer(Stream& stream, BufferView mosaic, Buffe
     const char* kernel = mode == OscDebayerMode::SuperPixel ? "SuperPixelDebayerKernel"
                          : mode == OscDebayerMode::Bilinear ? "BilinearDebayerKernel"
                                                             : "MalvarHeCutlerDebayerKernel";
-    stream.Launch(kernel, LaunchExtent::Plane(static_cast<std::size_t>(size[0]), static_cast<std::size_t>(size[1])),
+    const std::size_t lanes = mode == OscDebayerMode::SuperPixel ? 1 : kernels::DebayerLanes;
+    stream.Launch(kernel,
+                  LaunchExtent::Plane((static_cast<std::size_t>(size[0]) + lanes - 1) / lanes,
+                                      static_cast<std::size_t>(size[1])),
                   {mosaic, red, green, blue, luminance, StructArgument::Of(cell)});
 }
 

@@ -358,6 +358,94 @@ TEST_F(GpuStageCases, LanczosWarpMatchesTheEngineResampler) {
 namespace tarnwick {
 namespace {
 
+// The Malvar-He-Cutler planes of a mosaic worked out on the host from the published filters, edges repeated.
+std::array<std::vector<float>, 3> HostMalvarHeCutler(const std::vector<float>& mosaic, int width, int height,
+                                                     const BayerLayout& layout) {
+    const int evenWidth = 2 * (width / 2);
+    const int evenHeight = 2 * (height / 2);
+    const auto at = [&](int x, int y) {
+        return mosaic[static_cast<std::size_t>(std::clamp(y, 0, height - 1) * width + std::clamp(x, 0, width - 1))];
+    };
+    std::array<std::vector<float>, 3> planes;
+    for (auto& plane : planes) {
+        plane.resize(static_cast<std::size_t>(evenWidth * evenHeight));
+    }
+    for (int y = 0; y < evenHeight; ++y) {
+        for (int x = 0; x < evenWidth; ++x) {
+            const float c = at(x, y);
+            const float sides = at(x - 1, y) + at(x + 1, y) + at(x, y - 1) + at(x, y + 1);
+            const float far = at(x - 2, y) + at(x + 2, y) + at(x, y - 2) + at(x, y + 2);
+            const float corners = at(x - 1, y - 1) + at(x + 1, y - 1) + at(x - 1, y + 1) + at(x + 1, y + 1);
+            const float greenAtColour = (4.0f * c + 2.0f * sides - far) / 8.0f;
+            const float rowColour = ((at(x, y - 2) + at(x, y + 2)) / 2.0f + 4.0f * (at(x - 1, y) + at(x + 1, y)) +
+                                     5.0f * c - (corners + at(x - 2, y) + at(x + 2, y))) /
+                                    8.0f;
+            const float columnColour = ((at(x - 2, y) + at(x + 2, y)) / 2.0f +
+                                        4.0f * (at(x, y - 1) + at(x, y + 1)) + 5.0f * c -
+                                        (at(x, y - 2) + corners + at(x, y + 2))) /
+                                       8.0f;
+            const float opposite = (2.0f * corners + 6.0f * c - 1.5f * far) / 8.0f;
+            const bool redRow = (y & 1) == layout.RedRow;
+            std::array<float, 3> rgb;
+            if (redRow && (x & 1) == layout.RedCol) {
+                rgb = {c, greenAtColour, opposite};
+            } else if ((y & 1) == layout.BlueRow && (x & 1) == layout.BlueCol) {
+                rgb = {opposite, greenAtColour, c};
+            } else {
+                rgb = {redRow ? rowColour : columnColour, c, redRow ? columnColour : rowColour};
+            }
+            for (std::size_t k = 0; k < 3; ++k) {
+                planes[k][static_cast<std::size_t>(y * evenWidth + x)] = rgb[k];
+            }
+        }
+    }
+    return planes;
+}
+
+// Malvar-He-Cutler planes as the published filters give them, for frames whose rows end inside a debayer item and
+// with odd sides, every layout, bit for bit on both back ends.
+TEST_F(GpuStageCases, MalvarHeCutlerAsPublishedWithRepeatedEdges) {
+    struct Size {
+        int Width;
+        int Height;
+    };
+    for (const Size size : {Size{37, 24}, Size{16, 6}, Size{9, 6}, Size{6, 5}, Size{11, 4}, Size{4, 2}}) {
+        std::vector<float> mosaic(static_cast<std::size_t>(size.Width * size.Height));
+        for (std::size_t i = 0; i < mosaic.size(); ++i) {
+            mosaic[i] = static_cast<float>((i * 7919) % 1000) + 0.375f;
+        }
+        for (Accelerator* device : {&Processor(), OpenCl()}) {
+            if (device == nullptr) {
+                continue;
+            }
+            auto& stream = device->DefaultStream();
+            const GpuCalibrationMasters masters(*device, size.Width, size.Height, {}, true, std::nullopt, true, {});
+            const Stage1GpuCalibrator stage1(*device, masters);
+            const auto input = device->AllocateOf<float>(mosaic.size());
+            stream.Upload(std::span<const float>(mosaic), input.View());
+            std::vector<DeviceBuffer> planes;
+            for (int k = 0; k < 4; ++k) {
+                planes.push_back(device->AllocateOf<float>(mosaic.size()));
+            }
+            for (const BayerLayout layout :
+                 {BayerLayout{0, 0, 1, 1}, BayerLayout{0, 1, 1, 0}, BayerLayout{1, 0, 0, 1}, BayerLayout{1, 1, 0, 0}}) {
+                stage1.LaunchDebayer(stream, input.View(), planes[0].View(), planes[1].View(), planes[2].View(),
+                                     planes[3].View(), layout, OscDebayerMode::MalvarHeCutler);
+                const auto expected = HostMalvarHeCutler(mosaic, size.Width, size.Height, layout);
+                const auto count = expected[0].size();
+                for (std::size_t k = 0; k < 3; ++k) {
+                    const auto plane = stream.Read<float>(planes[k].View(0, count * sizeof(float)));
+                    for (std::size_t i = 0; i < count; ++i) {
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(plane[i]), std::bit_cast<std::uint32_t>(expected[k][i]))
+                            << device->Info().Name << " " << size.Width << "x" << size.Height << " "
+                            << layout.ToString() << " plane " << k << " at " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Super-pixel and bilinear planes as the engine's debayer makes them, for odd widths and every layout.
 TEST_F(GpuStageCases, DebayersAgreeWithTheEngineOnOddWidths) {
     auto& device = Processor();
