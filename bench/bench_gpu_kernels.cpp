@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -284,13 +285,34 @@ void BM_Calibrate32(benchmark::State& state) {
         });
 }
 
-void BM_Cosmetic(benchmark::State& state) {
-    RunKernel(state, 1, 4 + 1 + 4, NoPreparation, [](Stream& stream, DeviceField& field) {
+// step 2 for a mosaic, 1 for a mono frame.
+void Cosmetic(benchmark::State& state, int step) {
+    RunKernel(state, 1, 4 + 1 + 4, NoPreparation, [=](Stream& stream, DeviceField& field) {
         stream.Launch("CosmeticCorrection3x3SharedKernel",
                       LaunchExtent::Plane((Width + kernels::CosmeticLanes - 1) / kernels::CosmeticLanes, Height),
                       {field.Plane.View(), field.Outputs[0].View(), field.Defects.View(), static_cast<int>(Width),
-                       static_cast<int>(Height), 2, 6.0f, 1.0f});
+                       static_cast<int>(Height), step, 6.0f, 1.0f});
     });
+}
+void BM_Cosmetic(benchmark::State& state) { Cosmetic(state, 2); }
+void BM_CosmeticMono(benchmark::State& state) { Cosmetic(state, 1); }
+
+// Stage 1's copy of a 16-bit payload from a pinned host slot to the device, which comes before its calibration.
+void BM_PayloadToDevice(benchmark::State& state) {
+    auto* accelerator = Pick(state);
+    if (accelerator == nullptr) {
+        return;
+    }
+    constexpr std::size_t bytes = Samples * sizeof(std::uint16_t);
+    const auto host = accelerator->AllocatePinned(bytes);
+    std::ranges::copy(Field().Payload16, host->Bytes().begin());
+    const auto raw = accelerator->AllocateOf<std::uint16_t>(Samples);
+    auto& stream = accelerator->DefaultStream();
+    for (auto _ : state) {
+        stream.CopyToDeviceAsync(*host, 0, raw.View());
+        stream.Synchronize();
+    }
+    PerMegapixel(state, bytes);
 }
 
 void Debayer(benchmark::State& state, const char* kernel, std::size_t width, std::size_t height, double bytes) {
@@ -479,6 +501,8 @@ BENCHMARK(BM_SumPlaneGroups)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_Calibrate16)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Calibrate32)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Cosmetic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CosmeticMono)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PayloadToDevice)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SuperPixelDebayer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BilinearDebayer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MalvarHeCutlerDebayer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
