@@ -166,11 +166,22 @@ struct ushort8 {
     ushort __attribute__((vector_size(16))) Lanes;
 };
 
-TARNWICK_LANE_INLINE int8 convert_int8(ushort8 values) {
-    using UshortQuarter = ushort __attribute__((vector_size(8)));
-    const UshortQuarter low = __builtin_shufflevector(values.Lanes, values.Lanes, 0, 1, 2, 3);
-    const UshortQuarter high = __builtin_shufflevector(values.Lanes, values.Lanes, 4, 5, 6, 7);
+// Eight 8-bit lanes, likewise: OpenCL's uchar8.
+struct uchar8 {
+    uchar __attribute__((vector_size(8))) Lanes;
+};
+
+// The lanes of a narrow vector widened to ints, in halves of four lanes (Quarter).
+template <class Quarter, class Narrow> TARNWICK_LANE_INLINE int8 WidenLanes(Narrow lanes) {
+    const Quarter low = __builtin_shufflevector(lanes, lanes, 0, 1, 2, 3);
+    const Quarter high = __builtin_shufflevector(lanes, lanes, 4, 5, 6, 7);
     return {__builtin_convertvector(low, IntHalf), __builtin_convertvector(high, IntHalf)};
+}
+TARNWICK_LANE_INLINE int8 convert_int8(ushort8 values) {
+    return WidenLanes<ushort __attribute__((vector_size(8)))>(values.Lanes);
+}
+TARNWICK_LANE_INLINE int8 convert_int8(uchar8 values) {
+    return WidenLanes<uchar __attribute__((vector_size(4)))>(values.Lanes);
 }
 
 TARNWICK_LANE_INLINE FloatHalf SquareRoots(FloatHalf values) {
@@ -192,6 +203,7 @@ TARNWICK_LANE_INLINE int8 vload8(std::size_t offset, const int* source) { return
 TARNWICK_LANE_INLINE ushort8 vload8(std::size_t offset, const ushort* source) {
     return LoadVector<ushort8>(offset, source);
 }
+TARNWICK_LANE_INLINE uchar8 vload8(std::size_t offset, const uchar* source) { return LoadVector<uchar8>(offset, source); }
 
 template <class Vector, class Element>
 TARNWICK_LANE_INLINE void StoreVector(Vector values, std::size_t offset, Element* target) {

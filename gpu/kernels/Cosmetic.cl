@@ -126,11 +126,16 @@ __kernel void CosmeticCorrection3x3SharedKernel(__global const float* input, __g
     Sort8Lanes(neighbours);
     const float8 median = (neighbours[3] + neighbours[4]) * 0.5f;
     const float8 excess = centre - median;
-    int marks[CosmeticLanes];
-    for (int l = 0; l < CosmeticLanes; ++l) {
-        marks[l] = l < lanes && defects[y * width + x + l] != 0 ? -1 : 0;
+    int8 defect;
+    if (lanes == CosmeticLanes) {
+        defect = convert_int8(vload8(0, defects + y * width + x)) != 0;
+    } else {
+        int marks[CosmeticLanes];
+        for (int l = 0; l < CosmeticLanes; ++l) {
+            marks[l] = l < lanes && defects[y * width + x + l] != 0 ? -1 : 0;
+        }
+        defect = vload8(0, marks);
     }
-    const int8 defect = vload8(0, marks);
     const float leastExcess = LargerOf(CosmeticLeastExcess * sigmaFloor, threshold * sigmaFloor);
     const float8 sigma =
         LargerOfLanes(Floats8(sigmaFloor), 1.4826f * MiddleDeviations(neighbours, median) * 0.5f);

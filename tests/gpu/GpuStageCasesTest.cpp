@@ -582,6 +582,54 @@ TEST_F(GpuStageCases, CosmeticFloorFollowsTheDataUnit) {
     }
 }
 
+// Hot pixels of the dark's defect map are replaced by their neighbours' median even with the search for lone
+// defects off, wherever they fall in a row (at an item's first or last lane, in a row's last, partial item), in
+// mono frames and mosaics; pixels as bright but not in the map are kept. The same on PoCL.
+TEST_F(GpuStageCases, DefectMapPixelsAreReplacedWhereverTheyFall) {
+    constexpr int width = 21;
+    constexpr int height = 8;
+    struct Place {
+        int X;
+        int Y;
+    };
+    const Place marked[] = {{0, 0}, {7, 1}, {8, 2}, {15, 3}, {16, 4}, {20, 5}, {18, 6}, {12, 7}};
+    const Place unmarked[] = {{4, 3}, {19, 2}, {11, 6}};
+    std::vector<float> dark(width * height, 100.0f);
+    std::vector<float> frame(width * height, 1000.0f);
+    for (const Place place : marked) {
+        dark[place.Y * width + place.X] = 200.0f;
+        frame[place.Y * width + place.X] = 5000.0f;
+    }
+    for (const Place place : unmarked) {
+        frame[place.Y * width + place.X] = 5000.0f;
+    }
+    for (Accelerator* device : {&Processor(), OpenCl()}) {
+        if (device == nullptr) {
+            continue;
+        }
+        auto& stream = device->DefaultStream();
+        const auto input = device->AllocateOf<float>(frame.size());
+        const auto output = device->AllocateOf<float>(frame.size());
+        stream.Upload(std::span<const float>(frame), input.View());
+        for (const bool mosaic : {false, true}) {
+            const GpuCalibrationMasters masters(*device, width, height, {.Dark = dark}, mosaic, std::nullopt, true,
+                                                {});
+            ASSERT_EQ(masters.HotPixelCount(), std::size(marked));
+            const Stage1GpuCalibrator stage1(*device, masters);
+            stage1.LaunchCosmeticCorrection(stream, input.View(), output.View(), mosaic ? 2 : 1, 0.0f);
+            const auto cleaned = stream.Read<float>(output.View());
+            for (const Place place : marked) {
+                EXPECT_EQ(cleaned[place.Y * width + place.X], 1000.0f)
+                    << device->Info().Name << (mosaic ? " mosaic" : " mono") << " at " << place.X << "," << place.Y;
+            }
+            for (const Place place : unmarked) {
+                EXPECT_EQ(cleaned[place.Y * width + place.X], 5000.0f)
+                    << device->Info().Name << (mosaic ? " mosaic" : " mono") << " at " << place.X << "," << place.Y;
+            }
+        }
+    }
+}
+
 // A NaN among the eight neighbours leaves no median: a hot pixel beside it is kept, bit for bit, while one with
 // clean neighbours is replaced; the NaN itself stays NaN. The same on PoCL.
 TEST_F(GpuStageCases, CosmeticPassBesideANaN) {
