@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -302,9 +303,9 @@ void BM_Calibrate16(benchmark::State& state) {
             stream.Upload(std::span<const std::byte>(Field().Payload16), field.Raw.View(0, Samples * 2));
         },
         [](Stream& stream, DeviceField& field) {
-            stream.Launch("FusedFits16CalibrateVec2Kernel", LaunchExtent::Linear(Samples / 2),
+            stream.Launch("FusedFits16CalibrateVec2Kernel", LaunchExtent::Linear(Samples / kernels::CalibrateLanes),
                           {field.Raw.View(), field.Plane.View(), field.Offset.View(), field.Dark.View(),
-                           field.FlatReciprocal.View(), static_cast<std::uint32_t>(Samples / 2), 1.0f, 32768.0f,
+                           field.FlatReciprocal.View(), static_cast<std::uint32_t>(Samples), 1.0f, 32768.0f,
                            1.0f, 0.0f, 0});
         });
 }
@@ -316,20 +317,41 @@ void BM_Calibrate32(benchmark::State& state) {
             stream.Upload(std::span<const std::byte>(Field().Payload32), field.Raw.View());
         },
         [](Stream& stream, DeviceField& field) {
-            stream.Launch("FusedFits32FloatCalibrateKernel", LaunchExtent::Linear(Samples),
+            stream.Launch("FusedFits32FloatCalibrateKernel", LaunchExtent::Linear(Samples / kernels::CalibrateLanes),
                           {field.Raw.View(), field.Plane.View(), field.Offset.View(), field.Dark.View(),
                            field.FlatReciprocal.View(), static_cast<std::uint32_t>(Samples), 1.0f, 0.0f, 1.0f, 0.0f,
                            0});
         });
 }
 
-void BM_Cosmetic(benchmark::State& state) {
-    RunKernel(state, 1, 4 + 1 + 4, NoPreparation, [](Stream& stream, DeviceField& field) {
+// step 2 for a mosaic, 1 for a mono frame.
+void Cosmetic(benchmark::State& state, int step) {
+    RunKernel(state, 1, 4 + 1 + 4, NoPreparation, [=](Stream& stream, DeviceField& field) {
         stream.Launch("CosmeticCorrection3x3SharedKernel",
                       LaunchExtent::Plane((Width + kernels::CosmeticLanes - 1) / kernels::CosmeticLanes, Height),
                       {field.Plane.View(), field.Outputs[0].View(), field.Defects.View(), static_cast<int>(Width),
-                       static_cast<int>(Height), 2, 6.0f, 1.0f});
+                       static_cast<int>(Height), step, 6.0f, 1.0f});
     });
+}
+void BM_Cosmetic(benchmark::State& state) { Cosmetic(state, 2); }
+void BM_CosmeticMono(benchmark::State& state) { Cosmetic(state, 1); }
+
+// Stage 1's copy of a 16-bit payload from a pinned host slot to the device, which comes before its calibration.
+void BM_PayloadToDevice(benchmark::State& state) {
+    auto* accelerator = Pick(state);
+    if (accelerator == nullptr) {
+        return;
+    }
+    constexpr std::size_t bytes = Samples * sizeof(std::uint16_t);
+    const auto host = accelerator->AllocatePinned(bytes);
+    std::ranges::copy(Field().Payload16, host->Bytes().begin());
+    const auto raw = accelerator->AllocateOf<std::uint16_t>(Samples);
+    auto& stream = accelerator->DefaultStream();
+    for (auto _ : state) {
+        stream.CopyToDeviceAsync(*host, 0, raw.View());
+        stream.Synchronize();
+    }
+    PerMegapixel(state, bytes);
 }
 
 void Debayer(benchmark::State& state, const char* kernel, std::size_t width, std::size_t height, double bytes) {
@@ -342,9 +364,11 @@ void Debayer(benchmark::State& state, const char* kernel, std::size_t width, std
 
 // A super-pixel reads every mosaic pixel once and writes four quarter-size planes.
 void BM_SuperPixelDebayer(benchmark::State& state) { Debayer(state, "SuperPixelDebayerKernel", Width / 2, Height / 2, 4 + 4); }
-void BM_BilinearDebayer(benchmark::State& state) { Debayer(state, "BilinearDebayerKernel", Width, Height, 4 + 16); }
+void BM_BilinearDebayer(benchmark::State& state) {
+    Debayer(state, "BilinearDebayerKernel", Width / kernels::DebayerLanes, Height, 4 + 16);
+}
 void BM_MalvarHeCutlerDebayer(benchmark::State& state) {
-    Debayer(state, "MalvarHeCutlerDebayerKernel", Width, Height, 4 + 16);
+    Debayer(state, "MalvarHeCutlerDebayerKernel", Width / kernels::DebayerLanes, Height, 4 + 16);
 }
 
 void BM_TileBackground(benchmark::State& state) {
@@ -519,6 +543,8 @@ BENCHMARK(BM_SumPlaneGroups)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_Calibrate16)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Calibrate32)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Cosmetic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CosmeticMono)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PayloadToDevice)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SuperPixelDebayer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BilinearDebayer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MalvarHeCutlerDebayer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

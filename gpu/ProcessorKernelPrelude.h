@@ -121,6 +121,8 @@ TARNWICK_LANE_OPERATOR(int8, int, int8, +)
 TARNWICK_LANE_OPERATOR(int8, int, int8, -)
 TARNWICK_LANE_OPERATOR(int8, int, int8, &)
 TARNWICK_LANE_OPERATOR(int8, int, int8, |)
+TARNWICK_LANE_OPERATOR(int8, int, int8, <<)
+TARNWICK_LANE_OPERATOR(int8, int, int8, >>)
 TARNWICK_LANE_OPERATOR(int8, int, int8, <)
 TARNWICK_LANE_OPERATOR(int8, int, int8, >=)
 TARNWICK_LANE_OPERATOR(int8, int, int8, ==)
@@ -148,6 +150,40 @@ TARNWICK_LANE_INLINE float8 convert_float8(int8 values) {
     return {__builtin_convertvector(values.Low, FloatHalf), __builtin_convertvector(values.High, FloatHalf)};
 }
 
+// Whether the top bit of any lane is set, as OpenCL's any.
+TARNWICK_LANE_INLINE int any(int8 mask) {
+    const IntHalf either = mask.Low | mask.High;
+    return (either[0] | either[1] | either[2] | either[3]) < 0 ? 1 : 0;
+}
+
+// The lanes' bits read as floats, as OpenCL's as_float8.
+TARNWICK_LANE_INLINE float8 as_float8(int8 values) {
+    return {reinterpret_cast<FloatHalf>(values.Low), reinterpret_cast<FloatHalf>(values.High)};
+}
+
+// Eight 16-bit lanes in one 16-byte vector, only for loading and widening: OpenCL's ushort8 and convert_int8.
+struct ushort8 {
+    ushort __attribute__((vector_size(16))) Lanes;
+};
+
+// Eight 8-bit lanes, likewise: OpenCL's uchar8.
+struct uchar8 {
+    uchar __attribute__((vector_size(8))) Lanes;
+};
+
+// The lanes of a narrow vector widened to ints, in halves of four lanes (Quarter).
+template <class Quarter, class Narrow> TARNWICK_LANE_INLINE int8 WidenLanes(Narrow lanes) {
+    const Quarter low = __builtin_shufflevector(lanes, lanes, 0, 1, 2, 3);
+    const Quarter high = __builtin_shufflevector(lanes, lanes, 4, 5, 6, 7);
+    return {__builtin_convertvector(low, IntHalf), __builtin_convertvector(high, IntHalf)};
+}
+TARNWICK_LANE_INLINE int8 convert_int8(ushort8 values) {
+    return WidenLanes<ushort __attribute__((vector_size(8)))>(values.Lanes);
+}
+TARNWICK_LANE_INLINE int8 convert_int8(uchar8 values) {
+    return WidenLanes<uchar __attribute__((vector_size(4)))>(values.Lanes);
+}
+
 TARNWICK_LANE_INLINE FloatHalf SquareRoots(FloatHalf values) {
     for (int l = 0; l < 4; ++l) {
         values[l] = std::sqrt(values[l]);
@@ -164,6 +200,10 @@ TARNWICK_LANE_INLINE Vector LoadVector(std::size_t offset, const Element* source
 }
 TARNWICK_LANE_INLINE float8 vload8(std::size_t offset, const float* source) { return LoadVector<float8>(offset, source); }
 TARNWICK_LANE_INLINE int8 vload8(std::size_t offset, const int* source) { return LoadVector<int8>(offset, source); }
+TARNWICK_LANE_INLINE ushort8 vload8(std::size_t offset, const ushort* source) {
+    return LoadVector<ushort8>(offset, source);
+}
+TARNWICK_LANE_INLINE uchar8 vload8(std::size_t offset, const uchar* source) { return LoadVector<uchar8>(offset, source); }
 
 template <class Vector, class Element>
 TARNWICK_LANE_INLINE void StoreVector(Vector values, std::size_t offset, Element* target) {

@@ -87,19 +87,24 @@ void Stage1GpuCalibrator::CalibratePreloadedSlotOnGpu(const FitsMetadata& metada
     const BufferView target = cosmetic ? *scratch : output;
     const auto& raw = m_rawSlots[SlotIndex(slot)];
     const std::int32_t clamp = clampNegative ? 1 : 0;
+    const auto items = (m_pixels + kernels::CalibrateLanes - 1) / kernels::CalibrateLanes;
+    const std::array<KernelArgument, 11> arguments{raw.View(),
+                                                   target,
+                                                   m_masters->OffsetBuffer(),
+                                                   m_masters->DarkBuffer(),
+                                                   m_masters->FlatReciprocalBuffer(),
+                                                   static_cast<std::uint32_t>(m_pixels),
+                                                   metadata.BScale,
+                                                   metadata.BZero,
+                                                   darkScale,
+                                                   pedestal,
+                                                   clamp};
     if (metadata.BitPix == 16) {
-        const auto pairs = m_pixels / 2;
-        stream.CopyToDeviceAsync(host, 0, raw.View(0, pairs * 4));
-        stream.Launch("FusedFits16CalibrateVec2Kernel", LaunchExtent::Linear(pairs),
-                      {raw.View(), target, m_masters->OffsetBuffer(), m_masters->DarkBuffer(),
-                       m_masters->FlatReciprocalBuffer(), static_cast<std::uint32_t>(pairs), metadata.BScale,
-                       metadata.BZero, darkScale, pedestal, clamp});
+        stream.CopyToDeviceAsync(host, 0, raw.View(0, m_pixels * 2));
+        stream.Launch("FusedFits16CalibrateVec2Kernel", LaunchExtent::Linear(items), arguments);
     } else if (metadata.BitPix == -32) {
         stream.CopyToDeviceAsync(host, 0, raw.View(0, m_pixels * 4));
-        stream.Launch("FusedFits32FloatCalibrateKernel", LaunchExtent::Linear(m_pixels),
-                      {raw.View(), target, m_masters->OffsetBuffer(), m_masters->DarkBuffer(),
-                       m_masters->FlatReciprocalBuffer(), static_cast<std::uint32_t>(m_pixels), metadata.BScale,
-                       metadata.BZero, darkScale, pedestal, clamp});
+        stream.Launch("FusedFits32FloatCalibrateKernel", LaunchExtent::Linear(items), arguments);
     } else {
         throw halvorn::NotSupportedException(
             fmt::format("Unsupported BITPIX={} for direct GPU ingestion.", metadata.BitPix));
@@ -136,7 +141,10 @@ void Stage1GpuCalibrator::LaunchDebayer(Stream& stream, BufferView mosaic, Buffe
     const char* kernel = mode == OscDebayerMode::SuperPixel ? "SuperPixelDebayerKernel"
                          : mode == OscDebayerMode::Bilinear ? "BilinearDebayerKernel"
                                                             : "MalvarHeCutlerDebayerKernel";
-    stream.Launch(kernel, LaunchExtent::Plane(static_cast<std::size_t>(size[0]), static_cast<std::size_t>(size[1])),
+    const std::size_t lanes = mode == OscDebayerMode::SuperPixel ? 1 : kernels::DebayerLanes;
+    stream.Launch(kernel,
+                  LaunchExtent::Plane((static_cast<std::size_t>(size[0]) + lanes - 1) / lanes,
+                                      static_cast<std::size_t>(size[1])),
                   {mosaic, red, green, blue, luminance, StructArgument::Of(cell)});
 }
 

@@ -1,55 +1,110 @@
 // Stage 1's fused calibration: raw big-endian FITS samples to calibrated floats in one pass,
 // (raw x BSCALE + BZERO - offset - darkScale x dark) x flatReciprocal + pedestal.
 
-// Applies the masters to one decoded sample; clampNegative turns negative values and -0 into +0 and keeps NaN.
-static inline float CalibrateSample(float raw, float bScale, float bZero, float offset, float darkScale, float dark,
-                                    float flatReciprocal, float pedestal, int clampNegative) {
-    float value = (raw * bScale + bZero - offset - darkScale * dark) * flatReciprocal + pedestal;
-    if (clampNegative != 0 && !(value > 0.0f) && !isnan(value)) {
-        value = 0.0f;
+// Each item calibrates CalibrateLanes neighbouring pixels as the lanes of vectors, with the clamp as a select: a
+// processor's OpenCL then runs the pass in its vector unit, where an item per pair of pixels, looping over the two,
+// ran the items one at a time.
+
+// Applies the masters to the decoded samples of one item's pixels, from the pixel `first` on; clampNegative turns
+// negative values and -0 into +0 and keeps NaN.
+static inline float8 ApplyMasters(float8 raw, __global const float* offset, __global const float* dark,
+                                  __global const float* flatReciprocal, uint first, uint lanes, float bScale,
+                                  float bZero, float darkScale, float pedestal, int clampNegative) {
+    float8 offsets;
+    float8 darks;
+    float8 flats;
+    if (lanes == CalibrateLanes) {
+        offsets = vload8(0, offset + first);
+        darks = vload8(0, dark + first);
+        flats = vload8(0, flatReciprocal + first);
+    } else {
+        float masters[3][CalibrateLanes];
+        for (uint l = 0; l < CalibrateLanes; ++l) {
+            const uint p = first + (l < lanes ? l : 0);
+            masters[0][l] = offset[p];
+            masters[1][l] = dark[p];
+            masters[2][l] = flatReciprocal[p];
+        }
+        offsets = vload8(0, masters[0]);
+        darks = vload8(0, masters[1]);
+        flats = vload8(0, masters[2]);
     }
-    return value;
+    const float8 value = (raw * bScale + bZero - offsets - darkScale * darks) * flats + pedestal;
+    const int8 toZero = Ints8(clampNegative != 0 ? -1 : 0) & ~(value > 0.0f) & (value == value);
+    return select(value, Floats8(0.0f), toZero);
 }
 
-// A big-endian 16-bit sample (the two bytes as they lie in the file) as a signed value.
-static inline float SignedSample16(uint firstByte, uint secondByte) {
-    int value = (int)((firstByte << 8) | secondByte);
-    if (value >= 32768) {
-        value -= 65536;
-    }
-    return (float)value;
-}
-
-// One item per pair of 16-bit pixels: word i holds pixels 2i and 2i + 1 as the file stores them.
-__kernel void FusedFits16CalibrateVec2Kernel(__global const uint* raw, __global float* output,
-                                             __global const float* offset, __global const float* dark,
-                                             __global const float* flatReciprocal, uint pairs, float bScale,
-                                             float bZero, float darkScale, float pedestal, int clampNegative) {
-    const uint i = (uint)get_global_id(0);
-    if (i >= pairs) {
+// Stores an item's lanes, only those before the end of the frame in its last item.
+static inline void StoreCalibrated(float8 values, __global float* output, uint first, uint lanes) {
+    if (lanes == CalibrateLanes) {
+        vstore8(values, 0, output + first);
         return;
     }
-    const uint word = raw[i];
-    const float samples[2] = {SignedSample16(word & 0xFFu, (word >> 8) & 0xFFu),
-                              SignedSample16((word >> 16) & 0xFFu, word >> 24)};
-    for (uint k = 0; k < 2; ++k) {
-        const uint p = 2 * i + k;
-        output[p] = CalibrateSample(samples[k], bScale, bZero, offset[p], darkScale, dark[p], flatReciprocal[p],
-                                    pedestal, clampNegative);
+    float held[CalibrateLanes];
+    vstore8(values, 0, held);
+    for (uint l = 0; l < lanes; ++l) {
+        output[first + l] = held[l];
     }
 }
 
-// One item per 32-bit float pixel, its four bytes reversed from the file's order.
-__kernel void FusedFits32FloatCalibrateKernel(__global const uint* raw, __global float* output,
+// The pixels of an item, and how many of them lie in a frame of count pixels.
+static inline uint CalibrateItemLanes(uint first, uint count) {
+    return min(count - first, (uint)CalibrateLanes);
+}
+
+// One item per CalibrateLanes 16-bit pixels of count; each sample's two bytes lie as the file stores them.
+__kernel void FusedFits16CalibrateVec2Kernel(__global const ushort* raw, __global float* output,
+                                             __global const float* offset, __global const float* dark,
+                                             __global const float* flatReciprocal, uint count, float bScale,
+                                             float bZero, float darkScale, float pedestal, int clampNegative) {
+    const uint first = (uint)get_global_id(0) * CalibrateLanes;
+    if (first >= count) {
+        return;
+    }
+    const uint lanes = CalibrateItemLanes(first, count);
+    int8 stored;
+    if (lanes == CalibrateLanes) {
+        stored = convert_int8(vload8(0, raw + first));
+    } else {
+        int held[CalibrateLanes];
+        for (uint l = 0; l < CalibrateLanes; ++l) {
+            held[l] = raw[first + (l < lanes ? l : 0)];
+        }
+        stored = vload8(0, held);
+    }
+    const int8 bigEndian = ((stored & 0xFF) << 8) | (stored >> 8);
+    const int8 signedSample = select(bigEndian, bigEndian - 65536, bigEndian >= 32768);
+    StoreCalibrated(ApplyMasters(convert_float8(signedSample), offset, dark, flatReciprocal, first, lanes, bScale,
+                                 bZero, darkScale, pedestal, clampNegative),
+                    output, first, lanes);
+}
+
+// One item per CalibrateLanes 32-bit float pixels of count, each one's four bytes reversed from the file's order.
+__kernel void FusedFits32FloatCalibrateKernel(__global const int* raw, __global float* output,
                                               __global const float* offset, __global const float* dark,
                                               __global const float* flatReciprocal, uint count, float bScale,
                                               float bZero, float darkScale, float pedestal, int clampNegative) {
-    const uint i = (uint)get_global_id(0);
-    if (i >= count) {
+    const uint first = (uint)get_global_id(0) * CalibrateLanes;
+    if (first >= count) {
         return;
     }
-    const uint word = raw[i];
-    const uint swapped = (word >> 24) | ((word >> 8) & 0xFF00u) | ((word << 8) & 0xFF0000u) | (word << 24);
-    output[i] = CalibrateSample(as_float(swapped), bScale, bZero, offset[i], darkScale, dark[i], flatReciprocal[i],
-                                pedestal, clampNegative);
+    const uint lanes = CalibrateItemLanes(first, count);
+    int8 stored;
+    if (lanes == CalibrateLanes) {
+        stored = vload8(0, raw + first);
+    } else {
+        int held[CalibrateLanes];
+        for (uint l = 0; l < CalibrateLanes; ++l) {
+            held[l] = raw[first + (l < lanes ? l : 0)];
+        }
+        stored = vload8(0, held);
+    }
+    // Signed lanes: the copies of the sign bit a right shift brings in are masked off, and the first byte's top bit
+    // is set by a select, as shifting a bit into the sign is undefined.
+    const int8 topBit = select(Ints8(0), Ints8(-2147483647 - 1), (stored & 0x80) != 0);
+    const int8 swapped = ((stored >> 24) & 0xFF) | ((stored >> 8) & 0xFF00) | ((stored & 0xFF00) << 8) |
+                         ((stored & 0x7F) << 24) | topBit;
+    StoreCalibrated(ApplyMasters(as_float8(swapped), offset, dark, flatReciprocal, first, lanes, bScale, bZero,
+                                 darkScale, pedestal, clampNegative),
+                    output, first, lanes);
 }

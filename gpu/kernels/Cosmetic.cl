@@ -126,11 +126,16 @@ __kernel void CosmeticCorrection3x3SharedKernel(__global const float* input, __g
     Sort8Lanes(neighbours);
     const float8 median = (neighbours[3] + neighbours[4]) * 0.5f;
     const float8 excess = centre - median;
-    int marks[CosmeticLanes];
-    for (int l = 0; l < CosmeticLanes; ++l) {
-        marks[l] = l < lanes && defects[y * width + x + l] != 0 ? -1 : 0;
+    int8 defect;
+    if (lanes == CosmeticLanes) {
+        defect = convert_int8(vload8(0, defects + y * width + x)) != 0;
+    } else {
+        int marks[CosmeticLanes];
+        for (int l = 0; l < CosmeticLanes; ++l) {
+            marks[l] = l < lanes && defects[y * width + x + l] != 0 ? -1 : 0;
+        }
+        defect = vload8(0, marks);
     }
-    const int8 defect = vload8(0, marks);
     const float leastExcess = LargerOf(CosmeticLeastExcess * sigmaFloor, threshold * sigmaFloor);
     const float8 sigma =
         LargerOfLanes(Floats8(sigmaFloor), 1.4826f * MiddleDeviations(neighbours, median) * 0.5f);
@@ -143,7 +148,8 @@ __kernel void CosmeticCorrection3x3SharedKernel(__global const float* input, __g
                            (median - neighbours[1] < LargerOfLanes(bound, CosmeticNeighbourShare * -excess));
     int8 spike = Ints8(threshold > 0.0f ? -1 : 0) & ((excess > leastExcess) | (-excess > leastExcess)) &
                  (brightSpike | darkSpike);
-    if (step == MosaicStep) {
+    // The test for a star's shared light only clears spikes: an item without one, nearly every item, is spared it.
+    if (step == MosaicStep && any(spike)) {
         const float8 sides = CosmeticLanes8(input, width, height, x, y, -1, 0, inside) +
                              CosmeticLanes8(input, width, height, x, y, 1, 0, inside) +
                              CosmeticLanes8(input, width, height, x, y, 0, -1, inside) +

@@ -14,6 +14,10 @@ enum { RejectionCountSpan = 4096, IntegrateLanes = 8 };
 // of one eight-float vector; stage 4's tile items this many tiles.
 enum { SmoothLanes = 8, CosmeticLanes = 8, TileLanes = 8 };
 
+// Stage 1's calibration items each take this many neighbouring pixels, the lanes of one eight-float vector, and its
+// full-size debayer items this many neighbouring pixels of a row.
+enum { CalibrateLanes = 8, DebayerLanes = 8 };
+
 // Stage 3's Lanczos warp draws this many neighbouring output pixels of a row in each work item.
 enum { LanczosRun = 8 };
 

@@ -9,10 +9,12 @@
 #include "gpu/Stage3GpuWarper.h"
 #include "gpu/Stage4BackgroundAndWeighting.h"
 #include "pictures/Debayer.h"
+#include "pictures/FitsWriter.h"
 #include "stacking/FrameStacker.h"
 #include "stacking/Resampler.h"
 #include "support/HotPixelMosaic.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -177,6 +179,96 @@ TEST_F(GpuStageCases, SixteenBitFramesWithBZeroAndTheCosmeticPass) {
                  std::runtime_error);
 }
 
+// The masters applied to one decoded sample, one rounding at a time, as the calibration is defined.
+float ExpectedCalibration(float raw, float bScale, float bZero, float offset, float darkScale, float dark,
+                          float flatReciprocal, float pedestal) {
+    const float scaled = raw * bScale;
+    const float shifted = scaled + bZero;
+    const float lessOffset = shifted - offset;
+    const float darkPart = darkScale * dark;
+    const float lessDark = lessOffset - darkPart;
+    const float flattened = lessDark * flatReciprocal;
+    const float value = flattened + pedestal;
+    return !(value > 0.0f) && !std::isnan(value) ? 0.0f : value;
+}
+
+// Frames whose pixel count leaves the last calibration item full or holding 2, 4 or 6 pixels, 16-bit (with BSCALE
+// and BZERO) and float: every pixel is calibrated with its own masters, negative results are clamped, and nothing is
+// written past the frame's end, bit for bit on both back ends.
+TEST_F(GpuStageCases, CalibrationOfEveryPixelUpToTheFrameEnd) {
+    const halvorn::testing::TempDir folder;
+    struct Size {
+        int Width;
+        int Height;
+    };
+    for (const Size size : {Size{8, 4}, Size{5, 2}, Size{3, 4}, Size{7, 2}, Size{13, 6}}) {
+        const auto pixels = static_cast<std::size_t>(size.Width * size.Height);
+        std::vector<std::int16_t> raw(pixels);
+        std::vector<float> floats(pixels);
+        std::vector<float> bias(pixels);
+        std::vector<float> dark(pixels);
+        std::vector<float> flat(pixels);
+        for (std::size_t i = 0; i < pixels; ++i) {
+            // Both signs and both ends of the stored range, the high byte's top bit set and clear.
+            const std::int16_t stored[] = {-32768, 32767, -1, 0, 255, -256, 384, -20000, 12345};
+            raw[i] = stored[i % std::size(stored)];
+            floats[i] = (i % 3 == 0 ? -1.0f : 1.0f) * (static_cast<float>(i) * 37.25f + 0.1f);
+            bias[i] = 90.0f + static_cast<float>(i % 7);
+            dark[i] = 130.0f + static_cast<float>(i % 5) * 3.5f;
+            flat[i] = 1000.0f + static_cast<float>(i % 11) * 10.0f;
+        }
+        const auto path16 = (folder.Path() / "light16.fits").string();
+        testing::WriteFits16(path16, size.Width, size.Height, raw, {{"BSCALE", "2"}, {"BZERO", "32768"}});
+        const auto path32 = (folder.Path() / "light32.fits").string();
+        const std::span<const float> plane(floats);
+        halvorn::FitsWriter::WritePlanes(path32, std::span<const std::span<const float>>(&plane, 1), size.Width,
+                                         size.Height);
+
+        std::vector<std::vector<float>> results;
+        for (Accelerator* device : {&Processor(), OpenCl()}) {
+            if (device == nullptr) {
+                continue;
+            }
+            const std::string name = fmt::format("{} {}x{}", device->Info().Name, size.Width, size.Height);
+            auto& stream = device->DefaultStream();
+            const GpuCalibrationMasters masters(*device, size.Width, size.Height, {bias, dark, flat, {}}, false,
+                                                600.0, true, {});
+            Stage1GpuCalibrator stage1(*device, masters);
+            const auto offsets = stream.Read<float>(masters.OffsetBuffer());
+            const auto darks = stream.Read<float>(masters.DarkBuffer());
+            const auto reciprocals = stream.Read<float>(masters.FlatReciprocalBuffer());
+            // Room past the frame, filled with a mark that must survive.
+            constexpr float mark = -12345.5f;
+            const auto output = device->AllocateOf<float>(pixels + 16);
+            std::vector<float> all;
+            for (const auto& [path, bits] : {std::pair{path16, 16}, std::pair{path32, -32}}) {
+                stream.Upload(std::span<const float>(std::vector<float>(pixels + 16, mark)), output.View());
+                const auto metadata = stage1.PreloadRawFitsPayload(path, bits == 16 ? 0 : 1);
+                ASSERT_EQ(metadata.BitPix, bits);
+                stage1.CalibratePreloadedSlotOnGpu(metadata, bits == 16 ? 0 : 1, output.View(), stream, 0.5f, 0.25f,
+                                                   true, 0.0f, std::nullopt);
+                const auto values = stream.Read<float>(output.View());
+                for (std::size_t i = 0; i < pixels; ++i) {
+                    const float decoded = bits == 16 ? static_cast<float>(raw[i]) : floats[i];
+                    const float expected = ExpectedCalibration(decoded, bits == 16 ? 2.0f : 1.0f,
+                                                               bits == 16 ? 32768.0f : 0.0f, offsets[i], 0.5f,
+                                                               darks[i], reciprocals[i], 0.25f);
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(values[i]), std::bit_cast<std::uint32_t>(expected))
+                        << name << " BITPIX " << bits << " pixel " << i << ": " << values[i] << " vs " << expected;
+                }
+                for (std::size_t i = pixels; i < values.size(); ++i) {
+                    ASSERT_EQ(values[i], mark) << name << " BITPIX " << bits << " wrote past the end at " << i;
+                }
+                all.insert(all.end(), values.begin(), values.end());
+            }
+            results.push_back(std::move(all));
+        }
+        if (results.size() == 2) {
+            EXPECT_EQ(results[0], results[1]) << size.Width << "x" << size.Height;
+        }
+    }
+}
+
 TEST_F(GpuStageCases, TileBackgroundOfPartialNanAndConstantTiles) {
     auto& device = Processor();
     auto& stream = device.DefaultStream();
@@ -333,6 +425,94 @@ TEST_F(GpuStageCases, LanczosWarpMatchesTheEngineResampler) {
 namespace tarnwick {
 namespace {
 
+// The Malvar-He-Cutler planes of a mosaic worked out on the host from the published filters, edges repeated.
+std::array<std::vector<float>, 3> HostMalvarHeCutler(const std::vector<float>& mosaic, int width, int height,
+                                                     const BayerLayout& layout) {
+    const int evenWidth = 2 * (width / 2);
+    const int evenHeight = 2 * (height / 2);
+    const auto at = [&](int x, int y) {
+        return mosaic[static_cast<std::size_t>(std::clamp(y, 0, height - 1) * width + std::clamp(x, 0, width - 1))];
+    };
+    std::array<std::vector<float>, 3> planes;
+    for (auto& plane : planes) {
+        plane.resize(static_cast<std::size_t>(evenWidth * evenHeight));
+    }
+    for (int y = 0; y < evenHeight; ++y) {
+        for (int x = 0; x < evenWidth; ++x) {
+            const float c = at(x, y);
+            const float sides = at(x - 1, y) + at(x + 1, y) + at(x, y - 1) + at(x, y + 1);
+            const float far = at(x - 2, y) + at(x + 2, y) + at(x, y - 2) + at(x, y + 2);
+            const float corners = at(x - 1, y - 1) + at(x + 1, y - 1) + at(x - 1, y + 1) + at(x + 1, y + 1);
+            const float greenAtColour = (4.0f * c + 2.0f * sides - far) / 8.0f;
+            const float rowColour = ((at(x, y - 2) + at(x, y + 2)) / 2.0f + 4.0f * (at(x - 1, y) + at(x + 1, y)) +
+                                     5.0f * c - (corners + at(x - 2, y) + at(x + 2, y))) /
+                                    8.0f;
+            const float columnColour = ((at(x - 2, y) + at(x + 2, y)) / 2.0f +
+                                        4.0f * (at(x, y - 1) + at(x, y + 1)) + 5.0f * c -
+                                        (at(x, y - 2) + corners + at(x, y + 2))) /
+                                       8.0f;
+            const float opposite = (2.0f * corners + 6.0f * c - 1.5f * far) / 8.0f;
+            const bool redRow = (y & 1) == layout.RedRow;
+            std::array<float, 3> rgb;
+            if (redRow && (x & 1) == layout.RedCol) {
+                rgb = {c, greenAtColour, opposite};
+            } else if ((y & 1) == layout.BlueRow && (x & 1) == layout.BlueCol) {
+                rgb = {opposite, greenAtColour, c};
+            } else {
+                rgb = {redRow ? rowColour : columnColour, c, redRow ? columnColour : rowColour};
+            }
+            for (std::size_t k = 0; k < 3; ++k) {
+                planes[k][static_cast<std::size_t>(y * evenWidth + x)] = rgb[k];
+            }
+        }
+    }
+    return planes;
+}
+
+// Malvar-He-Cutler planes as the published filters give them, for frames whose rows end inside a debayer item and
+// with odd sides, every layout, bit for bit on both back ends.
+TEST_F(GpuStageCases, MalvarHeCutlerAsPublishedWithRepeatedEdges) {
+    struct Size {
+        int Width;
+        int Height;
+    };
+    for (const Size size : {Size{37, 24}, Size{16, 6}, Size{9, 6}, Size{6, 5}, Size{11, 4}, Size{4, 2}}) {
+        std::vector<float> mosaic(static_cast<std::size_t>(size.Width * size.Height));
+        for (std::size_t i = 0; i < mosaic.size(); ++i) {
+            mosaic[i] = static_cast<float>((i * 7919) % 1000) + 0.375f;
+        }
+        for (Accelerator* device : {&Processor(), OpenCl()}) {
+            if (device == nullptr) {
+                continue;
+            }
+            auto& stream = device->DefaultStream();
+            const GpuCalibrationMasters masters(*device, size.Width, size.Height, {}, true, std::nullopt, true, {});
+            const Stage1GpuCalibrator stage1(*device, masters);
+            const auto input = device->AllocateOf<float>(mosaic.size());
+            stream.Upload(std::span<const float>(mosaic), input.View());
+            std::vector<DeviceBuffer> planes;
+            for (int k = 0; k < 4; ++k) {
+                planes.push_back(device->AllocateOf<float>(mosaic.size()));
+            }
+            for (const BayerLayout layout :
+                 {BayerLayout{0, 0, 1, 1}, BayerLayout{0, 1, 1, 0}, BayerLayout{1, 0, 0, 1}, BayerLayout{1, 1, 0, 0}}) {
+                stage1.LaunchDebayer(stream, input.View(), planes[0].View(), planes[1].View(), planes[2].View(),
+                                     planes[3].View(), layout, OscDebayerMode::MalvarHeCutler);
+                const auto expected = HostMalvarHeCutler(mosaic, size.Width, size.Height, layout);
+                const auto count = expected[0].size();
+                for (std::size_t k = 0; k < 3; ++k) {
+                    const auto plane = stream.Read<float>(planes[k].View(0, count * sizeof(float)));
+                    for (std::size_t i = 0; i < count; ++i) {
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(plane[i]), std::bit_cast<std::uint32_t>(expected[k][i]))
+                            << device->Info().Name << " " << size.Width << "x" << size.Height << " "
+                            << layout.ToString() << " plane " << k << " at " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Super-pixel and bilinear planes as the engine's debayer makes them, for odd widths and every layout.
 TEST_F(GpuStageCases, DebayersAgreeWithTheEngineOnOddWidths) {
     auto& device = Processor();
@@ -466,6 +646,54 @@ TEST_F(GpuStageCases, CosmeticFloorFollowsTheDataUnit) {
         const Stage1GpuCalibrator stage1(device, masters, unit);
         stage1.LaunchCosmeticCorrection(stream, input.View(), output.View(), 1, 6.0f);
         EXPECT_EQ(stream.Read<float>(output.View())[16 * size + 16], unit == 1.0 ? 0.11f : 0.1f) << unit;
+    }
+}
+
+// Hot pixels of the dark's defect map are replaced by their neighbours' median even with the search for lone
+// defects off, wherever they fall in a row (at an item's first or last lane, in a row's last, partial item), in
+// mono frames and mosaics; pixels as bright but not in the map are kept. The same on PoCL.
+TEST_F(GpuStageCases, DefectMapPixelsAreReplacedWhereverTheyFall) {
+    constexpr int width = 21;
+    constexpr int height = 8;
+    struct Place {
+        int X;
+        int Y;
+    };
+    const Place marked[] = {{0, 0}, {7, 1}, {8, 2}, {15, 3}, {16, 4}, {20, 5}, {18, 6}, {12, 7}};
+    const Place unmarked[] = {{4, 3}, {19, 2}, {11, 6}};
+    std::vector<float> dark(width * height, 100.0f);
+    std::vector<float> frame(width * height, 1000.0f);
+    for (const Place place : marked) {
+        dark[place.Y * width + place.X] = 200.0f;
+        frame[place.Y * width + place.X] = 5000.0f;
+    }
+    for (const Place place : unmarked) {
+        frame[place.Y * width + place.X] = 5000.0f;
+    }
+    for (Accelerator* device : {&Processor(), OpenCl()}) {
+        if (device == nullptr) {
+            continue;
+        }
+        auto& stream = device->DefaultStream();
+        const auto input = device->AllocateOf<float>(frame.size());
+        const auto output = device->AllocateOf<float>(frame.size());
+        stream.Upload(std::span<const float>(frame), input.View());
+        for (const bool mosaic : {false, true}) {
+            const GpuCalibrationMasters masters(*device, width, height, {.Dark = dark}, mosaic, std::nullopt, true,
+                                                {});
+            ASSERT_EQ(masters.HotPixelCount(), std::size(marked));
+            const Stage1GpuCalibrator stage1(*device, masters);
+            stage1.LaunchCosmeticCorrection(stream, input.View(), output.View(), mosaic ? 2 : 1, 0.0f);
+            const auto cleaned = stream.Read<float>(output.View());
+            for (const Place place : marked) {
+                EXPECT_EQ(cleaned[place.Y * width + place.X], 1000.0f)
+                    << device->Info().Name << (mosaic ? " mosaic" : " mono") << " at " << place.X << "," << place.Y;
+            }
+            for (const Place place : unmarked) {
+                EXPECT_EQ(cleaned[place.Y * width + place.X], 5000.0f)
+                    << device->Info().Name << (mosaic ? " mosaic" : " mono") << " at " << place.X << "," << place.Y;
+            }
+        }
     }
 }
 
