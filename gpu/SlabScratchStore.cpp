@@ -7,6 +7,8 @@
 #include "common/ScratchFolder.h"
 
 #include <fmt/format.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <bit>
@@ -28,6 +30,9 @@ namespace {
 constexpr std::uint64_t FloatBytes = sizeof(float);
 constexpr std::uint64_t LargestRead = 1ULL << 31;
 constexpr int NameAttempts = 4;
+// Host slab reads run on every core: one thread cannot fill memory at the bus's speed. Pieces of a mebibyte keep the
+// scheduling cost small beside the copy.
+constexpr std::size_t CopyPieceFloats = (1U << 20) / sizeof(float);
 
 static_assert(std::endian::native == std::endian::little, "slab files hold little-endian floats as memory does");
 
@@ -346,8 +351,11 @@ void SlabScratchStore::ReadFrames(int plane, int slab, int first, int count, std
         throw std::out_of_range("The slab read's destination is too short.");
     }
     if (m_tier == Tier::Host) {
-        const auto& source = m_hostSlabs[SlabIndex(plane, slab)];
-        std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(start), n, destination.begin());
+        const float* source = m_hostSlabs[SlabIndex(plane, slab)].data() + start;
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, CopyPieceFloats),
+                          [&](const tbb::blocked_range<std::size_t>& piece) {
+                              std::copy(source + piece.begin(), source + piece.end(), destination.data() + piece.begin());
+                          });
         return;
     }
     if (static_cast<std::uint64_t>(n) * FloatBytes >= LargestRead) {
