@@ -65,6 +65,14 @@ Stage5SlabIntegrator::Result Stage5SlabIntegrator::IntegrateAllSlabs(Stream& str
     std::unique_ptr<PinnedHostBuffer> staging;
     if (!onDevice) {
         upload.emplace(m_accelerator.AllocateOf<float>(std::max<std::size_t>(slabValues, 1)));
+        // A new buffer's pages become real at their first write. Left to the first uploads, that would happen on
+        // the one thread that copies (on a back end whose device memory is host memory, most of the upload's time);
+        // a launch that writes the whole buffer spreads it over every core. The fill counts in 32 bits; a larger
+        // buffer just goes without.
+        if (slabValues > 0 && slabValues <= std::numeric_limits<std::uint32_t>::max()) {
+            stream.Launch("FillPlane", LaunchExtent::Linear(slabValues),
+                          {upload->View(), static_cast<std::uint32_t>(slabValues), 0.0f});
+        }
         staging = m_accelerator.AllocatePinned(std::max<std::size_t>(slabPixels, 1) * sizeof(float));
     }
     if (frames > 0) {

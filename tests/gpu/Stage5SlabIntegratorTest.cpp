@@ -226,8 +226,8 @@ TEST_F(Stage5, MissingEverywhereAndCoverageLimit) {
     EXPECT_FLOAT_EQ(many.Planes[0][0], 7.0f);
 }
 
-// A store of 3 planes, 100 rows in slabs of 16 and 5 frames: 21 launches, the same stack from every tier, and each
-// frame's rejections summed over the planes.
+// A store of 3 planes, 100 rows in slabs of 16 and 5 frames: 21 launches (one more in the host and file tiers, which
+// fill their upload buffer once), the same stack from every tier, and each frame's rejections summed over the planes.
 TEST_F(Stage5, EveryTierGivesTheSameStack) {
     constexpr int width = 9;
     constexpr int height = 100;
@@ -266,7 +266,8 @@ TEST_F(Stage5, EveryTierGivesTheSameStack) {
             results.push_back(Stage5SlabIntegrator(*device).IntegrateAllSlabs(
                 device->DefaultStream(), store, weights, offsets, 2.0, 2.5f, 2.0f, 3,
                 OutlierRejectionMode::WinsorizedSigmaClip));
-            EXPECT_EQ(device->Counters().Launches - launches, 21u) << store.StorageTierDescription();
+            const bool onDevice = store.StorageTier() == SlabScratchStore::Tier::Device;
+            EXPECT_EQ(device->Counters().Launches - launches, onDevice ? 21u : 22u) << store.StorageTierDescription();
         }
         for (std::size_t i = 1; i < results.size(); ++i) {
             for (int p = 0; p < 3; ++p) {
