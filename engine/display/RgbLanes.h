@@ -5,8 +5,8 @@
 
 namespace halvorn {
 
-// Four pixels' colours (Stretch::Rgb, one after another) moved between memory and a vector of reds, one of greens
-// and one of blues, three whole vectors at a time rather than twelve doubles. Always inlined, so the lanes stay in
+// Four pixels' colours stored from a vector of reds, one of greens and one of blues into Stretch::Rgb values one
+// after another, three whole vectors at a time rather than twelve doubles. Always inlined, so the lanes stay in
 // the caller's registers and never cross a call: the compiler's note that such a call would pass them differently
 // with and without AVX does not apply.
 #pragma GCC diagnostic push
@@ -16,20 +16,6 @@ struct RgbLanes {
     Doubles4 Red;
     Doubles4 Green;
     Doubles4 Blue;
-
-    [[gnu::always_inline]] static RgbLanes Load(const Stretch::Rgb* from) {
-        static_assert(sizeof(Stretch::Rgb) == 3 * sizeof(double));
-        const double* at = &from->Red;
-        const Doubles4 first = *DoublesAt(at);      // r0 g0 b0 r1
-        const Doubles4 second = *DoublesAt(at + 4); // g1 b1 r2 g2
-        const Doubles4 third = *DoublesAt(at + 8);  // b2 r3 g3 b3
-        const Doubles4 reds = __builtin_shufflevector(first, second, 0, 3, 6, 6);
-        const Doubles4 greens = __builtin_shufflevector(first, second, 1, 4, 7, 7);
-        const Doubles4 blues = __builtin_shufflevector(first, second, 2, 5, 5, 5);
-        return RgbLanes{.Red = __builtin_shufflevector(reds, third, 0, 1, 2, 5),
-                        .Green = __builtin_shufflevector(greens, third, 0, 1, 2, 6),
-                        .Blue = __builtin_shufflevector(blues, third, 0, 1, 4, 7)};
-    }
 
     [[gnu::always_inline]] void Store(Stretch::Rgb* to) const {
         const Doubles4 lowPairs = __builtin_shufflevector(Red, Green, 0, 4, 1, 5);  // r0 g0 r1 g1

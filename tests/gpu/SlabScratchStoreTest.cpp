@@ -9,10 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <limits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <regex>
 
 namespace tarnwick {
@@ -84,7 +84,27 @@ TEST(SlabScratchStore, CutsTheHeightIntoSlabs) {
     EXPECT_THROW(SlabScratchStore(2, 1, 3, 0, 16, nullptr), std::invalid_argument);
 }
 
-class SlabStoreTiers : public BothBackEnds {};
+class SlabStoreTiers : public BothBackEnds {
+protected:
+    // The processor's description under the kind of a card, so that the device tier is tried on every machine.
+    static DeviceInfo ProcessorAsCard() {
+        DeviceInfo card = Processor().Info();
+        card.Kind = AcceleratorKind::OpenCl;
+        return card;
+    }
+
+    // Devices whose slabs take the device tier: the processor posing as a card, and PoCL where it is found.
+    std::vector<Accelerator*> CardTierDevices() {
+        std::vector<Accelerator*> devices = {&m_posing};
+        if (OpenCl() != nullptr) {
+            devices.push_back(OpenCl());
+        }
+        return devices;
+    }
+
+private:
+    testing::FaultyAccelerator m_posing{Processor(), {.Device = ProcessorAsCard()}};
+};
 
 TEST_F(SlabStoreTiers, ChoosesTheTierBySize) {
     ScopedTemporaryFolder temporary;
@@ -187,15 +207,7 @@ TEST_F(SlabStoreTiers, TakesAPlaneFromWhereItsViewStartsAndRefusesBrokenViews) {
     constexpr std::size_t plane = width * height;
     constexpr std::size_t bytes = plane * sizeof(float);
     constexpr std::size_t lead = (width + 1) * sizeof(float);
-    // A processor posing as a card, so that the device tier is tried on every machine.
-    DeviceInfo card = Processor().Info();
-    card.Kind = AcceleratorKind::OpenCl;
-    testing::FaultyAccelerator posing(Processor(), {.Device = card});
-    std::vector<Accelerator*> devices = {&posing};
-    if (OpenCl() != nullptr) {
-        devices.push_back(OpenCl());
-    }
-    for (Accelerator* device : devices) {
+    for (Accelerator* device : CardTierDevices()) {
         Stream& stream = device->DefaultStream();
         const auto buffer = device->AllocateOf<float>(plane + width + 2);
         std::vector<float> staging(plane);
@@ -238,19 +250,12 @@ TEST_F(SlabStoreTiers, TakesASkyGradientOffOnTheWayInOnEveryTier) {
     constexpr int width = 13;
     constexpr int height = 10;
     constexpr int slot = 2;
-    const kernels::SkyPolynomial2D sky{5.0f, 1.5f, -0.75f, 0.25f, 0.5f, -0.125f, width, height,
-                                       2.0f / (width - 1), 2.0f / (height - 1)};
+    const kernels::SkyPolynomial2D sky{
+        5.0f, 1.5f, -0.75f, 0.25f, 0.5f, -0.125f, width, height, 2.0f / (width - 1), 2.0f / (height - 1)};
     auto values = TaggedPlane(1, 0, width, height);
     values[17] = std::numeric_limits<float>::quiet_NaN();
     values[58] = std::numeric_limits<float>::quiet_NaN();
-    DeviceInfo card = Processor().Info();
-    card.Kind = AcceleratorKind::OpenCl;
-    testing::FaultyAccelerator posing(Processor(), {.Device = card});
-    std::vector<Accelerator*> devices = {&posing};
-    if (OpenCl() != nullptr) {
-        devices.push_back(OpenCl());
-    }
-    for (Accelerator* device : devices) {
+    for (Accelerator* device : CardTierDevices()) {
         Stream& stream = device->DefaultStream();
         const auto buffer = device->AllocateOf<float>(values.size());
         stream.Upload<float>(values, buffer.View());
@@ -260,8 +265,8 @@ TEST_F(SlabStoreTiers, TakesASkyGradientOffOnTheWayInOnEveryTier) {
         for (std::size_t i = 0; i < values.size(); ++i) {
             const int x = static_cast<int>(i % width);
             const int y = static_cast<int>(i / width);
-            const halvorn::SkyPolynomial2D host{sky.C0,    sky.Cx,    sky.Cy,     sky.Cxx,    sky.Cxy,
-                                                sky.Cyy,   sky.Width, sky.Height, sky.ScaleX, sky.ScaleY};
+            const halvorn::SkyPolynomial2D host{sky.C0,  sky.Cx,    sky.Cy,     sky.Cxx,    sky.Cxy,
+                                                sky.Cyy, sky.Width, sky.Height, sky.ScaleX, sky.ScaleY};
             if (std::isnan(values[i])) {
                 EXPECT_TRUE(std::isnan(expected[i])) << i;
             } else {
@@ -296,8 +301,7 @@ TEST_F(SlabStoreTiers, TakesASkyGradientOffOnTheWayInOnEveryTier) {
 // A device that cannot hold every slab after all gives back what it took; the slabs go to the host or to files.
 TEST_F(SlabStoreTiers, FallsBackWhenADeviceSlabCannotBeAllocated) {
     ScopedTemporaryFolder temporary;
-    DeviceInfo card = Processor().Info();
-    card.Kind = AcceleratorKind::OpenCl;
+    DeviceInfo card = ProcessorAsCard();
     card.Type = "GPU";
     const std::int64_t live = Processor().Counters().LiveAllocations;
     for (const std::uint64_t hostLimit : {std::uint64_t{1} << 20, std::uint64_t{0}}) {

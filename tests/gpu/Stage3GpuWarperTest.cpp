@@ -111,9 +111,11 @@ const std::vector<WarpCase> Cases = {
     {"InfiniteScale", {std::numeric_limits<double>::infinity(), 0, 0, 0, 0, 0}},
 };
 
-TEST_F(Stage3GpuWarperTest, LanczosWarpFollowsTheRuleBitForBitOnEveryBackEnd) {
+// Warps the field by each case on every back end: `check` gets the case, the device's name and the warped plane.
+template <class Check>
+void WarpEveryCase(Accelerator* processor, Accelerator* openCl, bool bicubic, float limit, const Check& check) {
     const auto input = Field();
-    for (Accelerator* device : {&Processor(), OpenCl()}) {
+    for (Accelerator* device : {processor, openCl}) {
         if (device == nullptr) {
             continue;
         }
@@ -123,41 +125,38 @@ TEST_F(Stage3GpuWarperTest, LanczosWarpFollowsTheRuleBitForBitOnEveryBackEnd) {
         stream.Upload(std::span<const float>(input), source.View());
         const Stage3GpuWarper warper(*device);
         for (const auto& test : Cases) {
-            warper.Warp(stream, source.View(), target.View(), Size, Size, test.Source, false, Limit);
-            const auto warped = stream.Read<float>(target.View());
-            const auto expected = LanczosByTheRule(input, test.Source);
-            int differing = 0;
-            for (std::size_t i = 0; i < warped.size(); ++i) {
-                const bool same = std::isnan(expected[i]) ? std::isnan(warped[i])
-                                                          : std::bit_cast<std::uint32_t>(warped[i]) ==
-                                                                std::bit_cast<std::uint32_t>(expected[i]);
-                differing += same ? 0 : 1;
-            }
-            EXPECT_EQ(differing, 0) << test.Name << " on " << device->Info().Name;
+            warper.Warp(stream, source.View(), target.View(), Size, Size, test.Source, bicubic, limit);
+            check(test, device->Info().Name, stream.Read<float>(target.View()));
         }
     }
 }
 
-TEST_F(Stage3GpuWarperTest, BicubicWarpBlanksPositionsOffTheFrame) {
+TEST_F(Stage3GpuWarperTest, LanczosWarpFollowsTheRuleBitForBitOnEveryBackEnd) {
     const auto input = Field();
-    for (Accelerator* device : {&Processor(), OpenCl()}) {
-        if (device == nullptr) {
-            continue;
-        }
-        auto& stream = device->DefaultStream();
-        const auto source = device->AllocateOf<float>(input.size());
-        const auto target = device->AllocateOf<float>(input.size());
-        stream.Upload(std::span<const float>(input), source.View());
-        const Stage3GpuWarper warper(*device);
-        for (const auto& test : Cases) {
-            if (test.Name.starts_with("Far") || test.Name == "NotANumber") {
-                warper.Warp(stream, source.View(), target.View(), Size, Size, test.Source, true, 0.0f);
-                for (const float value : stream.Read<float>(target.View())) {
-                    ASSERT_TRUE(std::isnan(value)) << test.Name << " on " << device->Info().Name;
-                }
-            }
-        }
-    }
+    WarpEveryCase(&Processor(), OpenCl(), false, Limit,
+                  [&](const WarpCase& test, const std::string& device, const std::vector<float>& warped) {
+                      const auto expected = LanczosByTheRule(input, test.Source);
+                      int differing = 0;
+                      for (std::size_t i = 0; i < warped.size(); ++i) {
+                          const bool same = std::isnan(expected[i]) ? std::isnan(warped[i])
+                                                                    : std::bit_cast<std::uint32_t>(warped[i]) ==
+                                                                          std::bit_cast<std::uint32_t>(expected[i]);
+                          differing += same ? 0 : 1;
+                      }
+                      EXPECT_EQ(differing, 0) << test.Name << " on " << device;
+                  });
+}
+
+TEST_F(Stage3GpuWarperTest, BicubicWarpBlanksPositionsOffTheFrame) {
+    WarpEveryCase(&Processor(), OpenCl(), true, 0.0f,
+                  [](const WarpCase& test, const std::string& device, const std::vector<float>& warped) {
+                      if (!test.Name.starts_with("Far") && test.Name != "NotANumber") {
+                          return;
+                      }
+                      for (const float value : warped) {
+                          ASSERT_TRUE(std::isnan(value)) << test.Name << " on " << device;
+                      }
+                  });
 }
 
 // Views smaller than the planes the warp is asked for, and negative sizes, are refused before anything runs.
