@@ -112,8 +112,8 @@ public:
     static Loaded Prepare(const std::shared_ptr<FitsImage>& image, bool mosaic, const CalibrationMasters* masters,
                           std::optional<BayerLayout>& layout, std::vector<std::string>* notes, bool bilinear);
 
-    // Replaces isolated hot and cold pixels by the median of their eight neighbours `step` pixels away, and gives
-    // how many it replaced. `dataUnit` is one count of the data (1 for ADU, 1/65535 for 0 ... 1 frames): the
+    // Replaces isolated hot and cold pixels by the median of their eight neighbours `step` pixels away (1, or 2 on a
+    // colour mosaic), with a threshold of at least 0 neighbour spreads, and gives how many it replaced. `dataUnit` is one count of the data (1 for ADU, 1/65535 for 0 ... 1 frames): the
     // absolute floors of the search are in counts, so a 0 ... 1 frame is searched as its counts would be.
     static std::int64_t CleanIsolatedDefectsCpu(std::span<float> data, int width, int height, int step, float threshold,
                                                 float dataUnit = 1);

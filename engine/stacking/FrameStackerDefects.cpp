@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <span>
 #include <utility>
@@ -36,7 +39,8 @@ using Replacement = std::pair<std::size_t, float>;
 using Eight = std::array<float, 8>;
 
 // Eight pixels searched at once, in the vector lanes of common/FloatLanes.h (the helpers are always inlined into the
-// search, whose AVX2 and plain copies must not call each other's). Every lane is computed exactly as a single pixel
+// search, whose AVX2 and plain copies must not call each other's; the out-of-line step for the few groups that need
+// a closer look takes no vectors). Every lane is computed exactly as a single pixel
 // would be, so the result depends neither on how pixels are grouped nor on the copy that runs.
 using Vec = Floats8;
 using Mask = Ints8;
@@ -51,6 +55,14 @@ constexpr std::size_t Lanes = 8;
 }
 [[gnu::always_inline]] inline Vec Max(Vec a, Vec b) {
     return a < b ? b : a;
+}
+
+// Below this magnitude a sample is a number whose sum with another stays finite: the median of two such lies
+// between them and each neighbour's distance from it is a plain difference, which the vector verdict relies on.
+constexpr float TameLimit = 0x1p126f;
+
+[[gnu::always_inline]] inline Vec Abs(Vec a) {
+    return reinterpret_cast<Vec>(reinterpret_cast<Mask>(a) & std::numeric_limits<std::int32_t>::max());
 }
 
 // The parameters of a search, in the data's units.
@@ -93,27 +105,44 @@ template <typename T, typename Exchanger>
     return (words[0] | words[1]) != 0;
 }
 
-// The verdict on eight pixels v whose neighbours n are numbers, sorted: a lane of -1 marks a lone hot or cold pixel.
-// The 4th and 5th smallest distances of the neighbours from their median m come from the distances below m and
-// those above it, each already in order: the k-th smallest of two sorted lists A and B is the least of
-// max(A[i], B[k - i]) over the ways to take i from A and k - i from B.
-[[gnu::always_inline]] inline Mask JudgeEight(const std::array<Vec, 8>& n, Vec v, const Limits& limits) {
-    const Vec m = (n[3] + n[4]) * 0.5f;
+// The set lanes of the first `count` as bits, lane k as bit k.
+[[gnu::always_inline]] inline unsigned LaneBits(Mask lanes, std::size_t count) {
+    unsigned bits = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        bits |= lanes[k] != 0 ? 1u << k : 0u;
+    }
+    return bits;
+}
+
+// The parameters as lanes, made once a search rather than at every use.
+struct LimitLanes {
+    Vec LeastExcess;
+    Vec LeastSpread;
+    Vec Threshold;
+};
+
+// The verdict on eight pixels v whose neighbours n are tame numbers, sorted: a lane of -1 marks a lone hot or cold
+// pixel; `m` is set to the neighbours' median. The neighbours' distances from m form two sorted lists, a (those
+// below m, nearest first) and b (those above). Their 4th and 5th smallest are the middle pair of the lists'
+// odd-even merge: the 3rd of the merge of a1, a3 with b1, b3 and the 2nd of the merge of a2, a4 with b2, b4, in
+// one order or the other, which their sum does not see. A hot pixel's excess d must pass its limit and its second
+// brightest neighbour (b3) stay near m; a cold pixel's likewise, mirrored (-d and a3).
+[[gnu::always_inline]] inline Mask JudgeEight(const std::array<Vec, 8>& n, Vec v, const LimitLanes& limits, Vec& m) {
+    m = (n[3] + n[4]) * 0.5f;
     const Vec d = v - m;
     const Vec a1 = m - n[3], a2 = m - n[2], a3 = m - n[1], a4 = m - n[0];
     const Vec b1 = n[4] - m, b2 = n[5] - m, b3 = n[6] - m, b4 = n[7] - m;
-    const Vec fourth = Min(Min(Min(b4, Max(a1, b3)), Min(Max(a2, b2), Max(a3, b1))), a4);
-    const Vec fifth = Min(Min(Max(a1, b4), Max(a2, b3)), Min(Max(a3, b2), Max(a4, b1)));
-    const Vec sigma = Max(Vec{} + limits.LeastSpread, (fourth + fifth) * MadToSigmaHalf);
-    const Vec limit = sigma * limits.Threshold;
-    const Vec bound = sigma * NeighbourSigmas;
-    const Mask far = (d > limits.LeastExcess) | (-d > limits.LeastExcess);
-    const Mask hot = (d > limit) & (b3 < Max(d * NeighbourShare, bound));
-    const Mask cold = (-d > limit) & (a3 < Max(-d * NeighbourShare, bound));
-    return far & (hot | cold);
+    const Vec middle = Max(Max(a1, b1), Min(a3, b3)) + Min(Max(a2, b2), Min(a4, b4));
+    const Vec sigma = Max(limits.LeastSpread, middle * MadToSigmaHalf);
+    // The least excess folded into the limit: beyond both on the side of d's sign is beyond each.
+    const Vec limit = Max(sigma * limits.Threshold, limits.LeastExcess);
+    const Vec excess = Abs(d);
+    const Vec rival = d < 0 ? a3 : b3;
+    return (excess > limit) & (rival < Max(excess * NeighbourShare, sigma * NeighbourSigmas));
 }
 
-// The same verdict on one pixel with a NaN among its neighbours (sorted by NanOrder): its replacement, or none.
+// The same verdict on one pixel with a NaN, an infinity or a huge number among its neighbours (sorted by NanOrder):
+// its replacement, or none.
 std::optional<float> JudgeWithGaps(const Eight& n, float v, const Limits& limits) {
     const float m = (n[3] + n[4]) * 0.5f;
     const float d = v - m;
@@ -144,6 +173,26 @@ std::optional<float> JudgeWithGaps(const Eight& n, float v, const Limits& limits
         }
     }
     return lanes;
+}
+
+// The eight neighbours `step` away of the pixels from `at` on (`count` of them), rows `stepRows` samples apart, in
+// the order (x - s, y - s), (x, y - s), (x + s, y - s), (x - s, y), (x + s, y), (x - s, y + s), (x, y + s),
+// (x + s, y + s).
+[[gnu::always_inline]] inline std::array<Vec, 8> Neighbours(const float* at, std::size_t step, std::size_t stepRows,
+                                                           std::size_t count) {
+    const float* up = at - stepRows;
+    const float* down = at + stepRows;
+    return {Load(up - step, count), Load(up, count),   Load(up + step, count),   Load(at - step, count),
+            Load(at + step, count), Load(down - step, count), Load(down, count), Load(down + step, count)};
+}
+
+// Whether every sample of a row is tame.
+[[gnu::always_inline]] inline bool RowIsTame(const float* row, std::size_t width) {
+    Mask wild{};
+    for (std::size_t x = 0; x < width; x += Lanes) {
+        wild |= ~(Abs(Load(row + x, std::min(Lanes, width - x))) < TameLimit);
+    }
+    return !AnyLane(wild);
 }
 
 // Whether the pixel at i of a colour mosaic shares its excess over its same-colour ring with its four side neighbours,
@@ -195,69 +244,119 @@ bool SharesLight(std::span<const float> data, std::size_t i, std::size_t w, floa
     return (brighter & (shared > share)) | (~brighter & (shared < share));
 }
 
-// The search over rows firstRow ... endRow - 1, its finds added to `mine`; compiled for AVX2 and for any x86-64, the
-// copy chosen when the program loads.
-[[gnu::target_clones("avx2", "default")]] void SearchRows(std::span<const float> data, std::size_t w, std::size_t s,
-                                                          int firstRow, int endRow, const Limits& limits, bool mosaic,
-                                                          std::vector<Replacement>& mine) {
-    std::array<Vec, 8> n{};
+// The pixels of one group from i0 on (`count` of them) that the vector verdict flagged (`flagged`, with their
+// neighbours' medians) or could not judge (`wild`, a neighbour not tame), as bits: a wild one is judged alone, and on
+// a mosaic a defect whose side neighbours share its light is kept. Out of line, as few groups come here: the search's
+// loop keeps its values in registers.
+[[gnu::target_clones("avx2", "default"), gnu::noinline]] void Resolve(std::span<const float> data, std::size_t w,
+                                                                      std::size_t s, std::size_t i0, std::size_t count,
+                                                                      unsigned flagged, unsigned wild,
+                                                                      const float* medians, const Limits& limits,
+                                                                      bool mosaic, std::vector<Replacement>& mine) {
+    // On a mosaic the candidates are many (about one pixel in 140 of a sky with Gaussian noise): their light is
+    // weighed eight at a time rather than one by one.
+    Mask shares{};
+    Mask unsure = ~Mask{};
+    if (mosaic && flagged != 0) {
+        shares = SharesLightEight(&data[i0], w, count, Load(&data[i0], count) - Load(medians, count), unsure);
+    }
+    for (unsigned lanes = flagged | wild; lanes != 0; lanes &= lanes - 1) {
+        const auto k = static_cast<std::size_t>(std::countr_zero(lanes));
+        const std::size_t i = i0 + k;
+        const float v = data[i];
+        if (std::isnan(v)) {
+            continue;
+        }
+        std::optional<float> replacement;
+        bool sharedKnown = false;
+        if ((wild >> k & 1u) == 0) {
+            replacement = medians[k];
+            sharedKnown = unsure[k] == 0;
+        } else {
+            const std::size_t up = i - s * w, down = i + s * w;
+            Eight own{data[up - s], data[up],   data[up + s],   data[i - s],
+                      data[i + s],  data[down - s], data[down], data[down + s]};
+            std::sort(own.begin(), own.end(), NanOrder{});
+            replacement = JudgeWithGaps(own, v, limits);
+        }
+        if (!replacement) {
+            continue;
+        }
+        const bool shared = mosaic && (sharedKnown ? shares[k] != 0 : SharesLight(data, i, w, v - *replacement));
+        if (!shared) {
+            mine.emplace_back(i, *replacement);
+        }
+    }
+}
+
+// The search over rows firstRow ... endRow - 1 with neighbours `Step` away. A row whose three rows of neighbours are
+// all tame is judged eight pixels at a time with no check of its lanes; the rest, and the last few pixels of every
+// row, check each lane's neighbours and leave the wild ones to JudgeWithGaps.
+template <std::size_t Step>
+[[gnu::always_inline]] inline void SearchRowsWith(std::span<const float> data, std::size_t w, int firstRow, int endRow,
+                                                  const Limits& limits, std::vector<Replacement>& mine) {
+    constexpr bool mosaic = Step == MosaicStep;
+    constexpr std::size_t Ring = 2 * Step + 1;
+    const LimitLanes lanes{.LeastExcess = Vec{} + limits.LeastExcess,
+                           .LeastSpread = Vec{} + limits.LeastSpread,
+                           .Threshold = Vec{} + limits.Threshold};
+    const std::size_t stepRows = Step * w;
+    const auto rowAt = [&](int y) { return data.data() + static_cast<std::size_t>(y) * w; };
+    // Whether each of the rows y - Step ... y + Step is tame, row r at r % Ring.
+    std::array<bool, Ring> tame{};
+    for (int r = firstRow - static_cast<int>(Step); r < firstRow + static_cast<int>(Step); ++r) {
+        tame[static_cast<std::size_t>(r) % Ring] = RowIsTame(rowAt(r), w);
+    }
+    alignas(sizeof(Vec)) std::array<float, Lanes> medians{};
     for (int y = firstRow; y != endRow; ++y) {
+        const auto below = static_cast<std::size_t>(y) + Step;
+        tame[below % Ring] = RowIsTame(rowAt(static_cast<int>(below)), w);
+        const bool allTame = tame[(below - 2 * Step) % Ring] && tame[(below - Step) % Ring] && tame[below % Ring];
         const std::size_t row = static_cast<std::size_t>(y) * w;
-        for (std::size_t x0 = s; x0 + s < w; x0 += Lanes) {
-            const std::size_t count = std::min(Lanes, w - s - x0);
-            const std::size_t i0 = row + x0, up = i0 - s * w, down = i0 + s * w;
-            const std::array<const float*, 8> sources{&data[up - s], &data[up],       &data[up + s], &data[i0 - s],
-                                                      &data[i0 + s], &data[down - s], &data[down],   &data[down + s]};
-            Mask gaps{};
-#pragma GCC unroll 8
-            for (std::size_t j = 0; j < 8; ++j) {
-                n[j] = Load(sources[j], count);
-                gaps |= n[j] != n[j];
-            }
-            const Vec v = Load(&data[i0], count);
-            SortNeighbours(n);
-            const Mask flagged = JudgeEight(n, v, limits);
-            const Mask notable = flagged | gaps;
-            if (!AnyLane(notable)) {
-                continue;
-            }
-            const Vec m = (n[3] + n[4]) * 0.5f;
-            // On a mosaic the candidates are many (about one pixel in 140 of a sky with Gaussian noise): their light is
-            // weighed eight at a time rather than one by one.
-            Mask shares{};
-            Mask unsure = ~Mask{};
-            if (mosaic && AnyLane(flagged & ~gaps)) {
-                shares = SharesLightEight(&data[i0], w, count, v - m, unsure);
-            }
-            for (std::size_t k = 0; k < count; ++k) {
-                if (std::isnan(v[k])) {
-                    continue;
-                }
-                std::optional<float> replacement;
-                bool sharedKnown = false;
-                if (gaps[k] == 0) {
-                    if (flagged[k] != 0) {
-                        replacement = m[k];
-                        sharedKnown = unsure[k] == 0;
-                    }
-                } else {
-                    Eight own{};
-                    for (std::size_t j = 0; j < 8; ++j) {
-                        own[j] = sources[j][k];
-                    }
-                    std::sort(own.begin(), own.end(), NanOrder{});
-                    replacement = JudgeWithGaps(own, v[k], limits);
-                }
-                if (!replacement) {
-                    continue;
-                }
-                const bool shared =
-                    mosaic && (sharedKnown ? shares[k] != 0 : SharesLight(data, i0 + k, w, v[k] - *replacement));
-                if (!shared) {
-                    mine.emplace_back(i0 + k, *replacement);
+        std::size_t x0 = Step;
+        if (allTame) {
+            for (; x0 + Lanes + Step <= w; x0 += Lanes) {
+                const float* at = &data[row + x0];
+                std::array<Vec, 8> n = Neighbours(at, Step, stepRows, Lanes);
+                SortNeighbours(n);
+                Vec m;
+                const Mask flagged = JudgeEight(n, Load(at, Lanes), lanes, m);
+                if (AnyLane(flagged)) {
+                    std::memcpy(medians.data(), &m, sizeof m);
+                    Resolve(data, w, Step, row + x0, Lanes, LaneBits(flagged, Lanes), 0, medians.data(), limits,
+                            mosaic, mine);
                 }
             }
         }
+        for (; x0 + Step < w; x0 += Lanes) {
+            const std::size_t count = std::min(Lanes, w - Step - x0);
+            const float* at = &data[row + x0];
+            std::array<Vec, 8> n = Neighbours(at, Step, stepRows, count);
+            Mask wild{};
+            for (const Vec& neighbour : n) {
+                wild |= ~(Abs(neighbour) < TameLimit);
+            }
+            SortNeighbours(n);
+            Vec m;
+            const Mask flagged = JudgeEight(n, Load(at, count), lanes, m) & ~wild;
+            const unsigned flaggedBits = LaneBits(flagged, count), wildBits = LaneBits(wild, count);
+            if ((flaggedBits | wildBits) != 0) {
+                std::memcpy(medians.data(), &m, sizeof m);
+                Resolve(data, w, Step, row + x0, count, flaggedBits, wildBits, medians.data(), limits, mosaic, mine);
+            }
+        }
+    }
+}
+
+// The search over rows firstRow ... endRow - 1, its finds added to `mine`; compiled for AVX2 and for any x86-64, the
+// copy chosen when the program loads.
+[[gnu::target_clones("avx2", "default")]] void SearchRows(std::span<const float> data, std::size_t w, std::size_t s,
+                                                          int firstRow, int endRow, const Limits& limits,
+                                                          std::vector<Replacement>& mine) {
+    if (s == 1) {
+        SearchRowsWith<1>(data, w, firstRow, endRow, limits, mine);
+    } else {
+        SearchRowsWith<MosaicStep>(data, w, firstRow, endRow, limits, mine);
     }
 }
 
@@ -270,8 +369,10 @@ void FrameStacker::FindIsolatedDefects(std::span<const float> data, int width, i
     const Limits limits{.LeastExcess = std::max(LeastDeviation * dataUnit, threshold * LeastSpread * dataUnit),
                         .LeastSpread = LeastSpread * dataUnit,
                         .Threshold = threshold};
-    SearchRows(data, static_cast<std::size_t>(width), static_cast<std::size_t>(step), firstRow, endRow, limits,
-               step == MosaicStep, found);
+    assert(step == 1 || step == MosaicStep);
+    // The verdict folds the least excess into the threshold's limit, which needs a limit of at least 0.
+    assert(threshold >= 0);
+    SearchRows(data, static_cast<std::size_t>(width), static_cast<std::size_t>(step), firstRow, endRow, limits, found);
 }
 
 std::int64_t FrameStacker::CleanIsolatedDefectsCpu(std::span<float> data, int width, int height, int step,
