@@ -1,5 +1,6 @@
 #include "stacking/FrameStacker.h"
 
+#include "common/NanOrder.h"
 #include "common/ReaderErrors.h"
 #include "pictures/FitsImage.h"
 #include "pictures/FitsReader.h"
@@ -16,10 +17,13 @@
 
 #include <tbb/task_arena.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <span>
@@ -160,6 +164,136 @@ TEST(FrameStacker, DefectSearchGivesTheSameVerdictInEveryLane) {
         }
     }
 }
+
+// The search's rule read plainly, one pixel at a time, with every sort in the NaN-first order: the replacement of the
+// pixel at (x, y), or none. On a mosaic (step 2) a pixel whose four side neighbours share its excess over its ring,
+// against their own sky (the median of its eight knights' moves), is a star's core and is kept.
+std::optional<float> PlainVerdict(std::span<const float> data, int width, int step, int x, int y, float threshold,
+                                  float unit) {
+    const auto at = [&](int dx, int dy) { return data[static_cast<std::size_t>((y + dy) * width + x + dx)]; };
+    const float v = at(0, 0);
+    if (std::isnan(v)) {
+        return std::nullopt;
+    }
+    const int s = step;
+    std::array<float, 8> n{at(-s, -s), at(0, -s), at(s, -s), at(-s, 0), at(s, 0), at(-s, s), at(0, s), at(s, s)};
+    std::sort(n.begin(), n.end(), NanOrder{});
+    const float m = (n[3] + n[4]) * 0.5f;
+    const float d = v - m;
+    if (std::fabs(d) <= 4 * unit || std::isnan(d)) {
+        return std::nullopt;
+    }
+    std::array<float, 8> deviations{};
+    for (std::size_t j = 0; j < n.size(); ++j) {
+        deviations[j] = std::fabs(n[j] - m);
+    }
+    std::sort(deviations.begin(), deviations.end(), NanOrder{});
+    const float sigma = std::max(unit, (deviations[3] + deviations[4]) * 0.7413f);
+    const bool hot = d > sigma * threshold && n[6] - m < std::max(0.12f * d, 3.5f * sigma);
+    const bool cold = -d > sigma * threshold && m - n[1] < std::max(-0.12f * d, 3.5f * sigma);
+    if (!hot && !cold) {
+        return std::nullopt;
+    }
+    if (step == 2) {
+        const float sides = at(-1, 0) + at(1, 0) + at(0, -1) + at(0, 1);
+        std::array<float, 8> knights{at(-1, -2), at(1, -2), at(-2, -1), at(2, -1),
+                                     at(-2, 1),  at(2, 1),  at(-1, 2),  at(1, 2)};
+        std::sort(knights.begin(), knights.end(), NanOrder{});
+        const float shared = sides - 4 * ((knights[3] + knights[4]) * 0.5f);
+        if (d > 0 ? shared > 0.25f * d : shared < 0.25f * d) {
+            return std::nullopt;
+        }
+    }
+    return m;
+}
+
+// Frames that probe the search's arithmetic, each judged against the plain rule to the bit: noise with hot and cold
+// pixels and small stars; small counts, whose ties put many pixels exactly at a limit; signed zeros; a 0 ... 1 frame;
+// samples just below the magnitude where a median of two could overflow; and a few rows holding NaN, infinities,
+// numbers beyond that magnitude and subnormals, beside rows of plain noise.
+enum class ProbeKind { Noise, SmallCounts, SignedZeros, UnitRange, NearOverflow, WildRows };
+
+struct ProbeCase {
+    std::string Name;
+    ProbeKind Kind;
+};
+
+void PrintTo(const ProbeCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class DefectSearchRule : public ::testing::TestWithParam<ProbeCase> {};
+
+TEST_P(DefectSearchRule, MatchesThePlainRuleToTheBit) {
+    constexpr int Width = 157, Height = 43;
+    constexpr float Wild[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), 0x1p126f, -0x1p126f, 3e38f, 1e-41f};
+    const ProbeKind kind = GetParam().Kind;
+    const float unit = kind == ProbeKind::UnitRange ? 1.0f / 65535 : 1.0f;
+    std::mt19937 random(static_cast<std::uint32_t>(kind) + 5);
+    std::normal_distribution<float> sky(1000, 30);
+    std::poisson_distribution<int> counts(2);
+    std::uniform_real_distribution<float> uniform(0, 1);
+    FloatBuffer frame(static_cast<std::size_t>(Width) * Height);
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        const float chance = uniform(random);
+        const float noise = sky(random);
+        const bool wildRow = kind == ProbeKind::WildRows && (i / Width) % 9 == 4;
+        const float count = static_cast<float>(counts(random));
+        switch (kind) {
+        case ProbeKind::SmallCounts: frame[i] = chance < 0.02f ? 30 : count; break;
+        case ProbeKind::SignedZeros:
+            frame[i] = chance < 0.3f ? -0.0f : chance < 0.5f ? 0.0f : chance < 0.52f ? 30 : count - 2;
+            break;
+        case ProbeKind::NearOverflow: frame[i] = (chance < 0.01f ? 60 : noise / 1000) * 0x1.fffffep125f / 60; break;
+        default:
+            frame[i] = (chance < 0.005f ? 60000 : chance < 0.008f ? 5 : noise) * unit;
+            if (wildRow && chance > 0.9f) {
+                frame[i] = Wild[random() % std::size(Wild)];
+            }
+        }
+    }
+    for (int star = 0; star < 30; ++star) {
+        const int cx = 3 + static_cast<int>(random() % (Width - 6)), cy = 3 + static_cast<int>(random() % (Height - 6));
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                frame[static_cast<std::size_t>((cy + dy) * Width + cx + dx)] *= dx == 0 && dy == 0 ? 8.0f : 3.0f;
+            }
+        }
+    }
+    for (const int step : {1, 2}) {
+        FloatBuffer expected = frame;
+        std::int64_t replaced = 0;
+        for (int y = step; y < Height - step; ++y) {
+            for (int x = step; x < Width - step; ++x) {
+                if (const auto value = PlainVerdict(frame, Width, step, x, y, 6.0f, unit)) {
+                    expected[static_cast<std::size_t>(y * Width + x)] = *value;
+                    ++replaced;
+                }
+            }
+        }
+        FloatBuffer cleaned = frame;
+        EXPECT_EQ(FrameStacker::CleanIsolatedDefectsCpu(cleaned, Width, Height, step, 6.0f, unit), replaced)
+            << "step " << step;
+        EXPECT_GT(replaced, 20) << "step " << step;
+        // A sort may put 0 and -0 either way round, so a median of zeros may come out with either sign.
+        for (std::size_t i = 0; i < frame.size(); ++i) {
+            ASSERT_TRUE(std::memcmp(&cleaned[i], &expected[i], sizeof(float)) == 0 ||
+                        (cleaned[i] == 0 && expected[i] == 0))
+                << "step " << step << " at " << i % Width << ", " << i / Width << ": " << cleaned[i] << " vs "
+                << expected[i] << " (was " << frame[i] << ")";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameStacker, DefectSearchRule,
+                         ::testing::Values(ProbeCase{"Noise", ProbeKind::Noise},
+                                           ProbeCase{"SmallCounts", ProbeKind::SmallCounts},
+                                           ProbeCase{"SignedZeros", ProbeKind::SignedZeros},
+                                           ProbeCase{"UnitRange", ProbeKind::UnitRange},
+                                           ProbeCase{"NearOverflow", ProbeKind::NearOverflow},
+                                           ProbeCase{"WildRows", ProbeKind::WildRows}),
+                         [](const auto& info) { return info.param.Name; });
 
 // On a mosaic a bright pixel whose side neighbours share its light is kept, its side neighbours' sky being the median
 // of its eight knights, sorted with NaN below every number: up to three NaN knights leave a sky of numbers and the
