@@ -15,7 +15,6 @@
 #include <malloc.h>
 
 #include <tbb/blocked_range.h>
-#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
@@ -83,12 +82,12 @@ MosaicPass CalibrateCleanAndSplit(FitsImage& image, int width, int height, const
         pass.Luminance = FrameBuffers::Rent(static_cast<std::int64_t>(planeLength));
     }
     std::atomic<std::int64_t> replaced{0};
-    tbb::enumerable_thread_specific<std::vector<float>> scratches;
-    tbb::enumerable_thread_specific<std::vector<Replacement>> finds;
     const int bands = (height + BandRows - 1) / BandRows;
     tbb::parallel_for(tbb::blocked_range<int>(0, bands), [&](const tbb::blocked_range<int>& range) {
-        std::vector<float>& scratch = scratches.local();
-        std::vector<Replacement>& found = finds.local();
+        // Each thread keeps its scratch from frame to frame (nothing in a band waits on other work that could run
+        // here meanwhile): a band writes its scratch whole before reading it, and a frame pays for no fresh pages.
+        thread_local std::vector<float> scratch;
+        thread_local std::vector<Replacement> found;
         for (int band = range.begin(); band != range.end(); ++band) {
             const int first = band * BandRows;
             const int end = std::min(height, first + BandRows);
