@@ -113,8 +113,9 @@ public:
                           std::optional<BayerLayout>& layout, std::vector<std::string>* notes, bool bilinear);
 
     // Replaces isolated hot and cold pixels by the median of their eight neighbours `step` pixels away (1, or 2 on a
-    // colour mosaic), with a threshold of at least 0 neighbour spreads, and gives how many it replaced. `dataUnit` is one count of the data (1 for ADU, 1/65535 for 0 ... 1 frames): the
-    // absolute floors of the search are in counts, so a 0 ... 1 frame is searched as its counts would be.
+    // colour mosaic), and gives how many it replaced. A defect stands more than `threshold` (0 or more) times the
+    // neighbours' spread from their median. `dataUnit` is one count of the data (1 for ADU, 1/65535 for 0 ... 1
+    // frames): the absolute floors of the search are in counts, so a 0 ... 1 frame is searched as its counts would be.
     static std::int64_t CleanIsolatedDefectsCpu(std::span<float> data, int width, int height, int step, float threshold,
                                                 float dataUnit = 1);
     // The search of CleanIsolatedDefectsCpu over rows firstRow ... endRow - 1 of `data` (rows of `width`, with at

@@ -40,8 +40,8 @@ using Eight = std::array<float, 8>;
 
 // Eight pixels searched at once, in the vector lanes of common/FloatLanes.h (the helpers are always inlined into the
 // search, whose AVX2 and plain copies must not call each other's; the out-of-line step for the few groups that need
-// a closer look takes no vectors). Every lane is computed exactly as a single pixel
-// would be, so the result depends neither on how pixels are grouped nor on the copy that runs.
+// a closer look takes no vectors). Every lane is computed exactly as a single pixel would be, so the result depends
+// neither on how pixels are grouped nor on the copy that runs.
 using Vec = Floats8;
 using Mask = Ints8;
 constexpr std::size_t Lanes = 8;
@@ -179,11 +179,11 @@ std::optional<float> JudgeWithGaps(const Eight& n, float v, const Limits& limits
 // the order (x - s, y - s), (x, y - s), (x + s, y - s), (x - s, y), (x + s, y), (x - s, y + s), (x, y + s),
 // (x + s, y + s).
 [[gnu::always_inline]] inline std::array<Vec, 8> Neighbours(const float* at, std::size_t step, std::size_t stepRows,
-                                                           std::size_t count) {
+                                                            std::size_t count) {
     const float* up = at - stepRows;
     const float* down = at + stepRows;
-    return {Load(up - step, count), Load(up, count),   Load(up + step, count),   Load(at - step, count),
-            Load(at + step, count), Load(down - step, count), Load(down, count), Load(down + step, count)};
+    return {Load(up - step, count), Load(up, count),          Load(up + step, count), Load(at - step, count),
+            Load(at + step, count), Load(down - step, count), Load(down, count),      Load(down + step, count)};
 }
 
 // Whether every sample of a row is tame.
@@ -248,11 +248,9 @@ bool SharesLight(std::span<const float> data, std::size_t i, std::size_t w, floa
 // neighbours' medians) or could not judge (`wild`, a neighbour not tame), as bits: a wild one is judged alone, and on
 // a mosaic a defect whose side neighbours share its light is kept. Out of line, as few groups come here: the search's
 // loop keeps its values in registers.
-[[gnu::target_clones("avx2", "default"), gnu::noinline]] void Resolve(std::span<const float> data, std::size_t w,
-                                                                      std::size_t s, std::size_t i0, std::size_t count,
-                                                                      unsigned flagged, unsigned wild,
-                                                                      const float* medians, const Limits& limits,
-                                                                      bool mosaic, std::vector<Replacement>& mine) {
+[[gnu::target_clones("avx2", "default"), gnu::noinline]] void
+Resolve(std::span<const float> data, std::size_t w, std::size_t s, std::size_t i0, std::size_t count, unsigned flagged,
+        unsigned wild, const float* medians, const Limits& limits, bool mosaic, std::vector<Replacement>& mine) {
     // On a mosaic the candidates are many (about one pixel in 140 of a sky with Gaussian noise): their light is
     // weighed eight at a time rather than one by one.
     Mask shares{};
@@ -274,8 +272,8 @@ bool SharesLight(std::span<const float> data, std::size_t i, std::size_t w, floa
             sharedKnown = unsure[k] == 0;
         } else {
             const std::size_t up = i - s * w, down = i + s * w;
-            Eight own{data[up - s], data[up],   data[up + s],   data[i - s],
-                      data[i + s],  data[down - s], data[down], data[down + s]};
+            Eight own{data[up - s], data[up],       data[up + s], data[i - s],
+                      data[i + s],  data[down - s], data[down],   data[down + s]};
             std::sort(own.begin(), own.end(), NanOrder{});
             replacement = JudgeWithGaps(own, v, limits);
         }
@@ -323,8 +321,8 @@ template <std::size_t Step>
                 const Mask flagged = JudgeEight(n, Load(at, Lanes), lanes, m);
                 if (AnyLane(flagged)) {
                     std::memcpy(medians.data(), &m, sizeof m);
-                    Resolve(data, w, Step, row + x0, Lanes, LaneBits(flagged, Lanes), 0, medians.data(), limits,
-                            mosaic, mine);
+                    Resolve(data, w, Step, row + x0, Lanes, LaneBits(flagged, Lanes), 0, medians.data(), limits, mosaic,
+                            mine);
                 }
             }
         }

@@ -226,8 +226,13 @@ class DefectSearchRule : public ::testing::TestWithParam<ProbeCase> {};
 
 TEST_P(DefectSearchRule, MatchesThePlainRuleToTheBit) {
     constexpr int Width = 157, Height = 43;
-    constexpr float Wild[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                              -std::numeric_limits<float>::infinity(), 0x1p126f, -0x1p126f, 3e38f, 1e-41f};
+    constexpr float Wild[] = {std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              0x1p126f,
+                              -0x1p126f,
+                              3e38f,
+                              1e-41f};
     const ProbeKind kind = GetParam().Kind;
     const float unit = kind == ProbeKind::UnitRange ? 1.0f / 65535 : 1.0f;
     std::mt19937 random(static_cast<std::uint32_t>(kind) + 5);
@@ -241,11 +246,15 @@ TEST_P(DefectSearchRule, MatchesThePlainRuleToTheBit) {
         const bool wildRow = kind == ProbeKind::WildRows && (i / Width) % 9 == 4;
         const float count = static_cast<float>(counts(random));
         switch (kind) {
-        case ProbeKind::SmallCounts: frame[i] = chance < 0.02f ? 30 : count; break;
+        case ProbeKind::SmallCounts:
+            frame[i] = chance < 0.02f ? 30 : count;
+            break;
         case ProbeKind::SignedZeros:
             frame[i] = chance < 0.3f ? -0.0f : chance < 0.5f ? 0.0f : chance < 0.52f ? 30 : count - 2;
             break;
-        case ProbeKind::NearOverflow: frame[i] = (chance < 0.01f ? 60 : noise / 1000) * 0x1.fffffep125f / 60; break;
+        case ProbeKind::NearOverflow:
+            frame[i] = (chance < 0.01f ? 60 : noise / 1000) * 0x1.fffffep125f / 60;
+            break;
         default:
             frame[i] = (chance < 0.005f ? 60000 : chance < 0.008f ? 5 : noise) * unit;
             if (wildRow && chance > 0.9f) {
@@ -286,14 +295,12 @@ TEST_P(DefectSearchRule, MatchesThePlainRuleToTheBit) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FrameStacker, DefectSearchRule,
-                         ::testing::Values(ProbeCase{"Noise", ProbeKind::Noise},
-                                           ProbeCase{"SmallCounts", ProbeKind::SmallCounts},
-                                           ProbeCase{"SignedZeros", ProbeKind::SignedZeros},
-                                           ProbeCase{"UnitRange", ProbeKind::UnitRange},
-                                           ProbeCase{"NearOverflow", ProbeKind::NearOverflow},
-                                           ProbeCase{"WildRows", ProbeKind::WildRows}),
-                         [](const auto& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(
+    FrameStacker, DefectSearchRule,
+    ::testing::Values(ProbeCase{"Noise", ProbeKind::Noise}, ProbeCase{"SmallCounts", ProbeKind::SmallCounts},
+                      ProbeCase{"SignedZeros", ProbeKind::SignedZeros}, ProbeCase{"UnitRange", ProbeKind::UnitRange},
+                      ProbeCase{"NearOverflow", ProbeKind::NearOverflow}, ProbeCase{"WildRows", ProbeKind::WildRows}),
+    [](const auto& info) { return info.param.Name; });
 
 // On a mosaic a bright pixel whose side neighbours share its light is kept, its side neighbours' sky being the median
 // of its eight knights, sorted with NaN below every number: up to three NaN knights leave a sky of numbers and the
