@@ -3,6 +3,7 @@
 #include "common/FloatLanes.h"
 #include "display/Stretch.h"
 
+#include <cstdint>
 #include <type_traits>
 
 namespace halvorn {
@@ -60,6 +61,48 @@ public:
         return c > Number{0} ? level : zero;
     }
 
+    // The levels of eight values given as their excess over the curve's sky (data units), and the rise of each from
+    // the sky's level per data unit of excess, max(level - SkyLevel(), 0) / max(excess, 10^-9 Maximum), the colour
+    // stretch's gain. Near the sky that rise is a difference of two close levels over a small excess; here it is the
+    // curve's divided difference, worked out from the difference of the positions with no difference of close
+    // numbers left (the toe's and the transfer function's differences factored), so it keeps its relative accuracy
+    // in single precision however close to the sky the value lies. An excess that is not finite gives no meaning.
+    struct SkyRise {
+        Floats8 Level;
+        Floats8 Gain;
+    };
+    [[gnu::always_inline]] SkyRise RiseEight(Floats8 excess) const {
+        const Floats8 zero{}, one = zero + 1.0f;
+        const float knee = static_cast<float>(m_knee);
+        const float m = static_cast<float>(m_curve.Midtone);
+        const float rest = static_cast<float>(1 - m_curve.Midtone);
+        // The way from the sky's position, and the position itself.
+        const Floats8 delta = excess * m_perSpan;
+        const Floats8 c = m_skyPosition + delta;
+        const Floats8 t = c * static_cast<float>(m_perKnee);
+        const Ints8 below = c < knee;
+        const Floats8 x = below ? knee * t * (0.42f + 0.58f * t * t) : c;
+        // The toe moves positions on one side of its knee in proportion (1 above it, 0.42 + 0.58 (t^2 + t s + s^2)
+        // between two points t and s below it, both over the knee), so the way between the value and the sky after
+        // the toe is the way before it times that factor; on either side of the knee it is the sum of the two parts,
+        // each of one sign.
+        const Floats8 sameSide = below ? 0.42f + 0.58f * (t * t + t * m_skyT + m_skyT * m_skyT) : one;
+        const Floats8 toKnee = below ? 1.0f + 0.58f * (t * t + t) : one;
+        const Floats8 across = (delta - m_kneeFromSky) * toKnee + m_kneeFromSky * m_skyToKnee;
+        const Floats8 moved = (below == m_skyBelowKnee) ? delta * sameSide : across;
+        // The transfer function's difference m (1 - m) (x - xs) / (D(x) D(xs)), D(x) = m (1 - x) + (1 - m) x; from
+        // the white point on the level is 1 and its rise taken plainly, far from the sky.
+        const Ints8 inside = c < 1.0f;
+        const Ints8 rising = excess > 0.0f;
+        const Floats8 wide = excess < m_smallestExcess ? zero + m_smallestExcess : excess;
+        const Floats8 numerator = inside ? m_riseScale * moved : zero + (1.0f - m_skyLevelFloat);
+        const Floats8 denominator = (inside ? m * (1.0f - x) + rest * x : one) * (rising ? wide : one);
+        const Floats8 quotient = numerator / denominator;
+        const Floats8 risen = m_skyLevelFloat + (rising ? quotient * wide : quotient);
+        const Floats8 level = c <= 0.0f ? zero : inside ? risen : one;
+        return SkyRise{.Level = level, .Gain = rising ? quotient : zero};
+    }
+
     // The display levels 0..1 of four values in data units, in double precision; NaN gives 0.
     [[gnu::always_inline]] Doubles4 LevelFour(Doubles4 values) const {
         if (m_byValue) {
@@ -84,6 +127,17 @@ private:
     float m_blackHigh = 0; // Black x Maximum, data units, and what that float leaves out
     float m_blackLow = 0;
     float m_perSpan = 0; // 1 / (Maximum x (White - Black))
+    // The sky as RiseEight measures from it: its position, that over the knee, the knee's way from it and the toe's
+    // factor between them (1 when the sky is not below the knee), whether it lies below the knee (all bits or
+    // none), the transfer function's m (1 - m) / D(xs), its level, and the smallest excess a rise is taken over.
+    float m_skyPosition = 0;
+    float m_skyT = 0;
+    float m_kneeFromSky = 0;
+    float m_skyToKnee = 1;
+    std::int32_t m_skyBelowKnee = 0;
+    float m_riseScale = 0;
+    float m_skyLevelFloat = 0;
+    float m_smallestExcess = 0;
     bool m_byValue = true;
 };
 

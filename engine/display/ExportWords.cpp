@@ -64,11 +64,6 @@ constexpr float RollLumaCheck = 0.99901f;
     return __builtin_shufflevector(lanes, lanes, 4, 5, 6, 7);
 }
 
-[[gnu::always_inline]] inline Floats8 Joined(Doubles4 low, Doubles4 high) {
-    return __builtin_shufflevector(__builtin_convertvector(low, Floats4), __builtin_convertvector(high, Floats4), 0, 1,
-                                   2, 3, 4, 5, 6, 7);
-}
-
 [[gnu::always_inline]] inline Floats8 Clamped01(Floats8 value) {
     const Floats8 zero{}, one = zero + 1.0f;
     return value < 0.0f ? zero : 1.0f < value ? one : value;
@@ -104,43 +99,21 @@ constexpr float RollLumaCheck = 0.99901f;
     }
 }
 
-// The steps of the colour stretch that take differences of close numbers, for four pixels in double precision: the
-// luminance's level and its gain (the rise of the level from the sky's over the luminance's excess over the sky,
-// which near the sky is a difference of two close levels over a small excess). The rest of the stretch is well
-// conditioned and runs in single precision.
-struct PreciseFour {
-    Doubles4 LumaExcess, LumaLevel, Gain;
-};
-
-[[gnu::always_inline]] inline PreciseFour Precise(const CurveLanes& curve, Floats4 red, Floats4 green, Floats4 blue) {
-    const double sky = Stretch::SkyOf(curve.Of());
-    const double smallestExcess = 1e-9 * curve.Of().Maximum;
-    const Doubles4 luma = 0.2126 * __builtin_convertvector(red, Doubles4) +
-                          0.7152 * __builtin_convertvector(green, Doubles4) +
-                          0.0722 * __builtin_convertvector(blue, Doubles4);
-    const Doubles4 lumaLevel = curve.LevelAt(curve.PositionFour(luma));
-    const Doubles4 lumaExcess = luma - sky;
-    const Doubles4 lift = lumaLevel - curve.SkyLevel();
-    const Doubles4 gain =
-        (lift < 0.0 ? Doubles4{} : lift) / (lumaExcess < smallestExcess ? Doubles4{} + smallestExcess : lumaExcess);
-    return PreciseFour{.LumaExcess = lumaExcess, .LumaLevel = lumaLevel, .Gain = gain};
-}
-
 // ColourRender::LiftedColour's words for eight pixels at once, in LevelRgbOf's steps; the pixels that may be rolled
 // off and those holding a number that is not finite are left for the caller (`alone`).
 [[gnu::always_inline]] inline void EightColourWords(const CurveLanes& curve, Floats8 r, Floats8 g, Floats8 b,
                                                     std::uint16_t* words, Ints8& alone) {
     const Stretch::Curve& shape = curve.Of();
-    const PreciseFour low = Precise(curve, LowHalf(r), LowHalf(g), LowHalf(b));
-    const PreciseFour high = Precise(curve, HighHalf(r), HighHalf(g), HighHalf(b));
-    const Floats8 lumaLevel = Joined(low.LumaLevel, high.LumaLevel);
-    const Floats8 gain = Joined(low.Gain, high.Gain);
-    const Floats8 dLuma = Joined(low.LumaExcess, high.LumaExcess);
-    // The excess over the sky with the sky held in two floats, so that a value close to it loses nothing.
+    // The excess over the sky with the sky held in two floats, so that a value close to it loses nothing; the
+    // luminance's excess is the same sum of the channels' excesses (the weights add up to 1), which keeps it too.
     const double sky = Stretch::SkyOf(shape);
     const float skyHigh = static_cast<float>(sky);
     const float skyLow = static_cast<float>(sky - skyHigh);
     const Floats8 dr = r - skyHigh - skyLow, dg = g - skyHigh - skyLow, db = b - skyHigh - skyLow;
+    const Floats8 dLuma = 0.2126f * dr + 0.7152f * dg + 0.0722f * db;
+    const CurveLanes::SkyRise luma = curve.RiseEight(dLuma);
+    const Floats8 lumaLevel = luma.Level;
+    const Floats8 gain = luma.Gain;
     const Floats8 plainR = curve.LevelAt(curve.PositionEight(r));
     const Floats8 plainG = curve.LevelAt(curve.PositionEight(g));
     const Floats8 plainB = curve.LevelAt(curve.PositionEight(b));
