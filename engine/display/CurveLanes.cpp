@@ -19,6 +19,8 @@ constexpr double ToeLinear = 0.42;
 constexpr double ToeCubic = 0.58;
 // The colour stretch's gain is taken over an excess of at least this share of the maximum.
 constexpr double SmallestExcessPerMaximum = 1e-9;
+// The colour stretch's signal is measured against a noise of at least this (data units).
+constexpr double SmallestNoise = 1e-12;
 
 } // namespace
 
@@ -46,6 +48,7 @@ CurveLanes::CurveLanes(const Stretch::Curve& curve)
     if (curve.Toe > NegligibleToe) {
         m_knee = std::min(PlainToeLimit, curve.Toe / ToePerSky);
         m_perKnee = 1 / m_knee;
+        m_toeCubic = ToeCubic * m_perKnee * m_perKnee;
     }
 
     const double skyPosition = (Stretch::SkyOf(curve) * perMaximum - curve.Black) * perRange;
@@ -61,6 +64,8 @@ CurveLanes::CurveLanes(const Stretch::Curve& curve)
     m_riseScale = static_cast<float>(m * (1 - m) / (m * (1 - toedSky) + (1 - m) * toedSky));
     m_skyLevelFloat = static_cast<float>(m_skyLevel);
     m_smallestExcess = static_cast<float>(SmallestExcessPerMaximum * curve.Maximum);
+    const float perNoise = static_cast<float>(1 / std::max(SmallestNoise, curve.Noise * curve.Maximum));
+    m_perNoise = curve.Noise > 0 && std::isfinite(perNoise) ? perNoise : 0;
 }
 
 } // namespace halvorn

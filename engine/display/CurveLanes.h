@@ -25,6 +25,8 @@ public:
     const Stretch::Curve& Of() const { return m_curve; }
     // Stretch::Level of the curve's sky (Stretch::SkyOf).
     double SkyLevel() const { return m_skyLevel; }
+    // 1 / max(Noise x Maximum, 10^-12), the reciprocal of the sky's noise in data units; 0 when the curve has none.
+    float NoiseReciprocal() const { return m_perNoise; }
     // The curve is read value by value: PositionFour, PositionEight and LevelAt do not hold it.
     bool ByValue() const { return m_byValue; }
 
@@ -48,17 +50,28 @@ public:
     template <typename Lanes> [[gnu::always_inline]] Lanes LevelAt(Lanes c) const {
         using Number = std::remove_cvref_t<decltype(c[0])>;
         const Lanes zero{}, one = zero + Number{1};
-        const Number knee = static_cast<Number>(m_knee);
-        const Number perKnee = static_cast<Number>(m_perKnee);
-        const Number m = static_cast<Number>(m_curve.Midtone);
-        const Number rest = static_cast<Number>(1 - m_curve.Midtone);
-        // Below the knee the toe bends the way up to it: knee t (0.42 + 0.58 t^2), t = c / knee.
-        const Lanes t = c * perKnee;
-        const Lanes x = c < knee ? knee * t * (static_cast<Number>(0.42) + static_cast<Number>(0.58) * t * t) : c;
-        // (m - 1) x / ((2m - 1) x - m), the denominator as m (1 - x) + (1 - m) x.
-        const Lanes transferred = rest * x / (m * (Number{1} - x) + rest * x);
+        const Lanes transferred = Transferred(Toed(c));
         const Lanes level = Number{1} <= c ? one : transferred;
         return c > Number{0} ? level : zero;
+    }
+
+    // Positions after the toe: below the knee it bends the way up to it, knee t (0.42 + 0.58 t^2) with t = c / knee,
+    // that is c (0.42 + 0.58 c^2 / knee^2).
+    template <typename Lanes> [[gnu::always_inline]] Lanes Toed(Lanes c) const {
+        using Number = std::remove_cvref_t<decltype(c[0])>;
+        const Number knee = static_cast<Number>(m_knee);
+        return c < knee ? c * (static_cast<Number>(0.42) + static_cast<Number>(m_toeCubic) * c * c) : c;
+    }
+
+    // The midtone transfer function (m - 1) x / ((2m - 1) x - m) of positions 0..1 after the toe, written as
+    // (1 - m) x / (m + (1 - 2m) x): a sum of two terms that are not negative up to a balance of a half, and above it
+    // (up to 0.9) a difference that loses at most a few units in the last place, 1 - m staying at least a tenth.
+    template <typename Lanes> [[gnu::always_inline]] Lanes Transferred(Lanes x) const {
+        using Number = std::remove_cvref_t<decltype(x[0])>;
+        const Number m = static_cast<Number>(m_curve.Midtone);
+        const Number rest = static_cast<Number>(1 - m_curve.Midtone);
+        const Number bend = static_cast<Number>(1 - 2 * m_curve.Midtone);
+        return rest * x / (m + bend * x);
     }
 
     // The levels of eight values given as their excess over the curve's sky (data units), and the rise of each from
@@ -75,13 +88,13 @@ public:
         const Floats8 zero{}, one = zero + 1.0f;
         const float knee = static_cast<float>(m_knee);
         const float m = static_cast<float>(m_curve.Midtone);
-        const float rest = static_cast<float>(1 - m_curve.Midtone);
+        const float bend = static_cast<float>(1 - 2 * m_curve.Midtone);
         // The way from the sky's position, and the position itself.
         const Floats8 delta = excess * m_perSpan;
         const Floats8 c = m_skyPosition + delta;
         const Floats8 t = c * static_cast<float>(m_perKnee);
         const Ints8 below = c < knee;
-        const Floats8 x = below ? knee * t * (0.42f + 0.58f * t * t) : c;
+        const Floats8 x = Toed(c);
         // The toe moves positions on one side of its knee in proportion (1 above it, 0.42 + 0.58 (t^2 + t s + s^2)
         // between two points t and s below it, both over the knee), so the way between the value and the sky after
         // the toe is the way before it times that factor; on either side of the knee it is the sum of the two parts,
@@ -90,13 +103,13 @@ public:
         const Floats8 toKnee = below ? 1.0f + 0.58f * (t * t + t) : one;
         const Floats8 across = (delta - m_kneeFromSky) * toKnee + m_kneeFromSky * m_skyToKnee;
         const Floats8 moved = (below == m_skyBelowKnee) ? delta * sameSide : across;
-        // The transfer function's difference m (1 - m) (x - xs) / (D(x) D(xs)), D(x) = m (1 - x) + (1 - m) x; from
+        // The transfer function's difference m (1 - m) (x - xs) / (D(x) D(xs)), D(x) = m + (1 - 2m) x; from
         // the white point on the level is 1 and its rise taken plainly, far from the sky.
         const Ints8 inside = c < 1.0f;
         const Ints8 rising = excess > 0.0f;
         const Floats8 wide = excess < m_smallestExcess ? zero + m_smallestExcess : excess;
         const Floats8 numerator = inside ? m_riseScale * moved : zero + (1.0f - m_skyLevelFloat);
-        const Floats8 denominator = (inside ? m * (1.0f - x) + rest * x : one) * (rising ? wide : one);
+        const Floats8 denominator = (inside ? m + bend * x : one) * (rising ? wide : one);
         const Floats8 quotient = numerator / denominator;
         const Floats8 risen = m_skyLevelFloat + (rising ? quotient * wide : quotient);
         const Floats8 level = c <= 0.0f ? zero : inside ? risen : one;
@@ -123,6 +136,7 @@ private:
     double m_perRange = 0;
     double m_knee = 0; // 0 without a toe
     double m_perKnee = 0;
+    double m_toeCubic = 0; // 0.58 / knee^2
     double m_skyLevel = 0;
     float m_blackHigh = 0; // Black x Maximum, data units, and what that float leaves out
     float m_blackLow = 0;
@@ -138,6 +152,7 @@ private:
     float m_riseScale = 0;
     float m_skyLevelFloat = 0;
     float m_smallestExcess = 0;
+    float m_perNoise = 0;
     bool m_byValue = true;
 };
 

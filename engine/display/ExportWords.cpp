@@ -50,11 +50,15 @@ void ColourWordsAlone(const Stretch::Curve& curve, float red, float green, float
 
 constexpr std::size_t ColourLanes = 8;
 constexpr float FloatRoundingShift = 8388608.0f; // 2^23, as RoundingShift for floats below 2^22
-// A pixel whose brightest kept level passes 0.92 while its luminance level is below 0.999 is rolled off, a step
-// that jumps; such pixels are done value by value, and so are those within a thousandth of those bounds, a margin
-// far above the lanes' rounding (a kept level is off by less than 10^-6).
+// A pixel whose brightest kept level passes 0.92 while its luminance level is below 0.999 is rolled off: its
+// channels' way above the luminance's level, as a share of the way left to white, is kept below 0.8 + 0.2 tanh.
+// Up to a share of 0.8 that changes nothing, so only pixels past it are done value by value: the roll-off then
+// jumps at those two bounds, and pixels within a thousandth of them are done value by value too, a margin far above
+// the lanes' rounding (a kept level is off by less than 10^-6).
 constexpr float RollCheck = 0.919f;
 constexpr float RollLumaCheck = 0.99901f;
+constexpr float RollStart = 0.8f;
+constexpr float LeastRollRoom = 1e-4f;
 
 [[gnu::always_inline]] inline Floats4 LowHalf(Floats8 lanes) {
     return __builtin_shufflevector(lanes, lanes, 0, 1, 2, 3);
@@ -71,6 +75,26 @@ constexpr float RollLumaCheck = 0.99901f;
 
 [[gnu::always_inline]] inline Floats8 SmoothStep(Floats8 t) {
     return t * t * (3.0f - 2.0f * t);
+}
+
+using Words8 = std::uint16_t __attribute__((vector_size(16)));
+using Words16 = std::uint16_t __attribute__((vector_size(32)));
+
+// Eight pixels' red, green and blue words (each below 2^16) stored one pixel after another, as three vectors
+// shuffled together rather than 24 words one by one.
+[[gnu::always_inline]] inline void StoreInterleaved(Ints8 red, Ints8 green, Ints8 blue, std::uint16_t* out) {
+    const Words8 r = __builtin_convertvector(red, Words8);
+    const Words8 g = __builtin_convertvector(green, Words8);
+    const Words8 b = __builtin_convertvector(blue, Words8);
+    // Red at 0..7, green at 8..15, blue at 16..23.
+    const Words16 rg = __builtin_shufflevector(r, g, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const Words16 bb = __builtin_shufflevector(b, b, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+    const Words8 first = __builtin_shufflevector(rg, bb, 0, 8, 16, 1, 9, 17, 2, 10);
+    const Words8 second = __builtin_shufflevector(rg, bb, 18, 3, 11, 19, 4, 12, 20, 5);
+    const Words8 third = __builtin_shufflevector(rg, bb, 13, 21, 6, 14, 22, 7, 15, 23);
+    std::memcpy(out, &first, sizeof first);
+    std::memcpy(out + 8, &second, sizeof second);
+    std::memcpy(out + 16, &third, sizeof third);
 }
 
 // WordOf of eight levels.
@@ -99,16 +123,35 @@ constexpr float RollLumaCheck = 0.99901f;
     }
 }
 
+// The numbers of a curve that the colour words use for every pixel, in single precision: worked out once a row, and
+// held with a copy of the curve's lanes in the row loop's own variables, which no store to the words can reach, so
+// that they stay in registers or beside the loop rather than being read again and converted for each pixel.
+struct ColourConstants {
+    explicit ColourConstants(const CurveLanes& curve)
+        : Lanes(curve), SkyHigh(static_cast<float>(Stretch::SkyOf(curve.Of()))),
+          SkyLow(static_cast<float>(Stretch::SkyOf(curve.Of()) - SkyHigh)),
+          SkyLevel(static_cast<float>(curve.SkyLevel())), PerMaximum(static_cast<float>(1 / curve.Of().Maximum)),
+          SmallNoise(static_cast<float>(1e-6 * curve.Of().Maximum)),
+          LumaFloor(static_cast<float>(std::max(0.025, curve.SkyLevel() - 0.02))) {}
+
+    CurveLanes Lanes;
+    float SkyHigh;    // the sky (Stretch::SkyOf) as the sum of two floats
+    float SkyLow;
+    float SkyLevel;   // its level
+    float PerMaximum; // 1 / Maximum
+    float SmallNoise; // the least noise of a curve without one, data units
+    float LumaFloor;  // the luminance level below which nothing of the star colour is kept
+};
+
 // ColourRender::LiftedColour's words for eight pixels at once, in LevelRgbOf's steps; the pixels that may be rolled
 // off and those holding a number that is not finite are left for the caller (`alone`).
-[[gnu::always_inline]] inline void EightColourWords(const CurveLanes& curve, Floats8 r, Floats8 g, Floats8 b,
+[[gnu::always_inline]] inline void EightColourWords(const ColourConstants& constants, Floats8 r, Floats8 g, Floats8 b,
                                                     std::uint16_t* words, Ints8& alone) {
-    const Stretch::Curve& shape = curve.Of();
+    const CurveLanes& curve = constants.Lanes;
     // The excess over the sky with the sky held in two floats, so that a value close to it loses nothing; the
     // luminance's excess is the same sum of the channels' excesses (the weights add up to 1), which keeps it too.
-    const double sky = Stretch::SkyOf(shape);
-    const float skyHigh = static_cast<float>(sky);
-    const float skyLow = static_cast<float>(sky - skyHigh);
+    const float skyHigh = constants.SkyHigh;
+    const float skyLow = constants.SkyLow;
     const Floats8 dr = r - skyHigh - skyLow, dg = g - skyHigh - skyLow, db = b - skyHigh - skyLow;
     const Floats8 dLuma = 0.2126f * dr + 0.7152f * dg + 0.0722f * db;
     const CurveLanes::SkyRise luma = curve.RiseEight(dLuma);
@@ -119,16 +162,22 @@ constexpr float RollLumaCheck = 0.99901f;
     const Floats8 plainB = curve.LevelAt(curve.PositionEight(b));
 
     const Floats8 zero{};
-    const float skyLevel = static_cast<float>(curve.SkyLevel());
-    const float maximum = static_cast<float>(shape.Maximum);
-    const Floats8 smallNoise = zero + 1e-6f * maximum, lumaNoise = 0.1f * dLuma;
-    const Floats8 noise = shape.Noise > 0 ? zero + static_cast<float>(shape.Noise * shape.Maximum)
-                                          : (smallNoise < lumaNoise ? lumaNoise : smallNoise);
+    const float skyLevel = constants.SkyLevel;
     const Floats8 largerRG = dr < dg ? dg : dr;
     const Floats8 largest = 0.75f * (largerRG < db ? db : largerRG);
-    const Floats8 tinyNoise = zero + 1e-12f;
-    const Floats8 signal = (dLuma < largest ? largest : dLuma) / (tinyNoise < noise ? noise : tinyNoise);
-    const float lumaFloor = static_cast<float>(std::max(0.025, curve.SkyLevel() - 0.02));
+    const Floats8 excess = dLuma < largest ? largest : dLuma;
+    // A curve that knows its sky's noise divides by the same number everywhere: a product with its reciprocal, a
+    // unit in the last place from the quotient, to which the weight below is continuous.
+    Floats8 signal;
+    if (curve.NoiseReciprocal() > 0) {
+        signal = excess * curve.NoiseReciprocal();
+    } else {
+        const Floats8 smallNoise = zero + constants.SmallNoise, lumaNoise = 0.1f * dLuma;
+        const Floats8 noise = smallNoise < lumaNoise ? lumaNoise : smallNoise;
+        const Floats8 tinyNoise = zero + 1e-12f;
+        signal = excess / (tinyNoise < noise ? noise : tinyNoise);
+    }
+    const float lumaFloor = constants.LumaFloor;
     const Floats8 weight =
         Clamped01((signal - 0.25f) * (1 / 1.35f)) * Clamped01((lumaLevel - lumaFloor) * (1 / 0.055f));
     const Ints8 plain = (signal <= 0.25f) | (lumaLevel <= 1e-6f) | (weight <= 0.0f);
@@ -138,9 +187,11 @@ constexpr float RollLumaCheck = 0.99901f;
     const Floats8 keptB = zero < levelB ? levelB : zero;
     const Floats8 keptRG = keptR < keptG ? keptG : keptR;
     const Floats8 peak = keptRG < keptB ? keptB : keptRG;
-    const Ints8 mayRoll = (peak > RollCheck) & (lumaLevel < RollLumaCheck);
+    const Floats8 roomLeft = 1.0f - lumaLevel;
+    const Ints8 mayRoll = (peak > RollCheck) & (lumaLevel < RollLumaCheck) &
+                          (peak - lumaLevel > RollStart * (roomLeft < LeastRollRoom ? zero + LeastRollRoom : roomLeft));
     const Floats8 brightRG = r < g ? g : r;
-    const Floats8 bright = (brightRG < b ? b : brightRG) * (1 / maximum);
+    const Floats8 bright = (brightRG < b ? b : brightRG) * constants.PerMaximum;
     const Floats8 highlight = Clamped01((bright - 0.4f) * (1 / 0.45f));
     const Floats8 blend =
         static_cast<float>(ColourRender::ColourKeep) * SmoothStep(weight) * (1.0f - 0.85f * SmoothStep(highlight));
@@ -153,14 +204,10 @@ constexpr float RollLumaCheck = 0.99901f;
     const Ints8 wordsR = WordsOfLevels((red - luminance) * lift + luminance);
     const Ints8 wordsG = WordsOfLevels((green - luminance) * lift + luminance);
     const Ints8 wordsB = WordsOfLevels((blue - luminance) * lift + luminance);
-    for (std::size_t k = 0; k < ColourLanes; ++k) {
-        words[3 * k] = static_cast<std::uint16_t>(wordsR[k]);
-        words[3 * k + 1] = static_cast<std::uint16_t>(wordsG[k]);
-        words[3 * k + 2] = static_cast<std::uint16_t>(wordsB[k]);
-    }
-    const Floats8 infinity = zero + std::numeric_limits<float>::infinity();
-    const Ints8 finite =
-        (r < infinity) & (-r < infinity) & (g < infinity) & (-g < infinity) & (b < infinity) & (-b < infinity);
+    StoreInterleaved(wordsR, wordsG, wordsB, words);
+    // A sum that is not finite (one of the channels is not, or they overflow together) is done value by value.
+    const Floats8 sum = r + g + b;
+    const Ints8 finite = sum - sum == 0.0f;
     alone = (mayRoll & ~plain) | ~finite;
 }
 
@@ -169,14 +216,24 @@ constexpr float RollLumaCheck = 0.99901f;
                                                            std::size_t count, const std::array<float, 3>& fills,
                                                            std::uint16_t* out) {
     const Stretch::Curve& shape = curve.Of();
+    // A curve the lanes do not hold is read value by value throughout.
+    const std::size_t laned = curve.ByValue() ? 0 : count;
     std::size_t i = 0;
-    for (; !curve.ByValue() && i + ColourLanes <= count; i += ColourLanes) {
+    const ColourConstants constants(curve);
+    const ColourBalance ownBalance = balance;
+    const std::array<float, 3> ownFills = fills;
+    for (; i + ColourLanes <= laned; i += ColourLanes) {
         std::uint16_t* words = out + 3 * i;
-        const Floats8 r = balance.ApplyEight(0, *FloatsAt(red + i), fills[0]);
-        const Floats8 g = balance.ApplyEight(1, *FloatsAt(green + i), fills[1]);
-        const Floats8 b = balance.ApplyEight(2, *FloatsAt(blue + i), fills[2]);
+        const Floats8 r = ownBalance.ApplyEight(0, *FloatsAt(red + i), ownFills[0]);
+        const Floats8 g = ownBalance.ApplyEight(1, *FloatsAt(green + i), ownFills[1]);
+        const Floats8 b = ownBalance.ApplyEight(2, *FloatsAt(blue + i), ownFills[2]);
         Ints8 alone;
-        EightColourWords(curve, r, g, b, words, alone);
+        EightColourWords(constants, r, g, b, words, alone);
+        const Ints8 pairs = alone | __builtin_shufflevector(alone, alone, 4, 5, 6, 7, 0, 1, 2, 3);
+        const Ints8 quads = pairs | __builtin_shufflevector(pairs, pairs, 2, 3, 0, 1, 2, 3, 0, 1);
+        if ((quads[0] | quads[1]) == 0) {
+            continue;
+        }
         for (std::size_t k = 0; k < ColourLanes; ++k) {
             if (alone[k] != 0) {
                 ColourWordsAlone(shape, r[k], g[k], b[k], words + 3 * k);
