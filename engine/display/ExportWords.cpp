@@ -6,6 +6,7 @@
 #include "display/LevelRgb.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -68,9 +69,23 @@ constexpr float LeastRollRoom = 1e-4f;
     return __builtin_shufflevector(lanes, lanes, 4, 5, 6, 7);
 }
 
+// Numbers that are not NaN order as their bit patterns do, read as signed integers, wherever one of the two is not
+// negative: a bound of 0 or above is then one integer maximum or minimum, where the floats' comparison and choice
+// would take two steps. The colour lanes hold no NaN (a pixel with a number that is not finite is done by value).
+[[gnu::always_inline]] inline Floats8 AtLeast(Floats8 value, float floor) {
+    const Ints8 bits = reinterpret_cast<Ints8>(value);
+    const Ints8 bound = Ints8{} + std::bit_cast<std::int32_t>(floor);
+    return reinterpret_cast<Floats8>(bits > bound ? bits : bound);
+}
+
+[[gnu::always_inline]] inline Floats8 AtMost(Floats8 value, float ceiling) {
+    const Ints8 bits = reinterpret_cast<Ints8>(value);
+    const Ints8 bound = Ints8{} + std::bit_cast<std::int32_t>(ceiling);
+    return reinterpret_cast<Floats8>(bits < bound ? bits : bound);
+}
+
 [[gnu::always_inline]] inline Floats8 Clamped01(Floats8 value) {
-    const Floats8 zero{}, one = zero + 1.0f;
-    return value < 0.0f ? zero : 1.0f < value ? one : value;
+    return AtMost(AtLeast(value, 0.0f), 1.0f);
 }
 
 [[gnu::always_inline]] inline Floats8 SmoothStep(Floats8 t) {
@@ -99,9 +114,7 @@ using Words16 = std::uint16_t __attribute__((vector_size(32)));
 
 // WordOf of eight levels.
 [[gnu::always_inline]] inline Ints8 WordsOfLevels(Floats8 level) {
-    const Floats8 kept = 1.0f < level ? Floats8{} + 1.0f : level;
-    const Floats8 word =
-        level > 0.0f ? kept * static_cast<float>(WordScale) + FloatRoundingShift - FloatRoundingShift : Floats8{};
+    const Floats8 word = Clamped01(level) * static_cast<float>(WordScale) + FloatRoundingShift - FloatRoundingShift;
     return __builtin_convertvector(word, Ints8);
 }
 
@@ -182,9 +195,9 @@ struct ColourConstants {
         Clamped01((signal - 0.25f) * (1 / 1.35f)) * Clamped01((lumaLevel - lumaFloor) * (1 / 0.055f));
     const Ints8 plain = (signal <= 0.25f) | (lumaLevel <= 1e-6f) | (weight <= 0.0f);
     const Floats8 levelR = skyLevel + gain * dr, levelG = skyLevel + gain * dg, levelB = skyLevel + gain * db;
-    const Floats8 keptR = zero < levelR ? levelR : zero;
-    const Floats8 keptG = zero < levelG ? levelG : zero;
-    const Floats8 keptB = zero < levelB ? levelB : zero;
+    const Floats8 keptR = AtLeast(levelR, 0.0f);
+    const Floats8 keptG = AtLeast(levelG, 0.0f);
+    const Floats8 keptB = AtLeast(levelB, 0.0f);
     const Floats8 keptRG = keptR < keptG ? keptG : keptR;
     const Floats8 peak = keptRG < keptB ? keptB : keptRG;
     const Floats8 roomLeft = 1.0f - lumaLevel;
