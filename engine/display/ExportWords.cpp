@@ -52,14 +52,23 @@ void ColourWordsAlone(const Stretch::Curve& curve, float red, float green, float
 constexpr std::size_t ColourLanes = 8;
 constexpr float FloatRoundingShift = 8388608.0f; // 2^23, as RoundingShift for floats below 2^22
 // A pixel whose brightest kept level passes 0.92 while its luminance level is below 0.999 is rolled off: its
-// channels' way above the luminance's level, as a share of the way left to white, is kept below 0.8 + 0.2 tanh.
-// Up to a share of 0.8 that changes nothing, so only pixels past it are done value by value: the roll-off then
-// jumps at those two bounds, and pixels within a thousandth of them are done value by value too, a margin far above
-// the lanes' rounding (a kept level is off by less than 10^-6).
+// channels' way above the luminance's level, as a share of the way left to white, bends from 0.8 on towards 1 as
+// 0.8 + 0.2 tanh((share - 0.8) / 0.2). Up to a share of 0.8 that changes nothing, and the bend starts smoothly, but
+// the roll-off jumps at those two bounds: pixels past the bend within a thousandth of either bound are done value by
+// value, a margin far above the lanes' rounding (a kept level is off by less than 10^-6).
 constexpr float RollCheck = 0.919f;
 constexpr float RollLumaCheck = 0.99901f;
+constexpr float RollClear = 0.921f;
+constexpr float RollLumaClear = 0.998f;
 constexpr float RollStart = 0.8f;
+constexpr float RollWidth = 0.2f;
 constexpr float LeastRollRoom = 1e-4f;
+// tanh z is 1 to within 3 x 10^-8 from here on.
+constexpr float FlatTanh = 9.0f;
+constexpr float Log2E = 1.44269504f;
+constexpr float Ln2 = 0.693147181f;
+// Adding and taking away 1.5 x 2^23 rounds a float of either sign below 2^22 to the nearest integer.
+constexpr float SignedRoundingShift = 12582912.0f;
 
 [[gnu::always_inline]] inline Floats4 LowHalf(Floats8 lanes) {
     return __builtin_shufflevector(lanes, lanes, 0, 1, 2, 3);
@@ -90,6 +99,26 @@ constexpr float LeastRollRoom = 1e-4f;
 
 [[gnu::always_inline]] inline Floats8 SmoothStep(Floats8 t) {
     return t * t * (3.0f - 2.0f * t);
+}
+
+// Whether any of eight lanes is set.
+[[gnu::always_inline]] inline bool AnyLane(Ints8 lanes) {
+    const Ints8 pairs = lanes | __builtin_shufflevector(lanes, lanes, 4, 5, 6, 7, 0, 1, 2, 3);
+    const Ints8 quads = pairs | __builtin_shufflevector(pairs, pairs, 2, 3, 0, 1, 2, 3, 0, 1);
+    return (quads[0] | quads[1]) != 0;
+}
+
+// tanh of eight numbers not below -5, as (1 - e) / (1 + e) with e = exp(-2z) = 2^n 2^f (n whole, |f| at most a
+// half, 2^f from its Taylor polynomial to the sixth power, off by less than 2 x 10^-7): within 3 x 10^-7 of tanh.
+[[gnu::always_inline]] inline Floats8 Tanh(Floats8 z) {
+    const Floats8 t = AtMost(z, FlatTanh) * (-2 * Log2E);
+    const Floats8 n = t + SignedRoundingShift - SignedRoundingShift;
+    const Floats8 u = (t - n) * Ln2;
+    const Floats8 power =
+        1.0f + u * (1.0f + u * (0.5f + u * (1.0f / 6 + u * (1.0f / 24 + u * (1.0f / 120 + u * (1.0f / 720))))));
+    const Ints8 scale = (__builtin_convertvector(n, Ints8) + 127) << 23;
+    const Floats8 e = power * reinterpret_cast<Floats8>(scale);
+    return (1.0f - e) / (1.0f + e);
 }
 
 using Words8 = std::uint16_t __attribute__((vector_size(16)));
@@ -156,8 +185,8 @@ struct ColourConstants {
     float LumaFloor;  // the luminance level below which nothing of the star colour is kept
 };
 
-// ColourRender::LiftedColour's words for eight pixels at once, in LevelRgbOf's steps; the pixels that may be rolled
-// off and those holding a number that is not finite are left for the caller (`alone`).
+// ColourRender::LiftedColour's words for eight pixels at once, in LevelRgbOf's steps; the pixels rolled off close to
+// where the roll-off jumps and those holding a number that is not finite are left for the caller (`alone`).
 [[gnu::always_inline]] inline void EightColourWords(const ColourConstants& constants, Floats8 r, Floats8 g, Floats8 b,
                                                     std::uint16_t* words, Ints8& alone) {
     const CurveLanes& curve = constants.Lanes;
@@ -195,14 +224,24 @@ struct ColourConstants {
         Clamped01((signal - 0.25f) * (1 / 1.35f)) * Clamped01((lumaLevel - lumaFloor) * (1 / 0.055f));
     const Ints8 plain = (signal <= 0.25f) | (lumaLevel <= 1e-6f) | (weight <= 0.0f);
     const Floats8 levelR = skyLevel + gain * dr, levelG = skyLevel + gain * dg, levelB = skyLevel + gain * db;
-    const Floats8 keptR = AtLeast(levelR, 0.0f);
-    const Floats8 keptG = AtLeast(levelG, 0.0f);
-    const Floats8 keptB = AtLeast(levelB, 0.0f);
+    Floats8 keptR = AtLeast(levelR, 0.0f);
+    Floats8 keptG = AtLeast(levelG, 0.0f);
+    Floats8 keptB = AtLeast(levelB, 0.0f);
     const Floats8 keptRG = keptR < keptG ? keptG : keptR;
     const Floats8 peak = keptRG < keptB ? keptB : keptRG;
-    const Floats8 roomLeft = 1.0f - lumaLevel;
-    const Ints8 mayRoll = (peak > RollCheck) & (lumaLevel < RollLumaCheck) &
-                          (peak - lumaLevel > RollStart * (roomLeft < LeastRollRoom ? zero + LeastRollRoom : roomLeft));
+    const Floats8 room = AtLeast(1.0f - lumaLevel, LeastRollRoom);
+    const Floats8 over = peak - lumaLevel;
+    const Ints8 bends = (peak > RollCheck) & (lumaLevel < RollLumaCheck) & (over > RollStart * room) & ~plain;
+    const Ints8 clear = (peak > RollClear) & (lumaLevel < RollLumaClear);
+    const Ints8 rolled = bends & clear;
+    if (AnyLane(rolled)) {
+        const Floats8 share = over / room;
+        const Floats8 bent = RollStart + RollWidth * Tanh((share - RollStart) * (1 / RollWidth));
+        const Floats8 factor = bent / share;
+        keptR = rolled ? lumaLevel + (keptR - lumaLevel) * factor : keptR;
+        keptG = rolled ? lumaLevel + (keptG - lumaLevel) * factor : keptG;
+        keptB = rolled ? lumaLevel + (keptB - lumaLevel) * factor : keptB;
+    }
     const Floats8 brightRG = r < g ? g : r;
     const Floats8 bright = (brightRG < b ? b : brightRG) * constants.PerMaximum;
     const Floats8 highlight = Clamped01((bright - 0.4f) * (1 / 0.45f));
@@ -221,7 +260,7 @@ struct ColourConstants {
     // A sum that is not finite (one of the channels is not, or they overflow together) is done value by value.
     const Floats8 sum = r + g + b;
     const Ints8 finite = sum - sum == 0.0f;
-    alone = (mayRoll & ~plain) | ~finite;
+    alone = (bends & ~clear) | ~finite;
 }
 
 [[gnu::target_clones("avx2", "default")]] void ColourWords(const CurveLanes& curve, const ColourBalance& balance,
@@ -242,9 +281,7 @@ struct ColourConstants {
         const Floats8 b = ownBalance.ApplyEight(2, *FloatsAt(blue + i), ownFills[2]);
         Ints8 alone;
         EightColourWords(constants, r, g, b, words, alone);
-        const Ints8 pairs = alone | __builtin_shufflevector(alone, alone, 4, 5, 6, 7, 0, 1, 2, 3);
-        const Ints8 quads = pairs | __builtin_shufflevector(pairs, pairs, 2, 3, 0, 1, 2, 3, 0, 1);
-        if ((quads[0] | quads[1]) == 0) {
+        if (!AnyLane(alone)) {
             continue;
         }
         for (std::size_t k = 0; k < ColourLanes; ++k) {
