@@ -12,12 +12,13 @@ namespace halvorn {
 // transfer function of Stretch::LevelAt worked out directly, with no table to look up. A value becomes its position
 // c between the black and the white point; near the black point that is a difference of close numbers, which a
 // plain single-precision difference would spoil, so it is taken in double precision or against a black point held
-// in two floats. The level of a position is worked out in double or in single precision. The transfer function's
-// denominator is written as a sum of two terms that are not negative, so it never loses digits to a difference: in
-// double a level lies within a few units in the last place of Stretch::LevelAt's, in single precision within 10^-5 (a
-// sixth of a 16-bit display word) as long as the midtone balance is at most 0.9. Curves of another shape (hyperbolic, a
-// higher balance, or built by hand without a range or a scale) are not worked out in lanes: ByValue() says so, and
-// LevelFour then reads Stretch::Level value by value.
+// in two floats. The level of a position is worked out in double or in single precision: in double a level lies
+// within a few units in the last place of Stretch::LevelAt's, in single precision within 10^-5 (two thirds of a
+// 16-bit display word) as long as the midtone balance is at most 0.9. The rise of the level from the sky's, which
+// the colour stretch divides by the excess over the sky, is worked out from the difference of the positions
+// (RiseEight), so that it keeps its relative accuracy in single precision right down to the sky. Curves of another
+// shape (hyperbolic, a balance of 0 or above 0.9, or built by hand without a range or a scale) are not worked out in
+// lanes: ByValue() says so, and LevelFour then reads Stretch::Level value by value.
 class CurveLanes {
 public:
     explicit CurveLanes(const Stretch::Curve& curve);
