@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,7 @@ namespace {
 
 constexpr std::size_t ColourPlanes = 3;
 constexpr std::size_t MostSkySamples = 200000;
+constexpr std::size_t SkySampleGrain = 16384;
 constexpr int CurveStep = 3;
 constexpr std::array<std::string_view, ColourPlanes> GainCards{"XKGAINR", "XKGAING", "XKGAINB"};
 
@@ -57,13 +59,18 @@ std::vector<double> StackExport::GainsOf(const FitsImage& image) {
 
 double StackExport::SkyOf(std::span<const float> plane) {
     const std::size_t stride = std::max<std::size_t>(1, plane.size() / MostSkySamples);
-    std::vector<double> sample;
-    sample.reserve(plane.size() / stride + 1);
-    for (std::size_t i = 0; i < plane.size(); i += stride) {
-        if (std::isfinite(plane[i]) && plane[i] != 0) {
-            sample.push_back(plane[i]);
+    const std::size_t count = (plane.size() + stride - 1) / stride;
+    // Each sample lies in a cache line of its own: the samples are read on many threads, each into its own slot
+    // (NaN for one without data), and the slots without data are dropped after, in order.
+    std::vector<double> sample(count);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, SkySampleGrain), [&](const auto& slots) {
+        for (std::size_t i = slots.begin(); i != slots.end(); ++i) {
+            const float value = plane[i * stride];
+            sample[i] = std::isfinite(value) && value != 0 ? value : std::numeric_limits<double>::quiet_NaN();
         }
-    }
+    });
+    sample.erase(std::remove_if(sample.begin(), sample.end(), [](double value) { return std::isnan(value); }),
+                 sample.end());
     return Stats::Median(std::move(sample));
 }
 

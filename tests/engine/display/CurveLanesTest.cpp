@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -80,6 +81,50 @@ TEST_P(CurveLanesCurves, GiveTheCurvesLevels) {
         const Floats8 floatLevels = lanes.LevelAt(lanes.PositionEight(eight));
         for (std::size_t k = 0; k < 8; ++k) {
             ASSERT_NEAR(floatLevels[k], Stretch::Level(given.Curve, eight[k]), 1e-5) << eight[k];
+        }
+    }
+}
+
+// The rise of the level from the sky's keeps its relative accuracy in single precision however close to the sky a
+// value lies, where a difference of two single-precision levels would keep none: against the exact double-precision
+// rise, max(Level(sky + e) - Level(sky), 0) / max(e, 10^-9 Maximum), within a ten-thousandth of itself (and of
+// that reference's own rounding); the level within 2 x 10^-6.
+TEST_P(CurveLanesCurves, RiseFromTheSkyKeepsItsAccuracy) {
+    const LanesCase& given = GetParam();
+    const CurveLanes lanes(given.Curve);
+    if (lanes.ByValue()) {
+        GTEST_SKIP() << "the curve is read value by value";
+    }
+    const Stretch::Curve& curve = given.Curve;
+    const double sky = Stretch::SkyOf(curve);
+    const double skyLevel = Stretch::Level(curve, sky);
+    const double span = curve.Maximum * (curve.White - curve.Black);
+    std::vector<float> excesses;
+    for (int i = -2000; i <= 2000; ++i) {
+        excesses.push_back(static_cast<float>(span * 1e-3 * i / 2000.0));
+        excesses.push_back(static_cast<float>(span * (i < 0 ? -1 : 1) * std::pow(10.0, -12 + std::abs(i) / 200.0)));
+    }
+    excesses.push_back(static_cast<float>(curve.Maximum));
+    excesses.push_back(static_cast<float>(2 * curve.Maximum));
+    for (std::size_t first = 0; first + 8 <= excesses.size(); first += 8) {
+        Floats8 eight;
+        for (std::size_t k = 0; k < 8; ++k) {
+            eight[k] = excesses[first + k];
+        }
+        const CurveLanes::SkyRise rise = lanes.RiseEight(eight);
+        for (std::size_t k = 0; k < 8; ++k) {
+            const double excess = eight[k];
+            const double level = Stretch::Level(curve, sky + excess);
+            const double gain = std::max(level - skyLevel, 0.0) / std::max(excess, 1e-9 * curve.Maximum);
+            ASSERT_NEAR(rise.Level[k], level, 2e-6) << excess;
+            // The exact rise is itself off by a few units in the last place of the sky over the excess, where the
+            // sky plus a tiny excess is rounded in double precision.
+            if (excess == 0) {
+                ASSERT_EQ(rise.Gain[k], 0);
+                continue;
+            }
+            const double referenceError = 4 * std::numeric_limits<double>::epsilon() * sky / std::abs(excess);
+            ASSERT_NEAR(rise.Gain[k], gain, (1e-4 + referenceError) * gain) << excess;
         }
     }
 }

@@ -15,11 +15,13 @@
 #include <tbb/task_arena.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -71,18 +73,32 @@ std::string Bytes(const FloatBuffer& plane) {
 // The words of an export worked out plainly, pixel by pixel, in double precision from the curve itself: the stored
 // gains, each plane's sky standing in for its empty samples, the curve fitted to every third pixel of the whole
 // binned preview, and each pixel's lifted colour (or grey level) clamped, scaled to 65535 and rounded.
-StretchedImage ExactWords(const FitsImage& image, int level, int side) {
+// The skies of an export's planes and the display curve it uses, fitted to every third pixel of the whole binned
+// preview.
+struct ExportCurve {
+    std::vector<double> Skies;
+    Stretch::Curve Curve;
+};
+
+ExportCurve CurveOf(const FitsImage& image, int level, int side) {
     const std::vector<std::span<const float>> planes = StackExport::PlanesOf(image);
     const std::vector<double> gains = StackExport::GainsOf(image);
     std::vector<double> skies;
     for (const auto& plane : planes) {
         skies.push_back(StackExport::SkyOf(plane));
     }
-    const int width = image.Width, height = image.Height;
     const StackPreview::Binned binned =
-        StackPreview::Bin(planes, width, height, skies, side, StackPreview::Gaps::NaNOrZero);
+        StackPreview::Bin(planes, image.Width, image.Height, skies, side, StackPreview::Gaps::NaNOrZero);
     const std::vector<std::span<const float>> binnedPlanes(binned.Planes.begin(), binned.Planes.end());
-    const Stretch::Curve curve = ColourRender::Curve(binnedPlanes, binned.Width, binned.Height, 3, gains, skies, level);
+    return ExportCurve{.Skies = skies,
+                       .Curve = ColourRender::Curve(binnedPlanes, binned.Width, binned.Height, 3, gains, skies, level)};
+}
+
+StretchedImage ExactWords(const FitsImage& image, int level, int side) {
+    const std::vector<std::span<const float>> planes = StackExport::PlanesOf(image);
+    const std::vector<double> gains = StackExport::GainsOf(image);
+    const auto [skies, curve] = CurveOf(image, level, side);
+    const int width = image.Width, height = image.Height;
     const ColourBalance balance(planes, width, height, gains, skies);
     const auto word = [](double level) {
         const double scaled = std::nearbyint(std::clamp(level, 0.0, 1.0) * 65535);
@@ -304,6 +320,183 @@ INSTANTIATE_TEST_SUITE_P(
                                 .BlueGain = "0.9",
                                 .Large = true}),
     [](const auto& info) { return info.param.Name; });
+
+// Where the export's single-precision lanes are hardest pressed, as balanced colours around the sky S, in steps of
+// its noise N, up to the curve's maximum M and past it.
+struct HardScale {
+    double Sky = 0;
+    double Noise = 0;
+    double Maximum = 0;
+};
+using HardPixels = std::vector<std::array<float, 3>>;
+
+struct HardCase {
+    std::string Name;
+    HardPixels (*Pixels)(const HardScale&, int width);
+};
+
+void PrintTo(const HardCase& given, std::ostream* out) {
+    *out << given.Name;
+}
+
+// The balanced colour whose luminance lies `luma` above the sky with red and blue `red` and `blue` above it.
+std::array<float, 3> WithLuminance(const HardScale& at, double luma, double red, double blue) {
+    const double green = (luma - 0.2126 * red - 0.0722 * blue) / 0.7152;
+    return {static_cast<float>(at.Sky + red), static_cast<float>(at.Sky + green), static_cast<float>(at.Sky + blue)};
+}
+
+// A luminance within a hair of the sky and strong colour on either side of it: the gain is a rise of the level
+// over an excess far smaller than the channels' own.
+HardPixels NearTheSky(const HardScale& at, int) {
+    HardPixels pixels;
+    for (const double luma : {0.0, 1e-7, 1e-5, 1e-3, 0.01, 0.1, 0.25, 0.3, 0.5, 1.0, 3.0}) {
+        for (const double sign : {1.0, -1.0}) {
+            for (double red = -3; red <= 3; red += 0.125) {
+                for (const double blue : {-2.0, -0.5, 0.0, 0.5, 2.0}) {
+                    pixels.push_back(WithLuminance(at, sign * luma * at.Noise, red * at.Noise, blue * at.Noise));
+                }
+            }
+        }
+    }
+    return pixels;
+}
+
+// The sky's noise, shared by the channels and of their own.
+HardPixels Noise(const HardScale& at, int) {
+    std::mt19937 random(11);
+    std::normal_distribution<double> spread(0.0, 2 * at.Noise);
+    HardPixels pixels;
+    for (int i = 0; i < 20000; ++i) {
+        const double shared = i % 2 == 0 ? spread(random) : 0;
+        pixels.push_back({static_cast<float>(at.Sky + shared + spread(random)),
+                          static_cast<float>(at.Sky + shared + spread(random)),
+                          static_cast<float>(at.Sky + shared + spread(random))});
+    }
+    return pixels;
+}
+
+// Coloured stars from faint to twice the maximum, sampled from the core out to the sky.
+HardPixels Stars(const HardScale& at, int) {
+    const std::array<std::array<double, 3>, 4> tints{{{1, 0.5, 0.3}, {0.3, 0.6, 1}, {1, 1, 0.2}, {0.9, 1, 0.95}}};
+    HardPixels pixels;
+    for (double peak = 3 * at.Noise; peak < 2 * at.Maximum; peak *= 1.15) {
+        for (const auto& tint : tints) {
+            for (double r = 0; r <= 4; r += 0.25) {
+                const double light = peak * std::exp(-r * r / 2);
+                pixels.push_back({static_cast<float>(at.Sky + light * tint[0]),
+                                  static_cast<float>(at.Sky + light * tint[1]),
+                                  static_cast<float>(at.Sky + light * tint[2])});
+            }
+        }
+    }
+    return pixels;
+}
+
+// Cores at and past the maximum in one, two or all channels, the others anywhere from the sky up.
+HardPixels SaturatedCores(const HardScale& at, int) {
+    const double levels[] = {at.Sky, at.Sky + at.Noise, 0.5 * at.Maximum, 0.9 * at.Maximum, 0.999 * at.Maximum,
+                             at.Maximum, 1.5 * at.Maximum};
+    HardPixels pixels;
+    for (const double red : levels) {
+        for (const double green : levels) {
+            for (const double blue : levels) {
+                pixels.push_back({static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue)});
+            }
+        }
+    }
+    return pixels;
+}
+
+// Coloured pixels brightened in fine steps through the bounds where the roll-off of the brightest channel starts
+// (a kept level of 0.92, a luminance level of 0.999) and past the point where it bends.
+HardPixels RollOffBounds(const HardScale& at, int) {
+    const std::array<std::array<double, 3>, 4> tints{{{1, 0.5, 0.3}, {0.3, 0.6, 1}, {1, 1, 0.2}, {0.2, 1, 0.2}}};
+    HardPixels pixels;
+    constexpr int steps = 6000;
+    for (const auto& tint : tints) {
+        for (int i = 0; i <= steps; ++i) {
+            const double light = 1.2 * (at.Maximum - at.Sky) * std::pow(static_cast<double>(i) / steps, 3);
+            pixels.push_back({static_cast<float>(at.Sky + light * tint[0]),
+                              static_cast<float>(at.Sky + light * tint[1]),
+                              static_cast<float>(at.Sky + light * tint[2])});
+        }
+    }
+    return pixels;
+}
+
+// Samples without data (NaN, 0) and infinities in any channel, beside sky and star values.
+HardPixels NoData(const HardScale& at, int) {
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(),
+                            0.0f,
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            static_cast<float>(at.Sky),
+                            static_cast<float>(at.Sky + 5 * at.Noise),
+                            static_cast<float>(at.Maximum)};
+    HardPixels pixels;
+    for (int repeat = 0; repeat < 9; ++repeat) { // eight pixels a step, and every offset in a row
+        for (const float red : values) {
+            for (const float green : values) {
+                for (const float blue : values) {
+                    pixels.push_back({red, green, blue});
+                }
+            }
+        }
+    }
+    return pixels;
+}
+
+// Rows that no frame covered (every channel 0), or NaN, or 0 in one channel alone.
+HardPixels UncoveredRows(const HardScale& at, int width) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float sky = static_cast<float>(at.Sky);
+    HardPixels pixels;
+    for (const std::array<float, 3> pixel : {std::array<float, 3>{0, 0, 0}, std::array<float, 3>{nan, nan, nan},
+                                             std::array<float, 3>{0, sky, sky}, std::array<float, 3>{sky, sky, 0}}) {
+        pixels.insert(pixels.end(), 3 * static_cast<std::size_t>(width), pixel);
+    }
+    return pixels;
+}
+
+class StackExportHardCases : public ::testing::TestWithParam<HardCase> {};
+
+// Every word of the hard pixels within one of the exact double-precision curve's, at each stretch level, written
+// into a random stack with stored gains (the curve and skies fitted to it first, and again with the pixels in).
+TEST_P(StackExportHardCases, StayWithinOneOfTheExactCurve) {
+    constexpr int width = 1001, height = 500, firstRow = 100;
+    for (const int level : {0, 1, 2}) {
+        FitsImage image = RandomStack(width, height, true, StackShape{}, 3);
+        image.Header["XKGAINR"] = "1.3";
+        image.Header["XKGAINB"] = "0.85";
+        const auto [skies, curve] = CurveOf(image, level, 400);
+        const HardScale scale{.Sky = Stretch::SkyOf(curve),
+                              .Noise = curve.Noise * curve.Maximum,
+                              .Maximum = curve.Maximum};
+        const HardPixels pixels = GetParam().Pixels(scale, width);
+        ASSERT_LE(pixels.size(), static_cast<std::size_t>(height - firstRow) * width);
+        // Balanced values back to the stored ones: v = (s - sky_c) x gain_c + sky_green.
+        const double gains[3] = {1.3, 1, 0.85};
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            const std::size_t at = static_cast<std::size_t>(firstRow) * width + i;
+            for (std::size_t c = 0; c < 3; ++c) {
+                const float value = pixels[i][c];
+                const bool kept = !std::isfinite(value) || value == 0;
+                image.Planes[c][at] =
+                    kept ? value : static_cast<float>((value - skies[1]) / gains[c] + skies[c]);
+            }
+        }
+        const WordDifference difference =
+            DifferenceOf(StackExport::Render(image, level, 400), ExactWords(image, level, 400));
+        EXPECT_LE(difference.Largest, 1) << "level " << level;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StackExportHardCases,
+                         ::testing::Values(HardCase{"NearTheSky", NearTheSky}, HardCase{"Noise", Noise},
+                                           HardCase{"Stars", Stars}, HardCase{"SaturatedCores", SaturatedCores},
+                                           HardCase{"RollOffBounds", RollOffBounds}, HardCase{"NoData", NoData},
+                                           HardCase{"UncoveredRows", UncoveredRows}),
+                         [](const auto& info) { return info.param.Name; });
 
 // The star field of the other tests, with its uncovered strip and NaN sample, in colour and grey.
 TEST(StackExport, TheStarFieldStaysWithinOneOfTheExactCurve) {
