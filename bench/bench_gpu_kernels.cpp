@@ -435,7 +435,8 @@ void BM_DetectStars(benchmark::State& state) {
         },
         [](Stream& stream, DeviceField& field) {
             stream.Fill(field.Outputs[3].View(0, 4), std::byte{0});
-            stream.Launch("DetectAndExtractStarsKernel", LaunchExtent::Plane(Width, Height),
+            stream.Launch("DetectAndExtractStarsKernel",
+                          Stage2StarDetector::DetectionLaunch(static_cast<int>(Width), static_cast<int>(Height)),
                           {field.Plane.View(), field.Plane.View(), field.Outputs[1].View(0, tiles * 4),
                            field.Outputs[2].View(0, tiles * 4), static_cast<int>((Width + tile - 1) / tile),
                            static_cast<int>((Height + tile - 1) / tile), DetectTile, static_cast<int>(Width),

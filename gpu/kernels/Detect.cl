@@ -90,25 +90,13 @@ __kernel void GaussianVerticalSharedKernel(__global const float* input, __global
     }
 }
 
-// One item per pixel of the plane; a star found is measured here and appended through the counter.
-__kernel void DetectAndExtractStarsKernel(__global const float* plane, __global const float* smoothed,
-                                          __global const float* tileMedians, __global const float* tileNoise,
-                                          int tileCols, int tileRows, int tileSize, int width, int height,
-                                          float thresholdSigma, float saturation, float apertureRadius,
-                                          int minPixels, volatile __global uint* counter, __global GpuStar* stars,
-                                          uint capacity) {
-    const int x = (int)get_global_id(0);
-    const int y = (int)get_global_id(1);
-    if (x < DetectMargin || y < DetectMargin || x >= width - DetectMargin || y >= height - DetectMargin) {
-        return;
-    }
-    const int tile = min(y / tileSize, tileRows - 1) * tileCols + min(x / tileSize, tileCols - 1);
-    const float background = tileMedians[tile];
-    const float spread = tileNoise[tile];
+// Whether the pixel (x, y), whose smoothed value stands above the threshold, is a star: the maximum of its 5 x 5
+// neighbourhood with enough support. A star is measured on the plane and appended through the counter.
+static inline void MeasureCandidate(__global const float* plane, __global const float* smoothed, int x, int y,
+                                    int width, float background, float spread, float thresholdSigma,
+                                    float saturation, float apertureRadius, int minPixels,
+                                    volatile __global uint* counter, __global GpuStar* stars, uint capacity) {
     const float value = smoothed[y * width + x];
-    if (!(value > background + thresholdSigma * spread)) {
-        return;
-    }
     // An equal neighbour above or to the left wins, so two equal maxima side by side give one star.
     for (int dy = -2; dy <= 2; ++dy) {
         for (int dx = -2; dx <= 2; ++dx) {
@@ -204,5 +192,58 @@ __kernel void DetectAndExtractStarsKernel(__global const float* plane, __global 
     const uint slot = atomic_inc(counter);
     if (slot < capacity) {
         stars[slot] = star;
+    }
+}
+
+// The detection threshold of the pixels of a tile: its sky plus thresholdSigma times its noise.
+static inline float DetectionLevel(__global const float* tileMedians, __global const float* tileNoise, int tile,
+                                   float thresholdSigma) {
+    return tileMedians[tile] + thresholdSigma * tileNoise[tile];
+}
+
+// One item per DetectLanes neighbouring pixels of a row. The threshold test, which nearly every pixel fails, runs
+// for all lanes at once in vectors; only the lanes above it go on to the neighbourhood and the measurement, one by
+// one. An item per pixel, most of them leaving at once, ran the items one at a time on a processor's OpenCL.
+__kernel void DetectAndExtractStarsKernel(__global const float* plane, __global const float* smoothed,
+                                          __global const float* tileMedians, __global const float* tileNoise,
+                                          int tileCols, int tileRows, int tileSize, int width, int height,
+                                          float thresholdSigma, float saturation, float apertureRadius,
+                                          int minPixels, volatile __global uint* counter, __global GpuStar* stars,
+                                          uint capacity) {
+    const int x = (int)get_global_id(0) * DetectLanes;
+    const int y = (int)get_global_id(1);
+    const int first = max(x, (int)DetectMargin);
+    const int end = min(x + (int)DetectLanes, width - DetectMargin);
+    if (y < DetectMargin || y >= height - DetectMargin || first >= end) {
+        return;
+    }
+    // An item that reaches this far ends 3 or more pixels before the row's end (the margin is wider than an item),
+    // so its eight smoothed values are one read; only its lanes' tiles may differ.
+    const int tileRow = min(y / tileSize, tileRows - 1) * tileCols;
+    const int firstTile = tileRow + min(first / tileSize, tileCols - 1);
+    const int lastTile = tileRow + min((end - 1) / tileSize, tileCols - 1);
+    const float8 values = vload8(0, smoothed + y * width + x);
+    int8 above;
+    if (firstTile == lastTile) {
+        above = values > DetectionLevel(tileMedians, tileNoise, firstTile, thresholdSigma);
+    } else {
+        float levels[DetectLanes];
+        for (int l = 0; l < DetectLanes; ++l) {
+            const int tile = tileRow + min(clamp(x + l, first, end - 1) / tileSize, tileCols - 1);
+            levels[l] = DetectionLevel(tileMedians, tileNoise, tile, thresholdSigma);
+        }
+        above = values > vload8(0, levels);
+    }
+    if (!any(above)) {
+        return;
+    }
+    int marks[DetectLanes];
+    vstore8(above, 0, marks);
+    for (int column = first; column < end; ++column) {
+        if (marks[column - x] != 0) {
+            const int tile = tileRow + min(column / tileSize, tileCols - 1);
+            MeasureCandidate(plane, smoothed, column, y, width, tileMedians[tile], tileNoise[tile], thresholdSigma,
+                             saturation, apertureRadius, minPixels, counter, stars, capacity);
+        }
     }
 }

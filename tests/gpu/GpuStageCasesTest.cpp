@@ -613,6 +613,64 @@ TEST_F(GpuStageCases, DetectionEdgesAndEqualMaxima) {
     EXPECT_EQ(detect(pair).size(), 1U);
 }
 
+// Each pixel is held to the threshold of its own tile, also where the pixels that the detection takes together
+// straddle two tiles: a star beside a tile edge is found when its own tile is quiet and missed when it is noisy,
+// whatever the tile beside it holds.
+TEST_F(GpuStageCases, DetectionHoldsEachPixelToItsOwnTile) {
+    constexpr int width = 80;
+    constexpr int height = 40;
+    constexpr int tileSize = 20;
+    constexpr int cols = width / tileSize;
+    constexpr int rows = height / tileSize;
+    struct Case {
+        int X;
+        int NoisyColumn;
+        std::size_t Found;
+    };
+    for (Accelerator* device : {&Processor(), OpenCl()}) {
+        if (device == nullptr) {
+            continue;
+        }
+        auto& stream = device->DefaultStream();
+        const Stage2StarDetector detector(*device, 3.5);
+        const auto plane = device->AllocateOf<float>(width * height);
+        const auto scratch1 = device->AllocateOf<float>(width * height);
+        const auto scratch2 = device->AllocateOf<float>(width * height);
+        for (const auto& test : {Case{19, 0, 0}, Case{19, 1, 1}, Case{20, 1, 0}, Case{20, 0, 1}, Case{59, 3, 1},
+                                 Case{60, 3, 0}}) {
+            std::vector<float> values(width * height, 100.0f);
+            for (int y = 12 - 3; y <= 12 + 3; ++y) {
+                for (int x = test.X - 3; x <= test.X + 3; ++x) {
+                    const int r2 = (x - test.X) * (x - test.X) + (y - 12) * (y - 12);
+                    values[static_cast<std::size_t>(y * width + x)] += 1000.0f * std::exp(-static_cast<float>(r2) / 2);
+                }
+            }
+            stream.Upload(std::span<const float>(values), plane.View());
+            std::vector<float> noise(cols * rows, 5.0f);
+            noise[test.NoisyColumn] = 1e6f;
+            GpuTileBackground background{.HostMedians = std::vector<float>(cols * rows, 100.0f),
+                                         .HostNoise = noise,
+                                         .DeviceMedians = device->AllocateOf<float>(cols * rows),
+                                         .DeviceNoise = device->AllocateOf<float>(cols * rows),
+                                         .Rows = rows,
+                                         .Cols = cols,
+                                         .TileSize = tileSize,
+                                         .SkyLevel = 100,
+                                         .Noise = 5};
+            stream.Upload(std::span<const float>(background.HostMedians), background.DeviceMedians.View());
+            stream.Upload(std::span<const float>(background.HostNoise), background.DeviceNoise.View());
+            const auto stars = detector.DetectStars(stream, plane.View(), width, height, background, scratch1.View(),
+                                                    scratch2.View(), 5.0f, 59000.0f, 8.0f, 4);
+            ASSERT_EQ(stars.size(), test.Found) << device->Info().Name << " star at " << test.X << ", noisy tile "
+                                                << test.NoisyColumn;
+            if (test.Found == 1) {
+                EXPECT_NEAR(stars[0].X, test.X, 0.01) << device->Info().Name;
+                EXPECT_EQ(stars[0].Background, 100.0);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace tarnwick
 
