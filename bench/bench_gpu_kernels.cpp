@@ -386,7 +386,7 @@ void BM_TileBackground(benchmark::State& state) {
 
 void BM_NormalizePlane(benchmark::State& state) {
     RunKernel(state, 0, 8, NoPreparation, [](Stream& stream, DeviceField& field) {
-        stream.Launch("NormalizePlaneInPlaceKernel", LaunchExtent::Linear(Samples),
+        stream.Launch("NormalizePlaneInPlaceKernel", Stage4BackgroundAndWeighting::NormalizeLaunch(Samples),
                       {field.Plane.View(), static_cast<std::uint32_t>(Samples), 0.0f, 1.0f});
     });
 }

@@ -81,11 +81,24 @@ __kernel void TileMedianAndMadBitonicKernel(__global const float* plane, __globa
     }
 }
 
-// (value - sky) x scale over every pixel with data.
+// (value - sky) x scale over every pixel with data. Each item takes NormalizeLanes neighbouring pixels as the lanes
+// of a vector, NaN kept by a select: a processor's OpenCL runs the pass in its vector unit, where an item per pixel,
+// branching on its NaN test, ran the items one at a time. The last item takes the pixels short of a whole vector
+// one by one.
 __kernel void NormalizePlaneInPlaceKernel(__global float* plane, uint count, float sky, float scale) {
-    const uint i = (uint)get_global_id(0);
-    if (i < count && !isnan(plane[i])) {
-        plane[i] = (plane[i] - sky) * scale;
+    const uint first = (uint)get_global_id(0) * NormalizeLanes;
+    if (first >= count) {
+        return;
+    }
+    if (count - first >= NormalizeLanes) {
+        const float8 values = vload8(0, plane + first);
+        vstore8(select((values - sky) * scale, values, values != values), 0, plane + first);
+        return;
+    }
+    for (uint i = first; i < count; ++i) {
+        if (!isnan(plane[i])) {
+            plane[i] = (plane[i] - sky) * scale;
+        }
     }
 }
 

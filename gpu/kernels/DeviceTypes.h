@@ -11,8 +11,9 @@
 enum { RejectionCountSpan = 4096, IntegrateLanes = 8 };
 
 // Stage 2's smoothing and detection items and stage 1's cosmetic items each take this many neighbouring pixels of a
-// row, the lanes of one eight-float vector; stage 4's tile items this many tiles.
-enum { SmoothLanes = 8, DetectLanes = 8, CosmeticLanes = 8, TileLanes = 8 };
+// row, the lanes of one eight-float vector; stage 4's tile items this many tiles, and its normalisation items this
+// many pixels.
+enum { SmoothLanes = 8, DetectLanes = 8, CosmeticLanes = 8, TileLanes = 8, NormalizeLanes = 8 };
 
 // Stage 1's calibration items each take this many neighbouring pixels, the lanes of one eight-float vector, and its
 // full-size debayer items this many neighbouring pixels of a row.

@@ -292,6 +292,34 @@ TEST_F(GpuStageCases, TileBackgroundOfPartialNanAndConstantTiles) {
     EXPECT_EQ(normalised[1], 4.0f);
 }
 
+// The normalisation reaches every pixel of the count, whole vectors and the pixels short of one alike, keeps NaN
+// and leaves the buffer beyond the count alone.
+TEST_F(GpuStageCases, NormalisationOfEveryPixelUpToTheCount) {
+    constexpr float sky = 3.5f;
+    constexpr float scale = 1.25f;
+    for (Accelerator* device : {&Processor(), OpenCl()}) {
+        if (device == nullptr) {
+            continue;
+        }
+        auto& stream = device->DefaultStream();
+        for (const std::size_t count : {std::size_t{3}, std::size_t{8}, std::size_t{13}, std::size_t{40}}) {
+            std::vector<float> values(count + 5);
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                values[i] = i % 5 == 2 ? std::numeric_limits<float>::quiet_NaN() : 10.0f + static_cast<float>(i);
+            }
+            const auto plane = device->AllocateOf<float>(values.size());
+            stream.Upload(std::span<const float>(values), plane.View());
+            Stage4BackgroundAndWeighting::NormalizePlane(stream, plane.View(), count, sky, scale);
+            const auto normalised = stream.Read<float>(plane.View());
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                const float expected = i >= count || std::isnan(values[i]) ? values[i] : (values[i] - sky) * scale;
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(normalised[i]), std::bit_cast<std::uint32_t>(expected))
+                    << device->Info().Name << " count " << count << " at " << i;
+            }
+        }
+    }
+}
+
 TEST_F(GpuStageCases, IdentityWarpKeepsInnerPixelsAndBlanksTheBorders) {
     auto& device = Processor();
     auto& stream = device.DefaultStream();
