@@ -101,10 +101,11 @@ static inline float8 CosmeticLanes8(__global const float* input, int width, int 
 
 // One item per CosmeticLanes pixels of a row. step is the distance to same-colour neighbours: 2 in a mosaic, 1 in a
 // mono frame. sigmaFloor is one count of the data (1 ADU, or 1/65535 for data in 0 ... 1): the least spread a
-// deviation is measured against, and the unit of the least excess.
+// deviation is measured against, and the unit of the least excess. Without a defect map (readDefects 0) no pixel
+// is marked and the map's frame of zeros is not read.
 __kernel void CosmeticCorrection3x3SharedKernel(__global const float* input, __global float* output,
                                                 __global const uchar* defects, int width, int height, int step,
-                                                float threshold, float sigmaFloor) {
+                                                float threshold, float sigmaFloor, int readDefects) {
     const int x = (int)get_global_id(0) * CosmeticLanes;
     const int y = (int)get_global_id(1);
     if (x >= width || y >= height) {
@@ -127,7 +128,9 @@ __kernel void CosmeticCorrection3x3SharedKernel(__global const float* input, __g
     const float8 median = (neighbours[3] + neighbours[4]) * 0.5f;
     const float8 excess = centre - median;
     int8 defect;
-    if (lanes == CosmeticLanes) {
+    if (readDefects == 0) {
+        defect = Ints8(0);
+    } else if (lanes == CosmeticLanes) {
         defect = convert_int8(vload8(0, defects + y * width + x)) != 0;
     } else {
         int marks[CosmeticLanes];

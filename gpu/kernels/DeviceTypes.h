@@ -19,6 +19,10 @@ enum { SmoothLanes = 8, DetectLanes = 8, CosmeticLanes = 8, TileLanes = 8, Norma
 // full-size debayer items this many neighbouring pixels of a row.
 enum { CalibrateLanes = 8, DebayerLanes = 8 };
 
+// The masters a calibration reads, as bits of its `masters` argument; one not read is neutral (an offset or dark of
+// 0, a flat reciprocal of 1) and the kernel takes that value without reading its buffer.
+enum { CalibrateOffset = 1, CalibrateDark = 2, CalibrateFlat = 4 };
+
 // Stage 3's Lanczos warp draws this many neighbouring output pixels of a row in each work item.
 enum { LanczosRun = 8 };
 

@@ -224,47 +224,57 @@ TEST_F(GpuStageCases, CalibrationOfEveryPixelUpToTheFrameEnd) {
         halvorn::FitsWriter::WritePlanes(path32, std::span<const std::span<const float>>(&plane, 1), size.Width,
                                          size.Height);
 
-        std::vector<std::vector<float>> results;
-        for (Accelerator* device : {&Processor(), OpenCl()}) {
-            if (device == nullptr) {
-                continue;
-            }
-            const std::string name = fmt::format("{} {}x{}", device->Info().Name, size.Width, size.Height);
-            auto& stream = device->DefaultStream();
-            const GpuCalibrationMasters masters(*device, size.Width, size.Height, {bias, dark, flat, {}}, false,
-                                                600.0, true, {});
-            Stage1GpuCalibrator stage1(*device, masters);
-            const auto offsets = stream.Read<float>(masters.OffsetBuffer());
-            const auto darks = stream.Read<float>(masters.DarkBuffer());
-            const auto reciprocals = stream.Read<float>(masters.FlatReciprocalBuffer());
-            // Room past the frame, filled with a mark that must survive.
-            constexpr float mark = -12345.5f;
-            const auto output = device->AllocateOf<float>(pixels + 16);
-            std::vector<float> all;
-            for (const auto& [path, bits] : {std::pair{path16, 16}, std::pair{path32, -32}}) {
-                stream.Upload(std::span<const float>(std::vector<float>(pixels + 16, mark)), output.View());
-                const auto metadata = stage1.PreloadRawFitsPayload(path, bits == 16 ? 0 : 1);
-                ASSERT_EQ(metadata.BitPix, bits);
-                stage1.CalibratePreloadedSlotOnGpu(metadata, bits == 16 ? 0 : 1, output.View(), stream, 0.5f, 0.25f,
-                                                   true, 0.0f, std::nullopt);
-                const auto values = stream.Read<float>(output.View());
-                for (std::size_t i = 0; i < pixels; ++i) {
-                    const float decoded = bits == 16 ? static_cast<float>(raw[i]) : floats[i];
-                    const float expected = ExpectedCalibration(decoded, bits == 16 ? 2.0f : 1.0f,
-                                                               bits == 16 ? 32768.0f : 0.0f, offsets[i], 0.5f,
-                                                               darks[i], reciprocals[i], 0.25f);
-                    ASSERT_EQ(std::bit_cast<std::uint32_t>(values[i]), std::bit_cast<std::uint32_t>(expected))
-                        << name << " BITPIX " << bits << " pixel " << i << ": " << values[i] << " vs " << expected;
+        // Masters that are not given are neutral and not read: the same arithmetic with 0 or 1 in their place.
+        const auto given = [](bool wanted, const std::vector<float>& master) {
+            return wanted ? std::span<const float>(master) : std::span<const float>();
+        };
+        for (const int masterSet : {0b111, 0b000, 0b100, 0b011}) {
+            std::vector<std::vector<float>> results;
+            for (Accelerator* device : {&Processor(), OpenCl()}) {
+                if (device == nullptr) {
+                    continue;
                 }
-                for (std::size_t i = pixels; i < values.size(); ++i) {
-                    ASSERT_EQ(values[i], mark) << name << " BITPIX " << bits << " wrote past the end at " << i;
+                const std::string name =
+                    fmt::format("{} {}x{} masters {:03b}", device->Info().Name, size.Width, size.Height, masterSet);
+                auto& stream = device->DefaultStream();
+                const GpuCalibrationMasters masters(*device, size.Width, size.Height,
+                                                    {.Bias = given(masterSet & 1, bias),
+                                                     .Dark = given(masterSet & 2, dark),
+                                                     .Flat = given(masterSet & 4, flat)},
+                                                    false, 600.0, true, {});
+                Stage1GpuCalibrator stage1(*device, masters);
+                const auto offsets = stream.Read<float>(masters.OffsetBuffer());
+                const auto darks = stream.Read<float>(masters.DarkBuffer());
+                const auto reciprocals = stream.Read<float>(masters.FlatReciprocalBuffer());
+                // Room past the frame, filled with a mark that must survive.
+                constexpr float mark = -12345.5f;
+                const auto output = device->AllocateOf<float>(pixels + 16);
+                std::vector<float> all;
+                for (const auto& [path, bits] : {std::pair{path16, 16}, std::pair{path32, -32}}) {
+                    stream.Upload(std::span<const float>(std::vector<float>(pixels + 16, mark)), output.View());
+                    const auto metadata = stage1.PreloadRawFitsPayload(path, bits == 16 ? 0 : 1);
+                    ASSERT_EQ(metadata.BitPix, bits);
+                    stage1.CalibratePreloadedSlotOnGpu(metadata, bits == 16 ? 0 : 1, output.View(), stream, 0.5f, 0.25f,
+                                                       true, 0.0f, std::nullopt);
+                    const auto values = stream.Read<float>(output.View());
+                    for (std::size_t i = 0; i < pixels; ++i) {
+                        const float decoded = bits == 16 ? static_cast<float>(raw[i]) : floats[i];
+                        const float expected =
+                            ExpectedCalibration(decoded, bits == 16 ? 2.0f : 1.0f, bits == 16 ? 32768.0f : 0.0f,
+                                                offsets[i], 0.5f, darks[i], reciprocals[i], 0.25f);
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(values[i]), std::bit_cast<std::uint32_t>(expected))
+                            << name << " BITPIX " << bits << " pixel " << i << ": " << values[i] << " vs " << expected;
+                    }
+                    for (std::size_t i = pixels; i < values.size(); ++i) {
+                        ASSERT_EQ(values[i], mark) << name << " BITPIX " << bits << " wrote past the end at " << i;
+                    }
+                    all.insert(all.end(), values.begin(), values.end());
                 }
-                all.insert(all.end(), values.begin(), values.end());
+                results.push_back(std::move(all));
             }
-            results.push_back(std::move(all));
-        }
-        if (results.size() == 2) {
-            EXPECT_EQ(results[0], results[1]) << size.Width << "x" << size.Height;
+            if (results.size() == 2) {
+                EXPECT_EQ(results[0], results[1]) << size.Width << "x" << size.Height << " masters " << masterSet;
+            }
         }
     }
 }
