@@ -18,12 +18,17 @@ static inline float SmoothTaps(const float* values, __global const float* weight
     return sum;
 }
 
-// The lanes' seven values weighted and summed in the same order, each lane as SmoothTaps sums one pixel.
+// The lanes' seven values weighted and summed in the same order, each lane as SmoothTaps sums one pixel; written out
+// too, as PoCL kept the loop, with the taps in memory and each add waiting on the loop's counter.
 static inline float8 SmoothTapLanes(const float8* values, __global const float* weights) {
     float8 sum = Floats8(0.0f);
-    for (int k = 0; k < SmoothTapCount; ++k) {
-        sum = sum + values[k] * weights[k];
-    }
+    sum = sum + values[0] * weights[0];
+    sum = sum + values[1] * weights[1];
+    sum = sum + values[2] * weights[2];
+    sum = sum + values[3] * weights[3];
+    sum = sum + values[4] * weights[4];
+    sum = sum + values[5] * weights[5];
+    sum = sum + values[6] * weights[6];
     return sum;
 }
 
@@ -34,6 +39,11 @@ static inline float SmoothInput(float value) {
 
 static inline float8 SmoothInputLanes(float8 values) {
     return select(Floats8(0.0f), values, values == values);
+}
+
+// The lane vector from `first` on as the smoothing sees it.
+static inline float8 SmoothInputAt(__global const float* first) {
+    return SmoothInputLanes(vload8(0, first));
 }
 
 // Each item smooths SmoothLanes neighbouring pixels of a row along the row, columns clamped into the plane (edges
@@ -49,10 +59,10 @@ __kernel void GaussianHorizontalSharedKernel(__global const float* input, __glob
     }
     __global const float* row = input + y * width;
     if (x >= SmoothReach && x + SmoothLanes + SmoothReach <= width) {
-        float8 taps[SmoothTapCount];
-        for (int k = 0; k < SmoothTapCount; ++k) {
-            taps[k] = SmoothInputLanes(vload8(0, row + x + k - SmoothReach));
-        }
+        __global const float* first = row + x - SmoothReach;
+        const float8 taps[SmoothTapCount] = {
+            SmoothInputAt(first),     SmoothInputAt(first + 1), SmoothInputAt(first + 2), SmoothInputAt(first + 3),
+            SmoothInputAt(first + 4), SmoothInputAt(first + 5), SmoothInputAt(first + 6)};
         vstore8(SmoothTapLanes(taps, weights), 0, output + y * width + x);
         return;
     }
@@ -74,10 +84,15 @@ __kernel void GaussianVerticalSharedKernel(__global const float* input, __global
         return;
     }
     if (x + SmoothLanes <= width) {
-        float8 taps[SmoothTapCount];
-        for (int k = 0; k < SmoothTapCount; ++k) {
-            taps[k] = SmoothInputLanes(vload8(0, input + clamp(y + k - SmoothReach, 0, height - 1) * width + x));
-        }
+        __global const float* column = input + x;
+        const int last = height - 1;
+        const float8 taps[SmoothTapCount] = {SmoothInputAt(column + clamp(y - 3, 0, last) * width),
+                                             SmoothInputAt(column + clamp(y - 2, 0, last) * width),
+                                             SmoothInputAt(column + clamp(y - 1, 0, last) * width),
+                                             SmoothInputAt(column + clamp(y, 0, last) * width),
+                                             SmoothInputAt(column + clamp(y + 1, 0, last) * width),
+                                             SmoothInputAt(column + clamp(y + 2, 0, last) * width),
+                                             SmoothInputAt(column + clamp(y + 3, 0, last) * width)};
         vstore8(SmoothTapLanes(taps, weights), 0, output + y * width + x);
         return;
     }
