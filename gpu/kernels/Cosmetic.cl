@@ -18,12 +18,12 @@ static inline void SwapLanesIfGreater(float8* values, int a, int b) {
 
 // Sorts eight values of each lane ascending with the 19-comparator network. A lane with a NaN among its values
 // gets eight NaN: a comparator meeting a NaN gives NaN on both its outputs, and in a sorting network every input
-// reaches every output.
+// reaches every output. The NaN test and its marking are written out: PoCL kept their loops, with the values in
+// memory.
 static inline void Sort8Lanes(float8* values) {
-    int8 missing = Ints8(0);
-    for (int k = 0; k < 8; ++k) {
-        missing = missing | (values[k] != values[k]);
-    }
+    const int8 missing = (values[0] != values[0]) | (values[1] != values[1]) | (values[2] != values[2]) |
+                         (values[3] != values[3]) | (values[4] != values[4]) | (values[5] != values[5]) |
+                         (values[6] != values[6]) | (values[7] != values[7]);
     SwapLanesIfGreater(values, 0, 2);
     SwapLanesIfGreater(values, 1, 3);
     SwapLanesIfGreater(values, 4, 6);
@@ -43,9 +43,15 @@ static inline void Sort8Lanes(float8* values) {
     SwapLanesIfGreater(values, 1, 2);
     SwapLanesIfGreater(values, 3, 4);
     SwapLanesIfGreater(values, 5, 6);
-    for (int k = 0; k < 8; ++k) {
-        values[k] = select(values[k], Floats8(NoData()), missing);
-    }
+    const float8 noData = Floats8(NoData());
+    values[0] = select(values[0], noData, missing);
+    values[1] = select(values[1], noData, missing);
+    values[2] = select(values[2], noData, missing);
+    values[3] = select(values[3], noData, missing);
+    values[4] = select(values[4], noData, missing);
+    values[5] = select(values[5], noData, missing);
+    values[6] = select(values[6], noData, missing);
+    values[7] = select(values[7], noData, missing);
 }
 
 // In counts of the data: a pixel this close to its neighbours' median is never a lone defect.
