@@ -5,18 +5,20 @@ enum { TileSamples = 256, TileGrid = 16 };
 
 // The bitonic network over the 256 values of each lane, ascending: for block sizes k = 2 ... 256 and strides
 // j = k / 2 ... 1, each pair (i, i xor j) is put in order, descending where i and k share a bit. The pairs of one
-// stride never overlap, so one lane's values end as the network leaves them whatever else the lanes hold.
+// stride never overlap, so one lane's values end as the network leaves them whatever else the lanes hold. The pairs
+// are walked as runs of j values i with their bit j clear, each with its partner i + j, and a run's direction is
+// that of its block: no test of every i for being the lower of its pair.
 static inline void SortTileLanes(float8* slots) {
     for (int k = 2; k <= TileSamples; k <<= 1) {
         for (int j = k >> 1; j > 0; j >>= 1) {
-            for (int i = 0; i < TileSamples; ++i) {
-                const int partner = i ^ j;
-                if (i < partner) {
+            for (int run = 0; run < TileSamples; run += 2 * j) {
+                const bool descending = (run & k) != 0;
+                for (int i = run; i < run + j; ++i) {
                     const float8 a = slots[i];
-                    const float8 b = slots[partner];
-                    const int8 exchange = (i & k) != 0 ? a < b : a > b;
+                    const float8 b = slots[i + j];
+                    const int8 exchange = descending ? a < b : a > b;
                     slots[i] = select(a, b, exchange);
-                    slots[partner] = select(b, a, exchange);
+                    slots[i + j] = select(b, a, exchange);
                 }
             }
         }
