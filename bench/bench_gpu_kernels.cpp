@@ -296,6 +296,9 @@ void NoPreparation(Stream&, DeviceField&) {}
 const kernels::BayerKernelParams Rggb{static_cast<int>(Width), static_cast<int>(Height), static_cast<int>(Width / 2),
                                       0, 0, 1, 1, 0, 1, 1, 0};
 
+// The calibrations read every master, as a stack with bias, dark and flat does.
+constexpr std::uint32_t AllMasters = kernels::CalibrateOffset | kernels::CalibrateDark | kernels::CalibrateFlat;
+
 void BM_Calibrate16(benchmark::State& state) {
     RunKernel(
         state, 0, 2 + 12 + 4,
@@ -306,7 +309,7 @@ void BM_Calibrate16(benchmark::State& state) {
             stream.Launch("FusedFits16CalibrateVec2Kernel", LaunchExtent::Linear(Samples / kernels::CalibrateLanes),
                           {field.Raw.View(), field.Plane.View(), field.Offset.View(), field.Dark.View(),
                            field.FlatReciprocal.View(), static_cast<std::uint32_t>(Samples), 1.0f, 32768.0f,
-                           1.0f, 0.0f, 0});
+                           1.0f, 0.0f, 0, AllMasters});
         });
 }
 
@@ -320,7 +323,7 @@ void BM_Calibrate32(benchmark::State& state) {
             stream.Launch("FusedFits32FloatCalibrateKernel", LaunchExtent::Linear(Samples / kernels::CalibrateLanes),
                           {field.Raw.View(), field.Plane.View(), field.Offset.View(), field.Dark.View(),
                            field.FlatReciprocal.View(), static_cast<std::uint32_t>(Samples), 1.0f, 0.0f, 1.0f, 0.0f,
-                           0});
+                           0, AllMasters});
         });
 }
 
@@ -330,7 +333,7 @@ void Cosmetic(benchmark::State& state, int step) {
         stream.Launch("CosmeticCorrection3x3SharedKernel",
                       LaunchExtent::Plane((Width + kernels::CosmeticLanes - 1) / kernels::CosmeticLanes, Height),
                       {field.Plane.View(), field.Outputs[0].View(), field.Defects.View(), static_cast<int>(Width),
-                       static_cast<int>(Height), step, 6.0f, 1.0f});
+                       static_cast<int>(Height), step, 6.0f, 1.0f, 1});
     });
 }
 void BM_Cosmetic(benchmark::State& state) { Cosmetic(state, 2); }
@@ -386,7 +389,7 @@ void BM_TileBackground(benchmark::State& state) {
 
 void BM_NormalizePlane(benchmark::State& state) {
     RunKernel(state, 0, 8, NoPreparation, [](Stream& stream, DeviceField& field) {
-        stream.Launch("NormalizePlaneInPlaceKernel", LaunchExtent::Linear(Samples),
+        stream.Launch("NormalizePlaneInPlaceKernel", Stage4BackgroundAndWeighting::NormalizeLaunch(Samples),
                       {field.Plane.View(), static_cast<std::uint32_t>(Samples), 0.0f, 1.0f});
     });
 }
@@ -435,7 +438,8 @@ void BM_DetectStars(benchmark::State& state) {
         },
         [](Stream& stream, DeviceField& field) {
             stream.Fill(field.Outputs[3].View(0, 4), std::byte{0});
-            stream.Launch("DetectAndExtractStarsKernel", LaunchExtent::Plane(Width, Height),
+            stream.Launch("DetectAndExtractStarsKernel",
+                          Stage2StarDetector::DetectionLaunch(static_cast<int>(Width), static_cast<int>(Height)),
                           {field.Plane.View(), field.Plane.View(), field.Outputs[1].View(0, tiles * 4),
                            field.Outputs[2].View(0, tiles * 4), static_cast<int>((Width + tile - 1) / tile),
                            static_cast<int>((Height + tile - 1) / tile), DetectTile, static_cast<int>(Width),

@@ -1,5 +1,6 @@
 #include "GpuCalibrationMasters.h"
 
+#include "DeviceTypes.h"
 #include "LaunchExtent.h"
 #include "Stream.h"
 
@@ -67,6 +68,13 @@ DeviceBuffer Upload(Accelerator& accelerator, const std::vector<std::uint8_t>& h
         stream.Synchronize();
     }
     return buffer;
+}
+
+// The kernels::Calibrate bits of the prepared masters that hold values.
+std::uint32_t GivenBits(const GpuCalibrationMasters::Prepared& buffers) {
+    return (buffers.Offset.empty() ? 0U : kernels::CalibrateOffset) |
+           (buffers.Dark.empty() ? 0U : kernels::CalibrateDark) |
+           (buffers.FlatReciprocal.empty() ? 0U : kernels::CalibrateFlat);
 }
 
 // A prepared master holds one value per pixel, or none for the neutral master.
@@ -187,7 +195,9 @@ GpuCalibrationMasters::GpuCalibrationMasters(Accelerator& accelerator, Preparati
       m_flags(preparation.MasterFlags),
       m_darkExposure(preparation.DarkExposure),
       m_notes(std::move(preparation.Notes)),
-      m_offset(Upload(accelerator, CheckedMaster(preparation).Offset, PixelCount(m_width, m_height), 0.0f)),
+      m_given(GivenBits(CheckedMaster(preparation))),
+      m_hasDefectMap(!preparation.Buffers.Defects.empty()),
+      m_offset(Upload(accelerator, preparation.Buffers.Offset, PixelCount(m_width, m_height), 0.0f)),
       m_dark(Upload(accelerator, preparation.Buffers.Dark, PixelCount(m_width, m_height), 0.0f)),
       m_flatReciprocal(Upload(accelerator, preparation.Buffers.FlatReciprocal, PixelCount(m_width, m_height), 1.0f)),
       m_defects(Upload(accelerator, preparation.Buffers.Defects, PixelCount(m_width, m_height))) {}

@@ -81,6 +81,11 @@ public:
     bool HasFlat() const { return m_flags.HasFlat; }
     bool HasDarkFlat() const { return m_flags.HasDarkFlat; }
     std::optional<double> DarkExposure() const { return m_darkExposure; }
+    // The kernels::Calibrate bits of the masters that were given; the others are neutral on the device, and
+    // stage 1 spares reading them.
+    std::uint32_t GivenMasters() const { return m_given; }
+    // Whether a defect map was given; without one the map on the device marks no pixel.
+    bool HasDefectMap() const { return m_hasDefectMap; }
 
 private:
     struct Preparation {
@@ -103,6 +108,8 @@ private:
     Flags m_flags;
     std::optional<double> m_darkExposure;
     std::vector<std::string> m_notes;
+    std::uint32_t m_given;
+    bool m_hasDefectMap;
     DeviceBuffer m_offset;
     DeviceBuffer m_dark;
     DeviceBuffer m_flatReciprocal;

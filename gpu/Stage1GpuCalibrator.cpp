@@ -88,7 +88,7 @@ void Stage1GpuCalibrator::CalibratePreloadedSlotOnGpu(const FitsMetadata& metada
     const auto& raw = m_rawSlots[SlotIndex(slot)];
     const std::int32_t clamp = clampNegative ? 1 : 0;
     const auto items = (m_pixels + kernels::CalibrateLanes - 1) / kernels::CalibrateLanes;
-    const std::array<KernelArgument, 11> arguments{raw.View(),
+    const std::array<KernelArgument, 12> arguments{raw.View(),
                                                    target,
                                                    m_masters->OffsetBuffer(),
                                                    m_masters->DarkBuffer(),
@@ -98,7 +98,8 @@ void Stage1GpuCalibrator::CalibratePreloadedSlotOnGpu(const FitsMetadata& metada
                                                    metadata.BZero,
                                                    darkScale,
                                                    pedestal,
-                                                   clamp};
+                                                   clamp,
+                                                   m_masters->GivenMasters()};
     if (metadata.BitPix == 16) {
         stream.CopyToDeviceAsync(host, 0, raw.View(0, m_pixels * 2));
         stream.Launch("FusedFits16CalibrateVec2Kernel", LaunchExtent::Linear(items), arguments);
@@ -120,7 +121,8 @@ void Stage1GpuCalibrator::LaunchCosmeticCorrection(Stream& stream, BufferView in
                   LaunchExtent::Plane((static_cast<std::size_t>(m_width) + kernels::CosmeticLanes - 1) /
                                           kernels::CosmeticLanes,
                                       static_cast<std::size_t>(m_height)),
-                  {input, output, m_masters->DefectMapBuffer(), m_width, m_height, step, threshold, m_sigmaFloor});
+                  {input, output, m_masters->DefectMapBuffer(), m_width, m_height, step, threshold, m_sigmaFloor,
+                   m_masters->HasDefectMap() ? 1 : 0});
 }
 
 std::array<int, 2> Stage1GpuCalibrator::DebayeredSize(int width, int height, OscDebayerMode mode) {

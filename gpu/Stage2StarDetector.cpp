@@ -37,6 +37,12 @@ std::array<float, 7> Stage2StarDetector::BuildGaussianKernel7(double fwhm) {
     return weights;
 }
 
+LaunchExtent Stage2StarDetector::DetectionLaunch(int width, int height) {
+    return LaunchExtent::Plane((static_cast<std::size_t>(std::max(width, 0)) + kernels::DetectLanes - 1) /
+                                   kernels::DetectLanes,
+                               static_cast<std::size_t>(std::max(height, 0)));
+}
+
 std::vector<kernels::GpuStar> Stage2StarDetector::DetectStars(Stream& stream, BufferView plane, int width, int height,
                                                               const GpuTileBackground& background,
                                                               BufferView scratch1, BufferView scratch2,
@@ -48,8 +54,7 @@ std::vector<kernels::GpuStar> Stage2StarDetector::DetectStars(Stream& stream, Bu
     stream.Launch("GaussianHorizontalSharedKernel", runs, {plane, scratch1, m_weights.View(), width, height});
     stream.Launch("GaussianVerticalSharedKernel", runs, {scratch1, scratch2, m_weights.View(), width, height});
     stream.Fill(m_counter.View(), std::byte{0});
-    stream.Launch("DetectAndExtractStarsKernel",
-                  LaunchExtent::Plane(static_cast<std::size_t>(width), static_cast<std::size_t>(height)),
+    stream.Launch("DetectAndExtractStarsKernel", DetectionLaunch(width, height),
                   {plane, scratch2, background.DeviceMedians.View(), background.DeviceNoise.View(), background.Cols,
                    background.Rows, background.TileSize, width, height, thresholdSigma, saturation, apertureRadius,
                    minPixels, m_counter.View(), m_stars.View(), Capacity});

@@ -3,6 +3,7 @@
 #include "Accelerator.h"
 #include "DeviceTypes.h"
 #include "GpuTileBackground.h"
+#include "LaunchExtent.h"
 
 #include <array>
 #include <vector>
@@ -28,6 +29,9 @@ public:
                                               const GpuTileBackground& background, BufferView scratch1,
                                               BufferView scratch2, float thresholdSigma, float saturation,
                                               float apertureRadius, int minPixels) const;
+
+    // The detection kernel's launch over a width x height plane: one item per DetectLanes pixels of a row.
+    static LaunchExtent DetectionLaunch(int width, int height);
 
 private:
     DeviceBuffer m_weights;

@@ -87,9 +87,13 @@ double Stage4BackgroundAndWeighting::MeasureSkyLevel(Stream& stream, BufferView 
     return ComputeTileBackground(stream, plane, width, height, tileSize).SkyLevel;
 }
 
+LaunchExtent Stage4BackgroundAndWeighting::NormalizeLaunch(std::size_t count) {
+    return LaunchExtent::Linear((count + kernels::NormalizeLanes - 1) / kernels::NormalizeLanes);
+}
+
 void Stage4BackgroundAndWeighting::NormalizePlane(Stream& stream, BufferView plane, std::size_t count, float sky,
                                                   float scale) {
-    stream.Launch("NormalizePlaneInPlaceKernel", LaunchExtent::Linear(count),
+    stream.Launch("NormalizePlaneInPlaceKernel", NormalizeLaunch(count),
                   {plane, static_cast<std::uint32_t>(count), sky, scale});
 }
 

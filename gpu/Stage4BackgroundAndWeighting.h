@@ -25,6 +25,8 @@ public:
     static LaunchExtent TileLaunch(AcceleratorKind kind, int cols, int rows);
     // The sky level of ComputeTileBackground.
     double MeasureSkyLevel(Stream& stream, BufferView plane, int width, int height, int tileSize) const;
+    // The normalisation kernel's launch over count pixels: one item per NormalizeLanes of them.
+    static LaunchExtent NormalizeLaunch(std::size_t count);
     // Queues (value - sky) x scale over the plane's pixels with data.
     static void NormalizePlane(Stream& stream, BufferView plane, std::size_t count, float sky, float scale);
     // Queues the subtraction of polynomial from the plane's pixels with data; nothing when it is all zero.

@@ -5,48 +5,66 @@ enum { TileSamples = 256, TileGrid = 16 };
 
 // The bitonic network over the 256 values of each lane, ascending: for block sizes k = 2 ... 256 and strides
 // j = k / 2 ... 1, each pair (i, i xor j) is put in order, descending where i and k share a bit. The pairs of one
-// stride never overlap, so one lane's values end as the network leaves them whatever else the lanes hold.
+// stride never overlap, so one lane's values end as the network leaves them whatever else the lanes hold. The pairs
+// are walked as runs of j values i with their bit j clear, each with its partner i + j, and a run's direction is
+// that of its block: no test of every i for being the lower of its pair.
 static inline void SortTileLanes(float8* slots) {
     for (int k = 2; k <= TileSamples; k <<= 1) {
         for (int j = k >> 1; j > 0; j >>= 1) {
-            for (int i = 0; i < TileSamples; ++i) {
-                const int partner = i ^ j;
-                if (i < partner) {
+            for (int run = 0; run < TileSamples; run += 2 * j) {
+                const bool descending = (run & k) != 0;
+                for (int i = run; i < run + j; ++i) {
                     const float8 a = slots[i];
-                    const float8 b = slots[partner];
-                    const int8 exchange = (i & k) != 0 ? a < b : a > b;
+                    const float8 b = slots[i + j];
+                    const int8 exchange = descending ? a < b : a > b;
                     slots[i] = select(a, b, exchange);
-                    slots[partner] = select(b, a, exchange);
+                    slots[i + j] = select(b, a, exchange);
                 }
             }
         }
     }
 }
 
-// Sample t of the 16 x 16 grid spread over each lane's tile; NaN becomes +infinity. Lanes past the row's last tile
-// repeat it.
-static inline float8 TileSampleLanes(__global const float* plane, int width, int height, int tileCols, int tileSize,
-                                     int firstTile, int lastTile, int t) {
+// Where each lane's tile lies: its first column and the extent of its 16 x 16 sample grid across (lanes past the
+// row's last tile repeat it). All lanes of an item share a row of tiles, so they share its first row and extent down.
+typedef struct {
+    int FirstColumn[TileLanes];
+    int ExtentX[TileLanes];
+    int FirstRow;
+    int ExtentY;
+} TileLaneGrid;
+
+static inline TileLaneGrid TileLaneGridOf(int width, int height, int tileSize, int tileColumn, int tileRow,
+                                          int lanes) {
+    TileLaneGrid grid;
+    for (int l = 0; l < TileLanes; ++l) {
+        grid.FirstColumn[l] = tileSize * (tileColumn + min(l, lanes - 1));
+        grid.ExtentX[l] = min(width - grid.FirstColumn[l], tileSize);
+    }
+    grid.FirstRow = tileSize * tileRow;
+    grid.ExtentY = min(height - grid.FirstRow, tileSize);
+    return grid;
+}
+
+// Sample t of the 16 x 16 grid spread over each lane's tile, held inside the plane; NaN becomes +infinity.
+static inline float8 TileSampleLanes(__global const float* plane, int width, int height, const TileLaneGrid* grid,
+                                     int t) {
+    const int y = min(grid->FirstRow + grid->ExtentY * (t / TileGrid) / TileGrid, height - 1);
     float values[TileLanes];
     for (int l = 0; l < TileLanes; ++l) {
-        const int tile = min(firstTile + l, lastTile);
-        const int x0 = tileSize * (tile % tileCols);
-        const int y0 = tileSize * (tile / tileCols);
-        const int extentX = min(width - x0, tileSize);
-        const int extentY = min(height - y0, tileSize);
-        const int x = min(x0 + extentX * (t % TileGrid) / TileGrid, width - 1);
-        const int y = min(y0 + extentY * (t / TileGrid) / TileGrid, height - 1);
+        const int x = min(grid->FirstColumn[l] + grid->ExtentX[l] * (t % TileGrid) / TileGrid, width - 1);
         const float sample = plane[y * width + x];
         values[l] = isnan(sample) ? INFINITY : sample;
     }
     return vload8(0, values);
 }
 
-// Each item measures TileLanes neighbouring tiles of a row of tiles, one per lane of its vectors: a 16 x 16 grid of samples spread over the tile,
-// sorted by a bitonic network; then their absolute deviations from the median, sorted the same way. A tile with a
-// NaN or infinite sample has median NaN and noise 0. Sorting in the item's own vectors needs no barrier: a
-// processor's OpenCL runs the network in its vector unit, where 256 items sharing one tile's slots in local memory
-// waited at a barrier after every stride, one item at a time.
+// Each item measures TileLanes neighbouring tiles of a row of tiles, one per lane of its vectors: a 16 x 16 grid of
+// samples spread over the tile, sorted by a bitonic network; then their absolute deviations from the median, sorted
+// the same way. A tile with a NaN or infinite sample has median NaN and noise 0. Sorting in the item's own vectors
+// needs no barrier: a processor's OpenCL runs the network in its vector unit, where 256 items sharing one tile's
+// slots in local memory waited at a barrier after every stride, one item at a time. The samples are read once and
+// kept for the deviations.
 __kernel void TileMedianAndMadBitonicKernel(__global const float* plane, __global float* medians,
                                             __global float* noise, int width, int height, int tileCols,
                                             int tileSize) {
@@ -57,17 +75,18 @@ __kernel void TileMedianAndMadBitonicKernel(__global const float* plane, __globa
     }
     const int firstTile = tileRow * tileCols + tileColumn;
     const int lanes = min((int)TileLanes, tileCols - tileColumn);
-    const int lastTile = firstTile + lanes - 1;
+    const TileLaneGrid grid = TileLaneGridOf(width, height, tileSize, tileColumn, tileRow, lanes);
+    float8 samples[TileSamples];
     float8 slots[TileSamples];
     for (int t = 0; t < TileSamples; ++t) {
-        slots[t] = TileSampleLanes(plane, width, height, tileCols, tileSize, firstTile, lastTile, t);
+        samples[t] = TileSampleLanes(plane, width, height, &grid, t);
+        slots[t] = samples[t];
     }
     SortTileLanes(slots);
     const float8 median = (slots[TileSamples / 2 - 1] + slots[TileSamples / 2]) * 0.5f;
     const int8 valid = (slots[TileSamples - 1] != INFINITY) & (slots[TileSamples - 1] != -INFINITY);
     for (int t = 0; t < TileSamples; ++t) {
-        const float8 sample = TileSampleLanes(plane, width, height, tileCols, tileSize, firstTile, lastTile, t);
-        slots[t] = select(Floats8(0.0f), fabs(sample - median), valid);
+        slots[t] = select(Floats8(0.0f), fabs(samples[t] - median), valid);
     }
     SortTileLanes(slots);
     const float8 spread = 1.4826f * ((slots[TileSamples / 2 - 1] + slots[TileSamples / 2]) * 0.5f);
@@ -81,11 +100,24 @@ __kernel void TileMedianAndMadBitonicKernel(__global const float* plane, __globa
     }
 }
 
-// (value - sky) x scale over every pixel with data.
+// (value - sky) x scale over every pixel with data. Each item takes NormalizeLanes neighbouring pixels as the lanes
+// of a vector, NaN kept by a select: a processor's OpenCL runs the pass in its vector unit, where an item per pixel,
+// branching on its NaN test, ran the items one at a time. The last item takes the pixels short of a whole vector
+// one by one.
 __kernel void NormalizePlaneInPlaceKernel(__global float* plane, uint count, float sky, float scale) {
-    const uint i = (uint)get_global_id(0);
-    if (i < count && !isnan(plane[i])) {
-        plane[i] = (plane[i] - sky) * scale;
+    const uint first = (uint)get_global_id(0) * NormalizeLanes;
+    if (first >= count) {
+        return;
+    }
+    if (count - first >= NormalizeLanes) {
+        const float8 values = vload8(0, plane + first);
+        vstore8(select((values - sky) * scale, values, values != values), 0, plane + first);
+        return;
+    }
+    for (uint i = first; i < count; ++i) {
+        if (!isnan(plane[i])) {
+            plane[i] = (plane[i] - sky) * scale;
+        }
     }
 }
 

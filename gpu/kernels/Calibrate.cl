@@ -5,30 +5,31 @@
 // processor's OpenCL then runs the pass in its vector unit, where an item per pair of pixels, looping over the two,
 // ran the items one at a time.
 
+// One master's values at an item's pixels, from the pixel `first` on (lanes past the frame's end repeat the first),
+// or `neutral` in every lane when the master is not read.
+static inline float8 MasterLanes(__global const float* master, uint first, uint lanes, bool read, float neutral) {
+    if (!read) {
+        return Floats8(neutral);
+    }
+    if (lanes == CalibrateLanes) {
+        return vload8(0, master + first);
+    }
+    float held[CalibrateLanes];
+    for (uint l = 0; l < CalibrateLanes; ++l) {
+        held[l] = master[first + (l < lanes ? l : 0)];
+    }
+    return vload8(0, held);
+}
+
 // Applies the masters to the decoded samples of one item's pixels, from the pixel `first` on; clampNegative turns
-// negative values and -0 into +0 and keeps NaN.
+// negative values and -0 into +0 and keeps NaN. A master left out of `masters` takes its neutral value in the same
+// arithmetic, so the result is the same as from its neutral buffer, whose frame of values is not read.
 static inline float8 ApplyMasters(float8 raw, __global const float* offset, __global const float* dark,
                                   __global const float* flatReciprocal, uint first, uint lanes, float bScale,
-                                  float bZero, float darkScale, float pedestal, int clampNegative) {
-    float8 offsets;
-    float8 darks;
-    float8 flats;
-    if (lanes == CalibrateLanes) {
-        offsets = vload8(0, offset + first);
-        darks = vload8(0, dark + first);
-        flats = vload8(0, flatReciprocal + first);
-    } else {
-        float masters[3][CalibrateLanes];
-        for (uint l = 0; l < CalibrateLanes; ++l) {
-            const uint p = first + (l < lanes ? l : 0);
-            masters[0][l] = offset[p];
-            masters[1][l] = dark[p];
-            masters[2][l] = flatReciprocal[p];
-        }
-        offsets = vload8(0, masters[0]);
-        darks = vload8(0, masters[1]);
-        flats = vload8(0, masters[2]);
-    }
+                                  float bZero, float darkScale, float pedestal, int clampNegative, uint masters) {
+    const float8 offsets = MasterLanes(offset, first, lanes, (masters & CalibrateOffset) != 0, 0.0f);
+    const float8 darks = MasterLanes(dark, first, lanes, (masters & CalibrateDark) != 0, 0.0f);
+    const float8 flats = MasterLanes(flatReciprocal, first, lanes, (masters & CalibrateFlat) != 0, 1.0f);
     const float8 value = (raw * bScale + bZero - offsets - darkScale * darks) * flats + pedestal;
     const int8 toZero = Ints8(clampNegative != 0 ? -1 : 0) & ~(value > 0.0f) & (value == value);
     return select(value, Floats8(0.0f), toZero);
@@ -52,11 +53,13 @@ static inline uint CalibrateItemLanes(uint first, uint count) {
     return min(count - first, (uint)CalibrateLanes);
 }
 
-// One item per CalibrateLanes 16-bit pixels of count; each sample's two bytes lie as the file stores them.
+// One item per CalibrateLanes 16-bit pixels of count; each sample's two bytes lie as the file stores them. masters
+// holds the Calibrate bits of the masters to read.
 __kernel void FusedFits16CalibrateVec2Kernel(__global const ushort* raw, __global float* output,
                                              __global const float* offset, __global const float* dark,
                                              __global const float* flatReciprocal, uint count, float bScale,
-                                             float bZero, float darkScale, float pedestal, int clampNegative) {
+                                             float bZero, float darkScale, float pedestal, int clampNegative,
+                                             uint masters) {
     const uint first = (uint)get_global_id(0) * CalibrateLanes;
     if (first >= count) {
         return;
@@ -75,7 +78,7 @@ __kernel void FusedFits16CalibrateVec2Kernel(__global const ushort* raw, __globa
     const int8 bigEndian = ((stored & 0xFF) << 8) | (stored >> 8);
     const int8 signedSample = select(bigEndian, bigEndian - 65536, bigEndian >= 32768);
     StoreCalibrated(ApplyMasters(convert_float8(signedSample), offset, dark, flatReciprocal, first, lanes, bScale,
-                                 bZero, darkScale, pedestal, clampNegative),
+                                 bZero, darkScale, pedestal, clampNegative, masters),
                     output, first, lanes);
 }
 
@@ -83,7 +86,8 @@ __kernel void FusedFits16CalibrateVec2Kernel(__global const ushort* raw, __globa
 __kernel void FusedFits32FloatCalibrateKernel(__global const int* raw, __global float* output,
                                               __global const float* offset, __global const float* dark,
                                               __global const float* flatReciprocal, uint count, float bScale,
-                                              float bZero, float darkScale, float pedestal, int clampNegative) {
+                                              float bZero, float darkScale, float pedestal, int clampNegative,
+                                              uint masters) {
     const uint first = (uint)get_global_id(0) * CalibrateLanes;
     if (first >= count) {
         return;
@@ -105,6 +109,6 @@ __kernel void FusedFits32FloatCalibrateKernel(__global const int* raw, __global 
     const int8 swapped = ((stored >> 24) & 0xFF) | ((stored >> 8) & 0xFF00) | ((stored & 0xFF00) << 8) |
                          ((stored & 0x7F) << 24) | topBit;
     StoreCalibrated(ApplyMasters(as_float8(swapped), offset, dark, flatReciprocal, first, lanes, bScale, bZero,
-                                 darkScale, pedestal, clampNegative),
+                                 darkScale, pedestal, clampNegative, masters),
                     output, first, lanes);
 }

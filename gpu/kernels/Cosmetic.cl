@@ -18,12 +18,12 @@ static inline void SwapLanesIfGreater(float8* values, int a, int b) {
 
 // Sorts eight values of each lane ascending with the 19-comparator network. A lane with a NaN among its values
 // gets eight NaN: a comparator meeting a NaN gives NaN on both its outputs, and in a sorting network every input
-// reaches every output.
+// reaches every output. The NaN test and its marking are written out: PoCL kept their loops, with the values in
+// memory.
 static inline void Sort8Lanes(float8* values) {
-    int8 missing = Ints8(0);
-    for (int k = 0; k < 8; ++k) {
-        missing = missing | (values[k] != values[k]);
-    }
+    const int8 missing = (values[0] != values[0]) | (values[1] != values[1]) | (values[2] != values[2]) |
+                         (values[3] != values[3]) | (values[4] != values[4]) | (values[5] != values[5]) |
+                         (values[6] != values[6]) | (values[7] != values[7]);
     SwapLanesIfGreater(values, 0, 2);
     SwapLanesIfGreater(values, 1, 3);
     SwapLanesIfGreater(values, 4, 6);
@@ -43,9 +43,15 @@ static inline void Sort8Lanes(float8* values) {
     SwapLanesIfGreater(values, 1, 2);
     SwapLanesIfGreater(values, 3, 4);
     SwapLanesIfGreater(values, 5, 6);
-    for (int k = 0; k < 8; ++k) {
-        values[k] = select(values[k], Floats8(NoData()), missing);
-    }
+    const float8 noData = Floats8(NoData());
+    values[0] = select(values[0], noData, missing);
+    values[1] = select(values[1], noData, missing);
+    values[2] = select(values[2], noData, missing);
+    values[3] = select(values[3], noData, missing);
+    values[4] = select(values[4], noData, missing);
+    values[5] = select(values[5], noData, missing);
+    values[6] = select(values[6], noData, missing);
+    values[7] = select(values[7], noData, missing);
 }
 
 // In counts of the data: a pixel this close to its neighbours' median is never a lone defect.
@@ -101,10 +107,11 @@ static inline float8 CosmeticLanes8(__global const float* input, int width, int 
 
 // One item per CosmeticLanes pixels of a row. step is the distance to same-colour neighbours: 2 in a mosaic, 1 in a
 // mono frame. sigmaFloor is one count of the data (1 ADU, or 1/65535 for data in 0 ... 1): the least spread a
-// deviation is measured against, and the unit of the least excess.
+// deviation is measured against, and the unit of the least excess. Without a defect map (readDefects 0) no pixel
+// is marked and the map's frame of zeros is not read.
 __kernel void CosmeticCorrection3x3SharedKernel(__global const float* input, __global float* output,
                                                 __global const uchar* defects, int width, int height, int step,
-                                                float threshold, float sigmaFloor) {
+                                                float threshold, float sigmaFloor, int readDefects) {
     const int x = (int)get_global_id(0) * CosmeticLanes;
     const int y = (int)get_global_id(1);
     if (x >= width || y >= height) {
@@ -127,7 +134,9 @@ __kernel void CosmeticCorrection3x3SharedKernel(__global const float* input, __g
     const float8 median = (neighbours[3] + neighbours[4]) * 0.5f;
     const float8 excess = centre - median;
     int8 defect;
-    if (lanes == CosmeticLanes) {
+    if (readDefects == 0) {
+        defect = Ints8(0);
+    } else if (lanes == CosmeticLanes) {
         defect = convert_int8(vload8(0, defects + y * width + x)) != 0;
     } else {
         int marks[CosmeticLanes];

@@ -18,12 +18,17 @@ static inline float SmoothTaps(const float* values, __global const float* weight
     return sum;
 }
 
-// The lanes' seven values weighted and summed in the same order, each lane as SmoothTaps sums one pixel.
+// The lanes' seven values weighted and summed in the same order, each lane as SmoothTaps sums one pixel; written out
+// too, as PoCL kept the loop, with the taps in memory and each add waiting on the loop's counter.
 static inline float8 SmoothTapLanes(const float8* values, __global const float* weights) {
     float8 sum = Floats8(0.0f);
-    for (int k = 0; k < SmoothTapCount; ++k) {
-        sum = sum + values[k] * weights[k];
-    }
+    sum = sum + values[0] * weights[0];
+    sum = sum + values[1] * weights[1];
+    sum = sum + values[2] * weights[2];
+    sum = sum + values[3] * weights[3];
+    sum = sum + values[4] * weights[4];
+    sum = sum + values[5] * weights[5];
+    sum = sum + values[6] * weights[6];
     return sum;
 }
 
@@ -34,6 +39,11 @@ static inline float SmoothInput(float value) {
 
 static inline float8 SmoothInputLanes(float8 values) {
     return select(Floats8(0.0f), values, values == values);
+}
+
+// The lane vector from `first` on as the smoothing sees it.
+static inline float8 SmoothInputAt(__global const float* first) {
+    return SmoothInputLanes(vload8(0, first));
 }
 
 // Each item smooths SmoothLanes neighbouring pixels of a row along the row, columns clamped into the plane (edges
@@ -49,10 +59,10 @@ __kernel void GaussianHorizontalSharedKernel(__global const float* input, __glob
     }
     __global const float* row = input + y * width;
     if (x >= SmoothReach && x + SmoothLanes + SmoothReach <= width) {
-        float8 taps[SmoothTapCount];
-        for (int k = 0; k < SmoothTapCount; ++k) {
-            taps[k] = SmoothInputLanes(vload8(0, row + x + k - SmoothReach));
-        }
+        __global const float* first = row + x - SmoothReach;
+        const float8 taps[SmoothTapCount] = {
+            SmoothInputAt(first),     SmoothInputAt(first + 1), SmoothInputAt(first + 2), SmoothInputAt(first + 3),
+            SmoothInputAt(first + 4), SmoothInputAt(first + 5), SmoothInputAt(first + 6)};
         vstore8(SmoothTapLanes(taps, weights), 0, output + y * width + x);
         return;
     }
@@ -74,10 +84,15 @@ __kernel void GaussianVerticalSharedKernel(__global const float* input, __global
         return;
     }
     if (x + SmoothLanes <= width) {
-        float8 taps[SmoothTapCount];
-        for (int k = 0; k < SmoothTapCount; ++k) {
-            taps[k] = SmoothInputLanes(vload8(0, input + clamp(y + k - SmoothReach, 0, height - 1) * width + x));
-        }
+        __global const float* column = input + x;
+        const int last = height - 1;
+        const float8 taps[SmoothTapCount] = {SmoothInputAt(column + clamp(y - 3, 0, last) * width),
+                                             SmoothInputAt(column + clamp(y - 2, 0, last) * width),
+                                             SmoothInputAt(column + clamp(y - 1, 0, last) * width),
+                                             SmoothInputAt(column + clamp(y, 0, last) * width),
+                                             SmoothInputAt(column + clamp(y + 1, 0, last) * width),
+                                             SmoothInputAt(column + clamp(y + 2, 0, last) * width),
+                                             SmoothInputAt(column + clamp(y + 3, 0, last) * width)};
         vstore8(SmoothTapLanes(taps, weights), 0, output + y * width + x);
         return;
     }
@@ -90,25 +105,13 @@ __kernel void GaussianVerticalSharedKernel(__global const float* input, __global
     }
 }
 
-// One item per pixel of the plane; a star found is measured here and appended through the counter.
-__kernel void DetectAndExtractStarsKernel(__global const float* plane, __global const float* smoothed,
-                                          __global const float* tileMedians, __global const float* tileNoise,
-                                          int tileCols, int tileRows, int tileSize, int width, int height,
-                                          float thresholdSigma, float saturation, float apertureRadius,
-                                          int minPixels, volatile __global uint* counter, __global GpuStar* stars,
-                                          uint capacity) {
-    const int x = (int)get_global_id(0);
-    const int y = (int)get_global_id(1);
-    if (x < DetectMargin || y < DetectMargin || x >= width - DetectMargin || y >= height - DetectMargin) {
-        return;
-    }
-    const int tile = min(y / tileSize, tileRows - 1) * tileCols + min(x / tileSize, tileCols - 1);
-    const float background = tileMedians[tile];
-    const float spread = tileNoise[tile];
+// Whether the pixel (x, y), whose smoothed value stands above the threshold, is a star: the maximum of its 5 x 5
+// neighbourhood with enough support. A star is measured on the plane and appended through the counter.
+static inline void MeasureCandidate(__global const float* plane, __global const float* smoothed, int x, int y,
+                                    int width, float background, float spread, float thresholdSigma,
+                                    float saturation, float apertureRadius, int minPixels,
+                                    volatile __global uint* counter, __global GpuStar* stars, uint capacity) {
     const float value = smoothed[y * width + x];
-    if (!(value > background + thresholdSigma * spread)) {
-        return;
-    }
     // An equal neighbour above or to the left wins, so two equal maxima side by side give one star.
     for (int dy = -2; dy <= 2; ++dy) {
         for (int dx = -2; dx <= 2; ++dx) {
@@ -204,5 +207,58 @@ __kernel void DetectAndExtractStarsKernel(__global const float* plane, __global 
     const uint slot = atomic_inc(counter);
     if (slot < capacity) {
         stars[slot] = star;
+    }
+}
+
+// The detection threshold of the pixels of a tile: its sky plus thresholdSigma times its noise.
+static inline float DetectionLevel(__global const float* tileMedians, __global const float* tileNoise, int tile,
+                                   float thresholdSigma) {
+    return tileMedians[tile] + thresholdSigma * tileNoise[tile];
+}
+
+// One item per DetectLanes neighbouring pixels of a row. The threshold test, which nearly every pixel fails, runs
+// for all lanes at once in vectors; only the lanes above it go on to the neighbourhood and the measurement, one by
+// one. An item per pixel, most of them leaving at once, ran the items one at a time on a processor's OpenCL.
+__kernel void DetectAndExtractStarsKernel(__global const float* plane, __global const float* smoothed,
+                                          __global const float* tileMedians, __global const float* tileNoise,
+                                          int tileCols, int tileRows, int tileSize, int width, int height,
+                                          float thresholdSigma, float saturation, float apertureRadius,
+                                          int minPixels, volatile __global uint* counter, __global GpuStar* stars,
+                                          uint capacity) {
+    const int x = (int)get_global_id(0) * DetectLanes;
+    const int y = (int)get_global_id(1);
+    const int first = max(x, (int)DetectMargin);
+    const int end = min(x + (int)DetectLanes, width - DetectMargin);
+    if (y < DetectMargin || y >= height - DetectMargin || first >= end) {
+        return;
+    }
+    // An item that reaches this far ends 3 or more pixels before the row's end (the margin is wider than an item),
+    // so its eight smoothed values are one read; only its lanes' tiles may differ.
+    const int tileRow = min(y / tileSize, tileRows - 1) * tileCols;
+    const int firstTile = tileRow + min(first / tileSize, tileCols - 1);
+    const int lastTile = tileRow + min((end - 1) / tileSize, tileCols - 1);
+    const float8 values = vload8(0, smoothed + y * width + x);
+    int8 above;
+    if (firstTile == lastTile) {
+        above = values > DetectionLevel(tileMedians, tileNoise, firstTile, thresholdSigma);
+    } else {
+        float levels[DetectLanes];
+        for (int l = 0; l < DetectLanes; ++l) {
+            const int tile = tileRow + min(clamp(x + l, first, end - 1) / tileSize, tileCols - 1);
+            levels[l] = DetectionLevel(tileMedians, tileNoise, tile, thresholdSigma);
+        }
+        above = values > vload8(0, levels);
+    }
+    if (!any(above)) {
+        return;
+    }
+    int marks[DetectLanes];
+    vstore8(above, 0, marks);
+    for (int column = first; column < end; ++column) {
+        if (marks[column - x] != 0) {
+            const int tile = tileRow + min(column / tileSize, tileCols - 1);
+            MeasureCandidate(plane, smoothed, column, y, width, tileMedians[tile], tileNoise[tile], thresholdSigma,
+                             saturation, apertureRadius, minPixels, counter, stars, capacity);
+        }
     }
 }

@@ -10,13 +10,18 @@
 // RejectionCountSpan is a multiple of it.
 enum { RejectionCountSpan = 4096, IntegrateLanes = 8 };
 
-// Stage 2's smoothing items and stage 1's cosmetic items each take this many neighbouring pixels of a row, the lanes
-// of one eight-float vector; stage 4's tile items this many tiles.
-enum { SmoothLanes = 8, CosmeticLanes = 8, TileLanes = 8 };
+// Stage 2's smoothing and detection items and stage 1's cosmetic items each take this many neighbouring pixels of a
+// row, the lanes of one eight-float vector; stage 4's tile items this many tiles, and its normalisation items this
+// many pixels.
+enum { SmoothLanes = 8, DetectLanes = 8, CosmeticLanes = 8, TileLanes = 8, NormalizeLanes = 8 };
 
 // Stage 1's calibration items each take this many neighbouring pixels, the lanes of one eight-float vector, and its
 // full-size debayer items this many neighbouring pixels of a row.
 enum { CalibrateLanes = 8, DebayerLanes = 8 };
+
+// The masters a calibration reads, as bits of its `masters` argument; one not read is neutral (an offset or dark of
+// 0, a flat reciprocal of 1) and the kernel takes that value without reading its buffer.
+enum { CalibrateOffset = 1, CalibrateDark = 2, CalibrateFlat = 4 };
 
 // Stage 3's Lanczos warp draws this many neighbouring output pixels of a row in each work item.
 enum { LanczosRun = 8 };

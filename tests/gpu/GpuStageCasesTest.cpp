@@ -224,47 +224,57 @@ TEST_F(GpuStageCases, CalibrationOfEveryPixelUpToTheFrameEnd) {
         halvorn::FitsWriter::WritePlanes(path32, std::span<const std::span<const float>>(&plane, 1), size.Width,
                                          size.Height);
 
-        std::vector<std::vector<float>> results;
-        for (Accelerator* device : {&Processor(), OpenCl()}) {
-            if (device == nullptr) {
-                continue;
-            }
-            const std::string name = fmt::format("{} {}x{}", device->Info().Name, size.Width, size.Height);
-            auto& stream = device->DefaultStream();
-            const GpuCalibrationMasters masters(*device, size.Width, size.Height, {bias, dark, flat, {}}, false,
-                                                600.0, true, {});
-            Stage1GpuCalibrator stage1(*device, masters);
-            const auto offsets = stream.Read<float>(masters.OffsetBuffer());
-            const auto darks = stream.Read<float>(masters.DarkBuffer());
-            const auto reciprocals = stream.Read<float>(masters.FlatReciprocalBuffer());
-            // Room past the frame, filled with a mark that must survive.
-            constexpr float mark = -12345.5f;
-            const auto output = device->AllocateOf<float>(pixels + 16);
-            std::vector<float> all;
-            for (const auto& [path, bits] : {std::pair{path16, 16}, std::pair{path32, -32}}) {
-                stream.Upload(std::span<const float>(std::vector<float>(pixels + 16, mark)), output.View());
-                const auto metadata = stage1.PreloadRawFitsPayload(path, bits == 16 ? 0 : 1);
-                ASSERT_EQ(metadata.BitPix, bits);
-                stage1.CalibratePreloadedSlotOnGpu(metadata, bits == 16 ? 0 : 1, output.View(), stream, 0.5f, 0.25f,
-                                                   true, 0.0f, std::nullopt);
-                const auto values = stream.Read<float>(output.View());
-                for (std::size_t i = 0; i < pixels; ++i) {
-                    const float decoded = bits == 16 ? static_cast<float>(raw[i]) : floats[i];
-                    const float expected = ExpectedCalibration(decoded, bits == 16 ? 2.0f : 1.0f,
-                                                               bits == 16 ? 32768.0f : 0.0f, offsets[i], 0.5f,
-                                                               darks[i], reciprocals[i], 0.25f);
-                    ASSERT_EQ(std::bit_cast<std::uint32_t>(values[i]), std::bit_cast<std::uint32_t>(expected))
-                        << name << " BITPIX " << bits << " pixel " << i << ": " << values[i] << " vs " << expected;
+        // Masters that are not given are neutral and not read: the same arithmetic with 0 or 1 in their place.
+        const auto given = [](bool wanted, const std::vector<float>& master) {
+            return wanted ? std::span<const float>(master) : std::span<const float>();
+        };
+        for (const int masterSet : {0b111, 0b000, 0b100, 0b011}) {
+            std::vector<std::vector<float>> results;
+            for (Accelerator* device : {&Processor(), OpenCl()}) {
+                if (device == nullptr) {
+                    continue;
                 }
-                for (std::size_t i = pixels; i < values.size(); ++i) {
-                    ASSERT_EQ(values[i], mark) << name << " BITPIX " << bits << " wrote past the end at " << i;
+                const std::string name =
+                    fmt::format("{} {}x{} masters {:03b}", device->Info().Name, size.Width, size.Height, masterSet);
+                auto& stream = device->DefaultStream();
+                const GpuCalibrationMasters masters(*device, size.Width, size.Height,
+                                                    {.Bias = given(masterSet & 1, bias),
+                                                     .Dark = given(masterSet & 2, dark),
+                                                     .Flat = given(masterSet & 4, flat)},
+                                                    false, 600.0, true, {});
+                Stage1GpuCalibrator stage1(*device, masters);
+                const auto offsets = stream.Read<float>(masters.OffsetBuffer());
+                const auto darks = stream.Read<float>(masters.DarkBuffer());
+                const auto reciprocals = stream.Read<float>(masters.FlatReciprocalBuffer());
+                // Room past the frame, filled with a mark that must survive.
+                constexpr float mark = -12345.5f;
+                const auto output = device->AllocateOf<float>(pixels + 16);
+                std::vector<float> all;
+                for (const auto& [path, bits] : {std::pair{path16, 16}, std::pair{path32, -32}}) {
+                    stream.Upload(std::span<const float>(std::vector<float>(pixels + 16, mark)), output.View());
+                    const auto metadata = stage1.PreloadRawFitsPayload(path, bits == 16 ? 0 : 1);
+                    ASSERT_EQ(metadata.BitPix, bits);
+                    stage1.CalibratePreloadedSlotOnGpu(metadata, bits == 16 ? 0 : 1, output.View(), stream, 0.5f, 0.25f,
+                                                       true, 0.0f, std::nullopt);
+                    const auto values = stream.Read<float>(output.View());
+                    for (std::size_t i = 0; i < pixels; ++i) {
+                        const float decoded = bits == 16 ? static_cast<float>(raw[i]) : floats[i];
+                        const float expected =
+                            ExpectedCalibration(decoded, bits == 16 ? 2.0f : 1.0f, bits == 16 ? 32768.0f : 0.0f,
+                                                offsets[i], 0.5f, darks[i], reciprocals[i], 0.25f);
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(values[i]), std::bit_cast<std::uint32_t>(expected))
+                            << name << " BITPIX " << bits << " pixel " << i << ": " << values[i] << " vs " << expected;
+                    }
+                    for (std::size_t i = pixels; i < values.size(); ++i) {
+                        ASSERT_EQ(values[i], mark) << name << " BITPIX " << bits << " wrote past the end at " << i;
+                    }
+                    all.insert(all.end(), values.begin(), values.end());
                 }
-                all.insert(all.end(), values.begin(), values.end());
+                results.push_back(std::move(all));
             }
-            results.push_back(std::move(all));
-        }
-        if (results.size() == 2) {
-            EXPECT_EQ(results[0], results[1]) << size.Width << "x" << size.Height;
+            if (results.size() == 2) {
+                EXPECT_EQ(results[0], results[1]) << size.Width << "x" << size.Height << " masters " << masterSet;
+            }
         }
     }
 }
@@ -290,6 +300,34 @@ TEST_F(GpuStageCases, TileBackgroundOfPartialNanAndConstantTiles) {
     const auto normalised = stream.Read<float>(plane.View());
     EXPECT_TRUE(std::isnan(normalised[0]));
     EXPECT_EQ(normalised[1], 4.0f);
+}
+
+// The normalisation reaches every pixel of the count, whole vectors and the pixels short of one alike, keeps NaN
+// and leaves the buffer beyond the count alone.
+TEST_F(GpuStageCases, NormalisationOfEveryPixelUpToTheCount) {
+    constexpr float sky = 3.5f;
+    constexpr float scale = 1.25f;
+    for (Accelerator* device : {&Processor(), OpenCl()}) {
+        if (device == nullptr) {
+            continue;
+        }
+        auto& stream = device->DefaultStream();
+        for (const std::size_t count : {std::size_t{3}, std::size_t{8}, std::size_t{13}, std::size_t{40}}) {
+            std::vector<float> values(count + 5);
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                values[i] = i % 5 == 2 ? std::numeric_limits<float>::quiet_NaN() : 10.0f + static_cast<float>(i);
+            }
+            const auto plane = device->AllocateOf<float>(values.size());
+            stream.Upload(std::span<const float>(values), plane.View());
+            Stage4BackgroundAndWeighting::NormalizePlane(stream, plane.View(), count, sky, scale);
+            const auto normalised = stream.Read<float>(plane.View());
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                const float expected = i >= count || std::isnan(values[i]) ? values[i] : (values[i] - sky) * scale;
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(normalised[i]), std::bit_cast<std::uint32_t>(expected))
+                    << device->Info().Name << " count " << count << " at " << i;
+            }
+        }
+    }
 }
 
 TEST_F(GpuStageCases, IdentityWarpKeepsInnerPixelsAndBlanksTheBorders) {
@@ -611,6 +649,64 @@ TEST_F(GpuStageCases, DetectionEdgesAndEqualMaxima) {
         }
     }
     EXPECT_EQ(detect(pair).size(), 1U);
+}
+
+// Each pixel is held to the threshold of its own tile, also where the pixels that the detection takes together
+// straddle two tiles: a star beside a tile edge is found when its own tile is quiet and missed when it is noisy,
+// whatever the tile beside it holds.
+TEST_F(GpuStageCases, DetectionHoldsEachPixelToItsOwnTile) {
+    constexpr int width = 80;
+    constexpr int height = 40;
+    constexpr int tileSize = 20;
+    constexpr int cols = width / tileSize;
+    constexpr int rows = height / tileSize;
+    struct Case {
+        int X;
+        int NoisyColumn;
+        std::size_t Found;
+    };
+    for (Accelerator* device : {&Processor(), OpenCl()}) {
+        if (device == nullptr) {
+            continue;
+        }
+        auto& stream = device->DefaultStream();
+        const Stage2StarDetector detector(*device, 3.5);
+        const auto plane = device->AllocateOf<float>(width * height);
+        const auto scratch1 = device->AllocateOf<float>(width * height);
+        const auto scratch2 = device->AllocateOf<float>(width * height);
+        for (const auto& test : {Case{19, 0, 0}, Case{19, 1, 1}, Case{20, 1, 0}, Case{20, 0, 1}, Case{59, 3, 1},
+                                 Case{60, 3, 0}}) {
+            std::vector<float> values(width * height, 100.0f);
+            for (int y = 12 - 3; y <= 12 + 3; ++y) {
+                for (int x = test.X - 3; x <= test.X + 3; ++x) {
+                    const int r2 = (x - test.X) * (x - test.X) + (y - 12) * (y - 12);
+                    values[static_cast<std::size_t>(y * width + x)] += 1000.0f * std::exp(-static_cast<float>(r2) / 2);
+                }
+            }
+            stream.Upload(std::span<const float>(values), plane.View());
+            std::vector<float> noise(cols * rows, 5.0f);
+            noise[test.NoisyColumn] = 1e6f;
+            GpuTileBackground background{.HostMedians = std::vector<float>(cols * rows, 100.0f),
+                                         .HostNoise = noise,
+                                         .DeviceMedians = device->AllocateOf<float>(cols * rows),
+                                         .DeviceNoise = device->AllocateOf<float>(cols * rows),
+                                         .Rows = rows,
+                                         .Cols = cols,
+                                         .TileSize = tileSize,
+                                         .SkyLevel = 100,
+                                         .Noise = 5};
+            stream.Upload(std::span<const float>(background.HostMedians), background.DeviceMedians.View());
+            stream.Upload(std::span<const float>(background.HostNoise), background.DeviceNoise.View());
+            const auto stars = detector.DetectStars(stream, plane.View(), width, height, background, scratch1.View(),
+                                                    scratch2.View(), 5.0f, 59000.0f, 8.0f, 4);
+            ASSERT_EQ(stars.size(), test.Found) << device->Info().Name << " star at " << test.X << ", noisy tile "
+                                                << test.NoisyColumn;
+            if (test.Found == 1) {
+                EXPECT_NEAR(stars[0].X, test.X, 0.01) << device->Info().Name;
+                EXPECT_EQ(stars[0].Background, 100.0);
+            }
+        }
+    }
 }
 
 } // namespace
