@@ -101,19 +101,6 @@ static inline __attribute__((always_inline)) float8 LaneFloats(const float* pixe
     return vload8(0, lanes);
 }
 
-static inline __attribute__((always_inline)) int8 LaneInts(const int* pixels, bool reversed) {
-    int lanes[LanczosRun];
-    lanes[0] = pixels[LanePixel(0, reversed)];
-    lanes[1] = pixels[LanePixel(1, reversed)];
-    lanes[2] = pixels[LanePixel(2, reversed)];
-    lanes[3] = pixels[LanePixel(3, reversed)];
-    lanes[4] = pixels[LanePixel(4, reversed)];
-    lanes[5] = pixels[LanePixel(5, reversed)];
-    lanes[6] = pixels[LanePixel(6, reversed)];
-    lanes[7] = pixels[LanePixel(7, reversed)];
-    return vload8(0, lanes);
-}
-
 // The lanes' weights of tap k, each from its pixel's table row.
 static inline __attribute__((always_inline)) float8 LaneWeights(__global const float* table, const int* phases, int k,
                                                                 bool reversed) {
@@ -150,7 +137,7 @@ static inline __attribute__((always_inline)) float8 LanczosRowLanes(__global con
 static inline __attribute__((always_inline)) float8 LanczosLanes(__global const float* band, int width,
                                                                  __global const float* table, const int* phasesX,
                                                                  const int* phasesY, const float* fractionsX,
-                                                                 const float* fractionsY, const int* rowSteps,
+                                                                 const float* fractionsY, const float* rowSteps,
                                                                  bool twoRows, bool reversed, float undershootLimit) {
     float8 weightsX[LanczosTaps];
     weightsX[0] = LaneWeights(table, phasesX, 0, reversed);
@@ -159,7 +146,7 @@ static inline __attribute__((always_inline)) float8 LanczosLanes(__global const 
     weightsX[3] = LaneWeights(table, phasesX, 3, reversed);
     weightsX[4] = LaneWeights(table, phasesX, 4, reversed);
     weightsX[5] = LaneWeights(table, phasesX, 5, reversed);
-    const int8 lower = LaneInts(rowSteps, reversed) != 0;
+    const int8 lower = LaneFloats(rowSteps, reversed) != 0.0f;
     const float8 r0 = LanczosRowLanes(band, weightsX);
     const float8 r1 = LanczosRowLanes(band + width, weightsX);
     const float8 r2 = LanczosRowLanes(band + 2 * width, weightsX);
@@ -235,9 +222,10 @@ __kernel void Lanczos3WarpKernel(__global const float* input, __global const flo
                bottom < height - 3;
     __global float* out = output + y * width + first;
     if (alongRow) {
-        int rowSteps[LanczosRun];
+        // 1 for a pixel whose support starts a row below the run's top, else 0.
+        float rowSteps[LanczosRun];
         for (int j = 0; j < LanczosRun; ++j) {
-            rowSteps[j] = iy[j] - top;
+            rowSteps[j] = (float)(iy[j] - top);
         }
         // Only now is the corner known to lie inside the frame, where its offset cannot overflow.
         __global const float* band = input + (top - 2) * width + leftmost - 2;

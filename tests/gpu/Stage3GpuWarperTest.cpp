@@ -96,7 +96,8 @@ struct WarpCase {
 };
 
 // Fractions whose phase lies exactly halfway between two table rows (3.5, 4.5 and 1023.5 / 1024 go to the even
-// row), a fraction just below zero that the float position rounds up to a whole pixel, turned and stretched maps,
+// row), a fraction just below zero that the float position rounds up to a whole pixel, turned and stretched maps
+// (whose runs of output pixels cross source rows, walking the source leftwards when turned nearly half round),
 // and positions far off the frame or not a number, which must give NaN and not fail.
 const std::vector<WarpCase> Cases = {
     {"HalfPixel", {1, 0, 0.5, 0, 0, 0}},
@@ -105,6 +106,8 @@ const std::vector<WarpCase> Cases = {
     {"JustBelowAWholePixel", {1, 0, -1e-9, 2 - 1e-10, 0, 0}},
     {"TurnedAndStretched", {0.9998, 0.0175, 3.25, -2.5, 0.001, -0.0005}},
     {"HalfTurn", {-1, 0, Size - 1.25, Size - 0.5, 0, 0}},
+    {"TurnedSixDegrees", {0.995, 0.1, 1.25, -1, 0, 0}},
+    {"NearlyHalfTurn", {-0.995, 0.1, Size - 1.25, Size - 4.5, 0, 0}},
     {"FarOff", {1, 0, 1e12, -1e12, 0, 0}},
     {"FarBeyondTheIntegers", {1e30, 0, 0, 0, 0, 0}},
     {"NotANumber", {1, 0, std::numeric_limits<double>::quiet_NaN(), 0, 0, 0}},
