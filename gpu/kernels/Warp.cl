@@ -206,20 +206,21 @@ __kernel void Lanczos3WarpKernel(__global const float* input, __global const flo
         fractionsX[j] = (float)fx[j];
         fractionsY[j] = (float)fy[j];
     }
-    // The vector lanes take a whole run whose supports follow each other one column apart, in one band of source
-    // rows or straddling two.
-    const int step = ix[1] - ix[0];
+    // The vector lanes take a whole run whose supports follow each other one column apart (to the right, or to the
+    // left), in one band of source rows or straddling two. The tests run without branches, as a reduction a compiler
+    // can put in vector lanes; with a stride of one column the sums stay far inside the integers for any corners.
+    const int stride = ix[1] - ix[0] == -1 ? -1 : 1;
     int top = iy[0];
     int bottom = iy[0];
-    bool alongRow = first + LanczosRun <= width && (step == 1 || step == -1);
+    int apart = 0;
     for (int j = 0; j < LanczosRun; ++j) {
-        alongRow = alongRow && ix[j] == ix[0] + j * step;
+        apart |= ix[j] - (ix[0] + j * stride);
         top = min(top, iy[j]);
         bottom = max(bottom, iy[j]);
     }
-    const int leftmost = step == 1 ? ix[0] : ix[LanczosRun - 1];
-    alongRow = alongRow && bottom - top <= 1 && leftmost >= 2 && leftmost + LanczosRun - 1 < width - 3 && top >= 2 &&
-               bottom < height - 3;
+    const int leftmost = stride == 1 ? ix[0] : ix[LanczosRun - 1];
+    const bool alongRow = first + LanczosRun <= width && apart == 0 && bottom - top <= 1 && leftmost >= 2 &&
+                          leftmost + LanczosRun - 1 < width - 3 && top >= 2 && bottom < height - 3;
     __global float* out = output + y * width + first;
     if (alongRow) {
         // 1 for a pixel whose support starts a row below the run's top, else 0.
@@ -230,7 +231,7 @@ __kernel void Lanczos3WarpKernel(__global const float* input, __global const flo
         // Only now is the corner known to lie inside the frame, where its offset cannot overflow.
         __global const float* band = input + (top - 2) * width + leftmost - 2;
         const bool twoRows = bottom != top;
-        if (step == 1) {
+        if (stride == 1) {
             vstore8(LanczosLanes(band, width, table, phasesX, phasesY, fractionsX, fractionsY, rowSteps, twoRows, false,
                                  undershootLimit),
                     0, out);
