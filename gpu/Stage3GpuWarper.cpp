@@ -88,7 +88,8 @@ void Stage3GpuWarper::Warp(Stream& stream, BufferView input, BufferView output, 
 
 void Stage3GpuWarper::ShareGaps3Planes(Stream& stream, BufferView red, BufferView green, BufferView blue,
                                        std::size_t count) {
-    stream.Launch("ShareGaps3PlanesKernel", LaunchExtent::Linear(count),
+    stream.Launch("ShareGaps3PlanesKernel",
+                  LaunchExtent::Linear((count + kernels::ShareGapsLanes - 1) / kernels::ShareGapsLanes),
                   {red, green, blue, static_cast<std::uint32_t>(count)});
 }
 

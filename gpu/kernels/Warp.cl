@@ -301,12 +301,33 @@ __kernel void BicubicWarpKernel(__global const float* input, __global float* out
     output[index] = value;
 }
 
-// A pixel missing in one colour plane is made missing in all three, so the colours cover the same pixels.
+// A pixel missing in one colour plane is made missing in all three, so the colours cover the same pixels. Each item
+// takes ShareGapsLanes neighbouring pixels as vector lanes, and writes them back only when one of them has a gap:
+// compilers for processors put a store under a condition in no vector lanes, and few pixels have gaps.
 __kernel void ShareGaps3PlanesKernel(__global float* red, __global float* green, __global float* blue, uint count) {
-    const uint i = (uint)get_global_id(0);
-    if (i < count && isnan(red[i] + green[i] + blue[i])) {
-        red[i] = NoData();
-        green[i] = NoData();
-        blue[i] = NoData();
+    const uint first = (uint)get_global_id(0) * ShareGapsLanes;
+    if (first >= count) {
+        return;
+    }
+    if (count - first < ShareGapsLanes) {
+        for (uint i = first; i < count; ++i) {
+            if (isnan(red[i] + green[i] + blue[i])) {
+                red[i] = NoData();
+                green[i] = NoData();
+                blue[i] = NoData();
+            }
+        }
+        return;
+    }
+    const float8 r = vload8(0, red + first);
+    const float8 g = vload8(0, green + first);
+    const float8 b = vload8(0, blue + first);
+    const float8 sum = r + g + b;
+    const int8 gap = sum != sum;
+    if (any(gap)) {
+        const float8 none = Floats8(NoData());
+        vstore8(select(r, none, gap), 0, red + first);
+        vstore8(select(g, none, gap), 0, green + first);
+        vstore8(select(b, none, gap), 0, blue + first);
     }
 }
