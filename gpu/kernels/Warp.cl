@@ -131,7 +131,7 @@ static inline __attribute__((always_inline)) float8 LanczosRowLanes(__global con
 
 // A run's eight pixels in vector lanes, each with LanczosPixel's arithmetic in its order, so that every lane gives
 // the bits of its pixel alone. `band` is the corner of the leftmost support in the upper of the run's source rows;
-// a lane of `lower` has its support one row further down (a turned frame's run crosses at most one row). Written
+// a lane of `lower` has its support one row further down (runs that cross more rows go pixel by pixel). Written
 // without loops: a processor's OpenCL compiler runs a kernel's loops one work item at a time, keeping their values
 // in memory between the items, and no compiler forms vectors across the pixels of a run by itself.
 static inline __attribute__((always_inline)) float8 LanczosLanes(__global const float* band, int width,
