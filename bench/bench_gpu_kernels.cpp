@@ -475,9 +475,8 @@ void BM_BicubicWarp(benchmark::State& state) {
 
 void BM_ShareGaps3Planes(benchmark::State& state) {
     RunKernel(state, 2, 12, NoPreparation, [](Stream& stream, DeviceField& field) {
-        stream.Launch("ShareGaps3PlanesKernel", LaunchExtent::Linear(Samples),
-                      {field.Plane.View(), field.Outputs[0].View(), field.Outputs[1].View(),
-                       static_cast<std::uint32_t>(Samples)});
+        Stage3GpuWarper::ShareGaps3Planes(stream, field.Plane.View(), field.Outputs[0].View(), field.Outputs[1].View(),
+                                          Samples);
     });
 }
 

@@ -273,6 +273,18 @@ void SlabScratchStore::WriteAlignedFramePlaneFromGpu(Stream& stream, int frameSl
             stream.Launch("SubtractPolynomialGradientInPlaceKernel", LaunchExtent::Plane(m_width, m_height),
                           {whole, StructArgument::Of(lessSky)});
         }
+        if (m_tier == Tier::Host) {
+            // Each slab's rows come down straight into their block: one copy of the plane, not two through staging.
+            for (int k = 0; k < m_numSlabs && planeFloats > 0; ++k) {
+                const std::size_t block = static_cast<std::size_t>(RowsOf(k)) * static_cast<std::size_t>(m_width);
+                const std::size_t first = static_cast<std::size_t>(k) * m_slabRows * m_width;
+                stream.Download(BufferView{source.Buffer, source.OffsetBytes + first * FloatBytes, block * FloatBytes},
+                                std::span<float>(m_hostSlabs[SlabIndex(plane, k)])
+                                    .subspan(static_cast<std::size_t>(frameSlot) * block, block));
+            }
+            stream.Synchronize();
+            return;
+        }
         stream.Download(whole, staging.first(planeFloats));
         stream.Synchronize();
         WriteAlignedFramePlane(frameSlot, plane, staging);

@@ -13,6 +13,11 @@ namespace tarnwick {
 namespace {
 
 constexpr int LanczosReach = 3;
+// The Lanczos launch's items per row come in whole eights. A driver left to group the items itself (PoCL) then
+// takes groups along a row, which read neighbouring source samples, where for a row of runs of another count it
+// may stack single items of a thousand rows into a group, each item reading its own cache lines. The items past
+// the row's end draw nothing.
+constexpr std::size_t LanczosRowItemMultiple = 8;
 
 double Lanczos3(double x) {
     if (x == 0) {
@@ -58,7 +63,8 @@ std::vector<float> Stage3GpuWarper::BuildNormalizedLanczos3Table() {
 
 LaunchExtent Stage3GpuWarper::LanczosExtent(int width, int height) {
     const auto runs = (static_cast<std::size_t>(std::max(width, 0)) + kernels::LanczosRun - 1) / kernels::LanczosRun;
-    return LaunchExtent::Plane(runs, static_cast<std::size_t>(std::max(height, 0)));
+    const auto items = (runs + LanczosRowItemMultiple - 1) / LanczosRowItemMultiple * LanczosRowItemMultiple;
+    return LaunchExtent::Plane(items, static_cast<std::size_t>(std::max(height, 0)));
 }
 
 void Stage3GpuWarper::Warp(Stream& stream, BufferView input, BufferView output, int width, int height,
@@ -82,7 +88,8 @@ void Stage3GpuWarper::Warp(Stream& stream, BufferView input, BufferView output, 
 
 void Stage3GpuWarper::ShareGaps3Planes(Stream& stream, BufferView red, BufferView green, BufferView blue,
                                        std::size_t count) {
-    stream.Launch("ShareGaps3PlanesKernel", LaunchExtent::Linear(count),
+    stream.Launch("ShareGaps3PlanesKernel",
+                  LaunchExtent::Linear((count + kernels::ShareGapsLanes - 1) / kernels::ShareGapsLanes),
                   {red, green, blue, static_cast<std::uint32_t>(count)});
 }
 

@@ -21,7 +21,8 @@ public:
     // 1,025 phases x 6 taps, phase-major, each phase summing to 1.
     static std::vector<float> BuildNormalizedLanczos3Table();
 
-    // The Lanczos kernel's index space: one item for each run of kernels::LanczosRun output pixels of a row.
+    // The Lanczos kernel's index space: one item for each run of kernels::LanczosRun output pixels of a row, rounded
+    // up to a whole number of eights per row.
     static LaunchExtent LanczosExtent(int width, int height);
 
     // Queues the warp of input into output (both width x height); source maps output pixels to input positions.

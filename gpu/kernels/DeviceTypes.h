@@ -26,6 +26,9 @@ enum { CalibrateOffset = 1, CalibrateDark = 2, CalibrateFlat = 4 };
 // Stage 3's Lanczos warp draws this many neighbouring output pixels of a row in each work item.
 enum { LanczosRun = 8 };
 
+// Stage 3's gap sharing takes this many neighbouring pixels of the colour planes in each work item.
+enum { ShareGapsLanes = 8 };
+
 // One detected star, copied between device and host unchanged.
 typedef struct {
     double X;

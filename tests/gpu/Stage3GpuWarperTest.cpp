@@ -96,7 +96,8 @@ struct WarpCase {
 };
 
 // Fractions whose phase lies exactly halfway between two table rows (3.5, 4.5 and 1023.5 / 1024 go to the even
-// row), a fraction just below zero that the float position rounds up to a whole pixel, turned and stretched maps,
+// row), a fraction just below zero that the float position rounds up to a whole pixel, turned and stretched maps
+// (whose runs of output pixels cross source rows, walking the source leftwards when turned nearly half round),
 // and positions far off the frame or not a number, which must give NaN and not fail.
 const std::vector<WarpCase> Cases = {
     {"HalfPixel", {1, 0, 0.5, 0, 0, 0}},
@@ -105,6 +106,8 @@ const std::vector<WarpCase> Cases = {
     {"JustBelowAWholePixel", {1, 0, -1e-9, 2 - 1e-10, 0, 0}},
     {"TurnedAndStretched", {0.9998, 0.0175, 3.25, -2.5, 0.001, -0.0005}},
     {"HalfTurn", {-1, 0, Size - 1.25, Size - 0.5, 0, 0}},
+    {"TurnedSixDegrees", {0.995, 0.1, 1.25, -1, 0, 0}},
+    {"NearlyHalfTurn", {-0.995, 0.1, Size - 1.25, Size - 4.5, 0, 0}},
     {"FarOff", {1, 0, 1e12, -1e12, 0, 0}},
     {"FarBeyondTheIntegers", {1e30, 0, 0, 0, 0, 0}},
     {"NotANumber", {1, 0, std::numeric_limits<double>::quiet_NaN(), 0, 0, 0}},
@@ -186,6 +189,53 @@ TEST_F(Stage3GpuWarperTest, RefusesPlanesSmallerThanTheWarp) {
                                      bicubic, Limit),
                          std::invalid_argument)
                 << test.Name << (bicubic ? ", bicubic" : ", Lanczos");
+        }
+    }
+}
+
+// Gaps in one plane, in two, opposite infinities whose sum is no number, one in the short run at the end and one past
+// the count: each pixel below the count whose sum is not a number becomes NaN in all three planes, and nothing else
+// changes by a bit.
+TEST_F(Stage3GpuWarperTest, SharedGapsReachEveryPlaneAndNothingElse) {
+    constexpr std::size_t pixels = Size * Size;
+    constexpr std::size_t count = pixels - 3;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<std::vector<float>> planes(3, Field());
+    planes[0][3] = nan;
+    planes[1][100] = nan;
+    planes[2][101] = nan;
+    planes[0][400] = inf;
+    planes[2][400] = -inf;
+    planes[1][count - 2] = nan;
+    planes[1][count + 1] = nan;
+    auto expected = planes;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (std::isnan(planes[0][i] + planes[1][i] + planes[2][i])) {
+            for (auto& plane : expected) {
+                plane[i] = nan;
+            }
+        }
+    }
+    for (Accelerator* device : {&Processor(), OpenCl()}) {
+        if (device == nullptr) {
+            continue;
+        }
+        auto& stream = device->DefaultStream();
+        std::vector<DeviceBuffer> buffers;
+        for (const auto& plane : planes) {
+            buffers.push_back(device->AllocateOf<float>(pixels));
+            stream.Upload(std::span<const float>(plane), buffers.back().View());
+        }
+        Stage3GpuWarper::ShareGaps3Planes(stream, buffers[0].View(), buffers[1].View(), buffers[2].View(), count);
+        for (std::size_t p = 0; p < planes.size(); ++p) {
+            const auto shared = stream.Read<float>(buffers[p].View());
+            for (std::size_t i = 0; i < pixels; ++i) {
+                const bool same = std::isnan(expected[p][i]) ? std::isnan(shared[i])
+                                                             : std::bit_cast<std::uint32_t>(shared[i]) ==
+                                                                   std::bit_cast<std::uint32_t>(expected[p][i]);
+                EXPECT_TRUE(same) << "plane " << p << ", pixel " << i << " on " << device->Info().Name;
+            }
         }
     }
 }
