@@ -57,6 +57,18 @@ int GpuDeviceContext::ComputeOptimalSlabRows(std::uint64_t memoryBytes, int widt
     return static_cast<int>(std::min<std::int64_t>(rows, height));
 }
 
+int GpuDeviceContext::FitSlabRows(int rows, int width, int frameCount, std::uint64_t largestAllocationBytes) {
+    constexpr std::uint64_t indexableBytes =
+        static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) * BytesPerSample;
+    const std::uint64_t limit =
+        largestAllocationBytes > 0 ? std::min(largestAllocationBytes, indexableBytes) : indexableBytes;
+    const std::uint64_t bytesPerRow =
+        std::max<std::uint64_t>(static_cast<std::uint64_t>(std::max(width, 1)) * std::max(frameCount, 1), 1) *
+        BytesPerSample;
+    return static_cast<int>(
+        std::clamp<std::uint64_t>(limit / bytesPerRow, 1, static_cast<std::uint64_t>(std::max(rows, 1))));
+}
+
 int GpuDeviceContext::ComputeOptimalSlabRows(int width, int height, int frameCount, double memoryFraction) const {
     return ComputeOptimalSlabRows(m_accelerator->Info().MemoryBytes, width, height, frameCount, memoryFraction);
 }

@@ -32,6 +32,9 @@ public:
     static int ComputeOptimalSlabRows(std::uint64_t memoryBytes, int width, int height, int frameCount,
                                       double memoryFraction);
     int ComputeOptimalSlabRows(int width, int height, int frameCount, double memoryFraction) const;
+    // Rows (at least 1) cut so that a slab of every frame fits one allocation of largestAllocationBytes (0: no
+    // limit) and its values can be counted in 32 bits, as the integration kernel counts them.
+    static int FitSlabRows(int rows, int width, int frameCount, std::uint64_t largestAllocationBytes);
 
 private:
     // Members go in reverse: the streams, then the accelerator, then the context.

@@ -275,16 +275,12 @@ void StagedRun::SetUp() {
     }
     m_detection.emplace(m_accelerator.AllocateOf<float>(m_outputPixels));
 
-    int rows = m_options.SlabRows >= 1
-                   ? m_options.SlabRows
-                   : GpuDeviceContext::ComputeOptimalSlabRows(m_accelerator.Info().MemoryBytes, m_outWidth, m_outHeight,
-                                                              count, SlabMemoryFraction);
-    // A slab of every frame must fit one allocation of the device: it is one device slab or one upload in stage 5.
-    const std::uint64_t largest = m_accelerator.Info().MaxAllocationBytes;
-    const std::uint64_t bytesPerRow = static_cast<std::uint64_t>(m_outWidth) * std::max(count, 1) * sizeof(float);
-    if (largest > 0 && bytesPerRow > 0) {
-        rows = static_cast<int>(std::clamp<std::uint64_t>(largest / bytesPerRow, 1, static_cast<std::uint64_t>(rows)));
-    }
+    const int wanted = m_options.SlabRows >= 1
+                           ? m_options.SlabRows
+                           : GpuDeviceContext::ComputeOptimalSlabRows(m_accelerator.Info().MemoryBytes, m_outWidth,
+                                                                      m_outHeight, count, SlabMemoryFraction);
+    // A slab of every frame is one device slab or one upload in stage 5.
+    const int rows = GpuDeviceContext::FitSlabRows(wanted, m_outWidth, count, m_accelerator.Info().MaxAllocationBytes);
     m_store.emplace(count, m_planes, m_outWidth, m_outHeight, rows, &m_accelerator, m_options.SlabHostLimitBytes,
                     m_options.SlabDeviceBudgetBytes);
     m_notes.push_back(fmt::format("row-slabbing: {} slab(s) of {} rows ({})", m_store->NumSlabs(), m_store->SlabRows(),
