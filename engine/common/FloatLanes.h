@@ -28,6 +28,16 @@ inline const UnalignedFloats8* FloatsAt(const float* at) {
     return reinterpret_cast<const UnalignedFloats8*>(at);
 }
 
+// Whether any of eight lanes is set: the two halves folded together and read as two 64-bit words, far fewer moves
+// out of the vector than reading the eight lanes.
+[[gnu::always_inline]] inline bool AnyLane(Ints8 lanes) {
+    using Longs2 = std::int64_t __attribute__((vector_size(16)));
+    const Ints4 either =
+        __builtin_shufflevector(lanes, lanes, 0, 1, 2, 3) | __builtin_shufflevector(lanes, lanes, 4, 5, 6, 7);
+    const auto words = reinterpret_cast<Longs2>(either);
+    return (words[0] | words[1]) != 0;
+}
+
 // Four doubles read from any double address in the same way: *DoublesAt(p).
 using UnalignedDoubles4 = double __attribute__((vector_size(32), aligned(8), may_alias));
 

@@ -101,13 +101,6 @@ constexpr float SignedRoundingShift = 12582912.0f;
     return t * t * (3.0f - 2.0f * t);
 }
 
-// Whether any of eight lanes is set.
-[[gnu::always_inline]] inline bool AnyLane(Ints8 lanes) {
-    const Ints8 pairs = lanes | __builtin_shufflevector(lanes, lanes, 4, 5, 6, 7, 0, 1, 2, 3);
-    const Ints8 quads = pairs | __builtin_shufflevector(pairs, pairs, 2, 3, 0, 1, 2, 3, 0, 1);
-    return (quads[0] | quads[1]) != 0;
-}
-
 // tanh of eight numbers not below -5, as (1 - e) / (1 + e) with e = exp(-2z) = 2^n 2^f (n whole, |f| at most a
 // half, 2^f from its Taylor polynomial to the sixth power, off by less than 2 x 10^-7): within 3 x 10^-7 of tanh.
 [[gnu::always_inline]] inline Floats8 Tanh(Floats8 z) {

@@ -95,16 +95,6 @@ template <typename T, typename Exchanger>
     SortEight(n, [](Vec& low, Vec& high) { Exchange(low, high); });
 }
 
-// Whether any lane is set: the two halves folded together and read as two 64-bit words, far fewer moves out of the
-// vector than reading the eight lanes.
-[[gnu::always_inline]] inline bool AnyLane(Mask lanes) {
-    using Longs2 = std::int64_t __attribute__((vector_size(16)));
-    const Ints4 either =
-        __builtin_shufflevector(lanes, lanes, 0, 1, 2, 3) | __builtin_shufflevector(lanes, lanes, 4, 5, 6, 7);
-    const auto words = reinterpret_cast<Longs2>(either);
-    return (words[0] | words[1]) != 0;
-}
-
 // The set lanes of the first `count` as bits, lane k as bit k.
 [[gnu::always_inline]] inline unsigned LaneBits(Mask lanes, std::size_t count) {
     unsigned bits = 0;
