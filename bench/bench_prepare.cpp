@@ -97,6 +97,23 @@ void CleanDefects(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * bench::PeerSamples);
 }
 
+// The search alone on one thread, over the 16 rows of one band of the mosaic with the two rows it reads above and
+// below, as Prepare searches a band in its scratch: the arithmetic per pixel, without the memory of a whole frame.
+void SearchBand(benchmark::State& state) {
+    constexpr int BandRows = 16;
+    constexpr int Margin = 2;
+    const FloatBuffer mosaic = bench::NoisyPlane(9);
+    const std::span<const float> band(mosaic.data(),
+                                      static_cast<std::size_t>(bench::PeerWidth) * (BandRows + 2 * Margin));
+    std::vector<std::pair<std::size_t, float>> found;
+    for (auto _ : state) {
+        found.clear();
+        FrameStacker::FindIsolatedDefects(band, bench::PeerWidth, 2, 6, 1, Margin, Margin + BandRows, found);
+        benchmark::DoNotOptimize(found.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * bench::PeerWidth * BandRows);
+}
+
 void ReadFrame(benchmark::State& state) {
     const Data& data = TheData();
     for (auto _ : state) {
@@ -110,6 +127,7 @@ void ReadFrame(benchmark::State& state) {
 BENCHMARK(Prepare)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(PrepareFirstFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(CleanDefects)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchBand)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReadFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

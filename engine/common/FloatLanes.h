@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+#include <xmmintrin.h>
 
 namespace halvorn {
 
@@ -28,14 +31,16 @@ inline const UnalignedFloats8* FloatsAt(const float* at) {
     return reinterpret_cast<const UnalignedFloats8*>(at);
 }
 
-// Whether any of eight lanes is set: the two halves folded together and read as two 64-bit words, far fewer moves
-// out of the vector than reading the eight lanes.
+// Whether any of eight lanes is set (a set lane has its top bit set, as comparisons leave it): the two halves folded
+// together and their top bits gathered by one SSE instruction, which both copies of a function have. The halves are
+// copied out rather than shuffled: the compiler then takes the upper one with a single extract, where for a shuffle
+// it chose a lane permute that costs several times as much on some processors.
 [[gnu::always_inline]] inline bool AnyLane(Ints8 lanes) {
-    using Longs2 = std::int64_t __attribute__((vector_size(16)));
-    const Ints4 either =
-        __builtin_shufflevector(lanes, lanes, 0, 1, 2, 3) | __builtin_shufflevector(lanes, lanes, 4, 5, 6, 7);
-    const auto words = reinterpret_cast<Longs2>(either);
-    return (words[0] | words[1]) != 0;
+    Ints4 low;
+    Ints4 high;
+    std::memcpy(&low, &lanes, sizeof low);
+    std::memcpy(&high, reinterpret_cast<const char*>(&lanes) + sizeof low, sizeof high);
+    return _mm_movemask_ps(reinterpret_cast<__m128>(low | high)) != 0;
 }
 
 // Four doubles read from any double address in the same way: *DoublesAt(p).

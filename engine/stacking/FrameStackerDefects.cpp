@@ -60,6 +60,8 @@ constexpr std::size_t Lanes = 8;
 // Below this magnitude a sample is a number whose sum with another stays finite: the median of two such lies
 // between them and each neighbour's distance from it is a plain difference, which the vector verdict relies on.
 constexpr float TameLimit = 0x1p126f;
+// The bits of TameLimit as an integer: a sample from +0 up to TameLimit has bits from 0 up to these.
+constexpr std::int32_t TameBits = std::bit_cast<std::int32_t>(TameLimit);
 
 [[gnu::always_inline]] inline Vec Abs(Vec a) {
     return reinterpret_cast<Vec>(reinterpret_cast<Mask>(a) & std::numeric_limits<std::int32_t>::max());
@@ -93,6 +95,30 @@ template <typename T, typename Exchanger>
 // Eight pixels' neighbours sorted at once. Exact for numbers; pixels with a NaN neighbour are judged again one by one.
 [[gnu::always_inline]] inline void SortNeighbours(std::array<Vec, 8>& n) {
     SortEight(n, [](Vec& low, Vec& high) { Exchange(low, high); });
+}
+
+[[gnu::always_inline]] inline Mask AsBits(Vec lanes) {
+    return reinterpret_cast<Mask>(lanes);
+}
+[[gnu::always_inline]] inline Vec AsFloats(Mask lanes) {
+    return reinterpret_cast<Vec>(lanes);
+}
+
+// The same sort of neighbours that are all numbers from +0 up to TameLimit, done on their bits as integers: those
+// order as the numbers do and are equal only where the numbers are, so the sorted lanes are the same bits. AVX2's
+// integer minimum and maximum cost less than the float ones on the processors we measured: the search of a band
+// takes a few percent less time so. Without AVX2 they would take four instructions each.
+[[gnu::always_inline]] inline void SortNeighboursByBits(std::array<Vec, 8>& n) {
+    // Each lane is cast by itself: a loop over the arrays would make the compiler copy them through memory.
+    std::array<Mask, 8> k{AsBits(n[0]), AsBits(n[1]), AsBits(n[2]), AsBits(n[3]),
+                          AsBits(n[4]), AsBits(n[5]), AsBits(n[6]), AsBits(n[7])};
+    SortEight(k, [](Mask& low, Mask& high) {
+        const Mask least = high < low ? high : low;
+        high = low < high ? high : low;
+        low = least;
+    });
+    n = {AsFloats(k[0]), AsFloats(k[1]), AsFloats(k[2]), AsFloats(k[3]),
+         AsFloats(k[4]), AsFloats(k[5]), AsFloats(k[6]), AsFloats(k[7])};
 }
 
 // The set lanes of the first `count` as bits, lane k as bit k.
@@ -176,13 +202,23 @@ std::optional<float> JudgeWithGaps(const Eight& n, float v, const Limits& limits
             Load(at + step, count), Load(down - step, count), Load(down, count),      Load(down + step, count)};
 }
 
-// Whether every sample of a row is tame.
-[[gnu::always_inline]] inline bool RowIsTame(const float* row, std::size_t width) {
+// What the samples of a row are, from the least to the most that the fast searches may take for granted.
+enum class RowKind : std::uint8_t {
+    Wild,     // some sample is not tame
+    Tame,     // every sample is tame
+    Positive, // every sample is tame and from +0 up (no -0), so its bits order as the numbers do
+};
+
+[[gnu::always_inline]] inline RowKind KindOfRow(const float* row, std::size_t width) {
     Mask wild{};
+    Mask signedOrWild{};
     for (std::size_t x = 0; x < width; x += Lanes) {
-        wild |= ~(Abs(Load(row + x, std::min(Lanes, width - x))) < TameLimit);
+        const Vec samples = Load(row + x, std::min(Lanes, width - x));
+        wild |= ~(Abs(samples) < TameLimit);
+        const Mask bits = AsBits(samples);
+        signedOrWild |= ~((bits >= 0) & (bits < TameBits));
     }
-    return !AnyLane(wild);
+    return AnyLane(wild) ? RowKind::Wild : AnyLane(signedOrWild) ? RowKind::Tame : RowKind::Positive;
 }
 
 // Whether the pixel at i of a colour mosaic shares its excess over its same-colour ring with its four side neighbours,
@@ -277,12 +313,41 @@ Resolve(std::span<const float> data, std::size_t w, std::size_t s, std::size_t i
     }
 }
 
+// The whole groups of eight pixels of the row from `row` on whose three rows of neighbours are all tame, judged with
+// no check of their lanes, their neighbours sorted as floats or, where all are from +0 up, by their bits: the x of
+// the first pixel left.
+template <std::size_t Step, bool ByBits>
+[[gnu::always_inline]] inline std::size_t SearchTameRow(std::span<const float> data, std::size_t w, std::size_t row,
+                                                        const Limits& limits, const LimitLanes& lanes,
+                                                        std::vector<Replacement>& mine) {
+    alignas(sizeof(Vec)) std::array<float, Lanes> medians{};
+    std::size_t x0 = Step;
+    for (; x0 + Lanes + Step <= w; x0 += Lanes) {
+        const float* at = &data[row + x0];
+        std::array<Vec, 8> n = Neighbours(at, Step, Step * w, Lanes);
+        if constexpr (ByBits) {
+            SortNeighboursByBits(n);
+        } else {
+            SortNeighbours(n);
+        }
+        Vec m;
+        const Mask flagged = JudgeEight(n, Load(at, Lanes), lanes, m);
+        if (AnyLane(flagged)) {
+            std::memcpy(medians.data(), &m, sizeof m);
+            Resolve(data, w, Step, row + x0, Lanes, LaneBits(flagged, Lanes), 0, medians.data(), limits,
+                    Step == MosaicStep, mine);
+        }
+    }
+    return x0;
+}
+
 // The search over rows firstRow ... endRow - 1 with neighbours `Step` away. A row whose three rows of neighbours are
 // all tame is judged eight pixels at a time with no check of its lanes; the rest, and the last few pixels of every
-// row, check each lane's neighbours and leave the wild ones to JudgeWithGaps.
+// row, check each lane's neighbours and leave the wild ones to JudgeWithGaps. `byBits` tells whether integer
+// exchanges are the faster sort.
 template <std::size_t Step>
 [[gnu::always_inline]] inline void SearchRowsWith(std::span<const float> data, std::size_t w, int firstRow, int endRow,
-                                                  const Limits& limits, std::vector<Replacement>& mine) {
+                                                  const Limits& limits, bool byBits, std::vector<Replacement>& mine) {
     constexpr bool mosaic = Step == MosaicStep;
     constexpr std::size_t Ring = 2 * Step + 1;
     const LimitLanes lanes{.LeastExcess = Vec{} + limits.LeastExcess,
@@ -290,31 +355,23 @@ template <std::size_t Step>
                            .Threshold = Vec{} + limits.Threshold};
     const std::size_t stepRows = Step * w;
     const auto rowAt = [&](int y) { return data.data() + static_cast<std::size_t>(y) * w; };
-    // Whether each of the rows y - Step ... y + Step is tame, row r at r % Ring.
-    std::array<bool, Ring> tame{};
+    // What each of the rows y - Step ... y + Step holds, row r at r % Ring.
+    std::array<RowKind, Ring> kinds{};
     for (int r = firstRow - static_cast<int>(Step); r < firstRow + static_cast<int>(Step); ++r) {
-        tame[static_cast<std::size_t>(r) % Ring] = RowIsTame(rowAt(r), w);
+        kinds[static_cast<std::size_t>(r) % Ring] = KindOfRow(rowAt(r), w);
     }
     alignas(sizeof(Vec)) std::array<float, Lanes> medians{};
     for (int y = firstRow; y != endRow; ++y) {
         const auto below = static_cast<std::size_t>(y) + Step;
-        tame[below % Ring] = RowIsTame(rowAt(static_cast<int>(below)), w);
-        const bool allTame = tame[(below - 2 * Step) % Ring] && tame[(below - Step) % Ring] && tame[below % Ring];
+        kinds[below % Ring] = KindOfRow(rowAt(static_cast<int>(below)), w);
+        const RowKind least =
+            std::min({kinds[(below - 2 * Step) % Ring], kinds[(below - Step) % Ring], kinds[below % Ring]});
         const std::size_t row = static_cast<std::size_t>(y) * w;
         std::size_t x0 = Step;
-        if (allTame) {
-            for (; x0 + Lanes + Step <= w; x0 += Lanes) {
-                const float* at = &data[row + x0];
-                std::array<Vec, 8> n = Neighbours(at, Step, stepRows, Lanes);
-                SortNeighbours(n);
-                Vec m;
-                const Mask flagged = JudgeEight(n, Load(at, Lanes), lanes, m);
-                if (AnyLane(flagged)) {
-                    std::memcpy(medians.data(), &m, sizeof m);
-                    Resolve(data, w, Step, row + x0, Lanes, LaneBits(flagged, Lanes), 0, medians.data(), limits, mosaic,
-                            mine);
-                }
-            }
+        if (least == RowKind::Positive && byBits) {
+            x0 = SearchTameRow<Step, true>(data, w, row, limits, lanes, mine);
+        } else if (least != RowKind::Wild) {
+            x0 = SearchTameRow<Step, false>(data, w, row, limits, lanes, mine);
         }
         for (; x0 + Step < w; x0 += Lanes) {
             const std::size_t count = std::min(Lanes, w - Step - x0);
@@ -341,10 +398,11 @@ template <std::size_t Step>
 [[gnu::target_clones("avx2", "default")]] void SearchRows(std::span<const float> data, std::size_t w, std::size_t s,
                                                           int firstRow, int endRow, const Limits& limits,
                                                           std::vector<Replacement>& mine) {
+    const bool byBits = __builtin_cpu_supports("avx2");
     if (s == 1) {
-        SearchRowsWith<1>(data, w, firstRow, endRow, limits, mine);
+        SearchRowsWith<1>(data, w, firstRow, endRow, limits, byBits, mine);
     } else {
-        SearchRowsWith<MosaicStep>(data, w, firstRow, endRow, limits, mine);
+        SearchRowsWith<MosaicStep>(data, w, firstRow, endRow, limits, byBits, mine);
     }
 }
 

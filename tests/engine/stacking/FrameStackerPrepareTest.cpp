@@ -209,9 +209,10 @@ std::optional<float> PlainVerdict(std::span<const float> data, int width, int st
 
 // Frames that probe the search's arithmetic, each judged against the plain rule to the bit: noise with hot and cold
 // pixels and small stars; small counts, whose ties put many pixels exactly at a limit; signed zeros; a 0 ... 1 frame;
-// samples just below the magnitude where a median of two could overflow; and a few rows holding NaN, infinities,
-// numbers beyond that magnitude and subnormals, beside rows of plain noise.
-enum class ProbeKind { Noise, SmallCounts, SignedZeros, UnitRange, NearOverflow, WildRows };
+// samples just below the magnitude where a median of two could overflow; a few rows holding NaN, infinities,
+// numbers beyond that magnitude and subnormals, beside rows of plain noise; and a few rows of a sky at zero, whose
+// negative samples are sorted otherwise than the positive ones of the rows around them.
+enum class ProbeKind { Noise, SmallCounts, SignedZeros, UnitRange, NearOverflow, WildRows, SignedRows };
 
 struct ProbeCase {
     std::string Name;
@@ -254,6 +255,9 @@ TEST_P(DefectSearchRule, MatchesThePlainRuleToTheBit) {
             break;
         case ProbeKind::NearOverflow:
             frame[i] = (chance < 0.01f ? 60 : noise / 1000) * 0x1.fffffep125f / 60;
+            break;
+        case ProbeKind::SignedRows:
+            frame[i] = (chance < 0.005f ? 60000 : chance < 0.008f ? 5 : noise) - ((i / Width) % 7 == 3 ? 1000 : 0);
             break;
         default:
             frame[i] = (chance < 0.005f ? 60000 : chance < 0.008f ? 5 : noise) * unit;
@@ -299,7 +303,8 @@ INSTANTIATE_TEST_SUITE_P(
     FrameStacker, DefectSearchRule,
     ::testing::Values(ProbeCase{"Noise", ProbeKind::Noise}, ProbeCase{"SmallCounts", ProbeKind::SmallCounts},
                       ProbeCase{"SignedZeros", ProbeKind::SignedZeros}, ProbeCase{"UnitRange", ProbeKind::UnitRange},
-                      ProbeCase{"NearOverflow", ProbeKind::NearOverflow}, ProbeCase{"WildRows", ProbeKind::WildRows}),
+                      ProbeCase{"NearOverflow", ProbeKind::NearOverflow}, ProbeCase{"WildRows", ProbeKind::WildRows},
+                      ProbeCase{"SignedRows", ProbeKind::SignedRows}),
     [](const auto& info) { return info.param.Name; });
 
 // On a mosaic a bright pixel whose side neighbours share its light is kept, its side neighbours' sky being the median
@@ -458,7 +463,8 @@ struct MosaicPassCase {
     int Height = 0;
     bool Dark = false;
     bool Flat = false;
-    bool HotPixels = false; // the dark's, filled while calibrating
+    bool HotPixels = false;  // the dark's, filled while calibrating
+    float HotShare = 0.004f; // of the light's pixels, hot ones
     bool UnitRange = false;
     bool Flipped = false; // the greens sit where the header puts red and blue
 };
@@ -487,15 +493,15 @@ TEST_P(MosaicPass, GivesWhatTheStepsGiveOneAfterAnother) {
         const float level = !c.Flipped ? 0 : (x % 2 == y % 2) ? 0 : (y % 2 == 0 ? 800 : -600);
         const float kind = uniform(random);
         float value = sky(random) + level;
-        if (kind < 0.004f) {
+        if (kind < c.HotShare) {
             value = 60000;
-        } else if (kind < 0.006f) {
+        } else if (kind < c.HotShare + 0.002f) {
             value = 5;
-        } else if (kind < 0.009f) {
+        } else if (kind < c.HotShare + 0.005f) {
             value = std::numeric_limits<float>::quiet_NaN();
-        } else if (kind < 0.0095f) {
+        } else if (kind < c.HotShare + 0.0055f) {
             value = std::numeric_limits<float>::infinity();
-        } else if (kind < 0.02f) {
+        } else if (kind < c.HotShare + 0.016f) {
             value += 3000 * uniform(random); // a little light shared with the neighbours below
         }
         raw[i] = value * scale;
@@ -520,9 +526,10 @@ TEST_P(MosaicPass, GivesWhatTheStepsGiveOneAfterAnother) {
         FloatBuffer dark(count);
         std::vector<std::uint8_t> hot(count, 0);
         for (std::size_t i = 0; i < count; ++i) {
-            // The dark's hot pixels would leave deep holes in the light where they were not filled.
+            // The dark's hot pixels would leave deep holes in the light where they were not filled; half of them
+            // hold an ordinary value, which only the fill changes (the defect search leaves it).
             hot[i] = c.HotPixels && uniform(random) < 0.01f ? 1 : 0;
-            dark[i] = (hot[i] != 0 ? 3000 : 90 + 20 * uniform(random)) * scale;
+            dark[i] = (hot[i] != 0 && uniform(random) < 0.5f ? 3000 : 90 + 20 * uniform(random)) * scale;
         }
         masters.Dark = std::make_shared<const FloatBuffer>(std::move(dark));
         masters.HasDark = true;
@@ -605,6 +612,14 @@ INSTANTIATE_TEST_SUITE_P(
             .Name = "DarkFlatAndHotPixels", .Width = 200, .Height = 150, .Dark = true, .Flat = true, .HotPixels = true},
         MosaicPassCase{.Name = "DarkWithHotPixels", .Width = 131, .Height = 70, .Dark = true, .HotPixels = true},
         MosaicPassCase{.Name = "FlatOnly", .Width = 64, .Height = 65, .Flat = true},
+        // Defects so many that some lie in the rows two bands share, next to others.
+        MosaicPassCase{.Name = "CrowdedDefects",
+                       .Width = 120,
+                       .Height = 110,
+                       .Dark = true,
+                       .Flat = true,
+                       .HotPixels = true,
+                       .HotShare = 0.05f},
         MosaicPassCase{
             .Name = "LessThanOneBand", .Width = 41, .Height = 13, .Dark = true, .Flat = true, .HotPixels = true},
         MosaicPassCase{.Name = "TooSmallToSearch", .Width = 5, .Height = 4, .Dark = true, .HotPixels = true},
