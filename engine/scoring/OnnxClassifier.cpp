@@ -156,7 +156,9 @@ std::vector<float> OnnxClassifier::Classify(std::span<const float> batch, int co
     cv::Mat scores;
     try {
         network->setInput(tensor, m_impl->Input.Name);
-        scores = network->forward(m_impl->Output.Name);
+        // The answer may be the network's own output buffer, which its next batch overwrites: it is copied before
+        // the network goes back to the pool, where another caller may take it at once.
+        scores = network->forward(m_impl->Output.Name).clone();
     } catch (const cv::Exception& error) {
         // The network may be left half-way through a batch: it is not given back.
         throw std::runtime_error(fmt::format("The scoring model failed on a batch of patches: {}", error.err));
