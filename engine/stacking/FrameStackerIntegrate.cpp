@@ -152,9 +152,7 @@ struct SecondPassLanes {
     *FloatsAt(at.WeightSums2[k]) = added ? b + w : b;
     *FloatsAt(at.Sums2[k]) = added ? sum + v * w : sum;
     std::memcpy(rejectedLanes.data(), &rejected, sizeof(rejected));
-    const Ints4 either = __builtin_shufflevector(rejected, rejected, 0, 1, 2, 3) |
-                         __builtin_shufflevector(rejected, rejected, 4, 5, 6, 7);
-    return (either[0] | either[1] | either[2] | either[3]) != 0;
+    return AnyLane(rejected);
 }
 
 // The last pixels of a band, fewer than eight, padded to eight: copies of what the lanes read and update, the
