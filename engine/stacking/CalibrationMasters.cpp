@@ -352,22 +352,23 @@ void CalibrationMasters::Apply(std::span<float> frame, int width, int height) co
     }
 }
 
-void CalibrationMasters::CalibrateRows(std::span<const float> frame, int width, int height, int firstRow, int endRow,
-                                       std::span<float> out) const {
-    assert(0 <= firstRow && firstRow <= endRow && endRow <= height);
+void CalibrationMasters::CalibrateRows(std::span<const float> frame, int width, int height, int outTop, int firstRow,
+                                       int endRow, std::span<float> out) const {
+    assert(0 <= outTop && outTop <= firstRow && firstRow <= endRow && endRow <= height);
     const std::size_t rowLength = static_cast<std::size_t>(width);
-    assert(out.size() >= static_cast<std::size_t>(endRow - firstRow) * rowLength);
-    const std::size_t first = static_cast<std::size_t>(firstRow) * rowLength;
-    const std::size_t count = static_cast<std::size_t>(endRow - firstRow) * rowLength;
+    const auto rows = [rowLength](int count) { return static_cast<std::size_t>(count) * rowLength; };
+    assert(out.size() >= rows(endRow - outTop));
+    const std::size_t first = rows(firstRow);
+    float* into = out.data() + rows(firstRow - outTop);
     if (!Dark && !Flat) {
-        std::copy_n(frame.begin() + static_cast<std::ptrdiff_t>(first), count, out.begin());
+        std::copy_n(frame.begin() + static_cast<std::ptrdiff_t>(first), rows(endRow - firstRow), into);
         return;
     }
     const float* dark = Dark ? Dark->data() + first : nullptr;
     const float* flat = Flat ? Flat->data() + first : nullptr;
     for (int y = 0; y < endRow - firstRow; ++y) {
-        const std::size_t start = static_cast<std::size_t>(y) * rowLength;
-        SubtractAndDivide(frame.data() + first + start, out.data() + start, dark ? dark + start : nullptr,
+        const std::size_t start = rows(y);
+        SubtractAndDivide(frame.data() + first + start, into + start, dark ? dark + start : nullptr,
                           flat ? flat + start : nullptr, width);
     }
     if (!Defects) {
@@ -377,14 +378,17 @@ void CalibrationMasters::CalibrateRows(std::span<const float> frame, int width, 
     // so that the rows kept here hold what Apply leaves in them. Within `out` its edge rows are the picture's
     // edges only where they are the frame's.
     const int step = UnfilledRows();
-    const int fillFirst = firstRow == 0 ? 0 : std::min(endRow, firstRow + step);
-    const int fillEnd = endRow == height ? height : std::max(fillFirst, endRow - step);
-    const std::uint8_t* mask = Defects->data() + first;
+    const int fillFirst = std::max(outTop == 0 ? 0 : outTop + step, firstRow - step);
+    const int fillEnd = endRow == height ? height : endRow - step;
+    if (fillFirst >= fillEnd) {
+        return;
+    }
+    const std::uint8_t* mask = Defects->data() + rows(outTop);
     std::vector<std::size_t> hot;
-    CollectHot(mask, width, fillFirst - firstRow, fillEnd - firstRow, hot);
+    CollectHot(mask, width, fillFirst - outTop, fillEnd - outTop, hot);
     // On the calling thread: a caller's parallel loop over bands may keep scratch for each of its threads, which a
     // nested parallel loop could hand to another band while this one still works in it.
-    FillHotSerial(out.first(count), width, endRow - firstRow, mask, step, hot);
+    FillHotSerial(out.first(rows(endRow - outTop)), width, endRow - outTop, mask, step, hot);
 }
 
 int CalibrationMasters::UnfilledRows() const {

@@ -93,11 +93,14 @@ struct CalibrationMasters {
     void Apply(std::span<float> frame, int width, int height) const;
     // The checks Apply makes of a frame before it changes anything: the masters' size, and enough samples.
     void CheckFrame(std::span<const float> frame, int width, int height) const;
-    // Rows firstRow ... endRow - 1 of a frame (checked by CheckFrame) calibrated into `out`, row by row, the frame
-    // left as it is. The dark's hot pixels are filled in the rows whose neighbours lie in `out` or beyond the
-    // frame: all but the `step` rows (2 on a mosaic, else 1) next to an edge of `out` that is not the frame's. Those
-    // rows hold what Apply leaves in them; a caller working in bands of rows keeps that margin around each band.
-    void CalibrateRows(std::span<const float> frame, int width, int height, int firstRow, int endRow,
+    // Rows firstRow ... endRow - 1 of a frame (checked by CheckFrame) calibrated into their places in `out`, which
+    // holds the frame's rows from outTop on (outTop <= firstRow), the frame left as it is. The dark's hot pixels are
+    // filled in the rows whose neighbours `step` rows away (2 on a mosaic, else 1) lie in `out` or beyond the frame,
+    // the rows of `out` before firstRow taken as calibrated already: the rows from firstRow - step up to endRow - step
+    // (or to the frame's end when endRow is it), none within `step` rows of an outTop that is not the frame's top.
+    // The rows of `out` are so calibrated in one call or in several, one after another, alike; the filled rows hold
+    // what Apply leaves in them, and a caller working in bands of rows keeps a margin of `step` rows around each.
+    void CalibrateRows(std::span<const float> frame, int width, int height, int outTop, int firstRow, int endRow,
                        std::span<float> out) const;
     // The rows next to an inner edge of CalibrateRows' `out` whose hot pixels it leaves: 0 without a dark's.
     int UnfilledRows() const;

@@ -28,6 +28,7 @@ class FitsImage;
 struct BuildUpRejection;
 struct BuildUpStep;
 struct CalibrationMasters;
+class SearchFeed;
 struct StackOptions;
 struct StackProgress;
 struct StackResult;
@@ -120,9 +121,11 @@ public:
                                                 float dataUnit = 1);
     // The search of CleanIsolatedDefectsCpu over rows firstRow ... endRow - 1 of `data` (rows of `width`, with at
     // least `step` rows and columns around the rows searched), its finds (index into data, replacement) added to
-    // `found`; nothing is changed.
+    // `found` in the order of their indices; the search changes nothing. With a feed, the rows are made as the
+    // search reaches them and may be changed behind it (SearchFeed).
     static void FindIsolatedDefects(std::span<const float> data, int width, int step, float threshold, float dataUnit,
-                                    int firstRow, int endRow, std::vector<std::pair<std::size_t, float>>& found);
+                                    int firstRow, int endRow, std::vector<std::pair<std::size_t, float>>& found,
+                                    SearchFeed* feed = nullptr);
 
     // One count of a frame's data: 1 for ADU, 1/65535 for float samples in 0 ... 1.
     static double DataUnitOf(const FitsImage& image);

@@ -2,6 +2,7 @@
 
 #include "common/FloatLanes.h"
 #include "common/NanOrder.h"
+#include "stacking/SearchFeed.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
@@ -313,17 +314,43 @@ Resolve(std::span<const float> data, std::size_t w, std::size_t s, std::size_t i
     }
 }
 
+using Upcoming = std::array<const float*, SearchFeed::UpcomingRows>;
+static_assert(SearchFeed::UpcomingRows == 3, "the search fetches three upcoming rows");
+
+// The feed's upcoming rows, a missing one replaced by another so that the search's loop fetches from each without a
+// test; none when the feed names none.
+std::optional<Upcoming> UpcomingOf(const SearchFeed* feed) {
+    if (feed == nullptr) {
+        return std::nullopt;
+    }
+    const auto named = std::find_if(feed->Upcoming.begin(), feed->Upcoming.end(), [](const float* row) { return row; });
+    if (named == feed->Upcoming.end()) {
+        return std::nullopt;
+    }
+    Upcoming rows = feed->Upcoming;
+    std::replace(rows.begin(), rows.end(), static_cast<const float*>(nullptr), *named);
+    return rows;
+}
+
 // The whole groups of eight pixels of the row from `row` on whose three rows of neighbours are all tame, judged with
 // no check of their lanes, their neighbours sorted as floats or, where all are from +0 up, by their bits: the x of
-// the first pixel left.
+// the first pixel left. The cache lines of the upcoming rows at each group's columns are fetched on the way (each
+// line twice, as it holds sixteen samples: telling apart the groups that start a line would cost as much).
 template <std::size_t Step, bool ByBits>
-[[gnu::always_inline]] inline std::size_t SearchTameRow(std::span<const float> data, std::size_t w, std::size_t row,
-                                                        const Limits& limits, const LimitLanes& lanes,
-                                                        std::vector<Replacement>& mine) {
+[[gnu::always_inline]] inline std::size_t
+SearchTameRow(std::span<const float> data, std::size_t w, std::size_t row, const Limits& limits,
+              const LimitLanes& lanes, const std::optional<Upcoming>& upcoming, std::vector<Replacement>& mine) {
     alignas(sizeof(Vec)) std::array<float, Lanes> medians{};
+    const Upcoming fetched = upcoming.value_or(Upcoming{});
     std::size_t x0 = Step;
     for (; x0 + Lanes + Step <= w; x0 += Lanes) {
         const float* at = &data[row + x0];
+        if (upcoming) {
+            // Written out, as the compiler keeps a loop over the three as a loop.
+            __builtin_prefetch(fetched[0] + x0, 0, 2);
+            __builtin_prefetch(fetched[1] + x0, 0, 2);
+            __builtin_prefetch(fetched[2] + x0, 0, 2);
+        }
         std::array<Vec, 8> n = Neighbours(at, Step, Step * w, Lanes);
         if constexpr (ByBits) {
             SortNeighboursByBits(n);
@@ -344,10 +371,11 @@ template <std::size_t Step, bool ByBits>
 // The search over rows firstRow ... endRow - 1 with neighbours `Step` away. A row whose three rows of neighbours are
 // all tame is judged eight pixels at a time with no check of its lanes; the rest, and the last few pixels of every
 // row, check each lane's neighbours and leave the wild ones to JudgeWithGaps. `byBits` tells whether integer
-// exchanges are the faster sort.
+// exchanges are the faster sort; `feed`, when not null, is told of the rows read and searched.
 template <std::size_t Step>
 [[gnu::always_inline]] inline void SearchRowsWith(std::span<const float> data, std::size_t w, int firstRow, int endRow,
-                                                  const Limits& limits, bool byBits, std::vector<Replacement>& mine) {
+                                                  const Limits& limits, bool byBits, SearchFeed* feed,
+                                                  std::vector<Replacement>& mine) {
     constexpr bool mosaic = Step == MosaicStep;
     constexpr std::size_t Ring = 2 * Step + 1;
     const LimitLanes lanes{.LeastExcess = Vec{} + limits.LeastExcess,
@@ -357,21 +385,28 @@ template <std::size_t Step>
     const auto rowAt = [&](int y) { return data.data() + static_cast<std::size_t>(y) * w; };
     // What each of the rows y - Step ... y + Step holds, row r at r % Ring.
     std::array<RowKind, Ring> kinds{};
+    if (feed != nullptr) {
+        feed->Ready(firstRow + static_cast<int>(Step) - 1);
+    }
     for (int r = firstRow - static_cast<int>(Step); r < firstRow + static_cast<int>(Step); ++r) {
         kinds[static_cast<std::size_t>(r) % Ring] = KindOfRow(rowAt(r), w);
     }
     alignas(sizeof(Vec)) std::array<float, Lanes> medians{};
     for (int y = firstRow; y != endRow; ++y) {
         const auto below = static_cast<std::size_t>(y) + Step;
+        if (feed != nullptr) {
+            feed->Ready(static_cast<int>(below));
+        }
+        const std::optional<Upcoming> upcoming = UpcomingOf(feed);
         kinds[below % Ring] = KindOfRow(rowAt(static_cast<int>(below)), w);
         const RowKind least =
             std::min({kinds[(below - 2 * Step) % Ring], kinds[(below - Step) % Ring], kinds[below % Ring]});
         const std::size_t row = static_cast<std::size_t>(y) * w;
         std::size_t x0 = Step;
         if (least == RowKind::Positive && byBits) {
-            x0 = SearchTameRow<Step, true>(data, w, row, limits, lanes, mine);
+            x0 = SearchTameRow<Step, true>(data, w, row, limits, lanes, upcoming, mine);
         } else if (least != RowKind::Wild) {
-            x0 = SearchTameRow<Step, false>(data, w, row, limits, lanes, mine);
+            x0 = SearchTameRow<Step, false>(data, w, row, limits, lanes, upcoming, mine);
         }
         for (; x0 + Step < w; x0 += Lanes) {
             const std::size_t count = std::min(Lanes, w - Step - x0);
@@ -390,6 +425,9 @@ template <std::size_t Step>
                 Resolve(data, w, Step, row + x0, count, flaggedBits, wildBits, medians.data(), limits, mosaic, mine);
             }
         }
+        if (feed != nullptr) {
+            feed->Searched(y);
+        }
     }
 }
 
@@ -397,19 +435,20 @@ template <std::size_t Step>
 // copy chosen when the program loads.
 [[gnu::target_clones("avx2", "default")]] void SearchRows(std::span<const float> data, std::size_t w, std::size_t s,
                                                           int firstRow, int endRow, const Limits& limits,
-                                                          std::vector<Replacement>& mine) {
+                                                          SearchFeed* feed, std::vector<Replacement>& mine) {
     const bool byBits = __builtin_cpu_supports("avx2");
     if (s == 1) {
-        SearchRowsWith<1>(data, w, firstRow, endRow, limits, byBits, mine);
+        SearchRowsWith<1>(data, w, firstRow, endRow, limits, byBits, feed, mine);
     } else {
-        SearchRowsWith<MosaicStep>(data, w, firstRow, endRow, limits, byBits, mine);
+        SearchRowsWith<MosaicStep>(data, w, firstRow, endRow, limits, byBits, feed, mine);
     }
 }
 
 } // namespace
 
 void FrameStacker::FindIsolatedDefects(std::span<const float> data, int width, int step, float threshold,
-                                       float dataUnit, int firstRow, int endRow, std::vector<Replacement>& found) {
+                                       float dataUnit, int firstRow, int endRow, std::vector<Replacement>& found,
+                                       SearchFeed* feed) {
     // A defect stands more than threshold x its neighbours' spread, which is at least one count, from their median:
     // nearer pixels need no spread at all.
     const Limits limits{.LeastExcess = std::max(LeastDeviation * dataUnit, threshold * LeastSpread * dataUnit),
@@ -418,7 +457,8 @@ void FrameStacker::FindIsolatedDefects(std::span<const float> data, int width, i
     assert(step == 1 || step == MosaicStep);
     // The verdict folds the least excess into the threshold's limit, which needs a limit of at least 0.
     assert(threshold >= 0);
-    SearchRows(data, static_cast<std::size_t>(width), static_cast<std::size_t>(step), firstRow, endRow, limits, found);
+    SearchRows(data, static_cast<std::size_t>(width), static_cast<std::size_t>(step), firstRow, endRow, limits, feed,
+               found);
 }
 
 std::int64_t FrameStacker::CleanIsolatedDefectsCpu(std::span<float> data, int width, int height, int step,

@@ -11,6 +11,7 @@
 #include "stacking/FrameStackerOpening.h"
 #include "stacking/FrameStackerPrepared.h"
 #include "stacking/FrameStackerRawCache.h"
+#include "stacking/MosaicBand.h"
 
 #include <malloc.h>
 
@@ -29,8 +30,6 @@ namespace halvorn {
 
 namespace {
 
-// Same-colour neighbours of a Bayer mosaic lie two pixels apart.
-constexpr int MosaicStep = 2;
 constexpr float DefectThreshold = 6.0f;
 constexpr double CountsPerUnit = 65535;
 
@@ -43,8 +42,6 @@ std::atomic<int> trimInterval{1};
 // A colour mosaic is prepared in bands of this many rows (even, so that bands hold whole rows of cells).
 constexpr int BandRows = 16;
 
-using Replacement = std::pair<std::size_t, float>;
-
 // A mosaic calibrated, cleaned of lone defects and, when asked, split into super-pixel planes with their luminance.
 struct MosaicPass {
     std::int64_t Replaced = 0;
@@ -52,13 +49,11 @@ struct MosaicPass {
     FloatBuffer Luminance{};
 };
 
-// Calibrates, cleans and splits a mosaic (its picture's samples) in one pass over bands of rows, where calibrating,
-// searching and splitting one after another would each stream the whole frame through memory. The result is theirs
-// to the bit: each band is calibrated into scratch of its own with a margin of rows around it, so its search reads
-// only samples from before any replacement and each band replaces and splits only its own rows. The picture's
-// mosaic is given back to the pool; with `keepMosaic` the cleaned one (a buffer from the pool) takes its place,
-// else the picture keeps no mosaic: writing a whole cleaned copy that nothing reads would cost about as much
-// memory traffic as the planes themselves.
+// Calibrates, cleans and splits a mosaic (its picture's samples) in one pass over bands of rows (MosaicBand), where
+// calibrating, searching and splitting one after another would each stream the whole frame through memory. The
+// result is theirs to the bit. The picture's mosaic is given back to the pool; with `keepMosaic` the cleaned one (a
+// buffer from the pool) takes its place, else the picture keeps no mosaic: writing a whole cleaned copy that nothing
+// reads would cost about as much memory traffic as the planes themselves.
 MosaicPass CalibrateCleanAndSplit(FitsImage& image, int width, int height, const CalibrationMasters* masters,
                                   float dataUnit, const BayerLayout* split, bool keepMosaic) {
     if (masters != nullptr) {
@@ -66,10 +61,8 @@ MosaicPass CalibrateCleanAndSplit(FitsImage& image, int width, int height, const
     }
     const std::size_t rowLength = static_cast<std::size_t>(width);
     const std::size_t planeLength = rowLength / 2 * static_cast<std::size_t>(height / 2);
-    const bool searched = 2 * MosaicStep < width && 2 * MosaicStep < height;
-    // The search reads MosaicStep rows beyond its own; a dark's hot pixel is filled from rows beyond it.
-    const int margin = MosaicStep + (masters != nullptr ? masters->UnfilledRows() : 0);
-    const std::span<const float> raw(image.Raw);
+    constexpr int step = MosaicBand::Step;
+    const bool searched = 2 * step < width && 2 * step < height;
     FloatBuffer cleaned;
     if (keepMosaic) {
         cleaned = FrameBuffers::Rent(static_cast<std::int64_t>(rowLength * static_cast<std::size_t>(height)));
@@ -81,51 +74,41 @@ MosaicPass CalibrateCleanAndSplit(FitsImage& image, int width, int height, const
         }
         pass.Luminance = FrameBuffers::Rent(static_cast<std::int64_t>(planeLength));
     }
+    // The search reads `step` rows beyond its own; a dark's hot pixel is filled from rows beyond it.
+    const MosaicBand::Frame frame{.Raw = image.Raw,
+                                  .Width = width,
+                                  .Height = height,
+                                  .Masters = masters,
+                                  .Margin = step + (masters != nullptr ? masters->UnfilledRows() : 0),
+                                  .Split = split,
+                                  .Planes = split == nullptr ? Debayer::RowsOut{}
+                                                             : Debayer::RowsOut{.Red = pass.Planes[0].data(),
+                                                                                .Green = pass.Planes[1].data(),
+                                                                                .Blue = pass.Planes[2].data(),
+                                                                                .Luminance = pass.Luminance.data()}};
     std::atomic<std::int64_t> replaced{0};
     const int bands = (height + BandRows - 1) / BandRows;
     tbb::parallel_for(tbb::blocked_range<int>(0, bands), [&](const tbb::blocked_range<int>& range) {
         // Each thread keeps its scratch from frame to frame (nothing in a band waits on other work that could run
-        // here meanwhile): a band writes its scratch whole before reading it, and a frame pays for no fresh pages.
+        // here meanwhile): a band writes each row of its scratch before reading it, and a frame pays for no fresh
+        // pages.
         thread_local std::vector<float> scratch;
-        thread_local std::vector<Replacement> found;
-        for (int band = range.begin(); band != range.end(); ++band) {
-            const int first = band * BandRows;
+        thread_local std::vector<MosaicBand::Replacement> found;
+        for (int index = range.begin(); index != range.end(); ++index) {
+            const int first = index * BandRows;
             const int end = std::min(height, first + BandRows);
-            const int top = std::max(0, first - margin);
-            const int bottom = std::min(height, end + margin);
-            scratch.resize(static_cast<std::size_t>(bottom - top) * rowLength);
-            if (masters != nullptr) {
-                masters->CalibrateRows(raw, width, height, top, bottom, scratch);
-            } else {
-                std::copy_n(raw.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(top) * rowLength),
-                            scratch.size(), scratch.begin());
-            }
-            found.clear();
-            const int searchFrom = std::max(first, MosaicStep);
-            const int searchTo = std::min(end, height - MosaicStep);
+            MosaicBand band(frame, first, end, scratch, found);
+            const int searchFrom = std::max(first, step);
+            const int searchTo = std::min(end, height - step);
             if (searched && searchFrom < searchTo) {
-                FrameStacker::FindIsolatedDefects(scratch, width, MosaicStep, DefectThreshold, dataUnit,
-                                                  searchFrom - top, searchTo - top, found);
+                FrameStacker::FindIsolatedDefects(scratch, width, step, DefectThreshold, dataUnit,
+                                                  band.ScratchRow(searchFrom), band.ScratchRow(searchTo), found, &band);
             }
-            for (const auto& [index, value] : found) {
-                scratch[index] = value;
-            }
+            const std::span<const float> own = band.Finish();
             replaced += static_cast<std::int64_t>(found.size());
-            const std::span<const float> own =
-                std::span<const float>(scratch).subspan(static_cast<std::size_t>(first - top) * rowLength);
             if (keepMosaic) {
-                std::copy_n(own.begin(), static_cast<std::size_t>(end - first) * rowLength,
-                            cleaned.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first) * rowLength));
-            }
-            const int cellFirst = first / 2;
-            const int cellEnd = std::min(height / 2, end / 2);
-            if (split != nullptr && cellFirst < cellEnd) {
-                const std::size_t at = static_cast<std::size_t>(cellFirst) * (rowLength / 2);
-                Debayer::SuperPixelRows(own, width, static_cast<std::size_t>(cellEnd - cellFirst), *split,
-                                        {.Red = pass.Planes[0].data() + at,
-                                         .Green = pass.Planes[1].data() + at,
-                                         .Blue = pass.Planes[2].data() + at,
-                                         .Luminance = pass.Luminance.data() + at});
+                std::copy(own.begin(), own.end(),
+                          cleaned.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first) * rowLength));
             }
         }
     });
