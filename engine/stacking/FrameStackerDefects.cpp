@@ -210,16 +210,22 @@ enum class RowKind : std::uint8_t {
     Positive, // every sample is tame and from +0 up (no -0), so its bits order as the numbers do
 };
 
+// Told from the samples' bits as integers: a sample is tame where its bits without the sign are below TameBits (a
+// NaN's are above), and from +0 up where its bits are not negative (-0's are). Only the least bits and the greatest
+// without the sign are kept along the row, three integer operations per eight samples.
 [[gnu::always_inline]] inline RowKind KindOfRow(const float* row, std::size_t width) {
-    Mask wild{};
-    Mask signedOrWild{};
+    Mask least{};
+    Mask greatestMagnitude{};
     for (std::size_t x = 0; x < width; x += Lanes) {
-        const Vec samples = Load(row + x, std::min(Lanes, width - x));
-        wild |= ~(Abs(samples) < TameLimit);
-        const Mask bits = AsBits(samples);
-        signedOrWild |= ~((bits >= 0) & (bits < TameBits));
+        const Mask bits = AsBits(Load(row + x, std::min(Lanes, width - x)));
+        least = bits < least ? bits : least;
+        const Mask magnitude = bits & std::numeric_limits<std::int32_t>::max();
+        greatestMagnitude = greatestMagnitude < magnitude ? magnitude : greatestMagnitude;
     }
-    return AnyLane(wild) ? RowKind::Wild : AnyLane(signedOrWild) ? RowKind::Tame : RowKind::Positive;
+    if (AnyLane(greatestMagnitude >= TameBits)) {
+        return RowKind::Wild;
+    }
+    return AnyLane(least < 0) ? RowKind::Tame : RowKind::Positive;
 }
 
 // Whether the pixel at i of a colour mosaic shares its excess over its same-colour ring with its four side neighbours,

@@ -234,6 +234,9 @@ TEST_P(DefectSearchRule, MatchesThePlainRuleToTheBit) {
                               -0x1p126f,
                               3e38f,
                               1e-41f};
+    // Rows whose wild samples all carry the sign bit, which must not pass for tame ones.
+    constexpr float NegativeWild[] = {-std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity(),
+                                      -0x1p126f, -3e38f};
     const ProbeKind kind = GetParam().Kind;
     const float unit = kind == ProbeKind::UnitRange ? 1.0f / 65535 : 1.0f;
     std::mt19937 random(static_cast<std::uint32_t>(kind) + 5);
@@ -245,6 +248,7 @@ TEST_P(DefectSearchRule, MatchesThePlainRuleToTheBit) {
         const float chance = uniform(random);
         const float noise = sky(random);
         const bool wildRow = kind == ProbeKind::WildRows && (i / Width) % 9 == 4;
+        const bool negativeWildRow = kind == ProbeKind::WildRows && (i / Width) % 9 == 7;
         const float count = static_cast<float>(counts(random));
         switch (kind) {
         case ProbeKind::SmallCounts:
@@ -263,6 +267,9 @@ TEST_P(DefectSearchRule, MatchesThePlainRuleToTheBit) {
             frame[i] = (chance < 0.005f ? 60000 : chance < 0.008f ? 5 : noise) * unit;
             if (wildRow && chance > 0.9f) {
                 frame[i] = Wild[random() % std::size(Wild)];
+            }
+            if (negativeWildRow && chance > 0.95f) {
+                frame[i] = NegativeWild[random() % std::size(NegativeWild)];
             }
         }
     }
