@@ -154,7 +154,9 @@ struct LimitLanes {
     // The least excess folded into the limit: beyond both on the side of d's sign is beyond each.
     const Vec limit = Max(sigma * limits.Threshold, limits.LeastExcess);
     const Vec excess = Abs(d);
-    const Vec rival = d < 0 ? a3 : b3;
+    // Chosen by d's sign bit, which a blend reads without a comparison: it differs from d < 0 only for d = -0, whose
+    // excess of 0 passes no limit.
+    const Vec rival = AsBits(d) < 0 ? a3 : b3;
     return (excess > limit) & (rival < Max(excess * NeighbourShare, sigma * NeighbourSigmas));
 }
 
