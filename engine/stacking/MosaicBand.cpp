@@ -23,9 +23,9 @@ int MosaicBand::ScratchRow(int y) const {
 }
 
 void MosaicBand::Ready(int lastRow) {
-    // A row's hot pixels are filled from the rows around it, which must be calibrated before it is ready.
-    const int filledFrom = m_frame.Masters != nullptr ? m_frame.Masters->UnfilledRows() : 0;
-    CalibrateThrough(lastRow + m_top + filledFrom);
+    // A row's hot pixels are filled from the rows this far around it, which must be calibrated before it is ready.
+    const int fillReach = m_frame.Masters != nullptr ? m_frame.Masters->UnfilledRows() : 0;
+    CalibrateThrough(lastRow + m_top + fillReach);
 }
 
 void MosaicBand::Searched(int row) {
