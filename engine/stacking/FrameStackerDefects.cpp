@@ -326,17 +326,16 @@ using Upcoming = std::array<const float*, SearchFeed::UpcomingRows>;
 static_assert(SearchFeed::UpcomingRows == 3, "the search fetches three upcoming rows");
 
 // The feed's upcoming rows, a missing one replaced by another so that the search's loop fetches from each without a
-// test; none when the feed names none.
-std::optional<Upcoming> UpcomingOf(const SearchFeed* feed) {
+// test; all null when there is no feed or it names none.
+Upcoming UpcomingOf(const SearchFeed* feed) {
     if (feed == nullptr) {
-        return std::nullopt;
-    }
-    const auto named = std::find_if(feed->Upcoming.begin(), feed->Upcoming.end(), [](const float* row) { return row; });
-    if (named == feed->Upcoming.end()) {
-        return std::nullopt;
+        return {};
     }
     Upcoming rows = feed->Upcoming;
-    std::replace(rows.begin(), rows.end(), static_cast<const float*>(nullptr), *named);
+    const auto named = std::find_if(rows.begin(), rows.end(), [](const float* row) { return row; });
+    if (named != rows.end()) {
+        std::replace(rows.begin(), rows.end(), static_cast<const float*>(nullptr), *named);
+    }
     return rows;
 }
 
@@ -345,19 +344,18 @@ std::optional<Upcoming> UpcomingOf(const SearchFeed* feed) {
 // the first pixel left. The cache lines of the upcoming rows at each group's columns are fetched on the way (each
 // line twice, as it holds sixteen samples: telling apart the groups that start a line would cost as much).
 template <std::size_t Step, bool ByBits>
-[[gnu::always_inline]] inline std::size_t
-SearchTameRow(std::span<const float> data, std::size_t w, std::size_t row, const Limits& limits,
-              const LimitLanes& lanes, const std::optional<Upcoming>& upcoming, std::vector<Replacement>& mine) {
+[[gnu::always_inline]] inline std::size_t SearchTameRow(std::span<const float> data, std::size_t w, std::size_t row,
+                                                        const Limits& limits, const LimitLanes& lanes,
+                                                        Upcoming upcoming, std::vector<Replacement>& mine) {
     alignas(sizeof(Vec)) std::array<float, Lanes> medians{};
-    const Upcoming fetched = upcoming.value_or(Upcoming{});
     std::size_t x0 = Step;
     for (; x0 + Lanes + Step <= w; x0 += Lanes) {
         const float* at = &data[row + x0];
-        if (upcoming) {
+        if (upcoming[0] != nullptr) {
             // Written out, as the compiler keeps a loop over the three as a loop.
-            __builtin_prefetch(fetched[0] + x0, 0, 2);
-            __builtin_prefetch(fetched[1] + x0, 0, 2);
-            __builtin_prefetch(fetched[2] + x0, 0, 2);
+            __builtin_prefetch(upcoming[0] + x0, 0, 2);
+            __builtin_prefetch(upcoming[1] + x0, 0, 2);
+            __builtin_prefetch(upcoming[2] + x0, 0, 2);
         }
         std::array<Vec, 8> n = Neighbours(at, Step, Step * w, Lanes);
         if constexpr (ByBits) {
@@ -405,7 +403,7 @@ template <std::size_t Step>
         if (feed != nullptr) {
             feed->Ready(static_cast<int>(below));
         }
-        const std::optional<Upcoming> upcoming = UpcomingOf(feed);
+        const Upcoming upcoming = UpcomingOf(feed);
         kinds[below % Ring] = KindOfRow(rowAt(static_cast<int>(below)), w);
         const RowKind least =
             std::min({kinds[(below - 2 * Step) % Ring], kinds[(below - Step) % Ring], kinds[below % Ring]});
