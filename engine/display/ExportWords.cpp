@@ -33,6 +33,7 @@ std::uint16_t WordOf(double level) {
 
 // The lanes below stay inside the functions compiled for AVX2 and for any x86-64 (their helpers are always
 // inlined), so the compiler's note that calls passing them would differ between the copies does not apply.
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 // WordOf of four levels.
@@ -51,6 +52,12 @@ void ColourWordsAlone(const Stretch::Curve& curve, float red, float green, float
 
 constexpr std::size_t ColourLanes = 8;
 constexpr float FloatRoundingShift = 8388608.0f; // 2^23, as RoundingShift for floats below 2^22
+// The star colour's ramps (StarColourLift) in the eight lanes' floats.
+constexpr float LiftSignalFrom = static_cast<float>(StarColourLift::SignalFrom);
+constexpr float LiftSignalRamp = static_cast<float>(StarColourLift::SignalRamp);
+constexpr float LiftLumaRamp = static_cast<float>(StarColourLift::LumaRamp);
+constexpr float LiftHighlightFrom = static_cast<float>(StarColourLift::HighlightFrom);
+constexpr float LiftHighlightRamp = static_cast<float>(StarColourLift::HighlightRamp);
 // A pixel whose brightest kept level passes 0.92 while its luminance level is below 0.999 is rolled off: its
 // channels' way above the luminance's level, as a share of the way left to white, bends from 0.8 on towards 1 as
 // 0.8 + 0.2 tanh((share - 0.8) / 0.2). Up to a share of 0.8 that changes nothing, and the bend starts smoothly, but
@@ -213,9 +220,9 @@ struct ColourConstants {
         signal = excess / (tinyNoise < noise ? noise : tinyNoise);
     }
     const float lumaFloor = constants.LumaFloor;
-    const Floats8 weight =
-        Clamped01((signal - 0.25f) * (1 / 1.35f)) * Clamped01((lumaLevel - lumaFloor) * (1 / 0.055f));
-    const Ints8 plain = (signal <= 0.25f) | (lumaLevel <= 1e-6f) | (weight <= 0.0f);
+    const Floats8 weight = Clamped01((signal - LiftSignalFrom) * (1 / LiftSignalRamp)) *
+                           Clamped01((lumaLevel - lumaFloor) * (1 / LiftLumaRamp));
+    const Ints8 plain = (signal <= LiftSignalFrom) | (lumaLevel <= 1e-6f) | (weight <= 0.0f);
     const Floats8 levelR = skyLevel + gain * dr, levelG = skyLevel + gain * dg, levelB = skyLevel + gain * db;
     Floats8 keptR = AtLeast(levelR, 0.0f);
     Floats8 keptG = AtLeast(levelG, 0.0f);
@@ -237,7 +244,7 @@ struct ColourConstants {
     }
     const Floats8 brightRG = r < g ? g : r;
     const Floats8 bright = (brightRG < b ? b : brightRG) * constants.PerMaximum;
-    const Floats8 highlight = Clamped01((bright - 0.4f) * (1 / 0.45f));
+    const Floats8 highlight = Clamped01((bright - LiftHighlightFrom) * (1 / LiftHighlightRamp));
     const Floats8 blend =
         static_cast<float>(ColourRender::ColourKeep) * SmoothStep(weight) * (1.0f - 0.85f * SmoothStep(highlight));
     const Floats8 red = plain ? plainR : Clamped01(plainR + (keptR - plainR) * blend);
@@ -288,6 +295,8 @@ struct ColourConstants {
                          balance.ApplyFilled(2, blue[i], fills[2]), out + 3 * i);
     }
 }
+
+#pragma GCC diagnostic pop
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "display/Stretch.h"
 
 #include "common/FloatLanes.h"
+#include "common/GaussianSigmaPerMad.h"
 #include "common/NanOrder.h"
 #include "display/FiniteMaximum.h"
 #include "display/LevelRgb.h"
@@ -22,7 +23,6 @@ namespace halvorn {
 
 namespace {
 
-constexpr double GaussianSigmaPerMad = 1.4826;
 // The 5th percentile of a Gaussian lies 1.65 sigma below its median.
 constexpr double SigmasBelowMedianAtP5 = 1.65;
 constexpr int FewestPositiveForPercentile = 16;
@@ -83,6 +83,7 @@ constexpr std::size_t PixelLanes = 4;
 
 // The table's lanes are read by a function always inlined here, so no call passes a vector between the AVX2 copy
 // below and the plain one: the compiler's note that such calls would differ between them does not apply.
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 // Stretch::LevelRgbRow, compiled for AVX2 and for any x86-64. Each step of LevelRgb runs in four lanes, in its
@@ -119,15 +120,15 @@ constexpr std::size_t PixelLanes = 4;
         const Doubles4 largest = 0.75 * (largerRG < db ? db : largerRG);
         const Doubles4 tinyNoise = zero + 1e-12;
         const Doubles4 signal = (dLuma < largest ? largest : dLuma) / (tinyNoise < noise ? noise : tinyNoise);
-        const Doubles4 signalPart = (signal - 0.25) / 1.35;
-        const Doubles4 lumaPart = (lumaLevel - lumaFloor) / 0.055;
+        const Doubles4 signalPart = (signal - StarColourLift::SignalFrom) / StarColourLift::SignalRamp;
+        const Doubles4 lumaPart = (lumaLevel - lumaFloor) / StarColourLift::LumaRamp;
         const Doubles4 weight = (signalPart < 0.0   ? zero
                                  : 1.0 < signalPart ? one
                                                     : signalPart) *
                                 (lumaPart < 0.0   ? zero
                                  : 1.0 < lumaPart ? one
                                                   : lumaPart);
-        const Longs4 plain = (signal <= 0.25) | (lumaLevel <= 1e-6) | (weight <= 0.0);
+        const Longs4 plain = (signal <= StarColourLift::SignalFrom) | (lumaLevel <= 1e-6) | (weight <= 0.0);
         const Doubles4 lift = lumaLevel - skyLevel, smallestExcess = zero + 1e-9 * maximum;
         const Doubles4 gain = (lift < zero ? zero : lift) / (dLuma < smallestExcess ? smallestExcess : dLuma);
         const Doubles4 levelR = skyLevel + gain * dr, levelG = skyLevel + gain * dg, levelB = skyLevel + gain * db;
@@ -139,7 +140,7 @@ constexpr std::size_t PixelLanes = 4;
         const Longs4 rolled = (peak > 0.92) & (lumaLevel < 0.999) & (peak - lumaLevel > 1e-6);
         const Doubles4 brightRG = r < g ? g : r;
         const Doubles4 bright = (brightRG < b ? b : brightRG) / maximum;
-        const Doubles4 highlightPart = (bright - 0.4) / 0.45;
+        const Doubles4 highlightPart = (bright - StarColourLift::HighlightFrom) / StarColourLift::HighlightRamp;
         const Doubles4 highlight = highlightPart < 0.0 ? zero : 1.0 < highlightPart ? one : highlightPart;
         const Doubles4 blend = keep * (weight * weight * (3.0 - 2.0 * weight)) *
                                (1.0 - 0.85 * (highlight * highlight * (3.0 - 2.0 * highlight)));
@@ -163,6 +164,8 @@ constexpr std::size_t PixelLanes = 4;
         out[i] = Stretch::LevelRgb(table, red[i], green[i], blue[i], keep, 0, 1, 1, 1);
     }
 }
+
+#pragma GCC diagnostic pop
 
 } // namespace
 

@@ -44,6 +44,19 @@ double Stats::Median(std::vector<double> values) {
     return Median(std::span<double>(values));
 }
 
+double Stats::UpperMedian(std::span<double> values) {
+    return values.empty() ? 0 : Select(values, values.size() / 2);
+}
+
+float Stats::UpperMedian(std::span<float> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end(), NanOrder{});
+    return *middle;
+}
+
 double Stats::Select(std::span<double> values, std::size_t k) {
     if (k >= values.size()) {
         throw std::out_of_range("Select: index past the end of the values");
