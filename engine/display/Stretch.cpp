@@ -81,10 +81,6 @@ double MedianDeviation(std::span<const double> sorted, double median) {
 
 constexpr std::size_t PixelLanes = 4;
 
-// The table's lanes are read by a function always inlined here, so no call passes a vector between the AVX2 copy
-// below and the plain one: the compiler's note that such calls would differ between them does not apply.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 // Stretch::LevelRgbRow, compiled for AVX2 and for any x86-64. Each step of LevelRgb runs in four lanes, in its
 // order; a pixel that leaves early keeps its plain levels, and the rare pixel whose brightest channel is rolled off
@@ -96,7 +92,7 @@ constexpr std::size_t PixelLanes = 4;
     const double maximum = curve.Maximum;
     const double sky = Stretch::SkyOf(curve);
     const double skyLevel = table.SkyLevel();
-    const double lumaFloor = std::max(0.025, skyLevel - 0.02);
+    const double lumaFloor = StarColourLift::LumaFloor(skyLevel);
     std::size_t i = 0;
     for (; i + PixelLanes <= count; i += PixelLanes) {
         Floats4 redLanes, greenLanes, blueLanes;
@@ -117,7 +113,7 @@ constexpr std::size_t PixelLanes = 4;
             curve.Noise > 0 ? zero + curve.Noise * maximum : (smallNoise < lumaNoise ? lumaNoise : smallNoise);
         const Doubles4 dr = r - sky, dg = g - sky, db = b - sky, dLuma = luma - sky;
         const Doubles4 largerRG = dr < dg ? dg : dr;
-        const Doubles4 largest = 0.75 * (largerRG < db ? db : largerRG);
+        const Doubles4 largest = StarColourLift::BrightestShare * (largerRG < db ? db : largerRG);
         const Doubles4 tinyNoise = zero + 1e-12;
         const Doubles4 signal = (dLuma < largest ? largest : dLuma) / (tinyNoise < noise ? noise : tinyNoise);
         const Doubles4 signalPart = (signal - StarColourLift::SignalFrom) / StarColourLift::SignalRamp;
@@ -142,8 +138,9 @@ constexpr std::size_t PixelLanes = 4;
         const Doubles4 bright = (brightRG < b ? b : brightRG) / maximum;
         const Doubles4 highlightPart = (bright - StarColourLift::HighlightFrom) / StarColourLift::HighlightRamp;
         const Doubles4 highlight = highlightPart < 0.0 ? zero : 1.0 < highlightPart ? one : highlightPart;
-        const Doubles4 blend = keep * (weight * weight * (3.0 - 2.0 * weight)) *
-                               (1.0 - 0.85 * (highlight * highlight * (3.0 - 2.0 * highlight)));
+        const Doubles4 blend =
+            keep * (weight * weight * (3.0 - 2.0 * weight)) *
+            (1.0 - StarColourLift::HighlightHold * (highlight * highlight * (3.0 - 2.0 * highlight)));
         const Doubles4 mixedR = plainR + (keptR - plainR) * blend;
         const Doubles4 mixedG = plainG + (keptG - plainG) * blend;
         const Doubles4 mixedB = plainB + (keptB - plainB) * blend;
@@ -164,8 +161,6 @@ constexpr std::size_t PixelLanes = 4;
         out[i] = Stretch::LevelRgb(table, red[i], green[i], blue[i], keep, 0, 1, 1, 1);
     }
 }
-
-#pragma GCC diagnostic pop
 
 } // namespace
 

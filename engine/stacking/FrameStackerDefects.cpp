@@ -49,10 +49,6 @@ using Vec = Floats8;
 using Mask = Ints8;
 constexpr std::size_t Lanes = 8;
 
-// Helpers that take or return lanes are always inlined into the search, so no call passes a vector between the
-// AVX2 copy and the plain one: the compiler's note that such calls would differ between them does not apply here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 [[gnu::always_inline]] inline Vec Min(Vec a, Vec b) {
     return b < a ? b : a;
@@ -452,8 +448,6 @@ template <std::size_t Step>
         SearchRowsWith<MosaicStep>(data, w, firstRow, endRow, limits, byBits, feed, mine);
     }
 }
-
-#pragma GCC diagnostic pop
 
 } // namespace
 

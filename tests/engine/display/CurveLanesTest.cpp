@@ -50,9 +50,6 @@ std::vector<double> ValuesAcross(const Stretch::Curve& curve) {
 // values close to it in double precision, and round differently); in single precision (the value a float, its
 // position taken against the black point held in two floats) within 10^-5, a sixth of a 16-bit display word. Curves the
 // lanes do not hold are read value by value, to the bit.
-// The lanes read here are always inlined: no vector crosses a call, whatever the compiler notes about AVX.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
 TEST_P(CurveLanesCurves, GiveTheCurvesLevels) {
     const LanesCase& given = GetParam();
     const CurveLanes lanes(given.Curve);
@@ -84,7 +81,6 @@ TEST_P(CurveLanesCurves, GiveTheCurvesLevels) {
         }
     }
 }
-#pragma GCC diagnostic pop
 
 // The rise of the level from the sky's keeps its relative accuracy in single precision however close to the sky a
 // value lies, where a difference of two single-precision levels would keep none: against the exact double-precision

@@ -23,9 +23,6 @@ class StretchTableCurves : public ::testing::TestWithParam<CurveCase> {};
 // The table stands in for Stretch::Level over a whole picture: every level within a ten-thousandth of a 16-bit
 // word of the curve's, from below the black point through the sky (where strong stretches bend hardest), a toe's
 // knee and the highlights to beyond the maximum, and NaN and the infinities as Level reads them.
-// StretchTable::LevelFour is always inlined: no vector crosses a call, whatever the compiler notes about AVX.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
 TEST_P(StretchTableCurves, GivesTheCurvesLevels) {
     const Stretch::Curve& curve = GetParam().Curve;
     const StretchTable table(curve);
@@ -62,7 +59,6 @@ TEST_P(StretchTableCurves, GivesTheCurvesLevels) {
         }
     }
 }
-#pragma GCC diagnostic pop
 
 INSTANTIATE_TEST_SUITE_P(Cases, StretchTableCurves,
                          ::testing::Values(CurveCase{"StrongWithToe", testing::DisplayCurves::StrongWithToe},
