@@ -49,12 +49,7 @@ double Stats::UpperMedian(std::span<double> values) {
 }
 
 float Stats::UpperMedian(std::span<float> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end(), NanOrder{});
-    return *middle;
+    return NanOrder::UpperMedian(values);
 }
 
 double Stats::Select(std::span<double> values, std::size_t k) {

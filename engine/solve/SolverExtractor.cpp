@@ -274,12 +274,7 @@ std::string SolverExtractor::Candidate::ToString() const {
 }
 
 float SolverExtractor::Median(std::span<float> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end(), NanOrder{});
-    return *middle;
+    return NanOrder::UpperMedian(values);
 }
 
 float SolverExtractor::Mad(std::span<const float> values, float centre, std::vector<float>& scratch) {
