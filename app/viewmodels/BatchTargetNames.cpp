@@ -138,7 +138,7 @@ std::optional<std::string> BatchTargetNames::AsCatalogueDesignation(std::string_
         }
         std::string designation = std::string(catalog.Canonical) + std::string(catalog.Separator) + std::string(number);
         if (singleLetter) {
-            designation += static_cast<char>(tail.front() >= 'a' ? tail.front() - 'a' + 'A' : tail.front());
+            designation += AsciiUpper(tail.front());
         }
         if (AllowsDesignationTail(trimmed, designation)) {
             return designation;

@@ -1,6 +1,8 @@
 #include "edit/StampStroke.h"
 
+#include "common/GaussianSigmaPerMad.h"
 #include "edit/SaturatingInt.h"
+#include "measure/Stats.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -18,18 +20,11 @@ constexpr double ParallelRadius = 24; // dabs larger than this paint their rows 
 constexpr int HealPoints = 600;       // at most about this many boundary points steer the heal
 constexpr int HealGridStep = 4;       // the heal's correction is worked out every 4 pixels and interpolated
 constexpr double ClipSigmas = 3;
-constexpr double GaussianSigmaPerMad = 1.4826;
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 std::size_t InTile(int x, int y) {
     return static_cast<std::size_t>(y % StampStroke::TileSide) * StampStroke::TileSide + x % StampStroke::TileSide;
-}
-
-// The upper middle value of a list it sorts.
-float UpperMedian(std::vector<float>& values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace
@@ -210,7 +205,7 @@ float StampStroke::Median5(int plane, int x, int y) const {
             window.push_back(Original(plane, column, row));
         }
     }
-    return UpperMedian(window);
+    return Stats::UpperMedian(window);
 }
 
 void StampStroke::Heal() {
@@ -248,14 +243,12 @@ void StampStroke::Heal() {
             d.push_back(static_cast<double>(Median5(p, point.X, point.Y)) -
                         Median5(p, point.X + m_offsetX, point.Y + m_offsetY));
         }
-        std::vector<double> sorted = d;
-        std::sort(sorted.begin(), sorted.end());
-        const double median = sorted[sorted.size() / 2];
-        for (double& value : sorted) {
+        std::vector<double> deviations = d;
+        const double median = Stats::UpperMedian(deviations);
+        for (double& value : deviations) {
             value = std::abs(value - median);
         }
-        std::sort(sorted.begin(), sorted.end());
-        const double sigma = GaussianSigmaPerMad * sorted[sorted.size() / 2];
+        const double sigma = GaussianSigmaPerMad * Stats::UpperMedian(deviations);
         if (sigma > 0) {
             for (double& value : d) {
                 value = std::clamp(value, median - ClipSigmas * sigma, median + ClipSigmas * sigma);

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,48 @@ TEST_F(CalibrationMastersTest, NoMastersChangeNothing) {
     std::vector<float> frame{1, 2, 3, 4, 5, 6};
     masters.Apply(frame, 3, 2);
     EXPECT_EQ(frame, (std::vector<float>{1, 2, 3, 4, 5, 6}));
+}
+
+// Apply works eight samples at a time and the rest one by one: at every width, with either master or both, each
+// sample is (light - dark) / flat as one float step after another gives it.
+TEST(CalibrationMastersApply, EverySampleIsTheSingleSampleStepsAtEveryWidth) {
+    enum class With { Dark, Flat, Both };
+    for (const With with : {With::Dark, With::Flat, With::Both}) {
+        for (int width = 1; width <= 27; ++width) {
+            constexpr int Height = 3;
+            const std::size_t count = static_cast<std::size_t>(width) * Height;
+            FloatBuffer dark(count);
+            FloatBuffer flat(count);
+            std::vector<float> light(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                light[i] = 1000.0f + 37.3f * static_cast<float>(i % 11) + 0.1f * static_cast<float>(i);
+                dark[i] = 100.0f + 3.7f * static_cast<float>(i % 7);
+                flat[i] = 0.7f + 0.013f * static_cast<float>(i % 13);
+            }
+            CalibrationMasters masters;
+            masters.Width = width;
+            masters.Height = Height;
+            if (with != With::Flat) {
+                masters.Dark = std::make_shared<const FloatBuffer>(dark);
+            }
+            if (with != With::Dark) {
+                masters.Flat = std::make_shared<const FloatBuffer>(flat);
+            }
+            std::vector<float> frame = light;
+            masters.Apply(frame, width, Height);
+            for (std::size_t i = 0; i < count; ++i) {
+                float expected = light[i];
+                if (with != With::Flat) {
+                    expected = expected - dark[i];
+                }
+                if (with != With::Dark) {
+                    expected = expected / flat[i];
+                }
+                ASSERT_EQ(frame[i], expected)
+                    << "width " << width << ", sample " << i << ", case " << static_cast<int>(with);
+            }
+        }
+    }
 }
 
 struct UnitCase {
