@@ -1,5 +1,6 @@
 #include "viewmodels/MainViewModel.h"
 
+#include "catalog/BatchTargetGuess.h"
 #include "shell/CrashReports.h"
 #include "shell/MemoryTrim.h"
 #include "stores/ScanCache.h"
@@ -346,7 +347,7 @@ void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanLi
                         found.Stored.reset();
                     }
                     if (found.Stored) {
-                        FrameRow::NameTarget(*found.Stored);
+                        BatchTargetGuess::NameFrame(*found.Stored);
                     }
                     return found;
                 };
@@ -363,7 +364,7 @@ void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanLi
                     // Frames finished after a stop are stored but not shown: the next scan finds them stored.
                     if (!run->Stop.stop_requested()) {
                         if (progress.Kind != FrameScan::Outcome::Stored) {
-                            FrameRow::NameTarget(progress.Record);
+                            BatchTargetGuess::NameFrame(progress.Record);
                         }
                         run->Push(std::move(progress.Record), progress.Kind == FrameScan::Outcome::Stored);
                     }
