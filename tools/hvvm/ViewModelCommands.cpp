@@ -2,8 +2,8 @@
 
 #include "catalog/BatchTargetGuess.h"
 #include "settings/AppSettings.h"
-#include "shell/FilterColours.h"
-#include "shell/NightVision.h"
+#include "services/FilterColours.h"
+#include "services/NightVision.h"
 #include "viewmodels/MainViewModel.h"
 
 #include <QMetaProperty>
