@@ -204,6 +204,18 @@ TEST_F(SingleInstanceProcesses, AFallbackFolderTakenFirstDoesNotStopTheHandOver)
     EXPECT_THAT(first.Errors(), Not(HasSubstr("second window")));
 }
 
+// A folder named on a later start's command line reaches the running program, which scans it.
+TEST_F(SingleInstanceProcesses, LaterStartHandsAFolderOver) {
+    RunningProgram first(m_folders.Root() / "first.err");
+    ASSERT_TRUE(WaitFor([&] { return Listening(); })) << first.Errors();
+    Settle(first);
+    const auto night = Frame("night/m31_001.fits").parent_path();
+    StartAgain({night.string()});
+    Settle(first);
+    EXPECT_EQ(Count(first.Errors(), FilesLine + night.string() + "\n"), 1u) << first.Errors();
+    EXPECT_TRUE(first.Running());
+}
+
 TEST_F(SingleInstanceProcesses, KilledProgramLeavesNoLockBehind) {
     {
         RunningProgram killed(m_folders.Root() / "killed.err");
