@@ -1,5 +1,7 @@
 #include "workflow/StackNight.h"
 
+#include "common/EchoedText.h"
+#include "common/FailureReason.h"
 #include "common/InvariantNumber.h"
 #include "common/JsonNumbers.h"
 #include "common/PartFile.h"
@@ -80,17 +82,18 @@ Json Numbers(const std::vector<double>& values) {
 // The reference frame read before the stack (its header, or its pixels for the masters' units), failing as the
 // stack itself would on a reference it cannot read.
 FitsImage ReadReference(const std::string& path, bool withPixels) {
+    const auto refusal = [&](const std::exception& failure) {
+        return std::runtime_error(
+            fmt::format("The reference frame {} could not be read: {}", EchoedPath(path), FailureReason(failure)));
+    };
     try {
         return withPixels ? FitsReader::Read(path) : FitsReader::ReadHeaderOnly(path);
     } catch (const std::system_error& failure) {
-        std::throw_with_nested(
-            std::runtime_error(std::string("The reference frame could not be read: ") + failure.what()));
+        std::throw_with_nested(refusal(failure));
     } catch (const InvalidDataException& failure) {
-        std::throw_with_nested(
-            std::runtime_error(std::string("The reference frame could not be read: ") + failure.what()));
+        std::throw_with_nested(refusal(failure));
     } catch (const NotSupportedException& failure) {
-        std::throw_with_nested(
-            std::runtime_error(std::string("The reference frame could not be read: ") + failure.what()));
+        std::throw_with_nested(refusal(failure));
     }
 }
 

@@ -115,7 +115,9 @@ TEST_F(StackCommand, RefusesWhatCannotBeStackedAndWritesNothing) {
     const ProcessResult broken =
         RunProcess(HVTOOL_PATH, {"stack", (m_out / "broken.fits").string(), "--out", stack.string()});
     EXPECT_EQ(broken.ExitCode, 1);
-    EXPECT_TRUE(broken.Errors.starts_with("The reference frame could not be read: ")) << broken.Errors;
+    EXPECT_TRUE(broken.Errors.starts_with("The reference frame " + (m_out / "broken.fits").string() +
+                                          " could not be read: "))
+        << broken.Errors;
     EXPECT_FALSE(std::filesystem::exists(stack));
     EXPECT_FALSE(std::filesystem::exists(stack.string() + ".part"));
 }

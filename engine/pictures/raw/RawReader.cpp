@@ -54,7 +54,7 @@ FitsImage RawReader::Load(const std::filesystem::path& path, bool pixels, const 
     const auto fileBytes = ReadOnlyFile(path).Size();
     const auto decoder = options.Decoder.empty() ? RawDecoderProgram::Find() : options.Decoder;
     const auto timeLimit = options.TimeLimit + std::chrono::milliseconds(fileBytes / BytesPerExtraMillisecond);
-    const RawDecoderProcess decoded(decoder, path, pixels, timeLimit);
+    const RawDecoderProcess decoded(decoder, path, pixels, timeLimit, options.Stop);
     return FromMosaic(decoded.Info(), decoded.Mosaic(), path);
 }
 
