@@ -190,6 +190,25 @@ TEST_F(StackCommand, TerminationCancelsWithoutWritingAnything) {
     EXPECT_FALSE(std::filesystem::exists(stack.string() + ".part"));
 }
 
+// A build-up folder that stops taking files (a full disk; here a folder where the second step's picture goes) stops
+// the build-up with a note; the stack itself is written.
+TEST_F(StackCommand, ABuildUpFolderThatFailsStopsTheBuildUpNotTheStack) {
+    const auto stack = m_out / "stack.fits";
+    std::filesystem::create_directories(m_out / "buildup" / "step-001-preview.png");
+    const ProcessResult run = RunProcess(HVTOOL_PATH, {"stack", (s_folder->Path() / "mono").string(), "--out",
+                                                       stack.string(), "--buildup", (m_out / "buildup").string(),
+                                                       "--cpu"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    EXPECT_TRUE(std::filesystem::exists(stack));
+    const Json notes = Json::parse(run.Output)["Notes"];
+    const auto stopped = std::find_if(notes.begin(), notes.end(), [](const Json& note) {
+        return note.get<std::string>().starts_with("The build-up stopped after 1 steps: ");
+    });
+    EXPECT_NE(stopped, notes.end()) << notes.dump();
+    EXPECT_TRUE(std::filesystem::exists(m_out / "buildup" / "step-000-crop.png"));
+    EXPECT_FALSE(std::filesystem::exists(m_out / "buildup" / "step-002-preview.png"));
+}
+
 struct OutputCase {
     std::string Name;
     std::vector<std::string> Options; // "@" stands for the test's folder, "#" for the first frame
