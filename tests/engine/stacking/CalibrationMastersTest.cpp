@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,6 +205,30 @@ TEST_F(CalibrationMastersTest, FlatsAreNormalisedPerColourPosition) {
               (std::vector<std::string>{"masters are raw color mosaics: applied before the colors are separated",
                                         "flat: normalised per color position by its median (1000, 2000, 2000, 800)",
                                         "flat: 1 pixels under 0.25 left at 0.25"}));
+}
+
+// A flat pixel that is no number or infinite is counted, said in the notes and filled from its neighbours in the
+// lights, never passed on as NaN or 0.
+TEST_F(CalibrationMastersTest, NonFiniteFlatPixelsAreDefects) {
+    const auto flat = Write(
+        "flat.fits",
+        [](int x, int y) {
+            if (x == 10 && y == 10) {
+                return std::numeric_limits<float>::quiet_NaN();
+            }
+            return x == 30 && y == 20 ? std::numeric_limits<float>::infinity() : 2000.0f;
+        },
+        FitsSamples::Float);
+    const auto masters = CalibrationMasters::Load(std::nullopt, std::nullopt, flat, std::nullopt, std::nullopt);
+    ASSERT_NE(masters.Defects, nullptr);
+    EXPECT_THAT(masters.Notes, ::testing::Contains("flat: 2 pixels not a number or infinite, replaced from their "
+                                                   "neighbours"));
+    std::vector<float> frame(Size * Size, 500.0f);
+    masters.Apply(frame, Size, Size);
+    for (const std::size_t at : {std::size_t{10} * Size + 10, std::size_t{20} * Size + 30}) {
+        EXPECT_FLOAT_EQ(frame[at], 500.0f) << at;
+    }
+    EXPECT_TRUE(std::all_of(frame.begin(), frame.end(), [](float value) { return std::isfinite(value); }));
 }
 
 TEST_F(CalibrationMastersTest, AFlatWithABiasAndNoDarkFlatLosesTheBiasFirst) {
