@@ -1,5 +1,7 @@
 #include "stacking/FrameStackerRun.h"
 
+#include "common/EchoedText.h"
+#include "common/FailureReason.h"
 #include "common/ReaderErrors.h"
 #include "display/ColourRender.h"
 #include "measure/Stage4BackgroundAndWeighting.h"
@@ -31,16 +33,16 @@ constexpr double LeastNoiseFloor = 0.001; // counts
 constexpr int CurveBinsPerPreviewBin = 3;
 
 // The reasons a read failure only leaves the frame out: the file is missing, unreadable, damaged or of a kind not
-// read. Anything else ends the stack.
+// read. Anything else ends the stack. The reason is worded for a sentence that names the file.
 std::optional<std::string> FrameReadFailure(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::system_error& failure) {
-        return failure.what();
+        return FailureReason(failure);
     } catch (const InvalidDataException& failure) {
-        return failure.what();
+        return FailureReason(failure);
     } catch (const NotSupportedException& failure) {
-        return failure.what();
+        return FailureReason(failure);
     } catch (...) {
         return std::nullopt;
     }
@@ -178,7 +180,9 @@ void FrameStackerRun::FirstPassFrame(int frame, bool reference) {
             try {
                 std::rethrow_exception(m_current.Error);
             } catch (...) {
-                std::throw_with_nested(std::runtime_error("The reference frame could not be read: " + *reason));
+                std::throw_with_nested(std::runtime_error(fmt::format(
+                    "The reference frame {} could not be read: {}", EchoedPath(m_paths[static_cast<std::size_t>(frame)]),
+                    *reason)));
             }
         }
         prepared.Reason = *reason;

@@ -391,7 +391,8 @@ TEST_F(FrameStackerSession, NoFramesAndNoUsableReferenceAreRefused) {
         [&] {
             Stack({(folder / "missing.fits").string(), s_clean.Paths[0]});
         },
-        ::testing::ThrowsMessage<std::runtime_error>(::testing::StartsWith("The reference frame could not be read: ")));
+        ::testing::ThrowsMessage<std::runtime_error>(::testing::StartsWith(
+            "The reference frame " + (folder / "missing.fits").string() + " could not be read: ")));
 }
 
 TEST_F(FrameStackerSession, StopsWhenCancelledMidPass) {
