@@ -255,6 +255,20 @@ TEST_F(StackCommand, OutputsAreCheckedBeforeAnyFrameIsRead) {
     EXPECT_EQ(ReadText(m_out / "flat.fits"), "a master");
 }
 
+// A write that fails midway (here at a file size limit, as a full disk would) names the file asked for and the
+// system's reason, never the ".part" file's "Input/output error", and leaves neither file.
+TEST_F(StackCommand, AFailedWriteNamesTheStackFileAndTheCause) {
+    const auto stack = m_out / "stack.fits";
+    const ProcessResult run = RunProcess(
+        "/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$@\"", "sh", HVTOOL_PATH, "stack",
+                    (s_folder->Path() / "mono").string(), "--out", stack.string(), "--cpu"});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Errors.substr(run.Errors.rfind('\n', run.Errors.size() - 2) + 1),
+              "The stack file " + stack.string() + " could not be written: File too large.\n");
+    EXPECT_FALSE(std::filesystem::exists(stack));
+    EXPECT_FALSE(std::filesystem::exists(stack.string() + ".part"));
+}
+
 // The RAW decoder run for a process: the halvorn-rawdecode whose last argument (its reader) is `reader`; 0 when
 // none runs.
 pid_t DecoderOf(pid_t reader) {
