@@ -9,6 +9,7 @@
 #include "pictures/BufferedFile.h"
 #include "pictures/FitsImage.h"
 #include "pictures/FitsReader.h"
+#include "stacking/BuildUpStep.h"
 #include "stacking/CalibrationMasters.h"
 #include "stacking/StackCancelled.h"
 #include "workflow/FrameFiles.h"
@@ -36,6 +37,8 @@ using Json = nlohmann::ordered_json;
 
 constexpr double WellCoveredFraction = 0.85;
 constexpr std::size_t ReportBufferBytes = 64 * 1024;
+// A note names a file and a reason: one line.
+constexpr std::size_t MostNoteCharacters = 1200;
 constexpr std::array<std::string_view, 4> ReferenceTexts{"OBJECT", "FILTER", "INSTRUME", "DATE-OBS"};
 constexpr std::array<std::string_view, 8> ReferenceOptics{"XPIXSZ", "YPIXSZ",   "FOCALLEN", "GAIN",
                                                           "OFFSET", "XBINNING", "YBINNING", "TELESCOP"};
@@ -327,8 +330,31 @@ StackNight::Outcome StackNight::Run(const Request& request, const FrameStacker::
                                            request.DarkFlat, range, culture);
     }
 
+    // The build-up is a view of the stack, not the stack: a step that cannot be shown (its folder full) stops the
+    // build-up with a note, and the stack goes on.
+    int shownSteps = 0;
+    FrameStacker::BuildUpCallback shown;
+    if (buildUp) {
+        shown = [&](const BuildUpStep& step) {
+            if (outcome.BuildUpStopped) {
+                return;
+            }
+            try {
+                buildUp(step);
+                ++shownSteps;
+            } catch (const StackCancelled&) {
+                throw;
+            } catch (const std::exception& failure) {
+                outcome.BuildUpStopped = fmt::format("The build-up stopped after {} steps: {}", shownSteps,
+                                                     FailureSentence(failure, MostNoteCharacters));
+            }
+        };
+    }
     outcome.Result = FrameStacker::Stack(outcome.Frames, masters ? &*masters : nullptr, &options, progress, stop,
-                                         buildUp, rejection, culture);
+                                         shown, rejection, culture);
+    if (outcome.BuildUpStopped) {
+        outcome.Result.Notes.push_back(*outcome.BuildUpStopped);
+    }
     const StackResult& result = outcome.Result;
 
     outcome.Steps.assign(static_cast<std::size_t>(count), -1);

@@ -43,6 +43,9 @@ public:
         FitsWriter::Cards Cards{}; // the stack file's header cards
         // Per frame: its place in the order frames were added to the stack (0 for the reference), or -1 when unused.
         std::vector<int> Steps{};
+        // Why the build-up stopped (its callback failed: a full folder), also among the result's notes; none when
+        // every step was shown.
+        std::optional<std::string> BuildUpStopped{};
     };
 
     StackNight() = delete;
@@ -52,7 +55,8 @@ public:
     static std::vector<std::string> FramesOf(const std::vector<std::filesystem::path>& inputs);
 
     // Loads the masters, stacks, writes the stack file and the report. Progress and the build-up go to the callbacks
-    // (any may be empty); a stop request ends the stack with StackCancelled and nothing written.
+    // (any may be empty); a stop request ends the stack with StackCancelled and nothing written. A build-up
+    // callback that throws is called no more, and the stack goes on (Outcome::BuildUpStopped).
     static Outcome Run(const Request& request, const FrameStacker::ProgressCallback& progress, std::stop_token stop,
                        const FrameStacker::BuildUpCallback& buildUp, const FrameStacker::RejectionCallback& rejection,
                        const NumberCulture& culture = NumberCulture::Invariant());

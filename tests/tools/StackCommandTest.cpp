@@ -194,17 +194,24 @@ TEST_F(StackCommand, TerminationCancelsWithoutWritingAnything) {
 // the build-up with a note; the stack itself is written.
 TEST_F(StackCommand, ABuildUpFolderThatFailsStopsTheBuildUpNotTheStack) {
     const auto stack = m_out / "stack.fits";
-    std::filesystem::create_directories(m_out / "buildup" / "step-001-preview.png");
+    const auto report = m_out / "report.json";
+    const auto blocked = m_out / "buildup" / "step-001-preview.png";
+    std::filesystem::create_directories(blocked);
     const ProcessResult run = RunProcess(HVTOOL_PATH, {"stack", (s_folder->Path() / "mono").string(), "--out",
-                                                       stack.string(), "--buildup", (m_out / "buildup").string(),
-                                                       "--cpu"});
+                                                       stack.string(), "--report", report.string(), "--buildup",
+                                                       (m_out / "buildup").string(), "--cpu"});
     ASSERT_EQ(run.ExitCode, 0) << run.Errors;
     EXPECT_TRUE(std::filesystem::exists(stack));
-    const Json notes = Json::parse(run.Output)["Notes"];
-    const auto stopped = std::find_if(notes.begin(), notes.end(), [](const Json& note) {
-        return note.get<std::string>().starts_with("The build-up stopped after 1 steps: ");
-    });
-    EXPECT_NE(stopped, notes.end()) << notes.dump();
+    // Said once, in the summary's notes and in the report's, naming the file that could not be written.
+    const auto stoppedIn = [&](const Json& notes) {
+        return std::count_if(notes.begin(), notes.end(), [&](const Json& note) {
+            const std::string text = note.get<std::string>();
+            return text.starts_with("The build-up stopped after 1 steps: ") &&
+                   text.find(blocked.string()) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(stoppedIn(Json::parse(run.Output)["Notes"]), 1) << run.Output;
+    EXPECT_EQ(stoppedIn(Json::parse(ReadText(report))["Notes"]), 1) << ReadText(report);
     EXPECT_TRUE(std::filesystem::exists(m_out / "buildup" / "step-000-crop.png"));
     EXPECT_FALSE(std::filesystem::exists(m_out / "buildup" / "step-002-preview.png"));
 }

@@ -164,7 +164,8 @@ private:
 
 // Writes each build-up step's preview and crop as PNG files and keeps the steps' numbers for "steps.json". The
 // build-up is a view of the stack, not the stack: a folder that cannot take a file (a full disk) stops the build-up
-// with a note, and the stack goes on.
+// with a note, and the stack goes on (a step's failure is the stack's to note, the folder's and the listing's are
+// noted here).
 class BuildUpFiles {
 public:
     explicit BuildUpFiles(std::filesystem::path folder) : m_folder(std::move(folder)) {
@@ -172,7 +173,9 @@ public:
     }
 
     void Step(const BuildUpStep& step) {
-        Guarded([&] { WriteStep(step); });
+        if (!m_stopped) {
+            WriteStep(step);
+        }
     }
 
     void Rejection(const BuildUpRejection& rejection) {
@@ -269,7 +272,7 @@ int RunStack(Arguments args) {
             buildUp ? FrameStacker::RejectionCallback(
                           [&](const BuildUpRejection& rejection) { buildUp->Rejection(rejection); })
                     : nullptr);
-        if (buildUp) {
+        if (buildUp && !outcome.BuildUpStopped) {
             buildUp->Finish();
         }
         Json summary;
@@ -280,9 +283,13 @@ int RunStack(Arguments args) {
         summary["Frames"] = outcome.Frames.size();
         summary["UsedFrames"] = outcome.Result.UsedFrames();
         std::vector<std::string> notes = outcome.Result.Notes;
-        if (buildUp && buildUp->Stopped()) {
-            notes.push_back(*buildUp->Stopped());
-            fmt::print(stderr, "{}\n", *buildUp->Stopped());
+        std::optional<std::string> stopped = outcome.BuildUpStopped;
+        if (!stopped && buildUp && buildUp->Stopped()) {
+            stopped = buildUp->Stopped();
+            notes.push_back(*stopped);
+        }
+        if (stopped) {
+            fmt::print(stderr, "{}\n", *stopped);
         }
         const bool onCard =
             std::any_of(notes.begin(), notes.end(),
