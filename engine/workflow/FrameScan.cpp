@@ -109,6 +109,17 @@ FrameResult FrameScan::MeasureFrame(const fs::path& path, const RuleSettings& se
     }
 }
 
+FrameResult FrameScan::DescribeFrame(const fs::path& path) {
+    try {
+        return FrameAnalyzer::Describe(FitsReader::ReadHeaderOnly(path), path);
+    } catch (const std::exception& error) {
+        FrameResult failed;
+        failed.Path = path.string();
+        failed.Error = error.what();
+        return failed;
+    }
+}
+
 FrameScan::Result FrameScan::Run(const Options& options, const ReportProgress& report, std::stop_token stop) const {
     Result result;
     ScanFiles listed = FrameFiles(options.IncludeRaw).ForScan(options.Inputs, options.IncludeSubfolders, stop);
@@ -130,7 +141,8 @@ FrameScan::Result FrameScan::Run(const Options& options, const ReportProgress& r
                 return;
             }
             FrameResult record = std::move(*lookups[i].Stored);
-            if (record.IsLightFrame()) {
+            // A stored header alone has nothing to judge.
+            if (record.IsLightFrame() && record.Measured) {
                 SessionRules::ApplyFrameVerdict(record, options.Settings, m_culture);
             }
             state.Finish(i, Outcome::Stored, std::move(record));
@@ -152,7 +164,9 @@ FrameScan::Result FrameScan::Run(const Options& options, const ReportProgress& r
                 // The arena bounds the frames held at once; each frame's own loops run on every processor, as
                 // they would for a single frame.
                 FrameResult record =
-                    measureArena.execute([&] { return MeasureFrame(files[i], options.Settings, m_culture); });
+                    options.Metrics
+                        ? measureArena.execute([&] { return MeasureFrame(files[i], options.Settings, m_culture); })
+                        : DescribeFrame(files[i]);
                 if (record.Error) {
                     state.Finish(i, Outcome::Failed, std::move(record));
                     return;

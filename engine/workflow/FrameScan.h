@@ -28,7 +28,7 @@ struct NumberCulture;
 class FrameScan {
 public:
     enum class Outcome {
-        Measured, // read, described and, for a light frame, measured
+        Measured, // read, described and, for a light frame with metrics on, measured
         Stored,   // found in the caller's database
         Failed,   // could not be read or measured: the record holds the error
     };
@@ -50,6 +50,9 @@ public:
         RuleSettings Settings{}; // the frame verdict's thresholds and the kinds of problem that reject
         // Trims each record to FrameAnalyzer::StarsKept stars after storing it, so that a large night stays small.
         bool KeepBrightestStars = true;
+        // Reads the pixels and measures light frames (with their frame verdict); off reads headers only, measures
+        // nothing and gives no verdict, so that a folder is listed at the cost of its headers.
+        bool Metrics = true;
     };
 
     // One finished frame. Reports come one at a time, from the scan's worker threads, in the order the frames
@@ -91,6 +94,10 @@ public:
     // verdict; a failure becomes the record's error.
     static FrameResult MeasureFrame(const std::filesystem::path& path, const RuleSettings& settings,
                                     const NumberCulture& culture);
+
+    // One frame's header alone, read and described (no pixel is read, nothing measured, no verdict); a failure
+    // becomes the record's error.
+    static FrameResult DescribeFrame(const std::filesystem::path& path);
 
 private:
     LookUpFrame m_lookUp;

@@ -155,6 +155,42 @@ TEST_F(FrameScanTest, MeasuresAndStoresOnceThenOpensNoFrameFile) {
     }
 }
 
+// Without metrics only headers are read: a frame cut inside its pixels reads as well as a whole one, nothing is
+// measured or judged, and the headers are stored; a stored header is taken again and not judged either.
+TEST_F(FrameScanTest, WithoutMetricsOnlyHeadersAreReadAndNothingIsJudged) {
+    constexpr int Frames = 3;
+    WriteNight(m_night, Frames);
+    const std::string whole = ReadBytes(m_night / "Light_0000.fits");
+    std::size_t headerEnd = 0; // past the block that holds the END card
+    while (whole.compare(headerEnd, 8, "END     ") != 0) {
+        headerEnd += 80;
+    }
+    headerEnd = (headerEnd / 2880 + 1) * 2880;
+    WriteBytes(m_night / "Light_cut.fits", whole.substr(0, headerEnd + (whole.size() - headerEnd) / 2));
+    MemoryStore store;
+    const FrameScan scan(store.LookUp(), NumberCulture::Invariant());
+    for (const FrameScan::Outcome expected : {FrameScan::Outcome::Measured, FrameScan::Outcome::Stored}) {
+        Reports reports;
+        const FrameScan::Result result = scan.Run({.Inputs = {m_night}, .Metrics = false}, reports.Collect(), {});
+        EXPECT_EQ(result.Failed, 0U);
+        EXPECT_EQ(result.Done(), Frames + 1U);
+        ASSERT_EQ(reports.Seen.size(), Frames + 1U);
+        for (const FrameScan::Progress& done : reports.Seen) {
+            EXPECT_EQ(done.Kind, expected) << done.Record.Path;
+            EXPECT_TRUE(done.Record.IsLightFrame()) << done.Record.Path;
+            EXPECT_FALSE(done.Record.Measured) << done.Record.Path;
+            EXPECT_EQ(done.Record.NStars, 0) << done.Record.Path;
+            EXPECT_EQ(done.Record.Verdict, "unknown") << done.Record.Path;
+            EXPECT_TRUE(done.Record.Reasons.empty()) << done.Record.Path;
+        }
+    }
+    EXPECT_EQ(store.Rows().size(), Frames + 1U);
+
+    // With metrics the cut frame's pixels are needed, and it fails.
+    const FrameResult cut = FrameScan::MeasureFrame(m_night / "Light_cut.fits", {}, NumberCulture::Invariant());
+    EXPECT_TRUE(cut.Error.has_value());
+}
+
 TEST_F(FrameScanTest, AStoreThatFailsIsReportedOnceAndTheScanGoesOn) {
     constexpr int Frames = 60;
     constexpr int FailingCall = 3;
