@@ -90,10 +90,10 @@ void ForEachUntilStopped(std::size_t count, const std::stop_token& stop, const B
 FrameScan::FrameScan(LookUpFrame lookUp, const NumberCulture& culture)
     : m_lookUp(std::move(lookUp)), m_culture(culture) {}
 
-FrameResult FrameScan::MeasureFrame(const fs::path& path, const RuleSettings& settings,
-                                    const NumberCulture& culture) {
+FrameResult FrameScan::MeasureFrame(const fs::path& path, const RuleSettings& settings, const NumberCulture& culture,
+                                    std::stop_token stop) {
     try {
-        FitsImage image = FitsReader::Read(path, true);
+        FitsImage image = FitsReader::Read(path, true, std::move(stop));
         FrameResult record = FrameAnalyzer::Describe(image, path);
         if (record.IsLightFrame()) {
             record = FrameAnalyzer::Analyze(image, std::move(record));
@@ -163,10 +163,13 @@ FrameScan::Result FrameScan::Run(const Options& options, const ReportProgress& r
                 const std::size_t i = reading[k];
                 // The arena bounds the frames held at once; each frame's own loops run on every processor, as
                 // they would for a single frame.
-                FrameResult record =
-                    options.Metrics
-                        ? measureArena.execute([&] { return MeasureFrame(files[i], options.Settings, m_culture); })
-                        : DescribeFrame(files[i]);
+                FrameResult record = measureArena.execute([&] {
+                    return options.Metrics ? MeasureFrame(files[i], options.Settings, m_culture, stop)
+                                           : DescribeFrame(files[i]);
+                });
+                if (record.Error && stop.stop_requested()) {
+                    return; // maybe cut short by the stop (a killed RAW decode): no failure of the frame's own
+                }
                 if (record.Error) {
                     state.Finish(i, Outcome::Failed, std::move(record));
                     return;

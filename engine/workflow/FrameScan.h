@@ -24,7 +24,8 @@ struct NumberCulture;
 // becomes a record holding its error, and is not stored.
 //
 // Every finished frame is reported at once, with its record, while the others are still measured. A stop request
-// lets the frames being measured finish (they are stored and reported) and starts no other.
+// lets the frames being measured finish (they are stored and reported) and starts no other; a camera RAW decode
+// it finds running is killed, and that frame is not reported (it is read again by the next scan).
 class FrameScan {
 public:
     enum class Outcome {
@@ -91,9 +92,10 @@ public:
     Result Run(const Options& options, const ReportProgress& report, std::stop_token stop) const;
 
     // One frame without a database: read, described, measured when it is a light frame and given its frame
-    // verdict; a failure becomes the record's error.
+    // verdict; a failure becomes the record's error. A stop request kills a camera RAW decode at once (the record
+    // then holds that error).
     static FrameResult MeasureFrame(const std::filesystem::path& path, const RuleSettings& settings,
-                                    const NumberCulture& culture);
+                                    const NumberCulture& culture, std::stop_token stop = {});
 
     // One frame's header alone, read and described (no pixel is read, nothing measured, no verdict); a failure
     // becomes the record's error.

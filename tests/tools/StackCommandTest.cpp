@@ -1,6 +1,7 @@
 #include "pictures/FitsReader.h"
 #include "support/Cr3Boxes.h"
 #include "support/Process.h"
+#include "support/ProcessWatch.h"
 #include "support/SanitizedBuild.h"
 #include "support/SyntheticSession.h"
 #include "support/TempDir.h"
@@ -276,33 +277,6 @@ TEST_F(StackCommand, AFailedWriteNamesTheStackFileAndTheCause) {
     EXPECT_FALSE(std::filesystem::exists(stack.string() + ".part"));
 }
 
-// The RAW decoder run for a process: the halvorn-rawdecode whose last argument (its reader) is `reader`; 0 when
-// none runs.
-pid_t DecoderOf(pid_t reader) {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        const std::string line{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (line.find("halvorn-rawdecode") != std::string::npos &&
-            line.ends_with(std::string(1, '\0') + std::to_string(reader) + std::string(1, '\0'))) {
-            return std::stoi(entry.path().filename().string());
-        }
-    }
-    return 0;
-}
-
-// True once the process has ended: gone, or a zombie no one reaps (its parent was killed).
-bool Ended(pid_t pid) {
-    for (int look = 0; look < 20000; ++look) {
-        const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
-        const std::size_t name = stat.rfind(')');
-        if (stat.empty() || (name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'Z')) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
-
 // The last frame is a CR3 on which the RAW decoder loops for ever (its handler box claims size 1). A stop kills the
 // stuck decode at once and ends the stack with nothing written, though no frame is left to read; a killed hvtool
 // takes the decoder with it.
@@ -326,7 +300,7 @@ TEST_F(StackCommand, AStopDuringAStuckLastDecodeEndsTheStackAndTheDecoder) {
         ASSERT_EQ(posix_spawn(&pid, HVTOOL_PATH, &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         pid_t decoder = 0;
-        while ((decoder = DecoderOf(pid)) == 0) { // an event: the stuck decode has started
+        while ((decoder = RawDecoderOf(pid)) == 0) { // an event: the stuck decode has started
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         kill(pid, signal);
@@ -338,7 +312,7 @@ TEST_F(StackCommand, AStopDuringAStuckLastDecodeEndsTheStackAndTheDecoder) {
         } else {
             EXPECT_TRUE(WIFSIGNALED(status));
         }
-        EXPECT_TRUE(Ended(decoder)) << "the decoder outlived hvtool, signal " << signal;
+        EXPECT_TRUE(ProcessEnds(decoder)) << "the decoder outlived hvtool, signal " << signal;
         EXPECT_FALSE(std::filesystem::exists(stack)) << signal;
         EXPECT_FALSE(std::filesystem::exists(stack.string() + ".part")) << signal;
     }

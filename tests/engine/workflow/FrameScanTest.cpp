@@ -4,14 +4,18 @@
 #include "grading/SessionRules.h"
 #include "measure/FrameAnalyzer.h"
 #include "pictures/FitsReader.h"
+#include "pictures/raw/LibRawNative.h"
+#include "support/Cr3Boxes.h"
 #include "support/FileOpenWatch.h"
 #include "support/FitsFixture.h"
+#include "support/ProcessWatch.h"
 #include "support/SmallLight.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <fmt/format.h>
 #include <map>
@@ -20,6 +24,8 @@
 #include <stdexcept>
 #include <stop_token>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace halvorn {
@@ -189,6 +195,35 @@ TEST_F(FrameScanTest, WithoutMetricsOnlyHeadersAreReadAndNothingIsJudged) {
     // With metrics the cut frame's pixels are needed, and it fails.
     const FrameResult cut = FrameScan::MeasureFrame(m_night / "Light_cut.fits", {}, NumberCulture::Invariant());
     EXPECT_TRUE(cut.Error.has_value());
+}
+
+// A stop kills a camera RAW decode that would never end (LibRaw loops on a CR3 whose handler box claims size 1):
+// the scan ends at once, and the frame cut short is not reported as unreadable.
+TEST_F(FrameScanTest, AStopKillsAStuckRawDecodeAndReportsNoFailure) {
+    if (const auto& reason = LibRawNative::Unavailable()) {
+        GTEST_SKIP() << *reason;
+    }
+    WriteNight(m_night, 1);
+    WriteBytes(m_night / "zz_stuck.cr3", Cr3(BoxSizedOne("hdlr", 25)));
+    std::stop_source stop;
+    bool killed = false; // well before the decode's 30 s limit
+    std::thread stopper([&] {
+        pid_t decoder = 0;
+        while ((decoder = RawDecoderOf(::getpid())) == 0) { // an event: the stuck decode has started
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        stop.request_stop();
+        killed = ProcessEnds(decoder);
+    });
+    Reports reports;
+    const FrameScan scan({}, NumberCulture::Invariant());
+    const FrameScan::Result result = scan.Run({.Inputs = {m_night}}, reports.Collect(), stop.get_token());
+    stopper.join();
+    EXPECT_TRUE(killed);
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_EQ(result.Failed, 0U);
+    ASSERT_EQ(reports.Seen.size(), 1U);
+    EXPECT_EQ(reports.Seen[0].Record.Path, (m_night / "Light_0000.fits").string());
 }
 
 TEST_F(FrameScanTest, AStoreThatFailsIsReportedOnceAndTheScanGoesOn) {
