@@ -1,0 +1,204 @@
+#include "process/GradientTiles.h"
+
+#include "common/NanOrder.h"
+#include "common/StopBoundContext.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace halvorn::GradientFit {
+
+namespace {
+
+constexpr int LongSideTiles = 32;
+constexpr int ShortSideTilesMin = 4;
+// A tile is sampled only when at least 4 in 5 of its pixels, and at least this many, hold data.
+constexpr std::int64_t DataShareNumerator = 4;
+constexpr std::int64_t DataShareDenominator = 5;
+constexpr std::size_t TileDataMin = 16;
+constexpr int ClipPasses = 6;
+constexpr double ClipSigmas = 2.5;
+constexpr double SigmaPerMad = 1.4826;
+constexpr double ClipKeptShare = 0.05;
+
+// nearest(numerator / denominator) for non-negative integers, halves to the even neighbour.
+std::int64_t NearestQuotient(std::int64_t numerator, std::int64_t denominator) {
+    const std::int64_t quotient = numerator / denominator;
+    const std::int64_t twiceRest = 2 * (numerator % denominator);
+    if (twiceRest > denominator || (twiceRest == denominator && quotient % 2 != 0)) {
+        return quotient + 1;
+    }
+    return quotient;
+}
+
+// The median of a sorted float range.
+double RangeMedian(const float* first, std::size_t count) {
+    if (count == 0) {
+        return 0;
+    }
+    if (count % 2 == 1) {
+        return first[count / 2];
+    }
+    return (static_cast<double>(first[count / 2 - 1]) + first[count / 2]) / 2;
+}
+
+// The median of the absolute deviations from `centre` over a range.
+double DeviationMedian(const float* first, std::size_t count, double centre, std::vector<double>& scratch) {
+    scratch.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        scratch[i] = std::abs(first[i] - centre);
+    }
+    const auto middle = scratch.begin() + static_cast<std::ptrdiff_t>(count / 2);
+    std::nth_element(scratch.begin(), middle, scratch.end());
+    if (count % 2 == 1) {
+        return *middle;
+    }
+    const double below = *std::max_element(scratch.begin(), middle);
+    return (below + *middle) / 2;
+}
+
+} // namespace
+
+TileGrid GridOf(int width, int height) {
+    const auto shortSide = [](int shortPixels, int longPixels) {
+        return std::max<int>(ShortSideTilesMin,
+                             static_cast<int>(NearestQuotient(std::int64_t{shortPixels} * LongSideTiles,
+                                                              std::max(1, longPixels))));
+    };
+    if (width < height) {
+        return {.TilesX = shortSide(width, height), .TilesY = LongSideTiles};
+    }
+    return {.TilesX = LongSideTiles, .TilesY = shortSide(height, width)};
+}
+
+std::vector<int> Edges(int pixels, int tiles) {
+    std::vector<int> edges(static_cast<std::size_t>(tiles) + 1);
+    for (int i = 0; i <= tiles; ++i) {
+        edges[static_cast<std::size_t>(i)] = static_cast<int>(NearestQuotient(std::int64_t{i} * pixels, tiles));
+    }
+    return edges;
+}
+
+double Normal(double value, int size) {
+    return 2 * value / std::max(1, size - 1) - 1;
+}
+
+TileLevels TileSamples(std::span<const float> plane, int width, int height, TileGrid grid, std::stop_token stop) {
+    const std::vector<int> edgesX = Edges(width, grid.TilesX);
+    const std::vector<int> edgesY = Edges(height, grid.TilesY);
+    TileLevels samples{.Grid = grid,
+                       .Levels = std::vector<double>(static_cast<std::size_t>(grid.Count())),
+                       .Valid = TileMask(static_cast<std::size_t>(grid.Count())),
+                       .CentresX = std::vector<double>(static_cast<std::size_t>(grid.TilesX)),
+                       .CentresY = std::vector<double>(static_cast<std::size_t>(grid.TilesY))};
+    for (int i = 0; i < grid.TilesX; ++i) {
+        samples.CentresX[static_cast<std::size_t>(i)] = (edgesX[i] + edgesX[i + 1] - 1) * 0.5;
+    }
+    for (int i = 0; i < grid.TilesY; ++i) {
+        samples.CentresY[static_cast<std::size_t>(i)] = (edgesY[i] + edgesY[i + 1] - 1) * 0.5;
+    }
+    StopBoundContext context(std::move(stop));
+    tbb::parallel_for(
+        tbb::blocked_range<int>(0, grid.Count()),
+        [&](const tbb::blocked_range<int>& tiles) {
+            std::vector<float> values;
+            for (int tile = tiles.begin(); tile != tiles.end(); ++tile) {
+                const int row = tile / grid.TilesX;
+                const int column = tile % grid.TilesX;
+                const int x0 = edgesX[column];
+                const int x1 = edgesX[column + 1];
+                const int y0 = edgesY[row];
+                const int y1 = edgesY[row + 1];
+                values.clear();
+                for (int y = y0; y < y1; ++y) {
+                    const float* line = plane.data() + static_cast<std::size_t>(y) * width;
+                    for (int x = x0; x < x1; ++x) {
+                        if (IsData(line[x])) {
+                            values.push_back(line[x]);
+                        }
+                    }
+                }
+                const std::int64_t pixels = std::int64_t{x1 - x0} * (y1 - y0);
+                const auto kept = static_cast<std::int64_t>(values.size());
+                if (kept * DataShareDenominator < pixels * DataShareNumerator || values.size() < TileDataMin) {
+                    continue;
+                }
+                samples.Levels[static_cast<std::size_t>(tile)] = RobustLevel(values);
+                samples.Valid[static_cast<std::size_t>(tile)] = 1;
+            }
+        },
+        context.Context());
+    context.ThrowIfStopped();
+    return samples;
+}
+
+double RobustLevel(std::span<const float> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::vector<float> sorted(values.begin(), values.end());
+    std::sort(sorted.begin(), sorted.end(), NanOrder{});
+    const std::size_t keptMin = std::max<std::size_t>(TileDataMin, static_cast<std::size_t>(std::ceil(ClipKeptShare * static_cast<double>(sorted.size()))));
+    std::size_t low = 0;
+    std::size_t high = sorted.size();
+    double centre = RangeMedian(sorted.data(), high);
+    std::vector<double> scratch;
+    for (int pass = 0; pass < ClipPasses; ++pass) {
+        const double sigma = SigmaPerMad * DeviationMedian(sorted.data() + low, high - low, centre, scratch);
+        if (!(sigma > 0)) {
+            break;
+        }
+        std::size_t newLow = low;
+        std::size_t newHigh = high;
+        while (newLow < newHigh && sorted[newLow] < centre - ClipSigmas * sigma) {
+            ++newLow;
+        }
+        while (newHigh > newLow && sorted[newHigh - 1] > centre + ClipSigmas * sigma) {
+            --newHigh;
+        }
+        if (newLow == low && newHigh == high) {
+            break;
+        }
+        if (newHigh - newLow < keptMin) {
+            break;
+        }
+        low = newLow;
+        high = newHigh;
+        centre = RangeMedian(sorted.data() + low, high - low);
+    }
+    double sum = 0;
+    for (std::size_t i = low; i < high; ++i) {
+        sum += sorted[i];
+    }
+    return sum / static_cast<double>(high - low);
+}
+
+double SortedMedian(std::span<const double> sorted) {
+    if (sorted.empty()) {
+        return 0;
+    }
+    const std::size_t count = sorted.size();
+    return count % 2 == 1 ? sorted[count / 2] : (sorted[count / 2 - 1] + sorted[count / 2]) / 2;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end(), NanOrder{});
+    return SortedMedian(values);
+}
+
+double RobustSigma(std::span<const double> values) {
+    const double centre = Median({values.begin(), values.end()});
+    std::vector<double> deviations(values.size());
+    std::transform(values.begin(), values.end(), deviations.begin(), [&](double v) { return std::abs(v - centre); });
+    return SigmaPerMad * Median(std::move(deviations));
+}
+
+int Count(const TileMask& mask) {
+    return static_cast<int>(std::count(mask.begin(), mask.end(), std::uint8_t{1}));
+}
+
+} // namespace halvorn::GradientFit
