@@ -100,7 +100,9 @@ GradientAdvice Assess(std::span<const std::span<const float>> planes, int width,
     const bool colour = planes.size() == 3 &&
                         !(planes[1].data() == planes[0].data() && planes[2].data() == planes[0].data());
     if (colour) {
-        sky = JointSkyMask(planes, width, height, stop);
+        const std::vector<TileLevels> all{samples, TileSamples(planes[1], width, height, grid, stop),
+                                          TileSamples(planes[2], width, height, grid, stop)};
+        sky = JointSkyMask(all);
     }
     if (!sky) {
         sky = EnvelopeMask(samples.Levels, samples.Valid, grid);

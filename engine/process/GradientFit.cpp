@@ -53,8 +53,13 @@ bool AllOneArray(std::span<const std::span<const float>> planes) {
 
 Surface FitSurface(std::span<const float> plane, int width, int height, int degree, bool local, std::stop_token stop,
                    const TileMask* jointSkyMask, bool cautious) {
-    const TileGrid grid = GridOf(width, height);
-    const TileLevels samples = TileSamples(plane, width, height, grid, stop);
+    const TileLevels samples = TileSamples(plane, width, height, GridOf(width, height), stop);
+    return FitSurface(samples, width, height, degree, local, std::move(stop), jointSkyMask, cautious);
+}
+
+Surface FitSurface(const TileLevels& samples, int width, int height, int degree, bool local, std::stop_token stop,
+                   const TileMask* jointSkyMask, bool cautious) {
+    const TileGrid grid = samples.Grid;
     const int validCount = Count(samples.Valid);
     if (validCount < ValidTilesMin) {
         throw InvalidOperation("Too little of the picture is sky to find its gradient.");
@@ -171,10 +176,20 @@ Removal RemoveWithLevels(std::span<const std::span<const float>> planes, int wid
                          bool local, bool divide, std::stop_token stop, bool cautious) {
     const std::size_t count = planes.size();
     const bool colour = count == 3 && !AllOneArray(planes);
+    const TileGrid grid = GridOf(width, height);
+    // Each plane's tiles are sampled once, for the joint mask and for its fit alike.
+    std::vector<std::optional<TileLevels>> samples(count);
+    const auto samplesOf = [&](std::size_t p) -> const TileLevels& {
+        if (!samples[p]) {
+            samples[p] = TileSamples(planes[p], width, height, grid, stop);
+        }
+        return *samples[p];
+    };
     std::optional<TileMask> joint;
     if (colour) {
-        joint = JointSkyMask(planes, width, height, stop);
-        if (cautious && joint && Count(*joint) < CautiousJointShare * GridOf(width, height).Count()) {
+        const std::vector<TileLevels> all{samplesOf(0), samplesOf(1), samplesOf(2)};
+        joint = JointSkyMask(all);
+        if (cautious && joint && Count(*joint) < CautiousJointShare * grid.Count()) {
             degree = 1;
         }
     }
@@ -200,7 +215,7 @@ Removal RemoveWithLevels(std::span<const std::span<const float>> planes, int wid
             continue;
         }
         const Surface surface =
-            FitSurface(planes[i], width, height, degree, local, stop, joint ? &*joint : nullptr, cautious);
+            FitSurface(samplesOf(i), width, height, degree, local, stop, joint ? &*joint : nullptr, cautious);
         removal.Result.Model[i] = std::make_shared<const std::vector<float>>(surface.Render(width, height));
         removal.Degrees[i] = surface.Degree;
     }

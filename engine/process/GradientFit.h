@@ -32,6 +32,9 @@ struct Removal {
 // fewer than 3 tiles hold enough data; ends with Cancelled when stopped.
 Surface FitSurface(std::span<const float> plane, int width, int height, int degree, bool local, std::stop_token stop,
                    const TileMask* jointSkyMask, bool cautious);
+// The same from the plane's tile samples.
+Surface FitSurface(const TileLevels& samples, int width, int height, int degree, bool local, std::stop_token stop,
+                   const TileMask* jointSkyMask, bool cautious);
 
 // Removes the gradient from every plane; a plane that repeats an earlier one (the same array or the same values)
 // shares its model and result. Fails with FitSurface's and Apply's messages; ends with Cancelled when stopped, with

@@ -111,13 +111,21 @@ TileMask EnvelopeMask(std::span<const double> levels, const TileMask& valid, Til
 std::optional<TileMask> JointSkyMask(std::span<const std::span<const float>> planes, int width, int height,
                                      std::stop_token stop) {
     const TileGrid grid = GridOf(width, height);
-    TileMask joint(static_cast<std::size_t>(grid.Count()), 1);
+    std::vector<TileLevels> samples;
     for (const std::span<const float> plane : planes) {
-        const TileLevels samples = TileSamples(plane, width, height, grid, stop);
-        if (Count(samples.Valid) < JointValidMin) {
+        samples.push_back(TileSamples(plane, width, height, grid, stop));
+    }
+    return JointSkyMask(samples);
+}
+
+std::optional<TileMask> JointSkyMask(std::span<const TileLevels> samples) {
+    const TileGrid grid = samples.front().Grid;
+    TileMask joint(static_cast<std::size_t>(grid.Count()), 1);
+    for (const TileLevels& plane : samples) {
+        if (Count(plane.Valid) < JointValidMin) {
             return std::nullopt;
         }
-        const TileMask sky = EnvelopeMask(samples.Levels, samples.Valid, grid);
+        const TileMask sky = EnvelopeMask(plane.Levels, plane.Valid, grid);
         for (std::size_t i = 0; i < joint.size(); ++i) {
             joint[i] &= sky[i];
         }

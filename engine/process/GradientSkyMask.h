@@ -16,5 +16,7 @@ TileMask EnvelopeMask(std::span<const double> levels, const TileMask& valid, Til
 // fewer than 8 valid tiles or fewer than max(6, 5 % of the tiles) are common. Ends with Cancelled when stopped.
 std::optional<TileMask> JointSkyMask(std::span<const std::span<const float>> planes, int width, int height,
                                      std::stop_token stop);
+// The same from the planes' tile samples.
+std::optional<TileMask> JointSkyMask(std::span<const TileLevels> samples);
 
 } // namespace halvorn::GradientFit

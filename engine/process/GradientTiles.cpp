@@ -1,13 +1,16 @@
 #include "process/GradientTiles.h"
 
 #include "common/NanOrder.h"
+#include "common/RadixSort.h"
 #include "common/StopBoundContext.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace halvorn::GradientFit {
@@ -35,6 +38,24 @@ std::int64_t NearestQuotient(std::int64_t numerator, std::int64_t denominator) {
     return quotient;
 }
 
+// Sorts data values (finite, never 0) through unsigned keys that order as the floats do: a radix sort of a tile's
+// values takes a fraction of a comparison sort's time, and the sampling sorts every tile of every plane.
+void SortData(std::vector<float>& values) {
+    constexpr std::uint32_t SignBit = 0x80000000U;
+    std::vector<std::uint32_t> keys(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto bits = std::bit_cast<std::uint32_t>(values[i]);
+        keys[i] = (bits & SignBit) != 0 ? ~bits : bits | SignBit;
+    }
+    std::vector<std::uint32_t> buffer;
+    std::vector<std::uint32_t> places;
+    RadixSort(keys, buffer, places);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::uint32_t key = keys[i];
+        values[i] = std::bit_cast<float>((key & SignBit) != 0 ? key & ~SignBit : ~key);
+    }
+}
+
 // The median of a sorted float range.
 double RangeMedian(const float* first, std::size_t count) {
     if (count == 0) {
@@ -46,19 +67,40 @@ double RangeMedian(const float* first, std::size_t count) {
     return (static_cast<double>(first[count / 2 - 1]) + first[count / 2]) / 2;
 }
 
-// The median of the absolute deviations from `centre` over a range.
-double DeviationMedian(const float* first, std::size_t count, double centre, std::vector<double>& scratch) {
-    scratch.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        scratch[i] = std::abs(first[i] - centre);
+// The k-th smallest (from 0) absolute deviation from `centre` over a sorted range that splits at `split` (values
+// below the centre before it). The deviations grow away from the centre on both sides, so they form two sorted
+// runs, and the k-th of their union is found by halving how many of it come from the left run.
+double KthDeviation(const float* first, std::size_t count, std::size_t split, double centre, std::size_t k) {
+    const std::size_t leftCount = split;
+    const std::size_t rightCount = count - split;
+    const auto left = [&](std::size_t t) { return centre - first[split - 1 - t]; };
+    const auto right = [&](std::size_t t) { return static_cast<double>(first[split + t]) - centre; };
+    const std::size_t taken = k + 1;
+    std::size_t low = taken > rightCount ? taken - rightCount : 0;
+    std::size_t high = std::min(taken, leftCount);
+    while (low < high) {
+        const std::size_t fromLeft = (low + high) / 2;
+        if (left(fromLeft) < right(taken - fromLeft - 1)) {
+            low = fromLeft + 1;
+        } else {
+            high = fromLeft;
+        }
     }
-    const auto middle = scratch.begin() + static_cast<std::ptrdiff_t>(count / 2);
-    std::nth_element(scratch.begin(), middle, scratch.end());
-    if (count % 2 == 1) {
-        return *middle;
+    const std::size_t fromRight = taken - low;
+    const double lastLeft = low > 0 ? left(low - 1) : -std::numeric_limits<double>::infinity();
+    const double lastRight = fromRight > 0 ? right(fromRight - 1) : -std::numeric_limits<double>::infinity();
+    return std::max(lastLeft, lastRight);
+}
+
+// The median of the absolute deviations from `centre` over a sorted range (the mean of the two middle ones for an
+// even count), without sorting or selecting the deviations.
+double DeviationMedian(const float* first, std::size_t count, double centre) {
+    if (count == 0) {
+        return 0;
     }
-    const double below = *std::max_element(scratch.begin(), middle);
-    return (below + *middle) / 2;
+    const auto split = static_cast<std::size_t>(std::lower_bound(first, first + count, centre) - first);
+    const double middle = KthDeviation(first, count, split, centre, count / 2);
+    return count % 2 == 1 ? middle : (KthDeviation(first, count, split, centre, count / 2 - 1) + middle) / 2;
 }
 
 } // namespace
@@ -141,14 +183,17 @@ double RobustLevel(std::span<const float> values) {
         return 0;
     }
     std::vector<float> sorted(values.begin(), values.end());
-    std::sort(sorted.begin(), sorted.end(), NanOrder{});
+    if (std::all_of(sorted.begin(), sorted.end(), IsData)) {
+        SortData(sorted);
+    } else {
+        std::sort(sorted.begin(), sorted.end(), NanOrder{});
+    }
     const std::size_t keptMin = std::max<std::size_t>(TileDataMin, static_cast<std::size_t>(std::ceil(ClipKeptShare * static_cast<double>(sorted.size()))));
     std::size_t low = 0;
     std::size_t high = sorted.size();
     double centre = RangeMedian(sorted.data(), high);
-    std::vector<double> scratch;
     for (int pass = 0; pass < ClipPasses; ++pass) {
-        const double sigma = SigmaPerMad * DeviationMedian(sorted.data() + low, high - low, centre, scratch);
+        const double sigma = SigmaPerMad * DeviationMedian(sorted.data() + low, high - low, centre);
         if (!(sigma > 0)) {
             break;
         }

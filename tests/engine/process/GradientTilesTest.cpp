@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace halvorn::GradientFit {
@@ -103,6 +104,68 @@ TEST(RobustLevel, ClipsOutliersAndTakesTheMeanOfTheRest) {
     values.push_back(50.0F); // a star
     values.push_back(-20.0F);
     EXPECT_NEAR(RobustLevel(values), 1.0, 1e-6);
+}
+
+// The clip as written: sorted values, medians of copied deviations.
+double PlainRobustLevel(std::vector<float> values) {
+    std::sort(values.begin(), values.end());
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    std::size_t low = 0;
+    std::size_t high = values.size();
+    const auto rangeMedian = [&] { return median(std::vector<double>(values.begin() + low, values.begin() + high)); };
+    double centre = rangeMedian();
+    for (int pass = 0; pass < 6; ++pass) {
+        std::vector<double> deviations;
+        for (std::size_t i = low; i < high; ++i) {
+            deviations.push_back(std::abs(values[i] - centre));
+        }
+        const double sigma = 1.4826 * median(deviations);
+        if (!(sigma > 0)) {
+            break;
+        }
+        std::size_t newLow = low;
+        std::size_t newHigh = high;
+        while (newLow < newHigh && values[newLow] < centre - 2.5 * sigma) {
+            ++newLow;
+        }
+        while (newHigh > newLow && values[newHigh - 1] > centre + 2.5 * sigma) {
+            --newHigh;
+        }
+        if ((newLow == low && newHigh == high) ||
+            static_cast<double>(newHigh - newLow) < std::max(16.0, 0.05 * static_cast<double>(values.size()))) {
+            break;
+        }
+        low = newLow;
+        high = newHigh;
+        centre = rangeMedian();
+    }
+    double sum = 0;
+    for (std::size_t i = low; i < high; ++i) {
+        sum += values[i];
+    }
+    return sum / static_cast<double>(high - low);
+}
+
+TEST(RobustLevel, MatchesThePlainClipOnSkiesWithStarsAndTies) {
+    std::mt19937 random(17);
+    for (int round = 0; round < 200; ++round) {
+        const std::size_t count = 16 + random() % 400;
+        std::normal_distribution<float> sky(round % 2 == 0 ? 0.1F : -0.02F, 0.01F);
+        std::vector<float> values(count);
+        for (float& v : values) {
+            v = round % 3 == 0 ? std::round(sky(random) * 400) / 400 : sky(random); // coarse values tie often
+            if (v == 0) {
+                v = 0.5F;
+            }
+            if (random() % 20 == 0) {
+                v += 0.5F; // a star
+            }
+        }
+        ASSERT_DOUBLE_EQ(RobustLevel(values), PlainRobustLevel(values)) << round;
+    }
 }
 
 TEST(RobustLevel, KeepsEverythingWhenTheSpreadIsZero) {
