@@ -106,8 +106,9 @@ GradientOptions ParseOptions(const std::string& given) {
             if (!value.is_boolean()) {
                 throw wrong(name, "true or false");
             }
-            (name == "Divide" ? options.Divide : name == "Local" ? options.Local : options.AutoSkipNebula) =
-                value.get<bool>();
+            (name == "Divide"  ? options.Divide
+             : name == "Local" ? options.Local
+                               : options.AutoSkipNebula) = value.get<bool>();
         } else if (name == "Smoothing" || name == "Smoothness") {
             if (!value.is_number()) {
                 throw wrong(name, "a number");
@@ -190,7 +191,9 @@ int Gradient(Arguments args, std::stop_token stop) {
     const int width = picture.Image.Width;
     const int height = picture.Image.Height;
     const GradientFit::TileGrid grid = GradientFit::GridOf(width, height);
-    const GradientAdvice advice = GradientFit::Assess(picture.Planes, width, height, stop, culture);
+    // The tiles are sampled once, for the assessment and the built-in fit alike.
+    const std::vector<GradientFit::TileLevels> samples = GradientFit::SamplePlanes(picture.Planes, width, height, stop);
+    const GradientAdvice advice = GradientFit::AssessFromSamples(picture.Planes, width, height, samples, culture);
     Json output{{"Options", options.ToString(culture)},
                 {"Description", options.Describe(culture)},
                 {"UsesGraXpert", options.UsesGraXpert()},
@@ -204,7 +207,7 @@ int Gradient(Arguments args, std::stop_token stop) {
     if (!assessOnly) {
         const auto started = std::chrono::steady_clock::now();
         const GradientFit::Removal removal =
-            Gradients::RemoveWithLevels(picture.Planes, width, height, options, tools, PrintStatus, stop);
+            Gradients::RemoveWithLevels(picture.Planes, width, height, options, tools, PrintStatus, stop, samples);
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
         const FitsWriter::Cards cards = HeaderCards(files[0], picture.Image.Header);
         WritePlanes(files[1], removal.Result.Planes, width, height, cards);

@@ -1,6 +1,8 @@
 #include "process/GradientFit.h"
 
+#include "common/NumberCulture.h"
 #include "common/OperationErrors.h"
+#include "process/GradientAssessment.h"
 #include "process/GradientLevels.h"
 #include "process/GradientPolynomial.h"
 
@@ -24,8 +26,8 @@ constexpr int Height = 320;
 
 // A sky of `level` with a tilted, curved gradient of `strength`, Gaussian noise and, optionally, a bright nebula
 // in the middle.
-std::vector<float> Sky(double level, double strength, double noise, bool nebula, unsigned seed,
-                       int width = Width, int height = Height) {
+std::vector<float> Sky(double level, double strength, double noise, bool nebula, unsigned seed, int width = Width,
+                       int height = Height) {
     std::mt19937 random(seed);
     std::normal_distribution<double> scatter(0, noise);
     std::vector<float> plane(static_cast<std::size_t>(width) * height);
@@ -102,6 +104,26 @@ TEST(GradientFit, BringsTheThreeSkiesOfAColourPictureToOneLevel) {
         std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
         EXPECT_NEAR(values[values.size() / 2], *removal.CommonLevel, 0.0015) << p;
     }
+}
+
+TEST(GradientFit, SamplesTakenOnceForTheAssessmentGiveTheSameRemovalAndAdvice) {
+    const std::vector<float> red = Sky(0.12, 0.02, 0.001, true, 1);
+    const std::vector<float> green = Sky(0.10, 0.015, 0.001, true, 2);
+    const std::vector<std::span<const float>> planes{red, green, red};
+    const std::vector<TileLevels> samples = SamplePlanes(planes, Width, Height, {});
+    ASSERT_EQ(samples.size(), 3u);
+    EXPECT_EQ(samples[2].Levels, samples[0].Levels);
+    const NumberCulture& culture = NumberCulture::Invariant();
+    EXPECT_EQ(AssessFromSamples(planes, Width, Height, samples, culture), Assess(planes, Width, Height, {}, culture));
+    const Removal once = RemoveWithLevels(planes, Width, Height, samples, 2, true, false, {}, true);
+    const Removal again = RemoveWithLevels(planes, Width, Height, 2, true, false, {}, true);
+    EXPECT_EQ(once.Degrees, again.Degrees);
+    EXPECT_EQ(once.Levels, again.Levels);
+    for (std::size_t p = 0; p < 3; ++p) {
+        EXPECT_EQ(*once.Result.Planes[p], *again.Result.Planes[p]) << p;
+    }
+    const std::vector<TileLevels> mono = SamplePlanes(std::span(planes).first(1), Width, Height, {});
+    EXPECT_THROW(RemoveWithLevels(planes, Width, Height, mono, 2, true, false, {}, true), std::invalid_argument);
 }
 
 TEST(GradientFit, FitsPlanesThatAreOneArrayOnceWithoutACommonLevel) {
@@ -231,16 +253,16 @@ TEST_P(GradientDegree, FallsWithTheTilesAtHand) {
     EXPECT_EQ(surface.Coefficients.size(), Terms(c.Expected).size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Masks, GradientDegree,
-    ::testing::Values(DegreeCase{"ZeroFitsOne", 1024, 0, false, 1}, DegreeCase{"NegativeFitsOne", 1024, -3, false, 1},
-                      DegreeCase{"NineFitsFour", 1024, 9, false, 4},
-                      // 30 tiles are needed for degree 3, 18 for degree 2.
-                      DegreeCase{"TwentyTilesFitDegreeTwo", 20, 4, false, 2},
-                      DegreeCase{"SeventeenTilesFitDegreeOne", 17, 4, false, 1},
-                      DegreeCase{"CautiousWithLittleSkyFitsAPlane", 20, 4, true, 1},
-                      DegreeCase{"CautiousWithSkyEverywhereKeepsTheDegree", 1024, 3, true, 3}),
-    [](const auto& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Masks, GradientDegree,
+                         ::testing::Values(DegreeCase{"ZeroFitsOne", 1024, 0, false, 1},
+                                           DegreeCase{"NegativeFitsOne", 1024, -3, false, 1},
+                                           DegreeCase{"NineFitsFour", 1024, 9, false, 4},
+                                           // 30 tiles are needed for degree 3, 18 for degree 2.
+                                           DegreeCase{"TwentyTilesFitDegreeTwo", 20, 4, false, 2},
+                                           DegreeCase{"SeventeenTilesFitDegreeOne", 17, 4, false, 1},
+                                           DegreeCase{"CautiousWithLittleSkyFitsAPlane", 20, 4, true, 1},
+                                           DegreeCase{"CautiousWithSkyEverywhereKeepsTheDegree", 1024, 3, true, 3}),
+                         [](const auto& info) { return info.param.Name; });
 
 TEST(GradientFitSurface, SevenInliersOrFewerAddNoLocalCorrection) {
     const std::vector<float> plane = [] {
