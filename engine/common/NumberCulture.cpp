@@ -53,8 +53,8 @@ bool IsAsciiLetter(char c) {
 // (exponents, grouping, quoted text), so they are refused rather than read as something else; signs, blanks and
 // symbols (bytes of UTF-8 characters included) are written as they are.
 bool IsLiteral(char c) {
-    return !IsAsciiLetter(c) && !IsDigit(c) && c != '#' && c != '.' && c != ',' && c != ';' && c != '\\' &&
-           c != '"' && c != '\'';
+    return !IsAsciiLetter(c) && !IsDigit(c) && c != '#' && c != '.' && c != ',' && c != ';' && c != '\\' && c != '"' &&
+           c != '\'';
 }
 
 // "P" followed by one or two digits: the number of decimals of the percentage.
@@ -118,8 +118,8 @@ std::vector<Pattern> ParsePattern(std::string_view pattern) {
     std::size_t from = 0;
     while (true) {
         const std::size_t end = pattern.find(';', from);
-        sections.push_back(ParseSection(pattern.substr(from, end == std::string_view::npos ? end : end - from),
-                                        pattern));
+        sections.push_back(
+            ParseSection(pattern.substr(from, end == std::string_view::npos ? end : end - from), pattern));
         if (end == std::string_view::npos) {
             break;
         }

@@ -28,7 +28,7 @@ struct NumberCulture {
     // "0.0" is "0.2" and 2.5 with "0" is "3". Optional decimals that end in zeros are dropped; a value that
     // rounds to zero has no minus sign; there is no digit grouping.
     //
-    // Literal characters around the number are written as they are ("0.0 px", "+0°"); ASCII letters, digits,
+    // Literal characters around the number are written as they are ("0.0 σ", "+0°"); ASCII letters, digits,
     // quotes, backslashes, "#", "." and "," are refused there. A "%" among them writes the value times 100
     // ("0%": 0.25 is "25%"). Up to three sections joined by ";" serve positive values, negative values and values
     // that round to zero: "+0.00;-0.00;0" writes 0.2 as "+0.20", -0.2 as "-0.20" and 0.001 as "0". The negative
