@@ -68,6 +68,17 @@ void EditorViewModel::RecordStamp(const QString& text, StampPatch patch, bool on
     RefreshHistory();
 }
 
+void EditorViewModel::LetGoOfPainted(const std::shared_ptr<EditLayer>& painted) {
+    for (int i = 0; i < static_cast<int>(m_steps.size()); ++i) {
+        EditState& step = m_steps[i];
+        if (i != m_stepIndex && i != m_openingIndex && (step.Picture == painted || step.Stars == painted)) {
+            step.Picture.reset();
+            step.Stars.reset();
+        }
+    }
+    RefreshHistory();
+}
+
 void EditorViewModel::ReleaseOldPictures() {
     std::set<LayerPair> keep{PairOf(m_steps[m_openingIndex]), PairOf(m_steps[m_stepIndex])};
     int added = 0;

@@ -288,6 +288,9 @@ public:
     EditState Capture(const QString& text, std::optional<std::string> key) const;
     void Record(const QString& text, std::optional<std::string> key);
     void RecordStamp(const QString& text, StampPatch patch, bool onStars);
+    // A stroke painted this layer in place: every step but the current one that holds it showed it before the
+    // stroke, so it lets go of its layers and is rebuilt from the patches when shown again.
+    void LetGoOfPainted(const std::shared_ptr<EditLayer>& painted);
     bool Available(int index) const;
     struct ChainStart {
         bool Found = false;
