@@ -23,6 +23,10 @@ InspectorCards EditorViewModel::OpenCardsRemembered() const {
     return InspectorCards::FromSetting(m_services.Saver.Settings().EditorFolded);
 }
 
+std::string EditorViewModel::EditorFolded() const {
+    return m_services.Saver.Settings().EditorFolded;
+}
+
 QString EditorViewModel::OpenPropertyOf(const QString& card) {
     return QString::fromUtf8(InspectorCards::OpenPropertyOf(card.toStdString()));
 }

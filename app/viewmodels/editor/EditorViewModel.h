@@ -376,6 +376,8 @@ public:
     Q_INVOKABLE void ToggleFold(const QString& card);
     static QString OpenPropertyOf(const QString& card);
     InspectorCards OpenCardsRemembered() const;
+    // The settings' text of the open cards, as the last toggle left it.
+    std::string EditorFolded() const;
 
     // What each change announces besides itself, one list each.
     static std::span<const Announcement> ActiveLayerAnnounces();

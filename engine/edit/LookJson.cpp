@@ -1,4 +1,4 @@
-#include "LookJson.h"
+#include "edit/LookJson.h"
 
 #include "common/InvariantNumber.h"
 
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace halvorn::hvtool {
+namespace halvorn {
 
 namespace {
 
@@ -175,4 +175,4 @@ void SetLookField(Json& json, const std::string& assignment) {
     json[name] = ParseFieldText(json[name], name, std::string_view(assignment).substr(equals + 1));
 }
 
-} // namespace halvorn::hvtool
+} // namespace halvorn
