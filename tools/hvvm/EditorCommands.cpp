@@ -4,11 +4,13 @@
 #include "common/PartFile.h"
 #include "edit/LookJson.h"
 #include "settings/AppSettings.h"
+#include "viewmodels/LocaleCulture.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/editor/EditorFileSource.h"
 #include "viewmodels/editor/EditorSnapshot.h"
 #include "viewmodels/editor/EditorViewModel.h"
 
+#include <QLocale>
 #include <QMetaProperty>
 
 #include <fmt/format.h>
@@ -52,7 +54,7 @@ app::EditorViewModel& OpenEditor(Session& session) {
 }
 
 app::EditorServices ServicesOf(Session& session) {
-    return app::EditorServices{session.Services, session.Editor->Saver, NumberCulture::Invariant()};
+    return app::EditorServices{session.Services, session.Editor->Saver, app::LocaleCulture(QLocale::system())};
 }
 
 // Waits until the runner is done, then lets queued work (reports, settings saves) run.
@@ -128,16 +130,15 @@ Json Open(Session& session, const Arguments& args) {
     }
     std::optional<std::string> failure;
     bool done = false;
-    app::EditorViewModel::Open(
-        app::EditorSourceFromFiles(files), ServicesOf(session),
-        [&](std::unique_ptr<app::EditorViewModel> editor) {
-            session.Editor->Editor = std::move(editor);
-            done = true;
-        },
-        [&](const std::string& message) {
-            failure = message;
-            done = true;
-        });
+    app::EditorViewModel::Open([files] { return app::EditorSourceFromFiles(files); }, ServicesOf(session),
+                               [&](std::unique_ptr<app::EditorViewModel> editor) {
+                                   session.Editor->Editor = std::move(editor);
+                                   done = true;
+                               },
+                               [&](const std::string& message) {
+                                   failure = message;
+                                   done = true;
+                               });
     session.WaitUntil([&] { return done; }, IdleLimit);
     if (failure) {
         throw std::runtime_error(*failure);

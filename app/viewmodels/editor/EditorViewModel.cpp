@@ -68,17 +68,17 @@ EditorViewModel::~EditorViewModel() {
     }
 }
 
-void EditorViewModel::Open(EditorSource source, EditorServices services,
+void EditorViewModel::Open(std::function<EditorSource()> makeSource, EditorServices services,
                            std::function<void(std::unique_ptr<EditorViewModel>)> opened,
                            std::function<void(const std::string&)> failed) {
     UiDispatcher& dispatcher = services.Services.Dispatcher;
-    services.Services.Pool.RunShort([source = std::move(source), services, opened = std::move(opened),
+    services.Services.Pool.RunShort([makeSource = std::move(makeSource), services, opened = std::move(opened),
                                      failed = std::move(failed), &dispatcher]() mutable {
         // The prepared layers are shared so that the posted call, which must be copyable, can take them.
         std::shared_ptr<EditorOpening> opening;
         std::string message;
         try {
-            opening = std::make_shared<EditorOpening>(EditorOpening::Prepare(std::move(source)));
+            opening = std::make_shared<EditorOpening>(EditorOpening::Prepare(makeSource()));
         } catch (const std::invalid_argument& error) {
             message = error.what();
         } catch (const std::runtime_error& error) {
@@ -94,6 +94,13 @@ void EditorViewModel::Open(EditorSource source, EditorServices services,
             opened(std::make_unique<EditorViewModel>(std::move(*opening), services));
         });
     });
+}
+
+void EditorViewModel::Open(EditorSource source, EditorServices services,
+                           std::function<void(std::unique_ptr<EditorViewModel>)> opened,
+                           std::function<void(const std::string&)> failed) {
+    auto held = std::make_shared<EditorSource>(std::move(source));
+    Open([held] { return std::move(*held); }, std::move(services), std::move(opened), std::move(failed));
 }
 
 QString EditorViewModel::Title() const {

@@ -143,8 +143,12 @@ public:
     EditorViewModel(EditorOpening opening, EditorServices services, QObject* parent = nullptr);
     ~EditorViewModel() override;
 
-    // Opens a source without stalling the UI thread: the layers and the pipeline are made on the pool, the model
-    // on the UI thread, where opened receives it; a source the engine refuses ends in failed with its message.
+    // Opens a source without stalling the UI thread: the source is made (files read) and its layers and pipeline
+    // are built on the pool, the model on the UI thread, where opened receives it. A source the engine refuses, or
+    // a file its reader refuses, ends in failed with their message.
+    static void Open(std::function<EditorSource()> makeSource, EditorServices services,
+                     std::function<void(std::unique_ptr<EditorViewModel>)> opened,
+                     std::function<void(const std::string&)> failed);
     static void Open(EditorSource source, EditorServices services,
                      std::function<void(std::unique_ptr<EditorViewModel>)> opened,
                      std::function<void(const std::string&)> failed);

@@ -1,5 +1,7 @@
 #include "EditorFixture.h"
 
+#include "common/ReaderErrors.h"
+
 #include <gmock/gmock.h>
 
 namespace halvorn::app {
@@ -55,6 +57,16 @@ TEST_F(EditorOpens, RefusedSourcesEndInTheEnginesMessage) {
         EXPECT_FALSE(opened) << c.Name;
         EXPECT_EQ(failure, c.Message) << c.Name;
     }
+}
+
+TEST_F(EditorOpens, AnUnreadableFileEndsInItsReadersMessage) {
+    bool opened = false;
+    std::string failure;
+    EditorViewModel::Open([]() -> EditorSource { throw InvalidDataException("Truncated FITS data"); }, Services(),
+                          [&](auto) { opened = true; }, [&](const std::string& message) { failure = message; });
+    m_services.Settle();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(failure, "Truncated FITS data");
 }
 
 TEST_F(EditorOpens, AMonoPictureShowsNoColourControls) {
