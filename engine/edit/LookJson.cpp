@@ -1,6 +1,6 @@
 #include "edit/LookJson.h"
 
-#include "JsonFile.h"
+#include "common/JsonFile.h"
 
 #include "common/EchoedText.h"
 #include "common/InvariantNumber.h"
