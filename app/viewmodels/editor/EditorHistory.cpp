@@ -3,6 +3,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <utility>
 
@@ -13,10 +14,11 @@ namespace {
 // Besides the opening step and the step on screen, the newest distinct layer pairs whose pixels stay.
 constexpr int NewestPairsKept = 2;
 
-using LayerPair = std::pair<const EditLayer*, const EditLayer*>;
+// A step's two layers by their identity numbers (0 for none).
+using LayerPair = std::pair<std::uint64_t, std::uint64_t>;
 
 LayerPair PairOf(const EditState& step) {
-    return {step.Picture.get(), step.Stars.get()};
+    return {step.Picture ? step.Picture->Id() : 0, step.Stars ? step.Stars->Id() : 0};
 }
 
 bool IsStamp(const EditState& step) {
@@ -52,7 +54,7 @@ void EditorViewModel::Record(const QString& text, std::optional<std::string> key
         m_steps.erase(m_steps.begin() + m_stepIndex + 1, m_steps.end());
     }
     EditState step = Capture(text, std::move(key));
-    step.SameLayers = !m_steps.empty() && m_steps.back().Picture == step.Picture && m_steps.back().Stars == step.Stars;
+    step.SameLayers = !m_steps.empty() && PairOf(m_steps.back()) == PairOf(step);
     m_steps.push_back(std::move(step));
     m_stepIndex = static_cast<int>(m_steps.size()) - 1;
     ReleaseOldPictures();
