@@ -11,11 +11,16 @@
 #include "viewmodels/editor/EditorViewModel.h"
 
 #include <QLocale>
+#include <QImage>
 #include <QMetaProperty>
+#include <QPointF>
+#include <QRectF>
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -40,7 +45,11 @@ constexpr std::string_view Usage =
     "usage: hvvm editor open FILE [--stars FILE] [--look FILE] [--stars-look FILE] [--title T] [--detail T] "
     "[--stem T] [--kind K] [--fit-full] [--input PATH]... | state | set NAME VALUE | curve \"x,y;x,y;...\" | layer "
     "0|1 | reset look|stretch|color | default NAME | fold CARD | undo | redo | goto INDEX | look --out FILE "
-    "[--layer 0|1] | wait SECONDS | close";
+    "[--layer 0|1] | preview [--png OUT] [--crop-png OUT] | view X Y W H --zoom Z [--burst N] | pointer X Y|none | "
+    "compare on|off [--png OUT] | wait SECONDS | close";
+
+// A burst of view reports comes this far apart, as a canvas reports a drag.
+constexpr std::chrono::milliseconds BurstGap{20};
 
 [[noreturn]] void RefuseUsage() {
     throw std::invalid_argument(std::string(Usage));
@@ -54,15 +63,44 @@ app::EditorViewModel& OpenEditor(Session& session) {
 }
 
 app::EditorServices ServicesOf(Session& session) {
-    return app::EditorServices{session.Services, session.Editor->Saver, app::LocaleCulture(QLocale::system())};
+    return app::EditorServices{session.Services, session.Editor->Saver, session.Night,
+                               app::LocaleCulture(QLocale::system())};
 }
 
-// Waits until the runner is done, then lets queued work (reports, settings saves) run.
+// Waits until the runner, the render loop and the view timer are done, then lets queued work (reports, settings
+// saves) run, and waits again for what that started.
 void WaitIdle(Session& session, app::EditorViewModel& editor) {
-    if (!session.WaitUntil([&] { return !editor.Busy(); }, IdleLimit)) {
-        throw std::runtime_error("The editor did not become idle within 10 minutes.");
+    for (int round = 0; round < 2; ++round) {
+        if (!session.WaitUntil([&] { return !editor.Busy() && editor.RenderSettled(); }, IdleLimit)) {
+            throw std::runtime_error("The editor did not become idle within 10 minutes.");
+        }
+        session.Settle();
     }
-    session.Settle();
+}
+
+// Writes a shown bitmap as PNG through "<path>.part"; an absent bitmap writes nothing.
+void WritePng(const QImage& image, const std::string& path) {
+    if (image.isNull()) {
+        return;
+    }
+    WriteThroughPart(path, [&](const std::filesystem::path& part) {
+        if (!image.save(QString::fromStdString(part.string()), "PNG")) {
+            throw std::runtime_error(fmt::format("Could not write {}.", part.string()));
+        }
+    });
+}
+
+// The values after each option of a command: "--png OUT" gives png = OUT; anything else is refused.
+std::map<std::string, std::string> Options(const Arguments& args, std::size_t from,
+                                           std::initializer_list<std::string_view> known) {
+    std::map<std::string, std::string> options;
+    for (std::size_t i = from; i < args.size(); i += 2) {
+        if (i + 1 >= args.size() || std::find(known.begin(), known.end(), args[i]) == known.end()) {
+            RefuseUsage();
+        }
+        options[args[i]] = args[i + 1];
+    }
+    return options;
 }
 
 Json State(Session& session) {
@@ -298,6 +336,75 @@ Json Look(Session& session, const Arguments& args) {
     return Json{{"Layer", layer}, {"Path", *out}, {"Look", look}};
 }
 
+Json Preview(Session& session, const Arguments& args) {
+    const auto options = Options(args, 0, {"--png", "--crop-png"});
+    app::EditorViewModel& editor = OpenEditor(session);
+    Json state = State(session);
+    if (options.contains("--png")) {
+        WritePng(editor.ShownPreview(), options.at("--png"));
+    }
+    if (options.contains("--crop-png")) {
+        WritePng(editor.ShownCrop(), options.at("--crop-png"));
+    }
+    return state;
+}
+
+Json View(Session& session, const Arguments& args) {
+    if (args.size() < 4) {
+        RefuseUsage();
+    }
+    const auto options = Options(args, 4, {"--zoom", "--burst"});
+    if (!options.contains("--zoom")) {
+        RefuseUsage();
+    }
+    const QRectF view(Number(args[0]), Number(args[1]), Number(args[2]), Number(args[3]));
+    const double zoom = Number(options.at("--zoom"));
+    const int burst = options.contains("--burst") ? Integer(options.at("--burst")) : 1;
+    if (burst < 1) {
+        throw std::invalid_argument("--burst takes a count of 1 or more.");
+    }
+    app::EditorViewModel& editor = OpenEditor(session);
+    WaitIdle(session, editor);
+    for (int i = 0; i < burst; ++i) {
+        if (i > 0) {
+            const auto until = std::chrono::steady_clock::now() + BurstGap;
+            session.WaitUntil([&] { return std::chrono::steady_clock::now() >= until; }, IdleLimit);
+        }
+        editor.ViewChanged(view, zoom);
+    }
+    return State(session);
+}
+
+Json Pointer(Session& session, const Arguments& args) {
+    app::EditorViewModel& editor = OpenEditor(session);
+    if (args.size() == 1 && args[0] == "none") {
+        WaitIdle(session, editor);
+        editor.PointerOver(std::nullopt);
+    } else if (args.size() == 2) {
+        const QPointF point(Number(args[0]), Number(args[1]));
+        WaitIdle(session, editor);
+        editor.PointerOver(point);
+    } else {
+        RefuseUsage();
+    }
+    return State(session);
+}
+
+Json Compare(Session& session, const Arguments& args) {
+    if (args.empty() || (args[0] != "on" && args[0] != "off")) {
+        RefuseUsage();
+    }
+    const auto options = Options(args, 1, {"--png"});
+    app::EditorViewModel& editor = OpenEditor(session);
+    WaitIdle(session, editor);
+    editor.SetComparingOriginal(args[0] == "on");
+    Json state = State(session);
+    if (options.contains("--png")) {
+        WritePng(editor.ShownPreview(), options.at("--png"));
+    }
+    return state;
+}
+
 Json Wait(Session& session, const Arguments& args) {
     if (args.size() != 1) {
         RefuseUsage();
@@ -356,6 +463,18 @@ Json RunEditor(Session& session, const Arguments& args) {
     }
     if (what == "look") {
         return Look(session, rest);
+    }
+    if (what == "preview") {
+        return Preview(session, rest);
+    }
+    if (what == "view") {
+        return View(session, rest);
+    }
+    if (what == "pointer") {
+        return Pointer(session, rest);
+    }
+    if (what == "compare") {
+        return Compare(session, rest);
     }
     if (what == "wait") {
         return Wait(session, rest);

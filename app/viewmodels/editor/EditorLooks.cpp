@@ -259,7 +259,7 @@ void EditorViewModel::SetCurveChannel(int channel) {
         ~Guard() { Flag = false; }
     } guard{m_loadingLook};
     SetCurrentCurve(CurveOf(m_looks[ActiveLayerIndex()], channel));
-    // The shown histogram follows the channel once the render loop keeps histograms.
+    ShowChannelHistogram();
 }
 
 void EditorViewModel::SetCurrentCurve(const ToneCurve& curve) {

@@ -5,6 +5,8 @@
 
 #include <QMetaProperty>
 
+#include <vector>
+
 namespace halvorn::app {
 
 namespace {
@@ -123,6 +125,23 @@ Json EditorSnapshot(const EditorViewModel& editor) {
         state[name] = PropertyJson(editor, name);
     }
     state["EditorFolded"] = editor.EditorFolded();
+    state["PreviewWidth"] = editor.Preview().width();
+    state["PreviewHeight"] = editor.Preview().height();
+    const QRectF crop = editor.CropRect();
+    state["CropRect"] = Json::array({crop.x(), crop.y(), crop.width(), crop.height()});
+    state["CropImageWidth"] = editor.Crop().width();
+    state["CropImageHeight"] = editor.Crop().height();
+    state["Histogram"] = Json(std::vector<int>(editor.Histogram().begin(), editor.Histogram().end()));
+    state["ComparingOriginal"] = editor.ComparingOriginal();
+    state["CanCompare"] = editor.CanCompare();
+    state["PixelInfo"] = Text(editor.PixelInfo());
+    state["ShowPixelInfo"] = editor.ShowPixelInfo();
+    state["Presenting"] = editor.Presenting();
+    const auto& counters = editor.Counters();
+    state["Counters"] = Json{{"RenderRequests", counters.RenderRequests},
+                             {"PreviewRenders", counters.PreviewRenders},
+                             {"CropRenders", counters.CropRenders},
+                             {"BeforeRenders", counters.BeforeRenders}};
     return state;
 }
 

@@ -41,7 +41,7 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
     : QObject(parent), m_source(std::move(opening.Source)), m_pipeline(std::move(opening.Pipeline)),
       m_services(std::move(services)), m_looks{LayerLook::Default(LayerKind::Sky),
                                                LayerLook::Default(LayerKind::Stars)},
-      m_baseLooks(m_looks), m_created(QDateTime::currentDateTime()) {
+      m_baseLooks(m_looks), m_created(QDateTime::currentDateTime()), m_viewTimer(m_services.Services.Timers.Make()) {
     // The open cards come from the settings; the layers and the pipeline were made before (Prepare).
     m_cards = OpenCardsRemembered();
     if (m_source.InitialLook) {
@@ -256,6 +256,7 @@ void EditorViewModel::SetStatus(const QString& text, bool isError) {
 void EditorViewModel::SetLayers(std::shared_ptr<EditLayer> picture, std::shared_ptr<EditLayer> stars,
                                 bool starsFromThis, const QString& starsFrom) {
     const bool withStars = stars != nullptr;
+    const bool resized = picture->Width() != m_imageWidth || picture->Height() != m_imageHeight;
     m_pipeline->Set(picture, std::move(stars));
     if (Assign(m_imageWidth, picture->Width())) {
         emit ImageWidthChanged();
@@ -263,7 +264,12 @@ void EditorViewModel::SetLayers(std::shared_ptr<EditLayer> picture, std::shared_
     if (Assign(m_imageHeight, picture->Height())) {
         emit ImageHeightChanged();
     }
-    // What a new size resets (the detail render, the crop box, the frame preview) comes with those tools.
+    if (resized) {
+        // The detail render shows pixels of the old picture. The crop box and the frame preview follow with
+        // their tools.
+        SetCrop(QImage());
+        SetCropRect(QRectF());
+    }
     if (Assign(m_starsFromThis, starsFromThis)) {
         emit StarsFromThisChanged();
     }
@@ -282,14 +288,6 @@ void EditorViewModel::SetLayers(std::shared_ptr<EditLayer> picture, std::shared_
 void EditorViewModel::SelectLayer(int layer) {
     SetActiveLayer(layer == 1 && m_hasStars ? 1 : 0);
     LoadLook();
-}
-
-void EditorViewModel::RequestRender() {
-    emit RenderRequested();
-}
-
-void EditorViewModel::RefreshCompare() {
-    // The comparison with the opening picture comes with the render loop; until then there is nothing to refresh.
 }
 
 } // namespace halvorn::app

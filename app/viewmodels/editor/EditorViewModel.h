@@ -11,13 +11,20 @@
 #include "viewmodels/editor/EditorSource.h"
 #include "viewmodels/editor/HistoryItem.h"
 #include "viewmodels/editor/InspectorCards.h"
+#include "viewmodels/editor/PreviewBitmap.h"
 
 #include <QColor>
+#include <QImage>
+#include <QList>
 #include <QObject>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
 #include <QString>
 #include <QVariantList>
 
 #include <array>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -31,6 +38,7 @@
 
 namespace halvorn::app {
 
+class NightVision;
 class SettingsSaver;
 
 // The work of an editor operation asked to stop; the runner shows "Cancelled.".
@@ -40,10 +48,11 @@ public:
 };
 
 // What the editor is built with: the view-model services, the settings saver (the settings it holds are the
-// ones the editor reads and writes) and the user's number culture.
+// ones the editor reads and writes), night vision for what it shows and the user's number culture.
 struct EditorServices {
     ViewModelServices Services;
     SettingsSaver& Saver;
+    const NightVision& Night;
     NumberCulture Culture{};
 };
 
@@ -106,6 +115,18 @@ class EditorViewModel : public QObject, public IDefaultValues {
     Q_PROPERTY(QString UndoTip READ UndoTip NOTIFY UndoTipChanged)
     Q_PROPERTY(QString RedoTip READ RedoTip NOTIFY RedoTipChanged)
     Q_PROPERTY(QVariantList History READ HistoryRows NOTIFY HistoryChanged)
+    // The preview, its detail render, the comparison and the readout.
+    Q_PROPERTY(QImage Preview READ Preview NOTIFY PreviewChanged)
+    Q_PROPERTY(QImage ShownPreview READ ShownPreview NOTIFY ShownPreviewChanged)
+    Q_PROPERTY(QImage Crop READ Crop NOTIFY CropChanged)
+    Q_PROPERTY(QRectF CropRect READ CropRect NOTIFY CropRectChanged)
+    Q_PROPERTY(QImage ShownCrop READ ShownCrop NOTIFY ShownCropChanged)
+    Q_PROPERTY(QList<int> Histogram READ Histogram NOTIFY HistogramChanged)
+    Q_PROPERTY(bool ComparingOriginal READ ComparingOriginal WRITE SetComparingOriginal NOTIFY ComparingOriginalChanged)
+    Q_PROPERTY(bool CanCompare READ CanCompare NOTIFY CanCompareChanged)
+    Q_PROPERTY(QString PixelInfo READ PixelInfo NOTIFY PixelInfoChanged)
+    Q_PROPERTY(bool ShowPixelInfo READ ShowPixelInfo NOTIFY ShowPixelInfoChanged)
+    Q_PROPERTY(bool Presenting READ Presenting WRITE SetPresenting NOTIFY PresentingChanged)
     // The looks.
 #define HALVORN_LOOK_QPROPERTY(type, name, field, key, conversion)                                                     \
     Q_PROPERTY(type name READ name WRITE Set##name NOTIFY name##Changed)
@@ -238,10 +259,72 @@ public:
     void SetLayers(std::shared_ptr<EditLayer> picture, std::shared_ptr<EditLayer> stars, bool starsFromThis,
                    const QString& starsFrom);
     Q_INVOKABLE void SelectLayer(int layer);
-    // Asks the render loop for a new preview.
+
+    // The preview. Every change of what is drawn asks for a render; requests made while one runs cost one more
+    // pass. Zoomed in far enough, the visible part is rendered at full resolution too.
     void RequestRender();
-    // Brings the comparison with the opening picture up to date.
+    // The canvas moved or zoomed: view is the visible part in picture pixels, zoom the layout units per picture
+    // pixel. Renders 140 ms after the last of a burst of reports.
+    Q_INVOKABLE void ViewChanged(const QRectF& view, double zoom);
+    bool NeedsCrop() const;
+    QRect CropWindow() const;
+    const QImage& Preview() const {
+        return m_preview;
+    }
+    const QImage& ShownPreview() const;
+    const QImage& Crop() const {
+        return m_crop;
+    }
+    QRectF CropRect() const {
+        return m_cropRect;
+    }
+    QImage ShownCrop() const;
+    const QList<int>& Histogram() const {
+        return m_histogram;
+    }
+    // The comparison with the opening picture.
+    bool ComparingOriginal() const {
+        return m_comparingOriginal;
+    }
+    void SetComparingOriginal(bool comparing);
+    bool CanCompare() const;
+    // Brings the comparison up to date after the layers or the stars' visibility changed.
     void RefreshCompare();
+    // The pixel readout: the pointer over the picture (in picture pixels), none when it left.
+    void PointerOver(std::optional<QPointF> point);
+    void ShowPixel(QPointF point);
+    struct ShownColour {
+        bool Found = false;
+        std::uint8_t Red = 0;
+        std::uint8_t Green = 0;
+        std::uint8_t Blue = 0;
+    };
+    // The colour drawn under the point, from the detail render where it covers the point, else the preview; as
+    // rendered, before night vision.
+    ShownColour ShownAt(QPointF point) const;
+    QString PixelInfo() const {
+        return m_pixelInfo;
+    }
+    bool ShowPixelInfo() const {
+        return !m_pixelInfo.isEmpty() && !m_presenting;
+    }
+    bool Presenting() const {
+        return m_presenting;
+    }
+    void SetPresenting(bool presenting);
+    // How many renders were asked for and made, for the driver's checks.
+    struct RenderCounters {
+        int RenderRequests = 0;
+        int PreviewRenders = 0;
+        int CropRenders = 0;
+        int BeforeRenders = 0;
+    };
+    const RenderCounters& Counters() const {
+        return m_counters;
+    }
+    // No render runs or waits: the loop is stopped, no view report waits for its timer, no before-picture is
+    // being rendered.
+    bool RenderSettled() const;
 
     // The runner.
     bool Busy() const {
@@ -427,6 +510,17 @@ signals:
     void UndoTipChanged();
     void RedoTipChanged();
     void HistoryChanged();
+    void PreviewChanged();
+    void ShownPreviewChanged();
+    void CropChanged();
+    void CropRectChanged();
+    void ShownCropChanged();
+    void HistogramChanged();
+    void ComparingOriginalChanged();
+    void CanCompareChanged();
+    void PixelInfoChanged();
+    void ShowPixelInfoChanged();
+    void PresentingChanged();
 #define HALVORN_LOOK_SIGNAL(type, name, field, key, conversion) void name##Changed();
     HALVORN_EDITOR_LOOK_PROPERTIES(HALVORN_LOOK_SIGNAL)
 #undef HALVORN_LOOK_SIGNAL
@@ -444,8 +538,6 @@ signals:
 #define HALVORN_CARD_SIGNAL(tab, key, name) void name##Changed();
     HALVORN_EDITOR_CARDS(HALVORN_CARD_SIGNAL)
 #undef HALVORN_CARD_SIGNAL
-    // The render loop is asked for a new preview.
-    void RenderRequested();
 
 private:
     struct LookValues {
@@ -465,6 +557,19 @@ private:
     int ActiveLayerIndex() const {
         return StarsActive() ? 1 : 0;
     }
+    // One pass of the render loop: the detail render when zoomed in, then the preview, then the next pass while
+    // requests came in meanwhile.
+    void RenderPass();
+    void RenderWhole();
+    // A render failed: the loop ends; the kinds a render can fail with show in the status line.
+    void RenderFailed(const std::exception_ptr& error);
+    void RenderBeforeAsync();
+    void SetPreview(QImage preview);
+    void SetCrop(QImage crop);
+    void SetCropRect(const QRectF& rect);
+    void SetHistogram(QList<int> histogram);
+    void SetPixelInfo(const QString& text);
+    void ShowChannelHistogram();
 
     EditorSource m_source;
     std::shared_ptr<EditPipeline> m_pipeline;
@@ -500,6 +605,28 @@ private:
 
     int m_inspectorTab = 0;
     InspectorCards m_cards;
+
+    std::unique_ptr<UiTimer> m_viewTimer;
+    QRectF m_viewRect;
+    double m_viewZoom = 1;
+    bool m_renderDirty = true;
+    bool m_renderRunning = false;
+    QImage m_preview;
+    QImage m_crop;
+    QRectF m_cropRect;
+    std::optional<PreviewImage> m_lastPreview;
+    std::optional<PreviewImage> m_lastCrop;
+    std::optional<PreviewBitmap::Histograms> m_histograms;
+    QList<int> m_histogram;
+    bool m_comparingOriginal = false;
+    QImage m_beforePreview;
+    bool m_beforeStarsHidden = false;
+    int m_beforeGeneration = 0;
+    int m_beforeRendering = 0;
+    std::optional<QPointF> m_pointerPoint;
+    QString m_pixelInfo;
+    bool m_presenting = false;
+    RenderCounters m_counters;
 
     std::shared_ptr<Alive> m_alive = std::make_shared<Alive>();
 };

@@ -169,6 +169,42 @@ TEST_F(EditorCommands, CurvesLayersResetsLooksAndCards) {
     EXPECT_EQ(again[0]["CurvesOpen"], true);
 }
 
+TEST_F(EditorCommands, PreviewDetailReadoutAndComparison) {
+    const fs::path preview = m_folders.Root() / "preview.png";
+    const fs::path crop = m_folders.Root() / "crop.png";
+    const fs::path before = m_folders.Root() / "before.png";
+    const auto lines = Run({"editor", "open", File("stack.fits"), "--stars", File("stars.fits"), ";", "editor",
+                            "preview", "--png", preview.string(), ";", "editor", "view", "10", "10", "20", "20",
+                            "--zoom", "4", "--burst", "5", ";", "editor", "preview", "--crop-png", crop.string(), ";",
+                            "editor", "pointer", "12.5", "20", ";", "editor", "set", "Brightness", "0.4", ";",
+                            "editor", "compare", "on", "--png", before.string(), ";", "editor", "pointer", "none"});
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0]["PreviewWidth"], 80);
+    EXPECT_EQ(lines[0]["PreviewHeight"], 60);
+    EXPECT_EQ(lines[0]["Histogram"].size(), 256u);
+    EXPECT_EQ(lines[0]["CanCompare"], true);
+    EXPECT_EQ(lines[0]["CropRect"], Json::parse("[0.0, 0.0, 0.0, 0.0]"));
+    EXPECT_TRUE(fs::exists(preview));
+    // Five reports of one burst ask for one render, which renders the detail and the preview.
+    const Json& before5 = lines[1]["Counters"];
+    const Json& after5 = lines[2]["Counters"];
+    EXPECT_EQ(after5["RenderRequests"].get<int>() - before5["RenderRequests"].get<int>(), 1);
+    EXPECT_EQ(after5["CropRenders"].get<int>() - before5["CropRenders"].get<int>(), 1);
+    EXPECT_EQ(lines[2]["CropRect"], Json::parse("[7.0, 7.0, 26.0, 26.0]"));
+    EXPECT_EQ(lines[2]["CropImageWidth"], 26);
+    EXPECT_TRUE(fs::exists(crop));
+    const std::string readout = lines[4]["PixelInfo"];
+    EXPECT_EQ(readout.rfind("X 12  Y 20   ·   shown  R ", 0), 0u) << readout;
+    EXPECT_NE(readout.find("linear picture  R "), std::string::npos) << readout;
+    EXPECT_NE(readout.find("linear stars  R "), std::string::npos) << readout;
+    EXPECT_EQ(lines[4]["ShowPixelInfo"], true);
+    EXPECT_EQ(lines[6]["ComparingOriginal"], true);
+    EXPECT_EQ(lines[6]["Counters"]["BeforeRenders"], 1);
+    EXPECT_TRUE(fs::exists(before));
+    EXPECT_EQ(lines[7]["PixelInfo"], "");
+    EXPECT_EQ(lines[7]["ShowPixelInfo"], false);
+}
+
 TEST_F(EditorCommands, BadInputOpensNothing) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"editor", "open", File("stack.fits"), "--stars", File("small.fits")},

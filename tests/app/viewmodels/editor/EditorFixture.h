@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../ManualServices.h"
+#include "services/NightVision.h"
 #include "settings/AppSettings.h"
 #include "support/UserFolders.h"
 #include "viewmodels/SettingsSaver.h"
@@ -94,7 +95,9 @@ private:
 // An editor over a generated picture, its services run by hand and its settings in a temporary folder.
 class EditorFixture : public ::testing::Test {
 protected:
-    EditorServices Services() { return EditorServices{m_services.Services(), m_saver, NumberCulture::Invariant()}; }
+    EditorServices Services() {
+        return EditorServices{m_services.Services(), m_saver, m_night, NumberCulture::Invariant()};
+    }
 
     std::unique_ptr<EditorViewModel> Make(EditorSource source) {
         return std::make_unique<EditorViewModel>(EditorOpening::Prepare(std::move(source)), Services());
@@ -110,6 +113,7 @@ protected:
     testing::ManualServices m_services;
     AppSettings m_settings;
     SettingsSaver m_saver{m_settings, m_services};
+    NightVision m_night{false};
 };
 
 } // namespace halvorn::app

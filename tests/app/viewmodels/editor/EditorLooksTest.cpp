@@ -186,10 +186,10 @@ TEST_F(EditorLooks, ConversionsGoBothWays) {
 
 TEST_F(EditorLooks, LoadingALookRecordsAndRendersNothing) {
     const auto editor = WithStars();
-    Announcements seen(*editor);
+    const int requests = editor->Counters().RenderRequests;
     editor->SelectLayer(1);
     EXPECT_EQ(editor->HistorySteps().size(), 1u);
-    EXPECT_EQ(seen.Count("RenderRequested"), 0);
+    EXPECT_EQ(editor->Counters().RenderRequests, requests);
     EXPECT_EQ(editor->Looks()[1], LayerLook::Default(LayerKind::Stars));
 }
 

@@ -164,11 +164,13 @@ TEST_F(EditorOpens, DroppingTheStarsWhileTheyAreActiveGoesBackToThePicture) {
 TEST_F(EditorOpens, ShowStarsHidesTheStarsLayerAndRenders) {
     const auto editor = WithStars();
     Announcements seen(*editor);
+    const int requests = editor->Counters().RenderRequests;
     editor->SetShowStars(true);
     EXPECT_TRUE(seen.Seen().empty());
+    EXPECT_EQ(editor->Counters().RenderRequests, requests);
     editor->SetShowStars(false);
     EXPECT_TRUE(editor->Pipeline().HideStars());
-    EXPECT_EQ(seen.Count("RenderRequested"), 1);
+    EXPECT_EQ(editor->Counters().RenderRequests, requests + 1);
     EXPECT_EQ(seen.Count("ShowStarsChanged"), 1);
 }
 
@@ -200,13 +202,15 @@ TEST_F(EditorOpens, ChangesAnnounceTheirDependents) {
                                                   "HueShowsBrightnessChanged", "HueShowsHueChanged"}));
     seen.Clear();
     // The same layers again: SetLayers' own list, a look load and a render; nothing of the history.
+    const int requests = editor->Counters().RenderRequests;
     editor->SetLayers(editor->Pipeline().Layer(), editor->Pipeline().Stars(), false, "stars");
     const auto layers = seen.Seen();
     for (const char* name : {"StarsActiveChanged", "IsMergedLayerChanged", "ShowLinearColorGripChanged",
                              "ShowUnlinkedChannelsChanged", "StretchSectionTitleChanged", "BrightnessLabelChanged",
-                             "BrightnessMaxChanged", "IsColourChanged", "ShowHaloMagentaChanged", "RenderRequested"}) {
+                             "BrightnessMaxChanged", "IsColourChanged", "ShowHaloMagentaChanged", "CanCompareChanged"}) {
         EXPECT_TRUE(layers.contains(name)) << name;
     }
+    EXPECT_EQ(editor->Counters().RenderRequests, requests + 1);
     EXPECT_FALSE(layers.contains("HistoryChanged"));
 }
 
