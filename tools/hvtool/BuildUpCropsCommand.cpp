@@ -1,8 +1,8 @@
 #include "Commands.h"
-#include "JsonFile.h"
 #include "LayerFiles.h"
 #include "NumberArguments.h"
 
+#include "common/JsonFile.h"
 #include "pictures/FitsReader.h"
 #include "stacking/BuildUpRegion.h"
 #include "stacking/BuildUpSnapshots.h"

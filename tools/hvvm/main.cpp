@@ -74,6 +74,7 @@ constexpr Command CommandTable[] = {
     {"dismiss-notice", "dismiss-notice copies|mixed-setup|check-gap", RunDismissNotice},
     {"external-apps", "external-apps", RunExternalApps},
     {"open-with", "open-with NAME FILE", RunOpenWith},
+    {"editor", "editor open|state|set|curve|layer|reset|default|fold|undo|redo|goto|look|wait|close ...", RunEditor},
 };
 
 std::string Usage() {
@@ -157,7 +158,8 @@ int main(int argc, char* argv[]) {
     const app::NightVision night(settings.NightVision);
     app::QtServices services;
     app::MainViewModel viewModel(settings, app::ScanCache::TryOpen(), services.Services(), night, {});
-    hvvm::Session session{viewModel, settings, night};
+    const app::ViewModelServices viewModelServices = services.Services();
+    hvvm::Session session{viewModel, settings, night, viewModelServices};
     for (const auto& command : commands) {
         const auto started = std::chrono::steady_clock::now();
         try {

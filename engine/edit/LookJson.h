@@ -5,10 +5,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-namespace halvorn::hvtool {
+namespace halvorn {
 
-// A look as hvtool prints and reads it: every field by its name, enumerations by member name, curves as their
-// points ([{"X": x, "Y": y}, ...]).
+// A look as the tools print and read it and as the editor hands it on: every field by its name, enumerations by member
+// name, curves as their points ([{"X": x, "Y": y}, ...]).
 nlohmann::ordered_json LookToJson(const LayerLook& look);
 
 // Reads a look back; a missing field takes the default look of the kind. Throws std::invalid_argument naming the
@@ -21,4 +21,4 @@ LayerLook ReadLookFile(const std::string& path, LayerKind kind);
 // Sets one field from its text ("Brightness=0.2", "Mode=Mtf", "ScnrMagenta=true", "Master=0.5,0.6;0.8,0.9").
 void SetLookField(nlohmann::ordered_json& json, const std::string& assignment);
 
-} // namespace halvorn::hvtool
+} // namespace halvorn

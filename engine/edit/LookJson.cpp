@@ -1,6 +1,6 @@
-#include "LookJson.h"
+#include "edit/LookJson.h"
 
-#include "JsonFile.h"
+#include "common/JsonFile.h"
 
 #include "common/EchoedText.h"
 #include "common/InvariantNumber.h"
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace halvorn::hvtool {
+namespace halvorn {
 
 namespace {
 
@@ -174,4 +174,4 @@ void SetLookField(Json& json, const std::string& assignment) {
     json[name] = ParseFieldText(json[name], name, std::string_view(assignment).substr(equals + 1));
 }
 
-} // namespace halvorn::hvtool
+} // namespace halvorn

@@ -1,4 +1,4 @@
-#include "JsonFile.h"
+#include "common/JsonFile.h"
 
 #include "common/EchoedText.h"
 
@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace halvorn::hvtool {
+namespace halvorn {
 
 nlohmann::ordered_json ReadJsonFile(const std::string& path, std::string_view what) {
     std::error_code error;
@@ -43,4 +43,4 @@ nlohmann::ordered_json ReadJsonFile(const std::string& path, std::string_view wh
     return nlohmann::ordered_json::parse(text, nullptr, false);
 }
 
-} // namespace halvorn::hvtool
+} // namespace halvorn
