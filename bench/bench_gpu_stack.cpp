@@ -178,9 +178,8 @@ void BM_ProcessorStack(benchmark::State& state) {
     const auto& paths = state.range(0) == 0 ? fixture.Mono : fixture.Mosaic;
     const halvorn::StackOptions options{.UseGpu = false};
     ResetPeakResident();
-    const auto result = TimeStacks(state, {static_cast<int>(state.range(0)), "processor"}, [&] {
-        return halvorn::FrameStacker::Stack(paths, nullptr, &options, {}, {}, {}, {});
-    });
+    const auto result = TimeStacks(state, {static_cast<int>(state.range(0)), "processor"},
+                                   [&] { return halvorn::FrameStacker::Stack(paths, {.Options = options}, {}); });
     state.counters["Frames/s"] =
         benchmark::Counter(Frames * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["UsedFrames"] = result.UsedFrames();

@@ -1,6 +1,6 @@
 #include "viewmodels/ScreenPictures.h"
 
-#include "pictures/FitsReader.h"
+#include "pictures/PictureFiles.h"
 #include "shell/NightVision.h"
 
 #include <algorithm>
@@ -22,7 +22,7 @@ QImage ScreenBitmap(const PreviewImage& preview, const NightVision& night) {
 }
 
 QImage RenderFrameForScreen(const FrameResult& frame, const RenderOptions& options, const NightVision& night) {
-    const FitsImage image = FitsReader::Read(frame.Path);
+    const FitsImage image = PictureFiles::Read(frame.Path);
     const std::vector<Star> stars = options.Whiskers || options.ProfileStars ? frame.Stars : std::vector<Star>{};
     const auto& stretch = options.Stretch;
     const auto curve = Preview::Curve(image, options.MaxWidth, stretch.Strength, stretch.Black, stretch.White);

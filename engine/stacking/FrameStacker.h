@@ -9,6 +9,7 @@
 #include "pictures/FloatBuffer.h"
 #include "registration/RegistrationResult.h"
 #include "registration/SimilarityTransform.h"
+#include "stacking/StackSetup.h"
 
 #include <cstdint>
 #include <functional>
@@ -49,9 +50,9 @@ public:
     struct Prepared;
     class RawCache;
 
-    using ProgressCallback = std::function<void(const StackProgress&)>;
-    using BuildUpCallback = std::function<void(const BuildUpStep&)>;
-    using RejectionCallback = std::function<void(const BuildUpRejection&)>;
+    using ProgressCallback = StackSetup::ProgressCallback;
+    using BuildUpCallback = StackSetup::BuildUpCallback;
+    using RejectionCallback = StackSetup::RejectionCallback;
     // Adds a band of resampled planes (pixels first ... first + count - 1 of the stack) to the running sums and
     // gives the number of values it rejected.
     using CombineBand =
@@ -59,38 +60,27 @@ public:
 
     FrameStacker() = delete;
 
-    // Entry: the graphics card when the options allow it, a card is present and every frame is a FITS file it
-    // reads; otherwise (and after a device failure) the processor combine, with a RAW cache when any path is a
-    // camera RAW file, removed when the stack ends. Numbers in notes and reasons are written in `culture`.
-    static StackResult Stack(const std::vector<std::string>& paths, const CalibrationMasters* masters,
-                             const StackOptions* options, const ProgressCallback& progress, std::stop_token stop,
-                             const BuildUpCallback& buildUp, const RejectionCallback& rejection,
-                             const NumberCulture& culture = NumberCulture::Invariant());
+    // Entry: the graphics card when the options allow it, the setup gives one, it is a graphics card and every frame
+    // is a FITS file it reads; otherwise (and after a device failure) the processor combine, with a RAW cache when
+    // any path is a camera RAW file, removed when the stack ends. The result says which device stacked and, when
+    // the card was allowed but did not stack, why.
+    static StackResult Stack(const std::vector<std::string>& paths, const StackSetup& setup, std::stop_token stop);
 
     // True when every path is a 16-bit integer or 32-bit float FITS frame the graphics-card stacker reads: a 2-D
     // image in the primary header (no third axis above 1) with an even pixel count. Any doubt answers false.
     static bool CanStackOnGpu(const std::vector<std::string>& paths);
 
-    // Whether a graphics card the stacker can use is present (the device is looked for once, on first use).
-    static bool HasHardwareGpu();
-    // "<name> (<memory> MB)" of that card; none without one.
-    static std::optional<std::string> GpuDeviceName();
-
-    // The hand-off of a whole stack to the graphics-card stacker, with the live build-up rebuilt from its frames.
+    // The hand-off of a whole stack to the setup's graphics card, with the live build-up rebuilt from its frames.
     // When the device fails during the stack, `processor` stacks the set instead and its result says so in a note.
     // A cancellation ends with StackCancelled.
-    static StackResult StackOnGpu(const std::vector<std::string>& paths, const CalibrationMasters* masters,
-                                  const StackOptions& options, const ProgressCallback& progress, std::stop_token stop,
-                                  const BuildUpCallback& buildUp, const std::function<StackResult()>& processor,
-                                  const NumberCulture& culture = NumberCulture::Invariant());
+    static StackResult StackOnGpu(const std::vector<std::string>& paths, const StackSetup& setup, std::stop_token stop,
+                                  const std::function<StackResult()>& processor);
 
     // The two-pass processor stack. Throws std::invalid_argument "No frames to stack." for no paths,
     // std::runtime_error for a reference that cannot be read or holds too few stars and for "No frame could be
     // used.", and StackCancelled when `stop` is requested.
-    static StackResult Combine(const std::vector<std::string>& paths, const CalibrationMasters* masters,
-                               const StackOptions* options, const ProgressCallback& progress, std::stop_token stop,
-                               const BuildUpCallback& buildUp, const RejectionCallback& rejection, RawCache* cache,
-                               const NumberCulture& culture = NumberCulture::Invariant());
+    static StackResult Combine(const std::vector<std::string>& paths, const StackSetup& setup, std::stop_token stop,
+                               RawCache* cache);
 
     // --- Reading and preparing frames ---
 
@@ -100,10 +90,11 @@ public:
     // Reads a frame on a thread of its own (never a worker of the parallel loops, which must not wait on the disk):
     // from the RAW cache when the prepared frame kept it there, else from its file (pooled), writing a camera RAW
     // frame to the cache when one is given. A failure is carried in the Opening, never raised.
-    static std::future<Opening> StartOpen(std::string path, const Prepared* prepared, RawCache* cache, int frameIndex);
+    static std::future<Opening> StartOpen(std::string path, const Prepared* prepared, RawCache* cache, int frameIndex,
+                                          PictureDecoder pictures = {});
 
     // Reads a frame: its picture and the size it will have once prepared (half the mosaic for a colour mosaic).
-    static Opening Open(const std::string& path, bool pooled);
+    static Opening Open(const std::string& path, bool pooled, const PictureDecoder& pictures = {});
 
     // Calibrates (masters may be null), cleans lone defects and, for a mosaic, debayers. The stack's layout is set
     // from the first mosaic's header, checked on its pixels; its note joins `notes` when given. A mosaic without a
@@ -129,10 +120,6 @@ public:
 
     // One count of a frame's data: 1 for ADU, 1/65535 for float samples in 0 ... 1.
     static double DataUnitOf(const FitsImage& image);
-
-    // Gives memory freed by finished frames back to the system between frames: an allocator trim, run less often
-    // (at most every fourth frame) when it is slow.
-    static void LetGo();
 
     // --- Measuring and normalising a frame ---
 

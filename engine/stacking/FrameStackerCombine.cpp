@@ -52,24 +52,22 @@ std::vector<std::span<float>> Writable(std::vector<FloatBuffer>& planes) {
 
 } // namespace
 
-FrameStackerRun::FrameStackerRun(const std::vector<std::string>& paths, const CalibrationMasters* masters,
-                                 StackOptions options, const FrameStacker::ProgressCallback& progress,
-                                 std::stop_token stop, const FrameStacker::BuildUpCallback& buildUp,
-                                 const FrameStacker::RejectionCallback& rejection, FrameStacker::RawCache* cache,
-                                 const NumberCulture& culture)
-    : m_paths(paths), m_masters(masters), m_options(std::move(options)), m_progress(progress), m_stop(std::move(stop)),
-      m_buildUp(buildUp), m_rejection(rejection), m_cache(cache), m_culture(culture),
-      m_lastLap(std::chrono::steady_clock::now()), m_prepared(paths.size()) {
+FrameStackerRun::FrameStackerRun(const std::vector<std::string>& paths, const StackSetup& setup, std::stop_token stop,
+                                 FrameStacker::RawCache* cache)
+    : m_paths(paths), m_masters(setup.Masters), m_options(setup.Options), m_progress(setup.Progress),
+      m_stop(std::move(stop)), m_buildUp(setup.BuildUp), m_rejection(setup.Rejection), m_cache(cache),
+      m_culture(setup.Culture), m_pictures(setup.Pictures), m_lastLap(std::chrono::steady_clock::now()),
+      m_prepared(paths.size()) {
     const int count = static_cast<int>(paths.size());
     const int reference = std::clamp(m_options.ReferenceIndex, 0, count - 1);
     m_order = FrameStacker::ProcessingOrder(count, reference);
-    if (masters != nullptr) {
-        m_notes = masters->Notes;
+    if (m_masters != nullptr) {
+        m_notes = m_masters->Notes;
     }
     if (m_options.FrameMasters) {
         std::vector<const CalibrationMasters*> seen;
         for (const auto& entry : *m_options.FrameMasters) {
-            if (!entry || entry.get() == masters || std::ranges::find(seen, entry.get()) != seen.end()) {
+            if (!entry || entry.get() == m_masters || std::ranges::find(seen, entry.get()) != seen.end()) {
                 continue;
             }
             seen.push_back(entry.get());
@@ -123,7 +121,7 @@ FrameStacker::Opening FrameStackerRun::ReadAhead(const std::vector<int>& order, 
         const int frame = order[position];
         const FrameStacker::Prepared* prepared = secondPass ? &*m_prepared[static_cast<std::size_t>(frame)] : nullptr;
         return FrameStacker::StartOpen(m_paths[static_cast<std::size_t>(frame)], prepared, cache,
-                                       secondPass ? 0 : frame);
+                                       secondPass ? 0 : frame, m_pictures);
     };
     std::future<FrameStacker::Opening> now = m_ahead.valid() ? std::move(m_ahead) : start(k);
     if (k + 1 < order.size()) {
@@ -149,7 +147,7 @@ void FrameStackerRun::FirstPass() {
     for (std::size_t k = 0; k < m_order.size(); ++k) {
         CheckStop();
         ReleaseCurrent();
-        FrameStacker::LetGo();
+        m_freed.LetGo();
         const int skipped = static_cast<int>(
             std::ranges::count_if(m_prepared, [](const auto& frame) { return frame && frame->Reason.has_value(); }));
         Report("Calibrating and aligning", static_cast<int>(k), count, skipped);
@@ -386,15 +384,12 @@ void FrameStackerRun::FitSkyPolynomials(FrameStacker::Prepared& prepared, bool r
     prepared.SkyPolynomials = std::move(polynomials);
 }
 
-StackResult FrameStacker::Combine(const std::vector<std::string>& paths, const CalibrationMasters* masters,
-                                  const StackOptions* options, const ProgressCallback& progress, std::stop_token stop,
-                                  const BuildUpCallback& buildUp, const RejectionCallback& rejection, RawCache* cache,
-                                  const NumberCulture& culture) {
+StackResult FrameStacker::Combine(const std::vector<std::string>& paths, const StackSetup& setup, std::stop_token stop,
+                                  RawCache* cache) {
     if (paths.empty()) {
         throw std::invalid_argument("No frames to stack.");
     }
-    FrameStackerRun run(paths, masters, options ? *options : StackOptions{}, progress, std::move(stop), buildUp,
-                        rejection, cache, culture);
+    FrameStackerRun run(paths, setup, std::move(stop), cache);
     run.FirstPass();
     const std::vector<int> used = run.UsedFrames();
     run.SecondPass(used);

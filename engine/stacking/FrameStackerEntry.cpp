@@ -6,6 +6,7 @@
 #include "pictures/HeaderCard.h"
 #include "pictures/raw/RawReader.h"
 #include "stacking/FrameStackerRawCache.h"
+#include "stacking/GpuHandOff.h"
 #include "stacking/StackOptions.h"
 #include "stacking/StackResult.h"
 
@@ -83,20 +84,28 @@ bool FrameStacker::CanStackOnGpu(const std::vector<std::string>& paths) {
     }
 }
 
-StackResult FrameStacker::Stack(const std::vector<std::string>& paths, const CalibrationMasters* masters,
-                                const StackOptions* options, const ProgressCallback& progress, std::stop_token stop,
-                                const BuildUpCallback& buildUp, const RejectionCallback& rejection,
-                                const NumberCulture& culture) {
-    const StackOptions chosen = options ? *options : StackOptions{};
+StackResult FrameStacker::Stack(const std::vector<std::string>& paths, const StackSetup& setup, std::stop_token stop) {
     const auto onProcessor = [&] {
         // The cache removes its folder when it goes, however the stack ends.
         const std::unique_ptr<RawCache> cache = RawCache::For(paths);
-        return Combine(paths, masters, &chosen, progress, stop, buildUp, rejection, cache.get(), culture);
+        return Combine(paths, setup, stop, cache.get());
     };
-    if (chosen.UseGpu && HasHardwareGpu() && CanStackOnGpu(paths)) {
-        return StackOnGpu(paths, masters, chosen, progress, stop, buildUp, onProcessor, culture);
+    if (!setup.Options.UseGpu) {
+        return onProcessor();
     }
-    return onProcessor();
+    std::optional<std::string> refusal;
+    if (setup.Gpu == nullptr) {
+        refusal = "no graphics card was given to the stack";
+    } else if (!setup.Gpu->HasHardwareGpu()) {
+        refusal = setup.Gpu->Refusal();
+    } else if (!CanStackOnGpu(paths)) {
+        refusal = "a frame is not a FITS file the graphics card reads";
+    } else {
+        return StackOnGpu(paths, setup, stop, onProcessor);
+    }
+    StackResult result = onProcessor();
+    result.GpuRefusal = std::move(refusal);
+    return result;
 }
 
 } // namespace halvorn

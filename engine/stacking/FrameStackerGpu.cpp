@@ -10,32 +10,12 @@
 
 namespace halvorn {
 
-namespace {
-
-// The process's one door to the graphics card: its device is made on first use, and GPU stacks take turns.
-GpuHandOff& HandOff() {
-    static GpuHandOff handOff;
-    return handOff;
-}
-
-} // namespace
-
-bool FrameStacker::HasHardwareGpu() {
-    return HandOff().HasHardwareGpu();
-}
-
-std::optional<std::string> FrameStacker::GpuDeviceName() {
-    return HandOff().GpuDeviceName();
-}
-
-StackResult FrameStacker::StackOnGpu(const std::vector<std::string>& paths, const CalibrationMasters* masters,
-                                     const StackOptions& options, const ProgressCallback& progress,
-                                     std::stop_token stop, const BuildUpCallback& buildUp,
-                                     const std::function<StackResult()>& processor, const NumberCulture& culture) {
+StackResult FrameStacker::StackOnGpu(const std::vector<std::string>& paths, const StackSetup& setup,
+                                     std::stop_token stop, const std::function<StackResult()>& processor) {
     std::optional<GpuBuildUp> steps;
     GpuFrameCallbacks callbacks;
-    if (buildUp) {
-        steps.emplace(options, buildUp);
+    if (setup.BuildUp) {
+        steps.emplace(setup.Options, setup.BuildUp);
         callbacks.OnReferenceReady = [&](const auto& planes, int width, int height, const auto& gains,
                                          const auto& sky) { steps->OnReference(planes, width, height, gains, sky); };
         callbacks.OnFrameWarped = [&](int added, int total, const std::string& path, const auto& planes, double weight,
@@ -50,8 +30,8 @@ StackResult FrameStacker::StackOnGpu(const std::vector<std::string>& paths, cons
         return processor();
     };
     try {
-        StackResult result = HandOff().StackOrFallBack(paths, masters, options, progress, std::move(stop), callbacks,
-                                                       onProcessor, culture);
+        StackResult result = setup.Gpu->StackOrFallBack(paths, setup.Masters, setup.Options, setup.Progress,
+                                                        std::move(stop), callbacks, onProcessor, setup.Culture);
         if (steps && !fellBack) {
             steps->Final(result, static_cast<int>(paths.size()));
         }

@@ -13,15 +13,11 @@
 #include "stacking/FrameStackerRawCache.h"
 #include "stacking/MosaicBand.h"
 
-#include <malloc.h>
-
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <cmath>
 #include <span>
 #include <utility>
 #include <vector>
@@ -32,12 +28,6 @@ namespace {
 
 constexpr float DefectThreshold = 6.0f;
 constexpr double CountsPerUnit = 65535;
-
-// The allocator trim's pace: after a trim of t ms the next runs ceil(t / 40) frames later, 1 to 4.
-constexpr double TrimMsPerFrame = 40;
-constexpr int LongestTrimInterval = 4;
-std::atomic<int> trimCounter{0};
-std::atomic<int> trimInterval{1};
 
 // A colour mosaic is prepared in bands of this many rows (even, so that bands hold whole rows of cells).
 constexpr int BandRows = 16;
@@ -141,8 +131,8 @@ std::vector<int> FrameStacker::ProcessingOrder(int count, int referenceIndex) {
     return halvorn::ProcessingOrder(count, referenceIndex);
 }
 
-FrameStacker::Opening FrameStacker::Open(const std::string& path, bool pooled) {
-    auto image = std::make_shared<FitsImage>(FitsReader::Read(path, pooled));
+FrameStacker::Opening FrameStacker::Open(const std::string& path, bool pooled, const PictureDecoder& pictures) {
+    auto image = std::make_shared<FitsImage>(FitsReader::Read(path, {.Pooled = pooled, .Pictures = pictures}));
     if (!image->Raw.empty() && image->RawWidth > 0) {
         const auto rows = static_cast<std::int64_t>(image->Raw.size()) / image->RawWidth;
         return Opening{
@@ -152,7 +142,7 @@ FrameStacker::Opening FrameStacker::Open(const std::string& path, bool pooled) {
 }
 
 std::future<FrameStacker::Opening> FrameStacker::StartOpen(std::string path, const Prepared* prepared, RawCache* cache,
-                                                           int frameIndex) {
+                                                           int frameIndex, PictureDecoder pictures) {
     std::optional<std::string> kept;
     std::shared_ptr<const FitsHeader> header;
     if (prepared != nullptr && prepared->KeptPath && prepared->Header) {
@@ -160,28 +150,30 @@ std::future<FrameStacker::Opening> FrameStacker::StartOpen(std::string path, con
         header = prepared->Header;
     }
     // std::launch::async runs the read on a thread of its own, so a parallel loop's worker never waits on the disk.
-    return std::async(std::launch::async, [path = std::move(path), kept, header, cache, frameIndex]() -> Opening {
-        try {
-            Opening opening;
-            if (kept) {
-                RawCache::ReadBack back = RawCache::Read(*kept, *header);
-                opening = Opening{.Image = std::make_shared<FitsImage>(std::move(back.Image)),
-                                  .Width = back.Width,
-                                  .Height = back.Height,
-                                  .Mosaic = back.Mosaic};
-            } else {
-                opening = Open(path, true);
-            }
-            if (cache != nullptr && RawReader::IsRaw(path)) {
-                if (const auto written = cache->Write(frameIndex, *opening.Image)) {
-                    opening.Kept = written->string();
+    return std::async(
+        std::launch::async,
+        [path = std::move(path), kept, header, cache, frameIndex, pictures = std::move(pictures)]() -> Opening {
+            try {
+                Opening opening;
+                if (kept) {
+                    RawCache::ReadBack back = RawCache::Read(*kept, *header);
+                    opening = Opening{.Image = std::make_shared<FitsImage>(std::move(back.Image)),
+                                      .Width = back.Width,
+                                      .Height = back.Height,
+                                      .Mosaic = back.Mosaic};
+                } else {
+                    opening = Open(path, true, pictures);
                 }
+                if (cache != nullptr && RawReader::IsRaw(path)) {
+                    if (const auto written = cache->Write(frameIndex, *opening.Image)) {
+                        opening.Kept = written->string();
+                    }
+                }
+                return opening;
+            } catch (...) {
+                return Opening{.Error = std::current_exception()};
             }
-            return opening;
-        } catch (...) {
-            return Opening{.Error = std::current_exception()};
-        }
-    });
+        });
 }
 
 double FrameStacker::DataUnitOf(const FitsImage& image) {
@@ -251,18 +243,6 @@ FrameStacker::Loaded FrameStacker::Prepare(const std::shared_ptr<FitsImage>& ima
                   .Height = image->Height,
                   .Detect = image,
                   .Replaced = replaced};
-}
-
-void FrameStacker::LetGo() {
-    // The counter is not locked: a lost update between two stacks only shifts the next trim by a frame.
-    if (trimCounter.fetch_add(1) + 1 < trimInterval.load()) {
-        return;
-    }
-    const auto start = std::chrono::steady_clock::now();
-    malloc_trim(0);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    trimInterval.store(std::clamp(static_cast<int>(std::ceil(ms / TrimMsPerFrame)), 1, LongestTrimInterval));
-    trimCounter.store(0);
 }
 
 } // namespace halvorn

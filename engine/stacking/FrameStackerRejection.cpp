@@ -63,7 +63,7 @@ void FrameStackerRun::SecondPass(const std::vector<int>& used) {
         CheckStop();
         Report("Rejecting outliers", static_cast<int>(k), total, 0);
         ReleaseCurrent();
-        FrameStacker::LetGo();
+        m_freed.LetGo();
         Lap("other");
         const int frame = order[k];
         FrameStacker::Prepared& prepared = *m_prepared[static_cast<std::size_t>(frame)];

@@ -6,6 +6,7 @@
 #include "stacking/FrameStackerLoaded.h"
 #include "stacking/FrameStackerOpening.h"
 #include "stacking/FrameStackerPrepared.h"
+#include "stacking/FreedMemory.h"
 #include "stacking/StackOptions.h"
 #include "stacking/StackResult.h"
 
@@ -24,10 +25,9 @@ namespace halvorn {
 // FrameStackerCombine.cpp, the rejection pass and the result in FrameStackerRejection.cpp.
 class FrameStackerRun {
 public:
-    FrameStackerRun(const std::vector<std::string>& paths, const CalibrationMasters* masters, StackOptions options,
-                    const FrameStacker::ProgressCallback& progress, std::stop_token stop,
-                    const FrameStacker::BuildUpCallback& buildUp, const FrameStacker::RejectionCallback& rejection,
-                    FrameStacker::RawCache* cache, const NumberCulture& culture);
+    // The setup outlives the run.
+    FrameStackerRun(const std::vector<std::string>& paths, const StackSetup& setup, std::stop_token stop,
+                    FrameStacker::RawCache* cache);
     ~FrameStackerRun();
     FrameStackerRun(const FrameStackerRun&) = delete;
     FrameStackerRun& operator=(const FrameStackerRun&) = delete;
@@ -70,6 +70,8 @@ private:
     const FrameStacker::RejectionCallback& m_rejection;
     FrameStacker::RawCache* m_cache;
     const NumberCulture& m_culture;
+    const PictureDecoder& m_pictures;
+    FreedMemory m_freed;
 
     std::vector<std::string> m_notes;
     std::map<std::string, double> m_timings;

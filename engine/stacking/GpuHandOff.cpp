@@ -76,12 +76,17 @@ tarnwick::GpuDeviceContext* GpuHandOff::Context() {
     std::call_once(m_made, [this] {
         try {
             auto context = m_factory();
-            // The processor back end is slower than the processor stack: it is no graphics card.
-            if (context && context->Accelerator().Info().Kind != tarnwick::AcceleratorKind::Cpu) {
+            if (!context) {
+                m_refusal = "no graphics card was found";
+            } else if (context->Accelerator().Info().Kind == tarnwick::AcceleratorKind::Cpu) {
+                // The processor back end is slower than the processor stack: it is no graphics card.
+                m_refusal = fmt::format("the device {} is the processor back end", context->Accelerator().Info().Name);
+            } else {
                 m_context = std::move(context);
             }
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             // A machine whose devices cannot be opened stacks on the processor.
+            m_refusal = fmt::format("no graphics card could be opened ({})", error.what());
         }
     });
     return m_context.get();
@@ -89,6 +94,11 @@ tarnwick::GpuDeviceContext* GpuHandOff::Context() {
 
 bool GpuHandOff::HasHardwareGpu() {
     return Context() != nullptr;
+}
+
+std::optional<std::string> GpuHandOff::Refusal() {
+    Context();
+    return m_refusal;
 }
 
 std::optional<std::string> GpuHandOff::GpuDeviceName() {
@@ -146,6 +156,7 @@ StackResult GpuHandOff::ConvertResult(tarnwick::StackResult result, bool bilinea
     converted.Notes = std::move(result.Notes);
     converted.Timings = std::move(result.Timings);
     converted.BilinearColour = bilinearDebayer && converted.Planes && converted.Planes->size() == 3;
+    converted.StackedOn = "gpu";
     for (const auto& frame : result.Frames) {
         converted.Frames.push_back(StackFrameInfo{.Path = frame.Path,
                                                   .Used = frame.Used,
@@ -173,6 +184,7 @@ StackResult GpuHandOff::StackOrFallBack(std::span<const std::string> paths, cons
     }
     StackResult result = processor();
     result.Notes.insert(result.Notes.begin(), fmt::format("GPU stack failed ({}); stacked on the processor", failure));
+    result.GpuRefusal = "the graphics card failed: " + failure;
     return result;
 }
 

@@ -27,9 +27,10 @@ struct GpuFrameCallbacks {
     tarnwick::GpuStackOptions::FrameWarped OnFrameWarped{};
 };
 
-// The engine's door to the GPU library: the device a process stacks on (made once, on first use, and kept only
-// when it is a graphics card), one GPU stack at a time, and the translation of options, masters, progress and the
-// result between the engine's records and the library's.
+// The engine's hand-off to the GPU library: one device (made once, on first use, and kept only when it is a graphics
+// card, else the reason it was refused), one GPU stack at a time, and the translation of options, masters, progress
+// and the result between the engine's records and the library's. Its owner makes one for the process and passes it
+// to the stacks (StackSetup::Gpu).
 class GpuHandOff {
 public:
     using ContextFactory = std::function<std::unique_ptr<tarnwick::GpuDeviceContext>()>;
@@ -42,6 +43,9 @@ public:
     bool HasHardwareGpu();
     // "<name> (<memory> MB)", none without a card.
     std::optional<std::string> GpuDeviceName();
+    // Why there is no card to stack on (no device found, the device could not be opened, or it is the processor
+    // back end); none when there is one.
+    std::optional<std::string> Refusal();
 
     using FrameCallbacks = GpuFrameCallbacks;
 
@@ -53,7 +57,7 @@ public:
 
     // Stack, and when the device fails during it (a build, an allocation, a launch, a lost device), everything it
     // made released and the processor stack run instead, its result noting "GPU stack failed (<why>); stacked on
-    // the processor". Other failures and a cancellation are not retried.
+    // the processor" and holding the failure as its GPU refusal. Other failures and a cancellation are not retried.
     using ProcessorStack = std::function<StackResult()>;
     StackResult StackOrFallBack(std::span<const std::string> paths, const CalibrationMasters* masters,
                                 const StackOptions& options, const Progress& progress, std::stop_token stop,
@@ -64,7 +68,7 @@ public:
     static tarnwick::GpuStackOptions MapOptions(const StackOptions& options);
     // "Rejecting outliers (GPU)" for the library's stage 5, "Calibrating and aligning (GPU)" for the rest.
     static StackProgress Relayed(const tarnwick::StackProgress& report);
-    // The engine's result, taking over the library's arrays.
+    // The engine's result, taking over the library's arrays; stacked on "gpu".
     static StackResult ConvertResult(tarnwick::StackResult result, bool bilinearDebayer);
 
 private:
@@ -73,6 +77,7 @@ private:
     ContextFactory m_factory;
     std::once_flag m_made;
     std::unique_ptr<tarnwick::GpuDeviceContext> m_context;
+    std::optional<std::string> m_refusal;
     std::mutex m_gpuLock;
 };
 

@@ -82,17 +82,19 @@ bool StackResult::operator==(const StackResult& other) const {
            SameValue(ChannelGains, other.ChannelGains) && SameValue(PlaneSky, other.PlaneSky) && Width == other.Width &&
            Height == other.Height && Coverage == other.Coverage && Frames == other.Frames && Notes == other.Notes &&
            Timings == other.Timings && SameValue(ReferenceNoise, other.ReferenceNoise) &&
-           SameValue(ReferenceSky, other.ReferenceSky) && BilinearColour == other.BilinearColour;
+           SameValue(ReferenceSky, other.ReferenceSky) && BilinearColour == other.BilinearColour &&
+           StackedOn == other.StackedOn && GpuRefusal == other.GpuRefusal;
 }
 
 std::string StackResult::ToString() const {
-    return fmt::format("StackResult {{ Data = {}, Planes = {}, Layout = {}, ChannelGains = [{}], PlaneSky = [{}], "
-                       "Width = {}, Height = {}, Coverage = {}, Frames = {}, Notes = {}, Timings = {}, "
-                       "ReferenceNoise = {}, ReferenceSky = {}, BilinearColour = {} }}",
-                       Data ? "plane" : "none", Planes ? fmt::format("{} planes", Planes->size()) : "none",
-                       Layout ? Layout->ToString() : "none", fmt::join(ChannelGains, ", "), fmt::join(PlaneSky, ", "),
-                       Width, Height, Coverage ? "counts" : "none", Frames.size(), Notes.size(), Timings.size(),
-                       ReferenceNoise, ReferenceSky, BilinearColour);
+    return fmt::format(
+        "StackResult {{ Data = {}, Planes = {}, Layout = {}, ChannelGains = [{}], PlaneSky = [{}], "
+        "Width = {}, Height = {}, Coverage = {}, Frames = {}, Notes = {}, Timings = {}, "
+        "ReferenceNoise = {}, ReferenceSky = {}, BilinearColour = {}, StackedOn = {}, GpuRefusal = {} }}",
+        Data ? "plane" : "none", Planes ? fmt::format("{} planes", Planes->size()) : "none",
+        Layout ? Layout->ToString() : "none", fmt::join(ChannelGains, ", "), fmt::join(PlaneSky, ", "), Width, Height,
+        Coverage ? "counts" : "none", Frames.size(), Notes.size(), Timings.size(), ReferenceNoise, ReferenceSky,
+        BilinearColour, StackedOn, GpuRefusal.value_or("none"));
 }
 
 } // namespace halvorn

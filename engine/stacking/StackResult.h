@@ -39,7 +39,12 @@ struct StackResult {
     std::map<std::string, double> Timings{}; // seconds per step key
     double ReferenceNoise = 0;
     double ReferenceSky = 0;
-    bool BilinearColour = false; // three planes made by full-size bilinear debayering
+    bool BilinearColour = false;   // three planes made by full-size bilinear debayering
+    std::string StackedOn = "cpu"; // the device that made the planes: "gpu" or "cpu"
+    // Why the graphics card, which the options allowed, did not make the planes: none was given, the device was
+    // refused (with the reason), a frame is not one it reads, or it failed during the stack. None when it made them
+    // or was not allowed.
+    std::optional<std::string> GpuRefusal{};
 
     // Frames that are in the stack.
     int UsedFrames() const;

@@ -52,7 +52,7 @@ public:
         const std::scoped_lock lock(m_mutex);
         (kind == FrameScan::Outcome::Measured ? m_result.Measured
          : kind == FrameScan::Outcome::Stored ? m_result.Stored
-                                               : m_result.Failed)++;
+                                              : m_result.Failed)++;
         if (storeError) {
             m_result.StoreError = storeError;
         }
@@ -76,8 +76,7 @@ private:
 };
 
 // Calls body(i) for i in [0, count) on every processor, starting none once a stop is requested.
-template <typename Body>
-void ForEachUntilStopped(std::size_t count, const std::stop_token& stop, const Body& body) {
+template <typename Body> void ForEachUntilStopped(std::size_t count, const std::stop_token& stop, const Body& body) {
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 1), [&](const tbb::blocked_range<std::size_t>& range) {
         for (std::size_t i = range.begin(); i != range.end() && !stop.stop_requested(); ++i) {
             body(i);
@@ -90,10 +89,10 @@ void ForEachUntilStopped(std::size_t count, const std::stop_token& stop, const B
 FrameScan::FrameScan(LookUpFrame lookUp, const NumberCulture& culture)
     : m_lookUp(std::move(lookUp)), m_culture(culture) {}
 
-FrameResult FrameScan::MeasureFrame(const fs::path& path, const RuleSettings& settings,
-                                    const NumberCulture& culture) {
+FrameResult FrameScan::MeasureFrame(const fs::path& path, const RuleSettings& settings, const NumberCulture& culture,
+                                    const PictureDecoder& pictures) {
     try {
-        FitsImage image = FitsReader::Read(path, true);
+        FitsImage image = FitsReader::Read(path, {.Pooled = true, .Pictures = pictures});
         FrameResult record = FrameAnalyzer::Describe(image, path);
         if (record.IsLightFrame()) {
             record = FrameAnalyzer::Analyze(image, std::move(record));
@@ -151,8 +150,8 @@ FrameScan::Result FrameScan::Run(const Options& options, const ReportProgress& r
                 const std::size_t i = reading[k];
                 // The arena bounds the frames held at once; each frame's own loops run on every processor, as
                 // they would for a single frame.
-                FrameResult record =
-                    measureArena.execute([&] { return MeasureFrame(files[i], options.Settings, m_culture); });
+                FrameResult record = measureArena.execute(
+                    [&] { return MeasureFrame(files[i], options.Settings, m_culture, options.Pictures); });
                 if (record.Error) {
                     state.Finish(i, Outcome::Failed, std::move(record));
                     return;

@@ -2,6 +2,7 @@
 
 #include "grading/RuleSettings.h"
 #include "measure/FrameResult.h"
+#include "pictures/PictureDecoder.h"
 #include "workflow/FrameFiles.h"
 
 #include <cstddef>
@@ -50,6 +51,7 @@ public:
         RuleSettings Settings{}; // the frame verdict's thresholds and the kinds of problem that reject
         // Trims each record to FrameAnalyzer::StarsKept stars after storing it, so that a large night stays small.
         bool KeepBrightestStars = true;
+        PictureDecoder Pictures{}; // reads ordinary pictures; without it they are read as FITS
     };
 
     // One finished frame. Reports come one at a time, from the scan's worker threads, in the order the frames
@@ -88,9 +90,9 @@ public:
     Result Run(const Options& options, const ReportProgress& report, std::stop_token stop) const;
 
     // One frame without a database: read, described, measured when it is a light frame and given its frame
-    // verdict; a failure becomes the record's error.
+    // verdict; a failure becomes the record's error. Ordinary pictures are read with `pictures` when it is given.
     static FrameResult MeasureFrame(const std::filesystem::path& path, const RuleSettings& settings,
-                                    const NumberCulture& culture);
+                                    const NumberCulture& culture, const PictureDecoder& pictures = {});
 
 private:
     LookUpFrame m_lookUp;

@@ -79,9 +79,9 @@ Json Numbers(const std::vector<double>& values) {
 
 // The reference frame read before the stack (its header, or its pixels for the masters' units), failing as the
 // stack itself would on a reference it cannot read.
-FitsImage ReadReference(const std::string& path, bool withPixels) {
+FitsImage ReadReference(const std::string& path, bool withPixels, const PictureDecoder& pictures) {
     try {
-        return withPixels ? FitsReader::Read(path) : FitsReader::ReadHeaderOnly(path);
+        return withPixels ? FitsReader::Read(path, {.Pictures = pictures}) : FitsReader::ReadHeaderOnly(path, pictures);
     } catch (const std::system_error& failure) {
         std::throw_with_nested(
             std::runtime_error(std::string("The reference frame could not be read: ") + failure.what()));
@@ -227,7 +227,7 @@ StackNight::Outcome StackNight::Run(const Request& request, const FrameStacker::
     const int count = static_cast<int>(outcome.Frames.size());
     const int reference = std::clamp(request.Options.ReferenceIndex, 0, count - 1);
     const std::string& referencePath = outcome.Frames[static_cast<std::size_t>(reference)];
-    const FitsImage referenceHeader = ReadReference(referencePath, false);
+    const FitsImage referenceHeader = ReadReference(referencePath, false, request.Pictures);
 
     StackOptions options = request.Options;
     options.LightExposure =
@@ -235,13 +235,20 @@ StackNight::Outcome StackNight::Run(const Request& request, const FrameStacker::
     std::optional<CalibrationMasters> masters;
     if (request.Dark || request.Bias || request.Flat || request.DarkFlat) {
         // The masters are brought to the lights' units, which only the reference's pixels tell.
-        const SampleRange range = CalibrationMasters::RangeOf(ReadReference(referencePath, true));
+        const SampleRange range = CalibrationMasters::RangeOf(ReadReference(referencePath, true, request.Pictures));
         masters = CalibrationMasters::Load(request.Dark, request.Bias, request.Flat, options.LightExposure,
                                            request.DarkFlat, range, culture);
     }
 
-    outcome.Result = FrameStacker::Stack(outcome.Frames, masters ? &*masters : nullptr, &options, progress,
-                                         std::move(stop), buildUp, rejection, culture);
+    const StackSetup setup{.Masters = masters ? &*masters : nullptr,
+                           .Options = std::move(options),
+                           .Gpu = request.Gpu,
+                           .Pictures = request.Pictures,
+                           .Progress = progress,
+                           .BuildUp = buildUp,
+                           .Rejection = rejection,
+                           .Culture = culture};
+    outcome.Result = FrameStacker::Stack(outcome.Frames, setup, std::move(stop));
     const StackResult& result = outcome.Result;
 
     outcome.Steps.assign(static_cast<std::size_t>(count), -1);
@@ -254,7 +261,8 @@ StackNight::Outcome StackNight::Run(const Request& request, const FrameStacker::
     double exposure = 0;
     for (const StackFrameInfo& frame : result.Frames) {
         if (frame.Used) {
-            const auto seconds = FitsReader::ReadHeaderOnly(frame.Path).GetDouble({"EXPTIME", "EXPOSURE"});
+            const auto seconds =
+                FitsReader::ReadHeaderOnly(frame.Path, request.Pictures).GetDouble({"EXPTIME", "EXPOSURE"});
             exposure += seconds && *seconds > 0 ? *seconds : 0;
         }
     }

@@ -58,7 +58,7 @@ int RunRawCache(Arguments args) {
     FrameStacker::RawCache cache;
     Json frames = Json::array();
     for (std::size_t index = 0; index < files.size(); ++index) {
-        FitsImage picture = FitsReader::Read(files[index], true);
+        FitsImage picture = FitsReader::Read(files[index], {.Pooled = true});
         Json frame;
         frame["File"] = files[index];
         frame["IsRaw"] = RawReader::IsRaw(files[index]);

@@ -7,6 +7,7 @@
 #include "stacking/BuildUpRejection.h"
 #include "stacking/BuildUpStep.h"
 #include "stacking/BuildUpStretch.h"
+#include "stacking/GpuHandOff.h"
 #include "stacking/StackCancelled.h"
 #include "stacking/StackProgress.h"
 #include "workflow/StackNight.h"
@@ -221,7 +222,7 @@ private:
 
 // Stacks a night's frames into one stack file, with a report of every frame; progress on stderr.
 int RunStack(Arguments args) {
-    const StackRequest request = ParseStack(args);
+    StackRequest request = ParseStack(args);
     std::optional<tbb::global_control> threads;
     if (request.Threads) {
         threads.emplace(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(*request.Threads));
@@ -235,6 +236,8 @@ int RunStack(Arguments args) {
                    report.Skipped > 0 ? fmt::format(" ({} skipped)", report.Skipped) : "");
     };
     const StopOnSignals signals;
+    GpuHandOff gpu;
+    request.Night.Gpu = &gpu;
     try {
         const StackNight::Outcome outcome = StackNight::Run(
             request.Night, progress, signals.Token(),
@@ -252,14 +255,8 @@ int RunStack(Arguments args) {
         summary["Planes"] = outcome.Result.Planes->size();
         summary["Frames"] = outcome.Frames.size();
         summary["UsedFrames"] = outcome.Result.UsedFrames();
-        const auto& notes = outcome.Result.Notes;
-        const bool onCard =
-            std::any_of(notes.begin(), notes.end(),
-                        [](const std::string& note) { return note.starts_with("GPU accelerator: "); }) &&
-            std::none_of(notes.begin(), notes.end(),
-                         [](const std::string& note) { return note.starts_with("GPU stack failed"); });
-        summary["StackedOn"] = onCard ? "gpu" : "processor";
-        summary["Notes"] = notes;
+        summary["StackedOn"] = outcome.Result.StackedOn == "gpu" ? "gpu" : "processor";
+        summary["Notes"] = outcome.Result.Notes;
         summary["Timings"] = outcome.Result.Timings;
         fmt::print("{}\n", summary.dump(2));
         return 0;
