@@ -14,7 +14,7 @@
 #include "gpu/GpuFrameStacker.h"
 #include "stacking/FrameStacker.h"
 #include "stacking/StackOptions.h"
-#include "stacking/StackResult.h"
+#include "stackrecords/StackResult.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -146,7 +146,7 @@ void BM_GpuStack(benchmark::State& state) {
     device.RestartPeakCounts();
     const CounterSnapshot before = device.Counters();
     ResetPeakResident();
-    StackResult result = TimeStacks(state, {static_cast<int>(state.range(0)), TierName(state.range(1))}, [&] {
+    halvorn::StackResult result = TimeStacks(state, {static_cast<int>(state.range(0)), TierName(state.range(1))}, [&] {
         return GpuFrameStacker(device, device.DefaultStream()).Stack(paths, nullptr, &options, {}, {});
     });
     const CounterSnapshot after = device.Counters();

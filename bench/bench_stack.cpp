@@ -11,8 +11,8 @@
 #include "pictures/FitsReader.h"
 #include "stacking/FrameStacker.h"
 #include "stacking/StackOptions.h"
-#include "stacking/StackProgress.h"
-#include "stacking/StackResult.h"
+#include "stackrecords/StackProgress.h"
+#include "stackrecords/StackResult.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>

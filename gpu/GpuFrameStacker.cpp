@@ -14,7 +14,7 @@
 #include "Stage5SlabIntegrator.h"
 
 #include "common/ReaderErrors.h"
-#include "measure/Stage4BackgroundAndWeighting.h"
+#include "measure/QualityWeightAndSkyFit.h"
 #include "registration/ProcessingOrder.h"
 
 #include <fmt/format.h>
@@ -30,9 +30,14 @@
 
 namespace tarnwick {
 
+using halvorn::RegistrationResult;
+using halvorn::StackFrameInfo;
+using halvorn::StackProgress;
+using halvorn::StackResult;
+
 namespace {
 
-using HostStage4 = halvorn::Stage4BackgroundAndWeighting;
+using halvorn::QualityWeightAndSkyFit;
 
 constexpr char StagesPhase[] = "Stage 1-4: GPU Calibrate, Detect & Warp";
 constexpr char IntegrationPhase[] = "Stage 5: GPU Row-Slabbed Sigma-Clipping Integration";
@@ -112,7 +117,7 @@ bool HasExposureCard(const FitsMetadata& metadata) {
 }
 
 StackFrameInfo Unused(const std::string& path, std::string reason) {
-    return StackFrameInfo{.Path = path, .Used = false, .Reason = std::move(reason)};
+    return StackFrameInfo{.Path = path, .Used = false, .Reason = std::move(reason), .Weight = 0};
 }
 
 // What the staged run knows of a frame while it goes through the stages.
@@ -436,6 +441,7 @@ void StagedRun::ProcessFrame(int position) {
                                        .Reason = NotAligned,
                                        .Sky = frame.Sky,
                                        .Noise = frame.Noise,
+                                       .Weight = 0,
                                        .PlaneSky = frame.PlaneSky};
         m_timer.Record("Stage3_Registration", m_timings);
         return;
@@ -458,13 +464,14 @@ void StagedRun::ProcessFrame(int position) {
                                        .Registration = registration,
                                        .Sky = frame.Sky,
                                        .Noise = frame.Noise,
+                                       .Weight = 0,
                                        .Scale = ratio,
                                        .PlaneSky = frame.PlaneSky};
         m_timer.Record("Stage3_Registration", m_timings);
         return;
     }
-    const double weight = HostStage4::ComputeQualityWeight(m_referenceNoise, frame.Noise, ratio, m_referenceStarSize,
-                                                           frame.StarSize, m_options.UseWeights, m_dataUnit);
+    const double weight = QualityWeightAndSkyFit::ComputeQualityWeight(
+        m_referenceNoise, frame.Noise, ratio, m_referenceStarSize, frame.StarSize, m_options.UseWeights, m_dataUnit);
     m_timer.Record("Stage3_Registration", m_timings);
     WarpAndStore(f, metadata, frame, *registration, ratio, weight);
 }
@@ -549,11 +556,11 @@ void StagedRun::WarpAndStore(int f, const FitsMetadata& metadata, const FrameMea
                 m_referenceTileMedians.push_back(tiles.HostMedians);
                 continue;
             }
-            const auto polynomial = HostStage4::FitDifferentialSkyPolynomial(
+            const auto polynomial = QualityWeightAndSkyFit::FitDifferentialSkyPolynomial(
                 tiles.HostMedians, m_referenceTileMedians[p], tiles.Rows, tiles.Cols, SkyTile, m_outWidth, m_outHeight);
             if (m_options.OnFrameWarped) {
-                Stage4BackgroundAndWeighting::SubtractSkyPolynomialInPlace(m_stream, PlaneView(m_warped[p]),
-                                                                           m_outWidth, m_outHeight, polynomial);
+                Stage4BackgroundAndWeighting::SubtractSkyPolynomialInPlace(m_stream, PlaneView(m_warped[p]), m_outWidth,
+                                                                           m_outHeight, polynomial);
             } else {
                 gradients[static_cast<std::size_t>(p)] = Stage4BackgroundAndWeighting::DeviceGradient(polynomial);
             }

@@ -2,14 +2,14 @@
 
 #include "common/ReaderErrors.h"
 #include "display/ColourRender.h"
-#include "measure/Stage4BackgroundAndWeighting.h"
+#include "measure/QualityWeightAndSkyFit.h"
 #include "measure/StarDetector.h"
 #include "measure/Stats.h"
 #include "pictures/FitsImage.h"
 #include "stacking/BuildUpSnapshots.h"
 #include "stacking/BuildUpStep.h"
 #include "stacking/StackCancelled.h"
-#include "stacking/StackProgress.h"
+#include "stackrecords/StackProgress.h"
 
 #include <fmt/format.h>
 
@@ -264,7 +264,7 @@ void FrameStackerRun::FirstPassFrame(int frame, bool reference) {
                                       m_culture.Format(1 / prepared.Scale, "0.0"));
         return;
     }
-    prepared.Weight = Stage4BackgroundAndWeighting::ComputeQualityWeight(
+    prepared.Weight = QualityWeightAndSkyFit::ComputeQualityWeight(
         m_referenceNoise, prepared.Noise, prepared.Scale, m_referenceFwhm, fwhm, m_options.UseWeights, m_dataUnit);
     Lap("1 align+photometry");
 
@@ -377,8 +377,8 @@ void FrameStackerRun::FitSkyPolynomials(FrameStacker::Prepared& prepared, bool r
         const std::vector<float> seen =
             FrameStacker::MapRefTileMediansToFrame(m_referenceMedians[i], m_tileRows, m_tileCols, SkyTileSize, m_width,
                                                    m_height, prepared.Registration->Transform);
-        polynomials.push_back(Stage4BackgroundAndWeighting::FitDifferentialSkyPolynomial(
-            own, seen, rows, cols, SkyTileSize, m_width, m_height));
+        polynomials.push_back(QualityWeightAndSkyFit::FitDifferentialSkyPolynomial(own, seen, rows, cols, SkyTileSize,
+                                                                                   m_width, m_height));
         FrameStacker::SubtractSkyPolyCpu((*m_loaded.Planes)[i], m_width, m_height, polynomials.back());
     }
     prepared.SkyPolynomials = std::move(polynomials);

@@ -8,7 +8,7 @@
 #include "stacking/FrameStackerRawCache.h"
 #include "stacking/GpuHandOff.h"
 #include "stacking/StackOptions.h"
-#include "stacking/StackResult.h"
+#include "stackrecords/StackResult.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 #include "stacking/GpuHandOff.h"
 #include "stacking/StackCancelled.h"
 #include "stacking/StackOptions.h"
-#include "stacking/StackResult.h"
+#include "stackrecords/StackResult.h"
 
 #include "gpu/StackCancelledException.h"
 

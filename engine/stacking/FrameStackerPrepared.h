@@ -3,7 +3,7 @@
 #include "measure/SkyPolynomial2D.h"
 #include "pictures/FitsHeader.h"
 #include "stacking/FrameStacker.h"
-#include "stacking/StackFrameInfo.h"
+#include "stackrecords/StackFrameInfo.h"
 
 #include <cstdint>
 #include <memory>

@@ -8,7 +8,7 @@
 #include "stacking/FrameStackerPrepared.h"
 #include "stacking/FreedMemory.h"
 #include "stacking/StackOptions.h"
-#include "stacking/StackResult.h"
+#include "stackrecords/StackResult.h"
 
 #include <chrono>
 #include <deque>

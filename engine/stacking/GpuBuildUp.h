@@ -4,7 +4,7 @@
 #include "pictures/FloatBuffer.h"
 #include "stacking/FrameStacker.h"
 #include "stacking/StackOptions.h"
-#include "stacking/StackResult.h"
+#include "stackrecords/StackResult.h"
 
 #include "registration/SimilarityTransform.h"
 

@@ -133,43 +133,12 @@ tarnwick::GpuStackOptions GpuHandOff::MapOptions(const StackOptions& options) {
     return mapped;
 }
 
-StackProgress GpuHandOff::Relayed(const tarnwick::StackProgress& report) {
+StackProgress GpuHandOff::Relayed(const StackProgress& report) {
     const bool integrating = report.Phase.starts_with(IntegrationPrefix);
     return StackProgress{.Phase = integrating ? "Rejecting outliers (GPU)" : "Calibrating and aligning (GPU)",
                          .Done = report.Done,
                          .Total = report.Total,
                          .Skipped = report.Skipped};
-}
-
-StackResult GpuHandOff::ConvertResult(tarnwick::StackResult result, bool bilinearDebayer) {
-    StackResult converted;
-    converted.Data = std::move(result.Data);
-    converted.Planes = std::move(result.Planes);
-    converted.Layout = result.Layout;
-    converted.ChannelGains = std::move(result.ChannelGains);
-    converted.PlaneSky = std::move(result.PlaneSky);
-    converted.Width = result.Width;
-    converted.Height = result.Height;
-    converted.Coverage = std::move(result.Coverage);
-    converted.ReferenceNoise = result.ReferenceNoise;
-    converted.ReferenceSky = result.ReferenceSky;
-    converted.Notes = std::move(result.Notes);
-    converted.Timings = std::move(result.Timings);
-    converted.BilinearColour = bilinearDebayer && converted.Planes && converted.Planes->size() == 3;
-    converted.StackedOn = "gpu";
-    for (const auto& frame : result.Frames) {
-        converted.Frames.push_back(StackFrameInfo{.Path = frame.Path,
-                                                  .Used = frame.Used,
-                                                  .Reason = frame.Reason,
-                                                  .Registration = frame.Registration,
-                                                  .Sky = frame.Sky,
-                                                  .Noise = frame.Noise,
-                                                  .Weight = frame.Weight,
-                                                  .Scale = frame.Scale,
-                                                  .RejectedPixels = frame.RejectedPixels,
-                                                  .PlaneSky = frame.PlaneSky.value_or(std::vector<double>{})});
-    }
-    return converted;
 }
 
 StackResult GpuHandOff::StackOrFallBack(std::span<const std::string> paths, const CalibrationMasters* masters,
@@ -214,10 +183,12 @@ StackResult GpuHandOff::Stack(std::span<const std::string> paths, const Calibrat
     const auto* shared = cache.Convert(masters);
     tarnwick::GpuFrameStacker::Progress relay;
     if (progress) {
-        relay = [&progress](const tarnwick::StackProgress& report) { progress(Relayed(report)); };
+        relay = [&progress](const StackProgress& report) { progress(Relayed(report)); };
     }
     auto result = tarnwick::GpuFrameStacker(*context).Stack(paths, shared, &gpuOptions, relay, std::move(stop));
-    return ConvertResult(std::move(result), options.BilinearDebayer);
+    result.BilinearColour = options.BilinearDebayer && result.Planes && result.Planes->size() == 3;
+    result.StackedOn = "gpu";
+    return result;
 }
 
 } // namespace halvorn

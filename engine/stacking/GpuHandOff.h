@@ -3,13 +3,11 @@
 #include "common/NumberCulture.h"
 #include "stacking/CalibrationMasters.h"
 #include "stacking/StackOptions.h"
-#include "stacking/StackProgress.h"
-#include "stacking/StackResult.h"
+#include "stackrecords/StackProgress.h"
+#include "stackrecords/StackResult.h"
 
 #include "gpu/GpuDeviceContext.h"
 #include "gpu/GpuStackOptions.h"
-#include "gpu/StackProgress.h"
-#include "gpu/StackResult.h"
 
 #include <functional>
 #include <memory>
@@ -67,9 +65,7 @@ public:
     // The library's options for the engine's.
     static tarnwick::GpuStackOptions MapOptions(const StackOptions& options);
     // "Rejecting outliers (GPU)" for the library's stage 5, "Calibrating and aligning (GPU)" for the rest.
-    static StackProgress Relayed(const tarnwick::StackProgress& report);
-    // The engine's result, taking over the library's arrays; stacked on "gpu".
-    static StackResult ConvertResult(tarnwick::StackResult result, bool bilinearDebayer);
+    static StackProgress Relayed(const StackProgress& report);
 
 private:
     tarnwick::GpuDeviceContext* Context();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "stacking/BuildUpRejection.h"
-#include "stacking/StackResult.h"
+#include "stackrecords/StackResult.h"
 
 #include <cstdint>
 #include <string>

@@ -6,7 +6,7 @@
 #include "pictures/PictureDecoder.h"
 #include "stacking/FrameStacker.h"
 #include "stacking/StackOptions.h"
-#include "stacking/StackResult.h"
+#include "stackrecords/StackResult.h"
 
 #include <nlohmann/json.hpp>
 

@@ -20,6 +20,8 @@
 namespace tarnwick {
 namespace {
 
+using halvorn::StackProgress;
+using halvorn::StackResult;
 using halvorn::testing::SynthLight;
 using halvorn::testing::SynthSession;
 using halvorn::testing::TempDir;

@@ -9,7 +9,7 @@
 #include "stacking/BuildUpStretch.h"
 #include "stacking/GpuHandOff.h"
 #include "stacking/StackCancelled.h"
-#include "stacking/StackProgress.h"
+#include "stackrecords/StackProgress.h"
 #include "workflow/StackNight.h"
 
 #include <fmt/format.h>

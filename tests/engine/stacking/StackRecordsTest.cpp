@@ -2,7 +2,7 @@
 #include "stacking/FrameStackerOpening.h"
 #include "stacking/FrameStackerPrepared.h"
 #include "stacking/StackOptions.h"
-#include "stacking/StackProgress.h"
+#include "stackrecords/StackProgress.h"
 
 #include <gtest/gtest.h>
 

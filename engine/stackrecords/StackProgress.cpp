@@ -1,4 +1,4 @@
-#include "stacking/StackProgress.h"
+#include "stackrecords/StackProgress.h"
 
 #include <fmt/format.h>
 

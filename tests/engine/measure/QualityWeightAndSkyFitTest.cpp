@@ -1,4 +1,4 @@
-#include "measure/Stage4BackgroundAndWeighting.h"
+#include "measure/QualityWeightAndSkyFit.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 namespace halvorn {
 namespace {
 
-using Weighting = Stage4BackgroundAndWeighting;
+using Weighting = QualityWeightAndSkyFit;
 
 struct WeightCase {
     const char* Name;
@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, QualityWeight,
                                                       std::pow(2e-4 / (0.001 / 65535), 2)}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(Stage4BackgroundAndWeighting, MedianAndSolver) {
+TEST(QualityWeightAndSkyFit, MedianAndSolver) {
     std::vector<float> none;
     EXPECT_EQ(Weighting::MedianInPlace(none, 7), 7);
     std::vector<float> odd{3, 1, 2};
@@ -97,7 +97,7 @@ struct Grid {
     }
 };
 
-TEST(Stage4BackgroundAndWeighting, SkyFitRecoversAQuadraticDespiteNaNAndAnOutlier) {
+TEST(QualityWeightAndSkyFit, SkyFitRecoversAQuadraticDespiteNaNAndAnOutlier) {
     const std::array<double, 6> truth{12, -8, 5, 3, -2, 1.5};
     Grid grid(truth);
     grid.Frame[3] = std::nanf("");
@@ -117,7 +117,7 @@ TEST(Stage4BackgroundAndWeighting, SkyFitRecoversAQuadraticDespiteNaNAndAnOutlie
     EXPECT_NEAR(grid.Frame[25] - fit.At(5 * 128 + 64, 2 * 128 + 64), grid.Reference[25], 1e-2);
 }
 
-TEST(Stage4BackgroundAndWeighting, SkyFitNeedsSixteenTiles) {
+TEST(QualityWeightAndSkyFit, SkyFitNeedsSixteenTiles) {
     Grid grid({7, 0, 0, 0, 0, 0});
     for (std::size_t k = 15; k < grid.Frame.size(); ++k) {
         grid.Frame[k] = std::nanf("");

@@ -1,4 +1,4 @@
-#include "stacking/StackFrameInfo.h"
+#include "stackrecords/StackFrameInfo.h"
 
 #include "common/SameValue.h"
 

@@ -2,7 +2,7 @@
 
 #include "pictures/BayerLayout.h"
 #include "pictures/FloatBuffer.h"
-#include "stacking/StackFrameInfo.h"
+#include "stackrecords/StackFrameInfo.h"
 
 #include <cstdint>
 #include <map>

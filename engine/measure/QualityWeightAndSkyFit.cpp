@@ -1,4 +1,4 @@
-#include "measure/Stage4BackgroundAndWeighting.h"
+#include "measure/QualityWeightAndSkyFit.h"
 
 #include "common/NanOrder.h"
 
@@ -47,9 +47,9 @@ double Evaluate(const std::array<double, Terms>& c, const Sample& s) {
 
 } // namespace
 
-double Stage4BackgroundAndWeighting::ComputeQualityWeight(double referenceNoise, double frameNoise, double frameScale,
-                                                          double referenceFwhm, double frameFwhm, bool useWeights,
-                                                          double dataUnit) {
+double QualityWeightAndSkyFit::ComputeQualityWeight(double referenceNoise, double frameNoise, double frameScale,
+                                                    double referenceFwhm, double frameFwhm, bool useWeights,
+                                                    double dataUnit) {
     if (!useWeights) {
         return 1;
     }
@@ -62,10 +62,9 @@ double Stage4BackgroundAndWeighting::ComputeQualityWeight(double referenceNoise,
     return noise * std::clamp(sharp, LeastSharpness, MostSharpness);
 }
 
-SkyPolynomial2D Stage4BackgroundAndWeighting::FitDifferentialSkyPolynomial(std::span<const float> frameMedians,
-                                                                           std::span<const float> referenceMedians,
-                                                                           int rows, int cols, int tileSize, int width,
-                                                                           int height) {
+SkyPolynomial2D QualityWeightAndSkyFit::FitDifferentialSkyPolynomial(std::span<const float> frameMedians,
+                                                                     std::span<const float> referenceMedians, int rows,
+                                                                     int cols, int tileSize, int width, int height) {
     SkyPolynomial2D result{.Width = width,
                            .Height = height,
                            .ScaleX = width >= 2 ? 2.0f / static_cast<float>(width - 1) : 0.0f,
@@ -147,8 +146,8 @@ SkyPolynomial2D Stage4BackgroundAndWeighting::FitDifferentialSkyPolynomial(std::
     return result;
 }
 
-bool Stage4BackgroundAndWeighting::Solve6x6(std::span<double, 36> matrix, std::span<double, 6> rhs,
-                                            std::span<double, 6> solution) {
+bool QualityWeightAndSkyFit::Solve6x6(std::span<double, 36> matrix, std::span<double, 6> rhs,
+                                      std::span<double, 6> solution) {
     const auto at = [&](int row, int column) -> double& { return matrix[row * Terms + column]; };
     for (int i = 0; i < Terms; ++i) {
         int pivot = i;
@@ -187,7 +186,7 @@ bool Stage4BackgroundAndWeighting::Solve6x6(std::span<double, 36> matrix, std::s
     return true;
 }
 
-float Stage4BackgroundAndWeighting::MedianInPlace(std::vector<float>& values, float fallback) {
+float QualityWeightAndSkyFit::MedianInPlace(std::vector<float>& values, float fallback) {
     if (values.empty()) {
         return fallback;
     }

@@ -9,9 +9,9 @@ namespace halvorn {
 
 // Host arithmetic both stackers share: how much a frame counts in a stack, and the fit of a frame's sky gradient
 // against the reference's from tile medians. Pure functions; any thread may call them.
-class Stage4BackgroundAndWeighting {
+class QualityWeightAndSkyFit {
 public:
-    Stage4BackgroundAndWeighting() = delete;
+    QualityWeightAndSkyFit() = delete;
 
     // The frame's integration weight relative to the reference: (referenceNoise / scaled frame noise)^2 times the
     // sharpness term (referenceFwhm / frameFwhm)^2 held to [0.15, 4] (left out when either size is not above 0).
