@@ -9,8 +9,8 @@
 #include "pictures/FrameBuffers.h"
 #include "stacking/CalibrationMasters.h"
 #include "stacking/FrameStacker.h"
-#include "stacking/FrameStackerLoaded.h"
-#include "stacking/FrameStackerOpening.h"
+#include "stacking/processor/FrameStackerLoaded.h"
+#include "stacking/processor/FrameStackerOpening.h"
 
 #include <optional>
 

@@ -11,7 +11,7 @@
 #include "shell/Shell.h"
 #include "shell/SingleInstance.h"
 #include "shell/StartOptions.h"
-#include "stacking/GpuHandOff.h"
+#include "stacking/gpu/GpuHandOff.h"
 #include "window/UiProbe.h"
 #include "workflow/FrameFiles.h"
 

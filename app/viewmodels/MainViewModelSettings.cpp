@@ -2,7 +2,7 @@
 
 #include "shell/SyncPaths.h"
 #include "shell/TemporaryFolder.h"
-#include "stacking/GpuHandOff.h"
+#include "stacking/gpu/GpuHandOff.h"
 #include "stores/ScanCache.h"
 #include "stores/StackStore.h"
 #include "viewmodels/PropertyRule.h"

@@ -3,11 +3,11 @@
 #include "NumberArguments.h"
 
 #include "pictures/FitsReader.h"
-#include "stacking/BuildUpRegion.h"
-#include "stacking/BuildUpSnapshots.h"
 #include "stacking/CalibrationMasters.h"
-#include "stacking/HalfFloat.h"
 #include "stacking/StackOptions.h"
+#include "stacking/buildup/BuildUpRegion.h"
+#include "stacking/buildup/BuildUpSnapshots.h"
+#include "stacking/buildup/HalfFloat.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

@@ -5,8 +5,8 @@
 #include "pictures/FitsImage.h"
 #include "stacking/CalibrationMasters.h"
 #include "stacking/FrameStacker.h"
-#include "stacking/FrameStackerLoaded.h"
-#include "stacking/FrameStackerOpening.h"
+#include "stacking/processor/FrameStackerLoaded.h"
+#include "stacking/processor/FrameStackerOpening.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

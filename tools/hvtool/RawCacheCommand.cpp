@@ -2,7 +2,7 @@
 
 #include "pictures/FitsReader.h"
 #include "pictures/raw/RawReader.h"
-#include "stacking/FrameStackerRawCache.h"
+#include "stacking/processor/FrameStackerRawCache.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

@@ -4,11 +4,11 @@
 
 #include "common/InvariantNumber.h"
 #include "common/PartFile.h"
-#include "stacking/BuildUpRejection.h"
-#include "stacking/BuildUpStep.h"
-#include "stacking/BuildUpStretch.h"
-#include "stacking/GpuHandOff.h"
 #include "stacking/StackCancelled.h"
+#include "stacking/buildup/BuildUpRejection.h"
+#include "stacking/buildup/BuildUpStep.h"
+#include "stacking/buildup/BuildUpStretch.h"
+#include "stacking/gpu/GpuHandOff.h"
 #include "stackrecords/StackProgress.h"
 #include "workflow/StackNight.h"
 

@@ -1,8 +1,8 @@
-#include "stacking/BuildUpRegion.h"
+#include "stacking/buildup/BuildUpRegion.h"
 
 #include "pictures/FitsWriter.h"
-#include "stacking/HalfFloat.h"
 #include "stacking/StackCancelled.h"
+#include "stacking/buildup/HalfFloat.h"
 #include "support/SyntheticFits.h"
 #include "support/SyntheticFrame.h"
 #include "support/TempDir.h"

@@ -1,9 +1,9 @@
 #include "support/SyntheticSession.h"
 #include "support/TempDir.h"
 
-#include "stacking/BuildUpStep.h"
-#include "stacking/GpuBuildUp.h"
-#include "stacking/GpuHandOff.h"
+#include "stacking/buildup/BuildUpStep.h"
+#include "stacking/gpu/GpuBuildUp.h"
+#include "stacking/gpu/GpuHandOff.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "common/ReaderErrors.h"
 #include "stacking/FrameStacker.h"
-#include "stacking/GpuHandOff.h"
+#include "stacking/gpu/GpuHandOff.h"
 
 #include "gpu/ProcessorAccelerator.h"
 

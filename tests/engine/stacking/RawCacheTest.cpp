@@ -1,4 +1,4 @@
-#include "stacking/FrameStackerRawCache.h"
+#include "stacking/processor/FrameStackerRawCache.h"
 
 #include "common/ReaderErrors.h"
 #include "support/TempDir.h"

@@ -1,7 +1,7 @@
-#include "stacking/FrameStackerLoaded.h"
-#include "stacking/FrameStackerOpening.h"
-#include "stacking/FrameStackerPrepared.h"
 #include "stacking/StackOptions.h"
+#include "stacking/processor/FrameStackerLoaded.h"
+#include "stacking/processor/FrameStackerOpening.h"
+#include "stacking/processor/FrameStackerPrepared.h"
 #include "stackrecords/StackProgress.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pictures/Debayer.h"
-#include "stacking/SearchFeed.h"
+#include "stacking/processor/SearchFeed.h"
 
 #include <cstddef>
 #include <span>

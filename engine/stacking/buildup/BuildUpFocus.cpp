@@ -1,4 +1,4 @@
-#include "stacking/BuildUpFocus.h"
+#include "stacking/buildup/BuildUpFocus.h"
 
 #include <fmt/format.h>
 

@@ -1,8 +1,8 @@
-#include "stacking/BuildUpStretch.h"
+#include "stacking/buildup/BuildUpStretch.h"
 
 #include "display/ColourRender.h"
 #include "display/StretchLevel.h"
-#include "stacking/HalfFloat.h"
+#include "stacking/buildup/HalfFloat.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "stacking/MosaicBand.h"
+#include "stacking/processor/MosaicBand.h"
 
 #include "stacking/CalibrationMasters.h"
 

@@ -1,8 +1,8 @@
-#include "stacking/GpuBuildUp.h"
+#include "stacking/gpu/GpuBuildUp.h"
 
-#include "stacking/BuildUpSnapshots.h"
-#include "stacking/BuildUpStep.h"
-#include "stacking/FrameStackerPrepared.h"
+#include "stacking/buildup/BuildUpSnapshots.h"
+#include "stacking/buildup/BuildUpStep.h"
+#include "stacking/processor/FrameStackerPrepared.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>

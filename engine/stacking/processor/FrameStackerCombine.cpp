@@ -1,4 +1,4 @@
-#include "stacking/FrameStackerRun.h"
+#include "stacking/processor/FrameStackerRun.h"
 
 #include "common/ReaderErrors.h"
 #include "display/ColourRender.h"
@@ -6,9 +6,9 @@
 #include "measure/StarDetector.h"
 #include "measure/Stats.h"
 #include "pictures/FitsImage.h"
-#include "stacking/BuildUpSnapshots.h"
-#include "stacking/BuildUpStep.h"
 #include "stacking/StackCancelled.h"
+#include "stacking/buildup/BuildUpSnapshots.h"
+#include "stacking/buildup/BuildUpStep.h"
 #include "stackrecords/StackProgress.h"
 
 #include <fmt/format.h>

@@ -1,8 +1,8 @@
 #include "stacking/FrameStacker.h"
 
 #include "common/FloatLanes.h"
-#include "stacking/RejectionMarks.h"
 #include "stacking/Resampler.h"
+#include "stacking/buildup/RejectionMarks.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>

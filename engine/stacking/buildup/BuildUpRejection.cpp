@@ -1,4 +1,4 @@
-#include "stacking/BuildUpRejection.h"
+#include "stacking/buildup/BuildUpRejection.h"
 
 #include <fmt/format.h>
 

@@ -2,7 +2,7 @@
 
 #include "common/FloatLanes.h"
 #include "common/NanOrder.h"
-#include "stacking/SearchFeed.h"
+#include "stacking/processor/SearchFeed.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>

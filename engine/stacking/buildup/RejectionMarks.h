@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stacking/BuildUpRejection.h"
+#include "stacking/buildup/BuildUpRejection.h"
 #include "stackrecords/StackResult.h"
 
 #include <cstdint>

@@ -3,11 +3,11 @@
 #include "measure/Star.h"
 #include "registration/StarRegistration.h"
 #include "stacking/FrameStacker.h"
-#include "stacking/FrameStackerLoaded.h"
-#include "stacking/FrameStackerOpening.h"
-#include "stacking/FrameStackerPrepared.h"
-#include "stacking/FreedMemory.h"
 #include "stacking/StackOptions.h"
+#include "stacking/processor/FrameStackerLoaded.h"
+#include "stacking/processor/FrameStackerOpening.h"
+#include "stacking/processor/FrameStackerPrepared.h"
+#include "stacking/processor/FreedMemory.h"
 #include "stackrecords/StackResult.h"
 
 #include <chrono>

@@ -5,9 +5,9 @@
 #include "pictures/FitsReader.h"
 #include "pictures/HeaderCard.h"
 #include "pictures/raw/RawReader.h"
-#include "stacking/FrameStackerRawCache.h"
-#include "stacking/GpuHandOff.h"
 #include "stacking/StackOptions.h"
+#include "stacking/gpu/GpuHandOff.h"
+#include "stacking/processor/FrameStackerRawCache.h"
 #include "stackrecords/StackResult.h"
 
 #include <algorithm>

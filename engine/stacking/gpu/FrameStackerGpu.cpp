@@ -1,9 +1,9 @@
 #include "stacking/FrameStacker.h"
 
-#include "stacking/GpuBuildUp.h"
-#include "stacking/GpuHandOff.h"
 #include "stacking/StackCancelled.h"
 #include "stacking/StackOptions.h"
+#include "stacking/gpu/GpuBuildUp.h"
+#include "stacking/gpu/GpuHandOff.h"
 #include "stackrecords/StackResult.h"
 
 #include "gpu/StackCancelledException.h"

@@ -1,4 +1,4 @@
-#include "stacking/BuildUpSnapshots.h"
+#include "stacking/buildup/BuildUpSnapshots.h"
 
 #include "common/NanOrder.h"
 #include "display/ColourBalance.h"
@@ -6,7 +6,7 @@
 #include "display/StackPreview.h"
 #include "display/StretchLevel.h"
 #include "measure/StarDetector.h"
-#include "stacking/HalfFloat.h"
+#include "stacking/buildup/HalfFloat.h"
 
 #include <fmt/format.h>
 #include <tbb/blocked_range.h>

@@ -1,12 +1,12 @@
-#include "stacking/BuildUpRegion.h"
+#include "stacking/buildup/BuildUpRegion.h"
 
 #include "pictures/Debayer.h"
 #include "stacking/FrameStacker.h"
-#include "stacking/FrameStackerLoaded.h"
-#include "stacking/FrameStackerOpening.h"
-#include "stacking/HalfFloat.h"
 #include "stacking/Resampler.h"
 #include "stacking/StackCancelled.h"
+#include "stacking/buildup/HalfFloat.h"
+#include "stacking/processor/FrameStackerLoaded.h"
+#include "stacking/processor/FrameStackerOpening.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>

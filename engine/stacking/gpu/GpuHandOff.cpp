@@ -1,4 +1,4 @@
-#include "stacking/GpuHandOff.h"
+#include "stacking/gpu/GpuHandOff.h"
 
 #include "common/ReaderErrors.h"
 

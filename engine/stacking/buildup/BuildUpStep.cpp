@@ -1,4 +1,4 @@
-#include "stacking/BuildUpStep.h"
+#include "stacking/buildup/BuildUpStep.h"
 
 #include "common/SameValue.h"
 

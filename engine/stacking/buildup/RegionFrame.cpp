@@ -1,4 +1,4 @@
-#include "stacking/RegionFrame.h"
+#include "stacking/buildup/RegionFrame.h"
 
 #include "common/InvariantNumber.h"
 #include "common/SameValue.h"

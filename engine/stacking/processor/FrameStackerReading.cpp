@@ -7,11 +7,11 @@
 #include "pictures/raw/RawReader.h"
 #include "registration/ProcessingOrder.h"
 #include "stacking/CalibrationMasters.h"
-#include "stacking/FrameStackerLoaded.h"
-#include "stacking/FrameStackerOpening.h"
-#include "stacking/FrameStackerPrepared.h"
-#include "stacking/FrameStackerRawCache.h"
-#include "stacking/MosaicBand.h"
+#include "stacking/processor/FrameStackerLoaded.h"
+#include "stacking/processor/FrameStackerOpening.h"
+#include "stacking/processor/FrameStackerPrepared.h"
+#include "stacking/processor/FrameStackerRawCache.h"
+#include "stacking/processor/MosaicBand.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>

@@ -1,6 +1,6 @@
-#include "stacking/FrameStackerLoaded.h"
-#include "stacking/FrameStackerOpening.h"
-#include "stacking/FrameStackerPrepared.h"
+#include "stacking/processor/FrameStackerLoaded.h"
+#include "stacking/processor/FrameStackerOpening.h"
+#include "stacking/processor/FrameStackerPrepared.h"
 
 #include "common/SameValue.h"
 

@@ -1,9 +1,9 @@
 #include "stacking/FrameStacker.h"
 
-#include "stacking/BuildUpSnapshots.h"
-#include "stacking/BuildUpStep.h"
-#include "stacking/FrameStackerPrepared.h"
 #include "stacking/StackOptions.h"
+#include "stacking/buildup/BuildUpSnapshots.h"
+#include "stacking/buildup/BuildUpStep.h"
+#include "stacking/processor/FrameStackerPrepared.h"
 
 #include <cmath>
 #include <numbers>

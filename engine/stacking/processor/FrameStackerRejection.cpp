@@ -1,10 +1,10 @@
-#include "stacking/FrameStackerRun.h"
+#include "stacking/processor/FrameStackerRun.h"
 
 #include "pictures/FrameBuffers.h"
-#include "stacking/BuildUpRejection.h"
-#include "stacking/BuildUpSnapshots.h"
-#include "stacking/BuildUpStep.h"
-#include "stacking/RejectionMarks.h"
+#include "stacking/buildup/BuildUpRejection.h"
+#include "stacking/buildup/BuildUpSnapshots.h"
+#include "stacking/buildup/BuildUpStep.h"
+#include "stacking/buildup/RejectionMarks.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>

@@ -1,7 +1,7 @@
 #include "stacking/FrameStacker.h"
 
 #include "common/FloatLanes.h"
-#include "stacking/FrameStackerPrepared.h"
+#include "stacking/processor/FrameStackerPrepared.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>

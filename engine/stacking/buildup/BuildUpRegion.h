@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pictures/BayerLayout.h"
-#include "stacking/RegionFrame.h"
+#include "stacking/buildup/RegionFrame.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "stacking/FreedMemory.h"
+#include "stacking/processor/FreedMemory.h"
 
 #include <malloc.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stacking/BuildUpStep.h"
+#include "stacking/buildup/BuildUpStep.h"
 
 #include <cstdint>
 #include <span>
