@@ -7,7 +7,8 @@
 #include "pictures/raw/RawReader.h"
 #include "stacking/StackOptions.h"
 #include "stacking/gpu/GpuHandOff.h"
-#include "stacking/processor/FrameStackerRawCache.h"
+#include "stacking/processor/ProcessorStack.h"
+#include "stacking/processor/RawCache.h"
 #include "stackrecords/StackResult.h"
 
 #include <algorithm>
@@ -87,8 +88,8 @@ bool FrameStacker::CanStackOnGpu(const std::vector<std::string>& paths) {
 StackResult FrameStacker::Stack(const std::vector<std::string>& paths, const StackSetup& setup, std::stop_token stop) {
     const auto onProcessor = [&] {
         // The cache removes its folder when it goes, however the stack ends.
-        const std::unique_ptr<RawCache> cache = RawCache::For(paths);
-        return Combine(paths, setup, stop, cache.get());
+        const std::unique_ptr<processor::RawCache> cache = processor::RawCache::For(paths);
+        return processor::Combine(paths, setup, stop, cache.get());
     };
     if (!setup.Options.UseGpu) {
         return onProcessor();

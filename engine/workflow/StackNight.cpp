@@ -6,6 +6,7 @@
 #include "common/ReaderErrors.h"
 #include "pictures/FitsImage.h"
 #include "pictures/FitsReader.h"
+#include "registration/ProcessingOrder.h"
 #include "stacking/CalibrationMasters.h"
 #include "workflow/FrameFiles.h"
 
@@ -253,7 +254,7 @@ StackNight::Outcome StackNight::Run(const Request& request, const FrameStacker::
 
     outcome.Steps.assign(static_cast<std::size_t>(count), -1);
     int step = 0;
-    for (const int frame : FrameStacker::ProcessingOrder(count, reference)) {
+    for (const int frame : ProcessingOrder(count, reference)) {
         if (result.Frames[static_cast<std::size_t>(frame)].Used) {
             outcome.Steps[static_cast<std::size_t>(frame)] = step++;
         }

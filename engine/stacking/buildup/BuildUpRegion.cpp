@@ -5,8 +5,11 @@
 #include "stacking/Resampler.h"
 #include "stacking/StackCancelled.h"
 #include "stacking/buildup/HalfFloat.h"
+#include "stacking/processor/FrameOpening.h"
 #include "stacking/processor/FrameStackerLoaded.h"
 #include "stacking/processor/FrameStackerOpening.h"
+#include "stacking/processor/Integration.h"
+#include "stacking/processor/Normalisation.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -43,17 +46,17 @@ std::vector<std::vector<std::uint16_t>> BuildUpRegion::Crops(const std::vector<R
         if (stop.stop_requested()) {
             throw StackCancelled();
         }
-        const FrameStacker::Opening opening = FrameStacker::Open(frame.Path, false);
-        const double dataUnit = FrameStacker::DataUnitOf(*opening.Image);
-        FrameStacker::Loaded loaded =
-            FrameStacker::Prepare(opening.Image, opening.Mosaic, masters, layout, nullptr, bilinear);
+        const processor::Opening opening = processor::Open(frame.Path, false);
+        const double dataUnit = processor::DataUnitOf(*opening.Image);
+        processor::Loaded loaded =
+            processor::Prepare(opening.Image, opening.Mosaic, masters, layout, nullptr, bilinear);
         std::vector<FloatBuffer>& planes = *loaded.Planes;
         if (planes.size() != channels) {
             throw std::invalid_argument("The frames are not all color or all mono.");
         }
         const std::vector<Debayer::Offset> offsets = Debayer::PlaneOffsets(layout, bilinear);
         const std::vector<float> undershoot =
-            FrameStacker::Undershoot(frame.Noise, frame.Scale, static_cast<int>(channels), dataUnit);
+            processor::Undershoot(frame.Noise, frame.Scale, static_cast<int>(channels), dataUnit);
 
         std::vector<std::vector<float>> window(channels, std::vector<float>(n));
         for (std::size_t c = 0; c < channels; ++c) {
@@ -78,7 +81,7 @@ std::vector<std::vector<std::uint16_t>> BuildUpRegion::Crops(const std::vector<R
         loaded.Release();
         if (channels > 1) {
             std::vector<std::span<float>> spans(window.begin(), window.end());
-            FrameStacker::ShareGaps(spans, n);
+            processor::ShareGaps(spans, n);
         }
 
         const auto weight = static_cast<float>(frame.Weight);

@@ -3,6 +3,7 @@
 #include "stacking/buildup/BuildUpSnapshots.h"
 #include "stacking/buildup/BuildUpStep.h"
 #include "stacking/processor/FrameStackerPrepared.h"
+#include "stacking/processor/RunningSnapshot.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -14,9 +15,9 @@ namespace halvorn {
 
 namespace {
 
-FrameStacker::Prepared StandIn(std::string path, const SimilarityTransform& transform, double weight, double scale,
-                               double exposure) {
-    return FrameStacker::Prepared{
+processor::Prepared StandIn(std::string path, const SimilarityTransform& transform, double weight, double scale,
+                            double exposure) {
+    return processor::Prepared{
         .Path = std::move(path),
         .Registration = RegistrationResult{.Transform = transform, .Inliers = 0, .RmsPx = 0, .FluxRatio = scale},
         .Weight = weight,
@@ -92,11 +93,11 @@ void GpuBuildUp::Final(const StackResult& result, int total) {
            result.ReferenceNoise, true);
 }
 
-void GpuBuildUp::Report(int added, int total, const FrameStacker::Prepared& frame, double noise, bool final) {
+void GpuBuildUp::Report(int added, int total, const processor::Prepared& frame, double noise, bool final) {
     const std::vector<std::span<const float>> weights(m_sums.size(), std::span<const float>(m_weight));
     const std::vector<std::span<const float>> sums(m_sums.begin(), m_sums.end());
-    m_report(FrameStacker::Snapshot(weights, sums, m_width, m_height, m_sky, m_gains, m_curves, m_options, added, total,
-                                    frame, noise, m_weightTotal, m_exposureTotal, final));
+    m_report(processor::Snapshot(weights, sums, m_width, m_height, m_sky, m_gains, m_curves, m_options, added, total,
+                                 frame, noise, m_weightTotal, m_exposureTotal, final));
 }
 
 } // namespace halvorn

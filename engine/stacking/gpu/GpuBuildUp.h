@@ -7,6 +7,7 @@
 #include "stackrecords/StackResult.h"
 
 #include "registration/SimilarityTransform.h"
+#include "stacking/processor/FrameStackerPrepared.h"
 
 #include <memory>
 #include <string>
@@ -32,7 +33,7 @@ public:
     void Final(const StackResult& result, int total);
 
 private:
-    void Report(int added, int total, const FrameStacker::Prepared& frame, double noise, bool final);
+    void Report(int added, int total, const processor::Prepared& frame, double noise, bool final);
 
     const StackOptions& m_options;
     const FrameStacker::BuildUpCallback& m_report;

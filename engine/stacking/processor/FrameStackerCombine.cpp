@@ -6,9 +6,16 @@
 #include "measure/StarDetector.h"
 #include "measure/Stats.h"
 #include "pictures/FitsImage.h"
+#include "registration/ProcessingOrder.h"
 #include "stacking/StackCancelled.h"
 #include "stacking/buildup/BuildUpSnapshots.h"
 #include "stacking/buildup/BuildUpStep.h"
+#include "stacking/processor/FrameOpening.h"
+#include "stacking/processor/FramePhotometry.h"
+#include "stacking/processor/Integration.h"
+#include "stacking/processor/Normalisation.h"
+#include "stacking/processor/ProcessorStack.h"
+#include "stacking/processor/RunningSnapshot.h"
 #include "stackrecords/StackProgress.h"
 
 #include <fmt/format.h>
@@ -18,7 +25,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace halvorn {
+namespace halvorn::processor {
 
 namespace {
 
@@ -53,14 +60,14 @@ std::vector<std::span<float>> Writable(std::vector<FloatBuffer>& planes) {
 } // namespace
 
 FrameStackerRun::FrameStackerRun(const std::vector<std::string>& paths, const StackSetup& setup, std::stop_token stop,
-                                 FrameStacker::RawCache* cache)
+                                 RawCache* cache)
     : m_paths(paths), m_masters(setup.Masters), m_options(setup.Options), m_progress(setup.Progress),
       m_stop(std::move(stop)), m_buildUp(setup.BuildUp), m_rejection(setup.Rejection), m_cache(cache),
       m_culture(setup.Culture), m_pictures(setup.Pictures), m_lastLap(std::chrono::steady_clock::now()),
       m_prepared(paths.size()) {
     const int count = static_cast<int>(paths.size());
     const int reference = std::clamp(m_options.ReferenceIndex, 0, count - 1);
-    m_order = FrameStacker::ProcessingOrder(count, reference);
+    m_order = ProcessingOrder(count, reference);
     if (m_masters != nullptr) {
         m_notes = m_masters->Notes;
     }
@@ -111,19 +118,18 @@ void FrameStackerRun::ReleaseCurrent() {
     if (m_current.Image) {
         m_current.Image->Release();
     }
-    m_current = FrameStacker::Opening{};
+    m_current = Opening{};
 }
 
-FrameStacker::Opening FrameStackerRun::ReadAhead(const std::vector<int>& order, std::size_t k, bool secondPass) {
+Opening FrameStackerRun::ReadAhead(const std::vector<int>& order, std::size_t k, bool secondPass) {
     // The first pass keeps RAW frames in the cache only when a second pass will read them back.
-    FrameStacker::RawCache* cache = !secondPass && m_options.RejectOutliers ? m_cache : nullptr;
+    RawCache* cache = !secondPass && m_options.RejectOutliers ? m_cache : nullptr;
     const auto start = [&](std::size_t position) {
         const int frame = order[position];
-        const FrameStacker::Prepared* prepared = secondPass ? &*m_prepared[static_cast<std::size_t>(frame)] : nullptr;
-        return FrameStacker::StartOpen(m_paths[static_cast<std::size_t>(frame)], prepared, cache,
-                                       secondPass ? 0 : frame, m_pictures);
+        const Prepared* prepared = secondPass ? &*m_prepared[static_cast<std::size_t>(frame)] : nullptr;
+        return StartOpen(m_paths[static_cast<std::size_t>(frame)], prepared, cache, secondPass ? 0 : frame, m_pictures);
     };
-    std::future<FrameStacker::Opening> now = m_ahead.valid() ? std::move(m_ahead) : start(k);
+    std::future<Opening> now = m_ahead.valid() ? std::move(m_ahead) : start(k);
     if (k + 1 < order.size()) {
         m_ahead = start(k + 1);
     }
@@ -152,8 +158,7 @@ void FrameStackerRun::FirstPass() {
             std::ranges::count_if(m_prepared, [](const auto& frame) { return frame && frame->Reason.has_value(); }));
         Report("Calibrating and aligning", static_cast<int>(k), count, skipped);
         const int frame = m_order[k];
-        m_prepared[static_cast<std::size_t>(frame)] =
-            FrameStacker::Prepared{.Path = m_paths[static_cast<std::size_t>(frame)]};
+        m_prepared[static_cast<std::size_t>(frame)] = Prepared{.Path = m_paths[static_cast<std::size_t>(frame)]};
         Lap("other");
         m_current = ReadAhead(m_order, k, false);
         Lap("1 read (waiting)");
@@ -163,7 +168,7 @@ void FrameStackerRun::FirstPass() {
 }
 
 void FrameStackerRun::FirstPassFrame(int frame, bool reference) {
-    FrameStacker::Prepared& prepared = *m_prepared[static_cast<std::size_t>(frame)];
+    Prepared& prepared = *m_prepared[static_cast<std::size_t>(frame)];
     if (m_current.Error) {
         const auto reason = FrameReadFailure(m_current.Error);
         if (!reason) {
@@ -195,7 +200,7 @@ void FrameStackerRun::FirstPassFrame(int frame, bool reference) {
         m_width = width;
         m_height = height;
         m_planes = planes;
-        m_dataUnit = FrameStacker::DataUnitOf(picture);
+        m_dataUnit = DataUnitOf(picture);
         const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
         m_weightSum = FloatBuffer(pixels, 0.0f);
         m_sums.assign(static_cast<std::size_t>(planes), FloatBuffer(pixels, 0.0f));
@@ -211,8 +216,8 @@ void FrameStackerRun::FirstPassFrame(int frame, bool reference) {
     }
 
     try {
-        m_loaded = FrameStacker::Prepare(m_current.Image, m_current.Mosaic, MastersOf(frame), m_layout,
-                                         reference ? &m_notes : nullptr, bilinear);
+        m_loaded = Prepare(m_current.Image, m_current.Mosaic, MastersOf(frame), m_layout,
+                           reference ? &m_notes : nullptr, bilinear);
     } catch (const NotSupportedException& failure) {
         if (reference) {
             throw;
@@ -228,16 +233,16 @@ void FrameStackerRun::FirstPassFrame(int frame, bool reference) {
     DetectionOptions detection = StackerDetection;
     detection.SaturationLevel = StarDetector::SaturationLevel(*m_loaded.Detect, Stats::MaxOrZero(luminance));
     const std::vector<Star> stars = StarDetector::Detect(luminance, m_width, m_height, background, detection);
-    const double fwhm = FrameStacker::MeasureEffectiveFwhm(stars);
+    const double fwhm = MeasureEffectiveFwhm(stars);
     Lap("1 stars");
 
     prepared.Noise = Stats::Median(std::vector<double>(background.Noise.begin(), background.Noise.end()));
-    prepared.Sky = FrameStacker::SkyLevel(luminance, m_width, m_height);
+    prepared.Sky = SkyLevel(luminance, m_width, m_height);
     prepared.PlaneSky.clear();
     for (const FloatBuffer& plane : *m_loaded.Planes) {
         // A mono frame's luminance is its plane: its sky is measured once.
         const bool luminancePlane = plane.data() == luminance.data();
-        prepared.PlaneSky.push_back(luminancePlane ? prepared.Sky : FrameStacker::SkyLevel(plane, m_width, m_height));
+        prepared.PlaneSky.push_back(luminancePlane ? prepared.Sky : SkyLevel(plane, m_width, m_height));
     }
     const double radius = m_options.ApertureRadius / (m_planes == 3 && !bilinear ? 2 : 1);
 
@@ -255,9 +260,9 @@ void FrameStackerRun::FirstPassFrame(int frame, bool reference) {
         }
     }
 
-    prepared.Scale = m_options.Normalize ? FrameStacker::ApertureRatio(m_referenceFlux, luminance, m_width, m_height,
-                                                                       *prepared.Registration, radius)
-                                         : 1.0;
+    prepared.Scale = m_options.Normalize
+                         ? ApertureRatio(m_referenceFlux, luminance, m_width, m_height, *prepared.Registration, radius)
+                         : 1.0;
     // A scale that is not a number (no flux measured at all) is no brightness the stack can use either.
     if (!(prepared.Scale <= m_options.MaxDimming && prepared.Scale >= 1 / m_options.MaxDimming)) {
         prepared.Reason = fmt::format("its stars are {}x the reference's brightness - cloud or a different exposure",
@@ -268,22 +273,21 @@ void FrameStackerRun::FirstPassFrame(int frame, bool reference) {
         m_referenceNoise, prepared.Noise, prepared.Scale, m_referenceFwhm, fwhm, m_options.UseWeights, m_dataUnit);
     Lap("1 align+photometry");
 
-    FrameStacker::Normalise(*m_loaded.Planes, m_width, m_height, prepared, m_referencePlaneSky, m_options.Normalize);
+    Normalise(*m_loaded.Planes, m_width, m_height, prepared, m_referencePlaneSky, m_options.Normalize);
     if (m_options.Normalize) {
         FitSkyPolynomials(prepared, reference);
     }
     Lap("1 normalise");
 
     const auto offsets = Debayer::PlaneOffsets(m_layout, bilinear);
-    const auto undershoot = FrameStacker::Undershoot(prepared.Noise, prepared.Scale, m_planes, m_dataUnit);
+    const auto undershoot = Undershoot(prepared.Noise, prepared.Scale, m_planes, m_dataUnit);
     const auto floor = static_cast<float>(std::max(LeastNoiseFloor * m_dataUnit, m_referenceNoise * 0.5));
     const auto sums = Writable(m_sums);
     const auto spreads = Writable(m_spreads);
-    FrameStacker::ResampleAndCombine(
+    ResampleAndCombine(
         *m_loaded.Planes, m_width, m_height, prepared.Registration->Transform, offsets, undershoot,
         [&](std::span<const std::span<const float>> band, std::int64_t first, int count) -> std::int64_t {
-            FrameStacker::Accumulate(band, first, count, prepared.Weight, floor, m_weightSum, sums, spreads,
-                                     m_coverage);
+            Accumulate(band, first, count, prepared.Weight, floor, m_weightSum, sums, spreads, m_coverage);
             return 0;
         });
     Lap("1 resample+add");
@@ -293,14 +297,13 @@ void FrameStackerRun::FirstPassFrame(int frame, bool reference) {
         m_weightTotal += prepared.Weight;
         m_exposureTotal += prepared.Exposure;
         const std::vector<std::span<const float>> weights(static_cast<std::size_t>(m_planes), m_weightSum);
-        m_buildUp(FrameStacker::Snapshot(weights, PlaneViews(m_sums), m_width, m_height, m_referencePlaneSky, m_gains,
-                                         m_curves, m_options, m_added, static_cast<int>(m_paths.size()), prepared,
-                                         m_referenceNoise, m_weightTotal, m_exposureTotal, false));
+        m_buildUp(Snapshot(weights, PlaneViews(m_sums), m_width, m_height, m_referencePlaneSky, m_gains, m_curves,
+                           m_options, m_added, static_cast<int>(m_paths.size()), prepared, m_referenceNoise,
+                           m_weightTotal, m_exposureTotal, false));
     }
 }
 
-void FrameStackerRun::SetUpReference(FrameStacker::Prepared& prepared, const std::vector<Star>& stars, double fwhm,
-                                     double radius) {
+void FrameStackerRun::SetUpReference(Prepared& prepared, const std::vector<Star>& stars, double fwhm, double radius) {
     m_registrar = std::make_unique<StarRegistration>(stars, StarRegistration::StandardQuadStars,
                                                      StarRegistration::StandardMaxStars);
     prepared.Registration = RegistrationResult{.Transform = SimilarityTransform::Identity(),
@@ -313,8 +316,7 @@ void FrameStackerRun::SetUpReference(FrameStacker::Prepared& prepared, const std
     m_referencePlaneSky = prepared.PlaneSky;
     const std::span<const float> luminance = *m_loaded.Luminance;
     for (const PixelPoint& point : m_registrar->ReferencePoints()) {
-        m_referenceFlux[{point.X, point.Y}] =
-            FrameStacker::Aperture(luminance, m_width, m_height, point.X, point.Y, radius);
+        m_referenceFlux[{point.X, point.Y}] = Aperture(luminance, m_width, m_height, point.X, point.Y, radius);
     }
     const auto planes = PlaneViews(*m_loaded.Planes);
     if (m_planes == 3) {
@@ -357,12 +359,12 @@ std::optional<RegistrationResult> FrameStackerRun::RegisterFrame(const std::vect
     return std::nullopt;
 }
 
-void FrameStackerRun::FitSkyPolynomials(FrameStacker::Prepared& prepared, bool reference) {
+void FrameStackerRun::FitSkyPolynomials(Prepared& prepared, bool reference) {
     const std::vector<FloatBuffer>& planes = *m_loaded.Planes;
     if (reference) {
         for (const FloatBuffer& plane : planes) {
             m_referenceMedians.push_back(
-                FrameStacker::ComputeTileMediansCpu(plane, m_width, m_height, SkyTileSize, m_tileRows, m_tileCols));
+                ComputeTileMediansCpu(plane, m_width, m_height, SkyTileSize, m_tileRows, m_tileCols));
         }
         return;
     }
@@ -372,20 +374,19 @@ void FrameStackerRun::FitSkyPolynomials(FrameStacker::Prepared& prepared, bool r
     std::vector<SkyPolynomial2D> polynomials;
     for (std::size_t i = 0; i < planes.size(); ++i) {
         int rows = 0, cols = 0;
-        const std::vector<float> own =
-            FrameStacker::ComputeTileMediansCpu(planes[i], m_width, m_height, SkyTileSize, rows, cols);
+        const std::vector<float> own = ComputeTileMediansCpu(planes[i], m_width, m_height, SkyTileSize, rows, cols);
         const std::vector<float> seen =
-            FrameStacker::MapRefTileMediansToFrame(m_referenceMedians[i], m_tileRows, m_tileCols, SkyTileSize, m_width,
-                                                   m_height, prepared.Registration->Transform);
+            MapRefTileMediansToFrame(m_referenceMedians[i], m_tileRows, m_tileCols, SkyTileSize, m_width, m_height,
+                                     prepared.Registration->Transform);
         polynomials.push_back(QualityWeightAndSkyFit::FitDifferentialSkyPolynomial(own, seen, rows, cols, SkyTileSize,
                                                                                    m_width, m_height));
-        FrameStacker::SubtractSkyPolyCpu((*m_loaded.Planes)[i], m_width, m_height, polynomials.back());
+        SubtractSkyPolyCpu((*m_loaded.Planes)[i], m_width, m_height, polynomials.back());
     }
     prepared.SkyPolynomials = std::move(polynomials);
 }
 
-StackResult FrameStacker::Combine(const std::vector<std::string>& paths, const StackSetup& setup, std::stop_token stop,
-                                  RawCache* cache) {
+StackResult Combine(const std::vector<std::string>& paths, const StackSetup& setup, std::stop_token stop,
+                    RawCache* cache) {
     if (paths.empty()) {
         throw std::invalid_argument("No frames to stack.");
     }
@@ -396,4 +397,4 @@ StackResult FrameStacker::Combine(const std::vector<std::string>& paths, const S
     return run.Finish(used);
 }
 
-} // namespace halvorn
+} // namespace halvorn::processor

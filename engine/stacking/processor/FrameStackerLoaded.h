@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-namespace halvorn {
+namespace halvorn::processor {
 
 // A frame calibrated and debayered: its planes (normalised in place later), the luminance stars are found on, and
 // the picture whose header the star detector reads (the frame's own picture; stars are found on Luminance).
-struct FrameStacker::Loaded {
+struct Loaded {
     std::shared_ptr<std::vector<FloatBuffer>> Planes{}; // one (the frame's samples) or three (red, green, blue)
     std::shared_ptr<const FloatBuffer> Luminance{};     // the plane itself for mono
     int Width = 0;                                      // of the planes, pixels
@@ -29,4 +29,4 @@ struct FrameStacker::Loaded {
     std::string ToString() const;
 };
 
-} // namespace halvorn
+} // namespace halvorn::processor

@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
-namespace halvorn {
+namespace halvorn::processor {
 
 // A frame as read ahead: the picture (none when reading failed, with the failure kept), the size it will have once
 // prepared, and the RAW cache file written for it.
-struct FrameStacker::Opening {
+struct Opening {
     std::shared_ptr<FitsImage> Image{}; // null on failure
     int Width = 0;                      // half the mosaic for a raw colour mosaic, the picture's size otherwise
     int Height = 0;
@@ -25,4 +25,4 @@ struct FrameStacker::Opening {
     std::string ToString() const;
 };
 
-} // namespace halvorn
+} // namespace halvorn::processor

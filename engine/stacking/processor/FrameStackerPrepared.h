@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-namespace halvorn {
+namespace halvorn::processor {
 
 // What the stacker learns of one input frame, from its first start to the end of the stack.
-struct FrameStacker::Prepared {
+struct Prepared {
     std::string Path{};
     std::optional<RegistrationResult> Registration{};
     std::vector<double> PlaneSky{};      // per plane before normalisation
@@ -37,4 +37,4 @@ struct FrameStacker::Prepared {
     std::string ToString() const;
 };
 
-} // namespace halvorn
+} // namespace halvorn::processor

@@ -7,21 +7,21 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-namespace halvorn {
+namespace halvorn::processor {
 
-std::string FrameStacker::Loaded::ToString() const {
+std::string Loaded::ToString() const {
     return fmt::format("Loaded {{ Planes = {}, Luminance = {}, Width = {}, Height = {}, Detect = {} }}",
                        Planes ? fmt::format("{} planes", Planes->size()) : "none", Luminance ? "plane" : "none", Width,
                        Height, Detect ? "picture" : "none");
 }
 
-std::string FrameStacker::Opening::ToString() const {
+std::string Opening::ToString() const {
     return fmt::format("Opening {{ Image = {}, Width = {}, Height = {}, Mosaic = {}, Kept = {}, Error = {} }}",
                        Image ? "picture" : "none", Width, Height, Mosaic, Kept.value_or("none"),
                        Error ? "failure" : "none");
 }
 
-StackFrameInfo FrameStacker::Prepared::ToFrameInfo() const {
+StackFrameInfo Prepared::ToFrameInfo() const {
     return StackFrameInfo{.Path = Path,
                           .Used = Registration.has_value() && !Reason.has_value(),
                           .Reason = Reason,
@@ -34,7 +34,7 @@ StackFrameInfo FrameStacker::Prepared::ToFrameInfo() const {
                           .PlaneSky = PlaneSky};
 }
 
-bool FrameStacker::Prepared::operator==(const Prepared& other) const {
+bool Prepared::operator==(const Prepared& other) const {
     return Path == other.Path && Registration == other.Registration && SameValue(PlaneSky, other.PlaneSky) &&
            Reason == other.Reason && SameValue(Sky, other.Sky) && SameValue(Noise, other.Noise) &&
            SameValue(Weight, other.Weight) && SameValue(Scale, other.Scale) && RejectedPixels == other.RejectedPixels &&
@@ -42,7 +42,7 @@ bool FrameStacker::Prepared::operator==(const Prepared& other) const {
            SameValue(Exposure, other.Exposure);
 }
 
-std::string FrameStacker::Prepared::ToString() const {
+std::string Prepared::ToString() const {
     return fmt::format("Prepared {{ Path = {}, Registration = {}, PlaneSky = [{}], Reason = {}, Sky = {}, Noise = {}, "
                        "Weight = {}, Scale = {}, RejectedPixels = {}, SkyPolynomials = {}, KeptPath = {}, "
                        "Header = {}, Exposure = {} }}",
@@ -52,4 +52,4 @@ std::string FrameStacker::Prepared::ToString() const {
                        KeptPath.value_or("none"), Header ? "kept" : "none", Exposure);
 }
 
-} // namespace halvorn
+} // namespace halvorn::processor

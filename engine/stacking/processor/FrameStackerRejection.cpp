@@ -5,6 +5,10 @@
 #include "stacking/buildup/BuildUpSnapshots.h"
 #include "stacking/buildup/BuildUpStep.h"
 #include "stacking/buildup/RejectionMarks.h"
+#include "stacking/processor/FrameOpening.h"
+#include "stacking/processor/Integration.h"
+#include "stacking/processor/Normalisation.h"
+#include "stacking/processor/RunningSnapshot.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -14,7 +18,7 @@
 #include <limits>
 #include <stdexcept>
 
-namespace halvorn {
+namespace halvorn::processor {
 
 namespace {
 
@@ -66,17 +70,16 @@ void FrameStackerRun::SecondPass(const std::vector<int>& used) {
         m_freed.LetGo();
         Lap("other");
         const int frame = order[k];
-        FrameStacker::Prepared& prepared = *m_prepared[static_cast<std::size_t>(frame)];
+        Prepared& prepared = *m_prepared[static_cast<std::size_t>(frame)];
         m_current = ReadAhead(order, k, true);
         if (m_current.Error) {
             // The frame was readable in the first pass: a failure now ends the stack.
             std::rethrow_exception(m_current.Error);
         }
         Lap("2 read (waiting)");
-        m_loaded = FrameStacker::Prepare(m_current.Image, m_current.Mosaic, MastersOf(frame), m_layout, nullptr,
-                                         m_options.BilinearDebayer);
-        FrameStacker::Normalise(*m_loaded.Planes, m_width, m_height, prepared, m_referencePlaneSky,
-                                m_options.Normalize);
+        m_loaded =
+            Prepare(m_current.Image, m_current.Mosaic, MastersOf(frame), m_layout, nullptr, m_options.BilinearDebayer);
+        Normalise(*m_loaded.Planes, m_width, m_height, prepared, m_referencePlaneSky, m_options.Normalize);
         Lap("2 calibrate+normalise");
 
         std::optional<RejectionMarks> marks;
@@ -87,13 +90,12 @@ void FrameStackerRun::SecondPass(const std::vector<int>& used) {
                           BuildUpSnapshots::CropRect(m_width, m_height, centre.X, centre.Y));
         }
         RejectionMarks* markList = marks ? &*marks : nullptr;
-        prepared.RejectedPixels = FrameStacker::ResampleAndCombine(
+        prepared.RejectedPixels = ResampleAndCombine(
             *m_loaded.Planes, m_width, m_height, prepared.Registration->Transform, offsets,
-            FrameStacker::Undershoot(prepared.Noise, prepared.Scale, m_planes, m_dataUnit),
+            Undershoot(prepared.Noise, prepared.Scale, m_planes, m_dataUnit),
             [&](std::span<const std::span<const float>> band, std::int64_t first, int count) {
-                return FrameStacker::AccumulateLeaveOneOut(band, first, count, prepared.Weight, m_weightSum, sums,
-                                                           spreads, m_coverage, kappaLow, kappaHigh, floor, weightSums2,
-                                                           sums2, markList);
+                return AccumulateLeaveOneOut(band, first, count, prepared.Weight, m_weightSum, sums, spreads,
+                                             m_coverage, kappaLow, kappaHigh, floor, weightSums2, sums2, markList);
             });
         if (marks) {
             m_rejection(marks->Report(static_cast<int>(k) + 1, total, prepared.Path, prepared.RejectedPixels));
@@ -117,10 +119,10 @@ StackResult FrameStackerRun::Finish(const std::vector<int>& used) {
         for (const int frame : used) {
             exposure += m_prepared[static_cast<std::size_t>(frame)]->Exposure;
         }
-        m_buildUp(FrameStacker::Snapshot(
-            weights, PlaneViews(planes), m_width, m_height, m_referencePlaneSky, m_gains, m_curves, m_options,
-            static_cast<int>(used.size()), static_cast<int>(m_paths.size()),
-            *m_prepared[static_cast<std::size_t>(used.back())], m_referenceNoise, m_weightTotal, exposure, true));
+        m_buildUp(Snapshot(weights, PlaneViews(planes), m_width, m_height, m_referencePlaneSky, m_gains, m_curves,
+                           m_options, static_cast<int>(used.size()), static_cast<int>(m_paths.size()),
+                           *m_prepared[static_cast<std::size_t>(used.back())], m_referenceNoise, m_weightTotal,
+                           exposure, true));
     }
 
     for (std::size_t i = 0; i < planes.size(); ++i) {
@@ -161,4 +163,4 @@ StackResult FrameStackerRun::Finish(const std::vector<int>& used) {
     return result;
 }
 
-} // namespace halvorn
+} // namespace halvorn::processor

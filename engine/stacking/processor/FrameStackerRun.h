@@ -19,15 +19,17 @@
 #include <string>
 #include <vector>
 
-namespace halvorn {
+namespace halvorn::processor {
 
-// The state of one processor stack, from its first frame to its result (FrameStacker::Combine): the first pass in
+class RawCache;
+
+// The state of one processor stack, from its first frame to its result (Combine): the first pass in
 // FrameStackerCombine.cpp, the rejection pass and the result in FrameStackerRejection.cpp.
 class FrameStackerRun {
 public:
     // The setup outlives the run.
     FrameStackerRun(const std::vector<std::string>& paths, const StackSetup& setup, std::stop_token stop,
-                    FrameStacker::RawCache* cache);
+                    RawCache* cache);
     ~FrameStackerRun();
     FrameStackerRun(const FrameStackerRun&) = delete;
     FrameStackerRun& operator=(const FrameStackerRun&) = delete;
@@ -50,25 +52,25 @@ private:
     // The frame in work is given back: its planes to the buffer pool, its picture's pooled samples too.
     void ReleaseCurrent();
     // Waits for the read of order position k (started ahead, or now), after starting the read of position k + 1.
-    FrameStacker::Opening ReadAhead(const std::vector<int>& order, std::size_t k, bool secondPass);
+    Opening ReadAhead(const std::vector<int>& order, std::size_t k, bool secondPass);
     const CalibrationMasters* MastersOf(int frame) const;
 
     // One frame of the first pass; returns when the frame is added or given its reason.
     void FirstPassFrame(int frame, bool reference);
-    void SetUpReference(FrameStacker::Prepared& prepared, const std::vector<Star>& stars, double fwhm, double radius);
+    void SetUpReference(Prepared& prepared, const std::vector<Star>& stars, double fwhm, double radius);
     std::optional<RegistrationResult> RegisterFrame(const std::vector<Star>& stars);
-    void FitSkyPolynomials(FrameStacker::Prepared& prepared, bool reference);
+    void FitSkyPolynomials(Prepared& prepared, bool reference);
 
     std::vector<std::span<const float>> PlaneViews(const std::vector<FloatBuffer>& planes) const;
 
     const std::vector<std::string>& m_paths;
     const CalibrationMasters* m_masters;
     StackOptions m_options;
-    const FrameStacker::ProgressCallback& m_progress;
+    const StackSetup::ProgressCallback& m_progress;
     std::stop_token m_stop;
-    const FrameStacker::BuildUpCallback& m_buildUp;
-    const FrameStacker::RejectionCallback& m_rejection;
-    FrameStacker::RawCache* m_cache;
+    const StackSetup::BuildUpCallback& m_buildUp;
+    const StackSetup::RejectionCallback& m_rejection;
+    RawCache* m_cache;
     const NumberCulture& m_culture;
     const PictureDecoder& m_pictures;
     FreedMemory m_freed;
@@ -77,12 +79,12 @@ private:
     std::map<std::string, double> m_timings;
     std::chrono::steady_clock::time_point m_lastLap;
     std::vector<int> m_order;
-    std::vector<std::optional<FrameStacker::Prepared>> m_prepared;
+    std::vector<std::optional<Prepared>> m_prepared;
 
     // The frame in work and the one read ahead.
-    FrameStacker::Opening m_current;
-    FrameStacker::Loaded m_loaded;
-    std::future<FrameStacker::Opening> m_ahead;
+    Opening m_current;
+    Loaded m_loaded;
+    std::future<Opening> m_ahead;
 
     // The stack's size and planes, fixed by the reference, and the running sums of the first pass.
     int m_width = 0;
@@ -116,4 +118,4 @@ private:
     double m_exposureTotal = 0;
 };
 
-} // namespace halvorn
+} // namespace halvorn::processor

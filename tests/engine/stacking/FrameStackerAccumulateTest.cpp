@@ -1,4 +1,5 @@
 #include "stacking/FrameStacker.h"
+#include "stacking/processor/Integration.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,8 @@ public:
     void FirstPass(const std::vector<float>& frames) {
         for (const float value : frames) {
             const Band band(m_sums.size(), value);
-            FrameStacker::Accumulate(band.Views, First, Count, 1.0, Floor, m_weightSum, Writable(m_sums),
-                                     Writable(m_spreads), m_coverage);
+            processor::Accumulate(band.Views, First, Count, 1.0, Floor, m_weightSum, Writable(m_sums),
+                                  Writable(m_spreads), m_coverage);
         }
     }
 
@@ -42,9 +43,9 @@ public:
         std::int64_t rejected = 0;
         for (const float value : frames) {
             const Band band(m_sums.size(), value);
-            rejected += FrameStacker::AccumulateLeaveOneOut(
-                band.Views, First, Count, 1.0, m_weightSum, Readable(m_sums), Readable(m_spreads), m_coverage, KappaLow,
-                KappaHigh, Floor, Writable(m_weightSums2), Writable(m_sums2), nullptr);
+            rejected += processor::AccumulateLeaveOneOut(band.Views, First, Count, 1.0, m_weightSum, Readable(m_sums),
+                                                         Readable(m_spreads), m_coverage, KappaLow, KappaHigh, Floor,
+                                                         Writable(m_weightSums2), Writable(m_sums2), nullptr);
         }
         return rejected;
     }

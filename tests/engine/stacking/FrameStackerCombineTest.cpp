@@ -7,6 +7,7 @@
 #include "stacking/StackOptions.h"
 #include "stacking/buildup/BuildUpRejection.h"
 #include "stacking/buildup/BuildUpStep.h"
+#include "stacking/processor/FrameOpening.h"
 #include "stacking/processor/FrameStackerLoaded.h"
 #include "stacking/processor/FrameStackerOpening.h"
 #include "stackrecords/StackProgress.h"
@@ -278,9 +279,9 @@ TEST_F(FrameStackerSession, OneFrameStacksIntoItselfCalibrated) {
     const StackResult result = Stack({s_clean.Paths[0]});
     ASSERT_EQ(result.UsedFrames(), 1);
     EXPECT_EQ(result.Frames[0].Weight, 1);
-    FrameStacker::Opening opening = FrameStacker::Open(s_clean.Paths[0], false);
+    processor::Opening opening = processor::Open(s_clean.Paths[0], false);
     std::optional<BayerLayout> layout;
-    const FrameStacker::Loaded loaded = FrameStacker::Prepare(opening.Image, false, nullptr, layout, nullptr, false);
+    const processor::Loaded loaded = processor::Prepare(opening.Image, false, nullptr, layout, nullptr, false);
     const FloatBuffer& frame = loaded.Planes->front();
     const FloatBuffer& stack = result.Planes->front();
     EXPECT_EQ(result.Data.get(), &stack);

@@ -1,4 +1,4 @@
-#include "stacking/processor/FrameStackerRawCache.h"
+#include "stacking/processor/RawCache.h"
 
 #include "common/ReaderErrors.h"
 #include "common/ScratchFolder.h"
@@ -17,7 +17,7 @@
 #include <system_error>
 #include <vector>
 
-namespace halvorn {
+namespace halvorn::processor {
 
 namespace {
 
@@ -60,22 +60,21 @@ void WriteFile(const std::filesystem::path& path, std::span<const float> mosaic,
 
 } // namespace
 
-std::unique_ptr<FrameStacker::RawCache> FrameStacker::RawCache::For(std::span<const std::string> paths,
-                                                                    FreeSpace freeSpace) {
+std::unique_ptr<RawCache> RawCache::For(std::span<const std::string> paths, FreeSpace freeSpace) {
     const bool anyRaw =
         std::any_of(paths.begin(), paths.end(), [](const std::string& p) { return RawReader::IsRaw(p); });
     return anyRaw ? std::make_unique<RawCache>(std::move(freeSpace)) : nullptr;
 }
 
-FrameStacker::RawCache::RawCache(FreeSpace freeSpace)
+RawCache::RawCache(FreeSpace freeSpace)
     : m_folder(NewScratchFolderName("Halvorn-stack-")),
       m_freeSpace(freeSpace ? std::move(freeSpace) : FreeSpace(DriveFreeSpace)) {}
 
-FrameStacker::RawCache::~RawCache() {
+RawCache::~RawCache() {
     Dispose();
 }
 
-std::optional<std::filesystem::path> FrameStacker::RawCache::Write(int frameIndex, const FitsImage& picture) {
+std::optional<std::filesystem::path> RawCache::Write(int frameIndex, const FitsImage& picture) {
     if (picture.Raw.empty() || picture.RawWidth <= 0 || picture.Raw.size() > static_cast<std::size_t>(INT32_MAX)) {
         return std::nullopt;
     }
@@ -103,8 +102,7 @@ std::optional<std::filesystem::path> FrameStacker::RawCache::Write(int frameInde
     return std::nullopt;
 }
 
-FrameStacker::RawCache::ReadBack FrameStacker::RawCache::Read(const std::filesystem::path& path,
-                                                              const FitsHeader& header) {
+RawCache::ReadBack RawCache::Read(const std::filesystem::path& path, const FitsHeader& header) {
     std::vector<char> fileBuffer(FileBufferBytes);
     std::ifstream in;
     in.rdbuf()->pubsetbuf(fileBuffer.data(), static_cast<std::streamsize>(fileBuffer.size()));
@@ -148,11 +146,11 @@ FrameStacker::RawCache::ReadBack FrameStacker::RawCache::Read(const std::filesys
     return result;
 }
 
-void FrameStacker::RawCache::Dispose() {
+void RawCache::Dispose() {
     const std::lock_guard guard(m_lock);
     m_disposed = true;
     std::error_code ignored;
     std::filesystem::remove_all(m_folder, ignored);
 }
 
-} // namespace halvorn
+} // namespace halvorn::processor

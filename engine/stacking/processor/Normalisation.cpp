@@ -1,4 +1,4 @@
-#include "stacking/FrameStacker.h"
+#include "stacking/processor/Normalisation.h"
 
 #include "common/FloatLanes.h"
 #include "stacking/processor/FrameStackerPrepared.h"
@@ -11,7 +11,7 @@
 #include <limits>
 #include <numbers>
 
-namespace halvorn {
+namespace halvorn::processor {
 
 namespace {
 
@@ -66,8 +66,8 @@ void NormalisePlane(std::span<float> plane, int width, int height, float sky, fl
 
 } // namespace
 
-void FrameStacker::Normalise(std::vector<FloatBuffer>& planes, int width, int height, const Prepared& prepared,
-                             std::span<const double> referencePlaneSky, bool normalize) {
+void Normalise(std::vector<FloatBuffer>& planes, int width, int height, const Prepared& prepared,
+               std::span<const double> referencePlaneSky, bool normalize) {
     for (std::size_t i = 0; i < planes.size(); ++i) {
         const auto sky = static_cast<float>(normalize ? prepared.PlaneSky.at(i) : referencePlaneSky[i]);
         const auto factor = static_cast<float>(normalize ? prepared.Scale : 1.0);
@@ -77,8 +77,8 @@ void FrameStacker::Normalise(std::vector<FloatBuffer>& planes, int width, int he
     }
 }
 
-std::vector<float> FrameStacker::ComputeTileMediansCpu(std::span<const float> plane, int width, int height,
-                                                       int tileSize, int& tileRows, int& tileCols) {
+std::vector<float> ComputeTileMediansCpu(std::span<const float> plane, int width, int height, int tileSize,
+                                         int& tileRows, int& tileCols) {
     tileCols = (width + tileSize - 1) / tileSize;
     tileRows = (height + tileSize - 1) / tileSize;
     const int cols = tileCols;
@@ -115,9 +115,8 @@ std::vector<float> FrameStacker::ComputeTileMediansCpu(std::span<const float> pl
     return medians;
 }
 
-std::vector<float> FrameStacker::MapRefTileMediansToFrame(std::span<const float> medians, int rows, int cols,
-                                                          int tileSize, int width, int height,
-                                                          const SimilarityTransform& transform) {
+std::vector<float> MapRefTileMediansToFrame(std::span<const float> medians, int rows, int cols, int tileSize, int width,
+                                            int height, const SimilarityTransform& transform) {
     std::vector<float> mapped(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), NanF);
     const double half = tileSize / 2;
     const auto at = [&](int r, int c) {
@@ -146,14 +145,13 @@ std::vector<float> FrameStacker::MapRefTileMediansToFrame(std::span<const float>
     return mapped;
 }
 
-void FrameStacker::SubtractSkyPolyCpu(std::span<float> plane, int width, int height,
-                                      const SkyPolynomial2D& polynomial) {
+void SubtractSkyPolyCpu(std::span<float> plane, int width, int height, const SkyPolynomial2D& polynomial) {
     if (polynomial.IsNonZero()) {
         NormalisePlane(plane, width, height, 0, 1, &polynomial);
     }
 }
 
-std::vector<float> FrameStacker::Undershoot(double noise, double scale, int planes, double dataUnit) {
+std::vector<float> Undershoot(double noise, double scale, int planes, double dataUnit) {
     const double a = std::max(LeastUndershootNoise * dataUnit, noise * scale) * UndershootSigmas;
     if (planes == 3) {
         return {static_cast<float>(2 * a), static_cast<float>(std::numbers::sqrt2 * a), static_cast<float>(2 * a)};
@@ -161,4 +159,4 @@ std::vector<float> FrameStacker::Undershoot(double noise, double scale, int plan
     return {static_cast<float>(a)};
 }
 
-} // namespace halvorn
+} // namespace halvorn::processor

@@ -1,4 +1,4 @@
-#include "stacking/FrameStacker.h"
+#include "stacking/processor/DefectSearch.h"
 
 #include "common/FloatLanes.h"
 #include "common/NanOrder.h"
@@ -19,7 +19,7 @@
 #include <span>
 #include <utility>
 
-namespace halvorn {
+namespace halvorn::processor {
 
 namespace {
 
@@ -452,9 +452,8 @@ template <std::size_t Step>
 
 } // namespace
 
-void FrameStacker::FindIsolatedDefects(std::span<const float> data, int width, int step, float threshold,
-                                       float dataUnit, int firstRow, int endRow, std::vector<Replacement>& found,
-                                       SearchFeed* feed) {
+void FindIsolatedDefects(std::span<const float> data, int width, int step, float threshold, float dataUnit,
+                         int firstRow, int endRow, std::vector<Replacement>& found, SearchFeed* feed) {
     // A defect stands more than threshold x its neighbours' spread, which is at least one count, from their median:
     // nearer pixels need no spread at all.
     const Limits limits{.LeastExcess = std::max(LeastDeviation * dataUnit, threshold * LeastSpread * dataUnit),
@@ -467,8 +466,8 @@ void FrameStacker::FindIsolatedDefects(std::span<const float> data, int width, i
                found);
 }
 
-std::int64_t FrameStacker::CleanIsolatedDefectsCpu(std::span<float> data, int width, int height, int step,
-                                                   float threshold, float dataUnit) {
+std::int64_t CleanIsolatedDefectsCpu(std::span<float> data, int width, int height, int step, float threshold,
+                                     float dataUnit) {
     if (2 * step >= width || 2 * step >= height) {
         return 0;
     }
@@ -491,4 +490,4 @@ std::int64_t FrameStacker::CleanIsolatedDefectsCpu(std::span<float> data, int wi
     return replaced;
 }
 
-} // namespace halvorn
+} // namespace halvorn::processor

@@ -1,4 +1,4 @@
-#include "stacking/FrameStacker.h"
+#include "stacking/processor/Integration.h"
 
 #include "common/FloatLanes.h"
 #include "stacking/Resampler.h"
@@ -14,7 +14,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace halvorn {
+namespace halvorn::processor {
 
 namespace {
 
@@ -66,7 +66,7 @@ struct SecondPassLanes {
     std::array<float*, 3> Sums2{};
 };
 
-// FrameStacker::Accumulate of eight pixels.
+// Accumulate of eight pixels.
 [[gnu::target_clones("avx2", "default")]] void AccumulateEight(const FirstPassLanes& at, std::size_t planes, float w,
                                                                float noiseFloor) {
     const Floats8 first = *FloatsAt(at.Values[0]);
@@ -107,7 +107,7 @@ struct SecondPassLanes {
     }
 }
 
-// FrameStacker::AccumulateLeaveOneOut of eight pixels of one plane, with the lanes it rejected; true when there are
+// AccumulateLeaveOneOut of eight pixels of one plane, with the lanes it rejected; true when there are
 // any.
 [[gnu::target_clones("avx2", "default")]] bool LeaveOneOutEight(const SecondPassLanes& at, std::size_t k, float w,
                                                                 float kappaLow, float kappaHigh, float noiseFloor,
@@ -169,7 +169,7 @@ template <typename Value> struct Padded {
 
 } // namespace
 
-void FrameStacker::ShareGaps(std::span<const std::span<float>> planes, std::size_t count) {
+void ShareGaps(std::span<const std::span<float>> planes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         float sum = 0;
         for (const std::span<float>& plane : planes) {
@@ -183,10 +183,9 @@ void FrameStacker::ShareGaps(std::span<const std::span<float>> planes, std::size
     }
 }
 
-std::int64_t FrameStacker::ResampleAndCombine(const std::vector<FloatBuffer>& planes, int width, int height,
-                                              const SimilarityTransform& transform,
-                                              std::span<const Debayer::Offset> offsets,
-                                              std::span<const float> undershoot, const CombineBand& combine) {
+std::int64_t ResampleAndCombine(const std::vector<FloatBuffer>& planes, int width, int height,
+                                const SimilarityTransform& transform, std::span<const Debayer::Offset> offsets,
+                                std::span<const float> undershoot, const CombineBand& combine) {
     const std::size_t count = planes.size();
     std::vector<SimilarityTransform> sourceMaps;
     for (std::size_t i = 0; i < count; ++i) {
@@ -229,10 +228,9 @@ std::int64_t FrameStacker::ResampleAndCombine(const std::vector<FloatBuffer>& pl
     return total;
 }
 
-void FrameStacker::Accumulate(std::span<const std::span<const float>> band, std::int64_t first, int count,
-                              double weight, float noiseFloor, std::span<float> weightSum,
-                              std::span<const std::span<float>> sums, std::span<const std::span<float>> spreads,
-                              std::span<std::uint8_t> coverage) {
+void Accumulate(std::span<const std::span<const float>> band, std::int64_t first, int count, double weight,
+                float noiseFloor, std::span<float> weightSum, std::span<const std::span<float>> sums,
+                std::span<const std::span<float>> spreads, std::span<std::uint8_t> coverage) {
     const auto w = static_cast<float>(weight);
     const std::size_t planes = band.size();
     const auto lanesAt = [&](std::size_t i) {
@@ -278,14 +276,13 @@ void FrameStacker::Accumulate(std::span<const std::span<const float>> band, std:
     }
 }
 
-std::int64_t FrameStacker::AccumulateLeaveOneOut(std::span<const std::span<const float>> band, std::int64_t first,
-                                                 int count, double weight, std::span<const float> weightSum,
-                                                 std::span<const std::span<const float>> sums,
-                                                 std::span<const std::span<const float>> spreads,
-                                                 std::span<const std::uint8_t> coverage, float kappaLow,
-                                                 float kappaHigh, float noiseFloor,
-                                                 std::span<const std::span<float>> weightSums2,
-                                                 std::span<const std::span<float>> sums2, RejectionMarks* marks) {
+std::int64_t AccumulateLeaveOneOut(std::span<const std::span<const float>> band, std::int64_t first, int count,
+                                   double weight, std::span<const float> weightSum,
+                                   std::span<const std::span<const float>> sums,
+                                   std::span<const std::span<const float>> spreads,
+                                   std::span<const std::uint8_t> coverage, float kappaLow, float kappaHigh,
+                                   float noiseFloor, std::span<const std::span<float>> weightSums2,
+                                   std::span<const std::span<float>> sums2, RejectionMarks* marks) {
     const auto w = static_cast<float>(weight);
     const std::size_t planes = band.size();
     std::int64_t rejected = 0;
@@ -353,4 +350,4 @@ std::int64_t FrameStacker::AccumulateLeaveOneOut(std::span<const std::span<const
     return rejected;
 }
 
-} // namespace halvorn
+} // namespace halvorn::processor

@@ -1,4 +1,4 @@
-#include "stacking/FrameStacker.h"
+#include "stacking/processor/FramePhotometry.h"
 
 #include "common/NanOrder.h"
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-namespace halvorn {
+namespace halvorn::processor {
 
 namespace {
 
@@ -33,7 +33,7 @@ constexpr std::size_t FewestRatios = 8;
 
 } // namespace
 
-double FrameStacker::MeasureEffectiveFwhm(std::span<const Star> stars) {
+double MeasureEffectiveFwhm(std::span<const Star> stars) {
     std::vector<double> sizes;
     std::vector<double> elongations;
     for (const Star& star : stars) {
@@ -55,7 +55,7 @@ double FrameStacker::MeasureEffectiveFwhm(std::span<const Star> stars) {
     return sizes[middle] / std::max(0.5, 1 - 0.5 * elongations[middle]);
 }
 
-double FrameStacker::SkyLevel(std::span<const float> plane, int width, int height) {
+double SkyLevel(std::span<const float> plane, int width, int height) {
     std::vector<float> samples;
     for (int y = 0; y < height; y += SkyStride) {
         const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
@@ -74,7 +74,7 @@ double FrameStacker::SkyLevel(std::span<const float> plane, int width, int heigh
     return *middle;
 }
 
-double FrameStacker::Aperture(std::span<const float> plane, int width, int height, double x, double y, double radius) {
+double Aperture(std::span<const float> plane, int width, int height, double x, double y, double radius) {
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(radius)) {
         return Nan;
     }
@@ -111,9 +111,8 @@ double FrameStacker::Aperture(std::span<const float> plane, int width, int heigh
     return sum - static_cast<double>(static_cast<float>(count) * *middle);
 }
 
-double FrameStacker::ApertureRatio(const std::map<std::pair<double, double>, double>& referenceFlux,
-                                   std::span<const float> plane, int width, int height,
-                                   const RegistrationResult& registration, double radius) {
+double ApertureRatio(const std::map<std::pair<double, double>, double>& referenceFlux, std::span<const float> plane,
+                     int width, int height, const RegistrationResult& registration, double radius) {
     if (!registration.Matches) {
         return registration.FluxRatio;
     }
@@ -136,4 +135,4 @@ double FrameStacker::ApertureRatio(const std::map<std::pair<double, double>, dou
     return *middle;
 }
 
-} // namespace halvorn
+} // namespace halvorn::processor

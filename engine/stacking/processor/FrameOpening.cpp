@@ -1,17 +1,17 @@
-#include "stacking/FrameStacker.h"
+#include "stacking/processor/FrameOpening.h"
 
 #include "common/ReaderErrors.h"
 #include "pictures/FitsImage.h"
 #include "pictures/FitsReader.h"
 #include "pictures/FrameBuffers.h"
 #include "pictures/raw/RawReader.h"
-#include "registration/ProcessingOrder.h"
 #include "stacking/CalibrationMasters.h"
+#include "stacking/processor/DefectSearch.h"
 #include "stacking/processor/FrameStackerLoaded.h"
 #include "stacking/processor/FrameStackerOpening.h"
 #include "stacking/processor/FrameStackerPrepared.h"
-#include "stacking/processor/FrameStackerRawCache.h"
 #include "stacking/processor/MosaicBand.h"
+#include "stacking/processor/RawCache.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-namespace halvorn {
+namespace halvorn::processor {
 
 namespace {
 
@@ -91,8 +91,8 @@ MosaicPass CalibrateCleanAndSplit(FitsImage& image, int width, int height, const
             const int searchFrom = std::max(first, step);
             const int searchTo = std::min(end, height - step);
             if (searched && searchFrom < searchTo) {
-                FrameStacker::FindIsolatedDefects(scratch, width, step, DefectThreshold, dataUnit,
-                                                  band.ScratchRow(searchFrom), band.ScratchRow(searchTo), found, &band);
+                FindIsolatedDefects(scratch, width, step, DefectThreshold, dataUnit, band.ScratchRow(searchFrom),
+                                    band.ScratchRow(searchTo), found, &band);
             }
             const std::span<const float> own = band.Finish();
             replaced += static_cast<std::int64_t>(found.size());
@@ -116,7 +116,7 @@ void ReturnPlanes(std::vector<FloatBuffer>& planes) {
 
 } // namespace
 
-void FrameStacker::Loaded::Release() {
+void Loaded::Release() {
     if (Planes) {
         ReturnPlanes(*Planes);
     }
@@ -127,11 +127,7 @@ void FrameStacker::Loaded::Release() {
     *this = Loaded{};
 }
 
-std::vector<int> FrameStacker::ProcessingOrder(int count, int referenceIndex) {
-    return halvorn::ProcessingOrder(count, referenceIndex);
-}
-
-FrameStacker::Opening FrameStacker::Open(const std::string& path, bool pooled, const PictureDecoder& pictures) {
+Opening Open(const std::string& path, bool pooled, const PictureDecoder& pictures) {
     auto image = std::make_shared<FitsImage>(FitsReader::Read(path, {.Pooled = pooled, .Pictures = pictures}));
     if (!image->Raw.empty() && image->RawWidth > 0) {
         const auto rows = static_cast<std::int64_t>(image->Raw.size()) / image->RawWidth;
@@ -141,8 +137,8 @@ FrameStacker::Opening FrameStacker::Open(const std::string& path, bool pooled, c
     return Opening{.Image = image, .Width = image->Width, .Height = image->Height, .Mosaic = false};
 }
 
-std::future<FrameStacker::Opening> FrameStacker::StartOpen(std::string path, const Prepared* prepared, RawCache* cache,
-                                                           int frameIndex, PictureDecoder pictures) {
+std::future<Opening> StartOpen(std::string path, const Prepared* prepared, RawCache* cache, int frameIndex,
+                               PictureDecoder pictures) {
     std::optional<std::string> kept;
     std::shared_ptr<const FitsHeader> header;
     if (prepared != nullptr && prepared->KeptPath && prepared->Header) {
@@ -176,13 +172,12 @@ std::future<FrameStacker::Opening> FrameStacker::StartOpen(std::string path, con
         });
 }
 
-double FrameStacker::DataUnitOf(const FitsImage& image) {
+double DataUnitOf(const FitsImage& image) {
     return CalibrationMasters::RangeOf(image) == SampleRange::Unit ? 1 / CountsPerUnit : 1;
 }
 
-FrameStacker::Loaded FrameStacker::Prepare(const std::shared_ptr<FitsImage>& image, bool mosaic,
-                                           const CalibrationMasters* masters, std::optional<BayerLayout>& layout,
-                                           std::vector<std::string>* notes, bool bilinear) {
+Loaded Prepare(const std::shared_ptr<FitsImage>& image, bool mosaic, const CalibrationMasters* masters,
+               std::optional<BayerLayout>& layout, std::vector<std::string>* notes, bool bilinear) {
     const auto unit = static_cast<float>(DataUnitOf(*image));
     if (mosaic) {
         const int width = image->RawWidth;
@@ -245,4 +240,4 @@ FrameStacker::Loaded FrameStacker::Prepare(const std::shared_ptr<FitsImage>& ima
                   .Replaced = replaced};
 }
 
-} // namespace halvorn
+} // namespace halvorn::processor

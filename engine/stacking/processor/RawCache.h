@@ -13,13 +13,13 @@
 #include <span>
 #include <string>
 
-namespace halvorn {
+namespace halvorn::processor {
 
 // The decoded mosaics of a stack's camera RAW frames, kept from the first pass for the second so that no RAW file
 // is decoded twice. Each frame is one "<index>.raw16" file (little-endian: int32 width, int32 sample count, then
 // the samples as uint16) in a folder "Halvorn-stack-<12 hex digits>" under the temporary folder, made on the first
 // write and removed by Dispose (or when the cache dies, so a stack that fails leaves nothing behind).
-class FrameStacker::RawCache {
+class RawCache {
 public:
     // The free space, in bytes, of the drive that holds a folder.
     using FreeSpace = std::function<std::uintmax_t(const std::filesystem::path& folder)>;
@@ -62,4 +62,4 @@ private:
     bool m_disposed = false;
 };
 
-} // namespace halvorn
+} // namespace halvorn::processor

@@ -1,4 +1,4 @@
-#include "stacking/FrameStacker.h"
+#include "stacking/processor/RunningSnapshot.h"
 
 #include "stacking/StackOptions.h"
 #include "stacking/buildup/BuildUpSnapshots.h"
@@ -8,14 +8,13 @@
 #include <cmath>
 #include <numbers>
 
-namespace halvorn {
+namespace halvorn::processor {
 
-BuildUpStep FrameStacker::Snapshot(std::span<const std::span<const float>> weights,
-                                   std::span<const std::span<const float>> sums, int width, int height,
-                                   std::span<const double> sky, std::span<const double> gains,
-                                   const std::shared_ptr<const std::vector<Stretch::Curve>>& curves,
-                                   const StackOptions& options, int added, int total, const Prepared& prepared,
-                                   double singleNoise, double weightTotal, double exposureTotal, bool final) {
+BuildUpStep Snapshot(std::span<const std::span<const float>> weights, std::span<const std::span<const float>> sums,
+                     int width, int height, std::span<const double> sky, std::span<const double> gains,
+                     const std::shared_ptr<const std::vector<Stretch::Curve>>& curves, const StackOptions& options,
+                     int added, int total, const Prepared& prepared, double singleNoise, double weightTotal,
+                     double exposureTotal, bool final) {
     const int bin = BuildUpSnapshots::StepFor(width, options.PreviewSize);
     BuildUpSnapshots::Picture preview = BuildUpSnapshots::Preview(weights, sums, width, height, sky, bin);
     const BuildUpFocus::Point centre =
@@ -75,4 +74,4 @@ BuildUpStep FrameStacker::Snapshot(std::span<const std::span<const float>> weigh
     };
 }
 
-} // namespace halvorn
+} // namespace halvorn::processor
