@@ -109,7 +109,8 @@ void SearchBand(benchmark::State& state) {
     std::vector<std::pair<std::size_t, float>> found;
     for (auto _ : state) {
         found.clear();
-        processor::FindIsolatedDefects(band, bench::PeerWidth, 2, 6, 1, Margin, Margin + BandRows, found);
+        processor::FindIsolatedDefects({.Data = band, .Width = bench::PeerWidth, .Step = 2, .Threshold = 6}, Margin,
+                                       Margin + BandRows, found);
         benchmark::DoNotOptimize(found.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * bench::PeerWidth * BandRows);

@@ -394,20 +394,20 @@ SimilarityTransform Resampler::SourceOf(const SimilarityTransform& transform, do
     return inverse;
 }
 
-void Resampler::Row(std::span<const float> source, int width, int height, const SimilarityTransform& sourceMap, int y,
-                    int x0, int count, float undershoot, std::span<float> destination, std::size_t destinationIndex) {
-    assert(source.size() >= static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+void Resampler::Row(const Source& source, int y, int x0, int count, std::span<float> destination,
+                    std::size_t destinationIndex) {
+    assert(source.Samples.size() >= static_cast<std::size_t>(source.Width) * static_cast<std::size_t>(source.Height));
     assert(destination.size() >= destinationIndex + static_cast<std::size_t>(count));
-    DrawRow(source, width, height, sourceMap, y, x0, count, undershoot, destination.data() + destinationIndex);
+    DrawRow(source.Samples, source.Width, source.Height, source.Map, y, x0, count, source.Undershoot,
+            destination.data() + destinationIndex);
 }
 
-void Resampler::ResampleRows(std::span<const float> source, int width, int height, const SimilarityTransform& sourceMap,
-                             int firstRow, int rows, int x0, int count, float undershoot,
+void Resampler::ResampleRows(const Source& source, int firstRow, int rows, int x0, int count,
                              std::span<float> destination) {
     assert(destination.size() >= static_cast<std::size_t>(rows) * static_cast<std::size_t>(count));
     tbb::parallel_for(tbb::blocked_range<int>(0, rows), [&](const tbb::blocked_range<int>& range) {
         for (int r = range.begin(); r != range.end(); ++r) {
-            Row(source, width, height, sourceMap, firstRow + r, x0, count, undershoot, destination,
+            Row(source, firstRow + r, x0, count, destination,
                 static_cast<std::size_t>(r) * static_cast<std::size_t>(count));
         }
     });

@@ -446,7 +446,9 @@ TEST_F(GpuStageCases, LanczosWarpMatchesTheEngineResampler) {
 
     const halvorn::SimilarityTransform engineMap{source.Ar, source.Ai, source.Br, source.Bi, source.Sx, source.Sy};
     std::vector<float> onHost(values.size());
-    halvorn::Resampler::ResampleRows(values, width, height, engineMap, 0, height, 0, width, 50.0f, onHost);
+    halvorn::Resampler::ResampleRows(
+        {.Samples = values, .Width = width, .Height = height, .Map = engineMap, .Undershoot = 50.0f}, 0, height, 0,
+        width, onHost);
     int compared = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
         EXPECT_EQ(std::isnan(onDevice[i]), std::isnan(onHost[i])) << i;

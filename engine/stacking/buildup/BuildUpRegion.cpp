@@ -27,11 +27,17 @@ constexpr float CropScale = 0.25f; // build-up crops keep a quarter of the linea
 } // namespace
 
 std::vector<std::vector<std::uint16_t>> BuildUpRegion::Crops(const std::vector<RegionFrame>& frames,
-                                                             const CalibrationMasters* masters,
-                                                             std::optional<BayerLayout> layout, int cropX, int cropY,
-                                                             int cropWidth, int cropHeight, int stackHeight,
-                                                             std::span<const double> skies, const Progress& progress,
-                                                             std::stop_token stop, bool bilinear) {
+                                                             const Window& asked, const Progress& progress,
+                                                             std::stop_token stop) {
+    const CalibrationMasters* masters = asked.Masters;
+    std::optional<BayerLayout> layout = asked.Layout;
+    const int cropX = asked.X;
+    const int cropY = asked.Y;
+    const int cropWidth = asked.Width;
+    const int cropHeight = asked.Height;
+    const int stackHeight = asked.StackHeight;
+    const std::span<const double> skies = asked.Skies;
+    const bool bilinear = asked.Bilinear;
     if (cropWidth < 1 || cropHeight < 1 || skies.empty()) {
         throw std::invalid_argument("The build-up window needs at least one pixel and one channel.");
     }
@@ -73,8 +79,13 @@ std::vector<std::vector<std::uint16_t>> BuildUpRegion::Crops(const std::vector<R
             const SimilarityTransform source = Resampler::SourceOf(frame.Transform, offset.Dx, offset.Dy);
             tbb::parallel_for(tbb::blocked_range<int>(0, cropHeight), [&](const tbb::blocked_range<int>& rows) {
                 for (int r = rows.begin(); r != rows.end(); ++r) {
-                    Resampler::Row(plane, loaded.Width, loaded.Height, source, firstStoredRow + r, cropX, cropWidth,
-                                   undershoot[c], window[c], static_cast<std::size_t>(r) * cropWidth);
+                    Resampler::Row({.Samples = plane,
+                                    .Width = loaded.Width,
+                                    .Height = loaded.Height,
+                                    .Map = source,
+                                    .Undershoot = undershoot[c]},
+                                   firstStoredRow + r, cropX, cropWidth, window[c],
+                                   static_cast<std::size_t>(r) * cropWidth);
                 }
             });
         }

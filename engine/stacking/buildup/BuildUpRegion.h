@@ -25,15 +25,25 @@ public:
 
     using Progress = std::function<void(int framesDone)>;
 
-    // The window (cropX, cropY, cropWidth, cropHeight) is in display coordinates (rows from the top) of a stack
-    // stackHeight rows high; skies has one entry per channel, which every frame must have. masters may be null; a
-    // layout of none is taken from the first colour mosaic. Throws StackCancelled when stopped (between frames;
-    // nothing is returned), std::invalid_argument "The frames are not all color or all mono." for a frame of the
-    // other kind, and what reading or calibrating a frame throws.
-    static std::vector<std::vector<std::uint16_t>>
-    Crops(const std::vector<RegionFrame>& frames, const CalibrationMasters* masters, std::optional<BayerLayout> layout,
-          int cropX, int cropY, int cropWidth, int cropHeight, int stackHeight, std::span<const double> skies,
-          const Progress& progress, std::stop_token stop, bool bilinear);
+    // What the crops are made with. The window (X, Y, Width, Height) is in display coordinates (rows from the top) of
+    // a stack StackHeight rows high; Skies has one entry per channel, which every frame must have. Masters may be
+    // null; a layout of none is taken from the first colour mosaic.
+    struct Window {
+        const CalibrationMasters* Masters = nullptr;
+        std::optional<BayerLayout> Layout{};
+        int X = 0;
+        int Y = 0;
+        int Width = 0;
+        int Height = 0;
+        int StackHeight = 0;
+        std::span<const double> Skies{};
+        bool Bilinear = false;
+    };
+
+    // Throws StackCancelled when stopped (between frames; nothing is returned), std::invalid_argument "The frames
+    // are not all color or all mono." for a frame of the other kind, and what reading or calibrating a frame throws.
+    static std::vector<std::vector<std::uint16_t>> Crops(const std::vector<RegionFrame>& frames, const Window& window,
+                                                         const Progress& progress, std::stop_token stop);
 };
 
 } // namespace halvorn

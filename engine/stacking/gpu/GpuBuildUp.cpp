@@ -96,8 +96,20 @@ void GpuBuildUp::Final(const StackResult& result, int total) {
 void GpuBuildUp::Report(int added, int total, const processor::Prepared& frame, double noise, bool final) {
     const std::vector<std::span<const float>> weights(m_sums.size(), std::span<const float>(m_weight));
     const std::vector<std::span<const float>> sums(m_sums.begin(), m_sums.end());
-    m_report(processor::Snapshot(weights, sums, m_width, m_height, m_sky, m_gains, m_curves, m_options, added, total,
-                                 frame, noise, m_weightTotal, m_exposureTotal, final));
+    m_report(processor::Snapshot(processor::RunningStack{.Weights = weights,
+                                                         .Sums = sums,
+                                                         .Width = m_width,
+                                                         .Height = m_height,
+                                                         .Sky = m_sky,
+                                                         .Gains = m_gains,
+                                                         .Curves = m_curves},
+                                 processor::RunningCount{.Added = added,
+                                                         .Total = total,
+                                                         .SingleNoise = noise,
+                                                         .WeightTotal = m_weightTotal,
+                                                         .ExposureTotal = m_exposureTotal,
+                                                         .Final = final},
+                                 frame, m_options));
 }
 
 } // namespace halvorn

@@ -452,8 +452,13 @@ template <std::size_t Step>
 
 } // namespace
 
-void FindIsolatedDefects(std::span<const float> data, int width, int step, float threshold, float dataUnit,
-                         int firstRow, int endRow, std::vector<Replacement>& found, SearchFeed* feed) {
+void FindIsolatedDefects(const DefectPlane& plane, int firstRow, int endRow, std::vector<Replacement>& found,
+                         SearchFeed* feed) {
+    const auto data = plane.Data;
+    const int width = plane.Width;
+    const int step = plane.Step;
+    const float threshold = plane.Threshold;
+    const float dataUnit = plane.DataUnit;
     // A defect stands more than threshold x its neighbours' spread, which is at least one count, from their median:
     // nearer pixels need no spread at all.
     const Limits limits{.LeastExcess = std::max(LeastDeviation * dataUnit, threshold * LeastSpread * dataUnit),
@@ -477,7 +482,8 @@ std::int64_t CleanIsolatedDefectsCpu(std::span<float> data, int width, int heigh
         return list;
     });
     tbb::parallel_for(tbb::blocked_range<int>(step, height - step), [&](const tbb::blocked_range<int>& rows) {
-        FindIsolatedDefects(data, width, step, threshold, dataUnit, rows.begin(), rows.end(), found.local());
+        FindIsolatedDefects({.Data = data, .Width = width, .Step = step, .Threshold = threshold, .DataUnit = dataUnit},
+                            rows.begin(), rows.end(), found.local());
     });
     // The search above read only the original values; the replacements go in afterwards.
     std::int64_t replaced = 0;

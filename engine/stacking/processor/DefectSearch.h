@@ -13,12 +13,21 @@ namespace halvorn::processor {
 std::int64_t CleanIsolatedDefectsCpu(std::span<float> data, int width, int height, int step, float threshold,
                                      float dataUnit = 1);
 
-// The search of CleanIsolatedDefectsCpu over rows firstRow ... endRow - 1 of `data` (rows of `width`, with at
-// least `step` rows and columns around the rows searched), its finds (index into data, replacement) added to
-// `found` in the order of their indices; the search changes nothing. With a feed, the rows are made as the
-// search reaches them and may be changed behind it (SearchFeed).
-void FindIsolatedDefects(std::span<const float> data, int width, int step, float threshold, float dataUnit,
-                         int firstRow, int endRow, std::vector<std::pair<std::size_t, float>>& found,
-                         SearchFeed* feed = nullptr);
+// The plane a defect search reads and its rule: rows of Width samples, neighbours Step pixels away, a defect standing
+// more than Threshold (0 or more) times the neighbours' spread off, and DataUnit one count of the data.
+struct DefectPlane {
+    std::span<const float> Data{};
+    int Width = 0;
+    int Step = 1;
+    float Threshold = 0;
+    float DataUnit = 1;
+};
+
+// The search of CleanIsolatedDefectsCpu over rows firstRow ... endRow - 1 of the plane (with at least Step rows and
+// columns around the rows searched), its finds (index into the data, replacement) added to `found` in the order of
+// their indices; the search changes nothing. With a feed, the rows are made as the search reaches them and may be
+// changed behind it (SearchFeed).
+void FindIsolatedDefects(const DefectPlane& plane, int firstRow, int endRow,
+                         std::vector<std::pair<std::size_t, float>>& found, SearchFeed* feed = nullptr);
 
 } // namespace halvorn::processor

@@ -91,8 +91,9 @@ MosaicPass CalibrateCleanAndSplit(FitsImage& image, int width, int height, const
             const int searchFrom = std::max(first, step);
             const int searchTo = std::min(end, height - step);
             if (searched && searchFrom < searchTo) {
-                FindIsolatedDefects(scratch, width, step, DefectThreshold, dataUnit, band.ScratchRow(searchFrom),
-                                    band.ScratchRow(searchTo), found, &band);
+                FindIsolatedDefects(
+                    {.Data = scratch, .Width = width, .Step = step, .Threshold = DefectThreshold, .DataUnit = dataUnit},
+                    band.ScratchRow(searchFrom), band.ScratchRow(searchTo), found, &band);
             }
             const std::span<const float> own = band.Finish();
             replaced += static_cast<std::int64_t>(found.size());

@@ -287,7 +287,8 @@ void FrameStackerRun::FirstPassFrame(int frame, bool reference) {
     ResampleAndCombine(
         *m_loaded.Planes, m_width, m_height, prepared.Registration->Transform, offsets, undershoot,
         [&](std::span<const std::span<const float>> band, std::int64_t first, int count) -> std::int64_t {
-            Accumulate(band, first, count, prepared.Weight, floor, m_weightSum, sums, spreads, m_coverage);
+            Accumulate({.Planes = band, .First = first, .Count = count, .Weight = prepared.Weight}, floor,
+                       {.WeightSum = m_weightSum, .Sums = sums, .Spreads = spreads, .Coverage = m_coverage});
             return 0;
         });
     Lap("1 resample+add");
@@ -297,9 +298,21 @@ void FrameStackerRun::FirstPassFrame(int frame, bool reference) {
         m_weightTotal += prepared.Weight;
         m_exposureTotal += prepared.Exposure;
         const std::vector<std::span<const float>> weights(static_cast<std::size_t>(m_planes), m_weightSum);
-        m_buildUp(Snapshot(weights, PlaneViews(m_sums), m_width, m_height, m_referencePlaneSky, m_gains, m_curves,
-                           m_options, m_added, static_cast<int>(m_paths.size()), prepared, m_referenceNoise,
-                           m_weightTotal, m_exposureTotal, false));
+        const std::vector<std::span<const float>> sumViews = PlaneViews(m_sums);
+        m_buildUp(Snapshot(RunningStack{.Weights = weights,
+                                        .Sums = sumViews,
+                                        .Width = m_width,
+                                        .Height = m_height,
+                                        .Sky = m_referencePlaneSky,
+                                        .Gains = m_gains,
+                                        .Curves = m_curves},
+                           RunningCount{.Added = m_added,
+                                        .Total = static_cast<int>(m_paths.size()),
+                                        .SingleNoise = m_referenceNoise,
+                                        .WeightTotal = m_weightTotal,
+                                        .ExposureTotal = m_exposureTotal,
+                                        .Final = false},
+                           prepared, m_options));
     }
 }
 

@@ -94,8 +94,15 @@ void FrameStackerRun::SecondPass(const std::vector<int>& used) {
             *m_loaded.Planes, m_width, m_height, prepared.Registration->Transform, offsets,
             Undershoot(prepared.Noise, prepared.Scale, m_planes, m_dataUnit),
             [&](std::span<const std::span<const float>> band, std::int64_t first, int count) {
-                return AccumulateLeaveOneOut(band, first, count, prepared.Weight, m_weightSum, sums, spreads,
-                                             m_coverage, kappaLow, kappaHigh, floor, weightSums2, sums2, markList);
+                return AccumulateLeaveOneOut(
+                    {.Planes = band, .First = first, .Count = count, .Weight = prepared.Weight},
+                    {.WeightSum = m_weightSum,
+                     .Sums = sums,
+                     .Spreads = spreads,
+                     .Coverage = m_coverage,
+                     .WeightSums2 = weightSums2,
+                     .Sums2 = sums2},
+                    {.KappaLow = kappaLow, .KappaHigh = kappaHigh, .NoiseFloor = floor, .Marks = markList});
             });
         if (marks) {
             m_rejection(marks->Report(static_cast<int>(k) + 1, total, prepared.Path, prepared.RejectedPixels));
@@ -119,10 +126,21 @@ StackResult FrameStackerRun::Finish(const std::vector<int>& used) {
         for (const int frame : used) {
             exposure += m_prepared[static_cast<std::size_t>(frame)]->Exposure;
         }
-        m_buildUp(Snapshot(weights, PlaneViews(planes), m_width, m_height, m_referencePlaneSky, m_gains, m_curves,
-                           m_options, static_cast<int>(used.size()), static_cast<int>(m_paths.size()),
-                           *m_prepared[static_cast<std::size_t>(used.back())], m_referenceNoise, m_weightTotal,
-                           exposure, true));
+        const std::vector<std::span<const float>> sumViews = PlaneViews(planes);
+        m_buildUp(Snapshot(RunningStack{.Weights = weights,
+                                        .Sums = sumViews,
+                                        .Width = m_width,
+                                        .Height = m_height,
+                                        .Sky = m_referencePlaneSky,
+                                        .Gains = m_gains,
+                                        .Curves = m_curves},
+                           RunningCount{.Added = static_cast<int>(used.size()),
+                                        .Total = static_cast<int>(m_paths.size()),
+                                        .SingleNoise = m_referenceNoise,
+                                        .WeightTotal = m_weightTotal,
+                                        .ExposureTotal = exposure,
+                                        .Final = true},
+                           *m_prepared[static_cast<std::size_t>(used.back())], m_options));
     }
 
     for (std::size_t i = 0; i < planes.size(); ++i) {

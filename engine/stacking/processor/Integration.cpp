@@ -209,8 +209,13 @@ std::int64_t ResampleAndCombine(const std::vector<FloatBuffer>& planes, int widt
             const auto length = static_cast<std::size_t>(rows) * static_cast<std::size_t>(width);
             for (std::size_t i = 0; i < count; ++i) {
                 for (int j = 0; j < rows; ++j) {
-                    Resampler::Row(planes[i], width, height, sourceMaps[i], y0 + j, 0, width, undershoot[i],
-                                   worker.Buffers[i], static_cast<std::size_t>(width) * static_cast<std::size_t>(j));
+                    Resampler::Row({.Samples = planes[i],
+                                    .Width = width,
+                                    .Height = height,
+                                    .Map = sourceMaps[i],
+                                    .Undershoot = undershoot[i]},
+                                   y0 + j, 0, width, worker.Buffers[i],
+                                   static_cast<std::size_t>(width) * static_cast<std::size_t>(j));
                 }
                 views[i] = std::span<float>(worker.Buffers[i]).first(length);
                 band[i] = views[i];
@@ -228,10 +233,15 @@ std::int64_t ResampleAndCombine(const std::vector<FloatBuffer>& planes, int widt
     return total;
 }
 
-void Accumulate(std::span<const std::span<const float>> band, std::int64_t first, int count, double weight,
-                float noiseFloor, std::span<float> weightSum, std::span<const std::span<float>> sums,
-                std::span<const std::span<float>> spreads, std::span<std::uint8_t> coverage) {
-    const auto w = static_cast<float>(weight);
+void Accumulate(const FrameBand& frame, float noiseFloor, const FirstPassSums& running) {
+    const auto band = frame.Planes;
+    const std::int64_t first = frame.First;
+    const int count = frame.Count;
+    const auto weightSum = running.WeightSum;
+    const auto sums = running.Sums;
+    const auto spreads = running.Spreads;
+    const auto coverage = running.Coverage;
+    const auto w = static_cast<float>(frame.Weight);
     const std::size_t planes = band.size();
     const auto lanesAt = [&](std::size_t i) {
         const auto p = static_cast<std::size_t>(first) + i;
@@ -276,14 +286,22 @@ void Accumulate(std::span<const std::span<const float>> band, std::int64_t first
     }
 }
 
-std::int64_t AccumulateLeaveOneOut(std::span<const std::span<const float>> band, std::int64_t first, int count,
-                                   double weight, std::span<const float> weightSum,
-                                   std::span<const std::span<const float>> sums,
-                                   std::span<const std::span<const float>> spreads,
-                                   std::span<const std::uint8_t> coverage, float kappaLow, float kappaHigh,
-                                   float noiseFloor, std::span<const std::span<float>> weightSums2,
-                                   std::span<const std::span<float>> sums2, RejectionMarks* marks) {
-    const auto w = static_cast<float>(weight);
+std::int64_t AccumulateLeaveOneOut(const FrameBand& frame, const SecondPassSums& running,
+                                   const RejectionLimits& limits) {
+    const auto band = frame.Planes;
+    const std::int64_t first = frame.First;
+    const int count = frame.Count;
+    const auto weightSum = running.WeightSum;
+    const auto sums = running.Sums;
+    const auto spreads = running.Spreads;
+    const auto coverage = running.Coverage;
+    const auto weightSums2 = running.WeightSums2;
+    const auto sums2 = running.Sums2;
+    const float kappaLow = limits.KappaLow;
+    const float kappaHigh = limits.KappaHigh;
+    const float noiseFloor = limits.NoiseFloor;
+    RejectionMarks* const marks = limits.Marks;
+    const auto w = static_cast<float>(frame.Weight);
     const std::size_t planes = band.size();
     std::int64_t rejected = 0;
     LaneFlags flags{};

@@ -20,19 +20,47 @@ std::int64_t ResampleAndCombine(const std::vector<FloatBuffer>& planes, int widt
                                 const SimilarityTransform& transform, std::span<const Debayer::Offset> offsets,
                                 std::span<const float> undershoot, const CombineBand& combine);
 
-// The first pass's winsorised update of the running weighted means and spreads.
-void Accumulate(std::span<const std::span<const float>> band, std::int64_t first, int count, double weight,
-                float noiseFloor, std::span<float> weightSum, std::span<const std::span<float>> sums,
-                std::span<const std::span<float>> spreads, std::span<std::uint8_t> coverage);
+// A band of one frame's resampled planes: pixels First ... First + Count - 1 of the stack, and the frame's weight.
+struct FrameBand {
+    std::span<const std::span<const float>> Planes{};
+    std::int64_t First = 0;
+    int Count = 0;
+    double Weight = 1;
+};
+
+// The first pass's running sums over the whole stack: weights, weighted sums and spreads per plane, frames per pixel.
+struct FirstPassSums {
+    std::span<float> WeightSum{};
+    std::span<const std::span<float>> Sums{};
+    std::span<const std::span<float>> Spreads{};
+    std::span<std::uint8_t> Coverage{};
+};
+
+// The first pass's winsorised update of the running weighted means and spreads; no value is held below noiseFloor
+// from the mean.
+void Accumulate(const FrameBand& band, float noiseFloor, const FirstPassSums& sums);
+
+// What the second pass judges a value against (the first pass's sums) and adds the kept values to.
+struct SecondPassSums {
+    std::span<const float> WeightSum{};
+    std::span<const std::span<const float>> Sums{};
+    std::span<const std::span<const float>> Spreads{};
+    std::span<const std::uint8_t> Coverage{};
+    std::span<const std::span<float>> WeightSums2{};
+    std::span<const std::span<float>> Sums2{};
+};
+
+// How far a value may stand from the mean of the other frames, in their spreads (at least noiseFloor), and where
+// the values left out are marked (none: not marked).
+struct RejectionLimits {
+    float KappaLow = 0;
+    float KappaHigh = 0;
+    float NoiseFloor = 0;
+    RejectionMarks* Marks = nullptr;
+};
 
 // The second pass: each value judged against the mean and spread of the other frames, added when it stands
 // within the kappas; gives the values rejected.
-std::int64_t AccumulateLeaveOneOut(std::span<const std::span<const float>> band, std::int64_t first, int count,
-                                   double weight, std::span<const float> weightSum,
-                                   std::span<const std::span<const float>> sums,
-                                   std::span<const std::span<const float>> spreads,
-                                   std::span<const std::uint8_t> coverage, float kappaLow, float kappaHigh,
-                                   float noiseFloor, std::span<const std::span<float>> weightSums2,
-                                   std::span<const std::span<float>> sums2, RejectionMarks* marks);
+std::int64_t AccumulateLeaveOneOut(const FrameBand& band, const SecondPassSums& sums, const RejectionLimits& limits);
 
 } // namespace halvorn::processor

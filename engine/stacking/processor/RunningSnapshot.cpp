@@ -10,11 +10,21 @@
 
 namespace halvorn::processor {
 
-BuildUpStep Snapshot(std::span<const std::span<const float>> weights, std::span<const std::span<const float>> sums,
-                     int width, int height, std::span<const double> sky, std::span<const double> gains,
-                     const std::shared_ptr<const std::vector<Stretch::Curve>>& curves, const StackOptions& options,
-                     int added, int total, const Prepared& prepared, double singleNoise, double weightTotal,
-                     double exposureTotal, bool final) {
+BuildUpStep Snapshot(const RunningStack& stack, const RunningCount& count, const Prepared& prepared,
+                     const StackOptions& options) {
+    const auto weights = stack.Weights;
+    const auto sums = stack.Sums;
+    const int width = stack.Width;
+    const int height = stack.Height;
+    const auto sky = stack.Sky;
+    const auto gains = stack.Gains;
+    const auto& curves = stack.Curves;
+    const int added = count.Added;
+    const int total = count.Total;
+    const double singleNoise = count.SingleNoise;
+    const double weightTotal = count.WeightTotal;
+    const double exposureTotal = count.ExposureTotal;
+    const bool final = count.Final;
     const int bin = BuildUpSnapshots::StepFor(width, options.PreviewSize);
     BuildUpSnapshots::Picture preview = BuildUpSnapshots::Preview(weights, sums, width, height, sky, bin);
     const BuildUpFocus::Point centre =
