@@ -454,7 +454,7 @@ void StagedRun::ProcessFrame(int position) {
     }
 
     const double ratio = m_options.Normalize ? registration->FluxRatio : 1.0;
-    if (ratio > m_options.MaxDimming || ratio < 1 / m_options.MaxDimming) {
+    if (!QualityWeightAndSkyFit::WithinDimmingLimit(ratio, m_options.MaxDimming)) {
         const auto& culture = m_options.Culture;
         m_outcomes[f] = StackFrameInfo{.Path = path,
                                        .Used = false,

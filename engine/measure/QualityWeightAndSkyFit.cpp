@@ -62,6 +62,10 @@ double QualityWeightAndSkyFit::ComputeQualityWeight(double referenceNoise, doubl
     return noise * std::clamp(sharp, LeastSharpness, MostSharpness);
 }
 
+bool QualityWeightAndSkyFit::WithinDimmingLimit(double scale, double maxDimming) {
+    return scale <= maxDimming && scale >= 1 / maxDimming;
+}
+
 SkyPolynomial2D QualityWeightAndSkyFit::FitDifferentialSkyPolynomial(std::span<const float> frameMedians,
                                                                      std::span<const float> referenceMedians, int rows,
                                                                      int cols, int tileSize, int width, int height) {

@@ -20,6 +20,10 @@ public:
     static double ComputeQualityWeight(double referenceNoise, double frameNoise, double frameScale,
                                        double referenceFwhm, double frameFwhm, bool useWeights, double dataUnit = 1);
 
+    // True when a frame whose stars are `scale` times the reference's brightness stays within the dimming limit,
+    // `maxDimming` times brighter or dimmer at most; a scale that is not a number never does.
+    static bool WithinDimmingLimit(double scale, double maxDimming);
+
     // A robust (Huber, three passes) quadratic fit of frame minus reference tile medians (row-major, rows x cols
     // each; NaN or infinite tiles skipped) for a plane of width x height; zero coefficients with fewer than 16
     // usable tiles or when the first solve fails. Arrays shorter than rows x cols are an argument error.

@@ -264,7 +264,7 @@ void FrameStackerRun::FirstPassFrame(int frame, bool reference) {
                          ? ApertureRatio(m_referenceFlux, luminance, m_width, m_height, *prepared.Registration, radius)
                          : 1.0;
     // A scale that is not a number (no flux measured at all) is no brightness the stack can use either.
-    if (!(prepared.Scale <= m_options.MaxDimming && prepared.Scale >= 1 / m_options.MaxDimming)) {
+    if (!QualityWeightAndSkyFit::WithinDimmingLimit(prepared.Scale, m_options.MaxDimming)) {
         prepared.Reason = fmt::format("its stars are {}x the reference's brightness - cloud or a different exposure",
                                       m_culture.Format(1 / prepared.Scale, "0.0"));
         return;

@@ -40,6 +40,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, QualityWeight,
                                                       std::pow(2e-4 / (0.001 / 65535), 2)}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// Both stackers leave a frame out by this one rule: brighter or dimmer than the limit either way, or no number.
+TEST(QualityWeightAndSkyFit, TheDimmingLimitHoldsBothWaysAndRefusesNoNumber) {
+    struct Case {
+        double Scale;
+        bool Within;
+    };
+    for (const Case& c : {Case{1, true}, Case{5, true}, Case{0.2, true}, Case{5.01, false}, Case{0.199, false},
+                          Case{std::nan(""), false}, Case{INFINITY, false}, Case{0, false}}) {
+        EXPECT_EQ(Weighting::WithinDimmingLimit(c.Scale, 5), c.Within) << c.Scale;
+    }
+}
+
 TEST(QualityWeightAndSkyFit, MedianAndSolver) {
     std::vector<float> none;
     EXPECT_EQ(Weighting::MedianInPlace(none, 7), 7);
