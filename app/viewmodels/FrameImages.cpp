@@ -1,9 +1,10 @@
 #include "viewmodels/FrameImages.h"
 
+#include "decoders/PictureFiles.h"
+#include "display/Preview.h"
 #include "measure/FrameResult.h"
 #include "measure/StarProfile.h"
-#include "pictures/PictureFiles.h"
-#include "shell/NightVision.h"
+#include "services/NightVision.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/ScreenPictures.h"
 

@@ -1,7 +1,7 @@
 #include "viewmodels/MainViewModel.h"
 
+#include "decoders/PictureFiles.h"
 #include "pictures/FitsReader.h"
-#include "pictures/PictureFiles.h"
 #include "stores/FileAssociation.h"
 #include "viewmodels/PropertyRule.h"
 

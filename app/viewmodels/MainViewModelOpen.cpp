@@ -1,7 +1,7 @@
 #include "viewmodels/MainViewModel.h"
 
 #include "measure/FrameAnalyzer.h"
-#include "pictures/PictureFiles.h"
+#include "decoders/PictureFiles.h"
 #include "pictures/TiffReader.h"
 
 #include <filesystem>

@@ -1,8 +1,8 @@
 #include "viewmodels/MainViewModel.h"
 
-#include "shell/SyncPaths.h"
-#include "shell/TemporaryFolder.h"
+#include "services/TemporaryFolder.h"
 #include "stacking/gpu/GpuHandOff.h"
+#include "stores/SyncPaths.h"
 #include "stores/ScanCache.h"
 #include "stores/StackStore.h"
 #include "viewmodels/PropertyRule.h"

@@ -19,6 +19,8 @@
 #include <array>
 #include <limits>
 #include <stdexcept>
+#include <stop_token>
+#include <utility>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
@@ -63,14 +65,14 @@ FileKind Recognise(const std::filesystem::path& path, const PictureDecoder& pict
 
 // Every file that is not FITS is read here, by the reader of its kind.
 FitsImage ReadOtherKind(FileKind kind, const std::filesystem::path& path, bool withPixels,
-                        const PictureDecoder& pictures) {
+                        const PictureDecoder& pictures, std::stop_token stop) {
     switch (kind) {
     case FileKind::Xisf:
         return withPixels ? XisfReader::Read(path) : XisfReader::ReadHeaderOnly(path);
     case FileKind::Tiff:
         return withPixels ? TiffReader::Read(path) : TiffReader::ReadHeaderOnly(path);
     case FileKind::CameraRaw:
-        return RawReader::Load(path, withPixels);
+        return RawReader::Load(path, withPixels, RawReaderOptions{.Stop = std::move(stop)});
     case FileKind::Picture:
     case FileKind::Fits:
         break;
@@ -319,7 +321,7 @@ std::pair<std::string, std::size_t> QuotedString(std::string_view text) {
 FitsImage FitsReader::Read(const std::filesystem::path& path, const ReadOptions& options) {
     const FileKind kind = Recognise(path, options.Pictures);
     if (kind != FileKind::Fits) {
-        return ReadOtherKind(kind, path, true, options.Pictures);
+        return ReadOtherKind(kind, path, true, options.Pictures, options.Stop);
     }
     return ReadFits(path, options.Pooled);
 }
@@ -327,7 +329,7 @@ FitsImage FitsReader::Read(const std::filesystem::path& path, const ReadOptions&
 FitsImage FitsReader::ReadHeaderOnly(const std::filesystem::path& path, const PictureDecoder& pictures) {
     const FileKind kind = Recognise(path, pictures);
     if (kind != FileKind::Fits) {
-        return ReadOtherKind(kind, path, false, pictures);
+        return ReadOtherKind(kind, path, false, pictures, {});
     }
     return ReadFitsHeaderOnly(path);
 }

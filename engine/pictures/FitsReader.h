@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,9 @@ struct FileReadOptions {
     bool Pooled = false;
     // Reads ordinary pictures; without it they are read as FITS.
     PictureDecoder Pictures{};
+    // Kills a camera RAW decode at once (the read then fails with RawDecodeStopped); the other kinds of files read
+    // on to their end.
+    std::stop_token Stop{};
 };
 
 // The door through which every frame and picture file enters. The kind of file is decided by its name alone:

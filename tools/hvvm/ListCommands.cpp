@@ -1,7 +1,7 @@
 #include "Commands.h"
 
 #include "common/NumberCulture.h"
-#include "pictures/PictureFiles.h"
+#include "decoders/PictureFiles.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/MainViewModel.h"
 #include "workflow/FrameScan.h"

@@ -1,9 +1,9 @@
 #include "Commands.h"
 
 #include "common/NumberCulture.h"
-#include "pictures/PictureFiles.h"
+#include "decoders/PictureFiles.h"
 #include "settings/AppSettings.h"
-#include "shell/NightVision.h"
+#include "services/NightVision.h"
 #include "viewmodels/FrameRow.h"
 #include "workflow/FrameScan.h"
 

@@ -1,7 +1,7 @@
 #include "Commands.h"
 
 #include "settings/AppSettings.h"
-#include "shell/NightVision.h"
+#include "services/NightVision.h"
 #include "stores/ScanCache.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/QtServices.h"

@@ -128,8 +128,9 @@ void Loaded::Release() {
     *this = Loaded{};
 }
 
-Opening Open(const std::string& path, bool pooled, const PictureDecoder& pictures) {
-    auto image = std::make_shared<FitsImage>(FitsReader::Read(path, {.Pooled = pooled, .Pictures = pictures}));
+Opening Open(const std::string& path, bool pooled, const PictureDecoder& pictures, std::stop_token stop) {
+    auto image = std::make_shared<FitsImage>(
+        FitsReader::Read(path, {.Pooled = pooled, .Pictures = pictures, .Stop = std::move(stop)}));
     if (!image->Raw.empty() && image->RawWidth > 0) {
         const auto rows = static_cast<std::int64_t>(image->Raw.size()) / image->RawWidth;
         return Opening{
@@ -139,7 +140,7 @@ Opening Open(const std::string& path, bool pooled, const PictureDecoder& picture
 }
 
 std::future<Opening> StartOpen(std::string path, const Prepared* prepared, RawCache* cache, int frameIndex,
-                               PictureDecoder pictures) {
+                               PictureDecoder pictures, std::stop_token stop) {
     std::optional<std::string> kept;
     std::shared_ptr<const FitsHeader> header;
     if (prepared != nullptr && prepared->KeptPath && prepared->Header) {
@@ -147,9 +148,9 @@ std::future<Opening> StartOpen(std::string path, const Prepared* prepared, RawCa
         header = prepared->Header;
     }
     // std::launch::async runs the read on a thread of its own, so a parallel loop's worker never waits on the disk.
-    return std::async(
-        std::launch::async,
-        [path = std::move(path), kept, header, cache, frameIndex, pictures = std::move(pictures)]() -> Opening {
+    return std::async(std::launch::async,
+                      [path = std::move(path), kept, header, cache, frameIndex, pictures = std::move(pictures),
+                       stop = std::move(stop)]() -> Opening {
             try {
                 Opening opening;
                 if (kept) {
@@ -159,7 +160,7 @@ std::future<Opening> StartOpen(std::string path, const Prepared* prepared, RawCa
                                       .Height = back.Height,
                                       .Mosaic = back.Mosaic};
                 } else {
-                    opening = Open(path, true, pictures);
+                    opening = Open(path, true, pictures, stop);
                 }
                 if (cache != nullptr && RawReader::IsRaw(path)) {
                     if (const auto written = cache->Write(frameIndex, *opening.Image)) {

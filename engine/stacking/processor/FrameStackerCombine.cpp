@@ -127,13 +127,17 @@ Opening FrameStackerRun::ReadAhead(const std::vector<int>& order, std::size_t k,
     const auto start = [&](std::size_t position) {
         const int frame = order[position];
         const Prepared* prepared = secondPass ? &*m_prepared[static_cast<std::size_t>(frame)] : nullptr;
-        return StartOpen(m_paths[static_cast<std::size_t>(frame)], prepared, cache, secondPass ? 0 : frame, m_pictures);
+        return StartOpen(m_paths[static_cast<std::size_t>(frame)], prepared, cache, secondPass ? 0 : frame, m_pictures,
+                         m_stop);
     };
     std::future<Opening> now = m_ahead.valid() ? std::move(m_ahead) : start(k);
     if (k + 1 < order.size()) {
         m_ahead = start(k + 1);
     }
-    return now.get();
+    Opening opening = now.get();
+    // A read a stop cut short is no damaged frame: the stack ends here.
+    CheckStop();
+    return opening;
 }
 
 const CalibrationMasters* FrameStackerRun::MastersOf(int frame) const {

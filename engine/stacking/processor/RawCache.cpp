@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace halvorn::processor {
@@ -66,9 +67,14 @@ std::unique_ptr<RawCache> RawCache::For(std::span<const std::string> paths, Free
     return anyRaw ? std::make_unique<RawCache>(std::move(freeSpace)) : nullptr;
 }
 
-RawCache::RawCache(FreeSpace freeSpace)
-    : m_folder(NewScratchFolderName("Halvorn-stack-")),
-      m_freeSpace(freeSpace ? std::move(freeSpace) : FreeSpace(DriveFreeSpace)) {}
+RawCache::RawCache(FreeSpace freeSpace) : m_freeSpace(freeSpace ? std::move(freeSpace) : FreeSpace(DriveFreeSpace)) {
+    ScratchOwner::ReclaimAbandoned(FolderPrefix);
+    try {
+        m_folder = NewScratchFolderName(fmt::format("{}{}-", FolderPrefix, ::getpid()));
+    } catch (const std::filesystem::filesystem_error&) {
+        // TMPDIR names no folder: the stack goes on without the cache, as on a full drive.
+    }
+}
 
 RawCache::~RawCache() {
     Dispose();
@@ -79,14 +85,16 @@ std::optional<std::filesystem::path> RawCache::Write(int frameIndex, const FitsI
         return std::nullopt;
     }
     const std::lock_guard guard(m_lock);
-    if (m_disposed) {
+    if (m_disposed || m_folder.empty()) {
         return std::nullopt;
     }
     const std::filesystem::path path = m_folder / fmt::format("{}.raw16", frameIndex);
     std::filesystem::path part = path;
     part += ".part";
     try {
-        std::filesystem::create_directories(m_folder);
+        if (!m_owner) {
+            m_owner = std::make_unique<ScratchOwner>(m_folder);
+        }
         if (m_freeSpace(m_folder) < FreeBytesPerSample * picture.Raw.size()) {
             return std::nullopt;
         }
@@ -149,8 +157,11 @@ RawCache::ReadBack RawCache::Read(const std::filesystem::path& path, const FitsH
 void RawCache::Dispose() {
     const std::lock_guard guard(m_lock);
     m_disposed = true;
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
+    if (m_owner) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+        m_owner.reset();
+    }
 }
 
 } // namespace halvorn::processor
