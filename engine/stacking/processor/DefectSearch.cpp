@@ -278,13 +278,36 @@ bool SharesLight(std::span<const float> data, std::size_t i, std::size_t w, floa
     return (brighter & (shared > share)) | (~brighter & (shared < share));
 }
 
-// The pixels of one group from i0 on (`count` of them) that the vector verdict flagged (`flagged`, with their
-// neighbours' medians) or could not judge (`wild`, a neighbour not tame), as bits: a wild one is judged alone, and on
-// a mosaic a defect whose side neighbours share its light is kept. Out of line, as few groups come here: the search's
-// loop keeps its values in registers.
-[[gnu::target_clones("avx2", "default"), gnu::noinline]] void
-Resolve(std::span<const float> data, std::size_t w, std::size_t s, std::size_t i0, std::size_t count, unsigned flagged,
-        unsigned wild, const float* medians, const Limits& limits, bool mosaic, std::vector<Replacement>& mine) {
+// The plane as the search's lanes see it: rows of `Width` samples, neighbours `Step` away, a colour mosaic or not.
+struct SearchedRows {
+    std::span<const float> Data;
+    std::size_t Width;
+    std::size_t Step;
+    bool Mosaic;
+    const Limits& Rule;
+};
+
+// One group of pixels the vector verdict left to settle: `Count` pixels from index `First` on, as bits those it
+// flagged (with their neighbours' medians) and those it could not judge (`Wild`, a neighbour not tame).
+struct UnsettledGroup {
+    std::size_t First;
+    std::size_t Count;
+    unsigned Flagged;
+    unsigned Wild;
+    const float* Medians;
+};
+
+// Settles a group: a wild pixel is judged alone, and on a mosaic a defect whose side neighbours share its light is
+// kept. Out of line, as few groups come here: the search's loop keeps its values in registers.
+[[gnu::target_clones("avx2", "default"), gnu::noinline]] void Resolve(const SearchedRows& rows,
+                                                                     const UnsettledGroup& group,
+                                                                     std::vector<Replacement>& mine) {
+    const std::span<const float> data = rows.Data;
+    const std::size_t w = rows.Width, s = rows.Step, i0 = group.First, count = group.Count;
+    const unsigned flagged = group.Flagged, wild = group.Wild;
+    const float* medians = group.Medians;
+    const Limits& limits = rows.Rule;
+    const bool mosaic = rows.Mosaic;
     // On a mosaic the candidates are many (about one pixel in 140 of a sky with Gaussian noise): their light is
     // weighed eight at a time rather than one by one.
     Mask shares{};
@@ -366,8 +389,13 @@ template <std::size_t Step, bool ByBits>
         const Mask flagged = JudgeEight(n, Load(at, Lanes), lanes, m);
         if (AnyLane(flagged)) {
             std::memcpy(medians.data(), &m, sizeof m);
-            Resolve(data, w, Step, row + x0, Lanes, LaneBits(flagged, Lanes), 0, medians.data(), limits,
-                    Step == MosaicStep, mine);
+            Resolve({.Data = data, .Width = w, .Step = Step, .Mosaic = Step == MosaicStep, .Rule = limits},
+                    {.First = row + x0,
+                     .Count = Lanes,
+                     .Flagged = LaneBits(flagged, Lanes),
+                     .Wild = 0,
+                     .Medians = medians.data()},
+                    mine);
         }
     }
     return x0;
@@ -427,7 +455,13 @@ template <std::size_t Step>
             const unsigned flaggedBits = LaneBits(flagged, count), wildBits = LaneBits(wild, count);
             if ((flaggedBits | wildBits) != 0) {
                 std::memcpy(medians.data(), &m, sizeof m);
-                Resolve(data, w, Step, row + x0, count, flaggedBits, wildBits, medians.data(), limits, mosaic, mine);
+                Resolve({.Data = data, .Width = w, .Step = Step, .Mosaic = mosaic, .Rule = limits},
+                        {.First = row + x0,
+                         .Count = count,
+                         .Flagged = flaggedBits,
+                         .Wild = wildBits,
+                         .Medians = medians.data()},
+                        mine);
             }
         }
         if (feed != nullptr) {
