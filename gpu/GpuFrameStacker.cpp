@@ -496,8 +496,11 @@ FrameMeasure StagedRun::Measure(const FitsMetadata& metadata) {
     const double saturation = metadata.HasSaturate && metadata.Saturate > 0 ? SaturationShare * metadata.Saturate
                                                                             : DefaultSaturation * m_dataUnit;
     frame.Stars = m_stage2->DetectStars(m_stream, DetectionPlane(), m_outWidth, m_outHeight, background,
-                                        m_starScratch1->View(), m_starScratch2->View(), m_options.DetectionSigma,
-                                        static_cast<float>(saturation), static_cast<float>(aperture), MinimumPixels);
+                                        m_starScratch1->View(), m_starScratch2->View(),
+                                        {.ThresholdSigma = m_options.DetectionSigma,
+                                         .Saturation = static_cast<float>(saturation),
+                                         .ApertureRadius = static_cast<float>(aperture),
+                                         .MinPixels = MinimumPixels});
     frame.StarSize = Stage4BackgroundAndWeighting::MeasureFramePsfQuality(frame.Stars).EffectiveFwhm;
     m_timer.Record("Stage2_StarDetection", m_timings);
     return frame;
@@ -576,9 +579,16 @@ void StagedRun::WarpAndStore(int f, const FitsMetadata& metadata, const FrameMea
     m_stream.Synchronize();
     if (m_options.OnFrameWarped) {
         const double exposure = HasExposureCard(metadata) && metadata.Exposure > 0 ? metadata.Exposure : 0;
-        m_options.OnFrameWarped(static_cast<int>(m_used.size()), static_cast<int>(m_paths.size()), m_paths[f],
-                                HostCopies(m_warped), weight, ratio, m_referenceNoise, registration.Transform,
-                                exposure);
+        const std::vector<std::vector<float>> planes = HostCopies(m_warped);
+        m_options.OnFrameWarped(WarpedFrame{.Used = static_cast<int>(m_used.size()),
+                                            .Total = static_cast<int>(m_paths.size()),
+                                            .Path = m_paths[f],
+                                            .Planes = planes,
+                                            .Weight = weight,
+                                            .Scale = ratio,
+                                            .ReferenceNoise = m_referenceNoise,
+                                            .Transform = registration.Transform,
+                                            .ExposureSec = exposure});
     }
     m_outcomes[f] = StackFrameInfo{.Path = m_paths[f],
                                    .Used = true,

@@ -407,8 +407,8 @@ TEST_F(GpuStageCases, SmoothingAsWorkedOutOnTheHost) {
             const Stage4BackgroundAndWeighting stage4(*device);
             const auto background = stage4.ComputeTileBackground(stream, plane.View(), width, height, 64);
             Stage2StarDetector(*device, 3.5)
-                .DetectStars(stream, plane.View(), width, height, background, scratch1.View(), scratch2.View(), 5.0f,
-                             59000.0f, 8.0f, 4);
+                .DetectStars(stream, plane.View(), width, height, background, scratch1.View(), scratch2.View(),
+                             testing::Search5Sigma);
             EXPECT_EQ(stream.Read<float>(scratch2.View()), expected)
                 << device->Info().Name << " " << width << " x " << height;
         }
@@ -625,7 +625,7 @@ TEST_F(GpuStageCases, DetectionEdgesAndEqualMaxima) {
         stream.Upload(std::span<const float>(values), plane.View());
         const auto background = stage4.ComputeTileBackground(stream, plane.View(), size, size, 64);
         return detector.DetectStars(stream, plane.View(), size, size, background, scratch1.View(), scratch2.View(),
-                                    5.0f, 59000.0f, 8.0f, 4);
+                                    testing::Search5Sigma);
     };
     struct Case {
         int X;
@@ -700,7 +700,7 @@ TEST_F(GpuStageCases, DetectionHoldsEachPixelToItsOwnTile) {
             stream.Upload(std::span<const float>(background.HostMedians), background.DeviceMedians.View());
             stream.Upload(std::span<const float>(background.HostNoise), background.DeviceNoise.View());
             const auto stars = detector.DetectStars(stream, plane.View(), width, height, background, scratch1.View(),
-                                                    scratch2.View(), 5.0f, 59000.0f, 8.0f, 4);
+                                                    scratch2.View(), testing::Search5Sigma);
             ASSERT_EQ(stars.size(), test.Found)
                 << device->Info().Name << " star at " << test.X << ", noisy tile " << test.NoisyColumn;
             if (test.Found == 1) {

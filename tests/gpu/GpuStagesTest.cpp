@@ -193,7 +193,7 @@ StageOutputs RunEveryKernel(Accelerator& accelerator, const std::string& mono, c
 
     const Stage2StarDetector detector(accelerator, 3.5);
     for (const auto& star : detector.DetectStars(stream, plane.View(), Width, Height, background, scratch.View(),
-                                                 scratch2.View(), 5.0f, 59000.0f, 8.0f, 4)) {
+                                                 scratch2.View(), testing::Search5Sigma)) {
         outputs.Stars.insert(outputs.Stars.end(),
                              {star.X, star.Y, star.Flux, star.SigmaMajor, star.SigmaMinor, star.Ellipticity, star.Fwhm,
                               star.MeanRadius, star.Background, star.ApertureFlux, double(star.Saturated)});
@@ -273,7 +273,7 @@ struct FrameRun {
                                            0.0f, false, 6.0f, Scratch.View());
         const auto background = Stage4.ComputeTileBackground(stream, Plane.View(), Width, Height, 64);
         auto stars = Detector.DetectStars(stream, Plane.View(), Width, Height, background, Scratch.View(),
-                                          Scratch2.View(), 5.0f, 59000.0f, 8.0f, 4);
+                                          Scratch2.View(), testing::Search5Sigma);
         const kernels::SimilarityTransform shift{1, 0, 0.5, -0.25, 0, 0};
         Warper.Warp(stream, Plane.View(), Scratch.View(), Width, Height, shift, false, 30.0f);
         const auto sky = Stage4.ComputeTileBackground(stream, Scratch.View(), Width, Height, 128);

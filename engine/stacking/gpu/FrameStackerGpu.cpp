@@ -18,11 +18,7 @@ StackResult FrameStacker::StackOnGpu(const std::vector<std::string>& paths, cons
         steps.emplace(setup.Options, setup.BuildUp);
         callbacks.OnReferenceReady = [&](const auto& planes, int width, int height, const auto& gains,
                                          const auto& sky) { steps->OnReference(planes, width, height, gains, sky); };
-        callbacks.OnFrameWarped = [&](int added, int total, const std::string& path, const auto& planes, double weight,
-                                      double scale, double noise, const SimilarityTransform& transform,
-                                      double exposure) {
-            steps->OnWarped(added, total, path, planes, weight, scale, noise, transform, exposure);
-        };
+        callbacks.OnFrameWarped = [&](const tarnwick::WarpedFrame& frame) { steps->OnWarped(frame); };
     }
     bool fellBack = false;
     const auto onProcessor = [&] {

@@ -42,13 +42,12 @@ void GpuBuildUp::OnReference(const std::vector<std::vector<float>>& planes, int 
         BuildUpSnapshots::ReferenceCurves(views, width, height, bin, gains, sky));
 }
 
-void GpuBuildUp::OnWarped(int added, int total, const std::string& path, const std::vector<std::vector<float>>& planes,
-                          double weight, double scale, double referenceNoise, const SimilarityTransform& transform,
-                          double exposure) {
+void GpuBuildUp::OnWarped(const tarnwick::WarpedFrame& frame) {
     if (!m_curves) {
         return;
     }
-    const auto w = static_cast<float>(weight);
+    const auto& planes = frame.Planes;
+    const auto w = static_cast<float>(frame.Weight);
     tbb::parallel_for(tbb::blocked_range<int>(0, m_height), [&](const tbb::blocked_range<int>& rows) {
         for (int y = rows.begin(); y != rows.end(); ++y) {
             const std::size_t first = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
@@ -63,9 +62,11 @@ void GpuBuildUp::OnWarped(int added, int total, const std::string& path, const s
             }
         }
     });
-    m_weightTotal += weight;
-    m_exposureTotal += exposure;
-    Report(added, total, StandIn(path, transform, weight, scale, exposure), referenceNoise, false);
+    m_weightTotal += frame.Weight;
+    m_exposureTotal += frame.ExposureSec;
+    Report(frame.Used, frame.Total,
+           StandIn(frame.Path, frame.Transform, frame.Weight, frame.Scale, frame.ExposureSec), frame.ReferenceNoise,
+           false);
 }
 
 void GpuBuildUp::Final(const StackResult& result, int total) {

@@ -6,7 +6,7 @@
 #include "stacking/StackOptions.h"
 #include "stackrecords/StackResult.h"
 
-#include "registration/SimilarityTransform.h"
+#include "gpu/WarpedFrame.h"
 #include "stacking/processor/FrameStackerPrepared.h"
 
 #include <memory>
@@ -26,9 +26,7 @@ public:
     void OnReference(const std::vector<std::vector<float>>& planes, int width, int height,
                      const std::vector<double>& gains, const std::vector<double>& sky);
     // A warped frame added; nothing before the reference.
-    void OnWarped(int added, int total, const std::string& path, const std::vector<std::vector<float>>& planes,
-                  double weight, double scale, double referenceNoise, const SimilarityTransform& transform,
-                  double exposure);
+    void OnWarped(const tarnwick::WarpedFrame& frame);
     // The finished stack as the last step: weight 1 wherever it has data, sums that give the stack back.
     void Final(const StackResult& result, int total);
 
