@@ -626,7 +626,7 @@ TEST_F(FitsReaderTest, PicturesAreReadOnlyThroughThePassedDecoder) {
     EXPECT_THAT(FitsReader::ReadCards(jpeg, decoder),
                 ElementsAre(HeaderCard{"A", "1", ""}, HeaderCard{"b", "2", ""}, HeaderCard{"C", "3", ""}));
     EXPECT_EQ(FitsReader::PeekPixelCount(jpeg), 0);
-    EXPECT_THAT([&] { FitsReader::Read(jpeg); }, ThrowsMessage<InvalidDataException>(StrEq("Truncated FITS header")))
+    EXPECT_THAT([&] { FitsReader::Read(jpeg); }, ThrowsMessage<InvalidDataException>(StrEq("Not a FITS file")))
         << "a decoder passed to one read is not kept for the next";
 
     const auto broken = Write("broken.png", "not a picture");
