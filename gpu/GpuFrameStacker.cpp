@@ -16,13 +16,13 @@
 #include "common/ReaderErrors.h"
 #include "measure/QualityWeightAndSkyFit.h"
 #include "registration/ProcessingOrder.h"
+#include "registration/RecentPartners.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <deque>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
@@ -52,7 +52,6 @@ constexpr int SkyTile = 128;
 constexpr int MinimumPixels = 4;
 constexpr double DefaultSaturation = 59000;
 constexpr double SaturationShare = 0.92;
-constexpr std::size_t RecentRegistrations = 4;
 constexpr int ReferenceStarFloor = 8;
 constexpr double SlabMemoryFraction = 0.35;
 constexpr double FullScale = 65535;
@@ -197,7 +196,7 @@ private:
     std::vector<std::vector<float>> m_referenceTileMedians;
     std::vector<double> m_channelGains;
     std::optional<BayerLayout> m_layout;
-    std::deque<std::pair<std::vector<kernels::GpuStar>, SimilarityTransform>> m_recent;
+    halvorn::RecentPartners<kernels::GpuStar> m_recent;
     std::vector<float> m_hostPlane;
 
     std::optional<GpuCalibrationMasters> m_ownMasters;
@@ -447,10 +446,7 @@ void StagedRun::ProcessFrame(int position) {
         return;
     }
     if (f != m_reference) {
-        m_recent.emplace_front(frame.Stars, registration->Transform);
-        if (m_recent.size() > RecentRegistrations) {
-            m_recent.pop_back();
-        }
+        m_recent.Add(frame.Stars, registration->Transform);
     }
 
     const double ratio = m_options.Normalize ? registration->FluxRatio : 1.0;
@@ -507,18 +503,19 @@ FrameMeasure StagedRun::Measure(const FitsMetadata& metadata) {
 }
 
 std::optional<RegistrationResult> StagedRun::RegisterFrame(const FrameMeasure& frame) {
-    auto registration = m_registrar->Register(m_stream, frame.Stars, m_options.MinScale, m_options.MaxScale,
-                                              m_options.MinMatches, RegistrationTolerancePx);
-    for (auto entry = m_recent.begin(); !registration && entry != m_recent.end(); ++entry) {
-        Stage3StarRegistrar partner(m_accelerator, entry->first, QuadStars, MaxStars);
-        const auto toPartner = partner.Register(m_stream, frame.Stars, m_options.MinScale, m_options.MaxScale,
-                                                m_options.MinMatches, RegistrationTolerancePx);
-        if (toPartner) {
-            registration = m_registrar->RegisterFrom(frame.Stars, toPartner->Transform.Then(entry->second),
-                                                     m_options.MinMatches, RegistrationTolerancePx);
-        }
-    }
-    return registration;
+    return m_recent.Register(
+        [&] {
+            return m_registrar->Register(m_stream, frame.Stars, m_options.MinScale, m_options.MaxScale,
+                                         m_options.MinMatches, RegistrationTolerancePx);
+        },
+        [&](const std::vector<kernels::GpuStar>& stars) {
+            Stage3StarRegistrar partner(m_accelerator, stars, QuadStars, MaxStars);
+            return partner.Register(m_stream, frame.Stars, m_options.MinScale, m_options.MaxScale,
+                                    m_options.MinMatches, RegistrationTolerancePx);
+        },
+        [&](const SimilarityTransform& start) {
+            return m_registrar->RegisterFrom(frame.Stars, start, m_options.MinMatches, RegistrationTolerancePx);
+        });
 }
 
 void StagedRun::WarpAndStore(int f, const FitsMetadata& metadata, const FrameMeasure& frame,
