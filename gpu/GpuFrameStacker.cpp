@@ -268,9 +268,17 @@ void StagedRun::SetUp() {
     m_starScratch1.emplace(m_accelerator.AllocateOf<float>(m_outputPixels));
     m_starScratch2.emplace(m_accelerator.AllocateOf<float>(m_outputPixels));
     if ((m_options.AutoReference || m_options.ReferenceIndex < 0) && count >= 2) {
-        m_reference = SelectBestReferenceIndex(m_accelerator, m_stream, m_paths, m_width, m_height, m_mosaic, *m_stage4,
-                                               *m_stage2, m_starScratch1->View(), m_starScratch2->View(), m_options,
-                                               m_notes, m_stop);
+        m_reference = SelectBestReferenceIndex({.Device = m_accelerator,
+                                                .Queue = m_stream,
+                                                .Backgrounds = *m_stage4,
+                                                .Stars = *m_stage2,
+                                                .Scratch1 = m_starScratch1->View(),
+                                                .Scratch2 = m_starScratch2->View()},
+                                               {.Paths = m_paths,
+                                                .Width = m_width,
+                                                .Height = m_height,
+                                                .Mosaic = m_mosaic},
+                                               m_options, m_notes, m_stop);
         m_timer.Record("0b_AutoReferenceScan", m_timings);
     }
     for (int p = 0; p < m_planes; ++p) {
@@ -370,8 +378,12 @@ void StagedRun::ProcessFrame(int position) {
         // A mono frame is calibrated straight into its plane, which serves as the detection plane until it is
         // normalised after stage 2: no copies of the frame on the device.
         const BufferView target = m_mosaic ? m_rawA->View() : PlaneView(m_calibrated[0]);
-        m_stage1->CalibratePreloadedSlotOnGpu(metadata, slot, target, m_stream, std::nullopt, 0.0f, false,
-                                              m_options.CosmeticThreshold, m_rawB->View());
+        m_stage1->CalibratePreloadedSlotOnGpu(metadata, slot, target, m_stream,
+                                              {.DarkScale = std::nullopt,
+                                               .Pedestal = 0.0f,
+                                               .ClampNegative = false,
+                                               .CosmeticThreshold = m_options.CosmeticThreshold,
+                                               .Scratch = m_rawB->View()});
     } catch (const halvorn::NotSupportedException& error) {
         if (f == m_reference) {
             throw;
@@ -616,9 +628,11 @@ StackResult StagedRun::Integrate() {
     const OutlierRejectionMode mode =
         m_options.RejectOutliers && used >= 4 ? m_options.RejectionMode : OutlierRejectionMode::NoRejection;
     m_store->SetActiveFrameCount(used);
-    auto integrated = m_stage5->IntegrateAllSlabs(
-        m_stream, *m_store, m_weights, m_referencePlaneSky, m_referenceNoise, static_cast<float>(m_options.KappaLow),
-        static_cast<float>(m_options.KappaHigh), m_options.WinsorizedIterations, mode);
+    auto integrated = m_stage5->IntegrateAllSlabs(m_stream, *m_store, m_weights, m_referencePlaneSky, m_referenceNoise,
+                                                  {.Mode = mode,
+                                                   .KappaLow = static_cast<float>(m_options.KappaLow),
+                                                   .KappaHigh = static_cast<float>(m_options.KappaHigh),
+                                                   .Iterations = m_options.WinsorizedIterations});
     m_timer.Record("Stage5_SlabIntegration", m_timings);
     for (int i = 0; i < used; ++i) {
         m_outcomes[m_used[i]]->RejectedPixels = integrated.Rejected[i];

@@ -162,21 +162,20 @@ TEST_F(GpuStageCases, SixteenBitFramesWithBZeroAndTheCosmeticPass) {
     auto& stream = device.DefaultStream();
     const auto plane = device.AllocateOf<float>(width * height);
     const auto scratch = device.AllocateOf<float>(width * height);
-    stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(path, 0), 0, plane.View(), stream, std::nullopt,
-                                       0.0f, false, 0.0f, std::nullopt);
+    stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(path, 0), 0, plane.View(), stream,
+                                       testing::MastersOnly);
     auto values = stream.Read<float>(plane.View());
     EXPECT_EQ(values[0], 0.0f);
     EXPECT_EQ(values[1], 65535.0f);
     EXPECT_EQ(values[16 * width + 16], 2000.0f);
-    stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(path, 1), 1, plane.View(), stream, std::nullopt,
-                                       0.0f, false, 6.0f, scratch.View());
+    stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(path, 1), 1, plane.View(), stream,
+                                       testing::WithCosmetics(scratch.View()));
     values = stream.Read<float>(plane.View());
     EXPECT_EQ(values[16 * width + 16], 1000.0f);
 
     testing::WriteFits16(folder.Path() / "small.fits", 16, 16, std::vector<std::int16_t>(256), {});
     const auto other = stage1.PreloadRawFitsPayload((folder.Path() / "small.fits").string(), 0);
-    EXPECT_THROW(stage1.CalibratePreloadedSlotOnGpu(other, 0, plane.View(), stream, std::nullopt, 0.0f, false, 0.0f,
-                                                    std::nullopt),
+    EXPECT_THROW(stage1.CalibratePreloadedSlotOnGpu(other, 0, plane.View(), stream, testing::MastersOnly),
                  std::runtime_error);
 }
 
@@ -255,8 +254,12 @@ TEST_F(GpuStageCases, CalibrationOfEveryPixelUpToTheFrameEnd) {
                     stream.Upload(std::span<const float>(std::vector<float>(pixels + 16, mark)), output.View());
                     const auto metadata = stage1.PreloadRawFitsPayload(path, bits == 16 ? 0 : 1);
                     ASSERT_EQ(metadata.BitPix, bits);
-                    stage1.CalibratePreloadedSlotOnGpu(metadata, bits == 16 ? 0 : 1, output.View(), stream, 0.5f, 0.25f,
-                                                       true, 0.0f, std::nullopt);
+                    stage1.CalibratePreloadedSlotOnGpu(metadata, bits == 16 ? 0 : 1, output.View(), stream,
+                                                       {.DarkScale = 0.5f,
+                                                        .Pedestal = 0.25f,
+                                                        .ClampNegative = true,
+                                                        .CosmeticThreshold = 0.0f,
+                                                        .Scratch = std::nullopt});
                     const auto values = stream.Read<float>(output.View());
                     for (std::size_t i = 0; i < pixels; ++i) {
                         const float decoded = bits == 16 ? static_cast<float>(raw[i]) : floats[i];

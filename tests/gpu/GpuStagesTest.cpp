@@ -152,15 +152,19 @@ StageOutputs RunEveryKernel(Accelerator& accelerator, const std::string& mono, c
     const auto scratch2 = accelerator.AllocateOf<float>(Pixels);
 
     stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(floatPath, 1), 1, plane.View(), stream,
-                                       std::nullopt, 0.5f, true, 0.0f, std::nullopt);
+                                       {.DarkScale = std::nullopt,
+                                        .Pedestal = 0.5f,
+                                        .ClampNegative = true,
+                                        .CosmeticThreshold = 0.0f,
+                                        .Scratch = std::nullopt});
     Append(outputs, stream, plane, Pixels);
 
     const GpuCalibrationMasters mosaicMasters(accelerator, Width, Height, {raw.Bias, raw.Dark, raw.Flat, {}}, true,
                                               600.0, true, {});
     stage1.SetMasters(mosaicMasters);
     const auto mosaic = stage1.PreloadRawFitsPayload(mosaicPath, 0);
-    stage1.CalibratePreloadedSlotOnGpu(mosaic, 0, plane.View(), stream, std::nullopt, 0.0f, false, 6.0f,
-                                       scratch.View());
+    stage1.CalibratePreloadedSlotOnGpu(mosaic, 0, plane.View(), stream,
+                                       testing::WithCosmetics(scratch.View()));
     Append(outputs, stream, plane, Pixels);
     std::vector<DeviceBuffer> colours;
     for (int k = 0; k < 4; ++k) {
@@ -180,8 +184,8 @@ StageOutputs RunEveryKernel(Accelerator& accelerator, const std::string& mono, c
     Append(outputs, stream, colours[0], Pixels);
 
     stage1.SetMasters(masters);
-    stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(mono, 0), 0, plane.View(), stream, std::nullopt,
-                                       0.0f, false, 6.0f, scratch.View());
+    stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(mono, 0), 0, plane.View(), stream,
+                                       testing::WithCosmetics(scratch.View()));
     Append(outputs, stream, plane, Pixels);
 
     const Stage4BackgroundAndWeighting stage4(accelerator);
@@ -269,8 +273,8 @@ struct FrameRun {
 
     std::vector<kernels::GpuStar> Run(const std::string& path, const std::vector<float>& referenceMedians) {
         auto& stream = Device.DefaultStream();
-        Stage1.CalibratePreloadedSlotOnGpu(Stage1.PreloadRawFitsPayload(path, 0), 0, Plane.View(), stream, std::nullopt,
-                                           0.0f, false, 6.0f, Scratch.View());
+        Stage1.CalibratePreloadedSlotOnGpu(Stage1.PreloadRawFitsPayload(path, 0), 0, Plane.View(), stream,
+                                           testing::WithCosmetics(Scratch.View()));
         const auto background = Stage4.ComputeTileBackground(stream, Plane.View(), Width, Height, 64);
         auto stars = Detector.DetectStars(stream, Plane.View(), Width, Height, background, Scratch.View(),
                                           Scratch2.View(), testing::Search5Sigma);
@@ -368,7 +372,11 @@ TEST_F(GpuStages, StageOneWithPreNormalisedMastersMatchesTheEngineCalibration) {
     const auto plane = device.AllocateOf<float>(Pixels);
     const auto scratch = device.AllocateOf<float>(Pixels);
     stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(Path("mono.fits"), 0), 0, plane.View(), stream,
-                                       1.0f, 0.0f, false, 0.0f, scratch.View());
+                                       {.DarkScale = 1.0f,
+                                        .Pedestal = 0.0f,
+                                        .ClampNegative = false,
+                                        .CosmeticThreshold = 0.0f,
+                                        .Scratch = scratch.View()});
     const auto onDevice = stream.Read<float>(plane.View());
     std::size_t compared = 0;
     for (int y = 1; y < Height - 1; ++y) {

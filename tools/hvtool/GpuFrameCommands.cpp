@@ -214,8 +214,12 @@ int RunGpuFrame(Arguments args) {
     const auto calibrated = accelerator->AllocateOf<float>(n);
     const auto scratch = accelerator->AllocateOf<float>(n);
     const auto preloaded = stage1.PreloadRawFitsPayload(path, 0);
-    stage1.CalibratePreloadedSlotOnGpu(preloaded, 0, calibrated.View(), stream, std::nullopt, 0.0f, false,
-                                       CosmeticThreshold, scratch.View());
+    stage1.CalibratePreloadedSlotOnGpu(preloaded, 0, calibrated.View(), stream,
+                                       {.DarkScale = std::nullopt,
+                                        .Pedestal = 0.0f,
+                                        .ClampNegative = false,
+                                        .CosmeticThreshold = CosmeticThreshold,
+                                        .Scratch = scratch.View()});
 
     std::vector<std::string> notes = gpuMasters.Notes();
     std::vector<tarnwick::DeviceBuffer> planes;
