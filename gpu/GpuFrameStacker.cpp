@@ -252,8 +252,12 @@ void StagedRun::SetUp() {
     if (m_sharedMasters != nullptr) {
         m_notes.insert(m_notes.end(), m_sharedMasters->Notes().begin(), m_sharedMasters->Notes().end());
     } else {
-        m_ownMasters.emplace(m_accelerator, m_width, m_height, GpuCalibrationMasters::RawMasters{}, m_mosaic,
-                             std::nullopt, false, std::vector<std::string>{}, m_dataUnit);
+        m_ownMasters.emplace(m_accelerator, m_width, m_height, GpuCalibrationMasters::RawMasters{},
+                             GpuCalibrationMasters::RawPreparation{.IsMosaic = m_mosaic,
+                                                                   .DarkExposure = std::nullopt,
+                                                                   .SubtractOffsetFromDark = false,
+                                                                   .DataUnit = m_dataUnit},
+                             std::vector<std::string>{});
     }
     m_timer.Record("0_Setup", m_timings);
 

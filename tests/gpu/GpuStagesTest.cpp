@@ -143,8 +143,9 @@ StageOutputs RunEveryKernel(Accelerator& accelerator, const std::string& mono, c
                             const std::string& floatPath) {
     StageOutputs outputs;
     const TestMasters raw;
-    const GpuCalibrationMasters masters(accelerator, Width, Height, {raw.Bias, raw.Dark, raw.Flat, {}}, false, 600.0,
-                                        true, {});
+    const GpuCalibrationMasters masters(
+        accelerator, Width, Height, {raw.Bias, raw.Dark, raw.Flat, {}},
+        {.IsMosaic = false, .DarkExposure = 600.0, .SubtractOffsetFromDark = true, .DataUnit = 1}, {});
     Stage1GpuCalibrator stage1(accelerator, masters);
     auto& stream = accelerator.DefaultStream();
     const auto plane = accelerator.AllocateOf<float>(Pixels);
@@ -159,8 +160,9 @@ StageOutputs RunEveryKernel(Accelerator& accelerator, const std::string& mono, c
                                         .Scratch = std::nullopt});
     Append(outputs, stream, plane, Pixels);
 
-    const GpuCalibrationMasters mosaicMasters(accelerator, Width, Height, {raw.Bias, raw.Dark, raw.Flat, {}}, true,
-                                              600.0, true, {});
+    const GpuCalibrationMasters mosaicMasters(
+        accelerator, Width, Height, {raw.Bias, raw.Dark, raw.Flat, {}},
+        {.IsMosaic = true, .DarkExposure = 600.0, .SubtractOffsetFromDark = true, .DataUnit = 1}, {});
     stage1.SetMasters(mosaicMasters);
     const auto mosaic = stage1.PreloadRawFitsPayload(mosaicPath, 0);
     stage1.CalibratePreloadedSlotOnGpu(mosaic, 0, plane.View(), stream,
@@ -267,7 +269,7 @@ struct FrameRun {
     DeviceBuffer Scratch2;
 
     explicit FrameRun(Accelerator& device)
-        : Device(device), Masters(device, Width, Height, {}, false, std::nullopt, true, {}), Stage1(device, Masters),
+        : Device(device), Masters(device, Width, Height, {}, testing::MonoInAdu, {}), Stage1(device, Masters),
           Stage4(device), Detector(device, 3.5), Warper(device), Plane(device.AllocateOf<float>(Pixels)),
           Scratch(device.AllocateOf<float>(Pixels)), Scratch2(device.AllocateOf<float>(Pixels)) {}
 
@@ -364,9 +366,15 @@ TEST_F(GpuStages, StageOneWithPreNormalisedMastersMatchesTheEngineCalibration) {
     }
     const std::unique_ptr<bool[]> defectFlags(new bool[Pixels]);
     std::copy(defects.begin(), defects.end(), defectFlags.get());
-    const auto masters = GpuCalibrationMasters::FromPreNormalized(
-        device, Width, Height, false, std::span<const float>(*engine.Dark), std::span<const float>(*engine.Flat),
-        std::span<const bool>(defectFlags.get(), Pixels), false, true, engine.Notes, false);
+    const auto masters =
+        GpuCalibrationMasters::FromPreNormalized(device, Width, Height, false,
+                                                 {.Dark = std::span<const float>(*engine.Dark),
+                                                  .Flat = std::span<const float>(*engine.Flat),
+                                                  .Defects = std::span<const bool>(defectFlags.get(), Pixels),
+                                                  .HasOffset = false,
+                                                  .HasDark = true,
+                                                  .HasDarkFlat = false},
+                                                 engine.Notes);
     Stage1GpuCalibrator stage1(device, masters);
     auto& stream = device.DefaultStream();
     const auto plane = device.AllocateOf<float>(Pixels);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gpu/GpuCalibrationMasters.h"
 #include "gpu/Stage1GpuCalibrator.h"
 #include "gpu/Stage2StarDetector.h"
 
@@ -14,6 +15,12 @@ namespace tarnwick::testing {
 // The star search the stage tests detect with: 5 sigma, saturation at 59,000, an 8-pixel aperture, 4 pixels at least.
 constexpr StarSearch Search5Sigma{
     .ThresholdSigma = 5.0f, .Saturation = 59000.0f, .ApertureRadius = 8.0f, .MinPixels = 4};
+
+// Raw masters of frames in ADU, the dark's exposure unknown and the offset taken out of the dark.
+constexpr GpuCalibrationMasters::RawPreparation InAdu(bool mosaic) {
+    return {.IsMosaic = mosaic, .DarkExposure = std::nullopt, .SubtractOffsetFromDark = true, .DataUnit = 1};
+}
+constexpr GpuCalibrationMasters::RawPreparation MonoInAdu = InAdu(false);
 
 // A calibration by the masters alone.
 inline const Stage1GpuCalibrator::Pass MastersOnly{.DarkScale = std::nullopt,

@@ -205,8 +205,12 @@ int RunGpuFrame(Arguments args) {
     const auto darkExposure = masters.contains("--dark") ? masters["--dark"].Exposure : std::nullopt;
     const tarnwick::GpuCalibrationMasters gpuMasters(
         *accelerator, metadata.Width, metadata.Height,
-        {pixels("--bias"), pixels("--dark"), pixels("--flat"), pixels("--dark-flat")}, metadata.IsMosaic(),
-        darkExposure, true, {}, dataUnit);
+        {pixels("--bias"), pixels("--dark"), pixels("--flat"), pixels("--dark-flat")},
+        {.IsMosaic = metadata.IsMosaic(),
+         .DarkExposure = darkExposure,
+         .SubtractOffsetFromDark = true,
+         .DataUnit = dataUnit},
+        {});
 
     tarnwick::Stage1GpuCalibrator stage1(*accelerator, gpuMasters, dataUnit);
     auto& stream = accelerator->DefaultStream();
