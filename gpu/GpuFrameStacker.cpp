@@ -16,13 +16,13 @@
 #include "common/ReaderErrors.h"
 #include "measure/QualityWeightAndSkyFit.h"
 #include "registration/ProcessingOrder.h"
+#include "registration/RecentPartners.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <deque>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
@@ -52,7 +52,6 @@ constexpr int SkyTile = 128;
 constexpr int MinimumPixels = 4;
 constexpr double DefaultSaturation = 59000;
 constexpr double SaturationShare = 0.92;
-constexpr std::size_t RecentRegistrations = 4;
 constexpr int ReferenceStarFloor = 8;
 constexpr double SlabMemoryFraction = 0.35;
 constexpr double FullScale = 65535;
@@ -197,7 +196,7 @@ private:
     std::vector<std::vector<float>> m_referenceTileMedians;
     std::vector<double> m_channelGains;
     std::optional<BayerLayout> m_layout;
-    std::deque<std::pair<std::vector<kernels::GpuStar>, SimilarityTransform>> m_recent;
+    halvorn::RecentPartners<kernels::GpuStar> m_recent;
     std::vector<float> m_hostPlane;
 
     std::optional<GpuCalibrationMasters> m_ownMasters;
@@ -253,8 +252,12 @@ void StagedRun::SetUp() {
     if (m_sharedMasters != nullptr) {
         m_notes.insert(m_notes.end(), m_sharedMasters->Notes().begin(), m_sharedMasters->Notes().end());
     } else {
-        m_ownMasters.emplace(m_accelerator, m_width, m_height, GpuCalibrationMasters::RawMasters{}, m_mosaic,
-                             std::nullopt, false, std::vector<std::string>{}, m_dataUnit);
+        m_ownMasters.emplace(m_accelerator, m_width, m_height, GpuCalibrationMasters::RawMasters{},
+                             GpuCalibrationMasters::RawPreparation{.IsMosaic = m_mosaic,
+                                                                   .DarkExposure = std::nullopt,
+                                                                   .SubtractOffsetFromDark = false,
+                                                                   .DataUnit = m_dataUnit},
+                             std::vector<std::string>{});
     }
     m_timer.Record("0_Setup", m_timings);
 
@@ -269,9 +272,17 @@ void StagedRun::SetUp() {
     m_starScratch1.emplace(m_accelerator.AllocateOf<float>(m_outputPixels));
     m_starScratch2.emplace(m_accelerator.AllocateOf<float>(m_outputPixels));
     if ((m_options.AutoReference || m_options.ReferenceIndex < 0) && count >= 2) {
-        m_reference = SelectBestReferenceIndex(m_accelerator, m_stream, m_paths, m_width, m_height, m_mosaic, *m_stage4,
-                                               *m_stage2, m_starScratch1->View(), m_starScratch2->View(), m_options,
-                                               m_notes, m_stop);
+        m_reference = SelectBestReferenceIndex({.Device = m_accelerator,
+                                                .Queue = m_stream,
+                                                .Backgrounds = *m_stage4,
+                                                .Stars = *m_stage2,
+                                                .Scratch1 = m_starScratch1->View(),
+                                                .Scratch2 = m_starScratch2->View()},
+                                               {.Paths = m_paths,
+                                                .Width = m_width,
+                                                .Height = m_height,
+                                                .Mosaic = m_mosaic},
+                                               m_options, m_notes, m_stop);
         m_timer.Record("0b_AutoReferenceScan", m_timings);
     }
     for (int p = 0; p < m_planes; ++p) {
@@ -371,8 +382,12 @@ void StagedRun::ProcessFrame(int position) {
         // A mono frame is calibrated straight into its plane, which serves as the detection plane until it is
         // normalised after stage 2: no copies of the frame on the device.
         const BufferView target = m_mosaic ? m_rawA->View() : PlaneView(m_calibrated[0]);
-        m_stage1->CalibratePreloadedSlotOnGpu(metadata, slot, target, m_stream, std::nullopt, 0.0f, false,
-                                              m_options.CosmeticThreshold, m_rawB->View());
+        m_stage1->CalibratePreloadedSlotOnGpu(metadata, slot, target, m_stream,
+                                              {.DarkScale = std::nullopt,
+                                               .Pedestal = 0.0f,
+                                               .ClampNegative = false,
+                                               .CosmeticThreshold = m_options.CosmeticThreshold,
+                                               .Scratch = m_rawB->View()});
     } catch (const halvorn::NotSupportedException& error) {
         if (f == m_reference) {
             throw;
@@ -447,10 +462,7 @@ void StagedRun::ProcessFrame(int position) {
         return;
     }
     if (f != m_reference) {
-        m_recent.emplace_front(frame.Stars, registration->Transform);
-        if (m_recent.size() > RecentRegistrations) {
-            m_recent.pop_back();
-        }
+        m_recent.Add(frame.Stars, registration->Transform);
     }
 
     const double ratio = m_options.Normalize ? registration->FluxRatio : 1.0;
@@ -507,18 +519,19 @@ FrameMeasure StagedRun::Measure(const FitsMetadata& metadata) {
 }
 
 std::optional<RegistrationResult> StagedRun::RegisterFrame(const FrameMeasure& frame) {
-    auto registration = m_registrar->Register(m_stream, frame.Stars, m_options.MinScale, m_options.MaxScale,
-                                              m_options.MinMatches, RegistrationTolerancePx);
-    for (auto entry = m_recent.begin(); !registration && entry != m_recent.end(); ++entry) {
-        Stage3StarRegistrar partner(m_accelerator, entry->first, QuadStars, MaxStars);
-        const auto toPartner = partner.Register(m_stream, frame.Stars, m_options.MinScale, m_options.MaxScale,
-                                                m_options.MinMatches, RegistrationTolerancePx);
-        if (toPartner) {
-            registration = m_registrar->RegisterFrom(frame.Stars, toPartner->Transform.Then(entry->second),
-                                                     m_options.MinMatches, RegistrationTolerancePx);
-        }
-    }
-    return registration;
+    return m_recent.Register(
+        [&] {
+            return m_registrar->Register(m_stream, frame.Stars, m_options.MinScale, m_options.MaxScale,
+                                         m_options.MinMatches, RegistrationTolerancePx);
+        },
+        [&](const std::vector<kernels::GpuStar>& stars) {
+            Stage3StarRegistrar partner(m_accelerator, stars, QuadStars, MaxStars);
+            return partner.Register(m_stream, frame.Stars, m_options.MinScale, m_options.MaxScale,
+                                    m_options.MinMatches, RegistrationTolerancePx);
+        },
+        [&](const SimilarityTransform& start) {
+            return m_registrar->RegisterFrom(frame.Stars, start, m_options.MinMatches, RegistrationTolerancePx);
+        });
 }
 
 void StagedRun::WarpAndStore(int f, const FitsMetadata& metadata, const FrameMeasure& frame,
@@ -619,9 +632,11 @@ StackResult StagedRun::Integrate() {
     const OutlierRejectionMode mode =
         m_options.RejectOutliers && used >= 4 ? m_options.RejectionMode : OutlierRejectionMode::NoRejection;
     m_store->SetActiveFrameCount(used);
-    auto integrated = m_stage5->IntegrateAllSlabs(
-        m_stream, *m_store, m_weights, m_referencePlaneSky, m_referenceNoise, static_cast<float>(m_options.KappaLow),
-        static_cast<float>(m_options.KappaHigh), m_options.WinsorizedIterations, mode);
+    auto integrated = m_stage5->IntegrateAllSlabs(m_stream, *m_store, m_weights, m_referencePlaneSky, m_referenceNoise,
+                                                  {.Mode = mode,
+                                                   .KappaLow = static_cast<float>(m_options.KappaLow),
+                                                   .KappaHigh = static_cast<float>(m_options.KappaHigh),
+                                                   .Iterations = m_options.WinsorizedIterations});
     m_timer.Record("Stage5_SlabIntegration", m_timings);
     for (int i = 0; i < used; ++i) {
         m_outcomes[m_used[i]]->RejectedPixels = integrated.Rejected[i];

@@ -36,32 +36,32 @@ class GpuStageCases : public BothBackEnds {};
 TEST_F(GpuStageCases, MastersFlagsNotesAndErrors) {
     auto& device = Processor();
     try {
-        GpuCalibrationMasters(device, 3, 3, {}, false, std::nullopt, true, {});
+        GpuCalibrationMasters(device, 3, 3, {}, testing::MonoInAdu, {});
         ADD_FAILURE() << "an odd pixel count";
     } catch (const std::invalid_argument& error) {
         EXPECT_STREQ(error.what(), "Total pixel count must be even for vectorized uint32/float2 calibration.");
     }
     const std::vector<float> shortMaster(10, 1.0f);
-    EXPECT_THROW(GpuCalibrationMasters(device, 4, 4, {.DarkFlat = shortMaster}, false, std::nullopt, true, {}),
+    EXPECT_THROW(GpuCalibrationMasters(device, 4, 4, {.DarkFlat = shortMaster}, testing::MonoInAdu, {}),
                  std::invalid_argument);
 
-    const GpuCalibrationMasters none(device, 4, 4, {}, false, std::nullopt, true, {});
+    const GpuCalibrationMasters none(device, 4, 4, {}, testing::MonoInAdu, {});
     EXPECT_FALSE(none.HasOffset());
     EXPECT_TRUE(none.Notes().empty());
     EXPECT_EQ(device.DefaultStream().Read<float>(none.FlatReciprocalBuffer()), std::vector<float>(16, 1.0f));
 
     const std::vector<float> darkFlat(16, 5.0f);
     const std::vector<float> dark(16, 7.0f);
-    EXPECT_TRUE(GpuCalibrationMasters(device, 4, 4, {.DarkFlat = darkFlat}, false, std::nullopt, true, {}).HasOffset());
+    EXPECT_TRUE(GpuCalibrationMasters(device, 4, 4, {.DarkFlat = darkFlat}, testing::MonoInAdu, {}).HasOffset());
     EXPECT_FALSE(
-        GpuCalibrationMasters(device, 4, 4, {.Dark = dark, .DarkFlat = darkFlat}, false, std::nullopt, true, {})
+        GpuCalibrationMasters(device, 4, 4, {.Dark = dark, .DarkFlat = darkFlat}, testing::MonoInAdu, {})
             .HasOffset());
 
     // Relative flat values of 0.1 are clamped to 0.25; 0.3 is kept.
     std::vector<float> flat(16, 1.0f);
     flat[0] = 0.1f;
     flat[1] = 0.3f;
-    const GpuCalibrationMasters flatMasters(device, 4, 4, {.Flat = flat}, false, std::nullopt, true, {});
+    const GpuCalibrationMasters flatMasters(device, 4, 4, {.Flat = flat}, testing::MonoInAdu, {});
     const auto reciprocal = device.DefaultStream().Read<float>(flatMasters.FlatReciprocalBuffer());
     const double norm = (14 + 0.1 + 0.3) / 16;
     EXPECT_FLOAT_EQ(reciprocal[0], 4.0f);
@@ -98,17 +98,24 @@ TEST_F(GpuStageCases, MissingMastersAreNeutralOnTheDevice) {
         };
         const Case cases[] = {
             {"no raw masters",
-             [&] { return GpuCalibrationMasters(*device, width, height, {}, false, std::nullopt, true, {}); }, false},
+             [&] { return GpuCalibrationMasters(*device, width, height, {}, testing::MonoInAdu, {}); }, false},
             {"a raw flat only",
              [&] {
-                 return GpuCalibrationMasters(*device, width, height, {.Flat = std::vector<float>(pixels, 2.0f)}, false,
-                                              std::nullopt, true, {});
+                 return GpuCalibrationMasters(*device, width, height, {.Flat = std::vector<float>(pixels, 2.0f)},
+                                              testing::MonoInAdu, {});
              },
              false},
             {"pre-normalised, none of the right length",
              [&] {
-                 return GpuCalibrationMasters::FromPreNormalized(*device, width, height, false, {}, {}, {}, false,
-                                                                 false, {}, false);
+                 return GpuCalibrationMasters::FromPreNormalized(
+                     *device, width, height, false,
+                     {.Dark = {},
+                      .Flat = {},
+                      .Defects = {},
+                      .HasOffset = false,
+                      .HasDark = false,
+                      .HasDarkFlat = false},
+                     {});
              },
              false},
             {"prepared with a dark only",
@@ -157,26 +164,25 @@ TEST_F(GpuStageCases, SixteenBitFramesWithBZeroAndTheCosmeticPass) {
     const auto path = (folder.Path() / "light.fits").string();
     testing::WriteFits16(path, width, height, raw, {{"BZERO", "32768"}});
     auto& device = Processor();
-    const GpuCalibrationMasters masters(device, width, height, {}, false, std::nullopt, true, {});
+    const GpuCalibrationMasters masters(device, width, height, {}, testing::MonoInAdu, {});
     Stage1GpuCalibrator stage1(device, masters);
     auto& stream = device.DefaultStream();
     const auto plane = device.AllocateOf<float>(width * height);
     const auto scratch = device.AllocateOf<float>(width * height);
-    stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(path, 0), 0, plane.View(), stream, std::nullopt,
-                                       0.0f, false, 0.0f, std::nullopt);
+    stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(path, 0), 0, plane.View(), stream,
+                                       testing::MastersOnly);
     auto values = stream.Read<float>(plane.View());
     EXPECT_EQ(values[0], 0.0f);
     EXPECT_EQ(values[1], 65535.0f);
     EXPECT_EQ(values[16 * width + 16], 2000.0f);
-    stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(path, 1), 1, plane.View(), stream, std::nullopt,
-                                       0.0f, false, 6.0f, scratch.View());
+    stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(path, 1), 1, plane.View(), stream,
+                                       testing::WithCosmetics(scratch.View()));
     values = stream.Read<float>(plane.View());
     EXPECT_EQ(values[16 * width + 16], 1000.0f);
 
     testing::WriteFits16(folder.Path() / "small.fits", 16, 16, std::vector<std::int16_t>(256), {});
     const auto other = stage1.PreloadRawFitsPayload((folder.Path() / "small.fits").string(), 0);
-    EXPECT_THROW(stage1.CalibratePreloadedSlotOnGpu(other, 0, plane.View(), stream, std::nullopt, 0.0f, false, 0.0f,
-                                                    std::nullopt),
+    EXPECT_THROW(stage1.CalibratePreloadedSlotOnGpu(other, 0, plane.View(), stream, testing::MastersOnly),
                  std::runtime_error);
 }
 
@@ -242,7 +248,11 @@ TEST_F(GpuStageCases, CalibrationOfEveryPixelUpToTheFrameEnd) {
                                                     {.Bias = given(masterSet & 1, bias),
                                                      .Dark = given(masterSet & 2, dark),
                                                      .Flat = given(masterSet & 4, flat)},
-                                                    false, 600.0, true, {});
+                                                    {.IsMosaic = false,
+                                                     .DarkExposure = 600.0,
+                                                     .SubtractOffsetFromDark = true,
+                                                     .DataUnit = 1},
+                                                    {});
                 Stage1GpuCalibrator stage1(*device, masters);
                 const auto offsets = stream.Read<float>(masters.OffsetBuffer());
                 const auto darks = stream.Read<float>(masters.DarkBuffer());
@@ -255,8 +265,12 @@ TEST_F(GpuStageCases, CalibrationOfEveryPixelUpToTheFrameEnd) {
                     stream.Upload(std::span<const float>(std::vector<float>(pixels + 16, mark)), output.View());
                     const auto metadata = stage1.PreloadRawFitsPayload(path, bits == 16 ? 0 : 1);
                     ASSERT_EQ(metadata.BitPix, bits);
-                    stage1.CalibratePreloadedSlotOnGpu(metadata, bits == 16 ? 0 : 1, output.View(), stream, 0.5f, 0.25f,
-                                                       true, 0.0f, std::nullopt);
+                    stage1.CalibratePreloadedSlotOnGpu(metadata, bits == 16 ? 0 : 1, output.View(), stream,
+                                                       {.DarkScale = 0.5f,
+                                                        .Pedestal = 0.25f,
+                                                        .ClampNegative = true,
+                                                        .CosmeticThreshold = 0.0f,
+                                                        .Scratch = std::nullopt});
                     const auto values = stream.Read<float>(output.View());
                     for (std::size_t i = 0; i < pixels; ++i) {
                         const float decoded = bits == 16 ? static_cast<float>(raw[i]) : floats[i];
@@ -526,7 +540,7 @@ TEST_F(GpuStageCases, MalvarHeCutlerAsPublishedWithRepeatedEdges) {
                 continue;
             }
             auto& stream = device->DefaultStream();
-            const GpuCalibrationMasters masters(*device, size.Width, size.Height, {}, true, std::nullopt, true, {});
+            const GpuCalibrationMasters masters(*device, size.Width, size.Height, {}, testing::InAdu(true), {});
             const Stage1GpuCalibrator stage1(*device, masters);
             const auto input = device->AllocateOf<float>(mosaic.size());
             stream.Upload(std::span<const float>(mosaic), input.View());
@@ -563,7 +577,7 @@ TEST_F(GpuStageCases, DebayersAgreeWithTheEngineOnOddWidths) {
     for (std::size_t i = 0; i < mosaic.size(); ++i) {
         mosaic[i] = static_cast<float>((i * 7919) % 1000) + 0.25f;
     }
-    const GpuCalibrationMasters masters(device, width, height, {}, true, std::nullopt, true, {});
+    const GpuCalibrationMasters masters(device, width, height, {}, testing::InAdu(true), {});
     const Stage1GpuCalibrator stage1(device, masters);
     const auto input = device.AllocateOf<float>(mosaic.size());
     stream.Upload(std::span<const float>(mosaic), input.View());
@@ -723,7 +737,7 @@ std::vector<float> CosmeticPass(Accelerator& device, const std::vector<float>& v
     const auto input = device.AllocateOf<float>(values.size());
     const auto output = device.AllocateOf<float>(values.size());
     stream.Upload(std::span<const float>(values), input.View());
-    const GpuCalibrationMasters masters(device, side, side, {}, mosaic, std::nullopt, true, {});
+    const GpuCalibrationMasters masters(device, side, side, {}, testing::InAdu(mosaic), {});
     const Stage1GpuCalibrator stage1(device, masters);
     stage1.LaunchCosmeticCorrection(stream, input.View(), output.View(), mosaic ? 2 : 1, 6.0f);
     return stream.Read<float>(output.View());
@@ -739,7 +753,7 @@ TEST_F(GpuStageCases, CosmeticFloorFollowsTheDataUnit) {
     const auto input = device.AllocateOf<float>(values.size());
     const auto output = device.AllocateOf<float>(values.size());
     stream.Upload(std::span<const float>(values), input.View());
-    const GpuCalibrationMasters masters(device, size, size, {}, false, std::nullopt, true, {});
+    const GpuCalibrationMasters masters(device, size, size, {}, testing::MonoInAdu, {});
     for (const double unit : {1.0, 1.0 / 65535}) {
         const Stage1GpuCalibrator stage1(device, masters, unit);
         stage1.LaunchCosmeticCorrection(stream, input.View(), output.View(), 1, 6.0f);
@@ -777,7 +791,7 @@ TEST_F(GpuStageCases, DefectMapPixelsAreReplacedWhereverTheyFall) {
         const auto output = device->AllocateOf<float>(frame.size());
         stream.Upload(std::span<const float>(frame), input.View());
         for (const bool mosaic : {false, true}) {
-            const GpuCalibrationMasters masters(*device, width, height, {.Dark = dark}, mosaic, std::nullopt, true, {});
+            const GpuCalibrationMasters masters(*device, width, height, {.Dark = dark}, testing::InAdu(mosaic), {});
             ASSERT_EQ(masters.HotPixelCount(), std::size(marked));
             const Stage1GpuCalibrator stage1(*device, masters);
             stage1.LaunchCosmeticCorrection(stream, input.View(), output.View(), mosaic ? 2 : 1, 0.0f);

@@ -143,8 +143,9 @@ StageOutputs RunEveryKernel(Accelerator& accelerator, const std::string& mono, c
                             const std::string& floatPath) {
     StageOutputs outputs;
     const TestMasters raw;
-    const GpuCalibrationMasters masters(accelerator, Width, Height, {raw.Bias, raw.Dark, raw.Flat, {}}, false, 600.0,
-                                        true, {});
+    const GpuCalibrationMasters masters(
+        accelerator, Width, Height, {raw.Bias, raw.Dark, raw.Flat, {}},
+        {.IsMosaic = false, .DarkExposure = 600.0, .SubtractOffsetFromDark = true, .DataUnit = 1}, {});
     Stage1GpuCalibrator stage1(accelerator, masters);
     auto& stream = accelerator.DefaultStream();
     const auto plane = accelerator.AllocateOf<float>(Pixels);
@@ -152,15 +153,20 @@ StageOutputs RunEveryKernel(Accelerator& accelerator, const std::string& mono, c
     const auto scratch2 = accelerator.AllocateOf<float>(Pixels);
 
     stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(floatPath, 1), 1, plane.View(), stream,
-                                       std::nullopt, 0.5f, true, 0.0f, std::nullopt);
+                                       {.DarkScale = std::nullopt,
+                                        .Pedestal = 0.5f,
+                                        .ClampNegative = true,
+                                        .CosmeticThreshold = 0.0f,
+                                        .Scratch = std::nullopt});
     Append(outputs, stream, plane, Pixels);
 
-    const GpuCalibrationMasters mosaicMasters(accelerator, Width, Height, {raw.Bias, raw.Dark, raw.Flat, {}}, true,
-                                              600.0, true, {});
+    const GpuCalibrationMasters mosaicMasters(
+        accelerator, Width, Height, {raw.Bias, raw.Dark, raw.Flat, {}},
+        {.IsMosaic = true, .DarkExposure = 600.0, .SubtractOffsetFromDark = true, .DataUnit = 1}, {});
     stage1.SetMasters(mosaicMasters);
     const auto mosaic = stage1.PreloadRawFitsPayload(mosaicPath, 0);
-    stage1.CalibratePreloadedSlotOnGpu(mosaic, 0, plane.View(), stream, std::nullopt, 0.0f, false, 6.0f,
-                                       scratch.View());
+    stage1.CalibratePreloadedSlotOnGpu(mosaic, 0, plane.View(), stream,
+                                       testing::WithCosmetics(scratch.View()));
     Append(outputs, stream, plane, Pixels);
     std::vector<DeviceBuffer> colours;
     for (int k = 0; k < 4; ++k) {
@@ -180,8 +186,8 @@ StageOutputs RunEveryKernel(Accelerator& accelerator, const std::string& mono, c
     Append(outputs, stream, colours[0], Pixels);
 
     stage1.SetMasters(masters);
-    stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(mono, 0), 0, plane.View(), stream, std::nullopt,
-                                       0.0f, false, 6.0f, scratch.View());
+    stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(mono, 0), 0, plane.View(), stream,
+                                       testing::WithCosmetics(scratch.View()));
     Append(outputs, stream, plane, Pixels);
 
     const Stage4BackgroundAndWeighting stage4(accelerator);
@@ -263,14 +269,14 @@ struct FrameRun {
     DeviceBuffer Scratch2;
 
     explicit FrameRun(Accelerator& device)
-        : Device(device), Masters(device, Width, Height, {}, false, std::nullopt, true, {}), Stage1(device, Masters),
+        : Device(device), Masters(device, Width, Height, {}, testing::MonoInAdu, {}), Stage1(device, Masters),
           Stage4(device), Detector(device, 3.5), Warper(device), Plane(device.AllocateOf<float>(Pixels)),
           Scratch(device.AllocateOf<float>(Pixels)), Scratch2(device.AllocateOf<float>(Pixels)) {}
 
     std::vector<kernels::GpuStar> Run(const std::string& path, const std::vector<float>& referenceMedians) {
         auto& stream = Device.DefaultStream();
-        Stage1.CalibratePreloadedSlotOnGpu(Stage1.PreloadRawFitsPayload(path, 0), 0, Plane.View(), stream, std::nullopt,
-                                           0.0f, false, 6.0f, Scratch.View());
+        Stage1.CalibratePreloadedSlotOnGpu(Stage1.PreloadRawFitsPayload(path, 0), 0, Plane.View(), stream,
+                                           testing::WithCosmetics(Scratch.View()));
         const auto background = Stage4.ComputeTileBackground(stream, Plane.View(), Width, Height, 64);
         auto stars = Detector.DetectStars(stream, Plane.View(), Width, Height, background, Scratch.View(),
                                           Scratch2.View(), testing::Search5Sigma);
@@ -360,15 +366,25 @@ TEST_F(GpuStages, StageOneWithPreNormalisedMastersMatchesTheEngineCalibration) {
     }
     const std::unique_ptr<bool[]> defectFlags(new bool[Pixels]);
     std::copy(defects.begin(), defects.end(), defectFlags.get());
-    const auto masters = GpuCalibrationMasters::FromPreNormalized(
-        device, Width, Height, false, std::span<const float>(*engine.Dark), std::span<const float>(*engine.Flat),
-        std::span<const bool>(defectFlags.get(), Pixels), false, true, engine.Notes, false);
+    const auto masters =
+        GpuCalibrationMasters::FromPreNormalized(device, Width, Height, false,
+                                                 {.Dark = std::span<const float>(*engine.Dark),
+                                                  .Flat = std::span<const float>(*engine.Flat),
+                                                  .Defects = std::span<const bool>(defectFlags.get(), Pixels),
+                                                  .HasOffset = false,
+                                                  .HasDark = true,
+                                                  .HasDarkFlat = false},
+                                                 engine.Notes);
     Stage1GpuCalibrator stage1(device, masters);
     auto& stream = device.DefaultStream();
     const auto plane = device.AllocateOf<float>(Pixels);
     const auto scratch = device.AllocateOf<float>(Pixels);
     stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(Path("mono.fits"), 0), 0, plane.View(), stream,
-                                       1.0f, 0.0f, false, 0.0f, scratch.View());
+                                       {.DarkScale = 1.0f,
+                                        .Pedestal = 0.0f,
+                                        .ClampNegative = false,
+                                        .CosmeticThreshold = 0.0f,
+                                        .Scratch = scratch.View()});
     const auto onDevice = stream.Read<float>(plane.View());
     std::size_t compared = 0;
     for (int y = 1; y < Height - 1; ++y) {

@@ -53,9 +53,14 @@ public:
         }
         auto converted =
             std::make_unique<tarnwick::GpuCalibrationMasters>(tarnwick::GpuCalibrationMasters::FromPreNormalized(
-                m_accelerator, m_width, m_height, m_mosaic, span(masters->Dark), span(masters->Flat),
-                std::span<const bool>(defects.get(), defectCount), masters->BiasUsed, masters->HasDark, masters->Notes,
-                masters->DarkFlatUsed));
+                m_accelerator, m_width, m_height, m_mosaic,
+                {.Dark = span(masters->Dark),
+                 .Flat = span(masters->Flat),
+                 .Defects = std::span<const bool>(defects.get(), defectCount),
+                 .HasOffset = masters->BiasUsed,
+                 .HasDark = masters->HasDark,
+                 .HasDarkFlat = masters->DarkFlatUsed},
+                masters->Notes));
         return m_converted.emplace(masters, std::move(converted)).first->second.get();
     }
 

@@ -34,7 +34,6 @@ namespace {
 constexpr int StackerTileSize = 256;
 constexpr DetectionOptions StackerDetection{.ThresholdSigma = 5, .MinPixels = 5, .MaxPixels = 5000};
 constexpr int FewestReferenceStars = 12;
-constexpr std::size_t MostRecent = 4;
 constexpr int SkyTileSize = 128;
 constexpr double LeastNoiseFloor = 0.001; // counts
 constexpr int CurveBinsPerPreviewBin = 3;
@@ -262,10 +261,7 @@ void FrameStackerRun::FirstPassFrame(int frame, bool reference) {
             prepared.Reason = "could not be aligned to the reference (too few matching stars)";
             return;
         }
-        m_recent.push_front(Recent{.Stars = stars, .Transform = prepared.Registration->Transform});
-        if (m_recent.size() > MostRecent) {
-            m_recent.pop_back();
-        }
+        m_recent.Add(stars, prepared.Registration->Transform);
     }
 
     prepared.Scale = m_options.Normalize
@@ -361,23 +357,18 @@ void FrameStackerRun::SetUpReference(Prepared& prepared, const std::vector<Star>
 
 std::optional<RegistrationResult> FrameStackerRun::RegisterFrame(const std::vector<Star>& stars) {
     const double tolerance = StarRegistration::StackerTolerancePx;
-    auto found = m_registrar->Register(stars, m_options.MinScale, m_options.MaxScale, m_options.MinMatches, tolerance);
-    if (found) {
-        return found;
-    }
-    // A frame that no longer overlaps the reference well may still match a frame registered shortly before it.
-    for (const Recent& recent : m_recent) {
-        StarRegistration onto(recent.Stars, StarRegistration::StandardQuadStars, StarRegistration::StandardMaxStars);
-        const auto step = onto.Register(stars, m_options.MinScale, m_options.MaxScale, m_options.MinMatches, tolerance);
-        if (!step) {
-            continue;
-        }
-        const SimilarityTransform chained = step->Transform.Then(recent.Transform);
-        if (auto refined = m_registrar->RegisterFrom(stars, chained, m_options.MinMatches, tolerance)) {
-            return refined;
-        }
-    }
-    return std::nullopt;
+    return m_recent.Register(
+        [&] {
+            return m_registrar->Register(stars, m_options.MinScale, m_options.MaxScale, m_options.MinMatches,
+                                         tolerance);
+        },
+        [&](const std::vector<Star>& partner) {
+            StarRegistration onto(partner, StarRegistration::StandardQuadStars, StarRegistration::StandardMaxStars);
+            return onto.Register(stars, m_options.MinScale, m_options.MaxScale, m_options.MinMatches, tolerance);
+        },
+        [&](const SimilarityTransform& start) {
+            return m_registrar->RegisterFrom(stars, start, m_options.MinMatches, tolerance);
+        });
 }
 
 void FrameStackerRun::FitSkyPolynomials(Prepared& prepared, bool reference) {

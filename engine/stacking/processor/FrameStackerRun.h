@@ -1,6 +1,7 @@
 #pragma once
 
 #include "measure/Star.h"
+#include "registration/RecentPartners.h"
 #include "registration/StarRegistration.h"
 #include "stacking/FrameStacker.h"
 #include "stacking/StackOptions.h"
@@ -11,7 +12,6 @@
 #include "stackrecords/StackResult.h"
 
 #include <chrono>
-#include <deque>
 #include <future>
 #include <map>
 #include <memory>
@@ -41,11 +41,6 @@ public:
     StackResult Finish(const std::vector<int>& used);
 
 private:
-    struct Recent {
-        std::vector<Star> Stars;
-        SimilarityTransform Transform;
-    };
-
     void Lap(const std::string& key);
     void CheckStop() const;
     void Report(const std::string& phase, int done, int total, int skipped) const;
@@ -111,7 +106,7 @@ private:
     int m_tileCols = 0;
     std::shared_ptr<const std::vector<Stretch::Curve>> m_curves;
     std::optional<BayerLayout> m_layout;
-    std::deque<Recent> m_recent;
+    RecentPartners<Star> m_recent;
 
     int m_added = 0;
     double m_weightTotal = 0;
