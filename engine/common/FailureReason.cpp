@@ -36,6 +36,9 @@ std::string FailureSentence(const std::exception& error, std::size_t limit) {
         }
         return EchoedText(fmt::format("Could not use {}: {}.", fileError->path1().string(), reason), limit);
     }
+    if (dynamic_cast<const std::ios_base::failure*>(&error) != nullptr) {
+        return "A file could not be read.";
+    }
     return EchoedText(error.what(), limit);
 }
 

@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "FitsOutput.h"
+#include "JsonFile.h"
 #include "TransformJson.h"
 
 #include "common/InvariantNumber.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -142,13 +142,9 @@ int RunFitTransform(Arguments args) {
             throw std::invalid_argument(fmt::format("hvtool fit-transform: unknown option '{}'", args[at]));
         }
     }
-    std::ifstream in(args[0]);
-    if (!in) {
-        throw std::runtime_error(fmt::format("Cannot read '{}'.", args[0]));
-    }
+    const Json pairs = ReadJsonFile(args[0], "point pairs file");
     std::vector<PixelPoint> source, target;
     try {
-        const Json pairs = Json::parse(in);
         if (!pairs.is_array()) {
             throw std::invalid_argument("not a list");
         }

@@ -1,11 +1,11 @@
 #include "Commands.h"
+#include "JsonFile.h"
 
 #include "measure/QualityWeightAndSkyFit.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 #include <limits>
 #include <stdexcept>
 
@@ -30,14 +30,10 @@ int RunSkyPoly(Arguments args) {
     if (args.size() != 1) {
         throw std::invalid_argument("usage: hvtool skypoly MEDIANS.json");
     }
-    std::ifstream in(args[0]);
-    if (!in) {
-        throw std::runtime_error(fmt::format("Cannot read '{}'.", args[0]));
-    }
+    const Json input = ReadJsonFile(args[0], "tile medians file");
     std::vector<float> frame, reference;
     int rows = 0, cols = 0, tileSize = 0, width = 0, height = 0;
     try {
-        const Json input = Json::parse(in);
         frame = Medians(input.at("frame"));
         reference = Medians(input.at("reference"));
         rows = input.at("rows").get<int>();
