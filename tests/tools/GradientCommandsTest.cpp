@@ -3,6 +3,7 @@
 #include "pictures/FitsWriter.h"
 #include "process/tools/SkyLevels.h"
 #include "support/FakeProgram.h"
+#include "support/FitsFixture.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
@@ -168,6 +169,30 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"UnknownOption", {"--options", R"({"Order":2})"}, 1, "unknown option Order"},
         RefusalCase{"WrongMethod", {"--options", R"({"Method":"Magic"})"}, 1, "option Method must be"}),
     [](const auto& info) { return info.param.Name; });
+
+TEST(GradientCommand, NeverWritesOverItsInputOrOneOutputOverTheOther) {
+    const TempDir folder;
+    const std::string in = WriteSky(folder, "in.fits", 1);
+    const std::string before = ReadBytes(in);
+    const std::string out = (folder / "out.fits").string();
+    // The same input named another way is still the input.
+    const std::string inAgain = (folder / "." / "in.fits").string();
+    const struct {
+        std::vector<std::string> Arguments;
+        std::string Message;
+    } cases[] = {
+        {{"gradient", in, inAgain}, "The flattened picture " + inAgain + " would replace the picture of that name.\n"},
+        {{"gradient", in, out, "--model", in}, "The model " + in + " would replace the picture of that name.\n"},
+        {{"gradient", in, out, "--model", out}, "The flattened picture and its model cannot both be " + out + ".\n"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult result = RunProcess(HVTOOL_PATH, c.Arguments);
+        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_EQ(result.Errors, c.Message);
+        EXPECT_FALSE(fs::exists(out));
+    }
+    EXPECT_EQ(ReadBytes(in), before);
+}
 
 TEST(GradientCommand, RefusesToDivideASkyBelowZero) {
     const TempDir folder;

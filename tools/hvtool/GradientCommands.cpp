@@ -2,11 +2,13 @@
 #include "FitsOutput.h"
 #include "StopOnSignals.h"
 
+#include "common/EchoedText.h"
 #include "common/InvariantNumber.h"
 #include "common/JsonText.h"
 #include "common/NumberCulture.h"
 #include "common/OperationErrors.h"
 #include "common/ReaderErrors.h"
+#include "common/SameFile.h"
 #include "pictures/FitsReader.h"
 #include "process/GradientAssessment.h"
 #include "process/GradientTiles.h"
@@ -144,6 +146,24 @@ void WritePlanes(const std::string& path, const std::vector<SharedPlane>& planes
     WriteFitsFile(path, spans, width, height, &cards);
 }
 
+// The flattened picture and its model are written over neither the input nor each other: a linear stack lost
+// that way cannot be made again without its frames.
+void RefuseReplacingTheInput(const std::string& input, const std::string& output,
+                             const std::optional<std::string>& model) {
+    if (SameFile(output, input)) {
+        throw std::invalid_argument(
+            fmt::format("The flattened picture {} would replace the picture of that name.", EchoedPath(output)));
+    }
+    if (model && SameFile(*model, input)) {
+        throw std::invalid_argument(
+            fmt::format("The model {} would replace the picture of that name.", EchoedPath(*model)));
+    }
+    if (model && SameFile(*model, output)) {
+        throw std::invalid_argument(
+            fmt::format("The flattened picture and its model cannot both be {}.", EchoedPath(output)));
+    }
+}
+
 void PrintStatus(std::string_view text) {
     fmt::print(stderr, "{}\n", text);
 }
@@ -176,6 +196,9 @@ int Gradient(Arguments args, std::stop_token stop) {
     }
     if (files.size() != (assessOnly ? 1u : 2u) || (assessOnly && modelPath)) {
         throw std::invalid_argument(std::string(GradientUsage));
+    }
+    if (!assessOnly) {
+        RefuseReplacingTheInput(files[0], files[1], modelPath);
     }
     const GradientOptions options = optionsText ? ParseOptions(*optionsText) : GradientOptions{};
     NumberCulture culture;

@@ -68,6 +68,64 @@ TEST(GradientSolve, SolvesWellPosedSystemsAndGivesZerosForDegenerateOnes) {
     EXPECT_EQ(Solve({0, 0, 0, 0}, {0, 0}), (std::vector<double>{0, 0}));
 }
 
+// Gauss-Jordan elimination written plainly, one element at a time, on one thread.
+std::vector<double> PlainSolve(std::vector<double> a, std::vector<double> b) {
+    const std::size_t n = b.size();
+    double largest = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        largest = std::max(largest, std::abs(a[i * n + i]));
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        a[i * n + i] += std::max(1.0, largest) * 1e-9;
+    }
+    for (std::size_t c = 0; c < n; ++c) {
+        std::size_t pivot = c;
+        for (std::size_t r = c + 1; r < n; ++r) {
+            if (std::abs(a[r * n + c]) > std::abs(a[pivot * n + c])) {
+                pivot = r;
+            }
+        }
+        if (std::abs(a[pivot * n + c]) < 1e-300) {
+            continue;
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            std::swap(a[pivot * n + k], a[c * n + k]);
+        }
+        std::swap(b[pivot], b[c]);
+        for (std::size_t r = 0; r < n; ++r) {
+            const double factor = a[r * n + c] / a[c * n + c];
+            if (r == c || factor == 0) {
+                continue;
+            }
+            for (std::size_t k = c; k < n; ++k) {
+                a[r * n + k] -= factor * a[c * n + k];
+            }
+            b[r] -= factor * b[c];
+        }
+    }
+    std::vector<double> x(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = std::abs(a[i * n + i]) < 1e-300 ? 0 : b[i] / a[i * n + i];
+    }
+    return x;
+}
+
+TEST(GradientSolve, GivesThePlainEliminationsBytesOnLargeSystems) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> value(-1, 1);
+    for (const std::size_t n : {std::size_t{5}, std::size_t{67}, std::size_t{301}}) {
+        std::vector<double> a(n * n);
+        std::vector<double> b(n);
+        for (double& element : a) {
+            element = value(random);
+        }
+        for (double& element : b) {
+            element = value(random);
+        }
+        EXPECT_EQ(Solve(a, b), PlainSolve(a, b)) << n;
+    }
+}
+
 TEST(GradientFit, FindsTheGradientUnderNoiseAndANebula) {
     const std::vector<float> plane = Sky(0.1, 0.02, 0.001, true, 1);
     const std::vector<std::span<const float>> planes{plane};
