@@ -205,6 +205,67 @@ TEST_F(EditorCommands, PreviewDetailReadoutAndComparison) {
     EXPECT_EQ(lines[7]["ShowPixelInfo"], false);
 }
 
+// Reads a whole file's bytes.
+std::string Bytes(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+TEST_F(EditorCommands, SavesWhatTheEngineRendersAndCancelsCleanly) {
+    const fs::path look = m_folders.Root() / "look.json";
+    const fs::path saved = m_folders.Root() / "A.tif";
+    const fs::path stacks = m_folders.Root() / "stacks";
+    const fs::path copied = m_folders.Root() / "copied.png";
+    const auto lines = Run({"editor", "open", File("stack.fits"), "--input", File("stack.fits"), "--input",
+                            File("mono.fits"), ";", "editor", "set", "Brightness", "0.3", ";", "editor", "look",
+                            "--out", look.string(), ";", "editor", "save", saved.string(), ";", "editor", "save",
+                            File("A.jpg"), ";", "editor", "save-layers", File("layers.fits"), ";", "editor",
+                            "save-stacks", stacks.string(), ";", "editor", "copy", "--png", copied.string()});
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[3]["Run"]["Statuses"], Json::parse(R"(["Saving\u2026", "Saved A.tif."])"));
+    EXPECT_GE(lines[3]["Run"]["ProgressReports"].get<int>(), 1);
+    EXPECT_EQ(lines[3]["Run"]["CancelToIdleMs"], nullptr);
+    EXPECT_EQ(lines[3]["History"].size(), 2u); // saving records no step
+    EXPECT_EQ(lines[4]["Status"], "Saved A.jpg.");
+    EXPECT_TRUE(fs::exists(File("A.jpg")));
+    EXPECT_EQ(lines[5]["Status"], "Saved the linear picture as " + File("layers.fits") + ".");
+    EXPECT_EQ(lines[5]["LayersFileName"], "stack_linear.fits");
+    EXPECT_EQ(lines[6]["Status"], "Saved 2 stacks in " + stacks.string() + ": stack.fits, mono.fits.");
+    EXPECT_EQ(lines[6]["SaveStacksText"], "Save the 2 stacks it is made from\u2026");
+    EXPECT_EQ(lines[7]["Status"], "Picture copied (80 \u00d7 60) - paste it into a post or a message.");
+    EXPECT_TRUE(fs::exists(copied));
+
+    // The same pixels hvtool renders of the look the editor wrote.
+    const fs::path rendered = m_folders.Root() / "R.tif";
+    const ProcessResult render =
+        RunProcess(HVTOOL_PATH, {"render", File("stack.fits"), rendered.string(), "--full", "--look", look.string()});
+    ASSERT_EQ(render.ExitCode, 0) << render.Errors;
+    EXPECT_TRUE(Bytes(saved) == Bytes(rendered));
+}
+
+TEST_F(EditorCommands, ACancelledSaveLeavesNoFileAndTheOlderOne) {
+    WritePicture(m_folders.Root() / "large.fits", 3, 3000, 2000, 0.1);
+    const fs::path older = m_folders.Root() / "older.tif";
+    {
+        std::ofstream(older) << "older";
+    }
+    const auto lines = Run({"editor", "open", File("large.fits"), ";", "editor", "save", File("gone.tif"),
+                            "--cancel-at", "0", ";", "editor", "save", older.string(), "--cancel-at", "0"});
+    ASSERT_EQ(lines.size(), 3u);
+    for (const Json& line : {lines[1], lines[2]}) {
+        EXPECT_EQ(line["Status"], "Cancelled.");
+        EXPECT_EQ(line["StatusIsError"], false);
+        ASSERT_NE(line["Run"]["CancelToIdleMs"], nullptr);
+        EXPECT_LT(line["Run"]["CancelToIdleMs"].get<double>(), 1000.0);
+    }
+    EXPECT_FALSE(fs::exists(File("gone.tif")));
+    EXPECT_FALSE(fs::exists(File("gone.tif") + ".part"));
+    EXPECT_TRUE(Bytes(older) == "older");
+    EXPECT_FALSE(fs::exists(older.string() + ".part"));
+}
+
 TEST_F(EditorCommands, BadInputOpensNothing) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"editor", "open", File("stack.fits"), "--stars", File("small.fits")},
