@@ -1,6 +1,7 @@
 #include "viewmodels/editor/StackCopies.h"
 
 #include "common/PartFile.h"
+#include "workflow/FrameFiles.h"
 
 #include <fmt/format.h>
 
@@ -41,7 +42,10 @@ std::vector<std::filesystem::path> StackCopies::Distinct(const std::vector<std::
     std::vector<std::filesystem::path> files;
     for (const std::string& input : inputs) {
         const std::filesystem::path full = std::filesystem::absolute(input).lexically_normal();
-        if (std::find(files.begin(), files.end(), full) == files.end()) {
+        const auto same = [&full](const std::filesystem::path& kept) {
+            return PathComparer::Equals(kept.native(), full.native());
+        };
+        if (std::none_of(files.begin(), files.end(), same)) {
             files.push_back(full);
         }
     }
@@ -65,8 +69,8 @@ std::filesystem::path StackCopies::FreeName(const std::filesystem::path& folder,
 }
 
 bool StackCopies::AlreadyIn(const std::filesystem::path& source, const std::filesystem::path& folder) {
-    return std::filesystem::absolute(folder / source.filename()).lexically_normal() ==
-           std::filesystem::absolute(source).lexically_normal();
+    return PathComparer::Equals(std::filesystem::absolute(folder / source.filename()).lexically_normal().native(),
+                                std::filesystem::absolute(source).lexically_normal().native());
 }
 
 std::filesystem::path StackCopies::CopyInto(const std::filesystem::path& source, const std::filesystem::path& folder) {

@@ -9,7 +9,7 @@ namespace halvorn::app {
 // The stack files an edited picture is made from, and their copies into a folder of the user's choice.
 class StackCopies {
 public:
-    // The inputs as full paths, each once (paths compare exactly), in their order.
+    // The inputs as full paths, each once under the one path comparer (exact here), in their order.
     static std::vector<std::filesystem::path> Distinct(const std::vector<std::string>& inputs);
 
     // "Save the stack it is made from…", "Save the 3 panels it is made from…" (panels for a mosaic).
