@@ -250,7 +250,7 @@ TEST_F(EditorCommands, SavesWhatTheEngineRendersAndCancelsCleanly) {
 }
 
 TEST_F(EditorCommands, ACancelledSaveLeavesNoFileAndTheOlderOne) {
-    WritePicture(m_folders.Root() / "large.fits", 3, 3000, 2000, 0.1);
+    WritePicture(m_folders.Root() / "large.fits", 3, 6000, 4000, 0.1);
     const fs::path older = m_folders.Root() / "older.tif";
     {
         std::ofstream(older) << "older";
