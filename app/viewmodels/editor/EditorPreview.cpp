@@ -118,12 +118,13 @@ void EditorViewModel::RenderPass() {
             rendered->Bitmap = PreviewBitmap::ToBitmap(rendered->Image, night);
             return rendered;
         },
-        [this, window](std::shared_ptr<RenderedCrop> rendered) {
+        [this, placed = DetailWindow::Rendered(window, m_imageWidth, m_imageHeight)](
+            std::shared_ptr<RenderedCrop> rendered) {
             // A detail render overtaken by a new request or a zoom-out is dropped.
             if (!m_renderDirty && NeedsCrop()) {
                 SetCrop(std::move(rendered->Bitmap));
                 m_lastCrop = std::move(rendered->Image);
-                SetCropRect(QRectF(window));
+                SetCropRect(QRectF(placed));
             }
             if (m_renderDirty) {
                 RenderPass();
