@@ -1,5 +1,7 @@
 #include "common/NumberCulture.h"
 
+#include "common/InvariantNumber.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -263,6 +265,26 @@ std::string NumberCulture::Format(double value, std::string_view pattern) const 
         return text + percent;
     }
     return percent.replace(placeholder, NumberPlaceholder.size(), text);
+}
+
+std::string NumberCulture::RoundTrip(double value) const {
+    if (std::isnan(value)) {
+        return NaNSymbol;
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? PositiveInfinitySymbol : NegativeInfinitySymbol;
+    }
+    std::string text;
+    for (const char c : FormatRoundTrip(value)) {
+        if (c == '.') {
+            text += DecimalSeparator;
+        } else if (c == '-') {
+            text += NegativeSign;
+        } else {
+            text += c;
+        }
+    }
+    return text;
 }
 
 std::string NumberCulture::ToString() const {

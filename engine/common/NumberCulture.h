@@ -42,6 +42,10 @@ struct NumberCulture {
     // Throws std::invalid_argument for any other pattern.
     std::string Format(double value, std::string_view pattern) const;
 
+    // The shortest text that reads back as the same double (FormatRoundTrip's digits), with this culture's decimal
+    // separator, minus sign and symbols: the form of numbers in settings records' text forms.
+    std::string RoundTrip(double value) const;
+
     bool operator==(const NumberCulture&) const = default;
     std::string ToString() const;
 };

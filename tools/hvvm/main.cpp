@@ -1,6 +1,5 @@
 #include "Commands.h"
 
-#include "decoders/PictureFiles.h"
 #include "settings/AppSettings.h"
 #include "services/NightVision.h"
 #include "stores/ScanCache.h"
@@ -152,8 +151,6 @@ int main(int argc, char* argv[]) {
     // Qt sees only the program's name: the commands' own options are not Qt's to take.
     int qtArgc = 1;
     QGuiApplication application(qtArgc, argv);
-    // Ordinary pictures are read as the program reads them.
-    app::PictureFiles::Install();
     app::AppSettings settings = app::AppSettings::Load();
     const app::NightVision night(settings.NightVision);
     app::QtServices services;

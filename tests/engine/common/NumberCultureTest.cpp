@@ -135,5 +135,18 @@ TEST(NumberCulture, RefusesOtherPatterns) {
     }
 }
 
+TEST(NumberCulture, WritesRoundTripNumbersInTheCulturesForm) {
+    NumberCulture comma;
+    comma.DecimalSeparator = ",";
+    comma.NegativeSign = "\u2212";
+    comma.NaNSymbol = "n. def.";
+    EXPECT_EQ(comma.RoundTrip(0.3), "0,3");
+    EXPECT_EQ(comma.RoundTrip(-1.25), "\u22121,25");
+    EXPECT_EQ(comma.RoundTrip(2), "2");
+    EXPECT_EQ(comma.RoundTrip(1e-7), "1E\u221207");
+    EXPECT_EQ(comma.RoundTrip(std::numeric_limits<double>::quiet_NaN()), "n. def.");
+    EXPECT_EQ(NumberCulture::Invariant().RoundTrip(0.1 + 0.2), "0.30000000000000004");
+}
+
 } // namespace
 } // namespace halvorn
