@@ -2,6 +2,7 @@
 
 #include "common/InvariantNumber.h"
 #include "common/PartFile.h"
+#include "decoders/ClipboardPictures.h"
 #include "edit/LookJson.h"
 #include "settings/AppSettings.h"
 #include "viewmodels/LocaleCulture.h"
@@ -11,15 +12,20 @@
 #include "viewmodels/editor/EditorViewModel.h"
 
 #include <QLocale>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMetaProperty>
 #include <QPointF>
 #include <QRectF>
+#include <QWindow>
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <fstream>
 #include <map>
@@ -46,7 +52,11 @@ constexpr std::string_view Usage =
     "[--stem T] [--kind K] [--fit-full] [--input PATH]... | state | set NAME VALUE | curve \"x,y;x,y;...\" | layer "
     "0|1 | reset look|stretch|color | default NAME | fold CARD | undo | redo | goto INDEX | look --out FILE "
     "[--layer 0|1] | preview [--png OUT] [--crop-png OUT] | view X Y W H --zoom Z [--burst N] | pointer X Y|none | "
-    "compare on|off [--png OUT] | wait SECONDS | close";
+    "compare on|off [--png OUT] | save PATH [--cancel-at F] | save-layers PATH [--cancel-at F] | save-stacks DIR "
+    "[--cancel-at F] | copy [--png OUT] [--hold SECONDS] | wait SECONDS | close";
+
+// A copy is held on the clipboard at most this long.
+constexpr int MostHoldSeconds = 3600;
 
 // A burst of view reports comes this far apart, as a canvas reports a drag.
 constexpr std::chrono::milliseconds BurstGap{20};
@@ -405,6 +415,104 @@ Json Compare(Session& session, const Arguments& args) {
     return state;
 }
 
+// Runs one operation of the editor's runner and watches it: its progress reports, the distinct status texts in
+// order, and, when cancelAt is given, a Cancel() once the progress first reaches it, timed to the editor's idle.
+Json Watched(Session& session, app::EditorViewModel& editor, std::optional<double> cancelAt,
+             const std::function<void()>& start) {
+    WaitIdle(session, editor);
+    using Clock = std::chrono::steady_clock;
+    int progressReports = 0;
+    std::vector<std::string> statuses;
+    std::optional<Clock::time_point> cancelled;
+    std::optional<double> cancelToIdleMs;
+    QObject watcher;
+    // What the run's start itself announces (the progress set back to 0) is no report of the run.
+    bool started = false;
+    const auto cancelIfDue = [&] {
+        if (started && cancelAt && !cancelled && editor.ProgressKnown() && editor.Progress() >= *cancelAt) {
+            cancelled = Clock::now();
+            editor.Cancel();
+        }
+    };
+    QObject::connect(&editor, &app::EditorViewModel::ProgressKnownChanged, &watcher, cancelIfDue);
+    QObject::connect(&editor, &app::EditorViewModel::ProgressChanged, &watcher, [&] {
+        if (started) {
+            ++progressReports;
+        }
+        cancelIfDue();
+    });
+    const auto noteStatus = [&] {
+        const std::string status = editor.Status().toStdString();
+        if (std::find(statuses.begin(), statuses.end(), status) == statuses.end()) {
+            statuses.push_back(status);
+        }
+    };
+    QObject::connect(&editor, &app::EditorViewModel::StatusChanged, &watcher, noteStatus);
+    QObject::connect(&editor, &app::EditorViewModel::BusyChanged, &watcher, [&] {
+        if (!editor.Busy() && cancelled) {
+            cancelToIdleMs = std::chrono::duration<double, std::milli>(Clock::now() - *cancelled).count();
+        }
+    });
+    const auto begun = Clock::now();
+    start();
+    started = true;
+    if (!session.WaitUntil([&] { return !editor.Busy(); }, IdleLimit)) {
+        throw std::runtime_error("The editor did not become idle within 10 minutes.");
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - begun).count();
+    noteStatus();
+    Json state = State(session);
+    state["Run"] = Json{{"Seconds", seconds},
+                        {"ProgressReports", progressReports},
+                        {"Statuses", statuses},
+                        {"CancelToIdleMs", cancelToIdleMs ? Json(*cancelToIdleMs) : Json(nullptr)}};
+    return state;
+}
+
+Json Save(Session& session, const Arguments& args, const std::string& what) {
+    if (args.empty()) {
+        RefuseUsage();
+    }
+    const auto options = Options(args, 1, {"--cancel-at"});
+    const std::optional<double> cancelAt =
+        options.contains("--cancel-at") ? std::optional<double>(Number(options.at("--cancel-at"))) : std::nullopt;
+    app::EditorViewModel& editor = OpenEditor(session);
+    const QString path = QString::fromStdString(args[0]);
+    return Watched(session, editor, cancelAt, [&] {
+        if (what == "save") {
+            editor.SavePictureAsync(path);
+        } else if (what == "save-layers") {
+            editor.SaveLayersAsync(path);
+        } else {
+            editor.SaveStacksAsync(path);
+        }
+    });
+}
+
+Json Copy(Session& session, const Arguments& args) {
+    const auto options = Options(args, 0, {"--png", "--hold"});
+    const int holdSeconds = options.contains("--hold") ? Integer(options.at("--hold")) : 0;
+    if (holdSeconds < 0 || holdSeconds > MostHoldSeconds) {
+        throw std::invalid_argument(fmt::format("--hold takes 0 to {} seconds.", MostHoldSeconds));
+    }
+    app::EditorViewModel& editor = OpenEditor(session);
+    // The clipboard is the application's; the window only says there is somewhere to paste.
+    QWindow window;
+    Json state = Watched(session, editor, std::nullopt, [&] {
+        editor.CopyPictureAsync([&window](const QImage& bitmap) { return app::ClipboardPictures::Put(&window, bitmap); });
+    });
+    if (options.contains("--png") && QGuiApplication::clipboard() != nullptr) {
+        WritePng(QGuiApplication::clipboard()->image(), options.at("--png"));
+    }
+    if (holdSeconds > 0) {
+        // The clipboard is served from this process: it stays pasteable while the event loop runs.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(holdSeconds);
+        session.WaitUntil([&] { return std::chrono::steady_clock::now() >= until; },
+                          std::chrono::seconds(holdSeconds + 1));
+    }
+    return state;
+}
+
 Json Wait(Session& session, const Arguments& args) {
     if (args.size() != 1) {
         RefuseUsage();
@@ -475,6 +583,12 @@ Json RunEditor(Session& session, const Arguments& args) {
     }
     if (what == "compare") {
         return Compare(session, rest);
+    }
+    if (what == "save" || what == "save-layers" || what == "save-stacks") {
+        return Save(session, rest, what);
+    }
+    if (what == "copy") {
+        return Copy(session, rest);
     }
     if (what == "wait") {
         return Wait(session, rest);

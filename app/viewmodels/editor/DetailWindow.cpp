@@ -25,4 +25,11 @@ QRect DetailWindow::Of(const QRectF& view, int imageWidth, int imageHeight) {
     return QRect(static_cast<int>(std::floor(window.x())), static_cast<int>(std::floor(window.y())), width, height);
 }
 
+QRect DetailWindow::Rendered(const QRect& window, int imageWidth, int imageHeight) {
+    const int width = std::clamp(window.width(), 1, std::max(1, imageWidth));
+    const int height = std::clamp(window.height(), 1, std::max(1, imageHeight));
+    return QRect(std::clamp(window.x(), 0, std::max(0, imageWidth - width)),
+                 std::clamp(window.y(), 0, std::max(0, imageHeight - height)), width, height);
+}
+
 } // namespace halvorn::app

@@ -25,6 +25,11 @@ struct DetailWindow {
     // need no new render), clipped to the picture, shrunk about its centre to at most 5,000,000 pixels, rounded
     // down to whole pixels and at least 16 pixels each way.
     static QRect Of(const QRectF& view, int imageWidth, int imageHeight);
+
+    // The part of the picture a detail render of the window covers: the engine holds the window inside the
+    // picture, shifting it rather than cutting it. Near an edge the window grown to 16 pixels reaches past the
+    // picture, so this, not the window, is where the render belongs on screen.
+    static QRect Rendered(const QRect& window, int imageWidth, int imageHeight);
 };
 
 } // namespace halvorn::app

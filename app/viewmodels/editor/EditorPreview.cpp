@@ -118,12 +118,13 @@ void EditorViewModel::RenderPass() {
             rendered->Bitmap = PreviewBitmap::ToBitmap(rendered->Image, night);
             return rendered;
         },
-        [this, window](std::shared_ptr<RenderedCrop> rendered) {
+        [this, placed = DetailWindow::Rendered(window, m_imageWidth, m_imageHeight)](
+            std::shared_ptr<RenderedCrop> rendered) {
             // A detail render overtaken by a new request or a zoom-out is dropped.
             if (!m_renderDirty && NeedsCrop()) {
                 SetCrop(std::move(rendered->Bitmap));
                 m_lastCrop = std::move(rendered->Image);
-                SetCropRect(QRectF(window));
+                SetCropRect(QRectF(placed));
             }
             if (m_renderDirty) {
                 RenderPass();
@@ -264,18 +265,19 @@ void EditorViewModel::RenderBeforeAsync() {
     }
     const int generation = ++m_beforeGeneration;
     const bool hide = !m_showStars;
-    const EditPipeline::SkyBaselineState baseline = m_pipeline->SkyBaseline();
     ++m_counters.BeforeRenders;
     ++m_beforeRendering;
     // A pipeline of its own over the opening layers and looks: the live one is not touched.
     OnPoolThenUi<QImage>(
         m_services.Services, m_alive,
-        [picture = opening.Picture, stars = opening.Stars, looks = opening.Looks,
-         full = m_source.FitFullResolution, noise = baseline.SkyNoiseReference,
-         peak = baseline.SkyNoiseReferencePeak, hide, &night = m_services.Night] {
+        [live = m_pipeline, picture = opening.Picture, stars = opening.Stars, looks = opening.Looks,
+         full = m_source.FitFullResolution, hide, &night = m_services.Night] {
+            // The live pipeline's baseline is read under its lock, which a save's full render may hold: here,
+            // not on the UI thread.
+            const EditPipeline::SkyBaselineState baseline = live->SkyBaseline();
             EditPipeline before(picture);
             before.SetFitFullResolution(full);
-            before.SetSkyNoiseReference(noise, peak);
+            before.SetSkyNoiseReference(baseline.SkyNoiseReference, baseline.SkyNoiseReferencePeak);
             before.SetLook(looks[0]);
             before.SetStarsLook(looks[1]);
             before.SetHideStars(hide);

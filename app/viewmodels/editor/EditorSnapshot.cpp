@@ -137,6 +137,14 @@ Json EditorSnapshot(const EditorViewModel& editor) {
     state["PixelInfo"] = Text(editor.PixelInfo());
     state["ShowPixelInfo"] = editor.ShowPixelInfo();
     state["Presenting"] = editor.Presenting();
+    state["LayersFileName"] = Text(editor.LayersFileName());
+    Json stackFiles = Json::array();
+    for (const QString& file : editor.StackFiles()) {
+        stackFiles.push_back(Text(file));
+    }
+    state["StackFiles"] = stackFiles;
+    state["HasStackFiles"] = editor.HasStackFiles();
+    state["SaveStacksText"] = Text(editor.SaveStacksText());
     const auto& counters = editor.Counters();
     state["Counters"] = Json{{"RenderRequests", counters.RenderRequests},
                              {"PreviewRenders", counters.PreviewRenders},

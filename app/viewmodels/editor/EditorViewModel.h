@@ -20,6 +20,8 @@
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
+#include <QSize>
+#include <QStringList>
 #include <QString>
 #include <QVariantList>
 
@@ -127,6 +129,11 @@ class EditorViewModel : public QObject, public IDefaultValues {
     Q_PROPERTY(QString PixelInfo READ PixelInfo NOTIFY PixelInfoChanged)
     Q_PROPERTY(bool ShowPixelInfo READ ShowPixelInfo NOTIFY ShowPixelInfoChanged)
     Q_PROPERTY(bool Presenting READ Presenting WRITE SetPresenting NOTIFY PresentingChanged)
+    // Saving.
+    Q_PROPERTY(QString LayersFileName READ LayersFileName NOTIFY HasStarsChanged)
+    Q_PROPERTY(QStringList StackFiles READ StackFiles CONSTANT)
+    Q_PROPERTY(bool HasStackFiles READ HasStackFiles CONSTANT)
+    Q_PROPERTY(QString SaveStacksText READ SaveStacksText CONSTANT)
     // The looks.
 #define HALVORN_LOOK_QPROPERTY(type, name, field, key, conversion)                                                     \
     Q_PROPERTY(type name READ name WRITE Set##name NOTIFY name##Changed)
@@ -325,6 +332,29 @@ public:
     // No render runs or waits: the loop is stopped, no view report waits for its timer, no before-picture is
     // being rendered.
     bool RenderSettled() const;
+
+    // Saving: each a run of the runner; none records a history step.
+    //
+    // The finished picture at full size: ".jpg"/".jpeg" JPEG, ".jxl" JPEG XL, ".tif"/".tiff" 16-bit TIFF; any
+    // other name gets ".tif". Written through "<path>.part": a cancelled or failed save leaves an older file there
+    // untouched.
+    void SavePictureAsync(const QString& path);
+    // Puts a bitmap on the clipboard, on the UI thread: the size put there, or none without a clipboard.
+    using PictureCopier = std::function<std::optional<QSize>(const QImage&)>;
+    // The finished picture rendered and made a clipboard bitmap off the UI thread, then handed to the copier.
+    void CopyPictureAsync(PictureCopier copier);
+    // "<stem>_starless.fits" with a stars layer, else "<stem>_linear.fits".
+    QString LayersFileName() const;
+    // The linear layers as float FITS (or float TIFF for a TIFF path), the stars layer beside the picture's.
+    void SaveLayersAsync(const QString& path);
+    // The stack files the picture is made from, each once, as full paths.
+    QStringList StackFiles() const;
+    bool HasStackFiles() const {
+        return !StackFiles().isEmpty();
+    }
+    QString SaveStacksText() const;
+    // Copies the stack files that are still there into the folder, none replacing a file there.
+    void SaveStacksAsync(const QString& folder);
 
     // The runner.
     bool Busy() const {

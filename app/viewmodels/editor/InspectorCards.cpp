@@ -1,5 +1,6 @@
 #include "viewmodels/editor/InspectorCards.h"
 
+#include "catalog/TargetText.h"
 #include "viewmodels/editor/EditorCardList.h"
 
 #include <algorithm>
@@ -10,15 +11,6 @@ namespace {
 
 constexpr std::string_view DefaultOpen[] = {"stretch", "gradient", "title"};
 constexpr std::string_view FallbackProperty = "AnnotationsOpen";
-
-std::string_view Trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
 
 std::optional<std::size_t> TabIndex(std::string_view tab) {
     const auto found = std::find(InspectorCards::Tabs.begin(), InspectorCards::Tabs.end(), tab);
@@ -50,7 +42,7 @@ InspectorCards InspectorCards::FromSetting(std::string_view setting) {
     std::size_t from = 0;
     while (from <= setting.size()) {
         const std::size_t end = std::min(setting.find(',', from), setting.size());
-        const std::string_view entry = Trimmed(setting.substr(from, end - from));
+        const std::string_view entry = TargetText::Trim(setting.substr(from, end - from));
         from = end + 1;
         if (entry.empty() || std::count(entry.begin(), entry.end(), '=') != 1) {
             continue;

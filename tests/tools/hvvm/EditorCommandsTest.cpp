@@ -1,5 +1,8 @@
 #include "HvvmOutput.h"
+#include "edit/ToneCurve.h"
+#include "pictures/FitsReader.h"
 #include "support/FitsFixture.h"
+#include "support/PnmFile.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
@@ -9,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -205,6 +209,67 @@ TEST_F(EditorCommands, PreviewDetailReadoutAndComparison) {
     EXPECT_EQ(lines[7]["ShowPixelInfo"], false);
 }
 
+// Reads a whole file's bytes.
+std::string Bytes(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+TEST_F(EditorCommands, SavesWhatTheEngineRendersAndCancelsCleanly) {
+    const fs::path look = m_folders.Root() / "look.json";
+    const fs::path saved = m_folders.Root() / "A.tif";
+    const fs::path stacks = m_folders.Root() / "stacks";
+    const fs::path copied = m_folders.Root() / "copied.png";
+    const auto lines = Run({"editor", "open", File("stack.fits"), "--input", File("stack.fits"), "--input",
+                            File("mono.fits"), ";", "editor", "set", "Brightness", "0.3", ";", "editor", "look",
+                            "--out", look.string(), ";", "editor", "save", saved.string(), ";", "editor", "save",
+                            File("A.jpg"), ";", "editor", "save-layers", File("layers.fits"), ";", "editor",
+                            "save-stacks", stacks.string(), ";", "editor", "copy", "--png", copied.string()});
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[3]["Run"]["Statuses"], Json::parse(R"(["Saving\u2026", "Saved A.tif."])"));
+    EXPECT_GE(lines[3]["Run"]["ProgressReports"].get<int>(), 1);
+    EXPECT_EQ(lines[3]["Run"]["CancelToIdleMs"], nullptr);
+    EXPECT_EQ(lines[3]["History"].size(), 2u); // saving records no step
+    EXPECT_EQ(lines[4]["Status"], "Saved A.jpg.");
+    EXPECT_TRUE(fs::exists(File("A.jpg")));
+    EXPECT_EQ(lines[5]["Status"], "Saved the linear picture as " + File("layers.fits") + ".");
+    EXPECT_EQ(lines[5]["LayersFileName"], "stack_linear.fits");
+    EXPECT_EQ(lines[6]["Status"], "Saved 2 stacks in " + stacks.string() + ": stack.fits, mono.fits.");
+    EXPECT_EQ(lines[6]["SaveStacksText"], "Save the 2 stacks it is made from\u2026");
+    EXPECT_EQ(lines[7]["Status"], "Picture copied (80 \u00d7 60) - paste it into a post or a message.");
+    EXPECT_TRUE(fs::exists(copied));
+
+    // The same pixels hvtool renders of the look the editor wrote.
+    const fs::path rendered = m_folders.Root() / "R.tif";
+    const ProcessResult render =
+        RunProcess(HVTOOL_PATH, {"render", File("stack.fits"), rendered.string(), "--full", "--look", look.string()});
+    ASSERT_EQ(render.ExitCode, 0) << render.Errors;
+    EXPECT_TRUE(Bytes(saved) == Bytes(rendered));
+}
+
+TEST_F(EditorCommands, ACancelledSaveLeavesNoFileAndTheOlderOne) {
+    WritePicture(m_folders.Root() / "large.fits", 3, 6000, 4000, 0.1);
+    const fs::path older = m_folders.Root() / "older.tif";
+    {
+        std::ofstream(older) << "older";
+    }
+    const auto lines = Run({"editor", "open", File("large.fits"), ";", "editor", "save", File("gone.tif"),
+                            "--cancel-at", "0", ";", "editor", "save", older.string(), "--cancel-at", "0"});
+    ASSERT_EQ(lines.size(), 3u);
+    for (const Json& line : {lines[1], lines[2]}) {
+        EXPECT_EQ(line["Status"], "Cancelled.");
+        EXPECT_EQ(line["StatusIsError"], false);
+        ASSERT_NE(line["Run"]["CancelToIdleMs"], nullptr);
+        EXPECT_LT(line["Run"]["CancelToIdleMs"].get<double>(), 1000.0);
+    }
+    EXPECT_FALSE(fs::exists(File("gone.tif")));
+    EXPECT_FALSE(fs::exists(File("gone.tif") + ".part"));
+    EXPECT_TRUE(Bytes(older) == "older");
+    EXPECT_FALSE(fs::exists(older.string() + ".part"));
+}
+
 TEST_F(EditorCommands, BadInputOpensNothing) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"editor", "open", File("stack.fits"), "--stars", File("small.fits")},
@@ -222,13 +287,12 @@ TEST_F(EditorCommands, BadInputOpensNothing) {
     EXPECT_NE(m_errors.find("missing.fits"), std::string::npos);
 }
 
-TEST(EditorCommandsRealFrames, OpensTheM94Stack) {
+// The stack hvtool makes of the shared M 94 night, in the folder; empty when the frames are absent.
+fs::path M94Stack(const TempDir& out) {
     const std::string folder = SharedDataFolder("osc-m94");
     if (folder.empty()) {
-        GTEST_SKIP() << "the shared M 94 frames are absent";
+        return {};
     }
-    const UserFolders folders;
-    TempDir out;
     std::vector<std::string> arguments{"stack", "--out", (out / "m94.fits").string(), "--min-matches", "8"};
     std::vector<std::string> frames;
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -237,16 +301,139 @@ TEST(EditorCommandsRealFrames, OpensTheM94Stack) {
     std::sort(frames.begin(), frames.end());
     arguments.insert(arguments.end(), frames.begin(), frames.end());
     const ProcessResult stack = RunProcess(HVTOOL_PATH, arguments);
-    ASSERT_EQ(stack.ExitCode, 0) << stack.Errors;
+    EXPECT_EQ(stack.ExitCode, 0) << stack.Errors;
+    return out / "m94.fits";
+}
+
+// The three planes of a picture file as its reader gives them (16-bit samples as 0..65535).
+std::vector<FloatBuffer> PlanesOf(const fs::path& path) {
+    FitsImage image = FitsReader::Read(path);
+    if (image.Planes.empty()) {
+        return {image.Data};
+    }
+    return image.Planes;
+}
+
+// The planes of a picture a decoder wrote as PNM, held as the TIFF reader holds them: 0..65535, rows bottom-up.
+std::vector<FloatBuffer> DecodedPlanes(const std::string& program, const std::vector<std::string>& arguments,
+                                       const fs::path& output) {
+    const PnmPicture picture = DecodeToPnm(program, arguments, output);
+    std::vector<FloatBuffer> planes(static_cast<std::size_t>(picture.Channels),
+                                    FloatBuffer(static_cast<std::size_t>(picture.Width) * picture.Height));
+    const double toWords = 65535.0 / picture.MaxValue;
+    for (int row = 0; row < picture.Height; ++row) {
+        for (int x = 0; x < picture.Width; ++x) {
+            for (int p = 0; p < picture.Channels; ++p) {
+                const std::size_t from = (static_cast<std::size_t>(row) * picture.Width + x) * picture.Channels + p;
+                planes[p][static_cast<std::size_t>(picture.Height - 1 - row) * picture.Width + x] =
+                    static_cast<float>(picture.Samples[from] * toWords);
+            }
+        }
+    }
+    return planes;
+}
+
+// The largest and the mean difference of two pictures' samples.
+std::pair<double, double> Differences(const std::vector<FloatBuffer>& a, const std::vector<FloatBuffer>& b) {
+    double largest = 0;
+    double sum = 0;
+    std::size_t count = 0;
+    for (std::size_t p = 0; p < std::min(a.size(), b.size()); ++p) {
+        for (std::size_t i = 0; i < std::min(a[p].size(), b[p].size()); ++i) {
+            const double difference = std::abs(static_cast<double>(a[p][i]) - b[p][i]);
+            largest = std::max(largest, difference);
+            sum += difference;
+            ++count;
+        }
+    }
+    return {largest, count == 0 ? 0.0 : sum / static_cast<double>(count)};
+}
+
+TEST(EditorCommandsRealFrames, OpensTheM94StackAndSavesWhatTheEngineRenders) {
+    const UserFolders folders;
+    TempDir out;
+    const fs::path stack = M94Stack(out);
+    if (stack.empty()) {
+        GTEST_SKIP() << "the shared M 94 frames are absent";
+    }
+    const fs::path look = out / "look.json";
+    const std::string curve = "0,0;0.25,0.4;0.6,0.75;1,1";
     const ProcessResult run = RunProcess(
-        HVVM_PATH, {"editor", "open", (out / "m94.fits").string(), ";", "editor", "set", "Brightness", "0.2"});
+        HVVM_PATH, {"editor",      "open",  stack.string(), ";",          "editor", "set",   "Brightness",
+                    "0.2",         ";",     "editor",       "set",        "HighlightCompress", "0",     ";",
+                    "editor",      "set",   "Saturation",   "1",          ";",      "editor", "look", "--out",
+                    look.string(), ";",     "editor",       "save",       (out / "A.tif").string(), ";",
+                    "editor",      "curve", curve,          ";",          "editor", "save",  (out / "B.tif").string(),
+                    ";",           "editor", "save",        (out / "B.jpg").string(), ";", "editor", "save",
+                    (out / "B.jxl").string(), ";", "editor", "save-layers", (out / "layers.fits").string(), ";",
+                    "editor", "pointer", "100.5", "200.5", ";", "editor", "pointer", "401", "302"});
     ASSERT_EQ(run.ExitCode, 0) << run.Errors;
     const auto lines = JsonLines(run.Output);
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 13u);
     EXPECT_EQ(lines[0]["Title"], "m94");
     EXPECT_EQ(lines[0]["IsColour"], true);
     EXPECT_GT(lines[0]["ImageWidth"], 500);
     EXPECT_EQ(lines[1]["History"][0]["Text"], "Picture: Background 0.20");
+
+    // The saved picture is the engine's full render of the look the editor wrote.
+    const fs::path rendered = out / "R.tif";
+    const ProcessResult render =
+        RunProcess(HVTOOL_PATH, {"render", stack.string(), rendered.string(), "--full", "--look", look.string()});
+    ASSERT_EQ(render.ExitCode, 0) << render.Errors;
+    const auto saved = PlanesOf(out / "A.tif");
+    ASSERT_EQ(saved.size(), 3u);
+    EXPECT_LE(Differences(saved, PlanesOf(rendered)).first, 1.0);
+
+    // A master curve on a point-wise look: each channel the curve of the picture before it.
+    const std::vector<CurvePoint> points{{0, 0}, {0.25, 0.4}, {0.6, 0.75}, {1, 1}};
+    const ToneCurve master(points);
+    std::vector<FloatBuffer> expected = saved;
+    for (FloatBuffer& plane : expected) {
+        for (float& sample : plane) {
+            sample = static_cast<float>(std::round(master.Evaluate(sample / 65535.0) * 65535.0));
+        }
+    }
+    const auto curved = PlanesOf(out / "B.tif");
+    EXPECT_LE(Differences(curved, expected).first, 2.0);
+
+    // The JPEG and the JPEG XL are the TIFF within their loss, which the stack's pixel noise makes a few 8-bit levels
+    // on average (1.5 % and 1 % of the range allow for it; a picture turned over or shifted is far off).
+    EXPECT_LT(Differences(DecodedPlanes("/usr/bin/djpeg", {"-pnm", "-outfile", (out / "jpg.ppm").string(),
+                                                           (out / "B.jpg").string()},
+                                        out / "jpg.ppm"),
+                          curved)
+                  .second,
+              0.015 * 65535);
+    EXPECT_LT(
+        Differences(DecodedPlanes("/usr/bin/djxl", {(out / "B.jxl").string(), (out / "jxl.ppm").string()},
+                                  out / "jxl.ppm"),
+                    curved)
+            .second,
+        0.01 * 65535);
+
+    // The layer file times its scale gives the linear values the readout shows.
+    const FitsImage layer = FitsReader::Read(out / "layers.fits");
+    const double scale = std::stod(layer.Header.at("XKSCALE"));
+    ASSERT_EQ(layer.Planes.size(), 3u);
+    const std::pair<int, int> readAt[] = {{100, 200}, {401, 302}};
+    for (std::size_t k = 0; k < 2; ++k) {
+        const std::string readout = lines[11 + k]["PixelInfo"];
+        const std::size_t at = readout.find("linear  R ");
+        ASSERT_NE(at, std::string::npos) << readout;
+        std::istringstream values(readout.substr(at + 10));
+        double red = 0;
+        double green = 0;
+        double blue = 0;
+        std::string g;
+        std::string b;
+        values >> red >> g >> green >> b >> blue;
+        const auto [x, y] = readAt[k];
+        const std::size_t i = static_cast<std::size_t>(layer.Height - 1 - y) * layer.Width + x; // rows bottom-up
+        const double shown[] = {red, green, blue};
+        for (std::size_t p = 0; p < 3; ++p) {
+            EXPECT_NEAR(layer.Planes[p][i] * scale, shown[p], 1e-4 * scale + 1e-4 * std::abs(shown[p])) << readout;
+        }
+    }
 }
 
 } // namespace

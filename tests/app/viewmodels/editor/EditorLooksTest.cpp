@@ -136,6 +136,51 @@ TEST_F(EditorLooks, ChangesBecomeStepsThatMerge) {
              e.ResetColorSaturation();
          },
          {}},
+        {"back to the hyperbolic stretch",
+         false,
+         [](EditorViewModel& e, auto& clock) {
+             e.SetStretchModeIndex(1);
+             clock.Advance(3s);
+             e.SetStretchModeIndex(0);
+         },
+         {"Picture: MTF stretch", "Picture: Hyperbolic stretch"}},
+        {"star reduction turned off",
+         true,
+         [](EditorViewModel& e, auto& clock) {
+             e.SetStarReduce(0.3);
+             clock.Advance(3s);
+             e.SetStarReduce(0);
+         },
+         {"Stars: Star reduction 0.30 (halos)", "Stars: Star reduction off"}},
+        {"a signed value that rounds to zero has no sign",
+         false,
+         [](EditorViewModel& e, auto& clock) {
+             e.SetTemperature(0.25);
+             clock.Advance(3s);
+             e.SetTint(0.001);
+         },
+         {"Picture: Temperature +0.25", "Picture: Tint 0"}},
+        {"two changes of one setting 2.4 s apart merge",
+         false,
+         [](EditorViewModel& e, auto& clock) {
+             e.SetContrast(0.1);
+             clock.Advance(2400ms);
+             e.SetContrast(-0.2);
+         },
+         {"Picture: Contrast -0.20"}},
+        {"a brightness reset is a step of its own between slider steps",
+         false,
+         [](EditorViewModel& e, auto& clock) {
+             e.SetByColorPage(1);
+             e.SetLumRed(0.5);
+             clock.Advance(3s);
+             e.ResetColorSaturation();
+             clock.Advance(1s);
+             e.SetLumRed(0.7);
+             e.ResetColorSaturation();
+         },
+         {"Picture: Red brightness 0.50", "Picture: reset color brightness", "Picture: Red brightness 0.70",
+          "Picture: reset color brightness"}},
         {"a saturation reset",
          false,
          [](EditorViewModel& e, auto& clock) {

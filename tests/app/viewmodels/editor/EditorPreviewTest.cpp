@@ -48,6 +48,24 @@ TEST(DetailWindow, TakesAMarginClipsAndShrinks) {
     }
 }
 
+TEST(DetailWindow, TheRenderedPartStaysInsideThePicture) {
+    struct Case {
+        const char* Name;
+        QRect Window;
+        QRect Rendered;
+    };
+    const Case cases[] = {
+        {"inside", {10, 10, 26, 26}, {10, 10, 26, 26}},
+        {"grown past the right edge: shifted back", {59, 9, 16, 16}, {48, 9, 16, 16}},
+        {"grown past the bottom edge", {5, 40, 16, 16}, {5, 32, 16, 16}},
+        {"a picture smaller than the window", {0, 0, 16, 16}, {0, 0, 4, 4}},
+    };
+    for (const auto& c : cases) {
+        const bool tiny = c.Rendered.width() == 4;
+        EXPECT_EQ(DetailWindow::Rendered(c.Window, tiny ? 4 : 64, tiny ? 4 : 48), c.Rendered) << c.Name;
+    }
+}
+
 TEST(PixelReadout, LinearValuesKeepFiveDigitsInAlignedColumns) {
     struct Case {
         double Peak;
@@ -167,6 +185,12 @@ TEST_F(EditorPreview, ZoomedInTheVisiblePartRendersAtFullSize) {
     editor->PointerOver(QPointF(20.5, 20.5));
     EXPECT_TRUE(editor->ShownAt(QPointF(20.5, 20.5)).Found);
     EXPECT_TRUE(editor->ShowPixelInfo());
+
+    // Near the edge the detail lies where it was rendered, inside the picture.
+    editor->ViewChanged(QRectF(60, 10, 4, 4), 4.0);
+    m_services.Advance(140ms);
+    m_services.Settle();
+    EXPECT_EQ(editor->CropRect(), QRectF(48, 9, 16, 16));
 
     // Zooming out drops it at once.
     editor->ViewChanged(QRectF(0, 0, 64, 48), 1.0);
