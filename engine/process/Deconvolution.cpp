@@ -1,0 +1,230 @@
+#include "process/Deconvolution.h"
+
+#include "common/NanOrder.h"
+#include "common/StopBoundContext.h"
+#include "process/PlaneLuminance.h"
+
+#include <fmt/format.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace halvorn::Deconvolution {
+
+namespace {
+
+constexpr double FwhmPerSigma = 2.3548;
+constexpr double BaseIterations = 4;
+constexpr double IterationsPerStrength = 16;
+constexpr double DampingNoise = 1.5;
+constexpr double DampingMin = 1e-12;
+constexpr double FloorNoise = 0.01;
+constexpr double FloorMin = 1e-9;
+constexpr float CorrectionMin = 0.5F;
+constexpr float CorrectionMax = 2.0F;
+constexpr float GainMin = 0.25F;
+constexpr float GainMax = 4.0F;
+constexpr double IterationShare = 0.95;
+constexpr std::size_t SkySamples = 200000;
+constexpr std::size_t SkySamplesMin = 16;
+constexpr double MadToSigma = 1.4826;
+
+// Runs body(y) for every row, stopping early (and throwing Cancelled) once the token is stopped.
+template <typename Body> void ForRows(int height, const std::stop_token& stop, const Body& body) {
+    StopBoundContext context(stop);
+    tbb::parallel_for(
+        tbb::blocked_range<int>(0, height),
+        [&](const tbb::blocked_range<int>& rows) {
+            for (int y = rows.begin(); y != rows.end(); ++y) {
+                body(y);
+            }
+        },
+        context.Context());
+    context.ThrowIfStopped();
+}
+
+} // namespace
+
+std::string Result::ToString() const {
+    return fmt::format("Result {{ Planes = {} planes, Fwhm = {}, Measured = {}, Iterations = {} }}", Planes.size(),
+                       Fwhm, Measured ? "True" : "False", Iterations);
+}
+
+int IterationsFor(double strength) {
+    const double clamped = std::isnan(strength) ? 0.0 : std::clamp(strength, 0.0, 1.0);
+    // nearbyint rounds halves to even in the default rounding mode.
+    return static_cast<int>(std::nearbyint(BaseIterations + IterationsPerStrength * clamped));
+}
+
+double Smooth(double x) {
+    if (x < 0) {
+        return 0;
+    }
+    if (x > 1) {
+        return 1;
+    }
+    return x * x * (3 - 2 * x);
+}
+
+std::vector<float> Gaussian(double sigma) {
+    const int radius = std::max(1, static_cast<int>(std::ceil(3 * sigma)));
+    std::vector<double> taps(static_cast<std::size_t>(2 * radius + 1));
+    double sum = 0;
+    for (int j = -radius; j <= radius; ++j) {
+        const double tap = std::exp(-static_cast<double>(j) * j / (2 * sigma * sigma));
+        taps[static_cast<std::size_t>(j + radius)] = tap;
+        sum += tap;
+    }
+    std::vector<float> kernel(taps.size());
+    std::transform(taps.begin(), taps.end(), kernel.begin(), [&](double tap) { return static_cast<float>(tap / sum); });
+    return kernel;
+}
+
+std::vector<float> Convolve(std::span<const float> plane, int width, int height, std::span<const float> kernel) {
+    const int radius = static_cast<int>(kernel.size() / 2);
+    const std::size_t rowLength = static_cast<std::size_t>(width);
+    std::vector<float> across(plane.size());
+    std::vector<float> result(plane.size());
+    // The kernel is symmetric: each pair of taps at the same distance shares one product. The inner loops run
+    // along a row so that they vectorise; each row keeps its running sums in doubles.
+    tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const tbb::blocked_range<int>& rows) {
+        std::vector<float> padded(rowLength + 2 * static_cast<std::size_t>(radius));
+        std::vector<double> sums(rowLength);
+        for (int y = rows.begin(); y != rows.end(); ++y) {
+            const float* row = plane.data() + static_cast<std::size_t>(y) * rowLength;
+            for (int x = -radius; x < width + radius; ++x) {
+                padded[static_cast<std::size_t>(x + radius)] = row[std::clamp(x, 0, width - 1)];
+            }
+            const float* centre = padded.data() + radius;
+            const double middle = kernel[static_cast<std::size_t>(radius)];
+            for (std::size_t x = 0; x < rowLength; ++x) {
+                sums[x] = middle * centre[x];
+            }
+            for (int j = 1; j <= radius; ++j) {
+                const double tap = kernel[static_cast<std::size_t>(radius + j)];
+                const float* left = centre - j;
+                const float* right = centre + j;
+                for (std::size_t x = 0; x < rowLength; ++x) {
+                    sums[x] += tap * (static_cast<double>(left[x]) + static_cast<double>(right[x]));
+                }
+            }
+            float* out = across.data() + static_cast<std::size_t>(y) * rowLength;
+            for (std::size_t x = 0; x < rowLength; ++x) {
+                out[x] = static_cast<float>(sums[x]);
+            }
+        }
+    });
+    tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const tbb::blocked_range<int>& rows) {
+        std::vector<double> sums(rowLength);
+        const auto rowAt = [&](int y) { return across.data() + static_cast<std::size_t>(std::clamp(y, 0, height - 1)) * rowLength; };
+        for (int y = rows.begin(); y != rows.end(); ++y) {
+            const float* centre = rowAt(y);
+            const double middle = kernel[static_cast<std::size_t>(radius)];
+            for (std::size_t x = 0; x < rowLength; ++x) {
+                sums[x] = middle * centre[x];
+            }
+            for (int j = 1; j <= radius; ++j) {
+                const double tap = kernel[static_cast<std::size_t>(radius + j)];
+                const float* above = rowAt(y - j);
+                const float* below = rowAt(y + j);
+                for (std::size_t x = 0; x < rowLength; ++x) {
+                    sums[x] += tap * (static_cast<double>(above[x]) + static_cast<double>(below[x]));
+                }
+            }
+            float* out = result.data() + static_cast<std::size_t>(y) * rowLength;
+            for (std::size_t x = 0; x < rowLength; ++x) {
+                out[x] = static_cast<float>(sums[x]);
+            }
+        }
+    });
+    return result;
+}
+
+std::pair<double, double> SkyOf(std::span<const float> plane) {
+    const std::size_t step = std::max<std::size_t>(1, plane.size() / SkySamples);
+    std::vector<float> samples;
+    for (std::size_t i = 0; i < plane.size(); i += step) {
+        if (std::isfinite(plane[i]) && plane[i] > 0) {
+            samples.push_back(plane[i]);
+        }
+    }
+    if (samples.size() < SkySamplesMin) {
+        return {0, 0};
+    }
+    const auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
+    std::nth_element(samples.begin(), middle, samples.end());
+    const double sky = *middle;
+    for (float& sample : samples) {
+        sample = static_cast<float>(std::abs(sample - sky));
+    }
+    std::nth_element(samples.begin(), middle, samples.end());
+    return {sky, MadToSigma * *middle};
+}
+
+Result Apply(std::span<const std::span<const float>> planes, int width, int height, double fwhm, double strength,
+             const ProgressReceiver& progress, std::stop_token stop) {
+    const auto report = [&](double fraction) {
+        if (progress) {
+            progress(fraction);
+        }
+    };
+    const std::size_t rowLength = static_cast<std::size_t>(width);
+    std::vector<float> observed = PlaneLuminance(planes, width, height);
+    const bool measured = !(fwhm > 0);
+    const double width0 = measured ? MeasureFwhmOnLuminance(observed, width, height) : fwhm;
+    const double usedFwhm = std::clamp(width0, FwhmMin, FwhmMax);
+    const int iterations = IterationsFor(strength);
+    // A pixel without data (not finite) would spread through every blur: it is read as empty, like a negative one.
+    for (float& value : observed) {
+        if (!(value > 0) || !std::isfinite(value)) {
+            value = 0;
+        }
+    }
+    const double noise = SkyOf(observed).second;
+    const double damping = std::max(DampingNoise * noise, DampingMin);
+    const float floor = static_cast<float>(std::max(FloorNoise * noise, FloorMin));
+    const std::vector<float> kernel = Gaussian(usedFwhm / FwhmPerSigma);
+
+    std::vector<float> estimate = observed;
+    std::vector<float> ratio(observed.size());
+    for (int i = 1; i <= iterations; ++i) {
+        ThrowIfStopped(stop);
+        const std::vector<float> blurred = Convolve(estimate, width, height, kernel);
+        ForRows(height, stop, [&](int y) {
+            const std::size_t start = static_cast<std::size_t>(y) * rowLength;
+            for (std::size_t p = start; p < start + rowLength; ++p) {
+                const double o = observed[p];
+                const double b = std::max(blurred[p], floor);
+                ratio[p] = static_cast<float>(1 + Smooth(std::abs(o - b) / damping) * (o / b - 1));
+            }
+        });
+        const std::vector<float> correction = Convolve(ratio, width, height, kernel);
+        ForRows(height, stop, [&](int y) {
+            const std::size_t start = static_cast<std::size_t>(y) * rowLength;
+            for (std::size_t p = start; p < start + rowLength; ++p) {
+                estimate[p] = std::max(0.0F, estimate[p] * std::clamp(correction[p], CorrectionMin, CorrectionMax));
+            }
+        });
+        report(IterationShare * i / iterations);
+    }
+
+    Result result{.Planes = std::vector<std::vector<float>>(planes.size(), std::vector<float>(observed.size())),
+                  .Fwhm = usedFwhm,
+                  .Measured = measured,
+                  .Iterations = iterations};
+    ForRows(height, stop, [&](int y) {
+        const std::size_t start = static_cast<std::size_t>(y) * rowLength;
+        for (std::size_t p = start; p < start + rowLength; ++p) {
+            const float gain = observed[p] > floor ? std::clamp(estimate[p] / observed[p], GainMin, GainMax) : 1.0F;
+            for (std::size_t plane = 0; plane < planes.size(); ++plane) {
+                result.Planes[plane][p] = gain * planes[plane][p];
+            }
+        }
+    });
+    report(1);
+    return result;
+}
+
+} // namespace halvorn::Deconvolution
