@@ -154,7 +154,8 @@ void AppendKept(std::string& kept, std::string_view line, std::size_t cap) {
 
 } // namespace
 
-ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments)
+ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                           const std::filesystem::path& workingFolder)
     : m_name(program.filename().string()) {
     std::array<int, 2> output{-1, -1};
     std::array<int, 2> errors{-1, -1};
@@ -171,6 +172,9 @@ ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vect
     posix_spawn_file_actions_adddup2(&setup.Actions, errors[1], STDERR_FILENO);
     // Every descriptor of this program is opened close-on-exec; this also keeps out any a library leaked.
     posix_spawn_file_actions_addclosefrom_np(&setup.Actions, FirstUninherited);
+    if (!workingFolder.empty()) {
+        posix_spawn_file_actions_addchdir_np(&setup.Actions, workingFolder.c_str());
+    }
     sigset_t none;
     sigemptyset(&none);
     sigset_t all;
