@@ -1,6 +1,7 @@
 #include "common/ChildProcess.h"
 
 #include "common/OperationErrors.h"
+#include "common/ProgramSpawn.h"
 
 #include <fmt/format.h>
 
@@ -12,14 +13,11 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace halvorn {
 
@@ -35,7 +33,6 @@ constexpr std::size_t ReadChunk = std::size_t{64} << 10;
 constexpr std::chrono::milliseconds GraceAfterTerm{500};
 // How often the waiting side looks at the program once both streams have ended, and while it is being stopped.
 constexpr std::chrono::milliseconds Nap{10};
-constexpr int FirstUninherited = 3;
 
 void CloseDescriptor(int& descriptor) {
     if (descriptor >= 0) {
@@ -43,23 +40,6 @@ void CloseDescriptor(int& descriptor) {
         descriptor = -1;
     }
 }
-
-// posix_spawn's two setup records, released whatever happens.
-struct SpawnSetup {
-    posix_spawn_file_actions_t Actions;
-    posix_spawnattr_t Attributes;
-
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&Actions);
-        posix_spawnattr_init(&Attributes);
-    }
-    ~SpawnSetup() {
-        posix_spawnattr_destroy(&Attributes);
-        posix_spawn_file_actions_destroy(&Actions);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
 
 // Splits a stream into lines as it arrives, cutting over-long ones.
 class LineSplitter {
@@ -166,48 +146,24 @@ ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vect
         }
         throw std::system_error(code, std::generic_category(), "opening pipes to an outside program");
     }
-    SpawnSetup setup;
-    posix_spawn_file_actions_addopen(&setup.Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&setup.Actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&setup.Actions, errors[1], STDERR_FILENO);
-    // Every descriptor of this program is opened close-on-exec; this also keeps out any a library leaked.
-    posix_spawn_file_actions_addclosefrom_np(&setup.Actions, FirstUninherited);
-    if (!workingFolder.empty()) {
-        posix_spawn_file_actions_addchdir_np(&setup.Actions, workingFolder.c_str());
+    try {
+        m_pid = SpawnProgram(program, arguments, {.Output = output[1], .Errors = errors[1], .Extra = -1}, workingFolder);
+    } catch (...) {
+        for (int& end : output) {
+            CloseDescriptor(end);
+        }
+        for (int& end : errors) {
+            CloseDescriptor(end);
+        }
+        m_pid = -1;
+        m_reaped = true;
+        throw;
     }
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t all;
-    sigfillset(&all);
-    // A caller that takes SIGINT and SIGTERM on a watcher thread blocks them, and the block would carry over.
-    posix_spawnattr_setsigmask(&setup.Attributes, &none);
-    posix_spawnattr_setsigdefault(&setup.Attributes, &all);
-    posix_spawnattr_setpgroup(&setup.Attributes, 0);
-    posix_spawnattr_setflags(&setup.Attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
-    std::string programText = program.string();
-    std::vector<std::string> words;
-    words.reserve(arguments.size() + 1);
-    words.push_back(programText);
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    const int code = posix_spawn(&m_pid, programText.c_str(), &setup.Actions, &setup.Attributes, argv.data(), environ);
     // Only the program may hold the writing ends, so that its end is the end of the streams.
     CloseDescriptor(output[1]);
     CloseDescriptor(errors[1]);
     m_output = output[0];
     m_errors = errors[0];
-    if (code != 0) {
-        m_pid = -1;
-        m_reaped = true;
-        CloseDescriptor(m_output);
-        CloseDescriptor(m_errors);
-        throw std::system_error(code, std::system_category(), programText);
-    }
 }
 
 ChildProcess::~ChildProcess() {
@@ -312,19 +268,23 @@ ChildExit ChildProcess::Finish(std::stop_token stop, const LineReceiver& onOutpu
     bool overran = false;
     while (!status) {
         bool streamsDone = false;
+        bool readerFailed = false;
         {
             std::unique_lock lock(mutex);
-            const auto woken = [&] { return stopRequested || (streamsEnded == 2 && !failure) || failure; };
+            // Once both streams have ended only the program's exit is awaited, looked at every nap.
             if (streamsEnded == 2) {
-                changed.wait_for(lock, Nap, [&] { return stopRequested; });
+                changed.wait_for(lock, Nap, [&] { return stopRequested || failure; });
             } else {
-                changed.wait_for(lock, Nap, woken);
+                changed.wait_for(lock, Nap, [&] { return stopRequested || failure || streamsEnded == 2; });
             }
             stopped = stopRequested;
             streamsDone = streamsEnded == 2;
+            readerFailed = failure != nullptr;
         }
         overran = Clock::now() >= deadline;
-        if (stopped || overran) {
+        // A stream no longer read would fill its pipe and hold the program up for ever: a reader's failure ends
+        // the program as a stop does.
+        if (stopped || overran || readerFailed) {
             KillAndReap(false);
             break;
         }

@@ -27,11 +27,11 @@ struct ChildOutput {
     ChildExit Exit;
 };
 
-// The one way the engine runs an outside program. The program is started directly (no shell, each argument one
-// word) in a process group of its own, with standard input on /dev/null, standard output and standard error on
-// pipes, every signal at its default and unblocked, and no descriptor but 0-2 inherited. Both pipes are drained
-// at once by two threads, split into lines (a trailing carriage return dropped; a line is cut at 1 MiB, its rest
-// dropped). A stop request (or an overrun of the time limit) sends SIGTERM to the whole group and SIGKILL half a
+// The engine's runner of outside programs that talk in lines. The program is started by SpawnProgram: directly (no
+// shell, each argument one word) in a process group of its own, with standard input on /dev/null, standard output and
+// standard error on pipes, every signal at its default and unblocked, and no descriptor but 0-2 inherited. Both pipes
+// are drained at once by two threads, split into lines (a trailing carriage return dropped; a line is cut at 1 MiB, its
+// rest dropped). A stop request (or an overrun of the time limit) sends SIGTERM to the whole group and SIGKILL half a
 // second later; the program is always waited for, so that neither it nor a zombie outlives this object.
 class ChildProcess {
 public:
@@ -54,7 +54,8 @@ public:
     // Hands every line of both streams to their receivers (either may be empty) until both streams end, then waits
     // for the program to exit. Call it once. A stop request kills the group and throws Cancelled within about a
     // second; with a time limit, an overrun kills the group and throws ToolError "<program name> did not finish
-    // within N seconds.". An exception thrown by a receiver is rethrown here once the program has been waited for.
+    // within N seconds.". An exception thrown by a receiver (or a failed read) stops the program as a stop does
+    // and is rethrown here once the program has been waited for.
     ChildExit Finish(std::stop_token stop, const LineReceiver& onOutput, const LineReceiver& onError,
                      std::optional<std::chrono::milliseconds> timeLimit = std::nullopt);
 

@@ -90,6 +90,7 @@ bool QuadrantEmpty(int validTiles, int cleanTiles) {
 
 GradientAdvice Assess(std::span<const std::span<const float>> planes, int width, int height, std::stop_token stop,
                       const NumberCulture& culture) {
+    RequirePictureShape(planes, width, height);
     const TileGrid grid = GridOf(width, height);
     const TileLevels samples = TileSamples(planes[0], width, height, grid, stop);
     const int validCount = Count(samples.Valid);

@@ -174,6 +174,7 @@ Surface FitSurface(const TileLevels& samples, int width, int height, int degree,
 
 Removal RemoveWithLevels(std::span<const std::span<const float>> planes, int width, int height, int degree,
                          bool local, bool divide, std::stop_token stop, bool cautious) {
+    RequirePictureShape(planes, width, height);
     const std::size_t count = planes.size();
     const bool colour = count == 3 && !AllOneArray(planes);
     const TileGrid grid = GridOf(width, height);

@@ -38,11 +38,9 @@ std::size_t StepOf(std::size_t count, std::size_t samples) {
 // Sorts (rank key, model values) pairs by their key and gives the ranks of the darker ones the levels are taken
 // from: from the 2.5 % rank on, a quarter of the samples (at least 16), ending at the last.
 template <typename Pair> std::vector<std::size_t> DarkRanks(std::vector<Pair>& pairs) {
-    std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
-        // Ties in the key are broken by the rest, so that the chosen ranks never depend on the sort's whims.
-        return NanOrder::Less(a.first, b.first) ||
-               (!NanOrder::Less(b.first, a.first) && a.second < b.second);
-    });
+    // Stable, so that pixels of equal brightness keep their order and the chosen ranks never depend on the sort.
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const Pair& a, const Pair& b) { return NanOrder::Less(a.first, b.first); });
     const std::size_t count = pairs.size();
     const std::size_t first = std::max<std::size_t>(1, count / DarkRankDivisor);
     const std::size_t last = std::min(count, first + std::max(DarkSamplesMin, count / DarkShareDivisor));

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <stdexcept>
 
 namespace halvorn::GradientFit {
 
@@ -240,6 +241,18 @@ double RobustSigma(std::span<const double> values) {
     std::vector<double> deviations(values.size());
     std::transform(values.begin(), values.end(), deviations.begin(), [&](double v) { return std::abs(v - centre); });
     return SigmaPerMad * Median(std::move(deviations));
+}
+
+void RequirePictureShape(std::span<const std::span<const float>> planes, int width, int height) {
+    if (planes.size() != 1 && planes.size() != 3) {
+        throw std::invalid_argument("A picture for the gradient fit has one plane or three.");
+    }
+    const auto samples = static_cast<std::size_t>(std::max(0, width)) * static_cast<std::size_t>(std::max(0, height));
+    for (const std::span<const float> plane : planes) {
+        if (width <= 0 || height <= 0 || plane.size() != samples) {
+            throw std::invalid_argument("A plane for the gradient fit does not hold width x height samples.");
+        }
+    }
 }
 
 int Count(const TileMask& mask) {

@@ -56,6 +56,10 @@ double Median(std::vector<double> values);
 // 1.4826 x the median of the absolute deviations from the median.
 double RobustSigma(std::span<const double> values);
 
+// Refuses planes a process cannot work on: none, a count other than one or three, or a plane whose length is not
+// width x height (std::invalid_argument: a caller's mistake, not the user's).
+void RequirePictureShape(std::span<const std::span<const float>> planes, int width, int height);
+
 // The number of true tiles of a mask.
 int Count(const TileMask& mask);
 

@@ -1,8 +1,10 @@
 #include "pictures/raw/RawDecoderProcess.h"
 
+#include "common/ProgramSpawn.h"
 #include "common/ReaderErrors.h"
 #include "pictures/raw/RawDecoderAnswer.h"
 #include "pictures/raw/RawDecoderProgram.h"
+#include "pictures/raw/RawDecodeStopped.h"
 
 #include <algorithm>
 #include <array>
@@ -12,9 +14,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <mutex>
 #include <optional>
 #include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -22,8 +24,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
+#include <vector>
 
 namespace halvorn {
 
@@ -59,14 +60,16 @@ private:
     int m_descriptor;
 };
 
-// The decoder's process from its start until it has been waited for; one that is still running when its owner
-// gives up on it is killed and waited for, so it leaves no zombie.
+// The decoder's process, leading a process group of its own, from its start until it has been waited for; one
+// that is still running when its owner gives up on it is killed with its group and waited for, so it leaves no
+// zombie. Kill may come from another thread (a stop request) at any time: it never signals an id that has been
+// waited for, which may already name another process.
 class Child {
 public:
     explicit Child(pid_t pid) : m_pid(pid) {}
     ~Child() {
+        Kill();
         if (!m_waited) {
-            ::kill(m_pid, SIGKILL);
             while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
             }
         }
@@ -74,19 +77,31 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
+    void Kill() {
+        const std::lock_guard lock(m_mutex);
+        if (!m_waited) {
+            ::kill(-m_pid, SIGKILL);
+        }
+    }
+
     // The process's wait status once it has ended; OutOfTime when it is still running at `deadline`.
     int WaitUntil(Clock::time_point deadline) {
         auto nap = FirstNap;
         while (true) {
             int status = 0;
-            const pid_t ended = ::waitpid(m_pid, &status, WNOHANG);
+            pid_t ended = 0;
+            {
+                const std::lock_guard lock(m_mutex);
+                ended = ::waitpid(m_pid, &status, WNOHANG);
+                if (ended == m_pid || (ended < 0 && errno != EINTR)) {
+                    // Ended, or no longer ours to wait for (or kill).
+                    m_waited = true;
+                }
+            }
             if (ended == m_pid) {
-                m_waited = true;
                 return status;
             }
             if (ended < 0 && errno != EINTR) {
-                // The process is no longer ours to wait for (or kill): its id may already name another.
-                m_waited = true;
                 throw std::system_error(errno, std::generic_category(), "waiting for the RAW decoder");
             }
             if (Clock::now() >= deadline) {
@@ -99,57 +114,29 @@ public:
 
 private:
     pid_t m_pid;
-    bool m_waited = false;
+    std::mutex m_mutex;
+    bool m_waited = false; // guarded by m_mutex
 };
 
-// posix_spawn's two setup records, released whatever happens.
-struct SpawnSetup {
-    posix_spawn_file_actions_t Actions;
-    posix_spawnattr_t Attributes;
+// Starts `program mode file reader` the engine's one way (its own process group, so that a stop kills whatever it
+// started too; signals at their defaults), with its output on `output`, the mosaic file (when there is one) on its
+// descriptor and no other descriptor of ours. `reader` is this process's id: the decoder asks to die with it and
+// checks that it was still there.
+static_assert(RawDecoderProgram::MosaicDescriptor == SpawnDescriptors::ExtraNumber);
 
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&Actions);
-        posix_spawnattr_init(&Attributes);
-    }
-    ~SpawnSetup() {
-        posix_spawnattr_destroy(&Attributes);
-        posix_spawn_file_actions_destroy(&Actions);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
-
-// Starts `program mode file` with its output on `output`, the mosaic file (when there is one) on its descriptor, no
-// input, and every signal at its default and unblocked (an ignored SIGPIPE, say, would otherwise carry over).
 pid_t Start(const std::filesystem::path& program, const std::filesystem::path& file, int output,
             const Descriptor* mosaic) {
-    SpawnSetup setup;
-    posix_spawn_file_actions_adddup2(&setup.Actions, output, STDOUT_FILENO);
-    if (mosaic != nullptr) {
-        posix_spawn_file_actions_adddup2(&setup.Actions, mosaic->Get(), RawDecoderProgram::MosaicDescriptor);
-    }
-    posix_spawn_file_actions_addopen(&setup.Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t all;
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&setup.Attributes, &none);
-    posix_spawnattr_setsigdefault(&setup.Attributes, &all);
-    posix_spawnattr_setflags(&setup.Attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::string programText = program.string();
-    std::string mode(mosaic != nullptr ? RawDecoderProgram::PixelsMode : RawDecoderProgram::HeaderMode);
-    std::string fileText = file.string();
-    std::array<char*, 4> arguments{programText.data(), mode.data(), fileText.data(), nullptr};
-    pid_t pid = 0;
-    if (const int code =
-            posix_spawn(&pid, programText.c_str(), &setup.Actions, &setup.Attributes, arguments.data(), environ);
-        code != 0) {
+    std::vector<std::string> arguments{
+        std::string(mosaic != nullptr ? RawDecoderProgram::PixelsMode : RawDecoderProgram::HeaderMode), file.string(),
+        std::to_string(::getpid())};
+    try {
+        return SpawnProgram(program, arguments,
+                            {.Output = output, .Errors = -1, .Extra = mosaic != nullptr ? mosaic->Get() : -1});
+    } catch (const std::system_error& error) {
         throw NotSupportedException(fmt::format("RAW files cannot be read: the RAW decoder {} could not be started "
                                                 "({}).",
-                                                programText, std::system_category().message(code)));
+                                                program.string(), error.code().message()));
     }
-    return pid;
 }
 
 void WaitReadable(int descriptor, Clock::time_point deadline) {
@@ -235,7 +222,10 @@ const std::uint16_t* MapMosaic(const Descriptor& mosaic, std::size_t samples) {
 } // namespace
 
 RawDecoderProcess::RawDecoderProcess(const std::filesystem::path& program, const std::filesystem::path& file,
-                                     bool pixels, std::chrono::milliseconds timeLimit) {
+                                     bool pixels, std::chrono::milliseconds timeLimit, std::stop_token stop) {
+    if (stop.stop_requested()) {
+        throw RawDecodeStopped();
+    }
     const auto deadline = Clock::now() + timeLimit;
     std::array<int, 2> ends{};
     if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
@@ -253,10 +243,25 @@ RawDecoderProcess::RawDecoderProcess(const std::filesystem::path& program, const
     Child child(Start(program, file, output.Get(), mosaic ? &*mosaic : nullptr));
     // Only the decoder may hold the writing end, so that its end is the end of the answer.
     output.Close();
-    try {
-        m_info = Converse(child, answer.Get(), pixels, deadline);
-    } catch (const OutOfTime&) {
-        throw InvalidDataException("The RAW file could not be decoded in time.");
+    {
+        // A stop kills the decoder at once; the answer then ends, and whatever that looks like, it was a stop.
+        const std::stop_callback killOnStop(stop, [&child] { child.Kill(); });
+        try {
+            m_info = Converse(child, answer.Get(), pixels, deadline);
+        } catch (const OutOfTime&) {
+            if (stop.stop_requested()) {
+                throw RawDecodeStopped();
+            }
+            throw InvalidDataException("The RAW file could not be decoded in time.");
+        } catch (...) {
+            if (stop.stop_requested()) {
+                throw RawDecodeStopped();
+            }
+            throw;
+        }
+    }
+    if (stop.stop_requested()) {
+        throw RawDecodeStopped();
     }
     if (mosaic) {
         const auto samples = static_cast<std::size_t>(m_info.Width) * static_cast<std::size_t>(m_info.Height);

@@ -176,6 +176,7 @@ GradientResult RemoveGradient(std::span<const std::span<const float>> planes, in
             status(text);
         }
     };
+    GradientFit::RequirePictureShape(planes, width, height);
     const std::optional<fs::path> program = Find(tools);
     if (!program) {
         throw GraXpertException("GraXpert was not found. Choose it in Settings.");

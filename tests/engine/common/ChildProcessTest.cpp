@@ -75,8 +75,10 @@ TEST(ChildProcess, GivesTheProgramNoDescriptorButTheThreeAndNoInput) {
     ASSERT_GE(leaked, 3);
     const auto program = WriteFakeProgram(
         folder / "fake", "for fd in /proc/$$/fd/*; do n=${fd##*/}; if [ \"$n\" -le 2 ]; then echo \"$n\"; fi; done\n"
-                         "if [ -e /proc/$$/fd/" + std::to_string(leaked) + " ]; then echo leaked; fi\n"
-                         "readlink /proc/$$/fd/0\ncat");
+                         "if [ -e /proc/$$/fd/" +
+                             std::to_string(leaked) +
+                             " ]; then echo leaked; fi\n"
+                             "readlink /proc/$$/fd/0\ncat");
     const ChildOutput result = ChildProcess::RunToEnd(program, {}, {});
     ::close(leaked);
     EXPECT_EQ(result.Output, "0\n1\n2\n/dev/null\n");
@@ -84,8 +86,11 @@ TEST(ChildProcess, GivesTheProgramNoDescriptorButTheThreeAndNoInput) {
 
 TEST(ChildProcess, RunsInItsOwnGroupWithSignalsUnblocked) {
     const TempDir folder;
-    const auto program = WriteFakeProgram(folder / "fake", "cut -d' ' -f5 /proc/$$/stat\n"
-                                                           "grep SigBlk /proc/$$/status\ngrep SigIgn /proc/$$/status");
+    // The masks are read by grep of itself: the shell blocks every signal for a moment each time it starts a
+    // command, and grep inherits the mask the shell was given.
+    const auto program =
+        WriteFakeProgram(folder / "fake", "cut -d' ' -f5 /proc/$$/stat\n"
+                                          "grep SigBlk /proc/self/status\ngrep SigIgn /proc/self/status");
     sigset_t blocked;
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGTERM);
@@ -105,20 +110,20 @@ TEST(ChildProcess, RunsInItsOwnGroupWithSignalsUnblocked) {
 TEST(ChildProcess, StopKillsTheWholeGroupAndEndsCancelled) {
     const TempDir folder;
     // The program ignores SIGTERM, so only the SIGKILL that follows ends it; its grandchild holds both streams.
-    const auto program = WriteFakeProgram(folder / "fake", "trap '' TERM\nsleep 100 &\necho $!\nwhile :; do sleep 1; done");
+    const auto program =
+        WriteFakeProgram(folder / "fake", "trap '' TERM\nsleep 100 &\necho $!\nwhile :; do sleep 1; done");
     std::stop_source stop;
     std::mutex mutex;
     pid_t grandchild = 0;
     ChildProcess child(program, {});
     const pid_t pid = child.Id();
-    EXPECT_THROW(child.Finish(
-                     stop.get_token(),
-                     [&](std::string_view line) {
-                         const std::lock_guard lock(mutex);
-                         grandchild = std::stoi(std::string(line));
-                         stop.request_stop();
-                     },
-                     {}),
+    EXPECT_THROW(child.Finish(stop.get_token(),
+                              [&](std::string_view line) {
+                                  const std::lock_guard lock(mutex);
+                                  grandchild = std::stoi(std::string(line));
+                                  stop.request_stop();
+                              },
+                              {}),
                  Cancelled);
     EXPECT_TRUE(ProcessGone(pid));
     ASSERT_GT(grandchild, 0);
@@ -126,6 +131,17 @@ TEST(ChildProcess, StopKillsTheWholeGroupAndEndsCancelled) {
         usleep(10000); // init reaps the orphan on its own time
     }
     EXPECT_TRUE(ProcessGone(grandchild));
+}
+
+TEST(ChildProcess, AReceiverThatFailsStopsTheProgramAndItsErrorArrives) {
+    const TempDir folder;
+    // Once its first line is refused nobody reads its output: the program would block on the full pipe for ever.
+    const auto program = WriteFakeProgram(folder / "chatty", "while :; do echo chatter; done");
+    ChildProcess child(program, {});
+    const pid_t pid = child.Id();
+    EXPECT_THAT([&] { child.Finish({}, [](std::string_view) { throw std::runtime_error("refused"); }, {}); },
+                ::testing::ThrowsMessage<std::runtime_error>("refused"));
+    EXPECT_TRUE(ProcessGone(pid));
 }
 
 TEST(ChildProcess, AnOverrunKillsTheProgramAsAToolError) {

@@ -357,6 +357,24 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"ShortLineKeptWhole", "ERROR: disk full", "ERROR: disk full"}),
     [](const auto& info) { return info.param.Name; });
 
+TEST(GraXpertOutputFollower, TurnsTheDownloadAndTheExtractionIntoStatusesAndKeepsTheLastError) {
+    std::vector<std::string> statuses;
+    GraXpert::OutputFollower follow([&](std::string_view text) { statuses.emplace_back(text); });
+    for (const char* line : {"   ", "2024-05-01 10:00:01 ai_model INFO DOWNLOADING model 3.0.1 (12 MB)",
+                             "2024-05-01 10:00:05 bg INFO executing BACKGROUND extraction",
+                             "2024-05-01 10:00:06 main ERROR   first failure", "a plain line",
+                             "2024-05-01 10:00:07 main ERROR   second failure"}) {
+        follow(line);
+    }
+    EXPECT_THAT(statuses, ElementsAre("Downloading GraXpert's model (first use)\u2026",
+                                      "Finding the gradient (GraXpert)\u2026"));
+    EXPECT_EQ(follow.LastErrorLine(), "second failure");
+    // Without a receiver only the error is kept.
+    GraXpert::OutputFollower quiet({});
+    quiet("Downloading model");
+    EXPECT_EQ(quiet.LastErrorLine(), "");
+}
+
 TEST(GraXpertMedians, SampleTheirValues) {
     const std::vector<float> plane{0, 0, 0, 1, 2, std::numeric_limits<float>::quiet_NaN()};
     EXPECT_EQ(GraXpert::DataMedian(plane), 2);

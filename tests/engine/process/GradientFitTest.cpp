@@ -117,10 +117,12 @@ TEST(GradientFit, FitsPlanesThatAreOneArrayOnceWithoutACommonLevel) {
 TEST(GradientFit, APlaneRepeatingAnEarlierOnesValuesSharesItsResult) {
     const std::vector<float> plane = Sky(0.1, 0.02, 0.001, false, 4);
     const std::vector<float> copy = plane;
-    const std::vector<std::span<const float>> planes{plane, copy};
+    const std::vector<float> other = Sky(0.2, 0.03, 0.001, false, 6);
+    const std::vector<std::span<const float>> planes{plane, copy, other};
     const GradientResult result = Remove(planes, Width, Height, 2, false, false, {}, true);
     EXPECT_EQ(result.Model[0], result.Model[1]);
     EXPECT_EQ(result.Planes[0], result.Planes[1]);
+    EXPECT_NE(result.Model[0], result.Model[2]);
 }
 
 TEST(GradientFit, LeavesBlankPixelsExactlyAsTheyWere) {
@@ -269,6 +271,15 @@ TEST(GradientFit, GivesTheSameBytesOnOneThreadAsOnMany) {
         EXPECT_EQ(*many.Planes[p], *one.Planes[p]) << p;
         EXPECT_EQ(*many.Model[p], *one.Model[p]) << p;
     }
+}
+
+TEST(GradientFit, RefusesPlanesOfTheWrongShapeBeforeReadingThem) {
+    const std::vector<float> plane(100, 0.1F);
+    const std::vector<std::span<const float>> two{plane, plane};
+    const std::vector<std::span<const float>> one{plane};
+    EXPECT_THROW(Remove(two, 10, 10, 2, false, false, {}, true), std::invalid_argument);
+    EXPECT_THROW(Remove(one, 10, 11, 2, false, false, {}, true), std::invalid_argument);
+    EXPECT_THROW(Remove({}, 10, 10, 2, false, false, {}, true), std::invalid_argument);
 }
 
 TEST(GradientFit, AStopEndsTheRemovalCancelled) {
