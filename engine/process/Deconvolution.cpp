@@ -45,6 +45,83 @@ template <typename Body> void ForRows(int height, const std::stop_token& stop, c
     context.ThrowIfStopped();
 }
 
+// The row pass of a separable blur into `out`. The kernel is symmetric: each pair of taps at the same distance
+// shares one product. The inner loops run along a row so that they vectorise; each row keeps its running sums in
+// doubles.
+void BlurRows(std::span<const float> plane, std::span<float> out, int width, int height, std::span<const float> kernel,
+              const std::stop_token& stop) {
+    const int radius = static_cast<int>(kernel.size() / 2);
+    const std::size_t rowLength = static_cast<std::size_t>(width);
+    StopBoundContext context(stop);
+    tbb::parallel_for(
+        tbb::blocked_range<int>(0, height),
+        [&](const tbb::blocked_range<int>& rows) {
+            std::vector<float> padded(rowLength + 2 * static_cast<std::size_t>(radius));
+            std::vector<double> sums(rowLength);
+            for (int y = rows.begin(); y != rows.end(); ++y) {
+                const float* row = plane.data() + static_cast<std::size_t>(y) * rowLength;
+                for (int x = -radius; x < width + radius; ++x) {
+                    padded[static_cast<std::size_t>(x + radius)] = row[std::clamp(x, 0, width - 1)];
+                }
+                const float* centre = padded.data() + radius;
+                const double middle = kernel[static_cast<std::size_t>(radius)];
+                for (std::size_t x = 0; x < rowLength; ++x) {
+                    sums[x] = middle * centre[x];
+                }
+                for (int j = 1; j <= radius; ++j) {
+                    const double tap = kernel[static_cast<std::size_t>(radius + j)];
+                    const float* left = centre - j;
+                    const float* right = centre + j;
+                    for (std::size_t x = 0; x < rowLength; ++x) {
+                        sums[x] += tap * (static_cast<double>(left[x]) + static_cast<double>(right[x]));
+                    }
+                }
+                float* to = out.data() + static_cast<std::size_t>(y) * rowLength;
+                for (std::size_t x = 0; x < rowLength; ++x) {
+                    to[x] = static_cast<float>(sums[x]);
+                }
+            }
+        },
+        context.Context());
+    context.ThrowIfStopped();
+}
+
+// The column pass of a separable blur: the sums of each output row are handed to finish(y, sums), which uses them
+// at once while the row is in cache (the iteration's per-pixel step is folded into it).
+template <typename Finish>
+void BlurColumns(std::span<const float> across, int width, int height, std::span<const float> kernel,
+                 const std::stop_token& stop, const Finish& finish) {
+    const int radius = static_cast<int>(kernel.size() / 2);
+    const std::size_t rowLength = static_cast<std::size_t>(width);
+    const auto rowAt = [&](int y) {
+        return across.data() + static_cast<std::size_t>(std::clamp(y, 0, height - 1)) * rowLength;
+    };
+    StopBoundContext context(stop);
+    tbb::parallel_for(
+        tbb::blocked_range<int>(0, height),
+        [&](const tbb::blocked_range<int>& rows) {
+            std::vector<double> sums(rowLength);
+            for (int y = rows.begin(); y != rows.end(); ++y) {
+                const float* centre = rowAt(y);
+                const double middle = kernel[static_cast<std::size_t>(radius)];
+                for (std::size_t x = 0; x < rowLength; ++x) {
+                    sums[x] = middle * centre[x];
+                }
+                for (int j = 1; j <= radius; ++j) {
+                    const double tap = kernel[static_cast<std::size_t>(radius + j)];
+                    const float* above = rowAt(y - j);
+                    const float* below = rowAt(y + j);
+                    for (std::size_t x = 0; x < rowLength; ++x) {
+                        sums[x] += tap * (static_cast<double>(above[x]) + static_cast<double>(below[x]));
+                    }
+                }
+                finish(y, std::span<const double>(sums));
+            }
+        },
+        context.Context());
+    context.ThrowIfStopped();
+}
+
 } // namespace
 
 std::string Result::ToString() const {
@@ -83,60 +160,13 @@ std::vector<float> Gaussian(double sigma) {
 }
 
 std::vector<float> Convolve(std::span<const float> plane, int width, int height, std::span<const float> kernel) {
-    const int radius = static_cast<int>(kernel.size() / 2);
-    const std::size_t rowLength = static_cast<std::size_t>(width);
     std::vector<float> across(plane.size());
     std::vector<float> result(plane.size());
-    // The kernel is symmetric: each pair of taps at the same distance shares one product. The inner loops run
-    // along a row so that they vectorise; each row keeps its running sums in doubles.
-    tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const tbb::blocked_range<int>& rows) {
-        std::vector<float> padded(rowLength + 2 * static_cast<std::size_t>(radius));
-        std::vector<double> sums(rowLength);
-        for (int y = rows.begin(); y != rows.end(); ++y) {
-            const float* row = plane.data() + static_cast<std::size_t>(y) * rowLength;
-            for (int x = -radius; x < width + radius; ++x) {
-                padded[static_cast<std::size_t>(x + radius)] = row[std::clamp(x, 0, width - 1)];
-            }
-            const float* centre = padded.data() + radius;
-            const double middle = kernel[static_cast<std::size_t>(radius)];
-            for (std::size_t x = 0; x < rowLength; ++x) {
-                sums[x] = middle * centre[x];
-            }
-            for (int j = 1; j <= radius; ++j) {
-                const double tap = kernel[static_cast<std::size_t>(radius + j)];
-                const float* left = centre - j;
-                const float* right = centre + j;
-                for (std::size_t x = 0; x < rowLength; ++x) {
-                    sums[x] += tap * (static_cast<double>(left[x]) + static_cast<double>(right[x]));
-                }
-            }
-            float* out = across.data() + static_cast<std::size_t>(y) * rowLength;
-            for (std::size_t x = 0; x < rowLength; ++x) {
-                out[x] = static_cast<float>(sums[x]);
-            }
-        }
-    });
-    tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const tbb::blocked_range<int>& rows) {
-        std::vector<double> sums(rowLength);
-        const auto rowAt = [&](int y) { return across.data() + static_cast<std::size_t>(std::clamp(y, 0, height - 1)) * rowLength; };
-        for (int y = rows.begin(); y != rows.end(); ++y) {
-            const float* centre = rowAt(y);
-            const double middle = kernel[static_cast<std::size_t>(radius)];
-            for (std::size_t x = 0; x < rowLength; ++x) {
-                sums[x] = middle * centre[x];
-            }
-            for (int j = 1; j <= radius; ++j) {
-                const double tap = kernel[static_cast<std::size_t>(radius + j)];
-                const float* above = rowAt(y - j);
-                const float* below = rowAt(y + j);
-                for (std::size_t x = 0; x < rowLength; ++x) {
-                    sums[x] += tap * (static_cast<double>(above[x]) + static_cast<double>(below[x]));
-                }
-            }
-            float* out = result.data() + static_cast<std::size_t>(y) * rowLength;
-            for (std::size_t x = 0; x < rowLength; ++x) {
-                out[x] = static_cast<float>(sums[x]);
-            }
+    BlurRows(plane, across, width, height, kernel, {});
+    BlurColumns(across, width, height, kernel, {}, [&](int y, std::span<const double> sums) {
+        float* out = result.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (std::size_t x = 0; x < sums.size(); ++x) {
+            out[x] = static_cast<float>(sums[x]);
         }
     });
     return result;
@@ -189,22 +219,24 @@ Result Apply(std::span<const std::span<const float>> planes, int width, int heig
 
     std::vector<float> estimate = observed;
     std::vector<float> ratio(observed.size());
+    std::vector<float> across(observed.size());
     for (int i = 1; i <= iterations; ++i) {
         ThrowIfStopped(stop);
-        const std::vector<float> blurred = Convolve(estimate, width, height, kernel);
-        ForRows(height, stop, [&](int y) {
+        BlurRows(estimate, across, width, height, kernel, stop);
+        BlurColumns(across, width, height, kernel, stop, [&](int y, std::span<const double> blurred) {
             const std::size_t start = static_cast<std::size_t>(y) * rowLength;
-            for (std::size_t p = start; p < start + rowLength; ++p) {
-                const double o = observed[p];
-                const double b = std::max(blurred[p], floor);
-                ratio[p] = static_cast<float>(1 + Smooth(std::abs(o - b) / damping) * (o / b - 1));
+            for (std::size_t x = 0; x < rowLength; ++x) {
+                const double o = observed[start + x];
+                const double b = std::max(static_cast<float>(blurred[x]), floor);
+                ratio[start + x] = static_cast<float>(1 + Smooth(std::abs(o - b) / damping) * (o / b - 1));
             }
         });
-        const std::vector<float> correction = Convolve(ratio, width, height, kernel);
-        ForRows(height, stop, [&](int y) {
+        BlurRows(ratio, across, width, height, kernel, stop);
+        BlurColumns(across, width, height, kernel, stop, [&](int y, std::span<const double> correction) {
             const std::size_t start = static_cast<std::size_t>(y) * rowLength;
-            for (std::size_t p = start; p < start + rowLength; ++p) {
-                estimate[p] = std::max(0.0F, estimate[p] * std::clamp(correction[p], CorrectionMin, CorrectionMax));
+            for (std::size_t x = 0; x < rowLength; ++x) {
+                const float c = std::clamp(static_cast<float>(correction[x]), CorrectionMin, CorrectionMax);
+                estimate[start + x] = std::max(0.0F, estimate[start + x] * c);
             }
         });
         report(IterationShare * i / iterations);

@@ -83,14 +83,23 @@ std::vector<float> AtrousSmooth(std::span<const float> plane, int width, int hei
     const std::size_t rowLength = static_cast<std::size_t>(width);
     std::vector<float> across(plane.size());
     std::vector<float> result(plane.size());
+    // Each row is first laid out with its edge pixels repeated past both ends, so that the taps need no bounds.
+    const std::size_t reach = 2 * static_cast<std::size_t>(step);
     tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const tbb::blocked_range<int>& rows) {
+        std::vector<float> padded(rowLength + 2 * reach);
         for (int y = rows.begin(); y != rows.end(); ++y) {
             const float* row = plane.data() + static_cast<std::size_t>(y) * rowLength;
+            std::fill(padded.begin(), padded.begin() + static_cast<std::ptrdiff_t>(reach), row[0]);
+            std::copy(row, row + rowLength, padded.begin() + static_cast<std::ptrdiff_t>(reach));
+            std::fill(padded.end() - static_cast<std::ptrdiff_t>(reach), padded.end(), row[rowLength - 1]);
+            const float* centre = padded.data() + reach;
+            const float* left1 = centre - step;
+            const float* right1 = centre + step;
+            const float* left2 = centre - reach;
+            const float* right2 = centre + reach;
             float* out = across.data() + static_cast<std::size_t>(y) * rowLength;
-            const auto at = [&](int x) { return row[std::clamp(x, 0, width - 1)]; };
-            for (int x = 0; x < width; ++x) {
-                out[x] = CentreTap * row[x] + NearTap * (at(x - step) + at(x + step)) +
-                         FarTap * (at(x - 2 * step) + at(x + 2 * step));
+            for (std::size_t x = 0; x < rowLength; ++x) {
+                out[x] = CentreTap * centre[x] + NearTap * (left1[x] + right1[x]) + FarTap * (left2[x] + right2[x]);
             }
         }
     });

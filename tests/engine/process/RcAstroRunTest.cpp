@@ -5,6 +5,7 @@
 #include "pictures/FitsWriter.h"
 #include "process/tools/OutsideTools.h"
 #include "process/tools/RcAstroException.h"
+#include "process/tools/SkyLevels.h"
 #include "support/FakeProgram.h"
 #include "support/ProcessAlive.h"
 #include "support/TempDir.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <thread>
 
 namespace halvorn {
@@ -262,6 +264,38 @@ TEST_F(RcAstroRun, AStopKillsTheProgramWithItsChildrenAndRemovesTheFolder) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     EXPECT_FALSE(alive);
+}
+
+TEST_F(RcAstroRun, PutsAColourSkyBackWhereItWasBeforeTheTool) {
+    constexpr int Side = 256;
+    std::mt19937 random(9);
+    std::normal_distribution<float> noise(0, 0.002F);
+    std::vector<std::vector<float>> colour(3, std::vector<float>(Side * Side));
+    const float levels[3] = {0.12F, 0.1F, 0.08F};
+    for (std::size_t p = 0; p < 3; ++p) {
+        for (float& value : colour[p]) {
+            value = levels[p] + noise(random);
+        }
+        colour[p][0] = 0.9F;
+    }
+    const std::vector<std::span<const float>> planes{colour[0], colour[1], colour[2]};
+    // The tool brightens the whole sky by 0.05 of the scaled range.
+    std::vector<std::vector<float>> brighter = colour;
+    for (auto& plane : brighter) {
+        for (float& value : plane) {
+            value = value / 0.9F + 0.05F;
+        }
+    }
+    FitsWriter::WritePlanes(m_folder / "result.fits",
+                            std::vector<std::span<const float>>{brighter[0], brighter[1], brighter[2]}, Side, Side);
+    const ScopedVariable modeVariable("FAKE_MODE", "result");
+    const RcResult result = RcAstro::Run("bxt", planes, Side, Side, {}, false, {}, {}, m_tools, {}, 0);
+    const std::vector<std::span<const float>> back{*result.Planes[0], *result.Planes[1], *result.Planes[2]};
+    const std::array<double, 3> before = RcAstro::JointDarkSkyMedians(planes, Side, Side);
+    const std::array<double, 3> after = RcAstro::JointDarkSkyMedians(back, Side, Side);
+    for (std::size_t p = 0; p < 3; ++p) {
+        EXPECT_NEAR(after[p], before[p], 1e-5) << p;
+    }
 }
 
 TEST_F(RcAstroRun, ARoutedJobGoesToTheStandInWithTheStrengthOfItsArguments) {
