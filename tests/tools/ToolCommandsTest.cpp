@@ -1,6 +1,7 @@
 #include "common/ChildProcess.h"
 #include "pictures/FitsReader.h"
 #include "pictures/FitsWriter.h"
+#include "process/tools/SkyLevels.h"
 #include "support/FakeProgram.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <csignal>
 #include <random>
+#include <sstream>
 #include <thread>
 
 namespace halvorn {
@@ -265,6 +267,88 @@ TEST_F(OutsideToolCommand, ToolsShowsTheStandInsAndEveryRoute) {
     const ProcessResult chosen = RunProcess(HVTOOL_PATH, {"tools", "--rc-astro", rcAstro.string(), "--star-removal", "rcastro"});
     ASSERT_EQ(chosen.ExitCode, 0) << chosen.Errors;
     EXPECT_EQ(Json::parse(chosen.Output)["Routes"][2]["CanRun"], false);
+}
+
+// The joint dark-sky levels of three planes, written again in numpy from their definition: an 8 x 8 grid inside a
+// margin, about 600 samples a cell, cells of more than 23 samples where all planes hold data, each plane's 25th
+// percentile, the cells ranked by luminance, the darkest sixteenth skipped and the next tenth averaged.
+constexpr const char* JointSkyScript = R"(
+import sys, numpy as np
+from astropy.io import fits
+def levels(path):
+    planes = [np.asarray(p, dtype=np.float32) for p in fits.getdata(path)]
+    h, w = planes[0].shape
+    mx, my = max(2, w // 20), max(2, h // 20)
+    iw, ih = max(1, w - 2 * mx), max(1, h - 2 * my)
+    cells = []
+    for j in range(8):
+        y0, y1 = my + j * ih // 8, my + (j + 1) * ih // 8
+        for i in range(8):
+            x0, x1 = mx + i * iw // 8, mx + (i + 1) * iw // 8
+            s = max(1, int(np.sqrt((x1 - x0) * (y1 - y0) / 600)))
+            sub = [p[y0:y1:s, x0:x1:s].ravel() for p in planes]
+            ok = np.all([np.isfinite(a) & (a != 0) for a in sub], axis=0)
+            n = int(ok.sum())
+            if n <= 23:
+                continue
+            q = [float(np.sort(a[ok])[int(0.25 * n)]) for a in sub]
+            cells.append((0.2126 * q[0] + 0.7152 * q[1] + 0.0722 * q[2], q))
+    cells.sort(key=lambda c: c[0])
+    skip, take = max(1, len(cells) // 16), max(2, len(cells) // 10)
+    chosen = cells[skip:skip + take]
+    return [sum(c[1][p] for c in chosen) / len(chosen) for p in range(3)]
+print(*levels(sys.argv[1]), *levels(sys.argv[2]))
+)";
+
+TEST_F(OutsideToolCommand, PutsTheSkyBackAfterATopDownResultAsNumpyMeasuresIt) {
+    constexpr int Colour = 300;
+    std::mt19937 random(8);
+    std::normal_distribution<float> noise(0, 0.002F);
+    std::vector<std::vector<float>> planes(3, std::vector<float>(Colour * Colour));
+    const float levels[3] = {0.12F, 0.1F, 0.08F};
+    for (std::size_t p = 0; p < 3; ++p) {
+        for (float& value : planes[p]) {
+            value = levels[p] + noise(random);
+        }
+        planes[p][Colour * 150 + 150] = 0.6F;
+    }
+    const std::string in = WritePicture(m_folder, "in.fits", planes, Colour, Colour);
+    // The tool answers brighter by 0.04 of the range, its rows from the top.
+    std::vector<std::vector<float>> answer(3, std::vector<float>(Colour * Colour));
+    for (std::size_t p = 0; p < 3; ++p) {
+        for (int y = 0; y < Colour; ++y) {
+            for (int x = 0; x < Colour; ++x) {
+                answer[p][static_cast<std::size_t>(Colour - 1 - y) * Colour + x] =
+                    planes[p][static_cast<std::size_t>(y) * Colour + x] / 0.6F + 0.04F;
+            }
+        }
+    }
+    const std::vector<std::span<const float>> answerSpans(answer.begin(), answer.end());
+    const FitsWriter::Cards topDown{{"ROWORDER", "TOP-DOWN"}};
+    FitsWriter::WritePlanes(m_folder / "answer.fits", answerSpans, Colour, Colour, &topDown);
+    const ScopedVariable mode("FAKE_MODE", "result");
+    const ScopedVariable result("FAKE_RESULT", (m_folder / "answer.fits").string());
+    const fs::path rcAstro = Fake("rc-astro", FakeRcAstro);
+    const std::string out = (m_folder / "out.fits").string();
+    const ProcessResult sharpened = RunProcess(HVTOOL_PATH, {"sharpen", in, out, "--rc-astro", rcAstro.string()});
+    ASSERT_EQ(sharpened.ExitCode, 0) << sharpened.Errors;
+
+    const ProcessResult measured = RunPython(JointSkyScript, {in, out});
+    ASSERT_EQ(measured.ExitCode, 0) << measured.Errors;
+    std::istringstream words(measured.Output);
+    std::array<double, 6> values{};
+    for (double& value : values) {
+        words >> value;
+    }
+    const std::vector<std::span<const float>> inSpans(planes.begin(), planes.end());
+    const std::array<double, 3> ours = RcAstro::JointDarkSkyMedians(inSpans, Colour, Colour);
+    const FitsImage back = FitsReader::Read(out);
+    for (std::size_t p = 0; p < 3; ++p) {
+        EXPECT_NEAR(values[p], ours[p], 1e-7) << "numpy and the engine measure alike, plane " << p;
+        EXPECT_NEAR(values[3 + p], values[p], 2e-6) << "the sky is back where it was, plane " << p;
+    }
+    // Turned bottom-up: the bright pixel is where it was.
+    EXPECT_NEAR(back.Planes[0][Colour * 150 + 150], 0.6F, 0.03F);
 }
 
 } // namespace
