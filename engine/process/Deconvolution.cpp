@@ -1,5 +1,6 @@
 #include "process/Deconvolution.h"
 
+#include "common/FloatLanes.h"
 #include "common/NanOrder.h"
 #include "common/StopBoundContext.h"
 #include "process/PlaneLuminance.h"
@@ -9,6 +10,8 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cmath>
 
 namespace halvorn::Deconvolution {
@@ -45,6 +48,44 @@ template <typename Body> void ForRows(int height, const std::stop_token& stop, c
     context.ThrowIfStopped();
 }
 
+constexpr std::size_t Lanes = 4;
+
+// The sums of one output row of a symmetric blur: middle x centre[x] + sum over j of tap_j x (low_j[x] + high_j[x]),
+// each in double, taps in order. Four lanes at a time; every lane takes the plain form's operations in the plain
+// form's order (AVX2 alone brings no fused multiply-add), so both copies give the bits of the plain tail.
+[[gnu::target_clones("avx2", "default")]] void TapSums(const float* centre, const float* const* low,
+                                                       const float* const* high, const double* taps, int radius,
+                                                       std::size_t count, double* sums) {
+    const double middle = taps[0];
+    std::size_t x = 0;
+    for (; x + Lanes <= count; x += Lanes) {
+        Floats4 value;
+        std::memcpy(&value, centre + x, sizeof value);
+        Doubles4 sum = middle * __builtin_convertvector(value, Doubles4);
+        for (int j = 1; j <= radius; ++j) {
+            Floats4 a;
+            Floats4 b;
+            std::memcpy(&a, low[j] + x, sizeof a);
+            std::memcpy(&b, high[j] + x, sizeof b);
+            sum += taps[j] * (__builtin_convertvector(a, Doubles4) + __builtin_convertvector(b, Doubles4));
+        }
+        std::memcpy(sums + x, &sum, sizeof sum);
+    }
+    for (; x < count; ++x) {
+        double sum = middle * static_cast<double>(centre[x]);
+        for (int j = 1; j <= radius; ++j) {
+            sum += taps[j] * (static_cast<double>(low[j][x]) + static_cast<double>(high[j][x]));
+        }
+        sums[x] = sum;
+    }
+}
+
+// The kernel's centre tap and the taps at distance 1 ... radius, as doubles.
+std::vector<double> HalfKernel(std::span<const float> kernel) {
+    const std::size_t radius = kernel.size() / 2;
+    return std::vector<double>(kernel.begin() + static_cast<std::ptrdiff_t>(radius), kernel.end());
+}
+
 // The row pass of a separable blur into `out`. The kernel is symmetric: each pair of taps at the same distance
 // shares one product. The inner loops run along a row so that they vectorise; each row keeps its running sums in
 // doubles.
@@ -52,30 +93,26 @@ void BlurRows(std::span<const float> plane, std::span<float> out, int width, int
               const std::stop_token& stop) {
     const int radius = static_cast<int>(kernel.size() / 2);
     const std::size_t rowLength = static_cast<std::size_t>(width);
+    const std::vector<double> taps = HalfKernel(kernel);
     StopBoundContext context(stop);
     tbb::parallel_for(
         tbb::blocked_range<int>(0, height),
         [&](const tbb::blocked_range<int>& rows) {
             std::vector<float> padded(rowLength + 2 * static_cast<std::size_t>(radius));
             std::vector<double> sums(rowLength);
+            std::vector<const float*> low(static_cast<std::size_t>(radius) + 1);
+            std::vector<const float*> high(static_cast<std::size_t>(radius) + 1);
             for (int y = rows.begin(); y != rows.end(); ++y) {
                 const float* row = plane.data() + static_cast<std::size_t>(y) * rowLength;
                 for (int x = -radius; x < width + radius; ++x) {
                     padded[static_cast<std::size_t>(x + radius)] = row[std::clamp(x, 0, width - 1)];
                 }
                 const float* centre = padded.data() + radius;
-                const double middle = kernel[static_cast<std::size_t>(radius)];
-                for (std::size_t x = 0; x < rowLength; ++x) {
-                    sums[x] = middle * centre[x];
-                }
                 for (int j = 1; j <= radius; ++j) {
-                    const double tap = kernel[static_cast<std::size_t>(radius + j)];
-                    const float* left = centre - j;
-                    const float* right = centre + j;
-                    for (std::size_t x = 0; x < rowLength; ++x) {
-                        sums[x] += tap * (static_cast<double>(left[x]) + static_cast<double>(right[x]));
-                    }
+                    low[static_cast<std::size_t>(j)] = centre - j;
+                    high[static_cast<std::size_t>(j)] = centre + j;
                 }
+                TapSums(centre, low.data(), high.data(), taps.data(), radius, rowLength, sums.data());
                 float* to = out.data() + static_cast<std::size_t>(y) * rowLength;
                 for (std::size_t x = 0; x < rowLength; ++x) {
                     to[x] = static_cast<float>(sums[x]);
@@ -93,6 +130,7 @@ void BlurColumns(std::span<const float> across, int width, int height, std::span
                  const std::stop_token& stop, const Finish& finish) {
     const int radius = static_cast<int>(kernel.size() / 2);
     const std::size_t rowLength = static_cast<std::size_t>(width);
+    const std::vector<double> taps = HalfKernel(kernel);
     const auto rowAt = [&](int y) {
         return across.data() + static_cast<std::size_t>(std::clamp(y, 0, height - 1)) * rowLength;
     };
@@ -101,20 +139,14 @@ void BlurColumns(std::span<const float> across, int width, int height, std::span
         tbb::blocked_range<int>(0, height),
         [&](const tbb::blocked_range<int>& rows) {
             std::vector<double> sums(rowLength);
+            std::vector<const float*> low(static_cast<std::size_t>(radius) + 1);
+            std::vector<const float*> high(static_cast<std::size_t>(radius) + 1);
             for (int y = rows.begin(); y != rows.end(); ++y) {
-                const float* centre = rowAt(y);
-                const double middle = kernel[static_cast<std::size_t>(radius)];
-                for (std::size_t x = 0; x < rowLength; ++x) {
-                    sums[x] = middle * centre[x];
-                }
                 for (int j = 1; j <= radius; ++j) {
-                    const double tap = kernel[static_cast<std::size_t>(radius + j)];
-                    const float* above = rowAt(y - j);
-                    const float* below = rowAt(y + j);
-                    for (std::size_t x = 0; x < rowLength; ++x) {
-                        sums[x] += tap * (static_cast<double>(above[x]) + static_cast<double>(below[x]));
-                    }
+                    low[static_cast<std::size_t>(j)] = rowAt(y - j);
+                    high[static_cast<std::size_t>(j)] = rowAt(y + j);
                 }
+                TapSums(rowAt(y), low.data(), high.data(), taps.data(), radius, rowLength, sums.data());
                 finish(y, std::span<const double>(sums));
             }
         },

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <random>
@@ -91,6 +92,47 @@ TEST(Deconvolution, ConvolutionTakesTheEdgePixelPastTheBorderAndKeepsAFlatPlane)
     // The first column sees its own value three times over past the left edge.
     const std::vector<float> taps = Deconvolution::Gaussian(1);
     EXPECT_NEAR(blurred[0], taps[3] + taps[2] + taps[1] + taps[0], 1e-6);
+}
+
+// The blur as its definition reads: rows then columns, edge pixels repeated, each sum in double from the centre tap
+// outwards, the pair of taps at one distance added before their product.
+std::vector<float> PlainConvolve(const std::vector<float>& plane, int width, int height, const std::vector<float>& kernel) {
+    const int radius = static_cast<int>(kernel.size() / 2);
+    const auto blur = [&](const std::vector<float>& from, bool alongRows) {
+        std::vector<float> to(from.size());
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const auto at = [&](int d) {
+                    const int px = alongRows ? std::clamp(x + d, 0, width - 1) : x;
+                    const int py = alongRows ? y : std::clamp(y + d, 0, height - 1);
+                    return static_cast<double>(from[static_cast<std::size_t>(py) * width + px]);
+                };
+                double sum = static_cast<double>(kernel[radius]) * at(0);
+                for (int j = 1; j <= radius; ++j) {
+                    sum += static_cast<double>(kernel[radius + j]) * (at(-j) + at(j));
+                }
+                to[static_cast<std::size_t>(y) * width + x] = static_cast<float>(sum);
+            }
+        }
+        return to;
+    };
+    return blur(blur(plane, true), false);
+}
+
+TEST(Deconvolution, ConvolutionGivesTheBitsOfItsPlainDefinition) {
+    constexpr int Width = 23;
+    constexpr int Height = 19;
+    std::vector<float> plane(Width * Height);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> values(0, 1000);
+    for (float& value : plane) {
+        value = values(random);
+    }
+    for (const double sigma : {0.5, 1.7, 5.1, 7.0}) {
+        const std::vector<float> kernel = Deconvolution::Gaussian(sigma);
+        EXPECT_EQ(Deconvolution::Convolve(plane, Width, Height, kernel), PlainConvolve(plane, Width, Height, kernel))
+            << sigma;
+    }
 }
 
 TEST(Deconvolution, SkyAndNoiseNeedSixteenPositiveSamples) {
