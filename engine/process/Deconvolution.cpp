@@ -57,19 +57,28 @@ constexpr std::size_t Lanes = 4;
                                                        const float* const* high, const double* taps, int radius,
                                                        std::size_t count, double* sums) {
     const double middle = taps[0];
+    // Four groups of lanes side by side, so that their additions, each waiting on the one before, overlap.
+    constexpr std::size_t Groups = 4;
     std::size_t x = 0;
-    for (; x + Lanes <= count; x += Lanes) {
-        Floats4 value;
-        std::memcpy(&value, centre + x, sizeof value);
-        Doubles4 sum = middle * __builtin_convertvector(value, Doubles4);
-        for (int j = 1; j <= radius; ++j) {
-            Floats4 a;
-            Floats4 b;
-            std::memcpy(&a, low[j] + x, sizeof a);
-            std::memcpy(&b, high[j] + x, sizeof b);
-            sum += taps[j] * (__builtin_convertvector(a, Doubles4) + __builtin_convertvector(b, Doubles4));
+    for (; x + Groups * Lanes <= count; x += Groups * Lanes) {
+        std::array<Doubles4, Groups> sum;
+        for (std::size_t g = 0; g < Groups; ++g) {
+            Floats4 value;
+            std::memcpy(&value, centre + x + g * Lanes, sizeof value);
+            sum[g] = middle * __builtin_convertvector(value, Doubles4);
         }
-        std::memcpy(sums + x, &sum, sizeof sum);
+        for (int j = 1; j <= radius; ++j) {
+            const float* a = low[j] + x;
+            const float* b = high[j] + x;
+            for (std::size_t g = 0; g < Groups; ++g) {
+                Floats4 left;
+                Floats4 right;
+                std::memcpy(&left, a + g * Lanes, sizeof left);
+                std::memcpy(&right, b + g * Lanes, sizeof right);
+                sum[g] += taps[j] * (__builtin_convertvector(left, Doubles4) + __builtin_convertvector(right, Doubles4));
+            }
+        }
+        std::memcpy(sums + x, sum.data(), sizeof sum);
     }
     for (; x < count; ++x) {
         double sum = middle * static_cast<double>(centre[x]);
@@ -77,6 +86,51 @@ constexpr std::size_t Lanes = 4;
             sum += taps[j] * (static_cast<double>(low[j][x]) + static_cast<double>(high[j][x]));
         }
         sums[x] = sum;
+    }
+}
+
+// Doubles narrowed to floats, four at a time.
+[[gnu::target_clones("avx2", "default")]] void NarrowRow(const double* sums, std::size_t count, float* out) {
+    std::size_t x = 0;
+    for (; x + Lanes <= count; x += Lanes) {
+        Doubles4 sum;
+        std::memcpy(&sum, sums + x, sizeof sum);
+        const Floats4 value = __builtin_convertvector(sum, Floats4);
+        std::memcpy(out + x, &value, sizeof value);
+    }
+    for (; x < count; ++x) {
+        out[x] = static_cast<float>(sums[x]);
+    }
+}
+
+// One row of the iteration's damped ratio: b = max(blurred, floor) in single precision, then
+// 1 + Smooth(|O - b| / T) (O / b - 1) in double, four lanes at a time with the plain form's operations and order.
+[[gnu::target_clones("avx2", "default")]] void RatioRow(const float* observed, const double* blurred, float floor,
+                                                        double damping, std::size_t count, float* ratio) {
+    const Floats4 floors = Floats4{} + floor;
+    const Doubles4 ones = Doubles4{} + 1.0;
+    const Doubles4 twos = Doubles4{} + 2.0;
+    const Doubles4 threes = Doubles4{} + 3.0;
+    std::size_t x = 0;
+    for (; x + Lanes <= count; x += Lanes) {
+        Doubles4 sum;
+        std::memcpy(&sum, blurred + x, sizeof sum);
+        const Floats4 narrowed = __builtin_convertvector(sum, Floats4);
+        const Floats4 kept = narrowed < floors ? floors : narrowed;
+        Floats4 seen;
+        std::memcpy(&seen, observed + x, sizeof seen);
+        const Doubles4 o = __builtin_convertvector(seen, Doubles4);
+        const Doubles4 b = __builtin_convertvector(kept, Doubles4);
+        const Doubles4 difference = o - b;
+        const Doubles4 x0 = (difference < 0 ? -difference : difference) / damping;
+        const Doubles4 smooth = x0 > ones ? ones : x0 * x0 * (threes - twos * x0);
+        const Floats4 value = __builtin_convertvector(ones + smooth * (o / b - ones), Floats4);
+        std::memcpy(ratio + x, &value, sizeof value);
+    }
+    for (; x < count; ++x) {
+        const double o = observed[x];
+        const double b = std::max(static_cast<float>(blurred[x]), floor);
+        ratio[x] = static_cast<float>(1 + Smooth(std::abs(o - b) / damping) * (o / b - 1));
     }
 }
 
@@ -104,19 +158,16 @@ void BlurRows(std::span<const float> plane, std::span<float> out, int width, int
             std::vector<const float*> high(static_cast<std::size_t>(radius) + 1);
             for (int y = rows.begin(); y != rows.end(); ++y) {
                 const float* row = plane.data() + static_cast<std::size_t>(y) * rowLength;
-                for (int x = -radius; x < width + radius; ++x) {
-                    padded[static_cast<std::size_t>(x + radius)] = row[std::clamp(x, 0, width - 1)];
-                }
+                std::fill(padded.begin(), padded.begin() + radius, row[0]);
+                std::copy(row, row + rowLength, padded.begin() + radius);
+                std::fill(padded.end() - radius, padded.end(), row[rowLength - 1]);
                 const float* centre = padded.data() + radius;
                 for (int j = 1; j <= radius; ++j) {
                     low[static_cast<std::size_t>(j)] = centre - j;
                     high[static_cast<std::size_t>(j)] = centre + j;
                 }
                 TapSums(centre, low.data(), high.data(), taps.data(), radius, rowLength, sums.data());
-                float* to = out.data() + static_cast<std::size_t>(y) * rowLength;
-                for (std::size_t x = 0; x < rowLength; ++x) {
-                    to[x] = static_cast<float>(sums[x]);
-                }
+                NarrowRow(sums.data(), rowLength, out.data() + static_cast<std::size_t>(y) * rowLength);
             }
         },
         context.Context());
@@ -196,10 +247,7 @@ std::vector<float> Convolve(std::span<const float> plane, int width, int height,
     std::vector<float> result(plane.size());
     BlurRows(plane, across, width, height, kernel, {});
     BlurColumns(across, width, height, kernel, {}, [&](int y, std::span<const double> sums) {
-        float* out = result.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        for (std::size_t x = 0; x < sums.size(); ++x) {
-            out[x] = static_cast<float>(sums[x]);
-        }
+        NarrowRow(sums.data(), sums.size(), result.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width));
     });
     return result;
 }
@@ -257,11 +305,7 @@ Result Apply(std::span<const std::span<const float>> planes, int width, int heig
         BlurRows(estimate, across, width, height, kernel, stop);
         BlurColumns(across, width, height, kernel, stop, [&](int y, std::span<const double> blurred) {
             const std::size_t start = static_cast<std::size_t>(y) * rowLength;
-            for (std::size_t x = 0; x < rowLength; ++x) {
-                const double o = observed[start + x];
-                const double b = std::max(static_cast<float>(blurred[x]), floor);
-                ratio[start + x] = static_cast<float>(1 + Smooth(std::abs(o - b) / damping) * (o / b - 1));
-            }
+            RatioRow(observed.data() + start, blurred.data(), floor, damping, rowLength, ratio.data() + start);
         });
         BlurRows(ratio, across, width, height, kernel, stop);
         BlurColumns(across, width, height, kernel, stop, [&](int y, std::span<const double> correction) {
