@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 
 namespace halvorn::GradientFit {
 
@@ -92,18 +93,35 @@ GradientAdvice Assess(std::span<const std::span<const float>> planes, int width,
                       const NumberCulture& culture) {
     RequirePictureShape(planes, width, height);
     const TileGrid grid = GridOf(width, height);
-    const TileLevels samples = TileSamples(planes[0], width, height, grid, stop);
+    // A colour picture's other planes are sampled only when the first has enough valid tiles to judge.
+    std::vector<TileLevels> samples{TileSamples(planes[0], width, height, grid, stop)};
+    if (Count(samples[0].Valid) < JudgedTilesMin) {
+        return {};
+    }
+    for (std::size_t p = 1; p < planes.size(); ++p) {
+        samples.push_back(planes[p].data() == planes[0].data() ? samples[0]
+                                                               : TileSamples(planes[p], width, height, grid, stop));
+    }
+    return AssessFromSamples(planes, width, height, samples, culture);
+}
+
+GradientAdvice AssessFromSamples(std::span<const std::span<const float>> planes, int width, int height,
+                                 std::span<const TileLevels> sampled, const NumberCulture& culture) {
+    RequirePictureShape(planes, width, height);
+    const TileGrid grid = GridOf(width, height);
+    if (sampled.size() != planes.size() || !(sampled[0].Grid == grid)) {
+        throw std::invalid_argument("The tile samples for the assessment are not those of the picture.");
+    }
+    const TileLevels& samples = sampled[0];
     const int validCount = Count(samples.Valid);
     if (validCount < JudgedTilesMin) {
         return {};
     }
     std::optional<TileMask> sky;
-    const bool colour = planes.size() == 3 &&
-                        !(planes[1].data() == planes[0].data() && planes[2].data() == planes[0].data());
+    const bool colour =
+        planes.size() == 3 && !(planes[1].data() == planes[0].data() && planes[2].data() == planes[0].data());
     if (colour) {
-        const std::vector<TileLevels> all{samples, TileSamples(planes[1], width, height, grid, stop),
-                                          TileSamples(planes[2], width, height, grid, stop)};
-        sky = JointSkyMask(all);
+        sky = JointSkyMask(sampled);
     }
     if (!sky) {
         sky = EnvelopeMask(samples.Levels, samples.Valid, grid);
@@ -150,8 +168,8 @@ GradientAdvice Assess(std::span<const std::span<const float>> planes, int width,
             if (samples.Valid[i] == 0) {
                 continue;
             }
-            const auto quadrant = static_cast<std::size_t>((row >= grid.TilesY / 2 ? 2 : 0) +
-                                                           (column >= grid.TilesX / 2 ? 1 : 0));
+            const auto quadrant =
+                static_cast<std::size_t>((row >= grid.TilesY / 2 ? 2 : 0) + (column >= grid.TilesX / 2 ? 1 : 0));
             const bool border = row < borderRows || row >= grid.TilesY - borderRows || column < borderColumns ||
                                 column >= grid.TilesX - borderColumns;
             ++quadrantValid[quadrant];

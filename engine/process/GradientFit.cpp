@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace halvorn::GradientFit {
 
@@ -117,11 +118,11 @@ Surface FitSurface(const TileLevels& samples, int width, int height, int degree,
             passDegree = std::min(fixedDegree, passDegree);
         }
 
-        const PolynomialFit polynomial = FitPolynomial(working, fitMask, samples.CentresX, samples.CentresY, width,
-                                                       height, passDegree);
+        const PolynomialFit polynomial =
+            FitPolynomial(working, fitMask, samples.CentresX, samples.CentresY, width, height, passDegree);
         const std::vector<double> correction =
-            local ? LocalCorrection(working, polynomial.Inliers, polynomial.Coefficients, passDegree,
-                                    samples.CentresX, samples.CentresY, width, height)
+            local ? LocalCorrection(working, polynomial.Inliers, polynomial.Coefficients, passDegree, samples.CentresX,
+                                    samples.CentresY, width, height)
                   : std::vector<double>(tiles);
         std::vector<double> model(tiles);
         double sum = 0;
@@ -172,24 +173,27 @@ Surface FitSurface(const TileLevels& samples, int width, int height, int degree,
     return snapshot;
 }
 
-Removal RemoveWithLevels(std::span<const std::span<const float>> planes, int width, int height, int degree,
-                         bool local, bool divide, std::stop_token stop, bool cautious) {
+Removal RemoveWithLevels(std::span<const std::span<const float>> planes, int width, int height, int degree, bool local,
+                         bool divide, std::stop_token stop, bool cautious) {
+    RequirePictureShape(planes, width, height);
+    const std::vector<TileLevels> samples = SamplePlanes(planes, width, height, stop);
+    return RemoveWithLevels(planes, width, height, samples, degree, local, divide, std::move(stop), cautious);
+}
+
+Removal RemoveWithLevels(std::span<const std::span<const float>> planes, int width, int height,
+                         std::span<const TileLevels> samples, int degree, bool local, bool divide, std::stop_token stop,
+                         bool cautious) {
     RequirePictureShape(planes, width, height);
     const std::size_t count = planes.size();
-    const bool colour = count == 3 && !AllOneArray(planes);
     const TileGrid grid = GridOf(width, height);
-    // Each plane's tiles are sampled once, for the joint mask and for its fit alike.
-    std::vector<std::optional<TileLevels>> samples(count);
-    const auto samplesOf = [&](std::size_t p) -> const TileLevels& {
-        if (!samples[p]) {
-            samples[p] = TileSamples(planes[p], width, height, grid, stop);
-        }
-        return *samples[p];
-    };
+    if (samples.size() != count || std::any_of(samples.begin(), samples.end(),
+                                               [&](const TileLevels& sampled) { return !(sampled.Grid == grid); })) {
+        throw std::invalid_argument("The tile samples for the gradient fit are not those of the picture.");
+    }
+    const bool colour = count == 3 && !AllOneArray(planes);
     std::optional<TileMask> joint;
     if (colour) {
-        const std::vector<TileLevels> all{samplesOf(0), samplesOf(1), samplesOf(2)};
-        joint = JointSkyMask(all);
+        joint = JointSkyMask(samples);
         if (cautious && joint && Count(*joint) < CautiousJointShare * grid.Count()) {
             degree = 1;
         }
@@ -216,7 +220,7 @@ Removal RemoveWithLevels(std::span<const std::span<const float>> planes, int wid
             continue;
         }
         const Surface surface =
-            FitSurface(samplesOf(i), width, height, degree, local, stop, joint ? &*joint : nullptr, cautious);
+            FitSurface(samples[i], width, height, degree, local, stop, joint ? &*joint : nullptr, cautious);
         removal.Result.Model[i] = std::make_shared<const std::vector<float>>(surface.Render(width, height));
         removal.Degrees[i] = surface.Degree;
     }

@@ -39,8 +39,12 @@ Surface FitSurface(const TileLevels& samples, int width, int height, int degree,
 // Removes the gradient from every plane; a plane that repeats an earlier one (the same array or the same values)
 // shares its model and result. Fails with FitSurface's and Apply's messages; ends with Cancelled when stopped, with
 // nothing partial.
-Removal RemoveWithLevels(std::span<const std::span<const float>> planes, int width, int height, int degree,
-                         bool local, bool divide, std::stop_token stop, bool cautious);
+Removal RemoveWithLevels(std::span<const std::span<const float>> planes, int width, int height, int degree, bool local,
+                         bool divide, std::stop_token stop, bool cautious);
+// The same from the planes' tile samples (SamplePlanes), one per plane.
+Removal RemoveWithLevels(std::span<const std::span<const float>> planes, int width, int height,
+                         std::span<const TileLevels> samples, int degree, bool local, bool divide, std::stop_token stop,
+                         bool cautious);
 
 // The same, the corrected planes and the models alone.
 GradientResult Remove(std::span<const std::span<const float>> planes, int width, int height, int degree, bool local,

@@ -37,6 +37,24 @@ double Kernel(double squaredDistance) {
     return squaredDistance > SameSpot ? squaredDistance * std::log(squaredDistance) : 0;
 }
 
+// One row's update in an elimination step, where most of a spline fit's time goes. The rows never overlap, and
+// four elements at a time (then the rest one by one) let the compiler use vector lanes; each element still gets
+// the same one multiplication and subtraction, so the result does not change with the processor.
+[[gnu::target_clones("avx2", "default")]] void SubtractScaledRow(double* __restrict target,
+                                                                 const double* __restrict pivotRow, double factor,
+                                                                 std::size_t count) {
+    std::size_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        target[k] -= factor * pivotRow[k];
+        target[k + 1] -= factor * pivotRow[k + 1];
+        target[k + 2] -= factor * pivotRow[k + 2];
+        target[k + 3] -= factor * pivotRow[k + 3];
+    }
+    for (; k < count; ++k) {
+        target[k] -= factor * pivotRow[k];
+    }
+}
+
 } // namespace
 
 std::vector<Term> Terms(int degree) {
@@ -171,9 +189,7 @@ std::vector<double> Solve(std::vector<double> matrix, std::vector<double> rightS
                 if (factor == 0) {
                     continue;
                 }
-                for (std::size_t k = column; k < n; ++k) {
-                    target[k] -= factor * pivotRow[k];
-                }
+                SubtractScaledRow(target + column, pivotRow + column, factor, n - column);
                 rightSide[row] -= factor * rightSide[column];
             }
         };

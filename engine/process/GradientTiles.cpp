@@ -39,18 +39,27 @@ std::int64_t NearestQuotient(std::int64_t numerator, std::int64_t denominator) {
     return quotient;
 }
 
+// The scratch of one thread's tile sorts, kept from tile to tile: a tile's values are too many for the allocator
+// to keep at hand, and mapping and unmapping four buffers for each tile of each plane cost the sampling more than
+// its sorting.
+struct SortScratch {
+    std::vector<float> Sorted;
+    std::vector<std::uint32_t> Keys;
+    std::vector<std::uint32_t> Buffer;
+    std::vector<std::uint32_t> Places;
+};
+
 // Sorts data values (finite, never 0) through unsigned keys that order as the floats do: a radix sort of a tile's
 // values takes a fraction of a comparison sort's time, and the sampling sorts every tile of every plane.
-void SortData(std::vector<float>& values) {
+void SortData(std::vector<float>& values, SortScratch& scratch) {
     constexpr std::uint32_t SignBit = 0x80000000U;
-    std::vector<std::uint32_t> keys(values.size());
+    std::vector<std::uint32_t>& keys = scratch.Keys;
+    keys.resize(values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
         const auto bits = std::bit_cast<std::uint32_t>(values[i]);
         keys[i] = (bits & SignBit) != 0 ? ~bits : bits | SignBit;
     }
-    std::vector<std::uint32_t> buffer;
-    std::vector<std::uint32_t> places;
-    RadixSort(keys, buffer, places);
+    RadixSort(keys, scratch.Buffer, scratch.Places);
     for (std::size_t i = 0; i < values.size(); ++i) {
         const std::uint32_t key = keys[i];
         values[i] = std::bit_cast<float>((key & SignBit) != 0 ? key & ~SignBit : ~key);
@@ -108,9 +117,9 @@ double DeviationMedian(const float* first, std::size_t count, double centre) {
 
 TileGrid GridOf(int width, int height) {
     const auto shortSide = [](int shortPixels, int longPixels) {
-        return std::max<int>(ShortSideTilesMin,
-                             static_cast<int>(NearestQuotient(std::int64_t{shortPixels} * LongSideTiles,
-                                                              std::max(1, longPixels))));
+        return std::max<int>(
+            ShortSideTilesMin,
+            static_cast<int>(NearestQuotient(std::int64_t{shortPixels} * LongSideTiles, std::max(1, longPixels))));
     };
     if (width < height) {
         return {.TilesX = shortSide(width, height), .TilesY = LongSideTiles};
@@ -148,7 +157,7 @@ TileLevels TileSamples(std::span<const float> plane, int width, int height, Tile
     tbb::parallel_for(
         tbb::blocked_range<int>(0, grid.Count()),
         [&](const tbb::blocked_range<int>& tiles) {
-            std::vector<float> values;
+            thread_local std::vector<float> values;
             for (int tile = tiles.begin(); tile != tiles.end(); ++tile) {
                 const int row = tile / grid.TilesX;
                 const int column = tile % grid.TilesX;
@@ -179,17 +188,38 @@ TileLevels TileSamples(std::span<const float> plane, int width, int height, Tile
     return samples;
 }
 
+std::vector<TileLevels> SamplePlanes(std::span<const std::span<const float>> planes, int width, int height,
+                                     std::stop_token stop) {
+    const TileGrid grid = GridOf(width, height);
+    std::vector<TileLevels> samples;
+    samples.reserve(planes.size());
+    for (std::size_t p = 0; p < planes.size(); ++p) {
+        const auto earlier =
+            std::find_if(planes.begin(), planes.begin() + static_cast<std::ptrdiff_t>(p),
+                         [&](std::span<const float> plane) { return plane.data() == planes[p].data(); });
+        if (earlier != planes.begin() + static_cast<std::ptrdiff_t>(p)) {
+            samples.push_back(samples[static_cast<std::size_t>(earlier - planes.begin())]);
+        } else {
+            samples.push_back(TileSamples(planes[p], width, height, grid, stop));
+        }
+    }
+    return samples;
+}
+
 double RobustLevel(std::span<const float> values) {
     if (values.empty()) {
         return 0;
     }
-    std::vector<float> sorted(values.begin(), values.end());
+    thread_local SortScratch scratch;
+    std::vector<float>& sorted = scratch.Sorted;
+    sorted.assign(values.begin(), values.end());
     if (std::all_of(sorted.begin(), sorted.end(), IsData)) {
-        SortData(sorted);
+        SortData(sorted, scratch);
     } else {
         std::sort(sorted.begin(), sorted.end(), NanOrder{});
     }
-    const std::size_t keptMin = std::max<std::size_t>(TileDataMin, static_cast<std::size_t>(std::ceil(ClipKeptShare * static_cast<double>(sorted.size()))));
+    const std::size_t keptMin = std::max<std::size_t>(
+        TileDataMin, static_cast<std::size_t>(std::ceil(ClipKeptShare * static_cast<double>(sorted.size()))));
     std::size_t low = 0;
     std::size_t high = sorted.size();
     double centre = RangeMedian(sorted.data(), high);

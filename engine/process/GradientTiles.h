@@ -46,6 +46,11 @@ inline bool IsData(float value) {
 // Samples the tiles of one plane (a parallel loop that ends with Cancelled when stopped).
 TileLevels TileSamples(std::span<const float> plane, int width, int height, TileGrid grid, std::stop_token stop);
 
+// Samples the tiles of every plane of a picture, each array once: the samples of a plane that is an earlier
+// plane's array are a copy of that plane's. For callers that both assess a picture and remove its gradient.
+std::vector<TileLevels> SamplePlanes(std::span<const std::span<const float>> planes, int width, int height,
+                                     std::stop_token stop);
+
 // An iterative 2.5-sigma clip of the values around their median (at most 6 passes); the mean of what is left.
 double RobustLevel(std::span<const float> values);
 

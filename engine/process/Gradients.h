@@ -22,6 +22,13 @@ GradientFit::Removal RemoveWithLevels(std::span<const std::span<const float>> pl
                                       const GradientOptions& options, const OutsideTools& tools,
                                       const StatusReceiver& status, std::stop_token stop);
 
+// The same, the built-in fit working from the planes' tile samples (GradientFit::SamplePlanes) that the caller
+// already has; GraXpert ignores them.
+GradientFit::Removal RemoveWithLevels(std::span<const std::span<const float>> planes, int width, int height,
+                                      const GradientOptions& options, const OutsideTools& tools,
+                                      const StatusReceiver& status, std::stop_token stop,
+                                      std::span<const GradientFit::TileLevels> samples);
+
 // The same, the result alone.
 GradientResult Remove(std::span<const std::span<const float>> planes, int width, int height,
                       const GradientOptions& options, const OutsideTools& tools, const StatusReceiver& status,

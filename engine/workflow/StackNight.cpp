@@ -6,6 +6,7 @@
 #include "common/JsonNumbers.h"
 #include "common/PartFile.h"
 #include "common/ReaderErrors.h"
+#include "common/SameFile.h"
 #include "pictures/BufferedFile.h"
 #include "pictures/FitsImage.h"
 #include "pictures/FitsReader.h"
@@ -124,14 +125,6 @@ void CheckWritable(const std::filesystem::path& file, std::string_view what) {
     if (::statvfs(folder.c_str(), &space) == 0 && space.f_bavail == 0) {
         throw std::runtime_error(fmt::format("The folder {} for the {} is on a full disk.", EchoedPath(folder), what));
     }
-}
-
-bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::error_code error;
-    if (std::filesystem::equivalent(a, b, error)) {
-        return true;
-    }
-    return std::filesystem::weakly_canonical(a, error) == std::filesystem::weakly_canonical(b, error) && !error;
 }
 
 // Neither the stack nor its report may be written over an input of the stack or over each other.

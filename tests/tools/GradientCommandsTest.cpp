@@ -3,6 +3,7 @@
 #include "pictures/FitsWriter.h"
 #include "process/tools/SkyLevels.h"
 #include "support/FakeProgram.h"
+#include "support/FitsFixture.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <cmath>
 #include <fstream>
@@ -168,6 +170,30 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"WrongMethod", {"--options", R"({"Method":"Magic"})"}, 1, "option Method must be"}),
     [](const auto& info) { return info.param.Name; });
 
+TEST(GradientCommand, NeverWritesOverItsInputOrOneOutputOverTheOther) {
+    const TempDir folder;
+    const std::string in = WriteSky(folder, "in.fits", 1);
+    const std::string before = ReadBytes(in);
+    const std::string out = (folder / "out.fits").string();
+    // The same input named another way is still the input.
+    const std::string inAgain = (folder / "." / "in.fits").string();
+    const struct {
+        std::vector<std::string> Arguments;
+        std::string Message;
+    } cases[] = {
+        {{"gradient", in, inAgain}, "The flattened picture " + inAgain + " would replace the picture of that name.\n"},
+        {{"gradient", in, out, "--model", in}, "The model " + in + " would replace the picture of that name.\n"},
+        {{"gradient", in, out, "--model", out}, "The flattened picture and its model cannot both be " + out + ".\n"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult result = RunProcess(HVTOOL_PATH, c.Arguments);
+        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_EQ(result.Errors, c.Message);
+        EXPECT_FALSE(fs::exists(out));
+    }
+    EXPECT_EQ(ReadBytes(in), before);
+}
+
 TEST(GradientCommand, RefusesToDivideASkyBelowZero) {
     const TempDir folder;
     std::vector<FloatBuffer> planes(1, FloatBuffer(600 * 400));
@@ -281,6 +307,76 @@ TEST(SkyLevelsCommand, GivesEachPlanesLevelsAndTheJointOnes) {
     const std::string mono = WriteSky(folder, "mono.fits", 1);
     const Json monoJson = Json::parse(RunProcess(HVTOOL_PATH, {"sky-levels", mono}).Output);
     EXPECT_FALSE(monoJson.contains("JointDarkSkyMedians"));
+}
+
+// The real M 94 night, stacked: a sparse field of plain sky. A gradient of some 60 times the sky's noise added to
+// the stack is taken out again to within a quarter of that noise; what changes is only the common sky level, which
+// follows the darkest sky.
+TEST(GradientCommandRealFrames, AnAddedGradientChangesNothingButTheSkyLevelOnTheM94Night) {
+    const std::string frames = SharedDataFolder("osc-m94");
+    if (frames.empty()) {
+        GTEST_SKIP() << "the shared M 94 frames are absent";
+    }
+    const TempDir folder;
+    const std::string stack = (folder / "m94.fits").string();
+    std::vector<std::string> arguments{"stack", "--out", stack, "--min-matches", "8"};
+    for (const auto& entry : fs::directory_iterator(frames)) {
+        arguments.push_back(entry.path().string());
+    }
+    std::sort(arguments.begin() + 5, arguments.end());
+    const ProcessResult stacked = RunProcess(HVTOOL_PATH, arguments);
+    ASSERT_EQ(stacked.ExitCode, 0) << stacked.Errors;
+
+    const FitsImage picture = FitsReader::Read(stack);
+    ASSERT_EQ(picture.Planes.size(), 3u);
+    const int width = picture.Width;
+    const int height = picture.Height;
+    const double sky = RcAstro::DataMedian(picture.Planes[1]);
+    std::vector<std::vector<float>> tilted;
+    for (std::size_t p = 0; p < 3; ++p) {
+        std::vector<float> plane(picture.Planes[p].begin(), picture.Planes[p].end());
+        for (int y = 0; y < height; ++y) {
+            const double ny = 2.0 * y / (height - 1) - 1;
+            for (int x = 0; x < width; ++x) {
+                const double nx = 2.0 * x / (width - 1) - 1;
+                float& value = plane[static_cast<std::size_t>(y) * width + x];
+                if (value != 0 && std::isfinite(value)) {
+                    value += static_cast<float>((0.3 * nx + 0.2 * ny + 0.1 * nx * ny) * (1 + 0.1 * p) * sky);
+                }
+            }
+        }
+        tilted.push_back(std::move(plane));
+    }
+    const std::string tiltedPath = (folder / "tilted.fits").string();
+    const std::vector<std::span<const float>> spans(tilted.begin(), tilted.end());
+    FitsWriter::WritePlanes(tiltedPath, spans, width, height);
+
+    const std::string plainOut = (folder / "plain-flat.fits").string();
+    const std::string tiltedOut = (folder / "tilted-flat.fits").string();
+    const ProcessResult plain = RunProcess(HVTOOL_PATH, {"gradient", stack, plainOut});
+    const ProcessResult flattened = RunProcess(HVTOOL_PATH, {"gradient", tiltedPath, tiltedOut});
+    ASSERT_EQ(plain.ExitCode, 0) << plain.Errors;
+    ASSERT_EQ(flattened.ExitCode, 0) << flattened.Errors;
+    EXPECT_EQ(Json::parse(plain.Output)["Advice"]["ShouldSkip"], false);
+    EXPECT_EQ(Json::parse(flattened.Output)["Advice"]["ShouldSkip"], false);
+
+    const FitsImage a = FitsReader::Read(plainOut);
+    const FitsImage b = FitsReader::Read(tiltedOut);
+    for (std::size_t p = 0; p < 3; ++p) {
+        const auto [level, noise] = RcAstro::DarkSkyMedianAndSigma(picture.Planes[p], width, height);
+        std::vector<double> differences;
+        for (std::size_t i = 0; i < a.Planes[p].size(); ++i) {
+            const float original = picture.Planes[p][i];
+            if (original != 0 && std::isfinite(original)) {
+                differences.push_back(static_cast<double>(b.Planes[p][i]) - a.Planes[p][i]);
+            }
+        }
+        std::sort(differences.begin(), differences.end());
+        const double offset = differences[differences.size() / 2];
+        // What is left of the added gradient, from the 1st to the 99th percentile of the differences.
+        EXPECT_LT(differences[differences.size() * 99 / 100] - offset, 0.25 * noise) << p;
+        EXPECT_LT(offset - differences[differences.size() / 100], 0.25 * noise) << p;
+    }
 }
 
 } // namespace

@@ -4,11 +4,13 @@
 #include "ProcessPicture.h"
 #include "ToolCommands.h"
 
+#include "common/EchoedText.h"
 #include "common/InvariantNumber.h"
 #include "common/JsonText.h"
 #include "common/NumberCulture.h"
 #include "common/OperationErrors.h"
 #include "common/ReaderErrors.h"
+#include "common/SameFile.h"
 #include "pictures/FitsReader.h"
 #include "process/GradientAssessment.h"
 #include "process/GradientTiles.h"
@@ -82,8 +84,9 @@ GradientOptions ParseOptions(const std::string& given) {
             if (!value.is_boolean()) {
                 throw wrong(name, "true or false");
             }
-            (name == "Divide" ? options.Divide : name == "Local" ? options.Local : options.AutoSkipNebula) =
-                value.get<bool>();
+            (name == "Divide"  ? options.Divide
+             : name == "Local" ? options.Local
+                               : options.AutoSkipNebula) = value.get<bool>();
         } else if (name == "Smoothing" || name == "Smoothness") {
             if (!value.is_number()) {
                 throw wrong(name, "a number");
@@ -119,6 +122,24 @@ void WritePlanes(const std::string& path, const std::vector<SharedPlane>& planes
     WriteFitsFile(path, spans, width, height, &cards);
 }
 
+// The flattened picture and its model are written over neither the input nor each other: a linear stack lost
+// that way cannot be made again without its frames.
+void RefuseReplacingTheInput(const std::string& input, const std::string& output,
+                             const std::optional<std::string>& model) {
+    if (SameFile(output, input)) {
+        throw std::invalid_argument(
+            fmt::format("The flattened picture {} would replace the picture of that name.", EchoedPath(output)));
+    }
+    if (model && SameFile(*model, input)) {
+        throw std::invalid_argument(
+            fmt::format("The model {} would replace the picture of that name.", EchoedPath(*model)));
+    }
+    if (model && SameFile(*model, output)) {
+        throw std::invalid_argument(
+            fmt::format("The flattened picture and its model cannot both be {}.", EchoedPath(output)));
+    }
+}
+
 void PrintStatus(std::string_view text) {
     fmt::print(stderr, "{}\n", text);
 }
@@ -152,6 +173,9 @@ int Gradient(Arguments args, std::stop_token stop) {
     if (files.size() != (assessOnly ? 1u : 2u) || (assessOnly && modelPath)) {
         throw std::invalid_argument(std::string(GradientUsage));
     }
+    if (!assessOnly) {
+        RefuseReplacingTheInput(files[0], files[1], modelPath);
+    }
     const GradientOptions options = optionsText ? ParseOptions(*optionsText) : GradientOptions{};
     NumberCulture culture;
     if (decimalComma) {
@@ -166,7 +190,9 @@ int Gradient(Arguments args, std::stop_token stop) {
     const int width = picture.Image.Width;
     const int height = picture.Image.Height;
     const GradientFit::TileGrid grid = GradientFit::GridOf(width, height);
-    const GradientAdvice advice = GradientFit::Assess(picture.Planes, width, height, stop, culture);
+    // The tiles are sampled once, for the assessment and the built-in fit alike.
+    const std::vector<GradientFit::TileLevels> samples = GradientFit::SamplePlanes(picture.Planes, width, height, stop);
+    const GradientAdvice advice = GradientFit::AssessFromSamples(picture.Planes, width, height, samples, culture);
     Json output{{"Options", options.ToString(culture)},
                 {"Description", options.Describe(culture)},
                 {"UsesGraXpert", options.UsesGraXpert()},
@@ -180,7 +206,7 @@ int Gradient(Arguments args, std::stop_token stop) {
     if (!assessOnly) {
         const auto started = std::chrono::steady_clock::now();
         const GradientFit::Removal removal =
-            Gradients::RemoveWithLevels(picture.Planes, width, height, options, tools, PrintStatus, stop);
+            Gradients::RemoveWithLevels(picture.Planes, width, height, options, tools, PrintStatus, stop, samples);
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
         const FitsWriter::Cards cards = HeaderCards(files[0], picture.Image.Header);
         WritePlanes(files[1], removal.Result.Planes, width, height, cards);

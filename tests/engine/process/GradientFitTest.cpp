@@ -1,6 +1,8 @@
 #include "process/GradientFit.h"
 
+#include "common/NumberCulture.h"
 #include "common/OperationErrors.h"
+#include "process/GradientAssessment.h"
 #include "process/GradientLevels.h"
 #include "process/GradientPolynomial.h"
 
@@ -24,8 +26,8 @@ constexpr int Height = 320;
 
 // A sky of `level` with a tilted, curved gradient of `strength`, Gaussian noise and, optionally, a bright nebula
 // in the middle.
-std::vector<float> Sky(double level, double strength, double noise, bool nebula, unsigned seed,
-                       int width = Width, int height = Height) {
+std::vector<float> Sky(double level, double strength, double noise, bool nebula, unsigned seed, int width = Width,
+                       int height = Height) {
     std::mt19937 random(seed);
     std::normal_distribution<double> scatter(0, noise);
     std::vector<float> plane(static_cast<std::size_t>(width) * height);
@@ -66,6 +68,64 @@ TEST(GradientSolve, SolvesWellPosedSystemsAndGivesZerosForDegenerateOnes) {
     EXPECT_EQ(Solve({0, 0, 0, 0}, {0, 0}), (std::vector<double>{0, 0}));
 }
 
+// Gauss-Jordan elimination written plainly, one element at a time, on one thread.
+std::vector<double> PlainSolve(std::vector<double> a, std::vector<double> b) {
+    const std::size_t n = b.size();
+    double largest = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        largest = std::max(largest, std::abs(a[i * n + i]));
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        a[i * n + i] += std::max(1.0, largest) * 1e-9;
+    }
+    for (std::size_t c = 0; c < n; ++c) {
+        std::size_t pivot = c;
+        for (std::size_t r = c + 1; r < n; ++r) {
+            if (std::abs(a[r * n + c]) > std::abs(a[pivot * n + c])) {
+                pivot = r;
+            }
+        }
+        if (std::abs(a[pivot * n + c]) < 1e-300) {
+            continue;
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            std::swap(a[pivot * n + k], a[c * n + k]);
+        }
+        std::swap(b[pivot], b[c]);
+        for (std::size_t r = 0; r < n; ++r) {
+            const double factor = a[r * n + c] / a[c * n + c];
+            if (r == c || factor == 0) {
+                continue;
+            }
+            for (std::size_t k = c; k < n; ++k) {
+                a[r * n + k] -= factor * a[c * n + k];
+            }
+            b[r] -= factor * b[c];
+        }
+    }
+    std::vector<double> x(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = std::abs(a[i * n + i]) < 1e-300 ? 0 : b[i] / a[i * n + i];
+    }
+    return x;
+}
+
+TEST(GradientSolve, GivesThePlainEliminationsBytesOnLargeSystems) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> value(-1, 1);
+    for (const std::size_t n : {std::size_t{5}, std::size_t{67}, std::size_t{301}}) {
+        std::vector<double> a(n * n);
+        std::vector<double> b(n);
+        for (double& element : a) {
+            element = value(random);
+        }
+        for (double& element : b) {
+            element = value(random);
+        }
+        EXPECT_EQ(Solve(a, b), PlainSolve(a, b)) << n;
+    }
+}
+
 TEST(GradientFit, FindsTheGradientUnderNoiseAndANebula) {
     const std::vector<float> plane = Sky(0.1, 0.02, 0.001, true, 1);
     const std::vector<std::span<const float>> planes{plane};
@@ -102,6 +162,26 @@ TEST(GradientFit, BringsTheThreeSkiesOfAColourPictureToOneLevel) {
         std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
         EXPECT_NEAR(values[values.size() / 2], *removal.CommonLevel, 0.0015) << p;
     }
+}
+
+TEST(GradientFit, SamplesTakenOnceForTheAssessmentGiveTheSameRemovalAndAdvice) {
+    const std::vector<float> red = Sky(0.12, 0.02, 0.001, true, 1);
+    const std::vector<float> green = Sky(0.10, 0.015, 0.001, true, 2);
+    const std::vector<std::span<const float>> planes{red, green, red};
+    const std::vector<TileLevels> samples = SamplePlanes(planes, Width, Height, {});
+    ASSERT_EQ(samples.size(), 3u);
+    EXPECT_EQ(samples[2].Levels, samples[0].Levels);
+    const NumberCulture& culture = NumberCulture::Invariant();
+    EXPECT_EQ(AssessFromSamples(planes, Width, Height, samples, culture), Assess(planes, Width, Height, {}, culture));
+    const Removal once = RemoveWithLevels(planes, Width, Height, samples, 2, true, false, {}, true);
+    const Removal again = RemoveWithLevels(planes, Width, Height, 2, true, false, {}, true);
+    EXPECT_EQ(once.Degrees, again.Degrees);
+    EXPECT_EQ(once.Levels, again.Levels);
+    for (std::size_t p = 0; p < 3; ++p) {
+        EXPECT_EQ(*once.Result.Planes[p], *again.Result.Planes[p]) << p;
+    }
+    const std::vector<TileLevels> mono = SamplePlanes(std::span(planes).first(1), Width, Height, {});
+    EXPECT_THROW(RemoveWithLevels(planes, Width, Height, mono, 2, true, false, {}, true), std::invalid_argument);
 }
 
 TEST(GradientFit, FitsPlanesThatAreOneArrayOnceWithoutACommonLevel) {
@@ -231,16 +311,16 @@ TEST_P(GradientDegree, FallsWithTheTilesAtHand) {
     EXPECT_EQ(surface.Coefficients.size(), Terms(c.Expected).size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Masks, GradientDegree,
-    ::testing::Values(DegreeCase{"ZeroFitsOne", 1024, 0, false, 1}, DegreeCase{"NegativeFitsOne", 1024, -3, false, 1},
-                      DegreeCase{"NineFitsFour", 1024, 9, false, 4},
-                      // 30 tiles are needed for degree 3, 18 for degree 2.
-                      DegreeCase{"TwentyTilesFitDegreeTwo", 20, 4, false, 2},
-                      DegreeCase{"SeventeenTilesFitDegreeOne", 17, 4, false, 1},
-                      DegreeCase{"CautiousWithLittleSkyFitsAPlane", 20, 4, true, 1},
-                      DegreeCase{"CautiousWithSkyEverywhereKeepsTheDegree", 1024, 3, true, 3}),
-    [](const auto& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Masks, GradientDegree,
+                         ::testing::Values(DegreeCase{"ZeroFitsOne", 1024, 0, false, 1},
+                                           DegreeCase{"NegativeFitsOne", 1024, -3, false, 1},
+                                           DegreeCase{"NineFitsFour", 1024, 9, false, 4},
+                                           // 30 tiles are needed for degree 3, 18 for degree 2.
+                                           DegreeCase{"TwentyTilesFitDegreeTwo", 20, 4, false, 2},
+                                           DegreeCase{"SeventeenTilesFitDegreeOne", 17, 4, false, 1},
+                                           DegreeCase{"CautiousWithLittleSkyFitsAPlane", 20, 4, true, 1},
+                                           DegreeCase{"CautiousWithSkyEverywhereKeepsTheDegree", 1024, 3, true, 3}),
+                         [](const auto& info) { return info.param.Name; });
 
 TEST(GradientFitSurface, SevenInliersOrFewerAddNoLocalCorrection) {
     const std::vector<float> plane = [] {
