@@ -170,6 +170,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ChosenStandInMissing",
                     {"denoise", "@mono.fits", "@out.fits", "--outside", "--noise-reduction", "starnetastro"},
                     "DeepSNR is not on this computer: choose it in Settings."},
+        RefusalCase{"OutputOverInput", {"deconvolve", "@mono.fits", "@mono.fits"}, "would replace the picture of that name"},
+        RefusalCase{"StarsOverOutput",
+                    {"remove-stars", "@mono.fits", "@out.fits", "--stars", "@out.fits"},
+                    "The picture and its stars cannot both be"},
         RefusalCase{"BadChoice", {"sharpen", "@mono.fits", "@out.fits", "--star-removal", "maybe"}, "auto, rcastro or starnetastro"},
         RefusalCase{"UnknownOption", {"sharpen", "@mono.fits", "@out.fits", "--options", R"({"Sharpness":1})"}, "unknown option Sharpness"}),
     [](const auto& info) { return info.param.Name; });

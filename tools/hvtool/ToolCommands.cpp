@@ -5,7 +5,9 @@
 #include "ToolCommands.h"
 #include "ToolOptionsJson.h"
 
+#include "common/EchoedText.h"
 #include "common/NumberCulture.h"
+#include "common/SameFile.h"
 #include "process/Deconvolution.h"
 #include "process/WaveletDenoise.h"
 #include "process/tools/OutsideTools.h"
@@ -46,6 +48,24 @@ struct ToolCommandLine {
     bool Outside = false;
 };
 
+// A result is written over neither its input nor the other result: a linear stack lost that way cannot be made
+// again without its frames.
+void RefuseReplacingTheInput(const std::string& input, const std::string& output,
+                             const std::optional<std::string>& stars) {
+    if (SameFile(output, input)) {
+        throw std::invalid_argument(
+            fmt::format("The result {} would replace the picture of that name.", EchoedPath(output)));
+    }
+    if (stars && SameFile(*stars, input)) {
+        throw std::invalid_argument(
+            fmt::format("The stars picture {} would replace the picture of that name.", EchoedPath(*stars)));
+    }
+    if (stars && SameFile(*stars, output)) {
+        throw std::invalid_argument(
+            fmt::format("The picture and its stars cannot both be {}.", EchoedPath(output)));
+    }
+}
+
 void ParseLine(ToolCommandLine& line, std::string_view command, Arguments args, std::string_view usage,
                bool takesStars, bool takesOutside) {
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -69,6 +89,7 @@ void ParseLine(ToolCommandLine& line, std::string_view command, Arguments args, 
     if (line.Files.size() != 2) {
         throw std::invalid_argument(std::string(usage));
     }
+    RefuseReplacingTheInput(line.Files[0], line.Files[1], line.StarsPath);
 }
 
 void PrintStatus(std::string_view text) {
@@ -185,6 +206,7 @@ int Deconvolve(Arguments args, std::stop_token stop) {
     if (files.size() != 2) {
         throw std::invalid_argument(std::string(usage));
     }
+    RefuseReplacingTheInput(files[0], files[1], std::nullopt);
     const ProcessPicture picture = ReadProcessPicture(files[0], MosaicRefused);
     const int width = picture.Image.Width;
     const int height = picture.Image.Height;
