@@ -134,7 +134,8 @@ void AppendKept(std::string& kept, std::string_view line, std::size_t cap) {
 
 } // namespace
 
-ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments)
+ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                           const std::filesystem::path& workingFolder)
     : m_name(program.filename().string()) {
     std::array<int, 2> output{-1, -1};
     std::array<int, 2> errors{-1, -1};
@@ -146,7 +147,7 @@ ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vect
         throw std::system_error(code, std::generic_category(), "opening pipes to an outside program");
     }
     try {
-        m_pid = SpawnProgram(program, arguments, {.Output = output[1], .Errors = errors[1], .Extra = -1});
+        m_pid = SpawnProgram(program, arguments, {.Output = output[1], .Errors = errors[1], .Extra = -1}, workingFolder);
     } catch (...) {
         for (int& end : output) {
             CloseDescriptor(end);

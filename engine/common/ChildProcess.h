@@ -39,8 +39,10 @@ public:
     using LineReceiver = std::function<void(std::string_view line)>;
 
     // Starts the program (a path; PATH is not searched). Fails with std::system_error carrying the system's reason
-    // when the system refuses to start it (no such file, not executable).
-    ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments);
+    // when the system refuses to start it (no such file, not executable). With a working folder the program starts
+    // in it (a program that writes beside its files then writes into the caller's private folder).
+    ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                 const std::filesystem::path& workingFolder = {});
     // A program still running is killed with its group and waited for.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;

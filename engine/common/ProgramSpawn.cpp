@@ -34,7 +34,7 @@ struct SpawnSetup {
 } // namespace
 
 pid_t SpawnProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                   const SpawnDescriptors& descriptors) {
+                   const SpawnDescriptors& descriptors, const std::filesystem::path& workingFolder) {
     SpawnSetup setup;
     if (descriptors.Output >= 0) {
         posix_spawn_file_actions_adddup2(&setup.Actions, descriptors.Output, STDOUT_FILENO);
@@ -49,6 +49,9 @@ pid_t SpawnProgram(const std::filesystem::path& program, const std::vector<std::
     // Every descriptor of this program is opened close-on-exec; this also keeps out any a library leaked.
     posix_spawn_file_actions_addclosefrom_np(&setup.Actions,
                                              descriptors.Extra >= 0 ? ExtraDescriptor + 1 : ExtraDescriptor);
+    if (!workingFolder.empty()) {
+        posix_spawn_file_actions_addchdir_np(&setup.Actions, workingFolder.c_str());
+    }
     sigset_t none;
     sigemptyset(&none);
     sigset_t all;

@@ -20,8 +20,9 @@ struct SpawnDescriptors {
 // process group of its own (so that a stop reaches whatever it starts), with every signal at its default and
 // unblocked (a caller's blocked or ignored signals would otherwise carry over) and no descriptor but 0-2 and the
 // extra one. Gives the program's id, which is also its group's; the caller must wait for it. Fails with
-// std::system_error carrying the system's reason (no such file, not executable) when the system refuses.
+// std::system_error carrying the system's reason (no such file, not executable) when the system refuses. With a
+// working folder the program starts in it instead of ours.
 pid_t SpawnProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                   const SpawnDescriptors& descriptors);
+                   const SpawnDescriptors& descriptors, const std::filesystem::path& workingFolder = {});
 
 } // namespace halvorn

@@ -72,5 +72,9 @@ int RunPrepare(Arguments args);
 int RunGradient(Arguments args);
 int RunTools(Arguments args);
 int RunSkyLevels(Arguments args);
+int RunSharpen(Arguments args);
+int RunRemoveStars(Arguments args);
+int RunDenoise(Arguments args);
+int RunDeconvolve(Arguments args);
 
 } // namespace halvorn::hvtool

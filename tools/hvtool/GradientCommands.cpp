@@ -1,6 +1,8 @@
 #include "Commands.h"
 #include "FitsOutput.h"
-#include "StopOnSignals.h"
+#include "OutsideFlags.h"
+#include "ProcessPicture.h"
+#include "ToolCommands.h"
 
 #include "common/EchoedText.h"
 #include "common/InvariantNumber.h"
@@ -39,38 +41,12 @@ using Json = nlohmann::ordered_json;
 constexpr std::string_view GradientUsage =
     "usage: hvtool gradient IN (OUT | --assess-only) [--options JSON] [--model MODEL.fits] [--graxpert PATH] "
     "[--decimal-comma]";
-constexpr std::string_view ToolsUsage = "usage: hvtool tools [--graxpert PATH] [--rc-astro PATH]";
+constexpr std::string_view ToolsUsage =
+    "usage: hvtool tools [--graxpert PATH] [--id X] [--rc-astro P] [--starnet P] [--deepsnr P] "
+    "[--star-removal auto|rcastro|starnetastro] [--noise-reduction auto|rcastro|starnetastro]";
+constexpr std::string_view MosaicRefused =
+    "The picture is a colour-filter mosaic: gradients are removed from debayered pictures.";
 constexpr std::string_view SkyLevelsUsage = "usage: hvtool sky-levels IN";
-// What a shell reports for a program ended by SIGINT; a cancelled run ends with it too.
-constexpr int CancelledExitCode = 130;
-
-// A picture for the processes: its planes (one, or red, green and blue) as the reader gave them.
-struct Picture {
-    FitsImage Image;
-    std::vector<std::span<const float>> Planes;
-};
-
-Picture ReadPicture(const std::string& path) {
-    Picture picture{.Image = FitsReader::Read(path), .Planes = {}};
-    const FitsImage& image = picture.Image;
-    if (!image.Raw.empty()) {
-        throw InvalidOperation("The picture is a colour-filter mosaic: gradients are removed from debayered "
-                               "pictures.");
-    }
-    // The reader takes the first plane of a cube of 2 or of 4 planes and more for the whole: these are refused.
-    const std::optional<int> axes = ParseInvariantInt(image.Get({"NAXIS"}).value_or("2"));
-    const std::optional<int> depth = ParseInvariantInt(image.Get({"NAXIS3"}).value_or("1"));
-    if (axes.value_or(2) >= 3 && depth && *depth != 1 && *depth != 3) {
-        throw InvalidData(fmt::format("The picture has {} planes: it must have one (mono) or three (colour).", *depth));
-    }
-    if (image.Planes.empty()) {
-        picture.Planes.emplace_back(image.Data);
-    } else {
-        picture.Planes.assign(image.Planes.begin(), image.Planes.end());
-    }
-    return picture;
-}
-
 std::string ReadOptionsText(const std::string& given) {
     if (given.find_first_not_of(" \t\r\n") != std::string::npos && given[given.find_first_not_of(" \t\r\n")] == '{') {
         return given;
@@ -210,7 +186,7 @@ int Gradient(Arguments args, std::stop_token stop) {
         tools.SetGraXpertCustomPath(*graXpertPath);
     }
 
-    const Picture picture = ReadPicture(files[0]);
+    const ProcessPicture picture = ReadProcessPicture(files[0], MosaicRefused);
     const int width = picture.Image.Width;
     const int height = picture.Image.Height;
     const GradientFit::TileGrid grid = GradientFit::GridOf(width, height);
@@ -250,12 +226,14 @@ int Gradient(Arguments args, std::stop_token stop) {
 
 int Tools(Arguments args, std::stop_token stop) {
     OutsideTools tools(ProgramSearchRoots::FromEnvironment());
+    std::vector<std::string> ids;
+    double referencePeak = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--graxpert" && i + 1 < args.size()) {
             tools.SetGraXpertCustomPath(args[++i]);
-        } else if (args[i] == "--rc-astro" && i + 1 < args.size()) {
-            tools.SetRcAstroCustomPath(args[++i]);
-        } else {
+        } else if (args[i] == "--id" && i + 1 < args.size()) {
+            ids.push_back(args[++i]);
+        } else if (!TakeOutsideFlag("tools", args, i, tools, referencePeak)) {
             throw std::invalid_argument(std::string(ToolsUsage));
         }
     }
@@ -275,20 +253,9 @@ int Tools(Arguments args, std::stop_token stop) {
     } else {
         output["RcAstro"] = nullptr;
     }
+    output.update(OutsideRoutesJson(tools, ids, stop));
     fmt::print("{}\n", output.dump(2));
     return 0;
-}
-
-// Runs a command with SIGINT and SIGTERM turned into a stop: a stopped run prints why and ends with 130.
-int RunStoppable(Arguments args, int (*command)(Arguments, std::stop_token)) {
-    // Before any worker thread exists, so that every worker inherits the blocked signals.
-    const StopOnSignals signals;
-    try {
-        return command(args, signals.Token());
-    } catch (const Cancelled& cancelled) {
-        fmt::print(stderr, "{}\n", cancelled.what());
-        return CancelledExitCode;
-    }
 }
 
 } // namespace
@@ -308,7 +275,7 @@ int RunSkyLevels(Arguments args) {
     if (args.size() != 1) {
         throw std::invalid_argument(std::string(SkyLevelsUsage));
     }
-    const Picture picture = ReadPicture(args[0]);
+    const ProcessPicture picture = ReadProcessPicture(args[0], MosaicRefused);
     const int width = picture.Image.Width;
     const int height = picture.Image.Height;
     Json output{{"Planes", Json::array()}};

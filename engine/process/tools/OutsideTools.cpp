@@ -35,4 +35,24 @@ void OutsideTools::SetRcAstroCustomPath(std::string path) {
     m_rcAstroPath = std::move(path);
 }
 
+std::string OutsideTools::StarNetCustomPath() const {
+    const std::lock_guard lock(m_mutex);
+    return m_starNetPath;
+}
+
+void OutsideTools::SetStarNetCustomPath(std::string path) {
+    const std::lock_guard lock(m_mutex);
+    m_starNetPath = std::move(path);
+}
+
+std::string OutsideTools::DeepSnrCustomPath() const {
+    const std::lock_guard lock(m_mutex);
+    return m_deepSnrPath;
+}
+
+void OutsideTools::SetDeepSnrCustomPath(std::string path) {
+    const std::lock_guard lock(m_mutex);
+    m_deepSnrPath = std::move(path);
+}
+
 } // namespace halvorn

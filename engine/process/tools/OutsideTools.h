@@ -1,6 +1,11 @@
 #pragma once
 
+#include "process/tools/RcTool.h"
+#include "process/tools/ToolChoice.h"
+
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,8 +24,9 @@ struct ProgramSearchRoots {
 };
 
 // The outside programs' settings the whole program shares: the paths the user chose (a file, or a folder to look
-// into; empty for none) and where else to look. The program owns one and passes it to the bridges; it may be read
-// and changed from any thread.
+// into; empty for none), where else to look, the user's two choices of program for star removal and noise
+// reduction, and RC-Astro's tool listing as last read. The program owns one and passes it to the bridges; it may be
+// read and changed from any thread (the listing is replaced whole, so a reader sees the old or the new one).
 class OutsideTools {
 public:
     explicit OutsideTools(ProgramSearchRoots roots) : m_roots(std::move(roots)) {}
@@ -31,6 +37,19 @@ public:
     void SetGraXpertCustomPath(std::string path);
     std::string RcAstroCustomPath() const;
     void SetRcAstroCustomPath(std::string path);
+    std::string StarNetCustomPath() const;
+    void SetStarNetCustomPath(std::string path);
+    std::string DeepSnrCustomPath() const;
+    void SetDeepSnrCustomPath(std::string path);
+
+    ToolChoice StarRemovalChoice() const { return m_starRemovalChoice.load(); }
+    void SetStarRemovalChoice(ToolChoice choice) { m_starRemovalChoice.store(choice); }
+    ToolChoice NoiseReductionChoice() const { return m_noiseReductionChoice.load(); }
+    void SetNoiseReductionChoice(ToolChoice choice) { m_noiseReductionChoice.store(choice); }
+
+    // RC-Astro's tool listing as the routing last read it; none before the first refresh.
+    std::shared_ptr<const std::vector<RcTool>> RcTools() const { return m_rcTools.load(); }
+    void SetRcTools(std::shared_ptr<const std::vector<RcTool>> tools) { m_rcTools.store(std::move(tools)); }
 
     const ProgramSearchRoots& Roots() const { return m_roots; }
 
@@ -38,6 +57,11 @@ private:
     mutable std::mutex m_mutex;
     std::string m_graXpertPath;
     std::string m_rcAstroPath;
+    std::string m_starNetPath;
+    std::string m_deepSnrPath;
+    std::atomic<ToolChoice> m_starRemovalChoice = ToolChoice::Auto;
+    std::atomic<ToolChoice> m_noiseReductionChoice = ToolChoice::Auto;
+    std::atomic<std::shared_ptr<const std::vector<RcTool>>> m_rcTools;
     const ProgramSearchRoots m_roots;
 };
 
