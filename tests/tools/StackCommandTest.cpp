@@ -221,8 +221,9 @@ TEST_F(StackCommand, MemoryDoesNotGrowWithTheNumberOfFrames) {
     EXPECT_LT(many - few, 3 * FrameBytes) << few << " bytes for 8 frames, " << many << " for 32";
 }
 
-// The real M 94 night: a sparse field whose frames hold 12 to 16 stars the stacker finds, so registration needs
-// fewer than the default 12 matches (as `hvtool register` is run on it).
+// The real M 94 night: a sparse field whose frames hold 12 to 16 stars the stacker finds. Every frame is used at
+// the default options: one whose brightest star stays below a quarter of the 16-bit range is no 14-bit frame, so
+// its bright stars are not taken for saturated ones and left out of the matches.
 TEST(StackCommandRealFrames, StacksTheM94NightWithEveryFrameUsed) {
     const std::string folder = SharedDataFolder("osc-m94");
     if (folder.empty()) {
@@ -230,7 +231,7 @@ TEST(StackCommandRealFrames, StacksTheM94NightWithEveryFrameUsed) {
     }
     TempDir out;
     std::vector<std::string> arguments{
-        "stack", "--out", (out / "m94.fits").string(), "--report", (out / "m94.json").string(), "--min-matches", "8"};
+        "stack", "--out", (out / "m94.fits").string(), "--report", (out / "m94.json").string()};
     std::vector<std::string> frames;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         frames.push_back(entry.path().string());
