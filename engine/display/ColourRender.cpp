@@ -99,10 +99,14 @@ Stretch::Rgb Lifted(const Stretch::Rgb& level) {
                         .Blue = (level.Blue - luminance) * lift + luminance};
 }
 
-} // namespace
+// Where in the sorted annulus the sky is read, as a share of its count.
+constexpr double LowerQuartile = 0.25;
+constexpr double Middle = 0.5;
 
-double ColourRender::ApertureFlux(std::span<const float> plane, int width, int height, double x, double y,
-                                  double radius) {
+// The sum of an aperture of the given radius around (x, y) less its pixel count times the sky, the sky being the
+// annulus value at the given share of its sorted count; NaN as ApertureFlux says.
+double SkySubtractedFlux(std::span<const float> plane, int width, int height, double x, double y, double radius,
+                         double skyShare) {
     assert(plane.size() >= static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(radius)) {
         return NoFlux;
@@ -142,9 +146,16 @@ double ColourRender::ApertureFlux(std::span<const float> plane, int width, int h
     if (annulus.size() < FewestSkyPixels || count == 0) {
         return NoFlux;
     }
-    const std::size_t quartile = annulus.size() / 4;
-    std::nth_element(annulus.begin(), annulus.begin() + static_cast<std::ptrdiff_t>(quartile), annulus.end());
-    return sum - static_cast<double>(count) * annulus[quartile];
+    const auto at = static_cast<std::size_t>(skyShare * static_cast<double>(annulus.size()));
+    std::nth_element(annulus.begin(), annulus.begin() + static_cast<std::ptrdiff_t>(at), annulus.end());
+    return sum - static_cast<double>(count) * annulus[at];
+}
+
+} // namespace
+
+double ColourRender::ApertureFlux(std::span<const float> plane, int width, int height, double x, double y,
+                                  double radius) {
+    return SkySubtractedFlux(plane, width, height, x, y, radius, LowerQuartile);
 }
 
 std::vector<double> ColourRender::MeasureGains(std::span<const std::span<const float>> planes, int width, int height,
@@ -178,7 +189,9 @@ std::vector<double> ColourRender::MeasureGains(std::span<const std::span<const f
             double fluxes[3] = {0, 0, 0};
             bool allPositive = true;
             for (int c = 0; c < 3 && allPositive; ++c) {
-                fluxes[c] = ApertureFlux(planes[c], width, height, star.X, star.Y, radius);
+                // The annulus's lower quartile lies below the sky by two thirds of its noise, which adds light
+                // to each star in proportion to its channel's noise: the middle value keeps the ratios true.
+                fluxes[c] = SkySubtractedFlux(planes[c], width, height, star.X, star.Y, radius, Middle);
                 allPositive = fluxes[c] > 0;
             }
             if (allPositive) {

@@ -12,7 +12,9 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace halvorn {
@@ -64,9 +66,11 @@ struct Field {
     std::vector<std::span<const float>> Spans() const { return {Planes.begin(), Planes.end()}; }
 };
 
-Field MakeField(int starCount, double redScale, double blueScale) {
-    const int width = 600;
-    const int height = 400;
+// The noise of each plane's sky, red, green and blue.
+using PlaneNoise = std::array<double, 3>;
+
+Field MakeField(int starCount, double redScale, double blueScale, PlaneNoise noise = {4, 4, 4}, int width = 600,
+                int height = 400) {
     const auto stars = testing::RandomStarField({.Count = starCount,
                                                  .Width = width,
                                                  .Height = height,
@@ -82,7 +86,7 @@ Field MakeField(int starCount, double redScale, double blueScale) {
                                                  .Height = height,
                                                  .Seed = 100 + static_cast<std::uint64_t>(c),
                                                  .SkyLevel = 500,
-                                                 .ReadNoise = 4};
+                                                 .ReadNoise = noise[c]};
         for (auto star : stars) {
             star.Flux *= scales[c];
             settings.Stars.push_back(star);
@@ -111,6 +115,40 @@ TEST(ColourRenderTest, MeasureGainsFindsTheChannelGainsOfAStarField) {
         [&] { many = ColourRender::MeasureGains(field.Spans(), field.Width, field.Height, field.Stars, 4); });
     EXPECT_EQ(one, many);
 }
+
+struct KnownGainsCase {
+    std::string Name;
+    double RedScale;  // the stars' light in red and blue against green: the gains are the inverses
+    double BlueScale;
+    PlaneNoise Noise;
+};
+
+void PrintTo(const KnownGainsCase& row, std::ostream* out) {
+    *out << row.Name;
+}
+
+class ColourRenderKnownGains : public ::testing::TestWithParam<KnownGainsCase> {};
+
+// The sky under each star is that of its annulus, not its darker part: a sky taken low by a part of the noise adds
+// light to every star, most to those of the channel with the least light for its noise, and pulls red and blue's
+// gains below the truth.
+TEST_P(ColourRenderKnownGains, MeasureGainsFindsTheFieldsGainsWithoutBias) {
+    const KnownGainsCase& row = GetParam();
+    const auto field = MakeField(200, row.RedScale, row.BlueScale, row.Noise, 1600, 1200);
+    const auto gains = ColourRender::MeasureGains(field.Spans(), field.Width, field.Height, field.Stars, 4);
+    ASSERT_EQ(gains.size(), 3u);
+    EXPECT_NEAR(gains[0], 1 / row.RedScale, 0.004 / row.RedScale);
+    EXPECT_EQ(gains[1], 1.0);
+    EXPECT_NEAR(gains[2], 1 / row.BlueScale, 0.004 / row.BlueScale);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ColourRenderKnownGains,
+    ::testing::Values(KnownGainsCase{"EvenNoise", 0.55, 0.75, {4, 4, 4}},
+                      // A super-pixel colour stack: green has two of the four pixels of a cell, so less noise.
+                      KnownGainsCase{"SuperPixelNoise", 0.8, 0.6, {8, 5.7, 8}},
+                      KnownGainsCase{"BrightRedAndBlue", 1.25, 1.1, {6, 6, 6}}),
+    [](const auto& info) { return info.param.Name; });
 
 TEST(ColourRenderTest, MeasureGainsNeedsTwelveUsableStars) {
     auto field = MakeField(14, 0.5, 0.8);
