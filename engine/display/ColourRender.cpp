@@ -68,6 +68,11 @@ std::pair<double, double> BackgroundAndNoise(std::span<const std::uint32_t> usab
     return {background, GaussianSigmaPerMad * deviation};
 }
 
+// A stack sample some frame covered: neither NaN nor exactly 0.
+bool IsCovered(float sample) {
+    return !std::isnan(sample) && sample != 0;
+}
+
 // green / red and green / blue of one star, when all three fluxes are positive.
 struct StarRatios {
     double GreenPerRed = 0;
@@ -231,13 +236,18 @@ Stretch::Curve ColourRender::Curve(std::span<const std::span<const float>> plane
             for (int column = 0; column < columns; ++column) {
                 const std::size_t at = from + static_cast<std::size_t>(column) * step;
                 float sample = planes[0][at];
+                bool covered = true;
                 if (balance.IsColour()) {
+                    // A pixel no frame covered (0 or NaN) would balance to a level near 0 and drag the black
+                    // point down to it.
+                    covered = IsCovered(planes[0][at]) && IsCovered(planes[1][at]) && IsCovered(planes[2][at]);
                     const float red = balance.Apply(0, planes[0][at]);
                     const float green = balance.Apply(1, planes[1][at]);
                     const float blue = balance.Apply(2, planes[2][at]);
                     sample = (red + 2 * green + blue) / 4;
                 }
-                out[column] = std::isfinite(sample) && sample > 0 ? std::bit_cast<std::uint32_t>(sample) : 0;
+                out[column] =
+                    covered && std::isfinite(sample) && sample > 0 ? std::bit_cast<std::uint32_t>(sample) : 0;
             }
         }
     });

@@ -1,5 +1,6 @@
 #include "display/ColourRender.h"
 
+#include "display/StackPreview.h"
 #include "display/StretchLevel.h"
 #include "measure/StarDetector.h"
 #include "pictures/BayerLayout.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -271,6 +273,48 @@ TEST(ColourRenderTest, CurvePutsTheSkyOfTheBalancedLuminanceAtTheLevelsTarget) {
     EXPECT_EQ(ColourRender::Curve(planes, width, height, 2, gains, skies, -1),
               ColourRender::Curve(planes, width, height, 2, gains, skies, 0));
 }
+
+// A colour stack with the skies and gains of a real night, whose bottom-left corner no frame covered (0.3 % of
+// the pixels, written as the given value): the curve is fitted to the covered pixels alone, the sky at the
+// level's target, and the preview is that of the same stack with the corner left as NaN.
+class ColourRenderUncovered : public ::testing::TestWithParam<float> {};
+
+TEST_P(ColourRenderUncovered, CurveLeavesOutPixelsNoFrameCovered) {
+    const int width = 300;
+    const int height = 200;
+    const std::array<double, 3> skies{840, 990, 790};
+    const std::array<double, 3> gains{1.0, 1, 1.31};
+    std::array<std::vector<float>, 3> stack;
+    std::array<std::vector<float>, 3> holes;
+    for (std::size_t c = 0; c < 3; ++c) {
+        stack[c] = SkyPlane(width, height, 40 + c);
+        for (float& sample : stack[c]) {
+            sample += static_cast<float>(skies[c] - 200);
+        }
+        for (int y = 2; y < 12; ++y) {
+            for (int x = 0; x < 18; ++x) {
+                stack[c][static_cast<std::size_t>(y) * width + x] = GetParam();
+            }
+        }
+        holes[c] = stack[c];
+        std::replace_if(
+            holes[c].begin(), holes[c].end(), [](float v) { return v == 0 || std::isnan(v); },
+            std::numeric_limits<float>::quiet_NaN());
+    }
+    const std::array<std::span<const float>, 3> planes{stack[0], stack[1], stack[2]};
+    const std::array<std::span<const float>, 3> reference{holes[0], holes[1], holes[2]};
+    for (int level = 0; level < 3; ++level) {
+        const auto curve = ColourRender::Curve(planes, width, height, 1, gains, skies, level);
+        EXPECT_EQ(curve, ColourRender::Curve(reference, width, height, 1, gains, skies, level)) << level;
+        EXPECT_NEAR(Stretch::Level(curve, curve.Median * curve.Maximum), StretchLevel::At(level).BackgroundTarget, 0.01)
+            << level;
+    }
+    const auto preview = StackPreview::Render(planes, width, height, gains, skies, 100, 0);
+    EXPECT_EQ(preview.Pixels, StackPreview::Render(reference, width, height, gains, skies, 100, 0).Pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, ColourRenderUncovered, ::testing::Values(0.0f, std::nanf("")),
+                         [](const auto& info) { return std::isnan(info.param) ? "NaN" : "Zero"; });
 
 TEST(ColourRenderTest, CurveOfFewSamplesLeavesTheSkyToTheStretch) {
     const std::vector<float> plane{3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8};
