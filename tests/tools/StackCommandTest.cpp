@@ -11,6 +11,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -26,6 +28,22 @@ using Json = nlohmann::json;
 std::string ReadText(const std::filesystem::path& path) {
     std::ifstream in(path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every progress line "<phase> n/t" counts a frame or slab of its total: n from 1 to t.
+void ExpectProgressWithinTotals(const std::string& errors) {
+    const std::regex line(R"((.*) (\d+)/(\d+)( \(\d+ skipped\))?)");
+    std::istringstream lines(errors);
+    int counted = 0;
+    for (std::string text; std::getline(lines, text);) {
+        std::smatch match;
+        if (std::regex_match(text, match, line)) {
+            EXPECT_GE(std::stoi(match[2]), 1) << text;
+            EXPECT_LE(std::stoi(match[2]), std::stoi(match[3])) << text;
+            ++counted;
+        }
+    }
+    EXPECT_GT(counted, 0) << errors;
 }
 
 class StackCommand : public ::testing::Test {
@@ -145,6 +163,7 @@ TEST_F(StackCommand, StacksOnTheCardOrTheProcessorAsAsked) {
             ::unsetenv("TMPDIR");
         }
         ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+        ExpectProgressWithinTotals(run.Errors);
         const Json summary = Json::parse(run.Output);
         EXPECT_EQ(summary["StackedOn"], c.StackedOn);
         EXPECT_EQ(summary["UsedFrames"], 5);
