@@ -415,9 +415,14 @@ void StagedRun::ProcessFrame(int position) {
         if (m_mosaic) {
             const std::array<BufferView, 3> planes = {PlaneView(m_calibrated[0]), PlaneView(m_calibrated[1]),
                                                       PlaneView(m_calibrated[2])};
-            const auto gains = MeasureStarColorGains(m_stream, planes, m_outWidth, m_outHeight, frame.Stars,
-                                                     m_referencePlaneSky, aperture);
-            m_channelGains.assign(gains.begin(), gains.end());
+            if (m_options.MeasureColourGains) {
+                m_channelGains = m_options.MeasureColourGains(HostCopies(m_calibrated), m_outWidth, m_outHeight, f);
+            } else {
+                const auto gains = MeasureStarColorGains(m_stream, planes, m_outWidth, m_outHeight, frame.Stars,
+                                                         m_referencePlaneSky, aperture);
+                m_channelGains.assign(gains.begin(), gains.end());
+            }
+            const auto& gains = m_channelGains;
             const auto& culture = m_options.Culture;
             m_notes.push_back(fmt::format("color balance from stars: red x{}, green x{}, blue x{}",
                                           culture.Format(gains[0], "0.00"), culture.Format(gains[1], "0.00"),

@@ -4,6 +4,7 @@
 #include "display/Stretch.h"
 #include "measure/SkyPolynomial2D.h"
 #include "measure/Star.h"
+#include "measure/TileBackground.h"
 #include "pictures/BayerLayout.h"
 #include "pictures/Debayer.h"
 #include "pictures/FloatBuffer.h"
@@ -136,6 +137,16 @@ public:
 
     // --- Measuring and normalising a frame ---
 
+    // The stars a stack measures in a frame's luminance over its tile background (of StarDetector's default tile
+    // size): 5 sigma, regions of 5 to 5,000 pixels, saturated near the white level of the frame (the picture whose
+    // header gives it).
+    static std::vector<Star> DetectStars(std::span<const float> luminance, int width, int height,
+                                         const TileBackground& background, const FitsImage& frame);
+    // The star colour gains of a colour frame's planes, measured on the stars of their luminance with apertures
+    // of at least `radius` pixels.
+    static std::vector<double> MeasureColourGains(std::span<const std::span<const float>> planes,
+                                                  std::span<const float> luminance, int width, int height,
+                                                  const FitsImage& frame, double radius);
     // The typical star size (the detected region's diameter) corrected for elongation; 0 with fewer than 5 stars.
     static double MeasureEffectiveFwhm(std::span<const Star> stars);
     // The median of every 13th pixel of every 13th row (NaN skipped); 0 without any.

@@ -22,8 +22,6 @@ namespace halvorn {
 
 namespace {
 
-constexpr int StackerTileSize = 256;
-constexpr DetectionOptions StackerDetection{.ThresholdSigma = 5, .MinPixels = 5, .MaxPixels = 5000};
 constexpr int FewestReferenceStars = 12;
 constexpr std::size_t MostRecent = 4;
 constexpr int SkyTileSize = 128;
@@ -226,10 +224,9 @@ void FrameStackerRun::FirstPassFrame(int frame, bool reference) {
 
     const std::span<const float> luminance = *m_loaded.Luminance;
     const TileBackground background =
-        StarDetector::ComputeTileBackground(luminance, m_width, m_height, StackerTileSize);
-    DetectionOptions detection = StackerDetection;
-    detection.SaturationLevel = StarDetector::SaturationLevel(*m_loaded.Detect, Stats::MaxOrZero(luminance));
-    const std::vector<Star> stars = StarDetector::Detect(luminance, m_width, m_height, background, detection);
+        StarDetector::ComputeTileBackground(luminance, m_width, m_height, StarDetector::DefaultTileSize);
+    const std::vector<Star> stars =
+        FrameStacker::DetectStars(luminance, m_width, m_height, background, *m_loaded.Detect);
     const double fwhm = FrameStacker::MeasureEffectiveFwhm(stars);
     Lap("1 stars");
 

@@ -161,6 +161,31 @@ TEST(GpuHandOff, StacksAsTheProcessorDoes) {
                differences[differences.size() / 2], cpu.ReferenceNoise);
 }
 
+// A colour stack's star colour gains are the processor's: the same stars of the same reference, measured the same
+// way, whichever device stacks.
+TEST(GpuHandOff, MeasuresTheProcessorsColourGains) {
+    if (!OnPocl().HasHardwareGpu()) {
+        GTEST_SKIP() << "no OpenCL driver";
+    }
+    TempDir folder;
+    const auto truth = testing::WriteSynthSession(
+        folder.Path(),
+        SynthSession{.Light = SynthLight{.Width = 640, .Height = 512, .Seed = 4, .Bayer = "RGGB", .Stars = 60},
+                     .Frames = 4});
+    std::vector<std::string> paths;
+    for (const auto& file : truth["Files"]) {
+        paths.push_back((folder.Path() / file["File"].get<std::string>()).string());
+    }
+    const auto gpu = OnPocl().Stack(paths, nullptr, StackOptions{}, {}, {});
+    const StackOptions processorOnly{.UseGpu = false};
+    const auto cpu = FrameStacker::Stack(paths, nullptr, &processorOnly, {}, {}, {}, {});
+    ASSERT_EQ(gpu.ChannelGains.size(), 3u);
+    ASSERT_EQ(cpu.ChannelGains.size(), 3u);
+    for (std::size_t c = 0; c < 3; ++c) {
+        EXPECT_NEAR(gpu.ChannelGains[c], cpu.ChannelGains[c], 0.01 * cpu.ChannelGains[c]) << c;
+    }
+}
+
 // A card that fails part way through a stack: everything is released and the processor stacks the set instead.
 TEST(GpuHandOff, FallsBackToTheProcessorWhenTheDeviceFails) {
     static tarnwick::ComputeContext layer;
