@@ -7,7 +7,7 @@
 #include "measure/FwhmMap.h"
 #include "pictures/HeaderCard.h"
 #include "settings/ScreeningProfile.h"
-#include "shell/ExternalApps.h"
+#include "services/ExternalApps.h"
 #include "stores/MeasuredHistory.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/BulkCollection.h"

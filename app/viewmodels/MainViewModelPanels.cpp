@@ -2,9 +2,9 @@
 // panel and its feature cards, the confirmation prompt, the crash notice and the night-vision switch.
 #include "viewmodels/MainViewModel.h"
 
-#include "shell/CrashReports.h"
-#include "shell/NightVision.h"
-#include "shell/SyncPaths.h"
+#include "services/CrashReports.h"
+#include "services/NightVision.h"
+#include "stores/SyncPaths.h"
 #include "viewmodels/PropertyRule.h"
 
 #include <QDesktopServices>

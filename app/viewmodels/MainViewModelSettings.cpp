@@ -1,7 +1,7 @@
 #include "viewmodels/MainViewModel.h"
 
-#include "shell/SyncPaths.h"
-#include "shell/TemporaryFolder.h"
+#include "stores/SyncPaths.h"
+#include "services/TemporaryFolder.h"
 #include "stacking/FrameStacker.h"
 #include "stores/ScanCache.h"
 #include "stores/StackStore.h"

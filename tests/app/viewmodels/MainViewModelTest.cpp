@@ -1,8 +1,8 @@
 #include "viewmodels/MainViewModel.h"
 
 #include "ManualServices.h"
-#include "shell/CrashReports.h"
-#include "shell/NightVision.h"
+#include "services/CrashReports.h"
+#include "services/NightVision.h"
 #include "stores/ScanCache.h"
 #include "viewmodels/QtServices.h"
 
