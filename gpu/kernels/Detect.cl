@@ -136,8 +136,11 @@ static inline void MeasureCandidate(__global const float* plane, __global const 
         return;
     }
     const float floorLevel = 1.5f * spread;
+    // The centre weighs each pixel by its light above the floor: sky pixels a little above it, scattered over the
+    // whole disc, then count for almost nothing, where at their full value they pulled a faint star's centre about.
     float peak = 0.0f;
     double flux = 0.0;
+    double centreFlux = 0.0;
     double sumX = 0.0;
     double sumY = 0.0;
     int counted = 0;
@@ -151,17 +154,19 @@ static inline void MeasureCandidate(__global const float* plane, __global const 
             const float above = sample - background;
             if (above > floorLevel) {
                 flux += (double)above;
-                sumX += (double)above * (double)(x + dx);
-                sumY += (double)above * (double)(y + dy);
                 ++counted;
+                const double weight = (double)(above - floorLevel);
+                centreFlux += weight;
+                sumX += weight * (double)(x + dx);
+                sumY += weight * (double)(y + dy);
             }
         }
     }
-    if (!(flux > 0.0) || counted < minPixels) {
+    if (!(flux > 0.0) || !(centreFlux > 0.0) || counted < minPixels) {
         return;
     }
-    const double centreX = sumX / flux;
-    const double centreY = sumY / flux;
+    const double centreX = sumX / centreFlux;
+    const double centreY = sumY / centreFlux;
     const double apertureSquared = (double)apertureRadius * (double)apertureRadius;
     double apertureFlux = 0.0;
     double radiusSum = 0.0;

@@ -186,6 +186,46 @@ TEST(GpuHandOff, MeasuresTheProcessorsColourGains) {
     }
 }
 
+// Faint stars over a noisy sky register as well on the card as on the processor: the sky pixels a little above the
+// noise around a star must not pull its centre about.
+TEST(GpuHandOff, RegistersFaintStarsAsTightlyAsTheProcessor) {
+    if (!OnPocl().HasHardwareGpu()) {
+        GTEST_SKIP() << "no OpenCL driver";
+    }
+    TempDir folder;
+    const auto truth = testing::WriteSynthSession(
+        folder.Path(), SynthSession{.Light = SynthLight{.Width = 1080,
+                                                         .Height = 960,
+                                                         .Seed = 6,
+                                                         .Bayer = "GRBG",
+                                                         .Noise = 40,
+                                                         .Stars = 40,
+                                                         .MinFlux = 4000,
+                                                         .MaxFlux = 80000},
+                                    .Frames = 6});
+    std::vector<std::string> paths;
+    for (const auto& file : truth["Files"]) {
+        paths.push_back((folder.Path() / file["File"].get<std::string>()).string());
+    }
+    const auto gpu = OnPocl().Stack(paths, nullptr, StackOptions{}, {}, {});
+    const StackOptions processorOnly{.UseGpu = false};
+    const auto cpu = FrameStacker::Stack(paths, nullptr, &processorOnly, {}, {}, {}, {});
+    const auto medianResidual = [](const StackResult& result) {
+        std::vector<double> residuals;
+        for (const auto& frame : result.Frames) {
+            if (frame.Used && frame.Registration && frame.Registration->RmsPx > 0) {
+                residuals.push_back(frame.Registration->RmsPx);
+            }
+        }
+        std::sort(residuals.begin(), residuals.end());
+        return residuals.empty() ? 0.0 : residuals[residuals.size() / 2];
+    };
+    ASSERT_GT(medianResidual(cpu), 0);
+    EXPECT_LE(medianResidual(gpu), 1.2 * medianResidual(cpu));
+    fmt::print("median registration residual: card {:.4f} px, processor {:.4f} px\n", medianResidual(gpu),
+               medianResidual(cpu));
+}
+
 // A card that fails part way through a stack: everything is released and the processor stacks the set instead.
 TEST(GpuHandOff, FallsBackToTheProcessorWhenTheDeviceFails) {
     static tarnwick::ComputeContext layer;
