@@ -285,12 +285,18 @@ TEST_F(GpuStageCases, TileBackgroundOfPartialNanAndConstantTiles) {
     const Stage4BackgroundAndWeighting stage4(device);
     const auto plane = device.AllocateOf<float>(100 * 100);
     std::vector<float> constant(100 * 100, 5.0f);
-    constant[0] = NAN; // a sample point of the first tile
+    constant[0] = NAN; // a sample point of the first tile, which keeps its sky from the others
+    // The second tile (columns 64 to 99 of rows 0 to 63) without data in its left half and one more column: fewer
+    // than half its samples are numbers.
+    for (int y = 0; y < 64; ++y) {
+        std::fill_n(constant.begin() + y * 100 + 64, 19, NAN);
+    }
     stream.Upload(std::span<const float>(constant), plane.View());
     const auto background = stage4.ComputeTileBackground(stream, plane.View(), 100, 100, 64);
     EXPECT_EQ(background.Rows, 2);
     EXPECT_EQ(background.Cols, 2);
-    EXPECT_TRUE(std::isnan(background.HostMedians[0]));
+    EXPECT_EQ(background.HostMedians[0], 5.0f);
+    EXPECT_TRUE(std::isnan(background.HostMedians[1]));
     EXPECT_EQ(background.HostMedians[3], 5.0f);
     EXPECT_EQ(background.SkyLevel, 5.0f);
     EXPECT_EQ(background.Noise, 1.0f);
@@ -891,7 +897,7 @@ TEST_F(GpuStageCases, CosmeticPassOnFramesOfAnyWidthAsTheProcessorStackerDoes) {
 }
 
 // Planes whose rows of tiles are not whole runs of a tile item's lanes: each tile's median and spread as worked out
-// on the host from its 16 x 16 grid of samples (a NaN makes the tile's median NaN).
+// on the host from the numbers of its 16 x 16 grid of samples (fewer than 128 make the tile's median NaN).
 TEST_F(GpuStageCases, TileStatisticsAsWorkedOutOnTheHost) {
     std::mt19937 random(23);
     std::normal_distribution<float> sky(1000, 10);
@@ -916,19 +922,22 @@ TEST_F(GpuStageCases, TileStatisticsAsWorkedOutOnTheHost) {
                 const int y = std::min(y0 + std::min(height - y0, tileSize) * (t / 16) / 16, height - 1);
                 samples.push_back(values[static_cast<std::size_t>(y * width + x)]);
             }
-            if (std::ranges::any_of(samples, [](float v) { return std::isnan(v); })) {
+            // Samples without data are left out; fewer than half the samples left give no sky.
+            std::erase_if(samples, [](float v) { return std::isnan(v); });
+            if (samples.size() < 128) {
                 medians.push_back(NAN);
                 spreads.push_back(0);
                 continue;
             }
+            const std::size_t n = samples.size();
             std::ranges::sort(samples);
-            const float median = (samples[127] + samples[128]) * 0.5f;
+            const float median = (samples[(n - 1) / 2] + samples[n / 2]) * 0.5f;
             for (float& sample : samples) {
                 sample = std::fabs(sample - median);
             }
             std::ranges::sort(samples);
             medians.push_back(median);
-            spreads.push_back(1.4826f * ((samples[127] + samples[128]) * 0.5f));
+            spreads.push_back(1.4826f * ((samples[(n - 1) / 2] + samples[n / 2]) * 0.5f));
         }
         for (Accelerator* device : {&Processor(), OpenCl()}) {
             if (device == nullptr) {

@@ -226,6 +226,61 @@ TEST(GpuHandOff, RegistersFaintStarsAsTightlyAsTheProcessor) {
                medianResidual(cpu));
 }
 
+// The sky of a shifted set: a frame's uncovered edge must not take the card's edge tiles out of its sky fit, whose
+// corners then strayed 29 counts from the processor's. The card measures its tiles on the warped planes, where the
+// processor measures them on the frame before warping: the corners still differ by up to 10 counts here, a sky
+// noise of 80 counts a pixel.
+TEST(GpuHandOff, LevelsTheSkyUpToTheCornersAsTheProcessorDoes) {
+    if (!OnPocl().HasHardwareGpu()) {
+        GTEST_SKIP() << "no OpenCL driver";
+    }
+    TempDir folder;
+    constexpr int width = 1080;
+    constexpr int height = 1920;
+    const auto truth = testing::WriteSynthSession(
+        folder.Path(), SynthSession{.Light = SynthLight{.Width = width,
+                                                         .Height = height,
+                                                         .Seed = 8,
+                                                         .Bayer = "GRBG",
+                                                         .GradientX = 0.05,
+                                                         .Noise = 80,
+                                                         .Stars = 80},
+                                    .Frames = 6,
+                                    .ShiftPx = 20});
+    std::vector<std::string> paths;
+    for (const auto& file : truth["Files"]) {
+        paths.push_back((folder.Path() / file["File"].get<std::string>()).string());
+    }
+    const auto gpu = OnPocl().Stack(paths, nullptr, StackOptions{}, {}, {});
+    const StackOptions processorOnly{.UseGpu = false};
+    const auto cpu = FrameStacker::Stack(paths, nullptr, &processorOnly, {}, {}, {}, {});
+    ASSERT_EQ(gpu.Planes->size(), 3u);
+    ASSERT_EQ(gpu.Width, cpu.Width);
+    // The median of a 40-pixel square 30 pixels in from a corner, pixels with data only.
+    const auto corner = [](const FloatBuffer& plane, int w, int h, int cornerX, int cornerY) {
+        std::vector<float> values;
+        const int x0 = cornerX == 0 ? 30 : w - 70;
+        const int y0 = cornerY == 0 ? 30 : h - 70;
+        for (int y = y0; y < y0 + 40; ++y) {
+            for (int x = x0; x < x0 + 40; ++x) {
+                const float value = plane[static_cast<std::size_t>(y) * w + x];
+                if (std::isfinite(value) && value != 0) {
+                    values.push_back(value);
+                }
+            }
+        }
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values.empty() ? 0.0 : static_cast<double>(values[values.size() / 2]);
+    };
+    for (std::size_t p = 0; p < 3; ++p) {
+        for (const auto& [cx, cy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
+            const double card = corner((*gpu.Planes)[p], gpu.Width, gpu.Height, cx, cy);
+            const double processor = corner((*cpu.Planes)[p], cpu.Width, cpu.Height, cx, cy);
+            EXPECT_NEAR(card, processor, 12) << "plane " << p << " corner " << cx << "," << cy;
+        }
+    }
+}
+
 // A card that fails part way through a stack: everything is released and the processor stacks the set instead.
 TEST(GpuHandOff, FallsBackToTheProcessorWhenTheDeviceFails) {
     static tarnwick::ComputeContext layer;
