@@ -5,12 +5,24 @@
 
 namespace tarnwick {
 
+// The copies between host and device memory over a piece of work: bytes and copies each way.
+struct TransferCounts {
+    std::uint64_t BytesToDevice = 0;
+    std::uint64_t BytesToHost = 0;
+    std::uint64_t CopiesToDevice = 0;
+    std::uint64_t CopiesToHost = 0;
+
+    bool operator==(const TransferCounts&) const = default;
+};
+
 // What an accelerator has done since it was opened: bytes copied each way, kernel launches, the allocations still
 // alive and the most ever alive at once, on the device and in pinned host memory. Used to check that a frame's
 // pixels stay on the device and that a stack's memory stays within its buffers.
 struct CounterSnapshot {
     std::uint64_t BytesToDevice = 0;
     std::uint64_t BytesToHost = 0;
+    std::uint64_t CopiesToDevice = 0;
+    std::uint64_t CopiesToHost = 0;
     std::uint64_t BytesOnDevice = 0;
     std::uint64_t Launches = 0;
     std::uint64_t Allocations = 0;
@@ -26,6 +38,8 @@ struct CounterSnapshot {
 struct ComputeCounters {
     std::atomic<std::uint64_t> BytesToDevice{0};
     std::atomic<std::uint64_t> BytesToHost{0};
+    std::atomic<std::uint64_t> CopiesToDevice{0};
+    std::atomic<std::uint64_t> CopiesToHost{0};
     std::atomic<std::uint64_t> BytesOnDevice{0};
     std::atomic<std::uint64_t> Launches{0};
     std::atomic<std::uint64_t> Allocations{0};
@@ -46,6 +60,14 @@ struct ComputeCounters {
         --LiveAllocations;
         LiveBytes -= static_cast<std::int64_t>(bytes);
     }
+    void CountToDevice(std::uint64_t bytes) {
+        BytesToDevice += bytes;
+        ++CopiesToDevice;
+    }
+    void CountToHost(std::uint64_t bytes) {
+        BytesToHost += bytes;
+        ++CopiesToHost;
+    }
     void CountPinned(std::int64_t bytes) { RaisePeak(PeakPinnedBytes, LivePinnedBytes += bytes); }
     // The peaks start again from what is alive now, so that one piece of work's own peak can be read.
     void RestartPeaks() {
@@ -54,9 +76,10 @@ struct ComputeCounters {
     }
 
     CounterSnapshot Snapshot() const {
-        return {BytesToDevice.load(), BytesToHost.load(),     BytesOnDevice.load(),   Launches.load(),
-                Allocations.load(),   AllocatedBytes.load(),  LiveAllocations.load(), LiveBytes.load(),
-                PeakLiveBytes.load(), LivePinnedBytes.load(), PeakPinnedBytes.load()};
+        return {BytesToDevice.load(),  BytesToHost.load(),     CopiesToDevice.load(),  CopiesToHost.load(),
+                BytesOnDevice.load(),  Launches.load(),        Allocations.load(),     AllocatedBytes.load(),
+                LiveAllocations.load(), LiveBytes.load(),      PeakLiveBytes.load(),   LivePinnedBytes.load(),
+                PeakPinnedBytes.load()};
     }
 
 private:

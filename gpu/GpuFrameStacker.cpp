@@ -56,18 +56,36 @@ constexpr int RangeProbeRows = 64;
 
 using Clock = std::chrono::steady_clock;
 
-// Seconds per timing key, measured from a mark that each recording moves on.
+// Seconds per timing key, and the copies between host and device over the same stretches, measured from a mark
+// that each recording moves on.
 class StageTimer {
 public:
-    void Mark() { m_mark = Clock::now(); }
+    explicit StageTimer(const Accelerator& accelerator)
+        : m_accelerator(accelerator), m_counted(accelerator.Counters()) {}
+
+    void Mark() {
+        m_mark = Clock::now();
+        m_counted = m_accelerator.Counters();
+    }
     void Record(const std::string& key, std::map<std::string, double>& timings) {
         const auto now = Clock::now();
         timings[key] += std::chrono::duration<double>(now - m_mark).count();
         m_mark = now;
+        const CounterSnapshot counted = m_accelerator.Counters();
+        TransferCounts& transfers = m_transfers[key];
+        transfers.BytesToDevice += counted.BytesToDevice - m_counted.BytesToDevice;
+        transfers.BytesToHost += counted.BytesToHost - m_counted.BytesToHost;
+        transfers.CopiesToDevice += counted.CopiesToDevice - m_counted.CopiesToDevice;
+        transfers.CopiesToHost += counted.CopiesToHost - m_counted.CopiesToHost;
+        m_counted = counted;
     }
+    std::map<std::string, TransferCounts> TakeTransfers() { return std::move(m_transfers); }
 
 private:
+    const Accelerator& m_accelerator;
     Clock::time_point m_mark = Clock::now();
+    CounterSnapshot m_counted;
+    std::map<std::string, TransferCounts> m_transfers;
 };
 
 int CheckedProduct(int a, int b, const char* what) {
@@ -132,7 +150,7 @@ public:
               const GpuCalibrationMasters* masters, const GpuStackOptions& options,
               const GpuFrameStacker::Progress& progress, std::stop_token stop)
         : m_accelerator(accelerator), m_stream(stream), m_paths(paths), m_sharedMasters(masters), m_options(options),
-          m_progress(progress), m_stop(std::move(stop)) {}
+          m_progress(progress), m_stop(std::move(stop)), m_timer(accelerator) {}
 
     StackResult Run();
 
@@ -650,6 +668,7 @@ StackResult StagedRun::Integrate() {
     result.ReferenceSky = m_referenceSky;
     result.Notes = std::move(m_notes);
     result.Timings = std::move(m_timings);
+    result.Transfers = m_timer.TakeTransfers();
     return result;
 }
 

@@ -150,6 +150,7 @@ StackResult GpuHandOff::ConvertResult(tarnwick::StackResult result, bool bilinea
     converted.ReferenceSky = result.ReferenceSky;
     converted.Notes = std::move(result.Notes);
     converted.Timings = std::move(result.Timings);
+    converted.Transfers = std::move(result.Transfers);
     converted.BilinearColour = bilinearDebayer && converted.Planes && converted.Planes->size() == 3;
     for (const auto& frame : result.Frames) {
         converted.Frames.push_back(StackFrameInfo{.Path = frame.Path,

@@ -153,7 +153,8 @@ TEST_F(StackCommand, StacksOnTheCardOrTheProcessorAsAsked) {
          {Case{{"--cpu"}, "processor"},
           Case{{"--gpu", "--slab-rows", "64", "--slab-device-budget", "0", "--slab-host-limit", "0"}, "gpu"}}) {
         std::vector<std::string> arguments = {"stack", (s_folder->Path() / "colour").string(), "--out",
-                                              (m_out / "stack.fits").string()};
+                                              (m_out / "stack.fits").string(), "--report",
+                                              (m_out / "report.json").string()};
         arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
         ::setenv("TMPDIR", scratch.Path().c_str(), 1);
         const ProcessResult run = RunProcess(HVTOOL_PATH, arguments);
@@ -167,6 +168,23 @@ TEST_F(StackCommand, StacksOnTheCardOrTheProcessorAsAsked) {
         const Json summary = Json::parse(run.Output);
         EXPECT_EQ(summary["StackedOn"], c.StackedOn);
         EXPECT_EQ(summary["UsedFrames"], 5);
+        // The card's report counts the copies between host and device of each stage, both ways; the processor
+        // copies nothing.
+        const Json transfers = Json::parse(ReadText(m_out / "report.json"))["Transfers"];
+        if (std::string(c.StackedOn) == "gpu") {
+            const Json& ingest = transfers["Stage1_IngestCalibrateDebayer"];
+            EXPECT_GT(ingest["BytesToDevice"].get<std::uint64_t>(), 5 * 640 * 512 * sizeof(std::uint16_t) - 1);
+            EXPECT_GE(ingest["CopiesToDevice"].get<std::uint64_t>(), 5u);
+            const Json& integration = transfers["Stage5_SlabIntegration"];
+            EXPECT_GT(integration["BytesToHost"].get<std::uint64_t>(), 0u);
+            EXPECT_GT(integration["CopiesToHost"].get<std::uint64_t>(), 0u);
+            for (const auto& [stage, counts] : transfers.items()) {
+                EXPECT_EQ(counts["BytesToDevice"] == 0, counts["CopiesToDevice"] == 0) << stage;
+                EXPECT_EQ(counts["BytesToHost"] == 0, counts["CopiesToHost"] == 0) << stage;
+            }
+        } else {
+            EXPECT_TRUE(transfers.empty()) << transfers.dump();
+        }
         EXPECT_TRUE(std::filesystem::is_empty(scratch.Path())) << "no scratch folder is left";
     }
     ::unsetenv("HALVORN_GPU_ALLOW_CPU_OPENCL");
