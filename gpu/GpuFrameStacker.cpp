@@ -649,6 +649,8 @@ StackResult StagedRun::Integrate() {
         m_stream.Synchronize();
         data = std::move(luminance);
     }
+    // The luminance's copies count with the integration's.
+    m_timer.Record("Stage5_SlabIntegration", m_timings);
 
     StackResult result;
     for (std::size_t i = 0; i < m_paths.size(); ++i) {

@@ -182,8 +182,11 @@ TEST_F(StackCommand, StacksOnTheCardOrTheProcessorAsAsked) {
             const Json& ingest = transfers["Stage1_IngestCalibrateDebayer"];
             EXPECT_GT(ingest["BytesToDevice"].get<std::uint64_t>(), 5 * 640 * 512 * sizeof(std::uint16_t) - 1);
             EXPECT_GE(ingest["CopiesToDevice"].get<std::uint64_t>(), 5u);
+            // The three integrated planes come down, and go up again for the colour stack's luminance.
+            constexpr std::uint64_t planes = 3 * 320 * 256 * sizeof(float);
             const Json& integration = transfers["Stage5_SlabIntegration"];
-            EXPECT_GT(integration["BytesToHost"].get<std::uint64_t>(), 0u);
+            EXPECT_GE(integration["BytesToHost"].get<std::uint64_t>(), planes);
+            EXPECT_GE(integration["BytesToDevice"].get<std::uint64_t>(), planes);
             EXPECT_GT(integration["CopiesToHost"].get<std::uint64_t>(), 0u);
             for (const auto& [stage, counts] : transfers.items()) {
                 EXPECT_EQ(counts["BytesToDevice"] == 0, counts["CopiesToDevice"] == 0) << stage;
