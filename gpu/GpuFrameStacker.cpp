@@ -16,6 +16,7 @@
 #include "common/ReaderErrors.h"
 #include "measure/Stage4BackgroundAndWeighting.h"
 #include "registration/ProcessingOrder.h"
+#include "registration/ReferenceSkyTilesOnFrame.h"
 
 #include <fmt/format.h>
 
@@ -543,6 +544,31 @@ void StagedRun::WarpAndStore(int f, const FitsMetadata& metadata, const FrameMea
             static_cast<float>(normalize ? frame.PlaneSky[p] : m_referencePlaneSky[p]),
             static_cast<float>(normalize ? ratio : 1.0));
     }
+    // The sky gradient against the reference's comes off where the processor stack takes it off: fitted on the
+    // frame's own tiles against the reference's read through the frame's transform, before the warp. Fitted on
+    // the warped plane instead, the tiles at a turned frame's uncovered edges bent the fit, and the stack's
+    // corners differed from the processor's by several counts.
+    if (m_options.Normalize) {
+        const bool reference = f == m_reference;
+        if (reference) {
+            m_referenceTileMedians.clear();
+        }
+        for (int p = 0; p < m_planes; ++p) {
+            const GpuTileBackground tiles =
+                m_stage4->ComputeTileBackground(m_stream, PlaneView(m_calibrated[p]), m_outWidth, m_outHeight, SkyTile);
+            if (reference) {
+                m_referenceTileMedians.push_back(tiles.HostMedians);
+                continue;
+            }
+            const std::vector<float> seen =
+                halvorn::ReferenceSkyTilesOnFrame(m_referenceTileMedians[p], tiles.Rows, tiles.Cols, SkyTile,
+                                                  m_outWidth, m_outHeight, registration.Transform);
+            const auto polynomial = HostStage4::FitDifferentialSkyPolynomial(tiles.HostMedians, seen, tiles.Rows,
+                                                                             tiles.Cols, SkyTile, m_outWidth, m_outHeight);
+            Stage4BackgroundAndWeighting::SubtractSkyPolynomialInPlace(m_stream, PlaneView(m_calibrated[p]),
+                                                                       m_outWidth, m_outHeight, polynomial);
+        }
+    }
     m_stream.Synchronize();
     m_timer.Record("Stage4_BackgroundAndNoise", m_timings);
 
@@ -557,37 +583,11 @@ void StagedRun::WarpAndStore(int f, const FitsMetadata& metadata, const FrameMea
         Stage3GpuWarper::ShareGaps3Planes(m_stream, PlaneView(m_warped[0]), PlaneView(m_warped[1]),
                                           PlaneView(m_warped[2]), m_outputPixels);
     }
-    // The sky gradients come off as the planes go into the store, in the same pass, unless the planes are handed
-    // out as well: then they come off first, in place.
-    std::vector<kernels::SkyPolynomial2D> gradients(static_cast<std::size_t>(m_planes));
-    if (m_options.Normalize) {
-        const bool reference = f == m_reference;
-        if (reference) {
-            m_referenceTileMedians.clear();
-        }
-        for (int p = 0; p < m_planes; ++p) {
-            const GpuTileBackground tiles =
-                m_stage4->ComputeTileBackground(m_stream, PlaneView(m_warped[p]), m_outWidth, m_outHeight, SkyTile);
-            if (reference) {
-                m_referenceTileMedians.push_back(tiles.HostMedians);
-                continue;
-            }
-            const auto polynomial = HostStage4::FitDifferentialSkyPolynomial(
-                tiles.HostMedians, m_referenceTileMedians[p], tiles.Rows, tiles.Cols, SkyTile, m_outWidth, m_outHeight);
-            if (m_options.OnFrameWarped) {
-                Stage4BackgroundAndWeighting::SubtractSkyPolynomialInPlace(m_stream, PlaneView(m_warped[p]),
-                                                                           m_outWidth, m_outHeight, polynomial);
-            } else {
-                gradients[static_cast<std::size_t>(p)] = Stage4BackgroundAndWeighting::DeviceGradient(polynomial);
-            }
-        }
-    }
     const int slot = static_cast<int>(m_used.size());
     m_used.push_back(f);
     m_weights.push_back(static_cast<float>(weight));
     for (int p = 0; p < m_planes; ++p) {
-        m_store->WriteAlignedFramePlaneFromGpu(m_stream, slot, p, PlaneView(m_warped[p]), m_hostPlane,
-                                               gradients[static_cast<std::size_t>(p)]);
+        m_store->WriteAlignedFramePlaneFromGpu(m_stream, slot, p, PlaneView(m_warped[p]), m_hostPlane);
     }
     m_stream.Synchronize();
     if (m_options.OnFrameWarped) {

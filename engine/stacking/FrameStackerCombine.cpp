@@ -6,6 +6,7 @@
 #include "measure/StarDetector.h"
 #include "measure/Stats.h"
 #include "pictures/FitsImage.h"
+#include "registration/ReferenceSkyTilesOnFrame.h"
 #include "stacking/BuildUpSnapshots.h"
 #include "stacking/BuildUpStep.h"
 #include "stacking/StackCancelled.h"
@@ -377,7 +378,7 @@ void FrameStackerRun::FitSkyPolynomials(FrameStacker::Prepared& prepared, bool r
         const std::vector<float> own =
             FrameStacker::ComputeTileMediansCpu(planes[i], m_width, m_height, SkyTileSize, rows, cols);
         const std::vector<float> seen =
-            FrameStacker::MapRefTileMediansToFrame(m_referenceMedians[i], m_tileRows, m_tileCols, SkyTileSize, m_width,
+            ReferenceSkyTilesOnFrame(m_referenceMedians[i], m_tileRows, m_tileCols, SkyTileSize, m_width,
                                                    m_height, prepared.Registration->Transform);
         polynomials.push_back(Stage4BackgroundAndWeighting::FitDifferentialSkyPolynomial(
             own, seen, rows, cols, SkyTileSize, m_width, m_height));

@@ -226,10 +226,10 @@ TEST(GpuHandOff, RegistersFaintStarsAsTightlyAsTheProcessor) {
                medianResidual(cpu));
 }
 
-// The sky of a shifted set: a frame's uncovered edge must not take the card's edge tiles out of its sky fit, whose
-// corners then strayed 29 counts from the processor's. The card measures its tiles on the warped planes, where the
-// processor measures them on the frame before warping: the corners still differ by up to 10 counts here, a sky
-// noise of 80 counts a pixel.
+// The sky of a shifted set: the card fits each frame's sky gradient where the processor fits it, on the frame's own
+// tiles before the warp against the reference's read through the frame's transform, so the two stacks' corners agree
+// within 2 counts at a sky noise of 80 counts a pixel. Fitted on the warped planes they differed by up to 10 counts,
+// and by 29 when the tiles at a frame's uncovered edge left the fit.
 TEST(GpuHandOff, LevelsTheSkyUpToTheCornersAsTheProcessorDoes) {
     if (!OnPocl().HasHardwareGpu()) {
         GTEST_SKIP() << "no OpenCL driver";
@@ -256,11 +256,9 @@ TEST(GpuHandOff, LevelsTheSkyUpToTheCornersAsTheProcessorDoes) {
     const auto cpu = FrameStacker::Stack(paths, nullptr, &processorOnly, {}, {}, {}, {});
     ASSERT_EQ(gpu.Planes->size(), 3u);
     ASSERT_EQ(gpu.Width, cpu.Width);
-    // The median of a 40-pixel square 30 pixels in from a corner, pixels with data only.
-    const auto corner = [](const FloatBuffer& plane, int w, int h, int cornerX, int cornerY) {
+    // The median of a 40-pixel square, pixels with data only: 30 pixels in from a corner, or at the centre.
+    const auto square = [](const FloatBuffer& plane, int w, int x0, int y0) {
         std::vector<float> values;
-        const int x0 = cornerX == 0 ? 30 : w - 70;
-        const int y0 = cornerY == 0 ? 30 : h - 70;
         for (int y = y0; y < y0 + 40; ++y) {
             for (int x = x0; x < x0 + 40; ++x) {
                 const float value = plane[static_cast<std::size_t>(y) * w + x];
@@ -272,11 +270,17 @@ TEST(GpuHandOff, LevelsTheSkyUpToTheCornersAsTheProcessorDoes) {
         std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
         return values.empty() ? 0.0 : static_cast<double>(values[values.size() / 2]);
     };
+    const int w = cpu.Width;
+    const int h = cpu.Height;
     for (std::size_t p = 0; p < 3; ++p) {
-        for (const auto& [cx, cy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
-            const double card = corner((*gpu.Planes)[p], gpu.Width, gpu.Height, cx, cy);
-            const double processor = corner((*cpu.Planes)[p], cpu.Width, cpu.Height, cx, cy);
-            EXPECT_NEAR(card, processor, 12) << "plane " << p << " corner " << cx << "," << cy;
+        const auto gap = [&](int x0, int y0) {
+            return square((*gpu.Planes)[p], w, x0, y0) - square((*cpu.Planes)[p], w, x0, y0);
+        };
+        // The two stacks' rejections differ a little, which moves the whole sky alike; a sky fit that bends shows
+        // at the corners.
+        const double centre = gap(w / 2 - 20, h / 2 - 20);
+        for (const auto& [x0, y0] : {std::pair{30, 30}, {w - 70, 30}, {30, h - 70}, {w - 70, h - 70}}) {
+            EXPECT_NEAR(gap(x0, y0), centre, 2) << "plane " << p << " corner " << x0 << "," << y0;
         }
     }
 }
