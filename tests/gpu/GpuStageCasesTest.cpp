@@ -657,6 +657,46 @@ TEST_F(GpuStageCases, DetectionEdgesAndEqualMaxima) {
     EXPECT_EQ(detect(pair).size(), 1U);
 }
 
+// Two stars closer than the radius of the disc each is measured on are measured with each other's light: neither is
+// kept, and a star standing alone beside them is.
+TEST_F(GpuStageCases, DetectionLeavesOutStarsWhoseDiscsHoldEachOther) {
+    auto& device = Processor();
+    auto& stream = device.DefaultStream();
+    constexpr int width = 96;
+    constexpr int height = 64;
+    const Stage4BackgroundAndWeighting stage4(device);
+    const Stage2StarDetector detector(device, 3.5);
+    const auto plane = device.AllocateOf<float>(width * height);
+    const auto scratch1 = device.AllocateOf<float>(width * height);
+    const auto scratch2 = device.AllocateOf<float>(width * height);
+    struct Case {
+        int Apart;
+        std::size_t Found;
+    };
+    for (const Case& test : {Case{5, 1}, Case{6, 1}, Case{16, 3}, Case{24, 3}}) {
+        std::vector<float> values(width * height);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            values[i] = 100.0f + static_cast<float>((i * 37) % 7);
+        }
+        for (const auto& [cx, cy] : {std::pair{20, 32}, {20 + test.Apart, 32}, {75, 32}}) {
+            for (int y = cy - 4; y <= cy + 4; ++y) {
+                for (int x = cx - 4; x <= cx + 4; ++x) {
+                    const int r2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+                    values[static_cast<std::size_t>(y * width + x)] += 1000.0f * std::exp(-static_cast<float>(r2) / 2);
+                }
+            }
+        }
+        stream.Upload(std::span<const float>(values), plane.View());
+        const auto background = stage4.ComputeTileBackground(stream, plane.View(), width, height, 64);
+        const auto stars = detector.DetectStars(stream, plane.View(), width, height, background, scratch1.View(),
+                                                scratch2.View(), 5.0f, 59000.0f, 8.0f, 4);
+        ASSERT_EQ(stars.size(), test.Found) << test.Apart << " px apart";
+        EXPECT_TRUE(std::any_of(stars.begin(), stars.end(), [](const auto& star) {
+            return std::abs(star.X - 75) < 0.05 && std::abs(star.Y - 32) < 0.05;
+        })) << test.Apart << " px apart";
+    }
+}
+
 // Each pixel is held to the threshold of its own tile, also where the pixels that the detection takes together
 // straddle two tiles: a star beside a tile edge is found when its own tile is quiet and missed when it is noisy,
 // whatever the tile beside it holds.

@@ -1,4 +1,5 @@
 #include "support/FaultyAccelerator.h"
+#include "support/Process.h"
 #include "support/SyntheticSession.h"
 #include "support/TempDir.h"
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace halvorn {
 namespace {
@@ -186,6 +188,18 @@ TEST(GpuHandOff, MeasuresTheProcessorsColourGains) {
     }
 }
 
+// The median registration residual of a stack's frames other than the reference.
+double MedianResidual(const StackResult& result) {
+    std::vector<double> residuals;
+    for (const auto& frame : result.Frames) {
+        if (frame.Used && frame.Registration && frame.Registration->RmsPx > 0) {
+            residuals.push_back(frame.Registration->RmsPx);
+        }
+    }
+    std::sort(residuals.begin(), residuals.end());
+    return residuals.empty() ? 0.0 : residuals[residuals.size() / 2];
+}
+
 // Faint stars over a noisy sky register as well on the card as on the processor: the sky pixels a little above the
 // noise around a star must not pull its centre about.
 TEST(GpuHandOff, RegistersFaintStarsAsTightlyAsTheProcessor) {
@@ -210,20 +224,10 @@ TEST(GpuHandOff, RegistersFaintStarsAsTightlyAsTheProcessor) {
     const auto gpu = OnPocl().Stack(paths, nullptr, StackOptions{}, {}, {});
     const StackOptions processorOnly{.UseGpu = false};
     const auto cpu = FrameStacker::Stack(paths, nullptr, &processorOnly, {}, {}, {}, {});
-    const auto medianResidual = [](const StackResult& result) {
-        std::vector<double> residuals;
-        for (const auto& frame : result.Frames) {
-            if (frame.Used && frame.Registration && frame.Registration->RmsPx > 0) {
-                residuals.push_back(frame.Registration->RmsPx);
-            }
-        }
-        std::sort(residuals.begin(), residuals.end());
-        return residuals.empty() ? 0.0 : residuals[residuals.size() / 2];
-    };
-    ASSERT_GT(medianResidual(cpu), 0);
-    EXPECT_LE(medianResidual(gpu), 1.2 * medianResidual(cpu));
-    fmt::print("median registration residual: card {:.4f} px, processor {:.4f} px\n", medianResidual(gpu),
-               medianResidual(cpu));
+    ASSERT_GT(MedianResidual(cpu), 0);
+    EXPECT_LE(MedianResidual(gpu), 1.2 * MedianResidual(cpu));
+    fmt::print("median registration residual: card {:.4f} px, processor {:.4f} px\n", MedianResidual(gpu),
+               MedianResidual(cpu));
 }
 
 // The sky of a shifted set: the card fits each frame's sky gradient where the processor fits it, on the frame's own
@@ -283,6 +287,76 @@ TEST(GpuHandOff, LevelsTheSkyUpToTheCornersAsTheProcessorDoes) {
             EXPECT_NEAR(gap(x0, y0), centre, 2) << "plane " << p << " corner " << x0 << "," << y0;
         }
     }
+}
+
+// The real M 94 night, on the card as on the processor: the same frames used, the same colour gains, the same sky up
+// to the corners of the well-covered region, and registrations as tight. The galaxy's bright core, found by the card
+// as two stars a few pixels apart, was matched up to 1.3 px from its place and tripled some frames' residuals.
+TEST(GpuHandOffRealFrames, StacksTheM94NightAsTheProcessorDoes) {
+    const std::string frames = testing::SharedDataFolder("osc-m94");
+    if (frames.empty()) {
+        GTEST_SKIP() << "the shared M 94 frames are absent";
+    }
+    if (!OnPocl().HasHardwareGpu()) {
+        GTEST_SKIP() << "no OpenCL driver";
+    }
+    // The card reads plain FITS files; the shared frames are tile-compressed.
+    TempDir folder;
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(frames)) {
+        paths.push_back((folder.Path() / entry.path().stem()).string());
+        const auto unpacked = testing::RunProcess("funpack", {"-O", paths.back(), entry.path().string()});
+        if (unpacked.ExitCode != 0) {
+            GTEST_SKIP() << "funpack is missing or failed: " << unpacked.Errors;
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    const auto gpu = OnPocl().Stack(paths, nullptr, StackOptions{}, {}, {});
+    const StackOptions processorOnly{.UseGpu = false};
+    const auto cpu = FrameStacker::Stack(paths, nullptr, &processorOnly, {}, {}, {}, {});
+    ASSERT_TRUE(gpu.Notes[0].starts_with("GPU accelerator: OpenCL - ")) << "stacked on the card";
+    EXPECT_EQ(gpu.UsedFrames(), static_cast<int>(paths.size()));
+    EXPECT_EQ(cpu.UsedFrames(), static_cast<int>(paths.size()));
+    ASSERT_EQ(gpu.ChannelGains.size(), 3u);
+    ASSERT_EQ(cpu.ChannelGains.size(), 3u);
+    for (std::size_t c = 0; c < 3; ++c) {
+        EXPECT_NEAR(gpu.ChannelGains[c], cpu.ChannelGains[c], 0.01 * cpu.ChannelGains[c]) << "gain " << c;
+    }
+    ASSERT_EQ(gpu.Width, cpu.Width);
+    ASSERT_EQ(gpu.Height, cpu.Height);
+    const int boxWidth = cpu.Width / 8;
+    const int boxHeight = cpu.Height / 8;
+    // The median of the covered pixels of a box in a corner of the stack (the night's frames turn about its centre,
+    // so no row or column is covered by nearly all of them).
+    const auto corner = [&](const FloatBuffer& plane, int cornerX, int cornerY) {
+        std::vector<float> values;
+        const int x0 = cornerX == 0 ? 0 : cpu.Width - boxWidth;
+        const int y0 = cornerY == 0 ? 0 : cpu.Height - boxHeight;
+        for (int y = y0; y < y0 + boxHeight; ++y) {
+            for (int x = x0; x < x0 + boxWidth; ++x) {
+                const float value = plane[static_cast<std::size_t>(y) * cpu.Width + x];
+                if (std::isfinite(value) && value != 0) {
+                    values.push_back(value);
+                }
+            }
+        }
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values.empty() ? 0.0 : static_cast<double>(values[values.size() / 2]);
+    };
+    double widest = 0;
+    for (std::size_t p = 0; p < 3; ++p) {
+        for (const auto& [cx, cy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
+            const double gap = corner((*gpu.Planes)[p], cx, cy) - corner((*cpu.Planes)[p], cx, cy);
+            EXPECT_LE(std::abs(gap), 2) << "plane " << p << " corner " << cx << "," << cy;
+            widest = std::max(widest, std::abs(gap));
+        }
+    }
+    ASSERT_GT(MedianResidual(cpu), 0);
+    EXPECT_LE(MedianResidual(gpu), 1.2 * MedianResidual(cpu));
+    fmt::print("gains card {:.4f} {:.4f}, processor {:.4f} {:.4f}; widest corner gap {:.2f}; median residual card "
+               "{:.4f} px, processor {:.4f} px\n",
+               gpu.ChannelGains[0], gpu.ChannelGains[2], cpu.ChannelGains[0], cpu.ChannelGains[2], widest,
+               MedianResidual(gpu), MedianResidual(cpu));
 }
 
 // A card that fails part way through a stack: everything is released and the processor stacks the set instead.
