@@ -165,13 +165,12 @@ __kernel void SubtractPolynomialGradientInPlaceKernel(__global float* plane, Sky
     plane[index] = value - SkyGradientAt(sky, p, q);
 }
 
-// Rows firstRow ... firstRow + rows - 1 of a plane that starts at sample planeStart of its buffer, less the sky
-// gradient on pixels with data (an all-zero gradient takes nothing off), copied to rows targetRow ... of a target
-// that may exceed 2^31 floats: the slab write and the gradient's removal in one pass over the plane. A launch, not
-// a buffer copy: a driver may copy buffers on one thread, where items spread a large copy, and the first touch of
-// fresh target pages, over every compute unit.
-__kernel void CopyPlaneRowsLessSky(__global const float* buffer, uint planeStart, __global float* target, int width,
-                                   int rows, int firstRow, uint targetRow, SkyPolynomial2D sky) {
+// Rows firstRow ... firstRow + rows - 1 of a plane that starts at sample planeStart of its buffer, copied to rows
+// targetRow ... of a target that may exceed 2^31 floats: the slab write. A launch, not a buffer copy: a driver may
+// copy buffers on one thread, where items spread a large copy, and the first touch of fresh target pages, over every
+// compute unit.
+__kernel void CopyPlaneRows(__global const float* buffer, uint planeStart, __global float* target, int width, int rows,
+                            int firstRow, uint targetRow) {
     const int x = (int)get_global_id(0);
     const int r = (int)get_global_id(1);
     if (x >= width || r >= rows) {
@@ -179,6 +178,5 @@ __kernel void CopyPlaneRowsLessSky(__global const float* buffer, uint planeStart
     }
     const ulong from = (ulong)planeStart + (ulong)(firstRow + r) * (ulong)width + (ulong)x;
     const ulong to = ((ulong)targetRow + (ulong)r) * (ulong)width + (ulong)x;
-    const float value = buffer[from];
-    target[to] = isnan(value) ? value : value - SkyGradientAt(sky, x, firstRow + r);
+    target[to] = buffer[from];
 }
