@@ -32,6 +32,28 @@ GpuHandOff& OnPocl() {
     return handOff;
 }
 
+// The frames of a generated session, written into the folder.
+std::vector<std::string> SessionPaths(const TempDir& folder, const SynthSession& session) {
+    const auto truth = testing::WriteSynthSession(folder.Path(), session);
+    std::vector<std::string> paths;
+    for (const auto& file : truth["Files"]) {
+        paths.push_back((folder.Path() / file["File"].get<std::string>()).string());
+    }
+    return paths;
+}
+
+// The same frames stacked on the card (PoCL) and on the processor, both at the default options.
+struct CardAndProcessor {
+    StackResult Card;
+    StackResult Processor;
+};
+
+CardAndProcessor StackBothWays(const std::vector<std::string>& paths) {
+    const StackOptions processorOnly{.UseGpu = false};
+    return {.Card = OnPocl().Stack(paths, nullptr, StackOptions{}, {}, {}),
+            .Processor = FrameStacker::Stack(paths, nullptr, &processorOnly, {}, {}, {}, {})};
+}
+
 TEST(GpuHandOff, RelaysTheLibrarysPhasesAsTheEnginesOwn) {
     struct Case {
         const char* Library;
@@ -83,12 +105,8 @@ TEST(GpuHandOff, StacksOnTheCardAndRefusesMastersOfAnotherSize) {
     }
     EXPECT_TRUE(OnPocl().GpuDeviceName()->ends_with(" MB)"));
     TempDir folder;
-    const auto truth = testing::WriteSynthSession(
-        folder.Path(), SynthSession{.Light = SynthLight{.Width = 192, .Height = 160, .Stars = 70}, .Frames = 3});
-    std::vector<std::string> paths;
-    for (const auto& file : truth["Files"]) {
-        paths.push_back((folder.Path() / file["File"].get<std::string>()).string());
-    }
+    const std::vector<std::string> paths = SessionPaths(
+        folder, SynthSession{.Light = SynthLight{.Width = 192, .Height = 160, .Stars = 70}, .Frames = 3});
     std::vector<StackProgress> reports;
     const auto result = OnPocl().Stack(paths, nullptr, StackOptions{},
                                        [&](const StackProgress& report) { reports.push_back(report); }, {});
@@ -121,15 +139,9 @@ TEST(GpuHandOff, StacksAsTheProcessorDoes) {
     TempDir folder;
     constexpr int width = 1024;
     constexpr int height = 896;
-    const auto truth = testing::WriteSynthSession(
-        folder.Path(), SynthSession{.Light = SynthLight{.Width = width, .Height = height, .Stars = 2000}, .Frames = 4});
-    std::vector<std::string> paths;
-    for (const auto& file : truth["Files"]) {
-        paths.push_back((folder.Path() / file["File"].get<std::string>()).string());
-    }
-    const auto gpu = OnPocl().Stack(paths, nullptr, StackOptions{}, {}, {});
-    const StackOptions processorOnly{.UseGpu = false};
-    const auto cpu = FrameStacker::Stack(paths, nullptr, &processorOnly, {}, {}, {}, {});
+    const std::vector<std::string> paths = SessionPaths(
+        folder, SynthSession{.Light = SynthLight{.Width = width, .Height = height, .Stars = 2000}, .Frames = 4});
+    const auto [gpu, cpu] = StackBothWays(paths);
     ASSERT_EQ(gpu.Frames.size(), cpu.Frames.size());
     double worst = 0;
     for (std::size_t i = 0; i < gpu.Frames.size(); ++i) {
@@ -170,17 +182,11 @@ TEST(GpuHandOff, MeasuresTheProcessorsColourGains) {
         GTEST_SKIP() << "no OpenCL driver";
     }
     TempDir folder;
-    const auto truth = testing::WriteSynthSession(
-        folder.Path(),
+    const std::vector<std::string> paths = SessionPaths(
+        folder,
         SynthSession{.Light = SynthLight{.Width = 640, .Height = 512, .Seed = 4, .Bayer = "RGGB", .Stars = 60},
                      .Frames = 4});
-    std::vector<std::string> paths;
-    for (const auto& file : truth["Files"]) {
-        paths.push_back((folder.Path() / file["File"].get<std::string>()).string());
-    }
-    const auto gpu = OnPocl().Stack(paths, nullptr, StackOptions{}, {}, {});
-    const StackOptions processorOnly{.UseGpu = false};
-    const auto cpu = FrameStacker::Stack(paths, nullptr, &processorOnly, {}, {}, {}, {});
+    const auto [gpu, cpu] = StackBothWays(paths);
     ASSERT_EQ(gpu.ChannelGains.size(), 3u);
     ASSERT_EQ(cpu.ChannelGains.size(), 3u);
     for (std::size_t c = 0; c < 3; ++c) {
@@ -207,8 +213,8 @@ TEST(GpuHandOff, RegistersFaintStarsAsTightlyAsTheProcessor) {
         GTEST_SKIP() << "no OpenCL driver";
     }
     TempDir folder;
-    const auto truth = testing::WriteSynthSession(
-        folder.Path(), SynthSession{.Light = SynthLight{.Width = 1080,
+    const std::vector<std::string> paths = SessionPaths(
+        folder, SynthSession{.Light = SynthLight{.Width = 1080,
                                                          .Height = 960,
                                                          .Seed = 6,
                                                          .Bayer = "GRBG",
@@ -217,13 +223,7 @@ TEST(GpuHandOff, RegistersFaintStarsAsTightlyAsTheProcessor) {
                                                          .MinFlux = 4000,
                                                          .MaxFlux = 80000},
                                     .Frames = 6});
-    std::vector<std::string> paths;
-    for (const auto& file : truth["Files"]) {
-        paths.push_back((folder.Path() / file["File"].get<std::string>()).string());
-    }
-    const auto gpu = OnPocl().Stack(paths, nullptr, StackOptions{}, {}, {});
-    const StackOptions processorOnly{.UseGpu = false};
-    const auto cpu = FrameStacker::Stack(paths, nullptr, &processorOnly, {}, {}, {}, {});
+    const auto [gpu, cpu] = StackBothWays(paths);
     ASSERT_GT(MedianResidual(cpu), 0);
     EXPECT_LE(MedianResidual(gpu), 1.2 * MedianResidual(cpu));
     fmt::print("median registration residual: card {:.4f} px, processor {:.4f} px\n", MedianResidual(gpu),
@@ -241,8 +241,8 @@ TEST(GpuHandOff, LevelsTheSkyUpToTheCornersAsTheProcessorDoes) {
     TempDir folder;
     constexpr int width = 1080;
     constexpr int height = 1920;
-    const auto truth = testing::WriteSynthSession(
-        folder.Path(), SynthSession{.Light = SynthLight{.Width = width,
+    const std::vector<std::string> paths = SessionPaths(
+        folder, SynthSession{.Light = SynthLight{.Width = width,
                                                          .Height = height,
                                                          .Seed = 8,
                                                          .Bayer = "GRBG",
@@ -251,13 +251,7 @@ TEST(GpuHandOff, LevelsTheSkyUpToTheCornersAsTheProcessorDoes) {
                                                          .Stars = 80},
                                     .Frames = 6,
                                     .ShiftPx = 20});
-    std::vector<std::string> paths;
-    for (const auto& file : truth["Files"]) {
-        paths.push_back((folder.Path() / file["File"].get<std::string>()).string());
-    }
-    const auto gpu = OnPocl().Stack(paths, nullptr, StackOptions{}, {}, {});
-    const StackOptions processorOnly{.UseGpu = false};
-    const auto cpu = FrameStacker::Stack(paths, nullptr, &processorOnly, {}, {}, {}, {});
+    const auto [gpu, cpu] = StackBothWays(paths);
     ASSERT_EQ(gpu.Planes->size(), 3u);
     ASSERT_EQ(gpu.Width, cpu.Width);
     // The median of a 40-pixel square, pixels with data only: 30 pixels in from a corner, or at the centre.
@@ -311,9 +305,7 @@ TEST(GpuHandOffRealFrames, StacksTheM94NightAsTheProcessorDoes) {
         }
     }
     std::sort(paths.begin(), paths.end());
-    const auto gpu = OnPocl().Stack(paths, nullptr, StackOptions{}, {}, {});
-    const StackOptions processorOnly{.UseGpu = false};
-    const auto cpu = FrameStacker::Stack(paths, nullptr, &processorOnly, {}, {}, {}, {});
+    const auto [gpu, cpu] = StackBothWays(paths);
     ASSERT_TRUE(gpu.Notes[0].starts_with("GPU accelerator: OpenCL - ")) << "stacked on the card";
     EXPECT_EQ(gpu.UsedFrames(), static_cast<int>(paths.size()));
     EXPECT_EQ(cpu.UsedFrames(), static_cast<int>(paths.size()));
@@ -373,12 +365,8 @@ TEST(GpuHandOff, FallsBackToTheProcessorWhenTheDeviceFails) {
     });
     ASSERT_TRUE(failing.HasHardwareGpu());
     TempDir folder;
-    const auto truth = testing::WriteSynthSession(
-        folder.Path(), SynthSession{.Light = SynthLight{.Width = 128, .Height = 96, .Stars = 40}, .Frames = 2});
-    std::vector<std::string> paths;
-    for (const auto& file : truth["Files"]) {
-        paths.push_back((folder.Path() / file["File"].get<std::string>()).string());
-    }
+    const std::vector<std::string> paths = SessionPaths(
+        folder, SynthSession{.Light = SynthLight{.Width = 128, .Height = 96, .Stars = 40}, .Frames = 2});
     const std::int64_t live = processor->Counters().LiveAllocations;
     int processorStacks = 0;
     const auto result = failing.StackOrFallBack(paths, nullptr, StackOptions{}, {}, {}, {}, [&] {
