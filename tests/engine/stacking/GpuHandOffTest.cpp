@@ -4,6 +4,7 @@
 #include "support/TempDir.h"
 
 #include "common/ReaderErrors.h"
+#include "measure/StarDetector.h"
 #include "stacking/FrameStacker.h"
 #include "stacking/GpuHandOff.h"
 
@@ -283,8 +284,30 @@ TEST(GpuHandOff, LevelsTheSkyUpToTheCornersAsTheProcessorDoes) {
     }
 }
 
+// The median over the bright stars both stacks' luminances hold (found within a pixel of each other) of the ratio of
+// their sizes, the geometric mean of each star's two axes.
+double MedianStarSizeRatio(const StackResult& card, const StackResult& processor) {
+    const auto stars = [](const StackResult& stack) {
+        const TileBackground background = StarDetector::ComputeTileBackground(
+            *stack.Data, stack.Width, stack.Height, StarDetector::DefaultTileSize);
+        return StarDetector::Detect(*stack.Data, stack.Width, stack.Height, background,
+                                    DetectionOptions{.ThresholdSigma = 10});
+    };
+    const auto onCard = stars(card);
+    std::vector<double> ratios;
+    for (const Star& star : stars(processor)) {
+        for (const Star& other : onCard) {
+            if (!star.Saturated && !other.Saturated && std::hypot(other.X - star.X, other.Y - star.Y) < 1) {
+                ratios.push_back(std::sqrt(other.SigmaMajor * other.SigmaMinor / (star.SigmaMajor * star.SigmaMinor)));
+            }
+        }
+    }
+    std::sort(ratios.begin(), ratios.end());
+    return ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+}
+
 // The real M 94 night, on the card as on the processor: the same frames used, the same colour gains, the same sky up
-// to the corners of the well-covered region, and registrations as tight. The galaxy's bright core, found by the card
+// to the corners, registrations as tight and stars of the same size. The galaxy's bright core, found by the card
 // as two stars a few pixels apart, was matched up to 1.3 px from its place and tripled some frames' residuals.
 TEST(GpuHandOffRealFrames, StacksTheM94NightAsTheProcessorDoes) {
     const std::string frames = testing::SharedDataFolder("osc-m94");
@@ -345,6 +368,9 @@ TEST(GpuHandOffRealFrames, StacksTheM94NightAsTheProcessorDoes) {
     }
     ASSERT_GT(MedianResidual(cpu), 0);
     EXPECT_LE(MedianResidual(gpu), 1.2 * MedianResidual(cpu));
+    const double sizes = MedianStarSizeRatio(gpu, cpu);
+    EXPECT_NEAR(sizes, 1, 0.02) << "star sizes, card over processor";
+    fmt::print("star sizes card / processor {:.4f}; ", sizes);
     fmt::print("gains card {:.4f} {:.4f}, processor {:.4f} {:.4f}; widest corner gap {:.2f}; median residual card "
                "{:.4f} px, processor {:.4f} px\n",
                gpu.ChannelGains[0], gpu.ChannelGains[2], cpu.ChannelGains[0], cpu.ChannelGains[2], widest,
