@@ -5,16 +5,6 @@
 
 namespace tarnwick {
 
-// The copies between host and device memory over a piece of work: bytes and copies each way.
-struct TransferCounts {
-    std::uint64_t BytesToDevice = 0;
-    std::uint64_t BytesToHost = 0;
-    std::uint64_t CopiesToDevice = 0;
-    std::uint64_t CopiesToHost = 0;
-
-    bool operator==(const TransferCounts&) const = default;
-};
-
 // What an accelerator has done since it was opened: bytes copied each way, kernel launches, the allocations still
 // alive and the most ever alive at once, on the device and in pinned host memory. Used to check that a frame's
 // pixels stay on the device and that a stack's memory stays within its buffers.

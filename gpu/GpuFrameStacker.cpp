@@ -14,9 +14,10 @@
 #include "Stage5SlabIntegrator.h"
 
 #include "common/ReaderErrors.h"
-#include "measure/Stage4BackgroundAndWeighting.h"
+#include "measure/QualityWeightAndSkyFit.h"
 #include "registration/ProcessingOrder.h"
 #include "registration/ReferenceSkyTilesOnFrame.h"
+#include "stackrecords/TransferCounts.h"
 
 #include <fmt/format.h>
 
@@ -31,9 +32,15 @@
 
 namespace tarnwick {
 
+using halvorn::RegistrationResult;
+using halvorn::StackFrameInfo;
+using halvorn::StackProgress;
+using halvorn::StackResult;
+using halvorn::TransferCounts;
+
 namespace {
 
-using HostStage4 = halvorn::Stage4BackgroundAndWeighting;
+using halvorn::QualityWeightAndSkyFit;
 
 constexpr char StagesPhase[] = "Stage 1-4: GPU Calibrate, Detect & Warp";
 constexpr char IntegrationPhase[] = "Stage 5: GPU Row-Slabbed Sigma-Clipping Integration";
@@ -131,7 +138,7 @@ bool HasExposureCard(const FitsMetadata& metadata) {
 }
 
 StackFrameInfo Unused(const std::string& path, std::string reason) {
-    return StackFrameInfo{.Path = path, .Used = false, .Reason = std::move(reason)};
+    return StackFrameInfo{.Path = path, .Used = false, .Reason = std::move(reason), .Weight = 0};
 }
 
 // What the staged run knows of a frame while it goes through the stages.
@@ -460,6 +467,7 @@ void StagedRun::ProcessFrame(int position) {
                                        .Reason = NotAligned,
                                        .Sky = frame.Sky,
                                        .Noise = frame.Noise,
+                                       .Weight = 0,
                                        .PlaneSky = frame.PlaneSky};
         m_timer.Record("Stage3_Registration", m_timings);
         return;
@@ -472,7 +480,7 @@ void StagedRun::ProcessFrame(int position) {
     }
 
     const double ratio = m_options.Normalize ? registration->FluxRatio : 1.0;
-    if (ratio > m_options.MaxDimming || ratio < 1 / m_options.MaxDimming) {
+    if (!QualityWeightAndSkyFit::WithinDimmingLimit(ratio, m_options.MaxDimming)) {
         const auto& culture = m_options.Culture;
         m_outcomes[f] = StackFrameInfo{.Path = path,
                                        .Used = false,
@@ -482,13 +490,14 @@ void StagedRun::ProcessFrame(int position) {
                                        .Registration = registration,
                                        .Sky = frame.Sky,
                                        .Noise = frame.Noise,
+                                       .Weight = 0,
                                        .Scale = ratio,
                                        .PlaneSky = frame.PlaneSky};
         m_timer.Record("Stage3_Registration", m_timings);
         return;
     }
-    const double weight = HostStage4::ComputeQualityWeight(m_referenceNoise, frame.Noise, ratio, m_referenceStarSize,
-                                                           frame.StarSize, m_options.UseWeights, m_dataUnit);
+    const double weight = QualityWeightAndSkyFit::ComputeQualityWeight(
+        m_referenceNoise, frame.Noise, ratio, m_referenceStarSize, frame.StarSize, m_options.UseWeights, m_dataUnit);
     m_timer.Record("Stage3_Registration", m_timings);
     WarpAndStore(f, metadata, frame, *registration, ratio, weight);
 }
@@ -513,8 +522,11 @@ FrameMeasure StagedRun::Measure(const FitsMetadata& metadata) {
     const double saturation = metadata.HasSaturate && metadata.Saturate > 0 ? SaturationShare * metadata.Saturate
                                                                             : DefaultSaturation * m_dataUnit;
     frame.Stars = m_stage2->DetectStars(m_stream, DetectionPlane(), m_outWidth, m_outHeight, background,
-                                        m_starScratch1->View(), m_starScratch2->View(), m_options.DetectionSigma,
-                                        static_cast<float>(saturation), static_cast<float>(aperture), MinimumPixels);
+                                        m_starScratch1->View(), m_starScratch2->View(),
+                                        {.ThresholdSigma = m_options.DetectionSigma,
+                                         .Saturation = static_cast<float>(saturation),
+                                         .ApertureRadius = static_cast<float>(aperture),
+                                         .MinPixels = MinimumPixels});
     frame.StarSize = Stage4BackgroundAndWeighting::MeasureFramePsfQuality(frame.Stars).EffectiveFwhm;
     m_timer.Record("Stage2_StarDetection", m_timings);
     return frame;
@@ -563,8 +575,8 @@ void StagedRun::WarpAndStore(int f, const FitsMetadata& metadata, const FrameMea
             const std::vector<float> seen =
                 halvorn::ReferenceSkyTilesOnFrame(m_referenceTileMedians[p], tiles.Rows, tiles.Cols, SkyTile,
                                                   m_outWidth, m_outHeight, registration.Transform);
-            const auto polynomial = HostStage4::FitDifferentialSkyPolynomial(tiles.HostMedians, seen, tiles.Rows,
-                                                                             tiles.Cols, SkyTile, m_outWidth, m_outHeight);
+            const auto polynomial = QualityWeightAndSkyFit::FitDifferentialSkyPolynomial(
+                tiles.HostMedians, seen, tiles.Rows, tiles.Cols, SkyTile, m_outWidth, m_outHeight);
             Stage4BackgroundAndWeighting::SubtractSkyPolynomialInPlace(m_stream, PlaneView(m_calibrated[p]),
                                                                        m_outWidth, m_outHeight, polynomial);
         }
@@ -592,9 +604,16 @@ void StagedRun::WarpAndStore(int f, const FitsMetadata& metadata, const FrameMea
     m_stream.Synchronize();
     if (m_options.OnFrameWarped) {
         const double exposure = HasExposureCard(metadata) && metadata.Exposure > 0 ? metadata.Exposure : 0;
-        m_options.OnFrameWarped(static_cast<int>(m_used.size()), static_cast<int>(m_paths.size()), m_paths[f],
-                                HostCopies(m_warped), weight, ratio, m_referenceNoise, registration.Transform,
-                                exposure);
+        const std::vector<std::vector<float>> planes = HostCopies(m_warped);
+        m_options.OnFrameWarped(WarpedFrame{.Used = static_cast<int>(m_used.size()),
+                                            .Total = static_cast<int>(m_paths.size()),
+                                            .Path = m_paths[f],
+                                            .Planes = planes,
+                                            .Weight = weight,
+                                            .Scale = ratio,
+                                            .ReferenceNoise = m_referenceNoise,
+                                            .Transform = registration.Transform,
+                                            .ExposureSec = exposure});
     }
     m_outcomes[f] = StackFrameInfo{.Path = m_paths[f],
                                    .Used = true,

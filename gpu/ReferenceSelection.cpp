@@ -134,7 +134,10 @@ int SelectBestReferenceIndex(Accelerator& accelerator, Stream& stream, std::span
         const GpuTileBackground background =
             stage4.ComputeTileBackground(stream, bandView, bandWidth, bandHeight, BandTileSize);
         const auto stars = stage2.DetectStars(stream, bandView, bandWidth, bandHeight, background, scratch1, scratch2,
-                                              options.DetectionSigma, ScanSaturation, aperture, MinimumPixels);
+                                              {.ThresholdSigma = options.DetectionSigma,
+                                               .Saturation = ScanSaturation,
+                                               .ApertureRadius = aperture,
+                                               .MinPixels = MinimumPixels});
         scores[i].Stars = static_cast<int>(stars.size());
         scores[i].Quality = Stage4BackgroundAndWeighting::MeasureFramePsfQuality(stars);
     }

@@ -77,8 +77,7 @@ LaunchExtent Stage2StarDetector::DetectionLaunch(int width, int height) {
 std::vector<kernels::GpuStar> Stage2StarDetector::DetectStars(Stream& stream, BufferView plane, int width, int height,
                                                               const GpuTileBackground& background,
                                                               BufferView scratch1, BufferView scratch2,
-                                                              float thresholdSigma, float saturation,
-                                                              float apertureRadius, int minPixels) const {
+                                                              const StarSearch& search) const {
     // One smoothing item per run of SmoothLanes pixels of a row.
     const auto runs = LaunchExtent::Plane(
         (static_cast<std::size_t>(width) + kernels::SmoothLanes - 1) / kernels::SmoothLanes, static_cast<std::size_t>(height));
@@ -87,8 +86,8 @@ std::vector<kernels::GpuStar> Stage2StarDetector::DetectStars(Stream& stream, Bu
     stream.Fill(m_counter.View(), std::byte{0});
     stream.Launch("DetectAndExtractStarsKernel", DetectionLaunch(width, height),
                   {plane, scratch2, background.DeviceMedians.View(), background.DeviceNoise.View(), background.Cols,
-                   background.Rows, background.TileSize, width, height, thresholdSigma, saturation, apertureRadius,
-                   minPixels, m_counter.View(), m_stars.View(), Capacity});
+                   background.Rows, background.TileSize, width, height, search.ThresholdSigma, search.Saturation,
+                   search.ApertureRadius, search.MinPixels, m_counter.View(), m_stars.View(), Capacity});
     stream.Synchronize();
     const auto found = stream.Read<std::uint32_t>(m_counter.View())[0];
     if (found < 1) {

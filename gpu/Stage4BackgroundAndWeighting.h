@@ -13,7 +13,7 @@ namespace tarnwick {
 
 // Stage 4 on the device: a plane's tile background (median and robust spread of 256 samples a tile, sorted in
 // local memory), its sky level and noise, the normalisation of a plane and the subtraction of a fitted sky
-// gradient. The host arithmetic of weights and sky fits is the engine's (measure/Stage4BackgroundAndWeighting.h).
+// gradient. The host arithmetic of weights and sky fits is the engine's (measure/QualityWeightAndSkyFit.h).
 class Stage4BackgroundAndWeighting {
 public:
     explicit Stage4BackgroundAndWeighting(Accelerator& accelerator) : m_accelerator(accelerator) {}

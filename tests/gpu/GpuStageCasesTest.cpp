@@ -12,6 +12,7 @@
 #include "pictures/FitsWriter.h"
 #include "stacking/FrameStacker.h"
 #include "stacking/Resampler.h"
+#include "stacking/processor/DefectSearch.h"
 #include "support/HotPixelMosaic.h"
 
 #include <fmt/format.h>
@@ -20,8 +21,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -412,8 +413,8 @@ TEST_F(GpuStageCases, SmoothingAsWorkedOutOnTheHost) {
             const Stage4BackgroundAndWeighting stage4(*device);
             const auto background = stage4.ComputeTileBackground(stream, plane.View(), width, height, 64);
             Stage2StarDetector(*device, 3.5)
-                .DetectStars(stream, plane.View(), width, height, background, scratch1.View(), scratch2.View(), 5.0f,
-                             59000.0f, 8.0f, 4);
+                .DetectStars(stream, plane.View(), width, height, background, scratch1.View(), scratch2.View(),
+                             testing::Search5Sigma);
             EXPECT_EQ(stream.Read<float>(scratch2.View()), expected)
                 << device->Info().Name << " " << width << " x " << height;
         }
@@ -451,7 +452,9 @@ TEST_F(GpuStageCases, LanczosWarpMatchesTheEngineResampler) {
 
     const halvorn::SimilarityTransform engineMap{source.Ar, source.Ai, source.Br, source.Bi, source.Sx, source.Sy};
     std::vector<float> onHost(values.size());
-    halvorn::Resampler::ResampleRows(values, width, height, engineMap, 0, height, 0, width, 50.0f, onHost);
+    halvorn::Resampler::ResampleRows(
+        {.Samples = values, .Width = width, .Height = height, .Map = engineMap, .Undershoot = 50.0f}, 0, height, 0,
+        width, onHost);
     int compared = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
         EXPECT_EQ(std::isnan(onDevice[i]), std::isnan(onHost[i])) << i;
@@ -491,9 +494,8 @@ std::array<std::vector<float>, 3> HostMalvarHeCutler(const std::vector<float>& m
             const float rowColour = ((at(x, y - 2) + at(x, y + 2)) / 2.0f + 4.0f * (at(x - 1, y) + at(x + 1, y)) +
                                      5.0f * c - (corners + at(x - 2, y) + at(x + 2, y))) /
                                     8.0f;
-            const float columnColour = ((at(x - 2, y) + at(x + 2, y)) / 2.0f +
-                                        4.0f * (at(x, y - 1) + at(x, y + 1)) + 5.0f * c -
-                                        (at(x, y - 2) + corners + at(x, y + 2))) /
+            const float columnColour = ((at(x - 2, y) + at(x + 2, y)) / 2.0f + 4.0f * (at(x, y - 1) + at(x, y + 1)) +
+                                        5.0f * c - (at(x, y - 2) + corners + at(x, y + 2))) /
                                        8.0f;
             const float opposite = (2.0f * corners + 6.0f * c - 1.5f * far) / 8.0f;
             const bool redRow = (y & 1) == layout.RedRow;
@@ -629,7 +631,7 @@ TEST_F(GpuStageCases, DetectionEdgesAndEqualMaxima) {
         stream.Upload(std::span<const float>(values), plane.View());
         const auto background = stage4.ComputeTileBackground(stream, plane.View(), size, size, 64);
         return detector.DetectStars(stream, plane.View(), size, size, background, scratch1.View(), scratch2.View(),
-                                    5.0f, 59000.0f, 8.0f, 4);
+                                    testing::Search5Sigma);
     };
     struct Case {
         int X;
@@ -689,7 +691,7 @@ TEST_F(GpuStageCases, DetectionLeavesOutStarsWhoseDiscsHoldEachOther) {
         stream.Upload(std::span<const float>(values), plane.View());
         const auto background = stage4.ComputeTileBackground(stream, plane.View(), width, height, 64);
         const auto stars = detector.DetectStars(stream, plane.View(), width, height, background, scratch1.View(),
-                                                scratch2.View(), 5.0f, 59000.0f, 8.0f, 4);
+                                                scratch2.View(), testing::Search5Sigma);
         ASSERT_EQ(stars.size(), test.Found) << test.Apart << " px apart";
         EXPECT_TRUE(std::any_of(stars.begin(), stars.end(), [](const auto& star) {
             return std::abs(star.X - 75) < 0.05 && std::abs(star.Y - 32) < 0.05;
@@ -720,8 +722,8 @@ TEST_F(GpuStageCases, DetectionHoldsEachPixelToItsOwnTile) {
         const auto plane = device->AllocateOf<float>(width * height);
         const auto scratch1 = device->AllocateOf<float>(width * height);
         const auto scratch2 = device->AllocateOf<float>(width * height);
-        for (const auto& test : {Case{19, 0, 0}, Case{19, 1, 1}, Case{20, 1, 0}, Case{20, 0, 1}, Case{59, 3, 1},
-                                 Case{60, 3, 0}}) {
+        for (const auto& test :
+             {Case{19, 0, 0}, Case{19, 1, 1}, Case{20, 1, 0}, Case{20, 0, 1}, Case{59, 3, 1}, Case{60, 3, 0}}) {
             std::vector<float> values(width * height, 100.0f);
             for (int y = 12 - 3; y <= 12 + 3; ++y) {
                 for (int x = test.X - 3; x <= test.X + 3; ++x) {
@@ -744,9 +746,9 @@ TEST_F(GpuStageCases, DetectionHoldsEachPixelToItsOwnTile) {
             stream.Upload(std::span<const float>(background.HostMedians), background.DeviceMedians.View());
             stream.Upload(std::span<const float>(background.HostNoise), background.DeviceNoise.View());
             const auto stars = detector.DetectStars(stream, plane.View(), width, height, background, scratch1.View(),
-                                                    scratch2.View(), 5.0f, 59000.0f, 8.0f, 4);
-            ASSERT_EQ(stars.size(), test.Found) << device->Info().Name << " star at " << test.X << ", noisy tile "
-                                                << test.NoisyColumn;
+                                                    scratch2.View(), testing::Search5Sigma);
+            ASSERT_EQ(stars.size(), test.Found)
+                << device->Info().Name << " star at " << test.X << ", noisy tile " << test.NoisyColumn;
             if (test.Found == 1) {
                 EXPECT_NEAR(stars[0].X, test.X, 0.01) << device->Info().Name;
                 EXPECT_EQ(stars[0].Background, 100.0);
@@ -821,8 +823,7 @@ TEST_F(GpuStageCases, DefectMapPixelsAreReplacedWhereverTheyFall) {
         const auto output = device->AllocateOf<float>(frame.size());
         stream.Upload(std::span<const float>(frame), input.View());
         for (const bool mosaic : {false, true}) {
-            const GpuCalibrationMasters masters(*device, width, height, {.Dark = dark}, mosaic, std::nullopt, true,
-                                                {});
+            const GpuCalibrationMasters masters(*device, width, height, {.Dark = dark}, mosaic, std::nullopt, true, {});
             ASSERT_EQ(masters.HotPixelCount(), std::size(marked));
             const Stage1GpuCalibrator stage1(*device, masters);
             stage1.LaunchCosmeticCorrection(stream, input.View(), output.View(), mosaic ? 2 : 1, 0.0f);
@@ -869,7 +870,7 @@ TEST_F(GpuStageCases, CosmeticPassOnAMosaicKeepsStarCoresAsTheProcessorStackerDo
     const int side = made.Side;
     const std::vector<float>& mosaic = made.Mosaic;
     halvorn::FloatBuffer processor(mosaic.begin(), mosaic.end());
-    halvorn::FrameStacker::CleanIsolatedDefectsCpu(processor, side, side, 2, 6.0f);
+    halvorn::processor::CleanIsolatedDefectsCpu(processor, side, side, 2, 6.0f);
 
     std::vector<std::vector<float>> cleaned;
     for (Accelerator* device : {&Processor(), OpenCl()}) {
@@ -878,8 +879,7 @@ TEST_F(GpuStageCases, CosmeticPassOnAMosaicKeepsStarCoresAsTheProcessorStackerDo
         }
         cleaned.push_back(CosmeticPass(*device, mosaic, side, true));
         const std::vector<float>& gpu = cleaned.back();
-        const auto removed =
-            std::ranges::count_if(made.Hot, [&](std::size_t i) { return gpu[i] < mosaic[i] - 1500; });
+        const auto removed = std::ranges::count_if(made.Hot, [&](std::size_t i) { return gpu[i] < mosaic[i] - 1500; });
         EXPECT_GE(removed, 118) << device->Info().Name;
         for (const synthetic::SyntheticStar& star : made.Stars) {
             ASSERT_EQ(gpu[made.Core(star)], mosaic[made.Core(star)]) << device->Info().Name << " " << star.ToString();
@@ -911,7 +911,7 @@ TEST_F(GpuStageCases, CosmeticPassOnFramesOfAnyWidthAsTheProcessorStackerDoes) {
         }
         for (const bool mosaic : {false, true}) {
             halvorn::FloatBuffer processor(values.begin(), values.end());
-            halvorn::FrameStacker::CleanIsolatedDefectsCpu(processor, side, side, mosaic ? 2 : 1, 6.0f);
+            halvorn::processor::CleanIsolatedDefectsCpu(processor, side, side, mosaic ? 2 : 1, 6.0f);
             std::vector<std::vector<float>> cleaned;
             for (Accelerator* device : {&Processor(), OpenCl()}) {
                 if (device == nullptr) {
@@ -986,8 +986,8 @@ TEST_F(GpuStageCases, TileStatisticsAsWorkedOutOnTheHost) {
             auto& stream = device->DefaultStream();
             const auto plane = device->AllocateOf<float>(values.size());
             stream.Upload(std::span<const float>(values), plane.View());
-            const auto background =
-                Stage4BackgroundAndWeighting(*device).ComputeTileBackground(stream, plane.View(), width, height, tileSize);
+            const auto background = Stage4BackgroundAndWeighting(*device).ComputeTileBackground(
+                stream, plane.View(), width, height, tileSize);
             ASSERT_EQ(background.HostMedians.size(), medians.size());
             for (std::size_t i = 0; i < medians.size(); ++i) {
                 const std::string where = device->Info().Name + " tile " + std::to_string(i) + " of " +

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gpu/Stage2StarDetector.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -7,6 +9,10 @@
 #include <vector>
 
 namespace tarnwick::testing {
+
+// The star search the stage tests detect with: 5 sigma, saturation at 59,000, an 8-pixel aperture, 4 pixels at least.
+constexpr StarSearch Search5Sigma{
+    .ThresholdSigma = 5.0f, .Saturation = 59000.0f, .ApertureRadius = 8.0f, .MinPixels = 4};
 
 // Writes a single-plane 16-bit FITS frame of raw (stored) values with the given extra cards (key, value text).
 void WriteFits16(const std::filesystem::path& path, int width, int height, const std::vector<std::int16_t>& raw,

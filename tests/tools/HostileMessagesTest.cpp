@@ -89,6 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"MissingReference",
                     {"stack", "@/none.fits", "@/picture.fits", "--out", "@/stack.fits"},
                     "The reference frame @/none.fits could not be read: No such file or directory"},
+        HostileCase{"EmptyMaster",
+                    {"stack", "@/picture.fits", "--out", "@/stack.fits", "--flat", "@/empty.fits"},
+                    "The flat master @/empty.fits could not be read: Truncated FITS header"},
         HostileCase{"UnknownCommand", {"\x1b]0;title\x07"}, "hvtool: unknown command ']0;title'"}),
     [](const auto& info) { return info.param.Name; });
 

@@ -1,6 +1,7 @@
 #include "pictures/FitsReader.h"
 #include "support/Cr3Boxes.h"
 #include "support/Process.h"
+#include "support/ProcessWatch.h"
 #include "support/SanitizedBuild.h"
 #include "support/SyntheticSession.h"
 #include "support/TempDir.h"
@@ -234,17 +235,24 @@ TEST_F(StackCommand, TerminationCancelsWithoutWritingAnything) {
 // the build-up with a note; the stack itself is written.
 TEST_F(StackCommand, ABuildUpFolderThatFailsStopsTheBuildUpNotTheStack) {
     const auto stack = m_out / "stack.fits";
-    std::filesystem::create_directories(m_out / "buildup" / "step-001-preview.png");
+    const auto report = m_out / "report.json";
+    const auto blocked = m_out / "buildup" / "step-001-preview.png";
+    std::filesystem::create_directories(blocked);
     const ProcessResult run = RunProcess(HVTOOL_PATH, {"stack", (s_folder->Path() / "mono").string(), "--out",
-                                                       stack.string(), "--buildup", (m_out / "buildup").string(),
-                                                       "--cpu"});
+                                                       stack.string(), "--report", report.string(), "--buildup",
+                                                       (m_out / "buildup").string(), "--cpu"});
     ASSERT_EQ(run.ExitCode, 0) << run.Errors;
     EXPECT_TRUE(std::filesystem::exists(stack));
-    const Json notes = Json::parse(run.Output)["Notes"];
-    const auto stopped = std::find_if(notes.begin(), notes.end(), [](const Json& note) {
-        return note.get<std::string>().starts_with("The build-up stopped after 1 steps: ");
-    });
-    EXPECT_NE(stopped, notes.end()) << notes.dump();
+    // Said once, in the summary's notes and in the report's, naming the file that could not be written.
+    const auto stoppedIn = [&](const Json& notes) {
+        return std::count_if(notes.begin(), notes.end(), [&](const Json& note) {
+            const std::string text = note.get<std::string>();
+            return text.starts_with("The build-up stopped after 1 steps: ") &&
+                   text.find(blocked.string()) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(stoppedIn(Json::parse(run.Output)["Notes"]), 1) << run.Output;
+    EXPECT_EQ(stoppedIn(Json::parse(ReadText(report))["Notes"]), 1) << ReadText(report);
     EXPECT_TRUE(std::filesystem::exists(m_out / "buildup" / "step-000-crop.png"));
     EXPECT_FALSE(std::filesystem::exists(m_out / "buildup" / "step-002-preview.png"));
 }
@@ -295,31 +303,18 @@ TEST_F(StackCommand, OutputsAreCheckedBeforeAnyFrameIsRead) {
     EXPECT_EQ(ReadText(m_out / "flat.fits"), "a master");
 }
 
-// The RAW decoder run for a process: the halvorn-rawdecode whose last argument (its reader) is `reader`; 0 when
-// none runs.
-pid_t DecoderOf(pid_t reader) {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        const std::string line{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (line.find("halvorn-rawdecode") != std::string::npos &&
-            line.ends_with(std::string(1, '\0') + std::to_string(reader) + std::string(1, '\0'))) {
-            return std::stoi(entry.path().filename().string());
-        }
-    }
-    return 0;
-}
-
-// True once the process has ended: gone, or a zombie no one reaps (its parent was killed).
-bool Ended(pid_t pid) {
-    for (int look = 0; look < 20000; ++look) {
-        const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
-        const std::size_t name = stat.rfind(')');
-        if (stat.empty() || (name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'Z')) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+// A write that fails midway (here at a file size limit, as a full disk would) names the file asked for and the
+// system's reason, never the ".part" file's "Input/output error", and leaves neither file.
+TEST_F(StackCommand, AFailedWriteNamesTheStackFileAndTheCause) {
+    const auto stack = m_out / "stack.fits";
+    const ProcessResult run = RunProcess(
+        "/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$@\"", "sh", HVTOOL_PATH, "stack",
+                    (s_folder->Path() / "mono").string(), "--out", stack.string(), "--cpu"});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Errors.substr(run.Errors.rfind('\n', run.Errors.size() - 2) + 1),
+              "The stack file " + stack.string() + " could not be written: File too large.\n");
+    EXPECT_FALSE(std::filesystem::exists(stack));
+    EXPECT_FALSE(std::filesystem::exists(stack.string() + ".part"));
 }
 
 // The last frame is a CR3 on which the RAW decoder loops for ever (its handler box claims size 1). A stop kills the
@@ -345,7 +340,7 @@ TEST_F(StackCommand, AStopDuringAStuckLastDecodeEndsTheStackAndTheDecoder) {
         ASSERT_EQ(posix_spawn(&pid, HVTOOL_PATH, &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         pid_t decoder = 0;
-        while ((decoder = DecoderOf(pid)) == 0) { // an event: the stuck decode has started
+        while ((decoder = RawDecoderOf(pid)) == 0) { // an event: the stuck decode has started
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         kill(pid, signal);
@@ -357,7 +352,7 @@ TEST_F(StackCommand, AStopDuringAStuckLastDecodeEndsTheStackAndTheDecoder) {
         } else {
             EXPECT_TRUE(WIFSIGNALED(status));
         }
-        EXPECT_TRUE(Ended(decoder)) << "the decoder outlived hvtool, signal " << signal;
+        EXPECT_TRUE(ProcessEnds(decoder)) << "the decoder outlived hvtool, signal " << signal;
         EXPECT_FALSE(std::filesystem::exists(stack)) << signal;
         EXPECT_FALSE(std::filesystem::exists(stack.string() + ".part")) << signal;
     }

@@ -69,5 +69,8 @@ int RunStamp(Arguments args);
 int RunCompare(Arguments args);
 int RunBuildUpCrops(Arguments args);
 int RunPrepare(Arguments args);
+int RunGradient(Arguments args);
+int RunTools(Arguments args);
+int RunSkyLevels(Arguments args);
 
 } // namespace halvorn::hvtool

@@ -253,8 +253,11 @@ int RunGpuFrame(Arguments args) {
     const auto scratch2 = accelerator->AllocateOf<float>(n);
     const auto stars =
         detector.DetectStars(stream, detectionPlane->View(0, count * sizeof(float)), width, height, background,
-                             scratch.View(), scratch2.View(), DetectionSigma, static_cast<float>(saturation),
-                             static_cast<float>(superPixel ? ApertureRadius / 2 : ApertureRadius), MinPixels);
+                             scratch.View(), scratch2.View(),
+                             {.ThresholdSigma = DetectionSigma,
+                              .Saturation = static_cast<float>(saturation),
+                              .ApertureRadius = static_cast<float>(superPixel ? ApertureRadius / 2 : ApertureRadius),
+                              .MinPixels = MinPixels});
     const auto quality = tarnwick::Stage4BackgroundAndWeighting::MeasureFramePsfQuality(stars);
 
     std::vector<std::vector<float>> hostPlanes;

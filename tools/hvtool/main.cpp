@@ -117,6 +117,11 @@ constexpr Command CommandTable[] = {
     {"buildup-crops",
      "buildup-crops REPORT.json --centre X Y --out DIR [--dark F] [--bias F] [--flat F] [--dark-flat F]",
      RunBuildUpCrops},
+    {"gradient",
+     "gradient IN (OUT | --assess-only) [--options JSON] [--model MODEL.fits] [--graxpert PATH] [--decimal-comma]",
+     RunGradient},
+    {"tools", "tools [--graxpert PATH] [--rc-astro PATH]", RunTools},
+    {"sky-levels", "sky-levels IN", RunSkyLevels},
 };
 
 void PrintUsage() {

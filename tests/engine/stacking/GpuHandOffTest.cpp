@@ -6,7 +6,7 @@
 #include "common/ReaderErrors.h"
 #include "measure/StarDetector.h"
 #include "stacking/FrameStacker.h"
-#include "stacking/GpuHandOff.h"
+#include "stacking/gpu/GpuHandOff.h"
 
 #include "gpu/ProcessorAccelerator.h"
 
@@ -33,7 +33,7 @@ GpuHandOff& OnPocl() {
     return handOff;
 }
 
-// The frames of a generated session, written into the folder.
+// The files of a generated session, in name order.
 std::vector<std::string> SessionPaths(const TempDir& folder, const SynthSession& session) {
     const auto truth = testing::WriteSynthSession(folder.Path(), session);
     std::vector<std::string> paths;
@@ -43,6 +43,11 @@ std::vector<std::string> SessionPaths(const TempDir& folder, const SynthSession&
     return paths;
 }
 
+// The files of a generated session of `frames` lights, in name order.
+std::vector<std::string> SessionPaths(const TempDir& folder, const SynthLight& light, int frames) {
+    return SessionPaths(folder, SynthSession{.Light = light, .Frames = frames});
+}
+
 // The same frames stacked on the card (PoCL) and on the processor, both at the default options.
 struct CardAndProcessor {
     StackResult Card;
@@ -50,9 +55,8 @@ struct CardAndProcessor {
 };
 
 CardAndProcessor StackBothWays(const std::vector<std::string>& paths) {
-    const StackOptions processorOnly{.UseGpu = false};
     return {.Card = OnPocl().Stack(paths, nullptr, StackOptions{}, {}, {}),
-            .Processor = FrameStacker::Stack(paths, nullptr, &processorOnly, {}, {}, {}, {})};
+            .Processor = FrameStacker::Stack(paths, {.Options = {.UseGpu = false}}, {})};
 }
 
 TEST(GpuHandOff, RelaysTheLibrarysPhasesAsTheEnginesOwn) {
@@ -94,9 +98,44 @@ TEST(GpuHandOff, MapsTheEnginesOptions) {
 TEST(GpuHandOff, TheProcessorBackEndOrNoDeviceIsNoGraphicsCard) {
     GpuHandOff processor([] { return std::make_unique<tarnwick::GpuDeviceContext>(tarnwick::AcceleratorKind::Cpu); });
     GpuHandOff broken([]() -> std::unique_ptr<tarnwick::GpuDeviceContext> { throw std::runtime_error("no driver"); });
-    for (GpuHandOff* handOff : {&processor, &broken}) {
+    GpuHandOff missing([]() -> std::unique_ptr<tarnwick::GpuDeviceContext> { return nullptr; });
+    for (GpuHandOff* handOff : {&processor, &broken, &missing}) {
         EXPECT_FALSE(handOff->HasHardwareGpu());
         EXPECT_EQ(handOff->GpuDeviceName(), std::nullopt);
+    }
+    EXPECT_TRUE(processor.Refusal()->starts_with("the device ")) << *processor.Refusal();
+    EXPECT_TRUE(processor.Refusal()->ends_with(" is the processor back end")) << *processor.Refusal();
+    EXPECT_EQ(broken.Refusal(), "no graphics card could be opened (no driver)");
+    EXPECT_EQ(missing.Refusal(), "no graphics card was found");
+}
+
+// The stack's result names the device that made it and, when the card was allowed but did not stack, why.
+TEST(GpuHandOff, TheStackSaysWhichDeviceStackedAndWhyTheCardDidNot) {
+    TempDir folder;
+    const std::vector<std::string> paths = SessionPaths(folder, SynthLight{.Width = 128, .Height = 96, .Stars = 40}, 2);
+    GpuHandOff broken([]() -> std::unique_ptr<tarnwick::GpuDeviceContext> { throw std::runtime_error("no driver"); });
+    struct Case {
+        const char* Name;
+        StackSetup Setup;
+        std::optional<std::string> Refusal;
+    };
+    for (const Case& c : {Case{"not allowed", {.Options = {.UseGpu = false}, .Gpu = &broken}, std::nullopt},
+                          Case{"no card given", {}, "no graphics card was given to the stack"},
+                          Case{"card refused", {.Gpu = &broken}, "no graphics card could be opened (no driver)"}}) {
+        const StackResult result = FrameStacker::Stack(paths, c.Setup, {});
+        EXPECT_EQ(result.StackedOn, "cpu") << c.Name;
+        EXPECT_EQ(result.GpuRefusal, c.Refusal) << c.Name;
+        EXPECT_EQ(result.UsedFrames(), 2) << c.Name;
+    }
+    if (OnPocl().HasHardwareGpu()) {
+        const StackResult onCard = FrameStacker::Stack(paths, {.Gpu = &OnPocl()}, {});
+        EXPECT_EQ(onCard.StackedOn, "gpu");
+        EXPECT_EQ(onCard.GpuRefusal, std::nullopt);
+        const std::filesystem::path tiff = folder.Path() / "frame.tiff";
+        std::filesystem::copy_file(paths[0], tiff);
+        const StackResult unread = FrameStacker::Stack({paths[0], tiff.string()}, {.Gpu = &OnPocl()}, {});
+        EXPECT_EQ(unread.StackedOn, "cpu");
+        EXPECT_EQ(unread.GpuRefusal, "a frame is not a FITS file the graphics card reads");
     }
 }
 
@@ -106,8 +145,8 @@ TEST(GpuHandOff, StacksOnTheCardAndRefusesMastersOfAnotherSize) {
     }
     EXPECT_TRUE(OnPocl().GpuDeviceName()->ends_with(" MB)"));
     TempDir folder;
-    const std::vector<std::string> paths = SessionPaths(
-        folder, SynthSession{.Light = SynthLight{.Width = 192, .Height = 160, .Stars = 70}, .Frames = 3});
+    const std::vector<std::string> paths =
+        SessionPaths(folder, SynthLight{.Width = 192, .Height = 160, .Stars = 70}, 3);
     std::vector<StackProgress> reports;
     const auto result = OnPocl().Stack(paths, nullptr, StackOptions{},
                                        [&](const StackProgress& report) { reports.push_back(report); }, {});
@@ -140,8 +179,8 @@ TEST(GpuHandOff, StacksAsTheProcessorDoes) {
     TempDir folder;
     constexpr int width = 1024;
     constexpr int height = 896;
-    const std::vector<std::string> paths = SessionPaths(
-        folder, SynthSession{.Light = SynthLight{.Width = width, .Height = height, .Stars = 2000}, .Frames = 4});
+    const std::vector<std::string> paths =
+        SessionPaths(folder, SynthLight{.Width = width, .Height = height, .Stars = 2000}, 4);
     const auto [gpu, cpu] = StackBothWays(paths);
     ASSERT_EQ(gpu.Frames.size(), cpu.Frames.size());
     double worst = 0;
@@ -391,8 +430,7 @@ TEST(GpuHandOff, FallsBackToTheProcessorWhenTheDeviceFails) {
     });
     ASSERT_TRUE(failing.HasHardwareGpu());
     TempDir folder;
-    const std::vector<std::string> paths = SessionPaths(
-        folder, SynthSession{.Light = SynthLight{.Width = 128, .Height = 96, .Stars = 40}, .Frames = 2});
+    const std::vector<std::string> paths = SessionPaths(folder, SynthLight{.Width = 128, .Height = 96, .Stars = 40}, 2);
     const std::int64_t live = processor->Counters().LiveAllocations;
     int processorStacks = 0;
     const auto result = failing.StackOrFallBack(paths, nullptr, StackOptions{}, {}, {}, {}, [&] {
@@ -400,6 +438,8 @@ TEST(GpuHandOff, FallsBackToTheProcessorWhenTheDeviceFails) {
         return StackResult{.Notes = {"stacked on the processor"}};
     });
     EXPECT_EQ(processorStacks, 1);
+    EXPECT_EQ(result.StackedOn, "cpu");
+    EXPECT_EQ(result.GpuRefusal, "the graphics card failed: The device was lost (CL_OUT_OF_RESOURCES).");
     ASSERT_EQ(result.Notes.size(), 2u);
     EXPECT_EQ(result.Notes[0],
               "GPU stack failed (The device was lost (CL_OUT_OF_RESOURCES).); stacked on the processor");
