@@ -17,6 +17,8 @@
 #include "measure/QualityWeightAndSkyFit.h"
 #include "registration/ProcessingOrder.h"
 #include "registration/RecentPartners.h"
+#include "registration/ReferenceSkyTilesOnFrame.h"
+#include "stackrecords/TransferCounts.h"
 
 #include <fmt/format.h>
 
@@ -34,6 +36,7 @@ using halvorn::RegistrationResult;
 using halvorn::StackFrameInfo;
 using halvorn::StackProgress;
 using halvorn::StackResult;
+using halvorn::TransferCounts;
 
 namespace {
 
@@ -60,18 +63,36 @@ constexpr int RangeProbeRows = 64;
 
 using Clock = std::chrono::steady_clock;
 
-// Seconds per timing key, measured from a mark that each recording moves on.
+// Seconds per timing key, and the copies between host and device over the same stretches, measured from a mark
+// that each recording moves on.
 class StageTimer {
 public:
-    void Mark() { m_mark = Clock::now(); }
+    explicit StageTimer(const Accelerator& accelerator)
+        : m_accelerator(accelerator), m_counted(accelerator.Counters()) {}
+
+    void Mark() {
+        m_mark = Clock::now();
+        m_counted = m_accelerator.Counters();
+    }
     void Record(const std::string& key, std::map<std::string, double>& timings) {
         const auto now = Clock::now();
         timings[key] += std::chrono::duration<double>(now - m_mark).count();
         m_mark = now;
+        const CounterSnapshot counted = m_accelerator.Counters();
+        TransferCounts& transfers = m_transfers[key];
+        transfers.BytesToDevice += counted.BytesToDevice - m_counted.BytesToDevice;
+        transfers.BytesToHost += counted.BytesToHost - m_counted.BytesToHost;
+        transfers.CopiesToDevice += counted.CopiesToDevice - m_counted.CopiesToDevice;
+        transfers.CopiesToHost += counted.CopiesToHost - m_counted.CopiesToHost;
+        m_counted = counted;
     }
+    std::map<std::string, TransferCounts> TakeTransfers() { return std::move(m_transfers); }
 
 private:
+    const Accelerator& m_accelerator;
     Clock::time_point m_mark = Clock::now();
+    CounterSnapshot m_counted;
+    std::map<std::string, TransferCounts> m_transfers;
 };
 
 int CheckedProduct(int a, int b, const char* what) {
@@ -136,7 +157,7 @@ public:
               const GpuCalibrationMasters* masters, const GpuStackOptions& options,
               const GpuFrameStacker::Progress& progress, std::stop_token stop)
         : m_accelerator(accelerator), m_stream(stream), m_paths(paths), m_sharedMasters(masters), m_options(options),
-          m_progress(progress), m_stop(std::move(stop)) {}
+          m_progress(progress), m_stop(std::move(stop)), m_timer(accelerator) {}
 
     StackResult Run();
 
@@ -435,9 +456,14 @@ void StagedRun::ProcessFrame(int position) {
         if (m_mosaic) {
             const std::array<BufferView, 3> planes = {PlaneView(m_calibrated[0]), PlaneView(m_calibrated[1]),
                                                       PlaneView(m_calibrated[2])};
-            const auto gains = MeasureStarColorGains(m_stream, planes, m_outWidth, m_outHeight, frame.Stars,
-                                                     m_referencePlaneSky, aperture);
-            m_channelGains.assign(gains.begin(), gains.end());
+            if (m_options.MeasureColourGains) {
+                m_channelGains = m_options.MeasureColourGains(HostCopies(m_calibrated), m_outWidth, m_outHeight, f);
+            } else {
+                const auto gains = MeasureStarColorGains(m_stream, planes, m_outWidth, m_outHeight, frame.Stars,
+                                                         m_referencePlaneSky, aperture);
+                m_channelGains.assign(gains.begin(), gains.end());
+            }
+            const auto& gains = m_channelGains;
             const auto& culture = m_options.Culture;
             m_notes.push_back(fmt::format("color balance from stars: red x{}, green x{}, blue x{}",
                                           culture.Format(gains[0], "0.00"), culture.Format(gains[1], "0.00"),
@@ -543,6 +569,31 @@ void StagedRun::WarpAndStore(int f, const FitsMetadata& metadata, const FrameMea
             static_cast<float>(normalize ? frame.PlaneSky[p] : m_referencePlaneSky[p]),
             static_cast<float>(normalize ? ratio : 1.0));
     }
+    // The sky gradient against the reference's comes off where the processor stack takes it off: fitted on the
+    // frame's own tiles against the reference's read through the frame's transform, before the warp. Fitted on
+    // the warped plane instead, the tiles at a turned frame's uncovered edges bent the fit, and the stack's
+    // corners differed from the processor's by several counts.
+    if (m_options.Normalize) {
+        const bool reference = f == m_reference;
+        if (reference) {
+            m_referenceTileMedians.clear();
+        }
+        for (int p = 0; p < m_planes; ++p) {
+            const GpuTileBackground tiles =
+                m_stage4->ComputeTileBackground(m_stream, PlaneView(m_calibrated[p]), m_outWidth, m_outHeight, SkyTile);
+            if (reference) {
+                m_referenceTileMedians.push_back(tiles.HostMedians);
+                continue;
+            }
+            const std::vector<float> seen =
+                halvorn::ReferenceSkyTilesOnFrame(m_referenceTileMedians[p], tiles.Rows, tiles.Cols, SkyTile,
+                                                  m_outWidth, m_outHeight, registration.Transform);
+            const auto polynomial = QualityWeightAndSkyFit::FitDifferentialSkyPolynomial(
+                tiles.HostMedians, seen, tiles.Rows, tiles.Cols, SkyTile, m_outWidth, m_outHeight);
+            Stage4BackgroundAndWeighting::SubtractSkyPolynomialInPlace(m_stream, PlaneView(m_calibrated[p]),
+                                                                       m_outWidth, m_outHeight, polynomial);
+        }
+    }
     m_stream.Synchronize();
     m_timer.Record("Stage4_BackgroundAndNoise", m_timings);
 
@@ -557,37 +608,11 @@ void StagedRun::WarpAndStore(int f, const FitsMetadata& metadata, const FrameMea
         Stage3GpuWarper::ShareGaps3Planes(m_stream, PlaneView(m_warped[0]), PlaneView(m_warped[1]),
                                           PlaneView(m_warped[2]), m_outputPixels);
     }
-    // The sky gradients come off as the planes go into the store, in the same pass, unless the planes are handed
-    // out as well: then they come off first, in place.
-    std::vector<kernels::SkyPolynomial2D> gradients(static_cast<std::size_t>(m_planes));
-    if (m_options.Normalize) {
-        const bool reference = f == m_reference;
-        if (reference) {
-            m_referenceTileMedians.clear();
-        }
-        for (int p = 0; p < m_planes; ++p) {
-            const GpuTileBackground tiles =
-                m_stage4->ComputeTileBackground(m_stream, PlaneView(m_warped[p]), m_outWidth, m_outHeight, SkyTile);
-            if (reference) {
-                m_referenceTileMedians.push_back(tiles.HostMedians);
-                continue;
-            }
-            const auto polynomial = QualityWeightAndSkyFit::FitDifferentialSkyPolynomial(
-                tiles.HostMedians, m_referenceTileMedians[p], tiles.Rows, tiles.Cols, SkyTile, m_outWidth, m_outHeight);
-            if (m_options.OnFrameWarped) {
-                Stage4BackgroundAndWeighting::SubtractSkyPolynomialInPlace(m_stream, PlaneView(m_warped[p]), m_outWidth,
-                                                                           m_outHeight, polynomial);
-            } else {
-                gradients[static_cast<std::size_t>(p)] = Stage4BackgroundAndWeighting::DeviceGradient(polynomial);
-            }
-        }
-    }
     const int slot = static_cast<int>(m_used.size());
     m_used.push_back(f);
     m_weights.push_back(static_cast<float>(weight));
     for (int p = 0; p < m_planes; ++p) {
-        m_store->WriteAlignedFramePlaneFromGpu(m_stream, slot, p, PlaneView(m_warped[p]), m_hostPlane,
-                                               gradients[static_cast<std::size_t>(p)]);
+        m_store->WriteAlignedFramePlaneFromGpu(m_stream, slot, p, PlaneView(m_warped[p]), m_hostPlane);
     }
     m_stream.Synchronize();
     if (m_options.OnFrameWarped) {
@@ -658,6 +683,8 @@ StackResult StagedRun::Integrate() {
         m_stream.Synchronize();
         data = std::move(luminance);
     }
+    // The luminance's copies count with the integration's.
+    m_timer.Record("Stage5_SlabIntegration", m_timings);
 
     StackResult result;
     for (std::size_t i = 0; i < m_paths.size(); ++i) {
@@ -677,6 +704,7 @@ StackResult StagedRun::Integrate() {
     result.ReferenceSky = m_referenceSky;
     result.Notes = std::move(m_notes);
     result.Timings = std::move(m_timings);
+    result.Transfers = m_timer.TakeTransfers();
     return result;
 }
 

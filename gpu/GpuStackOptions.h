@@ -28,9 +28,16 @@ struct GpuStackOptions {
     // After each used frame is warped and stored.
     using FrameWarped = std::function<void(const WarpedFrame& frame)>;
 
+    // The channel gains of the reference's calibrated colour planes (host copies; the reference's index among the
+    // paths), measured as the processor stack measures them; unset, the library sums each star's light above its
+    // plane's sky.
+    using ColourGains = std::function<std::vector<double>(const std::vector<std::vector<float>>& planes, int width,
+                                                          int height, int reference)>;
+
     // Per-frame masters indexed like the paths; a null entry or a frame past the list uses the shared masters.
     std::vector<const GpuCalibrationMasters*> FrameMasters{};
     ReferenceReady OnReferenceReady{};
+    ColourGains MeasureColourGains{};
     FrameWarped OnFrameWarped{};
     double KappaLow = 2.5;
     double KappaHigh = 2.0;

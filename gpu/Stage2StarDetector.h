@@ -32,8 +32,8 @@ public:
     // The seven normalised weights for stars of the given FWHM (sigma at least 0.8 px).
     static std::array<float, 7> BuildGaussianKernel7(double fwhm);
 
-    // The plane's stars, brightest first (flux above 0, ellipticity at most 0.65); scratch1 and scratch2 are
-    // overwritten. Waits for the stream.
+    // The plane's stars, brightest first (flux above 0, ellipticity at most 0.65, none closer to another than the
+    // radius of the disc it is measured on); scratch1 and scratch2 are overwritten. Waits for the stream.
     std::vector<kernels::GpuStar> DetectStars(Stream& stream, BufferView plane, int width, int height,
                                               const GpuTileBackground& background, BufferView scratch1,
                                               BufferView scratch2, const StarSearch& search) const;

@@ -21,6 +21,12 @@ constexpr float LargestEllipticity = 0.9f;
 
 static_assert(sizeof(halvorn::SkyPolynomial2D) == sizeof(kernels::SkyPolynomial2D));
 
+// The kernels' record of a fitted gradient.
+kernels::SkyPolynomial2D DeviceGradient(const halvorn::SkyPolynomial2D& polynomial) {
+    return {polynomial.C0,  polynomial.Cx,  polynomial.Cy,    polynomial.Cxx,    polynomial.Cxy,
+            polynomial.Cyy, polynomial.Width, polynomial.Height, polynomial.ScaleX, polynomial.ScaleY};
+}
+
 } // namespace
 
 GpuTileBackground Stage4BackgroundAndWeighting::ComputeTileBackground(Stream& stream, BufferView plane, int width,
@@ -106,14 +112,6 @@ void Stage4BackgroundAndWeighting::SubtractSkyPolynomialInPlace(Stream& stream, 
     stream.Launch("SubtractPolynomialGradientInPlaceKernel",
                   LaunchExtent::Plane(static_cast<std::size_t>(width), static_cast<std::size_t>(height)),
                   {plane, StructArgument::Of(DeviceGradient(polynomial))});
-}
-
-kernels::SkyPolynomial2D Stage4BackgroundAndWeighting::DeviceGradient(const halvorn::SkyPolynomial2D& polynomial) {
-    if (!polynomial.IsNonZero()) {
-        return {};
-    }
-    return {polynomial.C0,  polynomial.Cx,    polynomial.Cy,     polynomial.Cxx,    polynomial.Cxy,
-            polynomial.Cyy, polynomial.Width, polynomial.Height, polynomial.ScaleX, polynomial.ScaleY};
 }
 
 Stage4BackgroundAndWeighting::PsfQuality

@@ -81,7 +81,7 @@ bool StackResult::operator==(const StackResult& other) const {
     return Data == other.Data && Planes == other.Planes && Layout == other.Layout &&
            SameValue(ChannelGains, other.ChannelGains) && SameValue(PlaneSky, other.PlaneSky) && Width == other.Width &&
            Height == other.Height && Coverage == other.Coverage && Frames == other.Frames && Notes == other.Notes &&
-           Timings == other.Timings && SameValue(ReferenceNoise, other.ReferenceNoise) &&
+           Timings == other.Timings && Transfers == other.Transfers && SameValue(ReferenceNoise, other.ReferenceNoise) &&
            SameValue(ReferenceSky, other.ReferenceSky) && BilinearColour == other.BilinearColour &&
            StackedOn == other.StackedOn && GpuRefusal == other.GpuRefusal;
 }

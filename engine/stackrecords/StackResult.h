@@ -3,6 +3,7 @@
 #include "pictures/BayerLayout.h"
 #include "pictures/FloatBuffer.h"
 #include "stackrecords/StackFrameInfo.h"
+#include "stackrecords/TransferCounts.h"
 
 #include <cstdint>
 #include <map>
@@ -37,6 +38,7 @@ struct StackResult {
     std::vector<StackFrameInfo> Frames{};                        // one per input path, in input order
     std::vector<std::string> Notes{};
     std::map<std::string, double> Timings{}; // seconds per step key
+    std::map<std::string, TransferCounts> Transfers{}; // a GPU stack's host-device copies per step key
     double ReferenceNoise = 0;
     double ReferenceSky = 0;
     bool BilinearColour = false;   // three planes made by full-size bilinear debayering

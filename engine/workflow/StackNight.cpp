@@ -287,6 +287,14 @@ Json StackNight::ReportJson(const Outcome& outcome, std::int64_t peakMemoryBytes
         timings[key] = seconds;
     }
     report["Timings"] = std::move(timings);
+    Json transfers = Json::object();
+    for (const auto& [key, counts] : result.Transfers) {
+        transfers[key] = Json{{"BytesToDevice", counts.BytesToDevice},
+                              {"BytesToHost", counts.BytesToHost},
+                              {"CopiesToDevice", counts.CopiesToDevice},
+                              {"CopiesToHost", counts.CopiesToHost}};
+    }
+    report["Transfers"] = std::move(transfers);
     report["ReferenceNoise"] = Number(result.ReferenceNoise);
     report["ReferenceSky"] = Number(result.ReferenceSky);
     report["ChannelGains"] = Numbers(result.ChannelGains);

@@ -300,12 +300,18 @@ TEST_F(GpuStageCases, TileBackgroundOfPartialNanAndConstantTiles) {
     const Stage4BackgroundAndWeighting stage4(device);
     const auto plane = device.AllocateOf<float>(100 * 100);
     std::vector<float> constant(100 * 100, 5.0f);
-    constant[0] = NAN; // a sample point of the first tile
+    constant[0] = NAN; // a sample point of the first tile, which keeps its sky from the others
+    // The second tile (columns 64 to 99 of rows 0 to 63) without data in its left half and one more column: fewer
+    // than half its samples are numbers.
+    for (int y = 0; y < 64; ++y) {
+        std::fill_n(constant.begin() + y * 100 + 64, 19, NAN);
+    }
     stream.Upload(std::span<const float>(constant), plane.View());
     const auto background = stage4.ComputeTileBackground(stream, plane.View(), 100, 100, 64);
     EXPECT_EQ(background.Rows, 2);
     EXPECT_EQ(background.Cols, 2);
-    EXPECT_TRUE(std::isnan(background.HostMedians[0]));
+    EXPECT_EQ(background.HostMedians[0], 5.0f);
+    EXPECT_TRUE(std::isnan(background.HostMedians[1]));
     EXPECT_EQ(background.HostMedians[3], 5.0f);
     EXPECT_EQ(background.SkyLevel, 5.0f);
     EXPECT_EQ(background.Noise, 1.0f);
@@ -667,6 +673,46 @@ TEST_F(GpuStageCases, DetectionEdgesAndEqualMaxima) {
     EXPECT_EQ(detect(pair).size(), 1U);
 }
 
+// Two stars closer than the radius of the disc each is measured on are measured with each other's light: neither is
+// kept, and a star standing alone beside them is.
+TEST_F(GpuStageCases, DetectionLeavesOutStarsWhoseDiscsHoldEachOther) {
+    auto& device = Processor();
+    auto& stream = device.DefaultStream();
+    constexpr int width = 96;
+    constexpr int height = 64;
+    const Stage4BackgroundAndWeighting stage4(device);
+    const Stage2StarDetector detector(device, 3.5);
+    const auto plane = device.AllocateOf<float>(width * height);
+    const auto scratch1 = device.AllocateOf<float>(width * height);
+    const auto scratch2 = device.AllocateOf<float>(width * height);
+    struct Case {
+        int Apart;
+        std::size_t Found;
+    };
+    for (const Case& test : {Case{5, 1}, Case{6, 1}, Case{16, 3}, Case{24, 3}}) {
+        std::vector<float> values(width * height);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            values[i] = 100.0f + static_cast<float>((i * 37) % 7);
+        }
+        for (const auto& [cx, cy] : {std::pair{20, 32}, {20 + test.Apart, 32}, {75, 32}}) {
+            for (int y = cy - 4; y <= cy + 4; ++y) {
+                for (int x = cx - 4; x <= cx + 4; ++x) {
+                    const int r2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+                    values[static_cast<std::size_t>(y * width + x)] += 1000.0f * std::exp(-static_cast<float>(r2) / 2);
+                }
+            }
+        }
+        stream.Upload(std::span<const float>(values), plane.View());
+        const auto background = stage4.ComputeTileBackground(stream, plane.View(), width, height, 64);
+        const auto stars = detector.DetectStars(stream, plane.View(), width, height, background, scratch1.View(),
+                                                scratch2.View(), testing::Search5Sigma);
+        ASSERT_EQ(stars.size(), test.Found) << test.Apart << " px apart";
+        EXPECT_TRUE(std::any_of(stars.begin(), stars.end(), [](const auto& star) {
+            return std::abs(star.X - 75) < 0.05 && std::abs(star.Y - 32) < 0.05;
+        })) << test.Apart << " px apart";
+    }
+}
+
 // Each pixel is held to the threshold of its own tile, also where the pixels that the detection takes together
 // straddle two tiles: a star beside a tile edge is found when its own tile is quiet and missed when it is noisy,
 // whatever the tile beside it holds.
@@ -905,7 +951,7 @@ TEST_F(GpuStageCases, CosmeticPassOnFramesOfAnyWidthAsTheProcessorStackerDoes) {
 }
 
 // Planes whose rows of tiles are not whole runs of a tile item's lanes: each tile's median and spread as worked out
-// on the host from its 16 x 16 grid of samples (a NaN makes the tile's median NaN).
+// on the host from the numbers of its 16 x 16 grid of samples (fewer than 128 make the tile's median NaN).
 TEST_F(GpuStageCases, TileStatisticsAsWorkedOutOnTheHost) {
     std::mt19937 random(23);
     std::normal_distribution<float> sky(1000, 10);
@@ -930,19 +976,22 @@ TEST_F(GpuStageCases, TileStatisticsAsWorkedOutOnTheHost) {
                 const int y = std::min(y0 + std::min(height - y0, tileSize) * (t / 16) / 16, height - 1);
                 samples.push_back(values[static_cast<std::size_t>(y * width + x)]);
             }
-            if (std::ranges::any_of(samples, [](float v) { return std::isnan(v); })) {
+            // Samples without data are left out; fewer than half the samples left give no sky.
+            std::erase_if(samples, [](float v) { return std::isnan(v); });
+            if (samples.size() < 128) {
                 medians.push_back(NAN);
                 spreads.push_back(0);
                 continue;
             }
+            const std::size_t n = samples.size();
             std::ranges::sort(samples);
-            const float median = (samples[127] + samples[128]) * 0.5f;
+            const float median = (samples[(n - 1) / 2] + samples[n / 2]) * 0.5f;
             for (float& sample : samples) {
                 sample = std::fabs(sample - median);
             }
             std::ranges::sort(samples);
             medians.push_back(median);
-            spreads.push_back(1.4826f * ((samples[127] + samples[128]) * 0.5f));
+            spreads.push_back(1.4826f * ((samples[(n - 1) / 2] + samples[n / 2]) * 0.5f));
         }
         for (Accelerator* device : {&Processor(), OpenCl()}) {
             if (device == nullptr) {

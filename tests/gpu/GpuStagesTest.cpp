@@ -321,7 +321,9 @@ TEST_F(GpuStages, StarsOfAGeneratedFieldAreFoundWhereTheyAre) {
                 ++matched;
                 EXPECT_NEAR(found[k].X, truth.X, 0.05);
                 EXPECT_NEAR(found[k].Y, truth.Y, 0.05);
-                EXPECT_NEAR(found[k].Fwhm, 2 * 1.5 * std::sqrt(std::numbers::pi / 2), 0.6);
+                EXPECT_NEAR(found[k].MeanRadius, 1.5 * std::sqrt(std::numbers::pi / 2), 0.3);
+                // The size is the diameter of the star's pixels more than 5 noise units above the sky.
+                EXPECT_NEAR(found[k].Fwhm, 2 * 1.5 * std::sqrt(2 * std::log(truth.Peak / (5 * SkyNoise))), 0.75);
                 break;
             }
         }

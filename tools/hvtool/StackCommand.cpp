@@ -262,6 +262,11 @@ int RunStack(Arguments args) {
         buildUp.emplace(*request.BuildUp);
     }
     const auto progress = [](const StackProgress& report) {
+        // The counter names the frame being worked on; the graphics card's closing report, all of them done,
+        // would run it past its total.
+        if (report.Done >= report.Total) {
+            return;
+        }
         fmt::print(stderr, "{} {}/{}{}\n", report.Phase, report.Done + 1, report.Total,
                    report.Skipped > 0 ? fmt::format(" ({} skipped)", report.Skipped) : "");
     };

@@ -1,6 +1,9 @@
 #include "stacking/gpu/GpuHandOff.h"
 
 #include "common/ReaderErrors.h"
+#include "pictures/Debayer.h"
+#include "pictures/FitsReader.h"
+#include "stacking/processor/FramePhotometry.h"
 
 #include "gpu/ComputeException.h"
 #include "gpu/FitsFormat.h"
@@ -10,6 +13,8 @@
 #include <fmt/format.h>
 
 #include <map>
+#include <span>
+#include <vector>
 
 namespace halvorn {
 
@@ -178,6 +183,21 @@ StackResult GpuHandOff::Stack(std::span<const std::string> paths, const Calibrat
     MasterCache cache(context->Accelerator(), header.Width, header.Height, header.IsMosaic());
     tarnwick::GpuStackOptions gpuOptions = MapOptions(options);
     gpuOptions.OnReferenceReady = callbacks.OnReferenceReady;
+    // The processor's star colour gains, on its own stars of the reference: the library's sums of a few pixels over
+    // a plane's sky give other gains.
+    const double radius = options.ApertureRadius / (options.BilinearDebayer ? 1 : 2);
+    gpuOptions.MeasureColourGains = [&paths, radius](const std::vector<std::vector<float>>& planes, int width,
+                                                     int height, int index) {
+        std::vector<FloatBuffer> copies;
+        for (const auto& plane : planes) {
+            copies.emplace_back(plane.begin(), plane.end());
+        }
+        const FloatBuffer luminance = Debayer::Luminance(copies);
+        const std::vector<std::span<const float>> views(copies.begin(), copies.end());
+        return processor::MeasureColourGains(views, luminance, width, height,
+                                             FitsReader::ReadHeaderOnly(paths[static_cast<std::size_t>(index)]),
+                                             radius);
+    };
     gpuOptions.OnFrameWarped = callbacks.OnFrameWarped;
     gpuOptions.Culture = culture;
     if (options.FrameMasters) {

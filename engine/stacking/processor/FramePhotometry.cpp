@@ -1,7 +1,11 @@
 #include "stacking/processor/FramePhotometry.h"
 
 #include "common/NanOrder.h"
+#include "display/ColourRender.h"
 #include "measure/Photometry.h"
+#include "measure/StarDetector.h"
+#include "measure/Stats.h"
+#include "pictures/FitsImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +37,21 @@ constexpr std::size_t MostRatioMatches = 120;
 constexpr std::size_t FewestRatios = 8;
 
 } // namespace
+
+std::vector<Star> DetectStars(std::span<const float> luminance, int width, int height, const TileBackground& background,
+                              const FitsImage& frame) {
+    DetectionOptions detection{.ThresholdSigma = 5, .MinPixels = 5, .MaxPixels = 5000};
+    detection.SaturationLevel = StarDetector::SaturationLevel(frame, Stats::MaxOrZero(luminance));
+    return StarDetector::Detect(luminance, width, height, background, detection);
+}
+
+std::vector<double> MeasureColourGains(std::span<const std::span<const float>> planes, std::span<const float> luminance,
+                                       int width, int height, const FitsImage& frame, double radius) {
+    const TileBackground background =
+        StarDetector::ComputeTileBackground(luminance, width, height, StarDetector::DefaultTileSize);
+    return ColourRender::MeasureGains(planes, width, height, DetectStars(luminance, width, height, background, frame),
+                                      radius);
+}
 
 double MeasureEffectiveFwhm(std::span<const Star> stars) {
     std::vector<double> sizes;

@@ -9,6 +9,7 @@
 #include "measure/Stats.h"
 #include "pictures/FitsImage.h"
 #include "registration/ProcessingOrder.h"
+#include "registration/ReferenceSkyTilesOnFrame.h"
 #include "stacking/StackCancelled.h"
 #include "stacking/buildup/BuildUpSnapshots.h"
 #include "stacking/buildup/BuildUpStep.h"
@@ -31,8 +32,6 @@ namespace halvorn::processor {
 
 namespace {
 
-constexpr int StackerTileSize = 256;
-constexpr DetectionOptions StackerDetection{.ThresholdSigma = 5, .MinPixels = 5, .MaxPixels = 5000};
 constexpr int FewestReferenceStars = 12;
 constexpr int SkyTileSize = 128;
 constexpr double LeastNoiseFloor = 0.001; // counts
@@ -236,10 +235,8 @@ void FrameStackerRun::FirstPassFrame(int frame, bool reference) {
 
     const std::span<const float> luminance = *m_loaded.Luminance;
     const TileBackground background =
-        StarDetector::ComputeTileBackground(luminance, m_width, m_height, StackerTileSize);
-    DetectionOptions detection = StackerDetection;
-    detection.SaturationLevel = StarDetector::SaturationLevel(*m_loaded.Detect, Stats::MaxOrZero(luminance));
-    const std::vector<Star> stars = StarDetector::Detect(luminance, m_width, m_height, background, detection);
+        StarDetector::ComputeTileBackground(luminance, m_width, m_height, StarDetector::DefaultTileSize);
+    const std::vector<Star> stars = DetectStars(luminance, m_width, m_height, background, *m_loaded.Detect);
     const double fwhm = MeasureEffectiveFwhm(stars);
     Lap("1 stars");
 
@@ -388,7 +385,7 @@ void FrameStackerRun::FitSkyPolynomials(Prepared& prepared, bool reference) {
         int rows = 0, cols = 0;
         const std::vector<float> own = ComputeTileMediansCpu(planes[i], m_width, m_height, SkyTileSize, rows, cols);
         const std::vector<float> seen =
-            MapRefTileMediansToFrame(m_referenceMedians[i], m_tileRows, m_tileCols, SkyTileSize, m_width, m_height,
+            ReferenceSkyTilesOnFrame(m_referenceMedians[i], m_tileRows, m_tileCols, SkyTileSize, m_width, m_height,
                                      prepared.Registration->Transform);
         polynomials.push_back(QualityWeightAndSkyFit::FitDifferentialSkyPolynomial(own, seen, rows, cols, SkyTileSize,
                                                                                    m_width, m_height));

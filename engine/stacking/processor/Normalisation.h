@@ -17,11 +17,6 @@ void Normalise(std::vector<FloatBuffer>& planes, int width, int height, const Pr
 std::vector<float> ComputeTileMediansCpu(std::span<const float> plane, int width, int height, int tileSize,
                                          int& tileRows, int& tileCols);
 
-// The reference's tile medians seen from a frame: each tile centre mapped through the frame-to-reference
-// transform and interpolated in the reference grid; NaN outside the reference.
-std::vector<float> MapRefTileMediansToFrame(std::span<const float> medians, int rows, int cols, int tileSize, int width,
-                                            int height, const SimilarityTransform& transform);
-
 void SubtractSkyPolyCpu(std::span<float> plane, int width, int height, const SkyPolynomial2D& polynomial);
 
 // The resampler's undershoot guard per plane, at least 3 x 0.001 counts (`dataUnit` is one count).
