@@ -1,6 +1,6 @@
 #include "Commands.h"
 #include "FitsOutput.h"
-#include "JsonFile.h"
+#include "common/JsonFile.h"
 #include "TransformJson.h"
 
 #include "common/InvariantNumber.h"

@@ -1,5 +1,5 @@
 #include "Commands.h"
-#include "JsonFile.h"
+#include "common/JsonFile.h"
 
 #include "measure/QualityWeightAndSkyFit.h"
 
