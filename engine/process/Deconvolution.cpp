@@ -3,6 +3,7 @@
 #include "common/FloatLanes.h"
 #include "common/NanOrder.h"
 #include "common/StopBoundContext.h"
+#include "pictures/FloatBuffer.h"
 #include "process/PlaneLuminance.h"
 
 #include <fmt/format.h>
@@ -298,8 +299,9 @@ Result Apply(std::span<const std::span<const float>> planes, int width, int heig
     const std::vector<float> kernel = Gaussian(usedFwhm / FwhmPerSigma);
 
     std::vector<float> estimate = observed;
-    std::vector<float> ratio(observed.size());
-    std::vector<float> across(observed.size());
+    // Scratch planes every pass fills before it is read.
+    FloatBuffer ratio(observed.size());
+    FloatBuffer across(observed.size());
     for (int i = 1; i <= iterations; ++i) {
         ThrowIfStopped(stop);
         BlurRows(estimate, across, width, height, kernel, stop);

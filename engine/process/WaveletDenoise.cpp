@@ -1,6 +1,7 @@
 #include "process/WaveletDenoise.h"
 
 #include "common/StopBoundContext.h"
+#include "pictures/FloatBuffer.h"
 #include "process/DenoiseOptions.h"
 
 #include <tbb/blocked_range.h>
@@ -79,10 +80,12 @@ LayerStrengths ColourStrengths(const DenoiseOptions& options) {
     return {fine, fine, coarse, coarse};
 }
 
-std::vector<float> AtrousSmooth(std::span<const float> plane, int width, int height, int step) {
+namespace {
+
+// The smoothing into `result`, through the caller's scratch plane, so that a run of layers makes no new planes.
+void AtrousSmoothInto(std::span<const float> plane, std::span<float> across, std::span<float> result, int width,
+                      int height, int step) {
     const std::size_t rowLength = static_cast<std::size_t>(width);
-    std::vector<float> across(plane.size());
-    std::vector<float> result(plane.size());
     // Each row is first laid out with its edge pixels repeated past both ends, so that the taps need no bounds.
     const std::size_t reach = 2 * static_cast<std::size_t>(step);
     tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const tbb::blocked_range<int>& rows) {
@@ -119,6 +122,14 @@ std::vector<float> AtrousSmooth(std::span<const float> plane, int width, int hei
             }
         }
     });
+}
+
+} // namespace
+
+std::vector<float> AtrousSmooth(std::span<const float> plane, int width, int height, int step) {
+    std::vector<float> across(plane.size());
+    std::vector<float> result(plane.size());
+    AtrousSmoothInto(plane, across, result, width, height, step);
     return result;
 }
 
@@ -156,11 +167,20 @@ std::vector<float> Denoise(std::span<const float> plane, int width, int height, 
                            std::optional<std::span<const float>> weights, std::stop_token stop) {
     const std::size_t rowLength = static_cast<std::size_t>(width);
     std::vector<float> output(plane.size(), 0.0F);
-    std::vector<float> current(plane.begin(), plane.end());
+    // Planes whose samples the passes fill before reading them, made once for all four layers.
+    FloatBuffer current(plane.size());
+    FloatBuffer smoothed(plane.size());
+    FloatBuffer across(plane.size());
+    ForRows(height, stop, [&](int y) {
+        const std::size_t start = static_cast<std::size_t>(y) * rowLength;
+        std::copy(plane.begin() + static_cast<std::ptrdiff_t>(start),
+                  plane.begin() + static_cast<std::ptrdiff_t>(start + rowLength),
+                  current.begin() + static_cast<std::ptrdiff_t>(start));
+    });
     for (std::size_t layer = 0; layer < strengths.size(); ++layer) {
         ThrowIfStopped(stop);
         const int step = 1 << layer;
-        std::vector<float> smoothed = AtrousSmooth(current, width, height, step);
+        AtrousSmoothInto(current, across, smoothed, width, height, step);
         const double strength = Clamped(strengths[layer]);
         const double noise = strength > 0 ? LayerNoise(current, smoothed) : 0.0;
         const float threshold = static_cast<float>(ThresholdPerNoise * strength * noise);
@@ -175,7 +195,7 @@ std::vector<float> Denoise(std::span<const float> plane, int width, int height, 
                 output[p] += detail;
             }
         });
-        current = std::move(smoothed);
+        std::swap(current, smoothed);
     }
     ForRows(height, stop, [&](int y) {
         const std::size_t start = static_cast<std::size_t>(y) * rowLength;

@@ -81,13 +81,15 @@ public:
             }
         } else if (*event == "info") {
             const std::optional<std::string> topic = fields.Text("topic");
-            const std::optional<std::string> device = fields.Text("device");
             if (fields.Wrong() || !topic) {
                 return;
             }
             if (*topic == "device") {
-                const std::lock_guard lock(m_mutex);
-                m_device = device.value_or("");
+                const std::optional<std::string> device = fields.Text("device");
+                if (!fields.Wrong()) {
+                    const std::lock_guard lock(m_mutex);
+                    m_device = device.value_or("");
+                }
             } else if (*topic == "modelDownload" && m_status) {
                 m_status("Downloading the model (first use)\u2026");
             }
