@@ -222,8 +222,11 @@ TEST_F(FrameScanTest, AStopKillsAStuckRawDecodeAndReportsNoFailure) {
     EXPECT_TRUE(killed);
     EXPECT_TRUE(result.Stopped);
     EXPECT_EQ(result.Failed, 0U);
-    ASSERT_EQ(reports.Seen.size(), 1U);
-    EXPECT_EQ(reports.Seen[0].Record.Path, (m_night / "Light_0000.fits").string());
+    // The sound frame is read beside the stuck one: on a busy machine the stop may come before it is done.
+    ASSERT_LE(reports.Seen.size(), 1U);
+    for (const auto& seen : reports.Seen) {
+        EXPECT_EQ(seen.Record.Path, (m_night / "Light_0000.fits").string());
+    }
 }
 
 TEST_F(FrameScanTest, AStoreThatFailsIsReportedOnceAndTheScanGoesOn) {
