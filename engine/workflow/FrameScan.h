@@ -2,6 +2,7 @@
 
 #include "grading/RuleSettings.h"
 #include "measure/FrameResult.h"
+#include "pictures/PictureDecoder.h"
 #include "workflow/FrameFiles.h"
 
 #include <cstddef>
@@ -54,6 +55,7 @@ public:
         // Reads the pixels and measures light frames (with their frame verdict); off reads headers only, measures
         // nothing and gives no verdict, so that a folder is listed at the cost of its headers.
         bool Metrics = true;
+        PictureDecoder Pictures{}; // reads ordinary pictures; without it they are read as FITS
     };
 
     // One finished frame. Reports come one at a time, from the scan's worker threads, in the order the frames
@@ -92,10 +94,11 @@ public:
     Result Run(const Options& options, const ReportProgress& report, std::stop_token stop) const;
 
     // One frame without a database: read, described, measured when it is a light frame and given its frame
-    // verdict; a failure becomes the record's error. A stop request kills a camera RAW decode at once (the record
-    // then holds that error).
+    // verdict; a failure becomes the record's error. Ordinary pictures are read with `pictures` when it is given.
+    // A stop request kills a camera RAW decode at once (the record then holds that error).
     static FrameResult MeasureFrame(const std::filesystem::path& path, const RuleSettings& settings,
-                                    const NumberCulture& culture, std::stop_token stop = {});
+                                    const NumberCulture& culture, const PictureDecoder& pictures = {},
+                                    std::stop_token stop = {});
 
     // One frame's header alone, read and described (no pixel is read, nothing measured, no verdict); a failure
     // becomes the record's error.

@@ -3,9 +3,10 @@
 #include "common/NumberCulture.h"
 #include "pictures/FitsHeader.h"
 #include "pictures/FitsWriter.h"
+#include "pictures/PictureDecoder.h"
 #include "stacking/FrameStacker.h"
 #include "stacking/StackOptions.h"
-#include "stacking/StackResult.h"
+#include "stackrecords/StackResult.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,8 @@
 #include <vector>
 
 namespace halvorn {
+
+class GpuHandOff;
 
 // A night's light frames stacked into one stack file, as hvtool and the program's stacking run it: the frames of the
 // folders and files named, the calibration masters loaded once for them, the stack (FrameStacker::Stack), the stack
@@ -35,6 +38,8 @@ public:
         std::optional<std::filesystem::path> DarkFlat{};
         std::optional<double> ExposureSec{}; // of the lights, for scaling the dark; else the reference's EXPTIME
         StackOptions Options{};
+        GpuHandOff* Gpu = nullptr; // the graphics card the options may stack on; none: the processor stacks
+        PictureDecoder Pictures{}; // reads ordinary pictures among the frames; without it they are read as FITS
     };
 
     struct Outcome {

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <string>
@@ -32,6 +34,22 @@ using Json = nlohmann::json;
 std::string ReadText(const std::filesystem::path& path) {
     std::ifstream in(path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every progress line "<phase> n/t" counts a frame or slab of its total: n from 1 to t.
+void ExpectProgressWithinTotals(const std::string& errors) {
+    const std::regex line(R"((.*) (\d+)/(\d+)( \(\d+ skipped\))?)");
+    std::istringstream lines(errors);
+    int counted = 0;
+    for (std::string text; std::getline(lines, text);) {
+        std::smatch match;
+        if (std::regex_match(text, match, line)) {
+            EXPECT_GE(std::stoi(match[2]), 1) << text;
+            EXPECT_LE(std::stoi(match[2]), std::stoi(match[3])) << text;
+            ++counted;
+        }
+    }
+    EXPECT_GT(counted, 0) << errors;
 }
 
 class StackCommand : public ::testing::Test {
@@ -143,7 +161,8 @@ TEST_F(StackCommand, StacksOnTheCardOrTheProcessorAsAsked) {
          {Case{{"--cpu"}, "processor"},
           Case{{"--gpu", "--slab-rows", "64", "--slab-device-budget", "0", "--slab-host-limit", "0"}, "gpu"}}) {
         std::vector<std::string> arguments = {"stack", (s_folder->Path() / "colour").string(), "--out",
-                                              (m_out / "stack.fits").string()};
+                                              (m_out / "stack.fits").string(), "--report",
+                                              (m_out / "report.json").string()};
         arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
         ::setenv("TMPDIR", scratch.Path().c_str(), 1);
         const ProcessResult run = RunProcess(HVTOOL_PATH, arguments);
@@ -153,9 +172,30 @@ TEST_F(StackCommand, StacksOnTheCardOrTheProcessorAsAsked) {
             ::unsetenv("TMPDIR");
         }
         ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+        ExpectProgressWithinTotals(run.Errors);
         const Json summary = Json::parse(run.Output);
         EXPECT_EQ(summary["StackedOn"], c.StackedOn);
         EXPECT_EQ(summary["UsedFrames"], 5);
+        // The card's report counts the copies between host and device of each stage, both ways; the processor
+        // copies nothing.
+        const Json transfers = Json::parse(ReadText(m_out / "report.json"))["Transfers"];
+        if (std::string(c.StackedOn) == "gpu") {
+            const Json& ingest = transfers["Stage1_IngestCalibrateDebayer"];
+            EXPECT_GT(ingest["BytesToDevice"].get<std::uint64_t>(), 5 * 640 * 512 * sizeof(std::uint16_t) - 1);
+            EXPECT_GE(ingest["CopiesToDevice"].get<std::uint64_t>(), 5u);
+            // The three integrated planes come down, and go up again for the colour stack's luminance.
+            constexpr std::uint64_t planes = 3 * 320 * 256 * sizeof(float);
+            const Json& integration = transfers["Stage5_SlabIntegration"];
+            EXPECT_GE(integration["BytesToHost"].get<std::uint64_t>(), planes);
+            EXPECT_GE(integration["BytesToDevice"].get<std::uint64_t>(), planes);
+            EXPECT_GT(integration["CopiesToHost"].get<std::uint64_t>(), 0u);
+            for (const auto& [stage, counts] : transfers.items()) {
+                EXPECT_EQ(counts["BytesToDevice"] == 0, counts["CopiesToDevice"] == 0) << stage;
+                EXPECT_EQ(counts["BytesToHost"] == 0, counts["CopiesToHost"] == 0) << stage;
+            }
+        } else {
+            EXPECT_TRUE(transfers.empty()) << transfers.dump();
+        }
         EXPECT_TRUE(std::filesystem::is_empty(scratch.Path())) << "no scratch folder is left";
     }
     ::unsetenv("HALVORN_GPU_ALLOW_CPU_OPENCL");
@@ -356,8 +396,9 @@ TEST_F(StackCommand, MemoryDoesNotGrowWithTheNumberOfFrames) {
     EXPECT_LT(many - few, 3 * FrameBytes) << few << " bytes for 8 frames, " << many << " for 32";
 }
 
-// The real M 94 night: a sparse field whose frames hold 12 to 16 stars the stacker finds, so registration needs
-// fewer than the default 12 matches (as `hvtool register` is run on it).
+// The real M 94 night: a sparse field whose frames hold 12 to 16 stars the stacker finds. Every frame is used at
+// the default options: one whose brightest star stays below a quarter of the 16-bit range is no 14-bit frame, so
+// its bright stars are not taken for saturated ones and left out of the matches.
 TEST(StackCommandRealFrames, StacksTheM94NightWithEveryFrameUsed) {
     const std::string folder = SharedDataFolder("osc-m94");
     if (folder.empty()) {
@@ -365,7 +406,7 @@ TEST(StackCommandRealFrames, StacksTheM94NightWithEveryFrameUsed) {
     }
     TempDir out;
     std::vector<std::string> arguments{
-        "stack", "--out", (out / "m94.fits").string(), "--report", (out / "m94.json").string(), "--min-matches", "8"};
+        "stack", "--out", (out / "m94.fits").string(), "--report", (out / "m94.json").string()};
     std::vector<std::string> frames;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         frames.push_back(entry.path().string());

@@ -1,9 +1,9 @@
 #include "Commands.h"
 #include "FitsOutput.h"
-#include "JsonFile.h"
 #include "TransformJson.h"
 
 #include "common/InvariantNumber.h"
+#include "common/JsonFile.h"
 #include "pictures/FitsReader.h"
 #include "stacking/Resampler.h"
 #include "stacking/StackAlign.h"
@@ -97,7 +97,12 @@ int RunWarp(Arguments args) {
         const SimilarityTransform sourceMap = Resampler::SourceOf(request.Transform, 0, 0);
         for (const FloatBuffer& plane : planes) {
             FloatBuffer output(plane.size());
-            Resampler::ResampleRows(plane, width, height, sourceMap, 0, height, 0, width, request.Undershoot, output);
+            Resampler::ResampleRows({.Samples = plane,
+                                     .Width = width,
+                                     .Height = height,
+                                     .Map = sourceMap,
+                                     .Undershoot = request.Undershoot},
+                                    0, height, 0, width, output);
             warped.push_back(std::move(output));
         }
     }

@@ -1,7 +1,7 @@
 #include "Commands.h"
-#include "JsonFile.h"
 
-#include "measure/Stage4BackgroundAndWeighting.h"
+#include "common/JsonFile.h"
+#include "measure/QualityWeightAndSkyFit.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -51,8 +51,8 @@ int RunSkyPoly(Arguments args) {
         throw std::invalid_argument("hvtool skypoly: rows and cols must not be negative, tileSize, width and height "
                                     "must be positive");
     }
-    const SkyPolynomial2D fit = Stage4BackgroundAndWeighting::FitDifferentialSkyPolynomial(frame, reference, rows, cols,
-                                                                                           tileSize, width, height);
+    const SkyPolynomial2D fit =
+        QualityWeightAndSkyFit::FitDifferentialSkyPolynomial(frame, reference, rows, cols, tileSize, width, height);
     Json result;
     result["C0"] = fit.C0;
     result["Cx"] = fit.Cx;

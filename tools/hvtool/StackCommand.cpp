@@ -5,11 +5,12 @@
 
 #include "common/InvariantNumber.h"
 #include "common/PartFile.h"
-#include "stacking/BuildUpRejection.h"
-#include "stacking/BuildUpStep.h"
-#include "stacking/BuildUpStretch.h"
 #include "stacking/StackCancelled.h"
-#include "stacking/StackProgress.h"
+#include "stacking/buildup/BuildUpRejection.h"
+#include "stacking/buildup/BuildUpStep.h"
+#include "stacking/buildup/BuildUpStretch.h"
+#include "stacking/gpu/GpuHandOff.h"
+#include "stackrecords/StackProgress.h"
 #include "workflow/StackNight.h"
 
 #include <fmt/format.h>
@@ -251,7 +252,7 @@ private:
 
 // Stacks a night's frames into one stack file, with a report of every frame; progress on stderr.
 int RunStack(Arguments args) {
-    const StackRequest request = ParseStack(args);
+    StackRequest request = ParseStack(args);
     std::optional<tbb::global_control> threads;
     if (request.Threads) {
         threads.emplace(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(*request.Threads));
@@ -261,10 +262,17 @@ int RunStack(Arguments args) {
         buildUp.emplace(*request.BuildUp);
     }
     const auto progress = [](const StackProgress& report) {
+        // The counter names the frame being worked on; the graphics card's closing report, all of them done,
+        // would run it past its total.
+        if (report.Done >= report.Total) {
+            return;
+        }
         fmt::print(stderr, "{} {}/{}{}\n", report.Phase, report.Done + 1, report.Total,
                    report.Skipped > 0 ? fmt::format(" ({} skipped)", report.Skipped) : "");
     };
     const StopOnSignals signals;
+    GpuHandOff gpu;
+    request.Night.Gpu = &gpu;
     try {
         const StackNight::Outcome outcome = StackNight::Run(
             request.Night, progress, signals.Token(),
@@ -282,6 +290,7 @@ int RunStack(Arguments args) {
         summary["Planes"] = outcome.Result.Planes->size();
         summary["Frames"] = outcome.Frames.size();
         summary["UsedFrames"] = outcome.Result.UsedFrames();
+        summary["StackedOn"] = outcome.Result.StackedOn == "gpu" ? "gpu" : "processor";
         std::vector<std::string> notes = outcome.Result.Notes;
         std::optional<std::string> stopped = outcome.BuildUpStopped;
         if (!stopped && buildUp && buildUp->Stopped()) {
@@ -291,12 +300,6 @@ int RunStack(Arguments args) {
         if (stopped) {
             fmt::print(stderr, "{}\n", *stopped);
         }
-        const bool onCard =
-            std::any_of(notes.begin(), notes.end(),
-                        [](const std::string& note) { return note.starts_with("GPU accelerator: "); }) &&
-            std::none_of(notes.begin(), notes.end(),
-                         [](const std::string& note) { return note.starts_with("GPU stack failed"); });
-        summary["StackedOn"] = onCard ? "gpu" : "processor";
         summary["Notes"] = notes;
         summary["Timings"] = outcome.Result.Timings;
         fmt::print("{}\n", summary.dump(2));
