@@ -5,6 +5,7 @@
 
 #include "common/ReaderErrors.h"
 #include "common/ScratchFolder.h"
+#include "common/ScratchOwner.h"
 
 #include <fmt/format.h>
 #include <tbb/blocked_range.h>
@@ -145,17 +146,19 @@ SlabScratchStore::SlabScratchStore(int frameCapacity, int planes, int width, int
         return;
     }
     m_tier = Tier::File;
+    // A killed stack cannot remove its slabs (gigabytes for a large night): the first file-tier store after it does.
+    halvorn::ScratchOwner::ReclaimAbandoned(ScratchPrefix);
     for (int attempt = 0;; ++attempt) {
-        m_folder = halvorn::NewScratchFolderName("Tarnwick-slabs-");
-        std::error_code error;
-        if (std::filesystem::create_directory(m_folder, error)) {
+        m_folder = halvorn::NewScratchFolderName(fmt::format("{}{}-", ScratchPrefix, ::getpid()));
+        try {
+            m_owner = std::make_unique<halvorn::ScratchOwner>(m_folder);
             break;
-        }
-        if (error || attempt + 1 == NameAttempts) {
-            const auto failed = m_folder;
-            m_folder.clear();
-            throw FileError("Cannot create the scratch folder", failed,
-                            error ? error.value() : static_cast<int>(std::errc::file_exists));
+        } catch (const std::filesystem::filesystem_error& failure) {
+            if (failure.code() != std::errc::file_exists || attempt + 1 == NameAttempts) {
+                const auto failed = m_folder;
+                m_folder.clear();
+                throw FileError("Cannot create the scratch folder", failed, failure.code().value());
+            }
         }
     }
     try {
@@ -180,6 +183,7 @@ SlabScratchStore::~SlabScratchStore() {
         std::error_code ignored;
         std::filesystem::remove_all(m_folder, ignored);
     }
+    m_owner.reset();
 }
 
 bool SlabScratchStore::TryDeviceTier(Accelerator& accelerator) {

@@ -4,8 +4,11 @@
 #include "DeviceBuffer.h"
 #include "DeviceTypes.h"
 
+#include "common/ScratchOwner.h"
+
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -17,7 +20,8 @@ namespace tarnwick {
 // band of every frame slot, contiguously: element (slot, row, column) of slab k sits at
 // (slot x rows(k) + row) x width + column. Slabs live on the device when they fit its budget, else in host memory up
 // to the host limit, else in scratch files "c<plane>_slab<k>.bin" (raw little-endian floats, no header) in a folder
-// "Tarnwick-slabs-<12 hex>" under the temporary folder, which goes with the store.
+// "Tarnwick-slabs-<pid>-<12 hex>" under the temporary folder, which goes with the store. The folder is locked by
+// its process (ScratchOwner): the slabs of a stack that was killed are removed by the next file-tier store.
 class SlabScratchStore {
 public:
     enum class Tier { Device, Host, File };
@@ -25,6 +29,8 @@ public:
     static constexpr std::uint64_t DefaultHostLimitBytes = 2ULL << 30;
     static constexpr std::uint64_t LargestDeviceBudgetBytes = 8ULL << 30;
     static constexpr double DeviceMemoryShare = 0.55;
+    // The beginning of every file tier's folder name.
+    static constexpr std::string_view ScratchPrefix = "Tarnwick-slabs-";
 
     // accelerator may be null (no device tier). deviceBudgetBytes replaces the device's own budget (the smallest of
     // 55 % of its memory, 8 GiB and what is not yet allocated on it); the processor back end never holds slabs.
@@ -90,6 +96,7 @@ private:
     std::vector<DeviceBuffer> m_deviceSlabs;
     std::vector<std::vector<float>> m_hostSlabs;
     std::filesystem::path m_folder;
+    std::unique_ptr<halvorn::ScratchOwner> m_owner; // the file tier's lock on its folder
     std::vector<SlabFile> m_files;
 };
 

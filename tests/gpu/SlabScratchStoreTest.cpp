@@ -298,7 +298,10 @@ TEST(SlabScratchStore, FileTierWritesNamedRawSlabsAndRemovesThem) {
         folder = store.ScratchFolder();
         EXPECT_NE(folder, other.ScratchFolder()) << "two stores at once use two folders";
         EXPECT_EQ(folder.parent_path(), temporary.Path());
-        EXPECT_TRUE(std::regex_match(folder.filename().string(), std::regex("Tarnwick-slabs-[0-9a-f]{12}"))) << folder;
+        EXPECT_TRUE(std::regex_match(folder.filename().string(),
+                                     std::regex("Tarnwick-slabs-" + std::to_string(::getpid()) + "-[0-9a-f]{12}")))
+            << folder;
+        EXPECT_TRUE(std::filesystem::exists(folder / "owner.lock"));
         EXPECT_TRUE(std::filesystem::exists(folder / "c0_slab0.bin"));
         EXPECT_TRUE(std::filesystem::exists(folder / "c1_slab4.bin"));
         EXPECT_FALSE(std::filesystem::exists(folder / "c1_slab5.bin"));
@@ -338,6 +341,29 @@ TEST(SlabScratchStore, FileTierWritesNamedRawSlabsAndRemovesThem) {
     }
     EXPECT_FALSE(std::filesystem::exists(folder));
     EXPECT_EQ(temporary.Entries(), 0);
+}
+
+// A killed stack cannot remove its slabs: the next file-tier store removes the folders whose owner is gone and
+// leaves the others.
+TEST(SlabScratchStore, TheSlabsOfAKilledStackAreRemovedByTheNext) {
+    ScopedTemporaryFolder temporary;
+    const auto killed = temporary.Path() / "Tarnwick-slabs-4194000-0123456789ab";
+    const auto unrelated = temporary.Path() / "Tarnwick-slab-4194000-x";
+    for (const auto& folder : {killed, unrelated}) {
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "c0_slab0.bin") << "slab";
+        std::ofstream(folder / "owner.lock").close();
+    }
+    {
+        const SlabScratchStore inMemory(1, 1, 2, 2, 1, nullptr); // held in host memory: looks at nothing
+        EXPECT_TRUE(std::filesystem::exists(killed));
+    }
+    {
+        const SlabScratchStore store(1, 1, 2, 2, 1, nullptr, 0);
+        EXPECT_FALSE(std::filesystem::exists(killed));
+        EXPECT_TRUE(std::filesystem::exists(unrelated));
+    }
+    std::filesystem::remove_all(unrelated);
 }
 
 TEST(SlabScratchStore, ActiveFrameCountStaysWithinTheCapacity) {

@@ -1,9 +1,9 @@
 #include "Commands.h"
 #include "FitsOutput.h"
-#include "common/JsonFile.h"
 #include "TransformJson.h"
 
 #include "common/InvariantNumber.h"
+#include "common/JsonFile.h"
 #include "pictures/FitsReader.h"
 #include "stacking/Resampler.h"
 #include "stacking/StackAlign.h"

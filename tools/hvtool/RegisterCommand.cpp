@@ -1,9 +1,9 @@
 #include "Commands.h"
 #include "FitsOutput.h"
-#include "common/JsonFile.h"
 #include "TransformJson.h"
 
 #include "common/InvariantNumber.h"
+#include "common/JsonFile.h"
 #include "measure/StarDetector.h"
 #include "measure/Stats.h"
 #include "pictures/BayerLayout.h"

@@ -1,6 +1,6 @@
 #include "Commands.h"
-#include "common/JsonFile.h"
 
+#include "common/JsonFile.h"
 #include "measure/QualityWeightAndSkyFit.h"
 
 #include <fmt/format.h>
