@@ -130,20 +130,10 @@ void WriteJxl(benchmark::State& state) {
     SetBytes(state);
 }
 
-// The time of the benchmark of that name; the run's name also carries its fixed iteration count.
-std::optional<double> TimeOf(const halvorn::bench::BenchTimes& times, const std::string& name) {
-    for (const auto& [run, time] : times) {
-        if (run.starts_with(name + "/")) {
-            return time;
-        }
-    }
-    return std::nullopt;
-}
-
 void PrintRatio(const halvorn::bench::BenchTimes& times, const char* mine, const char* peer, const char* tool,
                 double goal) {
-    const auto mineTime = TimeOf(times, mine);
-    const auto peerTime = TimeOf(times, peer);
+    const auto mineTime = halvorn::bench::TimeOf(times, mine);
+    const auto peerTime = halvorn::bench::TimeOf(times, peer);
     if (!mineTime || !peerTime) {
         return;
     }

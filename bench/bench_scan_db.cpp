@@ -155,7 +155,7 @@ Folder& TheFolder() {
 // and its record queued with the file's state taken before the read; the scan ends when the writer has stored
 // what was queued.
 halvorn::FrameScan::Result ScanFolder(ScanCache& cache, const fs::path& folder) {
-    const halvorn::FrameScan scan([&cache](const fs::path& path) { return halvorn::app::LookUpForScan(cache, path); },
+    const halvorn::FrameScan scan([&cache](const fs::path& path) { return halvorn::app::LookUpForScan(cache, path, true); },
                                   halvorn::NumberCulture::Invariant());
     auto result = scan.Run({.Inputs = {folder}}, {}, {});
     cache.Flush();

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,16 @@ namespace halvorn::bench {
 // The real time of each benchmark run by its full name ("Detect/real_time"), so a program can print its time next
 // to a peer's or a reference step's.
 using BenchTimes = std::map<std::string, double>;
+
+// The time of the benchmark of that name; the run's name also carries its fixed iteration count.
+inline std::optional<double> TimeOf(const BenchTimes& times, const std::string& name) {
+    for (const auto& [run, time] : times) {
+        if (run.starts_with(name + "/")) {
+            return time;
+        }
+    }
+    return std::nullopt;
+}
 
 // Prints the runs as the console reporter does and keeps their real times (the mean, when runs are repeated).
 class TimeRecordingReporter : public benchmark::ConsoleReporter {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/OperationErrors.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -7,11 +9,9 @@ namespace halvorn {
 
 // The two ways a reader refuses a file. what() is the sentence the user reads.
 
-// The file is damaged: truncated, inconsistent, or with a size or offset that points outside it.
-class InvalidDataException : public std::runtime_error {
-public:
-    explicit InvalidDataException(const std::string& message) : std::runtime_error(message) {}
-};
+// The file is damaged: truncated, inconsistent, or with a size or offset that points outside it. The readers'
+// damage is the one invalid-data failure the processes raise too.
+using InvalidDataException = InvalidData;
 
 // The file is sound but of a kind or a size that is not read.
 class NotSupportedException : public std::runtime_error {

@@ -69,5 +69,12 @@ int RunStamp(Arguments args);
 int RunCompare(Arguments args);
 int RunBuildUpCrops(Arguments args);
 int RunPrepare(Arguments args);
+int RunGradient(Arguments args);
+int RunTools(Arguments args);
+int RunSkyLevels(Arguments args);
+int RunSharpen(Arguments args);
+int RunRemoveStars(Arguments args);
+int RunDenoise(Arguments args);
+int RunDeconvolve(Arguments args);
 
 } // namespace halvorn::hvtool

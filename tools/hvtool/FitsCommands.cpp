@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "FitsOutput.h"
 
 #include "common/PartFile.h"
 #include "pictures/FitsReader.h"
@@ -35,26 +36,6 @@ std::pair<std::string, std::string> ParseCard(std::string_view text) {
     return {std::string(text.substr(0, equals)), std::string(text.substr(equals + 1))};
 }
 
-// The header's cards in the order the file holds them where the reader can tell it (FITS), each keyword once with
-// the value the header gives it; the rest in the header's own order. The writer leaves out what describes how the
-// input stored its samples (scaling, checksums, tile compression).
-FitsWriter::Cards HeaderCards(const std::filesystem::path& path, const FitsHeader& header) {
-    FitsWriter::Cards cards;
-    FitsHeader taken = MakeCaseInsensitiveHeader();
-    const auto take = [&](const std::string& keyword) {
-        const auto found = header.find(keyword);
-        if (found != header.end() && taken.emplace(found->first, std::string()).second) {
-            cards.emplace_back(found->first, found->second);
-        }
-    };
-    for (const HeaderCard& card : FitsReader::ReadCards(path)) {
-        take(card.Keyword);
-    }
-    for (const auto& entry : header) {
-        take(entry.first);
-    }
-    return cards;
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pictures/FitsHeader.h"
 #include "pictures/FitsWriter.h"
 
 #include <filesystem>
@@ -14,6 +15,11 @@ namespace halvorn::hvtool {
 // under the final name.
 void WriteFitsFile(const std::filesystem::path& path, std::span<const std::span<const float>> planes, int width,
                    int height, const FitsWriter::Cards* cards = nullptr);
+
+// The header's cards in the order the file holds them where the reader can tell it (FITS), each keyword once with
+// the value the header gives it; the rest in the header's own order. The writer leaves out what describes how the
+// input stored its samples (scaling, checksums, tile compression).
+FitsWriter::Cards HeaderCards(const std::filesystem::path& path, const FitsHeader& header);
 
 // A number given on the command line (invariant form, negative allowed); throws "hvtool COMMAND: ..." otherwise.
 double NumberArgument(std::string_view command, std::string_view option, const std::string& text);

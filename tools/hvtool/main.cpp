@@ -117,6 +117,23 @@ constexpr Command CommandTable[] = {
     {"buildup-crops",
      "buildup-crops REPORT.json --centre X Y --out DIR [--dark F] [--bias F] [--flat F] [--dark-flat F]",
      RunBuildUpCrops},
+    {"gradient",
+     "gradient IN (OUT | --assess-only) [--options JSON] [--model MODEL.fits] [--graxpert PATH] [--decimal-comma]",
+     RunGradient},
+    {"tools",
+     "tools [--graxpert PATH] [--id X] [--rc-astro P] [--starnet P] [--deepsnr P] [--star-removal auto|rcastro|starnetastro] "
+     "[--noise-reduction auto|rcastro|starnetastro] [--reference-peak V]",
+     RunTools},
+    {"sky-levels", "sky-levels IN", RunSkyLevels},
+    {"sharpen", "sharpen IN OUT [--options JSON] [--rc-astro P] [--starnet P] [--deepsnr P] [--star-removal auto|rcastro|starnetastro] "
+     "[--noise-reduction auto|rcastro|starnetastro] [--reference-peak V]", RunSharpen},
+    {"remove-stars",
+     "remove-stars IN OUT [--stars STARS.fits] [--options JSON] [--rc-astro P] [--starnet P] [--deepsnr P] [--star-removal auto|rcastro|starnetastro] "
+     "[--noise-reduction auto|rcastro|starnetastro] [--reference-peak V]",
+     RunRemoveStars},
+    {"denoise", "denoise IN OUT [--options JSON] [--outside] [--rc-astro P] [--starnet P] [--deepsnr P] [--star-removal auto|rcastro|starnetastro] "
+     "[--noise-reduction auto|rcastro|starnetastro] [--reference-peak V]", RunDenoise},
+    {"deconvolve", "deconvolve IN OUT [--fwhm PX] [--strength S]", RunDeconvolve},
 };
 
 void PrintUsage() {

@@ -1,5 +1,6 @@
 #include "pictures/raw/RawDecoderProcess.h"
 
+#include "common/ProgramSpawn.h"
 #include "common/ReaderErrors.h"
 #include "pictures/raw/RawDecoderAnswer.h"
 #include "pictures/raw/RawDecoderProgram.h"
@@ -16,7 +17,6 @@
 #include <mutex>
 #include <optional>
 #include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -24,8 +24,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
+#include <vector>
 
 namespace halvorn {
 
@@ -119,58 +118,25 @@ private:
     bool m_waited = false; // guarded by m_mutex
 };
 
-// posix_spawn's two setup records, released whatever happens.
-struct SpawnSetup {
-    posix_spawn_file_actions_t Actions;
-    posix_spawnattr_t Attributes;
+// Starts `program mode file reader` the engine's one way (its own process group, so that a stop kills whatever it
+// started too; signals at their defaults), with its output on `output`, the mosaic file (when there is one) on its
+// descriptor and no other descriptor of ours. `reader` is this process's id: the decoder asks to die with it and
+// checks that it was still there.
+static_assert(RawDecoderProgram::MosaicDescriptor == SpawnDescriptors::ExtraNumber);
 
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&Actions);
-        posix_spawnattr_init(&Attributes);
-    }
-    ~SpawnSetup() {
-        posix_spawnattr_destroy(&Attributes);
-        posix_spawn_file_actions_destroy(&Actions);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
-
-// Starts `program mode file reader` with its output on `output`, the mosaic file (when there is one) on its
-// descriptor, no input, every signal at its default and unblocked (an ignored SIGPIPE, say, would otherwise carry
-// over), and a process group of its own, so that a stop kills whatever it started too. `reader` is this process's
-// id: the decoder asks to die with it and checks that it was still there.
 pid_t Start(const std::filesystem::path& program, const std::filesystem::path& file, int output,
             const Descriptor* mosaic) {
-    SpawnSetup setup;
-    posix_spawn_file_actions_adddup2(&setup.Actions, output, STDOUT_FILENO);
-    if (mosaic != nullptr) {
-        posix_spawn_file_actions_adddup2(&setup.Actions, mosaic->Get(), RawDecoderProgram::MosaicDescriptor);
-    }
-    posix_spawn_file_actions_addopen(&setup.Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t all;
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&setup.Attributes, &none);
-    posix_spawnattr_setsigdefault(&setup.Attributes, &all);
-    posix_spawnattr_setpgroup(&setup.Attributes, 0);
-    posix_spawnattr_setflags(&setup.Attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
-    std::string programText = program.string();
-    std::string mode(mosaic != nullptr ? RawDecoderProgram::PixelsMode : RawDecoderProgram::HeaderMode);
-    std::string fileText = file.string();
-    std::string reader = std::to_string(::getpid());
-    std::array<char*, 5> arguments{programText.data(), mode.data(), fileText.data(), reader.data(), nullptr};
-    pid_t pid = 0;
-    if (const int code =
-            posix_spawn(&pid, programText.c_str(), &setup.Actions, &setup.Attributes, arguments.data(), environ);
-        code != 0) {
+    std::vector<std::string> arguments{
+        std::string(mosaic != nullptr ? RawDecoderProgram::PixelsMode : RawDecoderProgram::HeaderMode), file.string(),
+        std::to_string(::getpid())};
+    try {
+        return SpawnProgram(program, arguments,
+                            {.Output = output, .Errors = -1, .Extra = mosaic != nullptr ? mosaic->Get() : -1});
+    } catch (const std::system_error& error) {
         throw NotSupportedException(fmt::format("RAW files cannot be read: the RAW decoder {} could not be started "
                                                 "({}).",
-                                                programText, std::system_category().message(code)));
+                                                program.string(), error.code().message()));
     }
-    return pid;
 }
 
 void WaitReadable(int descriptor, Clock::time_point deadline) {
