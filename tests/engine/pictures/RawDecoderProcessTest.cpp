@@ -223,8 +223,9 @@ TEST(RawDecoderProgramTest, TheDecoderDiesWithItsReader) {
         ::kill(stuck, SIGKILL);
     }
 
-    std::ofstream(folder / "frame.cr2") << "any bytes";
-    const std::array<const char*, 5> orphan{decoder.c_str(), "header", (folder / "frame.cr2").c_str(), "1", nullptr};
+    const auto frame = folder / "frame.cr2";
+    std::ofstream(frame) << "any bytes";
+    const std::array<const char*, 5> orphan{decoder.c_str(), "header", frame.c_str(), "1", nullptr};
     pid_t early = 0;
     ASSERT_EQ(posix_spawn(&early, decoder.c_str(), nullptr, nullptr, const_cast<char**>(orphan.data()), environ), 0);
     int status = 0;
