@@ -40,7 +40,13 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
       m_railProjects(new BulkCollection<ProjectCard*>(this)), m_startProjects(new BulkCollection<ProjectCard*>(this)),
       m_projectsFolder(std::move(startup.ProjectsFolder)) {
     // The temporary folder the user chose takes effect before anything writes temporary files.
-    InitTemporaryFolder();
+    m_settingsPanel = std::make_unique<SettingsPanel>(
+        m_settings, m_runner, [this](const QString& text, bool isError) { SetStatus(text, isError); },
+        SettingsPanel::Places{.ScanDatabase = m_scanCache ? std::optional(m_scanCache->DatabasePath()) : std::nullopt,
+                              .ProgramRoots = startup.ProgramRoots,
+                              .ProgramPath = startup.ProgramPath},
+        this);
+    m_header = std::make_unique<HeaderPanel>(m_runner, this);
     m_folderPicker = new FolderPickerViewModel(
         m_settings, m_runner, m_frameFiles, [this](const QStringList& folders) { ApplyPickedFolders(folders); }, this);
 
@@ -81,14 +87,12 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
          {&MainViewModel::SelectedSessionChanged, &MainViewModel::GoodCountChanged, &MainViewModel::BadCountChanged}) {
         connect(this, changed, this, &MainViewModel::SessionMoveChanged);
     }
-    m_programPath = startup.ProgramPath;
     m_trimMemory = startup.TrimMemory ? std::move(startup.TrimMemory) : &MemoryTrim::Soon;
-    InitOutsidePrograms(startup.ProgramRoots);
     m_frameImages = std::make_unique<FrameImages>(services, night, FrameImages::DefaultWorkers());
     m_frameImages->SetDetail(m_sheetDetail);
     m_look.Images = m_frameImages.get();
     UpdateStretchReferences();
-    RefreshFitsViewer();
+    m_settingsPanel->RefreshFitsViewer();
     if (startup.LockErrorNote) {
         SetStatus(FromStd(*startup.LockErrorNote), true);
     }
@@ -115,6 +119,10 @@ void MainViewModel::Shutdown() {
             CrashReports::Note(error.what());
         }
     }
+}
+
+std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
+    return {{"Header", m_header.get()}, {"Settings", m_settingsPanel.get()}};
 }
 
 QString MainViewModel::AboutVersion() const {

@@ -5,7 +5,6 @@
 #include "grading/RuleSettings.h"
 #include "measure/FrameResult.h"
 #include "measure/FwhmMap.h"
-#include "pictures/HeaderCard.h"
 #include "settings/ScreeningProfile.h"
 #include "shell/ExternalApps.h"
 #include "stores/MeasuredHistory.h"
@@ -16,7 +15,6 @@
 #include "viewmodels/FrameImages.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
-#include "viewmodels/HeaderLine.h"
 #include "viewmodels/IDefaultValues.h"
 #include "viewmodels/LatestWins.h"
 #include "viewmodels/PlayCache.h"
@@ -35,6 +33,8 @@
 #include "viewmodels/StretchSetting.h"
 #include "viewmodels/TargetMapping.h"
 #include "viewmodels/WelcomeFeature.h"
+#include "viewmodels/header/HeaderPanel.h"
+#include "viewmodels/settings/SettingsPanel.h"
 #include "workflow/FrameFiles.h"
 #include "workflow/FrameScan.h"
 
@@ -314,55 +314,14 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(QString SessionMoveGoodLabel READ SessionMoveGoodLabel NOTIFY SessionMoveChanged)
     Q_PROPERTY(bool HasFocus READ HasFocus NOTIFY FocusChanged)
     Q_PROPERTY(QString FocusTitle READ FocusTitle NOTIFY FocusChanged)
-    // The header panel of the selected frame, and the switch that makes the program the user's FITS viewer.
-    Q_PROPERTY(bool HeaderOpen READ HeaderOpen WRITE SetHeaderOpen NOTIFY HeaderChanged)
-    Q_PROPERTY(halvorn::app::Command* ToggleHeaderCommand READ ToggleHeaderCommand CONSTANT)
+    // The header panel of the selected frame.
+    Q_PROPERTY(halvorn::app::HeaderPanel* Header READ Header CONSTANT)
     // The floating display panel (histogram and stretch) over the frame view; open at start.
     Q_PROPERTY(bool DisplayPanelOpen READ DisplayPanelOpen WRITE SetDisplayPanelOpen NOTIFY DisplayPanelOpenChanged)
     Q_PROPERTY(halvorn::app::Command* ToggleDisplayPanelCommand READ ToggleDisplayPanelCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* ToggleInspectorCommand READ ToggleInspectorCommand CONSTANT)
-    Q_PROPERTY(QString HeaderFilter READ HeaderFilter WRITE SetHeaderFilter NOTIFY HeaderChanged)
-    Q_PROPERTY(QString HeaderTitle READ HeaderTitle NOTIFY HeaderChanged)
-    Q_PROPERTY(QVariantList HeaderShown READ HeaderShownValues NOTIFY HeaderChanged)
-    Q_PROPERTY(bool HasHeader READ HasHeader NOTIFY HeaderChanged)
-    Q_PROPERTY(QString HeaderCountText READ HeaderCountText NOTIFY HeaderChanged)
-    Q_PROPERTY(bool FitsViewerDefault READ FitsViewerDefault NOTIFY FitsViewerChanged)
-    Q_PROPERTY(QString FitsViewerNote READ FitsViewerNote NOTIFY FitsViewerChanged)
-    Q_PROPERTY(bool CanSwitchFitsViewer READ CanSwitchFitsViewer CONSTANT)
-    Q_PROPERTY(QString FitsViewerHelp READ FitsViewerHelp CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* ToggleFitsViewerCommand READ ToggleFitsViewerCommand CONSTANT)
-    // The settings window's stacking and analysis switches, temporary folder and outside programs.
-    Q_PROPERTY(
-        bool StackRejectOutliers READ StackRejectOutliers WRITE SetStackRejectOutliers NOTIFY SettingSwitchesChanged)
-    Q_PROPERTY(bool StackKeep READ StackKeep WRITE SetStackKeep NOTIFY SettingSwitchesChanged)
-    Q_PROPERTY(QString StackKeepText READ StackKeepText NOTIFY SettingSwitchesChanged)
-    Q_PROPERTY(int KeptRecentStacks READ KeptRecentStacks WRITE SetKeptRecentStacks NOTIFY SettingSwitchesChanged)
-    Q_PROPERTY(QVariantList KeptRecentStackChoices READ KeptRecentStackChoices CONSTANT)
-    Q_PROPERTY(
-        bool StackFullResolution READ StackFullResolution WRITE SetStackFullResolution NOTIFY SettingSwitchesChanged)
-    Q_PROPERTY(bool StackBuildUp READ StackBuildUp WRITE SetStackBuildUp NOTIFY SettingSwitchesChanged)
-    Q_PROPERTY(bool StackUseGpu READ StackUseGpu WRITE SetStackUseGpu NOTIFY SettingSwitchesChanged)
-    Q_PROPERTY(bool HasGpuAccelerator READ HasGpuAccelerator NOTIFY SettingSwitchesChanged)
-    Q_PROPERTY(QString StackGpuLabel READ StackGpuLabel NOTIFY SettingSwitchesChanged)
-    Q_PROPERTY(bool LoadStoredScansAtStart READ LoadStoredScansAtStart WRITE SetLoadStoredScansAtStart NOTIFY
-                   SettingSwitchesChanged)
-    Q_PROPERTY(QString TemporaryFolderText READ TemporaryFolderText NOTIFY TemporaryFolderChanged)
-    Q_PROPERTY(bool TemporaryFolderIsCustom READ TemporaryFolderIsCustom NOTIFY TemporaryFolderChanged)
-    Q_PROPERTY(QString TemporaryFolderNote READ TemporaryFolderNote NOTIFY TemporaryFolderChanged)
-    Q_PROPERTY(halvorn::app::StarNetAstroSetting* RcAstroSetting READ RcAstroSetting CONSTANT)
-    Q_PROPERTY(QString RcAstroText READ RcAstroText NOTIFY RcAstroChanged)
-    Q_PROPERTY(bool RcAstroIsCustom READ RcAstroIsCustom NOTIFY RcAstroChanged)
-    Q_PROPERTY(QString RcAstroNote READ RcAstroNote NOTIFY RcAstroChanged)
-    Q_PROPERTY(halvorn::app::StarNetAstroSetting* GraXpertSetting READ GraXpertSetting CONSTANT)
-    Q_PROPERTY(QString GraXpertText READ GraXpertText NOTIFY GraXpertChanged)
-    Q_PROPERTY(bool GraXpertIsCustom READ GraXpertIsCustom NOTIFY GraXpertChanged)
-    Q_PROPERTY(QString GraXpertNote READ GraXpertNote NOTIFY GraXpertChanged)
-    Q_PROPERTY(halvorn::app::StarNetAstroSetting* StarNetSetting READ StarNetSetting CONSTANT)
-    Q_PROPERTY(halvorn::app::StarNetAstroSetting* DeepSnrSetting READ DeepSnrSetting CONSTANT)
-    Q_PROPERTY(int StarRemovalIndex READ StarRemovalIndex WRITE SetStarRemovalIndex NOTIFY ToolChoicesChanged)
-    Q_PROPERTY(int NoiseReductionIndex READ NoiseReductionIndex WRITE SetNoiseReductionIndex NOTIFY ToolChoicesChanged)
-    Q_PROPERTY(QStringList StarRemovalChoices READ StarRemovalChoices CONSTANT)
-    Q_PROPERTY(QStringList NoiseReductionChoices READ NoiseReductionChoices CONSTANT)
+    // The settings window's switches, temporary folder, outside programs, tool choices and FITS-viewer switch.
+    Q_PROPERTY(halvorn::app::SettingsPanel* Settings READ Settings CONSTANT)
     // The selected frame drawn stretched, the reference frame it is blinked against, and the display switches.
     Q_PROPERTY(QImage Preview READ Preview NOTIFY PreviewChanged)
     Q_PROPERTY(QImage HeroDisplay READ HeroDisplay NOTIFY PreviewChanged)
@@ -805,97 +764,21 @@ public:
     // so in the status line; an ordinary picture's rows run top-down, so its Y axis is turned round.
     Q_INVOKABLE void SaveWcsFile(const QString& path);
 
-    // The header panel: the selected frame's cards, read on a background run (the newest request wins) only while
-    // the panel is open and only when the frame changed; the filter matches keyword, value or comment.
-    bool HeaderOpen() const { return m_headerOpen; }
-    void SetHeaderOpen(bool open);
-    Q_INVOKABLE void ToggleHeader() { SetHeaderOpen(!HeaderOpen()); }
-    Command* ToggleHeaderCommand();
+    HeaderPanel* Header() const { return m_header.get(); }
     bool DisplayPanelOpen() const { return m_displayPanelOpen; }
     void SetDisplayPanelOpen(bool open);
     Q_INVOKABLE void ToggleDisplayPanel() { SetDisplayPanelOpen(!DisplayPanelOpen()); }
     Command* ToggleDisplayPanelCommand();
     Q_INVOKABLE void ToggleInspector() { SetIsInspectorVisible(!IsInspectorVisible()); }
     Command* ToggleInspectorCommand();
-    const QString& HeaderFilter() const { return m_headerFilter; }
-    void SetHeaderFilter(const QString& filter);
-    const QString& HeaderTitle() const { return m_headerTitle; }
-    const std::vector<HeaderLine>& HeaderShownLines() const { return m_headerShown; }
-    QVariantList HeaderShownValues() const;
-    bool HasHeader() const { return !m_headerLines.empty(); }
-    QString HeaderCountText() const;
-    // The shown lines as text, each ended by CR LF.
-    Q_INVOKABLE QString HeaderText() const;
-    void RefreshHeader();
-    // How many header reads were started, for the driver and the tests.
-    int HeaderReadsStarted() const { return m_headerReadsStarted; }
-    bool IsReadingHeader() const { return m_headerRead.IsBusy(); }
-    // The FITS-viewer switch: registering or undoing runs in the background, one change at a time.
-    bool FitsViewerDefault() const { return m_fitsViewerDefault; }
-    const QString& FitsViewerNote() const { return m_fitsViewerNote; }
-    bool CanSwitchFitsViewer() const;
-    bool IsSwitchingFitsViewer() const { return m_fitsViewerRunning; }
-    Q_INVOKABLE void ToggleFitsViewer();
-    void RefreshFitsViewer();
-    static QString FitsViewerHelp() { return "Double-clicking a FITS file opens it here."; }
-    Command* ToggleFitsViewerCommand();
 
-    // The settings window's switches: each stores its setting and saves at once.
-    bool StackRejectOutliers() const;
-    void SetStackRejectOutliers(bool on);
-    bool StackKeep() const;
-    void SetStackKeep(bool on);
-    QString StackKeepText() const;
-    int KeptRecentStacks() const;
-    // Values of 0 or less are ignored; a new number prunes the temporary stacks to it in the background.
-    void SetKeptRecentStacks(int count);
-    static QVariantList KeptRecentStackChoices();
-    bool StackFullResolution() const;
-    void SetStackFullResolution(bool on);
-    bool StackBuildUp() const;
-    void SetStackBuildUp(bool on);
-    // The stored choice counts only while a graphics card is found; unset, the card's presence decides.
-    bool StackUseGpu() const;
-    void SetStackUseGpu(bool on);
-    bool HasGpuAccelerator() const { return m_gpuName.has_value(); }
-    QString StackGpuLabel() const;
-    // Looks for the graphics card on the pool (once); the switch shows when one is found.
-    Q_INVOKABLE void ProbeGpuAccelerator();
-    bool LoadStoredScansAtStart() const;
-    void SetLoadStoredScansAtStart(bool on);
-    // The temporary folder: the process's own (the user's choice or the system's) and its free space.
-    const QString& TemporaryFolderText() const { return m_temporaryFolderText; }
-    bool TemporaryFolderIsCustom() const;
-    const QString& TemporaryFolderNote() const { return m_temporaryFolderNote; }
-    Q_INVOKABLE void RefreshTemporaryFolder();
-    // Moves the temporary folder there (empty: back to the system's) and stores it; a folder that cannot be used
-    // is refused with its reason in the status line and the current folder stays.
-    Q_INVOKABLE void SetTemporaryFolder(const QString& folder);
-    // The outside programs' rows; each looks for its program when asked to refresh.
-    StarNetAstroSetting* RcAstroSetting() const { return m_rcAstro; }
-    const QString& RcAstroText() const { return m_rcAstro->Text(); }
-    bool RcAstroIsCustom() const { return m_rcAstro->IsCustom(); }
-    const QString& RcAstroNote() const { return m_rcAstro->Note(); }
-    Q_INVOKABLE void RefreshRcAstroAsync() { m_rcAstro->RefreshAsync(); }
-    Q_INVOKABLE void SetRcAstroPathAsync(const QString& path) { m_rcAstro->SetPathAsync(path); }
-    StarNetAstroSetting* GraXpertSetting() const { return m_graXpert; }
-    const QString& GraXpertText() const { return m_graXpert->Text(); }
-    bool GraXpertIsCustom() const { return m_graXpert->IsCustom(); }
-    const QString& GraXpertNote() const { return m_graXpert->Note(); }
-    Q_INVOKABLE void RefreshGraXpertAsync() { m_graXpert->RefreshAsync(); }
-    Q_INVOKABLE void SetGraXpertPathAsync(const QString& path) { m_graXpert->SetPathAsync(path); }
-    StarNetAstroSetting* StarNetSetting() const { return m_starNet; }
-    StarNetAstroSetting* DeepSnrSetting() const { return m_deepSnr; }
-    // Which program removes stars and reduces noise: positions in the choice lists; negative values are ignored.
-    int StarRemovalIndex() const;
-    void SetStarRemovalIndex(int index);
-    int NoiseReductionIndex() const;
-    void SetNoiseReductionIndex(int index);
-    static QStringList StarRemovalChoices();
-    static QStringList NoiseReductionChoices();
-    // The stored text of a position ("auto", "rcastro", "starnetastro") and back (anything else is "auto").
-    static std::string TextOf(int choice);
-    static int ChoiceOf(const std::string& text);
+    SettingsPanel* Settings() const { return m_settingsPanel.get(); }
+    // The panel models, by the names the window binds them under.
+    struct NamedPanel {
+        std::string Name;
+        QObject* Model;
+    };
+    std::vector<NamedPanel> Panels() const;
 
     // The preview: the selected frame read and drawn on a background run (the newest request wins: one render in
     // flight, one waiting, results of older requests dropped); a stretch change redraws the kept picture 40 ms after
@@ -1297,13 +1180,6 @@ signals:
     void FocusChanged();
     void SessionMoveChanged();
     void IsPlayingChanged();
-    void HeaderChanged();
-    void FitsViewerChanged();
-    void SettingSwitchesChanged();
-    void TemporaryFolderChanged();
-    void RcAstroChanged();
-    void GraXpertChanged();
-    void ToolChoicesChanged();
     void PreviewChanged();
     void StretchChanged();
     void DisplaySwitchesChanged();
@@ -1319,9 +1195,8 @@ signals:
     void RailHintChanged();
 
 private:
-    // The selection changed: the header panel follows it.
+    // The selection changed: the header panel and the preview follow it.
     void OnSelectionShown();
-    void ApplyHeaderFilter();
     void ClearPreview(const QString& caption);
     void ClearOptics(const QString& caption);
     void Restretch();
@@ -1342,12 +1217,6 @@ private:
     void FinishMove(MoveReport report);
 
     void StartCrashReports();
-    // The stored temporary folder applied; one that cannot be used any more is forgotten and the system's serves.
-    void InitTemporaryFolder();
-    // The outside programs' rows, looking in these places (none: this process's PATH).
-    void InitOutsidePrograms(const std::optional<ExternalApps::Roots>& roots);
-    // A switch of the settings window: stored and saved when it changed.
-    void StoreSwitch(bool AppSettings::*setting, bool on);
     void LoadProfiles();
     void ApplyProfile(const ScreeningProfile& profile);
     void ForgetOldScans();
@@ -1448,6 +1317,8 @@ private:
     AsyncRunner m_runner;
     CommandCache m_commands;
     FolderPickerViewModel* m_folderPicker = nullptr;
+    std::unique_ptr<SettingsPanel> m_settingsPanel;
+    std::unique_ptr<HeaderPanel> m_header;
     NumberCulture m_culture;
     FrameRowLook m_look;
     BulkCollection<FrameRow*>* m_rows = nullptr;
@@ -1604,29 +1475,7 @@ private:
     std::optional<std::set<std::string>> m_focus; // the paths of the picked frames
     QString m_focusTitle;
 
-    std::filesystem::path m_programPath;
-    LatestWins<std::vector<HeaderCard>> m_headerRead{m_runner};
-    bool m_headerOpen = false;
     bool m_displayPanelOpen = true;
-    QString m_headerFilter;
-    QString m_headerTitle;
-    std::vector<HeaderLine> m_headerLines;
-    std::vector<HeaderLine> m_headerShown;
-    std::optional<std::string> m_headerPath; // the file the lines were read from; none after a failed read
-    int m_headerReadsStarted = 0;
-    bool m_fitsViewerDefault = false;
-    QString m_fitsViewerNote;
-    bool m_fitsViewerRunning = false;
-    std::optional<std::string> m_gpuName; // the graphics card's name; none until one is found
-    bool m_gpuProbed = false;
-    QString m_temporaryFolderText;
-    QString m_temporaryFolderNote;
-    bool m_temporaryFolderCustom = false;
-    StarNetAstroSetting* m_rcAstro = nullptr;
-    StarNetAstroSetting* m_graXpert = nullptr;
-    StarNetAstroSetting* m_starNet = nullptr;
-    StarNetAstroSetting* m_deepSnr = nullptr;
-
     struct Rendered; // a drawn frame with what is kept of it
     LatestWins<std::shared_ptr<Rendered>> m_previewRender{m_runner};
     LatestWins<std::shared_ptr<Rendered>> m_restretchRender{m_runner};

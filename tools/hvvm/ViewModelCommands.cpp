@@ -6,8 +6,6 @@
 #include "viewmodels/BatchTargetGuess.h"
 #include "viewmodels/MainViewModel.h"
 
-#include <QMetaProperty>
-
 #include <algorithm>
 #include <stdexcept>
 
@@ -55,42 +53,6 @@ void RequireSome(const Arguments& args, const char* usage) {
     }
 }
 
-QVariant ValueFor(const QMetaProperty& property, const std::string& text) {
-    const QString value = Q(text);
-    switch (property.metaType().id()) {
-    case QMetaType::Bool:
-        if (value == "true" || value == "false") {
-            return value == "true";
-        }
-        throw std::invalid_argument("Property " + std::string(property.name()) + " takes true or false, not '" + text +
-                                    "'.");
-    case QMetaType::Double: {
-        bool ok = false;
-        const double number = value.toDouble(&ok);
-        if (!ok || !std::isfinite(number)) {
-            throw std::invalid_argument("Property " + std::string(property.name()) + " takes a number, not '" + text +
-                                        "'.");
-        }
-        return number;
-    }
-    case QMetaType::QString:
-        return value;
-    default:
-        throw std::invalid_argument("Property " + std::string(property.name()) + " cannot be set from text.");
-    }
-}
-
-Json JsonOf(const QVariant& value) {
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        return value.toBool();
-    case QMetaType::Double:
-        return value.toDouble();
-    default:
-        return Text(value.toString());
-    }
-}
-
 } // namespace
 
 Json RunState(Session& session, const Arguments& args) {
@@ -115,22 +77,6 @@ Json RunState(Session& session, const Arguments& args) {
         {"CrashMessage", Text(vm.CrashMessage())},
         {"CrashReport", vm.CrashVisible() ? Text(vm.CrashReportText()) : std::string()},
     };
-}
-
-Json RunSet(Session& session, const Arguments& args) {
-    if (args.size() != 2) {
-        throw std::invalid_argument("usage: hvvm set NAME VALUE");
-    }
-    auto& vm = session.ViewModel;
-    const QMetaObject* meta = vm.metaObject();
-    const int index = meta->indexOfProperty(args[0].c_str());
-    if (index < 0 || !meta->property(index).isWritable()) {
-        throw std::invalid_argument("No property '" + args[0] + "' can be set.");
-    }
-    const QMetaProperty property = meta->property(index);
-    property.write(&vm, ValueFor(property, args[1]));
-    session.Settle(); // the settings are saved at the end of the event-loop turn
-    return Json{{"Name", args[0]}, {"Value", JsonOf(property.read(&vm))}};
 }
 
 Json RunNightMap(Session&, const Arguments& given) {

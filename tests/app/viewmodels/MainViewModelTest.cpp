@@ -134,6 +134,16 @@ TEST_F(MainViewModelTest, ConfirmForgetsItsActionsBeforeRunningOne) {
     EXPECT_FALSE(vm->IsConfirmVisible());
 }
 
+TEST_F(MainViewModelTest, TheWelcomeAndNextStepsTicksAreStoredAtOnce) {
+    auto vm = Make();
+    vm->SetShowWelcomeOnStartup(false);
+    vm->SetShowNextStepsSetting(false);
+    m_services.RunPosted();
+    const AppSettings stored = AppSettings::Load();
+    EXPECT_FALSE(stored.ShowWelcome);
+    EXPECT_FALSE(stored.ShowNextSteps);
+}
+
 TEST_F(MainViewModelTest, PanelsAndScaleFollowTheirRules) {
     auto vm = Make();
     vm->SetShowWelcomeOnStartup(false);

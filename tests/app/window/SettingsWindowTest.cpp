@@ -91,14 +91,14 @@ TEST_F(SettingsWindowTest, EveryRowOfTheWindowIsBoundToTheViewModel) {
     QQuickItem* starRemoval = FindIn(settings.contentItem(), QStringLiteral("StarRemovalBox"));
     ASSERT_NE(starRemoval, nullptr);
     QMetaObject::invokeMethod(starRemoval, "activated", Q_ARG(int, 2));
-    EXPECT_EQ(ViewModel().StarRemovalIndex(), 2);
-    ViewModel().SetStarRemovalIndex(1);
+    EXPECT_EQ(ViewModel().Settings()->StarRemovalIndex(), 2);
+    ViewModel().Settings()->SetStarRemovalIndex(1);
     EXPECT_EQ(starRemoval->property("currentIndex").toInt(), 1);
     QCoreApplication::processEvents();
     const AppSettings stored = AppSettings::Load();
     EXPECT_FALSE(stored.ShowWelcome);
     EXPECT_EQ(stored.StarRemoval, "rcastro");
-    EXPECT_TRUE(WaitFor([&] { return ViewModel().StarNetSetting()->Text() != QStringLiteral("Looking…"); }))
+    EXPECT_TRUE(WaitFor([&] { return ViewModel().Settings()->StarNetSetting()->Text() != QStringLiteral("Looking…"); }))
         << "opening the window looks for the outside programs";
 }
 

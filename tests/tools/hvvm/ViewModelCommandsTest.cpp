@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
 
 namespace halvorn::testing {
 namespace {
@@ -53,6 +55,37 @@ TEST(Hvvm, ErrorsGoToStandardErrorWithExitCodeOne) {
     EXPECT_TRUE(result.Output.empty());
     EXPECT_NE(result.Errors.find("Not a colour: '#12' (write #RRGGBB or #AARRGGBB)."), std::string::npos);
     EXPECT_EQ(RunProcess(HVVM_PATH, {"set", "Status", "x"}).ExitCode, 1);
+}
+
+TEST(Hvvm, APanelsPropertyAnswersByItsPanelAndByItsPlainName) {
+    const UserFolders folders;
+    const auto result = RunProcess(HVVM_PATH, {"panels", ";", "set", "Settings.StackKeep", "true", ";", "get",
+                                               "StackKeep", ";", "get", "Settings.StarRemovalChoices", ";", "get",
+                                               "Header.HeaderOpen", ";", "get", "FrameCount"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 6U);
+    std::map<std::string, int> sizes;
+    for (const auto& panel : lines[0]["Panels"]) {
+        sizes[panel["Name"]] = panel["Properties"];
+    }
+    EXPECT_TRUE(sizes.contains("MainViewModel"));
+    EXPECT_GT(sizes["Settings"], 20);
+    EXPECT_EQ(sizes["Header"], 7);
+    EXPECT_EQ(lines[1], Json({{"Name", "Settings.StackKeep"}, {"Value", true}}));
+    EXPECT_EQ(lines[2], Json({{"Name", "StackKeep"}, {"Value", true}}));
+    EXPECT_EQ(lines[3]["Value"][2], "StarNet2");
+    EXPECT_EQ(lines[4]["Value"], false);
+    EXPECT_EQ(lines[5]["Value"], 0);
+    std::ifstream settings(folders.SettingsFile());
+    EXPECT_EQ(Json::parse(settings)["KeepStacks"], true);
+
+    for (const char* name : {"Nowhere.StackKeep", "Settings.Nothing", "Settings."}) {
+        const auto failed = RunProcess(HVVM_PATH, {"get", name});
+        EXPECT_EQ(failed.ExitCode, 1) << name;
+        EXPECT_NE(failed.Errors.find(std::string("No property '") + name + "'."), std::string::npos) << failed.Errors;
+    }
+    EXPECT_EQ(RunProcess(HVVM_PATH, {"set", "Header.HeaderTitle", "x"}).ExitCode, 1) << "read-only";
 }
 
 } // namespace

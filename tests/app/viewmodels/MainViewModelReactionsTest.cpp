@@ -1,0 +1,73 @@
+#include "viewmodels/MainViewModel.h"
+
+#include "ViewModelFixture.h"
+
+#include "pictures/FitsImage.h"
+#include "support/SyntheticFits.h"
+#include "support/TempDir.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace halvorn::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What one panel model does when another one changes: the main view model wires these.
+class MainViewModelReactionsTest : public ViewModelFixture {
+protected:
+    FrameRow* Row(const std::string& name) {
+        FitsImage image;
+        image.Width = 8;
+        image.Height = 8;
+        image.Data = FloatBuffer(64, 100.0f);
+        image.Header["OBJECT"] = name;
+        testing::WriteSyntheticFits(m_dir / name, image, testing::FitsSamples::UnsignedShort);
+        FrameResult record;
+        record.Path = (m_dir / name).string();
+        record.ImageType = "Light Frame";
+        return m_viewModel.InsertRow(std::move(record));
+    }
+
+    testing::TempDir m_dir;
+};
+
+TEST_F(MainViewModelReactionsTest, TheHeaderPanelShowsTheSelectedFrame) {
+    auto& header = *m_viewModel.Header();
+    FrameRow* row = Row("a.fits");
+    header.SetHeaderOpen(true);
+    m_viewModel.SetSelectedRow(row);
+    m_services.Settle();
+    EXPECT_EQ(header.HeaderTitle(), row->ShortName());
+    EXPECT_EQ(header.HeaderReadsStarted(), 1);
+    EXPECT_TRUE(header.HasHeader());
+
+    m_viewModel.SetSelectedRow(nullptr);
+    EXPECT_FALSE(header.HasHeader()) << "no frame selected, no cards";
+    EXPECT_TRUE(header.HeaderTitle().isEmpty());
+}
+
+TEST_F(MainViewModelReactionsTest, ThePanelTogglesFlipTheirFlags) {
+    auto& vm = m_viewModel;
+    const bool inspector = vm.IsInspectorVisible();
+    EXPECT_TRUE(vm.DisplayPanelOpen()) << "the display panel is open at start";
+    QSignalSpy display(&vm, &MainViewModel::DisplayPanelOpenChanged);
+    for (int round = 1; round <= 2; ++round) {
+        EXPECT_TRUE(vm.ToggleDisplayPanelCommand()->Run());
+        EXPECT_TRUE(vm.ToggleInspectorCommand()->Run());
+        const bool flipped = round % 2 == 1;
+        EXPECT_EQ(vm.DisplayPanelOpen(), !flipped);
+        EXPECT_EQ(vm.IsInspectorVisible(), flipped ? !inspector : inspector);
+    }
+    EXPECT_EQ(display.count(), 2);
+    vm.SetDisplayPanelOpen(true);
+    EXPECT_EQ(display.count(), 2) << "setting the same value announces nothing";
+}
+
+} // namespace
+} // namespace halvorn::app
