@@ -45,8 +45,8 @@ Window {
     Shortcut {
         sequence: "Escape"
         onActivated: {
-            if (settingsWindow.viewModel.IsConfirmVisible)
-                settingsWindow.viewModel.CancelConfirmCommand.Run()
+            if (settingsWindow.viewModel.Prompts.IsConfirmVisible)
+                settingsWindow.viewModel.Prompts.CancelConfirmCommand.Run()
             else
                 settingsWindow.close()
         }
@@ -232,14 +232,14 @@ Window {
                             box.objectName: "NightVisionCheck"
                             text: "Night vision (red only)"
                             hint: "Red-only interface for use at the telescope. Applies at the next start."
-                            checked: settingsWindow.viewModel.NightVisionSaved
-                            onToggled: settingsWindow.viewModel.ToggleNightVisionCommand.Run()
+                            checked: settingsWindow.viewModel.Prompts.NightVisionSaved
+                            onToggled: settingsWindow.viewModel.Prompts.ToggleNightVisionCommand.Run()
                         }
                         VCheckBox {
                             objectName: "WelcomeCheck"
                             text: "Show the welcome screen at start"
-                            checked: settingsWindow.viewModel.ShowWelcomeOnStartup
-                            onToggled: settingsWindow.viewModel.ShowWelcomeOnStartup = checked
+                            checked: settingsWindow.viewModel.Prompts.ShowWelcomeOnStartup
+                            onToggled: settingsWindow.viewModel.Prompts.ShowWelcomeOnStartup = checked
                         }
                         VCheckBox {
                             objectName: "NextStepsCheck"

@@ -1,7 +1,6 @@
 #include "viewmodels/MainViewModel.h"
 
 #include "measure/Elongation.h"
-#include "shell/BuildInfo.h"
 #include "shell/CrashReports.h"
 #include "shell/MemoryTrim.h"
 #include "shell/NightVision.h"
@@ -47,6 +46,8 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                               .ProgramPath = startup.ProgramPath},
         this);
     m_header = std::make_unique<HeaderPanel>(m_runner, this);
+    m_prompts = std::make_unique<PromptsPanel>(
+        m_settings, night, [this](const QString& text, bool isError) { SetStatus(text, isError); }, this);
     m_folderPicker = new FolderPickerViewModel(
         m_settings, m_runner, m_frameFiles, [this](const QStringList& folders) { ApplyPickedFolders(folders); }, this);
 
@@ -62,9 +63,8 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     if (rejectBits != 0) {
         m_rejectFor = rejectBits;
     }
-    m_welcomeVisible = settings.ShowWelcome;
 
-    StartCrashReports();
+    m_prompts->StartCrashReports();
     LoadProfiles();
     ForgetOldScans();
     RefreshRecentFolders();
@@ -80,7 +80,6 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     }
     m_selectedProfile = static_cast<std::size_t>(start - m_profiles.begin());
     m_thresholds = *start;
-    m_showWelcomeOnStartup = settings.ShowWelcome;
 
     // The session move labels follow the selected rail node and the verdict counts.
     for (auto changed :
@@ -100,7 +99,6 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
 }
 
 MainViewModel::~MainViewModel() {
-    CrashReports::SetReportedHandler({});
     Shutdown();
     // The picker uses the runner and the settings saver, which go before the QObject parent deletes children.
     delete m_folderPicker;
@@ -122,11 +120,7 @@ void MainViewModel::Shutdown() {
 }
 
 std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
-    return {{"Header", m_header.get()}, {"Settings", m_settingsPanel.get()}};
-}
-
-QString MainViewModel::AboutVersion() const {
-    return "Version " + FromStd(BuildInfo::Version());
+    return {{"Header", m_header.get()}, {"Prompts", m_prompts.get()}, {"Settings", m_settingsPanel.get()}};
 }
 
 void MainViewModel::SetStatus(const QString& text, bool isError) {

@@ -32,8 +32,8 @@
 #include "viewmodels/StorageSummary.h"
 #include "viewmodels/StretchSetting.h"
 #include "viewmodels/TargetMapping.h"
-#include "viewmodels/WelcomeFeature.h"
 #include "viewmodels/header/HeaderPanel.h"
+#include "viewmodels/prompts/PromptsPanel.h"
 #include "viewmodels/settings/SettingsPanel.h"
 #include "workflow/FrameFiles.h"
 #include "workflow/FrameScan.h"
@@ -99,7 +99,6 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(bool HasColourOptions READ HasColourOptions CONSTANT)
     Q_PROPERTY(bool StarDbMissing READ StarDbMissing CONSTANT)
     Q_PROPERTY(bool AiFeatures READ AiFeatures CONSTANT)
-    Q_PROPERTY(QString AboutVersion READ AboutVersion CONSTANT)
     Q_PROPERTY(bool HasResults READ HasResults NOTIFY HasResultsChanged)
     Q_PROPERTY(bool IsDirty READ IsDirty NOTIFY IsDirtyChanged)
     Q_PROPERTY(bool HasScanCache READ HasScanCache CONSTANT)
@@ -158,26 +157,8 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(QVariantList UiScaleOptions READ UiScaleOptions CONSTANT)
     Q_PROPERTY(bool ShowNextStepsSetting READ ShowNextStepsSetting WRITE SetShowNextStepsSetting NOTIFY
                    ShowNextStepsSettingChanged)
-    // Panels and prompts.
-    Q_PROPERTY(bool AboutVisible READ AboutVisible NOTIFY AboutVisibleChanged)
-    Q_PROPERTY(bool GuideVisible READ GuideVisible NOTIFY GuideVisibleChanged)
-    Q_PROPERTY(bool WelcomeVisible READ WelcomeVisible NOTIFY WelcomeVisibleChanged)
-    Q_PROPERTY(bool ShowWelcomeOnStartup READ ShowWelcomeOnStartup WRITE SetShowWelcomeOnStartup NOTIFY
-                   ShowWelcomeOnStartupChanged)
-    Q_PROPERTY(QVariantList WelcomeFeatures READ WelcomeFeatures CONSTANT)
-    Q_PROPERTY(QVariant WelcomeFeature READ WelcomeFeatureValue NOTIFY WelcomeFeatureChanged)
-    Q_PROPERTY(bool HasWelcomeFeature READ HasWelcomeFeature NOTIFY WelcomeFeatureChanged)
-    Q_PROPERTY(bool IsConfirmVisible READ IsConfirmVisible NOTIFY ConfirmChanged)
-    Q_PROPERTY(QString ConfirmTitle READ ConfirmTitle NOTIFY ConfirmChanged)
-    Q_PROPERTY(QString ConfirmMessage READ ConfirmMessage NOTIFY ConfirmChanged)
-    Q_PROPERTY(QString ConfirmActionText READ ConfirmActionText NOTIFY ConfirmChanged)
-    Q_PROPERTY(bool IsConfirmDestructive READ IsConfirmDestructive NOTIFY ConfirmChanged)
-    Q_PROPERTY(QString ConfirmSecondText READ ConfirmSecondText NOTIFY ConfirmChanged)
-    Q_PROPERTY(bool HasConfirmSecond READ HasConfirmSecond NOTIFY ConfirmChanged)
-    Q_PROPERTY(bool CrashVisible READ CrashVisible NOTIFY CrashVisibleChanged)
-    Q_PROPERTY(QString CrashTitle READ CrashTitle NOTIFY CrashChanged)
-    Q_PROPERTY(QString CrashMessage READ CrashMessage NOTIFY CrashChanged)
-    Q_PROPERTY(QString CrashReportPath READ CrashReportPath NOTIFY CrashChanged)
+    // The small panels and prompts: about, guide, welcome, confirmation, crash notice, night vision.
+    Q_PROPERTY(halvorn::app::PromptsPanel* Prompts READ Prompts CONSTANT)
     // The frame list: every scanned frame has a row; Rows holds those shown, SheetRows the grid view's lines.
     Q_PROPERTY(halvorn::app::BulkListModel* Rows READ RowsModel CONSTANT)
     Q_PROPERTY(halvorn::app::BulkListModel* SheetRows READ SheetRowsModel CONSTANT)
@@ -264,23 +245,8 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::Command* RejectFrameCommand READ RejectFrameCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* ClearFrameVerdictCommand READ ClearFrameVerdictCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* SetViewCommand READ SetViewCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* OpenAboutCommand READ OpenAboutCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* CloseAboutCommand READ CloseAboutCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* OpenGuideCommand READ OpenGuideCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* CloseGuideCommand READ CloseGuideCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* OpenScreeningCommand READ OpenScreeningCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* CloseScreeningCommand READ CloseScreeningCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* DismissWelcomeCommand READ DismissWelcomeCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* ShowWelcomeFeatureCommand READ ShowWelcomeFeatureCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* CloseWelcomeFeatureCommand READ CloseWelcomeFeatureCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* ConfirmCommand READ ConfirmCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* ConfirmSecondCommand READ ConfirmSecondCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* CancelConfirmCommand READ CancelConfirmCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* CloseCrashCommand READ CloseCrashCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* OpenCrashFolderCommand READ OpenCrashFolderCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* ToggleNightVisionCommand READ ToggleNightVisionCommand CONSTANT)
-    // The stored night-vision switch, which takes effect at the next start.
-    Q_PROPERTY(bool NightVisionSaved READ NightVisionSaved NOTIFY NightVisionTipChanged)
     // The summary of what the frames cost on disk, and the panel that moves frames out of the way.
     Q_PROPERTY(bool HasStorage READ HasStorage NOTIFY StorageChanged)
     Q_PROPERTY(QString StorageHeadline READ StorageHeadline NOTIFY StorageChanged)
@@ -545,7 +511,6 @@ public:
     bool StarDbMissing() const { return true; }
     // The frame-scoring features are not offered.
     bool AiFeatures() const { return false; }
-    QString AboutVersion() const;
     bool HasResults() const { return m_hasResults; }
     bool IsDirty() const { return m_isDirty; }
     bool HasScanCache() const { return m_scanCache != nullptr; }
@@ -601,54 +566,10 @@ public:
     bool ShowNextStepsSetting() const;
     void SetShowNextStepsSetting(bool on);
 
-    bool AboutVisible() const { return m_aboutVisible; }
-    bool GuideVisible() const { return m_guideVisible; }
-    bool WelcomeVisible() const { return m_welcomeVisible; }
-    bool ShowWelcomeOnStartup() const { return m_showWelcomeOnStartup; }
-    void SetShowWelcomeOnStartup(bool on);
-    QVariantList WelcomeFeatures();
-    const std::optional<halvorn::app::WelcomeFeature>& OpenFeature() const { return m_welcomeFeature; }
-    QVariant WelcomeFeatureValue() const;
-    bool HasWelcomeFeature() const { return m_welcomeFeature.has_value(); }
-    bool IsConfirmVisible() const { return m_confirmVisible; }
-    const QString& ConfirmTitle() const { return m_confirmTitle; }
-    const QString& ConfirmMessage() const { return m_confirmMessage; }
-    const QString& ConfirmActionText() const { return m_confirmActionText; }
-    bool IsConfirmDestructive() const { return m_confirmDestructive; }
-    const QString& ConfirmSecondText() const { return m_confirmSecondText; }
-    bool HasConfirmSecond() const { return !m_confirmSecondText.isEmpty(); }
-    bool CrashVisible() const { return m_crashVisible; }
-    const QString& CrashTitle() const { return m_crashTitle; }
-    const QString& CrashMessage() const { return m_crashMessage; }
-    const QString& CrashReportPath() const { return m_crashReportPath; }
-
-    Q_INVOKABLE void OpenAbout();
-    Q_INVOKABLE void CloseAbout();
-    Q_INVOKABLE void OpenGuide();
-    Q_INVOKABLE void CloseGuide();
     Q_INVOKABLE void OpenScreening();
     Q_INVOKABLE void CloseScreening();
-    Q_INVOKABLE void DismissWelcome();
-    void ShowWelcomeFeature(const halvorn::app::WelcomeFeature& feature);
-    Q_INVOKABLE void CloseWelcomeFeature();
 
-    // Opens the confirmation prompt. The second button shows its caption only with a second action. Both actions
-    // are forgotten before either runs, so an action may open a new prompt.
-    void RequestConfirm(const QString& title, const QString& message, std::function<void()> action,
-                        const QString& actionText = "Delete", bool destructive = true, const QString& secondText = {},
-                        std::function<void()> secondAction = {});
-    Q_INVOKABLE void Confirm();
-    Q_INVOKABLE void ConfirmSecond();
-    // What the window's Escape calls.
-    Q_INVOKABLE void CancelConfirm();
-
-    void ShowCrash(const QString& path, const QString& title, const QString& message);
-    Q_INVOKABLE void CloseCrash();
-    // The report's text (UTF-8), or its path when the file cannot be read.
-    Q_INVOKABLE QString CrashReportText() const;
-    Q_INVOKABLE void OpenCrashFolder();
-    Q_INVOKABLE void ToggleNightVision();
-    bool NightVisionSaved() const { return m_settings.Settings().NightVision; }
+    PromptsPanel* Prompts() const { return m_prompts.get(); }
 
     // The folder picker's accept action: adds the picked folders to FolderPath, turns subfolders off and scans.
     void ApplyPickedFolders(const QStringList& folders);
@@ -996,21 +917,8 @@ public:
     Command* RejectFrameCommand();
     Command* ClearFrameVerdictCommand();
     Command* SetViewCommand();
-    Command* OpenAboutCommand();
-    Command* CloseAboutCommand();
-    Command* OpenGuideCommand();
-    Command* CloseGuideCommand();
     Command* OpenScreeningCommand();
     Command* CloseScreeningCommand();
-    Command* DismissWelcomeCommand();
-    Command* ShowWelcomeFeatureCommand();
-    Command* CloseWelcomeFeatureCommand();
-    Command* ConfirmCommand();
-    Command* ConfirmSecondCommand();
-    Command* CancelConfirmCommand();
-    Command* CloseCrashCommand();
-    Command* OpenCrashFolderCommand();
-    Command* ToggleNightVisionCommand();
     Command* SetSortCommand();
     Command* ToggleRailCommand();
     Command* ShowAllSessionsCommand();
@@ -1133,15 +1041,6 @@ signals:
     void DisplayPanelOpenChanged();
     void UiScaleChanged();
     void ShowNextStepsSettingChanged();
-    void AboutVisibleChanged();
-    void GuideVisibleChanged();
-    void WelcomeVisibleChanged();
-    void ShowWelcomeOnStartupChanged();
-    void WelcomeFeatureChanged();
-    void ConfirmChanged();
-    void CrashVisibleChanged();
-    void CrashChanged();
-    void NightVisionTipChanged();
     void HasResultsChanged();
     void IsRunningChanged();
     void RejectForChanged();
@@ -1216,7 +1115,6 @@ private:
     // Hides the panel, removes the moved rows and says what moved where.
     void FinishMove(MoveReport report);
 
-    void StartCrashReports();
     void LoadProfiles();
     void ApplyProfile(const ScreeningProfile& profile);
     void ForgetOldScans();
@@ -1224,7 +1122,6 @@ private:
     void RefreshCacheSummary(std::function<void()> then = {});
     void SetFlag(bool& field, bool value, void (MainViewModel::*changed)());
     void SetThreshold(double& field, double value, void (MainViewModel::*changed)());
-    void CloseConfirmPrompt();
     void SetHasResults(bool on);
     void SetIsDirty(bool on);
     void SetCount(int& field, int value, void (MainViewModel::*changed)());
@@ -1319,6 +1216,7 @@ private:
     FolderPickerViewModel* m_folderPicker = nullptr;
     std::unique_ptr<SettingsPanel> m_settingsPanel;
     std::unique_ptr<HeaderPanel> m_header;
+    std::unique_ptr<PromptsPanel> m_prompts;
     NumberCulture m_culture;
     FrameRowLook m_look;
     BulkCollection<FrameRow*>* m_rows = nullptr;
@@ -1439,24 +1337,6 @@ private:
     double m_uiScale = 1;
     bool m_autoScale = false;
 
-    bool m_aboutVisible = false;
-    bool m_guideVisible = false;
-    bool m_welcomeVisible = true;
-    bool m_showWelcomeOnStartup = true;
-    std::optional<std::vector<halvorn::app::WelcomeFeature>> m_welcomeFeatures;
-    std::optional<halvorn::app::WelcomeFeature> m_welcomeFeature;
-    bool m_confirmVisible = false;
-    QString m_confirmTitle;
-    QString m_confirmMessage;
-    QString m_confirmActionText = "Delete";
-    bool m_confirmDestructive = true;
-    QString m_confirmSecondText;
-    std::function<void()> m_confirmAction;
-    std::function<void()> m_confirmSecondAction;
-    bool m_crashVisible = false;
-    QString m_crashTitle;
-    QString m_crashMessage;
-    QString m_crashReportPath;
 
     std::optional<StorageSummary> m_storage;
     QString m_summarySort = "frees";

@@ -64,8 +64,8 @@ void MainViewModel::OpenFiles(const QStringList& files) {
         SetStatus("Busy. Open the file again when this finishes.", true);
         return;
     }
-    if (m_welcomeVisible) {
-        DismissWelcome();
+    if (m_prompts->WelcomeVisible()) {
+        m_prompts->DismissWelcome();
     }
     const QString first = frames.front();
     SetViewMode(ViewMode::Single);
@@ -136,8 +136,8 @@ void MainViewModel::OpenPictures(const QStringList& pictures) {
         SetStatus("Busy. Open the picture again when this finishes.", true);
         return;
     }
-    if (m_welcomeVisible) {
-        DismissWelcome();
+    if (m_prompts->WelcomeVisible()) {
+        m_prompts->DismissWelcome();
     }
     SetViewMode(ViewMode::Single);
     SetVerdictFilter(VerdictFilter::All);

@@ -90,7 +90,7 @@ void MainViewModel::DeleteProfile() {
         return;
     }
     const std::string name = SelectedProfile()->Name;
-    RequestConfirm("Delete the profile " + Quoted(name) + "?",
+    m_prompts->RequestConfirm("Delete the profile " + Quoted(name) + "?",
                    "Its thresholds stay in use until you pick another profile.", [this, name] {
                        std::erase_if(m_settings.Settings().Profiles,
                                      [&](const ScreeningProfile& profile) { return profile.Name == name; });

@@ -137,7 +137,7 @@ void MainViewModel::ForgetScanCache() {
     if (!m_scanCache) {
         return;
     }
-    RequestConfirm(
+    m_prompts->RequestConfirm(
         "Forget all stored scans?",
         "Every frame will be read from disk again on its next scan. The results on screen, your "
         "approve/reject marks and your uploads are not affected.",

@@ -238,15 +238,15 @@ KeyRouter::State MainViewController::KeyState() const {
     state.Source = FocusOf(focus);
     state.InFolderPickerList = HasAncestorNamed(focus, QStringLiteral("FolderPickerList"));
     state.IsStacking = vm.IsStacking();
-    state.AboutVisible = vm.AboutVisible();
-    state.GuideVisible = vm.GuideVisible();
-    state.CrashVisible = vm.CrashVisible();
-    state.WelcomeVisible = vm.WelcomeVisible();
-    state.WelcomeFeatureShown = vm.HasWelcomeFeature();
+    state.AboutVisible = vm.Prompts()->AboutVisible();
+    state.GuideVisible = vm.Prompts()->GuideVisible();
+    state.CrashVisible = vm.Prompts()->CrashVisible();
+    state.WelcomeVisible = vm.Prompts()->WelcomeVisible();
+    state.WelcomeFeatureShown = vm.Prompts()->HasWelcomeFeature();
     state.IsMoveVisible = vm.IsMoveVisible();
     state.IsScreeningVisible = vm.IsScreeningVisible();
     state.IsProfileNameVisible = vm.IsProfileNameVisible();
-    state.IsConfirmVisible = vm.IsConfirmVisible();
+    state.IsConfirmVisible = vm.Prompts()->IsConfirmVisible();
     state.FolderPickerVisible = vm.FolderPicker()->IsVisible();
     state.FolderPickerHasSelection = vm.FolderPicker()->HasSelection();
     state.SingleView = vm.IsSingleView();
@@ -302,20 +302,20 @@ bool MainViewController::Carry(const KeyRouter::Decision& decision) {
         emit settingsRequested();
         return true;
     case Action::CloseAbout:
-        return vm.CloseAboutCommand()->Run();
+        return vm.Prompts()->CloseAboutCommand()->Run();
     case Action::CloseGuide:
-        return vm.CloseGuideCommand()->Run();
+        return vm.Prompts()->CloseGuideCommand()->Run();
     case Action::OpenGuide:
-        return vm.OpenGuideCommand()->Run();
+        return vm.Prompts()->OpenGuideCommand()->Run();
     case Action::CloseCrash:
-        return vm.CloseCrashCommand()->Run();
+        return vm.Prompts()->CloseCrashCommand()->Run();
     case Action::CancelConfirm:
-        vm.CancelConfirmCommand()->Run();
+        vm.Prompts()->CancelConfirmCommand()->Run();
         return true; // the confirm card keeps every key from what lies behind it
     case Action::CloseWelcomeFeature:
-        return vm.CloseWelcomeFeatureCommand()->Run();
+        return vm.Prompts()->CloseWelcomeFeatureCommand()->Run();
     case Action::DismissWelcome:
-        return vm.DismissWelcomeCommand()->Run();
+        return vm.Prompts()->DismissWelcomeCommand()->Run();
     case Action::CloseScreening:
         return vm.CloseScreeningCommand()->Run();
     case Action::CancelSaveProfile:

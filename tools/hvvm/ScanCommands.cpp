@@ -174,11 +174,11 @@ Json RunForgetAll(Session& session, const Arguments& args) {
     }
     auto& vm = session.ViewModel;
     vm.ForgetScanCache();
-    if (!vm.IsConfirmVisible()) {
+    if (!vm.Prompts()->IsConfirmVisible()) {
         throw std::runtime_error("hvvm forget-all: the scan database is not open");
     }
-    const QString title = vm.ConfirmTitle();
-    vm.Confirm();
+    const QString title = vm.Prompts()->ConfirmTitle();
+    vm.Prompts()->Confirm();
     session.WaitUntil([&] { return vm.Status().startsWith("Forgot the stored scans") || vm.IsError(); });
     session.Settle();
     return Json{{"ConfirmTitle", Text(title)},
@@ -225,7 +225,7 @@ Json RunDeleteProfile(Session& session, const Arguments& args) {
         throw std::invalid_argument("hvvm delete-profile: " + args[0] + " is not a profile of your own");
     }
     vm.DeleteProfile();
-    vm.Confirm();
+    vm.Prompts()->Confirm();
     Json result = Outcome(session, false, vm.GoodCount(), vm.BadCount());
     result["Profiles"] = RunProfiles(session, {})["Profiles"];
     return result;

@@ -67,15 +67,15 @@ Json RunState(Session& session, const Arguments& args) {
         {"ProfileName", Text(vm.ProfileName())},
         {"RejectFor", vm.RejectFor()},
         {"TrailThreshold", vm.TrailThreshold()},
-        {"WelcomeVisible", vm.WelcomeVisible()},
+        {"WelcomeVisible", vm.Prompts()->WelcomeVisible()},
         {"Status", Text(vm.Status())},
         {"IsError", vm.IsError()},
         {"CacheSummary", Text(vm.CacheSummary())},
         {"RecentFolders", RecentPaths(vm.RecentFolders())},
-        {"CrashVisible", vm.CrashVisible()},
-        {"CrashTitle", Text(vm.CrashTitle())},
-        {"CrashMessage", Text(vm.CrashMessage())},
-        {"CrashReport", vm.CrashVisible() ? Text(vm.CrashReportText()) : std::string()},
+        {"CrashVisible", vm.Prompts()->CrashVisible()},
+        {"CrashTitle", Text(vm.Prompts()->CrashTitle())},
+        {"CrashMessage", Text(vm.Prompts()->CrashMessage())},
+        {"CrashReport", vm.Prompts()->CrashVisible() ? Text(vm.Prompts()->CrashReportText()) : std::string()},
     };
 }
 

@@ -110,8 +110,8 @@ TEST_F(MainViewModelNoticesTest, ProfilesAreSavedOnceByNameRefusedForBuiltInName
     EXPECT_TRUE(vm.CanDeleteProfile());
 
     vm.DeleteProfile();
-    EXPECT_EQ(vm.ConfirmTitle(), "Delete the profile \"night 1\"?");
-    vm.Confirm();
+    EXPECT_EQ(vm.Prompts()->ConfirmTitle(), "Delete the profile \"night 1\"?");
+    vm.Prompts()->Confirm();
     EXPECT_TRUE(m_settings.Profiles.empty());
     EXPECT_EQ(vm.ProfileName(), "Custom");
     EXPECT_EQ(vm.MinAltitude(), 35);

@@ -69,5 +69,18 @@ TEST_F(MainViewModelReactionsTest, ThePanelTogglesFlipTheirFlags) {
     EXPECT_EQ(display.count(), 2) << "setting the same value announces nothing";
 }
 
+TEST_F(MainViewModelReactionsTest, APanelsReportIsShownOnTheStatusLine) {
+    m_viewModel.Prompts()->ToggleNightVision();
+    EXPECT_EQ(m_viewModel.Status(), "Night vision is saved: restart Veldrin and the whole app will be red.");
+    EXPECT_FALSE(m_viewModel.IsError());
+}
+
+TEST_F(MainViewModelReactionsTest, OpeningAFrameDismissesTheWelcomePanel) {
+    ASSERT_TRUE(m_viewModel.Prompts()->WelcomeVisible());
+    FrameRow* row = Row("a.fits");
+    m_viewModel.OpenFiles({row->FullPath()});
+    EXPECT_FALSE(m_viewModel.Prompts()->WelcomeVisible());
+}
+
 } // namespace
 } // namespace halvorn::app

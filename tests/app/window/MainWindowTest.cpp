@@ -206,14 +206,14 @@ TEST_F(MainWindowTest, WhileTheConfirmCardIsOpenOnlyEscapeActsAndItCancelsTheCar
     ScanFrames();
     ViewModel().SetSelectedRow(ViewModel().ShownRows().At(0));
     bool confirmed = false;
-    ViewModel().RequestConfirm(QStringLiteral("Forget"), QStringLiteral("Sure?"), [&confirmed] { confirmed = true; });
-    ASSERT_TRUE(ViewModel().IsConfirmVisible());
+    ViewModel().Prompts()->RequestConfirm(QStringLiteral("Forget"), QStringLiteral("Sure?"), [&confirmed] { confirmed = true; });
+    ASSERT_TRUE(ViewModel().Prompts()->IsConfirmVisible());
     Key(Qt::Key_W);
     Key(Qt::Key_Right);
     EXPECT_FALSE(ViewModel().SelectedRow()->IsManual()) << "no verdict behind the card";
     EXPECT_EQ(ViewModel().SelectedRow(), ViewModel().ShownRows().At(0));
     Key(Qt::Key_Escape);
-    EXPECT_FALSE(ViewModel().IsConfirmVisible());
+    EXPECT_FALSE(ViewModel().Prompts()->IsConfirmVisible());
     EXPECT_FALSE(confirmed);
 }
 
@@ -299,11 +299,11 @@ TEST_F(MainWindowTest, CtrlCommaOpensOneSettingsWindowThatStoresTheInterfaceSize
 
     QQuickItem* night = find(settings->contentItem(), QStringLiteral("NightVisionCheck"));
     ASSERT_NE(night, nullptr);
-    const bool wasSaved = ViewModel().NightVisionSaved();
+    const bool wasSaved = ViewModel().Prompts()->NightVisionSaved();
     QMetaObject::invokeMethod(night, "toggle");
     QMetaObject::invokeMethod(night, "toggled");
-    EXPECT_NE(ViewModel().NightVisionSaved(), wasSaved);
-    EXPECT_EQ(night->property("checked").toBool(), ViewModel().NightVisionSaved());
+    EXPECT_NE(ViewModel().Prompts()->NightVisionSaved(), wasSaved);
+    EXPECT_EQ(night->property("checked").toBool(), ViewModel().Prompts()->NightVisionSaved());
 
     QTest::keyClick(settings, Qt::Key_Escape);
     EXPECT_EQ(settingsWindows().first, 0);
