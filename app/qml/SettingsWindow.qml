@@ -244,8 +244,8 @@ Window {
                         VCheckBox {
                             objectName: "NextStepsCheck"
                             text: "Point to the Night report and Summary after a scan"
-                            checked: settingsWindow.viewModel.ShowNextStepsSetting
-                            onToggled: settingsWindow.viewModel.ShowNextStepsSetting = checked
+                            checked: settingsWindow.viewModel.Notices.ShowNextStepsSetting
+                            onToggled: settingsWindow.viewModel.Notices.ShowNextStepsSetting = checked
                         }
                     }
 

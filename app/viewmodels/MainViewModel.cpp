@@ -46,6 +46,8 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                               .ProgramPath = startup.ProgramPath},
         this);
     m_header = std::make_unique<HeaderPanel>(m_runner, this);
+    m_notices = std::make_unique<NoticesPanel>(m_settings, this);
+    connect(m_notices.get(), &NoticesPanel::ViewAsked, this, &MainViewModel::SetView);
     m_prompts = std::make_unique<PromptsPanel>(
         m_settings, night, [this](const QString& text, bool isError) { SetStatus(text, isError); }, this);
     m_folderPicker = new FolderPickerViewModel(
@@ -120,7 +122,10 @@ void MainViewModel::Shutdown() {
 }
 
 std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
-    return {{"Header", m_header.get()}, {"Prompts", m_prompts.get()}, {"Settings", m_settingsPanel.get()}};
+    return {{"Header", m_header.get()},
+            {"Notices", m_notices.get()},
+            {"Prompts", m_prompts.get()},
+            {"Settings", m_settingsPanel.get()}};
 }
 
 void MainViewModel::SetStatus(const QString& text, bool isError) {
@@ -390,19 +395,6 @@ void MainViewModel::ApplyAutoUiScale(double scale) {
     m_autoScale = true;
     SetUiScale(scale);
     m_autoScale = false;
-}
-
-bool MainViewModel::ShowNextStepsSetting() const {
-    return m_settings.Settings().ShowNextSteps;
-}
-
-void MainViewModel::SetShowNextStepsSetting(bool on) {
-    if (m_settings.Settings().ShowNextSteps == on) {
-        return;
-    }
-    m_settings.Settings().ShowNextSteps = on;
-    m_settings.Request();
-    emit ShowNextStepsSettingChanged();
 }
 
 void MainViewModel::ApplyPickedFolders(const QStringList& folders) {

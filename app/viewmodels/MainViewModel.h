@@ -33,6 +33,7 @@
 #include "viewmodels/StretchSetting.h"
 #include "viewmodels/TargetMapping.h"
 #include "viewmodels/header/HeaderPanel.h"
+#include "viewmodels/notices/NoticesPanel.h"
 #include "viewmodels/prompts/PromptsPanel.h"
 #include "viewmodels/settings/SettingsPanel.h"
 #include "workflow/FrameFiles.h"
@@ -97,7 +98,6 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(QString BackFromStackText READ NoStackText CONSTANT)
     Q_PROPERTY(QString BackFromStackTip READ NoStackText CONSTANT)
     Q_PROPERTY(bool HasColourOptions READ HasColourOptions CONSTANT)
-    Q_PROPERTY(bool StarDbMissing READ StarDbMissing CONSTANT)
     Q_PROPERTY(bool AiFeatures READ AiFeatures CONSTANT)
     Q_PROPERTY(bool HasResults READ HasResults NOTIFY HasResultsChanged)
     Q_PROPERTY(bool IsDirty READ IsDirty NOTIFY IsDirtyChanged)
@@ -130,21 +130,10 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(bool IsProfileNameVisible READ IsProfileNameVisible NOTIFY ProfilePromptChanged)
     Q_PROPERTY(QString ProfileNameInput READ ProfileNameInput WRITE SetProfileNameInput NOTIFY ProfilePromptChanged)
     Q_PROPERTY(QString ProfileNameError READ ProfileNameError NOTIFY ProfilePromptChanged)
-    // Notices about the scanned folders.
-    Q_PROPERTY(QString CopiesNotice READ CopiesNotice NOTIFY NoticesChanged)
-    Q_PROPERTY(QString CopiesBrief READ CopiesBrief NOTIFY NoticesChanged)
-    Q_PROPERTY(bool HasCopies READ HasCopies NOTIFY NoticesChanged)
-    Q_PROPERTY(QString MixedRigNotice READ MixedRigNotice NOTIFY NoticesChanged)
-    Q_PROPERTY(QString MixedRigBrief READ MixedRigBrief NOTIFY NoticesChanged)
-    Q_PROPERTY(bool HasMixedRigs READ HasMixedRigs NOTIFY NoticesChanged)
-    Q_PROPERTY(QString CheckGapNotice READ CheckGapNotice NOTIFY NoticesChanged)
-    Q_PROPERTY(QString CheckGapBrief READ CheckGapBrief NOTIFY NoticesChanged)
-    Q_PROPERTY(bool HasCheckGaps READ HasCheckGaps NOTIFY NoticesChanged)
-    Q_PROPERTY(bool HasNotices READ HasNotices NOTIFY NoticesChanged)
+    // Notices about the scanned folders and the hint after a scan.
+    Q_PROPERTY(halvorn::app::NoticesPanel* Notices READ Notices CONSTANT)
+    // The scan database being cleaned, and the screening panel.
     Q_PROPERTY(bool IsCleaningCache READ IsCleaningCache NOTIFY IsCleaningCacheChanged)
-    Q_PROPERTY(bool NextStepsVisible READ NextStepsVisible NOTIFY NextStepsChanged)
-    Q_PROPERTY(QString NextStepsText READ NextStepsText NOTIFY NextStepsChanged)
-    Q_PROPERTY(bool ViewsPulse READ ViewsPulse NOTIFY NextStepsChanged)
     Q_PROPERTY(bool IsScreeningVisible READ IsScreeningVisible NOTIFY IsScreeningVisibleChanged)
     // Layout switches kept in the settings.
     Q_PROPERTY(bool SessionsAsTree READ SessionsAsTree WRITE SetSessionsAsTree NOTIFY SessionsAsTreeChanged)
@@ -155,8 +144,6 @@ class MainViewModel final : public QObject, public IDefaultValues {
         bool IsInspectorVisible READ IsInspectorVisible WRITE SetIsInspectorVisible NOTIFY IsInspectorVisibleChanged)
     Q_PROPERTY(double UiScale READ UiScale WRITE SetUiScale NOTIFY UiScaleChanged)
     Q_PROPERTY(QVariantList UiScaleOptions READ UiScaleOptions CONSTANT)
-    Q_PROPERTY(bool ShowNextStepsSetting READ ShowNextStepsSetting WRITE SetShowNextStepsSetting NOTIFY
-                   ShowNextStepsSettingChanged)
     // The small panels and prompts: about, guide, welcome, confirmation, crash notice, night vision.
     Q_PROPERTY(halvorn::app::PromptsPanel* Prompts READ Prompts CONSTANT)
     // The frame list: every scanned frame has a row; Rows holds those shown, SheetRows the grid view's lines.
@@ -224,12 +211,6 @@ class MainViewModel final : public QObject, public IDefaultValues {
     // Commands.
     Q_PROPERTY(halvorn::app::Command* SetFilterCommand READ SetFilterCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* AnalyseCommand READ AnalyseCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* OpenNextStepCommand READ OpenNextStepCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* CloseNextStepsCommand READ CloseNextStepsCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* HideNextStepsForGoodCommand READ HideNextStepsForGoodCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* DismissCopiesNoticeCommand READ DismissCopiesNoticeCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* DismissRigNoticeCommand READ DismissRigNoticeCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* DismissGapNoticeCommand READ DismissGapNoticeCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* ResetThresholdsCommand READ ResetThresholdsCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* SaveProfileCommand READ SaveProfileCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* ConfirmSaveProfileCommand READ ConfirmSaveProfileCommand CONSTANT)
@@ -459,34 +440,7 @@ public:
     bool RejectSoft() const { return RejectsFor(IssueClass::Soft); }
     void SetRejectSoft(bool on);
 
-    // Notices: duplicate copies left out, frames not fully checked, folders of several optical setups.
-    const QString& CopiesNotice() const { return m_copiesNotice; }
-    const QString& CopiesBrief() const { return m_copiesBrief; }
-    bool HasCopies() const { return !m_copiesNotice.isEmpty() && !m_copiesDismissed; }
-    const QString& MixedRigNotice() const { return m_mixedRigNotice; }
-    const QString& MixedRigBrief() const { return m_mixedRigBrief; }
-    bool HasMixedRigs() const { return !m_mixedRigNotice.isEmpty() && !m_rigsDismissed; }
-    const QString& CheckGapNotice() const { return m_checkGapNotice; }
-    const QString& CheckGapBrief() const { return m_checkGapBrief; }
-    bool HasCheckGaps() const { return !m_checkGapNotice.isEmpty() && !m_gapsDismissed; }
-    bool HasNotices() const { return HasCopies() || HasMixedRigs() || HasCheckGaps() || StarDbMissing(); }
-    void UpdateCopiesNotice(const std::vector<FileCopy>& copies, const std::vector<std::filesystem::path>& folders);
-    void UpdateMixedRigNotice();
-    void UpdateCheckGapNotice();
-    Q_INVOKABLE void DismissCopiesNotice();
-    Q_INVOKABLE void DismissRigNotice();
-    Q_INVOKABLE void DismissGapNotice();
-
-    // The hint after a scan: how many frames are good and rejected, and a pulse on the view switcher.
-    bool NextStepsVisible() const { return m_nextStepsVisible; }
-    const QString& NextStepsText() const { return m_nextStepsText; }
-    bool ViewsPulse() const { return m_viewsPulse; }
-    void OfferNextSteps();
-    // Hides the hint and switches the view by its key.
-    Q_INVOKABLE void OpenNextStep(const QString& view);
-    Q_INVOKABLE void CloseNextSteps();
-    // Hides the hint and stops offering it.
-    Q_INVOKABLE void HideNextStepsForGood();
+    NoticesPanel* Notices() const { return m_notices.get(); }
 
     // The scan database: its frames shown without reading a file, frames whose files are gone forgotten, or all.
     void LoadStoredScans(const QStringList& folders, bool subfolders);
@@ -501,14 +455,12 @@ public:
                                     const std::filesystem::path& file);
     // "12s", "4m 7s", "1h 05m".
     static QString TimeLeft(double seconds);
-    // The stacking side of the window is not built yet: nothing stacks, no stack is shown, and the star
-    // database counts as missing.
+    // The stacking side of the window is not built yet: nothing stacks and no stack is shown.
     bool IsStacking() const { return false; }
     bool StackShown() const { return false; }
     // The shown stack's title, detail, badge and the way back to the frame: empty while no stack is shown.
     QString NoStackText() const { return {}; }
     bool HasColourOptions() const { return false; }
-    bool StarDbMissing() const { return true; }
     // The frame-scoring features are not offered.
     bool AiFeatures() const { return false; }
     bool HasResults() const { return m_hasResults; }
@@ -563,8 +515,6 @@ public:
     static QVariantList UiScaleOptions();
     // The scale the window proposes for its screen; taken only while the user has not picked one, and not stored.
     void ApplyAutoUiScale(double scale);
-    bool ShowNextStepsSetting() const;
-    void SetShowNextStepsSetting(bool on);
 
     Q_INVOKABLE void OpenScreening();
     Q_INVOKABLE void CloseScreening();
@@ -896,12 +846,6 @@ public:
 
     Command* SetFilterCommand();
     Command* AnalyseCommand();
-    Command* OpenNextStepCommand();
-    Command* CloseNextStepsCommand();
-    Command* HideNextStepsForGoodCommand();
-    Command* DismissCopiesNoticeCommand();
-    Command* DismissRigNoticeCommand();
-    Command* DismissGapNoticeCommand();
     Command* ResetThresholdsCommand();
     Command* SaveProfileCommand();
     Command* ConfirmSaveProfileCommand();
@@ -1040,13 +984,10 @@ signals:
     void IsInspectorVisibleChanged();
     void DisplayPanelOpenChanged();
     void UiScaleChanged();
-    void ShowNextStepsSettingChanged();
     void HasResultsChanged();
     void IsRunningChanged();
     void RejectForChanged();
     void ProfilePromptChanged();
-    void NoticesChanged();
-    void NextStepsChanged();
     void IsCleaningCacheChanged();
     void IsListingChanged();
     void IsCancellingChanged();
@@ -1205,7 +1146,6 @@ private:
     void SetProfilePrompt(bool visible, const QString& error);
     void SetIsCleaningCache(bool on);
     void SelectFirstRejectedOrFirst();
-    void SetNextSteps(bool visible, bool pulse);
 
     SettingsSaver m_settings;
     std::unique_ptr<ScanCache> m_scanCache;
@@ -1217,6 +1157,7 @@ private:
     std::unique_ptr<SettingsPanel> m_settingsPanel;
     std::unique_ptr<HeaderPanel> m_header;
     std::unique_ptr<PromptsPanel> m_prompts;
+    std::unique_ptr<NoticesPanel> m_notices;
     NumberCulture m_culture;
     FrameRowLook m_look;
     BulkCollection<FrameRow*>* m_rows = nullptr;
@@ -1299,21 +1240,8 @@ private:
     bool m_profileNameVisible = false;
     QString m_profileNameInput;
     QString m_profileNameError;
-    QString m_copiesNotice;
-    QString m_copiesBrief;
-    QString m_mixedRigNotice;
-    QString m_mixedRigBrief;
-    QString m_checkGapNotice;
-    QString m_checkGapBrief;
-    QString m_rigNoticeKey; // the scales of the current mixed-setup notice
-    bool m_copiesDismissed = false;
-    bool m_rigsDismissed = false;
-    bool m_gapsDismissed = false;
     bool m_isCleaningCache = false;
     bool m_loadingStored = false;
-    bool m_nextStepsVisible = false;
-    bool m_viewsPulse = false;
-    QString m_nextStepsText;
 
     QString m_folderPath;
     bool m_scanSubfolders = true;

@@ -334,7 +334,7 @@ void MainViewModel::SetViewMode(ViewMode mode) {
     if (!Assign(m_viewMode, mode)) {
         return;
     }
-    SetNextSteps(false, false);
+    m_notices->SetNextSteps(false, false);
     emit ViewModeChanged();
     RefreshStorage();
     emit RailShownChanged();
@@ -351,7 +351,7 @@ void MainViewModel::SetViewModeValue(int value) {
 }
 
 void MainViewModel::SetView(const QString& key) {
-    SetNextSteps(false, false);
+    m_notices->SetNextSteps(false, false);
     static const std::pair<const char*, ViewMode> Keys[] = {
         {"grid", ViewMode::Grid},       {"table", ViewMode::Table},       {"report", ViewMode::Report},
         {"summary", ViewMode::Summary}, {"mosaics", ViewMode::Mosaics},   {"annotate", ViewMode::Annotate},

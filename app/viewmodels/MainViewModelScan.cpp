@@ -143,7 +143,7 @@ bool MainViewModel::StartScan(bool bypassStore) {
     m_run = run;
     m_storeErrorShown = false;
     SetProgressValue(0);
-    SetNextSteps(false, false);
+    m_notices->SetNextSteps(false, false);
     SetRunning(true, true, false);
     SetScanTexts("Looking for FITS and XISF frames…", run->Subfolders ? "in the folders and their subfolders" : "");
     SetStatus(run->Subfolders ? "Looking for FITS and XISF frames in the folders and their subfolders…"
@@ -229,7 +229,7 @@ void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanLi
     if (listed.Value().StoreError) {
         run->NoteStoreError(*listed.Value().StoreError);
     }
-    UpdateCopiesNotice(found.Copies, run->Folders);
+    m_notices->UpdateCopiesNotice(found.Copies, run->Folders);
     run->SkippedProducts = found.Products.size();
     run->CopiesLeftOut = found.Copies.size();
     QString notes;
@@ -750,7 +750,7 @@ void MainViewModel::FinishScan(const std::shared_ptr<ScanRun>& run, bool cancell
                             " no longer on disk");
         }
         SetStatus(items.join(" · ") + ".", false);
-        OfferNextSteps();
+        m_notices->OfferNextSteps(LightRows(), m_goodCount, m_badCount);
     }
     if (m_selectedRow == nullptr) {
         SelectFirstRejectedOrFirst();
@@ -855,8 +855,8 @@ void MainViewModel::ShowVerdicts(const GradingSnapshot& graded) {
     RecountVerdicts();
     UpdateRailAfterVerdicts();
     UpdateSelectedReasons();
-    UpdateMixedRigNotice();
-    UpdateCheckGapNotice();
+    m_notices->UpdateMixedRigNotice(m_allRows);
+    m_notices->UpdateCheckGapNotice(LightRows());
 }
 
 void MainViewModel::RefreshVerdicts() {

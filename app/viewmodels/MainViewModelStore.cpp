@@ -73,8 +73,8 @@ void MainViewModel::ShowStoredScans() {
         RebuildSessions();
         ApplyFilter();
         SetHasResults(!m_allRows.empty());
-        UpdateMixedRigNotice();
-        UpdateCheckGapNotice();
+        m_notices->UpdateMixedRigNotice(m_allRows);
+        m_notices->UpdateCheckGapNotice(LightRows());
         if (m_selectedRow == nullptr) {
             SelectFirstRejectedOrFirst();
         }

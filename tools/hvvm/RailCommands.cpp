@@ -263,11 +263,11 @@ Json RunDismissNotice(Session& session, const Arguments& args) {
         throw std::invalid_argument("usage: hvvm dismiss-notice copies|mixed-setup|check-gap");
     }
     if (args[0] == "copies") {
-        vm.DismissCopiesNotice();
+        vm.Notices()->DismissCopiesNotice();
     } else if (args[0] == "mixed-setup") {
-        vm.DismissRigNotice();
+        vm.Notices()->DismissRigNotice();
     } else if (args[0] == "check-gap") {
-        vm.DismissGapNotice();
+        vm.Notices()->DismissGapNotice();
     } else {
         throw std::invalid_argument("hvvm dismiss-notice: the kind is copies, mixed-setup or check-gap");
     }

@@ -261,16 +261,16 @@ Json RunRejectFor(Session& session, const Arguments& args) {
 
 Json RunNotices(Session& session, const Arguments&) {
     auto& vm = session.ViewModel;
-    return Json{{"HasCopies", vm.HasCopies()},
-                {"CopiesNotice", Text(vm.CopiesNotice())},
-                {"CopiesBrief", Text(vm.CopiesBrief())},
-                {"HasMixedRigs", vm.HasMixedRigs()},
-                {"MixedRigNotice", Text(vm.MixedRigNotice())},
-                {"MixedRigBrief", Text(vm.MixedRigBrief())},
-                {"HasCheckGaps", vm.HasCheckGaps()},
-                {"CheckGapNotice", Text(vm.CheckGapNotice())},
-                {"CheckGapBrief", Text(vm.CheckGapBrief())},
-                {"HasNotices", vm.HasNotices()}};
+    return Json{{"HasCopies", vm.Notices()->HasCopies()},
+                {"CopiesNotice", Text(vm.Notices()->CopiesNotice())},
+                {"CopiesBrief", Text(vm.Notices()->CopiesBrief())},
+                {"HasMixedRigs", vm.Notices()->HasMixedRigs()},
+                {"MixedRigNotice", Text(vm.Notices()->MixedRigNotice())},
+                {"MixedRigBrief", Text(vm.Notices()->MixedRigBrief())},
+                {"HasCheckGaps", vm.Notices()->HasCheckGaps()},
+                {"CheckGapNotice", Text(vm.Notices()->CheckGapNotice())},
+                {"CheckGapBrief", Text(vm.Notices()->CheckGapBrief())},
+                {"HasNotices", vm.Notices()->HasNotices()}};
 }
 
 } // namespace halvorn::hvvm

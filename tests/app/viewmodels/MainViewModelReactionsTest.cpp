@@ -82,5 +82,10 @@ TEST_F(MainViewModelReactionsTest, OpeningAFrameDismissesTheWelcomePanel) {
     EXPECT_FALSE(m_viewModel.Prompts()->WelcomeVisible());
 }
 
+TEST_F(MainViewModelReactionsTest, TheHintsButtonSwitchesTheView) {
+    m_viewModel.Notices()->OpenNextStep("summary");
+    EXPECT_TRUE(m_viewModel.IsSummaryView());
+}
+
 } // namespace
 } // namespace halvorn::app

@@ -150,15 +150,15 @@ TEST_F(MainViewModelScanTest, AScanOfMeasuredFramesOffersTheNextStepsUntilAViewI
     vm.SetFolderPath(QString::fromStdString(folder.string()));
     vm.Analyse();
     m_services.Settle();
-    EXPECT_TRUE(vm.NextStepsVisible());
-    EXPECT_TRUE(vm.ViewsPulse());
-    EXPECT_EQ(vm.NextStepsText(),
+    EXPECT_TRUE(vm.Notices()->NextStepsVisible());
+    EXPECT_TRUE(vm.Notices()->ViewsPulse());
+    EXPECT_EQ(vm.Notices()->NextStepsText(),
               QString("Scan finished: %1 good, %2 rejected.").arg(vm.GoodCount()).arg(vm.BadCount()));
-    vm.OpenNextStep("grid");
+    vm.Notices()->OpenNextStep("grid");
     EXPECT_TRUE(vm.IsGridView());
-    EXPECT_FALSE(vm.NextStepsVisible());
-    EXPECT_FALSE(vm.ViewsPulse());
-    vm.HideNextStepsForGood();
+    EXPECT_FALSE(vm.Notices()->NextStepsVisible());
+    EXPECT_FALSE(vm.Notices()->ViewsPulse());
+    vm.Notices()->HideNextStepsForGood();
     EXPECT_FALSE(m_settings.ShowNextSteps);
 }
 

@@ -91,7 +91,7 @@ TEST_F(MainViewModelTest, StoredValuesAreTakenWithoutSaving) {
 TEST_F(MainViewModelTest, TheWelcomeAndNextStepsTicksAreStoredAtOnce) {
     auto vm = Make();
     vm->Prompts()->SetShowWelcomeOnStartup(false);
-    vm->SetShowNextStepsSetting(false);
+    vm->Notices()->SetShowNextStepsSetting(false);
     m_services.RunPosted();
     const AppSettings stored = AppSettings::Load();
     EXPECT_FALSE(stored.ShowWelcome);
