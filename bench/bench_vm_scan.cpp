@@ -184,7 +184,7 @@ void BM_RegradeAfterProfileChange(benchmark::State& state) {
     bool permissive = false;
     for (auto _ : state) {
         permissive = !permissive;
-        window.ViewModel.SelectProfile(permissive ? "Permissive" : "Balanced");
+        window.ViewModel.Screening()->SelectProfile(permissive ? "Permissive" : "Balanced");
         window.WaitUntilIdle();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * RegradeFrames);

@@ -1,6 +1,5 @@
 #include "viewmodels/MainViewModel.h"
 
-#include "measure/Elongation.h"
 #include "shell/CrashReports.h"
 #include "shell/MemoryTrim.h"
 #include "shell/NightVision.h"
@@ -17,13 +16,6 @@ namespace halvorn::app {
 namespace {
 
 constexpr double UiScales[] = {1, 1.25, 1.5, 1.75, 2};
-constexpr int AllRejectClasses = 15;
-constexpr const char* BalancedProfile = "Balanced";
-
-double RoundTo4Decimals(double value) {
-    return std::nearbyint(value * 1e4) / 1e4;
-}
-
 QString FromStd(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -61,27 +53,23 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     m_inspectorVisible = !settings.InspectorFolded;
     m_sessionStretch = settings.SessionStretch;
     m_sheetDetail = settings.SheetDetail;
-    const int rejectBits = static_cast<int>(settings.RejectFor) & AllRejectClasses;
-    if (rejectBits != 0) {
-        m_rejectFor = rejectBits;
-    }
 
     m_prompts->StartCrashReports();
-    LoadProfiles();
+    m_screening = std::make_unique<ScreeningPanel>(
+        m_settings, [this](const QString& text, bool isError) { SetStatus(text, isError); },
+        [this](const QString& title, const QString& message, std::function<void()> action) {
+            m_prompts->RequestConfirm(title, message, std::move(action));
+        },
+        this);
+    // A new grading follows every change of the screening; a moved threshold also redraws the frame's marks.
+    connect(m_screening.get(), &ScreeningPanel::RegradeAsked, this, [this](bool thresholdMoved) {
+        Rejudge();
+        if (thresholdMoved) {
+            SchedulePreviewRefresh();
+        }
+    });
     ForgetOldScans();
     RefreshRecentFolders();
-
-    // The start profile: the stored name among the listed profiles, else "Balanced" (nothing is saved for it).
-    const auto named = [&](const std::string& name) {
-        return std::find_if(m_profiles.begin(), m_profiles.end(),
-                            [&](const ScreeningProfile& p) { return !p.IsCustom && p.Name == name; });
-    };
-    auto start = settings.ProfileName ? named(*settings.ProfileName) : m_profiles.end();
-    if (start == m_profiles.end()) {
-        start = named(BalancedProfile);
-    }
-    m_selectedProfile = static_cast<std::size_t>(start - m_profiles.begin());
-    m_thresholds = *start;
 
     // The session move labels follow the selected rail node and the verdict counts.
     for (auto changed :
@@ -125,6 +113,7 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
     return {{"Header", m_header.get()},
             {"Notices", m_notices.get()},
             {"Prompts", m_prompts.get()},
+            {"Screening", m_screening.get()},
             {"Settings", m_settingsPanel.get()}};
 }
 
@@ -136,38 +125,6 @@ void MainViewModel::SetStatus(const QString& text, bool isError) {
     if (Assign(m_isError, isError)) {
         emit IsErrorChanged();
     }
-}
-
-void MainViewModel::LoadProfiles() {
-    m_profiles = ScreeningProfile::BuiltIns();
-    auto saved = m_settings.Settings().Profiles;
-    std::sort(saved.begin(), saved.end(), [](const ScreeningProfile& a, const ScreeningProfile& b) {
-        return QString::fromStdString(a.Name).toLower().localeAwareCompare(QString::fromStdString(b.Name).toLower()) <
-               0;
-    });
-    m_profiles.insert(m_profiles.end(), saved.begin(), saved.end());
-    m_profiles.push_back(ScreeningProfile::Custom());
-}
-
-void MainViewModel::ApplyProfile(const ScreeningProfile& profile) {
-    SetTrailThreshold(profile.Trail);
-    SetCloudThreshold(profile.GlowWarning);
-    SetMinAltitude(profile.MinAltitude);
-    SetDimmerStarsPercent(profile.DimmerStarsPercent);
-    m_thresholds.RigSoftRatio = profile.RigSoftRatio;
-    m_thresholds.SessionFwhmRatio = profile.SessionFwhmRatio;
-    SetHaloRatio(profile.HaloRatio);
-    SetMaxFwhm(profile.MaxFwhm);
-    SetMaxFwhmInPixels(profile.MaxFwhmInPixels);
-}
-
-const ScreeningProfile* MainViewModel::SelectedProfile() const {
-    return m_selectedProfile < m_profiles.size() ? &m_profiles[m_selectedProfile] : nullptr;
-}
-
-QString MainViewModel::ProfileName() const {
-    const auto* profile = SelectedProfile();
-    return profile ? FromStd(profile->Name) : QString();
 }
 
 void MainViewModel::ForgetOldScans() {
@@ -221,13 +178,6 @@ void MainViewModel::SetFlag(bool& field, bool value, void (MainViewModel::*chang
     }
 }
 
-void MainViewModel::SetThreshold(double& field, double value, void (MainViewModel::*changed)()) {
-    if (Assign(field, value)) {
-        emit(this->*changed)();
-        OnThresholdChanged();
-    }
-}
-
 void MainViewModel::SetFolderPath(const QString& path) {
     if (!Assign(m_folderPath, path)) {
         return;
@@ -249,71 +199,6 @@ void MainViewModel::SetCalculateMetrics(bool on) {
     m_settings.Settings().CalculateMetrics = on;
     m_settings.Request();
     emit CalculateMetricsChanged();
-}
-
-void MainViewModel::SetTrailThreshold(double value) {
-    if (!Assign(m_thresholds.Trail, value)) {
-        return;
-    }
-    emit TrailThresholdChanged();
-    emit TrailPercentLimitChanged();
-    OnThresholdChanged();
-}
-
-double MainViewModel::TrailPercentLimit() const {
-    return std::nearbyint(Elongation::Percent(m_thresholds.Trail));
-}
-
-void MainViewModel::SetTrailPercentLimit(double percent) {
-    constexpr double SliderStep = 0.5; // a slider that moved less than half a percent has not moved
-    if (std::abs(percent - TrailPercentLimit()) < SliderStep) {
-        return;
-    }
-    SetTrailThreshold(RoundTo4Decimals(Elongation::Ellipticity(percent)));
-}
-
-void MainViewModel::SetCloudThreshold(double value) {
-    SetThreshold(m_thresholds.GlowWarning, value, &MainViewModel::CloudThresholdChanged);
-}
-
-void MainViewModel::SetMinAltitude(double value) {
-    SetThreshold(m_thresholds.MinAltitude, value, &MainViewModel::MinAltitudeChanged);
-}
-
-void MainViewModel::SetHaloRatio(double value) {
-    SetThreshold(m_thresholds.HaloRatio, value, &MainViewModel::HaloRatioChanged);
-}
-
-void MainViewModel::SetDimmerStarsPercent(double value) {
-    SetThreshold(m_thresholds.DimmerStarsPercent, value, &MainViewModel::DimmerStarsPercentChanged);
-}
-
-void MainViewModel::SetMaxFwhm(double value) {
-    if (!Assign(m_thresholds.MaxFwhm, value)) {
-        return;
-    }
-    emit MaxFwhmChanged();
-    emit MaxFwhmTextChanged();
-    OnThresholdChanged();
-}
-
-void MainViewModel::SetMaxFwhmInPixels(bool on) {
-    if (!Assign(m_thresholds.MaxFwhmInPixels, on)) {
-        return;
-    }
-    emit MaxFwhmInPixelsChanged();
-    emit MaxFwhmTextChanged();
-    // The unit matters only while a limit is set.
-    if (m_thresholds.MaxFwhm > 0) {
-        OnThresholdChanged();
-    }
-}
-
-QString MainViewModel::MaxFwhmText() const {
-    if (!(m_thresholds.MaxFwhm > 0)) {
-        return "off";
-    }
-    return QString::number(m_thresholds.MaxFwhm, 'f', 1) + (m_thresholds.MaxFwhmInPixels ? " px" : "″");
 }
 
 void MainViewModel::SetSessionsAsTree(bool on) {

@@ -35,6 +35,7 @@
 #include "viewmodels/header/HeaderPanel.h"
 #include "viewmodels/notices/NoticesPanel.h"
 #include "viewmodels/prompts/PromptsPanel.h"
+#include "viewmodels/screening/ScreeningPanel.h"
 #include "viewmodels/settings/SettingsPanel.h"
 #include "workflow/FrameFiles.h"
 #include "workflow/FrameScan.h"
@@ -106,35 +107,12 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(QVariantList RecentFolders READ RecentFolders NOTIFY RecentFoldersChanged)
     Q_PROPERTY(bool HasRecentFolders READ HasRecentFolders NOTIFY RecentFoldersChanged)
     Q_PROPERTY(halvorn::app::FolderPickerViewModel* FolderPicker READ FolderPicker CONSTANT)
-    // Thresholds and the screening profile.
-    Q_PROPERTY(double TrailThreshold READ TrailThreshold WRITE SetTrailThreshold NOTIFY TrailThresholdChanged)
-    Q_PROPERTY(
-        double TrailPercentLimit READ TrailPercentLimit WRITE SetTrailPercentLimit NOTIFY TrailPercentLimitChanged)
-    Q_PROPERTY(double CloudThreshold READ CloudThreshold WRITE SetCloudThreshold NOTIFY CloudThresholdChanged)
-    Q_PROPERTY(double MinAltitude READ MinAltitude WRITE SetMinAltitude NOTIFY MinAltitudeChanged)
-    Q_PROPERTY(double HaloRatio READ HaloRatio WRITE SetHaloRatio NOTIFY HaloRatioChanged)
-    Q_PROPERTY(
-        double DimmerStarsPercent READ DimmerStarsPercent WRITE SetDimmerStarsPercent NOTIFY DimmerStarsPercentChanged)
-    Q_PROPERTY(double MaxFwhm READ MaxFwhm WRITE SetMaxFwhm NOTIFY MaxFwhmChanged)
-    Q_PROPERTY(bool MaxFwhmInPixels READ MaxFwhmInPixels WRITE SetMaxFwhmInPixels NOTIFY MaxFwhmInPixelsChanged)
-    Q_PROPERTY(bool MaxFwhmInArcsec READ MaxFwhmInArcsec WRITE SetMaxFwhmInArcsec NOTIFY MaxFwhmInPixelsChanged)
-    Q_PROPERTY(QString MaxFwhmText READ MaxFwhmText NOTIFY MaxFwhmTextChanged)
-    Q_PROPERTY(QString ProfileName READ ProfileName NOTIFY SelectedProfileChanged)
-    Q_PROPERTY(int RejectFor READ RejectFor NOTIFY RejectForChanged)
-    Q_PROPERTY(bool RejectClouds READ RejectClouds WRITE SetRejectClouds NOTIFY RejectForChanged)
-    Q_PROPERTY(bool RejectBrightSky READ RejectBrightSky WRITE SetRejectBrightSky NOTIFY RejectForChanged)
-    Q_PROPERTY(bool RejectRoundness READ RejectRoundness WRITE SetRejectRoundness NOTIFY RejectForChanged)
-    Q_PROPERTY(bool RejectSoft READ RejectSoft WRITE SetRejectSoft NOTIFY RejectForChanged)
-    Q_PROPERTY(QStringList Profiles READ ProfileNames NOTIFY SelectedProfileChanged)
-    Q_PROPERTY(bool CanDeleteProfile READ CanDeleteProfile NOTIFY SelectedProfileChanged)
-    Q_PROPERTY(bool IsProfileNameVisible READ IsProfileNameVisible NOTIFY ProfilePromptChanged)
-    Q_PROPERTY(QString ProfileNameInput READ ProfileNameInput WRITE SetProfileNameInput NOTIFY ProfilePromptChanged)
-    Q_PROPERTY(QString ProfileNameError READ ProfileNameError NOTIFY ProfilePromptChanged)
+    // The screening panel: thresholds, the screening profile and the kinds of problem that reject.
+    Q_PROPERTY(halvorn::app::ScreeningPanel* Screening READ Screening CONSTANT)
     // Notices about the scanned folders and the hint after a scan.
     Q_PROPERTY(halvorn::app::NoticesPanel* Notices READ Notices CONSTANT)
-    // The scan database being cleaned, and the screening panel.
+    // The scan database being cleaned.
     Q_PROPERTY(bool IsCleaningCache READ IsCleaningCache NOTIFY IsCleaningCacheChanged)
-    Q_PROPERTY(bool IsScreeningVisible READ IsScreeningVisible NOTIFY IsScreeningVisibleChanged)
     // Layout switches kept in the settings.
     Q_PROPERTY(bool SessionsAsTree READ SessionsAsTree WRITE SetSessionsAsTree NOTIFY SessionsAsTreeChanged)
     Q_PROPERTY(bool RailByTarget READ RailByTarget WRITE SetRailByTarget NOTIFY RailByTargetChanged)
@@ -211,11 +189,6 @@ class MainViewModel final : public QObject, public IDefaultValues {
     // Commands.
     Q_PROPERTY(halvorn::app::Command* SetFilterCommand READ SetFilterCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* AnalyseCommand READ AnalyseCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* ResetThresholdsCommand READ ResetThresholdsCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* SaveProfileCommand READ SaveProfileCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* ConfirmSaveProfileCommand READ ConfirmSaveProfileCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* CancelSaveProfileCommand READ CancelSaveProfileCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* DeleteProfileCommand READ DeleteProfileCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* LoadStoredScansCommand READ LoadStoredScansCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* ForgetMissingScansCommand READ ForgetMissingScansCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* ForgetScanCacheCommand READ ForgetScanCacheCommand CONSTANT)
@@ -226,8 +199,6 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::Command* RejectFrameCommand READ RejectFrameCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* ClearFrameVerdictCommand READ ClearFrameVerdictCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* SetViewCommand READ SetViewCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* OpenScreeningCommand READ OpenScreeningCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* CloseScreeningCommand READ CloseScreeningCommand CONSTANT)
     // The summary of what the frames cost on disk, and the panel that moves frames out of the way.
     Q_PROPERTY(bool HasStorage READ HasStorage NOTIFY StorageChanged)
     Q_PROPERTY(QString StorageHeadline READ StorageHeadline NOTIFY StorageChanged)
@@ -408,38 +379,8 @@ public:
     Q_INVOKABLE void ApproveFrame();
     Q_INVOKABLE void RejectFrame();
     Q_INVOKABLE void ClearFrameVerdict();
-    // Selects a screening profile by name: its thresholds are applied, stored as the choice and every frame graded.
-    void SelectProfile(const QString& name);
-    // Profiles and the kinds of problem that reject.
-    bool CanDeleteProfile() const;
-    QStringList ProfileNames() const;
-    Q_INVOKABLE void ResetThresholds();
-    // The view calls these when a threshold slider is pressed and when the press ends (or its pointer is lost): a
-    // drag over many values grades once, when it ends.
-    Q_INVOKABLE void BeginThresholdDrag();
-    Q_INVOKABLE void EndThresholdDrag();
-    // Opens the name prompt; ConfirmSaveProfile saves the current thresholds under the typed name.
-    Q_INVOKABLE void SaveProfile();
-    Q_INVOKABLE void ConfirmSaveProfile();
-    Q_INVOKABLE void CancelSaveProfile();
-    // Asks before deleting the selected profile of the user's own.
-    Q_INVOKABLE void DeleteProfile();
-    bool IsProfileNameVisible() const { return m_profileNameVisible; }
-    const QString& ProfileNameInput() const { return m_profileNameInput; }
-    void SetProfileNameInput(const QString& text);
-    const QString& ProfileNameError() const { return m_profileNameError; }
-    bool RejectsFor(IssueClass issue) const;
-    // Unticking the last kind is refused with an error status.
-    void SetRejectFor(IssueClass issue, bool on);
-    bool RejectClouds() const { return RejectsFor(IssueClass::Clouds); }
-    void SetRejectClouds(bool on);
-    bool RejectBrightSky() const { return RejectsFor(IssueClass::BrightSky); }
-    void SetRejectBrightSky(bool on);
-    bool RejectRoundness() const { return RejectsFor(IssueClass::Roundness); }
-    void SetRejectRoundness(bool on);
-    bool RejectSoft() const { return RejectsFor(IssueClass::Soft); }
-    void SetRejectSoft(bool on);
 
+    ScreeningPanel* Screening() const { return m_screening.get(); }
     NoticesPanel* Notices() const { return m_notices.get(); }
 
     // The scan database: its frames shown without reading a file, frames whose files are gone forgotten, or all.
@@ -475,30 +416,6 @@ public:
     Q_INVOKABLE void ForgetRecent(int index);
     FolderPickerViewModel* FolderPicker() const { return m_folderPicker; }
 
-    double TrailThreshold() const { return m_thresholds.Trail; }
-    void SetTrailThreshold(double value);
-    double TrailPercentLimit() const;
-    void SetTrailPercentLimit(double percent);
-    double CloudThreshold() const { return m_thresholds.GlowWarning; }
-    void SetCloudThreshold(double value);
-    double MinAltitude() const { return m_thresholds.MinAltitude; }
-    void SetMinAltitude(double value);
-    double HaloRatio() const { return m_thresholds.HaloRatio; }
-    void SetHaloRatio(double value);
-    double DimmerStarsPercent() const { return m_thresholds.DimmerStarsPercent; }
-    void SetDimmerStarsPercent(double value);
-    double MaxFwhm() const { return m_thresholds.MaxFwhm; }
-    void SetMaxFwhm(double value);
-    bool MaxFwhmInPixels() const { return m_thresholds.MaxFwhmInPixels; }
-    void SetMaxFwhmInPixels(bool on);
-    bool MaxFwhmInArcsec() const { return !m_thresholds.MaxFwhmInPixels; }
-    void SetMaxFwhmInArcsec(bool on) { SetMaxFwhmInPixels(!on); }
-    QString MaxFwhmText() const;
-    const std::vector<ScreeningProfile>& Profiles() const { return m_profiles; }
-    const ScreeningProfile* SelectedProfile() const;
-    QString ProfileName() const;
-    int RejectFor() const { return m_rejectFor; }
-    bool IsScreeningVisible() const { return m_screeningVisible; }
 
     bool SessionsAsTree() const { return m_sessionsAsTree; }
     void SetSessionsAsTree(bool on);
@@ -515,9 +432,6 @@ public:
     static QVariantList UiScaleOptions();
     // The scale the window proposes for its screen; taken only while the user has not picked one, and not stored.
     void ApplyAutoUiScale(double scale);
-
-    Q_INVOKABLE void OpenScreening();
-    Q_INVOKABLE void CloseScreening();
 
     PromptsPanel* Prompts() const { return m_prompts.get(); }
 
@@ -546,7 +460,6 @@ public:
     void ClearResults();
     // Counts the rows, the good and the rejected frames.
     void RecountVerdicts();
-    const ScreeningThresholds& Thresholds() const { return m_thresholds; }
     // The grading settings of the current thresholds and kinds of problem that reject.
     RuleSettings CurrentSettings() const;
     const NumberCulture& Culture() const { return m_culture; }
@@ -846,11 +759,6 @@ public:
 
     Command* SetFilterCommand();
     Command* AnalyseCommand();
-    Command* ResetThresholdsCommand();
-    Command* SaveProfileCommand();
-    Command* ConfirmSaveProfileCommand();
-    Command* CancelSaveProfileCommand();
-    Command* DeleteProfileCommand();
     Command* LoadStoredScansCommand();
     Command* ForgetMissingScansCommand();
     Command* ForgetScanCacheCommand();
@@ -861,8 +769,6 @@ public:
     Command* RejectFrameCommand();
     Command* ClearFrameVerdictCommand();
     Command* SetViewCommand();
-    Command* OpenScreeningCommand();
-    Command* CloseScreeningCommand();
     Command* SetSortCommand();
     Command* ToggleRailCommand();
     Command* ShowAllSessionsCommand();
@@ -966,17 +872,6 @@ signals:
     void IsErrorChanged();
     void CacheSummaryChanged();
     void RecentFoldersChanged();
-    void TrailThresholdChanged();
-    void TrailPercentLimitChanged();
-    void CloudThresholdChanged();
-    void MinAltitudeChanged();
-    void HaloRatioChanged();
-    void DimmerStarsPercentChanged();
-    void MaxFwhmChanged();
-    void MaxFwhmInPixelsChanged();
-    void MaxFwhmTextChanged();
-    void SelectedProfileChanged();
-    void IsScreeningVisibleChanged();
     void SessionsAsTreeChanged();
     void RailByTargetChanged();
     void SessionStretchChanged();
@@ -986,8 +881,6 @@ signals:
     void UiScaleChanged();
     void HasResultsChanged();
     void IsRunningChanged();
-    void RejectForChanged();
-    void ProfilePromptChanged();
     void IsCleaningCacheChanged();
     void IsListingChanged();
     void IsCancellingChanged();
@@ -1056,13 +949,10 @@ private:
     // Hides the panel, removes the moved rows and says what moved where.
     void FinishMove(MoveReport report);
 
-    void LoadProfiles();
-    void ApplyProfile(const ScreeningProfile& profile);
     void ForgetOldScans();
     // Refreshes CacheSummary from the scan database, then runs the continuation (when given) on the UI thread.
     void RefreshCacheSummary(std::function<void()> then = {});
     void SetFlag(bool& field, bool value, void (MainViewModel::*changed)());
-    void SetThreshold(double& field, double value, void (MainViewModel::*changed)());
     void SetHasResults(bool on);
     void SetIsDirty(bool on);
     void SetCount(int& field, int value, void (MainViewModel::*changed)());
@@ -1140,10 +1030,6 @@ private:
     // The stored frames just made rows: graded against their sessions and shown.
     void ShowStoredScans();
     void RunRejudge();
-    void OnThresholdChanged();
-    void MarkCustomPreset();
-    void SelectCustomProfile();
-    void SetProfilePrompt(bool visible, const QString& error);
     void SetIsCleaningCache(bool on);
     void SelectFirstRejectedOrFirst();
 
@@ -1158,6 +1044,7 @@ private:
     std::unique_ptr<HeaderPanel> m_header;
     std::unique_ptr<PromptsPanel> m_prompts;
     std::unique_ptr<NoticesPanel> m_notices;
+    std::unique_ptr<ScreeningPanel> m_screening;
     NumberCulture m_culture;
     FrameRowLook m_look;
     BulkCollection<FrameRow*>* m_rows = nullptr;
@@ -1232,14 +1119,8 @@ private:
     bool m_isRejudging = false;
     std::optional<bool> m_scanAfterRejudge; // a scan asked for during a re-grade, and whether it bypasses the store
     bool m_rejudgeAgain = false;
-    bool m_thresholdDrag = false;    // a threshold slider is being dragged
-    bool m_rejudgeAfterDrag = false; // a threshold changed during the drag
-    bool m_applyingProfile = false;
     ScanCounters m_counters;
     bool m_storeErrorShown = false;
-    bool m_profileNameVisible = false;
-    QString m_profileNameInput;
-    QString m_profileNameError;
     bool m_isCleaningCache = false;
     bool m_loadingStored = false;
 
@@ -1251,11 +1132,6 @@ private:
     QString m_cacheSummary;
     QVariantList m_recentFolders;
 
-    ScreeningThresholds m_thresholds;
-    std::vector<ScreeningProfile> m_profiles;
-    std::size_t m_selectedProfile = 0;
-    int m_rejectFor = 15;
-    bool m_screeningVisible = false;
 
     bool m_sessionsAsTree = true;
     bool m_railByTarget = false;

@@ -183,12 +183,12 @@ void MainViewModel::SetFullResolution(bool on) {
 }
 
 RenderOptions MainViewModel::HeroOptions(int width) const {
-    return {m_showWhiskers, m_showProfileStars, m_thresholds.Trail, width, CurrentStretch()};
+    return {m_showWhiskers, m_showProfileStars, m_screening->Thresholds().Trail, width, CurrentStretch()};
 }
 
 QString MainViewModel::RenderSignature() const {
     const auto flag = [](bool on) { return on ? QString("True") : QString("False"); };
-    return flag(m_showWhiskers) + "|" + flag(m_showProfileStars) + "|" + Invariant(m_thresholds.Trail, "0.000") + "|" +
+    return flag(m_showWhiskers) + "|" + flag(m_showProfileStars) + "|" + Invariant(m_screening->Thresholds().Trail, "0.000") + "|" +
            flag(m_fullResolution) + "|" + CurrentStretch().ToString();
 }
 
@@ -265,10 +265,11 @@ std::optional<double> MainViewModel::DefaultOf(const QString& name) const {
     if (const auto found = Fixed.find(name); found != Fixed.end()) {
         return found->second;
     }
-    const auto balanced = std::find_if(m_profiles.begin(), m_profiles.end(), [](const ScreeningProfile& profile) {
+    const auto& profiles = m_screening->Profiles();
+    const auto balanced = std::find_if(profiles.begin(), profiles.end(), [](const ScreeningProfile& profile) {
         return profile.IsBuiltIn && profile.Name == "Balanced";
     });
-    const ScreeningProfile base = balanced != m_profiles.end() ? *balanced : ScreeningProfile{};
+    const ScreeningProfile base = balanced != profiles.end() ? *balanced : ScreeningProfile{};
     if (name == "MaxFwhm") {
         return base.MaxFwhm;
     }
@@ -324,7 +325,7 @@ void MainViewModel::ShowPreview(FrameRow* row) {
     emit PreviewChanged();
     const auto result = row->SharedResult();
     const RenderOptions options = HeroOptions(m_fullResolution ? INT_MAX : DisplayWidth);
-    const double percentLimit = TrailPercentLimit();
+    const double percentLimit = m_screening->TrailPercentLimit();
     const NightVision& night = m_night;
     m_previewRender.Submit(
         [result, options, &night](std::stop_token stop) {

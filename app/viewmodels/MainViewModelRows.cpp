@@ -36,7 +36,7 @@ const std::vector<SheetRow>& MainViewModel::SheetLines() const {
 }
 
 RuleSettings MainViewModel::CurrentSettings() const {
-    return m_thresholds.ToRuleSettings(static_cast<IssueClass>(m_rejectFor));
+    return m_screening->CurrentSettings();
 }
 
 FrameRow* MainViewModel::RowOf(const QString& path) const {

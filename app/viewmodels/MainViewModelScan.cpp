@@ -936,7 +936,7 @@ void MainViewModel::RunRejudge() {
     *round = [this, started, good, bad, round] {
         m_rejudgeAgain = false;
         const std::size_t lights = LightRows().size();
-        const ScreeningProfile* profile = SelectedProfile();
+        const ScreeningProfile* profile = m_screening->SelectedProfile();
         SetScanTexts("Applying " + (profile ? QString::fromStdString(profile->Name) : QString("the new")) +
                          " screening to " + Grouped(lights) + Plural(lights, " frame", " frames"),
                      "stored measurements only - no frames are read again");
@@ -964,59 +964,6 @@ void MainViewModel::RunRejudge() {
         });
     };
     (*round)();
-}
-
-void MainViewModel::OnThresholdChanged() {
-    if (m_applyingProfile) {
-        return;
-    }
-    MarkCustomPreset();
-    if (m_thresholdDrag) {
-        m_rejudgeAfterDrag = true;
-        return;
-    }
-    Rejudge();
-    SchedulePreviewRefresh();
-}
-
-void MainViewModel::BeginThresholdDrag() {
-    m_thresholdDrag = true;
-}
-
-void MainViewModel::EndThresholdDrag() {
-    m_thresholdDrag = false;
-    if (std::exchange(m_rejudgeAfterDrag, false)) {
-        Rejudge();
-        SchedulePreviewRefresh();
-    }
-}
-
-void MainViewModel::MarkCustomPreset() {
-    SelectCustomProfile();
-}
-
-void MainViewModel::SelectProfile(const QString& name) {
-    const auto at = std::find_if(m_profiles.begin(), m_profiles.end(), [&](const ScreeningProfile& profile) {
-        return QString::fromStdString(profile.Name) == name;
-    });
-    if (at == m_profiles.end()) {
-        throw std::invalid_argument("There is no screening profile named \"" + name.toStdString() + "\".");
-    }
-    const auto index = static_cast<std::size_t>(at - m_profiles.begin());
-    if (index == m_selectedProfile) {
-        return;
-    }
-    m_selectedProfile = index;
-    emit SelectedProfileChanged();
-    if (at->IsCustom) {
-        return;
-    }
-    m_applyingProfile = true;
-    ApplyProfile(*at);
-    m_applyingProfile = false;
-    m_settings.Settings().ProfileName = at->Name;
-    m_settings.Request();
-    Rejudge();
 }
 
 void MainViewModel::SetSelectedRows(std::vector<FrameRow*> rows) {

@@ -211,19 +211,19 @@ void MainViewController::WatchThresholdDrag(const QEvent& event) {
         const QList<QEventPoint>& points = static_cast<const QPointerEvent&>(event).points();
         if (!points.isEmpty() && InsideSlider(DeepestAt(m_window->contentItem(), points.first().scenePosition()))) {
             m_thresholdDrag = true;
-            m_viewModel.BeginThresholdDrag();
+            m_viewModel.Screening()->BeginThresholdDrag();
         }
         break;
     }
     case QEvent::MouseButtonRelease:
     case QEvent::TouchEnd:
         m_thresholdDrag = false;
-        m_viewModel.EndThresholdDrag();
+        m_viewModel.Screening()->EndThresholdDrag();
         break;
     case QEvent::TouchCancel:
     case QEvent::WindowDeactivate:
         if (std::exchange(m_thresholdDrag, false)) {
-            m_viewModel.EndThresholdDrag();
+            m_viewModel.Screening()->EndThresholdDrag();
         }
         break;
     default:
@@ -244,8 +244,8 @@ KeyRouter::State MainViewController::KeyState() const {
     state.WelcomeVisible = vm.Prompts()->WelcomeVisible();
     state.WelcomeFeatureShown = vm.Prompts()->HasWelcomeFeature();
     state.IsMoveVisible = vm.IsMoveVisible();
-    state.IsScreeningVisible = vm.IsScreeningVisible();
-    state.IsProfileNameVisible = vm.IsProfileNameVisible();
+    state.IsScreeningVisible = vm.Screening()->IsScreeningVisible();
+    state.IsProfileNameVisible = vm.Screening()->IsProfileNameVisible();
     state.IsConfirmVisible = vm.Prompts()->IsConfirmVisible();
     state.FolderPickerVisible = vm.FolderPicker()->IsVisible();
     state.FolderPickerHasSelection = vm.FolderPicker()->HasSelection();
@@ -317,11 +317,11 @@ bool MainViewController::Carry(const KeyRouter::Decision& decision) {
     case Action::DismissWelcome:
         return vm.Prompts()->DismissWelcomeCommand()->Run();
     case Action::CloseScreening:
-        return vm.CloseScreeningCommand()->Run();
+        return vm.Screening()->CloseScreeningCommand()->Run();
     case Action::CancelSaveProfile:
-        return vm.CancelSaveProfileCommand()->Run();
+        return vm.Screening()->CancelSaveProfileCommand()->Run();
     case Action::ConfirmSaveProfile:
-        return vm.ConfirmSaveProfileCommand()->Run();
+        return vm.Screening()->ConfirmSaveProfileCommand()->Run();
     case Action::PickerAccept:
         return vm.FolderPicker()->AcceptCommand()->Run();
     case Action::PickerCancel:

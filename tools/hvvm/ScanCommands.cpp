@@ -39,7 +39,7 @@ Json Outcome(Session& session, bool withRows, int goodBefore, int badBefore) {
                 {"BadCount", vm.BadCount()},
                 {"GoodChange", vm.GoodCount() - goodBefore},
                 {"BadChange", vm.BadCount() - badBefore},
-                {"ProfileName", Text(vm.ProfileName())}};
+                {"ProfileName", Text(vm.Screening()->ProfileName())}};
     if (withRows) {
         result["Rows"] = RowsJson(vm.AllRows());
     }
@@ -102,7 +102,7 @@ Json RunProfile(Session& session, const Arguments& args) {
     const int good = vm.GoodCount();
     const int bad = vm.BadCount();
     vm.ResetCounters();
-    vm.SelectProfile(QString::fromStdString(args[0]));
+    vm.Screening()->SelectProfile(QString::fromStdString(args[0]));
     return Outcome(session, false, good, bad);
 }
 
@@ -115,8 +115,9 @@ Json RunThreshold(Session& session, const Arguments& args) {
     const int bad = vm.BadCount();
     vm.ResetCounters();
     const QByteArray name = QByteArray::fromStdString(args[0]);
-    if (vm.metaObject()->indexOfProperty(name.constData()) < 0 ||
-        !vm.setProperty(name.constData(), std::stod(args[1]))) {
+    auto& screening = *vm.Screening();
+    if (screening.metaObject()->indexOfProperty(name.constData()) < 0 ||
+        !screening.setProperty(name.constData(), std::stod(args[1]))) {
         throw std::invalid_argument("hvvm threshold: unknown threshold " + args[0]);
     }
     return Outcome(session, false, good, bad);
@@ -190,11 +191,11 @@ Json RunForgetAll(Session& session, const Arguments& args) {
 Json RunProfiles(Session& session, const Arguments&) {
     auto& vm = session.ViewModel;
     Json names = Json::array();
-    for (const auto& name : vm.ProfileNames()) {
+    for (const auto& name : vm.Screening()->ProfileNames()) {
         names.push_back(Text(name));
     }
     return Json{
-        {"Profiles", names}, {"ProfileName", Text(vm.ProfileName())}, {"CanDeleteProfile", vm.CanDeleteProfile()}};
+        {"Profiles", names}, {"ProfileName", Text(vm.Screening()->ProfileName())}, {"CanDeleteProfile", vm.Screening()->CanDeleteProfile()}};
 }
 
 Json RunSaveProfile(Session& session, const Arguments& args) {
@@ -205,11 +206,11 @@ Json RunSaveProfile(Session& session, const Arguments& args) {
     const int good = vm.GoodCount();
     const int bad = vm.BadCount();
     vm.ResetCounters();
-    vm.SaveProfile();
-    vm.SetProfileNameInput(QString::fromStdString(args[0]));
-    vm.ConfirmSaveProfile();
+    vm.Screening()->SaveProfile();
+    vm.Screening()->SetProfileNameInput(QString::fromStdString(args[0]));
+    vm.Screening()->ConfirmSaveProfile();
     Json result = Outcome(session, false, good, bad);
-    result["ProfileNameError"] = Text(vm.ProfileNameError());
+    result["ProfileNameError"] = Text(vm.Screening()->ProfileNameError());
     result["Profiles"] = RunProfiles(session, {})["Profiles"];
     return result;
 }
@@ -219,12 +220,12 @@ Json RunDeleteProfile(Session& session, const Arguments& args) {
         throw std::invalid_argument("usage: hvvm delete-profile NAME");
     }
     auto& vm = session.ViewModel;
-    vm.SelectProfile(QString::fromStdString(args[0]));
+    vm.Screening()->SelectProfile(QString::fromStdString(args[0]));
     session.WaitUntil([&] { return !vm.IsBusy(); });
-    if (!vm.CanDeleteProfile()) {
+    if (!vm.Screening()->CanDeleteProfile()) {
         throw std::invalid_argument("hvvm delete-profile: " + args[0] + " is not a profile of your own");
     }
-    vm.DeleteProfile();
+    vm.Screening()->DeleteProfile();
     vm.Prompts()->Confirm();
     Json result = Outcome(session, false, vm.GoodCount(), vm.BadCount());
     result["Profiles"] = RunProfiles(session, {})["Profiles"];
@@ -250,12 +251,12 @@ Json RunRejectFor(Session& session, const Arguments& args) {
         for (const auto& [name, kind] : Kinds) {
             const bool named = std::find(args.begin(), args.end(), name) != args.end();
             if (named == tick) {
-                vm.SetRejectFor(kind, tick);
+                vm.Screening()->SetRejectFor(kind, tick);
             }
         }
     }
     Json result = Outcome(session, false, good, bad);
-    result["RejectFor"] = vm.RejectFor();
+    result["RejectFor"] = vm.Screening()->RejectFor();
     return result;
 }
 

@@ -64,9 +64,9 @@ Json RunState(Session& session, const Arguments& args) {
     session.WaitUntil([&] { return !vm.HasScanCache() || !vm.CacheSummary().isEmpty(); });
     return Json{
         {"UiScale", vm.UiScale()},
-        {"ProfileName", Text(vm.ProfileName())},
-        {"RejectFor", vm.RejectFor()},
-        {"TrailThreshold", vm.TrailThreshold()},
+        {"ProfileName", Text(vm.Screening()->ProfileName())},
+        {"RejectFor", vm.Screening()->RejectFor()},
+        {"TrailThreshold", vm.Screening()->TrailThreshold()},
         {"WelcomeVisible", vm.Prompts()->WelcomeVisible()},
         {"Status", Text(vm.Status())},
         {"IsError", vm.IsError()},

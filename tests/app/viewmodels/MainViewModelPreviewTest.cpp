@@ -149,7 +149,7 @@ TEST_F(MainViewModelPreviewTest, StretchTextsAndTheAutomaticStretch) {
     vm.ResetStretch();
     EXPECT_EQ(vm.CurrentStretch(), StretchSetting{});
     EXPECT_EQ(vm.RenderSignature(),
-              "False|False|" + QString::fromStdString(NumberCulture::Invariant().Format(vm.TrailThreshold(), "0.000")) +
+              "False|False|" + QString::fromStdString(NumberCulture::Invariant().Format(vm.Screening()->TrailThreshold(), "0.000")) +
                   "|False|0.100/-2.80/1.0000");
 }
 
@@ -594,7 +594,7 @@ TEST_F(MainViewModelPreviewTest, ThresholdChangesRedrawTheShownFrameOnce250MsAft
     EXPECT_EQ(vm.StretchNote(), "");
     const int before = vm.PreviewCounts().Applied;
     for (int i = 1; i <= 3; ++i) {
-        vm.SetTrailThreshold(0.2 + 0.05 * i);
+        vm.Screening()->SetTrailThreshold(0.2 + 0.05 * i);
         m_services.Advance(100ms);
         m_services.Settle();
     }

@@ -107,11 +107,11 @@ TEST_F(MainViewModelScanTest, ChangesDuringARegradeFoldIntoOneRepeatAndOnePublic
     vm.Analyse();
     m_services.Settle();
     vm.ResetCounters();
-    vm.SetMinAltitude(30);
+    vm.Screening()->SetMinAltitude(30);
     EXPECT_TRUE(vm.IsRejudging());
-    EXPECT_EQ(vm.ProfileName(), "Custom");
-    vm.SetMinAltitude(31);
-    vm.SetMinAltitude(32);
+    EXPECT_EQ(vm.Screening()->ProfileName(), "Custom");
+    vm.Screening()->SetMinAltitude(31);
+    vm.Screening()->SetMinAltitude(32);
     m_services.Settle();
     EXPECT_FALSE(vm.IsRejudging());
     EXPECT_EQ(vm.Counters().VerdictPassesStarted, 2);
@@ -129,7 +129,7 @@ TEST_F(MainViewModelScanTest, AScanAskedForDuringARegradeStartsWhenItHasPublishe
     std::ofstream(measured.Path) << "x"; // still on disk, so the scan keeps its row
     vm.InsertRow(measured);
     vm.SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
-    vm.SetMinAltitude(30);
+    vm.Screening()->SetMinAltitude(30);
     ASSERT_TRUE(vm.IsRejudging());
     vm.Analyse();
     EXPECT_FALSE(vm.IsRunning());
@@ -243,6 +243,13 @@ TEST_F(MainViewModelScanTest, TimeLeftTexts) {
     EXPECT_EQ(MainViewModel::TimeLeft(12.4), "12s");
     EXPECT_EQ(MainViewModel::TimeLeft(247), "4m 7s");
     EXPECT_EQ(MainViewModel::TimeLeft(3900), "1h 05m");
+}
+
+TEST(MainViewModelRejectedSubfolder, OnlyFoldersBelowTheRootCount) {
+    EXPECT_TRUE(MainViewModel::InRejectedSubfolder("rejected", "/n", "/n/Rejected/a.fits"));
+    EXPECT_TRUE(MainViewModel::InRejectedSubfolder("rejected", "/n", "/n/M31/rejected/a.fits"));
+    EXPECT_FALSE(MainViewModel::InRejectedSubfolder("rejected", "/rejected", "/rejected/a.fits"));
+    EXPECT_FALSE(MainViewModel::InRejectedSubfolder("", "/n", "/n/rejected/a.fits"));
 }
 
 } // namespace

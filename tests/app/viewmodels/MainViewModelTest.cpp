@@ -49,10 +49,10 @@ TEST_F(MainViewModelTest, AFirstStartTakesTheDefaultsAndWritesOnlyTheScanDatabas
     EXPECT_EQ(vm->UiScale(), 1.0);
     EXPECT_FALSE(vm->CalculateMetrics());
     EXPECT_TRUE(vm->SessionsAsTree());
-    EXPECT_EQ(vm->ProfileName(), "Balanced");
-    EXPECT_DOUBLE_EQ(vm->TrailThreshold(), 0.15);
-    EXPECT_DOUBLE_EQ(vm->HaloRatio(), 1.2);
-    EXPECT_EQ(vm->RejectFor(), 15);
+    EXPECT_EQ(vm->Screening()->ProfileName(), "Balanced");
+    EXPECT_DOUBLE_EQ(vm->Screening()->TrailThreshold(), 0.15);
+    EXPECT_DOUBLE_EQ(vm->Screening()->HaloRatio(), 1.2);
+    EXPECT_EQ(vm->Screening()->RejectFor(), 15);
     EXPECT_TRUE(vm->Prompts()->WelcomeVisible());
     EXPECT_TRUE(vm->Prompts()->ShowWelcomeOnStartup());
     EXPECT_EQ(vm->Status(), "Choose a folder and press Scan.");
@@ -60,7 +60,7 @@ TEST_F(MainViewModelTest, AFirstStartTakesTheDefaultsAndWritesOnlyTheScanDatabas
     EXPECT_FALSE(vm->Prompts()->CrashVisible());
     EXPECT_TRUE(vm->HasScanCache());
     EXPECT_EQ(vm->CacheSummary(), "empty");
-    EXPECT_EQ(vm->MaxFwhmText(), "off");
+    EXPECT_EQ(vm->Screening()->MaxFwhmText(), "off");
     EXPECT_TRUE(vm->Prompts()->AboutVersion().startsWith("Version "));
     EXPECT_FALSE(vm->HasRecentFolders());
     EXPECT_FALSE(fs::exists(m_folders.SettingsFile()));
@@ -78,8 +78,8 @@ TEST_F(MainViewModelTest, StoredValuesAreTakenWithoutSaving) {
     m_settings.InspectorFolded = true;
     auto vm = Make({.IncludeRaw = true, .LockErrorNote = "The lock file could not be opened: disk full."});
     m_services.Settle();
-    EXPECT_EQ(vm->ProfileName(), "Balanced");
-    EXPECT_EQ(vm->RejectFor(), 15);
+    EXPECT_EQ(vm->Screening()->ProfileName(), "Balanced");
+    EXPECT_EQ(vm->Screening()->RejectFor(), 15);
     EXPECT_EQ(vm->UiScale(), 1.5);
     EXPECT_FALSE(vm->Prompts()->WelcomeVisible());
     EXPECT_FALSE(vm->IsInspectorVisible());
@@ -110,23 +110,6 @@ TEST_F(MainViewModelTest, TheScaleFollowsItsRules) {
     m_services.RunPosted();
     EXPECT_EQ(AppSettings::Load().UiScale, 1.25);
     EXPECT_TRUE(AppSettings::Load().UiScalePicked);
-}
-
-TEST_F(MainViewModelTest, TrailPercentAndMaxFwhmTexts) {
-    auto vm = Make();
-    const double reading = vm->TrailPercentLimit();
-    vm->SetTrailPercentLimit(reading + 0.3);
-    EXPECT_DOUBLE_EQ(vm->TrailThreshold(), 0.15);
-    vm->SetTrailPercentLimit(25);
-    EXPECT_DOUBLE_EQ(vm->TrailThreshold(), 0.2195);
-    EXPECT_EQ(vm->TrailPercentLimit(), 25);
-
-    vm->SetMaxFwhm(3.2);
-    vm->SetMaxFwhmInPixels(true);
-    EXPECT_EQ(vm->MaxFwhmText(), "3.2 px");
-    vm->SetMaxFwhm(2);
-    vm->SetMaxFwhmInArcsec(true);
-    EXPECT_EQ(vm->MaxFwhmText(), "2.0″");
 }
 
 TEST_F(MainViewModelTest, PickedFoldersAreAddedWithoutRepeatsAndSubfoldersTurnedOff) {

@@ -46,14 +46,14 @@ TEST_F(MainViewModelVerdictsTest, AThresholdChangeGradesEveryFrameByItselfAgain)
     auto& vm = m_viewModel;
     InsertSession(6);
     ASSERT_EQ(vm.GoodCount(), 6);
-    vm.SetMaxFwhmInPixels(true);
-    vm.SetMaxFwhm(2); // below every frame's 3 pixels
+    vm.Screening()->SetMaxFwhmInPixels(true);
+    vm.Screening()->SetMaxFwhm(2); // below every frame's 3 pixels
     m_services.Settle();
     EXPECT_EQ(vm.BadCount(), 6);
     const auto& reasons = vm.AllRows().front()->Result().Reasons;
     // Graded again from scratch: the same reason once, however many passes ran.
     EXPECT_EQ(std::count(reasons.begin(), reasons.end(), reasons.front()), 1);
-    vm.SetMaxFwhm(0);
+    vm.Screening()->SetMaxFwhm(0);
     m_services.Settle();
     EXPECT_EQ(vm.GoodCount(), 6);
     EXPECT_EQ(vm.Status().toStdString(), "Screening applied in 0.0s: 6 good (+6), 0 rejected (−6).");
@@ -63,19 +63,19 @@ TEST_F(MainViewModelVerdictsTest, ADragOverTenValuesGradesOnceWhenItEnds) {
     auto& vm = m_viewModel;
     InsertSession(6);
     vm.ResetCounters();
-    vm.BeginThresholdDrag();
+    vm.Screening()->BeginThresholdDrag();
     for (int step = 1; step <= 10; ++step) {
-        vm.SetTrailThreshold(0.15 + 0.01 * step);
+        vm.Screening()->SetTrailThreshold(0.15 + 0.01 * step);
     }
     m_services.Settle();
-    EXPECT_EQ(vm.ProfileName(), "Custom"); // a hand edit, graded later
+    EXPECT_EQ(vm.Screening()->ProfileName(), "Custom"); // a hand edit, graded later
     EXPECT_EQ(vm.Counters().VerdictPassesStarted, 0);
-    vm.EndThresholdDrag();
+    vm.Screening()->EndThresholdDrag();
     m_services.Settle();
     EXPECT_EQ(vm.Counters().VerdictPassesStarted, 1);
     EXPECT_EQ(vm.Counters().VerdictPassesPublished, 1);
-    vm.BeginThresholdDrag();
-    vm.EndThresholdDrag(); // a press that moved nothing grades nothing
+    vm.Screening()->BeginThresholdDrag();
+    vm.Screening()->EndThresholdDrag(); // a press that moved nothing grades nothing
     m_services.Settle();
     EXPECT_EQ(vm.Counters().VerdictPassesStarted, 1);
 }

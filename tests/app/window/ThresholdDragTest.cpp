@@ -27,10 +27,10 @@ TEST_F(ThresholdDragTest, ThresholdsChangedDuringASliderDragAreAppliedAtTheRelea
     slider->setParentItem(Window().contentItem());
     slider->setPosition(QPointF(300, 300));
     const int rejected = ViewModel().BadCount();
-    const double trail = ViewModel().TrailThreshold();
+    const double trail = ViewModel().Screening()->TrailThreshold();
 
     QTest::mousePress(&Window(), Qt::LeftButton, Qt::NoModifier, Centre(*slider));
-    ViewModel().SetTrailThreshold(trail * 20);
+    ViewModel().Screening()->SetTrailThreshold(trail * 20);
     EXPECT_FALSE(ViewModel().IsRejudging()) << "no grading while the slider is held";
     EXPECT_EQ(ViewModel().BadCount(), rejected);
     QQuickItem* elsewhere = Item(QStringLiteral("ListSplitter"));
@@ -40,7 +40,7 @@ TEST_F(ThresholdDragTest, ThresholdsChangedDuringASliderDragAreAppliedAtTheRelea
 
     const int loosened = ViewModel().BadCount();
     QTest::mousePress(&Window(), Qt::LeftButton, Qt::NoModifier, Centre(*elsewhere));
-    ViewModel().SetTrailThreshold(trail);
+    ViewModel().Screening()->SetTrailThreshold(trail);
     EXPECT_TRUE(WaitFor([&] { return !ViewModel().IsRejudging() && ViewModel().BadCount() > loosened; }))
         << "a press outside a slider holds nothing back";
     QTest::mouseRelease(&Window(), Qt::LeftButton, Qt::NoModifier, Centre(*elsewhere));

@@ -86,6 +86,14 @@ TEST(Hvvm, APanelsPropertyAnswersByItsPanelAndByItsPlainName) {
         EXPECT_NE(failed.Errors.find(std::string("No property '") + name + "'."), std::string::npos) << failed.Errors;
     }
     EXPECT_EQ(RunProcess(HVVM_PATH, {"set", "Header.HeaderTitle", "x"}).ExitCode, 1) << "read-only";
+
+    const auto profile = RunProcess(HVVM_PATH, {"set", "Screening.ProfileName", "Perfect", ";", "state"});
+    ASSERT_EQ(profile.ExitCode, 0) << profile.Errors;
+    EXPECT_EQ(JsonLines(profile.Output)[1]["ProfileName"], "Perfect");
+    const auto unknown = RunProcess(HVVM_PATH, {"set", "Screening.ProfileName", "Nowhere"});
+    EXPECT_EQ(unknown.ExitCode, 1);
+    EXPECT_NE(unknown.Errors.find("There is no screening profile named \"Nowhere\"."), std::string::npos)
+        << unknown.Errors;
 }
 
 } // namespace
