@@ -1,7 +1,7 @@
 // Loading a 24-megapixel JPEG as a colour frame (decoded upright by Qt, turned into four float planes) next to
 // libjpeg-turbo's djpeg decoding the same file to a PPM it throws away, in the same run. Goal: at most 1.5 times
 // djpeg's time.
-#include "pictures/PictureFiles.h"
+#include "decoders/PictureFiles.h"
 
 #include "pictures/FitsImage.h"
 #include "support/BenchFolder.h"

@@ -7,7 +7,7 @@
 #include "support/QtBench.h"
 
 #include "settings/AppSettings.h"
-#include "shell/NightVision.h"
+#include "services/NightVision.h"
 #include "stores/ScanCache.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/QtServices.h"

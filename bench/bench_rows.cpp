@@ -6,7 +6,7 @@
 
 #include "common/NumberCulture.h"
 #include "grading/ScreeningThresholds.h"
-#include "shell/NightVision.h"
+#include "services/NightVision.h"
 #include "viewmodels/FrameRow.h"
 #include "workflow/FrameScan.h"
 

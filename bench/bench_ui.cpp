@@ -8,8 +8,8 @@
 #include "support/BusyLights.h"
 
 #include "settings/AppSettings.h"
-#include "shell/NightVision.h"
-#include "shell/Shell.h"
+#include "services/NightVision.h"
+#include "main/Shell.h"
 #include "viewmodels/MainViewModel.h"
 #include "window/PictureItem.h"
 #include "window/UiProbe.h"

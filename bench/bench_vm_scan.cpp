@@ -10,7 +10,7 @@
 
 #include "common/NumberCulture.h"
 #include "settings/AppSettings.h"
-#include "shell/NightVision.h"
+#include "services/NightVision.h"
 #include "stores/ScanCache.h"
 #include "stores/ScanLookup.h"
 #include "viewmodels/MainViewModel.h"

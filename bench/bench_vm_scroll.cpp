@@ -10,7 +10,7 @@
 #include "support/QtBench.h"
 
 #include "settings/AppSettings.h"
-#include "shell/NightVision.h"
+#include "services/NightVision.h"
 #include "stores/ScanCache.h"
 #include "support/SyntheticFits.h"
 #include "support/SyntheticFrame.h"

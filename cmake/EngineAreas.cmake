@@ -2,7 +2,8 @@
 # text may wrap onto indented lines). Sets HALVORN_ENGINE_AREAS (in order) and HALVORN_AREA_USES_<area>.
 function(halvorn_read_engine_areas readme)
     file(READ ${readme} text)
-    # Join wrapped lines so each entry is one line.
+    # Join wrapped lines so each entry is one line; a semicolon in the prose would split it as a CMake list.
+    string(REPLACE ";" "," text "${text}")
     string(REGEX REPLACE "\n  +" " " text "${text}")
     string(REPLACE "\n" ";" lines "${text}")
     set(areas "")

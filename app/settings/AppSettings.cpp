@@ -1,7 +1,7 @@
 #include "settings/AppSettings.h"
 
 #include "settings/SettingsJson.h"
-#include "shell/SyncPaths.h"
+#include "stores/SyncPaths.h"
 #include "stores/AtomicFile.h"
 
 #include <QByteArray>

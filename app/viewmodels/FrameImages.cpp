@@ -3,7 +3,7 @@
 #include "measure/FrameResult.h"
 #include "measure/StarProfile.h"
 #include "pictures/FitsReader.h"
-#include "shell/NightVision.h"
+#include "services/NightVision.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/ScreenPictures.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "shell/FilterColours.h"
-#include "shell/NightVision.h"
-#include "shell/Palette.h"
+#include "services/FilterColours.h"
+#include "services/NightVision.h"
+#include "services/Palette.h"
 
 #include <QBrush>
 

@@ -1,8 +1,8 @@
 #include "viewmodels/MainViewModel.h"
 
-#include "shell/CrashReports.h"
-#include "shell/MemoryTrim.h"
-#include "shell/NightVision.h"
+#include "services/CrashReports.h"
+#include "services/MemoryTrim.h"
+#include "services/NightVision.h"
 #include "stores/ScanCache.h"
 #include "viewmodels/LocaleCulture.h"
 #include "viewmodels/PropertyRule.h"

@@ -6,7 +6,7 @@
 #include "measure/FrameResult.h"
 #include "measure/FwhmMap.h"
 #include "settings/ScreeningProfile.h"
-#include "shell/ExternalApps.h"
+#include "services/ExternalApps.h"
 #include "stores/MeasuredHistory.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/BulkCollection.h"

@@ -2,7 +2,7 @@
 
 #include "measure/FrameAnalyzer.h"
 #include "pictures/FitsReader.h"
-#include "pictures/PictureFiles.h"
+#include "decoders/PictureFiles.h"
 #include "pictures/TiffReader.h"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "viewmodels/MainViewModel.h"
 
-#include "shell/CrashReports.h"
-#include "shell/MemoryTrim.h"
+#include "services/CrashReports.h"
+#include "services/MemoryTrim.h"
 #include "stores/ScanCache.h"
 #include "stores/ScanDatabaseError.h"
 #include "stores/ScanLookup.h"

@@ -1,7 +1,7 @@
 #include "viewmodels/RowOrder.h"
 
 #include "common/InvariantNumber.h"
-#include "shell/FilterColours.h"
+#include "services/FilterColours.h"
 #include "viewmodels/FrameRow.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "viewmodels/ScreenPictures.h"
 
 #include "pictures/FitsReader.h"
-#include "shell/NightVision.h"
+#include "services/NightVision.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "settings/AppSettings.h"
-#include "shell/ExternalApps.h"
+#include "services/ExternalApps.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/SettingsSaver.h"
 

@@ -1,6 +1,6 @@
 #include "viewmodels/WelcomeFeature.h"
 
-#include "shell/NightVision.h"
+#include "services/NightVision.h"
 
 namespace halvorn::app {
 namespace {

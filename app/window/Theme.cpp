@@ -1,6 +1,6 @@
 #include "window/Theme.h"
 
-#include "shell/NightVision.h"
+#include "services/NightVision.h"
 
 #include <QColor>
 #include <QQmlEngine>

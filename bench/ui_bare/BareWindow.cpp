@@ -1,7 +1,7 @@
 // The yardstick of the window's start: one ApplicationWindow with a label in the program's Controls style, started
 // with the program's flag: "--quit-after-first-frame" prints the milliseconds from the process's start to its
 // first frame, then ends.
-#include "shell/ProcessAge.h"
+#include "services/ProcessAge.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>

@@ -1,4 +1,4 @@
-#include "app/stores/MasterFixture.h"
+#include "stores/MasterFixture.h"
 #include "support/Process.h"
 #include "support/SyntheticFits.h"
 #include "support/SyntheticFrame.h"

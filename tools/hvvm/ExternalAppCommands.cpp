@@ -1,6 +1,6 @@
 #include "Commands.h"
 
-#include "shell/ExternalApps.h"
+#include "services/ExternalApps.h"
 
 #include <stdexcept>
 

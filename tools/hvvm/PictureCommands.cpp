@@ -1,9 +1,9 @@
 #include "Commands.h"
 
-#include "pictures/ClipboardPictures.h"
+#include "decoders/ClipboardPictures.h"
 #include "pictures/FitsImage.h"
 #include "pictures/FitsReader.h"
-#include "pictures/PictureFiles.h"
+#include "decoders/PictureFiles.h"
 #include "shared/FinishedPicture.h"
 #include "shared/PictureJson.h"
 #include "stores/AtomicFile.h"

@@ -2,7 +2,7 @@
 
 #include "common/NumberCulture.h"
 #include "settings/AppSettings.h"
-#include "shell/NightVision.h"
+#include "services/NightVision.h"
 #include "viewmodels/FrameRow.h"
 #include "workflow/FrameScan.h"
 

@@ -1,8 +1,8 @@
 #include "Commands.h"
 
 #include "settings/AppSettings.h"
-#include "shell/FilterColours.h"
-#include "shell/NightVision.h"
+#include "services/FilterColours.h"
+#include "services/NightVision.h"
 #include "viewmodels/BatchTargetGuess.h"
 #include "viewmodels/MainViewModel.h"
 

@@ -1,8 +1,8 @@
 #include "Commands.h"
 
-#include "pictures/PictureFiles.h"
+#include "decoders/PictureFiles.h"
 #include "settings/AppSettings.h"
-#include "shell/NightVision.h"
+#include "services/NightVision.h"
 #include "stores/ScanCache.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/QtServices.h"

@@ -1,8 +1,8 @@
 #include "viewmodels/prompts/PromptsPanel.h"
 
-#include "shell/BuildInfo.h"
-#include "shell/CrashReports.h"
-#include "shell/NightVision.h"
+#include "services/BuildInfo.h"
+#include "services/CrashReports.h"
+#include "services/NightVision.h"
 #include "viewmodels/PropertyRule.h"
 
 #include <QDesktopServices>

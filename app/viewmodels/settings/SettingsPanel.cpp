@@ -1,9 +1,9 @@
 #include "viewmodels/settings/SettingsPanel.h"
 
-#include "shell/SyncPaths.h"
-#include "shell/TemporaryFolder.h"
+#include "services/TemporaryFolder.h"
 #include "stacking/FrameStacker.h"
 #include "stores/StackStore.h"
+#include "stores/SyncPaths.h"
 #include "viewmodels/PropertyRule.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ExternalApps.h"
+#include "services/ExternalApps.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/CommandCache.h"
 #include "viewmodels/SettingsSaver.h"

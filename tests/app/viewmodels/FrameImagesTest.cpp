@@ -3,7 +3,7 @@
 #include "ManualServices.h"
 
 #include "pictures/FitsImage.h"
-#include "shell/NightVision.h"
+#include "services/NightVision.h"
 #include "support/SyntheticFits.h"
 #include "support/TempDir.h"
 #include "viewmodels/FrameRow.h"

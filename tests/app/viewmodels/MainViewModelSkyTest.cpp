@@ -2,7 +2,7 @@
 
 #include "ViewModelFixture.h"
 
-#include "pictures/PictureFiles.h"
+#include "decoders/PictureFiles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

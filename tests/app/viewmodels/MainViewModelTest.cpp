@@ -1,7 +1,7 @@
 #include "viewmodels/MainViewModel.h"
 
 #include "ManualServices.h"
-#include "shell/NightVision.h"
+#include "services/NightVision.h"
 #include "stores/ScanCache.h"
 #include "viewmodels/QtServices.h"
 

@@ -1,7 +1,7 @@
 #include "viewmodels/RegionTile.h"
 
 #include "measure/RegionProfile.h"
-#include "shell/NightVision.h"
+#include "services/NightVision.h"
 
 #include <gtest/gtest.h>
 

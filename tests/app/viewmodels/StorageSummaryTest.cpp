@@ -1,6 +1,6 @@
 #include "viewmodels/StorageSummary.h"
 
-#include "shell/NightVision.h"
+#include "services/NightVision.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
 

@@ -2,7 +2,7 @@
 
 #include "ManualServices.h"
 #include "settings/AppSettings.h"
-#include "shell/NightVision.h"
+#include "services/NightVision.h"
 #include "stores/ScanCache.h"
 #include "support/UserFolders.h"
 #include "viewmodels/MainViewModel.h"

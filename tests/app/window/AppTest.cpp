@@ -1,8 +1,8 @@
 #include "WindowFixture.h"
 
-#include "shell/App.h"
-#include "shell/FileOpenRouter.h"
-#include "shell/Shell.h"
+#include "main/App.h"
+#include "services/FileOpenRouter.h"
+#include "main/Shell.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "shell/NightVision.h"
+#include "services/NightVision.h"
 #include "viewmodels/IDefaultValues.h"
 #include "window/Motion.h"
 #include "window/PictureItem.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "settings/AppSettings.h"
-#include "shell/NightVision.h"
-#include "shell/Shell.h"
+#include "services/NightVision.h"
+#include "main/Shell.h"
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
 #include "viewmodels/MainViewModel.h"

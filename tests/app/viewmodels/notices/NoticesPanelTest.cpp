@@ -2,7 +2,7 @@
 
 #include "../ManualServices.h"
 #include "settings/AppSettings.h"
-#include "shell/NightVision.h"
+#include "services/NightVision.h"
 #include "viewmodels/FrameRowLook.h"
 
 #include <gtest/gtest.h>

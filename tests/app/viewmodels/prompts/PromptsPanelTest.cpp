@@ -2,8 +2,8 @@
 
 #include "../ManualServices.h"
 #include "settings/AppSettings.h"
-#include "shell/CrashReports.h"
-#include "shell/NightVision.h"
+#include "services/CrashReports.h"
+#include "services/NightVision.h"
 #include "support/UserFolders.h"
 
 #include <QSignalSpy>

@@ -1,9 +1,0 @@
-#include "shell/Program.h"
-
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(VeldrinPlugin)
-
-int main(int argc, char* argv[]) {
-    return halvorn::app::Program::Main(argc, argv);
-}

@@ -1,0 +1,133 @@
+#include "main/Program.h"
+
+#include "decoders/PictureFiles.h"
+#include "settings/AppSettings.h"
+#include "main/App.h"
+#include "services/AuthCallbackRouter.h"
+#include "services/CrashReports.h"
+#include "services/FileOpenRouter.h"
+#include "services/GuardedApplication.h"
+#include "services/NightVision.h"
+#include "services/ProcessAge.h"
+#include "main/Shell.h"
+#include "main/SingleInstance.h"
+#include "services/StartOptions.h"
+#include "window/UiProbe.h"
+#include "workflow/FrameFiles.h"
+
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace halvorn::app {
+
+namespace {
+
+// Camera RAW files are frames in every listing of this program, the command line's included.
+constexpr bool IncludeRaw = true;
+
+// The path of this program's executable, or empty when it cannot be told (it was replaced while running).
+std::filesystem::path ExecutablePath() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error || !std::filesystem::is_regular_file(path, error) ? std::filesystem::path() : path;
+}
+
+// A later start hands over its first sign-in link, then its files; a start with neither sends nothing.
+void HandOver(const SingleInstance& instance, const std::vector<std::string>& arguments,
+              const FileOpenRouter::Files& files) {
+    std::vector<std::string> items;
+    const auto link = std::find_if(arguments.begin(), arguments.end(), AuthCallbackRouter::IsAuthCallback);
+    if (link != arguments.end()) {
+        items.push_back(*link);
+    }
+    for (const auto& file : files) {
+        items.push_back(file.string());
+    }
+    if (!items.empty()) {
+        instance.Forward(items);
+    }
+}
+
+// The start-up measurement: the milliseconds from the process's start to the main window's first frame on the
+// standard output, then the end of the run.
+void QuitAfterFirstFrame(QQuickWindow& window) {
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, qApp,
+        [] {
+            std::printf("%.0f\n", ProcessAge::Milliseconds().value_or(-1));
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+}
+
+int RunWindow(int argc, char* argv[], AppSettings& settings, const StartOptions& options, FileOpenRouter& files,
+              std::optional<std::string> lockErrorNote) {
+    if (options.SoftwareRendering) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
+    // The application object exists first: from here on an error on the UI thread is reported and survived.
+    GuardedApplication application(argc, argv);
+    const NightVision night(options.NightVision);
+    App app(settings, night,
+            {.IncludeRaw = IncludeRaw, .LockErrorNote = std::move(lockErrorNote), .ProgramPath = ExecutablePath()},
+            files);
+    if (!app.Ready()) {
+        return EXIT_FAILURE;
+    }
+    Shell& shell = *app.GetShell();
+    if (options.QuitAfterFirstFrame) {
+        QuitAfterFirstFrame(*shell.MainWindow());
+    }
+    std::unique_ptr<UiProbe> probe;
+    if (options.UiProbe) {
+        probe = std::make_unique<UiProbe>(*options.UiProbe, shell.ViewModel());
+        probe->Watch(*shell.MainWindow());
+    }
+    return QGuiApplication::exec();
+}
+
+} // namespace
+
+int Program::Main(int argc, char* argv[]) {
+    // From here on an error nothing handles, on any thread, leaves a crash report for the next start to offer.
+    CrashReports::Install();
+    // Ordinary pictures open like frames: the frame reader gets its picture decoders before any frame is read.
+    PictureFiles::Install();
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    // The settings are read once, before any window exists; the shell hands this one record to whoever uses it.
+    AppSettings settings = AppSettings::Load();
+    const StartOptions options = StartOptions::From(arguments, settings.NightVision,
+                                                    std::getenv(StartOptions::SoftwareRenderingVariable.data()));
+    FileOpenRouter files{FrameFiles(IncludeRaw)};
+    AuthCallbackRouter links;
+    const auto openable = files.FilesIn(arguments);
+
+    SingleInstance instance(files, links);
+    if (!instance.Start()) {
+        HandOver(instance, arguments, openable);
+        return EXIT_SUCCESS;
+    }
+    if (const auto& problem = instance.Problem()) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+    }
+    for (const auto& argument : arguments) {
+        links.Dispatch(argument);
+    }
+    files.Dispatch(openable);
+    const int exitCode = RunWindow(argc, argv, settings, options, files, instance.Problem());
+    instance.Dispose();
+    return exitCode;
+}
+
+} // namespace halvorn::app

@@ -1,0 +1,78 @@
+#include "main/Shell.h"
+
+#include "settings/AppSettings.h"
+#include "services/NightVision.h"
+#include "stores/ScanCache.h"
+#include "viewmodels/QtServices.h"
+#include "window/MainViewController.h"
+#include "window/Theme.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+
+namespace halvorn::app {
+
+namespace {
+
+constexpr auto MainWindowUrl = "qrc:/Veldrin/qml/Main.qml";
+
+// Fusion draws the same on every platform, so what the user sees does not depend on the desktop theme.
+constexpr auto ControlsStyle = "Fusion";
+
+} // namespace
+
+Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Startup startup, QObject* parent)
+    : QObject(parent), m_settings(settings) {
+    QCoreApplication::setApplicationName(QStringLiteral("Veldrin"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Halvorn"));
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+    // The style is fixed once per process, before the first window loads (a second shell, in tests, keeps it).
+    if (QQuickStyle::name() != QLatin1String(ControlsStyle)) {
+        QQuickStyle::setStyle(QString::fromLatin1(ControlsStyle));
+    }
+    m_services = std::make_unique<QtServices>();
+    m_viewModel = std::make_unique<MainViewModel>(settings, ScanCache::TryOpen(), m_services->Services(), night,
+                                                  std::move(startup));
+    m_controller = std::make_unique<MainViewController>(*m_viewModel, settings, *m_services);
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    // The module lives in the program's resources (linked in statically), not in a folder beside the program.
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    const auto* theme = new Theme(night, *m_engine);
+    // Tooltips are one shared popup that takes the application's palette, not the window's.
+    QPalette palette = QGuiApplication::palette();
+    palette.setColor(QPalette::ToolTipBase, theme->value(QStringLiteral("PanelBgBrush")).value<QColor>());
+    palette.setColor(QPalette::ToolTipText, theme->value(QStringLiteral("TextPrimaryBrush")).value<QColor>());
+    QGuiApplication::setPalette(palette);
+}
+
+Shell::~Shell() {
+    // The window goes first, then the view code and the view model (whose destructor stops its runs).
+    m_engine.reset();
+    m_controller.reset();
+    m_viewModel.reset();
+}
+
+bool Shell::LoadMainWindow() {
+    m_engine->setInitialProperties(
+        {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(m_viewModel.get()))},
+         {QStringLiteral("controller"), QVariant::fromValue(static_cast<QObject*>(m_controller.get()))}});
+    m_engine->load(QUrl(QString::fromLatin1(MainWindowUrl)));
+    QQuickWindow* window = MainWindow();
+    if (window == nullptr) {
+        return false;
+    }
+    m_controller->Attach(*window);
+    return true;
+}
+
+QQuickWindow* Shell::MainWindow() const {
+    const auto roots = m_engine->rootObjects();
+    return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
+}
+
+} // namespace halvorn::app

@@ -1,0 +1,22 @@
+# The program's layers in their order, read from app/README.md: one line "Layers: a < b, c < d." from the lowest
+# layer up, layers of one level joined by ", " (they may not use each other). Sets HALVORN_APP_LAYERS (lowest
+# first) and HALVORN_APP_LEVEL_<layer> (0 for the lowest level); HALVORN_APP_LAYERS stays empty without the line.
+function(halvorn_read_app_layers readme)
+    file(STRINGS ${readme} lines REGEX "^Layers: ")
+    set(layers "")
+    if(NOT lines MATCHES "^Layers: ([a-z, <]+)\\.$")
+        set(HALVORN_APP_LAYERS "" PARENT_SCOPE)
+        return()
+    endif()
+    string(REPLACE " < " ";" levels "${CMAKE_MATCH_1}")
+    set(level 0)
+    foreach(names IN LISTS levels)
+        string(REPLACE ", " ";" names "${names}")
+        foreach(layer IN LISTS names)
+            list(APPEND layers ${layer})
+            set(HALVORN_APP_LEVEL_${layer} ${level} PARENT_SCOPE)
+        endforeach()
+        math(EXPR level "${level} + 1")
+    endforeach()
+    set(HALVORN_APP_LAYERS "${layers}" PARENT_SCOPE)
+endfunction()
