@@ -38,6 +38,23 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                               .ProgramPath = startup.ProgramPath},
         this);
     m_header = std::make_unique<HeaderPanel>(m_runner, this);
+    m_move = std::make_unique<MovePanel>(
+        m_settings, m_runner, [this](const QString& text, bool isError) { SetStatus(text, isError); },
+        m_scanCache.get(),
+        MovePanel::Scan{.Folders = [this] { return m_run ? m_run->Folders : std::vector<std::filesystem::path>{}; },
+                        .IsRunning = [this] { return m_isRunning; }},
+        this);
+    // Moved frames leave the list; a selected one passes the selection to the first shown row.
+    connect(m_move.get(), &MovePanel::FramesMoved, this, [this](const std::set<std::string>& gone) {
+        const bool selectionGone = m_selectedRow != nullptr && gone.contains(m_selectedRow->Result().Path);
+        RemoveRows(gone);
+        ApplyFilter();
+        SetHasResults(!m_allRows.empty());
+        if (selectionGone) {
+            const auto& shown = m_rows->Items();
+            SetSelectedRow(shown.empty() ? nullptr : shown.front());
+        }
+    });
     m_notices = std::make_unique<NoticesPanel>(m_settings, this);
     connect(m_notices.get(), &NoticesPanel::ViewAsked, this, &MainViewModel::SetView);
     m_prompts = std::make_unique<PromptsPanel>(
@@ -111,6 +128,7 @@ void MainViewModel::Shutdown() {
 
 std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
     return {{"Header", m_header.get()},
+            {"Move", m_move.get()},
             {"Notices", m_notices.get()},
             {"Prompts", m_prompts.get()},
             {"Screening", m_screening.get()},

@@ -33,6 +33,7 @@
 #include "viewmodels/StretchSetting.h"
 #include "viewmodels/TargetMapping.h"
 #include "viewmodels/header/HeaderPanel.h"
+#include "viewmodels/move/MovePanel.h"
 #include "viewmodels/notices/NoticesPanel.h"
 #include "viewmodels/prompts/PromptsPanel.h"
 #include "viewmodels/screening/ScreeningPanel.h"
@@ -200,6 +201,7 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::Command* ClearFrameVerdictCommand READ ClearFrameVerdictCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* SetViewCommand READ SetViewCommand CONSTANT)
     // The summary of what the frames cost on disk, and the panel that moves frames out of the way.
+    Q_PROPERTY(halvorn::app::MovePanel* Move READ Move CONSTANT)
     Q_PROPERTY(bool HasStorage READ HasStorage NOTIFY StorageChanged)
     Q_PROPERTY(QString StorageHeadline READ StorageHeadline NOTIFY StorageChanged)
     Q_PROPERTY(QString StorageDetail READ StorageDetail NOTIFY StorageChanged)
@@ -215,16 +217,6 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(bool MovesWeakerAndUnusable READ MovesWeakerAndUnusable NOTIFY SummaryPolicyChanged)
     Q_PROPERTY(QString MoveRejectedLabel READ MoveRejectedLabel NOTIFY BadCountChanged)
     Q_PROPERTY(QString MoveGoodLabel READ MoveGoodLabel NOTIFY GoodCountChanged)
-    Q_PROPERTY(bool IsMoveVisible READ IsMoveVisible NOTIFY MovePanelChanged)
-    Q_PROPERTY(bool IsMoving READ IsMoving NOTIFY IsMovingChanged)
-    Q_PROPERTY(QString MoveTitle READ MoveTitle NOTIFY MovePanelChanged)
-    Q_PROPERTY(QString MoveError READ MoveError NOTIFY MovePanelChanged)
-    Q_PROPERTY(QString MovePreview READ MovePreview NOTIFY MovePanelChanged)
-    Q_PROPERTY(QString MoveSubfolder READ MoveSubfolder WRITE SetMoveSubfolder NOTIFY MovePanelChanged)
-    Q_PROPERTY(QString MoveRoot READ MoveRoot WRITE SetMoveRoot NOTIFY MovePanelChanged)
-    Q_PROPERTY(bool MoveToSubfolder READ MoveToSubfolder WRITE SetMoveToSubfolder NOTIFY MovePanelChanged)
-    Q_PROPERTY(bool MoveToTree READ MoveToTree WRITE SetMoveToTree NOTIFY MovePanelChanged)
-    Q_PROPERTY(bool MoveToFlat READ MoveToFlat WRITE SetMoveToFlat NOTIFY MovePanelChanged)
     Q_PROPERTY(bool HasSessionMove READ HasSessionMove NOTIFY SessionMoveChanged)
     Q_PROPERTY(bool HasSessionRejected READ HasSessionRejected NOTIFY SessionMoveChanged)
     Q_PROPERTY(bool HasSessionGood READ HasSessionGood NOTIFY SessionMoveChanged)
@@ -713,49 +705,14 @@ public:
     bool HasFocus() const { return m_focus.has_value(); }
     const QString& FocusTitle() const { return m_focusTitle; }
 
-    // The move panel. It opens with a fixed plan (the rows' paths and a kind word such as "rejected"), shows
-    // where the first frame would go, and moves the files on a background run; moved rows leave the list.
+    // The move panel, opened with the frames of the Summary view, of a verdict or of the selected rail node.
+    MovePanel* Move() const { return m_move.get(); }
     Q_INVOKABLE void MoveOut();
     // The group's frames to move, by its place in SummaryGroups.
     Q_INVOKABLE void MoveGroup(int index);
     Q_INVOKABLE void MoveRejected() { OpenMove(FramesFor("bad"), "rejected"); }
     Q_INVOKABLE void MoveGood() { OpenMove(FramesFor("good"), "good"); }
-    void OpenMove(const std::vector<FrameRow*>& rows, const QString& kind);
-    Q_INVOKABLE void CancelMove();
-    Q_INVOKABLE void ConfirmMove();
-    bool IsMoveVisible() const { return m_moveVisible; }
-    bool IsMoving() const { return m_isMoving; }
-    const QString& MoveTitle() const { return m_moveTitle; }
-    const QString& MoveError() const { return m_moveError; }
-    const QString& MovePreview() const { return m_movePreview; }
-    const QString& MoveSubfolder() const { return m_moveSubfolder; }
-    void SetMoveSubfolder(const QString& name);
-    const QString& MoveRoot() const { return m_moveRoot; }
-    void SetMoveRoot(const QString& root);
-    bool MoveToSubfolder() const { return m_moveLayout == MoveLayout::Subfolder; }
-    void SetMoveToSubfolder(bool on);
-    bool MoveToTree() const { return m_moveLayout == MoveLayout::Tree; }
-    void SetMoveToTree(bool on);
-    bool MoveToFlat() const { return m_moveLayout == MoveLayout::Flat; }
-    void SetMoveToFlat(bool on);
-    const std::vector<std::string>& MovePlan() const { return m_movePlan; }
-    // What the last move did: each moved file's old and new path, and "<name>: <reason>" of each that was not.
-    struct MoveReport {
-        std::vector<std::pair<std::string, std::string>> Moved{};
-        std::vector<QString> Failures{};
-    };
-    const MoveReport& LastMove() const { return m_lastMove; }
-    // Where a frame goes with the panel's layout, or the reason it cannot go anywhere.
-    struct MoveTargetResult {
-        std::optional<std::filesystem::path> Target{};
-        QString Error{};
-    };
-    MoveTargetResult MoveTarget(const std::filesystem::path& frame,
-                                const std::vector<std::filesystem::path>& roots) const;
-    // The scanned folders, and the common folder of planned frames that lie under none of them.
-    std::vector<std::filesystem::path> MoveRoots() const;
-    // The deepest folder that holds every one of the folders; empty when there is none.
-    static std::filesystem::path CommonFolder(const std::vector<std::filesystem::path>& folders);
+    void OpenMove(const std::vector<FrameRow*>& rows, const QString& kind, const QString& group = {});
 
     Command* SetFilterCommand();
     Command* AnalyseCommand();
@@ -908,8 +865,6 @@ signals:
     void StorageChanged();
     void SummaryGroupsChanged();
     void SummaryPolicyChanged();
-    void MovePanelChanged();
-    void IsMovingChanged();
     void FocusChanged();
     void SessionMoveChanged();
     void IsPlayingChanged();
@@ -938,16 +893,11 @@ private:
     void SetBlinkAlign(const QString& text, std::optional<QTransform> matrix);
     // Selects the opened frames once their folder's scan ended, and says how many frames the folder holds.
     void FinishOpening();
-    enum class MoveLayout { Subfolder, Tree, Flat };
     QString SortHeader(const QString& key, const QString& title) const;
     static QString MoveLabel(int count, const QString& word);
-    void SetMoveLayout(MoveLayout layout);
-    void RefreshMovePreview();
     bool InFocus(const FrameRow& row) const { return !m_focus || m_focus->contains(row.Result().Path); }
     // Forgets the focus without a filter pass; whether there was one.
     bool DropFocus();
-    // Hides the panel, removes the moved rows and says what moved where.
-    void FinishMove(MoveReport report);
 
     void ForgetOldScans();
     // Refreshes CacheSummary from the scan database, then runs the continuation (when given) on the UI thread.
@@ -1045,6 +995,7 @@ private:
     std::unique_ptr<PromptsPanel> m_prompts;
     std::unique_ptr<NoticesPanel> m_notices;
     std::unique_ptr<ScreeningPanel> m_screening;
+    std::unique_ptr<MovePanel> m_move;
     NumberCulture m_culture;
     FrameRowLook m_look;
     BulkCollection<FrameRow*>* m_rows = nullptr;
@@ -1145,17 +1096,6 @@ private:
     std::optional<StorageSummary> m_storage;
     QString m_summarySort = "frees";
     bool m_summaryDescending = true;
-    bool m_moveVisible = false;
-    bool m_isMoving = false;
-    std::vector<std::string> m_movePlan; // the paths of the frames to move, fixed when the panel opens
-    QString m_moveKind;
-    QString m_moveTitle;
-    QString m_moveError;
-    QString m_movePreview;
-    QString m_moveSubfolder;
-    QString m_moveRoot;
-    MoveLayout m_moveLayout = MoveLayout::Subfolder;
-    MoveReport m_lastMove;
     std::optional<std::set<std::string>> m_focus; // the paths of the picked frames
     QString m_focusTitle;
 

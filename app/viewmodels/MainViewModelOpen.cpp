@@ -60,7 +60,7 @@ void MainViewModel::OpenFiles(const QStringList& files) {
         OpenPictures(rest);
         return;
     }
-    if (m_isRunning || m_isRejudging || m_isOpening || m_isMoving) {
+    if (m_isRunning || m_isRejudging || m_isOpening || m_move->IsMoving()) {
         SetStatus("Busy. Open the file again when this finishes.", true);
         return;
     }
@@ -132,7 +132,7 @@ void MainViewModel::OpenPictures(const QStringList& pictures) {
     if (pictures.isEmpty()) {
         return;
     }
-    if (m_isRunning || m_isRejudging || m_isOpening || m_isMoving) {
+    if (m_isRunning || m_isRejudging || m_isOpening || m_move->IsMoving()) {
         SetStatus("Busy. Open the picture again when this finishes.", true);
         return;
     }

@@ -106,7 +106,7 @@ void MainViewModel::StopScan(const QString& message, bool isError) {
 }
 
 bool MainViewModel::StartScan(bool bypassStore) {
-    if (m_isMoving) {
+    if (m_move->IsMoving()) {
         // The scan would list files that are being moved and measure them again under their old paths.
         SetStatus("Wait until the frames are moved, then scan.", true);
         return false;

@@ -113,6 +113,15 @@ QString MainViewModel::MoveLabel(int count, const QString& word) {
     return "Move " + QString::number(count) + " " + word + " frames…";
 }
 
+void MainViewModel::OpenMove(const std::vector<FrameRow*>& rows, const QString& kind, const QString& group) {
+    std::vector<std::string> paths;
+    paths.reserve(rows.size());
+    for (const FrameRow* row : rows) {
+        paths.push_back(row->Result().Path);
+    }
+    m_move->OpenMove(paths, kind, group);
+}
+
 void MainViewModel::MoveOut() {
     if (m_storage) {
         OpenMove(m_storage->ToMove(), "rejected");
@@ -125,11 +134,7 @@ void MainViewModel::MoveGroup(int index) {
         return;
     }
     const SummaryGroup& group = *groups[static_cast<std::size_t>(index)];
-    OpenMove(group.ToMove(), SummaryPolicy() == MovePolicy::AllRejected ? "rejected" : "unusable");
-    if (m_moveVisible) {
-        m_moveTitle += " of " + group.Label();
-        emit MovePanelChanged();
-    }
+    OpenMove(group.ToMove(), SummaryPolicy() == MovePolicy::AllRejected ? "rejected" : "unusable", group.Label());
 }
 
 QString MainViewModel::SessionMoveLabel(int count, const QString& word) const {

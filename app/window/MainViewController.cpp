@@ -243,7 +243,7 @@ KeyRouter::State MainViewController::KeyState() const {
     state.CrashVisible = vm.Prompts()->CrashVisible();
     state.WelcomeVisible = vm.Prompts()->WelcomeVisible();
     state.WelcomeFeatureShown = vm.Prompts()->HasWelcomeFeature();
-    state.IsMoveVisible = vm.IsMoveVisible();
+    state.IsMoveVisible = vm.Move()->IsMoveVisible();
     state.IsScreeningVisible = vm.Screening()->IsScreeningVisible();
     state.IsProfileNameVisible = vm.Screening()->IsProfileNameVisible();
     state.IsConfirmVisible = vm.Prompts()->IsConfirmVisible();
