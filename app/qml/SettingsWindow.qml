@@ -9,7 +9,7 @@ import Veldrin
 Window {
     id: settingsWindow
     required property QtObject viewModel
-    readonly property real scaling: viewModel.UiScale > 0 ? viewModel.UiScale : 1
+    readonly property real scaling: viewModel.Layout.UiScale > 0 ? viewModel.Layout.UiScale : 1
 
     title: "Veldrin · Settings"
     width: 660
@@ -223,9 +223,9 @@ Window {
                                 objectName: "UiScaleBox"
                                 font.pixelSize: 13
                                 implicitHeight: 28
-                                model: settingsWindow.viewModel.UiScaleOptions.map(scale => Math.round(scale * 100) + "%")
-                                currentIndex: settingsWindow.viewModel.UiScaleOptions.indexOf(settingsWindow.viewModel.UiScale)
-                                onActivated: index => settingsWindow.viewModel.UiScale = settingsWindow.viewModel.UiScaleOptions[index]
+                                model: settingsWindow.viewModel.Layout.UiScaleOptions.map(scale => Math.round(scale * 100) + "%")
+                                currentIndex: settingsWindow.viewModel.Layout.UiScaleOptions.indexOf(settingsWindow.viewModel.Layout.UiScale)
+                                onActivated: index => settingsWindow.viewModel.Layout.UiScale = settingsWindow.viewModel.Layout.UiScaleOptions[index]
                             }
                         }
                         HintCheck {

@@ -15,7 +15,6 @@
 namespace halvorn::app {
 namespace {
 
-constexpr double UiScales[] = {1, 1.25, 1.5, 1.75, 2};
 QString FromStd(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -37,6 +36,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                               .ProgramRoots = startup.ProgramRoots,
                               .ProgramPath = startup.ProgramPath},
         this);
+    m_layout = std::make_unique<LayoutPanel>(m_settings, this);
     m_header = std::make_unique<HeaderPanel>(m_runner, this);
     m_move = std::make_unique<MovePanel>(
         m_settings, m_runner, [this](const QString& text, bool isError) { SetStatus(text, isError); },
@@ -63,11 +63,9 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         m_settings, m_runner, m_frameFiles, [this](const QStringList& folders) { ApplyPickedFolders(folders); }, this);
 
     // Starting values from the settings, assigned directly: nothing is notified, saved or re-graded.
-    m_uiScale = settings.UiScale;
     m_calculateMetrics = settings.CalculateMetrics;
     m_sessionsAsTree = settings.SessionsAsTree;
     m_railByTarget = settings.RailByTarget;
-    m_inspectorVisible = !settings.InspectorFolded;
     m_sessionStretch = settings.SessionStretch;
     m_sheetDetail = settings.SheetDetail;
 
@@ -128,6 +126,7 @@ void MainViewModel::Shutdown() {
 
 std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
     return {{"Header", m_header.get()},
+            {"Layout", m_layout.get()},
             {"Move", m_move.get()},
             {"Notices", m_notices.get()},
             {"Prompts", m_prompts.get()},
@@ -260,44 +259,6 @@ void MainViewModel::SetSheetDetail(bool on) {
     if (m_frameImages) {
         m_frameImages->SetDetail(on);
     }
-}
-
-void MainViewModel::SetIsInspectorVisible(bool visible) {
-    if (!Assign(m_inspectorVisible, visible)) {
-        return;
-    }
-    m_settings.Settings().InspectorFolded = !visible;
-    m_settings.Request();
-    emit IsInspectorVisibleChanged();
-}
-
-void MainViewModel::SetUiScale(double scale) {
-    if (!Assign(m_uiScale, scale)) {
-        return;
-    }
-    if (!m_autoScale) {
-        m_settings.Settings().UiScale = scale;
-        m_settings.Settings().UiScalePicked = true;
-        m_settings.Request();
-    }
-    emit UiScaleChanged();
-}
-
-QVariantList MainViewModel::UiScaleOptions() {
-    QVariantList options;
-    for (const double scale : UiScales) {
-        options.push_back(scale);
-    }
-    return options;
-}
-
-void MainViewModel::ApplyAutoUiScale(double scale) {
-    if (m_settings.Settings().UiScalePicked) {
-        return;
-    }
-    m_autoScale = true;
-    SetUiScale(scale);
-    m_autoScale = false;
 }
 
 void MainViewModel::ApplyPickedFolders(const QStringList& folders) {

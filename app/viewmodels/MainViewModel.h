@@ -33,6 +33,7 @@
 #include "viewmodels/StretchSetting.h"
 #include "viewmodels/TargetMapping.h"
 #include "viewmodels/header/HeaderPanel.h"
+#include "viewmodels/layout/LayoutPanel.h"
 #include "viewmodels/move/MovePanel.h"
 #include "viewmodels/notices/NoticesPanel.h"
 #include "viewmodels/prompts/PromptsPanel.h"
@@ -114,15 +115,13 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::NoticesPanel* Notices READ Notices CONSTANT)
     // The scan database being cleaned.
     Q_PROPERTY(bool IsCleaningCache READ IsCleaningCache NOTIFY IsCleaningCacheChanged)
+    // The interface scale and the inspector, kept in the settings.
+    Q_PROPERTY(halvorn::app::LayoutPanel* Layout READ Layout CONSTANT)
     // Layout switches kept in the settings.
     Q_PROPERTY(bool SessionsAsTree READ SessionsAsTree WRITE SetSessionsAsTree NOTIFY SessionsAsTreeChanged)
     Q_PROPERTY(bool RailByTarget READ RailByTarget WRITE SetRailByTarget NOTIFY RailByTargetChanged)
     Q_PROPERTY(bool SessionStretch READ SessionStretch WRITE SetSessionStretch NOTIFY SessionStretchChanged)
     Q_PROPERTY(bool SheetDetail READ SheetDetail WRITE SetSheetDetail NOTIFY SheetDetailChanged)
-    Q_PROPERTY(
-        bool IsInspectorVisible READ IsInspectorVisible WRITE SetIsInspectorVisible NOTIFY IsInspectorVisibleChanged)
-    Q_PROPERTY(double UiScale READ UiScale WRITE SetUiScale NOTIFY UiScaleChanged)
-    Q_PROPERTY(QVariantList UiScaleOptions READ UiScaleOptions CONSTANT)
     // The small panels and prompts: about, guide, welcome, confirmation, crash notice, night vision.
     Q_PROPERTY(halvorn::app::PromptsPanel* Prompts READ Prompts CONSTANT)
     // The frame list: every scanned frame has a row; Rows holds those shown, SheetRows the grid view's lines.
@@ -229,7 +228,6 @@ class MainViewModel final : public QObject, public IDefaultValues {
     // The floating display panel (histogram and stretch) over the frame view; open at start.
     Q_PROPERTY(bool DisplayPanelOpen READ DisplayPanelOpen WRITE SetDisplayPanelOpen NOTIFY DisplayPanelOpenChanged)
     Q_PROPERTY(halvorn::app::Command* ToggleDisplayPanelCommand READ ToggleDisplayPanelCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* ToggleInspectorCommand READ ToggleInspectorCommand CONSTANT)
     // The settings window's switches, temporary folder, outside programs, tool choices and FITS-viewer switch.
     Q_PROPERTY(halvorn::app::SettingsPanel* Settings READ Settings CONSTANT)
     // The selected frame drawn stretched, the reference frame it is blinked against, and the display switches.
@@ -417,13 +415,6 @@ public:
     void SetSessionStretch(bool on);
     bool SheetDetail() const { return m_sheetDetail; }
     void SetSheetDetail(bool on);
-    bool IsInspectorVisible() const { return m_inspectorVisible; }
-    void SetIsInspectorVisible(bool visible);
-    double UiScale() const { return m_uiScale; }
-    void SetUiScale(double scale);
-    static QVariantList UiScaleOptions();
-    // The scale the window proposes for its screen; taken only while the user has not picked one, and not stored.
-    void ApplyAutoUiScale(double scale);
 
     PromptsPanel* Prompts() const { return m_prompts.get(); }
 
@@ -545,8 +536,7 @@ public:
     void SetDisplayPanelOpen(bool open);
     Q_INVOKABLE void ToggleDisplayPanel() { SetDisplayPanelOpen(!DisplayPanelOpen()); }
     Command* ToggleDisplayPanelCommand();
-    Q_INVOKABLE void ToggleInspector() { SetIsInspectorVisible(!IsInspectorVisible()); }
-    Command* ToggleInspectorCommand();
+    LayoutPanel* Layout() const { return m_layout.get(); }
 
     SettingsPanel* Settings() const { return m_settingsPanel.get(); }
     // The panel models, by the names the window binds them under.
@@ -833,9 +823,7 @@ signals:
     void RailByTargetChanged();
     void SessionStretchChanged();
     void SheetDetailChanged();
-    void IsInspectorVisibleChanged();
     void DisplayPanelOpenChanged();
-    void UiScaleChanged();
     void HasResultsChanged();
     void IsRunningChanged();
     void IsCleaningCacheChanged();
@@ -996,6 +984,7 @@ private:
     std::unique_ptr<NoticesPanel> m_notices;
     std::unique_ptr<ScreeningPanel> m_screening;
     std::unique_ptr<MovePanel> m_move;
+    std::unique_ptr<LayoutPanel> m_layout;
     NumberCulture m_culture;
     FrameRowLook m_look;
     BulkCollection<FrameRow*>* m_rows = nullptr;
@@ -1088,9 +1077,6 @@ private:
     bool m_railByTarget = false;
     bool m_sessionStretch = false;
     bool m_sheetDetail = false;
-    bool m_inspectorVisible = true;
-    double m_uiScale = 1;
-    bool m_autoScale = false;
 
 
     std::optional<StorageSummary> m_storage;

@@ -21,8 +21,4 @@ Command* MainViewModel::ToggleDisplayPanelCommand() {
     return m_commands.Get("ToggleDisplayPanel", [this](const QVariant&) { ToggleDisplayPanel(); });
 }
 
-Command* MainViewModel::ToggleInspectorCommand() {
-    return m_commands.Get("ToggleInspector", [this](const QVariant&) { ToggleInspector(); });
-}
-
 } // namespace halvorn::app

@@ -160,7 +160,7 @@ void MainViewController::ShowRestored() {
         const QRect area = screen->availableGeometry();
         const WindowGeometry::Screen pixels{.WorkArea = QRect(area.topLeft() * scaling, area.size() * scaling),
                                             .Scaling = scaling};
-        const auto placement = m_geometry.FirstStart(m_viewModel.UiScale(), pixels,
+        const auto placement = m_geometry.FirstStart(m_viewModel.Layout()->UiScale(), pixels,
                                                      restored.Maximized ? WindowGeometry::State::Maximized
                                                                         : WindowGeometry::State::Normal);
         if (placement) {

@@ -63,7 +63,7 @@ Json RunState(Session& session, const Arguments& args) {
     // The summary of the scan database comes from a background read started at construction.
     session.WaitUntil([&] { return !vm.HasScanCache() || !vm.CacheSummary().isEmpty(); });
     return Json{
-        {"UiScale", vm.UiScale()},
+        {"UiScale", vm.Layout()->UiScale()},
         {"ProfileName", Text(vm.Screening()->ProfileName())},
         {"RejectFor", vm.Screening()->RejectFor()},
         {"TrailThreshold", vm.Screening()->TrailThreshold()},

@@ -46,7 +46,7 @@ protected:
 TEST_F(MainViewModelTest, AFirstStartTakesTheDefaultsAndWritesOnlyTheScanDatabase) {
     auto vm = Make();
     m_services.Settle();
-    EXPECT_EQ(vm->UiScale(), 1.0);
+    EXPECT_EQ(vm->Layout()->UiScale(), 1.0);
     EXPECT_FALSE(vm->CalculateMetrics());
     EXPECT_TRUE(vm->SessionsAsTree());
     EXPECT_EQ(vm->Screening()->ProfileName(), "Balanced");
@@ -80,9 +80,9 @@ TEST_F(MainViewModelTest, StoredValuesAreTakenWithoutSaving) {
     m_services.Settle();
     EXPECT_EQ(vm->Screening()->ProfileName(), "Balanced");
     EXPECT_EQ(vm->Screening()->RejectFor(), 15);
-    EXPECT_EQ(vm->UiScale(), 1.5);
+    EXPECT_EQ(vm->Layout()->UiScale(), 1.5);
     EXPECT_FALSE(vm->Prompts()->WelcomeVisible());
-    EXPECT_FALSE(vm->IsInspectorVisible());
+    EXPECT_FALSE(vm->Layout()->IsInspectorVisible());
     EXPECT_EQ(vm->Status(), "The lock file could not be opened: disk full.");
     EXPECT_TRUE(vm->IsError());
     EXPECT_FALSE(fs::exists(m_folders.SettingsFile()));
@@ -96,20 +96,6 @@ TEST_F(MainViewModelTest, TheWelcomeAndNextStepsTicksAreStoredAtOnce) {
     const AppSettings stored = AppSettings::Load();
     EXPECT_FALSE(stored.ShowWelcome);
     EXPECT_FALSE(stored.ShowNextSteps);
-}
-
-TEST_F(MainViewModelTest, TheScaleFollowsItsRules) {
-    auto vm = Make();
-    vm->ApplyAutoUiScale(1.5);
-    EXPECT_EQ(vm->UiScale(), 1.5);
-    m_services.RunPosted();
-    EXPECT_EQ(AppSettings::Load().UiScale, 1.0) << "an automatic scale is not stored";
-    vm->SetUiScale(1.25);
-    vm->ApplyAutoUiScale(1.75);
-    EXPECT_EQ(vm->UiScale(), 1.25);
-    m_services.RunPosted();
-    EXPECT_EQ(AppSettings::Load().UiScale, 1.25);
-    EXPECT_TRUE(AppSettings::Load().UiScalePicked);
 }
 
 TEST_F(MainViewModelTest, PickedFoldersAreAddedWithoutRepeatsAndSubfoldersTurnedOff) {

@@ -147,7 +147,7 @@ TEST_F(MainWindowTest, AClickedRowIsShownAndProfileStarsAddTheirRings) {
 TEST_F(MainWindowTest, TheStarMarksFlyoutIsDrawnAtTheInterfaceScaleLikeTheWindow) {
     ScanFrames();
     ViewModel().SetSelectedRow(ViewModel().ShownRows().Items().front());
-    ViewModel().SetUiScale(1.5);
+    ViewModel().Layout()->SetUiScale(1.5);
     QQuickItem* button = Item(QStringLiteral("StarMarksButton"));
     ASSERT_TRUE(WaitFor([button] { return button->isVisible(); }));
     EXPECT_DOUBLE_EQ(button->mapRectToScene(button->boundingRect()).height(), 1.5 * button->height());
@@ -283,10 +283,10 @@ TEST_F(MainWindowTest, CtrlCommaOpensOneSettingsWindowThatStoresTheInterfaceSize
     };
     QQuickItem* box = find(settings->contentItem(), QStringLiteral("UiScaleBox"));
     ASSERT_NE(box, nullptr);
-    const int index = ViewModel().UiScaleOptions().indexOf(QVariant(1.5));
+    const int index = ViewModel().Layout()->UiScaleOptions().indexOf(QVariant(1.5));
     ASSERT_GE(index, 0);
     QMetaObject::invokeMethod(box, "activated", Q_ARG(int, index));
-    EXPECT_DOUBLE_EQ(ViewModel().UiScale(), 1.5);
+    EXPECT_DOUBLE_EQ(ViewModel().Layout()->UiScale(), 1.5);
     EXPECT_DOUBLE_EQ(find(settings->contentItem(), QStringLiteral("Scaler"))->scale(), 1.5);
     QQuickItem* mainScaler = Item(QStringLiteral("MainScaler"));
     EXPECT_DOUBLE_EQ(mainScaler->scale(), 1.5);
