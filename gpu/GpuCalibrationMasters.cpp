@@ -4,6 +4,7 @@
 #include "LaunchExtent.h"
 #include "Stream.h"
 
+#include "common/GaussianSigmaPerMad.h"
 #include "common/NumberCulture.h"
 
 #include <algorithm>
@@ -18,7 +19,6 @@ constexpr float FlatFloor = 1e-5f;
 constexpr float VignettingFloor = 0.25f;
 constexpr double HotPixelFactor = 12;
 constexpr double HotPixelSpreadFloor = 0.5;
-constexpr double MadToSigma = 1.4826;
 
 std::size_t PixelCount(int width, int height) {
     if (width < 0 || height < 0) {
@@ -304,7 +304,7 @@ int GpuCalibrationMasters::DetectHotPixelsInDark(std::span<const float> dark, in
     }
     const auto middle = deviations.begin() + static_cast<std::ptrdiff_t>(deviations.size() / 2);
     std::nth_element(deviations.begin(), middle, deviations.end());
-    const double spread = MadToSigma * static_cast<double>(*middle);
+    const double spread = halvorn::GaussianSigmaPerMad * static_cast<double>(*middle);
     const double threshold = HotPixelFactor * std::max(HotPixelSpreadFloor * dataUnit, spread);
     int count = 0;
     for (std::size_t i = 0; i < dark.size(); ++i) {

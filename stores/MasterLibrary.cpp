@@ -1,7 +1,11 @@
 #include "stores/MasterLibrary.h"
 
 #include "common/AsciiCase.h"
+#include "common/EchoedText.h"
+#include "common/FailureReason.h"
+#include "common/ReaderErrors.h"
 #include "pictures/FitsReader.h"
+#include "pictures/PixelDataCheck.h"
 #include "stores/MasterHeader.h"
 #include "stores/StoreAccess.h"
 
@@ -126,9 +130,23 @@ MasterLibrary::MasterLibrary(fs::path database, NumberCulture culture)
     });
 }
 
+std::optional<std::string> MasterLibrary::Unusable(const fs::path& path) {
+    try {
+        return PixelDataCheck::Missing(path);
+    } catch (const InvalidDataException& error) {
+        return error.what();
+    } catch (const NotSupportedException& error) {
+        return error.what();
+    } catch (const fs::filesystem_error& error) {
+        return FailureReason(error);
+    }
+}
+
 MasterInfo MasterLibrary::Remember(const fs::path& path, MasterKind kind) const {
     const auto full = fs::absolute(path).lexically_normal();
     const auto header = FitsReader::ReadHeaderOnly(full);
+    if (const std::optional<std::string> missing = PixelDataCheck::Missing(full))
+        throw InvalidDataException(fmt::format("The master {} cannot be used: {}.", EchoedPath(full), *missing));
     const auto size = static_cast<std::int64_t>(fs::file_size(full));
     const std::int64_t modified = FileTicks(full);
     const int bin = FitsReader::AnalysisBin(header);

@@ -27,8 +27,12 @@ public:
 
     // Reads the master's header and file state and inserts or updates its row (the first time it was added is
     // kept); the row's kind becomes `kind`. A header that cannot be read fails with the reader's error
-    // (InvalidDataException, NotSupportedException, or the file system's error) and writes nothing.
+    // (InvalidDataException, NotSupportedException, or the file system's error) and writes nothing; so does a file
+    // without the pixels its header announces (InvalidDataException naming the file and why).
     MasterInfo Remember(const std::filesystem::path& path, MasterKind kind) const;
+    // Why a master file cannot serve (it lacks pixels its header announces, or its header cannot be read); none
+    // for a usable one. Reads the header alone.
+    static std::optional<std::string> Unusable(const std::filesystem::path& path);
     // Marks the master as used now; nothing when it is not remembered.
     void Touch(const std::string& path) const;
     // Whether a row has exactly this path. Throws std::runtime_error ("The scan database cannot be read: ...") when

@@ -4,6 +4,7 @@
 #include "common/ReaderErrors.h"
 #include "pictures/FitsReader.h"
 #include "stores/MasterHeader.h"
+#include "stores/MasterLibrary.h"
 
 #include <fmt/format.h>
 
@@ -156,8 +157,11 @@ std::string MasterScan::ToString() const {
     std::string masters;
     for (const auto& master : Masters)
         masters += (masters.empty() ? "" : ", ") + master.ToString();
-    return fmt::format("MasterScan {{ Masters = [{}], FilesLooked = {}, Skipped = {} }}", masters, FilesLooked,
-                       Skipped);
+    std::string refused;
+    for (const auto& master : Refused)
+        refused += fmt::format("{}{} ({})", refused.empty() ? "" : ", ", master.Path, master.Reason);
+    return fmt::format("MasterScan {{ Masters = [{}], FilesLooked = {}, Skipped = {}, Refused = [{}] }}", masters,
+                       FilesLooked, Skipped, refused);
 }
 
 MasterScan MasterScanner::Scan(const fs::path& folder, std::stop_token stop) {
@@ -168,10 +172,17 @@ MasterScan MasterScanner::Scan(const fs::path& folder, std::stop_token stop) {
         if (scan.FilesLooked >= MostFilesLooked)
             return false;
         ++scan.FilesLooked;
-        if (auto master = Classify(path))
+        auto master = Classify(path);
+        std::optional<std::string> refusal;
+        if (master)
+            refusal = MasterLibrary::Unusable(path);
+        if (master && !refusal) {
             scan.Masters.push_back(std::move(*master));
-        else
+        } else {
             ++scan.Skipped;
+            if (refusal)
+                scan.Refused.push_back(RefusedMaster{.Path = path.string(), .Reason = std::move(*refusal)});
+        }
         return true;
     });
     return scan;

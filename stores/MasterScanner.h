@@ -21,10 +21,19 @@ struct FoundMaster {
     std::string ToString() const;
 };
 
+// A file that names itself a master but cannot serve as one, and why.
+struct RefusedMaster {
+    std::string Path{}; // as listed
+    std::string Reason{}; // "it holds 0 of the 96 bytes of pixels its header announces"
+
+    bool operator==(const RefusedMaster&) const = default;
+};
+
 struct MasterScan {
     std::vector<FoundMaster> Masters{}; // in listing order
     int FilesLooked = 0;                // files classified: the masters and the skipped
-    int Skipped = 0;                    // files that are not masters or whose header cannot be read
+    int Skipped = 0;                    // files that are not masters, whose header cannot be read, or refused
+    std::vector<RefusedMaster> Refused{}; // masters by their headers that lack their pixels, in listing order
 
     bool operator==(const MasterScan&) const = default;
     std::string ToString() const;
@@ -39,7 +48,8 @@ public:
     static constexpr int MostFilesLooked = 600;
 
     // Classifies the FITS and XISF files of the tree, in listing order, until 600 have been looked at. A file whose
-    // header cannot be read counts as skipped. A stop request ends the scan with std::runtime_error("The master
+    // header cannot be read counts as skipped; a master whose file lacks the pixels its header announces (a
+    // header-only file) is skipped and listed as refused, with its reason. A stop request ends the scan with std::runtime_error("The master
     // search was cancelled."), returning nothing.
     static MasterScan Scan(const std::filesystem::path& folder, std::stop_token stop = {});
 

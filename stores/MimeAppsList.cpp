@@ -1,10 +1,10 @@
 #include "stores/MimeAppsList.h"
 
+#include "common/AsciiCase.h"
 #include "stores/AtomicFile.h"
 #include "stores/XdgFolders.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -180,9 +180,7 @@ std::vector<std::filesystem::path> MimeAppsList::UserFilesInReadOrder() {
         std::string_view rest = desktops;
         while (!rest.empty()) {
             const auto colon = rest.find(':');
-            std::string name(rest.substr(0, colon));
-            std::transform(name.begin(), name.end(), name.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            const std::string name = ToAsciiLower(rest.substr(0, colon));
             if (!name.empty() && name.find('/') == std::string::npos) {
                 files.push_back(user.parent_path() / (name + "-mimeapps.list"));
             }

@@ -50,4 +50,21 @@ std::vector<FrameScan::Lookup> LookUpAllForScan(ScanCache& cache, const std::vec
     return lookups;
 }
 
+void ScanCacheRecords::Flush() {
+    m_cache.Flush();
+}
+
+int ScanCacheRecords::ForgetMissingUnder(const std::vector<std::string>& folders, bool subfolders,
+                                         const std::set<std::string>& listed) {
+    return m_cache.ForgetMissingUnder(folders, subfolders, listed);
+}
+
+FrameScan::Lookup ScanCacheRecords::LookUp(const std::filesystem::path& file) {
+    return LookUpForScan(m_cache, file);
+}
+
+std::vector<FrameScan::Lookup> ScanCacheRecords::LookUpAll(const std::vector<std::filesystem::path>& files) {
+    return LookUpAllForScan(m_cache, files);
+}
+
 } // namespace halvorn::app

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "workflow/FrameScan.h"
+#include "workflow/ScanRecords.h"
 
 #include <filesystem>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace halvorn::app {
@@ -17,5 +20,21 @@ FrameScan::Lookup LookUpForScan(ScanCache& cache, const std::filesystem::path& p
 // LookUpForScan of every file, the answers in the order of the files: the stored ones are read together
 // (ScanCache::TryGetMany), much sooner than one by one when most frames were scanned before.
 std::vector<FrameScan::Lookup> LookUpAllForScan(ScanCache& cache, const std::vector<std::filesystem::path>& paths);
+
+// The scan database as the engine's folder scan reaches it: the look-ups above, flushing and forgetting the frames
+// whose files are gone. The cache must outlive it.
+class ScanCacheRecords final : public ScanRecords {
+public:
+    explicit ScanCacheRecords(ScanCache& cache) : m_cache(cache) {}
+
+    void Flush() override;
+    int ForgetMissingUnder(const std::vector<std::string>& folders, bool subfolders,
+                           const std::set<std::string>& listed) override;
+    FrameScan::Lookup LookUp(const std::filesystem::path& file) override;
+    std::vector<FrameScan::Lookup> LookUpAll(const std::vector<std::filesystem::path>& files) override;
+
+private:
+    ScanCache& m_cache;
+};
 
 } // namespace halvorn::app

@@ -81,6 +81,10 @@ std::filesystem::path XdgFolders::DataHome() {
     return XdgFolder("XDG_DATA_HOME", std::filesystem::path(".local") / "share");
 }
 
+std::filesystem::path XdgFolders::CacheHome() {
+    return XdgFolder("XDG_CACHE_HOME", ".cache");
+}
+
 std::filesystem::path XdgFolders::Documents() {
     if (auto named = UserDirectory("DOCUMENTS"); !named.empty()) {
         return named;

@@ -21,6 +21,9 @@ public:
     // $XDG_DATA_HOME when it holds an absolute path, else ~/.local/share; empty without a home folder.
     static std::filesystem::path DataHome();
 
+    // $XDG_CACHE_HOME when it holds an absolute path, else ~/.cache; empty without a home folder.
+    static std::filesystem::path CacheHome();
+
     // The user's documents folder as xdg-user-dirs names it (XDG_DOCUMENTS_DIR in "user-dirs.dirs" of the
     // configuration folder, "$HOME" standing for the home folder), else ~/Documents; empty without a home folder.
     static std::filesystem::path Documents();

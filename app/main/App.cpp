@@ -9,7 +9,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <utility>
 
 namespace halvorn::app {
@@ -81,7 +83,23 @@ void App::Open(const QStringList& files) {
     // the program sees what reached it.
     std::fputs(("Files to open: " + files.join("; ") + '\n').toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
-    m_shell->ViewModel().OpenFiles(files);
+    QStringList frames;
+    QString folder;
+    for (const QString& file : files) {
+        std::error_code error;
+        if (std::filesystem::is_directory(file.toStdString(), error)) {
+            folder = folder.isEmpty() ? file : folder;
+        } else {
+            frames << file;
+        }
+    }
+    // Files open as they always do; a folder named without them is scanned as one chosen in the window is.
+    if (!frames.isEmpty()) {
+        m_shell->ViewModel().OpenFiles(frames);
+    } else if (!folder.isEmpty()) {
+        m_shell->ViewModel().SetFolderPath(folder);
+        m_shell->ViewModel().ScanChosenFolders();
+    }
 }
 
 } // namespace halvorn::app

@@ -66,8 +66,9 @@ FileOpenRouter::Files FileOpenRouter::FilesIn(const std::vector<std::string>& te
             }
         }
         std::error_code error;
-        if (!fs::is_regular_file(path, error) ||
-            !(m_frameFiles.IsFitsFile(path) || FitsReader::IsPicture(path) || TiffReader::IsTiff(path))) {
+        const bool folder = fs::is_directory(path, error);
+        if (!folder && (!fs::is_regular_file(path, error) || !(m_frameFiles.IsFitsFile(path) ||
+                                                              FitsReader::IsPicture(path) || TiffReader::IsTiff(path)))) {
             continue;
         }
         auto full = fs::absolute(path, error);

@@ -11,7 +11,7 @@
 
 namespace halvorn::app {
 
-// Brings files to open (from the command line, from a later start of the program, from drops on the window) to
+// Brings files and folders to open (from the command line, from a later start of the program, from drops on the window) to
 // the one handler that opens them, queueing them until that handler subscribes: files can arrive before the main
 // window exists.
 class FileOpenRouter {
@@ -23,8 +23,8 @@ public:
     explicit FileOpenRouter(const FrameFiles& frameFiles) : m_frameFiles(frameFiles) {}
 
     // The openable files the texts name, as full paths, each once, in order: frames, TIFF files and ordinary
-    // pictures that exist. Blank texts, options (a leading "-") and sign-in links are never files; a "file://" URI
-    // stands for its local path.
+    // pictures that exist, and folders (opened by scanning them). Blank texts, options (a leading "-") and sign-in
+    // links are never files; a "file://" URI stands for its local path.
     Files FilesIn(const std::vector<std::string>& texts) const;
 
     // Delivers the files on the calling thread, or queues them while no handler is subscribed. An empty list does

@@ -2,6 +2,7 @@
 
 #include "services/InstanceMessage.h"
 #include "stores/SyncPaths.h"
+#include "stores/XdgFolders.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -22,6 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr mode_t PrivateFolderMode = 0700;
+// The sockets' folder under the cache folder's "Halvorn", when the temporary folder's name is taken.
+constexpr std::string_view PrivateFolderName = "instance";
 
 // FNV-1a: a short, stable name for a lock path (the same in every build, unlike std::hash).
 std::uint64_t NameHash(const std::string& text) {
@@ -98,10 +101,23 @@ fs::path InstanceSocket::Folder() {
     if (error) {
         temporary = "/tmp";
     }
-    return temporary / fmt::format("{}-{}", SyncPaths::DataFolderName, geteuid());
+    // Anyone may create a name in the temporary folder: one made first by another user (or anything else than our
+    // own closed folder) is passed over for a folder under our own cache folder, which every start of ours picks
+    // alike. Without a cache folder the shared name is kept, and PrepareFolder refuses it with the reason.
+    const fs::path shared = temporary / fmt::format("{}-{}", SyncPaths::DataFolderName, geteuid());
+    struct stat status {};
+    const bool free = lstat(shared.c_str(), &status) != 0 && errno == ENOENT;
+    if (free || IsPrivateFolder(shared)) {
+        return shared;
+    }
+    const fs::path cache = XdgFolders::CacheHome();
+    return cache.empty() ? shared : cache / SyncPaths::DataFolderName / PrivateFolderName;
 }
 
 void InstanceSocket::PrepareFolder(const fs::path& folder) {
+    // The folders above it (the cache folder's "Halvorn") are ordinary folders of the user.
+    std::error_code ignored;
+    fs::create_directories(folder.parent_path(), ignored);
     if (mkdir(folder.c_str(), PrivateFolderMode) != 0 && errno != EEXIST) {
         throw std::runtime_error(fmt::format("Could not create {}: {}.", folder.string(), std::strerror(errno)));
     }

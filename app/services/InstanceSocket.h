@@ -10,8 +10,10 @@
 namespace halvorn::app {
 
 // Where the running program listens for later starts, and how a later start reaches it. The socket lives in a
-// folder only the user can enter: "Halvorn" in $XDG_RUNTIME_DIR, else "Halvorn-<user id>" in the temporary folder,
-// made with mode 0700 and used only when it is a real folder owned by the user with no access for anyone else.
+// folder only the user can enter: "Halvorn" in $XDG_RUNTIME_DIR, else "Halvorn-<user id>" in the temporary folder
+// when that name is free or the user's own folder closed to everyone else (mode 0700), else "Halvorn/instance" in
+// the user's cache folder; made with mode 0700 and used only when it is a real folder owned by the user with no
+// access for anyone else.
 // The socket's name is derived from the lock file's path, so two data folders never share one socket.
 class InstanceSocket {
 public:

@@ -1,5 +1,6 @@
 #include "viewmodels/FrameImages.h"
 
+#include "display/Preview.h"
 #include "measure/FrameResult.h"
 #include "measure/StarProfile.h"
 #include "pictures/FitsReader.h"

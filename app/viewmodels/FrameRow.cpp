@@ -1,9 +1,9 @@
 #include "viewmodels/FrameRow.h"
 
+#include "catalog/BatchTargetGuess.h"
 #include "common/InvariantNumber.h"
 #include "grading/SessionRules.h"
 #include "measure/Elongation.h"
-#include "viewmodels/BatchTargetGuess.h"
 #include "viewmodels/FrameImageSource.h"
 #include "viewmodels/PropertyRule.h"
 #include "viewmodels/ReasonTags.h"
@@ -131,21 +131,12 @@ QString FrameRow::ListPieces::ToString() const {
 FrameRow::FrameRow(std::shared_ptr<FrameResult> result, const FrameRowLook& look, QObject* parent)
     : QObject(parent), m_result(std::move(result)), m_look(look), m_name(QFileInfo(Q(m_result->Path)).fileName()) {
     BuildShortName();
-    NameTarget(*m_result);
+    BatchTargetGuess::NameFrame(*m_result);
     m_targetName = Q(m_result->Object.value_or(""));
     m_reasons = Joined(m_result->Reasons, "; ");
     m_warnings = Joined(m_result->Warnings, "; ");
 }
 
-void FrameRow::NameTarget(FrameResult& result) {
-    if (!result.IsLightFrame()) {
-        return;
-    }
-    std::string target = BatchTargetGuess::ObjectOrGuess(result.Object.value_or(""), result.Path);
-    if (!target.empty() && target != result.Object.value_or("")) {
-        result.Object = std::move(target);
-    }
-}
 
 void FrameRow::BuildShortName() {
     const int dot = static_cast<int>(m_name.lastIndexOf('.'));

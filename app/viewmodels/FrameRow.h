@@ -113,10 +113,6 @@ public:
     // into the record so sessions, stacks and reports see it too.
     FrameRow(std::shared_ptr<FrameResult> result, const FrameRowLook& look, QObject* parent = nullptr);
 
-    // The same naming on its own, safe on any thread: a record named on a scan worker costs its row nothing, as
-    // naming it again changes nothing.
-    static void NameTarget(FrameResult& result);
-
     const FrameResult& Result() const { return *m_result; }
     std::shared_ptr<FrameResult> SharedResult() const { return m_result; }
 

@@ -2,7 +2,6 @@
 
 #include "common/NanOrder.h"
 #include "display/HistogramSource.h"
-#include "display/Preview.h"
 #include "measure/DetectionOptions.h"
 #include "measure/Elongation.h"
 #include "measure/FieldMapper.h"
@@ -339,8 +338,6 @@ void MainViewModel::ShowPreview(FrameRow* row) {
             if (options.Whiskers || options.ProfileStars) {
                 rendered->Stars = result->Stars;
             }
-            const auto& stretch = options.Stretch;
-            const auto curve = Preview::Curve(*image, options.MaxWidth, stretch.Strength, stretch.Black, stretch.White);
             rendered->Source = HistogramSource::From(image->Data, image->Width, image->Height);
             if (rendered->IsPicture) {
                 auto [display, stretched] = PictureFiles::ColourPreview(result->Path, options.MaxWidth, *image);
@@ -348,11 +345,9 @@ void MainViewModel::ShowPreview(FrameRow* row) {
                 rendered->WasStretched = stretched;
                 rendered->Histogram = rendered->Source->With(std::nullopt, HistogramLevels);
             } else {
-                const auto display = Preview::Render(*image, rendered->Stars, options.MaxWidth, options.Threshold,
-                                                     StretchSetting::AutoStrength, StretchSetting::AutoBlack,
-                                                     options.ProfileStars, options.Whiskers, curve);
-                rendered->Picture = ScreenBitmap(display, night);
-                rendered->Histogram = rendered->Source->With(curve, HistogramLevels);
+                const auto drawn = DrawFrame(*image, rendered->Stars, options);
+                rendered->Picture = ScreenBitmap(drawn.Picture, night);
+                rendered->Histogram = rendered->Source->With(drawn.Curve, HistogramLevels);
                 if (!result->Stars.empty()) {
                     const auto profile =
                         StarProfile::Stack(*image, result->Stars, ProfileHalfSize, ProfileFactor, ProfileStars);
@@ -449,15 +444,10 @@ void MainViewModel::Restretch() {
         m_restretchRender.Submit(
             [kept, options, &night](std::stop_token) {
                 auto redrawn = std::make_shared<Rendered>(*kept);
-                const auto& stretch = options.Stretch;
-                const auto curve =
-                    Preview::Curve(*kept->Image, options.MaxWidth, stretch.Strength, stretch.Black, stretch.White);
-                const auto display = Preview::Render(*kept->Image, kept->Stars, options.MaxWidth, options.Threshold,
-                                                     StretchSetting::AutoStrength, StretchSetting::AutoBlack,
-                                                     options.ProfileStars, options.Whiskers, curve);
-                redrawn->Picture = ScreenBitmap(display, night);
+                const auto drawn = DrawFrame(*kept->Image, kept->Stars, options);
+                redrawn->Picture = ScreenBitmap(drawn.Picture, night);
                 redrawn->Histogram =
-                    kept->Source ? std::optional(kept->Source->With(curve, HistogramLevels)) : std::nullopt;
+                    kept->Source ? std::optional(kept->Source->With(drawn.Curve, HistogramLevels)) : std::nullopt;
                 return redrawn;
             },
             [this, kept](Outcome<std::shared_ptr<Rendered>> outcome) {

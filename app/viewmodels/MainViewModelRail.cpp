@@ -1,11 +1,11 @@
 // The main view model's sessions, rail and target corrections.
 #include "viewmodels/MainViewModel.h"
 
+#include "catalog/TargetCleanser.h"
 #include "grading/SessionRules.h"
 #include "viewmodels/FolderPaths.h"
 #include "viewmodels/PropertyRule.h"
 #include "viewmodels/SearchWords.h"
-#include "viewmodels/TargetCleanser.h"
 
 #include <algorithm>
 #include <iterator>

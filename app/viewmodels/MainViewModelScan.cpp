@@ -7,6 +7,7 @@
 #include "stores/ScanLookup.h"
 #include "viewmodels/PropertyRule.h"
 #include "viewmodels/RecentFolderItem.h"
+#include "workflow/FolderScan.h"
 #include "workflow/NightGrading.h"
 
 #include <QDateTime>
@@ -17,7 +18,6 @@
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
-#include <unordered_map>
 #include <utility>
 
 namespace halvorn::app {
@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t RowsPerTick = 250;
-constexpr std::size_t LookupsAtOnce = 1000; // the frames looked up in the database together
 constexpr std::chrono::milliseconds DrainInterval{120};
 constexpr std::chrono::milliseconds FirstPassGap{400};
 constexpr auto RateWindow = std::chrono::seconds(20);
@@ -151,64 +150,27 @@ bool MainViewModel::StartScan(bool bypassStore) {
               false);
     const FrameFiles files = m_frameFiles;
     ScanCache* cache = m_scanCache.get(); // closed only after the runner has joined this run
-    const std::string rejected =
-        QString::fromStdString(m_settings.Settings().RejectedSubfolder).trimmed().toStdString();
-    std::vector<std::string> rowPaths;
+    FolderScan::ListRequest request{
+        .Folders = folders,
+        .Subfolders = run->Subfolders,
+        .RejectedSubfolder = QString::fromStdString(m_settings.Settings().RejectedSubfolder).trimmed().toStdString()};
     for (const FrameRow* row : m_allRows) {
-        rowPaths.push_back(row->Result().Path);
+        request.Shown.push_back(row->Result().Path);
     }
     m_runner.StartLong<ScanListing>(
-        [files, folders, subfolders = run->Subfolders, cache, rejected, rowPaths](std::stop_token stop) {
-            ScanListing listing{.Files = files.ForScan(folders, subfolders, stop)};
-            std::erase_if(listing.Files.Frames, [&](const fs::path& file) {
-                return std::any_of(folders.begin(), folders.end(),
-                                   [&](const fs::path& root) { return InRejectedSubfolder(rejected, root, file); });
-            });
-            std::set<std::string> listed;
-            for (const auto& file : listing.Files.Frames) {
-                listed.insert(file.string());
+        [files, cache, request = std::move(request)](std::stop_token stop) {
+            std::optional<ScanCacheRecords> records;
+            if (cache != nullptr) {
+                records.emplace(*cache);
             }
-            if (cache != nullptr && !stop.stop_requested()) {
-                std::vector<std::string> roots;
-                for (const auto& folder : folders) {
-                    roots.push_back(folder.string());
-                }
-                try {
-                    cache->Flush();
-                    listing.Forgotten = cache->ForgetMissingUnder(roots, subfolders, listed);
-                } catch (const ScanDatabaseError& error) {
-                    // A database that refuses changes keeps its stale records; the frames are scanned all the same.
-                    listing.StoreError = error.what();
-                }
-            }
-            for (const auto& path : rowPaths) {
-                std::error_code error;
-                if (!listed.contains(path) && !fs::exists(path, error)) {
-                    listing.Vanished.push_back(path);
-                }
-            }
-            return listing;
+            return FolderScan::List(files, request, records ? &*records : nullptr, stop);
         },
         [this, run](Outcome<ScanListing> listed) { OnListed(run, std::move(listed)); }, run->Stop.get_token());
     return true;
 }
 
 bool MainViewModel::InRejectedSubfolder(const std::string& subfolder, const fs::path& root, const fs::path& file) {
-    const fs::path folder = file.parent_path();
-    if (subfolder.empty() || !PathComparer::IsUnder(folder.string(), root.string())) {
-        return false;
-    }
-    const fs::path relative = folder.lexically_relative(root);
-    if (relative.empty() || relative == ".") {
-        return false;
-    }
-    const QString name = QString::fromStdString(subfolder);
-    for (auto part = relative.begin(); part != relative.end(); ++part) {
-        if (name.compare(QString::fromStdString(part->string()), Qt::CaseInsensitive) == 0) {
-            return true;
-        }
-    }
-    return false;
+    return FolderScan::InRejectedSubfolder(subfolder, root, file);
 }
 
 void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanListing> listed) {
@@ -321,50 +283,18 @@ void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanLi
     auto culture = std::make_shared<NumberCulture>(m_culture);
     m_runner.StartLong<FrameScan::Result>(
         [run, cache, options = std::move(options), culture](std::stop_token stop) {
-            FrameScan::LookUpFrame lookUp;
+            std::optional<ScanCacheRecords> records;
             if (cache != nullptr) {
-                // The frames are looked up together first, much sooner than one by one, a part at a time so that a
-                // stop is heard; the scan then asks for each file once. A rescan reads every frame and stores it
-                // again.
-                auto answers = std::make_shared<std::unordered_map<std::string, FrameScan::Lookup>>();
-                const auto& files = options.Inputs;
-                for (std::size_t begin = 0; !run->BypassStore && begin < files.size() && !stop.stop_requested();
-                     begin += LookupsAtOnce) {
-                    const std::vector<fs::path> part(
-                        files.begin() + static_cast<std::ptrdiff_t>(begin),
-                        files.begin() + static_cast<std::ptrdiff_t>(std::min(files.size(), begin + LookupsAtOnce)));
-                    auto lookups = LookUpAllForScan(*cache, part);
-                    for (std::size_t i = 0; i < lookups.size(); ++i) {
-                        answers->emplace(part[i].string(), std::move(lookups[i]));
-                    }
-                }
-                lookUp = [run, cache, answers](const fs::path& path) {
-                    const auto answer = answers->find(path.string());
-                    FrameScan::Lookup found =
-                        answer != answers->end() ? std::exchange(answer->second, {}) : LookUpForScan(*cache, path);
-                    if (run->BypassStore) {
-                        found.Stored.reset();
-                    }
-                    if (found.Stored) {
-                        FrameRow::NameTarget(*found.Stored);
-                    }
-                    return found;
-                };
+                records.emplace(*cache);
             }
-            // Rows are named on the workers (stored frames in parallel, as they are looked up): guessing targets
-            // from paths is the costliest part of making a row, and the row's own naming then changes nothing.
-            const FrameScan scan(std::move(lookUp), *culture);
-            return scan.Run(
-                options,
+            return FolderScan::Scan(
+                options, records ? &*records : nullptr, run->BypassStore, *culture,
                 [run](FrameScan::Progress progress) {
                     if (progress.StoreError) {
                         run->NoteStoreError(*progress.StoreError);
                     }
                     // Frames finished after a stop are stored but not shown: the next scan finds them stored.
                     if (!run->Stop.stop_requested()) {
-                        if (progress.Kind != FrameScan::Outcome::Stored) {
-                            FrameRow::NameTarget(progress.Record);
-                        }
                         run->Push(std::move(progress.Record), progress.Kind == FrameScan::Outcome::Stored);
                     }
                 },

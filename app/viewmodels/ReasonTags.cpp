@@ -1,6 +1,6 @@
 #include "viewmodels/ReasonTags.h"
 
-#include "viewmodels/TargetText.h"
+#include "catalog/TargetText.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "measure/FrameResult.h"
-#include "workflow/FrameFiles.h"
+#include "workflow/FolderScan.h"
 
 #include <atomic>
 #include <cstddef>
@@ -15,15 +15,8 @@
 
 namespace halvorn::app {
 
-// What a run's listing found: the files (without products and copies, and without the rejected subfolder), the
-// stored frames forgotten because their files are gone, the rows whose files vanished, and the scan database's
-// refusal to forget (the scan goes on without it).
-struct ScanListing {
-    ScanFiles Files;
-    int Forgotten = 0;
-    std::vector<std::string> Vanished{};
-    std::optional<std::string> StoreError{};
-};
+// What a run's listing found (FolderScan::List).
+using ScanListing = FolderScan::Listing;
 
 // The state one scan run shares with its background work: its generation, its stop source, the queue of finished
 // frames and the counters the workers raise. Each run has its own, so a run that outlives its cancellation (its

@@ -21,14 +21,21 @@ QImage ScreenBitmap(const PreviewImage& preview, const NightVision& night) {
     return image;
 }
 
+FramePreview::Drawn DrawFrame(const FitsImage& image, std::span<const Star> stars, const RenderOptions& options) {
+    return FramePreview::Draw(image, stars,
+                              {.Width = options.MaxWidth,
+                               .Strength = options.Stretch.Strength,
+                               .Black = options.Stretch.Black,
+                               .White = options.Stretch.White,
+                               .EllipLimit = options.Threshold,
+                               .Marks = options.ProfileStars,
+                               .Sticks = options.Whiskers});
+}
+
 QImage RenderFrameForScreen(const FrameResult& frame, const RenderOptions& options, const NightVision& night) {
     const FitsImage image = FitsReader::Read(frame.Path);
     const std::vector<Star> stars = options.Whiskers || options.ProfileStars ? frame.Stars : std::vector<Star>{};
-    const auto& stretch = options.Stretch;
-    const auto curve = Preview::Curve(image, options.MaxWidth, stretch.Strength, stretch.Black, stretch.White);
-    return ScreenBitmap(Preview::Render(image, stars, options.MaxWidth, options.Threshold, StretchSetting::AutoStrength,
-                                        StretchSetting::AutoBlack, options.ProfileStars, options.Whiskers, curve),
-                        night);
+    return ScreenBitmap(DrawFrame(image, stars, options).Picture, night);
 }
 
 } // namespace halvorn::app

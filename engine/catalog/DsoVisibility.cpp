@@ -1,5 +1,8 @@
 #include "catalog/DsoVisibility.h"
 
+#include "common/GaussianSigmaPerMad.h"
+#include "measure/Stats.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -10,23 +13,12 @@ namespace halvorn {
 
 namespace {
 
-constexpr double NoiseScale = 1.4826;
 constexpr double SmallestInnerCells = 2.5;
 constexpr double LargestInnerCells = 90;
 // The ring is sampled with about this many cells across its diameter, whatever the object's size.
 constexpr double SamplesAcross = 80;
 constexpr size_t MinInner = 4;
 constexpr size_t MinRing = 8;
-
-// The upper median: the element at index count / 2 of the ascending order; 0 when empty.
-double UpperMedian(std::vector<double> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
 
 bool StandsOut(const PreviewLuminance& luminance, double c, double r, double sizePx, double scale) {
     const double inner = std::clamp(0.5 * sizePx * scale, SmallestInnerCells, LargestInnerCells);
@@ -53,13 +45,13 @@ bool StandsOut(const PreviewLuminance& luminance, double c, double r, double siz
     if (innerSamples.size() < MinInner || ringSamples.size() < MinRing) {
         return true;
     }
-    const double background = UpperMedian(ringSamples);
+    const double background = Stats::UpperMedian(ringSamples);
     std::vector<double> deviations;
     deviations.reserve(ringSamples.size());
     for (const double value : ringSamples) {
         deviations.push_back(std::abs(value - background));
     }
-    const double sigma = std::max(0.5, NoiseScale * UpperMedian(deviations));
+    const double sigma = std::max(0.5, GaussianSigmaPerMad * Stats::UpperMedian(deviations));
     double sum = 0;
     double brightest = innerSamples.front();
     for (const double value : innerSamples) {

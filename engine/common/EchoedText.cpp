@@ -51,4 +51,6 @@ std::string EchoedText(std::string_view fromFile, std::size_t limit) {
     return echoed;
 }
 
+std::string EchoedPath(const std::filesystem::path& path) { return EchoedText(path.string(), PathEchoLimit); }
+
 } // namespace halvorn

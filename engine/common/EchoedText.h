@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,9 @@ namespace halvorn {
 // damaged file cannot fill the status line or steer the terminal.
 inline constexpr std::size_t EchoLimit = 80;
 std::string EchoedText(std::string_view fromFile, std::size_t limit = EchoLimit);
+
+// A path named in a message, cleaned as EchoedText cleans a value but with room for a deep folder.
+inline constexpr std::size_t PathEchoLimit = 1024;
+std::string EchoedPath(const std::filesystem::path& path);
 
 } // namespace halvorn

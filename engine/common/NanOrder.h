@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <concepts>
+#include <cstddef>
+#include <span>
 
 namespace halvorn {
 
@@ -21,6 +24,17 @@ struct NanOrder {
 
     // Lets the order serve directly as a comparator: std::sort(begin, end, NanOrder{}).
     template <std::floating_point T> bool operator()(T a, T b) const noexcept { return Less(a, b); }
+
+    // The upper median in this order: the value at index count / 2, 0 for no values. Reorders the values. The
+    // measurements take it as Stats::UpperMedian; areas below them (the solver) call it here.
+    template <std::floating_point T> static T UpperMedian(std::span<T> values) {
+        if (values.empty()) {
+            return 0;
+        }
+        const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+        std::nth_element(values.begin(), middle, values.end(), NanOrder{});
+        return *middle;
+    }
 };
 
 } // namespace halvorn

@@ -16,9 +16,6 @@ constexpr std::size_t GreenPlane = 1;
 
 constexpr std::size_t Lanes = 8;
 
-// ColourBalance::ApplyEight is always inlined here, so no call passes a vector between the AVX2 copy below and the
-// plain one: the compiler's note that such calls would differ between them does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 // ColourBalance::ApplyRow's samples, eight at a time; compiled for AVX2 and for any x86-64, the copy chosen when the
 // program loads.

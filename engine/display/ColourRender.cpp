@@ -1,9 +1,11 @@
 #include "display/ColourRender.h"
 
+#include "common/GaussianSigmaPerMad.h"
 #include "common/RadixSort.h"
 #include "display/ColourBalance.h"
 #include "display/SortedDeviation.h"
 #include "display/StretchLevel.h"
+#include "measure/Photometry.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -21,7 +23,6 @@ namespace halvorn {
 
 namespace {
 
-constexpr double NoFlux = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t FewestSkyPixels = 12;
 constexpr std::size_t MostGainStars = 250;
 constexpr std::size_t FewestRatios = 12;
@@ -34,7 +35,6 @@ constexpr double LargestGain = 8;
 constexpr std::size_t FewestCurveSamples = 64;
 constexpr std::size_t FewestLowSamples = 32;
 constexpr double LowFraction = 0.4;
-constexpr double GaussianSigmaPerMad = 1.4826;
 constexpr double UndeterminedHint = std::numeric_limits<double>::quiet_NaN();
 constexpr double CurveWhite = 1.0;
 constexpr double NoShadowWidening = 1.0;
@@ -104,47 +104,19 @@ Stretch::Rgb Lifted(const Stretch::Rgb& level) {
 double ColourRender::ApertureFlux(std::span<const float> plane, int width, int height, double x, double y,
                                   double radius) {
     assert(plane.size() >= static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(radius)) {
-        return NoFlux;
-    }
-    const double centreX = std::nearbyint(x);
-    const double centreY = std::nearbyint(y);
     const double inner = radius + std::max(3.5, 0.55 * radius);
     const double outer = inner + std::max(4.5, 0.65 * radius);
-    const double half = std::ceil(outer + 1);
-    if (centreX - half < 0 || centreY - half < 0 || centreX + half > width - 1.0 || centreY + half > height - 1.0) {
-        return NoFlux;
-    }
-
-    const int left = static_cast<int>(centreX - half);
-    const int right = static_cast<int>(centreX + half);
-    const int bottom = static_cast<int>(centreY - half);
-    const int top = static_cast<int>(centreY + half);
-    double sum = 0;
-    std::size_t count = 0;
+    const Photometry::Ring options{.Radius = radius,
+                                   .RingInner = inner,
+                                   .RingOuter = outer,
+                                   .BoxReach = outer + 1,
+                                   .FewestRingPixels = FewestSkyPixels,
+                                   .Sky = Photometry::SkyLevel::LowerQuartile,
+                                   .WholeSquareSound = true,
+                                   .ZeroIsNoData = true};
     std::vector<double> annulus;
-    for (int py = bottom; py <= top; ++py) {
-        const float* row = plane.data() + static_cast<std::size_t>(py) * static_cast<std::size_t>(width);
-        for (int px = left; px <= right; ++px) {
-            const float value = row[px];
-            if (std::isnan(value) || value == 0) {
-                return NoFlux;
-            }
-            const double distance = std::hypot(px - x, py - y);
-            if (distance <= radius) {
-                sum += value;
-                ++count;
-            } else if (distance >= inner && distance <= outer) {
-                annulus.push_back(value);
-            }
-        }
-    }
-    if (annulus.size() < FewestSkyPixels || count == 0) {
-        return NoFlux;
-    }
-    const std::size_t quartile = annulus.size() / 4;
-    std::nth_element(annulus.begin(), annulus.begin() + static_cast<std::ptrdiff_t>(quartile), annulus.end());
-    return sum - static_cast<double>(count) * annulus[quartile];
+    return Photometry::ApertureFlux(DataPlane{.Samples = plane, .Width = width, .Height = height}, x, y, options,
+                                    annulus);
 }
 
 std::vector<double> ColourRender::MeasureGains(std::span<const std::span<const float>> planes, int width, int height,

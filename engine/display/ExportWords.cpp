@@ -31,9 +31,6 @@ std::uint16_t WordOf(double level) {
     return static_cast<std::uint16_t>(std::min(level, 1.0) * WordScale + RoundingShift - RoundingShift);
 }
 
-// The lanes below stay inside the functions compiled for AVX2 and for any x86-64 (their helpers are always
-// inlined), so the compiler's note that calls passing them would differ between the copies does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 // WordOf of four levels.
 [[gnu::always_inline]] inline Ints4 WordsOfLevels(Doubles4 level) {
@@ -51,6 +48,14 @@ void ColourWordsAlone(const Stretch::Curve& curve, float red, float green, float
 
 constexpr std::size_t ColourLanes = 8;
 constexpr float FloatRoundingShift = 8388608.0f; // 2^23, as RoundingShift for floats below 2^22
+// The star colour's ramps (StarColourLift) in the eight lanes' floats.
+constexpr float LiftBrightestShare = static_cast<float>(StarColourLift::BrightestShare);
+constexpr float LiftSignalFrom = static_cast<float>(StarColourLift::SignalFrom);
+constexpr float LiftSignalRamp = static_cast<float>(StarColourLift::SignalRamp);
+constexpr float LiftLumaRamp = static_cast<float>(StarColourLift::LumaRamp);
+constexpr float LiftHighlightFrom = static_cast<float>(StarColourLift::HighlightFrom);
+constexpr float LiftHighlightRamp = static_cast<float>(StarColourLift::HighlightRamp);
+constexpr float LiftHighlightHold = static_cast<float>(StarColourLift::HighlightHold);
 // A pixel whose brightest kept level passes 0.92 while its luminance level is below 0.999 is rolled off: its
 // channels' way above the luminance's level, as a share of the way left to white, bends from 0.8 on towards 1 as
 // 0.8 + 0.2 tanh((share - 0.8) / 0.2). Up to a share of 0.8 that changes nothing, and the bend starts smoothly, but
@@ -167,7 +172,7 @@ struct ColourConstants {
           SkyLow(static_cast<float>(Stretch::SkyOf(curve.Of()) - SkyHigh)),
           SkyLevel(static_cast<float>(curve.SkyLevel())), PerMaximum(static_cast<float>(1 / curve.Of().Maximum)),
           SmallNoise(static_cast<float>(1e-6 * curve.Of().Maximum)),
-          LumaFloor(static_cast<float>(std::max(0.025, curve.SkyLevel() - 0.02))) {}
+          LumaFloor(static_cast<float>(StarColourLift::LumaFloor(curve.SkyLevel()))) {}
 
     CurveLanes Lanes;
     float SkyHigh;    // the sky (Stretch::SkyOf) as the sum of two floats
@@ -199,7 +204,7 @@ struct ColourConstants {
     const Floats8 zero{};
     const float skyLevel = constants.SkyLevel;
     const Floats8 largerRG = dr < dg ? dg : dr;
-    const Floats8 largest = 0.75f * (largerRG < db ? db : largerRG);
+    const Floats8 largest = LiftBrightestShare * (largerRG < db ? db : largerRG);
     const Floats8 excess = dLuma < largest ? largest : dLuma;
     // A curve that knows its sky's noise divides by the same number everywhere: a product with its reciprocal, a
     // unit in the last place from the quotient, to which the weight below is continuous.
@@ -213,9 +218,9 @@ struct ColourConstants {
         signal = excess / (tinyNoise < noise ? noise : tinyNoise);
     }
     const float lumaFloor = constants.LumaFloor;
-    const Floats8 weight =
-        Clamped01((signal - 0.25f) * (1 / 1.35f)) * Clamped01((lumaLevel - lumaFloor) * (1 / 0.055f));
-    const Ints8 plain = (signal <= 0.25f) | (lumaLevel <= 1e-6f) | (weight <= 0.0f);
+    const Floats8 weight = Clamped01((signal - LiftSignalFrom) * (1 / LiftSignalRamp)) *
+                           Clamped01((lumaLevel - lumaFloor) * (1 / LiftLumaRamp));
+    const Ints8 plain = (signal <= LiftSignalFrom) | (lumaLevel <= 1e-6f) | (weight <= 0.0f);
     const Floats8 levelR = skyLevel + gain * dr, levelG = skyLevel + gain * dg, levelB = skyLevel + gain * db;
     Floats8 keptR = AtLeast(levelR, 0.0f);
     Floats8 keptG = AtLeast(levelG, 0.0f);
@@ -237,9 +242,9 @@ struct ColourConstants {
     }
     const Floats8 brightRG = r < g ? g : r;
     const Floats8 bright = (brightRG < b ? b : brightRG) * constants.PerMaximum;
-    const Floats8 highlight = Clamped01((bright - 0.4f) * (1 / 0.45f));
-    const Floats8 blend =
-        static_cast<float>(ColourRender::ColourKeep) * SmoothStep(weight) * (1.0f - 0.85f * SmoothStep(highlight));
+    const Floats8 highlight = Clamped01((bright - LiftHighlightFrom) * (1 / LiftHighlightRamp));
+    const Floats8 blend = static_cast<float>(ColourRender::ColourKeep) * SmoothStep(weight) *
+                          (1.0f - LiftHighlightHold * SmoothStep(highlight));
     const Floats8 red = plain ? plainR : Clamped01(plainR + (keptR - plainR) * blend);
     const Floats8 green = plain ? plainG : Clamped01(plainG + (keptG - plainG) * blend);
     const Floats8 blue = plain ? plainB : Clamped01(plainB + (keptB - plainB) * blend);

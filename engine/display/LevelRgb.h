@@ -7,6 +7,25 @@
 
 namespace halvorn {
 
+// Where the star colour is kept, for every width that computes it (LevelRgbOf here, Stretch::LevelRgbRow's lanes,
+// the export's eight-pixel words). A pixel's signal is its luminance's excess over the sky, or BrightestShare of its
+// brightest channel's when that is more, in noise units. The share kept grows from 0 at SignalFrom units to all of
+// it SignalRamp units further on, and over LumaRamp of display level above the luminance floor (LumaFloor); pixels
+// whose brightest channel passes HighlightFrom of the maximum keep more of their plain levels, HighlightHold of them
+// HighlightRamp further on.
+struct StarColourLift {
+    static constexpr double BrightestShare = 0.75;
+    static constexpr double SignalFrom = 0.25;
+    static constexpr double SignalRamp = 1.35;
+    static constexpr double LumaRamp = 0.055;
+    static constexpr double HighlightFrom = 0.4;
+    static constexpr double HighlightRamp = 0.45;
+    static constexpr double HighlightHold = 0.85;
+
+    // The luminance level up to which nothing of the star colour is kept: a little below the sky's, at least 0.025.
+    static double LumaFloor(double skyLevel) { return std::max(0.025, skyLevel - 0.02); }
+};
+
 // The colour stretch of Stretch::LevelRgb with the curve's levels taken from `level` (value in data units to a
 // display level 0..1), so that a renderer that tabulates the curve gets the same colours without evaluating it
 // five times a pixel. Stretch::LevelRgb is this with Stretch::Level.
@@ -31,14 +50,15 @@ Stretch::Rgb LevelRgbOf(const Stretch::Curve& curve, const LevelOf& level, doubl
     const double dg = green - sky;
     const double db = blue - sky;
     const double dLuma = luma - sky;
-    const double signal = std::max(dLuma, 0.75 * std::max({dr, dg, db})) / std::max(1e-12, noise);
-    if (signal <= 0.25 || lumaLevel <= 1e-6) {
+    const double signal =
+        std::max(dLuma, StarColourLift::BrightestShare * std::max({dr, dg, db})) / std::max(1e-12, noise);
+    if (signal <= StarColourLift::SignalFrom || lumaLevel <= 1e-6) {
         return plain;
     }
 
     const double skyLevel = level(sky);
-    const double weight =
-        Clamp01((signal - 0.25) / 1.35) * Clamp01((lumaLevel - std::max(0.025, skyLevel - 0.02)) / 0.055);
+    const double weight = Clamp01((signal - StarColourLift::SignalFrom) / StarColourLift::SignalRamp) *
+                          Clamp01((lumaLevel - StarColourLift::LumaFloor(skyLevel)) / StarColourLift::LumaRamp);
     if (weight <= 0) {
         return plain;
     }
@@ -61,8 +81,9 @@ Stretch::Rgb LevelRgbOf(const Stretch::Curve& curve, const LevelOf& level, doubl
     }
 
     // Pixels near saturation keep more of their plain levels.
-    const double highlight = Clamp01((std::max({red, green, blue}) / curve.Maximum - 0.4) / 0.45);
-    const double blend = keep * SmoothStep(weight) * (1 - 0.85 * SmoothStep(highlight));
+    const double highlight = Clamp01((std::max({red, green, blue}) / curve.Maximum - StarColourLift::HighlightFrom) /
+                                     StarColourLift::HighlightRamp);
+    const double blend = keep * SmoothStep(weight) * (1 - StarColourLift::HighlightHold * SmoothStep(highlight));
     const double r2 = Clamp01(plain.Red + (keptR - plain.Red) * blend);
     const double g2 = Clamp01(plain.Green + (keptG - plain.Green) * blend);
     const double b2 = Clamp01(plain.Blue + (keptB - plain.Blue) * blend);

@@ -1,6 +1,7 @@
 #include "display/Stretch.h"
 
 #include "common/FloatLanes.h"
+#include "common/GaussianSigmaPerMad.h"
 #include "common/NanOrder.h"
 #include "display/FiniteMaximum.h"
 #include "display/LevelRgb.h"
@@ -22,7 +23,6 @@ namespace halvorn {
 
 namespace {
 
-constexpr double GaussianSigmaPerMad = 1.4826;
 // The 5th percentile of a Gaussian lies 1.65 sigma below its median.
 constexpr double SigmasBelowMedianAtP5 = 1.65;
 constexpr int FewestPositiveForPercentile = 16;
@@ -81,9 +81,6 @@ double MedianDeviation(std::span<const double> sorted, double median) {
 
 constexpr std::size_t PixelLanes = 4;
 
-// The table's lanes are read by a function always inlined here, so no call passes a vector between the AVX2 copy
-// below and the plain one: the compiler's note that such calls would differ between them does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 // Stretch::LevelRgbRow, compiled for AVX2 and for any x86-64. Each step of LevelRgb runs in four lanes, in its
 // order; a pixel that leaves early keeps its plain levels, and the rare pixel whose brightest channel is rolled off
@@ -95,7 +92,7 @@ constexpr std::size_t PixelLanes = 4;
     const double maximum = curve.Maximum;
     const double sky = Stretch::SkyOf(curve);
     const double skyLevel = table.SkyLevel();
-    const double lumaFloor = std::max(0.025, skyLevel - 0.02);
+    const double lumaFloor = StarColourLift::LumaFloor(skyLevel);
     std::size_t i = 0;
     for (; i + PixelLanes <= count; i += PixelLanes) {
         Floats4 redLanes, greenLanes, blueLanes;
@@ -116,18 +113,18 @@ constexpr std::size_t PixelLanes = 4;
             curve.Noise > 0 ? zero + curve.Noise * maximum : (smallNoise < lumaNoise ? lumaNoise : smallNoise);
         const Doubles4 dr = r - sky, dg = g - sky, db = b - sky, dLuma = luma - sky;
         const Doubles4 largerRG = dr < dg ? dg : dr;
-        const Doubles4 largest = 0.75 * (largerRG < db ? db : largerRG);
+        const Doubles4 largest = StarColourLift::BrightestShare * (largerRG < db ? db : largerRG);
         const Doubles4 tinyNoise = zero + 1e-12;
         const Doubles4 signal = (dLuma < largest ? largest : dLuma) / (tinyNoise < noise ? noise : tinyNoise);
-        const Doubles4 signalPart = (signal - 0.25) / 1.35;
-        const Doubles4 lumaPart = (lumaLevel - lumaFloor) / 0.055;
+        const Doubles4 signalPart = (signal - StarColourLift::SignalFrom) / StarColourLift::SignalRamp;
+        const Doubles4 lumaPart = (lumaLevel - lumaFloor) / StarColourLift::LumaRamp;
         const Doubles4 weight = (signalPart < 0.0   ? zero
                                  : 1.0 < signalPart ? one
                                                     : signalPart) *
                                 (lumaPart < 0.0   ? zero
                                  : 1.0 < lumaPart ? one
                                                   : lumaPart);
-        const Longs4 plain = (signal <= 0.25) | (lumaLevel <= 1e-6) | (weight <= 0.0);
+        const Longs4 plain = (signal <= StarColourLift::SignalFrom) | (lumaLevel <= 1e-6) | (weight <= 0.0);
         const Doubles4 lift = lumaLevel - skyLevel, smallestExcess = zero + 1e-9 * maximum;
         const Doubles4 gain = (lift < zero ? zero : lift) / (dLuma < smallestExcess ? smallestExcess : dLuma);
         const Doubles4 levelR = skyLevel + gain * dr, levelG = skyLevel + gain * dg, levelB = skyLevel + gain * db;
@@ -139,10 +136,11 @@ constexpr std::size_t PixelLanes = 4;
         const Longs4 rolled = (peak > 0.92) & (lumaLevel < 0.999) & (peak - lumaLevel > 1e-6);
         const Doubles4 brightRG = r < g ? g : r;
         const Doubles4 bright = (brightRG < b ? b : brightRG) / maximum;
-        const Doubles4 highlightPart = (bright - 0.4) / 0.45;
+        const Doubles4 highlightPart = (bright - StarColourLift::HighlightFrom) / StarColourLift::HighlightRamp;
         const Doubles4 highlight = highlightPart < 0.0 ? zero : 1.0 < highlightPart ? one : highlightPart;
-        const Doubles4 blend = keep * (weight * weight * (3.0 - 2.0 * weight)) *
-                               (1.0 - 0.85 * (highlight * highlight * (3.0 - 2.0 * highlight)));
+        const Doubles4 blend =
+            keep * (weight * weight * (3.0 - 2.0 * weight)) *
+            (1.0 - StarColourLift::HighlightHold * (highlight * highlight * (3.0 - 2.0 * highlight)));
         const Doubles4 mixedR = plainR + (keptR - plainR) * blend;
         const Doubles4 mixedG = plainG + (keptG - plainG) * blend;
         const Doubles4 mixedB = plainB + (keptB - plainB) * blend;

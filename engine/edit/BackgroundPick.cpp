@@ -1,5 +1,6 @@
 #include "edit/BackgroundPick.h"
 
+#include "common/GaussianSigmaPerMad.h"
 #include "common/InvariantNumber.h"
 #include "common/SameValue.h"
 
@@ -21,7 +22,6 @@ constexpr std::size_t FewestSurvivors = 16; // a star clip that keeps fewer is n
 constexpr double ClipSigmas = 2.5;
 constexpr double SkySigmas = 6; // a patch brighter than sky + 6 noise units does not look like sky
 constexpr std::size_t ChunkPixels = 65536;
-constexpr double GaussianSigmaPerMad = 1.4826;
 
 struct Pixel {
     float R, G, B, L;

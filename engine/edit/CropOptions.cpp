@@ -39,6 +39,19 @@ double NormalisedAngle(double degrees) {
     return Round(angle * 10) / 10 + 0.0; // + 0.0 turns -0 into 0
 }
 
+// The auto-trim bounds limited to the picture; the whole picture when they leave it less than a smallest side
+// either way, as bounds of another picture or of a damaged file can.
+CropOptions::Box InsidePicture(const AutoCropBounds& bounds, const CropOptions::Box& picture) {
+    const double left = std::max<double>(bounds.X, 0);
+    const double top = std::max<double>(bounds.Y, 0);
+    const double right = std::min(static_cast<double>(bounds.X) + bounds.Width, picture.Width);
+    const double bottom = std::min(static_cast<double>(bounds.Y) + bounds.Height, picture.Height);
+    if (right - left < CropOptions::SmallestSide || bottom - top < CropOptions::SmallestSide) {
+        return picture;
+    }
+    return {left, top, right - left, bottom - top};
+}
+
 } // namespace
 
 std::string ResolvedCrop::ToString() const {
@@ -84,9 +97,8 @@ ResolvedCrop CropOptions::Resolve(int width, int height, const std::optional<Aut
     if (width < SmallestSide || height < SmallestSide) {
         throw std::invalid_argument("The picture is too small to crop: at least 16 × 16 pixels are needed.");
     }
-    const Box area = AutoTrim && bounds ? Box{static_cast<double>(bounds->X), static_cast<double>(bounds->Y),
-                                              static_cast<double>(bounds->Width), static_cast<double>(bounds->Height)}
-                                        : Box{0, 0, static_cast<double>(width), static_cast<double>(height)};
+    const Box picture{0, 0, static_cast<double>(width), static_cast<double>(height)};
+    const Box area = AutoTrim && bounds ? InsidePicture(*bounds, picture) : picture;
     Box rectangle;
     if (!AutoTrim) {
         // The stored fractions already carry the aspect and the transposition.
@@ -125,6 +137,15 @@ ResolvedCrop CropOptions::Resolve(int width, int height, const std::optional<Aut
         crop.Y = std::clamp(crop.Y, 0, height - SmallestSide);
         crop.Width = std::min(crop.Width, width - crop.X);
         crop.Height = std::min(crop.Height, height - crop.Y);
+    } else {
+        // The turned rectangle's 16-pixel floor can still poke out of a thin fit: it is moved back inside, its
+        // centre with it.
+        crop.Width = std::min(crop.Width, width);
+        crop.Height = std::min(crop.Height, height);
+        crop.X = std::clamp(crop.X, 0, width - crop.Width);
+        crop.Y = std::clamp(crop.Y, 0, height - crop.Height);
+        crop.CenterX = crop.X + crop.Width / 2.0;
+        crop.CenterY = crop.Y + crop.Height / 2.0;
     }
     return crop;
 }

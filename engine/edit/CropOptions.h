@@ -50,8 +50,8 @@ struct CropOptions {
     // 3 "4 : 3", 4 "3 : 2", 5 "16 : 9", 6 "3 : 4", 7 "2 : 3", 8 "9 : 16"; 0 for any other index.
     static double AspectRatioOf(int aspectIndex, int pictureWidth, int pictureHeight);
 
-    // The crop for a picture of width x height, with the picture's auto-trim bounds when known. An unturned crop
-    // always lies inside the picture. Throws std::invalid_argument for a picture under 16 pixels a side, which no
+    // The crop for a picture of width x height, with the picture's auto-trim bounds when known (limited to the
+    // picture). The rectangle of every crop, turned or not, lies inside the picture. Throws std::invalid_argument for a picture under 16 pixels a side, which no
     // crop can be taken from.
     ResolvedCrop Resolve(int width, int height, const std::optional<AutoCropBounds>& bounds = std::nullopt) const;
 

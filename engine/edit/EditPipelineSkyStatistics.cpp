@@ -1,5 +1,6 @@
 #include "edit/EditPipeline.h"
 
+#include "common/GaussianSigmaPerMad.h"
 #include "edit/SkyCells.h"
 
 #include <algorithm>
@@ -15,8 +16,6 @@ namespace halvorn {
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-// A robust spread: this times the median absolute deviation estimates one sigma of Gaussian noise.
-constexpr double MadToSigma = 1.4826;
 // The luminance sample of a fit holds about this many values.
 constexpr double SampleSize = 250000;
 // Neighbouring pixels differ by sqrt(2) sigma of noise.
@@ -108,7 +107,8 @@ EditPipeline::FloorAndNoise EditPipeline::DarkSkyFloorAndNoise(const EditLayer& 
         std::sort(cell.Values.begin(), cell.Values.end());
         const std::size_t m = std::max<std::size_t>(16, static_cast<std::size_t>(0.8 * static_cast<double>(n)));
         cell.Median = cell.Values[m / 2];
-        cell.Spread = std::max(cell.Values[3 * m / 4] - cell.Median, cell.Median - cell.Values[m / 4]) * MadToSigma;
+        cell.Spread =
+            std::max(cell.Values[3 * m / 4] - cell.Median, cell.Median - cell.Values[m / 4]) * GaussianSigmaPerMad;
         cell.Level = static_cast<float>(Percentile(cell.Values, 0.3));
         slots[static_cast<std::size_t>(index)] = std::move(cell);
     });
@@ -227,7 +227,7 @@ std::pair<double, double> EditPipeline::MedianAndMad(std::span<const float> valu
         value = static_cast<float>(std::abs(value - median));
     }
     std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(middle), sorted.end());
-    return {median, MadToSigma * sorted[middle]};
+    return {median, GaussianSigmaPerMad * sorted[middle]};
 }
 
 std::pair<double, double> EditPipeline::ClippedSky(std::vector<float> values) {

@@ -1,5 +1,6 @@
 #include "edit/EditPipeline.h"
 
+#include "common/GaussianSigmaPerMad.h"
 #include "edit/SkyCells.h"
 
 #include <algorithm>
@@ -139,7 +140,7 @@ std::optional<std::vector<double>> EditPipeline::NeutralizeStarsResidualPedestal
         const double p55 = At(values, 0.55);
         const double p72 = At(values, 0.72);
         const double spread = std::max(p55 - p30, 0.75 * (p72 - p55));
-        const float pedestal = static_cast<float>(p55 + 1.4826 * 1.8 * spread);
+        const float pedestal = static_cast<float>(p55 + GaussianSigmaPerMad * 1.8 * spread);
         if (!(pedestal > 0)) {
             continue;
         }

@@ -52,9 +52,6 @@ std::string_view ToString(StarReduceMethod value) {
     return NameOf(StarReduceMethodNames, value);
 }
 
-std::optional<LayerKind> ParseLayerKind(std::string_view name) {
-    return Parse(LayerKindNames, name);
-}
 std::optional<StretchMode> ParseStretchMode(std::string_view name) {
     return Parse(StretchModeNames, name);
 }

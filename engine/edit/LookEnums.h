@@ -37,7 +37,6 @@ std::string_view ToString(ScnrMethod value);
 std::string_view ToString(StarReduceMethod value);
 
 // The member of that name (exact case), or none.
-std::optional<LayerKind> ParseLayerKind(std::string_view name);
 std::optional<StretchMode> ParseStretchMode(std::string_view name);
 std::optional<ScnrMethod> ParseScnrMethod(std::string_view name);
 std::optional<StarReduceMethod> ParseStarReduceMethod(std::string_view name);

@@ -1,6 +1,8 @@
 #include "edit/StampStroke.h"
 
+#include "common/GaussianSigmaPerMad.h"
 #include "edit/SaturatingInt.h"
+#include "measure/Stats.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -18,18 +20,11 @@ constexpr double ParallelRadius = 24; // dabs larger than this paint their rows 
 constexpr int HealPoints = 600;       // at most about this many boundary points steer the heal
 constexpr int HealGridStep = 4;       // the heal's correction is worked out every 4 pixels and interpolated
 constexpr double ClipSigmas = 3;
-constexpr double GaussianSigmaPerMad = 1.4826;
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 std::size_t InTile(int x, int y) {
     return static_cast<std::size_t>(y % StampStroke::TileSide) * StampStroke::TileSide + x % StampStroke::TileSide;
-}
-
-// The upper middle value of a list it sorts.
-float UpperMedian(std::vector<float>& values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace
@@ -60,17 +55,49 @@ void StampStroke::MoveTo(double x, double y) {
     if (std::isnan(m_lastX)) {
         Dab(x, storedY);
     } else {
+        // Dabs lie at first + k spacings along the segment. Only those within a radius of the picture can paint, so
+        // only their steps are walked: a point far outside (1e17 px) costs no more than one at the edge.
         const double spacing = std::max(1.0, m_radius / 4);
         const double distance = std::hypot(x - m_lastX, storedY - m_lastY);
-        double f = spacing - m_carried;
-        while (f <= distance) {
-            Dab(m_lastX + (x - m_lastX) * f / distance, m_lastY + (storedY - m_lastY) * f / distance);
-            f += spacing;
+        const double first = spacing - m_carried;
+        const auto [from, to] = PartNearPicture(x - m_lastX, storedY - m_lastY);
+        if (from <= to) {
+            const double firstStep = std::max(0.0, std::ceil((from * distance - first) / spacing));
+            // Counted in whole steps: far out, adding one spacing to a position may not change it.
+            const double steps = std::floor((to * distance - first) / spacing) - firstStep;
+            for (std::int64_t step = 0; step <= static_cast<std::int64_t>(steps); ++step) {
+                const double f = first + (firstStep + static_cast<double>(step)) * spacing;
+                Dab(m_lastX + (x - m_lastX) * f / distance, m_lastY + (storedY - m_lastY) * f / distance);
+            }
         }
-        m_carried = distance - (f - spacing);
+        const double wholeSteps = first <= distance ? std::floor((distance - first) / spacing) : -1;
+        m_carried = distance - (first + wholeSteps * spacing);
     }
     m_lastX = x;
     m_lastY = storedY;
+}
+
+std::pair<double, double> StampStroke::PartNearPicture(double dx, double dy) const {
+    // Liang-Barsky: each side of the box [-r, width - 1 + r] x [-r, height - 1 + r] cuts the segment's fractions.
+    double from = 0;
+    double to = 1;
+    const auto cut = [&](double along, double room) { // keeps the fractions t with along x t <= room
+        if (along == 0) {
+            if (room < 0) {
+                from = 1;
+                to = 0;
+            }
+        } else if (along < 0) {
+            from = std::max(from, room / along);
+        } else {
+            to = std::min(to, room / along);
+        }
+    };
+    cut(-dx, m_lastX + m_radius);
+    cut(dx, m_width - 1 + m_radius - m_lastX);
+    cut(-dy, m_lastY + m_radius);
+    cut(dy, m_height - 1 + m_radius - m_lastY);
+    return {from, to};
 }
 
 bool StampStroke::Refresh() {
@@ -210,7 +237,7 @@ float StampStroke::Median5(int plane, int x, int y) const {
             window.push_back(Original(plane, column, row));
         }
     }
-    return UpperMedian(window);
+    return Stats::UpperMedian(window);
 }
 
 void StampStroke::Heal() {
@@ -248,14 +275,12 @@ void StampStroke::Heal() {
             d.push_back(static_cast<double>(Median5(p, point.X, point.Y)) -
                         Median5(p, point.X + m_offsetX, point.Y + m_offsetY));
         }
-        std::vector<double> sorted = d;
-        std::sort(sorted.begin(), sorted.end());
-        const double median = sorted[sorted.size() / 2];
-        for (double& value : sorted) {
+        std::vector<double> deviations = d;
+        const double median = Stats::UpperMedian(deviations);
+        for (double& value : deviations) {
             value = std::abs(value - median);
         }
-        std::sort(sorted.begin(), sorted.end());
-        const double sigma = GaussianSigmaPerMad * sorted[sorted.size() / 2];
+        const double sigma = GaussianSigmaPerMad * Stats::UpperMedian(deviations);
         if (sigma > 0) {
             for (double& value : d) {
                 value = std::clamp(value, median - ClipSigmas * sigma, median + ClipSigmas * sigma);

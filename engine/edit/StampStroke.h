@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace halvorn {
@@ -68,6 +69,9 @@ private:
     };
 
     bool Inside(std::int64_t x, std::int64_t y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
+    // The fractions [from, to] of the segment from the last point by (dx, dy) (stored rows) that lie within a
+    // radius of the picture; from > to when none does.
+    std::pair<double, double> PartNearPicture(double dx, double dy) const;
     Tile* MutableTileAt(int x, int y);
 
     EditLayer& m_layer;

@@ -1,5 +1,6 @@
 #include "grading/SessionRules.h"
 
+#include "common/GaussianSigmaPerMad.h"
 #include "common/NumberCulture.h"
 #include "measure/GridOps.h"
 #include "measure/Rounding.h"
@@ -31,7 +32,6 @@ constexpr std::string_view HaloPrefix = "halo around bright stars";
 
 constexpr int RatioDecimals = 2;
 constexpr int ShapeDecimals = 3;
-constexpr double RobustSigma = 1.4826;
 
 // Only frames trailed by less than this share over the limit can still have sharp stars.
 constexpr double RelaxableTrailShare = 1.5;
@@ -77,7 +77,7 @@ double RobustSpread(const std::vector<double>& values, double centre) {
     for (const double value : values) {
         deviations.push_back(std::abs(value - centre));
     }
-    return RobustSigma * Stats::Median(std::move(deviations));
+    return GaussianSigmaPerMad * Stats::Median(std::move(deviations));
 }
 
 // ---- Shape signatures ----

@@ -1,5 +1,6 @@
 #include "grading/SessionRules.h"
 
+#include "common/AsciiCase.h"
 #include "common/NanOrder.h"
 #include "measure/Stats.h"
 
@@ -45,13 +46,7 @@ std::string Key(std::string_view filter) {
         return "";
     }
     const std::size_t last = filter.find_last_not_of(Whitespace);
-    std::string key(filter.substr(first, last - first + 1));
-    for (char& c : key) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return key;
+    return ToAsciiUpper(filter.substr(first, last - first + 1));
 }
 
 } // namespace

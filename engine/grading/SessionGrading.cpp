@@ -1,5 +1,6 @@
 // The session pass: every frame against the other frames of its session (one instrument, target, filter and
 // exposure in one night) and against its rig's history.
+#include "common/GaussianSigmaPerMad.h"
 #include "grading/SessionRules.h"
 
 #include "common/NumberCulture.h"
@@ -26,7 +27,6 @@ namespace halvorn {
 
 namespace {
 
-constexpr double RobustSigma = 1.4826;
 constexpr double HaloSignificance = 3; // the session's halo spreads must stand this many sigma above 0
 constexpr double HaloOutlier = 4;      // a frame's halo spread this many sigma above the session's is reported
 constexpr double SkyPercentile = 25;   // the session's darkest frames
@@ -163,7 +163,7 @@ private:
         for (const double spread : spreads) {
             deviations.push_back(std::abs(spread - median));
         }
-        const double sigma = RobustSigma * Stats::Median(std::move(deviations));
+        const double sigma = GaussianSigmaPerMad * Stats::Median(std::move(deviations));
         if (!(median > HaloSignificance * sigma)) {
             return;
         }

@@ -21,11 +21,22 @@ namespace {
 } // namespace
 
 PosixFile PosixFile::OpenForReading(const std::filesystem::path& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, so that a FIFO put in the file's place cannot block the install before the check
+    // below refuses it; reads of a regular file never wait anyway.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) {
         Fail("open", path);
     }
-    return PosixFile(descriptor, path);
+    PosixFile file(descriptor, path);
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        Fail("open", path);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw std::system_error(EINVAL, std::generic_category(),
+                                fmt::format("Could not open {}: it is not a regular file", path.string()));
+    }
+    return file;
 }
 
 PosixFile PosixFile::Create(const std::filesystem::path& path) {

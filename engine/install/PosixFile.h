@@ -11,6 +11,7 @@ namespace halvorn {
 // system's error number (so that a full disk can be told apart) and a message naming the file.
 class PosixFile {
 public:
+    // Opens a regular file; anything else (a FIFO, a device, a folder) is refused without reading from it.
     static PosixFile OpenForReading(const std::filesystem::path& path);
     // Creates the file, or empties an existing one, for reading and writing.
     static PosixFile Create(const std::filesystem::path& path);

@@ -17,7 +17,7 @@ enum class SolverDatabaseFailure {
 std::string ToString(SolverDatabaseFailure failure);
 
 // A failed star database install. what() is the sentence the user reads; the cause, when there is one, is the
-// lower-level error it was translated from (for the log, never shown alone).
+// lower-level error it was translated from (for the log and WithCause, never shown alone).
 class SolverDatabaseException : public std::runtime_error {
 public:
     SolverDatabaseException(SolverDatabaseFailure failure, const std::string& message,
@@ -26,6 +26,9 @@ public:
 
     SolverDatabaseFailure Failure() const { return m_failure; }
     const std::exception_ptr& Cause() const { return m_cause; }
+    // The message followed by the cause's own (an HTTP status, a TLS failure, why the listing was refused),
+    // cleaned for a terminal or a status line; the message alone when there is no cause.
+    std::string WithCause() const;
 
 private:
     SolverDatabaseFailure m_failure;

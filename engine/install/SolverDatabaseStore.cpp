@@ -1,6 +1,7 @@
 #include "install/SolverDatabaseStore.h"
 
 #include "common/AsciiCase.h"
+#include "common/EchoedText.h"
 #include "common/ReaderErrors.h"
 #include "install/HttpClient.h"
 #include "install/InstallCancelledException.h"
@@ -10,6 +11,8 @@
 #include "install/SolverDatabaseException.h"
 #include "install/ZstdStream.h"
 #include "solve/StarDatabase.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -29,6 +32,8 @@ constexpr double UnpackShare = 0.9;    // of what is left after the download, th
 constexpr double FileCopyShare = 0.97; // of the progress of a file install
 constexpr std::size_t MostVersionFileBytes = 64 * 1024;
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+// A version text is shown in the window and in messages: one short line of printable characters.
+constexpr std::size_t MostVersionCharacters = 64;
 
 bool IsBlank(const std::optional<std::string>& text) {
     return !text || std::all_of(text->begin(), text->end(), [](char c) {
@@ -45,10 +50,26 @@ std::string_view Trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(Blanks) - first + 1);
 }
 
+// True for valid UTF-8 without control characters and at most MostVersionCharacters long: exactly the texts
+// that come out of the message cleaner unchanged.
+bool IsUsableVersion(const std::optional<std::string>& version) {
+    return !version || EchoedText(*version, MostVersionCharacters) == *version;
+}
+
+void CheckVersion(const std::optional<std::string>& version) {
+    if (!IsUsableVersion(version)) {
+        throw SolverDatabaseException(
+            Failure::Damaged,
+            fmt::format("The star database version text must be printable and at most {} characters long.",
+                        MostVersionCharacters));
+    }
+}
+
 void CheckListing(const SolverDatabaseManifest& listing) {
     if (IsBlank(listing.Url) || IsBlank(listing.Sha256)) {
         throw SolverDatabaseException(Failure::Damaged, "The star database listing is incomplete.");
     }
+    CheckVersion(listing.Version);
     const auto plausible = [](std::int64_t bytes) { return bytes >= 1 && bytes <= SolverDatabaseStore::MostBytes; };
     if (!plausible(listing.CompressedBytes) || !plausible(listing.Bytes)) {
         throw SolverDatabaseException(Failure::BadSize, "The star database listing has an implausible size.");
@@ -100,6 +121,23 @@ void TrySyncFolder(const std::filesystem::path& folder) {
     if (descriptor >= 0) {
         ::fsync(descriptor);
         ::close(descriptor);
+    }
+}
+
+// A file install reads a regular file only: a FIFO or a device could block the install or never end.
+void CheckSource(const std::filesystem::path& source) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(source, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        throw SolverDatabaseException(Failure::Fetch,
+                                      fmt::format("The star database file {} does not exist.", EchoedPath(source)));
+    }
+    if (error) {
+        throw std::system_error(error, fmt::format("Could not read {}", EchoedPath(source)));
+    }
+    if (status.type() != std::filesystem::file_type::regular) {
+        throw SolverDatabaseException(
+            Failure::Fetch, fmt::format("The star database file {} is not a regular file.", EchoedPath(source)));
     }
 }
 
@@ -257,6 +295,8 @@ void SolverDatabaseStore::Unpack(const SolverDatabaseManifest& listing, const Re
 void SolverDatabaseStore::InstallFromFile(const std::filesystem::path& source,
                                           const std::optional<std::string>& version, const ReportProgress& progress,
                                           std::stop_token stop) const {
+    CheckVersion(version);
+    CheckSource(source);
     std::filesystem::create_directories(m_folder);
     struct Cleanup {
         const SolverDatabaseStore& Store;
@@ -269,19 +309,23 @@ void SolverDatabaseStore::InstallFromFile(const std::filesystem::path& source,
         const auto reportRead = [&](std::int64_t read) {
             Report(progress, FileCopyShare * std::min(1.0, static_cast<double>(read) / sourceBytes));
         };
+        // Plain or unpacked, no more than the size limit is written, so that a file that keeps growing cannot
+        // fill the disk; Commit's checks then decide whether it is a database.
+        LimitedCopy copy(part, MostBytes, {}, 0);
         if (EndsInZst(source)) {
-            LimitedCopy copy(part, MostBytes, {}, 0);
             ZstdStream::Decode(
                 input, [&](std::span<const std::byte> piece) { copy.Add(piece); }, stop, reportRead);
         } else {
-            // A plain file is copied whole, however large: Commit's checks decide whether it is a database.
+            if (input.Size() > MostBytes) {
+                throw SolverDatabaseException(Failure::BadSize, "The star database is larger than announced.");
+            }
             std::vector<std::byte> buffer(PieceBytes);
             std::int64_t read = 0;
             while (const size_t count = input.Read(buffer)) {
                 if (stop.stop_requested()) {
                     throw InstallCancelledException();
                 }
-                part.Write(std::span(buffer).first(count));
+                copy.Add(std::span(buffer).first(count));
                 read += static_cast<std::int64_t>(count);
                 reportRead(read);
             }

@@ -64,8 +64,10 @@ public:
                  const ReportProgress& progress, std::stop_token stop) const;
 
     // Installs the database file at source, unpacking it when its name ends in ".zst" (any letter case) and
-    // recording version. Progress follows the source bytes read and ends at 1. Errors of the file system and of
-    // the decompression (InvalidDataException) pass through unchanged.
+    // recording version. Progress follows the source bytes read and ends at 1. A source that is missing or not a
+    // regular file (a FIFO, a device), more than MostBytes plain or unpacked, or a version text that is not one
+    // short printable line fails with a SolverDatabaseException before anything is installed. Errors of the file
+    // system and of the decompression (InvalidDataException) pass through unchanged.
     void InstallFromFile(const std::filesystem::path& source, const std::optional<std::string>& version,
                          const ReportProgress& progress, std::stop_token stop) const;
 

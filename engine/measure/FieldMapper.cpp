@@ -1,5 +1,6 @@
 #include "measure/FieldMapper.h"
 
+#include "common/AsciiCase.h"
 #include "common/NumberCulture.h"
 #include "measure/Rounding.h"
 #include "measure/StarProfile.h"
@@ -217,9 +218,7 @@ FieldMapper::Diagnosis FieldMapper::Describe(const std::optional<Shape>& shape, 
     }
     if (!findings.empty()) {
         std::string text = fmt::format("{}", fmt::join(findings, "; "));
-        if (text.front() >= 'a' && text.front() <= 'z') {
-            text.front() = static_cast<char>(text.front() - 'a' + 'A');
-        }
+        text.front() = AsciiUpper(text.front());
         return {.Text = text + ".", .Plain = false};
     }
     const double largest = std::max(shape->Tilt, shape->Edges);

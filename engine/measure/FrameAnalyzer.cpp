@@ -1,5 +1,6 @@
 #include "measure/FrameAnalyzer.h"
 
+#include "common/GaussianSigmaPerMad.h"
 #include "common/InvariantNumber.h"
 #include "measure/FieldMapper.h"
 #include "measure/FrameScorer.h"
@@ -30,7 +31,6 @@ namespace halvorn {
 
 namespace {
 
-constexpr double MadToSigma = 1.4826;
 constexpr double MeanToSigma = 1.2533; // mean absolute deviation of a Gaussian to its sigma
 constexpr std::int64_t NoiseSampleBudget = 400'000;
 constexpr std::size_t MinNoiseDifferences = 100;
@@ -249,7 +249,7 @@ double FrameAnalyzer::PixelNoise(const FitsImage& image) {
     if (differences.size() < MinNoiseDifferences) {
         return 0;
     }
-    double sigma = MadToSigma * Stats::Median(std::span<double>(differences));
+    double sigma = GaussianSigmaPerMad * Stats::Median(std::span<double>(differences));
     if (!(sigma > 0)) {
         sigma = MeanToSigma * std::accumulate(differences.begin(), differences.end(), 0.0) /
                 static_cast<double>(differences.size());

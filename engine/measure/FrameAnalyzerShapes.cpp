@@ -1,4 +1,5 @@
 // Gaussian-weighted star shapes: ellipticity, adaptive FWHM, blend rejection and the field rotation they show.
+#include "common/GaussianSigmaPerMad.h"
 #include "measure/FrameAnalyzer.h"
 
 #include "measure/Rounding.h"
@@ -31,7 +32,6 @@ constexpr double BlendPeakSigmas = 5;
 constexpr double BlendSecondShare = 0.25;
 constexpr double BlendDipShare = 0.1;
 constexpr double BlendDipSigmas = 3;
-constexpr double MadToSigma = 1.4826;
 constexpr double OuterRadiusShare = 0.6;
 constexpr std::size_t MinRotationStars = 20;
 
@@ -212,7 +212,7 @@ bool FrameAnalyzer::IsBlend(std::span<const double> box, int n, double b, std::s
     }
     std::vector<double> deviations(ring.size());
     std::transform(ring.begin(), ring.end(), deviations.begin(), [b](double value) { return std::abs(value - b); });
-    const double noise = MadToSigma * Stats::Median(std::span<double>(deviations)) / 3;
+    const double noise = GaussianSigmaPerMad * Stats::Median(std::span<double>(deviations)) / 3;
 
     struct Peak {
         int Row = 0;

@@ -1,5 +1,6 @@
 #include "measure/Ghost.h"
 
+#include "common/GaussianSigmaPerMad.h"
 #include "common/NanOrder.h"
 #include "measure/DataPlane.h"
 #include "measure/Rounding.h"
@@ -20,7 +21,6 @@ namespace halvorn {
 namespace {
 
 constexpr std::size_t MinCutouts = 15;
-constexpr double RobustSigma = 1.4826;
 // The ghost search starts at max(4 pixels, 2.5 FWHM), outside the star's core.
 constexpr double MinGhostRadius = 4;
 constexpr double GhostRadiusFwhm = 2.5;
@@ -37,14 +37,6 @@ constexpr int NoiseGridStep = 2;
 // The stack's noise comes from min(35 pixels, 3 FWHM) out to the edge, where little starlight is left.
 constexpr double StackNoiseFrom = 35;
 constexpr double StackNoiseFwhm = 3;
-
-// The upper median (element n / 2 of the sorted values, NaN lowest), 0 for none. Reorders the values.
-double UpperMedian(std::vector<double>& values) {
-    if (values.empty()) {
-        return 0;
-    }
-    return Stats::Select(std::span<double>(values), values.size() / 2);
-}
 
 // One star's cut-out: its rounded centre, its sky and its peak above the sky (float, as the cut-outs are scaled).
 struct Cutout {
@@ -184,7 +176,7 @@ std::vector<double> Ghost::Radial(const StarStack& stack) {
     }
     std::vector<double> profile(rings.size());
     for (std::size_t r = 0; r < rings.size(); ++r) {
-        profile[r] = UpperMedian(rings[r]);
+        profile[r] = Stats::UpperMedian(rings[r]);
     }
     return profile;
 }
@@ -261,7 +253,7 @@ std::optional<GhostFinding> Ghost::Measure(const StarStack& stack, double fwhm) 
     if (means.empty()) {
         return std::nullopt;
     }
-    const double noise = RobustSigma * UpperMedian(means);
+    const double noise = GaussianSigmaPerMad * Stats::UpperMedian(means);
     if (!(best > 0) || !(best >= GhostNoiseUnits * noise)) {
         return std::nullopt;
     }
@@ -322,7 +314,7 @@ double Ghost::SmoothedNoise(const StarStack& stack) {
             }
         }
     }
-    return RobustSigma * UpperMedian(values);
+    return GaussianSigmaPerMad * Stats::UpperMedian(values);
 }
 
 double Ghost::StackNoise(const StarStack& stack, double fwhm) {
@@ -339,7 +331,7 @@ double Ghost::StackNoise(const StarStack& stack, double fwhm) {
             }
         }
     }
-    return RobustSigma * UpperMedian(values);
+    return GaussianSigmaPerMad * Stats::UpperMedian(values);
 }
 
 } // namespace halvorn

@@ -1,6 +1,7 @@
 // The streak measure of a wide stacked profile: light along one direction far out from the star.
 #include "measure/Ghost.h"
 
+#include "common/GaussianSigmaPerMad.h"
 #include "common/NanOrder.h"
 #include "measure/Rounding.h"
 #include "measure/Stats.h"
@@ -23,7 +24,6 @@ constexpr double OuterInset = 1.5; // the rays stop this far inside the stack's 
 constexpr double MinRayLength = 20;
 constexpr int Directions = 180; // every 2 degrees
 constexpr double DirectionStepDeg = 2;
-constexpr double RobustSigma = 1.4826;
 constexpr double SmallestSpread = 1e-6;
 constexpr int NoiseGridStep = 3;
 constexpr int Window = 5; // the length is found with 5-pixel windows standing 3 sigma / sqrt(5) out
@@ -100,7 +100,7 @@ std::optional<StreakMeasure> Ghost::Streak(const StarStack& stack, double fwhm) 
     const auto bestIt = std::max_element(means.begin(), means.end(), NanOrder{});
     const auto best = static_cast<std::size_t>(bestIt - means.begin());
     const double excess = *bestIt - median;
-    const double z = excess / std::max(SmallestSpread, RobustSigma * mad);
+    const double z = excess / std::max(SmallestSpread, GaussianSigmaPerMad * mad);
 
     std::vector<double> leftovers;
     for (int y = -n; y <= n; y += NoiseGridStep) {
@@ -111,8 +111,7 @@ std::optional<StreakMeasure> Ghost::Streak(const StarStack& stack, double fwhm) 
             }
         }
     }
-    const double sigma =
-        leftovers.empty() ? 0.0 : RobustSigma * Stats::Select(std::span<double>(leftovers), leftovers.size() / 2);
+    const double sigma = GaussianSigmaPerMad * Stats::UpperMedian(leftovers);
 
     int length = 0;
     const double windowFloor = WindowNoiseUnits * sigma / std::sqrt(static_cast<double>(Window));

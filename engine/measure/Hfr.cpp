@@ -1,5 +1,6 @@
 #include "measure/Hfr.h"
 
+#include "common/GaussianSigmaPerMad.h"
 #include "measure/DataPlane.h"
 #include "measure/Stats.h"
 
@@ -26,7 +27,6 @@ constexpr int BinsPerPixel = 2; // half-pixel rings
 constexpr int MaxBins = BinsPerPixel * MaxRadius + 1;
 constexpr double SmallestSizeShare = 0.5; // of the reference size
 constexpr double LargestSizeShare = 2;
-constexpr double MadToSigma = 1.4826;
 
 // A centre coordinate truncated toward zero. Far-off values are first held where the conversion to int is defined;
 // a star that far outside the picture has no pixel within its radius either way.
@@ -120,7 +120,7 @@ HfrSummary Hfr::Measure(const FitsImage& image, std::span<const Star> stars, dou
         radius = std::abs(radius - median);
     }
     return HfrSummary{.Median = median,
-                      .Spread = MadToSigma * Stats::Median(std::span<double>(kept)),
+                      .Spread = GaussianSigmaPerMad * Stats::Median(std::span<double>(kept)),
                       .Count = static_cast<int>(kept.size())};
 }
 

@@ -1,5 +1,6 @@
 #include "measure/MoffatPsf.h"
 
+#include "common/AsciiCase.h"
 #include "measure/DataPlane.h"
 #include "measure/Stats.h"
 #include "pictures/BayerLayout.h"
@@ -128,15 +129,8 @@ void NormalEquations(const MoffatPsf::Parameters& p, std::span<const double> xs,
 }
 
 bool RowOrderBottomUp(const FitsHeader& header) {
-    constexpr std::string_view Bottom = "BOTTOM";
     const auto found = header.find("ROWORDER");
-    if (found == header.end()) {
-        return false;
-    }
-    const auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-    const std::string& text = found->second;
-    return std::search(text.begin(), text.end(), Bottom.begin(), Bottom.end(),
-                       [&](char a, char b) { return upper(a) == b; }) != text.end();
+    return found != header.end() && ContainsIgnoringCase(found->second, "BOTTOM");
 }
 
 } // namespace

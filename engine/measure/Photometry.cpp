@@ -25,58 +25,78 @@ constexpr double RingOuterPerFwhm = 6;
 constexpr std::size_t FewestRingPixels = 20;
 constexpr std::size_t StarsPerRange = 256;
 
-struct Apertures {
-    double Radius2 = 0;    // aperture radius squared
-    double RingInner2 = 0; // inner ring radius squared
-    double RingOuter2 = 0; // outer ring radius squared
-    int HalfSize = 0;      // half side of the square that holds the ring
-};
+} // namespace
 
-double ApertureFlux(const DataPlane& plane, const Star& star, const Apertures& apertures, std::vector<double>& ring) {
+double Photometry::ApertureFlux(const DataPlane& plane, double x, double y, const Ring& options,
+                                std::vector<double>& ring) {
     constexpr double NoFlux = std::numeric_limits<double>::quiet_NaN();
     // Nearest integer with halves to even: the default rounding mode, which the program never changes.
-    const double cx = std::nearbyint(star.X);
-    const double cy = std::nearbyint(star.Y);
-    const int half = apertures.HalfSize;
-    // Written so that a NaN centre fails too.
-    if (!(cx - half >= 0 && cy - half >= 0 && cx + half < plane.Width && cy + half < plane.Height)) {
+    const double cx = std::nearbyint(x);
+    const double cy = std::nearbyint(y);
+    const double half = std::ceil(options.BoxReach);
+    // Written so that a NaN position or reach fails too; inside the plane the half size is a safe int.
+    if (!(half >= 0 && cx - half >= 0 && cy - half >= 0 && cx + half < plane.Width && cy + half < plane.Height)) {
         return NoFlux;
     }
     const int column = static_cast<int>(cx);
     const int row = static_cast<int>(cy);
+    const int halfSize = static_cast<int>(half);
+    const double radius2 = options.Radius * options.Radius;
+    const double inner2 = options.RingInner * options.RingInner;
+    const double outer2 = options.RingOuter * options.RingOuter;
     double sum = 0;
     int count = 0;
     ring.clear();
-    for (int y = row - half; y <= row + half; ++y) {
-        const double dy = y - star.Y;
-        const double reach2 = apertures.RingOuter2 - dy * dy;
-        if (reach2 < 0) {
-            continue;
+    for (int py = row - halfSize; py <= row + halfSize; ++py) {
+        const double dy = py - y;
+        int first = column - halfSize;
+        int last = column + halfSize;
+        if (!options.WholeSquareSound) {
+            // Only the columns within the ring's outer radius can count: the square's corners are passed over.
+            const double reach2 = outer2 - dy * dy;
+            if (reach2 < 0) {
+                continue;
+            }
+            const double reach = std::sqrt(reach2);
+            first = std::max(first, static_cast<int>(std::floor(x - reach)));
+            last = std::min(last, static_cast<int>(std::ceil(x + reach)));
         }
-        // Only the columns within the ring's outer radius can count: the square's corners are passed over.
-        const double reach = std::sqrt(reach2);
-        const int first = std::max(column - half, static_cast<int>(std::floor(star.X - reach)));
-        const int last = std::min(column + half, static_cast<int>(std::ceil(star.X + reach)));
-        for (int x = first; x <= last; ++x) {
-            const double dx = x - star.X;
+        for (int px = first; px <= last; ++px) {
+            const float value = plane.At(px, py);
+            if (options.WholeSquareSound && (std::isnan(value) || (options.ZeroIsNoData && value == 0))) {
+                return NoFlux;
+            }
+            const double dx = px - x;
             const double distance2 = dx * dx + dy * dy;
-            const double value = plane.At(x, y);
-            if (distance2 <= apertures.Radius2) {
+            if (distance2 <= radius2) {
                 sum += value;
                 ++count;
-            } else if (distance2 >= apertures.RingInner2 && distance2 <= apertures.RingOuter2) {
+            } else if (distance2 >= inner2 && distance2 <= outer2) {
                 ring.push_back(value);
             }
         }
     }
-    if (ring.size() < FewestRingPixels) {
+    if (ring.size() < options.FewestRingPixels || count == 0) {
         return NoFlux;
     }
-    const double flux = sum - Stats::Median(std::span<double>(ring)) * count;
-    return flux > 0 ? flux : NoFlux;
+    const std::span<double> sky(ring);
+    double level = 0;
+    switch (options.Sky) {
+    case SkyLevel::Median:
+        level = Stats::Median(sky);
+        break;
+    case SkyLevel::UpperMedian:
+        level = Stats::UpperMedian(sky);
+        break;
+    case SkyLevel::LowerQuartile:
+        level = Stats::Select(sky, sky.size() / 4);
+        break;
+    }
+    if (options.SkyShareInFloat) {
+        return sum - static_cast<double>(static_cast<float>(count) * static_cast<float>(level));
+    }
+    return sum - level * count;
 }
-
-} // namespace
 
 void Photometry::Measure(const FitsImage& image, std::span<Star> stars, double fwhm) {
     if (!(fwhm > 0)) {
@@ -88,24 +108,26 @@ void Photometry::Measure(const FitsImage& image, std::span<Star> stars, double f
     const double ringOuter = std::max(ringInner + SmallestRingWidth, RingOuterPerFwhm * fwhm);
     const double halfSize = std::ceil(ringOuter);
     if (!(2 * halfSize < std::min(plane.Width, plane.Height))) {
-        // No star's square fits inside the picture (also keeps the half size a safe int below).
+        // No star's square fits inside the picture.
         for (Star& star : stars) {
             star.ApFlux = std::numeric_limits<double>::quiet_NaN();
         }
         return;
     }
-    const Apertures apertures{.Radius2 = radius * radius,
-                              .RingInner2 = ringInner * ringInner,
-                              .RingOuter2 = ringOuter * ringOuter,
-                              .HalfSize = static_cast<int>(halfSize)};
+    const Ring options{.Radius = radius,
+                       .RingInner = ringInner,
+                       .RingOuter = ringOuter,
+                       .BoxReach = ringOuter,
+                       .FewestRingPixels = FewestRingPixels,
+                       .Sky = SkyLevel::Median};
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, stars.size(), StarsPerRange),
         [&](const tbb::blocked_range<std::size_t>& range) {
             std::vector<double> ring;
             for (std::size_t i = range.begin(); i != range.end(); ++i) {
                 Star& star = stars[i];
-                star.ApFlux = star.Saturated ? std::numeric_limits<double>::quiet_NaN()
-                                             : ApertureFlux(plane, star, apertures, ring);
+                const double flux = star.Saturated ? 0 : ApertureFlux(plane, star.X, star.Y, options, ring);
+                star.ApFlux = flux > 0 ? flux : std::numeric_limits<double>::quiet_NaN();
             }
         },
         tbb::simple_partitioner{});

@@ -1,5 +1,6 @@
 #include "measure/Stage4BackgroundAndWeighting.h"
 
+#include "common/GaussianSigmaPerMad.h"
 #include "common/NanOrder.h"
 
 #include <fmt/format.h>
@@ -22,7 +23,6 @@ constexpr double OutlierSigmas = 2.5;
 constexpr double HuberSigmas = 1.345;
 constexpr double Ridge = 1e-6;
 constexpr double LeastSigma = 0.001;
-constexpr double GaussianSigmaPerMad = 1.4826;
 constexpr double LeastPivot = 1e-12;
 constexpr int Terms = 6;
 

@@ -1,5 +1,6 @@
 #include "measure/StarDetector.h"
 
+#include "common/GaussianSigmaPerMad.h"
 #include "common/NanOrder.h"
 #include "measure/ConnectedComponents.h"
 #include "measure/Moments.h"
@@ -30,7 +31,6 @@ namespace halvorn {
 
 namespace {
 
-constexpr double MadToSigma = 1.4826;
 constexpr double LeastNoise = 1e-6;
 constexpr double NoiseFloorShare = 0.5; // of the median positive tile noise
 constexpr double HeaderSaturationShare = 0.95;
@@ -347,7 +347,7 @@ TileBackground StarDetector::ComputeTileBackground(std::span<const float> plane,
             const int y1 = static_cast<int>(std::min<std::int64_t>(height, std::int64_t{y0} + tileSize));
             if (const auto stats = WholeNumberStats(plane, w, x0, x1, y0, y1, counts)) {
                 grid.Medians[tile] = ToFloat(stats->first);
-                grid.Noise[tile] = ToFloat(MadToSigma * stats->second);
+                grid.Noise[tile] = ToFloat(GaussianSigmaPerMad * stats->second);
                 continue;
             }
             float* next = buffer.data();
@@ -360,7 +360,7 @@ TileBackground StarDetector::ComputeTileBackground(std::span<const float> plane,
             const double deviation =
                 MedianOf(samples, [median](float sample) { return std::abs(static_cast<double>(sample) - median); });
             grid.Medians[tile] = ToFloat(median);
-            grid.Noise[tile] = ToFloat(MadToSigma * deviation);
+            grid.Noise[tile] = ToFloat(GaussianSigmaPerMad * deviation);
         }
     });
     ApplyNoiseFloor(grid.Noise);

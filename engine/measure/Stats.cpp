@@ -44,6 +44,14 @@ double Stats::Median(std::vector<double> values) {
     return Median(std::span<double>(values));
 }
 
+double Stats::UpperMedian(std::span<double> values) {
+    return values.empty() ? 0 : Select(values, values.size() / 2);
+}
+
+float Stats::UpperMedian(std::span<float> values) {
+    return NanOrder::UpperMedian(values);
+}
+
 double Stats::Select(std::span<double> values, std::size_t k) {
     if (k >= values.size()) {
         throw std::out_of_range("Select: index past the end of the values");

@@ -17,6 +17,11 @@ struct Stats {
     // and selected in place).
     static double Median(std::vector<double> values);
 
+    // The upper median: the value at index count / 2 in that order (the higher of the two middle values for an even
+    // count), 0 for no values. Cheaper than the general median and always one of the values. Reorders the values.
+    static double UpperMedian(std::span<double> values);
+    static float UpperMedian(std::span<float> values);
+
     // The k-th smallest value (counting from 0), selected in place: after it, values[k] holds the result,
     // everything before it is not above it and everything after it is not below it. k must be below the count
     // (std::out_of_range otherwise).

@@ -1,6 +1,7 @@
 #include "pictures/BayerLayout.h"
 
 #include "common/AsciiCase.h"
+#include "common/GaussianSigmaPerMad.h"
 
 #include "common/InvariantNumber.h"
 #include "common/NanOrder.h"
@@ -17,7 +18,6 @@ namespace halvorn {
 namespace {
 
 constexpr std::string_view Blanks = " \t\r\n\v\f";
-constexpr double GaussianSigmaPerMad = 1.4826;
 // Fewer sampled cells per position than this leave the declared layout alone: too little to judge by.
 constexpr std::size_t FewestCellsToJudge = 50;
 

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace halvorn {
 
@@ -38,6 +40,22 @@ std::string_view Keyword(std::string_view card) {
 
 bool IsValueCard(std::string_view card, std::string_view keyword) {
     return !keyword.empty() && card[ValueIndicatorColumn] == '=';
+}
+
+// A FITS file opens with the SIMPLE card. Anything else (a text file, random bytes, a picture of another kind) is
+// refused as such, rather than read on to its end and called a truncated header; a file cut inside that first
+// keyword is a truncated header still.
+void CheckFirstCard(const ReadOnlyFile& file) {
+    constexpr std::string_view First = "SIMPLE  ";
+    std::array<std::byte, KeywordColumns> start{};
+    const std::size_t read = file.ReadAt(0, start);
+    std::string text(read, ' ');
+    for (std::size_t i = 0; i < read; ++i) {
+        text[i] = static_cast<char>(start[i]);
+    }
+    if (read < KeywordColumns ? !First.starts_with(text) : Keyword(text) != "SIMPLE") {
+        throw InvalidDataException("Not a FITS file");
+    }
 }
 
 struct CardsOfHeader {
@@ -120,6 +138,7 @@ FitsHeaderParser::ParsedHeader FitsHeaderParser::ReadHeader(const ReadOnlyFile& 
 }
 
 FitsHeaderParser::ParsedHeader FitsHeaderParser::ReadImageHeader(const ReadOnlyFile& file) {
+    CheckFirstCard(file);
     ParsedHeader primary = ReadHeader(file, 0);
     if (!HasValue(primary.Header, "NAXIS", "0") || !HasValue(primary.Header, "EXTEND", "T")) {
         return primary;
@@ -132,6 +151,7 @@ FitsHeaderParser::ParsedHeader FitsHeaderParser::ReadImageHeader(const ReadOnlyF
 }
 
 std::vector<HeaderCard> FitsHeaderParser::ReadCards(const ReadOnlyFile& file) {
+    CheckFirstCard(file);
     std::vector<HeaderCard> cards;
     const CardsOfHeader primary = ReadCardsOfHeader(file, 0, cards);
     if (primary.Ended && primary.Naxis == "0" && primary.Extend == "T") {

@@ -29,11 +29,12 @@ public:
     static ParsedHeader ReadHeader(const ReadOnlyFile& file, std::int64_t offset);
 
     // The primary header, or, when the primary holds no image (NAXIS "0", EXTEND "T"), the first extension's header
-    // laid over the primary's, with the extension's data offset.
+    // laid over the primary's, with the extension's data offset. A file whose first card is not SIMPLE fails with
+    // "Not a FITS file".
     static ParsedHeader ReadImageHeader(const ReadOnlyFile& file);
 
     // The cards of the primary header and, when the primary holds no image, of the first extension after a
-    // separator card. Stops quietly at a short block.
+    // separator card. Stops quietly at a short block; fails with "Not a FITS file" as ReadImageHeader does.
     static std::vector<HeaderCard> ReadCards(const ReadOnlyFile& file);
 
     // Trims ASCII white space at both ends.

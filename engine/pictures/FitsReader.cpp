@@ -19,6 +19,8 @@
 #include <array>
 #include <limits>
 #include <stdexcept>
+#include <stop_token>
+#include <utility>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
@@ -62,14 +64,14 @@ FileKind Recognise(const std::filesystem::path& path, bool withPictures) {
 }
 
 // Every file that is not FITS is read here, by the reader of its kind.
-FitsImage ReadOtherKind(FileKind kind, const std::filesystem::path& path, bool withPixels) {
+FitsImage ReadOtherKind(FileKind kind, const std::filesystem::path& path, bool withPixels, std::stop_token stop) {
     switch (kind) {
     case FileKind::Xisf:
         return withPixels ? XisfReader::Read(path) : XisfReader::ReadHeaderOnly(path);
     case FileKind::Tiff:
         return withPixels ? TiffReader::Read(path) : TiffReader::ReadHeaderOnly(path);
     case FileKind::CameraRaw:
-        return RawReader::Load(path, withPixels);
+        return RawReader::Load(path, withPixels, RawReaderOptions{.Stop = std::move(stop)});
     case FileKind::Picture:
     case FileKind::Fits:
         break;
@@ -315,10 +317,10 @@ std::pair<std::string, std::size_t> QuotedString(std::string_view text) {
 
 } // namespace
 
-FitsImage FitsReader::Read(const std::filesystem::path& path, bool pooled) {
+FitsImage FitsReader::Read(const std::filesystem::path& path, bool pooled, std::stop_token stop) {
     const FileKind kind = Recognise(path, true);
     if (kind != FileKind::Fits) {
-        return ReadOtherKind(kind, path, true);
+        return ReadOtherKind(kind, path, true, std::move(stop));
     }
     return ReadFits(path, pooled);
 }
@@ -326,7 +328,7 @@ FitsImage FitsReader::Read(const std::filesystem::path& path, bool pooled) {
 FitsImage FitsReader::ReadHeaderOnly(const std::filesystem::path& path) {
     const FileKind kind = Recognise(path, true);
     if (kind != FileKind::Fits) {
-        return ReadOtherKind(kind, path, false);
+        return ReadOtherKind(kind, path, false, {});
     }
     return ReadFitsHeaderOnly(path);
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,8 +36,9 @@ public:
 
     // The file with its pixels. With `pooled`, the pixel buffer of a one-plane uncompressed FITS image comes from
     // FrameBuffers and the picture's Release gives it back (for a Bayer frame that buffer is Raw; the binned Data
-    // stays valid). Other kinds of files ignore `pooled`.
-    static FitsImage Read(const std::filesystem::path& path, bool pooled = false);
+    // stays valid). Other kinds of files ignore `pooled`. A stop request kills a camera RAW decode at once (the read
+    // then fails with RawDecodeStopped); the other kinds read on to their end.
+    static FitsImage Read(const std::filesystem::path& path, bool pooled = false, std::stop_token stop = {});
 
     // Width, height and header as Read would give them, with empty Data. A FITS Bayer frame reports its binned
     // size only when NAXIS is exactly 2: one stored with NAXIS = 3 and NAXIS3 = 1 reports its full size here.

@@ -1,5 +1,6 @@
 #include "solve/SolverExtractor.h"
 
+#include "common/GaussianSigmaPerMad.h"
 #include "common/NanOrder.h"
 #include "solve/SolverExtractorBackground.h"
 #include "solve/SolverExtractorFlood.h"
@@ -21,7 +22,6 @@ constexpr double DefaultSigma = 5;
 constexpr double LargestSigma = 1e9;
 constexpr int SmallestTile = 4;
 constexpr int LargestTile = 65536;
-constexpr double MadToSigma = 1.4826;
 constexpr double ClipSigmas = 3;
 // A binned pixel of at least this fraction of the picture's largest binned value is saturated; the flux of a
 // saturated star is estimated from its pixels above the lower fraction.
@@ -274,12 +274,7 @@ std::string SolverExtractor::Candidate::ToString() const {
 }
 
 float SolverExtractor::Median(std::span<float> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end(), NanOrder{});
-    return *middle;
+    return NanOrder::UpperMedian(values);
 }
 
 float SolverExtractor::Mad(std::span<const float> values, float centre, std::vector<float>& scratch) {
@@ -292,7 +287,7 @@ float SolverExtractor::Mad(std::span<const float> values, float centre, std::vec
 
 float SolverExtractor::ClippedMedian(std::vector<float>& values, std::vector<float>& scratch) {
     const float median = Median(values);
-    const double spread = MadToSigma * Mad(values, median, scratch);
+    const double spread = GaussianSigmaPerMad * Mad(values, median, scratch);
     if (!(spread > 0)) {
         return median;
     }

@@ -1,5 +1,7 @@
 #include "solve/SolverExtractorBackground.h"
 
+#include "common/GaussianSigmaPerMad.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -10,9 +12,7 @@ namespace {
 
 // Every 4th pixel along both axes of a tile is sampled: enough for a robust median, a sixteenth of the work.
 constexpr int SampleStep = 4;
-// 1.4826 turns a median absolute deviation into a standard deviation; a difference of two pixels has sqrt(2)
-// times the noise of one.
-constexpr double MadToSigma = 1.4826;
+// A difference of two pixels has sqrt(2) times the noise of one.
 constexpr double Sqrt2 = 1.4142135;
 
 int Split(int index, int length, int parts) {
@@ -91,7 +91,7 @@ void SolverExtractor::Background::EstimateRow(int ty, std::span<const std::uint3
         }
         const std::size_t tile = static_cast<std::size_t>(ty) * m_columns + tx;
         m_levels[tile] = ClippedMedian(values, scratch);
-        m_noises[tile] = std::max(1.0f, static_cast<float>(Mad(across, slopeX, scratch) * MadToSigma / Sqrt2));
+        m_noises[tile] = std::max(1.0f, static_cast<float>(Mad(across, slopeX, scratch) * GaussianSigmaPerMad / Sqrt2));
     }
 }
 

@@ -1,11 +1,12 @@
 #include "stacking/BuildUpSnapshots.h"
 
-#include "common/NanOrder.h"
+#include "common/GaussianSigmaPerMad.h"
 #include "display/ColourBalance.h"
 #include "display/ColourRender.h"
 #include "display/StackPreview.h"
 #include "display/StretchLevel.h"
 #include "measure/StarDetector.h"
+#include "measure/Stats.h"
 #include "stacking/HalfFloat.h"
 
 #include <fmt/format.h>
@@ -29,7 +30,6 @@ constexpr int LargestCropHeight = 240;
 constexpr int PatchSide = 64;
 constexpr int PatchHalf = PatchSide / 2;
 constexpr int PatchGrid = 3;
-constexpr double GaussianSigmaPerMad = 1.4826;
 constexpr int StarTileSize = 128;
 constexpr DetectionOptions StarCountOptions{
     .SaturationLevel = std::numeric_limits<double>::infinity(), .ThresholdSigma = 5, .MinPixels = 3, .MaxPixels = 5000};
@@ -47,13 +47,6 @@ void CheckChannels(std::span<const std::span<const float>> weights, std::span<co
 
 double LinearValue(float weight, float sum, double sky) {
     return weight > 0 ? static_cast<double>(sum) / weight + sky : sky;
-}
-
-// The upper median of values: the element at count / 2 in ascending order (NaN first).
-double UpperMedian(std::vector<double>& values) {
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end(), NanOrder{});
-    return *middle;
 }
 
 } // namespace
@@ -170,14 +163,14 @@ double BuildUpSnapshots::Noise(std::span<const float> weightSum, std::span<const
                     patch[n++] = LinearValue(weightSum[rowStart + x], sum[rowStart + x], sky);
                 }
             }
-            const double median = UpperMedian(patch);
+            const double median = Stats::UpperMedian(patch);
             for (double& value : patch) {
                 value = std::abs(value - median);
             }
-            sigmas.push_back(GaussianSigmaPerMad * UpperMedian(patch));
+            sigmas.push_back(GaussianSigmaPerMad * Stats::UpperMedian(patch));
         }
     }
-    return sigmas.empty() ? std::numeric_limits<double>::quiet_NaN() : UpperMedian(sigmas);
+    return sigmas.empty() ? std::numeric_limits<double>::quiet_NaN() : Stats::UpperMedian(sigmas);
 }
 
 int BuildUpSnapshots::CountStars(std::span<const std::uint16_t> preview, int width, int height, int channels) {

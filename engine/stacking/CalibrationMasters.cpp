@@ -1,8 +1,10 @@
 #include "stacking/CalibrationMasters.h"
 
 #include "common/FloatLanes.h"
+#include "common/GaussianSigmaPerMad.h"
 #include "common/NanOrder.h"
 #include "common/ReaderErrors.h"
+#include "measure/Stats.h"
 #include "pictures/FitsReader.h"
 
 #include <fmt/format.h>
@@ -25,19 +27,8 @@ namespace {
 constexpr double UnitRangeLimit = 1.5;
 constexpr double FullScale = 65535;
 constexpr int CentralStep = 4;
-constexpr double GaussianSigmaPerMad = 1.4826;
 constexpr double HotSigmas = 12;
 constexpr int MosaicNeighbourStep = 2;
-
-// The element at count / 2 of the values in the NaN order (the upper middle for an even count); 0 for none.
-double UpperMedian(std::vector<float>& values) {
-    if (values.empty()) {
-        return 0;
-    }
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end(), NanOrder{});
-    return *middle;
-}
 
 std::vector<float> CentralSamples(std::span<const float> pixels, int width, int height, bool skipNaN) {
     std::vector<float> samples;
@@ -251,7 +242,7 @@ FloatBuffer CalibrationMasters::Scaled(std::span<const float> pixels, double fac
 
 double CalibrationMasters::CentralMedian(std::span<const float> pixels, int width, int height) {
     std::vector<float> samples = CentralSamples(pixels, width, height, true);
-    return UpperMedian(samples);
+    return Stats::UpperMedian(samples);
 }
 
 std::vector<double> CalibrationMasters::PositionMedians(std::span<const float> pixels, int width, int height,
@@ -277,7 +268,7 @@ std::vector<double> CalibrationMasters::PositionMedians(std::span<const float> p
     }
     std::vector<double> medians;
     for (auto& list : lists) {
-        medians.push_back(UpperMedian(list));
+        medians.push_back(Stats::UpperMedian(list));
     }
     return medians;
 }
@@ -291,7 +282,7 @@ std::shared_ptr<const std::vector<std::uint8_t>> CalibrationMasters::FindDefects
     for (float& value : deviations) {
         value = static_cast<float>(std::abs(value - centre));
     }
-    const double sigma = std::max(sigmaFloor, GaussianSigmaPerMad * UpperMedian(deviations));
+    const double sigma = std::max(sigmaFloor, GaussianSigmaPerMad * Stats::UpperMedian(deviations));
     const double limit = HotSigmas * sigma;
 
     auto mask = std::make_shared<std::vector<std::uint8_t>>(dark.size(), 0);
@@ -396,17 +387,6 @@ int CalibrationMasters::UnfilledRows() const {
         return 0;
     }
     return Mosaic ? MosaicNeighbourStep : 1;
-}
-
-void CalibrationMasters::FillDefects(std::span<float> frame, int width, int height) const {
-    if (!Defects) {
-        return;
-    }
-    tbb::enumerable_thread_specific<std::vector<std::size_t>> hot;
-    tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const tbb::blocked_range<int>& rows) {
-        CollectHot(Defects->data(), width, rows.begin(), rows.end(), hot.local());
-    });
-    FillHot(frame, width, height, Defects->data(), Mosaic ? MosaicNeighbourStep : 1, Gathered(hot));
 }
 
 } // namespace halvorn

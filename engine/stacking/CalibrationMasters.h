@@ -104,8 +104,6 @@ struct CalibrationMasters {
                        std::span<float> out) const;
     // The rows next to an inner edge of CalibrateRows' `out` whose hot pixels it leaves: 0 without a dark's.
     int UnfilledRows() const;
-    // Replaces each hot pixel by the median of its nearest sound neighbours of the same colour.
-    void FillDefects(std::span<float> frame, int width, int height) const;
 };
 
 } // namespace halvorn

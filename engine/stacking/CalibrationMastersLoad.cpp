@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
 #include <functional>
 
 namespace halvorn {
@@ -90,6 +93,17 @@ public:
 
 private:
     void Note(std::string text) { m_result.Notes.push_back(std::move(text)); }
+
+    // Joins pixels to the defects filled from their neighbours (the dark's hot pixels, when there are any).
+    void AddDefects(std::vector<std::uint8_t> mask) {
+        if (m_result.Defects) {
+            const std::vector<std::uint8_t>& hot = *m_result.Defects;
+            for (std::size_t i = 0; i < mask.size(); ++i) {
+                mask[i] = static_cast<std::uint8_t>(mask[i] | hot[i]);
+            }
+        }
+        m_result.Defects = std::make_shared<const std::vector<std::uint8_t>>(std::move(mask));
+    }
 
     std::string Seconds(double value) const { return m_culture.Format(value, "0.#"); }
 
@@ -188,10 +202,21 @@ private:
                                                 : "The master flat has no signal.");
         }
         std::vector<std::size_t> raisedPerRow(static_cast<std::size_t>(height), 0);
+        // A flat pixel that is no number or infinite would make its light pixel NaN or 0: it divides nothing (1)
+        // and the pixel is filled from its neighbours, as a hot pixel of the dark is.
+        std::vector<std::uint8_t> broken(flat.size(), 0);
+        std::vector<std::size_t> brokenPerRow(static_cast<std::size_t>(height), 0);
         tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const tbb::blocked_range<int>& rows) {
             for (int y = rows.begin(); y != rows.end(); ++y) {
-                float* row = flat.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+                const std::size_t rowStart = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+                float* row = flat.data() + rowStart;
                 for (int x = 0; x < width; ++x) {
+                    if (!std::isfinite(row[x])) {
+                        row[x] = 1;
+                        broken[rowStart + static_cast<std::size_t>(x)] = 1;
+                        ++brokenPerRow[static_cast<std::size_t>(y)];
+                        continue;
+                    }
                     const double median = medians.size() == 1 ? medians[0] : medians[2 * (y % 2) + x % 2];
                     float value = static_cast<float>(row[x] / median);
                     if (value < LeastFlat) {
@@ -216,6 +241,14 @@ private:
         if (raised > 0) {
             Note(fmt::format("flat: {} pixels under {} left at {}", raised, m_culture.Format(LeastFlat, "0.##"),
                              m_culture.Format(LeastFlat, "0.##")));
+        }
+        std::size_t brokenCount = 0;
+        for (const std::size_t count : brokenPerRow) {
+            brokenCount += count;
+        }
+        if (brokenCount > 0) {
+            Note(fmt::format("flat: {} pixels not a number or infinite, replaced from their neighbours", brokenCount));
+            AddDefects(broken);
         }
         m_result.Flat = std::make_shared<const FloatBuffer>(std::move(flat));
     }

@@ -99,11 +99,13 @@ public:
 
     // Reads a frame on a thread of its own (never a worker of the parallel loops, which must not wait on the disk):
     // from the RAW cache when the prepared frame kept it there, else from its file (pooled), writing a camera RAW
-    // frame to the cache when one is given. A failure is carried in the Opening, never raised.
-    static std::future<Opening> StartOpen(std::string path, const Prepared* prepared, RawCache* cache, int frameIndex);
+    // frame to the cache when one is given. A failure is carried in the Opening, never raised; a stop request kills
+    // a running camera RAW decode at once.
+    static std::future<Opening> StartOpen(std::string path, const Prepared* prepared, RawCache* cache, int frameIndex,
+                                          std::stop_token stop = {});
 
     // Reads a frame: its picture and the size it will have once prepared (half the mosaic for a colour mosaic).
-    static Opening Open(const std::string& path, bool pooled);
+    static Opening Open(const std::string& path, bool pooled, std::stop_token stop = {});
 
     // Calibrates (masters may be null), cleans lone defects and, for a mosaic, debayers. The stack's layout is set
     // from the first mosaic's header, checked on its pixels; its note joins `notes` when given. A mosaic without a

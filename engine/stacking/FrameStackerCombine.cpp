@@ -123,13 +123,16 @@ FrameStacker::Opening FrameStackerRun::ReadAhead(const std::vector<int>& order, 
         const int frame = order[position];
         const FrameStacker::Prepared* prepared = secondPass ? &*m_prepared[static_cast<std::size_t>(frame)] : nullptr;
         return FrameStacker::StartOpen(m_paths[static_cast<std::size_t>(frame)], prepared, cache,
-                                       secondPass ? 0 : frame);
+                                       secondPass ? 0 : frame, m_stop);
     };
     std::future<FrameStacker::Opening> now = m_ahead.valid() ? std::move(m_ahead) : start(k);
     if (k + 1 < order.size()) {
         m_ahead = start(k + 1);
     }
-    return now.get();
+    FrameStacker::Opening opening = now.get();
+    // A read a stop cut short is no damaged frame: the stack ends here.
+    CheckStop();
+    return opening;
 }
 
 const CalibrationMasters* FrameStackerRun::MastersOf(int frame) const {

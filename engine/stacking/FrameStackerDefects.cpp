@@ -1,6 +1,7 @@
 #include "stacking/FrameStacker.h"
 
 #include "common/FloatLanes.h"
+#include "common/GaussianSigmaPerMad.h"
 #include "common/NanOrder.h"
 #include "stacking/SearchFeed.h"
 
@@ -27,9 +28,10 @@ namespace {
 // is taken as at least one count.
 constexpr float LeastDeviation = 4.0f;
 constexpr float LeastSpread = 1.0f;
-constexpr float MadToSigmaHalf = 0.7413f; // 1.4826 / 2: the mean of the two middle deviations, as a sigma
-constexpr float NeighbourShare = 0.12f;   // a defect's brightest neighbour stays below this share of its excess
-constexpr float NeighbourSigmas = 3.5f;   // ... or within this many sigmas of the median
+// Half the robust sigma factor: it turns the sum of the two middle deviations (twice their mean) into a sigma.
+constexpr float MadToSigmaHalf = static_cast<float>(GaussianSigmaPerMad / 2);
+constexpr float NeighbourShare = 0.12f; // a defect's brightest neighbour stays below this share of its excess
+constexpr float NeighbourSigmas = 3.5f; // ... or within this many sigmas of the median
 constexpr std::size_t ListCapacity = 64;
 // On a colour mosaic the pixels next to a candidate are of other colours: a star puts at least this share of its
 // core's excess into the four of them together, a lone defect next to nothing.
@@ -47,9 +49,6 @@ using Vec = Floats8;
 using Mask = Ints8;
 constexpr std::size_t Lanes = 8;
 
-// Helpers that take or return lanes are always inlined into the search, so no call passes a vector between the
-// AVX2 copy and the plain one: the compiler's note that such calls would differ between them does not apply here.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 [[gnu::always_inline]] inline Vec Min(Vec a, Vec b) {
     return b < a ? b : a;

@@ -1,6 +1,7 @@
 #include "stacking/FrameStacker.h"
 
 #include "common/NanOrder.h"
+#include "measure/Photometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,40 +76,17 @@ double FrameStacker::SkyLevel(std::span<const float> plane, int width, int heigh
 }
 
 double FrameStacker::Aperture(std::span<const float> plane, int width, int height, double x, double y, double radius) {
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(radius)) {
-        return Nan;
-    }
-    const double cx = std::nearbyint(x), cy = std::nearbyint(y);
-    const double half = std::ceil(radius + BoxMargin);
-    if (cx - half < 0 || cy - half < 0 || cx + half >= width || cy + half >= height) {
-        return Nan;
-    }
-    double sum = 0;
-    int count = 0;
-    std::vector<float> annulus;
-    const double inner = radius + AnnulusInner, outer = radius + AnnulusOuter;
-    for (auto j = static_cast<int>(cy - half); j <= static_cast<int>(cy + half); ++j) {
-        for (auto i = static_cast<int>(cx - half); i <= static_cast<int>(cx + half); ++i) {
-            const float value =
-                plane[static_cast<std::size_t>(j) * static_cast<std::size_t>(width) + static_cast<std::size_t>(i)];
-            if (std::isnan(value)) {
-                return Nan;
-            }
-            const double d = std::hypot(i - x, j - y);
-            if (d <= radius) {
-                sum += value;
-                ++count;
-            } else if (d >= inner && d <= outer) {
-                annulus.push_back(value);
-            }
-        }
-    }
-    if (annulus.size() < FewestAnnulusPixels || count == 0) {
-        return Nan;
-    }
-    const auto middle = annulus.begin() + static_cast<std::ptrdiff_t>(annulus.size() / 2);
-    std::nth_element(annulus.begin(), middle, annulus.end());
-    return sum - static_cast<double>(static_cast<float>(count) * *middle);
+    const Photometry::Ring options{.Radius = radius,
+                                   .RingInner = radius + AnnulusInner,
+                                   .RingOuter = radius + AnnulusOuter,
+                                   .BoxReach = radius + BoxMargin,
+                                   .FewestRingPixels = FewestAnnulusPixels,
+                                   .Sky = Photometry::SkyLevel::UpperMedian,
+                                   .WholeSquareSound = true,
+                                   .SkyShareInFloat = true};
+    std::vector<double> annulus;
+    return Photometry::ApertureFlux(DataPlane{.Samples = plane, .Width = width, .Height = height}, x, y, options,
+                                    annulus);
 }
 
 double FrameStacker::ApertureRatio(const std::map<std::pair<double, double>, double>& referenceFlux,

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace halvorn {
@@ -68,8 +69,14 @@ std::unique_ptr<FrameStacker::RawCache> FrameStacker::RawCache::For(std::span<co
 }
 
 FrameStacker::RawCache::RawCache(FreeSpace freeSpace)
-    : m_folder(NewScratchFolderName("Halvorn-stack-")),
-      m_freeSpace(freeSpace ? std::move(freeSpace) : FreeSpace(DriveFreeSpace)) {}
+    : m_freeSpace(freeSpace ? std::move(freeSpace) : FreeSpace(DriveFreeSpace)) {
+    ScratchOwner::ReclaimAbandoned(FolderPrefix);
+    try {
+        m_folder = NewScratchFolderName(fmt::format("{}{}-", FolderPrefix, ::getpid()));
+    } catch (const std::filesystem::filesystem_error&) {
+        // TMPDIR names no folder: the stack goes on without the cache, as on a full drive.
+    }
+}
 
 FrameStacker::RawCache::~RawCache() {
     Dispose();
@@ -80,14 +87,16 @@ std::optional<std::filesystem::path> FrameStacker::RawCache::Write(int frameInde
         return std::nullopt;
     }
     const std::lock_guard guard(m_lock);
-    if (m_disposed) {
+    if (m_disposed || m_folder.empty()) {
         return std::nullopt;
     }
     const std::filesystem::path path = m_folder / fmt::format("{}.raw16", frameIndex);
     std::filesystem::path part = path;
     part += ".part";
     try {
-        std::filesystem::create_directories(m_folder);
+        if (!m_owner) {
+            m_owner = std::make_unique<ScratchOwner>(m_folder);
+        }
         if (m_freeSpace(m_folder) < FreeBytesPerSample * picture.Raw.size()) {
             return std::nullopt;
         }
@@ -151,8 +160,11 @@ FrameStacker::RawCache::ReadBack FrameStacker::RawCache::Read(const std::filesys
 void FrameStacker::RawCache::Dispose() {
     const std::lock_guard guard(m_lock);
     m_disposed = true;
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
+    if (m_owner) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+        m_owner.reset();
+    }
 }
 
 } // namespace halvorn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ScratchOwner.h"
 #include "pictures/FitsHeader.h"
 #include "pictures/FitsImage.h"
 #include "stacking/FrameStacker.h"
@@ -12,13 +13,16 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace halvorn {
 
 // The decoded mosaics of a stack's camera RAW frames, kept from the first pass for the second so that no RAW file
 // is decoded twice. Each frame is one "<index>.raw16" file (little-endian: int32 width, int32 sample count, then
-// the samples as uint16) in a folder "Halvorn-stack-<12 hex digits>" under the temporary folder, made on the first
-// write and removed by Dispose (or when the cache dies, so a stack that fails leaves nothing behind).
+// the samples as uint16) in a folder "Halvorn-stack-<pid>-<12 hex digits>" under the temporary folder, made on the
+// first write and removed by Dispose (or when the cache dies, so a stack that fails leaves nothing behind). The
+// folder is locked by its process (ScratchOwner): the scratch of a stack that was killed is removed when the next
+// cache is made. A temporary folder that is missing, full or read-only leaves the frames uncached.
 class FrameStacker::RawCache {
 public:
     // The free space, in bytes, of the drive that holds a folder.
@@ -53,11 +57,16 @@ public:
     // Removes the folder with its files; later writes give none. Failures to delete are ignored.
     void Dispose();
 
+    // Empty when the temporary folder cannot be used at all.
     const std::filesystem::path& Folder() const { return m_folder; }
+
+    // The beginning of every cache folder's name.
+    static constexpr std::string_view FolderPrefix = "Halvorn-stack-";
 
 private:
     std::mutex m_lock;
     std::filesystem::path m_folder;
+    std::unique_ptr<ScratchOwner> m_owner; // from the first write on
     FreeSpace m_freeSpace;
     bool m_disposed = false;
 };

@@ -141,8 +141,8 @@ std::vector<int> FrameStacker::ProcessingOrder(int count, int referenceIndex) {
     return halvorn::ProcessingOrder(count, referenceIndex);
 }
 
-FrameStacker::Opening FrameStacker::Open(const std::string& path, bool pooled) {
-    auto image = std::make_shared<FitsImage>(FitsReader::Read(path, pooled));
+FrameStacker::Opening FrameStacker::Open(const std::string& path, bool pooled, std::stop_token stop) {
+    auto image = std::make_shared<FitsImage>(FitsReader::Read(path, pooled, std::move(stop)));
     if (!image->Raw.empty() && image->RawWidth > 0) {
         const auto rows = static_cast<std::int64_t>(image->Raw.size()) / image->RawWidth;
         return Opening{
@@ -152,7 +152,7 @@ FrameStacker::Opening FrameStacker::Open(const std::string& path, bool pooled) {
 }
 
 std::future<FrameStacker::Opening> FrameStacker::StartOpen(std::string path, const Prepared* prepared, RawCache* cache,
-                                                           int frameIndex) {
+                                                           int frameIndex, std::stop_token stop) {
     std::optional<std::string> kept;
     std::shared_ptr<const FitsHeader> header;
     if (prepared != nullptr && prepared->KeptPath && prepared->Header) {
@@ -160,7 +160,8 @@ std::future<FrameStacker::Opening> FrameStacker::StartOpen(std::string path, con
         header = prepared->Header;
     }
     // std::launch::async runs the read on a thread of its own, so a parallel loop's worker never waits on the disk.
-    return std::async(std::launch::async, [path = std::move(path), kept, header, cache, frameIndex]() -> Opening {
+    return std::async(std::launch::async,
+                      [path = std::move(path), kept, header, cache, frameIndex, stop = std::move(stop)]() -> Opening {
         try {
             Opening opening;
             if (kept) {
@@ -170,7 +171,7 @@ std::future<FrameStacker::Opening> FrameStacker::StartOpen(std::string path, con
                                   .Height = back.Height,
                                   .Mosaic = back.Mosaic};
             } else {
-                opening = Open(path, true);
+                opening = Open(path, true, stop);
             }
             if (cache != nullptr && RawReader::IsRaw(path)) {
                 if (const auto written = cache->Write(frameIndex, *opening.Image)) {

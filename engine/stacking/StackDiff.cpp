@@ -1,5 +1,6 @@
 #include "stacking/StackDiff.h"
 
+#include "common/GaussianSigmaPerMad.h"
 #include "common/InvariantNumber.h"
 #include "common/SameValue.h"
 
@@ -20,7 +21,6 @@ constexpr int SmallestSide = 8; // binned grids of 7 pixels or fewer a side are 
 constexpr std::size_t MedianStride = 37;
 constexpr std::size_t GainStride = 7;
 constexpr std::size_t SigmaStride = 11;
-constexpr double GaussianSigmaPerMad = 1.4826;
 constexpr double FullColourSigmas = 4;
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();

@@ -1,20 +1,29 @@
 #include "workflow/StackNight.h"
 
+#include "common/EchoedText.h"
+#include "common/FailureReason.h"
 #include "common/InvariantNumber.h"
 #include "common/JsonNumbers.h"
 #include "common/PartFile.h"
 #include "common/ReaderErrors.h"
+#include "pictures/BufferedFile.h"
 #include "pictures/FitsImage.h"
 #include "pictures/FitsReader.h"
 #include "stacking/CalibrationMasters.h"
+#include "stacking/StackCancelled.h"
 #include "workflow/FrameFiles.h"
 
 #include <fmt/format.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <cerrno>
+#include <functional>
+#include <utility>
+#include <vector>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -26,6 +35,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr double WellCoveredFraction = 0.85;
+constexpr std::size_t ReportBufferBytes = 64 * 1024;
 constexpr std::array<std::string_view, 4> ReferenceTexts{"OBJECT", "FILTER", "INSTRUME", "DATE-OBS"};
 constexpr std::array<std::string_view, 8> ReferenceOptics{"XPIXSZ", "YPIXSZ",   "FOCALLEN", "GAIN",
                                                           "OFFSET", "XBINNING", "YBINNING", "TELESCOP"};
@@ -80,17 +90,89 @@ Json Numbers(const std::vector<double>& values) {
 // The reference frame read before the stack (its header, or its pixels for the masters' units), failing as the
 // stack itself would on a reference it cannot read.
 FitsImage ReadReference(const std::string& path, bool withPixels) {
+    const auto refusal = [&](const std::exception& failure) {
+        return std::runtime_error(
+            fmt::format("The reference frame {} could not be read: {}", EchoedPath(path), FailureReason(failure)));
+    };
     try {
         return withPixels ? FitsReader::Read(path) : FitsReader::ReadHeaderOnly(path);
     } catch (const std::system_error& failure) {
-        std::throw_with_nested(
-            std::runtime_error(std::string("The reference frame could not be read: ") + failure.what()));
+        std::throw_with_nested(refusal(failure));
     } catch (const InvalidDataException& failure) {
-        std::throw_with_nested(
-            std::runtime_error(std::string("The reference frame could not be read: ") + failure.what()));
+        std::throw_with_nested(refusal(failure));
     } catch (const NotSupportedException& failure) {
-        std::throw_with_nested(
-            std::runtime_error(std::string("The reference frame could not be read: ") + failure.what()));
+        std::throw_with_nested(refusal(failure));
+    }
+}
+
+// The folder a stack file or report goes into is checked before any frame is read, so that an hour of stacking is
+// not lost to a folder that is missing, read-only or full.
+void CheckWritable(const std::filesystem::path& file, std::string_view what) {
+    const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        throw std::runtime_error(fmt::format("The folder {} for the {} does not exist.", EchoedPath(folder), what));
+    }
+    if (std::filesystem::is_directory(file, error)) {
+        throw std::runtime_error(fmt::format("The {} {} is a folder.", what, EchoedPath(file)));
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        throw std::runtime_error(fmt::format("The folder {} for the {} cannot be written: {}.", EchoedPath(folder),
+                                             what, std::generic_category().message(errno)));
+    }
+    struct statvfs space {};
+    if (::statvfs(folder.c_str(), &space) == 0 && space.f_bavail == 0) {
+        throw std::runtime_error(fmt::format("The folder {} for the {} is on a full disk.", EchoedPath(folder), what));
+    }
+}
+
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code error;
+    if (std::filesystem::equivalent(a, b, error)) {
+        return true;
+    }
+    return std::filesystem::weakly_canonical(a, error) == std::filesystem::weakly_canonical(b, error) && !error;
+}
+
+// Neither the stack nor its report may be written over an input of the stack or over each other.
+void CheckNoInputIsReplaced(const StackNight::Request& request, const std::vector<std::string>& frames) {
+    std::vector<std::pair<std::filesystem::path, std::string>> inputs;
+    for (const std::string& frame : frames) {
+        inputs.emplace_back(frame, "frame");
+    }
+    for (const auto& [master, kind] : {std::pair{&request.Dark, "dark master"}, std::pair{&request.Bias, "bias master"},
+                                       std::pair{&request.Flat, "flat master"},
+                                       std::pair{&request.DarkFlat, "dark flat master"}}) {
+        if (*master) {
+            inputs.emplace_back(**master, kind);
+        }
+    }
+    std::vector<std::pair<std::filesystem::path, std::string_view>> outputs{{request.Out, "stack file"}};
+    if (request.Report) {
+        outputs.emplace_back(*request.Report, "stack report");
+        if (SameFile(request.Out, *request.Report)) {
+            throw std::invalid_argument(
+                fmt::format("The stack file and its report cannot both be {}.", EchoedPath(request.Out)));
+        }
+    }
+    for (const auto& [output, what] : outputs) {
+        for (const auto& [input, kind] : inputs) {
+            if (SameFile(output, input)) {
+                throw std::invalid_argument(
+                    fmt::format("The {} {} would replace the {} of that name.", what, EchoedPath(output), kind));
+            }
+        }
+    }
+}
+
+// A failed write names the file the user asked for and the system's reason (a full disk), not its ".part" name.
+void WriteOutput(const std::filesystem::path& path, std::string_view what,
+                 const std::function<void(const std::filesystem::path&)>& write) {
+    try {
+        WriteThroughPart(path, write);
+    } catch (const std::filesystem::filesystem_error& failure) {
+        std::throw_with_nested(std::runtime_error(
+            fmt::format("The {} {} could not be written: {}.", what, EchoedPath(path), FailureReason(failure))));
     }
 }
 
@@ -222,8 +304,13 @@ Json StackNight::ReportJson(const Outcome& outcome, std::int64_t peakMemoryBytes
 StackNight::Outcome StackNight::Run(const Request& request, const FrameStacker::ProgressCallback& progress,
                                     std::stop_token stop, const FrameStacker::BuildUpCallback& buildUp,
                                     const FrameStacker::RejectionCallback& rejection, const NumberCulture& culture) {
+    CheckWritable(request.Out, "stack file");
+    if (request.Report) {
+        CheckWritable(*request.Report, "stack report");
+    }
     Outcome outcome;
     outcome.Frames = FramesOf(request.Inputs);
+    CheckNoInputIsReplaced(request, outcome.Frames);
     const int count = static_cast<int>(outcome.Frames.size());
     const int reference = std::clamp(request.Options.ReferenceIndex, 0, count - 1);
     const std::string& referencePath = outcome.Frames[static_cast<std::size_t>(reference)];
@@ -240,8 +327,8 @@ StackNight::Outcome StackNight::Run(const Request& request, const FrameStacker::
                                            request.DarkFlat, range, culture);
     }
 
-    outcome.Result = FrameStacker::Stack(outcome.Frames, masters ? &*masters : nullptr, &options, progress,
-                                         std::move(stop), buildUp, rejection, culture);
+    outcome.Result = FrameStacker::Stack(outcome.Frames, masters ? &*masters : nullptr, &options, progress, stop,
+                                         buildUp, rejection, culture);
     const StackResult& result = outcome.Result;
 
     outcome.Steps.assign(static_cast<std::size_t>(count), -1);
@@ -260,19 +347,19 @@ StackNight::Outcome StackNight::Run(const Request& request, const FrameStacker::
     }
     outcome.Cards = HeaderCards(result, referenceHeader.Header, exposure);
 
-    WriteThroughPart(request.Out, [&](const std::filesystem::path& part) {
+    // A stop that came while the last frames were read or combined still means nothing is written.
+    if (stop.stop_requested()) {
+        throw StackCancelled();
+    }
+    WriteOutput(request.Out, "stack file", [&](const std::filesystem::path& part) {
         FitsWriter::WritePlanes(part, *result.Planes, result.Width, result.Height, &outcome.Cards);
     });
     if (request.Report) {
         const std::string text = ReportJson(outcome, PeakMemoryBytes()).dump(2) + "\n";
-        WriteThroughPart(*request.Report, [&](const std::filesystem::path& part) {
-            std::ofstream out(part, std::ios::binary);
-            out << text;
-            out.close();
-            if (!out) {
-                throw std::filesystem::filesystem_error("Cannot write the stack report", part,
-                                                        std::make_error_code(std::errc::io_error));
-            }
+        WriteOutput(*request.Report, "stack report", [&](const std::filesystem::path& part) {
+            BufferedFile file(part, ReportBufferBytes);
+            file.Append(text.data(), text.size());
+            file.Close();
         });
     }
     return outcome;

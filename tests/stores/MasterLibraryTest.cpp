@@ -305,6 +305,20 @@ TEST_F(MasterLibraryStore, AnUnreadableMasterWritesNothing) {
     EXPECT_THAT(raw.Column("SELECT path FROM masters"), IsEmpty());
 }
 
+// A master cut after its header reads like a sound one until its pixels are needed: it is refused when it is
+// remembered, naming the file and what it lacks, and so it is never offered.
+TEST_F(MasterLibraryStore, AMasterWithoutItsPixelsIsRefused) {
+    const auto path = Master("MasterDark_300s.fits", {{"EXPTIME", "300"}});
+    fs::resize_file(path, 2880);
+    EXPECT_THAT([&] { m_library.Remember(path, MasterKind::Dark); },
+                ::testing::ThrowsMessage<InvalidDataException>(
+                    "The master " + path.string() + " cannot be used: it holds 0 of the 96 bytes of pixels its header "
+                                                    "announces."));
+    EXPECT_EQ(MasterLibrary::Unusable(path), "it holds 0 of the 96 bytes of pixels its header announces");
+    EXPECT_THAT(m_library.Candidates(MasterKind::Dark, LightProfile{.Width = 8, .Height = 6}, std::nullopt),
+                IsEmpty());
+}
+
 TEST_F(MasterLibraryStore, CandidatesAreExistingMastersOfTheLightsSizeBestFirst) {
     const auto old = Master("Dark_old.fits", {{"EXPTIME", "300"}});
     const auto used = Master("Dark_used.fits", {{"EXPTIME", "300"}});

@@ -181,6 +181,26 @@ TEST(MasterScanner, CountsMastersAndSkippedInListingOrder) {
                                         "dark from file name"}));
 }
 
+// Masters by their headers whose files end before their pixels do are skipped and listed with the reason.
+TEST(MasterScanner, RefusesMastersWithoutTheirPixels) {
+    TempDir dir;
+    WriteMaster(dir / "MasterBias.fits");
+    WriteMaster(dir / "MasterDark.fits");
+    fs::resize_file(dir / "MasterDark.fits", 2880); // the header alone
+    WriteMaster(dir / "MasterFlat.fits");
+    fs::resize_file(dir / "MasterFlat.fits", 2880 + 50);
+    const auto scan = MasterScanner::Scan(dir.Path());
+    EXPECT_EQ(scan.FilesLooked, 3);
+    EXPECT_EQ(scan.Skipped, 2);
+    ASSERT_EQ(scan.Masters.size(), 1u);
+    EXPECT_EQ(scan.Masters[0].Path, (dir / "MasterBias.fits").string());
+    EXPECT_THAT(scan.Refused,
+                ElementsAre(RefusedMaster{(dir / "MasterDark.fits").string(),
+                                          "it holds 0 of the 96 bytes of pixels its header announces"},
+                            RefusedMaster{(dir / "MasterFlat.fits").string(),
+                                          "it holds 50 of the 96 bytes of pixels its header announces"}));
+}
+
 TEST(MasterScanner, PassesOverAFolderItCannotOpen) {
     TempDir dir;
     EXPECT_EQ(MasterScanner::Scan(dir / "missing"), MasterScan{});

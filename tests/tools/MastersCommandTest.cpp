@@ -86,6 +86,23 @@ TEST_F(MastersCommand, ScansRemembersAndRanksTheMastersOfALight) {
     EXPECT_EQ(candidates[1].at("ExposureMatches"), true);
 }
 
+// A master with a header and no pixels is neither remembered nor offered: the scan refuses it with its reason.
+TEST_F(MastersCommand, AHeaderOnlyMasterIsRefusedNotOffered) {
+    const auto masters = m_dir / "Masters";
+    WriteMaster(masters / "MasterFlat_Ha.fits", {{"INSTRUME", "ZWO ASI294MC"}}, 128, 96);
+    fs::resize_file(masters / "MasterFlat_Ha.fits", 2880);
+    const auto scan = Hvtool({"masters", "scan", masters.string(), "--db", Db(), "--remember"});
+    EXPECT_EQ(scan.at("Masters").size(), 0u);
+    ASSERT_EQ(scan.at("Refused").size(), 1u);
+    EXPECT_EQ(scan.at("Refused")[0].at("Path"), (masters / "MasterFlat_Ha.fits").string());
+    EXPECT_EQ(scan.at("Refused")[0].at("Reason"), "it holds 0 of the 24576 bytes of pixels its header announces");
+
+    const auto light = m_dir / "Light_001.fits";
+    WriteLight(light);
+    const auto ranked = Hvtool({"masters", "candidates", light.string(), "--kind", "flat", "--db", Db()});
+    EXPECT_EQ(ranked.at("Candidates").size(), 0u);
+}
+
 TEST_F(MastersCommand, ScanningWithoutRememberingTouchesNoDatabase) {
     WriteMaster(m_dir / "MasterBias.fits");
     const auto scan = Hvtool({"masters", "scan", m_dir.Path().string(), "--db", Db()});

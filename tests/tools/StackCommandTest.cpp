@@ -1,4 +1,5 @@
 #include "pictures/FitsReader.h"
+#include "support/Cr3Boxes.h"
 #include "support/Process.h"
 #include "support/SanitizedBuild.h"
 #include "support/SyntheticSession.h"
@@ -8,12 +9,16 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -115,7 +120,9 @@ TEST_F(StackCommand, RefusesWhatCannotBeStackedAndWritesNothing) {
     const ProcessResult broken =
         RunProcess(HVTOOL_PATH, {"stack", (m_out / "broken.fits").string(), "--out", stack.string()});
     EXPECT_EQ(broken.ExitCode, 1);
-    EXPECT_TRUE(broken.Errors.starts_with("The reference frame could not be read: ")) << broken.Errors;
+    EXPECT_TRUE(broken.Errors.starts_with("The reference frame " + (m_out / "broken.fits").string() +
+                                          " could not be read: "))
+        << broken.Errors;
     EXPECT_FALSE(std::filesystem::exists(stack));
     EXPECT_FALSE(std::filesystem::exists(stack.string() + ".part"));
 }
@@ -181,6 +188,139 @@ TEST_F(StackCommand, TerminationCancelsWithoutWritingAnything) {
     EXPECT_TRUE(ReadText(errors).ends_with("The stack was cancelled.\n")) << ReadText(errors);
     EXPECT_FALSE(std::filesystem::exists(stack));
     EXPECT_FALSE(std::filesystem::exists(stack.string() + ".part"));
+}
+
+// A build-up folder that stops taking files (a full disk; here a folder where the second step's picture goes) stops
+// the build-up with a note; the stack itself is written.
+TEST_F(StackCommand, ABuildUpFolderThatFailsStopsTheBuildUpNotTheStack) {
+    const auto stack = m_out / "stack.fits";
+    std::filesystem::create_directories(m_out / "buildup" / "step-001-preview.png");
+    const ProcessResult run = RunProcess(HVTOOL_PATH, {"stack", (s_folder->Path() / "mono").string(), "--out",
+                                                       stack.string(), "--buildup", (m_out / "buildup").string(),
+                                                       "--cpu"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    EXPECT_TRUE(std::filesystem::exists(stack));
+    const Json notes = Json::parse(run.Output)["Notes"];
+    const auto stopped = std::find_if(notes.begin(), notes.end(), [](const Json& note) {
+        return note.get<std::string>().starts_with("The build-up stopped after 1 steps: ");
+    });
+    EXPECT_NE(stopped, notes.end()) << notes.dump();
+    EXPECT_TRUE(std::filesystem::exists(m_out / "buildup" / "step-000-crop.png"));
+    EXPECT_FALSE(std::filesystem::exists(m_out / "buildup" / "step-002-preview.png"));
+}
+
+struct OutputCase {
+    std::string Name;
+    std::vector<std::string> Options; // "@" stands for the test's folder, "#" for the first frame
+    std::string Message;              // the same stand-ins
+};
+
+// Where the stack or its report cannot go is said before any frame is read, naming the real cause; neither may
+// replace an input of the stack or the other.
+TEST_F(StackCommand, OutputsAreCheckedBeforeAnyFrameIsRead) {
+    const std::string frame = (s_folder->Path() / "mono" / "light_000.fits").string();
+    std::filesystem::create_directory(m_out / "folder");
+    const std::vector<OutputCase> cases{
+        {"MissingFolder", {"--out", "@/none/stack.fits"}, "The folder @/none for the stack file does not exist."},
+        {"MissingReportFolder",
+         {"--out", "@/stack.fits", "--report", "@/none/report.json"},
+         "The folder @/none for the stack report does not exist."},
+        {"OutIsAFolder", {"--out", "@/folder"}, "The stack file @/folder is a folder."},
+        {"OutIsAFrame", {"--out", "#"}, "The stack file # would replace the frame of that name."},
+        {"ReportIsTheFlat",
+         {"--out", "@/stack.fits", "--report", "@/flat.fits", "--flat", "@/flat.fits"},
+         "The stack report @/flat.fits would replace the flat master of that name."},
+        {"ReportIsTheStack",
+         {"--out", "@/stack.fits", "--report", "@/stack.fits"},
+         "The stack file and its report cannot both be @/stack.fits."},
+    };
+    std::ofstream(m_out / "flat.fits") << "a master";
+    const auto resolved = [&](const std::string& text) {
+        std::string out;
+        for (const char c : text) {
+            out += c == '@' ? m_out.Path().string() : c == '#' ? frame : std::string(1, c);
+        }
+        return out;
+    };
+    for (const OutputCase& row : cases) {
+        std::vector<std::string> arguments{"stack", (s_folder->Path() / "mono").string(), "--cpu"};
+        for (const std::string& option : row.Options) {
+            arguments.push_back(resolved(option));
+        }
+        const ProcessResult run = RunProcess(HVTOOL_PATH, arguments);
+        EXPECT_EQ(run.ExitCode, 1) << row.Name;
+        EXPECT_EQ(run.Errors, resolved(row.Message) + "\n") << row.Name;
+    }
+    EXPECT_EQ(ReadText(frame).substr(0, 6), "SIMPLE");
+    EXPECT_EQ(ReadText(m_out / "flat.fits"), "a master");
+}
+
+// The RAW decoder run for a process: the halvorn-rawdecode whose last argument (its reader) is `reader`; 0 when
+// none runs.
+pid_t DecoderOf(pid_t reader) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        const std::string line{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (line.find("halvorn-rawdecode") != std::string::npos &&
+            line.ends_with(std::string(1, '\0') + std::to_string(reader) + std::string(1, '\0'))) {
+            return std::stoi(entry.path().filename().string());
+        }
+    }
+    return 0;
+}
+
+// True once the process has ended: gone, or a zombie no one reaps (its parent was killed).
+bool Ended(pid_t pid) {
+    for (int look = 0; look < 20000; ++look) {
+        const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t name = stat.rfind(')');
+        if (stat.empty() || (name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'Z')) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// The last frame is a CR3 on which the RAW decoder loops for ever (its handler box claims size 1). A stop kills the
+// stuck decode at once and ends the stack with nothing written, though no frame is left to read; a killed hvtool
+// takes the decoder with it.
+TEST_F(StackCommand, AStopDuringAStuckLastDecodeEndsTheStackAndTheDecoder) {
+    const auto stuck = m_out / "zz_stuck.cr3";
+    std::ofstream(stuck, std::ios::binary) << Cr3(BoxSizedOne("hdlr", 25));
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        const auto stack = m_out / "stack.fits";
+        const std::vector<std::string> arguments = {
+            HVTOOL_PATH, "stack", (s_folder->Path() / "mono").string(), stuck.string(), "--out", stack.string(),
+            "--cpu"};
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, HVTOOL_PATH, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        pid_t decoder = 0;
+        while ((decoder = DecoderOf(pid)) == 0) { // an event: the stuck decode has started
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        if (signal == SIGTERM) {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 130);
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status));
+        }
+        EXPECT_TRUE(Ended(decoder)) << "the decoder outlived hvtool, signal " << signal;
+        EXPECT_FALSE(std::filesystem::exists(stack)) << signal;
+        EXPECT_FALSE(std::filesystem::exists(stack.string() + ".part")) << signal;
+    }
 }
 
 // The running sums are the only full-size accumulators and at most two frames are in flight: 32 frames take no more

@@ -44,6 +44,21 @@ TEST(StampCommand, PaintsAStrokeAndItsUndoGivesThePictureBack) {
     EXPECT_EQ(Plane(FitsReader::Read(undone)), plane);
 }
 
+// Points far outside the picture paint nothing there, and the stroke still ends at once.
+TEST(StampCommand, APathFarOutsideThePictureEnds) {
+    const TempDir folder;
+    const std::vector<float> plane(Width * Height, 0.25f);
+    const std::string in = (folder / "in.fits").string();
+    const std::vector<std::span<const float>> spans{plane};
+    FitsWriter::WritePlanes(in, spans, Width, Height);
+    const std::string out = (folder / "out.fits").string();
+    const ProcessResult result =
+        RunProcess(HVTOOL_PATH, {"stamp", in, out, "--offset", "5", "0", "--radius", "4", "--path",
+                                 "10,10;1e17,10;1e17,1e17;-1e17,-1e17;20,20"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    EXPECT_EQ(nlohmann::json::parse(result.Output)["Points"], 5);
+}
+
 TEST(StampCommand, RefusesAPathThatIsNotPoints) {
     const TempDir folder;
     const ProcessResult result = RunProcess(HVTOOL_PATH, {"stamp", "in.fits", (folder / "o.fits").string(), "--offset",

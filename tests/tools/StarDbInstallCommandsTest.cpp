@@ -16,6 +16,7 @@
 #include <iterator>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -46,12 +47,14 @@ protected:
         return nlohmann::json::parse(result.Output);
     }
 
-    // The message ends what the tool writes on stderr, after any progress lines.
+    // The message starts the last line the tool writes on stderr, after any progress lines; the cause may follow.
     static void ExpectFailure(const std::vector<std::string>& arguments, const std::string& message) {
         const ProcessResult result = RunProcess(HVTOOL_PATH, arguments);
         EXPECT_EQ(result.ExitCode, 1);
-        EXPECT_TRUE(result.Errors.ends_with("\n" + message + "\n") || result.Errors == message + "\n")
-            << result.Errors;
+        ASSERT_TRUE(result.Errors.ends_with("\n")) << result.Errors;
+        const size_t lastLine = result.Errors.rfind('\n', result.Errors.size() - 2);
+        const std::string last = result.Errors.substr(lastLine == std::string::npos ? 0 : lastLine + 1);
+        EXPECT_TRUE(last.starts_with(message)) << result.Errors;
         EXPECT_EQ(result.Output, "");
     }
 
@@ -92,8 +95,16 @@ TEST_F(StarDbInstallCommandsTest, FailuresPrintTheUsersMessage) {
     std::ofstream(m_folder / "damaged.vddb", std::ios::binary) << damaged;
     const std::string store = (m_folder / "store").string();
     ExpectFailure({"stardb-install", "--file", (m_folder / "damaged.vddb").string(), "--folder", store},
-                  "The star database is not in a supported format.");
+                  "Damaged: The star database is not in a supported format. ");
     ExpectNoTemporaryFiles(store);
+    const std::string absent = (m_folder / "absent.vddb").string();
+    ExpectFailure({"stardb-install", "--file", absent, "--folder", store},
+                  "Fetch: The star database file " + absent + " does not exist.\n");
+    // A FIFO would block the install until a writer came: it is refused without being opened for waiting.
+    const std::string fifo = (m_folder / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ExpectFailure({"stardb-install", "--file", fifo, "--folder", store},
+                  "Fetch: The star database file " + fifo + " is not a regular file.\n");
     EXPECT_EQ(RunProcess(HVTOOL_PATH, {"stardb-install", "--folder", store}).ExitCode, 1);
     EXPECT_EQ(RunProcess(HVTOOL_PATH, {"stardb-install", "--listing", "a", "--file", "b"}).ExitCode, 1);
 }
@@ -143,8 +154,12 @@ TEST_F(StarDbListingCommandsTest, ShowsTheListingOrItsFailure) {
     EXPECT_EQ(listing["Url"], "db.vddb.zst");
     EXPECT_EQ(listing["Sha256"], m_digest);
     EXPECT_EQ(listing["Bytes"], m_database.size());
-    ExpectFailure({"stardb-listing", m_server.Address("/missing.json")},
-                  "Fetch: Could not read the star database listing.");
+    const std::string missing = m_server.Address("/missing.json");
+    ExpectFailure({"stardb-listing", missing}, "Fetch: Could not read the star database listing. Could not fetch " +
+                                                   missing + ": the server answered with status 404.\n");
+    ExpectFailure({"stardb-install", "--listing", missing, "--folder", (m_folder / "store").string()},
+                  "Fetch: Could not read the star database listing. Could not fetch " + missing +
+                      ": the server answered with status 404.\n");
 }
 
 TEST_F(StarDbListingCommandsTest, InstallsFromTheListing) {

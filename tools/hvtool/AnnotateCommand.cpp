@@ -9,6 +9,7 @@
 #include "measure/StarDetector.h"
 #include "pictures/FitsReader.h"
 #include "sky/PlateSolution.h"
+#include "workflow/FramePreview.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -166,9 +167,10 @@ int RunAnnotate(Arguments args) {
 
     Json result{{"File", parsed.Input.string()}, {"Solved", solution.has_value()}};
     if (parsed.Visible || parsed.Png) {
-        const Stretch::Curve curve = Preview::Curve(frame, parsed.Width, AutoTarget, AutoBlackSigma, AutoWhite);
         PreviewImage preview =
-            Preview::Render(frame, {}, parsed.Width, 0, AutoTarget, AutoBlackSigma, false, false, curve);
+            FramePreview::Draw(frame, {},
+                               {.Width = parsed.Width, .Strength = AutoTarget, .Black = AutoBlackSigma, .White = AutoWhite})
+                .Picture;
         if (parsed.Visible) {
             const PreviewLuminance luminance = DsoVisibility::Luminance(preview, LuminanceCells);
             const double scale =

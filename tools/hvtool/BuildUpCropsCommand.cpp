@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "JsonFile.h"
 #include "LayerFiles.h"
 #include "NumberArguments.h"
 
@@ -122,11 +123,7 @@ int RunBuildUpCrops(Arguments args) {
     if (!reportPath || !centre || !out) {
         throw std::invalid_argument(std::string(Usage));
     }
-    std::ifstream reportFile(*reportPath);
-    if (!reportFile) {
-        throw std::runtime_error(fmt::format("Cannot read {}.", *reportPath));
-    }
-    const Json report = Json::parse(reportFile, nullptr, false);
+    const Json report = ReadJsonFile(*reportPath, "stack report");
     const std::vector<UsedFrame> used = UsedFrames(report);
     const int width = report.value("Width", 0);
     const int height = report.value("Height", 0);

@@ -1,12 +1,14 @@
 #include "Commands.h"
+#include "JsonFile.h"
 #include "NumberArguments.h"
+
+#include "common/EchoedText.h"
 
 #include "edit/CropOptions.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -22,25 +24,21 @@ constexpr std::string_view Usage = "usage: hvtool crop-resolve WIDTH HEIGHT --op
 
 // The options by their field names; a missing field keeps the workflow's default.
 CropOptions ReadOptions(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) {
-        throw std::runtime_error(fmt::format("Cannot read {}.", path));
-    }
-    const Json json = Json::parse(file, nullptr, false);
+    const Json json = ReadJsonFile(path, "crop options file");
     if (!json.is_object()) {
-        throw std::invalid_argument(fmt::format("{} does not hold a JSON object of crop options.", path));
+        throw std::invalid_argument(fmt::format("{} does not hold a JSON object of crop options.", EchoedPath(path)));
     }
     CropOptions options;
     for (const auto& [name, value] : json.items()) {
         const auto number = [&](double& field) {
             if (!value.is_number()) {
-                throw std::invalid_argument(fmt::format("The crop option {} must be a number.", name));
+                throw std::invalid_argument(fmt::format("The crop option {} must be a number.", EchoedText(name)));
             }
             field = value.get<double>();
         };
         const auto flag = [&](bool& field) {
             if (!value.is_boolean()) {
-                throw std::invalid_argument(fmt::format("The crop option {} must be true or false.", name));
+                throw std::invalid_argument(fmt::format("The crop option {} must be true or false.", EchoedText(name)));
             }
             field = value.get<bool>();
         };
@@ -64,7 +62,7 @@ CropOptions ReadOptions(const std::string& path) {
         } else if (name == "Transposed90") {
             flag(options.Transposed90);
         } else {
-            throw std::invalid_argument(fmt::format("There is no crop option {}.", name));
+            throw std::invalid_argument(fmt::format("There is no crop option {}.", EchoedText(name)));
         }
     }
     return options;

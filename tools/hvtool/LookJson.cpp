@@ -1,9 +1,11 @@
 #include "LookJson.h"
 
+#include "JsonFile.h"
+
+#include "common/EchoedText.h"
 #include "common/InvariantNumber.h"
 
 #include <fmt/format.h>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -33,7 +35,7 @@ Json FieldJson(const ToneCurve& curve) {
 }
 
 [[noreturn]] void Refuse(std::string_view name, const Json& value) {
-    throw std::invalid_argument(fmt::format("The look's {} cannot be {}.", name, value.dump()));
+    throw std::invalid_argument(fmt::format("The look's {} cannot be {}.", EchoedText(name), EchoedText(value.dump())));
 }
 
 void ReadField(const Json& value, std::string_view name, double& field) {
@@ -85,7 +87,7 @@ Json ParseFieldText(const Json& current, std::string_view name, std::string_view
     if (current.is_number()) {
         const std::optional<double> number = ParseInvariantDouble(text);
         if (!number) {
-            throw std::invalid_argument(fmt::format("The look's {} needs a number, not '{}'.", name, text));
+            throw std::invalid_argument(fmt::format("The look's {} needs a number, not '{}'.", EchoedText(name), EchoedText(text)));
         }
         return *number;
     }
@@ -96,7 +98,7 @@ Json ParseFieldText(const Json& current, std::string_view name, std::string_view
         if (text == "false" || text == "False") {
             return false;
         }
-        throw std::invalid_argument(fmt::format("The look's {} is true or false, not '{}'.", name, text));
+        throw std::invalid_argument(fmt::format("The look's {} is true or false, not '{}'.", EchoedText(name), EchoedText(text)));
     }
     if (current.is_array()) {
         Json points = Json::array();
@@ -110,7 +112,8 @@ Json ParseFieldText(const Json& current, std::string_view name, std::string_view
                 comma == std::string_view::npos ? std::nullopt : ParseInvariantDouble(point.substr(comma + 1));
             if (!x || !y) {
                 throw std::invalid_argument(
-                    fmt::format("The look's {} is written as points x,y;x,y, not '{}'.", name, text));
+                    fmt::format("The look's {} is written as points x,y;x,y, not '{}'.", EchoedText(name),
+                                EchoedText(text)));
             }
             points.push_back(Json{{"X", *x}, {"Y", *y}});
             text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
@@ -147,7 +150,7 @@ LayerLook LookFromJson(const Json& json, LayerKind kind) {
         const Json names = LookToJson(look);
         for (const auto& [name, value] : json.items()) {
             if (!names.contains(name)) {
-                throw std::invalid_argument(fmt::format("A look has no field '{}'.", name));
+                throw std::invalid_argument(fmt::format("A look has no field '{}'.", EchoedText(name)));
             }
         }
     }
@@ -155,13 +158,9 @@ LayerLook LookFromJson(const Json& json, LayerKind kind) {
 }
 
 LayerLook ReadLookFile(const std::string& path, LayerKind kind) {
-    std::ifstream file(path);
-    if (!file) {
-        throw std::runtime_error(fmt::format("Cannot open the look file '{}'.", path));
-    }
-    const Json json = Json::parse(file, nullptr, false);
+    const Json json = ReadJsonFile(path, "look file");
     if (json.is_discarded()) {
-        throw std::invalid_argument(fmt::format("The look file '{}' is not JSON.", path));
+        throw std::invalid_argument(fmt::format("The look file '{}' is not JSON.", EchoedPath(path)));
     }
     return LookFromJson(json, kind);
 }
@@ -170,7 +169,7 @@ void SetLookField(Json& json, const std::string& assignment) {
     const std::size_t equals = assignment.find('=');
     const std::string name = assignment.substr(0, equals);
     if (equals == std::string::npos || !json.contains(name)) {
-        throw std::invalid_argument(fmt::format("A look has no field '{}' (write --set NAME=VALUE).", name));
+        throw std::invalid_argument(fmt::format("A look has no field '{}' (write --set NAME=VALUE).", EchoedText(name)));
     }
     json[name] = ParseFieldText(json[name], name, std::string_view(assignment).substr(equals + 1));
 }

@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "StoreDatabase.h"
 
+#include "common/FailureReason.h"
 #include "common/NumberCulture.h"
 #include "common/ReaderErrors.h"
 #include "grading/RuleSettings.h"
@@ -145,12 +146,16 @@ int Scan(const MastersOptions& options) {
             } catch (const NotSupportedException& error) {
                 entry["Remembered"] = error.what();
             } catch (const fs::filesystem_error& error) {
-                entry["Remembered"] = error.what();
+                entry["Remembered"] = FailureReason(error);
             }
         }
         masters.push_back(std::move(entry));
     }
-    ordered_json output = {{"FilesLooked", scan.FilesLooked}, {"Skipped", scan.Skipped}, {"Masters", masters}};
+    ordered_json refused = ordered_json::array();
+    for (const auto& master : scan.Refused)
+        refused.push_back({{"Path", master.Path}, {"Reason", master.Reason}});
+    ordered_json output = {
+        {"FilesLooked", scan.FilesLooked}, {"Skipped", scan.Skipped}, {"Masters", masters}, {"Refused", refused}};
     if (database)
         output["Database"] = database->string();
     fmt::print("{}\n", output.dump(2, ' ', false, ordered_json::error_handler_t::replace));

@@ -7,6 +7,7 @@
 #include "display/PreviewColour.h"
 #include "measure/StarDetector.h"
 #include "pictures/FitsReader.h"
+#include "workflow/FramePreview.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -96,9 +97,15 @@ int RunPreview(Arguments args) {
     const PreviewArguments parsed = ParsePreviewArguments(args);
     const FitsImage frame = FitsReader::Read(parsed.Input);
     const std::vector<Star> stars = parsed.Stars ? DetectStars(frame) : std::vector<Star>{};
-    const Stretch::Curve curve = Preview::Curve(frame, parsed.Width, AutoTarget, AutoBlackSigma, AutoWhite);
-    const PreviewImage image =
-        Preview::Render(frame, stars, parsed.Width, EllipLimit, AutoTarget, AutoBlackSigma, parsed.Stars, false, curve);
+    const FramePreview::Drawn drawn = FramePreview::Draw(frame, stars,
+                                                         {.Width = parsed.Width,
+                                                          .Strength = AutoTarget,
+                                                          .Black = AutoBlackSigma,
+                                                          .White = AutoWhite,
+                                                          .EllipLimit = EllipLimit,
+                                                          .Marks = parsed.Stars});
+    const PreviewImage& image = drawn.Picture;
+    const Stretch::Curve& curve = drawn.Curve;
     WritePng(parsed.Output, image);
 
     const bool colour = PreviewColour::Prepare(frame, stars).has_value();

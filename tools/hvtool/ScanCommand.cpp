@@ -4,6 +4,8 @@
 #include "measure/FrameResult.h"
 #include "stores/ScanCache.h"
 #include "stores/ScanLookup.h"
+#include "workflow/FolderScan.h"
+#include "workflow/FrameFiles.h"
 #include "workflow/FrameScan.h"
 
 #include <cstddef>
@@ -24,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using app::ScanCache;
+using app::ScanCacheRecords;
 
 constexpr std::string_view Usage = "usage: hvtool scan DIR... [--db FILE]";
 
@@ -34,7 +37,8 @@ struct ScanOptions {
 
 struct FrameOutcome {
     FrameScan::Outcome Kind = FrameScan::Outcome::Failed;
-    std::string Error; // why a failed frame could not be read or measured
+    std::string TargetName; // the target the frame list shows for the frame
+    std::string Error;      // why a failed frame could not be read or measured
 };
 
 std::string_view OutcomeText(FrameScan::Outcome outcome) {
@@ -72,8 +76,9 @@ ScanOptions ParseOptions(Arguments args) {
 
 } // namespace
 
-// Scans folders the way the program does: every frame found in the scan database is taken from there, the others
-// are read, measured and stored. Prints per frame whether it was measured or found stored, and the totals.
+// Scans folders the way the program does (FolderScan): the stored frames whose files are gone are forgotten, every
+// frame found in the scan database is taken from there, the others are read, measured and stored. Prints per frame
+// whether it was measured or found stored and the target the frame list names, and the totals.
 int RunScan(Arguments args) {
     const ScanOptions options = ParseOptions(args);
     const fs::path database = options.Database.value_or(ScanCache::DefaultPath());
@@ -90,23 +95,28 @@ int RunScan(Arguments args) {
             throw std::runtime_error(fmt::format("{} is not a folder", folder.string()));
         }
     }
-    const FrameScan scan([&cache](const fs::path& path) { return LookUpForScan(*cache, path); },
-                         NumberCulture::Invariant());
+    ScanCacheRecords records(*cache);
+    const FolderScan::Listing listing =
+        FolderScan::List(FrameFiles(true), {.Folders = options.Folders}, &records, {});
     std::vector<FrameOutcome> outcomes;
-    const FrameScan::Result result =
-        scan.Run({.Inputs = options.Folders},
-                 [&outcomes](FrameScan::Progress done) {
-                     outcomes.resize(done.Total); // reports come one at a time; the first sizes the list
-                     outcomes[done.Index] = {.Kind = done.Kind, .Error = done.Record.Error.value_or(std::string())};
-                 },
-                 {});
+    const FrameScan::Result result = FolderScan::Scan(
+        {.Inputs = listing.Files.Frames}, &records, false, NumberCulture::Invariant(),
+        [&outcomes](FrameScan::Progress done) {
+            outcomes.resize(done.Total); // reports come one at a time; the first sizes the list
+            outcomes[done.Index] = {.Kind = done.Kind,
+                                    .TargetName = done.Record.Object.value_or(std::string()),
+                                    .Error = done.Record.Error.value_or(std::string())};
+        },
+        {});
     cache->Flush();
     const std::vector<fs::path>& frames = result.Files;
 
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const FrameOutcome& outcome = outcomes[i];
-        nlohmann::ordered_json frame = {{"Path", frames[i].string()}, {"Outcome", OutcomeText(outcome.Kind)}};
+        nlohmann::ordered_json frame = {{"Path", frames[i].string()},
+                                        {"Outcome", OutcomeText(outcome.Kind)},
+                                        {"TargetName", outcome.TargetName}};
         if (outcome.Kind == FrameScan::Outcome::Failed) {
             frame["Error"] = outcome.Error;
         }
@@ -121,8 +131,8 @@ int RunScan(Arguments args) {
           {"Stored", result.Stored},
           {"Failed", result.Failed}}},
     };
-    if (result.StoreError) {
-        output["StoreError"] = *result.StoreError;
+    if (const auto& storeError = listing.StoreError ? listing.StoreError : result.StoreError) {
+        output["StoreError"] = *storeError;
     }
     fmt::print("{}\n", output.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
     return 0;

@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "FitsOutput.h"
 #include "PngFile.h"
+#include "UserMessage.h"
 
 #include "common/InvariantNumber.h"
 #include "common/PartFile.h"
@@ -161,14 +162,46 @@ private:
     std::jthread m_watcher;
 };
 
-// Writes each build-up step's preview and crop as PNG files and keeps the steps' numbers for "steps.json".
+// Writes each build-up step's preview and crop as PNG files and keeps the steps' numbers for "steps.json". The
+// build-up is a view of the stack, not the stack: a folder that cannot take a file (a full disk) stops the build-up
+// with a note, and the stack goes on.
 class BuildUpFiles {
 public:
     explicit BuildUpFiles(std::filesystem::path folder) : m_folder(std::move(folder)) {
-        std::filesystem::create_directories(m_folder);
+        Guarded([&] { std::filesystem::create_directories(m_folder); });
     }
 
     void Step(const BuildUpStep& step) {
+        Guarded([&] { WriteStep(step); });
+    }
+
+    void Rejection(const BuildUpRejection& rejection) {
+        m_rejections.push_back(Json{{"Done", rejection.Done}, {"Rejected", rejection.Rejected}});
+    }
+
+    void Finish() {
+        Guarded([&] { WriteSteps(); });
+    }
+
+    // Why the build-up stopped, for the stack's notes; none when it was written whole.
+    const std::optional<std::string>& Stopped() const { return m_stopped; }
+
+private:
+    static Json Measure(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
+
+    template <typename Write>
+    void Guarded(const Write& write) {
+        if (m_stopped) {
+            return;
+        }
+        try {
+            write();
+        } catch (const std::runtime_error& failure) {
+            m_stopped = fmt::format("The build-up stopped after {} steps: {}", m_steps.size(), UserMessage(failure));
+        }
+    }
+
+    void WriteStep(const BuildUpStep& step) {
         const int index = static_cast<int>(m_steps.size());
         WritePng(m_folder / fmt::format("step-{:03d}-preview.png", index),
                  PreviewImage{.Pixels = BuildUpStretch::RenderPreview(step, BuildUpLevel),
@@ -194,11 +227,7 @@ public:
         m_steps.push_back(std::move(entry));
     }
 
-    void Rejection(const BuildUpRejection& rejection) {
-        m_rejections.push_back(Json{{"Done", rejection.Done}, {"Rejected", rejection.Rejected}});
-    }
-
-    void Finish() const {
+    void WriteSteps() const {
         const Json steps{{"Steps", m_steps}, {"Rejections", m_rejections}};
         WriteThroughPart(m_folder / "steps.json", [&](const std::filesystem::path& part) {
             std::ofstream file(part);
@@ -209,12 +238,10 @@ public:
         });
     }
 
-private:
-    static Json Measure(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
-
     std::filesystem::path m_folder;
     Json m_steps = Json::array();
     Json m_rejections = Json::array();
+    std::optional<std::string> m_stopped;
 };
 
 } // namespace
@@ -252,7 +279,11 @@ int RunStack(Arguments args) {
         summary["Planes"] = outcome.Result.Planes->size();
         summary["Frames"] = outcome.Frames.size();
         summary["UsedFrames"] = outcome.Result.UsedFrames();
-        const auto& notes = outcome.Result.Notes;
+        std::vector<std::string> notes = outcome.Result.Notes;
+        if (buildUp && buildUp->Stopped()) {
+            notes.push_back(*buildUp->Stopped());
+            fmt::print(stderr, "{}\n", *buildUp->Stopped());
+        }
         const bool onCard =
             std::any_of(notes.begin(), notes.end(),
                         [](const std::string& note) { return note.starts_with("GPU accelerator: "); }) &&

@@ -40,10 +40,21 @@ Json ListingJson(const SolverDatabaseManifest& listing) {
                 {"Bytes", listing.Bytes}};
 }
 
-// The version text of a file install without one: "file " and the file's last change, in UTC.
-std::string FileVersion(const std::filesystem::path& source) {
-    const auto changed = std::chrono::file_clock::to_sys(std::filesystem::last_write_time(source));
+// The version text of a file install without one: "file " and the file's last change, in UTC. None when the
+// file cannot be looked at: the install then says why.
+std::optional<std::string> FileVersion(const std::filesystem::path& source) {
+    std::error_code error;
+    const auto written = std::filesystem::last_write_time(source, error);
+    if (error) {
+        return std::nullopt;
+    }
+    const auto changed = std::chrono::file_clock::to_sys(written);
     return fmt::format("file {:%Y-%m-%dT%H:%M:%S}Z", std::chrono::floor<std::chrono::seconds>(changed));
+}
+
+int Failed(const SolverDatabaseException& error) {
+    fmt::print(stderr, "{}: {}\n", ToString(error.Failure()), error.WithCause());
+    return 1;
 }
 
 } // namespace
@@ -57,8 +68,7 @@ int RunStarDbListing(Arguments args) {
         fmt::print("{}\n", ListingJson(listing).dump());
         return 0;
     } catch (const SolverDatabaseException& error) {
-        fmt::print(stderr, "{}: {}\n", ToString(error.Failure()), error.what());
-        return 1;
+        return Failed(error);
     }
 }
 
@@ -93,15 +103,19 @@ int RunStarDbInstall(Arguments args) {
     const StopOnSignals signals;
     ProgressLines progress;
     const auto report = [&](double fraction) { progress(fraction); };
-    if (listingAddress) {
-        const HttpClient client;
-        const SolverDatabaseManifest listing = store.FetchManifest(client, *listingAddress, signals.Token());
-        store.Install(client, *listingAddress, listing, report, signals.Token());
-    } else {
-        if (!version) {
-            version = FileVersion(*file);
+    try {
+        if (listingAddress) {
+            const HttpClient client;
+            const SolverDatabaseManifest listing = store.FetchManifest(client, *listingAddress, signals.Token());
+            store.Install(client, *listingAddress, listing, report, signals.Token());
+        } else {
+            if (!version) {
+                version = FileVersion(*file);
+            }
+            store.InstallFromFile(*file, version, report, signals.Token());
         }
-        store.InstallFromFile(*file, version, report, signals.Token());
+    } catch (const SolverDatabaseException& error) {
+        return Failed(error);
     }
     const Json result{{"Folder", store.Folder().string()},
                       {"Database", store.DatabasePath().string()},

@@ -1,4 +1,7 @@
 #include "Commands.h"
+#include "UserMessage.h"
+
+#include "common/EchoedText.h"
 
 #include <cstdio>
 #include <exception>
@@ -137,12 +140,12 @@ int main(int argc, char* argv[]) {
             try {
                 return command.Run(args);
             } catch (const std::exception& error) {
-                fmt::print(stderr, "{}\n", error.what());
+                fmt::print(stderr, "{}\n", UserMessage(error));
                 return 1;
             }
         }
     }
-    fmt::print(stderr, "hvtool: unknown command '{}'\n", name);
+    fmt::print(stderr, "hvtool: unknown command '{}'\n", halvorn::EchoedText(name));
     PrintUsage();
     return 2;
 }

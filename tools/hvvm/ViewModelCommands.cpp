@@ -1,9 +1,9 @@
 #include "Commands.h"
 
+#include "catalog/BatchTargetGuess.h"
 #include "settings/AppSettings.h"
 #include "services/FilterColours.h"
 #include "services/NightVision.h"
-#include "viewmodels/BatchTargetGuess.h"
 #include "viewmodels/MainViewModel.h"
 
 #include <algorithm>
@@ -115,7 +115,7 @@ Json RunGuess(Session&, const Arguments& args) {
     RequireSome(args, "guess PATH...");
     Json rows = Json::array();
     for (const auto& path : args) {
-        rows.push_back({{"Path", path}, {"Target", app::BatchTargetGuess::TargetForFrame(path)}});
+        rows.push_back({{"Path", path}, {"Target", BatchTargetGuess::TargetForFrame(path)}});
     }
     return Json{{"Frames", rows}};
 }

@@ -3,6 +3,7 @@
 #include "common/ReaderErrors.h"
 #include "pictures/raw/RawDecoderAnswer.h"
 #include "pictures/raw/RawDecoderProgram.h"
+#include "pictures/raw/RawDecodeStopped.h"
 
 #include <algorithm>
 #include <array>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <mutex>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
@@ -59,14 +61,16 @@ private:
     int m_descriptor;
 };
 
-// The decoder's process from its start until it has been waited for; one that is still running when its owner
-// gives up on it is killed and waited for, so it leaves no zombie.
+// The decoder's process, leading a process group of its own, from its start until it has been waited for; one
+// that is still running when its owner gives up on it is killed with its group and waited for, so it leaves no
+// zombie. Kill may come from another thread (a stop request) at any time: it never signals an id that has been
+// waited for, which may already name another process.
 class Child {
 public:
     explicit Child(pid_t pid) : m_pid(pid) {}
     ~Child() {
+        Kill();
         if (!m_waited) {
-            ::kill(m_pid, SIGKILL);
             while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
             }
         }
@@ -74,19 +78,31 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
+    void Kill() {
+        const std::lock_guard lock(m_mutex);
+        if (!m_waited) {
+            ::kill(-m_pid, SIGKILL);
+        }
+    }
+
     // The process's wait status once it has ended; OutOfTime when it is still running at `deadline`.
     int WaitUntil(Clock::time_point deadline) {
         auto nap = FirstNap;
         while (true) {
             int status = 0;
-            const pid_t ended = ::waitpid(m_pid, &status, WNOHANG);
+            pid_t ended = 0;
+            {
+                const std::lock_guard lock(m_mutex);
+                ended = ::waitpid(m_pid, &status, WNOHANG);
+                if (ended == m_pid || (ended < 0 && errno != EINTR)) {
+                    // Ended, or no longer ours to wait for (or kill).
+                    m_waited = true;
+                }
+            }
             if (ended == m_pid) {
-                m_waited = true;
                 return status;
             }
             if (ended < 0 && errno != EINTR) {
-                // The process is no longer ours to wait for (or kill): its id may already name another.
-                m_waited = true;
                 throw std::system_error(errno, std::generic_category(), "waiting for the RAW decoder");
             }
             if (Clock::now() >= deadline) {
@@ -99,7 +115,8 @@ public:
 
 private:
     pid_t m_pid;
-    bool m_waited = false;
+    std::mutex m_mutex;
+    bool m_waited = false; // guarded by m_mutex
 };
 
 // posix_spawn's two setup records, released whatever happens.
@@ -119,8 +136,10 @@ struct SpawnSetup {
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
 
-// Starts `program mode file` with its output on `output`, the mosaic file (when there is one) on its descriptor, no
-// input, and every signal at its default and unblocked (an ignored SIGPIPE, say, would otherwise carry over).
+// Starts `program mode file reader` with its output on `output`, the mosaic file (when there is one) on its
+// descriptor, no input, every signal at its default and unblocked (an ignored SIGPIPE, say, would otherwise carry
+// over), and a process group of its own, so that a stop kills whatever it started too. `reader` is this process's
+// id: the decoder asks to die with it and checks that it was still there.
 pid_t Start(const std::filesystem::path& program, const std::filesystem::path& file, int output,
             const Descriptor* mosaic) {
     SpawnSetup setup;
@@ -135,12 +154,14 @@ pid_t Start(const std::filesystem::path& program, const std::filesystem::path& f
     sigfillset(&all);
     posix_spawnattr_setsigmask(&setup.Attributes, &none);
     posix_spawnattr_setsigdefault(&setup.Attributes, &all);
-    posix_spawnattr_setflags(&setup.Attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&setup.Attributes, 0);
+    posix_spawnattr_setflags(&setup.Attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     std::string programText = program.string();
     std::string mode(mosaic != nullptr ? RawDecoderProgram::PixelsMode : RawDecoderProgram::HeaderMode);
     std::string fileText = file.string();
-    std::array<char*, 4> arguments{programText.data(), mode.data(), fileText.data(), nullptr};
+    std::string reader = std::to_string(::getpid());
+    std::array<char*, 5> arguments{programText.data(), mode.data(), fileText.data(), reader.data(), nullptr};
     pid_t pid = 0;
     if (const int code =
             posix_spawn(&pid, programText.c_str(), &setup.Actions, &setup.Attributes, arguments.data(), environ);
@@ -235,7 +256,10 @@ const std::uint16_t* MapMosaic(const Descriptor& mosaic, std::size_t samples) {
 } // namespace
 
 RawDecoderProcess::RawDecoderProcess(const std::filesystem::path& program, const std::filesystem::path& file,
-                                     bool pixels, std::chrono::milliseconds timeLimit) {
+                                     bool pixels, std::chrono::milliseconds timeLimit, std::stop_token stop) {
+    if (stop.stop_requested()) {
+        throw RawDecodeStopped();
+    }
     const auto deadline = Clock::now() + timeLimit;
     std::array<int, 2> ends{};
     if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
@@ -253,10 +277,25 @@ RawDecoderProcess::RawDecoderProcess(const std::filesystem::path& program, const
     Child child(Start(program, file, output.Get(), mosaic ? &*mosaic : nullptr));
     // Only the decoder may hold the writing end, so that its end is the end of the answer.
     output.Close();
-    try {
-        m_info = Converse(child, answer.Get(), pixels, deadline);
-    } catch (const OutOfTime&) {
-        throw InvalidDataException("The RAW file could not be decoded in time.");
+    {
+        // A stop kills the decoder at once; the answer then ends, and whatever that looks like, it was a stop.
+        const std::stop_callback killOnStop(stop, [&child] { child.Kill(); });
+        try {
+            m_info = Converse(child, answer.Get(), pixels, deadline);
+        } catch (const OutOfTime&) {
+            if (stop.stop_requested()) {
+                throw RawDecodeStopped();
+            }
+            throw InvalidDataException("The RAW file could not be decoded in time.");
+        } catch (...) {
+            if (stop.stop_requested()) {
+                throw RawDecodeStopped();
+            }
+            throw;
+        }
+    }
+    if (stop.stop_requested()) {
+        throw RawDecodeStopped();
     }
     if (mosaic) {
         const auto samples = static_cast<std::size_t>(m_info.Width) * static_cast<std::size_t>(m_info.Height);

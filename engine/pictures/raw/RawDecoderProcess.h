@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <stop_token>
 
 namespace halvorn {
 
@@ -21,9 +22,10 @@ public:
     // thrown as it gave them. Fails as invalid data with "The RAW file could not be decoded: " + the cause when the
     // decoder dies on a signal, exits with a code other than 0 or answers malformed (a mosaic file of another size
     // than the frame's included), and with "The RAW file could not be decoded in time." when it has not finished
-    // within `timeLimit`; not supported when the program cannot be started.
+    // within `timeLimit`; not supported when the program cannot be started. A stop request kills the decoder (and
+    // its process group) at once and fails with RawDecodeStopped. The decoder dies with this process.
     RawDecoderProcess(const std::filesystem::path& program, const std::filesystem::path& file, bool pixels,
-                      std::chrono::milliseconds timeLimit);
+                      std::chrono::milliseconds timeLimit, std::stop_token stop = {});
     ~RawDecoderProcess();
     RawDecoderProcess(const RawDecoderProcess&) = delete;
     RawDecoderProcess& operator=(const RawDecoderProcess&) = delete;

@@ -10,7 +10,8 @@ namespace halvorn {
 class RawDecoderProgram {
 public:
     static constexpr std::string_view FileName = "halvorn-rawdecode";
-    // Its command line: the program, one of the two modes, the file. It answers on its standard output
+    // Its command line: the program, one of the two modes, the file, and the reader's process id (the decoder
+    // dies with that process, and ends at once when it is no longer its parent). It answers on its standard output
     // (RawDecoderAnswer) and returns 0 whenever it could give an answer, the file's refusal included.
     static constexpr std::string_view PixelsMode = "pixels"; // metadata and mosaic
     static constexpr std::string_view HeaderMode = "header"; // metadata only

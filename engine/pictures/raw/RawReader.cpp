@@ -1,6 +1,7 @@
 #include "pictures/raw/RawReader.h"
 
 #include "common/AsciiCase.h"
+#include "common/EchoedText.h"
 #include "common/ReaderErrors.h"
 
 #include "pictures/FitsReader.h"
@@ -12,9 +13,13 @@
 #include "pictures/raw/RawFrameInfo.h"
 #include "pictures/raw/RawHeader.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cassert>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
@@ -50,11 +55,17 @@ FitsImage RawReader::Load(const std::filesystem::path& path, bool pixels, const 
     if (const auto& reason = LibRawNative::Unavailable()) {
         throw NotSupportedException(LibRawVersion::Message(*reason));
     }
-    // A missing or unreadable file is the file system's error, naming the path, not the decoder's.
+    // A FIFO or a device would block the open below (and the decoder) until someone wrote to it: only a regular
+    // file is a RAW file. A missing or unreadable file is the file system's error, naming the path, not the
+    // decoder's.
+    std::error_code error;
+    if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error)) {
+        throw InvalidDataException(fmt::format("The RAW file {} is not a regular file.", EchoedPath(path)));
+    }
     const auto fileBytes = ReadOnlyFile(path).Size();
     const auto decoder = options.Decoder.empty() ? RawDecoderProgram::Find() : options.Decoder;
     const auto timeLimit = options.TimeLimit + std::chrono::milliseconds(fileBytes / BytesPerExtraMillisecond);
-    const RawDecoderProcess decoded(decoder, path, pixels, timeLimit);
+    const RawDecoderProcess decoded(decoder, path, pixels, timeLimit, options.Stop);
     return FromMosaic(decoded.Info(), decoded.Mosaic(), path);
 }
 

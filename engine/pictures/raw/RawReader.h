@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <stop_token>
 #include <string_view>
 
 namespace halvorn {
@@ -21,6 +22,8 @@ struct RawReaderOptions {
     // A decode is stopped after this long plus one second for every 10 MB of the file (a slow disk, a large
     // sensor), and the file fails as not decoded in time. A healthy decode takes well under a second.
     std::chrono::milliseconds TimeLimit{std::chrono::seconds(30)};
+    // A stop request kills a running decode at once; the load then fails with RawDecodeStopped.
+    std::stop_token Stop;
 };
 
 // Camera RAW files as frames. The undemosaiced 2x2 Bayer mosaic of the visible sensor area is returned shaped like

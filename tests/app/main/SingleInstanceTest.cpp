@@ -3,6 +3,7 @@
 #include "main/SingleInstance.h"
 
 #include "support/Process.h"
+#include "support/TempDir.h"
 #include "support/UserFolders.h"
 
 #include <gmock/gmock.h>
@@ -182,6 +183,36 @@ TEST_F(SingleInstanceProcesses, LaterStartHandsItsFilesOverOnceInOrderAndEnds) {
     EXPECT_EQ(Count(errors, FilesLine + b.string() + "; " + a.string() + "\n"), 1u) << errors;
     EXPECT_EQ(Count(errors, FilesLine), 3u) << errors; // that list and two markers, nothing from the plain start
     EXPECT_THAT(errors, Not(HasSubstr("secret")));
+    EXPECT_TRUE(first.Running());
+}
+
+// Without a runtime folder, a name another user took first in the temporary folder no longer turns the hand-over
+// off: both starts meet in the cache folder instead.
+TEST_F(SingleInstanceProcesses, AFallbackFolderTakenFirstDoesNotStopTheHandOver) {
+    const testing::TempDir temporary;
+    const testing::ScopedVariable tmpdir{"TMPDIR", temporary.Path().string()};
+    const testing::ScopedVariable cache{"XDG_CACHE_HOME", (m_folders.Root() / "cache").string()};
+    m_runtime.Set(std::nullopt);
+    std::ofstream(temporary / ("Halvorn-" + std::to_string(geteuid()))) << "taken";
+    ASSERT_EQ(Socket().parent_path(), m_folders.Root() / "cache" / "Halvorn" / "instance");
+
+    RunningProgram first(m_folders.Root() / "first.err");
+    ASSERT_TRUE(WaitFor([&] { return Listening(); })) << first.Errors();
+    const auto frame = Frame("m33.fits");
+    StartAgain({frame.string()});
+    ASSERT_TRUE(WaitFor([&] { return first.Errors().find(frame.string()) != std::string::npos; })) << first.Errors();
+    EXPECT_THAT(first.Errors(), Not(HasSubstr("second window")));
+}
+
+// A folder named on a later start's command line reaches the running program, which scans it.
+TEST_F(SingleInstanceProcesses, LaterStartHandsAFolderOver) {
+    RunningProgram first(m_folders.Root() / "first.err");
+    ASSERT_TRUE(WaitFor([&] { return Listening(); })) << first.Errors();
+    Settle(first);
+    const auto night = Frame("night/m31_001.fits").parent_path();
+    StartAgain({night.string()});
+    Settle(first);
+    EXPECT_EQ(Count(first.Errors(), FilesLine + night.string() + "\n"), 1u) << first.Errors();
     EXPECT_TRUE(first.Running());
 }
 

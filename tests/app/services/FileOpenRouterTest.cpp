@@ -36,7 +36,9 @@ TEST(FileOpenRouter, FilesInKeepsExistingOpenableFilesAsFullPathsOnceInOrder) {
                                        (folder / "folder.fits").string(), "./sub/../scan.tif"});
     fs::current_path(previous);
     // Two names differing in letter case are two files; the URI and the relative paths repeat files already named.
-    EXPECT_THAT(files, ElementsAre(fs::path(fits), fs::path(lower), folder / "frame.CR2", folder / "scan.tif"));
+    // A folder, whatever its name, is opened by scanning it.
+    EXPECT_THAT(files, ElementsAre(fs::path(fits), fs::path(lower), folder / "frame.CR2", folder / "scan.tif",
+                                   folder / "folder.fits"));
     EXPECT_TRUE(FileOpenRouter{FrameFiles(false)}.FilesIn({(folder / "frame.CR2").string()}).empty());
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <span>
 #include <vector>
 
 namespace halvorn {
@@ -29,6 +30,16 @@ TEST(NanOrder, SortsMixedValuesWithNanFirst) {
     EXPECT_TRUE(std::isnan(values[0]));
     EXPECT_TRUE(std::isnan(values[1]));
     EXPECT_EQ(std::vector<double>(values.begin() + 2, values.end()), (std::vector<double>{-Inf, -1, 0, 2, 3, Inf}));
+}
+
+// The value at index count / 2 of the values in the order, in either width; NaN, lowest, pushes it upwards.
+TEST(NanOrder, UpperMedianIsTheValueAtHalfTheCount) {
+    std::vector<double> doubles{4, NaN, 1, 3};
+    EXPECT_EQ(NanOrder::UpperMedian(std::span<double>(doubles)), 3);
+    std::vector<float> floats{5, 1, 3, 2, 4};
+    EXPECT_EQ(NanOrder::UpperMedian(std::span<float>(floats)), 3);
+    std::vector<float> none;
+    EXPECT_EQ(NanOrder::UpperMedian(std::span<float>(none)), 0);
 }
 
 } // namespace

@@ -14,9 +14,6 @@
 namespace halvorn {
 namespace {
 
-// The lanes are always inlined: no vector crosses a call, whatever the compiler notes about AVX.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 struct LanesCase {
     std::string Name;
     Stretch::Curve Curve;

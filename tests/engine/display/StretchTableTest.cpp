@@ -13,9 +13,6 @@
 namespace halvorn {
 namespace {
 
-// StretchTable::LevelFour is always inlined: no vector crosses a call, whatever the compiler notes about AVX.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 struct CurveCase {
     std::string Name;
     Stretch::Curve Curve;

@@ -158,6 +158,49 @@ TEST(EditPipelineFit, ALaterCleanerLayerIsLiftedToTheReferenceNoise) {
     EXPECT_NEAR(pipeline.SkyBaseline().SkySig, reference, reference * 0.01);
 }
 
+// After a gradient removal the editor resets the baseline: the kept sample, floor and noise go, the reference
+// noise stays, so the new layer gets a fresh sample lifted to the same reference instead of the old sample.
+TEST(EditPipelineFit, AResetBaselineKeepsOnlyTheReferenceNoise) {
+    EditPipeline pipeline(SkyLayer(ColourSky(0.004f)));
+    pipeline.FitOf(LayerKind::Sky);
+    const EditPipeline::SkyBaselineState before = pipeline.SkyBaseline();
+    ASSERT_TRUE(before.Sample);
+    ASSERT_GT(before.SkyNoiseReference, 0);
+
+    pipeline.ResetSkyBaseline();
+    const EditPipeline::SkyBaselineState reset = pipeline.SkyBaseline();
+    EXPECT_FALSE(reset.Sample);
+    EXPECT_TRUE(std::isnan(reset.SkyMed));
+    EXPECT_TRUE(std::isnan(reset.SkySig));
+    EXPECT_EQ(reset.SkyNoiseReference, before.SkyNoiseReference);
+    EXPECT_EQ(reset.SkyNoiseReferencePeak, before.SkyNoiseReferencePeak);
+
+    // The same picture again would have reused the kept sample; now it is sampled afresh against the reference.
+    pipeline.FitSky(*SkyLayer(ColourSky(0.004f)), pipeline.Look(), true);
+    EXPECT_EQ(pipeline.Notes().Baseline, EditPipeline::BaselineCase::NoiseLifted);
+    EXPECT_TRUE(pipeline.SkyBaseline().Sample);
+}
+
+// An editor opened on a saved project hands the project's reference noise to its new pipeline: the first fit of a
+// cleaner picture is then lifted to it rather than taken as a new reference.
+TEST(EditPipelineFit, AGivenReferenceNoiseLiftsTheFirstFit) {
+    EditPipeline first(SkyLayer(ColourSky(0.004f)));
+    first.FitOf(LayerKind::Sky);
+    const EditPipeline::SkyBaselineState saved = first.SkyBaseline();
+    ASSERT_GT(saved.SkyNoiseReference, 0);
+
+    EditPipeline reopened(SkyLayer(ColourSky(0.002f, 2.0f, 9)));
+    reopened.SetSkyNoiseReference(saved.SkyNoiseReference, saved.SkyNoiseReferencePeak);
+    reopened.FitOf(LayerKind::Sky);
+    EXPECT_EQ(reopened.Notes().Baseline, EditPipeline::BaselineCase::NoiseLifted);
+    EXPECT_EQ(reopened.SkyBaseline().SkyNoiseReference, saved.SkyNoiseReference);
+    EXPECT_NEAR(reopened.SkyBaseline().SkySig, saved.SkyNoiseReference, saved.SkyNoiseReference * 0.01);
+
+    EditPipeline fresh(SkyLayer(ColourSky(0.002f, 2.0f, 9)));
+    fresh.FitOf(LayerKind::Sky);
+    EXPECT_EQ(fresh.Notes().Baseline, EditPipeline::BaselineCase::NewReference);
+}
+
 TEST(EditPipelineFit, RemovesTheStarsPedestalOnce) {
     EditPipeline pipeline(SkyLayer(ColourSky()));
     const auto stars = StarsLayer();

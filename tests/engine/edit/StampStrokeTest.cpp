@@ -97,6 +97,31 @@ TEST(StampStroke, SourcesOutsideThePictureAndPointsThatAreNoNumbersPaintNothing)
     EXPECT_EQ(layer.Planes(), before);
 }
 
+// Only the dabs within a radius of the picture are laid: a stroke out to 1e17 px ends at once and paints what a
+// stroke just past the edge paints, and one coming back from there still reaches the picture.
+TEST(StampStroke, PointsFarOutsideThePictureCostNoMoreThanPointsAtItsEdge) {
+    EditLayer far = Gradient();
+    StampStroke farStroke(far, {.Radius = 8, .Hardness = 0, .Opacity = 1}, 0, 30);
+    farStroke.MoveTo(20, 20);
+    farStroke.MoveTo(1e17, 20);
+    farStroke.MoveTo(1e17, 1e17);
+    ASSERT_TRUE(farStroke.Finish());
+    EditLayer near = Gradient();
+    StampStroke nearStroke(near, {.Radius = 8, .Hardness = 0, .Opacity = 1}, 0, 30);
+    nearStroke.MoveTo(20, 20);
+    nearStroke.MoveTo(200, 20);
+    ASSERT_TRUE(nearStroke.Finish());
+    EXPECT_EQ(far.Planes(), near.Planes());
+
+    EditLayer back = Gradient();
+    StampStroke backStroke(back, {.Radius = 8, .Hardness = 0, .Opacity = 1}, 0, 30);
+    backStroke.MoveTo(-1e17, 40);
+    backStroke.MoveTo(60, 40);
+    const auto patch = backStroke.Finish();
+    ASSERT_TRUE(patch);
+    EXPECT_EQ(patch->X, 0);
+}
+
 TEST(StampStroke, AStrokeOverItsOwnSourceClonesThePicturesBeforeTheStroke) {
     EditLayer layer = Gradient();
     const PlaneList before = layer.Planes();

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sys/stat.h>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -80,9 +81,10 @@ struct Fixture {
     }
 };
 
+// A static object, destroyed at exit, so that its folder goes with it.
 const Fixture& Files() {
-    static const Fixture* fixture = new Fixture;
-    return *fixture;
+    static const Fixture fixture;
+    return fixture;
 }
 
 SolverDatabaseManifest Listing(const std::string& url, std::int64_t compressedBytes, const std::string& digest,
@@ -246,6 +248,7 @@ TEST_P(SolverDatabaseListing, IsCheckedBeforeUse) {
 }
 
 constexpr auto Unreadable = "Could not read the star database listing.";
+constexpr auto UnusableVersion = "The star database version text must be printable and at most 64 characters long.";
 constexpr auto Incomplete = "The star database listing is incomplete.";
 constexpr auto Implausible = "The star database listing has an implausible size.";
 
@@ -273,8 +276,36 @@ INSTANTIATE_TEST_SUITE_P(
                                   SolverDatabaseFailure::Fetch, Unreadable},
                       ListingCase{"Array", "[]", SolverDatabaseFailure::Fetch, Unreadable},
                       ListingCase{"Missing", "@404", SolverDatabaseFailure::Fetch, Unreadable},
-                      ListingCase{"OverOneMebibyte", "@big", SolverDatabaseFailure::Fetch, Unreadable}),
+                      ListingCase{"OverOneMebibyte", "@big", SolverDatabaseFailure::Fetch, Unreadable},
+                      ListingCase{"VersionWithControls",
+                                  R"({"version":"v\u001b]0;x\u0007","url":"a","sha256":"b","compressedBytes":5,"bytes":5})",
+                                  SolverDatabaseFailure::Damaged, UnusableVersion},
+                      ListingCase{"VersionTooLong",
+                                  R"({"url":"a","sha256":"b","compressedBytes":5,"bytes":5,"version":")" +
+                                      std::string(65, '1') + "\"}",
+                                  SolverDatabaseFailure::Damaged, UnusableVersion}),
     [](const auto& info) { return info.param.Name; });
+
+// The user's sentence stays the same for every unreadable listing; the cause says what went wrong.
+TEST_F(SolverDatabaseStoreTest, AnUnreadableListingNamesItsCause) {
+    const auto causeOf = [&](const std::string& address) {
+        try {
+            SolverDatabaseStore::FetchManifest(m_client, address, {});
+        } catch (const SolverDatabaseException& error) {
+            return error.WithCause();
+        }
+        return std::string("accepted");
+    };
+    const std::string missing = m_server.Address("/nothing.json");
+    EXPECT_EQ(causeOf(missing), fmt::format("Could not read the star database listing. Could not fetch {}: the "
+                                            "server answered with status 404.",
+                                            missing));
+    EXPECT_EQ(causeOf(m_server.Address("/bad/big-listing")),
+              "Could not read the star database listing. The star database listing is larger than 1 MiB.");
+    m_listingBody = "[]";
+    EXPECT_EQ(causeOf(m_server.Address("/stardb/listing.json")),
+              "Could not read the star database listing. The listing is not a JSON object.");
+}
 
 TEST_F(SolverDatabaseStoreTest, ListingAddressesOtherThanHttpsAreRefusedBeforeAnyRequest) {
     for (const std::string& address : {std::string("ftp://127.0.0.1/listing.json"), std::string("file:///etc/passwd"),
@@ -444,9 +475,71 @@ TEST_F(SolverDatabaseStoreTest, AFileThatFailsItsChecksumChangesNothing) {
     ExpectOldUntouched();
 }
 
+struct SourceCase {
+    std::string Name;
+    std::string Source; // in the test's folder: "absent", "fifo", "folder", "huge" (sparse, 1 byte over the limit),
+                        // "good"; or an absolute path
+    std::optional<std::string> Version;
+    SolverDatabaseFailure Failure;
+    std::string Message; // "{}" stands for the source's path
+};
+
+class SolverDatabaseSource : public SolverDatabaseStoreTest, public ::testing::WithParamInterface<SourceCase> {};
+
+// Each refusal comes before anything is read from the source, so that a FIFO or an endless device cannot block the
+// install or fill the disk, and leaves the installed database as it was.
+TEST_P(SolverDatabaseSource, IsRefusedBeforeItIsRead) {
+    const SourceCase& row = GetParam();
+    InstallOld();
+    std::filesystem::path source = row.Source;
+    if (source.is_relative()) {
+        source = m_folder / row.Source;
+    }
+    if (row.Source == "fifo") {
+        ASSERT_EQ(::mkfifo(source.c_str(), 0600), 0) << std::strerror(errno);
+    } else if (row.Source == "folder") {
+        std::filesystem::create_directory(source);
+    } else if (row.Source == "huge") {
+        std::ofstream(source, std::ios::binary).close();
+        std::filesystem::resize_file(source, SolverDatabaseStore::MostBytes + 1);
+    } else if (row.Source == "good") {
+        WriteFile(source, Files().Database);
+    }
+    try {
+        m_store.InstallFromFile(source, row.Version, {}, {});
+        ADD_FAILURE() << "the source was installed";
+    } catch (const SolverDatabaseException& error) {
+        EXPECT_EQ(error.Failure(), row.Failure);
+        EXPECT_EQ(error.what(), fmt::format(fmt::runtime(row.Message), source.string()));
+    }
+    ExpectOldUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SolverDatabaseSource,
+    ::testing::Values(
+        SourceCase{"Missing", "absent", "new", SolverDatabaseFailure::Fetch,
+                   "The star database file {} does not exist."},
+        SourceCase{"Fifo", "fifo", "new", SolverDatabaseFailure::Fetch, "The star database file {} is not a regular file."},
+        SourceCase{"Folder", "folder", "new", SolverDatabaseFailure::Fetch,
+                   "The star database file {} is not a regular file."},
+        SourceCase{"EndlessDevice", "/dev/zero", "new", SolverDatabaseFailure::Fetch,
+                   "The star database file {} is not a regular file."},
+        SourceCase{"OverTheLimit", "huge", "new", SolverDatabaseFailure::BadSize,
+                   "The star database is larger than announced."},
+        SourceCase{"VersionWithEscape", "good", "v\x1b[2J", SolverDatabaseFailure::Damaged, UnusableVersion},
+        SourceCase{"VersionTooLong", "good", std::string(65, 'v'), SolverDatabaseFailure::Damaged, UnusableVersion}),
+    [](const auto& info) { return info.param.Name; });
+
+TEST_F(SolverDatabaseStoreTest, AVersionOf64CharactersIsKept) {
+    const std::string version = "\u00e9" + std::string(63, 'v');
+    WriteFile(m_folder / "db.vddb", Files().Database);
+    m_store.InstallFromFile(m_folder / "db.vddb", version, {}, {});
+    EXPECT_EQ(m_store.InstalledVersion(), version);
+}
+
 TEST_F(SolverDatabaseStoreTest, FileErrorsPassThroughUnchanged) {
     InstallOld();
-    EXPECT_THROW(m_store.InstallFromFile(m_folder / "absent.vddb", "new", {}, {}), std::system_error);
     WriteFile(m_folder / "text.zst", "not zstandard");
     EXPECT_THROW(m_store.InstallFromFile(m_folder / "text.zst", "new", {}, {}), InvalidDataException);
     ExpectOldUntouched();

@@ -5,6 +5,7 @@
 #include "support/StarPrinters.h"
 #include "support/SyntheticFrame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -54,6 +55,129 @@ double ApFluxOf(const FitsImage& image, const Star& star, double fwhm) {
 
 std::vector<Star> DetectStars(const FitsImage& image) {
     return StarDetector::DetectWithDefaults(image);
+}
+
+// A 41 x 41 plane of sky 100 with a star of 50 per pixel within 2 pixels of (20, 20), and a ring from 4 to 6
+// pixels holding sky values 100, 101, 102 ... by the order the pixels are met (row by row).
+struct RingPlane {
+    std::vector<float> Samples = std::vector<float>(41 * 41, Sky);
+    std::vector<double> RingValues;
+    int ApertureCount = 0;
+
+    RingPlane() {
+        for (int y = 0; y < 41; ++y) {
+            for (int x = 0; x < 41; ++x) {
+                const int distance2 = (x - 20) * (x - 20) + (y - 20) * (y - 20);
+                float& value = Samples[static_cast<std::size_t>(y * 41 + x)];
+                if (distance2 <= 4) {
+                    value += 50;
+                    ++ApertureCount;
+                } else if (distance2 >= 16 && distance2 <= 36) {
+                    value = Sky + static_cast<float>(RingValues.size());
+                    RingValues.push_back(value);
+                }
+            }
+        }
+    }
+
+    DataPlane Plane() const { return {.Samples = Samples, .Width = 41, .Height = 41}; }
+    double ApertureSum() const { return ApertureCount * (Sky + 50.0); }
+};
+
+Photometry::Ring RingOf(Photometry::SkyLevel sky) {
+    return {.Radius = 2, .RingInner = 4, .RingOuter = 6, .BoxReach = 7, .FewestRingPixels = 20, .Sky = sky};
+}
+
+TEST(Photometry, ApertureFluxTakesTheSkyLevelItIsAskedFor) {
+    const RingPlane ring;
+    std::vector<double> sorted = ring.RingValues;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    ASSERT_EQ(n % 2, 0u) << "the even count tells the general median from the upper one";
+    const struct {
+        Photometry::SkyLevel Sky;
+        double Level;
+    } cases[] = {
+        {Photometry::SkyLevel::Median, (sorted[n / 2 - 1] + sorted[n / 2]) / 2},
+        {Photometry::SkyLevel::UpperMedian, sorted[n / 2]},
+        {Photometry::SkyLevel::LowerQuartile, sorted[n / 4]},
+    };
+    std::vector<double> scratch;
+    for (const auto& row : cases) {
+        const double flux = Photometry::ApertureFlux(ring.Plane(), 20, 20, RingOf(row.Sky), scratch);
+        EXPECT_EQ(flux, ring.ApertureSum() - row.Level * ring.ApertureCount) << static_cast<int>(row.Sky);
+        EXPECT_EQ(scratch.size(), n);
+    }
+}
+
+TEST(Photometry, ApertureFluxRefusesWhatSpoilsTheMeasurement) {
+    constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> scratch;
+    const auto fluxOf = [&](const RingPlane& ring, Photometry::Ring options, double x = 20, double y = 20) {
+        return Photometry::ApertureFlux(ring.Plane(), x, y, options, scratch);
+    };
+    const Photometry::Ring plain = RingOf(Photometry::SkyLevel::UpperMedian);
+    Photometry::Ring sound = plain;
+    sound.WholeSquareSound = true;
+    Photometry::Ring noZero = sound;
+    noZero.ZeroIsNoData = true;
+
+    const RingPlane clean;
+    const double expected = fluxOf(clean, plain);
+    ASSERT_FALSE(std::isnan(expected));
+    EXPECT_EQ(fluxOf(clean, sound), expected);
+    EXPECT_EQ(fluxOf(clean, noZero), expected);
+
+    // A NaN in a corner of the square, outside the ring: only a sound square refuses it.
+    RingPlane corner;
+    corner.Samples[static_cast<std::size_t>(13 * 41 + 13)] = static_cast<float>(NaN);
+    EXPECT_EQ(fluxOf(corner, plain), expected);
+    EXPECT_TRUE(std::isnan(fluxOf(corner, sound)));
+    // A zero there: only the ring that takes 0 for no data refuses it.
+    corner.Samples[static_cast<std::size_t>(13 * 41 + 13)] = 0;
+    EXPECT_EQ(fluxOf(corner, sound), expected);
+    EXPECT_TRUE(std::isnan(fluxOf(corner, noZero)));
+
+    // The square must lie inside the plane: a reach of 7 fits at 7 and 33, not at 6 or 34; nor does a NaN position.
+    EXPECT_FALSE(std::isnan(fluxOf(clean, plain, 7, 33)));
+    EXPECT_TRUE(std::isnan(fluxOf(clean, plain, 6, 20)));
+    EXPECT_TRUE(std::isnan(fluxOf(clean, plain, 20, 34)));
+    EXPECT_TRUE(std::isnan(fluxOf(clean, plain, NaN, 20)));
+    Photometry::Ring negative = plain;
+    negative.BoxReach = -1e300;
+    EXPECT_TRUE(std::isnan(fluxOf(clean, negative)));
+
+    // Too few ring pixels, or none in the aperture.
+    Photometry::Ring demanding = plain;
+    demanding.FewestRingPixels = clean.RingValues.size() + 1;
+    EXPECT_TRUE(std::isnan(fluxOf(clean, demanding)));
+    Photometry::Ring empty = plain;
+    empty.Radius = 0.1;
+    EXPECT_TRUE(std::isnan(fluxOf(clean, empty, 20.5, 20.5)));
+}
+
+// The sky's share of the aperture in float: count x level rounded to a float before it is taken off the sum.
+TEST(Photometry, ApertureFluxCanTakeTheSkyShareInFloat) {
+    RingPlane ring;
+    // A sky level whose multiple by the aperture count (13) is not a float: every ring pixel the float after 1.
+    const float level = 1.0f + std::numeric_limits<float>::epsilon();
+    for (std::size_t i = 0; i < ring.Samples.size(); ++i) {
+        const int x = static_cast<int>(i % 41);
+        const int y = static_cast<int>(i / 41);
+        const int distance2 = (x - 20) * (x - 20) + (y - 20) * (y - 20);
+        if (distance2 >= 16 && distance2 <= 36) {
+            ring.Samples[i] = level;
+        }
+    }
+    Photometry::Ring options = RingOf(Photometry::SkyLevel::UpperMedian);
+    std::vector<double> scratch;
+    const double inDouble = Photometry::ApertureFlux(ring.Plane(), 20, 20, options, scratch);
+    options.SkyShareInFloat = true;
+    const double inFloat = Photometry::ApertureFlux(ring.Plane(), 20, 20, options, scratch);
+    const float share = static_cast<float>(ring.ApertureCount) * level;
+    EXPECT_EQ(inDouble, ring.ApertureSum() - static_cast<double>(level) * ring.ApertureCount);
+    EXPECT_EQ(inFloat, ring.ApertureSum() - static_cast<double>(share));
+    EXPECT_NE(inFloat, inDouble);
 }
 
 // FWHM 1 gives an aperture of radius 3 and a ring from 5 to 8; FWHM 4 gives 10, and 16 to 24.

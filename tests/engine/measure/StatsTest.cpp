@@ -54,6 +54,26 @@ INSTANTIATE_TEST_SUITE_P(Rows, StatsMedian,
                                            MedianCase{"Huge", {3e38, -3e38, 3e38, 3e38}, 3e38}),
                          [](const auto& info) { return info.param.Name; });
 
+class StatsUpperMedian : public ::testing::TestWithParam<MedianCase> {};
+
+// The double and the float forms pick the same element: the one at count / 2 in the NaN order.
+TEST_P(StatsUpperMedian, TakesTheHigherMiddleValueInTheNanOrder) {
+    const MedianCase& row = GetParam();
+    std::vector<double> values = row.Values;
+    EXPECT_TRUE(Same(Stats::UpperMedian(std::span<double>(values)), row.Expected));
+    std::vector<float> floats(row.Values.begin(), row.Values.end());
+    EXPECT_TRUE(Same(Stats::UpperMedian(std::span<float>(floats)), static_cast<float>(row.Expected)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StatsUpperMedian,
+    ::testing::Values(MedianCase{"Even", {4, 1, 3, 2}, 3}, MedianCase{"Odd", {5, 1, 3}, 3}, MedianCase{"Empty", {}, 0},
+                      MedianCase{"One", {7}, 7}, MedianCase{"Two", {9, -1}, 9},
+                      // NaN sorts below every number, so it pushes the middle upwards.
+                      MedianCase{"NanIsLowest", {2, NaN, 1}, 1}, MedianCase{"EvenWithNan", {3, NaN, 1, 2}, 2},
+                      MedianCase{"MostlyNan", {NaN, 5, NaN}, NaN}, MedianCase{"AllNan", {NaN, NaN}, NaN}),
+    [](const auto& info) { return info.param.Name; });
+
 // Inputs that trouble a quickselect: sorted, reversed, few distinct values, many NaN.
 std::vector<std::vector<double>> HardInputs() {
     std::mt19937_64 random(7);

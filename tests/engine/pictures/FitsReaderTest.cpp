@@ -424,6 +424,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"HeaderCut", Image(16, {2, 2}, 4).substr(0, 1500), false, "Truncated FITS header"},
         FailureCase{"Empty", "", false, "Truncated FITS header"},
+        FailureCase{"CutInTheFirstKeyword", "SIMP", false, "Truncated FITS header"},
         FailureCase{"HeaderWithoutEnd", HeaderUnit(ImageCards(16, {2, 2}), false) + std::string(2880 * 2, ' '), false,
                     "Truncated FITS header"},
         FailureCase{"DataCut", Image(16, {100, 100}, 10000).substr(0, 2880 + 19999), false, "Truncated FITS data"},
@@ -453,6 +454,46 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"AxesNearInt32Limit", Image(16, {2147483647, 2147483647, 2147483647}, 0), true, "Frame too large"},
         FailureCase{"CompressedWithoutZKeys", Image(16, {2, 2}, 4, {ValueCard("ZIMAGE", "T")}), false,
                     "FITS header has no ZNAXIS"}),
+    [](const auto& info) { return info.param.Name; });
+
+struct NotFitsCase {
+    const char* Name;
+    std::string Bytes;
+    const char* Message;
+};
+
+class FitsReaderNotFits : public FitsReaderTest, public ::testing::WithParamInterface<NotFitsCase> {};
+
+// A file named like a FITS file that does not start with the SIMPLE card is refused as such by every reading
+// call, the card listing included.
+TEST_P(FitsReaderNotFits, IsRefusedByEveryRead) {
+    const NotFitsCase& c = GetParam();
+    const auto path = Write("frame.fits", c.Bytes);
+    const auto refused = ThrowsMessage<InvalidDataException>(StrEq(c.Message));
+    EXPECT_THAT([&] { FitsReader::Read(path); }, refused);
+    EXPECT_THAT([&] { FitsReader::ReadHeaderOnly(path); }, refused);
+    EXPECT_THAT([&] { FitsReader::ReadCards(path); }, refused);
+    EXPECT_EQ(FitsReader::PeekPixelCount(path), 0);
+}
+
+std::string RandomBytes(std::size_t count) {
+    std::string bytes(count, '\0');
+    std::uint32_t state = 12345;
+    for (char& byte : bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FitsReaderNotFits,
+    ::testing::Values(NotFitsCase{"Text", "observing log\nM 94, 32 frames\n", "Not a FITS file"},
+                      NotFitsCase{"LongText", std::string(6000, 'a'), "Not a FITS file"},
+                      NotFitsCase{"RandomBytes", RandomBytes(10000), "Not a FITS file"},
+                      NotFitsCase{"Jpeg", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(500, 'x'), "Not a FITS file"},
+                      NotFitsCase{"OtherFirstCard", HeaderUnit({ValueCard("BITPIX", "16"), ValueCard("SIMPLE", "T")}),
+                                  "Not a FITS file"}),
     [](const auto& info) { return info.param.Name; });
 
 TEST_F(FitsReaderTest, DamagedFilesGiveAPictureOrOurErrorNeverACrash) {
@@ -487,7 +528,11 @@ TEST_F(FitsReaderTest, DamagedFilesGiveAPictureOrOurErrorNeverACrash) {
         } catch (const NotSupportedException&) {
         }
         EXPECT_GE(FitsReader::PeekPixelCount(path), 0);
-        EXPECT_NO_THROW(FitsReader::ReadCards(path)) << round;
+        try {
+            FitsReader::ReadCards(path);
+        } catch (const InvalidDataException& error) {
+            EXPECT_STREQ(error.what(), "Not a FITS file") << round; // the SIMPLE card was hit
+        }
         try {
             FitsReader::ReadHeaderOnly(path);
         } catch (const InvalidDataException&) {
@@ -556,7 +601,7 @@ TEST_F(FitsReaderTest, KindOfFileComesFromItsNameAlone) {
 TEST_F(FitsReaderTest, PicturesNeedTheInstalledDecoder) {
     const auto jpeg = Write("photo.JPG", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(500, 'x'));
     EXPECT_FALSE(FitsReader::IsPicture(jpeg));
-    EXPECT_THAT([&] { FitsReader::Read(jpeg); }, ThrowsMessage<InvalidDataException>(StrEq("Truncated FITS header")));
+    EXPECT_THAT([&] { FitsReader::Read(jpeg); }, ThrowsMessage<InvalidDataException>(StrEq("Not a FITS file")));
     EXPECT_EQ(FitsReader::PeekPixelCount(jpeg), 0);
 
     FitsReader::PictureDecoder = [](const std::filesystem::path& path) -> std::optional<FitsImage> {

@@ -1,16 +1,27 @@
 #include "pictures/raw/RawDecoderProcess.h"
 
 #include "common/ReaderErrors.h"
+#include "pictures/raw/RawDecodeStopped.h"
 #include "pictures/raw/RawDecoderAnswer.h"
+#include "pictures/raw/RawDecoderProgram.h"
 #include "support/TempDir.h"
 
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <spawn.h>
+#include <stop_token>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace halvorn {
 namespace {
@@ -89,12 +100,12 @@ TEST_F(RawDecoderProcessTest, ReadsTheAnswerOfADecoderThatEndsWell) {
     ExpectNoChildLeft();
 }
 
-TEST_F(RawDecoderProcessTest, PassesTheModeAndThePathAsTheyAre) {
+TEST_F(RawDecoderProcessTest, PassesTheModeThePathAndTheReaderAsTheyAre) {
     // A name a shell would split, expand or run: it must reach the decoder as one argument, untouched.
     m_frame = m_folder / "M 31 $(touch pwned) ;`x`.cr2";
     std::ofstream(m_frame) << "x";
-    const auto script = "[ \"$#\" = 2 ] && [ \"$1\" = pixels ] && [ \"$2\" = '" + m_frame.string() + "' ] && " +
-                        AnswerWell + "\nexit 9";
+    const auto script = "[ \"$#\" = 3 ] && [ \"$1\" = pixels ] && [ \"$2\" = '" + m_frame.string() + "' ] && " +
+                        "[ \"$3\" = " + std::to_string(::getpid()) + " ] && " + AnswerWell + "\nexit 9";
     EXPECT_EQ(Run(script).Width, 16);
     EXPECT_FALSE(std::filesystem::exists(m_folder / "pwned"));
 }
@@ -144,6 +155,97 @@ TEST_F(RawDecoderProcessTest, StopsADecoderThatRunsPastItsTimeLimit) {
             << script;
         ExpectNoChildLeft();
     }
+}
+
+// True once the process has ended: gone, or a zombie no one reaps (its parent was killed).
+bool Ends(pid_t pid) {
+    const auto stat = "/proc/" + std::to_string(pid) + "/stat";
+    for (int look = 0; look < 20000; ++look) {
+        std::ifstream in(stat);
+        std::string line;
+        if (!std::getline(in, line)) {
+            return true;
+        }
+        const std::size_t name = line.rfind(')');
+        if (name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'Z') {
+            return true;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+pid_t ReadPid(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    pid_t pid = 0;
+    in >> pid;
+    return pid;
+}
+
+void WaitFor(const std::filesystem::path& file) {
+    while (!std::filesystem::exists(file) || std::filesystem::file_size(file) == 0) {
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+// A stop kills a hanging decoder at once, together with what it started (its process group), however long its
+// time limit: the decode fails as stopped, never as out of time, and no process is left.
+TEST_F(RawDecoderProcessTest, AStopKillsTheDecoderAndItsGroupAtOnce) {
+    const auto started = m_folder / "started.pid";
+    std::stop_source stop;
+    std::thread stopper([&] {
+        WaitFor(started);
+        stop.request_stop();
+    });
+    const std::string script = "sleep 600 & echo $! > '" + started.string() + "'; wait";
+    EXPECT_THROW(RawDecoderProcess(StandIn(script), m_frame, true, 600s, stop.get_token()), RawDecodeStopped);
+    stopper.join();
+    ExpectNoChildLeft();
+    EXPECT_TRUE(Ends(ReadPid(started)));
+
+    // Stopped before it starts: no decoder is run at all.
+    const auto ran = m_folder / "ran";
+    EXPECT_THROW(RawDecoderProcess(StandIn("touch '" + ran.string() + "'"), m_frame, true, 10s, stop.get_token()),
+                 RawDecodeStopped);
+    EXPECT_FALSE(std::filesystem::exists(ran));
+}
+
+// The real decoder dies with its reader: one stuck in a file that never comes (a FIFO) ends when the process that
+// started it is killed, and one whose reader is already gone when it starts ends at once.
+TEST(RawDecoderProgramTest, TheDecoderDiesWithItsReader) {
+    std::filesystem::path decoder;
+    try {
+        decoder = RawDecoderProgram::Find();
+    } catch (const NotSupportedException&) {
+        GTEST_SKIP() << "this build has no RAW decoder";
+    }
+    const halvorn::testing::TempDir folder;
+    const auto fifo = folder / "stuck.cr2";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto decoderPid = folder / "decoder.pid";
+    // The reader's stand-in starts the decoder with its own id and then waits in its place.
+    const std::string reader = "'" + decoder.string() + "' header '" + fifo.string() + "' $$ & echo $! > '" +
+                               decoderPid.string() + "'; exec sleep 600";
+    std::array<const char*, 4> arguments{"/bin/sh", "-c", reader.c_str(), nullptr};
+    pid_t shell = 0;
+    ASSERT_EQ(posix_spawn(&shell, "/bin/sh", nullptr, nullptr, const_cast<char**>(arguments.data()), environ), 0);
+    WaitFor(decoderPid);
+    const pid_t stuck = ReadPid(decoderPid);
+    ::kill(shell, SIGKILL);
+    ::waitpid(shell, nullptr, 0);
+    const bool ended = Ends(stuck);
+    EXPECT_TRUE(ended) << "the decoder outlived its reader";
+    if (!ended) {
+        ::kill(stuck, SIGKILL);
+    }
+
+    std::ofstream(folder / "frame.cr2") << "any bytes";
+    const std::array<const char*, 5> orphan{decoder.c_str(), "header", (folder / "frame.cr2").c_str(), "1", nullptr};
+    pid_t early = 0;
+    ASSERT_EQ(posix_spawn(&early, decoder.c_str(), nullptr, nullptr, const_cast<char**>(orphan.data()), environ), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(early, &status, 0), early);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << status;
 }
 
 TEST_F(RawDecoderProcessTest, RefusesRawFilesWhenTheDecoderCannotStart) {

@@ -4,10 +4,12 @@
 #include "pictures/FitsReader.h"
 #include "pictures/raw/LibRawNative.h"
 #include "pictures/raw/LibRawVersion.h"
+#include "support/Cr3Boxes.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 
 #include <fstream>
+#include <sys/stat.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -18,6 +20,9 @@ using ::testing::StartsWith;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 using namespace std::chrono_literals;
+using halvorn::testing::Box;
+using halvorn::testing::BoxSizedOne;
+using halvorn::testing::Cr3;
 
 TEST(RawReader, KnowsRawFilesByTheirExtension) {
     for (const char* name : {"a.cr2", "b.CR3", "c.nef", "d.NRW", "e.pef", "f.Dng", "/x/y.z/frame.cr2"}) {
@@ -208,23 +213,6 @@ TEST(RawReader, NamesTheCameraWithoutBlanksOrControlCharacters) {
         ThrowsMessage<NotSupportedException>(StrEq("SkyCam 1: not a Bayer-mosaic RAW (Foveon or monochrome).")));
 }
 
-// The box layout of a Canon CR3 (ISO base media): a file type box naming "crx ", then the movie box.
-std::string Box(const std::string& type, const std::string& payload) {
-    const auto size = static_cast<std::uint32_t>(8 + payload.size());
-    return std::string{static_cast<char>(size >> 24), static_cast<char>(size >> 16), static_cast<char>(size >> 8),
-                       static_cast<char>(size)} +
-           type + payload;
-}
-
-// A box whose size field says 1 (a 64-bit size follows, here zero) over `payloadBytes` bytes.
-std::string BoxSizedOne(const std::string& type, std::size_t payloadBytes) {
-    return std::string("\0\0\0\1", 4) + type + std::string(payloadBytes, '\0');
-}
-
-std::string Cr3(const std::string& movie) {
-    return Box("ftyp", std::string("crx \0\0\0\1crx isom", 16)) + Box("moov", movie);
-}
-
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -274,6 +262,19 @@ TEST(RawReader, StopsDecodingACr3WithABoxOfSizeOne) {
             << name;
         EXPECT_EQ(RawReader::PeekPixelCount(folder / name, shortLimit), 0) << name;
     }
+}
+
+// A FIFO named like a RAW file would block the reader in opening it: it is refused unopened.
+TEST(RawReader, RefusesAFifoWithoutOpeningIt) {
+    halvorn::testing::TempDir folder;
+    const auto fifo = folder / "IMG_0001.cr3";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    if (!WithLibRaw()) {
+        GTEST_SKIP() << *LibRawNative::Unavailable();
+    }
+    EXPECT_THAT([&] { RawReader::Load(fifo, true); },
+                ThrowsMessage<InvalidDataException>(StrEq("The RAW file " + fifo.string() + " is not a regular file.")));
+    EXPECT_EQ(RawReader::PeekPixelCount(fifo), 0);
 }
 
 // A decoder that dies costs its file, not the program: the reader reports it, a peek counts nothing, and the next

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +73,48 @@ TEST_F(CalibrationMastersTest, NoMastersChangeNothing) {
     std::vector<float> frame{1, 2, 3, 4, 5, 6};
     masters.Apply(frame, 3, 2);
     EXPECT_EQ(frame, (std::vector<float>{1, 2, 3, 4, 5, 6}));
+}
+
+// Apply works eight samples at a time and the rest one by one: at every width, with either master or both, each
+// sample is (light - dark) / flat as one float step after another gives it.
+TEST(CalibrationMastersApply, EverySampleIsTheSingleSampleStepsAtEveryWidth) {
+    enum class With { Dark, Flat, Both };
+    for (const With with : {With::Dark, With::Flat, With::Both}) {
+        for (int width = 1; width <= 27; ++width) {
+            constexpr int Height = 3;
+            const std::size_t count = static_cast<std::size_t>(width) * Height;
+            FloatBuffer dark(count);
+            FloatBuffer flat(count);
+            std::vector<float> light(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                light[i] = 1000.0f + 37.3f * static_cast<float>(i % 11) + 0.1f * static_cast<float>(i);
+                dark[i] = 100.0f + 3.7f * static_cast<float>(i % 7);
+                flat[i] = 0.7f + 0.013f * static_cast<float>(i % 13);
+            }
+            CalibrationMasters masters;
+            masters.Width = width;
+            masters.Height = Height;
+            if (with != With::Flat) {
+                masters.Dark = std::make_shared<const FloatBuffer>(dark);
+            }
+            if (with != With::Dark) {
+                masters.Flat = std::make_shared<const FloatBuffer>(flat);
+            }
+            std::vector<float> frame = light;
+            masters.Apply(frame, width, Height);
+            for (std::size_t i = 0; i < count; ++i) {
+                float expected = light[i];
+                if (with != With::Flat) {
+                    expected = expected - dark[i];
+                }
+                if (with != With::Dark) {
+                    expected = expected / flat[i];
+                }
+                ASSERT_EQ(frame[i], expected)
+                    << "width " << width << ", sample " << i << ", case " << static_cast<int>(with);
+            }
+        }
+    }
 }
 
 struct UnitCase {
@@ -160,6 +205,30 @@ TEST_F(CalibrationMastersTest, FlatsAreNormalisedPerColourPosition) {
               (std::vector<std::string>{"masters are raw color mosaics: applied before the colors are separated",
                                         "flat: normalised per color position by its median (1000, 2000, 2000, 800)",
                                         "flat: 1 pixels under 0.25 left at 0.25"}));
+}
+
+// A flat pixel that is no number or infinite is counted, said in the notes and filled from its neighbours in the
+// lights, never passed on as NaN or 0.
+TEST_F(CalibrationMastersTest, NonFiniteFlatPixelsAreDefects) {
+    const auto flat = Write(
+        "flat.fits",
+        [](int x, int y) {
+            if (x == 10 && y == 10) {
+                return std::numeric_limits<float>::quiet_NaN();
+            }
+            return x == 30 && y == 20 ? std::numeric_limits<float>::infinity() : 2000.0f;
+        },
+        FitsSamples::Float);
+    const auto masters = CalibrationMasters::Load(std::nullopt, std::nullopt, flat, std::nullopt, std::nullopt);
+    ASSERT_NE(masters.Defects, nullptr);
+    EXPECT_THAT(masters.Notes, ::testing::Contains("flat: 2 pixels not a number or infinite, replaced from their "
+                                                   "neighbours"));
+    std::vector<float> frame(Size * Size, 500.0f);
+    masters.Apply(frame, Size, Size);
+    for (const std::size_t at : {std::size_t{10} * Size + 10, std::size_t{20} * Size + 30}) {
+        EXPECT_FLOAT_EQ(frame[at], 500.0f) << at;
+    }
+    EXPECT_TRUE(std::all_of(frame.begin(), frame.end(), [](float value) { return std::isfinite(value); }));
 }
 
 TEST_F(CalibrationMastersTest, AFlatWithABiasAndNoDarkFlatLosesTheBiasFirst) {

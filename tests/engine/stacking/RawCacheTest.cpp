@@ -5,10 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
+#include <string>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace halvorn {
 namespace {
@@ -52,7 +64,7 @@ FitsImage Mosaic(int width, int height) {
 TEST(RawCache, AFullFrameIsWrittenInItsOwnFolderReadBackAndRemoved) {
     TemporaryFolder temporary;
     auto cache = std::make_unique<RawCache>();
-    EXPECT_TRUE(std::regex_match(cache->Folder().filename().string(), std::regex("Halvorn-stack-[0-9a-f]{12}")));
+    EXPECT_TRUE(std::regex_match(cache->Folder().filename().string(), std::regex("Halvorn-stack-" + std::to_string(getpid()) + "-[0-9a-f]{12}")));
     EXPECT_EQ(cache->Folder().parent_path(), temporary.Path());
     EXPECT_FALSE(std::filesystem::exists(cache->Folder())); // made on the first write
 
@@ -108,7 +120,7 @@ TEST(RawCache, AFullDriveOrAPictureWithoutMosaicIsNotCached) {
     const FitsImage picture = Mosaic(64, 48);
     RawCache full([&](const std::filesystem::path&) { return std::uintmax_t{8 * 64 * 48 - 1}; });
     EXPECT_FALSE(full.Write(0, picture));
-    EXPECT_TRUE(std::filesystem::is_empty(full.Folder()));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(full.Folder()), {}), 1); // its owner's lock alone
     RawCache enough([&](const std::filesystem::path&) { return std::uintmax_t{8 * 64 * 48}; });
     EXPECT_TRUE(enough.Write(0, picture));
 
@@ -117,6 +129,56 @@ TEST(RawCache, AFullDriveOrAPictureWithoutMosaicIsNotCached) {
     mono.Height = 4;
     mono.Data = FloatBuffer(16, 1.0f);
     EXPECT_FALSE(enough.Write(1, mono));
+}
+
+// A killed stack cannot remove its scratch: the next cache removes every folder whose owner is gone (its lock free,
+// or no lock and no such process) and leaves those of running stacks and everything else alone.
+TEST(RawCache, TheScratchOfAKilledStackIsRemovedByTheNext) {
+    TemporaryFolder temporary;
+    const auto make = [&](const std::string& name, bool withLock) {
+        const auto folder = temporary.Path() / name;
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "0.raw16") << "mosaic";
+        if (withLock) {
+            std::ofstream(folder / "owner.lock").close();
+        }
+        return folder;
+    };
+    const auto killed = make("Halvorn-stack-4194000-0123456789ab", true);
+    const auto killedWithoutLock = make("Halvorn-stack-4194001-0123456789ab", false);
+    const auto running = make("Halvorn-stack-1-0123456789ab", true);
+    const auto unrelated = make("Halvorn-stacks-9-x", true);
+    const auto legacy = make("Halvorn-stack-0123456789ab", false);
+    // A running stack holds its lock: here a process that keeps it while the cache looks.
+    const auto holder = temporary.Path() / "holding";
+    const std::string script = "exec 9>'" + (running / "owner.lock").string() + "'; flock -x 9; touch '" +
+                               holder.string() + "'; exec sleep 60";
+    std::array<const char*, 4> arguments{"/bin/sh", "-c", script.c_str(), nullptr};
+    pid_t holding = 0;
+    ASSERT_EQ(posix_spawn(&holding, "/bin/sh", nullptr, nullptr, const_cast<char**>(arguments.data()), environ), 0);
+    while (!std::filesystem::exists(holder)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    RawCache cache;
+    EXPECT_FALSE(std::filesystem::exists(killed));
+    EXPECT_FALSE(std::filesystem::exists(killedWithoutLock));
+    EXPECT_TRUE(std::filesystem::exists(running / "0.raw16"));
+    EXPECT_TRUE(std::filesystem::exists(unrelated));
+    EXPECT_TRUE(std::filesystem::exists(legacy));
+    ASSERT_TRUE(cache.Write(0, Mosaic(64, 48)));
+    EXPECT_TRUE(std::filesystem::exists(cache.Folder() / "owner.lock"));
+    kill(holding, SIGKILL);
+    waitpid(holding, nullptr, 0);
+}
+
+// A TMPDIR that names no folder leaves the frames uncached, as a full drive does; the stack is not failed.
+TEST(RawCache, AMissingTemporaryFolderLeavesTheFramesUncached) {
+    TemporaryFolder temporary;
+    setenv("TMPDIR", (temporary.Path() / "gone").c_str(), 1);
+    RawCache cache;
+    EXPECT_TRUE(cache.Folder().empty());
+    EXPECT_FALSE(cache.Write(0, Mosaic(64, 48)));
 }
 
 TEST(RawCache, OnlyStacksWithARawFileGetACache) {

@@ -1,13 +1,14 @@
-#include "viewmodels/BatchTargetGuess.h"
+#include "catalog/BatchTargetGuess.h"
 
-#include "viewmodels/BatchTargetNames.h"
-#include "viewmodels/TargetCleanser.h"
+#include "catalog/BatchTargetNames.h"
+#include "catalog/TargetCleanser.h"
+#include "measure/FrameResult.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace halvorn::app {
+namespace halvorn {
 namespace {
 
 struct PathCase {
@@ -98,6 +99,32 @@ TEST(BatchTargetGuess, DatesAndPanelsAreRecognised) {
     }
 }
 
+TEST(BatchTargetGuess, NamesLightFramesOnly) {
+    FrameResult light;
+    light.Path = "/data/M31/frame_0001.fits";
+    light.ImageType = "Light Frame";
+    light.Object = "Panel 2";
+    BatchTargetGuess::NameFrame(light);
+    EXPECT_EQ(light.Object, "M31");
+
+    FrameResult named = light;
+    named.Object = " NGC 7000 "; // a name of its own, trimmed
+    BatchTargetGuess::NameFrame(named);
+    EXPECT_EQ(named.Object, "NGC 7000");
+
+    FrameResult nothingFound = light;
+    nothingFound.Path = "/data/astro/frame_0001.fits";
+    nothingFound.Object.reset();
+    BatchTargetGuess::NameFrame(nothingFound);
+    EXPECT_FALSE(nothingFound.Object.has_value());
+
+    FrameResult flat = light;
+    flat.ImageType = "Flat Field";
+    flat.Object = "Panel 2";
+    BatchTargetGuess::NameFrame(flat);
+    EXPECT_EQ(flat.Object, "Panel 2");
+}
+
 TEST(TargetCleanser, GivesOneSpelling) {
     EXPECT_EQ(TargetCleanser::Canonical("ngc  1976"), "M42");
     EXPECT_EQ(TargetCleanser::Canonical("ngc 0891"), "NGC 891");
@@ -108,4 +135,4 @@ TEST(TargetCleanser, GivesOneSpelling) {
 }
 
 } // namespace
-} // namespace halvorn::app
+} // namespace halvorn

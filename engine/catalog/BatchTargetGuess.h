@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
-namespace halvorn::app {
+namespace halvorn {
+
+class FrameResult;
 
 // Guesses the target of a light frame from its file path when its OBJECT card is missing, unknown or a mosaic
 // panel label: from capture programs' file-name patterns, the folder names above the file and catalogue
@@ -17,6 +19,9 @@ public:
     using Scored = std::pair<std::string, int>;
 
     static std::string ObjectOrGuess(std::string_view object, std::string_view path);
+    // A light frame's OBJECT text becomes its target (ObjectOrGuess), as the frame list shows and groups it; other
+    // frames are left as they are.
+    static void NameFrame(FrameResult& record);
     // The target from the path alone; empty when nothing is found.
     static std::string TargetForFrame(std::string_view path);
     // The best-scoring path component, or "Unknown".
@@ -49,4 +54,4 @@ public:
     static bool IsDateToken(std::string_view text);
 };
 
-} // namespace halvorn::app
+} // namespace halvorn

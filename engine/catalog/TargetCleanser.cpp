@@ -1,12 +1,12 @@
-#include "viewmodels/TargetCleanser.h"
+#include "catalog/TargetCleanser.h"
 
+#include "catalog/TargetText.h"
 #include "common/AsciiCase.h"
-#include "viewmodels/TargetText.h"
 
 #include <array>
 #include <regex>
 
-namespace halvorn::app {
+namespace halvorn {
 namespace {
 
 struct Alias {
@@ -51,4 +51,4 @@ std::string TargetCleanser::Canonical(std::string_view name) {
     return collapsed;
 }
 
-} // namespace halvorn::app
+} // namespace halvorn

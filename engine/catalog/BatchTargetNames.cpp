@@ -1,13 +1,13 @@
-#include "viewmodels/BatchTargetNames.h"
+#include "catalog/BatchTargetNames.h"
 
+#include "catalog/TargetText.h"
 #include "common/AsciiCase.h"
-#include "viewmodels/TargetText.h"
 
 #include <algorithm>
 #include <array>
 #include <regex>
 
-namespace halvorn::app {
+namespace halvorn {
 namespace {
 
 using namespace TargetText;
@@ -138,7 +138,7 @@ std::optional<std::string> BatchTargetNames::AsCatalogueDesignation(std::string_
         }
         std::string designation = std::string(catalog.Canonical) + std::string(catalog.Separator) + std::string(number);
         if (singleLetter) {
-            designation += static_cast<char>(tail.front() >= 'a' ? tail.front() - 'a' + 'A' : tail.front());
+            designation += AsciiUpper(tail.front());
         }
         if (AllowsDesignationTail(trimmed, designation)) {
             return designation;
@@ -147,4 +147,4 @@ std::optional<std::string> BatchTargetNames::AsCatalogueDesignation(std::string_
     return std::nullopt;
 }
 
-} // namespace halvorn::app
+} // namespace halvorn

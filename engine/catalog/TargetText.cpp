@@ -1,11 +1,17 @@
-#include "viewmodels/TargetText.h"
+#include "catalog/TargetText.h"
 
-#include <QString>
+#include "catalog/CodePoints.h"
 
 #include <algorithm>
 
-namespace halvorn::app::TargetText {
+namespace halvorn::TargetText {
 namespace {
+
+constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
+constexpr char32_t ByteOrderMark = 0xFEFF;
+// Unicode's one unconditional lower case of more than one code point: "İ" becomes "i" and a combining dot above.
+constexpr char32_t CapitalIWithDotAbove = 0x130;
+constexpr std::string_view SmallIWithDotAbove = "i\xCC\x87";
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -14,7 +20,23 @@ bool IsBlank(char c) {
 } // namespace
 
 std::string Lower(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower().toStdString();
+    std::string lower;
+    lower.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t start = at;
+        const auto code = CodePoints::Next(text, at);
+        if (!code) {
+            lower += ReplacementCharacter;
+        } else if (*code == ByteOrderMark && start == 0) {
+            continue; // a mark of the encoding, no part of the name
+        } else if (*code == CapitalIWithDotAbove) {
+            lower += SmallIWithDotAbove;
+        } else {
+            CodePoints::AppendUtf8(lower, CodePoints::Lower(*code));
+        }
+    }
+    return lower;
 }
 
 std::string_view Trim(std::string_view text) {
@@ -62,4 +84,4 @@ bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
-} // namespace halvorn::app::TargetText
+} // namespace halvorn::TargetText

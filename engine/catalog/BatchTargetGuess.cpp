@@ -1,15 +1,16 @@
-#include "viewmodels/BatchTargetGuess.h"
+#include "catalog/BatchTargetGuess.h"
 
+#include "catalog/BatchTargetNames.h"
+#include "catalog/TargetText.h"
 #include "common/AsciiCase.h"
-#include "viewmodels/BatchTargetNames.h"
-#include "viewmodels/TargetText.h"
+#include "measure/FrameResult.h"
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
 #include <regex>
 
-namespace halvorn::app {
+namespace halvorn {
 namespace {
 
 using namespace TargetText;
@@ -152,6 +153,16 @@ std::string BatchTargetGuess::ObjectOrGuess(std::string_view object, std::string
         return std::string(trimmed);
     }
     return TargetForFrame(path);
+}
+
+void BatchTargetGuess::NameFrame(FrameResult& record) {
+    if (!record.IsLightFrame()) {
+        return;
+    }
+    std::string target = ObjectOrGuess(record.Object.value_or(""), record.Path);
+    if (!target.empty() && target != record.Object.value_or("")) {
+        record.Object = std::move(target);
+    }
 }
 
 std::string BatchTargetGuess::TargetForFrame(std::string_view path) {
@@ -415,4 +426,4 @@ std::optional<std::string> BatchTargetGuess::StripLeadingDate(std::string_view t
     return std::string(rest);
 }
 
-} // namespace halvorn::app
+} // namespace halvorn

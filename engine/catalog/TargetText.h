@@ -4,11 +4,12 @@
 #include <string_view>
 #include <vector>
 
-namespace halvorn::app::TargetText {
+namespace halvorn::TargetText {
 
 // Small text helpers of the target-name rules. Texts are UTF-8.
 
-// Lower-cased with Unicode's invariant rules, so "WIEŚ" and "PRÓBY" meet the words of the lists.
+// Lower-cased with Unicode's invariant rules, whatever the user's locale, so "WIEŚ" and "PRÓBY" meet the words of
+// the lists. A byte that is no valid UTF-8 becomes U+FFFD; a byte-order mark at the start is dropped.
 std::string Lower(std::string_view text);
 // ASCII white space removed at both ends.
 std::string_view Trim(std::string_view text);
@@ -19,4 +20,4 @@ bool HasAsciiLetter(std::string_view text);
 bool StartsWith(std::string_view text, std::string_view prefix);
 bool Contains(std::string_view text, std::string_view part);
 
-} // namespace halvorn::app::TargetText
+} // namespace halvorn::TargetText

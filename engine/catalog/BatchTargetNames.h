@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace halvorn::app {
+namespace halvorn {
 
 // Catalogue designations in any of their usual spellings ("sharpless 155", "Sh2-155", "ngc0224", "M 031"),
 // brought to one spelling ("Sh2-155", "NGC 224", "M31"). Pure text functions, safe on any thread.
@@ -20,4 +20,4 @@ public:
     static std::string StripSeparators(std::string_view text);
 };
 
-} // namespace halvorn::app
+} // namespace halvorn

@@ -1,0 +1,29 @@
+#include "common/FailureReason.h"
+
+#include "common/EchoedText.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <ios>
+
+namespace halvorn {
+
+namespace {
+
+// Room for a reader's sentence that quotes a value or two.
+constexpr std::size_t MostReasonCharacters = 600;
+
+} // namespace
+
+std::string FailureReason(const std::exception& error) {
+    if (const auto* fileError = dynamic_cast<const std::filesystem::filesystem_error*>(&error)) {
+        return fileError->code().message();
+    }
+    if (dynamic_cast<const std::ios_base::failure*>(&error) != nullptr) {
+        // The stream library's own text ("basic_filebuf::underflow error reading the file") says nothing more.
+        return "the file could not be read";
+    }
+    return EchoedText(error.what(), MostReasonCharacters);
+}
+
+} // namespace halvorn
