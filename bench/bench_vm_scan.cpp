@@ -71,14 +71,14 @@ struct Window {
         : ViewModel(Settings, std::move(cache), Services.Services(), Night, {}) {}
 
     void WaitUntilIdle() {
-        while (ViewModel.IsBusy()) {
+        while (ViewModel.Scan()->IsBusy()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         }
     }
 
     void Scan(const fs::path& folder) {
-        ViewModel.SetFolderPath(QString::fromStdString(folder.string()));
-        ViewModel.SetCalculateMetrics(true);
+        ViewModel.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
+        ViewModel.Scan()->SetCalculateMetrics(true);
         ViewModel.Analyse();
         WaitUntilIdle();
     }

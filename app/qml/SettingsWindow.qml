@@ -360,8 +360,8 @@ Window {
                             box.objectName: "MetricsCheck"
                             text: "Calculate metrics when scanning"
                             hint: "Off, a scan only reads headers, which is much faster."
-                            checked: settingsWindow.viewModel.CalculateMetrics
-                            onToggled: settingsWindow.viewModel.CalculateMetrics = checked
+                            checked: settingsWindow.viewModel.Scan.CalculateMetrics
+                            onToggled: settingsWindow.viewModel.Scan.CalculateMetrics = checked
                         }
                         HintCheck {
                             text: "Load every stored scan at start"

@@ -37,12 +37,21 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                               .ProgramPath = startup.ProgramPath},
         this);
     m_layout = std::make_unique<LayoutPanel>(m_settings, this);
+    m_scan = std::make_unique<ScanPanel>(m_settings, services.Clock, this);
+    // Other folders make the results out of date.
+    connect(m_scan.get(), &ScanPanel::FolderPathChanged, this, [this] {
+        if (m_hasResults) {
+            SetIsDirty(true);
+        }
+    });
+    // The move actions and the scan commands' tests follow the scan.
+    connect(m_scan.get(), &ScanPanel::IsRunningChanged, this, &MainViewModel::ShowMoveActionsChanged);
     m_header = std::make_unique<HeaderPanel>(m_runner, this);
     m_move = std::make_unique<MovePanel>(
         m_settings, m_runner, [this](const QString& text, bool isError) { SetStatus(text, isError); },
         m_scanCache.get(),
         MovePanel::Scan{.Folders = [this] { return m_run ? m_run->Folders : std::vector<std::filesystem::path>{}; },
-                        .IsRunning = [this] { return m_isRunning; }},
+                        .IsRunning = [this] { return m_scan->IsRunning(); }},
         this);
     // Moved frames leave the list; a selected one passes the selection to the first shown row.
     connect(m_move.get(), &MovePanel::FramesMoved, this, [this](const std::set<std::string>& gone) {
@@ -63,7 +72,6 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         m_settings, m_runner, m_frameFiles, [this](const QStringList& folders) { ApplyPickedFolders(folders); }, this);
 
     // Starting values from the settings, assigned directly: nothing is notified, saved or re-graded.
-    m_calculateMetrics = settings.CalculateMetrics;
     m_sessionsAsTree = settings.SessionsAsTree;
     m_railByTarget = settings.RailByTarget;
     m_sessionStretch = settings.SessionStretch;
@@ -130,6 +138,7 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"Move", m_move.get()},
             {"Notices", m_notices.get()},
             {"Prompts", m_prompts.get()},
+            {"Scan", m_scan.get()},
             {"Screening", m_screening.get()},
             {"Settings", m_settingsPanel.get()}};
 }
@@ -189,35 +198,6 @@ void MainViewModel::RefreshCacheSummary(std::function<void()> then) {
         });
 }
 
-void MainViewModel::SetFlag(bool& field, bool value, void (MainViewModel::*changed)()) {
-    if (Assign(field, value)) {
-        emit(this->*changed)();
-    }
-}
-
-void MainViewModel::SetFolderPath(const QString& path) {
-    if (!Assign(m_folderPath, path)) {
-        return;
-    }
-    emit FolderPathChanged();
-    if (m_hasResults) {
-        SetIsDirty(true);
-    }
-}
-
-void MainViewModel::SetScanSubfolders(bool on) {
-    SetFlag(m_scanSubfolders, on, &MainViewModel::ScanSubfoldersChanged);
-}
-
-void MainViewModel::SetCalculateMetrics(bool on) {
-    if (!Assign(m_calculateMetrics, on)) {
-        return;
-    }
-    m_settings.Settings().CalculateMetrics = on;
-    m_settings.Request();
-    emit CalculateMetricsChanged();
-}
-
 void MainViewModel::SetSessionsAsTree(bool on) {
     if (!Assign(m_sessionsAsTree, on)) {
         return;
@@ -262,7 +242,7 @@ void MainViewModel::SetSheetDetail(bool on) {
 }
 
 void MainViewModel::ApplyPickedFolders(const QStringList& folders) {
-    std::vector<std::string> all = FrameFiles::SplitFolders(m_folderPath.toStdString());
+    std::vector<std::string> all = FrameFiles::SplitFolders(m_scan->FolderPath().toStdString());
     for (const auto& folder : folders) {
         const std::string path = folder.toStdString();
         if (std::find(all.begin(), all.end(), path) == all.end()) {
@@ -273,9 +253,9 @@ void MainViewModel::ApplyPickedFolders(const QStringList& folders) {
     for (const auto& folder : all) {
         joined.push_back(FromStd(folder));
     }
-    SetFolderPath(joined.join("; "));
-    const bool hadSubfolders = m_scanSubfolders;
-    SetScanSubfolders(false);
+    m_scan->SetFolderPath(joined.join("; "));
+    const bool hadSubfolders = m_scan->ScanSubfolders();
+    m_scan->SetScanSubfolders(false);
     if (ScanChosenFolders()) {
         return;
     }
@@ -285,7 +265,7 @@ void MainViewModel::ApplyPickedFolders(const QStringList& folders) {
 }
 
 bool MainViewModel::ScanChosenFolders() {
-    return !m_isRunning && !IsStacking() && StartScan(false);
+    return !m_scan->IsRunning() && !IsStacking() && StartScan(false);
 }
 
 } // namespace halvorn::app

@@ -37,6 +37,7 @@
 #include "viewmodels/move/MovePanel.h"
 #include "viewmodels/notices/NoticesPanel.h"
 #include "viewmodels/prompts/PromptsPanel.h"
+#include "viewmodels/scan/ScanPanel.h"
 #include "viewmodels/screening/ScreeningPanel.h"
 #include "viewmodels/settings/SettingsPanel.h"
 #include "workflow/FrameFiles.h"
@@ -54,7 +55,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -78,21 +78,11 @@ class ScanCache;
 // Shutdown stops every background run and waits for it before the scan database is closed.
 class MainViewModel final : public QObject, public IDefaultValues {
     Q_OBJECT
-    // Status and folders.
-    Q_PROPERTY(QString FolderPath READ FolderPath WRITE SetFolderPath NOTIFY FolderPathChanged)
-    Q_PROPERTY(bool ScanSubfolders READ ScanSubfolders WRITE SetScanSubfolders NOTIFY ScanSubfoldersChanged)
-    Q_PROPERTY(bool CalculateMetrics READ CalculateMetrics WRITE SetCalculateMetrics NOTIFY CalculateMetricsChanged)
+    // The scan card and the folders, subfolders and metrics switch it starts from.
+    Q_PROPERTY(halvorn::app::ScanPanel* Scan READ Scan CONSTANT)
+    // The status line.
     Q_PROPERTY(QString Status READ Status NOTIFY StatusChanged)
     Q_PROPERTY(bool IsError READ IsError NOTIFY IsErrorChanged)
-    Q_PROPERTY(bool IsRunning READ IsRunning NOTIFY IsRunningChanged)
-    Q_PROPERTY(bool IsListing READ IsListing NOTIFY IsListingChanged)
-    Q_PROPERTY(bool IsCancelling READ IsCancelling NOTIFY IsCancellingChanged)
-    Q_PROPERTY(bool ShowPercent READ ShowPercent NOTIFY IsListingChanged)
-    Q_PROPERTY(bool IsBusy READ IsBusy NOTIFY IsBusyChanged)
-    Q_PROPERTY(bool IsRejudging READ IsRejudging NOTIFY IsRejudgingChanged)
-    Q_PROPERTY(double Progress READ Progress NOTIFY ProgressChanged)
-    Q_PROPERTY(QString ScanHeadline READ ScanHeadline NOTIFY ScanHeadlineChanged)
-    Q_PROPERTY(QString ScanDetail READ ScanDetail NOTIFY ScanDetailChanged)
     Q_PROPERTY(bool IsStacking READ IsStacking CONSTANT)
     Q_PROPERTY(bool StackShown READ StackShown CONSTANT)
     Q_PROPERTY(QString ShownStackTitle READ NoStackText CONSTANT)
@@ -315,23 +305,9 @@ public:
     // The status line; every text shown is also noted for the next crash report.
     void SetStatus(const QString& text, bool isError);
 
-    const QString& FolderPath() const { return m_folderPath; }
-    void SetFolderPath(const QString& path);
-    bool ScanSubfolders() const { return m_scanSubfolders; }
-    void SetScanSubfolders(bool on);
-    bool CalculateMetrics() const { return m_calculateMetrics; }
-    void SetCalculateMetrics(bool on);
+    ScanPanel* Scan() const { return m_scan.get(); }
     const QString& Status() const { return m_status; }
     bool IsError() const { return m_isError; }
-    bool IsRunning() const { return m_isRunning; }
-    bool IsListing() const { return m_isListing; }
-    bool IsCancelling() const { return m_isCancelling; }
-    bool ShowPercent() const { return m_isRunning && !m_isListing; }
-    bool IsBusy() const { return m_isRunning || m_isRejudging; }
-    bool IsRejudging() const { return m_isRejudging; }
-    double Progress() const { return m_progress; }
-    const QString& ScanHeadline() const { return m_scanHeadline; }
-    const QString& ScanDetail() const { return m_scanDetail; }
 
     // What the scan and the verdict passes did, counted for the driver and the benchmarks.
     struct ScanCounters {
@@ -384,8 +360,6 @@ public:
     // between the root and the file); an empty name skips nothing.
     static bool InRejectedSubfolder(const std::string& subfolder, const std::filesystem::path& root,
                                     const std::filesystem::path& file);
-    // "12s", "4m 7s", "1h 05m".
-    static QString TimeLeft(double seconds);
     // The stacking side of the window is not built yet: nothing stacks and no stack is shown.
     bool IsStacking() const { return false; }
     bool StackShown() const { return false; }
@@ -812,9 +786,6 @@ public:
     void ResetTarget(const QString& name);
 
 signals:
-    void FolderPathChanged();
-    void ScanSubfoldersChanged();
-    void CalculateMetricsChanged();
     void StatusChanged();
     void IsErrorChanged();
     void CacheSummaryChanged();
@@ -825,15 +796,7 @@ signals:
     void SheetDetailChanged();
     void DisplayPanelOpenChanged();
     void HasResultsChanged();
-    void IsRunningChanged();
     void IsCleaningCacheChanged();
-    void IsListingChanged();
-    void IsCancellingChanged();
-    void IsBusyChanged();
-    void IsRejudgingChanged();
-    void ProgressChanged();
-    void ScanHeadlineChanged();
-    void ScanDetailChanged();
     void IsDirtyChanged();
     void FrameCountChanged();
     void GoodCountChanged();
@@ -890,7 +853,6 @@ private:
     void ForgetOldScans();
     // Refreshes CacheSummary from the scan database, then runs the continuation (when given) on the UI thread.
     void RefreshCacheSummary(std::function<void()> then = {});
-    void SetFlag(bool& field, bool value, void (MainViewModel::*changed)());
     void SetHasResults(bool on);
     void SetIsDirty(bool on);
     void SetCount(int& field, int value, void (MainViewModel::*changed)());
@@ -929,13 +891,11 @@ private:
     void OnMeasured(const std::shared_ptr<ScanRun>& run, const Outcome<FrameScan::Result>& measured);
     void FinishScan(const std::shared_ptr<ScanRun>& run, bool cancelled, const QString& failure);
     void StopScan(const QString& message, bool isError);
-    void SetRunning(bool running, bool listing, bool cancelling);
-    void SetScanTexts(const QString& headline, const QString& detail);
     // The status line follows the scan card's headline.
     void ShowPhase();
     void ShowScanProgress();
-    void SetProgressValue(double percent);
-    void UpdateScanStatus(std::size_t done, std::size_t total);
+    // The scan card counts the frames; the status line follows unless it holds the scan database's refusal.
+    void ShowScanCount(std::size_t done, std::size_t total);
     // Removes the rows of these paths from every list.
     void RemoveRows(const std::set<std::string>& paths);
     enum class PassKind { Streaming, Final, Rejudge };
@@ -985,6 +945,7 @@ private:
     std::unique_ptr<ScreeningPanel> m_screening;
     std::unique_ptr<MovePanel> m_move;
     std::unique_ptr<LayoutPanel> m_layout;
+    std::unique_ptr<ScanPanel> m_scan;
     NumberCulture m_culture;
     FrameRowLook m_look;
     BulkCollection<FrameRow*>* m_rows = nullptr;
@@ -1041,22 +1002,11 @@ private:
     int m_resultsGeneration = 0; // raised by ClearResults: late results and passes never land in a new list
     int m_passSerial = 0;        // only the latest pass publishes
     std::unique_ptr<UiTimer> m_drainTimer;
-    bool m_isRunning = false;
-    // Whether a scan runs, for the memory trim's check on its own thread (which may come after this object).
-    std::shared_ptr<std::atomic<bool>> m_scanning = std::make_shared<std::atomic<bool>>(false);
-    bool m_isListing = false;
-    bool m_isCancelling = false;
-    double m_progress = 0;
-    QString m_scanHeadline;
-    QString m_scanDetail;
-    std::chrono::steady_clock::time_point m_scanStarted{};
-    std::deque<std::pair<std::size_t, std::chrono::steady_clock::time_point>> m_rateSamples;
     bool m_streamingPass = false;
     std::optional<std::chrono::steady_clock::time_point> m_lastPassEnd;
     std::chrono::milliseconds m_passGap{400};
     QString m_lastScanFolders;
     bool m_lastScanSubfolders = false;
-    bool m_isRejudging = false;
     std::optional<bool> m_scanAfterRejudge; // a scan asked for during a re-grade, and whether it bypasses the store
     bool m_rejudgeAgain = false;
     ScanCounters m_counters;
@@ -1064,9 +1014,6 @@ private:
     bool m_isCleaningCache = false;
     bool m_loadingStored = false;
 
-    QString m_folderPath;
-    bool m_scanSubfolders = true;
-    bool m_calculateMetrics = false;
     QString m_status = FirstStatus;
     bool m_isError = false;
     QString m_cacheSummary;

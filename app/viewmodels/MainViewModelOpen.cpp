@@ -60,7 +60,7 @@ void MainViewModel::OpenFiles(const QStringList& files) {
         OpenPictures(rest);
         return;
     }
-    if (m_isRunning || m_isRejudging || m_isOpening || m_move->IsMoving()) {
+    if (m_scan->IsRunning() || m_scan->IsRejudging() || m_isOpening || m_move->IsMoving()) {
         SetStatus("Busy. Open the file again when this finishes.", true);
         return;
     }
@@ -82,14 +82,14 @@ void MainViewModel::OpenFiles(const QStringList& files) {
         ClearResults();
     }
     SetViewerMode(true);
-    SetFolderPath(FolderOf(first));
-    SetScanSubfolders(false);
-    SetCalculateMetrics(false);
+    m_scan->SetFolderPath(FolderOf(first));
+    m_scan->SetScanSubfolders(false);
+    m_scan->SetCalculateMetrics(false);
     m_openedFrames = frames;
     QObject::disconnect(m_openedScanEnd);
     // The opened frames are selected when the scan of their folder ends, however it ends.
-    m_openedScanEnd = connect(this, &MainViewModel::IsRunningChanged, this, [this] {
-        if (m_isRunning || !m_openedFrames) {
+    m_openedScanEnd = connect(m_scan.get(), &ScanPanel::IsRunningChanged, this, [this] {
+        if (m_scan->IsRunning() || !m_openedFrames) {
             return;
         }
         QObject::disconnect(m_openedScanEnd);
@@ -132,7 +132,7 @@ void MainViewModel::OpenPictures(const QStringList& pictures) {
     if (pictures.isEmpty()) {
         return;
     }
-    if (m_isRunning || m_isRejudging || m_isOpening || m_move->IsMoving()) {
+    if (m_scan->IsRunning() || m_scan->IsRejudging() || m_isOpening || m_move->IsMoving()) {
         SetStatus("Busy. Open the picture again when this finishes.", true);
         return;
     }
@@ -146,8 +146,8 @@ void MainViewModel::OpenPictures(const QStringList& pictures) {
         ClearResults();
     }
     SetViewerMode(true);
-    SetScanSubfolders(false);
-    SetFolderPath(FolderOf(pictures.front()));
+    m_scan->SetScanSubfolders(false);
+    m_scan->SetFolderPath(FolderOf(pictures.front()));
     SetStatus("Reading " + NameOf(pictures.front()) + "…", false);
     std::vector<std::string> paths;
     for (const QString& picture : pictures.mid(0, MaxOpenedPictures)) {

@@ -177,7 +177,7 @@ void MainViewModel::SetFullResolution(bool on) {
     }
     emit DisplaySwitchesChanged();
     // Pictures of the other size are dropped now; their memory goes back once no scan holds frames any more.
-    m_trimMemory([scanning = m_scanning] { return !scanning->load(); }, FullResolutionTrimDelay);
+    m_trimMemory([scanning = m_scan->RunningFlag()] { return !scanning->load(); }, FullResolutionTrimDelay);
     ShowPreview(m_selectedRow);
 }
 

@@ -15,7 +15,7 @@ QString Grouped(std::size_t value) {
 } // namespace
 
 void MainViewModel::LoadStoredScans(const QStringList& folders, bool subfolders) {
-    if (m_isRunning || IsStacking() || m_loadingStored) {
+    if (m_scan->IsRunning() || IsStacking() || m_loadingStored) {
         return;
     }
     if (!m_scanCache) {

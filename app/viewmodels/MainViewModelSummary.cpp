@@ -44,7 +44,7 @@ void MainViewModel::RefreshStorage() {
 }
 
 bool MainViewModel::HasFramesToMove() const {
-    return m_storage && m_storage->MoveCount() > 0 && !m_isRunning;
+    return m_storage && m_storage->MoveCount() > 0 && !m_scan->IsRunning();
 }
 
 void MainViewModel::SetSummaryMove(const QString& value) {
@@ -130,7 +130,7 @@ void MainViewModel::MoveOut() {
 
 void MainViewModel::MoveGroup(int index) {
     const auto groups = SummaryGroups();
-    if (index < 0 || static_cast<std::size_t>(index) >= groups.size() || m_isRunning) {
+    if (index < 0 || static_cast<std::size_t>(index) >= groups.size() || m_scan->IsRunning()) {
         return;
     }
     const SummaryGroup& group = *groups[static_cast<std::size_t>(index)];

@@ -374,7 +374,7 @@ void MainViewController::ScanBrowsedFolder(const QUrl& folder) {
     if (!folder.isLocalFile()) {
         return;
     }
-    m_viewModel.SetFolderPath(folder.toLocalFile());
+    m_viewModel.Scan()->SetFolderPath(folder.toLocalFile());
     m_viewModel.ScanChosenFolders();
 }
 

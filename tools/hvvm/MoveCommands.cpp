@@ -13,7 +13,7 @@ std::string Text(const QString& text) {
 
 void WaitUntilIdle(Session& session) {
     auto& vm = session.ViewModel;
-    if (!session.WaitUntil([&] { return !vm.IsBusy() && !vm.Move()->IsMoving(); }, std::chrono::minutes(30))) {
+    if (!session.WaitUntil([&] { return !vm.Scan()->IsBusy() && !vm.Move()->IsMoving(); }, std::chrono::minutes(30))) {
         throw std::runtime_error("hvvm: the view model did not become idle");
     }
     session.Settle();

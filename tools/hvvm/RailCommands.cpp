@@ -119,7 +119,7 @@ Json ShownJson(app::MainViewModel& vm) {
 }
 
 void WaitIdle(Session& session) {
-    if (!session.WaitUntil([&] { return !session.ViewModel.IsBusy(); }, std::chrono::minutes(30))) {
+    if (!session.WaitUntil([&] { return !session.ViewModel.Scan()->IsBusy(); }, std::chrono::minutes(30))) {
         throw std::runtime_error("hvvm: the view model did not become idle");
     }
     session.Settle();

@@ -28,7 +28,7 @@ Json CountersJson(const app::MainViewModel::ScanCounters& counters) {
 // Status, counts and counters after the view model went idle.
 Json Outcome(Session& session, bool withRows, int goodBefore, int badBefore) {
     auto& vm = session.ViewModel;
-    if (!session.WaitUntil([&] { return !vm.IsBusy(); }, std::chrono::minutes(30))) {
+    if (!session.WaitUntil([&] { return !vm.Scan()->IsBusy(); }, std::chrono::minutes(30))) {
         throw std::runtime_error("hvvm: the view model did not become idle");
     }
     session.Settle();
@@ -74,12 +74,12 @@ Json RunScan(Session& session, const Arguments& args) {
                                     "[--cancel-after N]");
     }
     vm.ResetCounters();
-    vm.SetFolderPath(folders.join("; "));
-    vm.SetScanSubfolders(subfolders);
-    vm.SetCalculateMetrics(!headers);
+    vm.Scan()->SetFolderPath(folders.join("; "));
+    vm.Scan()->SetScanSubfolders(subfolders);
+    vm.Scan()->SetCalculateMetrics(!headers);
     rescan ? vm.Rescan() : vm.Analyse();
     if (cancelAfter) {
-        session.WaitUntil([&] { return !vm.IsRunning() || vm.AllRows().size() >= *cancelAfter; });
+        session.WaitUntil([&] { return !vm.Scan()->IsRunning() || vm.AllRows().size() >= *cancelAfter; });
         vm.Cancel();
     }
     return Outcome(session, true, vm.GoodCount(), vm.BadCount());
@@ -221,7 +221,7 @@ Json RunDeleteProfile(Session& session, const Arguments& args) {
     }
     auto& vm = session.ViewModel;
     vm.Screening()->SelectProfile(QString::fromStdString(args[0]));
-    session.WaitUntil([&] { return !vm.IsBusy(); });
+    session.WaitUntil([&] { return !vm.Scan()->IsBusy(); });
     if (!vm.Screening()->CanDeleteProfile()) {
         throw std::invalid_argument("hvvm delete-profile: " + args[0] + " is not a profile of your own");
     }

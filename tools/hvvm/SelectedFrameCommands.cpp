@@ -112,7 +112,7 @@ Json RunOpen(Session& session, const Arguments& args) {
     QObject::connect(&vm, &app::MainViewModel::FilesPicked, &vm,
                      [&picked](const QStringList& paths) { picked = paths; });
     vm.OpenFiles(files);
-    if (!session.WaitUntil([&] { return !vm.IsBusy() && !vm.IsOpening(); }, std::chrono::minutes(30))) {
+    if (!session.WaitUntil([&] { return !vm.Scan()->IsBusy() && !vm.IsOpening(); }, std::chrono::minutes(30))) {
         throw std::runtime_error("hvvm: the files were not opened in time");
     }
     session.Settle();

@@ -174,7 +174,7 @@ Json RunPicker(Session& session, const Arguments& args) {
     if (accept) {
         picker.Accept();
         result["Accepted"] = Strings(ticked);
-        result["FolderPath"] = Text(session.ViewModel.FolderPath());
+        result["FolderPath"] = Text(session.ViewModel.Scan()->FolderPath());
         result["Status"] = Text(session.ViewModel.Status());
     }
     return result;

@@ -54,13 +54,13 @@ TEST_F(FolderScanAgreementTest, HvtoolScansAFolderAsTheWindowDoes) {
     testing::WriteBytes(folder / "broken.fits", "SIMPLE  =                    T");
 
     auto& vm = m_viewModel;
-    vm.SetScanSubfolders(false);
-    vm.SetFolderPath(QString::fromStdString(folder.string()));
+    vm.Scan()->SetScanSubfolders(false);
+    vm.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
     vm.Analyse();
     m_services.Settle();
     m_services.Advance(120ms);
     m_services.Settle();
-    ASSERT_FALSE(vm.IsRunning());
+    ASSERT_FALSE(vm.Scan()->IsRunning());
 
     const fs::path database = m_folders.Root() / "hvtool" / "scans.db";
     const auto printed = HvtoolScan({folder.string(), "--db", database.string()});

@@ -120,7 +120,7 @@ TEST_F(MainViewModelMoveTest, FailedFilesStayListedAndAreNamed) {
     auto& vm = m_viewModel;
     const fs::path night = m_dir.Path() / "night";
     Rejected(night, {"a.fits", "b.fits", "c.fits", "d.fits", "e.fits"}, {"b.fits", "d.fits"});
-    vm.SetFolderPath(QString::fromStdString(night.string()));
+    vm.Scan()->SetFolderPath(QString::fromStdString(night.string()));
     vm.MoveRejected();
     vm.Move()->SetMoveToFlat(true);
     vm.Move()->SetMoveRoot(QString::fromStdString((m_dir.Path() / "out").string()));

@@ -87,5 +87,19 @@ TEST_F(MainViewModelReactionsTest, TheHintsButtonSwitchesTheView) {
     EXPECT_TRUE(m_viewModel.IsSummaryView());
 }
 
+TEST_F(MainViewModelReactionsTest, OtherFoldersMakeTheResultsOutOfDate) {
+    auto& vm = m_viewModel;
+    vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
+    EXPECT_FALSE(vm.IsDirty()) << "nothing is out of date before a scan";
+    QSignalSpy moveActions(&vm, &MainViewModel::ShowMoveActionsChanged);
+    vm.Analyse();
+    m_services.Settle();
+    ASSERT_TRUE(vm.HasResults());
+    EXPECT_GE(moveActions.count(), 2) << "the move actions follow the scan's start and end";
+    EXPECT_FALSE(vm.IsDirty());
+    vm.Scan()->SetFolderPath("/elsewhere");
+    EXPECT_TRUE(vm.IsDirty());
+}
+
 } // namespace
 } // namespace halvorn::app

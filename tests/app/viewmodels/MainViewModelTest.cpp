@@ -47,7 +47,7 @@ TEST_F(MainViewModelTest, AFirstStartTakesTheDefaultsAndWritesOnlyTheScanDatabas
     auto vm = Make();
     m_services.Settle();
     EXPECT_EQ(vm->Layout()->UiScale(), 1.0);
-    EXPECT_FALSE(vm->CalculateMetrics());
+    EXPECT_FALSE(vm->Scan()->CalculateMetrics());
     EXPECT_TRUE(vm->SessionsAsTree());
     EXPECT_EQ(vm->Screening()->ProfileName(), "Balanced");
     EXPECT_DOUBLE_EQ(vm->Screening()->TrailThreshold(), 0.15);
@@ -100,10 +100,10 @@ TEST_F(MainViewModelTest, TheWelcomeAndNextStepsTicksAreStoredAtOnce) {
 
 TEST_F(MainViewModelTest, PickedFoldersAreAddedWithoutRepeatsAndSubfoldersTurnedOff) {
     auto vm = Make();
-    vm->SetFolderPath("/night/a");
+    vm->Scan()->SetFolderPath("/night/a");
     vm->ApplyPickedFolders({"/night/a", "/night/b"});
-    EXPECT_EQ(vm->FolderPath(), "/night/a; /night/b");
-    EXPECT_FALSE(vm->ScanSubfolders());
+    EXPECT_EQ(vm->Scan()->FolderPath(), "/night/a; /night/b");
+    EXPECT_FALSE(vm->Scan()->ScanSubfolders());
     EXPECT_EQ(vm->Status(), "2 folders ready to scan. Subfolders turned off so only the ticked folders are scanned.");
 }
 

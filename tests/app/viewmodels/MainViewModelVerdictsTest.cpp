@@ -113,7 +113,7 @@ TEST_F(MainViewModelVerdictsTest, RejectingThreeSelectedFramesGradesTheirSession
 
 TEST_F(MainViewModelVerdictsTest, ThePauseBetweenPassesIsAtLeast400MsAndTheLastPassesLength) {
     auto& vm = m_viewModel;
-    vm.SetFolderPath(QString::fromStdString(UnreadableFrames(1500).string()));
+    vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(1500).string()));
     vm.Analyse();
     m_services.RunBackground(); // listing
     m_services.RunPosted();
@@ -145,8 +145,8 @@ TEST_F(MainViewModelVerdictsTest, TicksServedFromTheScanDatabaseStartNoPass) {
     for (int i = 0; i < 3; ++i) {
         testing::WriteSmallLight(folder / ("light_000" + std::to_string(i) + ".fits"), static_cast<std::uint64_t>(i));
     }
-    vm.SetFolderPath(QString::fromStdString(folder.string()));
-    vm.SetCalculateMetrics(true);
+    vm.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
+    vm.Scan()->SetCalculateMetrics(true);
     const auto scan = [&] {
         vm.Analyse();
         m_services.RunBackground(); // listing

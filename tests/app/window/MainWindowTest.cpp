@@ -174,11 +174,11 @@ TEST_F(MainWindowTest, AnUnreadableFrameShowsNoPictureButItsError) {
 
 TEST_F(MainWindowTest, ABrowsedFolderIsScannedAndAnythingButALocalFolderIsIgnored) {
     Controller().ScanBrowsedFolder(QUrl(QStringLiteral("https://example.com/frames")));
-    EXPECT_FALSE(ViewModel().IsRunning());
-    EXPECT_EQ(ViewModel().FolderPath(), QString());
+    EXPECT_FALSE(ViewModel().Scan()->IsRunning());
+    EXPECT_EQ(ViewModel().Scan()->FolderPath(), QString());
     const QString folder = QString::fromStdString(WindowFrames::Folder().string());
     Controller().ScanBrowsedFolder(QUrl::fromLocalFile(folder));
-    EXPECT_EQ(ViewModel().FolderPath(), folder);
+    EXPECT_EQ(ViewModel().Scan()->FolderPath(), folder);
     EXPECT_EQ(Text(Item(QStringLiteral("FolderBox"))), folder);
     WaitForScanEnd();
     EXPECT_EQ(ViewModel().FrameCount(), WindowFrames::Count);
@@ -347,7 +347,7 @@ TEST_F(MainWindowTest, AStartWithNightVisionSavedDrawsTheWholeWindowInRedOnly) {
 TEST_F(MainWindowTest, EscapeStopsARunningScanAndKeepsItsRows) {
     Click(Item(QStringLiteral("MetricsToggle")));
     ScanByEnter(QString::fromStdString(WindowFrames::Folder().string()));
-    ASSERT_TRUE(ViewModel().IsRunning());
+    ASSERT_TRUE(ViewModel().Scan()->IsRunning());
     EXPECT_FALSE(Item(QStringLiteral("ScanButton"))->isVisible());
     EXPECT_FALSE(Item(QStringLiteral("ClearButton"))->isEnabled()) << "no clearing while scanning";
     Key(Qt::Key_Escape);
@@ -381,7 +381,7 @@ TEST_F(MainWindowTest, ClosingStoresThePlaceAndTheScansAndTheNextStartRestoresTh
     EXPECT_EQ(Window().width(), 1100);
     EXPECT_EQ(Window().height(), 700);
     ViewModel().ResetCounters();
-    ViewModel().SetFolderPath(QString());
+    ViewModel().Scan()->SetFolderPath(QString());
     ScanByEnter(QString::fromStdString(WindowFrames::Folder().string()));
     WaitForScanEnd();
     EXPECT_EQ(ViewModel().FrameCount(), WindowFrames::Count);

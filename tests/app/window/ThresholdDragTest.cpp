@@ -31,17 +31,17 @@ TEST_F(ThresholdDragTest, ThresholdsChangedDuringASliderDragAreAppliedAtTheRelea
 
     QTest::mousePress(&Window(), Qt::LeftButton, Qt::NoModifier, Centre(*slider));
     ViewModel().Screening()->SetTrailThreshold(trail * 20);
-    EXPECT_FALSE(ViewModel().IsRejudging()) << "no grading while the slider is held";
+    EXPECT_FALSE(ViewModel().Scan()->IsRejudging()) << "no grading while the slider is held";
     EXPECT_EQ(ViewModel().BadCount(), rejected);
     QQuickItem* elsewhere = Item(QStringLiteral("ListSplitter"));
     QTest::mouseRelease(&Window(), Qt::LeftButton, Qt::NoModifier, Centre(*elsewhere));
-    EXPECT_TRUE(WaitFor([&] { return !ViewModel().IsRejudging() && ViewModel().BadCount() < rejected; }))
+    EXPECT_TRUE(WaitFor([&] { return !ViewModel().Scan()->IsRejudging() && ViewModel().BadCount() < rejected; }))
         << "the trailed frames pass once the drag ends";
 
     const int loosened = ViewModel().BadCount();
     QTest::mousePress(&Window(), Qt::LeftButton, Qt::NoModifier, Centre(*elsewhere));
     ViewModel().Screening()->SetTrailThreshold(trail);
-    EXPECT_TRUE(WaitFor([&] { return !ViewModel().IsRejudging() && ViewModel().BadCount() > loosened; }))
+    EXPECT_TRUE(WaitFor([&] { return !ViewModel().Scan()->IsRejudging() && ViewModel().BadCount() > loosened; }))
         << "a press outside a slider holds nothing back";
     QTest::mouseRelease(&Window(), Qt::LeftButton, Qt::NoModifier, Centre(*elsewhere));
 }

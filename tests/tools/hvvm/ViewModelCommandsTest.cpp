@@ -96,6 +96,26 @@ TEST(Hvvm, APanelsPropertyAnswersByItsPanelAndByItsPlainName) {
         << unknown.Errors;
 }
 
+TEST(Hvvm, TheScanCardAnswersByItsPanelAndByItsPlainName) {
+    const UserFolders folders;
+    const auto result = RunProcess(HVVM_PATH, {"set", "Scan.CalculateMetrics", "true", ";", "get", "Scan.IsRunning", ";",
+                                               "get", "IsRunning", ";", "get", "CalculateMetrics", ";", "panels"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 5U);
+    EXPECT_EQ(lines[0], Json({{"Name", "Scan.CalculateMetrics"}, {"Value", true}}));
+    EXPECT_EQ(lines[1], Json({{"Name", "Scan.IsRunning"}, {"Value", false}}));
+    EXPECT_EQ(lines[2], Json({{"Name", "IsRunning"}, {"Value", false}}));
+    EXPECT_EQ(lines[3], Json({{"Name", "CalculateMetrics"}, {"Value", true}}));
+    std::map<std::string, int> sizes;
+    for (const auto& panel : lines[4]["Panels"]) {
+        sizes[panel["Name"]] = panel["Properties"];
+    }
+    EXPECT_EQ(sizes["Scan"], 12);
+    std::ifstream settings(folders.SettingsFile());
+    EXPECT_EQ(Json::parse(settings)["CalculateMetrics"], true);
+}
+
 } // namespace
 } // namespace halvorn::testing
 
