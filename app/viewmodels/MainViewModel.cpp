@@ -7,6 +7,8 @@
 #include "viewmodels/LocaleCulture.h"
 #include "viewmodels/PropertyRule.h"
 
+#include "measure/Elongation.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -88,7 +90,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     connect(m_screening.get(), &ScreeningPanel::RegradeAsked, this, [this](bool thresholdMoved) {
         Rejudge();
         if (thresholdMoved) {
-            SchedulePreviewRefresh();
+            m_preview->SchedulePreviewRefresh();
         }
     });
     ForgetOldScans();
@@ -99,7 +101,25 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
          {&MainViewModel::SelectedSessionChanged, &MainViewModel::GoodCountChanged, &MainViewModel::BadCountChanged}) {
         connect(this, changed, this, &MainViewModel::SessionMoveChanged);
     }
-    m_trimMemory = startup.TrimMemory ? std::move(startup.TrimMemory) : &MemoryTrim::Soon;
+    m_preview = std::make_unique<PreviewPanel>(
+        m_runner,
+        PreviewPanel::Needs{
+            .Night = night,
+            .Screening = *m_screening,
+            .Culture = m_culture,
+            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+            .Rows = {.Selected = [this] { return m_selectedRow; },
+                     .All = [this]() -> const std::vector<FrameRow*>& { return m_allRows; },
+                     .Shown = [this]() -> const std::vector<FrameRow*>& { return m_rows->Items(); },
+                     .RowOf = [this](const QString& path) { return RowOf(path); }},
+            .TrimMemory = startup.TrimMemory ? std::move(startup.TrimMemory) : &MemoryTrim::Soon,
+            .Scanning = m_scan->RunningFlag(),
+            .StackShown = [this] { return StackShown(); }},
+        this);
+    // Whether the selected frame can be compared with its session's best follows the selection; the sessions'
+    // thumbnails take their stretch from the pinned reference.
+    connect(this, &MainViewModel::SelectedRowChanged, m_preview.get(), &PreviewPanel::SelectionChanged);
+    connect(m_preview.get(), &PreviewPanel::PinnedChanged, this, &MainViewModel::UpdateStretchReferences);
     m_frameImages = std::make_unique<FrameImages>(services, night, FrameImages::DefaultWorkers());
     m_frameImages->SetDetail(m_sheetDetail);
     m_look.Images = m_frameImages.get();
@@ -137,6 +157,7 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"Layout", m_layout.get()},
             {"Move", m_move.get()},
             {"Notices", m_notices.get()},
+            {"Preview", m_preview.get()},
             {"Prompts", m_prompts.get()},
             {"Scan", m_scan.get()},
             {"Screening", m_screening.get()},
@@ -266,6 +287,49 @@ void MainViewModel::ApplyPickedFolders(const QStringList& folders) {
 
 bool MainViewModel::ScanChosenFolders() {
     return !m_scan->IsRunning() && !IsStacking() && StartScan(false);
+}
+
+std::optional<double> MainViewModel::DefaultOf(const QString& name) const {
+    static const std::map<QString, double> Fixed{{"StretchStrength", StretchSetting::AutoStrength},
+                                                 {"StretchBlack", StretchSetting::AutoBlack},
+                                                 {"StretchWhite", 1},
+                                                 {"SkyTextScale", 1},
+                                                 {"SkyDensity", 1},
+                                                 {"SkyHorizon", 0.6},
+                                                 {"SkyLabelBackground", 0.6},
+                                                 {"BuildUpStretchValue", 0}};
+    if (const auto found = Fixed.find(name); found != Fixed.end()) {
+        return found->second;
+    }
+    const auto& profiles = m_screening->Profiles();
+    const auto balanced = std::find_if(profiles.begin(), profiles.end(), [](const ScreeningProfile& profile) {
+        return profile.IsBuiltIn && profile.Name == "Balanced";
+    });
+    const ScreeningProfile base = balanced != profiles.end() ? *balanced : ScreeningProfile{};
+    if (name == "MaxFwhm") {
+        return base.MaxFwhm;
+    }
+    if (name == "HaloRatio") {
+        return base.HaloRatio;
+    }
+    if (name == "MinAltitude") {
+        return base.MinAltitude;
+    }
+    if (name == "CloudThreshold") {
+        return base.GlowWarning;
+    }
+    if (name == "DimmerStarsPercent") {
+        return base.DimmerStarsPercent;
+    }
+    if (name == "TrailPercentLimit") {
+        return std::nearbyint(Elongation::Percent(base.Trail));
+    }
+    return std::nullopt;
+}
+
+QVariant MainViewModel::DefaultValueOf(const QString& name) const {
+    const auto value = DefaultOf(name);
+    return value ? QVariant(*value) : QVariant();
 }
 
 } // namespace halvorn::app

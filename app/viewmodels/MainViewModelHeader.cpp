@@ -8,7 +8,7 @@ void MainViewModel::OnSelectionShown() {
     m_header->ShowFrame(m_selectedRow ? std::optional(HeaderPanel::Frame{m_selectedRow->Result().Path,
                                                                          m_selectedRow->ShortName()})
                                       : std::nullopt);
-    ShowPreview(m_selectedRow);
+    m_preview->ShowPreview(m_selectedRow);
 }
 
 void MainViewModel::SetDisplayPanelOpen(bool open) {
@@ -19,6 +19,24 @@ void MainViewModel::SetDisplayPanelOpen(bool open) {
 
 Command* MainViewModel::ToggleDisplayPanelCommand() {
     return m_commands.Get("ToggleDisplayPanel", [this](const QVariant&) { ToggleDisplayPanel(); });
+}
+
+void MainViewModel::UpdateStretchReferences() {
+    if (!m_frameImages) {
+        return;
+    }
+    if (!m_sessionStretch) {
+        m_frameImages->SetStretchReferences(std::nullopt);
+        return;
+    }
+    m_frameImages->SetStretchReferences(PreviewPanel::StretchReferencesOf(m_allRows, m_preview->ReferencePath()));
+}
+
+void MainViewModel::ClearImageCaches() {
+    m_preview->ClearPlayback();
+    if (m_frameImages) {
+        m_frameImages->Clear();
+    }
 }
 
 } // namespace halvorn::app

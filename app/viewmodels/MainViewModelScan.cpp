@@ -358,7 +358,7 @@ void MainViewModel::RemoveRows(const std::set<std::string>& paths) {
     // Regrouped before the rows go: no session keeps a removed row.
     RebuildSessions();
     for (FrameRow* row : removed) {
-        m_playCache.Remove(row->Result().Path);
+        m_preview->ForgetPlayback(row->Result().Path);
         delete row;
     }
     RecountVerdicts();

@@ -125,7 +125,7 @@ TEST_F(MainWindowTest, AClickedRowIsShownAndProfileStarsAddTheirRings) {
         rows.begin(), rows.end(), [](QQuickItem* row) { return RowOf(row)->VerdictMark() == QStringLiteral("●"); });
     Click(readable);
     EXPECT_EQ(ViewModel().SelectedRow(), RowOf(readable));
-    ASSERT_TRUE(WaitFor([this] { return !ViewModel().HeroDisplay().isNull(); }));
+    ASSERT_TRUE(WaitFor([this] { return !ViewModel().Preview()->HeroDisplay().isNull(); }));
     QQuickItem* hero = Item(QStringLiteral("HeroImage"));
     const QImage plain = Part(Grab(), *hero);
     EXPECT_GT(Levels(plain), 20) << "a stretched frame, not a flat picture";
@@ -134,11 +134,11 @@ TEST_F(MainWindowTest, AClickedRowIsShownAndProfileStarsAddTheirRings) {
 
     Click(Item(QStringLiteral("StarMarksButton")));
     ASSERT_TRUE(WaitFor([this] { return Items(QStringLiteral("ProfileStarsCheck")).size() == 1; }));
-    const qint64 plainPicture = ViewModel().HeroDisplay().cacheKey();
+    const qint64 plainPicture = ViewModel().Preview()->HeroDisplay().cacheKey();
     Click(Item(QStringLiteral("ProfileStarsCheck")));
-    EXPECT_TRUE(ViewModel().ShowProfileStars());
+    EXPECT_TRUE(ViewModel().Preview()->ShowProfileStars());
     ASSERT_TRUE(WaitFor(
-        [&] { return !ViewModel().HeroDisplay().isNull() && ViewModel().HeroDisplay().cacheKey() != plainPicture; }));
+        [&] { return !ViewModel().Preview()->HeroDisplay().isNull() && ViewModel().Preview()->HeroDisplay().cacheKey() != plainPicture; }));
     Key(Qt::Key_Escape); // closes the menu
     const QImage marked = Part(Grab(), *hero);
     EXPECT_GT(CountNear(marked, ring), ringPixelsBefore + 20);
@@ -168,8 +168,8 @@ TEST_F(MainWindowTest, AnUnreadableFrameShowsNoPictureButItsError) {
     ASSERT_NE(unreadable, nullptr);
     EXPECT_TRUE(unreadable->VerdictTip().startsWith(QStringLiteral("Could not be read: ")));
     ViewModel().SetSelectedRow(unreadable);
-    EXPECT_TRUE(ViewModel().HeroDisplay().isNull());
-    EXPECT_EQ(ViewModel().PreviewCaption(), QString::fromStdString(*unreadable->Result().Error));
+    EXPECT_TRUE(ViewModel().Preview()->HeroDisplay().isNull());
+    EXPECT_EQ(ViewModel().Preview()->PreviewCaption(), QString::fromStdString(*unreadable->Result().Error));
 }
 
 TEST_F(MainWindowTest, ABrowsedFolderIsScannedAndAnythingButALocalFolderIsIgnored) {
@@ -220,7 +220,7 @@ TEST_F(MainWindowTest, WhileTheConfirmCardIsOpenOnlyEscapeActsAndItCancelsTheCar
 TEST_F(MainWindowTest, TheZoomBoxZoomsThePictureWithoutUploadingItAgainAndTheViewCarriesOver) {
     ScanFrames();
     ViewModel().SetSelectedRow(ViewModel().ShownRows().At(0));
-    ASSERT_TRUE(WaitFor([this] { return !ViewModel().HeroDisplay().isNull(); }));
+    ASSERT_TRUE(WaitFor([this] { return !ViewModel().Preview()->HeroDisplay().isNull(); }));
     QQuickItem* label = Item(QStringLiteral("ZoomLabel"));
     auto* picture = qobject_cast<PictureItem*>(Item(QStringLiteral("HeroImage")));
     ASSERT_NE(label, nullptr);
@@ -248,7 +248,7 @@ TEST_F(MainWindowTest, TheZoomBoxZoomsThePictureWithoutUploadingItAgainAndTheVie
     // The next frame shows the same part of the picture at the same size on screen.
     const double shownWidth = picture->scale() * picture->width();
     ViewModel().SetSelectedRow(ViewModel().ShownRows().At(1));
-    ASSERT_TRUE(WaitFor([&] { return picture->image() == ViewModel().HeroDisplay(); }));
+    ASSERT_TRUE(WaitFor([&] { return picture->image() == ViewModel().Preview()->HeroDisplay(); }));
     EXPECT_NEAR(picture->scale() * picture->width(), shownWidth, 1e-6);
     Click(Item(QStringLiteral("ZoomFitButton")));
     EXPECT_EQ(label->property("text").toString(), "Fit");
