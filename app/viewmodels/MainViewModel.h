@@ -721,6 +721,20 @@ private:
     bool ApplyManualVerdict(FrameRow& row);
     bool StartScan(bool bypassStore);
     void OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanListing> listed);
+    // The notes a listing adds to the status line: processed files skipped, copies left out.
+    static QString ListingNotes(const ScanFiles& found);
+    // The listed folders become the last scanned and a recent scan; other folders than last time clear the list.
+    void TakeListedFolders(const ScanRun& run, std::size_t frames);
+    // The listed frames to measure (those already listed again: Again), and how many rows stay as they are.
+    struct FramesToMeasure {
+        std::vector<std::filesystem::path> Files;
+        std::set<std::string> Again;
+        std::size_t Known = 0;
+    };
+    FramesToMeasure SortOutListed(std::vector<std::filesystem::path> frames, bool metrics) const;
+    // Measures the frames through the frame-scan workflow, their rows drained every 120 ms.
+    void StartMeasuring(const std::shared_ptr<ScanRun>& run, std::vector<std::filesystem::path> toScan,
+                        const QString& notes);
     void RememberRecent(const QString& folders, bool subfolders, std::size_t frames);
     void RefreshRecentFolders();
     void OnMeasured(const std::shared_ptr<ScanRun>& run, const Outcome<FrameScan::Result>& measured);

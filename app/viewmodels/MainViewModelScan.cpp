@@ -166,10 +166,40 @@ void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanLi
     m_notices->UpdateCopiesNotice(found.Copies, run->Folders);
     run->SkippedProducts = found.Products.size();
     run->CopiesLeftOut = found.Copies.size();
+    const QString notes = ListingNotes(found);
+    if (found.Frames.empty()) {
+        StopScan((run->Folders.size() == 1 ? "No FITS or XISF frames in that folder."
+                                           : "No FITS or XISF frames in those folders.") +
+                     notes,
+                 true);
+        return;
+    }
+    TakeListedFolders(*run, found.Frames.size());
+    const std::size_t before = m_allRows.size();
+    RemoveRows(std::set<std::string>(listed.Value().Vanished.begin(), listed.Value().Vanished.end()));
+    run->Removed = before - m_allRows.size();
+    FramesToMeasure measure = SortOutListed(std::move(found.Frames), run->Metrics);
+    if (measure.Files.empty()) {
+        if (run->Removed > 0) {
+            RefreshVerdicts();
+        }
+        StopScan((run->Removed > 0 ? "Removed " + Grouped(run->Removed) + Plural(run->Removed, " frame", " frames") +
+                                         " no longer on disk. "
+                                   : QString()) +
+                     "Already scanned - all " + QString::number(measure.Known) + " frame" +
+                     Plural(measure.Known, " is", "s are") + " in the results. Clear to scan afresh.",
+                 false);
+        return;
+    }
+    RemoveRows(measure.Again);
+    StartMeasuring(run, std::move(measure.Files), notes);
+}
+
+QString MainViewModel::ListingNotes(const ScanFiles& found) {
     QString notes;
-    if (run->SkippedProducts > 0) {
-        notes += " Skipped " + QString::number(run->SkippedProducts) + " processed file" +
-                 Plural(run->SkippedProducts, "", "s") + " (masters, stacks, Siril/APP intermediates).";
+    if (!found.Products.empty()) {
+        notes += " Skipped " + QString::number(found.Products.size()) + " processed file" +
+                 Plural(found.Products.size(), "", "s") + " (masters, stacks, Siril/APP intermediates).";
     }
     if (!found.Copies.empty()) {
         const auto& first = found.Copies.front();
@@ -178,59 +208,44 @@ void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanLi
                  QString::fromStdString(first.Copy.parent_path().string()) + " has the frames of " +
                  QString::fromStdString(first.Kept.parent_path().string()) + ").";
     }
-    if (found.Frames.empty()) {
-        StopScan((run->Folders.size() == 1 ? "No FITS or XISF frames in that folder."
-                                           : "No FITS or XISF frames in those folders.") +
-                     notes,
-                 true);
-        return;
-    }
+    return notes;
+}
 
+void MainViewModel::TakeListedFolders(const ScanRun& run, std::size_t frames) {
     QStringList folderTexts;
-    for (const auto& folder : run->Folders) {
+    for (const auto& folder : run.Folders) {
         folderTexts.push_back(QString::fromStdString(folder.string()));
     }
     const QString folderText = folderTexts.join("; ");
-    if (m_hasResults && (folderText != m_lastScanFolders || run->Subfolders != m_lastScanSubfolders)) {
+    if (m_hasResults && (folderText != m_lastScanFolders || run.Subfolders != m_lastScanSubfolders)) {
         ClearResults();
     }
     m_lastScanFolders = folderText;
-    m_lastScanSubfolders = run->Subfolders;
-    RememberRecent(folderText, run->Subfolders, found.Frames.size());
-    const std::size_t before = m_allRows.size();
-    RemoveRows(std::set<std::string>(listed.Value().Vanished.begin(), listed.Value().Vanished.end()));
-    run->Removed = before - m_allRows.size();
+    m_lastScanSubfolders = run.Subfolders;
+    RememberRecent(folderText, run.Subfolders, frames);
+}
 
-    // Rows that need no new measurement stay; a failed frame and (with metrics) an unmeasured light are read again.
-    std::vector<fs::path> toScan;
-    std::set<std::string> again;
-    std::size_t known = 0;
-    for (auto& file : found.Frames) {
+// Rows that need no new measurement stay; a failed frame and (with metrics) an unmeasured light are read again.
+MainViewModel::FramesToMeasure MainViewModel::SortOutListed(std::vector<fs::path> frames, bool metrics) const {
+    FramesToMeasure measure;
+    for (auto& file : frames) {
         const FrameRow* row = RowOf(QString::fromStdString(file.string()));
         const bool keep = row != nullptr && !row->Result().Error &&
-                          (row->Result().Measured || !row->Result().IsLightFrame() || !run->Metrics);
+                          (row->Result().Measured || !row->Result().IsLightFrame() || !metrics);
         if (keep) {
-            ++known;
+            ++measure.Known;
             continue;
         }
         if (row != nullptr) {
-            again.insert(file.string());
+            measure.Again.insert(file.string());
         }
-        toScan.push_back(std::move(file));
+        measure.Files.push_back(std::move(file));
     }
-    if (toScan.empty()) {
-        if (run->Removed > 0) {
-            RefreshVerdicts();
-        }
-        StopScan((run->Removed > 0 ? "Removed " + Grouped(run->Removed) + Plural(run->Removed, " frame", " frames") +
-                                         " no longer on disk. "
-                                   : QString()) +
-                     "Already scanned - all " + QString::number(known) + " frame" + Plural(known, " is", "s are") +
-                     " in the results. Clear to scan afresh.",
-                 false);
-        return;
-    }
-    RemoveRows(again);
+    return measure;
+}
+
+void MainViewModel::StartMeasuring(const std::shared_ptr<ScanRun>& run, std::vector<fs::path> toScan,
+                                   const QString& notes) {
     run->BaseCount = m_allRows.size();
     run->ResultsGeneration = m_resultsGeneration;
     run->Total = toScan.size();
