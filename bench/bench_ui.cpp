@@ -147,7 +147,7 @@ double ScanStall(const fs::path& folder, int& frames) {
     while (window.ViewModel().Scan()->IsBusy()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     }
-    frames = window.ViewModel().FrameCount();
+    frames = window.ViewModel().Frames()->FrameCount();
     return nlohmann::json::parse(probe.Answer(false))["timing"]["scanMaxStallMs"].get<double>();
 }
 

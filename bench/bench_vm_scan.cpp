@@ -130,7 +130,7 @@ void BM_ViewModelFirstScan(benchmark::State& state) {
         auto window = std::make_unique<Window>(FreshDatabase(folder));
         state.ResumeTiming();
         window->Scan(folder.Frames);
-        if (window->ViewModel.FrameCount() != FolderFrames) {
+        if (window->ViewModel.Frames()->FrameCount() != FolderFrames) {
             state.SkipWithError("a frame has no row");
         }
         LargestTick = std::max(LargestTick, window->ViewModel.Counters().MaxRowsPerTick);

@@ -242,8 +242,8 @@ Rectangle {
                                 opacity: 0.6
                                 font: filter.font
                                 color: filter.foreground
-                                text: Number(filter.modelData.key === "all" ? bar.viewModel.FrameCount
-                                    : filter.modelData.key === "good" ? bar.viewModel.GoodCount : bar.viewModel.BadCount).toLocaleString(Qt.locale(), "f", 0)
+                                text: Number(filter.modelData.key === "all" ? bar.viewModel.Frames.FrameCount
+                                    : filter.modelData.key === "good" ? bar.viewModel.Frames.GoodCount : bar.viewModel.Frames.BadCount).toLocaleString(Qt.locale(), "f", 0)
                             }
                         }
                     }

@@ -39,6 +39,12 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                               .ProgramPath = startup.ProgramPath},
         this);
     m_layout = std::make_unique<LayoutPanel>(m_settings, this);
+    m_frames = std::make_unique<FramesPanel>(this);
+    // The move labels and the session move follow the verdict counts.
+    for (auto counted : {&FramesPanel::GoodCountChanged, &FramesPanel::BadCountChanged}) {
+        connect(m_frames.get(), counted, this, &MainViewModel::MoveLabelsChanged);
+        connect(m_frames.get(), counted, this, &MainViewModel::SessionMoveChanged);
+    }
     m_scan = std::make_unique<ScanPanel>(m_settings, services.Clock, this);
     // Other folders make the results out of date.
     connect(m_scan.get(), &ScanPanel::FolderPathChanged, this, [this] {
@@ -96,11 +102,8 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     ForgetOldScans();
     RefreshRecentFolders();
 
-    // The session move labels follow the selected rail node and the verdict counts.
-    for (auto changed :
-         {&MainViewModel::SelectedSessionChanged, &MainViewModel::GoodCountChanged, &MainViewModel::BadCountChanged}) {
-        connect(this, changed, this, &MainViewModel::SessionMoveChanged);
-    }
+    // The session move labels follow the selected rail node.
+    connect(this, &MainViewModel::SelectedSessionChanged, this, &MainViewModel::SessionMoveChanged);
     m_preview = std::make_unique<PreviewPanel>(
         m_runner,
         PreviewPanel::Needs{
@@ -153,7 +156,8 @@ void MainViewModel::Shutdown() {
 }
 
 std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
-    return {{"Header", m_header.get()},
+    return {{"Frames", m_frames.get()},
+            {"Header", m_header.get()},
             {"Layout", m_layout.get()},
             {"Move", m_move.get()},
             {"Notices", m_notices.get()},

@@ -26,6 +26,7 @@
 #include "viewmodels/StorageSummary.h"
 #include "viewmodels/StretchSetting.h"
 #include "viewmodels/TargetMapping.h"
+#include "viewmodels/frames/FramesPanel.h"
 #include "viewmodels/header/HeaderPanel.h"
 #include "viewmodels/layout/LayoutPanel.h"
 #include "viewmodels/move/MovePanel.h"
@@ -106,13 +107,9 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::PromptsPanel* Prompts READ Prompts CONSTANT)
     // The frame list: every scanned frame has a row; Rows holds those shown, SheetRows the grid view's lines.
     Q_PROPERTY(halvorn::app::BulkListModel* Rows READ RowsModel CONSTANT)
+    // Their counts and the line that says how many are shown.
+    Q_PROPERTY(halvorn::app::FramesPanel* Frames READ Frames CONSTANT)
     Q_PROPERTY(halvorn::app::BulkListModel* SheetRows READ SheetRowsModel CONSTANT)
-    Q_PROPERTY(int FrameCount READ FrameCount NOTIFY FrameCountChanged)
-    Q_PROPERTY(int GoodCount READ GoodCount NOTIFY GoodCountChanged)
-    Q_PROPERTY(bool HasGood READ HasGood NOTIFY GoodCountChanged)
-    Q_PROPERTY(int BadCount READ BadCount NOTIFY BadCountChanged)
-    Q_PROPERTY(bool HasRejected READ HasRejected NOTIFY BadCountChanged)
-    Q_PROPERTY(QString ResultSummary READ ResultSummary NOTIFY ResultSummaryChanged)
     Q_PROPERTY(bool ShowMoveActions READ ShowMoveActions NOTIFY ShowMoveActionsChanged)
     Q_PROPERTY(halvorn::app::FrameRow* SelectedRow READ SelectedRow WRITE SetSelectedRow NOTIFY SelectedRowChanged)
     Q_PROPERTY(bool HasSelection READ HasSelection NOTIFY HasSelectionChanged)
@@ -194,8 +191,8 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(QString SummaryActionHeader READ SummaryActionHeader NOTIFY SummaryGroupsChanged)
     Q_PROPERTY(bool MovesUnusableOnly READ MovesUnusableOnly NOTIFY SummaryPolicyChanged)
     Q_PROPERTY(bool MovesWeakerAndUnusable READ MovesWeakerAndUnusable NOTIFY SummaryPolicyChanged)
-    Q_PROPERTY(QString MoveRejectedLabel READ MoveRejectedLabel NOTIFY BadCountChanged)
-    Q_PROPERTY(QString MoveGoodLabel READ MoveGoodLabel NOTIFY GoodCountChanged)
+    Q_PROPERTY(QString MoveRejectedLabel READ MoveRejectedLabel NOTIFY MoveLabelsChanged)
+    Q_PROPERTY(QString MoveGoodLabel READ MoveGoodLabel NOTIFY MoveLabelsChanged)
     Q_PROPERTY(bool HasSessionMove READ HasSessionMove NOTIFY SessionMoveChanged)
     Q_PROPERTY(bool HasSessionRejected READ HasSessionRejected NOTIFY SessionMoveChanged)
     Q_PROPERTY(bool HasSessionGood READ HasSessionGood NOTIFY SessionMoveChanged)
@@ -379,12 +376,7 @@ public:
     // The grid line that shows the row, or -1 when it is not shown.
     int SheetLineOf(const FrameRow* row) const;
 
-    int FrameCount() const { return m_frameCount; }
-    int GoodCount() const { return m_goodCount; }
-    bool HasGood() const { return m_goodCount > 0; }
-    int BadCount() const { return m_badCount; }
-    bool HasRejected() const { return m_badCount > 0; }
-    const QString& ResultSummary() const { return m_resultSummary; }
+    FramesPanel* Frames() const { return m_frames.get(); }
     bool ShowMoveActions() const { return m_hasResults && !m_viewerMode; }
     FrameRow* SelectedRow() const { return m_selectedRow; }
     void SetSelectedRow(FrameRow* row);
@@ -452,8 +444,8 @@ public:
     QString SummaryTimeHeader() const { return SortHeader("time", "GOOD TIME"); }
     QString SummaryFreesHeader() const { return SortHeader("frees", "FREES"); }
     QString SummaryActionHeader() const { return SortHeader("action", "ACTION"); }
-    QString MoveRejectedLabel() const { return MoveLabel(m_badCount, "rejected"); }
-    QString MoveGoodLabel() const { return MoveLabel(m_goodCount, "good"); }
+    QString MoveRejectedLabel() const { return MoveLabel(m_frames->BadCount(), "rejected"); }
+    QString MoveGoodLabel() const { return MoveLabel(m_frames->GoodCount(), "good"); }
 
     // "RA 05h 35m, Dec −05° 23′ · field 0.5° × 0.3° · 0.3″/px · north is up · 412 stars matched".
     static QString DescribeSolution(const PlateSolution& solution, const NumberCulture& culture);
@@ -644,10 +636,7 @@ signals:
     void HasResultsChanged();
     void IsCleaningCacheChanged();
     void IsDirtyChanged();
-    void FrameCountChanged();
-    void GoodCountChanged();
-    void BadCountChanged();
-    void ResultSummaryChanged();
+    void MoveLabelsChanged();
     void ShowMoveActionsChanged();
     void SelectedRowChanged();
     void HasSelectionChanged();
@@ -690,8 +679,6 @@ private:
     void RefreshCacheSummary(std::function<void()> then = {});
     void SetHasResults(bool on);
     void SetIsDirty(bool on);
-    void SetCount(int& field, int value, void (MainViewModel::*changed)());
-    void SetResultSummary(const QString& text);
     void UpdateListCommon();
     // After a verdict pass: new rows get their sessions, the verdict filter's rail follows, the counts refresh.
     void UpdateRailAfterVerdicts();
@@ -796,6 +783,7 @@ private:
     std::unique_ptr<LayoutPanel> m_layout;
     std::unique_ptr<ScanPanel> m_scan;
     std::unique_ptr<PreviewPanel> m_preview;
+    std::unique_ptr<FramesPanel> m_frames;
     NumberCulture m_culture;
     FrameRowLook m_look;
     BulkCollection<FrameRow*>* m_rows = nullptr;
@@ -809,10 +797,6 @@ private:
     std::map<std::string, std::string> m_manualVerdicts;
     bool m_hasResults = false;
     bool m_isDirty = false;
-    int m_frameCount = 0;
-    int m_goodCount = 0;
-    int m_badCount = 0;
-    QString m_resultSummary;
     FrameRow* m_selectedRow = nullptr;
     bool m_viewerMode = false;
     VerdictFilter m_verdictFilter = VerdictFilter::All;

@@ -116,7 +116,7 @@ void MainViewModel::FinishOpening() {
     }
     SetSelectedRow(row);
     emit FilesPicked(opened);
-    const QString frames = QString::number(m_frameCount) + " frame" + Plural(m_frameCount);
+    const QString frames = QString::number(m_frames->FrameCount()) + " frame" + Plural(m_frames->FrameCount());
     if (opened.size() == 1) {
         SetStatus(NameOf(first) + " - " + frames + " in the folder: ←/→ step through them, " +
                       "Ctrl- or Shift-click to select several, then right-click one to stack them.",
@@ -195,7 +195,7 @@ void MainViewModel::OpenPictures(const QStringList& pictures) {
             SetHasResults(!m_allRows.empty());
             ApplyFilter();
             const auto count = static_cast<qsizetype>(m_allRows.size());
-            SetResultSummary(QString::number(count) + " picture" + Plural(count));
+            m_frames->SetResultSummary(QString::number(count) + " picture" + Plural(count));
             if (first == nullptr) {
                 return;
             }

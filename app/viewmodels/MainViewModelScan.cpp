@@ -433,7 +433,7 @@ void MainViewModel::DrainPending() {
     RecountVerdicts();
     SetHasResults(true);
     const std::size_t shown = static_cast<std::size_t>(m_rows->Count());
-    SetResultSummary(shown == m_allRows.size() ? QString::number(shown) + Plural(shown, " frame", " frames")
+    m_frames->SetResultSummary(shown == m_allRows.size() ? QString::number(shown) + Plural(shown, " frame", " frames")
                                                : QString("%1 of %2 shown").arg(shown).arg(m_allRows.size()));
     if (m_scan->IsCancelling() || run->Finishing) {
         return;
@@ -618,7 +618,7 @@ void MainViewModel::FinishScan(const std::shared_ptr<ScanRun>& run, bool cancell
                             " no longer on disk");
         }
         SetStatus(items.join(" · ") + ".", false);
-        m_notices->OfferNextSteps(LightRows(), m_goodCount, m_badCount);
+        m_notices->OfferNextSteps(LightRows(), m_frames->GoodCount(), m_frames->BadCount());
     }
     if (m_selectedRow == nullptr) {
         SelectFirstRejectedOrFirst();
@@ -792,8 +792,8 @@ void MainViewModel::Rejudge() {
 void MainViewModel::RunRejudge() {
     m_scan->SetRejudging(true);
     const auto started = m_runner.Services().Clock.Now();
-    const int good = m_goodCount;
-    const int bad = m_badCount;
+    const int good = m_frames->GoodCount();
+    const int bad = m_frames->BadCount();
     const auto round = std::make_shared<std::function<void()>>();
     *round = [this, started, good, bad, round] {
         m_rejudgeAgain = false;
@@ -811,9 +811,9 @@ void MainViewModel::RunRejudge() {
             ApplyFilter();
             m_scan->SetRejudging(false);
             const double seconds = Seconds(m_runner.Services().Clock.Now() - started);
-            SetStatus("Screening applied in " + QLocale().toString(seconds, 'f', 1) + "s: " + Grouped(m_goodCount) +
-                          " good" + Change(good, m_goodCount) + ", " + Grouped(m_badCount) + " rejected" +
-                          Change(bad, m_badCount) + ".",
+            SetStatus("Screening applied in " + QLocale().toString(seconds, 'f', 1) + "s: " + Grouped(m_frames->GoodCount()) +
+                          " good" + Change(good, m_frames->GoodCount()) + ", " + Grouped(m_frames->BadCount()) + " rejected" +
+                          Change(bad, m_frames->BadCount()) + ".",
                       false);
             if (const auto pending = std::exchange(m_scanAfterRejudge, std::nullopt)) {
                 StartScan(*pending);

@@ -163,9 +163,9 @@ std::string UiProbe::Answer(bool withRows) const {
             {"Progress", m_viewModel.Scan()->Progress()},
             {"Status", Utf8(m_viewModel.Status())},
             {"IsError", m_viewModel.IsError()},
-            {"FrameCount", m_viewModel.FrameCount()},
-            {"GoodCount", m_viewModel.GoodCount()},
-            {"BadCount", m_viewModel.BadCount()},
+            {"FrameCount", m_viewModel.Frames()->FrameCount()},
+            {"GoodCount", m_viewModel.Frames()->GoodCount()},
+            {"BadCount", m_viewModel.Frames()->BadCount()},
             {"SelectedPath", selected != nullptr ? Utf8(selected->FullPath()) : std::string()}};
     if (withRows) {
         Json rows = Json::array();

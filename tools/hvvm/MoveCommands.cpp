@@ -124,7 +124,7 @@ Json RunMove(Session& session, const Arguments& args) {
     result["Failures"] = failures;
     result["Status"] = Text(vm.Status());
     result["IsError"] = vm.IsError();
-    result["FrameCount"] = vm.FrameCount();
+    result["FrameCount"] = vm.Frames()->FrameCount();
     return result;
 }
 

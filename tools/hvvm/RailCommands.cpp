@@ -34,7 +34,7 @@ Json RailJson(app::MainViewModel& vm) {
     return {{"Nodes", nodes},
             {"SelectedSession", vm.SelectedSession() ? Json(Text(vm.SelectedSession()->Key())) : Json()},
             {"RailSearch", Text(vm.RailSearch())},
-            {"ResultSummary", Text(vm.ResultSummary())}};
+            {"ResultSummary", Text(vm.Frames()->ResultSummary())}};
 }
 
 Json SessionsJson(app::MainViewModel& vm) {
@@ -112,7 +112,7 @@ Json ShownJson(app::MainViewModel& vm) {
     }
     return {{"Sort", Text(app::RowOrder::NameOf(key))},
             {"Descending", vm.SortDescending()},
-            {"ResultSummary", Text(vm.ResultSummary())},
+            {"ResultSummary", Text(vm.Frames()->ResultSummary())},
             {"ListCommon", Text(vm.ListCommon())},
             {"Rows", rows},
             {"SheetLines", sheet}};

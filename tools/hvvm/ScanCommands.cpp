@@ -34,11 +34,11 @@ Json Outcome(Session& session, bool withRows, int goodBefore, int badBefore) {
     session.Settle();
     Json result{{"Status", Text(vm.Status())},
                 {"IsError", vm.IsError()},
-                {"ResultSummary", Text(vm.ResultSummary())},
-                {"GoodCount", vm.GoodCount()},
-                {"BadCount", vm.BadCount()},
-                {"GoodChange", vm.GoodCount() - goodBefore},
-                {"BadChange", vm.BadCount() - badBefore},
+                {"ResultSummary", Text(vm.Frames()->ResultSummary())},
+                {"GoodCount", vm.Frames()->GoodCount()},
+                {"BadCount", vm.Frames()->BadCount()},
+                {"GoodChange", vm.Frames()->GoodCount() - goodBefore},
+                {"BadChange", vm.Frames()->BadCount() - badBefore},
                 {"ProfileName", Text(vm.Screening()->ProfileName())}};
     if (withRows) {
         result["Rows"] = RowsJson(vm.AllRows());
@@ -82,7 +82,7 @@ Json RunScan(Session& session, const Arguments& args) {
         session.WaitUntil([&] { return !vm.Scan()->IsRunning() || vm.AllRows().size() >= *cancelAfter; });
         vm.Cancel();
     }
-    return Outcome(session, true, vm.GoodCount(), vm.BadCount());
+    return Outcome(session, true, vm.Frames()->GoodCount(), vm.Frames()->BadCount());
 }
 
 Json RunRows(Session& session, const Arguments&) {
@@ -91,7 +91,7 @@ Json RunRows(Session& session, const Arguments&) {
 
 Json RunClear(Session& session, const Arguments&) {
     session.ViewModel.ClearScan();
-    return Json{{"Status", Text(session.ViewModel.Status())}, {"FrameCount", session.ViewModel.FrameCount()}};
+    return Json{{"Status", Text(session.ViewModel.Status())}, {"FrameCount", session.ViewModel.Frames()->FrameCount()}};
 }
 
 Json RunProfile(Session& session, const Arguments& args) {
@@ -99,8 +99,8 @@ Json RunProfile(Session& session, const Arguments& args) {
         throw std::invalid_argument("usage: hvvm profile NAME");
     }
     auto& vm = session.ViewModel;
-    const int good = vm.GoodCount();
-    const int bad = vm.BadCount();
+    const int good = vm.Frames()->GoodCount();
+    const int bad = vm.Frames()->BadCount();
     vm.ResetCounters();
     vm.Screening()->SelectProfile(QString::fromStdString(args[0]));
     return Outcome(session, false, good, bad);
@@ -111,8 +111,8 @@ Json RunThreshold(Session& session, const Arguments& args) {
         throw std::invalid_argument("usage: hvvm threshold NAME VALUE");
     }
     auto& vm = session.ViewModel;
-    const int good = vm.GoodCount();
-    const int bad = vm.BadCount();
+    const int good = vm.Frames()->GoodCount();
+    const int bad = vm.Frames()->BadCount();
     vm.ResetCounters();
     const QByteArray name = QByteArray::fromStdString(args[0]);
     auto& screening = *vm.Screening();
@@ -132,8 +132,8 @@ Json RunVerdict(Session& session, const Arguments& args) {
     if (verdict != "good" && verdict != "bad" && verdict != "clear") {
         throw std::invalid_argument("hvvm verdict: the verdict is good, bad or clear");
     }
-    const int good = vm.GoodCount();
-    const int bad = vm.BadCount();
+    const int good = vm.Frames()->GoodCount();
+    const int bad = vm.Frames()->BadCount();
     // The frames are selected together, as the list hands a multi-selection in, and the verdict given to them.
     std::vector<app::FrameRow*> rows;
     for (std::size_t i = 0; i + 1 < args.size(); ++i) {
@@ -158,7 +158,7 @@ Json RunStored(Session& session, const Arguments& args) {
     vm.ResetCounters();
     vm.LoadStoredScans(folders, true);
     session.WaitUntil([&] { return vm.Status() != "Loading stored scans from the database…"; });
-    return Outcome(session, true, vm.GoodCount(), vm.BadCount());
+    return Outcome(session, true, vm.Frames()->GoodCount(), vm.Frames()->BadCount());
 }
 
 Json RunForgetMissing(Session& session, const Arguments&) {
@@ -203,8 +203,8 @@ Json RunSaveProfile(Session& session, const Arguments& args) {
         throw std::invalid_argument("usage: hvvm save-profile NAME");
     }
     auto& vm = session.ViewModel;
-    const int good = vm.GoodCount();
-    const int bad = vm.BadCount();
+    const int good = vm.Frames()->GoodCount();
+    const int bad = vm.Frames()->BadCount();
     vm.ResetCounters();
     vm.Screening()->SaveProfile();
     vm.Screening()->SetProfileNameInput(QString::fromStdString(args[0]));
@@ -227,15 +227,15 @@ Json RunDeleteProfile(Session& session, const Arguments& args) {
     }
     vm.Screening()->DeleteProfile();
     vm.Prompts()->Confirm();
-    Json result = Outcome(session, false, vm.GoodCount(), vm.BadCount());
+    Json result = Outcome(session, false, vm.Frames()->GoodCount(), vm.Frames()->BadCount());
     result["Profiles"] = RunProfiles(session, {})["Profiles"];
     return result;
 }
 
 Json RunRejectFor(Session& session, const Arguments& args) {
     auto& vm = session.ViewModel;
-    const int good = vm.GoodCount();
-    const int bad = vm.BadCount();
+    const int good = vm.Frames()->GoodCount();
+    const int bad = vm.Frames()->BadCount();
     vm.ResetCounters();
     // The named kinds are ticked, the others unticked; ticking first keeps one kind ticked throughout.
     static const std::pair<const char*, IssueClass> Kinds[] = {{"clouds", IssueClass::Clouds},

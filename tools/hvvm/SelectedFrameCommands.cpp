@@ -123,8 +123,8 @@ Json RunOpen(Session& session, const Arguments& args) {
     return {{"Status", vm.Status().toStdString()},
             {"IsError", vm.IsError()},
             {"ViewerMode", vm.ViewerMode()},
-            {"FrameCount", vm.FrameCount()},
-            {"ResultSummary", vm.ResultSummary().toStdString()},
+            {"FrameCount", vm.Frames()->FrameCount()},
+            {"ResultSummary", vm.Frames()->ResultSummary().toStdString()},
             {"Selected", vm.SelectedRow() != nullptr ? vm.SelectedRow()->Result().Path : std::string()},
             {"Picked", pickedJson}};
 }

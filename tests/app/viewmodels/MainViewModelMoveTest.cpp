@@ -110,7 +110,7 @@ TEST_F(MainViewModelMoveTest, ATakenNameGetsTheNextNumberAndTheSettingsKeepTheCh
     EXPECT_EQ(Read(night / "rejected" / "a_3.fits"), "frame a.fits");
     EXPECT_EQ(Read(night / "rejected" / "a.fits"), "older");
     EXPECT_FALSE(fs::exists(night / "a.fits"));
-    EXPECT_EQ(vm.FrameCount(), 0);
+    EXPECT_EQ(vm.Frames()->FrameCount(), 0);
     EXPECT_FALSE(vm.HasResults());
     EXPECT_EQ(vm.Status(), "Moved 1 rejected frame to a \"rejected\" subfolder beside each.");
     EXPECT_FALSE(vm.IsError());
@@ -129,7 +129,7 @@ TEST_F(MainViewModelMoveTest, FailedFilesStayListedAndAreNamed) {
     EXPECT_EQ(vm.Status(), "Wait until the frames are moved, then scan.");
     m_services.Settle();
 
-    EXPECT_EQ(vm.FrameCount(), 2);
+    EXPECT_EQ(vm.Frames()->FrameCount(), 2);
     EXPECT_NE(vm.RowOf(QString::fromStdString((night / "b.fits").string())), nullptr);
     EXPECT_NE(vm.RowOf(QString::fromStdString((night / "d.fits").string())), nullptr);
     EXPECT_TRUE(fs::exists(m_dir.Path() / "out" / "e.fits"));

@@ -101,5 +101,18 @@ TEST_F(MainViewModelReactionsTest, OtherFoldersMakeTheResultsOutOfDate) {
     EXPECT_TRUE(vm.IsDirty());
 }
 
+TEST_F(MainViewModelReactionsTest, TheMoveLabelsFollowTheVerdictCounts) {
+    auto& vm = m_viewModel;
+    QSignalSpy labels(&vm, &MainViewModel::MoveLabelsChanged);
+    QSignalSpy sessionMove(&vm, &MainViewModel::SessionMoveChanged);
+    FrameRow* row = Row("a.fits");
+    row->SharedResult()->Verdict = "bad";
+    vm.RecountVerdicts();
+    EXPECT_EQ(vm.Frames()->BadCount(), 1);
+    EXPECT_GE(labels.count(), 1);
+    EXPECT_GE(sessionMove.count(), 1);
+    EXPECT_EQ(vm.MoveRejectedLabel(), "Move 1 rejected frame…");
+}
+
 } // namespace
 } // namespace halvorn::app

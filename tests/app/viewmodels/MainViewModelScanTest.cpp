@@ -36,7 +36,7 @@ TEST_F(MainViewModelScanTest, SixHundredFinishedFramesBecomeRowsInTicksOf250_250
     EXPECT_TRUE(vm.AllRows().empty());
     m_services.Advance(120ms);
     EXPECT_EQ(vm.AllRows().size(), 250U);
-    EXPECT_EQ(vm.FrameCount(), 250);
+    EXPECT_EQ(vm.Frames()->FrameCount(), 250);
     EXPECT_TRUE(vm.HasResults());
     m_services.Advance(120ms);
     EXPECT_EQ(vm.AllRows().size(), 500U);
@@ -136,7 +136,7 @@ TEST_F(MainViewModelScanTest, AScanAskedForDuringARegradeStartsWhenItHasPublishe
     m_services.Settle();
     EXPECT_FALSE(vm.Scan()->IsRejudging());
     EXPECT_FALSE(vm.Scan()->IsRunning());
-    EXPECT_EQ(vm.FrameCount(), 3);
+    EXPECT_EQ(vm.Frames()->FrameCount(), 3);
     EXPECT_EQ(vm.Status(), "Added 2 frames - now 3 light frames · 2 unreadable.");
 }
 
@@ -153,7 +153,7 @@ TEST_F(MainViewModelScanTest, AScanOfMeasuredFramesOffersTheNextStepsUntilAViewI
     EXPECT_TRUE(vm.Notices()->NextStepsVisible());
     EXPECT_TRUE(vm.Notices()->ViewsPulse());
     EXPECT_EQ(vm.Notices()->NextStepsText(),
-              QString("Scan finished: %1 good, %2 rejected.").arg(vm.GoodCount()).arg(vm.BadCount()));
+              QString("Scan finished: %1 good, %2 rejected.").arg(vm.Frames()->GoodCount()).arg(vm.Frames()->BadCount()));
     vm.Notices()->OpenNextStep("grid");
     EXPECT_TRUE(vm.IsGridView());
     EXPECT_FALSE(vm.Notices()->NextStepsVisible());
@@ -202,7 +202,7 @@ TEST_F(MainViewModelScanTest, AScanDatabaseThatRefusesChangesIsSaidOnceAndTheSca
     for (int again = 0; again < 2; ++again) {
         scan();
         EXPECT_FALSE(vm.Scan()->IsRunning());
-        EXPECT_EQ(vm.FrameCount(), 4);
+        EXPECT_EQ(vm.Frames()->FrameCount(), 4);
         EXPECT_EQ(vm.Status().toStdString(), "Analysed 4 light frames · 1 read, 3 stored.");
     }
     EXPECT_EQ(said.size(), 2); // once a scan

@@ -45,17 +45,17 @@ protected:
 TEST_F(MainViewModelVerdictsTest, AThresholdChangeGradesEveryFrameByItselfAgain) {
     auto& vm = m_viewModel;
     InsertSession(6);
-    ASSERT_EQ(vm.GoodCount(), 6);
+    ASSERT_EQ(vm.Frames()->GoodCount(), 6);
     vm.Screening()->SetMaxFwhmInPixels(true);
     vm.Screening()->SetMaxFwhm(2); // below every frame's 3 pixels
     m_services.Settle();
-    EXPECT_EQ(vm.BadCount(), 6);
+    EXPECT_EQ(vm.Frames()->BadCount(), 6);
     const auto& reasons = vm.AllRows().front()->Result().Reasons;
     // Graded again from scratch: the same reason once, however many passes ran.
     EXPECT_EQ(std::count(reasons.begin(), reasons.end(), reasons.front()), 1);
     vm.Screening()->SetMaxFwhm(0);
     m_services.Settle();
-    EXPECT_EQ(vm.GoodCount(), 6);
+    EXPECT_EQ(vm.Frames()->GoodCount(), 6);
     EXPECT_EQ(vm.Status().toStdString(), "Screening applied in 0.0s: 6 good (+6), 0 rejected (−6).");
 }
 
@@ -92,7 +92,7 @@ TEST_F(MainViewModelVerdictsTest, RejectingThreeSelectedFramesGradesTheirSession
     vm.SetSelectedRows(chosen);
     vm.SetManualVerdict(chosen[1], "bad");
     EXPECT_EQ(vm.Status(), "3 frames rejected by you.");
-    EXPECT_EQ(vm.BadCount(), 3);
+    EXPECT_EQ(vm.Frames()->BadCount(), 3);
     for (const FrameRow* row : chosen) {
         EXPECT_TRUE(row->IsManual());
         EXPECT_EQ(row->Result().Reasons.front(), "rejected by you");
@@ -135,7 +135,7 @@ TEST_F(MainViewModelVerdictsTest, ThePauseBetweenPassesIsAtLeast400MsAndTheLastP
     EXPECT_EQ(vm.PassGap(), 1234ms);
     m_services.ReleaseHeld();
     m_services.Settle();
-    EXPECT_EQ(vm.FrameCount(), 1500);
+    EXPECT_EQ(vm.Frames()->FrameCount(), 1500);
 }
 
 TEST_F(MainViewModelVerdictsTest, TicksServedFromTheScanDatabaseStartNoPass) {

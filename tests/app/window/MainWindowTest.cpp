@@ -91,12 +91,12 @@ TEST_F(MainWindowTest, StartsEmptyWithItsTitlePlaceholderAndZeroCounts) {
 
 TEST_F(MainWindowTest, EnterInTheFolderBoxScansAndEveryMarkIsDrawnInItsVerdictsColour) {
     ScanFrames();
-    EXPECT_GE(ViewModel().BadCount(), WindowFrames::Trailed);
-    EXPECT_GT(ViewModel().GoodCount(), 0);
+    EXPECT_GE(ViewModel().Frames()->BadCount(), WindowFrames::Trailed);
+    EXPECT_GT(ViewModel().Frames()->GoodCount(), 0);
     EXPECT_EQ(Text(Item(QStringLiteral("StatusCounts"))), QStringLiteral("%1 frames · %2 good · %3 rejected")
-                                                              .arg(ViewModel().FrameCount())
-                                                              .arg(ViewModel().GoodCount())
-                                                              .arg(ViewModel().BadCount()));
+                                                              .arg(ViewModel().Frames()->FrameCount())
+                                                              .arg(ViewModel().Frames()->GoodCount())
+                                                              .arg(ViewModel().Frames()->BadCount()));
     const QImage grab = Grab();
     const auto rows = Items(QStringLiteral("FramesGridRow"));
     ASSERT_FALSE(rows.isEmpty());
@@ -181,16 +181,16 @@ TEST_F(MainWindowTest, ABrowsedFolderIsScannedAndAnythingButALocalFolderIsIgnore
     EXPECT_EQ(ViewModel().Scan()->FolderPath(), folder);
     EXPECT_EQ(Text(Item(QStringLiteral("FolderBox"))), folder);
     WaitForScanEnd();
-    EXPECT_EQ(ViewModel().FrameCount(), WindowFrames::Count);
+    EXPECT_EQ(ViewModel().Frames()->FrameCount(), WindowFrames::Count);
 }
 
 TEST_F(MainWindowTest, TheFiltersShowTheirRowsAndTheArrowsStepTheSelection) {
     ScanFrames();
     Click(Item(QStringLiteral("FilterRejected")));
     ASSERT_TRUE(ViewModel().FilterRejected());
-    EXPECT_EQ(ViewModel().RowsModel()->Count(), ViewModel().BadCount());
+    EXPECT_EQ(ViewModel().RowsModel()->Count(), ViewModel().Frames()->BadCount());
     Click(Item(QStringLiteral("FilterGood")));
-    EXPECT_EQ(ViewModel().RowsModel()->Count(), ViewModel().GoodCount());
+    EXPECT_EQ(ViewModel().RowsModel()->Count(), ViewModel().Frames()->GoodCount());
     Click(Item(QStringLiteral("FilterAll")));
     EXPECT_EQ(ViewModel().RowsModel()->Count(), WindowFrames::Count);
 
@@ -353,8 +353,8 @@ TEST_F(MainWindowTest, EscapeStopsARunningScanAndKeepsItsRows) {
     Key(Qt::Key_Escape);
     WaitForScanEnd();
     EXPECT_EQ(Item(QStringLiteral("ClearButton"))->isEnabled(), ViewModel().HasResults());
-    EXPECT_LE(ViewModel().FrameCount(), WindowFrames::Count);
-    EXPECT_EQ(ViewModel().FrameCount(), ViewModel().RowsModel()->Count());
+    EXPECT_LE(ViewModel().Frames()->FrameCount(), WindowFrames::Count);
+    EXPECT_EQ(ViewModel().Frames()->FrameCount(), ViewModel().RowsModel()->Count());
     EXPECT_TRUE(Item(QStringLiteral("ScanButton"))->isVisible());
 }
 
@@ -365,7 +365,7 @@ TEST_F(MainWindowTest, AMissingFolderIsTheViewModelsMessageInTheErrorColour) {
     QQuickItem* status = Item(QStringLiteral("StatusText"));
     EXPECT_EQ(Text(status), ViewModel().Status());
     EXPECT_EQ(QQmlProperty::read(status, QStringLiteral("color")).value<QColor>(), QColor(0xF8, 0x51, 0x49));
-    EXPECT_EQ(ViewModel().FrameCount(), 0);
+    EXPECT_EQ(ViewModel().Frames()->FrameCount(), 0);
 }
 
 TEST_F(MainWindowTest, ClosingStoresThePlaceAndTheScansAndTheNextStartRestoresThem) {
@@ -384,7 +384,7 @@ TEST_F(MainWindowTest, ClosingStoresThePlaceAndTheScansAndTheNextStartRestoresTh
     ViewModel().Scan()->SetFolderPath(QString());
     ScanByEnter(QString::fromStdString(WindowFrames::Folder().string()));
     WaitForScanEnd();
-    EXPECT_EQ(ViewModel().FrameCount(), WindowFrames::Count);
+    EXPECT_EQ(ViewModel().Frames()->FrameCount(), WindowFrames::Count);
     EXPECT_GE(ViewModel().Counters().FromStore, WindowFrames::Count - 1) << "every readable frame came from the store";
 }
 

@@ -154,7 +154,7 @@ void WindowFixture::ScanFrames() const {
     ASSERT_TRUE(ViewModel().Scan()->CalculateMetrics());
     ScanByEnter(QString::fromStdString(WindowFrames::Folder().string()));
     WaitForScanEnd();
-    ASSERT_EQ(ViewModel().FrameCount(), WindowFrames::Count) << ViewModel().Status().toStdString();
+    ASSERT_EQ(ViewModel().Frames()->FrameCount(), WindowFrames::Count) << ViewModel().Status().toStdString();
 }
 
 void WindowFixture::WaitForScanEnd() const {

@@ -96,13 +96,14 @@ TEST(Hvvm, APanelsPropertyAnswersByItsPanelAndByItsPlainName) {
         << unknown.Errors;
 }
 
-TEST(Hvvm, TheScanCardAnswersByItsPanelAndByItsPlainName) {
+TEST(Hvvm, TheScanCardAndTheFrameCountsAnswerByTheirPanelAndByTheirPlainNames) {
     const UserFolders folders;
     const auto result = RunProcess(HVVM_PATH, {"set", "Scan.CalculateMetrics", "true", ";", "get", "Scan.IsRunning", ";",
-                                               "get", "IsRunning", ";", "get", "CalculateMetrics", ";", "panels"});
+                                               "get", "IsRunning", ";", "get", "CalculateMetrics", ";", "panels", ";",
+                                               "get", "Frames.FrameCount"});
     ASSERT_EQ(result.ExitCode, 0) << result.Errors;
     const auto lines = JsonLines(result.Output);
-    ASSERT_EQ(lines.size(), 5U);
+    ASSERT_EQ(lines.size(), 6U);
     EXPECT_EQ(lines[0], Json({{"Name", "Scan.CalculateMetrics"}, {"Value", true}}));
     EXPECT_EQ(lines[1], Json({{"Name", "Scan.IsRunning"}, {"Value", false}}));
     EXPECT_EQ(lines[2], Json({{"Name", "IsRunning"}, {"Value", false}}));
@@ -112,6 +113,9 @@ TEST(Hvvm, TheScanCardAnswersByItsPanelAndByItsPlainName) {
         sizes[panel["Name"]] = panel["Properties"];
     }
     EXPECT_EQ(sizes["Scan"], 12);
+    EXPECT_EQ(sizes["Frames"], 6);
+    EXPECT_GT(sizes["Preview"], 30);
+    EXPECT_EQ(lines[5], Json({{"Name", "Frames.FrameCount"}, {"Value", 0}}));
     std::ifstream settings(folders.SettingsFile());
     EXPECT_EQ(Json::parse(settings)["CalculateMetrics"], true);
 }
