@@ -62,11 +62,12 @@ namespace halvorn::app {
 class NightVision;
 class ScanCache;
 
-// The one view model of the main window: the folders to scan, the status line, the grading thresholds and the
-// chosen screening profile, the layout switches kept in the settings, and the small panels (about, guide,
-// welcome, confirmation prompt, crash notice). It is built with the settings record, the scan database (absent
-// when it could not be opened) and the services; nothing but the scan database is written while it is built.
-// Shutdown stops every background run and waits for it before the scan database is closed.
+// The view model the main window and the shell hold: the owner of one model per panel (exposed by the panel's name;
+// Panels() lists them), which it builds with its services and whose reactions to one another it wires, and for now
+// still the scan run, the frame list's rows, the rail, the summary and the status line. It is built with the
+// settings record, the scan database (absent when it could not be opened) and the services; nothing but the scan
+// database is written while it is built. Shutdown stops every background run and waits for it before the scan
+// database is closed.
 class MainViewModel final : public QObject, public IDefaultValues {
     Q_OBJECT
     // The scan card and the folders, subfolders and metrics switch it starts from.
