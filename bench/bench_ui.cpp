@@ -141,13 +141,13 @@ double ScanStall(const fs::path& folder, int& frames) {
     const bench::BenchFolder probeFolder("ui-probe");
     app::UiProbe probe(probeFolder / "probe.json", window.ViewModel());
     probe.Watch(window.View());
-    window.ViewModel().SetCalculateMetrics(true);
-    window.ViewModel().SetFolderPath(QString::fromStdString(folder.string()));
+    window.ViewModel().Scan()->SetCalculateMetrics(true);
+    window.ViewModel().Scan()->SetFolderPath(QString::fromStdString(folder.string()));
     window.ViewModel().Analyse();
-    while (window.ViewModel().IsBusy()) {
+    while (window.ViewModel().Scan()->IsBusy()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     }
-    frames = window.ViewModel().FrameCount();
+    frames = window.ViewModel().Frames()->FrameCount();
     return nlohmann::json::parse(probe.Answer(false))["timing"]["scanMaxStallMs"].get<double>();
 }
 

@@ -71,14 +71,14 @@ struct Window {
         : ViewModel(Settings, std::move(cache), Services.Services(), Night, {}) {}
 
     void WaitUntilIdle() {
-        while (ViewModel.IsBusy()) {
+        while (ViewModel.Scan()->IsBusy()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         }
     }
 
     void Scan(const fs::path& folder) {
-        ViewModel.SetFolderPath(QString::fromStdString(folder.string()));
-        ViewModel.SetCalculateMetrics(true);
+        ViewModel.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
+        ViewModel.Scan()->SetCalculateMetrics(true);
         ViewModel.Analyse();
         WaitUntilIdle();
     }
@@ -130,7 +130,7 @@ void BM_ViewModelFirstScan(benchmark::State& state) {
         auto window = std::make_unique<Window>(FreshDatabase(folder));
         state.ResumeTiming();
         window->Scan(folder.Frames);
-        if (window->ViewModel.FrameCount() != FolderFrames) {
+        if (window->ViewModel.Frames()->FrameCount() != FolderFrames) {
             state.SkipWithError("a frame has no row");
         }
         LargestTick = std::max(LargestTick, window->ViewModel.Counters().MaxRowsPerTick);
@@ -184,7 +184,7 @@ void BM_RegradeAfterProfileChange(benchmark::State& state) {
     bool permissive = false;
     for (auto _ : state) {
         permissive = !permissive;
-        window.ViewModel.SelectProfile(permissive ? "Permissive" : "Balanced");
+        window.ViewModel.Screening()->SelectProfile(permissive ? "Permissive" : "Balanced");
         window.WaitUntilIdle();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * RegradeFrames);

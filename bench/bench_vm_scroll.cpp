@@ -168,12 +168,12 @@ void BM_ViewModelPreview(benchmark::State& state) {
     }
     app::FrameRow* row = viewModel.InsertRow(result);
     for (auto _ : state) {
-        viewModel.ShowPreview(row);
-        while (viewModel.IsRenderingPreview()) {
+        viewModel.Preview()->ShowPreview(row);
+        while (viewModel.Preview()->IsRenderingPreview()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 2);
         }
         QCoreApplication::processEvents();
-        if (viewModel.Preview().isNull()) {
+        if (viewModel.Preview()->Preview().isNull()) {
             state.SkipWithError("the frame was not drawn");
         }
     }

@@ -97,7 +97,7 @@ void App::Open(const QStringList& files) {
     if (!frames.isEmpty()) {
         m_shell->ViewModel().OpenFiles(frames);
     } else if (!folder.isEmpty()) {
-        m_shell->ViewModel().SetFolderPath(folder);
+        m_shell->ViewModel().Scan()->SetFolderPath(folder);
         m_shell->ViewModel().ScanChosenFolders();
     }
 }

@@ -23,14 +23,14 @@ VButton {
         MenuItem {
             objectName: "AboutMenuItem"
             text: "About Veldrin"
-            onTriggered: menuButton.viewModel.OpenAboutCommand.Run()
+            onTriggered: menuButton.viewModel.Prompts.OpenAboutCommand.Run()
         }
         MenuItem {
             objectName: "NightVisionMenuItem"
             text: "Night Vision (red)"
             checkable: true
-            checked: menuButton.viewModel.NightVisionSaved
-            onTriggered: menuButton.viewModel.ToggleNightVisionCommand.Run()
+            checked: menuButton.viewModel.Prompts.NightVisionSaved
+            onTriggered: menuButton.viewModel.Prompts.ToggleNightVisionCommand.Run()
         }
         MenuSeparator {}
         MenuItem {

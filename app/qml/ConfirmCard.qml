@@ -9,7 +9,7 @@ Rectangle {
     id: backdrop
     required property QtObject viewModel
     color: Theme.C_B0000000
-    visible: viewModel.IsConfirmVisible
+    visible: viewModel.Prompts.IsConfirmVisible
 
     MouseArea {
         anchors.fill: parent
@@ -32,7 +32,7 @@ Rectangle {
 
             Text {
                 Layout.fillWidth: true
-                text: backdrop.viewModel.ConfirmTitle
+                text: backdrop.viewModel.Prompts.ConfirmTitle
                 color: Theme.TextPrimaryBrush
                 font.pixelSize: 15
                 font.weight: Font.Bold
@@ -40,7 +40,7 @@ Rectangle {
             }
             Text {
                 Layout.fillWidth: true
-                text: backdrop.viewModel.ConfirmMessage
+                text: backdrop.viewModel.Prompts.ConfirmMessage
                 color: Theme.C_C9D3DD
                 font.pixelSize: 13
                 wrapMode: Text.Wrap
@@ -51,19 +51,19 @@ Rectangle {
                 VButton {
                     objectName: "ConfirmCancelButton"
                     text: "Cancel"
-                    onClicked: backdrop.viewModel.CancelConfirmCommand.Run()
+                    onClicked: backdrop.viewModel.Prompts.CancelConfirmCommand.Run()
                 }
                 VButton {
                     objectName: "ConfirmSecondButton"
-                    text: backdrop.viewModel.ConfirmSecondText
-                    visible: backdrop.viewModel.HasConfirmSecond
-                    onClicked: backdrop.viewModel.ConfirmSecondCommand.Run()
+                    text: backdrop.viewModel.Prompts.ConfirmSecondText
+                    visible: backdrop.viewModel.Prompts.HasConfirmSecond
+                    onClicked: backdrop.viewModel.Prompts.ConfirmSecondCommand.Run()
                 }
                 VButton {
                     objectName: "ConfirmActionButton"
-                    kind: backdrop.viewModel.IsConfirmDestructive ? "danger" : "accent"
-                    text: backdrop.viewModel.ConfirmActionText
-                    onClicked: backdrop.viewModel.ConfirmCommand.Run()
+                    kind: backdrop.viewModel.Prompts.IsConfirmDestructive ? "danger" : "accent"
+                    text: backdrop.viewModel.Prompts.ConfirmActionText
+                    onClicked: backdrop.viewModel.Prompts.ConfirmCommand.Run()
                 }
             }
         }

@@ -10,7 +10,7 @@ ApplicationWindow {
     id: window
     required property QtObject viewModel
     required property QtObject controller
-    readonly property real scaling: viewModel.UiScale > 0 ? viewModel.UiScale : 1
+    readonly property real scaling: viewModel.Layout.UiScale > 0 ? viewModel.Layout.UiScale : 1
 
     title: "Veldrin"
     // Shown by the view code once the stored place and size are applied.

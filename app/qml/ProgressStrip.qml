@@ -8,7 +8,7 @@ Rectangle {
     id: strip
     objectName: "ProgressStrip"
     required property QtObject viewModel
-    visible: viewModel.IsBusy
+    visible: viewModel.Scan.IsBusy
     color: Theme.C_0E131B
     implicitHeight: visible ? column.implicitHeight + 18 : 0
     Rectangle {
@@ -30,19 +30,19 @@ Rectangle {
         RowLayout {
             spacing: 14
             Text {
-                text: strip.viewModel.ScanHeadline
+                text: strip.viewModel.Scan.ScanHeadline
                 color: Theme.TextPrimaryBrush
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
             }
             Muted {
                 Layout.fillWidth: true
-                text: strip.viewModel.ScanDetail
+                text: strip.viewModel.Scan.ScanDetail
                 elide: Text.ElideRight
             }
             Text {
-                visible: strip.viewModel.ShowPercent
-                text: Math.round(strip.viewModel.Progress) + "%"
+                visible: strip.viewModel.Scan.ShowPercent
+                text: Math.round(strip.viewModel.Scan.Progress) + "%"
                 color: Theme.TextPrimaryBrush
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
@@ -50,7 +50,7 @@ Rectangle {
         }
         ProgressBar {
             Layout.fillWidth: true
-            visible: strip.viewModel.IsRejudging && !strip.viewModel.IsRunning
+            visible: strip.viewModel.Scan.IsRejudging && !strip.viewModel.Scan.IsRunning
             indeterminate: true
             implicitHeight: 8
             background: Rectangle { radius: 4; color: Theme.C_1B2230 }
@@ -59,11 +59,11 @@ Rectangle {
         ProgressBar {
             id: scanBar
             Layout.fillWidth: true
-            visible: strip.viewModel.IsRunning
+            visible: strip.viewModel.Scan.IsRunning
             from: 0
             to: 100
-            value: strip.viewModel.Progress
-            indeterminate: strip.viewModel.IsListing
+            value: strip.viewModel.Scan.Progress
+            indeterminate: strip.viewModel.Scan.IsListing
             implicitHeight: 8
             background: Rectangle { radius: 4; color: Theme.C_1B2230 }
             contentItem: Item {
@@ -72,7 +72,7 @@ Rectangle {
                     height: parent.height
                     radius: 4
                     opacity: scanBar.indeterminate ? 0.5 : 1
-                    color: strip.viewModel.IsCancelling ? Theme.WarnBrush : Theme.AccentBrush
+                    color: strip.viewModel.Scan.IsCancelling ? Theme.WarnBrush : Theme.AccentBrush
                 }
             }
         }

@@ -9,7 +9,7 @@ import Veldrin
 Window {
     id: settingsWindow
     required property QtObject viewModel
-    readonly property real scaling: viewModel.UiScale > 0 ? viewModel.UiScale : 1
+    readonly property real scaling: viewModel.Layout.UiScale > 0 ? viewModel.Layout.UiScale : 1
 
     title: "Veldrin · Settings"
     width: 660
@@ -33,20 +33,20 @@ Window {
     onVisibleChanged: {
         if (!visible)
             return
-        viewModel.RefreshRcAstroAsync()
-        viewModel.RefreshGraXpertAsync()
-        viewModel.StarNetSetting.RefreshAsync()
-        viewModel.DeepSnrSetting.RefreshAsync()
-        viewModel.RefreshTemporaryFolder()
-        viewModel.ProbeGpuAccelerator()
+        viewModel.Settings.RefreshRcAstroAsync()
+        viewModel.Settings.RefreshGraXpertAsync()
+        viewModel.Settings.StarNetSetting.RefreshAsync()
+        viewModel.Settings.DeepSnrSetting.RefreshAsync()
+        viewModel.Settings.RefreshTemporaryFolder()
+        viewModel.Settings.ProbeGpuAccelerator()
     }
 
     // Escape answers an open question with Cancel first; otherwise it closes the window.
     Shortcut {
         sequence: "Escape"
         onActivated: {
-            if (settingsWindow.viewModel.IsConfirmVisible)
-                settingsWindow.viewModel.CancelConfirmCommand.Run()
+            if (settingsWindow.viewModel.Prompts.IsConfirmVisible)
+                settingsWindow.viewModel.Prompts.CancelConfirmCommand.Run()
             else
                 settingsWindow.close()
         }
@@ -223,29 +223,29 @@ Window {
                                 objectName: "UiScaleBox"
                                 font.pixelSize: 13
                                 implicitHeight: 28
-                                model: settingsWindow.viewModel.UiScaleOptions.map(scale => Math.round(scale * 100) + "%")
-                                currentIndex: settingsWindow.viewModel.UiScaleOptions.indexOf(settingsWindow.viewModel.UiScale)
-                                onActivated: index => settingsWindow.viewModel.UiScale = settingsWindow.viewModel.UiScaleOptions[index]
+                                model: settingsWindow.viewModel.Layout.UiScaleOptions.map(scale => Math.round(scale * 100) + "%")
+                                currentIndex: settingsWindow.viewModel.Layout.UiScaleOptions.indexOf(settingsWindow.viewModel.Layout.UiScale)
+                                onActivated: index => settingsWindow.viewModel.Layout.UiScale = settingsWindow.viewModel.Layout.UiScaleOptions[index]
                             }
                         }
                         HintCheck {
                             box.objectName: "NightVisionCheck"
                             text: "Night vision (red only)"
                             hint: "Red-only interface for use at the telescope. Applies at the next start."
-                            checked: settingsWindow.viewModel.NightVisionSaved
-                            onToggled: settingsWindow.viewModel.ToggleNightVisionCommand.Run()
+                            checked: settingsWindow.viewModel.Prompts.NightVisionSaved
+                            onToggled: settingsWindow.viewModel.Prompts.ToggleNightVisionCommand.Run()
                         }
                         VCheckBox {
                             objectName: "WelcomeCheck"
                             text: "Show the welcome screen at start"
-                            checked: settingsWindow.viewModel.ShowWelcomeOnStartup
-                            onToggled: settingsWindow.viewModel.ShowWelcomeOnStartup = checked
+                            checked: settingsWindow.viewModel.Prompts.ShowWelcomeOnStartup
+                            onToggled: settingsWindow.viewModel.Prompts.ShowWelcomeOnStartup = checked
                         }
                         VCheckBox {
                             objectName: "NextStepsCheck"
                             text: "Point to the Night report and Summary after a scan"
-                            checked: settingsWindow.viewModel.ShowNextStepsSetting
-                            onToggled: settingsWindow.viewModel.ShowNextStepsSetting = checked
+                            checked: settingsWindow.viewModel.Notices.ShowNextStepsSetting
+                            onToggled: settingsWindow.viewModel.Notices.ShowNextStepsSetting = checked
                         }
                     }
 
@@ -258,18 +258,18 @@ Window {
                             VCheckBox {
                                 objectName: "FitsViewerCheck"
                                 text: "Open FITS files with Veldrin"
-                                enabled: settingsWindow.viewModel.CanSwitchFitsViewer
-                                checked: settingsWindow.viewModel.FitsViewerDefault
-                                onToggled: settingsWindow.viewModel.ToggleFitsViewerCommand.Run()
+                                enabled: settingsWindow.viewModel.Settings.CanSwitchFitsViewer
+                                checked: settingsWindow.viewModel.Settings.FitsViewerDefault
+                                onToggled: settingsWindow.viewModel.Settings.ToggleFitsViewerCommand.Run()
                             }
                             Small {
                                 underCheck: true
-                                text: settingsWindow.viewModel.FitsViewerHelp
+                                text: settingsWindow.viewModel.Settings.FitsViewerHelp
                             }
                             Small {
                                 underCheck: true
                                 color: Theme.C_C9D3DD
-                                text: settingsWindow.viewModel.FitsViewerNote
+                                text: settingsWindow.viewModel.Settings.FitsViewerNote
                                 visible: text !== ""
                             }
                         }
@@ -279,16 +279,16 @@ Window {
                             ChooserRow {
                                 objectName: "TemporaryFolderRow"
                                 caption: "Temporary files"
-                                value: settingsWindow.viewModel.TemporaryFolderText
+                                value: settingsWindow.viewModel.Settings.TemporaryFolderText
                                 chooseText: "Change…"
                                 resetText: "Default"
-                                resetShown: settingsWindow.viewModel.TemporaryFolderIsCustom
+                                resetShown: settingsWindow.viewModel.Settings.TemporaryFolderIsCustom
                                 buttonsEnabled: !settingsWindow.viewModel.IsStacking
                                 onChoose: temporaryFolderDialog.open()
-                                onReset: settingsWindow.viewModel.SetTemporaryFolder("")
+                                onReset: settingsWindow.viewModel.Settings.SetTemporaryFolder("")
                             }
                             Small {
-                                text: settingsWindow.viewModel.TemporaryFolderNote
+                                text: settingsWindow.viewModel.Settings.TemporaryFolderNote
                                 visible: text !== ""
                             }
                             Small {
@@ -303,14 +303,14 @@ Window {
                         HintCheck {
                             text: "Reject outliers"
                             hint: "Drops satellite trails, cosmic rays and hot pixels."
-                            checked: settingsWindow.viewModel.StackRejectOutliers
-                            onToggled: settingsWindow.viewModel.StackRejectOutliers = checked
+                            checked: settingsWindow.viewModel.Settings.StackRejectOutliers
+                            onToggled: settingsWindow.viewModel.Settings.StackRejectOutliers = checked
                         }
                         HintCheck {
                             text: "Keep stacks as files next to the frames"
-                            hint: settingsWindow.viewModel.StackKeepText
-                            checked: settingsWindow.viewModel.StackKeep
-                            onToggled: settingsWindow.viewModel.StackKeep = checked
+                            hint: settingsWindow.viewModel.Settings.StackKeepText
+                            checked: settingsWindow.viewModel.Settings.StackKeep
+                            onToggled: settingsWindow.viewModel.Settings.StackKeep = checked
                         }
                         RowLayout {
                             Layout.fillWidth: true
@@ -329,27 +329,27 @@ Window {
                                 objectName: "KeptStacksBox"
                                 font.pixelSize: 13
                                 implicitHeight: 28
-                                model: settingsWindow.viewModel.KeptRecentStackChoices
-                                currentIndex: settingsWindow.viewModel.KeptRecentStackChoices.indexOf(settingsWindow.viewModel.KeptRecentStacks)
-                                onActivated: index => settingsWindow.viewModel.KeptRecentStacks = settingsWindow.viewModel.KeptRecentStackChoices[index]
+                                model: settingsWindow.viewModel.Settings.KeptRecentStackChoices
+                                currentIndex: settingsWindow.viewModel.Settings.KeptRecentStackChoices.indexOf(settingsWindow.viewModel.Settings.KeptRecentStacks)
+                                onActivated: index => settingsWindow.viewModel.Settings.KeptRecentStacks = settingsWindow.viewModel.Settings.KeptRecentStackChoices[index]
                             }
                         }
                         HintCheck {
                             text: "Full resolution for color cameras"
                             hint: "Debayers at the sensor's full size: about four times the time and memory."
-                            checked: settingsWindow.viewModel.StackFullResolution
-                            onToggled: settingsWindow.viewModel.StackFullResolution = checked
+                            checked: settingsWindow.viewModel.Settings.StackFullResolution
+                            onToggled: settingsWindow.viewModel.Settings.StackFullResolution = checked
                         }
                         VCheckBox {
                             text: "Show the build-up while stacking"
-                            checked: settingsWindow.viewModel.StackBuildUp
-                            onToggled: settingsWindow.viewModel.StackBuildUp = checked
+                            checked: settingsWindow.viewModel.Settings.StackBuildUp
+                            onToggled: settingsWindow.viewModel.Settings.StackBuildUp = checked
                         }
                         VCheckBox {
-                            text: settingsWindow.viewModel.StackGpuLabel
-                            visible: settingsWindow.viewModel.HasGpuAccelerator
-                            checked: settingsWindow.viewModel.StackUseGpu
-                            onToggled: settingsWindow.viewModel.StackUseGpu = checked
+                            text: settingsWindow.viewModel.Settings.StackGpuLabel
+                            visible: settingsWindow.viewModel.Settings.HasGpuAccelerator
+                            checked: settingsWindow.viewModel.Settings.StackUseGpu
+                            onToggled: settingsWindow.viewModel.Settings.StackUseGpu = checked
                         }
                     }
 
@@ -360,14 +360,14 @@ Window {
                             box.objectName: "MetricsCheck"
                             text: "Calculate metrics when scanning"
                             hint: "Off, a scan only reads headers, which is much faster."
-                            checked: settingsWindow.viewModel.CalculateMetrics
-                            onToggled: settingsWindow.viewModel.CalculateMetrics = checked
+                            checked: settingsWindow.viewModel.Scan.CalculateMetrics
+                            onToggled: settingsWindow.viewModel.Scan.CalculateMetrics = checked
                         }
                         HintCheck {
                             text: "Load every stored scan at start"
                             hint: "Off, a folder's stored scans load when you open it."
-                            checked: settingsWindow.viewModel.LoadStoredScansAtStart
-                            onToggled: settingsWindow.viewModel.LoadStoredScansAtStart = checked
+                            checked: settingsWindow.viewModel.Settings.LoadStoredScansAtStart
+                            onToggled: settingsWindow.viewModel.Settings.LoadStoredScansAtStart = checked
                         }
                     }
 
@@ -376,13 +376,13 @@ Window {
                         rowSpacing: 6
                         ChooserRow {
                             caption: "Command-line program"
-                            value: settingsWindow.viewModel.RcAstroText
-                            resetShown: settingsWindow.viewModel.RcAstroIsCustom
-                            onChoose: programDialog.ask(settingsWindow.viewModel.RcAstroSetting)
-                            onReset: settingsWindow.viewModel.SetRcAstroPathAsync("")
+                            value: settingsWindow.viewModel.Settings.RcAstroText
+                            resetShown: settingsWindow.viewModel.Settings.RcAstroIsCustom
+                            onChoose: programDialog.ask(settingsWindow.viewModel.Settings.RcAstroSetting)
+                            onReset: settingsWindow.viewModel.Settings.SetRcAstroPathAsync("")
                         }
                         Small {
-                            text: settingsWindow.viewModel.RcAstroNote
+                            text: settingsWindow.viewModel.Settings.RcAstroNote
                             visible: text !== ""
                         }
                         Small { text: "Runs BlurXTerminator, NoiseXTerminator and StarXTerminator." }
@@ -393,13 +393,13 @@ Window {
                         rowSpacing: 6
                         ChooserRow {
                             caption: "Program"
-                            value: settingsWindow.viewModel.GraXpertText
-                            resetShown: settingsWindow.viewModel.GraXpertIsCustom
-                            onChoose: programDialog.ask(settingsWindow.viewModel.GraXpertSetting)
-                            onReset: settingsWindow.viewModel.SetGraXpertPathAsync("")
+                            value: settingsWindow.viewModel.Settings.GraXpertText
+                            resetShown: settingsWindow.viewModel.Settings.GraXpertIsCustom
+                            onChoose: programDialog.ask(settingsWindow.viewModel.Settings.GraXpertSetting)
+                            onReset: settingsWindow.viewModel.Settings.SetGraXpertPathAsync("")
                         }
                         Small {
-                            text: settingsWindow.viewModel.GraXpertNote
+                            text: settingsWindow.viewModel.Settings.GraXpertNote
                             visible: text !== ""
                         }
                         Small { text: "An alternative to Veldrin's own gradient fit." }
@@ -408,8 +408,8 @@ Window {
                     Section {
                         title: "STARNET2 AND DEEPSNR"
                         rowSpacing: 14
-                        ProgramBlock { setting: settingsWindow.viewModel.StarNetSetting }
-                        ProgramBlock { setting: settingsWindow.viewModel.DeepSnrSetting }
+                        ProgramBlock { setting: settingsWindow.viewModel.Settings.StarNetSetting }
+                        ProgramBlock { setting: settingsWindow.viewModel.Settings.DeepSnrSetting }
                         GridLayout {
                             columns: 2
                             rowSpacing: 8
@@ -424,9 +424,9 @@ Window {
                                 objectName: "StarRemovalBox"
                                 font.pixelSize: 13
                                 Layout.minimumWidth: 230
-                                model: settingsWindow.viewModel.StarRemovalChoices
-                                currentIndex: settingsWindow.viewModel.StarRemovalIndex
-                                onActivated: index => settingsWindow.viewModel.StarRemovalIndex = index
+                                model: settingsWindow.viewModel.Settings.StarRemovalChoices
+                                currentIndex: settingsWindow.viewModel.Settings.StarRemovalIndex
+                                onActivated: index => settingsWindow.viewModel.Settings.StarRemovalIndex = index
                             }
                             Text {
                                 Layout.alignment: Qt.AlignVCenter
@@ -438,9 +438,9 @@ Window {
                                 objectName: "NoiseReductionBox"
                                 font.pixelSize: 13
                                 Layout.minimumWidth: 230
-                                model: settingsWindow.viewModel.NoiseReductionChoices
-                                currentIndex: settingsWindow.viewModel.NoiseReductionIndex
-                                onActivated: index => settingsWindow.viewModel.NoiseReductionIndex = index
+                                model: settingsWindow.viewModel.Settings.NoiseReductionChoices
+                                currentIndex: settingsWindow.viewModel.Settings.NoiseReductionIndex
+                                onActivated: index => settingsWindow.viewModel.Settings.NoiseReductionIndex = index
                             }
                         }
                         Small {
@@ -535,7 +535,7 @@ Window {
         onAccepted: {
             const path = settingsWindow.localPath(selectedFolder)
             if (path !== "")
-                settingsWindow.viewModel.SetTemporaryFolder(path)
+                settingsWindow.viewModel.Settings.SetTemporaryFolder(path)
         }
     }
 }

@@ -43,7 +43,7 @@ Rectangle {
             spacing: 7
             Text {
                 id: frames
-                text: Number(statusBar.viewModel.FrameCount).toLocaleString(Qt.locale(), "f", 0)
+                text: Number(statusBar.viewModel.Frames.FrameCount).toLocaleString(Qt.locale(), "f", 0)
                 color: Theme.TextPrimaryBrush
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
@@ -52,7 +52,7 @@ Rectangle {
             Muted { text: "·"; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 id: good
-                text: Number(statusBar.viewModel.GoodCount).toLocaleString(Qt.locale(), "f", 0)
+                text: Number(statusBar.viewModel.Frames.GoodCount).toLocaleString(Qt.locale(), "f", 0)
                 color: Theme.GoodBrush
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
@@ -61,7 +61,7 @@ Rectangle {
             Muted { text: "·"; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 id: rejected
-                text: Number(statusBar.viewModel.BadCount).toLocaleString(Qt.locale(), "f", 0)
+                text: Number(statusBar.viewModel.Frames.BadCount).toLocaleString(Qt.locale(), "f", 0)
                 color: Theme.BadBrush
                 font.pixelSize: 12
                 font.weight: Font.DemiBold

@@ -38,8 +38,8 @@ Rectangle {
             leftPadding: 36
             rightPadding: browseButton.width + 6
             placeholderText: "Folder of FITS or XISF frames - or several, separated by ;"
-            text: bar.viewModel.FolderPath
-            onTextEdited: bar.viewModel.FolderPath = text
+            text: bar.viewModel.Scan.FolderPath
+            onTextEdited: bar.viewModel.Scan.FolderPath = text
             Icon {
                 x: 10
                 anchors.verticalCenter: parent.verticalCenter
@@ -69,8 +69,8 @@ Rectangle {
             topPadding: 0
             bottomPadding: 0
             focusPolicy: Qt.NoFocus
-            checked: bar.viewModel.ScanSubfolders
-            onToggled: bar.viewModel.ScanSubfolders = checked
+            checked: bar.viewModel.Scan.ScanSubfolders
+            onToggled: bar.viewModel.Scan.ScanSubfolders = checked
             ToolTip.visible: hovered
             ToolTip.text: "Subfolders: also scan the folders inside the chosen ones (on when highlighted)"
             iconPath: Icons.subfolders
@@ -86,7 +86,7 @@ Rectangle {
                 kind: "accent"
                 anchors.fill: parent
                 focusPolicy: Qt.NoFocus
-                visible: !bar.viewModel.IsRunning
+                visible: !bar.viewModel.Scan.IsRunning
                 ToolTip.visible: hovered
                 ToolTip.text: "Scan the folder (Ctrl+Enter). Right-click to scan it again from scratch"
                 text: "Scan"
@@ -127,19 +127,19 @@ Rectangle {
                 kind: "stop"
                 anchors.fill: parent
                 focusPolicy: Qt.NoFocus
-                visible: bar.viewModel.IsRunning
-                enabled: !bar.viewModel.IsCancelling
+                visible: bar.viewModel.Scan.IsRunning
+                enabled: !bar.viewModel.Scan.IsCancelling
                 ToolTip.visible: hovered
                 ToolTip.text: "Stop scanning and keep the frames scanned so far (Esc)"
-                text: bar.viewModel.IsCancelling ? "Stopping…" : "Cancel " + Math.round(bar.viewModel.Progress) + "%"
+                text: bar.viewModel.Scan.IsCancelling ? "Stopping…" : "Cancel " + Math.round(bar.viewModel.Scan.Progress) + "%"
                 contentItem: Item {
-                    implicitWidth: bar.viewModel.IsCancelling ? stopping.implicitWidth : cancelFace.implicitWidth
+                    implicitWidth: bar.viewModel.Scan.IsCancelling ? stopping.implicitWidth : cancelFace.implicitWidth
                     implicitHeight: cancelFace.implicitHeight
                     Row {
                         id: cancelFace
                         spacing: 7
                         anchors.centerIn: parent
-                        visible: !bar.viewModel.IsCancelling
+                        visible: !bar.viewModel.Scan.IsCancelling
                         Icon {
                             width: 12
                             height: 12
@@ -155,7 +155,7 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Text {
-                            text: Math.round(bar.viewModel.Progress) + "%"
+                            text: Math.round(bar.viewModel.Scan.Progress) + "%"
                             font.pixelSize: cancelButton.font.pixelSize
                             color: cancelButton.foreground
                             opacity: 0.8
@@ -165,7 +165,7 @@ Rectangle {
                     Text {
                         id: stopping
                         anchors.centerIn: parent
-                        visible: bar.viewModel.IsCancelling
+                        visible: bar.viewModel.Scan.IsCancelling
                         text: "Stopping…"
                         font: cancelButton.font
                         color: cancelButton.foreground
@@ -180,7 +180,7 @@ Rectangle {
             kind: "tool"
             focusPolicy: Qt.NoFocus
             // The command's own test has no change notification: the same rule from notifying members.
-            enabled: !bar.viewModel.IsRunning && bar.viewModel.HasResults
+            enabled: !bar.viewModel.Scan.IsRunning && bar.viewModel.HasResults
             ToolTip.visible: hovered
             ToolTip.text: "Clear the results - scans add up until you do"
             iconPath: Icons.clear
@@ -192,8 +192,8 @@ Rectangle {
             implicitHeight: 34
             focusPolicy: Qt.NoFocus
             text: "Metrics"
-            checked: bar.viewModel.CalculateMetrics
-            onToggled: bar.viewModel.CalculateMetrics = checked
+            checked: bar.viewModel.Scan.CalculateMetrics
+            onToggled: bar.viewModel.Scan.CalculateMetrics = checked
             ToolTip.visible: hovered
             ToolTip.text: "Calculate metrics: analyse the pixels (stars, HFR, FWHM, trailing, clouds) for the quality checks. Off: read headers only - much faster, but frames get no verdict."
             iconPath: Icons.metrics
@@ -242,8 +242,8 @@ Rectangle {
                                 opacity: 0.6
                                 font: filter.font
                                 color: filter.foreground
-                                text: Number(filter.modelData.key === "all" ? bar.viewModel.FrameCount
-                                    : filter.modelData.key === "good" ? bar.viewModel.GoodCount : bar.viewModel.BadCount).toLocaleString(Qt.locale(), "f", 0)
+                                text: Number(filter.modelData.key === "all" ? bar.viewModel.Frames.FrameCount
+                                    : filter.modelData.key === "good" ? bar.viewModel.Frames.GoodCount : bar.viewModel.Frames.BadCount).toLocaleString(Qt.locale(), "f", 0)
                             }
                         }
                     }

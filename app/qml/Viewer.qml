@@ -37,7 +37,7 @@ Rectangle {
             objectName: "HeroImage"
             fit: false
             smooth: true
-            image: viewport.viewModel.HeroDisplay
+            image: viewport.viewModel.Preview.HeroDisplay
             width: imageSize.width
             height: imageSize.height
             transformOrigin: Item.TopLeft
@@ -104,7 +104,7 @@ Rectangle {
 
         // The legend of the marks shown.
         Hud {
-            visible: (viewport.viewModel.ShowWhiskers || viewport.viewModel.ShowProfileStars)
+            visible: (viewport.viewModel.Preview.ShowWhiskers || viewport.viewModel.Preview.ShowProfileStars)
             opaque: true
             padding: 6
             x: 8
@@ -112,19 +112,19 @@ Rectangle {
                 spacing: 3
                 Row {
                     spacing: 6
-                    visible: viewport.viewModel.ShowWhiskers
+                    visible: viewport.viewModel.Preview.ShowWhiskers
                     Rectangle { width: 14; height: 3; radius: 2; color: Theme.C_3CE63C; anchors.verticalCenter: parent.verticalCenter }
                     Text { text: "round star"; font.pixelSize: 11; color: Theme.TextPrimaryBrush }
                 }
                 Row {
                     spacing: 6
-                    visible: viewport.viewModel.ShowWhiskers
+                    visible: viewport.viewModel.Preview.ShowWhiskers
                     Rectangle { width: 14; height: 3; radius: 2; color: Theme.C_FF4040; anchors.verticalCenter: parent.verticalCenter }
                     Text { text: "elongated / trailed"; font.pixelSize: 11; color: Theme.TextPrimaryBrush }
                 }
                 Row {
                     spacing: 6
-                    visible: viewport.viewModel.ShowProfileStars
+                    visible: viewport.viewModel.Preview.ShowProfileStars
                     Rectangle {
                         width: 11
                         height: 11
@@ -165,7 +165,7 @@ Rectangle {
                     }
                     Text { text: "Stars"; font: starMarks.font; color: starMarks.foreground; anchors.verticalCenter: parent.verticalCenter }
                     Text {
-                        visible: (viewport.viewModel.ShowWhiskers || viewport.viewModel.ShowProfileStars)
+                        visible: (viewport.viewModel.Preview.ShowWhiskers || viewport.viewModel.Preview.ShowProfileStars)
                         text: "●"
                         font.pixelSize: 8
                         color: Theme.AccentBrush
@@ -193,8 +193,8 @@ Rectangle {
                             objectName: "WhiskersCheck"
                             text: "Whiskers"
                             font.pixelSize: 12
-                            checked: viewport.viewModel.ShowWhiskers
-                            onToggled: viewport.viewModel.ShowWhiskers = checked
+                            checked: viewport.viewModel.Preview.ShowWhiskers
+                            onToggled: viewport.viewModel.Preview.ShowWhiskers = checked
                             ToolTip.visible: hovered
                             ToolTip.text: "Each star's elongation: green round, red trailed"
                         }
@@ -202,8 +202,8 @@ Rectangle {
                             objectName: "ProfileStarsCheck"
                             text: "Profile stars"
                             font.pixelSize: 12
-                            checked: viewport.viewModel.ShowProfileStars
-                            onToggled: viewport.viewModel.ShowProfileStars = checked
+                            checked: viewport.viewModel.Preview.ShowProfileStars
+                            onToggled: viewport.viewModel.Preview.ShowProfileStars = checked
                             ToolTip.visible: hovered
                             ToolTip.text: "Ring the stars behind the trailing check and profile"
                         }

@@ -75,7 +75,7 @@ RowLayout {
             Layout.fillWidth: true
             Layout.fillHeight: false
             Layout.topMargin: 10
-            visible: !workspace.viewModel.IsPlaying
+            visible: !workspace.viewModel.Preview.IsPlaying
             spacing: 4
             Text {
                 objectName: "ReasonsLine"
@@ -104,7 +104,7 @@ RowLayout {
                 objectName: "PreviewCaption"
                 Layout.fillWidth: true
                 visible: text !== ""
-                text: workspace.viewModel.PreviewCaption
+                text: workspace.viewModel.Preview.PreviewCaption
                 wrapMode: Text.Wrap
             }
         }

@@ -1,13 +1,13 @@
 #include "viewmodels/MainViewModel.h"
 
-#include "measure/Elongation.h"
-#include "services/BuildInfo.h"
 #include "services/CrashReports.h"
 #include "services/MemoryTrim.h"
 #include "services/NightVision.h"
 #include "stores/ScanCache.h"
 #include "viewmodels/LocaleCulture.h"
 #include "viewmodels/PropertyRule.h"
+
+#include "measure/Elongation.h"
 
 #include <QLocale>
 
@@ -16,14 +16,6 @@
 
 namespace halvorn::app {
 namespace {
-
-constexpr double UiScales[] = {1, 1.25, 1.5, 1.75, 2};
-constexpr int AllRejectClasses = 15;
-constexpr const char* BalancedProfile = "Balanced";
-
-double RoundTo4Decimals(double value) {
-    return std::nearbyint(value * 1e4) / 1e4;
-}
 
 QString FromStd(const std::string& text) {
     return QString::fromStdString(text);
@@ -40,56 +32,103 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
       m_railProjects(new BulkCollection<ProjectCard*>(this)), m_startProjects(new BulkCollection<ProjectCard*>(this)),
       m_projectsFolder(std::move(startup.ProjectsFolder)) {
     // The temporary folder the user chose takes effect before anything writes temporary files.
-    InitTemporaryFolder();
+    m_settingsPanel = std::make_unique<SettingsPanel>(
+        m_settings, m_runner, [this](const QString& text, bool isError) { SetStatus(text, isError); },
+        SettingsPanel::Places{.ScanDatabase = m_scanCache ? std::optional(m_scanCache->DatabasePath()) : std::nullopt,
+                              .ProgramRoots = startup.ProgramRoots,
+                              .ProgramPath = startup.ProgramPath,
+                              .Gpu = startup.Gpu},
+        this);
+    m_layout = std::make_unique<LayoutPanel>(m_settings, this);
+    m_frames = std::make_unique<FramesPanel>(this);
+    // The move labels and the session move follow the verdict counts.
+    for (auto counted : {&FramesPanel::GoodCountChanged, &FramesPanel::BadCountChanged}) {
+        connect(m_frames.get(), counted, this, &MainViewModel::MoveLabelsChanged);
+        connect(m_frames.get(), counted, this, &MainViewModel::SessionMoveChanged);
+    }
+    m_scan = std::make_unique<ScanPanel>(m_settings, services.Clock, this);
+    // Other folders make the results out of date.
+    connect(m_scan.get(), &ScanPanel::FolderPathChanged, this, [this] {
+        if (m_hasResults) {
+            SetIsDirty(true);
+        }
+    });
+    // The move actions and the scan commands' tests follow the scan.
+    connect(m_scan.get(), &ScanPanel::IsRunningChanged, this, &MainViewModel::ShowMoveActionsChanged);
+    m_header = std::make_unique<HeaderPanel>(m_runner, this);
+    m_move = std::make_unique<MovePanel>(
+        m_settings, m_runner, [this](const QString& text, bool isError) { SetStatus(text, isError); },
+        m_scanCache.get(),
+        MovePanel::Scan{.Folders = [this] { return m_run ? m_run->Folders : std::vector<std::filesystem::path>{}; },
+                        .IsRunning = [this] { return m_scan->IsRunning(); }},
+        this);
+    // Moved frames leave the list; a selected one passes the selection to the first shown row.
+    connect(m_move.get(), &MovePanel::FramesMoved, this, [this](const std::set<std::string>& gone) {
+        const bool selectionGone = m_selectedRow != nullptr && gone.contains(m_selectedRow->Result().Path);
+        RemoveRows(gone);
+        ApplyFilter();
+        SetHasResults(!m_allRows.empty());
+        if (selectionGone) {
+            const auto& shown = m_rows->Items();
+            SetSelectedRow(shown.empty() ? nullptr : shown.front());
+        }
+    });
+    m_notices = std::make_unique<NoticesPanel>(m_settings, this);
+    connect(m_notices.get(), &NoticesPanel::ViewAsked, this, &MainViewModel::SetView);
+    m_prompts = std::make_unique<PromptsPanel>(
+        m_settings, night, [this](const QString& text, bool isError) { SetStatus(text, isError); }, this);
     m_folderPicker = new FolderPickerViewModel(
         m_settings, m_runner, m_frameFiles, [this](const QStringList& folders) { ApplyPickedFolders(folders); }, this);
 
     // Starting values from the settings, assigned directly: nothing is notified, saved or re-graded.
-    m_uiScale = settings.UiScale;
-    m_calculateMetrics = settings.CalculateMetrics;
     m_sessionsAsTree = settings.SessionsAsTree;
     m_railByTarget = settings.RailByTarget;
-    m_inspectorVisible = !settings.InspectorFolded;
     m_sessionStretch = settings.SessionStretch;
     m_sheetDetail = settings.SheetDetail;
-    const int rejectBits = static_cast<int>(settings.RejectFor) & AllRejectClasses;
-    if (rejectBits != 0) {
-        m_rejectFor = rejectBits;
-    }
-    m_welcomeVisible = settings.ShowWelcome;
 
-    StartCrashReports();
-    LoadProfiles();
+    m_prompts->StartCrashReports();
+    m_screening = std::make_unique<ScreeningPanel>(
+        m_settings, [this](const QString& text, bool isError) { SetStatus(text, isError); },
+        [this](const QString& title, const QString& message, std::function<void()> action) {
+            m_prompts->RequestConfirm(title, message, std::move(action));
+        },
+        this);
+    // A new grading follows every change of the screening; a moved threshold also redraws the frame's marks.
+    connect(m_screening.get(), &ScreeningPanel::RegradeAsked, this, [this](bool thresholdMoved) {
+        Rejudge();
+        if (thresholdMoved) {
+            m_preview->SchedulePreviewRefresh();
+        }
+    });
     ForgetOldScans();
     RefreshRecentFolders();
 
-    // The start profile: the stored name among the listed profiles, else "Balanced" (nothing is saved for it).
-    const auto named = [&](const std::string& name) {
-        return std::find_if(m_profiles.begin(), m_profiles.end(),
-                            [&](const ScreeningProfile& p) { return !p.IsCustom && p.Name == name; });
-    };
-    auto start = settings.ProfileName ? named(*settings.ProfileName) : m_profiles.end();
-    if (start == m_profiles.end()) {
-        start = named(BalancedProfile);
-    }
-    m_selectedProfile = static_cast<std::size_t>(start - m_profiles.begin());
-    m_thresholds = *start;
-    m_showWelcomeOnStartup = settings.ShowWelcome;
-
-    // The session move labels follow the selected rail node and the verdict counts.
-    for (auto changed :
-         {&MainViewModel::SelectedSessionChanged, &MainViewModel::GoodCountChanged, &MainViewModel::BadCountChanged}) {
-        connect(this, changed, this, &MainViewModel::SessionMoveChanged);
-    }
-    m_programPath = startup.ProgramPath;
-    m_gpu = startup.Gpu;
-    m_trimMemory = startup.TrimMemory ? std::move(startup.TrimMemory) : &MemoryTrim::Soon;
-    InitOutsidePrograms(startup.ProgramRoots);
+    // The session move labels follow the selected rail node.
+    connect(this, &MainViewModel::SelectedSessionChanged, this, &MainViewModel::SessionMoveChanged);
+    m_preview = std::make_unique<PreviewPanel>(
+        m_runner,
+        PreviewPanel::Needs{
+            .Night = night,
+            .Screening = *m_screening,
+            .Culture = m_culture,
+            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+            .Rows = {.Selected = [this] { return m_selectedRow; },
+                     .All = [this]() -> const std::vector<FrameRow*>& { return m_allRows; },
+                     .Shown = [this]() -> const std::vector<FrameRow*>& { return m_rows->Items(); },
+                     .RowOf = [this](const QString& path) { return RowOf(path); }},
+            .TrimMemory = startup.TrimMemory ? std::move(startup.TrimMemory) : &MemoryTrim::Soon,
+            .Scanning = m_scan->RunningFlag(),
+            .StackShown = [this] { return StackShown(); }},
+        this);
+    // Whether the selected frame can be compared with its session's best follows the selection; the sessions'
+    // thumbnails take their stretch from the pinned reference.
+    connect(this, &MainViewModel::SelectedRowChanged, m_preview.get(), &PreviewPanel::SelectionChanged);
+    connect(m_preview.get(), &PreviewPanel::PinnedChanged, this, &MainViewModel::UpdateStretchReferences);
     m_frameImages = std::make_unique<FrameImages>(services, night, FrameImages::DefaultWorkers());
     m_frameImages->SetDetail(m_sheetDetail);
     m_look.Images = m_frameImages.get();
     UpdateStretchReferences();
-    RefreshFitsViewer();
+    m_settingsPanel->RefreshFitsViewer();
     if (startup.LockErrorNote) {
         SetStatus(FromStd(*startup.LockErrorNote), true);
     }
@@ -97,7 +136,6 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
 }
 
 MainViewModel::~MainViewModel() {
-    CrashReports::SetReportedHandler({});
     Shutdown();
     // The picker uses the runner and the settings saver, which go before the QObject parent deletes children.
     delete m_folderPicker;
@@ -118,8 +156,17 @@ void MainViewModel::Shutdown() {
     }
 }
 
-QString MainViewModel::AboutVersion() const {
-    return "Version " + FromStd(BuildInfo::Version());
+std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
+    return {{"Frames", m_frames.get()},
+            {"Header", m_header.get()},
+            {"Layout", m_layout.get()},
+            {"Move", m_move.get()},
+            {"Notices", m_notices.get()},
+            {"Preview", m_preview.get()},
+            {"Prompts", m_prompts.get()},
+            {"Scan", m_scan.get()},
+            {"Screening", m_screening.get()},
+            {"Settings", m_settingsPanel.get()}};
 }
 
 void MainViewModel::SetStatus(const QString& text, bool isError) {
@@ -130,38 +177,6 @@ void MainViewModel::SetStatus(const QString& text, bool isError) {
     if (Assign(m_isError, isError)) {
         emit IsErrorChanged();
     }
-}
-
-void MainViewModel::LoadProfiles() {
-    m_profiles = ScreeningProfile::BuiltIns();
-    auto saved = m_settings.Settings().Profiles;
-    std::sort(saved.begin(), saved.end(), [](const ScreeningProfile& a, const ScreeningProfile& b) {
-        return QString::fromStdString(a.Name).toLower().localeAwareCompare(QString::fromStdString(b.Name).toLower()) <
-               0;
-    });
-    m_profiles.insert(m_profiles.end(), saved.begin(), saved.end());
-    m_profiles.push_back(ScreeningProfile::Custom());
-}
-
-void MainViewModel::ApplyProfile(const ScreeningProfile& profile) {
-    SetTrailThreshold(profile.Trail);
-    SetCloudThreshold(profile.GlowWarning);
-    SetMinAltitude(profile.MinAltitude);
-    SetDimmerStarsPercent(profile.DimmerStarsPercent);
-    m_thresholds.RigSoftRatio = profile.RigSoftRatio;
-    m_thresholds.SessionFwhmRatio = profile.SessionFwhmRatio;
-    SetHaloRatio(profile.HaloRatio);
-    SetMaxFwhm(profile.MaxFwhm);
-    SetMaxFwhmInPixels(profile.MaxFwhmInPixels);
-}
-
-const ScreeningProfile* MainViewModel::SelectedProfile() const {
-    return m_selectedProfile < m_profiles.size() ? &m_profiles[m_selectedProfile] : nullptr;
-}
-
-QString MainViewModel::ProfileName() const {
-    const auto* profile = SelectedProfile();
-    return profile ? FromStd(profile->Name) : QString();
 }
 
 void MainViewModel::ForgetOldScans() {
@@ -209,107 +224,6 @@ void MainViewModel::RefreshCacheSummary(std::function<void()> then) {
         });
 }
 
-void MainViewModel::SetFlag(bool& field, bool value, void (MainViewModel::*changed)()) {
-    if (Assign(field, value)) {
-        emit(this->*changed)();
-    }
-}
-
-void MainViewModel::SetThreshold(double& field, double value, void (MainViewModel::*changed)()) {
-    if (Assign(field, value)) {
-        emit(this->*changed)();
-        OnThresholdChanged();
-    }
-}
-
-void MainViewModel::SetFolderPath(const QString& path) {
-    if (!Assign(m_folderPath, path)) {
-        return;
-    }
-    emit FolderPathChanged();
-    if (m_hasResults) {
-        SetIsDirty(true);
-    }
-}
-
-void MainViewModel::SetScanSubfolders(bool on) {
-    SetFlag(m_scanSubfolders, on, &MainViewModel::ScanSubfoldersChanged);
-}
-
-void MainViewModel::SetCalculateMetrics(bool on) {
-    if (!Assign(m_calculateMetrics, on)) {
-        return;
-    }
-    m_settings.Settings().CalculateMetrics = on;
-    m_settings.Request();
-    emit CalculateMetricsChanged();
-}
-
-void MainViewModel::SetTrailThreshold(double value) {
-    if (!Assign(m_thresholds.Trail, value)) {
-        return;
-    }
-    emit TrailThresholdChanged();
-    emit TrailPercentLimitChanged();
-    OnThresholdChanged();
-}
-
-double MainViewModel::TrailPercentLimit() const {
-    return std::nearbyint(Elongation::Percent(m_thresholds.Trail));
-}
-
-void MainViewModel::SetTrailPercentLimit(double percent) {
-    constexpr double SliderStep = 0.5; // a slider that moved less than half a percent has not moved
-    if (std::abs(percent - TrailPercentLimit()) < SliderStep) {
-        return;
-    }
-    SetTrailThreshold(RoundTo4Decimals(Elongation::Ellipticity(percent)));
-}
-
-void MainViewModel::SetCloudThreshold(double value) {
-    SetThreshold(m_thresholds.GlowWarning, value, &MainViewModel::CloudThresholdChanged);
-}
-
-void MainViewModel::SetMinAltitude(double value) {
-    SetThreshold(m_thresholds.MinAltitude, value, &MainViewModel::MinAltitudeChanged);
-}
-
-void MainViewModel::SetHaloRatio(double value) {
-    SetThreshold(m_thresholds.HaloRatio, value, &MainViewModel::HaloRatioChanged);
-}
-
-void MainViewModel::SetDimmerStarsPercent(double value) {
-    SetThreshold(m_thresholds.DimmerStarsPercent, value, &MainViewModel::DimmerStarsPercentChanged);
-}
-
-void MainViewModel::SetMaxFwhm(double value) {
-    if (!Assign(m_thresholds.MaxFwhm, value)) {
-        return;
-    }
-    emit MaxFwhmChanged();
-    emit MaxFwhmTextChanged();
-    OnThresholdChanged();
-}
-
-void MainViewModel::SetMaxFwhmInPixels(bool on) {
-    if (!Assign(m_thresholds.MaxFwhmInPixels, on)) {
-        return;
-    }
-    emit MaxFwhmInPixelsChanged();
-    emit MaxFwhmTextChanged();
-    // The unit matters only while a limit is set.
-    if (m_thresholds.MaxFwhm > 0) {
-        OnThresholdChanged();
-    }
-}
-
-QString MainViewModel::MaxFwhmText() const {
-    if (!(m_thresholds.MaxFwhm > 0)) {
-        return "off";
-    }
-    return QString::number(m_thresholds.MaxFwhm, 'f', 1) + (m_thresholds.MaxFwhmInPixels ? " px" : "″");
-}
-
 void MainViewModel::SetSessionsAsTree(bool on) {
     if (!Assign(m_sessionsAsTree, on)) {
         return;
@@ -353,59 +267,8 @@ void MainViewModel::SetSheetDetail(bool on) {
     }
 }
 
-void MainViewModel::SetIsInspectorVisible(bool visible) {
-    if (!Assign(m_inspectorVisible, visible)) {
-        return;
-    }
-    m_settings.Settings().InspectorFolded = !visible;
-    m_settings.Request();
-    emit IsInspectorVisibleChanged();
-}
-
-void MainViewModel::SetUiScale(double scale) {
-    if (!Assign(m_uiScale, scale)) {
-        return;
-    }
-    if (!m_autoScale) {
-        m_settings.Settings().UiScale = scale;
-        m_settings.Settings().UiScalePicked = true;
-        m_settings.Request();
-    }
-    emit UiScaleChanged();
-}
-
-QVariantList MainViewModel::UiScaleOptions() {
-    QVariantList options;
-    for (const double scale : UiScales) {
-        options.push_back(scale);
-    }
-    return options;
-}
-
-void MainViewModel::ApplyAutoUiScale(double scale) {
-    if (m_settings.Settings().UiScalePicked) {
-        return;
-    }
-    m_autoScale = true;
-    SetUiScale(scale);
-    m_autoScale = false;
-}
-
-bool MainViewModel::ShowNextStepsSetting() const {
-    return m_settings.Settings().ShowNextSteps;
-}
-
-void MainViewModel::SetShowNextStepsSetting(bool on) {
-    if (m_settings.Settings().ShowNextSteps == on) {
-        return;
-    }
-    m_settings.Settings().ShowNextSteps = on;
-    m_settings.Request();
-    emit ShowNextStepsSettingChanged();
-}
-
 void MainViewModel::ApplyPickedFolders(const QStringList& folders) {
-    std::vector<std::string> all = FrameFiles::SplitFolders(m_folderPath.toStdString());
+    std::vector<std::string> all = FrameFiles::SplitFolders(m_scan->FolderPath().toStdString());
     for (const auto& folder : folders) {
         const std::string path = folder.toStdString();
         if (std::find(all.begin(), all.end(), path) == all.end()) {
@@ -416,9 +279,9 @@ void MainViewModel::ApplyPickedFolders(const QStringList& folders) {
     for (const auto& folder : all) {
         joined.push_back(FromStd(folder));
     }
-    SetFolderPath(joined.join("; "));
-    const bool hadSubfolders = m_scanSubfolders;
-    SetScanSubfolders(false);
+    m_scan->SetFolderPath(joined.join("; "));
+    const bool hadSubfolders = m_scan->ScanSubfolders();
+    m_scan->SetScanSubfolders(false);
     if (ScanChosenFolders()) {
         return;
     }
@@ -428,7 +291,50 @@ void MainViewModel::ApplyPickedFolders(const QStringList& folders) {
 }
 
 bool MainViewModel::ScanChosenFolders() {
-    return !m_isRunning && !IsStacking() && StartScan(false);
+    return !m_scan->IsRunning() && !IsStacking() && StartScan(false);
+}
+
+std::optional<double> MainViewModel::DefaultOf(const QString& name) const {
+    static const std::map<QString, double> Fixed{{"StretchStrength", StretchSetting::AutoStrength},
+                                                 {"StretchBlack", StretchSetting::AutoBlack},
+                                                 {"StretchWhite", 1},
+                                                 {"SkyTextScale", 1},
+                                                 {"SkyDensity", 1},
+                                                 {"SkyHorizon", 0.6},
+                                                 {"SkyLabelBackground", 0.6},
+                                                 {"BuildUpStretchValue", 0}};
+    if (const auto found = Fixed.find(name); found != Fixed.end()) {
+        return found->second;
+    }
+    const auto& profiles = m_screening->Profiles();
+    const auto balanced = std::find_if(profiles.begin(), profiles.end(), [](const ScreeningProfile& profile) {
+        return profile.IsBuiltIn && profile.Name == "Balanced";
+    });
+    const ScreeningProfile base = balanced != profiles.end() ? *balanced : ScreeningProfile{};
+    if (name == "MaxFwhm") {
+        return base.MaxFwhm;
+    }
+    if (name == "HaloRatio") {
+        return base.HaloRatio;
+    }
+    if (name == "MinAltitude") {
+        return base.MinAltitude;
+    }
+    if (name == "CloudThreshold") {
+        return base.GlowWarning;
+    }
+    if (name == "DimmerStarsPercent") {
+        return base.DimmerStarsPercent;
+    }
+    if (name == "TrailPercentLimit") {
+        return std::nearbyint(Elongation::Percent(base.Trail));
+    }
+    return std::nullopt;
+}
+
+QVariant MainViewModel::DefaultValueOf(const QString& name) const {
+    const auto value = DefaultOf(name);
+    return value ? QVariant(*value) : QVariant();
 }
 
 } // namespace halvorn::app

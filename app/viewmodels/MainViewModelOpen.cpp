@@ -59,12 +59,12 @@ void MainViewModel::OpenFiles(const QStringList& files) {
         OpenPictures(rest);
         return;
     }
-    if (m_isRunning || m_isRejudging || m_isOpening || m_isMoving) {
+    if (m_scan->IsRunning() || m_scan->IsRejudging() || m_isOpening || m_move->IsMoving()) {
         SetStatus("Busy. Open the file again when this finishes.", true);
         return;
     }
-    if (m_welcomeVisible) {
-        DismissWelcome();
+    if (m_prompts->WelcomeVisible()) {
+        m_prompts->DismissWelcome();
     }
     const QString first = frames.front();
     SetViewMode(ViewMode::Single);
@@ -81,14 +81,14 @@ void MainViewModel::OpenFiles(const QStringList& files) {
         ClearResults();
     }
     SetViewerMode(true);
-    SetFolderPath(FolderOf(first));
-    SetScanSubfolders(false);
-    SetCalculateMetrics(false);
+    m_scan->SetFolderPath(FolderOf(first));
+    m_scan->SetScanSubfolders(false);
+    m_scan->SetCalculateMetrics(false);
     m_openedFrames = frames;
     QObject::disconnect(m_openedScanEnd);
     // The opened frames are selected when the scan of their folder ends, however it ends.
-    m_openedScanEnd = connect(this, &MainViewModel::IsRunningChanged, this, [this] {
-        if (m_isRunning || !m_openedFrames) {
+    m_openedScanEnd = connect(m_scan.get(), &ScanPanel::IsRunningChanged, this, [this] {
+        if (m_scan->IsRunning() || !m_openedFrames) {
             return;
         }
         QObject::disconnect(m_openedScanEnd);
@@ -115,7 +115,7 @@ void MainViewModel::FinishOpening() {
     }
     SetSelectedRow(row);
     emit FilesPicked(opened);
-    const QString frames = QString::number(m_frameCount) + " frame" + Plural(m_frameCount);
+    const QString frames = QString::number(m_frames->FrameCount()) + " frame" + Plural(m_frames->FrameCount());
     if (opened.size() == 1) {
         SetStatus(NameOf(first) + " - " + frames + " in the folder: ←/→ step through them, " +
                       "Ctrl- or Shift-click to select several, then right-click one to stack them.",
@@ -131,12 +131,12 @@ void MainViewModel::OpenPictures(const QStringList& pictures) {
     if (pictures.isEmpty()) {
         return;
     }
-    if (m_isRunning || m_isRejudging || m_isOpening || m_isMoving) {
+    if (m_scan->IsRunning() || m_scan->IsRejudging() || m_isOpening || m_move->IsMoving()) {
         SetStatus("Busy. Open the picture again when this finishes.", true);
         return;
     }
-    if (m_welcomeVisible) {
-        DismissWelcome();
+    if (m_prompts->WelcomeVisible()) {
+        m_prompts->DismissWelcome();
     }
     SetViewMode(ViewMode::Single);
     SetVerdictFilter(VerdictFilter::All);
@@ -145,8 +145,8 @@ void MainViewModel::OpenPictures(const QStringList& pictures) {
         ClearResults();
     }
     SetViewerMode(true);
-    SetScanSubfolders(false);
-    SetFolderPath(FolderOf(pictures.front()));
+    m_scan->SetScanSubfolders(false);
+    m_scan->SetFolderPath(FolderOf(pictures.front()));
     SetStatus("Reading " + NameOf(pictures.front()) + "…", false);
     std::vector<std::string> paths;
     for (const QString& picture : pictures.mid(0, MaxOpenedPictures)) {
@@ -194,7 +194,7 @@ void MainViewModel::OpenPictures(const QStringList& pictures) {
             SetHasResults(!m_allRows.empty());
             ApplyFilter();
             const auto count = static_cast<qsizetype>(m_allRows.size());
-            SetResultSummary(QString::number(count) + " picture" + Plural(count));
+            m_frames->SetResultSummary(QString::number(count) + " picture" + Plural(count));
             if (first == nullptr) {
                 return;
             }

@@ -36,7 +36,7 @@ const std::vector<SheetRow>& MainViewModel::SheetLines() const {
 }
 
 RuleSettings MainViewModel::CurrentSettings() const {
-    return m_thresholds.ToRuleSettings(static_cast<IssueClass>(m_rejectFor));
+    return m_screening->CurrentSettings();
 }
 
 FrameRow* MainViewModel::RowOf(const QString& path) const {
@@ -141,7 +141,7 @@ void MainViewModel::ApplyFilter() {
     const std::size_t shownCount = shown.size();
     CurrentOrder().Sort(shown);
     m_rows->ReplaceAll(std::move(shown));
-    SetResultSummary(m_allRows.empty()          ? QString()
+    m_frames->SetResultSummary(m_allRows.empty()          ? QString()
                      : shownCount == candidates ? FramesText(candidates)
                                                 : QString("%1 of %2 shown").arg(shownCount).arg(candidates));
     FrameRow* selection = nullptr;
@@ -185,38 +185,15 @@ void MainViewModel::ClearResults() {
     for (FrameRow* row : rows) {
         delete row;
     }
-    SetCount(m_badCount, 0, &MainViewModel::BadCountChanged);
-    SetCount(m_goodCount, 0, &MainViewModel::GoodCountChanged);
-    SetCount(m_frameCount, 0, &MainViewModel::FrameCountChanged);
-    SetResultSummary({});
+    m_frames->Count(m_allRows);
+    m_frames->SetResultSummary({});
     SetHasResults(false);
     RefreshStorage();
 }
 
 void MainViewModel::RecountVerdicts() {
-    int good = 0;
-    int bad = 0;
-    for (const FrameRow* row : m_allRows) {
-        const auto& result = row->Result();
-        good += !result.Error && result.Verdict == GoodVerdict ? 1 : 0;
-        bad += result.Verdict == BadVerdict ? 1 : 0;
-    }
-    SetCount(m_frameCount, static_cast<int>(m_allRows.size()), &MainViewModel::FrameCountChanged);
-    SetCount(m_goodCount, good, &MainViewModel::GoodCountChanged);
-    SetCount(m_badCount, bad, &MainViewModel::BadCountChanged);
+    m_frames->Count(m_allRows);
     RefreshStorage();
-}
-
-void MainViewModel::SetCount(int& field, int value, void (MainViewModel::*changed)()) {
-    if (Assign(field, value)) {
-        emit(this->*changed)();
-    }
-}
-
-void MainViewModel::SetResultSummary(const QString& text) {
-    if (Assign(m_resultSummary, text)) {
-        emit ResultSummaryChanged();
-    }
 }
 
 void MainViewModel::SetHasResults(bool on) {
@@ -334,7 +311,7 @@ void MainViewModel::SetViewMode(ViewMode mode) {
     if (!Assign(m_viewMode, mode)) {
         return;
     }
-    SetNextSteps(false, false);
+    m_notices->SetNextSteps(false, false);
     emit ViewModeChanged();
     RefreshStorage();
     emit RailShownChanged();
@@ -351,7 +328,7 @@ void MainViewModel::SetViewModeValue(int value) {
 }
 
 void MainViewModel::SetView(const QString& key) {
-    SetNextSteps(false, false);
+    m_notices->SetNextSteps(false, false);
     static const std::pair<const char*, ViewMode> Keys[] = {
         {"grid", ViewMode::Grid},       {"table", ViewMode::Table},       {"report", ViewMode::Report},
         {"summary", ViewMode::Summary}, {"mosaics", ViewMode::Mosaics},   {"annotate", ViewMode::Annotate},

@@ -30,7 +30,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t RowsPerTick = 250;
 constexpr std::chrono::milliseconds DrainInterval{120};
 constexpr std::chrono::milliseconds FirstPassGap{400};
-constexpr auto RateWindow = std::chrono::seconds(20);
 constexpr const char* GoodVerdict = "good";
 constexpr const char* BadVerdict = "bad";
 
@@ -57,7 +56,7 @@ QString Change(int before, int after) {
 } // namespace
 
 void MainViewModel::Analyse() {
-    if (m_isRunning || IsStacking()) {
+    if (m_scan->IsRunning() || IsStacking()) {
         return;
     }
     SetViewerMode(false);
@@ -65,7 +64,7 @@ void MainViewModel::Analyse() {
 }
 
 void MainViewModel::Rescan() {
-    if (m_isRunning || IsStacking()) {
+    if (m_scan->IsRunning() || IsStacking()) {
         return;
     }
     SetViewerMode(false);
@@ -73,40 +72,13 @@ void MainViewModel::Rescan() {
     StartScan(true);
 }
 
-void MainViewModel::SetRunning(bool running, bool listing, bool cancelling) {
-    const bool wasBusy = IsBusy();
-    m_scanning->store(running);
-    if (Assign(m_isRunning, running)) {
-        emit IsRunningChanged();
-        emit ShowMoveActionsChanged();
-    }
-    if (Assign(m_isListing, listing)) {
-        emit IsListingChanged();
-    }
-    if (Assign(m_isCancelling, cancelling)) {
-        emit IsCancellingChanged();
-    }
-    if (wasBusy != IsBusy()) {
-        emit IsBusyChanged();
-    }
-}
-
-void MainViewModel::SetScanTexts(const QString& headline, const QString& detail) {
-    if (Assign(m_scanHeadline, headline)) {
-        emit ScanHeadlineChanged();
-    }
-    if (Assign(m_scanDetail, detail)) {
-        emit ScanDetailChanged();
-    }
-}
-
 void MainViewModel::StopScan(const QString& message, bool isError) {
-    SetRunning(false, false, false);
+    m_scan->SetRunning(false, false, false);
     SetStatus(message, isError);
 }
 
 bool MainViewModel::StartScan(bool bypassStore) {
-    if (m_isMoving) {
+    if (m_move->IsMoving()) {
         // The scan would list files that are being moved and measure them again under their old paths.
         SetStatus("Wait until the frames are moved, then scan.", true);
         return false;
@@ -115,14 +87,14 @@ bool MainViewModel::StartScan(bool bypassStore) {
         SetStatus("Busy. Scan again when the pictures are read.", true);
         return false;
     }
-    if (m_isRejudging) {
+    if (m_scan->IsRejudging()) {
         // The scan starts when the re-grade has published, so the two never write the same rows.
         m_scanAfterRejudge = bypassStore;
         return true;
     }
     std::vector<fs::path> folders;
     QStringList missing;
-    for (const auto& folder : FrameFiles::SplitFolders(m_folderPath.toStdString())) {
+    for (const auto& folder : FrameFiles::SplitFolders(m_scan->FolderPath().toStdString())) {
         std::error_code error;
         if (!fs::is_directory(folder, error)) {
             missing.push_back(QString::fromStdString(folder));
@@ -137,15 +109,15 @@ bool MainViewModel::StartScan(bool bypassStore) {
         SetStatus("Folder not found: " + missing.join("; "), true);
         return false;
     }
-    auto run = std::make_shared<ScanRun>(++m_scanGeneration, m_calculateMetrics, bypassStore);
+    auto run = std::make_shared<ScanRun>(++m_scanGeneration, m_scan->CalculateMetrics(), bypassStore);
     run->Folders = folders;
-    run->Subfolders = m_scanSubfolders;
+    run->Subfolders = m_scan->ScanSubfolders();
     m_run = run;
     m_storeErrorShown = false;
-    SetProgressValue(0);
-    SetNextSteps(false, false);
-    SetRunning(true, true, false);
-    SetScanTexts("Looking for FITS and XISF frames…", run->Subfolders ? "in the folders and their subfolders" : "");
+    m_scan->SetProgress(0);
+    m_notices->SetNextSteps(false, false);
+    m_scan->SetRunning(true, true, false);
+    m_scan->SetTexts("Looking for FITS and XISF frames…", run->Subfolders ? "in the folders and their subfolders" : "");
     SetStatus(run->Subfolders ? "Looking for FITS and XISF frames in the folders and their subfolders…"
                               : "Looking for FITS and XISF frames…",
               false);
@@ -192,13 +164,43 @@ void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanLi
     if (listed.Value().StoreError) {
         run->NoteStoreError(*listed.Value().StoreError);
     }
-    UpdateCopiesNotice(found.Copies, run->Folders);
+    m_notices->UpdateCopiesNotice(found.Copies, run->Folders);
     run->SkippedProducts = found.Products.size();
     run->CopiesLeftOut = found.Copies.size();
+    const QString notes = ListingNotes(found);
+    if (found.Frames.empty()) {
+        StopScan((run->Folders.size() == 1 ? "No FITS or XISF frames in that folder."
+                                           : "No FITS or XISF frames in those folders.") +
+                     notes,
+                 true);
+        return;
+    }
+    TakeListedFolders(*run, found.Frames.size());
+    const std::size_t before = m_allRows.size();
+    RemoveRows(std::set<std::string>(listed.Value().Vanished.begin(), listed.Value().Vanished.end()));
+    run->Removed = before - m_allRows.size();
+    FramesToMeasure measure = SortOutListed(std::move(found.Frames), run->Metrics);
+    if (measure.Files.empty()) {
+        if (run->Removed > 0) {
+            RefreshVerdicts();
+        }
+        StopScan((run->Removed > 0 ? "Removed " + Grouped(run->Removed) + Plural(run->Removed, " frame", " frames") +
+                                         " no longer on disk. "
+                                   : QString()) +
+                     "Already scanned - all " + QString::number(measure.Known) + " frame" +
+                     Plural(measure.Known, " is", "s are") + " in the results. Clear to scan afresh.",
+                 false);
+        return;
+    }
+    RemoveRows(measure.Again);
+    StartMeasuring(run, std::move(measure.Files), notes);
+}
+
+QString MainViewModel::ListingNotes(const ScanFiles& found) {
     QString notes;
-    if (run->SkippedProducts > 0) {
-        notes += " Skipped " + QString::number(run->SkippedProducts) + " processed file" +
-                 Plural(run->SkippedProducts, "", "s") + " (masters, stacks, Siril/APP intermediates).";
+    if (!found.Products.empty()) {
+        notes += " Skipped " + QString::number(found.Products.size()) + " processed file" +
+                 Plural(found.Products.size(), "", "s") + " (masters, stacks, Siril/APP intermediates).";
     }
     if (!found.Copies.empty()) {
         const auto& first = found.Copies.front();
@@ -207,68 +209,52 @@ void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanLi
                  QString::fromStdString(first.Copy.parent_path().string()) + " has the frames of " +
                  QString::fromStdString(first.Kept.parent_path().string()) + ").";
     }
-    if (found.Frames.empty()) {
-        StopScan((run->Folders.size() == 1 ? "No FITS or XISF frames in that folder."
-                                           : "No FITS or XISF frames in those folders.") +
-                     notes,
-                 true);
-        return;
-    }
+    return notes;
+}
 
+void MainViewModel::TakeListedFolders(const ScanRun& run, std::size_t frames) {
     QStringList folderTexts;
-    for (const auto& folder : run->Folders) {
+    for (const auto& folder : run.Folders) {
         folderTexts.push_back(QString::fromStdString(folder.string()));
     }
     const QString folderText = folderTexts.join("; ");
-    if (m_hasResults && (folderText != m_lastScanFolders || run->Subfolders != m_lastScanSubfolders)) {
+    if (m_hasResults && (folderText != m_lastScanFolders || run.Subfolders != m_lastScanSubfolders)) {
         ClearResults();
     }
     m_lastScanFolders = folderText;
-    m_lastScanSubfolders = run->Subfolders;
-    RememberRecent(folderText, run->Subfolders, found.Frames.size());
-    const std::size_t before = m_allRows.size();
-    RemoveRows(std::set<std::string>(listed.Value().Vanished.begin(), listed.Value().Vanished.end()));
-    run->Removed = before - m_allRows.size();
+    m_lastScanSubfolders = run.Subfolders;
+    RememberRecent(folderText, run.Subfolders, frames);
+}
 
-    // Rows that need no new measurement stay; a failed frame and (with metrics) an unmeasured light are read again.
-    std::vector<fs::path> toScan;
-    std::set<std::string> again;
-    std::size_t known = 0;
-    for (auto& file : found.Frames) {
+// Rows that need no new measurement stay; a failed frame and (with metrics) an unmeasured light are read again.
+MainViewModel::FramesToMeasure MainViewModel::SortOutListed(std::vector<fs::path> frames, bool metrics) const {
+    FramesToMeasure measure;
+    for (auto& file : frames) {
         const FrameRow* row = RowOf(QString::fromStdString(file.string()));
         const bool keep = row != nullptr && !row->Result().Error &&
-                          (row->Result().Measured || !row->Result().IsLightFrame() || !run->Metrics);
+                          (row->Result().Measured || !row->Result().IsLightFrame() || !metrics);
         if (keep) {
-            ++known;
+            ++measure.Known;
             continue;
         }
         if (row != nullptr) {
-            again.insert(file.string());
+            measure.Again.insert(file.string());
         }
-        toScan.push_back(std::move(file));
+        measure.Files.push_back(std::move(file));
     }
-    if (toScan.empty()) {
-        if (run->Removed > 0) {
-            RefreshVerdicts();
-        }
-        StopScan((run->Removed > 0 ? "Removed " + Grouped(run->Removed) + Plural(run->Removed, " frame", " frames") +
-                                         " no longer on disk. "
-                                   : QString()) +
-                     "Already scanned - all " + QString::number(known) + " frame" + Plural(known, " is", "s are") +
-                     " in the results. Clear to scan afresh.",
-                 false);
-        return;
-    }
-    RemoveRows(again);
+    return measure;
+}
+
+void MainViewModel::StartMeasuring(const std::shared_ptr<ScanRun>& run, std::vector<fs::path> toScan,
+                                   const QString& notes) {
     run->BaseCount = m_allRows.size();
     run->ResultsGeneration = m_resultsGeneration;
     run->Total = toScan.size();
     run->Listing = false;
     SetIsDirty(false);
-    m_scanStarted = m_runner.Services().Clock.Now();
-    m_rateSamples.clear();
-    SetRunning(true, false, false);
-    UpdateScanStatus(0, run->Total);
+    m_scan->StartCounting();
+    m_scan->SetRunning(true, false, false);
+    ShowScanCount(0, run->Total);
     m_lastPassEnd.reset();
     m_passGap = FirstPassGap;
     SetStatus((run->Metrics ? "Scanning " : "Reading ") + QString::number(run->Total) +
@@ -342,8 +328,8 @@ void MainViewModel::OpenRecent(int index) {
         return;
     }
     const RecentFolder entry = recent[static_cast<std::size_t>(index)];
-    SetFolderPath(QString::fromStdString(entry.Path));
-    SetScanSubfolders(entry.Subfolders);
+    m_scan->SetFolderPath(QString::fromStdString(entry.Path));
+    m_scan->SetScanSubfolders(entry.Subfolders);
     QStringList missing;
     for (const auto& folder : FrameFiles::SplitFolders(entry.Path)) {
         std::error_code error;
@@ -391,7 +377,7 @@ void MainViewModel::RemoveRows(const std::set<std::string>& paths) {
     // Regrouped before the rows go: no session keeps a removed row.
     RebuildSessions();
     for (FrameRow* row : removed) {
-        m_playCache.Remove(row->Result().Path);
+        m_preview->ForgetPlayback(row->Result().Path);
         delete row;
     }
     RecountVerdicts();
@@ -451,9 +437,9 @@ void MainViewModel::DrainPending() {
     RecountVerdicts();
     SetHasResults(true);
     const std::size_t shown = static_cast<std::size_t>(m_rows->Count());
-    SetResultSummary(shown == m_allRows.size() ? QString::number(shown) + Plural(shown, " frame", " frames")
+    m_frames->SetResultSummary(shown == m_allRows.size() ? QString::number(shown) + Plural(shown, " frame", " frames")
                                                : QString("%1 of %2 shown").arg(shown).arg(m_allRows.size()));
-    if (m_isCancelling || run->Finishing) {
+    if (m_scan->IsCancelling() || run->Finishing) {
         return;
     }
     ShowScanProgress();
@@ -475,87 +461,39 @@ void MainViewModel::DrainPending() {
 void MainViewModel::ShowPhase() {
     // The scan database's refusal stays in the status line until the summary; the scan card shows the phase.
     if (!m_storeErrorShown) {
-        SetStatus(m_scanHeadline + "…", false);
-    }
-}
-
-void MainViewModel::SetProgressValue(double percent) {
-    if (Assign(m_progress, percent)) {
-        emit ProgressChanged();
+        SetStatus(m_scan->ScanHeadline() + "…", false);
     }
 }
 
 void MainViewModel::ShowScanProgress() {
     const auto& run = *m_run;
     const std::size_t done = std::min(run.Drained, run.Total);
-    SetProgressValue(run.Total < 1 ? 0.0 : static_cast<double>(done) * 100 / static_cast<double>(run.Total));
-    if (!m_isCancelling) {
-        UpdateScanStatus(done, run.Total);
+    m_scan->SetProgress(run.Total < 1 ? 0.0 : static_cast<double>(done) * 100 / static_cast<double>(run.Total));
+    if (!m_scan->IsCancelling()) {
+        ShowScanCount(done, run.Total);
     }
 }
 
-void MainViewModel::UpdateScanStatus(std::size_t done, std::size_t total) {
-    const auto now = m_runner.Services().Clock.Now();
-    m_rateSamples.emplace_back(done, now);
-    while (m_rateSamples.size() > 2 && now - m_rateSamples.front().second > RateWindow) {
-        m_rateSamples.pop_front();
-    }
-    const double window = Seconds(now - m_rateSamples.front().second);
-    const double elapsed = Seconds(now - m_scanStarted);
-    constexpr double ShortestWindow = 2;
-    constexpr double ShortestElapsed = 0.2;
-    const double rate = window >= ShortestWindow    ? static_cast<double>(done - m_rateSamples.front().first) / window
-                        : elapsed > ShortestElapsed ? static_cast<double>(done) / elapsed
-                                                    : 0.0;
-    const QString left = TimeLeft(rate > 0 ? static_cast<double>(total - done) / rate : 0);
-    const QString rateText = QLocale().toString(rate, 'f', 1);
-    const QString status = "Scanning " + QString::number(done) + " / " + QString::number(total) + " · " + rateText +
-                           " frames/s" + (rate > 0 ? " · ~" + left + " left" : QString());
+void MainViewModel::ShowScanCount(std::size_t done, std::size_t total) {
+    const QString status = m_scan->Count(done, total, m_run ? m_run->Stored() : 0);
     // The scan database's refusal stays in the status line; the scan card goes on counting.
     if (!m_storeErrorShown && Assign(m_status, status)) {
         emit StatusChanged();
     }
-    QStringList detail;
-    if (m_run && m_run->Stored() > 0) {
-        detail.push_back(Grouped(m_run->Stored()) + " from earlier scans");
-    }
-    if (rate > 0) {
-        detail.push_back(rateText + " frames/s");
-        if (done < total) {
-            detail.push_back("about " + left + " left");
-        }
-    }
-    SetScanTexts(QString(m_calculateMetrics ? "Scanning" : "Reading headers of") + " " + Grouped(done) + " of " +
-                     Grouped(total) + " frames",
-                 detail.join("  ·  "));
-}
-
-QString MainViewModel::TimeLeft(double seconds) {
-    constexpr double Minute = 60;
-    constexpr double Hour = 3600;
-    if (seconds < Minute) {
-        return QString::number(std::nearbyint(seconds)) + "s";
-    }
-    if (seconds < Hour) {
-        const int minutes = static_cast<int>(seconds / Minute);
-        return QString::number(minutes) + "m " + QString::number(std::nearbyint(seconds - minutes * Minute)) + "s";
-    }
-    const auto totalMinutes = static_cast<long long>(std::nearbyint(seconds / Minute));
-    return QString::number(totalMinutes / 60) + "h " + QString("%1").arg(totalMinutes % 60, 2, 10, QChar('0')) + "m";
 }
 
 void MainViewModel::Cancel() {
-    if (!m_isRunning || !m_run || m_run->Stop.stop_requested()) {
+    if (!m_scan->IsRunning() || !m_run || m_run->Stop.stop_requested()) {
         return;
     }
     const std::size_t done = m_run->Processed();
     const QString kept =
         "Stopping - keeping the " + Grouped(done) + Plural(done, " frame", " frames") + " scanned so far";
-    SetRunning(true, m_isListing, true);
+    m_scan->SetRunning(true, m_scan->IsListing(), true);
     SetStatus("Stopping - keeping the " + QString::number(done) + Plural(done, " frame", " frames") +
                   " scanned so far…",
               false);
-    SetScanTexts(m_isListing ? "Stopping…" : kept, "");
+    m_scan->SetTexts(m_scan->IsListing() ? "Stopping…" : kept, "");
     m_run->Stop.request_stop();
 }
 
@@ -566,7 +504,7 @@ void MainViewModel::OnMeasured(const std::shared_ptr<ScanRun>& run, const Outcom
     m_drainTimer.reset();
     run->Finishing = true;
     // The frames' pooled buffers go back to the system a moment later, unless another scan runs by then.
-    MemoryTrim::Soon([scanning = m_scanning] { return !scanning->load(); }, std::chrono::milliseconds(1500));
+    MemoryTrim::Soon([scanning = m_scan->RunningFlag()] { return !scanning->load(); }, std::chrono::milliseconds(1500));
     // Everything queued before the end becomes rows.
     while (!run->IsEmpty()) {
         DrainPending();
@@ -579,15 +517,15 @@ void MainViewModel::OnMeasured(const std::shared_ptr<ScanRun>& run, const Outcom
     if (cancelled) {
         const std::size_t added = m_allRows.size() - run->BaseCount;
         SetStatus("Stopping - sorting out the " + QString::number(added) + " frames scanned so far…", false);
-        SetScanTexts("Stopping - sorting out the " + Grouped(added) + " frames scanned so far", m_scanDetail);
+        m_scan->SetTexts("Stopping - sorting out the " + Grouped(added) + " frames scanned so far", m_scan->ScanDetail());
         if (m_hasResults) {
             SetIsDirty(true);
         }
     }
     RefreshCacheSummary();
-    SetRunning(true, true, m_isCancelling);
+    m_scan->SetRunning(true, true, m_scan->IsCancelling());
     if (!cancelled) {
-        SetScanTexts("Saving the scanned frames", "and loading the earlier scans each rig's baseline is taken from");
+        m_scan->SetTexts("Saving the scanned frames", "and loading the earlier scans each rig's baseline is taken from");
         ShowPhase();
     }
     LoadRigHistory([this, run, cancelled] {
@@ -595,7 +533,7 @@ void MainViewModel::OnMeasured(const std::shared_ptr<ScanRun>& run, const Outcom
             return;
         }
         const std::size_t lights = LightRows().size();
-        SetScanTexts("Checking " + Grouped(lights) + " frames against their sessions",
+        m_scan->SetTexts("Checking " + Grouped(lights) + " frames against their sessions",
                      "clouds, transparency, halos and each rig's best");
         ShowPhase();
         // The last pass grades every frame; a streaming pass still running is superseded and publishes nothing.
@@ -613,7 +551,7 @@ void MainViewModel::FinishScan(const std::shared_ptr<ScanRun>& run, bool cancell
     RebuildTargets();
     RebuildSessions();
     ApplyFilter();
-    SetRunning(false, false, false);
+    m_scan->SetRunning(false, false, false);
     if (!failure.isEmpty()) {
         // The run ended through its finishing path: flags reset, rows kept, the error reported once.
         CrashReports::Write(std::make_exception_ptr(std::runtime_error(failure.toStdString())),
@@ -684,7 +622,7 @@ void MainViewModel::FinishScan(const std::shared_ptr<ScanRun>& run, bool cancell
                             " no longer on disk");
         }
         SetStatus(items.join(" · ") + ".", false);
-        OfferNextSteps();
+        m_notices->OfferNextSteps(LightRows(), m_frames->GoodCount(), m_frames->BadCount());
     }
     if (m_selectedRow == nullptr) {
         SelectFirstRejectedOrFirst();
@@ -700,7 +638,7 @@ void MainViewModel::SelectFirstRejectedOrFirst() {
 }
 
 void MainViewModel::ClearScan() {
-    if (m_isRunning || IsStacking() || !m_hasResults) {
+    if (m_scan->IsRunning() || IsStacking() || !m_hasResults) {
         return;
     }
     SetViewerMode(false);
@@ -761,7 +699,7 @@ void MainViewModel::StartVerdictPass(PassKind kind, std::function<void(bool publ
             // A pass that a later one superseded, or whose list was cleared, changes nothing.
             bool current = serial == m_passSerial && results == m_resultsGeneration && graded.HasValue();
             if (kind == PassKind::Streaming) {
-                current = current && run == m_run && m_isRunning && !m_isCancelling;
+                current = current && run == m_run && m_scan->IsRunning() && !m_scan->IsCancelling();
             }
             if (kind == PassKind::Rejudge) {
                 current = current && !m_rejudgeAgain;
@@ -789,8 +727,8 @@ void MainViewModel::ShowVerdicts(const GradingSnapshot& graded) {
     RecountVerdicts();
     UpdateRailAfterVerdicts();
     UpdateSelectedReasons();
-    UpdateMixedRigNotice();
-    UpdateCheckGapNotice();
+    m_notices->UpdateMixedRigNotice(m_allRows);
+    m_notices->UpdateCheckGapNotice(LightRows());
 }
 
 void MainViewModel::RefreshVerdicts() {
@@ -829,7 +767,7 @@ void MainViewModel::LoadRigHistory(std::function<void()> then) {
         [this, then = std::move(then)](Outcome<Loaded> loaded) {
             if (loaded.HasValue()) {
                 m_rigHistory = loaded.Value().History;
-                if (loaded.Value().StoreError && m_isRunning && !m_storeErrorShown) {
+                if (loaded.Value().StoreError && m_scan->IsRunning() && !m_storeErrorShown) {
                     m_storeErrorShown = true;
                     SetStatus(QString::fromStdString(*loaded.Value().StoreError), true);
                 }
@@ -842,13 +780,13 @@ void MainViewModel::Rejudge() {
     if (m_allRows.empty()) {
         return;
     }
-    if (m_isRunning) {
+    if (m_scan->IsRunning()) {
         // The scan's next drain grades with the new settings.
         m_lastPassEnd.reset();
         ApplyFilter();
         return;
     }
-    if (m_isRejudging) {
+    if (m_scan->IsRejudging()) {
         m_rejudgeAgain = true;
         return;
     }
@@ -856,22 +794,16 @@ void MainViewModel::Rejudge() {
 }
 
 void MainViewModel::RunRejudge() {
-    const bool wasBusy = IsBusy();
-    if (Assign(m_isRejudging, true)) {
-        emit IsRejudgingChanged();
-    }
-    if (wasBusy != IsBusy()) {
-        emit IsBusyChanged();
-    }
+    m_scan->SetRejudging(true);
     const auto started = m_runner.Services().Clock.Now();
-    const int good = m_goodCount;
-    const int bad = m_badCount;
+    const int good = m_frames->GoodCount();
+    const int bad = m_frames->BadCount();
     const auto round = std::make_shared<std::function<void()>>();
     *round = [this, started, good, bad, round] {
         m_rejudgeAgain = false;
         const std::size_t lights = LightRows().size();
-        const ScreeningProfile* profile = SelectedProfile();
-        SetScanTexts("Applying " + (profile ? QString::fromStdString(profile->Name) : QString("the new")) +
+        const ScreeningProfile* profile = m_screening->SelectedProfile();
+        m_scan->SetTexts("Applying " + (profile ? QString::fromStdString(profile->Name) : QString("the new")) +
                          " screening to " + Grouped(lights) + Plural(lights, " frame", " frames"),
                      "stored measurements only - no frames are read again");
         StartVerdictPass(PassKind::Rejudge, [this, started, good, bad, round](bool published) {
@@ -881,16 +813,11 @@ void MainViewModel::RunRejudge() {
             }
             *round = nullptr; // the loop ends: nothing keeps the round alive
             ApplyFilter();
-            const bool busy = IsBusy();
-            m_isRejudging = false;
-            emit IsRejudgingChanged();
-            if (busy != IsBusy()) {
-                emit IsBusyChanged();
-            }
+            m_scan->SetRejudging(false);
             const double seconds = Seconds(m_runner.Services().Clock.Now() - started);
-            SetStatus("Screening applied in " + QLocale().toString(seconds, 'f', 1) + "s: " + Grouped(m_goodCount) +
-                          " good" + Change(good, m_goodCount) + ", " + Grouped(m_badCount) + " rejected" +
-                          Change(bad, m_badCount) + ".",
+            SetStatus("Screening applied in " + QLocale().toString(seconds, 'f', 1) + "s: " + Grouped(m_frames->GoodCount()) +
+                          " good" + Change(good, m_frames->GoodCount()) + ", " + Grouped(m_frames->BadCount()) + " rejected" +
+                          Change(bad, m_frames->BadCount()) + ".",
                       false);
             if (const auto pending = std::exchange(m_scanAfterRejudge, std::nullopt)) {
                 StartScan(*pending);
@@ -898,59 +825,6 @@ void MainViewModel::RunRejudge() {
         });
     };
     (*round)();
-}
-
-void MainViewModel::OnThresholdChanged() {
-    if (m_applyingProfile) {
-        return;
-    }
-    MarkCustomPreset();
-    if (m_thresholdDrag) {
-        m_rejudgeAfterDrag = true;
-        return;
-    }
-    Rejudge();
-    SchedulePreviewRefresh();
-}
-
-void MainViewModel::BeginThresholdDrag() {
-    m_thresholdDrag = true;
-}
-
-void MainViewModel::EndThresholdDrag() {
-    m_thresholdDrag = false;
-    if (std::exchange(m_rejudgeAfterDrag, false)) {
-        Rejudge();
-        SchedulePreviewRefresh();
-    }
-}
-
-void MainViewModel::MarkCustomPreset() {
-    SelectCustomProfile();
-}
-
-void MainViewModel::SelectProfile(const QString& name) {
-    const auto at = std::find_if(m_profiles.begin(), m_profiles.end(), [&](const ScreeningProfile& profile) {
-        return QString::fromStdString(profile.Name) == name;
-    });
-    if (at == m_profiles.end()) {
-        throw std::invalid_argument("There is no screening profile named \"" + name.toStdString() + "\".");
-    }
-    const auto index = static_cast<std::size_t>(at - m_profiles.begin());
-    if (index == m_selectedProfile) {
-        return;
-    }
-    m_selectedProfile = index;
-    emit SelectedProfileChanged();
-    if (at->IsCustom) {
-        return;
-    }
-    m_applyingProfile = true;
-    ApplyProfile(*at);
-    m_applyingProfile = false;
-    m_settings.Settings().ProfileName = at->Name;
-    m_settings.Request();
-    Rejudge();
 }
 
 void MainViewModel::SetSelectedRows(std::vector<FrameRow*> rows) {
@@ -993,7 +867,7 @@ void MainViewModel::SetManualVerdict(FrameRow* row, const QString& verdict) {
         }
         sessions.insert(SessionKeyOf(*changed));
     }
-    if (m_isRunning) {
+    if (m_scan->IsRunning()) {
         m_lastPassEnd.reset();
     } else {
         // Graded now, on the UI thread: a frame kept or rejected by hand changes its session's statistics, so its
@@ -1038,7 +912,7 @@ Command* MainViewModel::CancelCommand() {
 Command* MainViewModel::ClearScanCommand() {
     return m_commands.Get(
         "ClearScan", [this](const QVariant&) { ClearScan(); },
-        [this] { return !m_isRunning && !IsStacking() && m_hasResults; });
+        [this] { return !m_scan->IsRunning() && !IsStacking() && m_hasResults; });
 }
 
 Command* MainViewModel::ApproveFrameCommand() {

@@ -15,7 +15,7 @@ QString Grouped(std::size_t value) {
 } // namespace
 
 void MainViewModel::LoadStoredScans(const QStringList& folders, bool subfolders) {
-    if (m_isRunning || IsStacking() || m_loadingStored) {
+    if (m_scan->IsRunning() || IsStacking() || m_loadingStored) {
         return;
     }
     if (!m_scanCache) {
@@ -73,8 +73,8 @@ void MainViewModel::ShowStoredScans() {
         RebuildSessions();
         ApplyFilter();
         SetHasResults(!m_allRows.empty());
-        UpdateMixedRigNotice();
-        UpdateCheckGapNotice();
+        m_notices->UpdateMixedRigNotice(m_allRows);
+        m_notices->UpdateCheckGapNotice(LightRows());
         if (m_selectedRow == nullptr) {
             SelectFirstRejectedOrFirst();
         }
@@ -137,7 +137,7 @@ void MainViewModel::ForgetScanCache() {
     if (!m_scanCache) {
         return;
     }
-    RequestConfirm(
+    m_prompts->RequestConfirm(
         "Forget all stored scans?",
         "Every frame will be read from disk again on its next scan. The results on screen, your "
         "approve/reject marks and your uploads are not affected.",

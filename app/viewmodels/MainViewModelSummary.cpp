@@ -44,7 +44,7 @@ void MainViewModel::RefreshStorage() {
 }
 
 bool MainViewModel::HasFramesToMove() const {
-    return m_storage && m_storage->MoveCount() > 0 && !m_isRunning;
+    return m_storage && m_storage->MoveCount() > 0 && !m_scan->IsRunning();
 }
 
 void MainViewModel::SetSummaryMove(const QString& value) {
@@ -113,6 +113,15 @@ QString MainViewModel::MoveLabel(int count, const QString& word) {
     return "Move " + QString::number(count) + " " + word + " frames…";
 }
 
+void MainViewModel::OpenMove(const std::vector<FrameRow*>& rows, const QString& kind, const QString& group) {
+    std::vector<std::string> paths;
+    paths.reserve(rows.size());
+    for (const FrameRow* row : rows) {
+        paths.push_back(row->Result().Path);
+    }
+    m_move->OpenMove(paths, kind, group);
+}
+
 void MainViewModel::MoveOut() {
     if (m_storage) {
         OpenMove(m_storage->ToMove(), "rejected");
@@ -121,15 +130,11 @@ void MainViewModel::MoveOut() {
 
 void MainViewModel::MoveGroup(int index) {
     const auto groups = SummaryGroups();
-    if (index < 0 || static_cast<std::size_t>(index) >= groups.size() || m_isRunning) {
+    if (index < 0 || static_cast<std::size_t>(index) >= groups.size() || m_scan->IsRunning()) {
         return;
     }
     const SummaryGroup& group = *groups[static_cast<std::size_t>(index)];
-    OpenMove(group.ToMove(), SummaryPolicy() == MovePolicy::AllRejected ? "rejected" : "unusable");
-    if (m_moveVisible) {
-        m_moveTitle += " of " + group.Label();
-        emit MovePanelChanged();
-    }
+    OpenMove(group.ToMove(), SummaryPolicy() == MovePolicy::AllRejected ? "rejected" : "unusable", group.Label());
 }
 
 QString MainViewModel::SessionMoveLabel(int count, const QString& word) const {

@@ -160,7 +160,7 @@ void MainViewController::ShowRestored() {
         const QRect area = screen->availableGeometry();
         const WindowGeometry::Screen pixels{.WorkArea = QRect(area.topLeft() * scaling, area.size() * scaling),
                                             .Scaling = scaling};
-        const auto placement = m_geometry.FirstStart(m_viewModel.UiScale(), pixels,
+        const auto placement = m_geometry.FirstStart(m_viewModel.Layout()->UiScale(), pixels,
                                                      restored.Maximized ? WindowGeometry::State::Maximized
                                                                         : WindowGeometry::State::Normal);
         if (placement) {
@@ -211,19 +211,19 @@ void MainViewController::WatchThresholdDrag(const QEvent& event) {
         const QList<QEventPoint>& points = static_cast<const QPointerEvent&>(event).points();
         if (!points.isEmpty() && InsideSlider(DeepestAt(m_window->contentItem(), points.first().scenePosition()))) {
             m_thresholdDrag = true;
-            m_viewModel.BeginThresholdDrag();
+            m_viewModel.Screening()->BeginThresholdDrag();
         }
         break;
     }
     case QEvent::MouseButtonRelease:
     case QEvent::TouchEnd:
         m_thresholdDrag = false;
-        m_viewModel.EndThresholdDrag();
+        m_viewModel.Screening()->EndThresholdDrag();
         break;
     case QEvent::TouchCancel:
     case QEvent::WindowDeactivate:
         if (std::exchange(m_thresholdDrag, false)) {
-            m_viewModel.EndThresholdDrag();
+            m_viewModel.Screening()->EndThresholdDrag();
         }
         break;
     default:
@@ -238,15 +238,15 @@ KeyRouter::State MainViewController::KeyState() const {
     state.Source = FocusOf(focus);
     state.InFolderPickerList = HasAncestorNamed(focus, QStringLiteral("FolderPickerList"));
     state.IsStacking = vm.IsStacking();
-    state.AboutVisible = vm.AboutVisible();
-    state.GuideVisible = vm.GuideVisible();
-    state.CrashVisible = vm.CrashVisible();
-    state.WelcomeVisible = vm.WelcomeVisible();
-    state.WelcomeFeatureShown = vm.HasWelcomeFeature();
-    state.IsMoveVisible = vm.IsMoveVisible();
-    state.IsScreeningVisible = vm.IsScreeningVisible();
-    state.IsProfileNameVisible = vm.IsProfileNameVisible();
-    state.IsConfirmVisible = vm.IsConfirmVisible();
+    state.AboutVisible = vm.Prompts()->AboutVisible();
+    state.GuideVisible = vm.Prompts()->GuideVisible();
+    state.CrashVisible = vm.Prompts()->CrashVisible();
+    state.WelcomeVisible = vm.Prompts()->WelcomeVisible();
+    state.WelcomeFeatureShown = vm.Prompts()->HasWelcomeFeature();
+    state.IsMoveVisible = vm.Move()->IsMoveVisible();
+    state.IsScreeningVisible = vm.Screening()->IsScreeningVisible();
+    state.IsProfileNameVisible = vm.Screening()->IsProfileNameVisible();
+    state.IsConfirmVisible = vm.Prompts()->IsConfirmVisible();
     state.FolderPickerVisible = vm.FolderPicker()->IsVisible();
     state.FolderPickerHasSelection = vm.FolderPicker()->HasSelection();
     state.SingleView = vm.IsSingleView();
@@ -302,26 +302,26 @@ bool MainViewController::Carry(const KeyRouter::Decision& decision) {
         emit settingsRequested();
         return true;
     case Action::CloseAbout:
-        return vm.CloseAboutCommand()->Run();
+        return vm.Prompts()->CloseAboutCommand()->Run();
     case Action::CloseGuide:
-        return vm.CloseGuideCommand()->Run();
+        return vm.Prompts()->CloseGuideCommand()->Run();
     case Action::OpenGuide:
-        return vm.OpenGuideCommand()->Run();
+        return vm.Prompts()->OpenGuideCommand()->Run();
     case Action::CloseCrash:
-        return vm.CloseCrashCommand()->Run();
+        return vm.Prompts()->CloseCrashCommand()->Run();
     case Action::CancelConfirm:
-        vm.CancelConfirmCommand()->Run();
+        vm.Prompts()->CancelConfirmCommand()->Run();
         return true; // the confirm card keeps every key from what lies behind it
     case Action::CloseWelcomeFeature:
-        return vm.CloseWelcomeFeatureCommand()->Run();
+        return vm.Prompts()->CloseWelcomeFeatureCommand()->Run();
     case Action::DismissWelcome:
-        return vm.DismissWelcomeCommand()->Run();
+        return vm.Prompts()->DismissWelcomeCommand()->Run();
     case Action::CloseScreening:
-        return vm.CloseScreeningCommand()->Run();
+        return vm.Screening()->CloseScreeningCommand()->Run();
     case Action::CancelSaveProfile:
-        return vm.CancelSaveProfileCommand()->Run();
+        return vm.Screening()->CancelSaveProfileCommand()->Run();
     case Action::ConfirmSaveProfile:
-        return vm.ConfirmSaveProfileCommand()->Run();
+        return vm.Screening()->ConfirmSaveProfileCommand()->Run();
     case Action::PickerAccept:
         return vm.FolderPicker()->AcceptCommand()->Run();
     case Action::PickerCancel:
@@ -374,7 +374,7 @@ void MainViewController::ScanBrowsedFolder(const QUrl& folder) {
     if (!folder.isLocalFile()) {
         return;
     }
-    m_viewModel.SetFolderPath(folder.toLocalFile());
+    m_viewModel.Scan()->SetFolderPath(folder.toLocalFile());
     m_viewModel.ScanChosenFolders();
 }
 

@@ -106,7 +106,7 @@ void UiProbe::OnTick() {
     const double late = std::max(0.0, now - m_lastTick - TickMs);
     m_lastTick = now;
     m_stalls.push_back(late);
-    if (m_viewModel.IsRunning()) {
+    if (m_viewModel.Scan()->IsRunning()) {
         m_scanStalls.push_back(late);
     }
 }
@@ -158,14 +158,14 @@ std::string UiProbe::Answer(bool withRows) const {
         }
     }
     const FrameRow* selected = m_viewModel.SelectedRow();
-    Json vm{{"FolderPath", Utf8(m_viewModel.FolderPath())},
-            {"IsRunning", m_viewModel.IsRunning()},
-            {"Progress", m_viewModel.Progress()},
+    Json vm{{"FolderPath", Utf8(m_viewModel.Scan()->FolderPath())},
+            {"IsRunning", m_viewModel.Scan()->IsRunning()},
+            {"Progress", m_viewModel.Scan()->Progress()},
             {"Status", Utf8(m_viewModel.Status())},
             {"IsError", m_viewModel.IsError()},
-            {"FrameCount", m_viewModel.FrameCount()},
-            {"GoodCount", m_viewModel.GoodCount()},
-            {"BadCount", m_viewModel.BadCount()},
+            {"FrameCount", m_viewModel.Frames()->FrameCount()},
+            {"GoodCount", m_viewModel.Frames()->GoodCount()},
+            {"BadCount", m_viewModel.Frames()->BadCount()},
             {"SelectedPath", selected != nullptr ? Utf8(selected->FullPath()) : std::string()}};
     if (withRows) {
         Json rows = Json::array();

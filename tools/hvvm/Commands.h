@@ -20,11 +20,14 @@ struct Command {
 
 // The commands of the main view model's state, colours, target names and folder picker.
 Json RunState(Session& session, const Arguments& args);
-Json RunSet(Session& session, const Arguments& args);
 Json RunNightMap(Session& session, const Arguments& args);
 Json RunFilterColour(Session& session, const Arguments& args);
 Json RunGuess(Session& session, const Arguments& args);
 Json RunPicker(Session& session, const Arguments& args);
+// Any property, by its plain name or as "Panel.Name", read or written; the panel models and their sizes.
+Json RunGet(Session& session, const Arguments& args);
+Json RunSet(Session& session, const Arguments& args);
+Json RunPanels(Session& session, const Arguments& args);
 Json RunRow(Session& session, const Arguments& args);
 // The frame list: rows made from files as a scan makes them, and the list's filters, view, selection and mode.
 Json RunInsert(Session& session, const Arguments& args);

@@ -59,11 +59,11 @@ Json ListState(app::MainViewModel& vm) {
         }
         sheet.push_back(names);
     }
-    return {{"FrameCount", vm.FrameCount()},
-            {"GoodCount", vm.GoodCount()},
-            {"BadCount", vm.BadCount()},
+    return {{"FrameCount", vm.Frames()->FrameCount()},
+            {"GoodCount", vm.Frames()->GoodCount()},
+            {"BadCount", vm.Frames()->BadCount()},
             {"HasResults", vm.HasResults()},
-            {"ResultSummary", Text(vm.ResultSummary())},
+            {"ResultSummary", Text(vm.Frames()->ResultSummary())},
             {"ViewerMode", vm.ViewerMode()},
             {"VerdictFilter", vm.VerdictFilterValue()},
             {"ViewMode", vm.ViewModeValue()},

@@ -13,7 +13,7 @@ std::string Text(const QString& text) {
 
 void WaitUntilIdle(Session& session) {
     auto& vm = session.ViewModel;
-    if (!session.WaitUntil([&] { return !vm.IsBusy() && !vm.IsMoving(); }, std::chrono::minutes(30))) {
+    if (!session.WaitUntil([&] { return !vm.Scan()->IsBusy() && !vm.Move()->IsMoving(); }, std::chrono::minutes(30))) {
         throw std::runtime_error("hvvm: the view model did not become idle");
     }
     session.Settle();
@@ -88,24 +88,24 @@ Json RunMove(Session& session, const Arguments& args) {
         vm.SetView("summary");
         vm.MoveOut();
     }
-    if (!vm.IsMoveVisible()) {
+    if (!vm.Move()->IsMoveVisible()) {
         return {{"Status", Text(vm.Status())}, {"IsError", vm.IsError()}, {"Moved", Json::array()}};
     }
     if (layout == "tree") {
-        vm.SetMoveToTree(true);
+        vm.Move()->SetMoveToTree(true);
     } else if (layout == "flat") {
-        vm.SetMoveToFlat(true);
+        vm.Move()->SetMoveToFlat(true);
     } else if (layout == "subfolder") {
-        vm.SetMoveToSubfolder(true);
+        vm.Move()->SetMoveToSubfolder(true);
     }
     if (destination) {
-        vm.SetMoveRoot(*destination);
+        vm.Move()->SetMoveRoot(*destination);
     }
-    Json result{{"MoveTitle", Text(vm.MoveTitle())}, {"MovePreview", Text(vm.MovePreview())}};
-    vm.ConfirmMove();
-    if (!vm.IsMoving()) {
-        vm.CancelMove();
-        result["MoveError"] = Text(vm.MoveError());
+    Json result{{"MoveTitle", Text(vm.Move()->MoveTitle())}, {"MovePreview", Text(vm.Move()->MovePreview())}};
+    vm.Move()->ConfirmMove();
+    if (!vm.Move()->IsMoving()) {
+        vm.Move()->CancelMove();
+        result["MoveError"] = Text(vm.Move()->MoveError());
         result["Status"] = Text(vm.Status());
         result["IsError"] = true;
         result["Moved"] = Json::array();
@@ -113,18 +113,18 @@ Json RunMove(Session& session, const Arguments& args) {
     }
     WaitUntilIdle(session);
     Json moved = Json::array();
-    for (const auto& [from, to] : vm.LastMove().Moved) {
+    for (const auto& [from, to] : vm.Move()->LastMove().Moved) {
         moved.push_back({{"From", from}, {"To", to}});
     }
     Json failures = Json::array();
-    for (const auto& failure : vm.LastMove().Failures) {
+    for (const auto& failure : vm.Move()->LastMove().Failures) {
         failures.push_back(Text(failure));
     }
     result["Moved"] = moved;
     result["Failures"] = failures;
     result["Status"] = Text(vm.Status());
     result["IsError"] = vm.IsError();
-    result["FrameCount"] = vm.FrameCount();
+    result["FrameCount"] = vm.Frames()->FrameCount();
     return result;
 }
 

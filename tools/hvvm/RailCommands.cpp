@@ -34,7 +34,7 @@ Json RailJson(app::MainViewModel& vm) {
     return {{"Nodes", nodes},
             {"SelectedSession", vm.SelectedSession() ? Json(Text(vm.SelectedSession()->Key())) : Json()},
             {"RailSearch", Text(vm.RailSearch())},
-            {"ResultSummary", Text(vm.ResultSummary())}};
+            {"ResultSummary", Text(vm.Frames()->ResultSummary())}};
 }
 
 Json SessionsJson(app::MainViewModel& vm) {
@@ -112,14 +112,14 @@ Json ShownJson(app::MainViewModel& vm) {
     }
     return {{"Sort", Text(app::RowOrder::NameOf(key))},
             {"Descending", vm.SortDescending()},
-            {"ResultSummary", Text(vm.ResultSummary())},
+            {"ResultSummary", Text(vm.Frames()->ResultSummary())},
             {"ListCommon", Text(vm.ListCommon())},
             {"Rows", rows},
             {"SheetLines", sheet}};
 }
 
 void WaitIdle(Session& session) {
-    if (!session.WaitUntil([&] { return !session.ViewModel.IsBusy(); }, std::chrono::minutes(30))) {
+    if (!session.WaitUntil([&] { return !session.ViewModel.Scan()->IsBusy(); }, std::chrono::minutes(30))) {
         throw std::runtime_error("hvvm: the view model did not become idle");
     }
     session.Settle();
@@ -263,11 +263,11 @@ Json RunDismissNotice(Session& session, const Arguments& args) {
         throw std::invalid_argument("usage: hvvm dismiss-notice copies|mixed-setup|check-gap");
     }
     if (args[0] == "copies") {
-        vm.DismissCopiesNotice();
+        vm.Notices()->DismissCopiesNotice();
     } else if (args[0] == "mixed-setup") {
-        vm.DismissRigNotice();
+        vm.Notices()->DismissRigNotice();
     } else if (args[0] == "check-gap") {
-        vm.DismissGapNotice();
+        vm.Notices()->DismissGapNotice();
     } else {
         throw std::invalid_argument("hvvm dismiss-notice: the kind is copies, mixed-setup or check-gap");
     }

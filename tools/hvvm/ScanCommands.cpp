@@ -28,18 +28,18 @@ Json CountersJson(const app::MainViewModel::ScanCounters& counters) {
 // Status, counts and counters after the view model went idle.
 Json Outcome(Session& session, bool withRows, int goodBefore, int badBefore) {
     auto& vm = session.ViewModel;
-    if (!session.WaitUntil([&] { return !vm.IsBusy(); }, std::chrono::minutes(30))) {
+    if (!session.WaitUntil([&] { return !vm.Scan()->IsBusy(); }, std::chrono::minutes(30))) {
         throw std::runtime_error("hvvm: the view model did not become idle");
     }
     session.Settle();
     Json result{{"Status", Text(vm.Status())},
                 {"IsError", vm.IsError()},
-                {"ResultSummary", Text(vm.ResultSummary())},
-                {"GoodCount", vm.GoodCount()},
-                {"BadCount", vm.BadCount()},
-                {"GoodChange", vm.GoodCount() - goodBefore},
-                {"BadChange", vm.BadCount() - badBefore},
-                {"ProfileName", Text(vm.ProfileName())}};
+                {"ResultSummary", Text(vm.Frames()->ResultSummary())},
+                {"GoodCount", vm.Frames()->GoodCount()},
+                {"BadCount", vm.Frames()->BadCount()},
+                {"GoodChange", vm.Frames()->GoodCount() - goodBefore},
+                {"BadChange", vm.Frames()->BadCount() - badBefore},
+                {"ProfileName", Text(vm.Screening()->ProfileName())}};
     if (withRows) {
         result["Rows"] = RowsJson(vm.AllRows());
     }
@@ -74,15 +74,15 @@ Json RunScan(Session& session, const Arguments& args) {
                                     "[--cancel-after N]");
     }
     vm.ResetCounters();
-    vm.SetFolderPath(folders.join("; "));
-    vm.SetScanSubfolders(subfolders);
-    vm.SetCalculateMetrics(!headers);
+    vm.Scan()->SetFolderPath(folders.join("; "));
+    vm.Scan()->SetScanSubfolders(subfolders);
+    vm.Scan()->SetCalculateMetrics(!headers);
     rescan ? vm.Rescan() : vm.Analyse();
     if (cancelAfter) {
-        session.WaitUntil([&] { return !vm.IsRunning() || vm.AllRows().size() >= *cancelAfter; });
+        session.WaitUntil([&] { return !vm.Scan()->IsRunning() || vm.AllRows().size() >= *cancelAfter; });
         vm.Cancel();
     }
-    return Outcome(session, true, vm.GoodCount(), vm.BadCount());
+    return Outcome(session, true, vm.Frames()->GoodCount(), vm.Frames()->BadCount());
 }
 
 Json RunRows(Session& session, const Arguments&) {
@@ -91,7 +91,7 @@ Json RunRows(Session& session, const Arguments&) {
 
 Json RunClear(Session& session, const Arguments&) {
     session.ViewModel.ClearScan();
-    return Json{{"Status", Text(session.ViewModel.Status())}, {"FrameCount", session.ViewModel.FrameCount()}};
+    return Json{{"Status", Text(session.ViewModel.Status())}, {"FrameCount", session.ViewModel.Frames()->FrameCount()}};
 }
 
 Json RunProfile(Session& session, const Arguments& args) {
@@ -99,10 +99,10 @@ Json RunProfile(Session& session, const Arguments& args) {
         throw std::invalid_argument("usage: hvvm profile NAME");
     }
     auto& vm = session.ViewModel;
-    const int good = vm.GoodCount();
-    const int bad = vm.BadCount();
+    const int good = vm.Frames()->GoodCount();
+    const int bad = vm.Frames()->BadCount();
     vm.ResetCounters();
-    vm.SelectProfile(QString::fromStdString(args[0]));
+    vm.Screening()->SelectProfile(QString::fromStdString(args[0]));
     return Outcome(session, false, good, bad);
 }
 
@@ -111,12 +111,13 @@ Json RunThreshold(Session& session, const Arguments& args) {
         throw std::invalid_argument("usage: hvvm threshold NAME VALUE");
     }
     auto& vm = session.ViewModel;
-    const int good = vm.GoodCount();
-    const int bad = vm.BadCount();
+    const int good = vm.Frames()->GoodCount();
+    const int bad = vm.Frames()->BadCount();
     vm.ResetCounters();
     const QByteArray name = QByteArray::fromStdString(args[0]);
-    if (vm.metaObject()->indexOfProperty(name.constData()) < 0 ||
-        !vm.setProperty(name.constData(), std::stod(args[1]))) {
+    auto& screening = *vm.Screening();
+    if (screening.metaObject()->indexOfProperty(name.constData()) < 0 ||
+        !screening.setProperty(name.constData(), std::stod(args[1]))) {
         throw std::invalid_argument("hvvm threshold: unknown threshold " + args[0]);
     }
     return Outcome(session, false, good, bad);
@@ -131,8 +132,8 @@ Json RunVerdict(Session& session, const Arguments& args) {
     if (verdict != "good" && verdict != "bad" && verdict != "clear") {
         throw std::invalid_argument("hvvm verdict: the verdict is good, bad or clear");
     }
-    const int good = vm.GoodCount();
-    const int bad = vm.BadCount();
+    const int good = vm.Frames()->GoodCount();
+    const int bad = vm.Frames()->BadCount();
     // The frames are selected together, as the list hands a multi-selection in, and the verdict given to them.
     std::vector<app::FrameRow*> rows;
     for (std::size_t i = 0; i + 1 < args.size(); ++i) {
@@ -157,7 +158,7 @@ Json RunStored(Session& session, const Arguments& args) {
     vm.ResetCounters();
     vm.LoadStoredScans(folders, true);
     session.WaitUntil([&] { return vm.Status() != "Loading stored scans from the database…"; });
-    return Outcome(session, true, vm.GoodCount(), vm.BadCount());
+    return Outcome(session, true, vm.Frames()->GoodCount(), vm.Frames()->BadCount());
 }
 
 Json RunForgetMissing(Session& session, const Arguments&) {
@@ -174,11 +175,11 @@ Json RunForgetAll(Session& session, const Arguments& args) {
     }
     auto& vm = session.ViewModel;
     vm.ForgetScanCache();
-    if (!vm.IsConfirmVisible()) {
+    if (!vm.Prompts()->IsConfirmVisible()) {
         throw std::runtime_error("hvvm forget-all: the scan database is not open");
     }
-    const QString title = vm.ConfirmTitle();
-    vm.Confirm();
+    const QString title = vm.Prompts()->ConfirmTitle();
+    vm.Prompts()->Confirm();
     session.WaitUntil([&] { return vm.Status().startsWith("Forgot the stored scans") || vm.IsError(); });
     session.Settle();
     return Json{{"ConfirmTitle", Text(title)},
@@ -190,11 +191,11 @@ Json RunForgetAll(Session& session, const Arguments& args) {
 Json RunProfiles(Session& session, const Arguments&) {
     auto& vm = session.ViewModel;
     Json names = Json::array();
-    for (const auto& name : vm.ProfileNames()) {
+    for (const auto& name : vm.Screening()->ProfileNames()) {
         names.push_back(Text(name));
     }
     return Json{
-        {"Profiles", names}, {"ProfileName", Text(vm.ProfileName())}, {"CanDeleteProfile", vm.CanDeleteProfile()}};
+        {"Profiles", names}, {"ProfileName", Text(vm.Screening()->ProfileName())}, {"CanDeleteProfile", vm.Screening()->CanDeleteProfile()}};
 }
 
 Json RunSaveProfile(Session& session, const Arguments& args) {
@@ -202,14 +203,14 @@ Json RunSaveProfile(Session& session, const Arguments& args) {
         throw std::invalid_argument("usage: hvvm save-profile NAME");
     }
     auto& vm = session.ViewModel;
-    const int good = vm.GoodCount();
-    const int bad = vm.BadCount();
+    const int good = vm.Frames()->GoodCount();
+    const int bad = vm.Frames()->BadCount();
     vm.ResetCounters();
-    vm.SaveProfile();
-    vm.SetProfileNameInput(QString::fromStdString(args[0]));
-    vm.ConfirmSaveProfile();
+    vm.Screening()->SaveProfile();
+    vm.Screening()->SetProfileNameInput(QString::fromStdString(args[0]));
+    vm.Screening()->ConfirmSaveProfile();
     Json result = Outcome(session, false, good, bad);
-    result["ProfileNameError"] = Text(vm.ProfileNameError());
+    result["ProfileNameError"] = Text(vm.Screening()->ProfileNameError());
     result["Profiles"] = RunProfiles(session, {})["Profiles"];
     return result;
 }
@@ -219,22 +220,22 @@ Json RunDeleteProfile(Session& session, const Arguments& args) {
         throw std::invalid_argument("usage: hvvm delete-profile NAME");
     }
     auto& vm = session.ViewModel;
-    vm.SelectProfile(QString::fromStdString(args[0]));
-    session.WaitUntil([&] { return !vm.IsBusy(); });
-    if (!vm.CanDeleteProfile()) {
+    vm.Screening()->SelectProfile(QString::fromStdString(args[0]));
+    session.WaitUntil([&] { return !vm.Scan()->IsBusy(); });
+    if (!vm.Screening()->CanDeleteProfile()) {
         throw std::invalid_argument("hvvm delete-profile: " + args[0] + " is not a profile of your own");
     }
-    vm.DeleteProfile();
-    vm.Confirm();
-    Json result = Outcome(session, false, vm.GoodCount(), vm.BadCount());
+    vm.Screening()->DeleteProfile();
+    vm.Prompts()->Confirm();
+    Json result = Outcome(session, false, vm.Frames()->GoodCount(), vm.Frames()->BadCount());
     result["Profiles"] = RunProfiles(session, {})["Profiles"];
     return result;
 }
 
 Json RunRejectFor(Session& session, const Arguments& args) {
     auto& vm = session.ViewModel;
-    const int good = vm.GoodCount();
-    const int bad = vm.BadCount();
+    const int good = vm.Frames()->GoodCount();
+    const int bad = vm.Frames()->BadCount();
     vm.ResetCounters();
     // The named kinds are ticked, the others unticked; ticking first keeps one kind ticked throughout.
     static const std::pair<const char*, IssueClass> Kinds[] = {{"clouds", IssueClass::Clouds},
@@ -250,27 +251,27 @@ Json RunRejectFor(Session& session, const Arguments& args) {
         for (const auto& [name, kind] : Kinds) {
             const bool named = std::find(args.begin(), args.end(), name) != args.end();
             if (named == tick) {
-                vm.SetRejectFor(kind, tick);
+                vm.Screening()->SetRejectFor(kind, tick);
             }
         }
     }
     Json result = Outcome(session, false, good, bad);
-    result["RejectFor"] = vm.RejectFor();
+    result["RejectFor"] = vm.Screening()->RejectFor();
     return result;
 }
 
 Json RunNotices(Session& session, const Arguments&) {
     auto& vm = session.ViewModel;
-    return Json{{"HasCopies", vm.HasCopies()},
-                {"CopiesNotice", Text(vm.CopiesNotice())},
-                {"CopiesBrief", Text(vm.CopiesBrief())},
-                {"HasMixedRigs", vm.HasMixedRigs()},
-                {"MixedRigNotice", Text(vm.MixedRigNotice())},
-                {"MixedRigBrief", Text(vm.MixedRigBrief())},
-                {"HasCheckGaps", vm.HasCheckGaps()},
-                {"CheckGapNotice", Text(vm.CheckGapNotice())},
-                {"CheckGapBrief", Text(vm.CheckGapBrief())},
-                {"HasNotices", vm.HasNotices()}};
+    return Json{{"HasCopies", vm.Notices()->HasCopies()},
+                {"CopiesNotice", Text(vm.Notices()->CopiesNotice())},
+                {"CopiesBrief", Text(vm.Notices()->CopiesBrief())},
+                {"HasMixedRigs", vm.Notices()->HasMixedRigs()},
+                {"MixedRigNotice", Text(vm.Notices()->MixedRigNotice())},
+                {"MixedRigBrief", Text(vm.Notices()->MixedRigBrief())},
+                {"HasCheckGaps", vm.Notices()->HasCheckGaps()},
+                {"CheckGapNotice", Text(vm.Notices()->CheckGapNotice())},
+                {"CheckGapBrief", Text(vm.Notices()->CheckGapBrief())},
+                {"HasNotices", vm.Notices()->HasNotices()}};
 }
 
 } // namespace halvorn::hvvm

@@ -32,7 +32,7 @@ Json RunSelect(Session& session, const Arguments& args) {
 }
 
 Json RunHeader(Session& session, const Arguments& args) {
-    auto& vm = session.ViewModel;
+    auto& header = *session.ViewModel.Header();
     QString filter;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--filter" && i + 1 < args.size()) {
@@ -41,20 +41,20 @@ Json RunHeader(Session& session, const Arguments& args) {
             throw std::invalid_argument("usage: hvvm header [--filter TEXT]");
         }
     }
-    vm.SetHeaderFilter(filter);
-    vm.SetHeaderOpen(true);
-    if (!session.WaitUntil([&] { return !vm.IsReadingHeader(); })) {
+    header.SetHeaderFilter(filter);
+    header.SetHeaderOpen(true);
+    if (!session.WaitUntil([&] { return !header.IsReadingHeader(); })) {
         throw std::runtime_error("hvvm: the header was not read in time");
     }
     session.Settle();
     Json lines = Json::array();
-    for (const auto& line : vm.HeaderShownLines()) {
+    for (const auto& line : header.HeaderShownLines()) {
         lines.push_back(
             {{"Keyword", Text(line.Keyword)}, {"Value", Text(line.Value)}, {"Comment", Text(line.Comment)}});
     }
-    return {{"HeaderTitle", Text(vm.HeaderTitle())},
-            {"HeaderCountText", Text(vm.HeaderCountText())},
-            {"ReadsStarted", vm.HeaderReadsStarted()},
+    return {{"HeaderTitle", Text(header.HeaderTitle())},
+            {"HeaderCountText", Text(header.HeaderCountText())},
+            {"ReadsStarted", header.HeaderReadsStarted()},
             {"Lines", lines}};
 }
 
@@ -73,26 +73,26 @@ Json RunWcs(Session& session, const Arguments& args) {
 }
 
 Json RunFitsViewer(Session& session, const Arguments& args) {
-    auto& vm = session.ViewModel;
+    auto& settings = *session.ViewModel.Settings();
     if (args.size() != 1 || (args[0] != "status" && args[0] != "on" && args[0] != "off")) {
         throw std::invalid_argument("usage: hvvm fits-viewer status|on|off");
     }
     const auto settle = [&] {
-        if (!session.WaitUntil([&] { return !vm.IsSwitchingFitsViewer(); })) {
+        if (!session.WaitUntil([&] { return !settings.IsSwitchingFitsViewer(); })) {
             throw std::runtime_error("hvvm: the FITS viewer switch did not finish");
         }
         session.Settle();
     };
-    vm.RefreshFitsViewer();
+    settings.RefreshFitsViewer();
     settle();
-    if (args[0] != "status" && (args[0] == "on") != vm.FitsViewerDefault()) {
-        vm.ToggleFitsViewer();
-        session.WaitUntil([&] { return vm.IsSwitchingFitsViewer(); }, std::chrono::milliseconds(100));
+    if (args[0] != "status" && (args[0] == "on") != settings.FitsViewerDefault()) {
+        settings.ToggleFitsViewer();
+        session.WaitUntil([&] { return settings.IsSwitchingFitsViewer(); }, std::chrono::milliseconds(100));
         settle();
     }
-    return {{"CanRegister", vm.CanSwitchFitsViewer()},
-            {"FitsViewerDefault", vm.FitsViewerDefault()},
-            {"FitsViewerNote", Text(vm.FitsViewerNote())}};
+    return {{"CanRegister", settings.CanSwitchFitsViewer()},
+            {"FitsViewerDefault", settings.FitsViewerDefault()},
+            {"FitsViewerNote", Text(settings.FitsViewerNote())}};
 }
 
 } // namespace halvorn::hvvm
@@ -112,7 +112,7 @@ Json RunOpen(Session& session, const Arguments& args) {
     QObject::connect(&vm, &app::MainViewModel::FilesPicked, &vm,
                      [&picked](const QStringList& paths) { picked = paths; });
     vm.OpenFiles(files);
-    if (!session.WaitUntil([&] { return !vm.IsBusy() && !vm.IsOpening(); }, std::chrono::minutes(30))) {
+    if (!session.WaitUntil([&] { return !vm.Scan()->IsBusy() && !vm.IsOpening(); }, std::chrono::minutes(30))) {
         throw std::runtime_error("hvvm: the files were not opened in time");
     }
     session.Settle();
@@ -123,8 +123,8 @@ Json RunOpen(Session& session, const Arguments& args) {
     return {{"Status", vm.Status().toStdString()},
             {"IsError", vm.IsError()},
             {"ViewerMode", vm.ViewerMode()},
-            {"FrameCount", vm.FrameCount()},
-            {"ResultSummary", vm.ResultSummary().toStdString()},
+            {"FrameCount", vm.Frames()->FrameCount()},
+            {"ResultSummary", vm.Frames()->ResultSummary().toStdString()},
             {"Selected", vm.SelectedRow() != nullptr ? vm.SelectedRow()->Result().Path : std::string()},
             {"Picked", pickedJson}};
 }

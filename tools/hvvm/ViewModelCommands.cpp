@@ -6,8 +6,6 @@
 #include "services/NightVision.h"
 #include "viewmodels/MainViewModel.h"
 
-#include <QMetaProperty>
-
 #include <algorithm>
 #include <stdexcept>
 
@@ -55,42 +53,6 @@ void RequireSome(const Arguments& args, const char* usage) {
     }
 }
 
-QVariant ValueFor(const QMetaProperty& property, const std::string& text) {
-    const QString value = Q(text);
-    switch (property.metaType().id()) {
-    case QMetaType::Bool:
-        if (value == "true" || value == "false") {
-            return value == "true";
-        }
-        throw std::invalid_argument("Property " + std::string(property.name()) + " takes true or false, not '" + text +
-                                    "'.");
-    case QMetaType::Double: {
-        bool ok = false;
-        const double number = value.toDouble(&ok);
-        if (!ok || !std::isfinite(number)) {
-            throw std::invalid_argument("Property " + std::string(property.name()) + " takes a number, not '" + text +
-                                        "'.");
-        }
-        return number;
-    }
-    case QMetaType::QString:
-        return value;
-    default:
-        throw std::invalid_argument("Property " + std::string(property.name()) + " cannot be set from text.");
-    }
-}
-
-Json JsonOf(const QVariant& value) {
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        return value.toBool();
-    case QMetaType::Double:
-        return value.toDouble();
-    default:
-        return Text(value.toString());
-    }
-}
-
 } // namespace
 
 Json RunState(Session& session, const Arguments& args) {
@@ -101,36 +63,20 @@ Json RunState(Session& session, const Arguments& args) {
     // The summary of the scan database comes from a background read started at construction.
     session.WaitUntil([&] { return !vm.HasScanCache() || !vm.CacheSummary().isEmpty(); });
     return Json{
-        {"UiScale", vm.UiScale()},
-        {"ProfileName", Text(vm.ProfileName())},
-        {"RejectFor", vm.RejectFor()},
-        {"TrailThreshold", vm.TrailThreshold()},
-        {"WelcomeVisible", vm.WelcomeVisible()},
+        {"UiScale", vm.Layout()->UiScale()},
+        {"ProfileName", Text(vm.Screening()->ProfileName())},
+        {"RejectFor", vm.Screening()->RejectFor()},
+        {"TrailThreshold", vm.Screening()->TrailThreshold()},
+        {"WelcomeVisible", vm.Prompts()->WelcomeVisible()},
         {"Status", Text(vm.Status())},
         {"IsError", vm.IsError()},
         {"CacheSummary", Text(vm.CacheSummary())},
         {"RecentFolders", RecentPaths(vm.RecentFolders())},
-        {"CrashVisible", vm.CrashVisible()},
-        {"CrashTitle", Text(vm.CrashTitle())},
-        {"CrashMessage", Text(vm.CrashMessage())},
-        {"CrashReport", vm.CrashVisible() ? Text(vm.CrashReportText()) : std::string()},
+        {"CrashVisible", vm.Prompts()->CrashVisible()},
+        {"CrashTitle", Text(vm.Prompts()->CrashTitle())},
+        {"CrashMessage", Text(vm.Prompts()->CrashMessage())},
+        {"CrashReport", vm.Prompts()->CrashVisible() ? Text(vm.Prompts()->CrashReportText()) : std::string()},
     };
-}
-
-Json RunSet(Session& session, const Arguments& args) {
-    if (args.size() != 2) {
-        throw std::invalid_argument("usage: hvvm set NAME VALUE");
-    }
-    auto& vm = session.ViewModel;
-    const QMetaObject* meta = vm.metaObject();
-    const int index = meta->indexOfProperty(args[0].c_str());
-    if (index < 0 || !meta->property(index).isWritable()) {
-        throw std::invalid_argument("No property '" + args[0] + "' can be set.");
-    }
-    const QMetaProperty property = meta->property(index);
-    property.write(&vm, ValueFor(property, args[1]));
-    session.Settle(); // the settings are saved at the end of the event-loop turn
-    return Json{{"Name", args[0]}, {"Value", JsonOf(property.read(&vm))}};
 }
 
 Json RunNightMap(Session&, const Arguments& given) {
@@ -228,7 +174,7 @@ Json RunPicker(Session& session, const Arguments& args) {
     if (accept) {
         picker.Accept();
         result["Accepted"] = Strings(ticked);
-        result["FolderPath"] = Text(session.ViewModel.FolderPath());
+        result["FolderPath"] = Text(session.ViewModel.Scan()->FolderPath());
         result["Status"] = Text(session.ViewModel.Status());
     }
     return result;

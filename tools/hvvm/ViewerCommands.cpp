@@ -29,7 +29,7 @@ template <typename Number> Number NumberOf(const std::string& text, const char* 
 
 void WaitForViewer(Session& session) {
     auto& vm = session.ViewModel;
-    if (!session.WaitUntil([&] { return !vm.IsRenderingPreview() && !vm.IsWorkingOnReference(); })) {
+    if (!session.WaitUntil([&] { return !vm.Preview()->IsRenderingPreview() && !vm.Preview()->IsWorkingOnReference(); })) {
         throw std::runtime_error("hvvm: the picture was not drawn in time");
     }
     session.Settle();
@@ -42,41 +42,41 @@ Json Mark(double fraction) {
 
 Json OpticsJson(const app::MainViewModel& vm) {
     Json tiles = Json::array();
-    for (const auto& tile : vm.RegionTiles()) {
+    for (const auto& tile : vm.Preview()->RegionTiles()) {
         tiles.push_back(Text(tile.Label));
     }
     Json map = nullptr;
-    if (const auto& field = vm.FieldMap()) {
+    if (const auto& field = vm.Preview()->FieldMap()) {
         map = {{"Cols", field->Cols}, {"Rows", field->Rows}, {"MedianFwhm", field->MedianFwhm}, {"Text", field->Text}};
     }
-    return {{"HasOptics", vm.HasOptics()},
-            {"OpticsCaption", Text(vm.OpticsCaption())},
+    return {{"HasOptics", vm.Preview()->HasOptics()},
+            {"OpticsCaption", Text(vm.Preview()->OpticsCaption())},
             {"RegionTiles", tiles},
             {"FieldMap", map}};
 }
 
 Json ViewerJson(app::MainViewModel& vm) {
-    const auto counts = vm.PreviewCounts();
-    Json viewer = {{"PreviewCaption", Text(vm.PreviewCaption())},
+    const auto counts = vm.Preview()->PreviewCounts();
+    Json viewer = {{"PreviewCaption", Text(vm.Preview()->PreviewCaption())},
                    {"SelectedReasons", Text(vm.SelectedReasons())},
-                   {"StarProfileCaption", Text(vm.StarProfileCaption())},
-                   {"HasStarProfile", !vm.StarProfile().isNull()},
-                   {"Width", vm.Preview().width()},
-                   {"Height", vm.Preview().height()},
-                   {"Stretch", Text(vm.CurrentStretch().ToString())},
-                   {"StretchIsAuto", vm.StretchIsAuto()},
-                   {"StretchStrengthText", Text(vm.StretchStrengthText())},
-                   {"StretchBlackText", Text(vm.StretchBlackText())},
-                   {"StretchWhiteText", Text(vm.StretchWhiteText())},
-                   {"StretchNote", Text(vm.StretchNote())},
-                   {"HistogramCaption", Text(vm.HistogramCaption())},
-                   {"HistogramRangeText", Text(vm.HistogramRangeText())},
-                   {"HistogramBlack", Mark(vm.HistogramBlack())},
-                   {"HistogramMid", Mark(vm.HistogramMid())},
-                   {"HistogramWhite", Mark(vm.HistogramWhite())},
-                   {"HistogramSky", Mark(vm.HistogramSky())},
-                   {"HistogramHasFile", vm.HistogramHasFile()},
-                   {"HistogramStretchedLabel", Text(vm.HistogramStretchedLabel())},
+                   {"StarProfileCaption", Text(vm.Preview()->StarProfileCaption())},
+                   {"HasStarProfile", !vm.Preview()->StarProfile().isNull()},
+                   {"Width", vm.Preview()->Preview().width()},
+                   {"Height", vm.Preview()->Preview().height()},
+                   {"Stretch", Text(vm.Preview()->CurrentStretch().ToString())},
+                   {"StretchIsAuto", vm.Preview()->StretchIsAuto()},
+                   {"StretchStrengthText", Text(vm.Preview()->StretchStrengthText())},
+                   {"StretchBlackText", Text(vm.Preview()->StretchBlackText())},
+                   {"StretchWhiteText", Text(vm.Preview()->StretchWhiteText())},
+                   {"StretchNote", Text(vm.Preview()->StretchNote())},
+                   {"HistogramCaption", Text(vm.Preview()->HistogramCaption())},
+                   {"HistogramRangeText", Text(vm.Preview()->HistogramRangeText())},
+                   {"HistogramBlack", Mark(vm.Preview()->HistogramBlack())},
+                   {"HistogramMid", Mark(vm.Preview()->HistogramMid())},
+                   {"HistogramWhite", Mark(vm.Preview()->HistogramWhite())},
+                   {"HistogramSky", Mark(vm.Preview()->HistogramSky())},
+                   {"HistogramHasFile", vm.Preview()->HistogramHasFile()},
+                   {"HistogramStretchedLabel", Text(vm.Preview()->HistogramStretchedLabel())},
                    {"Requested", counts.Requested},
                    {"Rendered", counts.Rendered},
                    {"Applied", counts.Applied},
@@ -102,13 +102,13 @@ Json RunPreview(Session& session, const Arguments& args) {
         if (args[i] == "--png" && i + 1 < args.size()) {
             png = args[++i];
         } else if (args[i] == "--full") {
-            vm.SetFullResolution(true);
+            vm.Preview()->SetFullResolution(true);
         } else {
             throw std::invalid_argument("usage: hvvm preview [--png OUT] [--full]");
         }
     }
     WaitForViewer(session);
-    if (!png.empty() && !vm.Preview().isNull() && !vm.Preview().save(QString::fromStdString(png), "PNG")) {
+    if (!png.empty() && !vm.Preview()->Preview().isNull() && !vm.Preview()->Preview().save(QString::fromStdString(png), "PNG")) {
         throw std::runtime_error("hvvm: could not write " + png);
     }
     return ViewerJson(vm);
@@ -120,14 +120,14 @@ Json RunStretch(Session& session, const Arguments& args) {
         throw std::invalid_argument("usage: hvvm stretch auto|WHITE (the white slider, 0 to 1)");
     }
     if (args[0] == "auto") {
-        vm.ResetStretch();
+        vm.Preview()->ResetStretch();
     } else {
         const double slider =
             NumberOf<double>(args[0], "usage: hvvm stretch auto|WHITE (the white slider, a number from 0 to 1)");
         if (!(slider >= 0 && slider <= 1)) {
             throw std::invalid_argument("hvvm: the white slider goes from 0 to 1");
         }
-        vm.SetStretchWhite(slider);
+        vm.Preview()->SetStretchWhite(slider);
     }
     WaitForViewer(session); // through the redraw's 40 ms wait
     return ViewerJson(vm);
@@ -140,21 +140,21 @@ Json RunReference(Session& session, const Arguments& args) {
     }
     WaitForViewer(session);
     if (args[0] == "clear") {
-        vm.ClearReference();
+        vm.Preview()->ClearReference();
     } else if (args[0] == "best") {
-        vm.PinBest();
+        vm.Preview()->PinBest();
     } else {
         // The frame is shown and pinned, then the selection goes back to where it was.
         app::FrameRow* selected = vm.SelectedRow();
         vm.SetSelectedRow(RowOf(vm, args[0]));
         WaitForViewer(session);
-        vm.SetReference();
+        vm.Preview()->SetReference();
         vm.SetSelectedRow(selected);
     }
     WaitForViewer(session);
-    return {{"ReferencePath", Text(vm.ReferencePathText())},
-            {"ReferenceLabel", Text(vm.ReferenceLabel())},
-            {"ReferenceWidth", vm.ReferencePreview().width()},
+    return {{"ReferencePath", Text(vm.Preview()->ReferencePathText())},
+            {"ReferenceLabel", Text(vm.Preview()->ReferenceLabel())},
+            {"ReferenceWidth", vm.Preview()->ReferencePreview().width()},
             {"Status", Text(vm.Status())}};
 }
 
@@ -164,10 +164,10 @@ Json RunBlink(Session& session, const Arguments& args) {
         throw std::invalid_argument("usage: hvvm blink");
     }
     WaitForViewer(session);
-    vm.AlignReference();
+    vm.Preview()->AlignReference();
     WaitForViewer(session);
-    Json result{{"BlinkAlignText", Text(vm.BlinkAlignText())}, {"ReferenceLabel", Text(vm.ReferenceLabel())}};
-    if (const auto& matrix = vm.ReferenceAlign()) {
+    Json result{{"BlinkAlignText", Text(vm.Preview()->BlinkAlignText())}, {"ReferenceLabel", Text(vm.Preview()->ReferenceLabel())}};
+    if (const auto& matrix = vm.Preview()->ReferenceAlign()) {
         result["Matrix"] = {matrix->m11(), matrix->m12(), matrix->m21(), matrix->m22(), matrix->dx(), matrix->dy()};
     }
     return result;
@@ -179,16 +179,16 @@ Json RunPlay(Session& session, const Arguments& args) {
         throw std::invalid_argument("usage: hvvm play PATH --count N");
     }
     app::FrameRow* row = RowOf(vm, args[0]);
-    vm.PrefetchAround(row, NumberOf<int>(args[2], "usage: hvvm play PATH --count N (a whole number)"));
-    if (!session.WaitUntil([&] { return !vm.IsPrefetching(); })) {
+    vm.Preview()->PrefetchAround(row, NumberOf<int>(args[2], "usage: hvvm play PATH --count N (a whole number)"));
+    if (!session.WaitUntil([&] { return !vm.Preview()->IsPrefetching(); })) {
         throw std::runtime_error("hvvm: the frames were not fetched in time");
     }
     session.Settle();
     Json cached = Json::array();
-    for (const auto& path : vm.PlayPictures().Order()) {
+    for (const auto& path : vm.Preview()->PlayPictures().Order()) {
         cached.push_back(path);
     }
-    return {{"Cached", cached}, {"Signature", Text(vm.RenderSignature())}};
+    return {{"Cached", cached}, {"Signature", Text(vm.Preview()->RenderSignature())}};
 }
 
 } // namespace halvorn::hvvm

@@ -24,7 +24,9 @@ namespace {
 
 constexpr Command CommandTable[] = {
     {"state", "state", RunState},
+    {"get", "get NAME|PANEL.NAME", RunGet},
     {"set", "set NAME VALUE", RunSet},
+    {"panels", "panels", RunPanels},
     {"night-map", "night-map [--night] COLOUR...", RunNightMap},
     {"filter-colour", "filter-colour [--night] NAME...", RunFilterColour},
     {"guess", "guess PATH...", RunGuess},

@@ -42,13 +42,13 @@ std::map<std::string, PrintedFrame> HvtoolScan(const std::vector<std::string>& a
 // The only place this test reaches the view model, so that a change of its surface changes this alone.
 std::map<std::string, std::string> WindowScan(MainViewModel& window, testing::ManualServices& services,
                                               const fs::path& folder) {
-    window.SetScanSubfolders(false);
-    window.SetFolderPath(QString::fromStdString(folder.string()));
+    window.Scan()->SetScanSubfolders(false);
+    window.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
     window.Analyse();
     services.Settle();
     services.Advance(120ms);
     services.Settle();
-    EXPECT_FALSE(window.IsRunning());
+    EXPECT_FALSE(window.Scan()->IsRunning());
     std::map<std::string, std::string> targets;
     for (const FrameRow* row : window.AllRows()) {
         targets[row->Result().Path] = row->TargetName().toStdString();

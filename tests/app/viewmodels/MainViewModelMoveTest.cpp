@@ -64,66 +64,7 @@ protected:
     testing::TempDir m_dir;
 };
 
-struct TargetCase {
-    const char* Name;
-    const char* Layout; // "subfolder", "tree" or "flat"
-    const char* Setting;
-    const char* Frame;
-    std::vector<std::string> Roots;
-    const char* Target; // empty: refused
-    const char* Error;
-};
-
-class MainViewModelMoveTarget : public ViewModelFixture, public ::testing::WithParamInterface<TargetCase> {};
-
-TEST_P(MainViewModelMoveTarget, FollowsTheLayout) {
-    const auto& test = GetParam();
-    auto& vm = m_viewModel;
-    const std::string layout = test.Layout;
-    if (layout == "subfolder") {
-        vm.SetMoveSubfolder(test.Setting);
-    } else {
-        vm.SetMoveRoot(test.Setting);
-        layout == "tree" ? vm.SetMoveToTree(true) : vm.SetMoveToFlat(true);
-    }
-    const std::vector<fs::path> roots(test.Roots.begin(), test.Roots.end());
-    const auto target = vm.MoveTarget(test.Frame, roots);
-    if (std::string(test.Target).empty()) {
-        EXPECT_FALSE(target.Target.has_value());
-        EXPECT_EQ(target.Error, test.Error);
-    } else {
-        ASSERT_TRUE(target.Target.has_value()) << target.Error.toStdString();
-        EXPECT_EQ(target.Target->string(), test.Target);
-    }
-}
-
 constexpr const char* PlainName = "Give the subfolder a plain name, e.g. rejected.";
-constexpr const char* NoRoot = "Choose the destination folder.";
-
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, MainViewModelMoveTarget,
-    ::testing::Values(
-        TargetCase{"Subfolder", "subfolder", " rejected ", "/d/N1/a.fits", {}, "/d/N1/rejected/a.fits", ""},
-        TargetCase{"ParentRefused", "subfolder", "..", "/d/N1/a.fits", {}, "", PlainName},
-        TargetCase{"SlashRefused", "subfolder", "a/b", "/d/N1/a.fits", {}, "", PlainName},
-        TargetCase{"BlanksRefused", "subfolder", "   ", "/d/N1/a.fits", {}, "", PlainName},
-        TargetCase{
-            "TreeKeepsTheFolders", "tree", "/out", "/astro/M31/Ha/f1.fits", {"/astro"}, "/out/M31/Ha/f1.fits", ""},
-        TargetCase{"TreeRootItself", "tree", "/out", "/astro/f1.fits", {"/astro/"}, "/out/f1.fits", ""},
-        TargetCase{
-            "LongestRootWins", "tree", "/out", "/astro/M31/N1/a.fits", {"/astro", "/astro/M31"}, "/out/N1/a.fits", ""},
-        TargetCase{"CaseCounts", "tree", "/out", "/Astro/M31/a.fits", {"/astro"}, "/out/a.fits", ""},
-        TargetCase{"Flat", "flat", "/out", "/astro/M31/a.fits", {"/astro"}, "/out/a.fits", ""},
-        TargetCase{"RelativeRootRefused", "flat", "out", "/astro/a.fits", {}, "", NoRoot},
-        TargetCase{"EmptyRootRefused", "tree", "  ", "/astro/a.fits", {}, "", NoRoot}),
-    [](const auto& info) { return std::string(info.param.Name); });
-
-TEST(MainViewModelCommonFolder, ClimbsUntilEveryFolderIsUnderIt) {
-    EXPECT_EQ(MainViewModel::CommonFolder({"/a/b/c", "/a/b/d/e", "/a/b"}), fs::path("/a/b"));
-    EXPECT_EQ(MainViewModel::CommonFolder({"/a/bc", "/a/b"}), fs::path("/a"));
-    EXPECT_EQ(MainViewModel::CommonFolder({"/x", "/y"}), fs::path("/"));
-    EXPECT_EQ(MainViewModel::CommonFolder({"x", "y"}), fs::path());
-}
 
 TEST_F(MainViewModelMoveTest, ThePanelShowsTheFirstTargetAndTheFolderCount) {
     auto& vm = m_viewModel;
@@ -131,19 +72,19 @@ TEST_F(MainViewModelMoveTest, ThePanelShowsTheFirstTargetAndTheFolderCount) {
     Rejected(m_dir.Path() / "n2", {"b.fits"});
     m_services.Settle(); // the selected frame's preview
     vm.MoveRejected();
-    ASSERT_TRUE(vm.IsMoveVisible());
-    EXPECT_EQ(vm.MoveTitle(), "Move 2 rejected frames");
-    EXPECT_EQ(vm.MovePreview().toStdString(), "e.g. " + (m_dir.Path() / "n1" / "a.fits").string() + "\n   → " +
+    ASSERT_TRUE(vm.Move()->IsMoveVisible());
+    EXPECT_EQ(vm.Move()->MoveTitle(), "Move 2 rejected frames");
+    EXPECT_EQ(vm.Move()->MovePreview().toStdString(), "e.g. " + (m_dir.Path() / "n1" / "a.fits").string() + "\n   → " +
                                                   (m_dir.Path() / "n1" / "rejected" / "a.fits").string() +
                                                   "\n2 frames from 2 folders.");
-    vm.SetMoveSubfolder("..");
-    EXPECT_EQ(vm.MovePreview(), "\n2 frames from 2 folders.");
-    vm.ConfirmMove();
-    EXPECT_EQ(vm.MoveError(), PlainName);
-    EXPECT_TRUE(vm.IsMoveVisible());
+    vm.Move()->SetMoveSubfolder("..");
+    EXPECT_EQ(vm.Move()->MovePreview(), "\n2 frames from 2 folders.");
+    vm.Move()->ConfirmMove();
+    EXPECT_EQ(vm.Move()->MoveError(), PlainName);
+    EXPECT_TRUE(vm.Move()->IsMoveVisible());
     EXPECT_EQ(m_services.PendingJobs(), 0u);
-    vm.CancelMove();
-    EXPECT_FALSE(vm.IsMoveVisible());
+    vm.Move()->CancelMove();
+    EXPECT_FALSE(vm.Move()->IsMoveVisible());
 
     vm.OpenMove({}, "good");
     EXPECT_EQ(vm.Status(), "No good frames to move.");
@@ -157,19 +98,19 @@ TEST_F(MainViewModelMoveTest, ATakenNameGetsTheNextNumberAndTheSettingsKeepTheCh
     Write(night / "rejected" / "a.fits", "older");
     Write(night / "rejected" / "a_2.fits", "older still");
     vm.MoveRejected();
-    vm.SetMoveSubfolder("rejected");
-    vm.ConfirmMove();
-    EXPECT_TRUE(vm.IsMoving());
+    vm.Move()->SetMoveSubfolder("rejected");
+    vm.Move()->ConfirmMove();
+    EXPECT_TRUE(vm.Move()->IsMoving());
     EXPECT_EQ(vm.Status(), "Moving 1 rejected frames…");
     EXPECT_EQ(m_settings.MoveMode, "subfolder");
     m_services.Settle();
 
-    EXPECT_FALSE(vm.IsMoving());
-    EXPECT_FALSE(vm.IsMoveVisible());
+    EXPECT_FALSE(vm.Move()->IsMoving());
+    EXPECT_FALSE(vm.Move()->IsMoveVisible());
     EXPECT_EQ(Read(night / "rejected" / "a_3.fits"), "frame a.fits");
     EXPECT_EQ(Read(night / "rejected" / "a.fits"), "older");
     EXPECT_FALSE(fs::exists(night / "a.fits"));
-    EXPECT_EQ(vm.FrameCount(), 0);
+    EXPECT_EQ(vm.Frames()->FrameCount(), 0);
     EXPECT_FALSE(vm.HasResults());
     EXPECT_EQ(vm.Status(), "Moved 1 rejected frame to a \"rejected\" subfolder beside each.");
     EXPECT_FALSE(vm.IsError());
@@ -179,16 +120,16 @@ TEST_F(MainViewModelMoveTest, FailedFilesStayListedAndAreNamed) {
     auto& vm = m_viewModel;
     const fs::path night = m_dir.Path() / "night";
     Rejected(night, {"a.fits", "b.fits", "c.fits", "d.fits", "e.fits"}, {"b.fits", "d.fits"});
-    vm.SetFolderPath(QString::fromStdString(night.string()));
+    vm.Scan()->SetFolderPath(QString::fromStdString(night.string()));
     vm.MoveRejected();
-    vm.SetMoveToFlat(true);
-    vm.SetMoveRoot(QString::fromStdString((m_dir.Path() / "out").string()));
-    vm.ConfirmMove();
+    vm.Move()->SetMoveToFlat(true);
+    vm.Move()->SetMoveRoot(QString::fromStdString((m_dir.Path() / "out").string()));
+    vm.Move()->ConfirmMove();
     vm.Analyse();
     EXPECT_EQ(vm.Status(), "Wait until the frames are moved, then scan.");
     m_services.Settle();
 
-    EXPECT_EQ(vm.FrameCount(), 2);
+    EXPECT_EQ(vm.Frames()->FrameCount(), 2);
     EXPECT_NE(vm.RowOf(QString::fromStdString((night / "b.fits").string())), nullptr);
     EXPECT_NE(vm.RowOf(QString::fromStdString((night / "d.fits").string())), nullptr);
     EXPECT_TRUE(fs::exists(m_dir.Path() / "out" / "e.fits"));
@@ -228,9 +169,9 @@ TEST_F(MainViewModelMoveTest, TheStoredMeasurementFollowsAFrameToAnotherFileSyst
     }
     auto& vm = m_viewModel;
     vm.MoveRejected();
-    vm.SetMoveToFlat(true);
-    vm.SetMoveRoot(QString::fromStdString(out.string()));
-    vm.ConfirmMove();
+    vm.Move()->SetMoveToFlat(true);
+    vm.Move()->SetMoveRoot(QString::fromStdString(out.string()));
+    vm.Move()->ConfirmMove();
     m_services.Settle();
 
     EXPECT_EQ(Read(out / "a_3.fits"), "frame a.fits");
@@ -290,8 +231,8 @@ TEST_F(MainViewModelMoveTest, TheSelectedRailNodesFramesCanBeMoved) {
     EXPECT_EQ(vm.SessionMoveRejectedLabel(), "Move 2 rejected frames from " + nodes.back()->Label() + "…");
     EXPECT_EQ(vm.SessionMoveGoodLabel(), "Move 1 good frame from " + nodes.back()->Label() + "…");
     vm.MoveSessionGood();
-    EXPECT_EQ(vm.MoveTitle(), "Move 1 good frame");
-    EXPECT_EQ(vm.MoveSubfolder(), "good");
+    EXPECT_EQ(vm.Move()->MoveTitle(), "Move 1 good frame");
+    EXPECT_EQ(vm.Move()->MoveSubfolder(), "good");
 }
 
 } // namespace

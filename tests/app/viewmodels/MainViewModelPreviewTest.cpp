@@ -76,44 +76,44 @@ TEST_F(MainViewModelPreviewTest, ThreeQuickSelectionsRenderTwiceAndShowOnlyTheLa
     FrameRow* b = Frame("b.fits", 2);
     FrameRow* c = Frame("c.fits", 3);
     m_services.Settle();
-    const auto before = vm.PreviewCounts();
+    const auto before = vm.Preview()->PreviewCounts();
     vm.SetSelectedRow(a);
     vm.SetSelectedRow(b);
     vm.SetSelectedRow(c);
-    EXPECT_EQ(vm.PreviewCaption(), "Rendering…");
+    EXPECT_EQ(vm.Preview()->PreviewCaption(), "Rendering…");
     int jobs = 0;
     while (m_services.PendingJobs() + m_services.PendingPosts() > 0) {
         jobs += m_services.RunBackground();
         m_services.RunPosted();
     }
     EXPECT_EQ(jobs, 2); // the first was in flight; the second was replaced while it waited
-    EXPECT_EQ(vm.PreviewCounts().Applied - before.Applied, 1);
-    EXPECT_FALSE(vm.Preview().isNull());
-    EXPECT_EQ(vm.Preview().width(), 128);
-    EXPECT_EQ(vm.PreviewCaption(),
+    EXPECT_EQ(vm.Preview()->PreviewCounts().Applied - before.Applied, 1);
+    EXPECT_FALSE(vm.Preview()->Preview().isNull());
+    EXPECT_EQ(vm.Preview()->Preview().width(), 128);
+    EXPECT_EQ(vm.Preview()->PreviewCaption(),
               "Auto-stretched preview. Turn on Whiskers or Profile stars to see which stars were measured.");
-    EXPECT_FALSE(vm.HistogramCaption().isEmpty());
-    EXPECT_TRUE(vm.StretchAvailable());
+    EXPECT_FALSE(vm.Preview()->HistogramCaption().isEmpty());
+    EXPECT_TRUE(vm.Preview()->StretchAvailable());
 }
 
 TEST_F(MainViewModelPreviewTest, FiveStretchChangesWithin40MsRedrawOnce) {
     auto& vm = m_viewModel;
     vm.SetSelectedRow(Frame("a.fits"));
     m_services.Settle();
-    const QImage first = vm.Preview();
+    const QImage first = vm.Preview()->Preview();
     for (int i = 1; i <= 5; ++i) {
-        vm.SetStretchStrength(0.1 + 0.05 * i);
+        vm.Preview()->SetStretchStrength(0.1 + 0.05 * i);
         m_services.Advance(5ms);
         m_services.Settle();
     }
-    EXPECT_EQ(vm.PreviewCounts().Restretched, 0);
+    EXPECT_EQ(vm.Preview()->PreviewCounts().Restretched, 0);
     m_services.Advance(40ms);
     m_services.Settle();
-    EXPECT_EQ(vm.PreviewCounts().Restretched, 1);
-    EXPECT_NE(vm.Preview().cacheKey(), first.cacheKey());
-    EXPECT_EQ(vm.HeroDisplay().cacheKey(), vm.Preview().cacheKey());
-    EXPECT_FALSE(vm.StretchIsAuto());
-    EXPECT_EQ(vm.StretchStrengthText(), "35 %");
+    EXPECT_EQ(vm.Preview()->PreviewCounts().Restretched, 1);
+    EXPECT_NE(vm.Preview()->Preview().cacheKey(), first.cacheKey());
+    EXPECT_EQ(vm.Preview()->HeroDisplay().cacheKey(), vm.Preview()->Preview().cacheKey());
+    EXPECT_FALSE(vm.Preview()->StretchIsAuto());
+    EXPECT_EQ(vm.Preview()->StretchStrengthText(), "35 %");
 }
 
 TEST_F(MainViewModelPreviewTest, AFailedOrUnreadableFrameSaysWhy) {
@@ -124,32 +124,32 @@ TEST_F(MainViewModelPreviewTest, AFailedOrUnreadableFrameSaysWhy) {
     failed.Error = "Truncated FITS data";
     vm.SetSelectedRow(vm.InsertRow(failed));
     m_services.Settle();
-    EXPECT_EQ(vm.PreviewCaption(), "Truncated FITS data");
-    EXPECT_TRUE(vm.Preview().isNull());
+    EXPECT_EQ(vm.Preview()->PreviewCaption(), "Truncated FITS data");
+    EXPECT_TRUE(vm.Preview()->Preview().isNull());
 
     FrameRow* gone = Frame("gone.fits");
     fs::remove(m_dir / "gone.fits");
     vm.SetSelectedRow(gone);
     m_services.Settle();
-    EXPECT_TRUE(vm.PreviewCaption().startsWith("Preview unavailable: ")) << vm.PreviewCaption().toStdString();
-    EXPECT_TRUE(vm.Preview().isNull());
+    EXPECT_TRUE(vm.Preview()->PreviewCaption().startsWith("Preview unavailable: ")) << vm.Preview()->PreviewCaption().toStdString();
+    EXPECT_TRUE(vm.Preview()->Preview().isNull());
 }
 
 TEST_F(MainViewModelPreviewTest, StretchTextsAndTheAutomaticStretch) {
     auto& vm = m_viewModel;
-    EXPECT_TRUE(vm.StretchIsAuto());
-    EXPECT_EQ(vm.CurrentStretch().ToString(), "0.100/-2.80/1.0000");
-    vm.SetStretchBlack(-2.80000001);
-    EXPECT_TRUE(vm.StretchIsAuto());
-    vm.SetStretchWhite(0);
-    EXPECT_EQ(vm.StretchWhiteText(), "0.1 %");
-    vm.SetStretchWhite(0.999);
-    EXPECT_EQ(vm.StretchWhiteText(), "max");
-    EXPECT_EQ(vm.StretchBlackText(), "-2.8 σ");
-    vm.ResetStretch();
-    EXPECT_EQ(vm.CurrentStretch(), StretchSetting{});
-    EXPECT_EQ(vm.RenderSignature(),
-              "False|False|" + QString::fromStdString(NumberCulture::Invariant().Format(vm.TrailThreshold(), "0.000")) +
+    EXPECT_TRUE(vm.Preview()->StretchIsAuto());
+    EXPECT_EQ(vm.Preview()->CurrentStretch().ToString(), "0.100/-2.80/1.0000");
+    vm.Preview()->SetStretchBlack(-2.80000001);
+    EXPECT_TRUE(vm.Preview()->StretchIsAuto());
+    vm.Preview()->SetStretchWhite(0);
+    EXPECT_EQ(vm.Preview()->StretchWhiteText(), "0.1 %");
+    vm.Preview()->SetStretchWhite(0.999);
+    EXPECT_EQ(vm.Preview()->StretchWhiteText(), "max");
+    EXPECT_EQ(vm.Preview()->StretchBlackText(), "-2.8 σ");
+    vm.Preview()->ResetStretch();
+    EXPECT_EQ(vm.Preview()->CurrentStretch(), StretchSetting{});
+    EXPECT_EQ(vm.Preview()->RenderSignature(),
+              "False|False|" + QString::fromStdString(NumberCulture::Invariant().Format(vm.Screening()->TrailThreshold(), "0.000")) +
                   "|False|0.100/-2.80/1.0000");
 }
 
@@ -184,10 +184,10 @@ TEST_F(MainViewModelPreviewTest, TheBestFrameIsSoughtAmongTheFramesOfTheCorrecte
     bad->SharedResult()->Verdict = "bad";
     other->SharedResult()->Object = "Big Galaxy";
     vm.RebuildTargets();
-    EXPECT_EQ(vm.BestInSession(bad), nullptr);
+    EXPECT_EQ(vm.Preview()->BestInSession(bad), nullptr);
     vm.RenameTarget("Big Galaxy", bad->TargetName());
     m_services.Settle();
-    EXPECT_EQ(vm.BestInSession(bad), other);
+    EXPECT_EQ(vm.Preview()->BestInSession(bad), other);
 }
 
 TEST_F(MainViewModelPreviewTest, TheBestFrameIsOnTheSamePierSideWhenThereIsOne) {
@@ -200,16 +200,16 @@ TEST_F(MainViewModelPreviewTest, TheBestFrameIsOnTheSamePierSideWhenThereIsOne) 
     east->SharedResult()->PierSide = "East";
     east->SharedResult()->NStars = 90;
     west->SharedResult()->PierSide = "West";
-    EXPECT_EQ(vm.BestInSession(bad), west);
+    EXPECT_EQ(vm.Preview()->BestInSession(bad), west);
     west->SharedResult()->Verdict = "bad";
-    EXPECT_EQ(vm.BestInSession(bad), east);
+    EXPECT_EQ(vm.Preview()->BestInSession(bad), east);
     east->SharedResult()->Verdict = "bad";
-    EXPECT_EQ(vm.BestInSession(bad), nullptr);
+    EXPECT_EQ(vm.Preview()->BestInSession(bad), nullptr);
     vm.SetSelectedRow(bad);
     m_services.Settle();
-    vm.PinBest();
+    vm.Preview()->PinBest();
     m_services.Settle();
-    EXPECT_FALSE(vm.ReferencePath().has_value());
+    EXPECT_FALSE(vm.Preview()->ReferencePath().has_value());
 }
 
 struct AlignCase {
@@ -234,15 +234,15 @@ TEST_P(MainViewModelAlign, TheReferenceIsLaidOntoTheShownFrame) {
     FrameRow* shown = Frame("shown.fits", 6);
     vm.SetSelectedRow(reference);
     m_services.Settle();
-    vm.SetReference();
-    EXPECT_EQ(vm.ReferenceLabel(), "ref: " + reference->ShortName());
+    vm.Preview()->SetReference();
+    EXPECT_EQ(vm.Preview()->ReferenceLabel(), "ref: " + reference->ShortName());
     vm.SetSelectedRow(shown);
     m_services.Settle();
-    vm.AlignReference();
-    EXPECT_EQ(vm.BlinkAlignText(), "aligning…");
+    vm.Preview()->AlignReference();
+    EXPECT_EQ(vm.Preview()->BlinkAlignText(), "aligning…");
     m_services.Settle();
-    EXPECT_EQ(vm.BlinkAlignText(), test.Text);
-    EXPECT_EQ(vm.ReferenceAlign().has_value(), test.Aligned);
+    EXPECT_EQ(vm.Preview()->BlinkAlignText(), test.Text);
+    EXPECT_EQ(vm.Preview()->ReferenceAlign().has_value(), test.Aligned);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MainViewModelAlign,
@@ -262,23 +262,23 @@ TEST_F(MainViewModelPreviewTest, WhilePlayingTheViewerShowsCachedPlaybackPicture
     FrameRow* a = Frame("a.fits", 1);
     FrameRow* b = Frame("b.fits", 2);
     m_services.Settle();
-    vm.SetIsPlaying(true);
-    EXPECT_FALSE(vm.StretchAvailable());
-    EXPECT_EQ(vm.StretchNote(), "The stretch is applied to the frames as they play.");
+    vm.Preview()->SetIsPlaying(true);
+    EXPECT_FALSE(vm.Preview()->StretchAvailable());
+    EXPECT_EQ(vm.Preview()->StretchNote(), "The stretch is applied to the frames as they play.");
     vm.SetSelectedRow(a);
     m_services.Settle();
-    EXPECT_EQ(vm.PreviewCaption(), "Playing - " + a->ShortName());
-    EXPECT_TRUE(vm.PlayPictures().Contains(a->Result().Path));
-    vm.PrefetchAround(a, 6); // only one other row is listed
+    EXPECT_EQ(vm.Preview()->PreviewCaption(), "Playing - " + a->ShortName());
+    EXPECT_TRUE(vm.Preview()->PlayPictures().Contains(a->Result().Path));
+    vm.Preview()->PrefetchAround(a, 6); // only one other row is listed
     m_services.Settle();
-    EXPECT_EQ(vm.PlayPictures().Size(), 2u);
-    vm.SetStretchStrength(0.3);
+    EXPECT_EQ(vm.Preview()->PlayPictures().Size(), 2u);
+    vm.Preview()->SetStretchStrength(0.3);
     vm.SetSelectedRow(b);
     m_services.Settle();
-    EXPECT_EQ(vm.PlayPictures().Size(), 1u); // the look changed: the cache started again
-    vm.SetIsPlaying(false);
+    EXPECT_EQ(vm.Preview()->PlayPictures().Size(), 1u); // the look changed: the cache started again
+    vm.Preview()->SetIsPlaying(false);
     m_services.Settle();
-    EXPECT_TRUE(vm.PreviewCaption().startsWith("Auto-stretched preview")) << vm.PreviewCaption().toStdString();
+    EXPECT_TRUE(vm.Preview()->PreviewCaption().startsWith("Auto-stretched preview")) << vm.Preview()->PreviewCaption().toStdString();
 }
 
 TEST_F(MainViewModelPreviewTest, SliderDefaultsComeFromTheBalancedProfile) {
@@ -301,12 +301,12 @@ namespace {
 TEST(MainViewModelElongation, TellsTheShapeOfTheAveragedStar) {
     const auto& invariant = NumberCulture::Invariant();
     FrameResult result;
-    EXPECT_EQ(MainViewModel::DescribeElongation(result, 0, invariant), "Not enough measured stars to stack a profile.");
+    EXPECT_EQ(PreviewPanel::DescribeElongation(result, 0, invariant), "Not enough measured stars to stack a profile.");
     result.CoherentEllip = 0.01;
-    EXPECT_EQ(MainViewModel::DescribeElongation(result, 25, invariant), "Mean of 25 stars - round.");
+    EXPECT_EQ(PreviewPanel::DescribeElongation(result, 25, invariant), "Mean of 25 stars - round.");
     result.CoherentEllip = 0.2;
     result.TrailAngle = 44.6;
-    EXPECT_EQ(MainViewModel::DescribeElongation(result, 3, invariant).toStdString(),
+    EXPECT_EQ(PreviewPanel::DescribeElongation(result, 3, invariant).toStdString(),
               "Mean of 3 stars - " + invariant.Format(Elongation::Percent(0.2), "0") + "% longer than wide at 45°.");
 }
 
@@ -314,8 +314,8 @@ TEST_F(MainViewModelPreviewTest, AFrameWithoutWellMeasuredStarsHasNoProfile) {
     auto& vm = m_viewModel;
     vm.SetSelectedRow(Frame("a.fits"));
     m_services.Settle();
-    EXPECT_TRUE(vm.StarProfile().isNull());
-    EXPECT_EQ(vm.StarProfileCaption(), "Not enough measured stars to stack a profile.");
+    EXPECT_TRUE(vm.Preview()->StarProfile().isNull());
+    EXPECT_EQ(vm.Preview()->StarProfileCaption(), "Not enough measured stars to stack a profile.");
 }
 
 } // namespace
@@ -364,34 +364,34 @@ TEST_P(MainViewModelOptics, TheShownFrameTellsItsStarsAcrossTheField) {
     row->SharedResult()->PixelScale = test.PixelScale;
     vm.SetSelectedRow(row);
     m_services.Settle();
-    EXPECT_EQ(vm.FieldMap().has_value(), test.Map);
-    EXPECT_EQ(vm.RegionTiles().size(), test.Tiles ? 9u : 0u);
-    EXPECT_EQ(vm.HasOptics(), test.Map || test.Tiles);
-    EXPECT_EQ(vm.FieldMapValues().isEmpty(), !test.Map);
+    EXPECT_EQ(vm.Preview()->FieldMap().has_value(), test.Map);
+    EXPECT_EQ(vm.Preview()->RegionTiles().size(), test.Tiles ? 9u : 0u);
+    EXPECT_EQ(vm.Preview()->HasOptics(), test.Map || test.Tiles);
+    EXPECT_EQ(vm.Preview()->FieldMapValues().isEmpty(), !test.Map);
     if (test.Map) {
-        EXPECT_EQ(vm.OpticsCaption().toStdString(), vm.FieldMap()->Text);
-        EXPECT_FALSE(vm.OpticsCaption().isEmpty());
+        EXPECT_EQ(vm.Preview()->OpticsCaption().toStdString(), vm.Preview()->FieldMap()->Text);
+        EXPECT_FALSE(vm.Preview()->OpticsCaption().isEmpty());
     } else {
-        EXPECT_EQ(vm.OpticsCaption(), test.Tiles ? "" : "Too few measured stars to map the field.");
+        EXPECT_EQ(vm.Preview()->OpticsCaption(), test.Tiles ? "" : "Too few measured stars to map the field.");
     }
     if (test.Tiles) {
-        const RegionTile& first = vm.RegionTiles().front();
+        const RegionTile& first = vm.Preview()->RegionTiles().front();
         EXPECT_FALSE(first.Image.isNull());
         EXPECT_TRUE(first.Label.section(" · ", 0, 0).endsWith(test.LabelEnd)) << first.Label.toStdString();
-        EXPECT_EQ(vm.RegionTileValues().size(), 9);
+        EXPECT_EQ(vm.Preview()->RegionTileValues().size(), 9);
     }
 
     // Playing a series shows no optics; neither does an empty selection.
-    vm.SetIsPlaying(true);
+    vm.Preview()->SetIsPlaying(true);
     vm.SetSelectedRow(Frame("b.fits", 2));
     m_services.Settle();
-    EXPECT_FALSE(vm.HasOptics());
-    EXPECT_EQ(vm.OpticsCaption(), "");
-    vm.SetIsPlaying(false);
+    EXPECT_FALSE(vm.Preview()->HasOptics());
+    EXPECT_EQ(vm.Preview()->OpticsCaption(), "");
+    vm.Preview()->SetIsPlaying(false);
     vm.SetSelectedRow(nullptr);
     m_services.Settle();
-    EXPECT_FALSE(vm.HasOptics());
-    EXPECT_EQ(vm.OpticsCaption(), "");
+    EXPECT_FALSE(vm.Preview()->HasOptics());
+    EXPECT_EQ(vm.Preview()->OpticsCaption(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MainViewModelOptics,
@@ -403,29 +403,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainViewModelOptics,
 
 TEST_F(MainViewModelPreviewTest, TheHistogramTextsFollowTheShownFrame) {
     auto& vm = m_viewModel;
-    EXPECT_TRUE(std::isnan(vm.HistogramBlack()));
-    EXPECT_TRUE(std::isnan(vm.HistogramSky()));
-    EXPECT_FALSE(vm.HistogramHasFile());
+    EXPECT_TRUE(std::isnan(vm.Preview()->HistogramBlack()));
+    EXPECT_TRUE(std::isnan(vm.Preview()->HistogramSky()));
+    EXPECT_FALSE(vm.Preview()->HistogramHasFile());
     vm.SetSelectedRow(Frame("a.fits"));
     m_services.Settle();
-    EXPECT_TRUE(vm.HistogramHasFile());
-    EXPECT_EQ(vm.HistogramStretchedLabel(), "After the stretch");
-    for (const double mark : {vm.HistogramBlack(), vm.HistogramMid(), vm.HistogramWhite(), vm.HistogramSky()}) {
+    EXPECT_TRUE(vm.Preview()->HistogramHasFile());
+    EXPECT_EQ(vm.Preview()->HistogramStretchedLabel(), "After the stretch");
+    for (const double mark : {vm.Preview()->HistogramBlack(), vm.Preview()->HistogramMid(), vm.Preview()->HistogramWhite(), vm.Preview()->HistogramSky()}) {
         EXPECT_TRUE(std::isfinite(mark));
     }
-    EXPECT_LT(vm.HistogramBlack(), vm.HistogramMid());
-    EXPECT_LT(vm.HistogramMid(), vm.HistogramWhite());
+    EXPECT_LT(vm.Preview()->HistogramBlack(), vm.Preview()->HistogramMid());
+    EXPECT_LT(vm.Preview()->HistogramMid(), vm.Preview()->HistogramWhite());
     vm.SetSelectedRow(nullptr);
     m_services.Settle();
-    EXPECT_TRUE(std::isnan(vm.HistogramMid()));
-    EXPECT_FALSE(vm.HistogramHasFile());
+    EXPECT_TRUE(std::isnan(vm.Preview()->HistogramMid()));
+    EXPECT_FALSE(vm.Preview()->HistogramHasFile());
 }
 
 TEST(MainViewModelPictureHistogram, CountsTheScreenPicturesColoursAndNothingWithoutPixels) {
-    EXPECT_FALSE(MainViewModel::PictureHistogram(QImage()).has_value());
+    EXPECT_FALSE(PreviewPanel::PictureHistogram(QImage()).has_value());
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(QColor(200, 100, 20));
-    const auto histogram = MainViewModel::PictureHistogram(picture.convertToFormat(QImage::Format_RGB888));
+    const auto histogram = PreviewPanel::PictureHistogram(picture.convertToFormat(QImage::Format_RGB888));
     ASSERT_TRUE(histogram.has_value());
     EXPECT_TRUE(histogram->IsPicture);
     ASSERT_TRUE(histogram->Channels.has_value());
@@ -446,18 +446,18 @@ TEST_F(MainViewModelPreviewTest, SwitchingFullResolutionTrimsMemoryLaterAndDraws
     wide.ImageType = "Light Frame";
     vm.SetSelectedRow(vm.InsertRow(wide));
     m_services.Settle();
-    EXPECT_LE(vm.Preview().width(), 2400);
-    vm.SetFullResolution(true);
+    EXPECT_LE(vm.Preview()->Preview().width(), 2400);
+    vm.Preview()->SetFullResolution(true);
     m_services.Settle();
-    EXPECT_EQ(vm.Preview().width(), 2600);
-    vm.SetFullResolution(true);
+    EXPECT_EQ(vm.Preview()->Preview().width(), 2600);
+    vm.Preview()->SetFullResolution(true);
     ASSERT_EQ(trims.size(), 1u);
     EXPECT_EQ(trims[0].second, 4000ms);
     EXPECT_TRUE(trims[0].first()); // no scan runs
-    vm.SetFullResolution(false);
+    vm.Preview()->SetFullResolution(false);
     m_services.Settle();
     EXPECT_EQ(trims.size(), 2u);
-    EXPECT_LE(vm.Preview().width(), 2400);
+    EXPECT_LE(vm.Preview()->Preview().width(), 2400);
 }
 
 } // namespace
@@ -507,7 +507,7 @@ TEST_P(MainViewModelStretchReferences, EachSessionSharesTheStretchOfOneFrame) {
     }
     const auto pinned = test.Pinned ? std::optional((m_dir / *test.Pinned).string()) : std::nullopt;
     std::map<std::string, std::string> chosen;
-    for (const auto& [key, path] : MainViewModel::StretchReferencesOf(rows, pinned)) {
+    for (const auto& [key, path] : PreviewPanel::StretchReferencesOf(rows, pinned)) {
         chosen[filters.at(key)] = fs::path(path).filename().string();
     }
     EXPECT_EQ(chosen, test.Expected);
@@ -550,16 +550,16 @@ TEST_F(MainViewModelPreviewTest, PrefetchingTenFromTheLastOfFiveRowsFetchesTheOt
         rows.push_back(Frame("f" + std::to_string(i) + ".fits", static_cast<std::uint64_t>(i)));
     }
     m_services.Settle();
-    vm.PrefetchAround(rows.back(), 10);
+    vm.Preview()->PrefetchAround(rows.back(), 10);
     m_services.Settle();
     std::vector<std::string> expected;
     for (int i = 0; i < 4; ++i) {
         expected.push_back(rows[static_cast<std::size_t>(i)]->Result().Path);
     }
-    EXPECT_EQ(std::vector<std::string>(vm.PlayPictures().Order().begin(), vm.PlayPictures().Order().end()), expected);
-    EXPECT_FALSE(vm.IsPrefetching());
+    EXPECT_EQ(std::vector<std::string>(vm.Preview()->PlayPictures().Order().begin(), vm.Preview()->PlayPictures().Order().end()), expected);
+    EXPECT_FALSE(vm.Preview()->IsPrefetching());
     vm.ClearResults(); // the playback pictures of rows that are gone are let go
-    EXPECT_EQ(vm.PlayPictures().Size(), 0u);
+    EXPECT_EQ(vm.Preview()->PlayPictures().Size(), 0u);
 }
 
 TEST_F(MainViewModelPreviewTest, APinnedReferenceIsDrawnAgainWithANewStretch) {
@@ -568,16 +568,16 @@ TEST_F(MainViewModelPreviewTest, APinnedReferenceIsDrawnAgainWithANewStretch) {
     FrameRow* shown = Frame("shown.fits", 6);
     vm.SetSelectedRow(reference);
     m_services.Settle();
-    vm.SetReference();
-    const QImage pinned = vm.ReferencePreview();
+    vm.Preview()->SetReference();
+    const QImage pinned = vm.Preview()->ReferencePreview();
     vm.SetSelectedRow(shown);
     m_services.Settle();
-    EXPECT_EQ(vm.ReferencePreview().cacheKey(), pinned.cacheKey()); // the look did not change
-    vm.SetStretchStrength(0.4);
+    EXPECT_EQ(vm.Preview()->ReferencePreview().cacheKey(), pinned.cacheKey()); // the look did not change
+    vm.Preview()->SetStretchStrength(0.4);
     m_services.Advance(40ms);
     m_services.Settle();
-    EXPECT_NE(vm.ReferencePreview().cacheKey(), pinned.cacheKey());
-    EXPECT_EQ(vm.ReferencePath(), reference->Result().Path);
+    EXPECT_NE(vm.Preview()->ReferencePreview().cacheKey(), pinned.cacheKey());
+    EXPECT_EQ(vm.Preview()->ReferencePath(), reference->Result().Path);
 }
 
 } // namespace
@@ -588,23 +588,23 @@ namespace {
 
 TEST_F(MainViewModelPreviewTest, ThresholdChangesRedrawTheShownFrameOnce250MsAfterTheLast) {
     auto& vm = m_viewModel;
-    vm.SetShowWhiskers(true); // whiskers are coloured by the trail threshold
+    vm.Preview()->SetShowWhiskers(true); // whiskers are coloured by the trail threshold
     vm.SetSelectedRow(Frame("a.fits"));
     m_services.Settle();
-    EXPECT_EQ(vm.StretchNote(), "");
-    const int before = vm.PreviewCounts().Applied;
+    EXPECT_EQ(vm.Preview()->StretchNote(), "");
+    const int before = vm.Preview()->PreviewCounts().Applied;
     for (int i = 1; i <= 3; ++i) {
-        vm.SetTrailThreshold(0.2 + 0.05 * i);
+        vm.Screening()->SetTrailThreshold(0.2 + 0.05 * i);
         m_services.Advance(100ms);
         m_services.Settle();
     }
     m_services.Advance(149ms);
     m_services.Settle();
-    EXPECT_EQ(vm.PreviewCounts().Applied, before);
+    EXPECT_EQ(vm.Preview()->PreviewCounts().Applied, before);
     m_services.Advance(1ms);
     m_services.Settle();
-    EXPECT_EQ(vm.PreviewCounts().Applied, before + 1);
-    EXPECT_TRUE(vm.RenderSignature().contains("|0.350|"));
+    EXPECT_EQ(vm.Preview()->PreviewCounts().Applied, before + 1);
+    EXPECT_TRUE(vm.Preview()->RenderSignature().contains("|0.350|"));
 }
 
 } // namespace
@@ -621,18 +621,18 @@ TEST_F(MainViewModelPreviewTest, ABestFrameThatCannotBeReadChangesNoReference) {
     vm.SetSelectedRow(bad);
     m_services.Settle();
     fs::remove(m_dir / "b.fits");
-    vm.PinBest();
+    vm.Preview()->PinBest();
     m_services.Settle();
     EXPECT_TRUE(vm.Status().startsWith("Could not read the best frame: ")) << vm.Status().toStdString();
-    EXPECT_FALSE(vm.ReferencePath().has_value());
-    EXPECT_TRUE(vm.ReferencePreview().isNull());
+    EXPECT_FALSE(vm.Preview()->ReferencePath().has_value());
+    EXPECT_TRUE(vm.Preview()->ReferencePreview().isNull());
 
     testing::WriteSmallLight(m_dir / "b.fits", 2);
-    vm.PinBest();
+    vm.Preview()->PinBest();
     m_services.Settle();
-    EXPECT_EQ(vm.ReferencePath(), best->Result().Path);
-    EXPECT_EQ(vm.ReferenceLabel(), "best: " + best->ShortName());
-    EXPECT_FALSE(vm.ReferencePreview().isNull());
+    EXPECT_EQ(vm.Preview()->ReferencePath(), best->Result().Path);
+    EXPECT_EQ(vm.Preview()->ReferenceLabel(), "best: " + best->ShortName());
+    EXPECT_FALSE(vm.Preview()->ReferencePreview().isNull());
 }
 
 } // namespace

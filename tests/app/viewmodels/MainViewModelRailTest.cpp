@@ -93,12 +93,12 @@ TEST_F(MainViewModelRailTest, FramesOfOneNightShareASessionAndTheRailNarrowsTheL
 
     ASSERT_TRUE(vm.SelectSessionByKey("d:/M42"));
     EXPECT_EQ(vm.ShownRows().Count(), 2);
-    EXPECT_EQ(vm.ResultSummary(), "2 frames");
+    EXPECT_EQ(vm.Frames()->ResultSummary(), "2 frames");
     vm.SetFilter("bad");
-    EXPECT_EQ(vm.ResultSummary(), "1 of 2 shown");
+    EXPECT_EQ(vm.Frames()->ResultSummary(), "1 of 2 shown");
     vm.SetFilter("all");
     vm.ShowAllSessions();
-    EXPECT_EQ(vm.ResultSummary(), "5 frames");
+    EXPECT_EQ(vm.Frames()->ResultSummary(), "5 frames");
 }
 
 TEST_F(MainViewModelRailTest, CountsFollowAVerdictAndTheBadFilterDropsSessionsWithoutRejectedFrames) {
@@ -119,13 +119,13 @@ TEST_F(MainViewModelRailTest, CountsFollowAVerdictAndTheBadFilterDropsSessionsWi
     vm.SetFilter("bad");
     // One session left: its folder is the tree's root, so it stands alone.
     EXPECT_EQ(Keys(*vm.RailItems()), (std::vector<std::string>{"s:" + vm.Sessions()[2]->Key().toStdString()}));
-    EXPECT_EQ(vm.ResultSummary(), "2 of 5 shown");
+    EXPECT_EQ(vm.Frames()->ResultSummary(), "2 of 5 shown");
 }
 
 TEST_F(MainViewModelRailTest, AFilterThatHidesEveryFrameSaysSo) {
     Scan({Light("/d/a.fits", "M31", "Ha", "2024-03-09T23:30:00")});
     m_viewModel.SetNameFilter("nothing like it");
-    EXPECT_EQ(m_viewModel.ResultSummary(), "0 of 1 shown");
+    EXPECT_EQ(m_viewModel.Frames()->ResultSummary(), "0 of 1 shown");
 }
 
 TEST_F(MainViewModelRailTest, AFreshRailOfMoreThanThirtyNodesOpensOnlyItsTopLevelUnlessSearching) {

@@ -66,19 +66,19 @@ TEST_F(MainViewModelRowsTest, TheFirstRejectedFrameIsSelectedAndTheFilterKeepsOr
     EXPECT_TRUE(trailed->IsSelected());
     EXPECT_TRUE(vm.HasSelection());
     EXPECT_TRUE(vm.HasSelectedReasons());
-    EXPECT_EQ(vm.FrameCount(), 3);
-    EXPECT_EQ(vm.GoodCount(), 1);
-    EXPECT_EQ(vm.BadCount(), 2);
+    EXPECT_EQ(vm.Frames()->FrameCount(), 3);
+    EXPECT_EQ(vm.Frames()->GoodCount(), 1);
+    EXPECT_EQ(vm.Frames()->BadCount(), 2);
 
     QSignalSpy resets(vm.RowsModel(), &QAbstractItemModel::modelReset);
     vm.SetFilter("bad");
     EXPECT_TRUE(vm.FilterRejected());
     EXPECT_EQ(resets.count(), 1);
-    EXPECT_EQ(vm.ResultSummary(), "2 of 3 shown");
+    EXPECT_EQ(vm.Frames()->ResultSummary(), "2 of 3 shown");
     EXPECT_EQ(vm.SelectedRow(), trailed);
 
     vm.SetFilter("good");
-    EXPECT_EQ(vm.ResultSummary(), "1 of 3 shown");
+    EXPECT_EQ(vm.Frames()->ResultSummary(), "1 of 3 shown");
     EXPECT_EQ(vm.SelectedRow()->Result().Path, "/n/a.fits");
     EXPECT_FALSE(trailed->IsSelected());
 
@@ -86,7 +86,7 @@ TEST_F(MainViewModelRowsTest, TheFirstRejectedFrameIsSelectedAndTheFilterKeepsOr
     vm.SetNameFilter(" C.F ");
     EXPECT_EQ(Paths(vm.ShownRows().Items()), (std::vector<std::string>{"/n/c.fits"}));
     vm.SetNameFilter("");
-    EXPECT_EQ(vm.ResultSummary(), "3 frames");
+    EXPECT_EQ(vm.Frames()->ResultSummary(), "3 frames");
 }
 
 TEST_F(MainViewModelRowsTest, ViewerModeShowsFileNamesAndTheListNamesLeaveOutWhatAllShare) {
@@ -144,9 +144,9 @@ TEST_F(MainViewModelRowsTest, ClearingForgetsRowsSelectionAndCounts) {
     EXPECT_EQ(vm.ShownRows().Count(), 0);
     EXPECT_EQ(vm.SelectedRow(), nullptr);
     EXPECT_EQ(selection.count(), 1);
-    EXPECT_EQ(vm.FrameCount(), 0);
-    EXPECT_EQ(vm.BadCount(), 0);
-    EXPECT_EQ(vm.ResultSummary(), "");
+    EXPECT_EQ(vm.Frames()->FrameCount(), 0);
+    EXPECT_EQ(vm.Frames()->BadCount(), 0);
+    EXPECT_EQ(vm.Frames()->ResultSummary(), "");
     EXPECT_FALSE(vm.HasResults());
 }
 

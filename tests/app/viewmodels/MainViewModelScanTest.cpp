@@ -20,7 +20,7 @@ class MainViewModelScanTest : public ViewModelFixture {
 protected:
     // Starts the scan and runs the listing and the measuring, leaving the finished frames queued.
     void MeasureWithoutDraining(const fs::path& folder) {
-        m_viewModel.SetFolderPath(QString::fromStdString(folder.string()));
+        m_viewModel.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
         m_viewModel.Analyse();
         m_services.RunBackground(); // listing
         ASSERT_EQ(m_services.PendingPosts(), 1U);
@@ -32,11 +32,11 @@ protected:
 TEST_F(MainViewModelScanTest, SixHundredFinishedFramesBecomeRowsInTicksOf250_250_100) {
     MeasureWithoutDraining(UnreadableFrames(600));
     auto& vm = m_viewModel;
-    EXPECT_TRUE(vm.IsRunning());
+    EXPECT_TRUE(vm.Scan()->IsRunning());
     EXPECT_TRUE(vm.AllRows().empty());
     m_services.Advance(120ms);
     EXPECT_EQ(vm.AllRows().size(), 250U);
-    EXPECT_EQ(vm.FrameCount(), 250);
+    EXPECT_EQ(vm.Frames()->FrameCount(), 250);
     EXPECT_TRUE(vm.HasResults());
     m_services.Advance(120ms);
     EXPECT_EQ(vm.AllRows().size(), 500U);
@@ -48,7 +48,7 @@ TEST_F(MainViewModelScanTest, SixHundredFinishedFramesBecomeRowsInTicksOf250_250
     EXPECT_EQ(vm.Counters().VerdictPassesStarted, 1);
 
     m_services.Settle();
-    EXPECT_FALSE(vm.IsRunning());
+    EXPECT_FALSE(vm.Scan()->IsRunning());
     EXPECT_EQ(vm.Status(), "Read 600 light frames · 600 unreadable.");
     EXPECT_EQ(vm.Counters().FilesRead, 600);
 }
@@ -59,11 +59,11 @@ TEST_F(MainViewModelScanTest, ACancelledRunKeepsItsRowsAndTheNextRunItsOwnCounts
     m_services.Advance(120ms);
     ASSERT_EQ(vm.AllRows().size(), 250U);
     vm.Cancel();
-    EXPECT_TRUE(vm.IsCancelling());
+    EXPECT_TRUE(vm.Scan()->IsCancelling());
     EXPECT_EQ(vm.Status(), "Stopping - keeping the 300 frames scanned so far…");
     m_services.Settle();
-    EXPECT_FALSE(vm.IsRunning());
-    EXPECT_FALSE(vm.IsCancelling());
+    EXPECT_FALSE(vm.Scan()->IsRunning());
+    EXPECT_FALSE(vm.Scan()->IsCancelling());
     // The frames queued before the stop still became rows.
     EXPECT_EQ(vm.AllRows().size(), 300U);
     EXPECT_EQ(vm.Status().left(22), "Cancelled - kept the 3");
@@ -78,42 +78,42 @@ TEST_F(MainViewModelScanTest, ACancelledRunKeepsItsRowsAndTheNextRunItsOwnCounts
 
 TEST_F(MainViewModelScanTest, CancellingWhileListingScansNothing) {
     auto& vm = m_viewModel;
-    vm.SetFolderPath(QString::fromStdString(UnreadableFrames(3).string()));
+    vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(3).string()));
     vm.Analyse();
-    EXPECT_TRUE(vm.IsListing());
+    EXPECT_TRUE(vm.Scan()->IsListing());
     vm.Cancel();
-    EXPECT_EQ(vm.ScanHeadline(), "Stopping…");
+    EXPECT_EQ(vm.Scan()->ScanHeadline(), "Stopping…");
     m_services.Settle();
-    EXPECT_FALSE(vm.IsRunning());
+    EXPECT_FALSE(vm.Scan()->IsRunning());
     EXPECT_EQ(vm.Status(), "Cancelled while looking for frames - nothing was scanned.");
     EXPECT_TRUE(vm.AllRows().empty());
 }
 
 TEST_F(MainViewModelScanTest, AStopAskedForAfterTheListingEndedStillStopsBeforeMeasuring) {
     auto& vm = m_viewModel;
-    vm.SetFolderPath(QString::fromStdString(UnreadableFrames(3).string()));
+    vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(3).string()));
     vm.Analyse();
     m_services.RunBackground(); // the listing ends; its result waits for the UI thread
     vm.Cancel();
     m_services.Settle();
-    EXPECT_FALSE(vm.IsRunning());
+    EXPECT_FALSE(vm.Scan()->IsRunning());
     EXPECT_EQ(vm.Status(), "Cancelled while looking for frames - nothing was scanned.");
     EXPECT_TRUE(vm.AllRows().empty());
 }
 
 TEST_F(MainViewModelScanTest, ChangesDuringARegradeFoldIntoOneRepeatAndOnePublication) {
     auto& vm = m_viewModel;
-    vm.SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
+    vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
     vm.Analyse();
     m_services.Settle();
     vm.ResetCounters();
-    vm.SetMinAltitude(30);
-    EXPECT_TRUE(vm.IsRejudging());
-    EXPECT_EQ(vm.ProfileName(), "Custom");
-    vm.SetMinAltitude(31);
-    vm.SetMinAltitude(32);
+    vm.Screening()->SetMinAltitude(30);
+    EXPECT_TRUE(vm.Scan()->IsRejudging());
+    EXPECT_EQ(vm.Screening()->ProfileName(), "Custom");
+    vm.Screening()->SetMinAltitude(31);
+    vm.Screening()->SetMinAltitude(32);
     m_services.Settle();
-    EXPECT_FALSE(vm.IsRejudging());
+    EXPECT_FALSE(vm.Scan()->IsRejudging());
     EXPECT_EQ(vm.Counters().VerdictPassesStarted, 2);
     EXPECT_EQ(vm.Counters().VerdictPassesPublished, 1);
     EXPECT_EQ(vm.Status().left(21), "Screening applied in ");
@@ -128,15 +128,15 @@ TEST_F(MainViewModelScanTest, AScanAskedForDuringARegradeStartsWhenItHasPublishe
     measured.NStars = 40;
     std::ofstream(measured.Path) << "x"; // still on disk, so the scan keeps its row
     vm.InsertRow(measured);
-    vm.SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
-    vm.SetMinAltitude(30);
-    ASSERT_TRUE(vm.IsRejudging());
+    vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
+    vm.Screening()->SetMinAltitude(30);
+    ASSERT_TRUE(vm.Scan()->IsRejudging());
     vm.Analyse();
-    EXPECT_FALSE(vm.IsRunning());
+    EXPECT_FALSE(vm.Scan()->IsRunning());
     m_services.Settle();
-    EXPECT_FALSE(vm.IsRejudging());
-    EXPECT_FALSE(vm.IsRunning());
-    EXPECT_EQ(vm.FrameCount(), 3);
+    EXPECT_FALSE(vm.Scan()->IsRejudging());
+    EXPECT_FALSE(vm.Scan()->IsRunning());
+    EXPECT_EQ(vm.Frames()->FrameCount(), 3);
     EXPECT_EQ(vm.Status(), "Added 2 frames - now 3 light frames · 2 unreadable.");
 }
 
@@ -147,18 +147,18 @@ TEST_F(MainViewModelScanTest, AScanOfMeasuredFramesOffersTheNextStepsUntilAViewI
     for (int i = 0; i < 3; ++i) {
         testing::WriteSmallLight(folder / ("light_000" + std::to_string(i) + ".fits"), static_cast<std::uint64_t>(i));
     }
-    vm.SetFolderPath(QString::fromStdString(folder.string()));
+    vm.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
     vm.Analyse();
     m_services.Settle();
-    EXPECT_TRUE(vm.NextStepsVisible());
-    EXPECT_TRUE(vm.ViewsPulse());
-    EXPECT_EQ(vm.NextStepsText(),
-              QString("Scan finished: %1 good, %2 rejected.").arg(vm.GoodCount()).arg(vm.BadCount()));
-    vm.OpenNextStep("grid");
+    EXPECT_TRUE(vm.Notices()->NextStepsVisible());
+    EXPECT_TRUE(vm.Notices()->ViewsPulse());
+    EXPECT_EQ(vm.Notices()->NextStepsText(),
+              QString("Scan finished: %1 good, %2 rejected.").arg(vm.Frames()->GoodCount()).arg(vm.Frames()->BadCount()));
+    vm.Notices()->OpenNextStep("grid");
     EXPECT_TRUE(vm.IsGridView());
-    EXPECT_FALSE(vm.NextStepsVisible());
-    EXPECT_FALSE(vm.ViewsPulse());
-    vm.HideNextStepsForGood();
+    EXPECT_FALSE(vm.Notices()->NextStepsVisible());
+    EXPECT_FALSE(vm.Notices()->ViewsPulse());
+    vm.Notices()->HideNextStepsForGood();
     EXPECT_FALSE(m_settings.ShowNextSteps);
 }
 
@@ -170,8 +170,8 @@ TEST_F(MainViewModelScanTest, AScanDatabaseThatRefusesChangesIsSaidOnceAndTheSca
     for (int i = 0; i < 4; ++i) {
         testing::WriteSmallLight(light(i), static_cast<std::uint64_t>(i));
     }
-    vm.SetCalculateMetrics(true);
-    vm.SetFolderPath(QString::fromStdString(folder.string()));
+    vm.Scan()->SetCalculateMetrics(true);
+    vm.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
     const auto scan = [&] {
         vm.ClearScan();
         vm.Analyse();
@@ -201,8 +201,8 @@ TEST_F(MainViewModelScanTest, AScanDatabaseThatRefusesChangesIsSaidOnceAndTheSca
     });
     for (int again = 0; again < 2; ++again) {
         scan();
-        EXPECT_FALSE(vm.IsRunning());
-        EXPECT_EQ(vm.FrameCount(), 4);
+        EXPECT_FALSE(vm.Scan()->IsRunning());
+        EXPECT_EQ(vm.Frames()->FrameCount(), 4);
         EXPECT_EQ(vm.Status().toStdString(), "Analysed 4 light frames · 1 read, 3 stored.");
     }
     EXPECT_EQ(said.size(), 2); // once a scan
@@ -211,8 +211,8 @@ TEST_F(MainViewModelScanTest, AScanDatabaseThatRefusesChangesIsSaidOnceAndTheSca
 TEST_F(MainViewModelScanTest, ARecentScanIsListedOpenedAgainAndForgotten) {
     auto& vm = m_viewModel;
     const fs::path folder = UnreadableFrames(2);
-    vm.SetFolderPath(QString::fromStdString(folder.string()));
-    vm.SetScanSubfolders(false);
+    vm.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
+    vm.Scan()->SetScanSubfolders(false);
     vm.Analyse();
     m_services.Settle();
     ASSERT_EQ(vm.RecentFolders().size(), 1);
@@ -220,17 +220,17 @@ TEST_F(MainViewModelScanTest, ARecentScanIsListedOpenedAgainAndForgotten) {
     EXPECT_EQ(entry.value("Path").toString().toStdString(), folder.string());
     EXPECT_EQ(entry.value("Subfolders").toBool(), false);
 
-    vm.SetFolderPath("/elsewhere");
-    vm.SetScanSubfolders(true);
+    vm.Scan()->SetFolderPath("/elsewhere");
+    vm.Scan()->SetScanSubfolders(true);
     vm.OpenRecent(0); // the same folders, scanned again
-    EXPECT_EQ(vm.FolderPath().toStdString(), folder.string());
-    EXPECT_FALSE(vm.ScanSubfolders());
-    EXPECT_TRUE(vm.IsRunning());
+    EXPECT_EQ(vm.Scan()->FolderPath().toStdString(), folder.string());
+    EXPECT_FALSE(vm.Scan()->ScanSubfolders());
+    EXPECT_TRUE(vm.Scan()->IsRunning());
     m_services.Settle();
 
     fs::remove_all(folder);
     vm.OpenRecent(0);
-    EXPECT_FALSE(vm.IsRunning());
+    EXPECT_FALSE(vm.Scan()->IsRunning());
     EXPECT_TRUE(vm.IsError());
     EXPECT_EQ(vm.Status().toStdString(), "Folder not found: " + folder.string() + " - is the drive connected?");
 
@@ -239,10 +239,11 @@ TEST_F(MainViewModelScanTest, ARecentScanIsListedOpenedAgainAndForgotten) {
     EXPECT_TRUE(m_settings.RecentFolders.empty());
 }
 
-TEST_F(MainViewModelScanTest, TimeLeftTexts) {
-    EXPECT_EQ(MainViewModel::TimeLeft(12.4), "12s");
-    EXPECT_EQ(MainViewModel::TimeLeft(247), "4m 7s");
-    EXPECT_EQ(MainViewModel::TimeLeft(3900), "1h 05m");
+TEST(MainViewModelRejectedSubfolder, OnlyFoldersBelowTheRootCount) {
+    EXPECT_TRUE(MainViewModel::InRejectedSubfolder("rejected", "/n", "/n/Rejected/a.fits"));
+    EXPECT_TRUE(MainViewModel::InRejectedSubfolder("rejected", "/n", "/n/M31/rejected/a.fits"));
+    EXPECT_FALSE(MainViewModel::InRejectedSubfolder("rejected", "/rejected", "/rejected/a.fits"));
+    EXPECT_FALSE(MainViewModel::InRejectedSubfolder("", "/n", "/n/rejected/a.fits"));
 }
 
 } // namespace

@@ -45,17 +45,17 @@ protected:
 TEST_F(MainViewModelVerdictsTest, AThresholdChangeGradesEveryFrameByItselfAgain) {
     auto& vm = m_viewModel;
     InsertSession(6);
-    ASSERT_EQ(vm.GoodCount(), 6);
-    vm.SetMaxFwhmInPixels(true);
-    vm.SetMaxFwhm(2); // below every frame's 3 pixels
+    ASSERT_EQ(vm.Frames()->GoodCount(), 6);
+    vm.Screening()->SetMaxFwhmInPixels(true);
+    vm.Screening()->SetMaxFwhm(2); // below every frame's 3 pixels
     m_services.Settle();
-    EXPECT_EQ(vm.BadCount(), 6);
+    EXPECT_EQ(vm.Frames()->BadCount(), 6);
     const auto& reasons = vm.AllRows().front()->Result().Reasons;
     // Graded again from scratch: the same reason once, however many passes ran.
     EXPECT_EQ(std::count(reasons.begin(), reasons.end(), reasons.front()), 1);
-    vm.SetMaxFwhm(0);
+    vm.Screening()->SetMaxFwhm(0);
     m_services.Settle();
-    EXPECT_EQ(vm.GoodCount(), 6);
+    EXPECT_EQ(vm.Frames()->GoodCount(), 6);
     EXPECT_EQ(vm.Status().toStdString(), "Screening applied in 0.0s: 6 good (+6), 0 rejected (−6).");
 }
 
@@ -63,19 +63,19 @@ TEST_F(MainViewModelVerdictsTest, ADragOverTenValuesGradesOnceWhenItEnds) {
     auto& vm = m_viewModel;
     InsertSession(6);
     vm.ResetCounters();
-    vm.BeginThresholdDrag();
+    vm.Screening()->BeginThresholdDrag();
     for (int step = 1; step <= 10; ++step) {
-        vm.SetTrailThreshold(0.15 + 0.01 * step);
+        vm.Screening()->SetTrailThreshold(0.15 + 0.01 * step);
     }
     m_services.Settle();
-    EXPECT_EQ(vm.ProfileName(), "Custom"); // a hand edit, graded later
+    EXPECT_EQ(vm.Screening()->ProfileName(), "Custom"); // a hand edit, graded later
     EXPECT_EQ(vm.Counters().VerdictPassesStarted, 0);
-    vm.EndThresholdDrag();
+    vm.Screening()->EndThresholdDrag();
     m_services.Settle();
     EXPECT_EQ(vm.Counters().VerdictPassesStarted, 1);
     EXPECT_EQ(vm.Counters().VerdictPassesPublished, 1);
-    vm.BeginThresholdDrag();
-    vm.EndThresholdDrag(); // a press that moved nothing grades nothing
+    vm.Screening()->BeginThresholdDrag();
+    vm.Screening()->EndThresholdDrag(); // a press that moved nothing grades nothing
     m_services.Settle();
     EXPECT_EQ(vm.Counters().VerdictPassesStarted, 1);
 }
@@ -92,7 +92,7 @@ TEST_F(MainViewModelVerdictsTest, RejectingThreeSelectedFramesGradesTheirSession
     vm.SetSelectedRows(chosen);
     vm.SetManualVerdict(chosen[1], "bad");
     EXPECT_EQ(vm.Status(), "3 frames rejected by you.");
-    EXPECT_EQ(vm.BadCount(), 3);
+    EXPECT_EQ(vm.Frames()->BadCount(), 3);
     for (const FrameRow* row : chosen) {
         EXPECT_TRUE(row->IsManual());
         EXPECT_EQ(row->Result().Reasons.front(), "rejected by you");
@@ -113,7 +113,7 @@ TEST_F(MainViewModelVerdictsTest, RejectingThreeSelectedFramesGradesTheirSession
 
 TEST_F(MainViewModelVerdictsTest, ThePauseBetweenPassesIsAtLeast400MsAndTheLastPassesLength) {
     auto& vm = m_viewModel;
-    vm.SetFolderPath(QString::fromStdString(UnreadableFrames(1500).string()));
+    vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(1500).string()));
     vm.Analyse();
     m_services.RunBackground(); // listing
     m_services.RunPosted();
@@ -135,7 +135,7 @@ TEST_F(MainViewModelVerdictsTest, ThePauseBetweenPassesIsAtLeast400MsAndTheLastP
     EXPECT_EQ(vm.PassGap(), 1234ms);
     m_services.ReleaseHeld();
     m_services.Settle();
-    EXPECT_EQ(vm.FrameCount(), 1500);
+    EXPECT_EQ(vm.Frames()->FrameCount(), 1500);
 }
 
 TEST_F(MainViewModelVerdictsTest, TicksServedFromTheScanDatabaseStartNoPass) {
@@ -145,8 +145,8 @@ TEST_F(MainViewModelVerdictsTest, TicksServedFromTheScanDatabaseStartNoPass) {
     for (int i = 0; i < 3; ++i) {
         testing::WriteSmallLight(folder / ("light_000" + std::to_string(i) + ".fits"), static_cast<std::uint64_t>(i));
     }
-    vm.SetFolderPath(QString::fromStdString(folder.string()));
-    vm.SetCalculateMetrics(true);
+    vm.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
+    vm.Scan()->SetCalculateMetrics(true);
     const auto scan = [&] {
         vm.Analyse();
         m_services.RunBackground(); // listing

@@ -91,12 +91,12 @@ TEST_F(MainWindowTest, StartsEmptyWithItsTitlePlaceholderAndZeroCounts) {
 
 TEST_F(MainWindowTest, EnterInTheFolderBoxScansAndEveryMarkIsDrawnInItsVerdictsColour) {
     ScanFrames();
-    EXPECT_GE(ViewModel().BadCount(), WindowFrames::Trailed);
-    EXPECT_GT(ViewModel().GoodCount(), 0);
+    EXPECT_GE(ViewModel().Frames()->BadCount(), WindowFrames::Trailed);
+    EXPECT_GT(ViewModel().Frames()->GoodCount(), 0);
     EXPECT_EQ(Text(Item(QStringLiteral("StatusCounts"))), QStringLiteral("%1 frames · %2 good · %3 rejected")
-                                                              .arg(ViewModel().FrameCount())
-                                                              .arg(ViewModel().GoodCount())
-                                                              .arg(ViewModel().BadCount()));
+                                                              .arg(ViewModel().Frames()->FrameCount())
+                                                              .arg(ViewModel().Frames()->GoodCount())
+                                                              .arg(ViewModel().Frames()->BadCount()));
     const QImage grab = Grab();
     const auto rows = Items(QStringLiteral("FramesGridRow"));
     ASSERT_FALSE(rows.isEmpty());
@@ -125,7 +125,7 @@ TEST_F(MainWindowTest, AClickedRowIsShownAndProfileStarsAddTheirRings) {
         rows.begin(), rows.end(), [](QQuickItem* row) { return RowOf(row)->VerdictMark() == QStringLiteral("●"); });
     Click(readable);
     EXPECT_EQ(ViewModel().SelectedRow(), RowOf(readable));
-    ASSERT_TRUE(WaitFor([this] { return !ViewModel().HeroDisplay().isNull(); }));
+    ASSERT_TRUE(WaitFor([this] { return !ViewModel().Preview()->HeroDisplay().isNull(); }));
     QQuickItem* hero = Item(QStringLiteral("HeroImage"));
     const QImage plain = Part(Grab(), *hero);
     EXPECT_GT(Levels(plain), 20) << "a stretched frame, not a flat picture";
@@ -134,11 +134,11 @@ TEST_F(MainWindowTest, AClickedRowIsShownAndProfileStarsAddTheirRings) {
 
     Click(Item(QStringLiteral("StarMarksButton")));
     ASSERT_TRUE(WaitFor([this] { return Items(QStringLiteral("ProfileStarsCheck")).size() == 1; }));
-    const qint64 plainPicture = ViewModel().HeroDisplay().cacheKey();
+    const qint64 plainPicture = ViewModel().Preview()->HeroDisplay().cacheKey();
     Click(Item(QStringLiteral("ProfileStarsCheck")));
-    EXPECT_TRUE(ViewModel().ShowProfileStars());
+    EXPECT_TRUE(ViewModel().Preview()->ShowProfileStars());
     ASSERT_TRUE(WaitFor(
-        [&] { return !ViewModel().HeroDisplay().isNull() && ViewModel().HeroDisplay().cacheKey() != plainPicture; }));
+        [&] { return !ViewModel().Preview()->HeroDisplay().isNull() && ViewModel().Preview()->HeroDisplay().cacheKey() != plainPicture; }));
     Key(Qt::Key_Escape); // closes the menu
     const QImage marked = Part(Grab(), *hero);
     EXPECT_GT(CountNear(marked, ring), ringPixelsBefore + 20);
@@ -147,7 +147,7 @@ TEST_F(MainWindowTest, AClickedRowIsShownAndProfileStarsAddTheirRings) {
 TEST_F(MainWindowTest, TheStarMarksFlyoutIsDrawnAtTheInterfaceScaleLikeTheWindow) {
     ScanFrames();
     ViewModel().SetSelectedRow(ViewModel().ShownRows().Items().front());
-    ViewModel().SetUiScale(1.5);
+    ViewModel().Layout()->SetUiScale(1.5);
     QQuickItem* button = Item(QStringLiteral("StarMarksButton"));
     ASSERT_TRUE(WaitFor([button] { return button->isVisible(); }));
     EXPECT_DOUBLE_EQ(button->mapRectToScene(button->boundingRect()).height(), 1.5 * button->height());
@@ -168,29 +168,29 @@ TEST_F(MainWindowTest, AnUnreadableFrameShowsNoPictureButItsError) {
     ASSERT_NE(unreadable, nullptr);
     EXPECT_TRUE(unreadable->VerdictTip().startsWith(QStringLiteral("Could not be read: ")));
     ViewModel().SetSelectedRow(unreadable);
-    EXPECT_TRUE(ViewModel().HeroDisplay().isNull());
-    EXPECT_EQ(ViewModel().PreviewCaption(), QString::fromStdString(*unreadable->Result().Error));
+    EXPECT_TRUE(ViewModel().Preview()->HeroDisplay().isNull());
+    EXPECT_EQ(ViewModel().Preview()->PreviewCaption(), QString::fromStdString(*unreadable->Result().Error));
 }
 
 TEST_F(MainWindowTest, ABrowsedFolderIsScannedAndAnythingButALocalFolderIsIgnored) {
     Controller().ScanBrowsedFolder(QUrl(QStringLiteral("https://example.com/frames")));
-    EXPECT_FALSE(ViewModel().IsRunning());
-    EXPECT_EQ(ViewModel().FolderPath(), QString());
+    EXPECT_FALSE(ViewModel().Scan()->IsRunning());
+    EXPECT_EQ(ViewModel().Scan()->FolderPath(), QString());
     const QString folder = QString::fromStdString(WindowFrames::Folder().string());
     Controller().ScanBrowsedFolder(QUrl::fromLocalFile(folder));
-    EXPECT_EQ(ViewModel().FolderPath(), folder);
+    EXPECT_EQ(ViewModel().Scan()->FolderPath(), folder);
     EXPECT_EQ(Text(Item(QStringLiteral("FolderBox"))), folder);
     WaitForScanEnd();
-    EXPECT_EQ(ViewModel().FrameCount(), WindowFrames::Count);
+    EXPECT_EQ(ViewModel().Frames()->FrameCount(), WindowFrames::Count);
 }
 
 TEST_F(MainWindowTest, TheFiltersShowTheirRowsAndTheArrowsStepTheSelection) {
     ScanFrames();
     Click(Item(QStringLiteral("FilterRejected")));
     ASSERT_TRUE(ViewModel().FilterRejected());
-    EXPECT_EQ(ViewModel().RowsModel()->Count(), ViewModel().BadCount());
+    EXPECT_EQ(ViewModel().RowsModel()->Count(), ViewModel().Frames()->BadCount());
     Click(Item(QStringLiteral("FilterGood")));
-    EXPECT_EQ(ViewModel().RowsModel()->Count(), ViewModel().GoodCount());
+    EXPECT_EQ(ViewModel().RowsModel()->Count(), ViewModel().Frames()->GoodCount());
     Click(Item(QStringLiteral("FilterAll")));
     EXPECT_EQ(ViewModel().RowsModel()->Count(), WindowFrames::Count);
 
@@ -206,21 +206,21 @@ TEST_F(MainWindowTest, WhileTheConfirmCardIsOpenOnlyEscapeActsAndItCancelsTheCar
     ScanFrames();
     ViewModel().SetSelectedRow(ViewModel().ShownRows().At(0));
     bool confirmed = false;
-    ViewModel().RequestConfirm(QStringLiteral("Forget"), QStringLiteral("Sure?"), [&confirmed] { confirmed = true; });
-    ASSERT_TRUE(ViewModel().IsConfirmVisible());
+    ViewModel().Prompts()->RequestConfirm(QStringLiteral("Forget"), QStringLiteral("Sure?"), [&confirmed] { confirmed = true; });
+    ASSERT_TRUE(ViewModel().Prompts()->IsConfirmVisible());
     Key(Qt::Key_W);
     Key(Qt::Key_Right);
     EXPECT_FALSE(ViewModel().SelectedRow()->IsManual()) << "no verdict behind the card";
     EXPECT_EQ(ViewModel().SelectedRow(), ViewModel().ShownRows().At(0));
     Key(Qt::Key_Escape);
-    EXPECT_FALSE(ViewModel().IsConfirmVisible());
+    EXPECT_FALSE(ViewModel().Prompts()->IsConfirmVisible());
     EXPECT_FALSE(confirmed);
 }
 
 TEST_F(MainWindowTest, TheZoomBoxZoomsThePictureWithoutUploadingItAgainAndTheViewCarriesOver) {
     ScanFrames();
     ViewModel().SetSelectedRow(ViewModel().ShownRows().At(0));
-    ASSERT_TRUE(WaitFor([this] { return !ViewModel().HeroDisplay().isNull(); }));
+    ASSERT_TRUE(WaitFor([this] { return !ViewModel().Preview()->HeroDisplay().isNull(); }));
     QQuickItem* label = Item(QStringLiteral("ZoomLabel"));
     auto* picture = qobject_cast<PictureItem*>(Item(QStringLiteral("HeroImage")));
     ASSERT_NE(label, nullptr);
@@ -248,7 +248,7 @@ TEST_F(MainWindowTest, TheZoomBoxZoomsThePictureWithoutUploadingItAgainAndTheVie
     // The next frame shows the same part of the picture at the same size on screen.
     const double shownWidth = picture->scale() * picture->width();
     ViewModel().SetSelectedRow(ViewModel().ShownRows().At(1));
-    ASSERT_TRUE(WaitFor([&] { return picture->image() == ViewModel().HeroDisplay(); }));
+    ASSERT_TRUE(WaitFor([&] { return picture->image() == ViewModel().Preview()->HeroDisplay(); }));
     EXPECT_NEAR(picture->scale() * picture->width(), shownWidth, 1e-6);
     Click(Item(QStringLiteral("ZoomFitButton")));
     EXPECT_EQ(label->property("text").toString(), "Fit");
@@ -283,10 +283,10 @@ TEST_F(MainWindowTest, CtrlCommaOpensOneSettingsWindowThatStoresTheInterfaceSize
     };
     QQuickItem* box = find(settings->contentItem(), QStringLiteral("UiScaleBox"));
     ASSERT_NE(box, nullptr);
-    const int index = ViewModel().UiScaleOptions().indexOf(QVariant(1.5));
+    const int index = ViewModel().Layout()->UiScaleOptions().indexOf(QVariant(1.5));
     ASSERT_GE(index, 0);
     QMetaObject::invokeMethod(box, "activated", Q_ARG(int, index));
-    EXPECT_DOUBLE_EQ(ViewModel().UiScale(), 1.5);
+    EXPECT_DOUBLE_EQ(ViewModel().Layout()->UiScale(), 1.5);
     EXPECT_DOUBLE_EQ(find(settings->contentItem(), QStringLiteral("Scaler"))->scale(), 1.5);
     QQuickItem* mainScaler = Item(QStringLiteral("MainScaler"));
     EXPECT_DOUBLE_EQ(mainScaler->scale(), 1.5);
@@ -299,11 +299,11 @@ TEST_F(MainWindowTest, CtrlCommaOpensOneSettingsWindowThatStoresTheInterfaceSize
 
     QQuickItem* night = find(settings->contentItem(), QStringLiteral("NightVisionCheck"));
     ASSERT_NE(night, nullptr);
-    const bool wasSaved = ViewModel().NightVisionSaved();
+    const bool wasSaved = ViewModel().Prompts()->NightVisionSaved();
     QMetaObject::invokeMethod(night, "toggle");
     QMetaObject::invokeMethod(night, "toggled");
-    EXPECT_NE(ViewModel().NightVisionSaved(), wasSaved);
-    EXPECT_EQ(night->property("checked").toBool(), ViewModel().NightVisionSaved());
+    EXPECT_NE(ViewModel().Prompts()->NightVisionSaved(), wasSaved);
+    EXPECT_EQ(night->property("checked").toBool(), ViewModel().Prompts()->NightVisionSaved());
 
     QTest::keyClick(settings, Qt::Key_Escape);
     EXPECT_EQ(settingsWindows().first, 0);
@@ -347,14 +347,14 @@ TEST_F(MainWindowTest, AStartWithNightVisionSavedDrawsTheWholeWindowInRedOnly) {
 TEST_F(MainWindowTest, EscapeStopsARunningScanAndKeepsItsRows) {
     Click(Item(QStringLiteral("MetricsToggle")));
     ScanByEnter(QString::fromStdString(WindowFrames::Folder().string()));
-    ASSERT_TRUE(ViewModel().IsRunning());
+    ASSERT_TRUE(ViewModel().Scan()->IsRunning());
     EXPECT_FALSE(Item(QStringLiteral("ScanButton"))->isVisible());
     EXPECT_FALSE(Item(QStringLiteral("ClearButton"))->isEnabled()) << "no clearing while scanning";
     Key(Qt::Key_Escape);
     WaitForScanEnd();
     EXPECT_EQ(Item(QStringLiteral("ClearButton"))->isEnabled(), ViewModel().HasResults());
-    EXPECT_LE(ViewModel().FrameCount(), WindowFrames::Count);
-    EXPECT_EQ(ViewModel().FrameCount(), ViewModel().RowsModel()->Count());
+    EXPECT_LE(ViewModel().Frames()->FrameCount(), WindowFrames::Count);
+    EXPECT_EQ(ViewModel().Frames()->FrameCount(), ViewModel().RowsModel()->Count());
     EXPECT_TRUE(Item(QStringLiteral("ScanButton"))->isVisible());
 }
 
@@ -365,7 +365,7 @@ TEST_F(MainWindowTest, AMissingFolderIsTheViewModelsMessageInTheErrorColour) {
     QQuickItem* status = Item(QStringLiteral("StatusText"));
     EXPECT_EQ(Text(status), ViewModel().Status());
     EXPECT_EQ(QQmlProperty::read(status, QStringLiteral("color")).value<QColor>(), QColor(0xF8, 0x51, 0x49));
-    EXPECT_EQ(ViewModel().FrameCount(), 0);
+    EXPECT_EQ(ViewModel().Frames()->FrameCount(), 0);
 }
 
 TEST_F(MainWindowTest, ClosingStoresThePlaceAndTheScansAndTheNextStartRestoresThem) {
@@ -381,10 +381,10 @@ TEST_F(MainWindowTest, ClosingStoresThePlaceAndTheScansAndTheNextStartRestoresTh
     EXPECT_EQ(Window().width(), 1100);
     EXPECT_EQ(Window().height(), 700);
     ViewModel().ResetCounters();
-    ViewModel().SetFolderPath(QString());
+    ViewModel().Scan()->SetFolderPath(QString());
     ScanByEnter(QString::fromStdString(WindowFrames::Folder().string()));
     WaitForScanEnd();
-    EXPECT_EQ(ViewModel().FrameCount(), WindowFrames::Count);
+    EXPECT_EQ(ViewModel().Frames()->FrameCount(), WindowFrames::Count);
     EXPECT_GE(ViewModel().Counters().FromStore, WindowFrames::Count - 1) << "every readable frame came from the store";
 }
 

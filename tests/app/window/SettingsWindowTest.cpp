@@ -66,12 +66,12 @@ TEST_F(SettingsWindowTest, TheMenuOpensTheSettingsAndItsNightMarkFollowsTheSaved
     Click(Item(QStringLiteral("AppMenuButton")));
     QQuickItem* night = Item(QStringLiteral("NightVisionMenuItem"));
     ASSERT_TRUE(Shown(night));
-    const bool saved = ViewModel().NightVisionSaved();
+    const bool saved = ViewModel().Prompts()->NightVisionSaved();
     EXPECT_EQ(night->property("checked").toBool(), saved);
     Click(night);
-    EXPECT_NE(ViewModel().NightVisionSaved(), saved);
-    EXPECT_EQ(night->property("checked").toBool(), ViewModel().NightVisionSaved());
-    ViewModel().ToggleNightVisionCommand()->Run();
+    EXPECT_NE(ViewModel().Prompts()->NightVisionSaved(), saved);
+    EXPECT_EQ(night->property("checked").toBool(), ViewModel().Prompts()->NightVisionSaved());
+    ViewModel().Prompts()->ToggleNightVisionCommand()->Run();
     EXPECT_EQ(night->property("checked").toBool(), saved) << "a change made elsewhere shows at once";
 
     Click(Item(QStringLiteral("AppMenuButton")));
@@ -87,18 +87,18 @@ TEST_F(SettingsWindowTest, EveryRowOfTheWindowIsBoundToTheViewModel) {
     QQuickItem* welcome = FindIn(settings.contentItem(), QStringLiteral("WelcomeCheck"));
     ASSERT_NE(welcome, nullptr);
     ClickIn(settings, welcome);
-    EXPECT_FALSE(ViewModel().ShowWelcomeOnStartup());
+    EXPECT_FALSE(ViewModel().Prompts()->ShowWelcomeOnStartup());
     QQuickItem* starRemoval = FindIn(settings.contentItem(), QStringLiteral("StarRemovalBox"));
     ASSERT_NE(starRemoval, nullptr);
     QMetaObject::invokeMethod(starRemoval, "activated", Q_ARG(int, 2));
-    EXPECT_EQ(ViewModel().StarRemovalIndex(), 2);
-    ViewModel().SetStarRemovalIndex(1);
+    EXPECT_EQ(ViewModel().Settings()->StarRemovalIndex(), 2);
+    ViewModel().Settings()->SetStarRemovalIndex(1);
     EXPECT_EQ(starRemoval->property("currentIndex").toInt(), 1);
     QCoreApplication::processEvents();
     const AppSettings stored = AppSettings::Load();
     EXPECT_FALSE(stored.ShowWelcome);
     EXPECT_EQ(stored.StarRemoval, "rcastro");
-    EXPECT_TRUE(WaitFor([&] { return ViewModel().StarNetSetting()->Text() != QStringLiteral("Looking…"); }))
+    EXPECT_TRUE(WaitFor([&] { return ViewModel().Settings()->StarNetSetting()->Text() != QStringLiteral("Looking…"); }))
         << "opening the window looks for the outside programs";
 }
 

@@ -26,22 +26,22 @@ TEST_F(ThresholdDragTest, ThresholdsChangedDuringASliderDragAreAppliedAtTheRelea
     ASSERT_NE(slider, nullptr) << component.errorString().toStdString();
     slider->setParentItem(Window().contentItem());
     slider->setPosition(QPointF(300, 300));
-    const int rejected = ViewModel().BadCount();
-    const double trail = ViewModel().TrailThreshold();
+    const int rejected = ViewModel().Frames()->BadCount();
+    const double trail = ViewModel().Screening()->TrailThreshold();
 
     QTest::mousePress(&Window(), Qt::LeftButton, Qt::NoModifier, Centre(*slider));
-    ViewModel().SetTrailThreshold(trail * 20);
-    EXPECT_FALSE(ViewModel().IsRejudging()) << "no grading while the slider is held";
-    EXPECT_EQ(ViewModel().BadCount(), rejected);
+    ViewModel().Screening()->SetTrailThreshold(trail * 20);
+    EXPECT_FALSE(ViewModel().Scan()->IsRejudging()) << "no grading while the slider is held";
+    EXPECT_EQ(ViewModel().Frames()->BadCount(), rejected);
     QQuickItem* elsewhere = Item(QStringLiteral("ListSplitter"));
     QTest::mouseRelease(&Window(), Qt::LeftButton, Qt::NoModifier, Centre(*elsewhere));
-    EXPECT_TRUE(WaitFor([&] { return !ViewModel().IsRejudging() && ViewModel().BadCount() < rejected; }))
+    EXPECT_TRUE(WaitFor([&] { return !ViewModel().Scan()->IsRejudging() && ViewModel().Frames()->BadCount() < rejected; }))
         << "the trailed frames pass once the drag ends";
 
-    const int loosened = ViewModel().BadCount();
+    const int loosened = ViewModel().Frames()->BadCount();
     QTest::mousePress(&Window(), Qt::LeftButton, Qt::NoModifier, Centre(*elsewhere));
-    ViewModel().SetTrailThreshold(trail);
-    EXPECT_TRUE(WaitFor([&] { return !ViewModel().IsRejudging() && ViewModel().BadCount() > loosened; }))
+    ViewModel().Screening()->SetTrailThreshold(trail);
+    EXPECT_TRUE(WaitFor([&] { return !ViewModel().Scan()->IsRejudging() && ViewModel().Frames()->BadCount() > loosened; }))
         << "a press outside a slider holds nothing back";
     QTest::mouseRelease(&Window(), Qt::LeftButton, Qt::NoModifier, Centre(*elsewhere));
 }

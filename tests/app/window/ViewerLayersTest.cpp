@@ -21,7 +21,7 @@ void DoubleClick(QQuickWindow& window, const QQuickItem& item, QPointF at) {
 TEST_F(ViewerLayersTest, TheLayersFollowTheViewAndADoubleClickFitsUnlessOnABoxOverThePicture) {
     ScanFrames();
     ViewModel().SetSelectedRow(ViewModel().ShownRows().At(0));
-    ASSERT_TRUE(WaitFor([this] { return !ViewModel().HeroDisplay().isNull(); }));
+    ASSERT_TRUE(WaitFor([this] { return !ViewModel().Preview()->HeroDisplay().isNull(); }));
     auto* picture = qobject_cast<PictureItem*>(Item(QStringLiteral("HeroImage")));
     ASSERT_NE(picture, nullptr);
     QQuickItem* label = Item(QStringLiteral("ZoomLabel"));
@@ -49,9 +49,9 @@ TEST_F(ViewerLayersTest, TheCaptionStripHidesWhileFramesPlay) {
     ViewModel().SetSelectedRow(ViewModel().ShownRows().At(0));
     QQuickItem* strip = Item(QStringLiteral("CaptionStrip"));
     EXPECT_TRUE(strip->isVisible());
-    ViewModel().SetIsPlaying(true);
+    ViewModel().Preview()->SetIsPlaying(true);
     EXPECT_FALSE(strip->isVisible());
-    ViewModel().SetIsPlaying(false);
+    ViewModel().Preview()->SetIsPlaying(false);
     EXPECT_TRUE(strip->isVisible());
 }
 

@@ -151,14 +151,14 @@ void WindowFixture::ScanByEnter(const QString& folder) const {
 
 void WindowFixture::ScanFrames() const {
     Click(Item(QStringLiteral("MetricsToggle")));
-    ASSERT_TRUE(ViewModel().CalculateMetrics());
+    ASSERT_TRUE(ViewModel().Scan()->CalculateMetrics());
     ScanByEnter(QString::fromStdString(WindowFrames::Folder().string()));
     WaitForScanEnd();
-    ASSERT_EQ(ViewModel().FrameCount(), WindowFrames::Count) << ViewModel().Status().toStdString();
+    ASSERT_EQ(ViewModel().Frames()->FrameCount(), WindowFrames::Count) << ViewModel().Status().toStdString();
 }
 
 void WindowFixture::WaitForScanEnd() const {
-    EXPECT_TRUE(WaitFor([this] { return !ViewModel().IsBusy(); })) << ViewModel().Status().toStdString();
+    EXPECT_TRUE(WaitFor([this] { return !ViewModel().Scan()->IsBusy(); })) << ViewModel().Status().toStdString();
 }
 
 bool WindowFixture::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) const {

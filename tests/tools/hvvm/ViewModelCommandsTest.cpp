@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
 
 namespace halvorn::testing {
 namespace {
@@ -53,6 +55,69 @@ TEST(Hvvm, ErrorsGoToStandardErrorWithExitCodeOne) {
     EXPECT_TRUE(result.Output.empty());
     EXPECT_NE(result.Errors.find("Not a colour: '#12' (write #RRGGBB or #AARRGGBB)."), std::string::npos);
     EXPECT_EQ(RunProcess(HVVM_PATH, {"set", "Status", "x"}).ExitCode, 1);
+}
+
+TEST(Hvvm, APanelsPropertyAnswersByItsPanelAndByItsPlainName) {
+    const UserFolders folders;
+    const auto result = RunProcess(HVVM_PATH, {"panels", ";", "set", "Settings.StackKeep", "true", ";", "get",
+                                               "StackKeep", ";", "get", "Settings.StarRemovalChoices", ";", "get",
+                                               "Header.HeaderOpen", ";", "get", "FrameCount"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 6U);
+    std::map<std::string, int> sizes;
+    for (const auto& panel : lines[0]["Panels"]) {
+        sizes[panel["Name"]] = panel["Properties"];
+    }
+    EXPECT_TRUE(sizes.contains("MainViewModel"));
+    EXPECT_GT(sizes["Settings"], 20);
+    EXPECT_EQ(sizes["Header"], 7);
+    EXPECT_EQ(lines[1], Json({{"Name", "Settings.StackKeep"}, {"Value", true}}));
+    EXPECT_EQ(lines[2], Json({{"Name", "StackKeep"}, {"Value", true}}));
+    EXPECT_EQ(lines[3]["Value"][2], "StarNet2");
+    EXPECT_EQ(lines[4]["Value"], false);
+    EXPECT_EQ(lines[5]["Value"], 0);
+    std::ifstream settings(folders.SettingsFile());
+    EXPECT_EQ(Json::parse(settings)["KeepStacks"], true);
+
+    for (const char* name : {"Nowhere.StackKeep", "Settings.Nothing", "Settings."}) {
+        const auto failed = RunProcess(HVVM_PATH, {"get", name});
+        EXPECT_EQ(failed.ExitCode, 1) << name;
+        EXPECT_NE(failed.Errors.find(std::string("No property '") + name + "'."), std::string::npos) << failed.Errors;
+    }
+    EXPECT_EQ(RunProcess(HVVM_PATH, {"set", "Header.HeaderTitle", "x"}).ExitCode, 1) << "read-only";
+
+    const auto profile = RunProcess(HVVM_PATH, {"set", "Screening.ProfileName", "Perfect", ";", "state"});
+    ASSERT_EQ(profile.ExitCode, 0) << profile.Errors;
+    EXPECT_EQ(JsonLines(profile.Output)[1]["ProfileName"], "Perfect");
+    const auto unknown = RunProcess(HVVM_PATH, {"set", "Screening.ProfileName", "Nowhere"});
+    EXPECT_EQ(unknown.ExitCode, 1);
+    EXPECT_NE(unknown.Errors.find("There is no screening profile named \"Nowhere\"."), std::string::npos)
+        << unknown.Errors;
+}
+
+TEST(Hvvm, TheScanCardAndTheFrameCountsAnswerByTheirPanelAndByTheirPlainNames) {
+    const UserFolders folders;
+    const auto result = RunProcess(HVVM_PATH, {"set", "Scan.CalculateMetrics", "true", ";", "get", "Scan.IsRunning", ";",
+                                               "get", "IsRunning", ";", "get", "CalculateMetrics", ";", "panels", ";",
+                                               "get", "Frames.FrameCount"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 6U);
+    EXPECT_EQ(lines[0], Json({{"Name", "Scan.CalculateMetrics"}, {"Value", true}}));
+    EXPECT_EQ(lines[1], Json({{"Name", "Scan.IsRunning"}, {"Value", false}}));
+    EXPECT_EQ(lines[2], Json({{"Name", "IsRunning"}, {"Value", false}}));
+    EXPECT_EQ(lines[3], Json({{"Name", "CalculateMetrics"}, {"Value", true}}));
+    std::map<std::string, int> sizes;
+    for (const auto& panel : lines[4]["Panels"]) {
+        sizes[panel["Name"]] = panel["Properties"];
+    }
+    EXPECT_EQ(sizes["Scan"], 12);
+    EXPECT_EQ(sizes["Frames"], 6);
+    EXPECT_GT(sizes["Preview"], 30);
+    EXPECT_EQ(lines[5], Json({{"Name", "Frames.FrameCount"}, {"Value", 0}}));
+    std::ifstream settings(folders.SettingsFile());
+    EXPECT_EQ(Json::parse(settings)["CalculateMetrics"], true);
 }
 
 } // namespace

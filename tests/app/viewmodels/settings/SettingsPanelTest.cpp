@@ -1,8 +1,7 @@
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/settings/SettingsPanel.h"
 
-#include "ManualServices.h"
-#include "services/NightVision.h"
-#include "stores/ScanCache.h"
+#include "../ManualServices.h"
+#include "settings/AppSettings.h"
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
 
@@ -26,15 +25,23 @@ std::optional<std::string> Variable(const char* name) {
     return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
 }
 
-class MainViewModelSettingsTest : public ::testing::Test {
+// The panel with the settings saver, the runner and a status line of its own; no scan database.
+class SettingsPanelTest : public ::testing::Test {
 protected:
-    std::unique_ptr<MainViewModel> Make() {
+    std::unique_ptr<SettingsPanel> Make() {
         ExternalApps::Roots roots;
         roots.PathFolders = {(m_programs.Path() / "bin").string()};
-        auto vm = std::make_unique<MainViewModel>(m_settings, ScanCache::TryOpen(), m_services.Services(), m_night,
-                                                  MainViewModel::Startup{.ProgramRoots = roots});
+        m_saver.emplace(m_settings, m_services);
+        m_runner.emplace(m_services.Services());
+        auto panel = std::make_unique<SettingsPanel>(
+            *m_saver, *m_runner,
+            [this](const QString& text, bool isError) {
+                m_status = text;
+                m_isError = isError;
+            },
+            SettingsPanel::Places{.ProgramRoots = roots});
         m_services.Settle();
-        return vm;
+        return panel;
     }
 
     fs::path Program(const std::string& path) const {
@@ -53,14 +60,17 @@ protected:
     testing::TempDir m_programs;
     testing::ManualServices m_services;
     AppSettings m_settings;
-    NightVision m_night{false};
+    std::optional<SettingsSaver> m_saver;
+    std::optional<AsyncRunner> m_runner;
+    QString m_status;
+    bool m_isError = false;
 };
 
-TEST_F(MainViewModelSettingsTest, EverySwitchIsStoredAtOnceAndValuesOutOfRangeChangeNothing) {
-    auto vm = Make();
+TEST_F(SettingsPanelTest, EverySwitchIsStoredAtOnceAndValuesOutOfRangeChangeNothing) {
+    auto panel = Make();
     struct Case {
         const char* Name;
-        std::function<void(MainViewModel&)> Change;
+        std::function<void(SettingsPanel&)> Change;
         std::function<bool(const AppSettings&)> Stored;
     };
     const std::vector<Case> cases{
@@ -79,10 +89,6 @@ TEST_F(MainViewModelSettingsTest, EverySwitchIsStoredAtOnceAndValuesOutOfRangeCh
         {"GPU", [](auto& m) { m.SetStackUseGpu(false); }, [](const AppSettings& s) { return s.UseGpu == false; }},
         {"stored scans at start", [](auto& m) { m.SetLoadStoredScansAtStart(true); },
          [](const AppSettings& s) { return s.LoadStoredScansAtStart; }},
-        {"welcome", [](auto& m) { m.SetShowWelcomeOnStartup(false); },
-         [](const AppSettings& s) { return !s.ShowWelcome; }},
-        {"next steps", [](auto& m) { m.SetShowNextStepsSetting(false); },
-         [](const AppSettings& s) { return !s.ShowNextSteps; }},
         {"star removal", [](auto& m) { m.SetStarRemovalIndex(2); },
          [](const AppSettings& s) { return s.StarRemoval == "starnetastro"; }},
         {"star removal below the list", [](auto& m) { m.SetStarRemovalIndex(-1); },
@@ -93,32 +99,32 @@ TEST_F(MainViewModelSettingsTest, EverySwitchIsStoredAtOnceAndValuesOutOfRangeCh
          [](const AppSettings& s) { return s.NoiseReduction == "rcastro"; }},
     };
     for (const auto& c : cases) {
-        c.Change(*vm);
+        c.Change(*panel);
         m_services.RunPosted();
         EXPECT_TRUE(c.Stored(AppSettings::Load())) << c.Name;
     }
-    EXPECT_EQ(vm->StarRemovalIndex(), 2);
-    EXPECT_EQ(vm->NoiseReductionIndex(), 1);
-    EXPECT_EQ(vm->StackKeepText(), "Saved as FITS in a Stacks folder next to the frames.");
-    EXPECT_FALSE(vm->StackUseGpu());
+    EXPECT_EQ(panel->StarRemovalIndex(), 2);
+    EXPECT_EQ(panel->NoiseReductionIndex(), 1);
+    EXPECT_EQ(panel->StackKeepText(), "Saved as FITS in a Stacks folder next to the frames.");
+    EXPECT_FALSE(panel->StackUseGpu());
 }
 
-TEST_F(MainViewModelSettingsTest, AToolChoiceOfAnUnknownTextReadsAsAutomatic) {
+TEST_F(SettingsPanelTest, AToolChoiceOfAnUnknownTextReadsAsAutomatic) {
     m_settings.StarRemoval = "gimp";
-    auto vm = Make();
-    EXPECT_EQ(vm->StarRemovalIndex(), 0);
-    EXPECT_EQ(MainViewModel::TextOf(0), "auto");
-    EXPECT_EQ(MainViewModel::ChoiceOf("starnetastro"), 2);
+    auto panel = Make();
+    EXPECT_EQ(panel->StarRemovalIndex(), 0);
+    EXPECT_EQ(SettingsPanel::TextOf(0), "auto");
+    EXPECT_EQ(SettingsPanel::ChoiceOf("starnetastro"), 2);
 }
 
-TEST_F(MainViewModelSettingsTest, AProgramRowShowsTheChosenProgramThenWhatIsFoundWithoutIt) {
-    auto vm = Make();
-    StarNetAstroSetting& row = *vm->StarNetSetting();
+TEST_F(SettingsPanelTest, AProgramRowShowsTheChosenProgramThenWhatIsFoundWithoutIt) {
+    auto panel = Make();
+    StarNetAstroSetting& row = *panel->StarNetSetting();
     EXPECT_EQ(row.Heading(), "StarNet2 · star removal");
-    EXPECT_EQ(vm->DeepSnrSetting()->Heading(), "DeepSNR · noise reduction");
+    EXPECT_EQ(panel->DeepSnrSetting()->Heading(), "DeepSNR · noise reduction");
     EXPECT_EQ(row.DialogTitle(), "Choose StarNet2's program (starnet2)");
-    EXPECT_EQ(vm->RcAstroSetting()->DialogTitle(), "Choose RC-Astro's command-line program (rc-astro)");
-    EXPECT_EQ(vm->GraXpertSetting()->DialogTitle(), "Choose GraXpert's program (GraXpert)");
+    EXPECT_EQ(panel->RcAstroSetting()->DialogTitle(), "Choose RC-Astro's command-line program (rc-astro)");
+    EXPECT_EQ(panel->GraXpertSetting()->DialogTitle(), "Choose GraXpert's program (GraXpert)");
     EXPECT_EQ(row.Text(), "Looking…") << "nothing is looked for before the settings window asks";
 
     const fs::path chosen = Program("tools/my-starnet");
@@ -147,51 +153,51 @@ TEST_F(MainViewModelSettingsTest, AProgramRowShowsTheChosenProgramThenWhatIsFoun
     EXPECT_EQ(AppSettings::Load().StarNetPath, "");
 }
 
-TEST_F(MainViewModelSettingsTest, OnlyTheNewestOfOverlappingSearchesIsShown) {
-    auto vm = Make();
+TEST_F(SettingsPanelTest, OnlyTheNewestOfOverlappingSearchesIsShown) {
+    auto panel = Make();
     const fs::path first = Program("tools/first");
-    vm->SetRcAstroPathAsync(QString::fromStdString(first.string()));
+    panel->SetRcAstroPathAsync(QString::fromStdString(first.string()));
     m_services.RunBackground();
     m_services.HoldPosted(); // the first search's answer comes late
-    vm->SetRcAstroPathAsync({});
+    panel->SetRcAstroPathAsync({});
     m_services.Settle();
     m_services.ReleaseHeld();
     m_services.RunPosted();
-    EXPECT_EQ(vm->RcAstroText(), "Not found on this computer");
-    EXPECT_FALSE(vm->RcAstroIsCustom());
+    EXPECT_EQ(panel->RcAstroText(), "Not found on this computer");
+    EXPECT_FALSE(panel->RcAstroIsCustom());
 }
 
-TEST_F(MainViewModelSettingsTest, ATemporaryFolderIsTriedBeforeItIsStored) {
-    auto vm = Make();
-    EXPECT_TRUE(vm->TemporaryFolderText().endsWith(" (the system's)"));
-    EXPECT_FALSE(vm->TemporaryFolderIsCustom());
+TEST_F(SettingsPanelTest, ATemporaryFolderIsTriedBeforeItIsStored) {
+    auto panel = Make();
+    EXPECT_TRUE(panel->TemporaryFolderText().endsWith(" (the system's)"));
+    EXPECT_FALSE(panel->TemporaryFolderIsCustom());
 
     const fs::path folder = m_programs.Path() / "scratch";
-    vm->SetTemporaryFolder(QString::fromStdString(folder.string()));
+    panel->SetTemporaryFolder(QString::fromStdString(folder.string()));
     m_services.RunPosted();
-    EXPECT_EQ(vm->TemporaryFolderText().toStdString(), folder.string());
-    EXPECT_TRUE(vm->TemporaryFolderIsCustom());
-    EXPECT_TRUE(vm->TemporaryFolderNote().endsWith(" free"));
+    EXPECT_EQ(panel->TemporaryFolderText().toStdString(), folder.string());
+    EXPECT_TRUE(panel->TemporaryFolderIsCustom());
+    EXPECT_TRUE(panel->TemporaryFolderNote().endsWith(" free"));
     EXPECT_EQ(AppSettings::Load().TemporaryFolder, folder.string());
 
     const fs::path file = Program("not-a-folder");
-    vm->SetTemporaryFolder(QString::fromStdString(file.string()));
+    panel->SetTemporaryFolder(QString::fromStdString(file.string()));
     m_services.RunPosted();
-    EXPECT_TRUE(vm->IsError());
-    EXPECT_TRUE(vm->Status().startsWith("Cannot use ")) << vm->Status().toStdString();
+    EXPECT_TRUE(m_isError);
+    EXPECT_TRUE(m_status.startsWith("Cannot use ")) << m_status.toStdString();
     EXPECT_EQ(AppSettings::Load().TemporaryFolder, folder.string()) << "the refused folder is not stored";
-    EXPECT_EQ(vm->TemporaryFolderText().toStdString(), folder.string());
+    EXPECT_EQ(panel->TemporaryFolderText().toStdString(), folder.string());
 
-    vm->SetTemporaryFolder({});
+    panel->SetTemporaryFolder({});
     m_services.RunPosted();
-    EXPECT_FALSE(vm->TemporaryFolderIsCustom());
+    EXPECT_FALSE(panel->TemporaryFolderIsCustom());
     EXPECT_EQ(AppSettings::Load().TemporaryFolder, "");
 }
 
-TEST_F(MainViewModelSettingsTest, AStoredTemporaryFolderThatCannotBeUsedIsForgottenAtStart) {
+TEST_F(SettingsPanelTest, AStoredTemporaryFolderThatCannotBeUsedIsForgottenAtStart) {
     m_settings.TemporaryFolder = Program("plain-file").string();
-    auto vm = Make();
-    EXPECT_FALSE(vm->TemporaryFolderIsCustom());
+    auto panel = Make();
+    EXPECT_FALSE(panel->TemporaryFolderIsCustom());
     EXPECT_EQ(AppSettings::Load().TemporaryFolder, "");
 }
 

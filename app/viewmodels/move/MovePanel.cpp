@@ -1,9 +1,10 @@
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/move/MovePanel.h"
 
 #include "stores/FileMover.h"
 #include "stores/ScanCache.h"
 #include "stores/ScanDatabaseError.h"
 #include "viewmodels/PropertyRule.h"
+#include "workflow/FrameFiles.h"
 
 #include <QDir>
 
@@ -29,17 +30,20 @@ bool IsPlainName(const QString& name) {
 
 } // namespace
 
-void MainViewModel::OpenMove(const std::vector<FrameRow*>& rows, const QString& kind) {
-    if (rows.empty()) {
-        SetStatus("No " + kind + " frames to move.", true);
+MovePanel::MovePanel(SettingsSaver& settings, AsyncRunner& runner, StatusReport status, ScanCache* scanCache, Scan scan,
+                     QObject* parent)
+    : QObject(parent), m_settings(settings), m_runner(runner), m_status(std::move(status)), m_scanCache(scanCache),
+      m_scan(std::move(scan)) {}
+
+void MovePanel::OpenMove(const std::vector<std::string>& paths, const QString& kind, const QString& group) {
+    if (paths.empty()) {
+        m_status("No " + kind + " frames to move.", true);
         return;
     }
-    m_movePlan.clear();
-    for (const FrameRow* row : rows) {
-        m_movePlan.push_back(row->Result().Path);
-    }
+    m_movePlan = paths;
     m_moveKind = kind;
-    m_moveTitle = "Move " + QString::number(rows.size()) + " " + kind + " frame" + Plural(rows.size());
+    m_moveTitle = "Move " + QString::number(paths.size()) + " " + kind + " frame" + Plural(paths.size()) +
+                  (group.isEmpty() ? QString() : " of " + group);
     m_moveError.clear();
     const auto& settings = m_settings.Settings();
     m_moveSubfolder = QString::fromStdString(kind == "good" ? settings.GoodSubfolder : settings.RejectedSubfolder);
@@ -52,7 +56,7 @@ void MainViewModel::OpenMove(const std::vector<FrameRow*>& rows, const QString& 
     emit MovePanelChanged();
 }
 
-void MainViewModel::CancelMove() {
+void MovePanel::CancelMove() {
     if (m_isMoving || !m_moveVisible) {
         return;
     }
@@ -60,21 +64,21 @@ void MainViewModel::CancelMove() {
     emit MovePanelChanged();
 }
 
-void MainViewModel::SetMoveSubfolder(const QString& name) {
+void MovePanel::SetMoveSubfolder(const QString& name) {
     if (Assign(m_moveSubfolder, name)) {
         RefreshMovePreview();
         emit MovePanelChanged();
     }
 }
 
-void MainViewModel::SetMoveRoot(const QString& root) {
+void MovePanel::SetMoveRoot(const QString& root) {
     if (Assign(m_moveRoot, root)) {
         RefreshMovePreview();
         emit MovePanelChanged();
     }
 }
 
-void MainViewModel::SetMoveLayout(MoveLayout layout) {
+void MovePanel::SetMoveLayout(MoveLayout layout) {
     if (Assign(m_moveLayout, layout)) {
         RefreshMovePreview();
         emit MovePanelChanged();
@@ -82,25 +86,25 @@ void MainViewModel::SetMoveLayout(MoveLayout layout) {
 }
 
 // The three layouts are exclusive: ticking one is the choice, unticking one changes nothing.
-void MainViewModel::SetMoveToSubfolder(bool on) {
+void MovePanel::SetMoveToSubfolder(bool on) {
     if (on) {
         SetMoveLayout(MoveLayout::Subfolder);
     }
 }
 
-void MainViewModel::SetMoveToTree(bool on) {
+void MovePanel::SetMoveToTree(bool on) {
     if (on) {
         SetMoveLayout(MoveLayout::Tree);
     }
 }
 
-void MainViewModel::SetMoveToFlat(bool on) {
+void MovePanel::SetMoveToFlat(bool on) {
     if (on) {
         SetMoveLayout(MoveLayout::Flat);
     }
 }
 
-fs::path MainViewModel::CommonFolder(const std::vector<fs::path>& folders) {
+fs::path MovePanel::CommonFolder(const std::vector<fs::path>& folders) {
     if (folders.empty()) {
         return {};
     }
@@ -116,8 +120,8 @@ fs::path MainViewModel::CommonFolder(const std::vector<fs::path>& folders) {
     return common;
 }
 
-std::vector<fs::path> MainViewModel::MoveRoots() const {
-    std::vector<fs::path> roots = m_run ? m_run->Folders : std::vector<fs::path>{};
+std::vector<fs::path> MovePanel::MoveRoots() const {
+    std::vector<fs::path> roots = m_scan.Folders();
     std::set<std::string, PathComparer> outside;
     for (const auto& path : m_movePlan) {
         const fs::path folder = fs::path(path).parent_path();
@@ -137,7 +141,7 @@ std::vector<fs::path> MainViewModel::MoveRoots() const {
     return roots;
 }
 
-MainViewModel::MoveTargetResult MainViewModel::MoveTarget(const fs::path& frame,
+MovePanel::MoveTargetResult MovePanel::MoveTarget(const fs::path& frame,
                                                           const std::vector<fs::path>& roots) const {
     const fs::path name = frame.filename();
     const fs::path folder = frame.parent_path();
@@ -170,7 +174,7 @@ MainViewModel::MoveTargetResult MainViewModel::MoveTarget(const fs::path& frame,
     return {.Target = destination / relative / name};
 }
 
-void MainViewModel::RefreshMovePreview() {
+void MovePanel::RefreshMovePreview() {
     QString preview;
     if (!m_movePlan.empty()) {
         const fs::path first = m_movePlan.front();
@@ -191,11 +195,11 @@ void MainViewModel::RefreshMovePreview() {
     m_movePreview = preview;
 }
 
-void MainViewModel::ConfirmMove() {
+void MovePanel::ConfirmMove() {
     if (m_isMoving || !m_moveVisible) {
         return;
     }
-    if (m_isRunning) {
+    if (m_scan.IsRunning()) {
         m_moveError = "Wait for the scan to finish before moving frames.";
         emit MovePanelChanged();
         return;
@@ -227,8 +231,8 @@ void MainViewModel::ConfirmMove() {
     m_moveError.clear();
     emit IsMovingChanged();
     emit MovePanelChanged();
-    SetStatus("Moving " + QString::number(plan.size()) + " " + m_moveKind + " frames…", false);
-    ScanCache* cache = m_scanCache.get(); // closed only after the runner has joined this run
+    m_status("Moving " + QString::number(plan.size()) + " " + m_moveKind + " frames…", false);
+    ScanCache* cache = m_scanCache; // closed only after the runner has joined this run
     m_runner.StartLong<MoveReport>(
         [plan = std::move(plan), cache](std::stop_token stop) {
             MoveReport report;
@@ -265,7 +269,7 @@ void MainViewModel::ConfirmMove() {
         });
 }
 
-void MainViewModel::FinishMove(MoveReport report) {
+void MovePanel::FinishMove(MoveReport report) {
     m_lastMove = std::move(report);
     const auto& moved = m_lastMove.Moved;
     const auto& failures = m_lastMove.Failures;
@@ -277,14 +281,7 @@ void MainViewModel::FinishMove(MoveReport report) {
     for (const auto& [from, to] : moved) {
         gone.insert(from);
     }
-    const bool selectionGone = m_selectedRow != nullptr && gone.contains(m_selectedRow->Result().Path);
-    RemoveRows(gone);
-    ApplyFilter();
-    SetHasResults(!m_allRows.empty());
-    if (selectionGone) {
-        const auto& shown = m_rows->Items();
-        SetSelectedRow(shown.empty() ? nullptr : shown.front());
-    }
+    emit FramesMoved(gone);
 
     QString destination;
     if (m_moveLayout == MoveLayout::Subfolder) {
@@ -301,7 +298,7 @@ void MainViewModel::FinishMove(MoveReport report) {
     } else {
         status += " - " + QString::number(failures.size()) + " failed (" + failures.front() + ")";
     }
-    SetStatus(status, !failures.empty());
+    m_status(status, !failures.empty());
 }
 
 } // namespace halvorn::app

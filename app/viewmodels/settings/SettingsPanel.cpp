@@ -1,10 +1,9 @@
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/settings/SettingsPanel.h"
 
 #include "services/TemporaryFolder.h"
 #include "stacking/gpu/GpuHandOff.h"
-#include "stores/SyncPaths.h"
-#include "stores/ScanCache.h"
 #include "stores/StackStore.h"
+#include "stores/SyncPaths.h"
 #include "viewmodels/PropertyRule.h"
 
 #include <array>
@@ -24,7 +23,16 @@ QString Utf8(const std::string& text) {
 
 } // namespace
 
-void MainViewModel::InitTemporaryFolder() {
+SettingsPanel::SettingsPanel(SettingsSaver& settings, AsyncRunner& runner, StatusReport status, Places places,
+                             QObject* parent)
+    : QObject(parent), m_settings(settings), m_runner(runner), m_status(std::move(status)), m_commands(*this),
+      m_scanDatabase(std::move(places.ScanDatabase)), m_programPath(std::move(places.ProgramPath)),
+      m_gpu(places.Gpu) {
+    InitTemporaryFolder();
+    InitOutsidePrograms(places.ProgramRoots);
+}
+
+void SettingsPanel::InitTemporaryFolder() {
     auto& settings = m_settings.Settings();
     if (!settings.TemporaryFolder.empty() && TemporaryFolder::Apply(settings.TemporaryFolder)) {
         settings.TemporaryFolder.clear();
@@ -33,7 +41,7 @@ void MainViewModel::InitTemporaryFolder() {
     RefreshTemporaryFolder();
 }
 
-void MainViewModel::InitOutsidePrograms(const std::optional<ExternalApps::Roots>& roots) {
+void SettingsPanel::InitOutsidePrograms(const std::optional<ExternalApps::Roots>& roots) {
     const StarNetAstroSetting::Places places = [roots] {
         return roots ? *roots : ExternalApps::Roots::FromEnvironment();
     };
@@ -64,70 +72,66 @@ void MainViewModel::InitOutsidePrograms(const std::optional<ExternalApps::Roots>
                      .Task = "Noise reduction",
                      .MissingNote = freeNote,
                      .Path = &AppSettings::DeepSnrPath});
-    connect(m_rcAstro, &StarNetAstroSetting::Changed, this, &MainViewModel::RcAstroChanged);
-    connect(m_graXpert, &StarNetAstroSetting::Changed, this, &MainViewModel::GraXpertChanged);
+    connect(m_rcAstro, &StarNetAstroSetting::Changed, this, &SettingsPanel::RcAstroChanged);
+    connect(m_graXpert, &StarNetAstroSetting::Changed, this, &SettingsPanel::GraXpertChanged);
 }
 
-void MainViewModel::StoreSwitch(bool AppSettings::*setting, bool on) {
+void SettingsPanel::StoreSwitch(bool AppSettings::*setting, bool on) {
     if (Assign(m_settings.Settings().*setting, on)) {
         m_settings.Request();
         emit SettingSwitchesChanged();
     }
 }
 
-Command* MainViewModel::ToggleFitsViewerCommand() {
-    return m_commands.Get("ToggleFitsViewer", [this](const QVariant&) { ToggleFitsViewer(); });
-}
-
-bool MainViewModel::StackRejectOutliers() const {
+bool SettingsPanel::StackRejectOutliers() const {
     return m_settings.Settings().RejectOutliers;
 }
 
-void MainViewModel::SetStackRejectOutliers(bool on) {
+void SettingsPanel::SetStackRejectOutliers(bool on) {
     StoreSwitch(&AppSettings::RejectOutliers, on);
 }
 
-bool MainViewModel::StackKeep() const {
+bool SettingsPanel::StackKeep() const {
     return m_settings.Settings().KeepStacks;
 }
 
-void MainViewModel::SetStackKeep(bool on) {
+void SettingsPanel::SetStackKeep(bool on) {
     StoreSwitch(&AppSettings::KeepStacks, on);
 }
 
-QString MainViewModel::StackKeepText() const {
+QString SettingsPanel::StackKeepText() const {
     // No stack is current until stacking comes to the main view, so a kept stack's folder is the frames' own.
     return StackKeep() ? "Saved as FITS in a Stacks folder next to the frames."
                        : "Off: kept temporarily (newest few, up to a month).";
 }
 
-int MainViewModel::KeptRecentStacks() const {
+int SettingsPanel::KeptRecentStacks() const {
     return m_settings.Settings().KeptRecentStacks;
 }
 
-void MainViewModel::SetKeptRecentStacks(int count) {
+void SettingsPanel::SetKeptRecentStacks(int count) {
     if (count <= 0 || !Assign(m_settings.Settings().KeptRecentStacks, count)) {
         return;
     }
     m_settings.Request();
     emit SettingSwitchesChanged();
-    if (!m_scanCache) {
+    if (!m_scanDatabase) {
         return; // no scan database, no stack store
     }
     m_runner.Start<bool>(
-        [database = m_scanCache->DatabasePath(), count](std::stop_token) {
+        [database = *m_scanDatabase, count](std::stop_token) {
             StackStore(database, SyncPaths::LocalDirectory() / "stacks")
                 .PruneTemporary(count, TemporaryStackMaxAgeDays);
             return true;
         },
         [this](Outcome<bool> pruned) {
             if (pruned.IsFailed()) {
-                SetStatus("Could not drop the older temporary stacks: " + Utf8(pruned.Error()), true);
+                m_status("Could not drop the older temporary stacks: " + Utf8(pruned.Error()), true);
             }
         });
 }
 
-QVariantList MainViewModel::KeptRecentStackChoices() {
+QVariantList SettingsPanel::KeptRecentStackChoices() {
     QVariantList choices;
     for (const int count : KeptStackChoices) {
         choices.push_back(count);
@@ -135,27 +139,27 @@ QVariantList MainViewModel::KeptRecentStackChoices() {
     return choices;
 }
 
-bool MainViewModel::StackFullResolution() const {
+bool SettingsPanel::StackFullResolution() const {
     return m_settings.Settings().FullResolutionColour;
 }
 
-void MainViewModel::SetStackFullResolution(bool on) {
+void SettingsPanel::SetStackFullResolution(bool on) {
     StoreSwitch(&AppSettings::FullResolutionColour, on);
 }
 
-bool MainViewModel::StackBuildUp() const {
+bool SettingsPanel::StackBuildUp() const {
     return m_settings.Settings().ShowBuildUp;
 }
 
-void MainViewModel::SetStackBuildUp(bool on) {
+void SettingsPanel::SetStackBuildUp(bool on) {
     StoreSwitch(&AppSettings::ShowBuildUp, on);
 }
 
-bool MainViewModel::StackUseGpu() const {
+bool SettingsPanel::StackUseGpu() const {
     return HasGpuAccelerator() && m_settings.Settings().UseGpu.value_or(true);
 }
 
-void MainViewModel::SetStackUseGpu(bool on) {
+void SettingsPanel::SetStackUseGpu(bool on) {
     auto& stored = m_settings.Settings().UseGpu;
     if (stored == on) {
         return;
@@ -165,11 +169,11 @@ void MainViewModel::SetStackUseGpu(bool on) {
     emit SettingSwitchesChanged();
 }
 
-QString MainViewModel::StackGpuLabel() const {
+QString SettingsPanel::StackGpuLabel() const {
     return m_gpuName && !m_gpuName->empty() ? "Use the GPU (" + Utf8(*m_gpuName) + ")" : "Use the GPU";
 }
 
-void MainViewModel::ProbeGpuAccelerator() {
+void SettingsPanel::ProbeGpuAccelerator() {
     if (m_gpuProbed) {
         return;
     }
@@ -192,19 +196,19 @@ void MainViewModel::ProbeGpuAccelerator() {
         });
 }
 
-bool MainViewModel::LoadStoredScansAtStart() const {
+bool SettingsPanel::LoadStoredScansAtStart() const {
     return m_settings.Settings().LoadStoredScansAtStart;
 }
 
-void MainViewModel::SetLoadStoredScansAtStart(bool on) {
+void SettingsPanel::SetLoadStoredScansAtStart(bool on) {
     StoreSwitch(&AppSettings::LoadStoredScansAtStart, on);
 }
 
-bool MainViewModel::TemporaryFolderIsCustom() const {
+bool SettingsPanel::TemporaryFolderIsCustom() const {
     return !m_settings.Settings().TemporaryFolder.empty();
 }
 
-void MainViewModel::RefreshTemporaryFolder() {
+void SettingsPanel::RefreshTemporaryFolder() {
     std::error_code error;
     std::string folder = std::filesystem::temp_directory_path(error).string();
     while (folder.size() > 1 && folder.back() == '/') {
@@ -222,10 +226,10 @@ void MainViewModel::RefreshTemporaryFolder() {
     }
 }
 
-void MainViewModel::SetTemporaryFolder(const QString& folder) {
+void SettingsPanel::SetTemporaryFolder(const QString& folder) {
     const std::string chosen = folder.toStdString();
     if (const auto refused = TemporaryFolder::Apply(chosen)) {
-        SetStatus(Utf8(*refused), true);
+        m_status(Utf8(*refused), true);
         return;
     }
     m_settings.Settings().TemporaryFolder = chosen;
@@ -233,11 +237,11 @@ void MainViewModel::SetTemporaryFolder(const QString& folder) {
     RefreshTemporaryFolder();
 }
 
-int MainViewModel::StarRemovalIndex() const {
+int SettingsPanel::StarRemovalIndex() const {
     return ChoiceOf(m_settings.Settings().StarRemoval);
 }
 
-void MainViewModel::SetStarRemovalIndex(int index) {
+void SettingsPanel::SetStarRemovalIndex(int index) {
     if (index < 0 || index >= static_cast<int>(ToolChoiceTexts.size()) || index == StarRemovalIndex()) {
         return;
     }
@@ -246,11 +250,11 @@ void MainViewModel::SetStarRemovalIndex(int index) {
     emit ToolChoicesChanged();
 }
 
-int MainViewModel::NoiseReductionIndex() const {
+int SettingsPanel::NoiseReductionIndex() const {
     return ChoiceOf(m_settings.Settings().NoiseReduction);
 }
 
-void MainViewModel::SetNoiseReductionIndex(int index) {
+void SettingsPanel::SetNoiseReductionIndex(int index) {
     if (index < 0 || index >= static_cast<int>(ToolChoiceTexts.size()) || index == NoiseReductionIndex()) {
         return;
     }
@@ -259,19 +263,19 @@ void MainViewModel::SetNoiseReductionIndex(int index) {
     emit ToolChoicesChanged();
 }
 
-QStringList MainViewModel::StarRemovalChoices() {
+QStringList SettingsPanel::StarRemovalChoices() {
     return {"Automatic", "StarXTerminator (RC-Astro)", "StarNet2"};
 }
 
-QStringList MainViewModel::NoiseReductionChoices() {
+QStringList SettingsPanel::NoiseReductionChoices() {
     return {"Automatic", "NoiseXTerminator (RC-Astro)", "DeepSNR"};
 }
 
-std::string MainViewModel::TextOf(int choice) {
+std::string SettingsPanel::TextOf(int choice) {
     return choice > 0 && choice < static_cast<int>(ToolChoiceTexts.size()) ? ToolChoiceTexts[choice] : "auto";
 }
 
-int MainViewModel::ChoiceOf(const std::string& text) {
+int SettingsPanel::ChoiceOf(const std::string& text) {
     for (std::size_t i = 0; i < ToolChoiceTexts.size(); ++i) {
         if (text == ToolChoiceTexts[i]) {
             return static_cast<int>(i);

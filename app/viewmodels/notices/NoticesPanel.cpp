@@ -1,4 +1,4 @@
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/notices/NoticesPanel.h"
 
 #include "viewmodels/FolderPaths.h"
 #include "viewmodels/PropertyRule.h"
@@ -35,7 +35,10 @@ QString ShortFolder(const std::filesystem::path& folder, const std::vector<std::
 
 } // namespace
 
-void MainViewModel::UpdateCopiesNotice(const std::vector<FileCopy>& copies,
+NoticesPanel::NoticesPanel(SettingsSaver& settings, QObject* parent)
+    : QObject(parent), m_settings(settings), m_commands(*this) {}
+
+void NoticesPanel::UpdateCopiesNotice(const std::vector<FileCopy>& copies,
                                        const std::vector<std::filesystem::path>& folders) {
     m_copiesDismissed = false;
     QString notice;
@@ -79,9 +82,9 @@ void MainViewModel::UpdateCopiesNotice(const std::vector<FileCopy>& copies,
     emit NoticesChanged();
 }
 
-void MainViewModel::UpdateMixedRigNotice() {
+void NoticesPanel::UpdateMixedRigNotice(const std::vector<FrameRow*>& rows) {
     std::set<double> scales;
-    for (const FrameRow* row : m_allRows) {
+    for (const FrameRow* row : rows) {
         const auto& result = row->Result();
         if (!result.Error && result.PixelScale && *result.PixelScale > 0) {
             scales.insert(*result.PixelScale);
@@ -115,12 +118,12 @@ void MainViewModel::UpdateMixedRigNotice() {
     emit NoticesChanged();
 }
 
-void MainViewModel::UpdateCheckGapNotice() {
+void NoticesPanel::UpdateCheckGapNotice(const std::vector<FrameRow*>& lightRows) {
     std::size_t unchecked = 0;
     std::size_t noGlowCheck = 0;
     std::size_t noStars = 0;
     std::size_t partly = 0;
-    for (const FrameRow* row : LightRows()) {
+    for (const FrameRow* row : lightRows) {
         if (row->IsManual()) {
             continue;
         }
@@ -157,81 +160,94 @@ void MainViewModel::UpdateCheckGapNotice() {
     emit NoticesChanged();
 }
 
-void MainViewModel::DismissCopiesNotice() {
+void NoticesPanel::DismissCopiesNotice() {
     m_copiesDismissed = true;
     emit NoticesChanged();
 }
 
-void MainViewModel::DismissGapNotice() {
+void NoticesPanel::DismissGapNotice() {
     m_gapsDismissed = true;
     emit NoticesChanged();
 }
 
-void MainViewModel::DismissRigNotice() {
+void NoticesPanel::DismissRigNotice() {
     m_rigsDismissed = true;
     m_settings.Settings().DismissedScales = m_rigNoticeKey.toStdString();
     m_settings.Request();
     emit NoticesChanged();
 }
 
-void MainViewModel::SetNextSteps(bool visible, bool pulse) {
+void NoticesPanel::SetNextSteps(bool visible, bool pulse) {
     const bool changed = Assign(m_nextStepsVisible, visible);
     if (Assign(m_viewsPulse, pulse) || changed) {
         emit NextStepsChanged();
     }
 }
 
-void MainViewModel::OfferNextSteps() {
+void NoticesPanel::OfferNextSteps(const std::vector<FrameRow*>& lightRows, int good, int bad) {
     std::size_t measured = 0;
-    for (const FrameRow* row : LightRows()) {
+    for (const FrameRow* row : lightRows) {
         measured += row->Result().Measured ? 1 : 0;
     }
     const QLocale locale;
     const bool offer = m_settings.Settings().ShowNextSteps && measured > 0;
     const bool textChanged =
-        offer && Assign(m_nextStepsText, "Scan finished: " + locale.toString(m_goodCount) + " good, " +
-                                             locale.toString(m_badCount) + " rejected.");
+        offer && Assign(m_nextStepsText, "Scan finished: " + locale.toString(good) + " good, " +
+                                             locale.toString(bad) + " rejected.");
     SetNextSteps(offer || m_nextStepsVisible, measured > 0);
     if (textChanged) {
         emit NextStepsChanged();
     }
 }
 
-void MainViewModel::OpenNextStep(const QString& view) {
+void NoticesPanel::OpenNextStep(const QString& view) {
     SetNextSteps(false, m_viewsPulse);
-    SetView(view);
+    emit ViewAsked(view);
 }
 
-void MainViewModel::CloseNextSteps() {
+void NoticesPanel::CloseNextSteps() {
     SetNextSteps(false, m_viewsPulse);
 }
 
-void MainViewModel::HideNextStepsForGood() {
+void NoticesPanel::HideNextStepsForGood() {
     SetNextSteps(false, m_viewsPulse);
     SetShowNextStepsSetting(false);
 }
 
-Command* MainViewModel::OpenNextStepCommand() {
+bool NoticesPanel::ShowNextStepsSetting() const {
+    return m_settings.Settings().ShowNextSteps;
+}
+
+void NoticesPanel::SetShowNextStepsSetting(bool on) {
+    if (m_settings.Settings().ShowNextSteps == on) {
+        return;
+    }
+    m_settings.Settings().ShowNextSteps = on;
+    m_settings.Request();
+    emit ShowNextStepsSettingChanged();
+}
+
+Command* NoticesPanel::OpenNextStepCommand() {
     return m_commands.Get("OpenNextStep", [this](const QVariant& view) { OpenNextStep(view.toString()); });
 }
 
-Command* MainViewModel::CloseNextStepsCommand() {
+Command* NoticesPanel::CloseNextStepsCommand() {
     return m_commands.Get("CloseNextSteps", [this](const QVariant&) { CloseNextSteps(); });
 }
 
-Command* MainViewModel::HideNextStepsForGoodCommand() {
+Command* NoticesPanel::HideNextStepsForGoodCommand() {
     return m_commands.Get("HideNextStepsForGood", [this](const QVariant&) { HideNextStepsForGood(); });
 }
 
-Command* MainViewModel::DismissCopiesNoticeCommand() {
+Command* NoticesPanel::DismissCopiesNoticeCommand() {
     return m_commands.Get("DismissCopiesNotice", [this](const QVariant&) { DismissCopiesNotice(); });
 }
 
-Command* MainViewModel::DismissRigNoticeCommand() {
+Command* NoticesPanel::DismissRigNoticeCommand() {
     return m_commands.Get("DismissRigNotice", [this](const QVariant&) { DismissRigNotice(); });
 }
 
-Command* MainViewModel::DismissGapNoticeCommand() {
+Command* NoticesPanel::DismissGapNoticeCommand() {
     return m_commands.Get("DismissGapNotice", [this](const QVariant&) { DismissGapNotice(); });
 }
 

@@ -1,10 +1,8 @@
-// The small panels of the main window that belong to no single workflow: about, guide, screening, the welcome
-// panel and its feature cards, the confirmation prompt, the crash notice and the night-vision switch.
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/prompts/PromptsPanel.h"
 
+#include "services/BuildInfo.h"
 #include "services/CrashReports.h"
 #include "services/NightVision.h"
-#include "stores/SyncPaths.h"
 #include "viewmodels/PropertyRule.h"
 
 #include <QDesktopServices>
@@ -31,7 +29,25 @@ QString FromPath(const std::filesystem::path& path) {
 
 } // namespace
 
-void MainViewModel::StartCrashReports() {
+PromptsPanel::PromptsPanel(SettingsSaver& settings, const NightVision& night, StatusReport status, QObject* parent)
+    : QObject(parent), m_settings(settings), m_night(night), m_status(std::move(status)), m_commands(*this),
+      m_welcomeVisible(settings.Settings().ShowWelcome), m_showWelcomeOnStartup(settings.Settings().ShowWelcome) {}
+
+PromptsPanel::~PromptsPanel() {
+    CrashReports::SetReportedHandler({});
+}
+
+QString PromptsPanel::AboutVersion() const {
+    return "Version " + QString::fromStdString(BuildInfo::Version());
+}
+
+void PromptsPanel::SetFlag(bool& field, bool value, void (PromptsPanel::*changed)()) {
+    if (Assign(field, value)) {
+        emit(this->*changed)();
+    }
+}
+
+void PromptsPanel::StartCrashReports() {
     CrashReports::SetReportedHandler(
         [this](const std::filesystem::path& report) { ShowCrash(FromPath(report), SurvivedTitle, SurvivedMessage); });
     if (const auto pending = CrashReports::TakePending()) {
@@ -39,37 +55,29 @@ void MainViewModel::StartCrashReports() {
     }
 }
 
-void MainViewModel::OpenAbout() {
+void PromptsPanel::OpenAbout() {
     if (m_welcomeVisible) {
         DismissWelcome();
     }
-    SetFlag(m_aboutVisible, true, &MainViewModel::AboutVisibleChanged);
+    SetFlag(m_aboutVisible, true, &PromptsPanel::AboutVisibleChanged);
 }
 
-void MainViewModel::CloseAbout() {
-    SetFlag(m_aboutVisible, false, &MainViewModel::AboutVisibleChanged);
+void PromptsPanel::CloseAbout() {
+    SetFlag(m_aboutVisible, false, &PromptsPanel::AboutVisibleChanged);
 }
 
-void MainViewModel::OpenGuide() {
+void PromptsPanel::OpenGuide() {
     if (m_welcomeVisible) {
         DismissWelcome();
     }
-    SetFlag(m_guideVisible, true, &MainViewModel::GuideVisibleChanged);
+    SetFlag(m_guideVisible, true, &PromptsPanel::GuideVisibleChanged);
 }
 
-void MainViewModel::CloseGuide() {
-    SetFlag(m_guideVisible, false, &MainViewModel::GuideVisibleChanged);
+void PromptsPanel::CloseGuide() {
+    SetFlag(m_guideVisible, false, &PromptsPanel::GuideVisibleChanged);
 }
 
-void MainViewModel::OpenScreening() {
-    SetFlag(m_screeningVisible, true, &MainViewModel::IsScreeningVisibleChanged);
-}
-
-void MainViewModel::CloseScreening() {
-    SetFlag(m_screeningVisible, false, &MainViewModel::IsScreeningVisibleChanged);
-}
-
-void MainViewModel::SetShowWelcomeOnStartup(bool on) {
+void PromptsPanel::SetShowWelcomeOnStartup(bool on) {
     if (!Assign(m_showWelcomeOnStartup, on)) {
         return;
     }
@@ -78,14 +86,14 @@ void MainViewModel::SetShowWelcomeOnStartup(bool on) {
     emit ShowWelcomeOnStartupChanged();
 }
 
-void MainViewModel::DismissWelcome() {
+void PromptsPanel::DismissWelcome() {
     m_settings.Settings().ShowWelcome = m_showWelcomeOnStartup;
     m_settings.Request();
-    SetFlag(m_welcomeVisible, false, &MainViewModel::WelcomeVisibleChanged);
+    SetFlag(m_welcomeVisible, false, &PromptsPanel::WelcomeVisibleChanged);
     CloseWelcomeFeature();
 }
 
-QVariantList MainViewModel::WelcomeFeatures() {
+QVariantList PromptsPanel::WelcomeFeatures() {
     if (!m_welcomeFeatures) {
         m_welcomeFeatures = WelcomeFeature::All(m_night);
     }
@@ -96,23 +104,23 @@ QVariantList MainViewModel::WelcomeFeatures() {
     return features;
 }
 
-QVariant MainViewModel::WelcomeFeatureValue() const {
+QVariant PromptsPanel::WelcomeFeatureValue() const {
     return m_welcomeFeature ? QVariant::fromValue(*m_welcomeFeature) : QVariant();
 }
 
-void MainViewModel::ShowWelcomeFeature(const halvorn::app::WelcomeFeature& feature) {
+void PromptsPanel::ShowWelcomeFeature(const halvorn::app::WelcomeFeature& feature) {
     if (Assign(m_welcomeFeature, std::optional(feature))) {
         emit WelcomeFeatureChanged();
     }
 }
 
-void MainViewModel::CloseWelcomeFeature() {
+void PromptsPanel::CloseWelcomeFeature() {
     if (Assign(m_welcomeFeature, std::optional<halvorn::app::WelcomeFeature>())) {
         emit WelcomeFeatureChanged();
     }
 }
 
-void MainViewModel::RequestConfirm(const QString& title, const QString& message, std::function<void()> action,
+void PromptsPanel::RequestConfirm(const QString& title, const QString& message, std::function<void()> action,
                                    const QString& actionText, bool destructive, const QString& secondText,
                                    std::function<void()> secondAction) {
     m_confirmSecondText = secondAction ? secondText : QString();
@@ -126,7 +134,7 @@ void MainViewModel::RequestConfirm(const QString& title, const QString& message,
     emit ConfirmChanged();
 }
 
-void MainViewModel::CloseConfirmPrompt() {
+void PromptsPanel::CloseConfirmPrompt() {
     m_confirmAction = nullptr;
     m_confirmSecondAction = nullptr;
     if (Assign(m_confirmVisible, false)) {
@@ -134,7 +142,7 @@ void MainViewModel::CloseConfirmPrompt() {
     }
 }
 
-void MainViewModel::Confirm() {
+void PromptsPanel::Confirm() {
     // Forgotten before it runs: the action may open the next prompt.
     auto action = std::move(m_confirmAction);
     CloseConfirmPrompt();
@@ -143,7 +151,7 @@ void MainViewModel::Confirm() {
     }
 }
 
-void MainViewModel::ConfirmSecond() {
+void PromptsPanel::ConfirmSecond() {
     auto action = std::move(m_confirmSecondAction);
     CloseConfirmPrompt();
     if (action) {
@@ -151,23 +159,23 @@ void MainViewModel::ConfirmSecond() {
     }
 }
 
-void MainViewModel::CancelConfirm() {
+void PromptsPanel::CancelConfirm() {
     CloseConfirmPrompt();
 }
 
-void MainViewModel::ShowCrash(const QString& path, const QString& title, const QString& message) {
+void PromptsPanel::ShowCrash(const QString& path, const QString& title, const QString& message) {
     m_crashReportPath = path;
     m_crashTitle = title;
     m_crashMessage = message;
     emit CrashChanged();
-    SetFlag(m_crashVisible, true, &MainViewModel::CrashVisibleChanged);
+    SetFlag(m_crashVisible, true, &PromptsPanel::CrashVisibleChanged);
 }
 
-void MainViewModel::CloseCrash() {
-    SetFlag(m_crashVisible, false, &MainViewModel::CrashVisibleChanged);
+void PromptsPanel::CloseCrash() {
+    SetFlag(m_crashVisible, false, &PromptsPanel::CrashVisibleChanged);
 }
 
-QString MainViewModel::CrashReportText() const {
+QString PromptsPanel::CrashReportText() const {
     std::ifstream in(m_crashReportPath.toStdString(), std::ios::binary);
     if (!in) {
         return m_crashReportPath;
@@ -176,75 +184,69 @@ QString MainViewModel::CrashReportText() const {
     return in.bad() ? m_crashReportPath : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-void MainViewModel::OpenCrashFolder() {
+void PromptsPanel::OpenCrashFolder() {
     const auto folder = CrashReports::Folder();
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) {
-        SetStatus("Could not open " + FromPath(folder) + ": the folder does not exist yet.", true);
+        m_status("Could not open " + FromPath(folder) + ": the folder does not exist yet.", true);
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(FromPath(folder)))) {
-        SetStatus("Could not open " + FromPath(folder) + ": no file browser could be started.", true);
+        m_status("Could not open " + FromPath(folder) + ": no file browser could be started.", true);
     }
 }
 
-void MainViewModel::ToggleNightVision() {
+void PromptsPanel::ToggleNightVision() {
     auto& settings = m_settings.Settings();
     settings.NightVision = !settings.NightVision;
     m_settings.Request();
     emit NightVisionTipChanged();
-    SetStatus(settings.NightVision ? "Night vision is saved: restart Veldrin and the whole app will be red."
+    m_status(settings.NightVision ? "Night vision is saved: restart Veldrin and the whole app will be red."
                                    : "Night vision is off from the next start: restart Veldrin for the normal colors.",
               false);
 }
 
-Command* MainViewModel::OpenAboutCommand() {
+Command* PromptsPanel::OpenAboutCommand() {
     return m_commands.Get("OpenAbout", [this](const QVariant&) { OpenAbout(); });
 }
-Command* MainViewModel::CloseAboutCommand() {
+Command* PromptsPanel::CloseAboutCommand() {
     return m_commands.Get("CloseAbout", [this](const QVariant&) { CloseAbout(); });
 }
-Command* MainViewModel::OpenGuideCommand() {
+Command* PromptsPanel::OpenGuideCommand() {
     return m_commands.Get("OpenGuide", [this](const QVariant&) { OpenGuide(); });
 }
-Command* MainViewModel::CloseGuideCommand() {
+Command* PromptsPanel::CloseGuideCommand() {
     return m_commands.Get("CloseGuide", [this](const QVariant&) { CloseGuide(); });
 }
-Command* MainViewModel::OpenScreeningCommand() {
-    return m_commands.Get("OpenScreening", [this](const QVariant&) { OpenScreening(); });
-}
-Command* MainViewModel::CloseScreeningCommand() {
-    return m_commands.Get("CloseScreening", [this](const QVariant&) { CloseScreening(); });
-}
-Command* MainViewModel::DismissWelcomeCommand() {
+Command* PromptsPanel::DismissWelcomeCommand() {
     return m_commands.Get("DismissWelcome", [this](const QVariant&) { DismissWelcome(); });
 }
-Command* MainViewModel::ShowWelcomeFeatureCommand() {
+Command* PromptsPanel::ShowWelcomeFeatureCommand() {
     return m_commands.Get("ShowWelcomeFeature", [this](const QVariant& card) {
         if (card.canConvert<halvorn::app::WelcomeFeature>()) {
             ShowWelcomeFeature(card.value<halvorn::app::WelcomeFeature>());
         }
     });
 }
-Command* MainViewModel::CloseWelcomeFeatureCommand() {
+Command* PromptsPanel::CloseWelcomeFeatureCommand() {
     return m_commands.Get("CloseWelcomeFeature", [this](const QVariant&) { CloseWelcomeFeature(); });
 }
-Command* MainViewModel::ConfirmCommand() {
+Command* PromptsPanel::ConfirmCommand() {
     return m_commands.Get("Confirm", [this](const QVariant&) { Confirm(); });
 }
-Command* MainViewModel::ConfirmSecondCommand() {
+Command* PromptsPanel::ConfirmSecondCommand() {
     return m_commands.Get("ConfirmSecond", [this](const QVariant&) { ConfirmSecond(); });
 }
-Command* MainViewModel::CancelConfirmCommand() {
+Command* PromptsPanel::CancelConfirmCommand() {
     return m_commands.Get("CancelConfirm", [this](const QVariant&) { CancelConfirm(); });
 }
-Command* MainViewModel::CloseCrashCommand() {
+Command* PromptsPanel::CloseCrashCommand() {
     return m_commands.Get("CloseCrash", [this](const QVariant&) { CloseCrash(); });
 }
-Command* MainViewModel::OpenCrashFolderCommand() {
+Command* PromptsPanel::OpenCrashFolderCommand() {
     return m_commands.Get("OpenCrashFolder", [this](const QVariant&) { OpenCrashFolder(); });
 }
-Command* MainViewModel::ToggleNightVisionCommand() {
+Command* PromptsPanel::ToggleNightVisionCommand() {
     return m_commands.Get("ToggleNightVision", [this](const QVariant&) { ToggleNightVision(); });
 }
 

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/ViewModelServices.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <utility>
+
+namespace halvorn::app {
+
+// The scan card and what a scan starts from: the folders, whether their subfolders are taken and whether frames are
+// measured (stored in the settings), whether a scan, its listing, its stopping or a re-grade runs, the progress, and
+// the card's headline and detail with the rate and the time left. The owner runs the scan and says where it is.
+class ScanPanel final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString FolderPath READ FolderPath WRITE SetFolderPath NOTIFY FolderPathChanged)
+    Q_PROPERTY(bool ScanSubfolders READ ScanSubfolders WRITE SetScanSubfolders NOTIFY ScanSubfoldersChanged)
+    Q_PROPERTY(bool CalculateMetrics READ CalculateMetrics WRITE SetCalculateMetrics NOTIFY CalculateMetricsChanged)
+    Q_PROPERTY(bool IsRunning READ IsRunning NOTIFY IsRunningChanged)
+    Q_PROPERTY(bool IsListing READ IsListing NOTIFY IsListingChanged)
+    Q_PROPERTY(bool IsCancelling READ IsCancelling NOTIFY IsCancellingChanged)
+    Q_PROPERTY(bool ShowPercent READ ShowPercent NOTIFY IsListingChanged)
+    Q_PROPERTY(bool IsBusy READ IsBusy NOTIFY IsBusyChanged)
+    Q_PROPERTY(bool IsRejudging READ IsRejudging NOTIFY IsRejudgingChanged)
+    Q_PROPERTY(double Progress READ Progress NOTIFY ProgressChanged)
+    Q_PROPERTY(QString ScanHeadline READ ScanHeadline NOTIFY ScanHeadlineChanged)
+    Q_PROPERTY(QString ScanDetail READ ScanDetail NOTIFY ScanDetailChanged)
+
+public:
+    ScanPanel(SettingsSaver& settings, const SteadyClock& clock, QObject* parent = nullptr);
+
+    const QString& FolderPath() const { return m_folderPath; }
+    void SetFolderPath(const QString& path);
+    bool ScanSubfolders() const { return m_scanSubfolders; }
+    void SetScanSubfolders(bool on);
+    bool CalculateMetrics() const { return m_calculateMetrics; }
+    void SetCalculateMetrics(bool on);
+
+    bool IsRunning() const { return m_isRunning; }
+    bool IsListing() const { return m_isListing; }
+    bool IsCancelling() const { return m_isCancelling; }
+    bool ShowPercent() const { return m_isRunning && !m_isListing; }
+    bool IsBusy() const { return m_isRunning || m_isRejudging; }
+    bool IsRejudging() const { return m_isRejudging; }
+    double Progress() const { return m_progress; }
+    const QString& ScanHeadline() const { return m_scanHeadline; }
+    const QString& ScanDetail() const { return m_scanDetail; }
+
+    void SetRunning(bool running, bool listing, bool cancelling);
+    void SetRejudging(bool on);
+    void SetTexts(const QString& headline, const QString& detail);
+    void SetProgress(double percent);
+    // Whether a scan runs, for a check on another thread that may outlive this panel (the memory trim's).
+    std::shared_ptr<const std::atomic<bool>> RunningFlag() const { return m_scanning; }
+
+    // The measuring starts now: the rate is counted from here.
+    void StartCounting();
+    // Counts `done` of `total` frames (`stored` of them from earlier scans) into the card's texts; returns the
+    // status line's text: "Scanning 12 / 40 · 3.5 frames/s · ~8s left".
+    QString Count(std::size_t done, std::size_t total, std::size_t stored);
+    // "12s", "4m 7s", "1h 05m".
+    static QString TimeLeft(double seconds);
+
+signals:
+    void FolderPathChanged();
+    void ScanSubfoldersChanged();
+    void CalculateMetricsChanged();
+    void IsRunningChanged();
+    void IsListingChanged();
+    void IsCancellingChanged();
+    void IsBusyChanged();
+    void IsRejudgingChanged();
+    void ProgressChanged();
+    void ScanHeadlineChanged();
+    void ScanDetailChanged();
+
+private:
+    SettingsSaver& m_settings;
+    const SteadyClock& m_clock;
+    QString m_folderPath;
+    bool m_scanSubfolders = true;
+    bool m_calculateMetrics = false;
+    bool m_isRunning = false;
+    std::shared_ptr<std::atomic<bool>> m_scanning = std::make_shared<std::atomic<bool>>(false);
+    bool m_isListing = false;
+    bool m_isCancelling = false;
+    bool m_isRejudging = false;
+    double m_progress = 0;
+    QString m_scanHeadline;
+    QString m_scanDetail;
+    std::chrono::steady_clock::time_point m_scanStarted{};
+    std::deque<std::pair<std::size_t, std::chrono::steady_clock::time_point>> m_rateSamples;
+};
+
+} // namespace halvorn::app

@@ -1,0 +1,118 @@
+#include "viewmodels/MainViewModel.h"
+
+#include "ViewModelFixture.h"
+
+#include "pictures/FitsImage.h"
+#include "support/SyntheticFits.h"
+#include "support/TempDir.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace halvorn::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What one panel model does when another one changes: the main view model wires these.
+class MainViewModelReactionsTest : public ViewModelFixture {
+protected:
+    FrameRow* Row(const std::string& name) {
+        FitsImage image;
+        image.Width = 8;
+        image.Height = 8;
+        image.Data = FloatBuffer(64, 100.0f);
+        image.Header["OBJECT"] = name;
+        testing::WriteSyntheticFits(m_dir / name, image, testing::FitsSamples::UnsignedShort);
+        FrameResult record;
+        record.Path = (m_dir / name).string();
+        record.ImageType = "Light Frame";
+        return m_viewModel.InsertRow(std::move(record));
+    }
+
+    testing::TempDir m_dir;
+};
+
+TEST_F(MainViewModelReactionsTest, TheHeaderPanelShowsTheSelectedFrame) {
+    auto& header = *m_viewModel.Header();
+    FrameRow* row = Row("a.fits");
+    header.SetHeaderOpen(true);
+    m_viewModel.SetSelectedRow(row);
+    m_services.Settle();
+    EXPECT_EQ(header.HeaderTitle(), row->ShortName());
+    EXPECT_EQ(header.HeaderReadsStarted(), 1);
+    EXPECT_TRUE(header.HasHeader());
+
+    m_viewModel.SetSelectedRow(nullptr);
+    EXPECT_FALSE(header.HasHeader()) << "no frame selected, no cards";
+    EXPECT_TRUE(header.HeaderTitle().isEmpty());
+}
+
+TEST_F(MainViewModelReactionsTest, ThePanelTogglesFlipTheirFlags) {
+    auto& vm = m_viewModel;
+    const bool inspector = vm.Layout()->IsInspectorVisible();
+    EXPECT_TRUE(vm.DisplayPanelOpen()) << "the display panel is open at start";
+    QSignalSpy display(&vm, &MainViewModel::DisplayPanelOpenChanged);
+    for (int round = 1; round <= 2; ++round) {
+        EXPECT_TRUE(vm.ToggleDisplayPanelCommand()->Run());
+        EXPECT_TRUE(vm.Layout()->ToggleInspectorCommand()->Run());
+        const bool flipped = round % 2 == 1;
+        EXPECT_EQ(vm.DisplayPanelOpen(), !flipped);
+        EXPECT_EQ(vm.Layout()->IsInspectorVisible(), flipped ? !inspector : inspector);
+    }
+    EXPECT_EQ(display.count(), 2);
+    vm.SetDisplayPanelOpen(true);
+    EXPECT_EQ(display.count(), 2) << "setting the same value announces nothing";
+}
+
+TEST_F(MainViewModelReactionsTest, APanelsReportIsShownOnTheStatusLine) {
+    m_viewModel.Prompts()->ToggleNightVision();
+    EXPECT_EQ(m_viewModel.Status(), "Night vision is saved: restart Veldrin and the whole app will be red.");
+    EXPECT_FALSE(m_viewModel.IsError());
+}
+
+TEST_F(MainViewModelReactionsTest, OpeningAFrameDismissesTheWelcomePanel) {
+    ASSERT_TRUE(m_viewModel.Prompts()->WelcomeVisible());
+    FrameRow* row = Row("a.fits");
+    m_viewModel.OpenFiles({row->FullPath()});
+    EXPECT_FALSE(m_viewModel.Prompts()->WelcomeVisible());
+}
+
+TEST_F(MainViewModelReactionsTest, TheHintsButtonSwitchesTheView) {
+    m_viewModel.Notices()->OpenNextStep("summary");
+    EXPECT_TRUE(m_viewModel.IsSummaryView());
+}
+
+TEST_F(MainViewModelReactionsTest, OtherFoldersMakeTheResultsOutOfDate) {
+    auto& vm = m_viewModel;
+    vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
+    EXPECT_FALSE(vm.IsDirty()) << "nothing is out of date before a scan";
+    QSignalSpy moveActions(&vm, &MainViewModel::ShowMoveActionsChanged);
+    vm.Analyse();
+    m_services.Settle();
+    ASSERT_TRUE(vm.HasResults());
+    EXPECT_GE(moveActions.count(), 2) << "the move actions follow the scan's start and end";
+    EXPECT_FALSE(vm.IsDirty());
+    vm.Scan()->SetFolderPath("/elsewhere");
+    EXPECT_TRUE(vm.IsDirty());
+}
+
+TEST_F(MainViewModelReactionsTest, TheMoveLabelsFollowTheVerdictCounts) {
+    auto& vm = m_viewModel;
+    QSignalSpy labels(&vm, &MainViewModel::MoveLabelsChanged);
+    QSignalSpy sessionMove(&vm, &MainViewModel::SessionMoveChanged);
+    FrameRow* row = Row("a.fits");
+    row->SharedResult()->Verdict = "bad";
+    vm.RecountVerdicts();
+    EXPECT_EQ(vm.Frames()->BadCount(), 1);
+    EXPECT_GE(labels.count(), 1);
+    EXPECT_GE(sessionMove.count(), 1);
+    EXPECT_EQ(vm.MoveRejectedLabel(), "Move 1 rejected frame…");
+}
+
+} // namespace
+} // namespace halvorn::app
