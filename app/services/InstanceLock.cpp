@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -35,15 +34,18 @@ InstanceLock::Outcome InstanceLock::TryLock() {
         m_problem = Sentence(m_path, errno);
         return Outcome::Unavailable;
     }
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET; // start and length 0: the whole file, however long
     int result = 0;
-    while ((result = flock(m_file, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    while ((result = fcntl(m_file, F_SETLK, &whole)) != 0 && errno == EINTR) {
     }
     if (result == 0) {
         return Outcome::Held;
     }
     const int lockError = errno;
     Release();
-    if (lockError == EWOULDBLOCK) {
+    if (lockError == EAGAIN || lockError == EACCES) { // both mean "held by another process"
         return Outcome::HeldElsewhere;
     }
     m_problem = Sentence(m_path, lockError);

@@ -5,10 +5,13 @@
 
 namespace halvorn::app {
 
-// The lock that makes one process the running program of a user: an exclusive flock on "instance.lock" in the
-// local data folder, held for the life of the process. The kernel drops it when the process ends in any way (a
-// crash or kill -9 included), so a stale lock cannot keep the next start out. The file's content is never used
-// and the file stays on disk.
+// The lock that makes one process the running program of a user: an exclusive record lock (fcntl) on
+// "instance.lock" in the local data folder, held for the life of the process. The kernel drops it when the process
+// ends in any way (a crash or kill -9 included), so a stale lock cannot keep the next start out. A record lock
+// belongs to the process, not to the open file: a program the process is starting holds a copy of every descriptor
+// until it replaces itself, and an flock would live on in that copy after the process was killed, turning later
+// starts away to nobody. The price is that closing any descriptor of this file in the process drops the lock, so
+// nothing else in the program opens it. The file's content is never used and the file stays on disk.
 class InstanceLock {
 public:
     enum class Outcome {

@@ -1,3 +1,4 @@
+#include "services/InstanceLock.h"
 #include "services/InstanceMessage.h"
 #include "services/InstanceSocket.h"
 #include "main/SingleInstance.h"
@@ -16,11 +17,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <cerrno>
 #include <cstring>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -93,6 +95,7 @@ public:
         }
     }
     bool Running() const { return m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0; }
+    pid_t Pid() const { return m_pid; }
     std::string Errors() const { return ReadAll(m_errors); }
 
 private:
@@ -140,14 +143,18 @@ protected:
         return stat(Socket().c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
     }
 
-    // Another process holds "instance.lock".
-    static bool LockHeld() {
+    // The process that holds "instance.lock", or none. Only asks: taking the lock to find out, even for a moment,
+    // would turn away a start that tries it in that moment.
+    static std::optional<pid_t> LockHolder() {
         const int file = open(SingleInstance::LockPath().c_str(), O_RDWR | O_CLOEXEC);
-        const bool held = file >= 0 && flock(file, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        const bool asked = file >= 0 && fcntl(file, F_GETLK, &probe) == 0;
         if (file >= 0) {
             close(file);
         }
-        return held;
+        return asked && probe.l_type != F_UNLCK ? std::optional<pid_t>(probe.l_pid) : std::nullopt;
     }
 
     // Someone answers on the socket (an empty connection is no message).
@@ -225,8 +232,31 @@ TEST_F(SingleInstanceProcesses, KilledProgramLeavesNoLockBehind) {
     ASSERT_TRUE(Listening()) << "its socket is left behind";
     RunningProgram next(m_folders.Root() / "next.err");
     // The next start takes the lock and replaces the socket with its own.
-    ASSERT_TRUE(WaitFor([&] { return LockHeld() && Connectable(); })) << next.Errors();
+    ASSERT_TRUE(WaitFor([&] { return LockHolder() == next.Pid() && Connectable(); })) << next.Errors();
     const auto frame = Frame("m31.fits");
+    StartAgain({frame.string()});
+    ASSERT_TRUE(WaitFor([&] { return next.Errors().find(frame.string()) != std::string::npos; })) << next.Errors();
+}
+
+// A program the running one starts holds a copy of each of its descriptors until it replaces itself. When the
+// running program ends in that moment, the copy must not keep the lock: the next start would find it held, hand
+// its files to a socket nobody reads and end without a window.
+TEST_F(SingleInstanceProcesses, DescriptorsCopiedIntoAChildKeepNoLock) {
+    auto holder = std::make_unique<InstanceLock>(SingleInstance::LockPath());
+    ASSERT_EQ(holder->TryLock(), InstanceLock::Outcome::Held);
+    const pid_t child = fork();
+    if (child == 0) {
+        pause(); // holds the copies until it is killed
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    holder.reset(); // the holder ends; its child lives on
+    RunningProgram next(m_folders.Root() / "next.err");
+    const bool took = WaitFor([&] { return LockHolder() == next.Pid() && Connectable(); });
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_TRUE(took) << next.Errors();
+    const auto frame = Frame("m42.fits");
     StartAgain({frame.string()});
     ASSERT_TRUE(WaitFor([&] { return next.Errors().find(frame.string()) != std::string::npos; })) << next.Errors();
 }
