@@ -94,7 +94,7 @@ void SetBytes(benchmark::State& state, const std::filesystem::path& path) {
 void ReadPooled(benchmark::State& state) {
     const auto& path = TheFrames().Of(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        halvorn::FitsImage picture = halvorn::FitsReader::Read(path, true);
+        halvorn::FitsImage picture = halvorn::FitsReader::Read(path, {.Pooled = true});
         benchmark::DoNotOptimize(picture.Data.data());
         picture.Release();
     }
@@ -104,7 +104,7 @@ void ReadPooled(benchmark::State& state) {
 void ReadUnpooled(benchmark::State& state) {
     const auto& path = TheFrames().Of(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        const halvorn::FitsImage picture = halvorn::FitsReader::Read(path, false);
+        const halvorn::FitsImage picture = halvorn::FitsReader::Read(path);
         benchmark::DoNotOptimize(picture.Data.data());
     }
     SetBytes(state, path);

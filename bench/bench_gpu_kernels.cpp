@@ -121,23 +121,19 @@ void BM_SlabWrite(benchmark::State& state) {
     PerMegapixel(state, 2 * PlaneBytes);
 }
 
-// The slab write's launch on its own, on both back ends: the plane's rows less a sky gradient into the second of
-// two frame blocks.
-void BM_CopyPlaneRowsLessSky(benchmark::State& state) {
+// The slab write's launch on its own, on both back ends: the plane's rows into the second of two frame blocks.
+void BM_CopyPlaneRows(benchmark::State& state) {
     auto* accelerator = Pick(state);
     if (accelerator == nullptr) {
         return;
     }
     const auto plane = FilledPlane(*accelerator);
     const auto target = accelerator->AllocateOf<float>(2 * Samples);
-    const kernels::SkyPolynomial2D sky{3.0f, 0.5f, -0.25f, 0.1f, 0.05f, -0.02f, static_cast<int>(Width),
-                                       static_cast<int>(Height), 2.0f / (Width - 1), 2.0f / (Height - 1)};
     auto& stream = accelerator->DefaultStream();
     for (auto _ : state) {
-        stream.Launch("CopyPlaneRowsLessSky", LaunchExtent::Plane(Width, Height),
+        stream.Launch("CopyPlaneRows", LaunchExtent::Plane(Width, Height),
                       {plane.View(), 0U, target.View(), static_cast<std::int32_t>(Width),
-                       static_cast<std::int32_t>(Height), 0, static_cast<std::uint32_t>(Height),
-                       StructArgument::Of(sky)});
+                       static_cast<std::int32_t>(Height), 0, static_cast<std::uint32_t>(Height)});
         stream.Synchronize();
     }
     PerMegapixel(state, 2 * PlaneBytes);
@@ -539,7 +535,7 @@ void BM_IntegrateSlab(benchmark::State& state) {
 // Argument 0 is the processor back end, 1 PoCL.
 BENCHMARK(BM_DeviceCopy)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SlabWrite)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopyPlaneRowsLessSky)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyPlaneRows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FillPlane)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScaleOffsetPlane)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SumPlaneGroups)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

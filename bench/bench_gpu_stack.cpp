@@ -14,7 +14,7 @@
 #include "gpu/GpuFrameStacker.h"
 #include "stacking/FrameStacker.h"
 #include "stacking/StackOptions.h"
-#include "stacking/StackResult.h"
+#include "stackrecords/StackResult.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -146,7 +146,7 @@ void BM_GpuStack(benchmark::State& state) {
     device.RestartPeakCounts();
     const CounterSnapshot before = device.Counters();
     ResetPeakResident();
-    StackResult result = TimeStacks(state, {static_cast<int>(state.range(0)), TierName(state.range(1))}, [&] {
+    halvorn::StackResult result = TimeStacks(state, {static_cast<int>(state.range(0)), TierName(state.range(1))}, [&] {
         return GpuFrameStacker(device, device.DefaultStream()).Stack(paths, nullptr, &options, {}, {});
     });
     const CounterSnapshot after = device.Counters();
@@ -178,9 +178,8 @@ void BM_ProcessorStack(benchmark::State& state) {
     const auto& paths = state.range(0) == 0 ? fixture.Mono : fixture.Mosaic;
     const halvorn::StackOptions options{.UseGpu = false};
     ResetPeakResident();
-    const auto result = TimeStacks(state, {static_cast<int>(state.range(0)), "processor"}, [&] {
-        return halvorn::FrameStacker::Stack(paths, nullptr, &options, {}, {}, {}, {});
-    });
+    const auto result = TimeStacks(state, {static_cast<int>(state.range(0)), "processor"},
+                                   [&] { return halvorn::FrameStacker::Stack(paths, {.Options = options}, {}); });
     state.counters["Frames/s"] =
         benchmark::Counter(Frames * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["UsedFrames"] = result.UsedFrames();

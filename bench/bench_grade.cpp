@@ -196,7 +196,7 @@ void MeasureFrames(benchmark::State& state) {
             tbb::parallel_for(tbb::blocked_range<int>(0, MeasuredBatch, 1), [&](const tbb::blocked_range<int>& range) {
                 for (int i = range.begin(); i != range.end(); ++i) {
                     stars[static_cast<std::size_t>(i)] = measureArena.execute([&] {
-                        FitsImage image = FitsReader::Read(path, true);
+                        FitsImage image = FitsReader::Read(path, {.Pooled = true});
                         const FrameResult record = FrameAnalyzer::Analyze(image, path);
                         image.Release();
                         return record.NStars;

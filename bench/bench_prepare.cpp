@@ -1,6 +1,6 @@
-// The stacker's preparation of a 6000 x 4000 16-bit mosaic (FrameStacker::Prepare: calibration with a dark and a
+// The stacker's preparation of a 6000 x 4000 16-bit mosaic (processor::Prepare: calibration with a dark and a
 // flat, the search for lone hot and cold pixels, the super-pixel debayer and the luminance), against reading the
-// same mosaic from the page cache as the stacker reads it (FrameStacker::Open), in the same run. The goal is at most
+// same mosaic from the page cache as the stacker reads it (processor::Open), in the same run. The goal is at most
 // 1.5 times the read's time for the frames after a stack's first; the first frame, whose pattern is also judged on
 // its cleaned mosaic, is timed beside them.
 #include "support/FrameReadPeer.h"
@@ -9,8 +9,10 @@
 #include "pictures/FrameBuffers.h"
 #include "stacking/CalibrationMasters.h"
 #include "stacking/FrameStacker.h"
-#include "stacking/FrameStackerLoaded.h"
-#include "stacking/FrameStackerOpening.h"
+#include "stacking/processor/DefectSearch.h"
+#include "stacking/processor/FrameOpening.h"
+#include "stacking/processor/FrameStackerLoaded.h"
+#include "stacking/processor/FrameStackerOpening.h"
 
 #include <optional>
 
@@ -60,10 +62,10 @@ void PrepareWith(benchmark::State& state, const std::optional<BayerLayout>& stac
     const Data& data = TheData();
     for (auto _ : state) {
         state.PauseTiming();
-        FrameStacker::Opening opening = FrameStacker::Open(data.Mosaic.string(), true);
+        processor::Opening opening = processor::Open(data.Mosaic.string(), true);
         std::optional<BayerLayout> layout = stackLayout;
         state.ResumeTiming();
-        FrameStacker::Loaded loaded = FrameStacker::Prepare(opening.Image, true, &data.Masters, layout, nullptr, false);
+        processor::Loaded loaded = processor::Prepare(opening.Image, true, &data.Masters, layout, nullptr, false);
         benchmark::DoNotOptimize(loaded.Luminance->data());
         state.PauseTiming();
         loaded.Release();
@@ -77,8 +79,8 @@ void PrepareWith(benchmark::State& state, const std::optional<BayerLayout>& stac
 void Prepare(benchmark::State& state) {
     const Data& data = TheData();
     std::optional<BayerLayout> layout;
-    FrameStacker::Opening first = FrameStacker::Open(data.Mosaic.string(), true);
-    FrameStacker::Prepare(first.Image, true, &data.Masters, layout, nullptr, false).Release();
+    processor::Opening first = processor::Open(data.Mosaic.string(), true);
+    processor::Prepare(first.Image, true, &data.Masters, layout, nullptr, false).Release();
     first.Image->Release();
     PrepareWith(state, layout);
 }
@@ -91,8 +93,7 @@ void PrepareFirstFrame(benchmark::State& state) {
 void CleanDefects(benchmark::State& state) {
     FloatBuffer mosaic = bench::NoisyPlane(9);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            FrameStacker::CleanIsolatedDefectsCpu(mosaic, bench::PeerWidth, bench::PeerHeight, 2, 6));
+        benchmark::DoNotOptimize(processor::CleanIsolatedDefectsCpu(mosaic, bench::PeerWidth, bench::PeerHeight, 2, 6));
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * bench::PeerSamples);
 }
@@ -108,7 +109,8 @@ void SearchBand(benchmark::State& state) {
     std::vector<std::pair<std::size_t, float>> found;
     for (auto _ : state) {
         found.clear();
-        FrameStacker::FindIsolatedDefects(band, bench::PeerWidth, 2, 6, 1, Margin, Margin + BandRows, found);
+        processor::FindIsolatedDefects({.Data = band, .Width = bench::PeerWidth, .Step = 2, .Threshold = 6}, Margin,
+                                       Margin + BandRows, found);
         benchmark::DoNotOptimize(found.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * bench::PeerWidth * BandRows);
@@ -117,7 +119,7 @@ void SearchBand(benchmark::State& state) {
 void ReadFrame(benchmark::State& state) {
     const Data& data = TheData();
     for (auto _ : state) {
-        FrameStacker::Opening opening = FrameStacker::Open(data.Mosaic.string(), true);
+        processor::Opening opening = processor::Open(data.Mosaic.string(), true);
         benchmark::DoNotOptimize(opening.Image->Raw.data());
         opening.Image->Release();
     }

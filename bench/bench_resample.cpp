@@ -29,8 +29,12 @@ void Resample(benchmark::State& state) {
         .Ar = std::cos(radians), .Ai = std::sin(radians), .Br = 12.37, .Bi = -8.61, .Sx = 0, .Sy = 0};
     const SimilarityTransform map = Resampler::SourceOf(turn, 0, 0);
     for (auto _ : state) {
-        Resampler::ResampleRows(data.Plane, bench::PeerWidth, bench::PeerHeight, map, 0, bench::PeerHeight, 0,
-                                bench::PeerWidth, 50.0f, data.Output);
+        Resampler::ResampleRows({.Samples = data.Plane,
+                                 .Width = bench::PeerWidth,
+                                 .Height = bench::PeerHeight,
+                                 .Map = map,
+                                 .Undershoot = 50.0f},
+                                0, bench::PeerHeight, 0, bench::PeerWidth, data.Output);
         benchmark::DoNotOptimize(data.Output.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * bench::PeerSamples);

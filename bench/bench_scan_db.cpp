@@ -2,7 +2,8 @@
 // night's worth of short subs), written through the one background writer and loaded back with their stars; the
 // counters "rows/s" give the speed of each. Then a folder of 500 generated 1024 x 768 frames scanned as the program
 // scans it (the database first, reading and measuring only what it misses): the first scan measures every frame,
-// the second finds every frame stored. The goal: the second scan takes under 2 % of the first one's time.
+// the second finds every frame stored. The goal: the second scan takes under 2 % of the first one's time. The second
+// scan is timed once more as the window and hvtool run it, with the listing's upkeep and the targets named.
 #include "common/NumberCulture.h"
 #include "stores/FileIdentity.h"
 #include "stores/ScanCache.h"
@@ -10,6 +11,8 @@
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
 #include "support/BusyLights.h"
+#include "workflow/FolderScan.h"
+#include "workflow/FrameFiles.h"
 #include "workflow/FrameScan.h"
 
 #include <benchmark/benchmark.h>
@@ -152,7 +155,7 @@ Folder& TheFolder() {
 // and its record queued with the file's state taken before the read; the scan ends when the writer has stored
 // what was queued.
 halvorn::FrameScan::Result ScanFolder(ScanCache& cache, const fs::path& folder) {
-    const halvorn::FrameScan scan([&cache](const fs::path& path) { return halvorn::app::LookUpForScan(cache, path); },
+    const halvorn::FrameScan scan([&cache](const fs::path& path) { return halvorn::app::LookUpForScan(cache, path, true); },
                                   halvorn::NumberCulture::Invariant());
     auto result = scan.Run({.Inputs = {folder}}, {}, {});
     cache.Flush();
@@ -186,12 +189,37 @@ void BM_SecondScan(benchmark::State& state) {
 }
 BENCHMARK(BM_SecondScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The second scan as the window and hvtool run it (FolderScan): the listing with the database's upkeep, the
+// stored frames looked up a thousand at a time, and every light frame named after its target.
+void BM_SecondFolderScan(benchmark::State& state) {
+    auto& folder = TheFolder();
+    fs::remove_all(folder.Root / "db");
+    auto cache = ScanCache::TryOpen(folder.Root / "db" / "scans.db");
+    ScanFolder(*cache, folder.Frames);
+    halvorn::app::ScanCacheRecords records(*cache);
+    for (auto _ : state) {
+        const auto listing =
+            halvorn::FolderScan::List(halvorn::FrameFiles(true), {.Folders = {folder.Frames}}, &records, {});
+        const auto result = halvorn::FolderScan::Scan({.Inputs = listing.Files.Frames}, &records, false,
+                                                      halvorn::NumberCulture::Invariant(), {}, {});
+        if (result.Stored != FolderFrames)
+            state.SkipWithError("a stored frame was measured again");
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * FolderFrames);
+}
+BENCHMARK(BM_SecondFolderScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void PrintRatio(const halvorn::bench::BenchTimes& times) {
     const auto first = times.find("BM_FirstScan/real_time");
     const auto second = times.find("BM_SecondScan/real_time");
     if (first != times.end() && second != times.end()) {
         fmt::print("The second scan of {} frames takes {:.2f} % of the first scan's time (goal: under 2 %)\n",
                    FolderFrames, 100 * second->second / first->second);
+    }
+    const auto folderScan = times.find("BM_SecondFolderScan/real_time");
+    if (first != times.end() && folderScan != times.end()) {
+        fmt::print("As the window and hvtool run it, the second scan takes {:.2f} % of the first scan's time\n",
+                   100 * folderScan->second / first->second);
     }
 }
 

@@ -82,7 +82,7 @@ void BM_SolveRealOurs(benchmark::State& state) {
     for (auto _ : state) {
         for (std::size_t i = 0; i < g_frames.size(); ++i) {
             const auto start = Clock::now();
-            FitsImage image = FitsReader::Read(g_frames[i], true);
+            FitsImage image = FitsReader::Read(g_frames[i], {.Pooled = true});
             FrameResult frame = FrameAnalyzer::Analyze(image, g_frames[i].string());
             solving.Solve(frame, &image);
             image.Release();

@@ -11,8 +11,8 @@
 #include "pictures/FitsReader.h"
 #include "stacking/FrameStacker.h"
 #include "stacking/StackOptions.h"
-#include "stacking/StackProgress.h"
-#include "stacking/StackResult.h"
+#include "stackrecords/StackProgress.h"
+#include "stackrecords/StackResult.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -98,8 +98,8 @@ void Stack(benchmark::State& state, const std::vector<std::string>& paths) {
                     second = Clock::now();
                 }
             };
-            const StackOptions options{.UseGpu = false};
-            const StackResult result = FrameStacker::Stack(paths, nullptr, &options, progress, {}, {}, {});
+            const StackResult result =
+                FrameStacker::Stack(paths, {.Options = {.UseGpu = false}, .Progress = progress}, {});
             const auto end = Clock::now();
             used = result.UsedFrames();
             const double wall = std::chrono::duration<double>(end - start).count();
@@ -126,7 +126,7 @@ void Stack(benchmark::State& state, const std::vector<std::string>& paths) {
 void Read(benchmark::State& state, const std::vector<std::string>& paths) {
     for (auto _ : state) {
         for (const std::string& path : paths) {
-            FitsImage picture = FitsReader::Read(path, true);
+            FitsImage picture = FitsReader::Read(path, {.Pooled = true});
             benchmark::DoNotOptimize(picture.Raw.data());
             picture.Release();
         }

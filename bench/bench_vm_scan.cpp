@@ -92,7 +92,7 @@ void BM_PeerFrameScan(benchmark::State& state) {
         state.PauseTiming();
         auto cache = FreshDatabase(folder);
         state.ResumeTiming();
-        const FrameScan scan([&cache](const fs::path& path) { return app::LookUpForScan(*cache, path); },
+        const FrameScan scan([&cache](const fs::path& path) { return app::LookUpForScan(*cache, path, true); },
                              NumberCulture::Invariant());
         if (scan.Run({.Inputs = {folder.Frames}}, {}, {}).Measured != FolderFrames) {
             state.SkipWithError("a frame was not measured");

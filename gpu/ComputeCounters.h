@@ -11,6 +11,8 @@ namespace tarnwick {
 struct CounterSnapshot {
     std::uint64_t BytesToDevice = 0;
     std::uint64_t BytesToHost = 0;
+    std::uint64_t CopiesToDevice = 0;
+    std::uint64_t CopiesToHost = 0;
     std::uint64_t BytesOnDevice = 0;
     std::uint64_t Launches = 0;
     std::uint64_t Allocations = 0;
@@ -26,6 +28,8 @@ struct CounterSnapshot {
 struct ComputeCounters {
     std::atomic<std::uint64_t> BytesToDevice{0};
     std::atomic<std::uint64_t> BytesToHost{0};
+    std::atomic<std::uint64_t> CopiesToDevice{0};
+    std::atomic<std::uint64_t> CopiesToHost{0};
     std::atomic<std::uint64_t> BytesOnDevice{0};
     std::atomic<std::uint64_t> Launches{0};
     std::atomic<std::uint64_t> Allocations{0};
@@ -46,6 +50,14 @@ struct ComputeCounters {
         --LiveAllocations;
         LiveBytes -= static_cast<std::int64_t>(bytes);
     }
+    void CountToDevice(std::uint64_t bytes) {
+        BytesToDevice += bytes;
+        ++CopiesToDevice;
+    }
+    void CountToHost(std::uint64_t bytes) {
+        BytesToHost += bytes;
+        ++CopiesToHost;
+    }
     void CountPinned(std::int64_t bytes) { RaisePeak(PeakPinnedBytes, LivePinnedBytes += bytes); }
     // The peaks start again from what is alive now, so that one piece of work's own peak can be read.
     void RestartPeaks() {
@@ -54,9 +66,10 @@ struct ComputeCounters {
     }
 
     CounterSnapshot Snapshot() const {
-        return {BytesToDevice.load(), BytesToHost.load(),     BytesOnDevice.load(),   Launches.load(),
-                Allocations.load(),   AllocatedBytes.load(),  LiveAllocations.load(), LiveBytes.load(),
-                PeakLiveBytes.load(), LivePinnedBytes.load(), PeakPinnedBytes.load()};
+        return {BytesToDevice.load(),  BytesToHost.load(),     CopiesToDevice.load(),  CopiesToHost.load(),
+                BytesOnDevice.load(),  Launches.load(),        Allocations.load(),     AllocatedBytes.load(),
+                LiveAllocations.load(), LiveBytes.load(),      PeakLiveBytes.load(),   LivePinnedBytes.load(),
+                PeakPinnedBytes.load()};
     }
 
 private:

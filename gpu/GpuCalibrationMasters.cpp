@@ -85,9 +85,12 @@ bool FitsFrame(std::size_t size, std::size_t pixels) {
 } // namespace
 
 GpuCalibrationMasters::Preparation GpuCalibrationMasters::Prepare(int width, int height, const RawMasters& masters,
-                                                                  bool isMosaic, std::optional<double> darkExposure,
-                                                                  bool subtractOffsetFromDark,
-                                                                  std::vector<std::string> notes, double dataUnit) {
+                                                                  const RawPreparation& preparation,
+                                                                  std::vector<std::string> notes) {
+    const bool isMosaic = preparation.IsMosaic;
+    const std::optional<double> darkExposure = preparation.DarkExposure;
+    const bool subtractOffsetFromDark = preparation.SubtractOffsetFromDark;
+    const double dataUnit = preparation.DataUnit;
     const auto n = PixelCount(width, height);
     if (n % 2 != 0) {
         throw std::invalid_argument("Total pixel count must be even for vectorized uint32/float2 calibration.");
@@ -174,11 +177,9 @@ GpuCalibrationMasters::Preparation GpuCalibrationMasters::Prepare(int width, int
 }
 
 GpuCalibrationMasters::GpuCalibrationMasters(Accelerator& accelerator, int width, int height,
-                                             const RawMasters& masters, bool isMosaic,
-                                             std::optional<double> darkExposure, bool subtractOffsetFromDark,
-                                             std::vector<std::string> notes, double dataUnit)
-    : GpuCalibrationMasters(accelerator, Prepare(width, height, masters, isMosaic, darkExposure,
-                                                 subtractOffsetFromDark, std::move(notes), dataUnit)) {}
+                                             const RawMasters& masters, const RawPreparation& preparation,
+                                             std::vector<std::string> notes)
+    : GpuCalibrationMasters(accelerator, Prepare(width, height, masters, preparation, std::move(notes))) {}
 
 GpuCalibrationMasters::GpuCalibrationMasters(Accelerator& accelerator, int width, int height, const Flags& flags,
                                              std::vector<std::string> notes, const Prepared& prepared)
@@ -213,11 +214,10 @@ const GpuCalibrationMasters::Prepared& GpuCalibrationMasters::CheckedMaster(cons
 }
 
 GpuCalibrationMasters GpuCalibrationMasters::FromPreNormalized(Accelerator& accelerator, int width, int height,
-                                                               bool isMosaic, std::span<const float> dark,
-                                                               std::span<const float> flat,
-                                                               std::span<const bool> defects, bool hasOffset,
-                                                               bool hasDark, std::vector<std::string> notes,
-                                                               bool hasDarkFlat) {
+                                                               bool isMosaic, const PreNormalized& masters,
+                                                               std::vector<std::string> notes) {
+    const std::span<const float> dark = masters.Dark, flat = masters.Flat;
+    const std::span<const bool> defects = masters.Defects;
     const auto n = PixelCount(width, height);
     Prepared prepared;
     if (dark.size() == n) {
@@ -239,10 +239,10 @@ GpuCalibrationMasters GpuCalibrationMasters::FromPreNormalized(Accelerator& acce
         }
     }
     const Flags flags{.IsMosaic = isMosaic,
-                      .HasOffset = hasOffset,
-                      .HasDark = hasDark,
+                      .HasOffset = masters.HasOffset,
+                      .HasDark = masters.HasDark,
                       .HasFlat = !flat.empty(),
-                      .HasDarkFlat = hasDarkFlat,
+                      .HasDarkFlat = masters.HasDarkFlat,
                       .HotPixelCount = hot};
     return GpuCalibrationMasters(accelerator, width, height, flags, std::move(notes), prepared);
 }

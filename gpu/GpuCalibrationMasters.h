@@ -17,19 +17,25 @@ namespace tarnwick {
 class GpuCalibrationMasters {
 public:
     // Raw masters (each width x height floats, or empty when not given). The offset frame is the bias, else the dark
-    // flat; subtractOffsetFromDark leaves a thermal-only dark that scales with exposure. A flat without a dark flat
-    // has the bias taken out before it is normalised, as the processor path does. dataUnit is one count of the
-    // data (1 for ADU, 1/65535 for data in 0 ... 1) and scales the hot-pixel floor. Throws std::invalid_argument
-    // for an odd pixel count or a master of the wrong length.
+    // flat. A flat without a dark flat has the bias taken out before it is normalised, as the processor path does.
+    // Throws std::invalid_argument for an odd pixel count or a master of the wrong length.
     struct RawMasters {
         std::span<const float> Bias{};
         std::span<const float> Dark{};
         std::span<const float> Flat{};
         std::span<const float> DarkFlat{};
     };
-    GpuCalibrationMasters(Accelerator& accelerator, int width, int height, const RawMasters& masters, bool isMosaic,
-                          std::optional<double> darkExposure, bool subtractOffsetFromDark,
-                          std::vector<std::string> notes, double dataUnit = 1);
+    // How raw masters are made ready: for a colour mosaic or not, the dark's exposure, whether the offset comes out
+    // of the dark (leaving a thermal-only dark that scales with exposure), and one count of the data (1 for ADU,
+    // 1/65535 for data in 0 ... 1), which scales the hot-pixel floor.
+    struct RawPreparation {
+        bool IsMosaic;
+        std::optional<double> DarkExposure;
+        bool SubtractOffsetFromDark;
+        double DataUnit;
+    };
+    GpuCalibrationMasters(Accelerator& accelerator, int width, int height, const RawMasters& masters,
+                          const RawPreparation& preparation, std::vector<std::string> notes);
 
     // Prepared buffers, uploaded as they are; an empty one is the neutral master (no offset, no dark, a flat
     // reciprocal of one, no defects), set on the device.
@@ -50,11 +56,18 @@ public:
     GpuCalibrationMasters(Accelerator& accelerator, int width, int height, const Flags& flags,
                           std::vector<std::string> notes, const Prepared& prepared);
 
-    // Masters the processor calibration already combined and normalised; arrays of the wrong length are ignored.
+    // Masters the processor calibration already combined and normalised, with what they were made of; arrays of the
+    // wrong length are ignored.
+    struct PreNormalized {
+        std::span<const float> Dark;
+        std::span<const float> Flat;
+        std::span<const bool> Defects;
+        bool HasOffset;
+        bool HasDark;
+        bool HasDarkFlat;
+    };
     static GpuCalibrationMasters FromPreNormalized(Accelerator& accelerator, int width, int height, bool isMosaic,
-                                                   std::span<const float> dark, std::span<const float> flat,
-                                                   std::span<const bool> defects, bool hasOffset, bool hasDark,
-                                                   std::vector<std::string> notes, bool hasDarkFlat);
+                                                   const PreNormalized& masters, std::vector<std::string> notes);
 
     // One norm per colour-filter position (row by row) for a mosaic, else the mean of the values with data.
     static std::vector<double> ComputeFlatNormalizations(std::span<const float> flat, int width, int height,
@@ -96,9 +109,8 @@ private:
         Prepared Buffers{};
         std::optional<double> DarkExposure;
     };
-    static Preparation Prepare(int width, int height, const RawMasters& masters, bool isMosaic,
-                               std::optional<double> darkExposure, bool subtractOffsetFromDark,
-                               std::vector<std::string> notes, double dataUnit);
+    static Preparation Prepare(int width, int height, const RawMasters& masters, const RawPreparation& preparation,
+                               std::vector<std::string> notes);
     GpuCalibrationMasters(Accelerator& accelerator, Preparation preparation);
     // The prepared buffers, checked to hold one value per pixel or none; before anything is allocated.
     static const Prepared& CheckedMaster(const Preparation& preparation);

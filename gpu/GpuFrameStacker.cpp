@@ -14,15 +14,17 @@
 #include "Stage5SlabIntegrator.h"
 
 #include "common/ReaderErrors.h"
-#include "measure/Stage4BackgroundAndWeighting.h"
+#include "measure/QualityWeightAndSkyFit.h"
 #include "registration/ProcessingOrder.h"
+#include "registration/RecentPartners.h"
+#include "registration/ReferenceSkyTilesOnFrame.h"
+#include "stackrecords/TransferCounts.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <deque>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
@@ -30,9 +32,15 @@
 
 namespace tarnwick {
 
+using halvorn::RegistrationResult;
+using halvorn::StackFrameInfo;
+using halvorn::StackProgress;
+using halvorn::StackResult;
+using halvorn::TransferCounts;
+
 namespace {
 
-using HostStage4 = halvorn::Stage4BackgroundAndWeighting;
+using halvorn::QualityWeightAndSkyFit;
 
 constexpr char StagesPhase[] = "Stage 1-4: GPU Calibrate, Detect & Warp";
 constexpr char IntegrationPhase[] = "Stage 5: GPU Row-Slabbed Sigma-Clipping Integration";
@@ -47,7 +55,6 @@ constexpr int SkyTile = 128;
 constexpr int MinimumPixels = 4;
 constexpr double DefaultSaturation = 59000;
 constexpr double SaturationShare = 0.92;
-constexpr std::size_t RecentRegistrations = 4;
 constexpr int ReferenceStarFloor = 8;
 constexpr double SlabMemoryFraction = 0.35;
 constexpr double FullScale = 65535;
@@ -56,18 +63,36 @@ constexpr int RangeProbeRows = 64;
 
 using Clock = std::chrono::steady_clock;
 
-// Seconds per timing key, measured from a mark that each recording moves on.
+// Seconds per timing key, and the copies between host and device over the same stretches, measured from a mark
+// that each recording moves on.
 class StageTimer {
 public:
-    void Mark() { m_mark = Clock::now(); }
+    explicit StageTimer(const Accelerator& accelerator)
+        : m_accelerator(accelerator), m_counted(accelerator.Counters()) {}
+
+    void Mark() {
+        m_mark = Clock::now();
+        m_counted = m_accelerator.Counters();
+    }
     void Record(const std::string& key, std::map<std::string, double>& timings) {
         const auto now = Clock::now();
         timings[key] += std::chrono::duration<double>(now - m_mark).count();
         m_mark = now;
+        const CounterSnapshot counted = m_accelerator.Counters();
+        TransferCounts& transfers = m_transfers[key];
+        transfers.BytesToDevice += counted.BytesToDevice - m_counted.BytesToDevice;
+        transfers.BytesToHost += counted.BytesToHost - m_counted.BytesToHost;
+        transfers.CopiesToDevice += counted.CopiesToDevice - m_counted.CopiesToDevice;
+        transfers.CopiesToHost += counted.CopiesToHost - m_counted.CopiesToHost;
+        m_counted = counted;
     }
+    std::map<std::string, TransferCounts> TakeTransfers() { return std::move(m_transfers); }
 
 private:
+    const Accelerator& m_accelerator;
     Clock::time_point m_mark = Clock::now();
+    CounterSnapshot m_counted;
+    std::map<std::string, TransferCounts> m_transfers;
 };
 
 int CheckedProduct(int a, int b, const char* what) {
@@ -112,7 +137,7 @@ bool HasExposureCard(const FitsMetadata& metadata) {
 }
 
 StackFrameInfo Unused(const std::string& path, std::string reason) {
-    return StackFrameInfo{.Path = path, .Used = false, .Reason = std::move(reason)};
+    return StackFrameInfo{.Path = path, .Used = false, .Reason = std::move(reason), .Weight = 0};
 }
 
 // What the staged run knows of a frame while it goes through the stages.
@@ -132,7 +157,7 @@ public:
               const GpuCalibrationMasters* masters, const GpuStackOptions& options,
               const GpuFrameStacker::Progress& progress, std::stop_token stop)
         : m_accelerator(accelerator), m_stream(stream), m_paths(paths), m_sharedMasters(masters), m_options(options),
-          m_progress(progress), m_stop(std::move(stop)) {}
+          m_progress(progress), m_stop(std::move(stop)), m_timer(accelerator) {}
 
     StackResult Run();
 
@@ -192,7 +217,7 @@ private:
     std::vector<std::vector<float>> m_referenceTileMedians;
     std::vector<double> m_channelGains;
     std::optional<BayerLayout> m_layout;
-    std::deque<std::pair<std::vector<kernels::GpuStar>, SimilarityTransform>> m_recent;
+    halvorn::RecentPartners<kernels::GpuStar> m_recent;
     std::vector<float> m_hostPlane;
 
     std::optional<GpuCalibrationMasters> m_ownMasters;
@@ -248,8 +273,12 @@ void StagedRun::SetUp() {
     if (m_sharedMasters != nullptr) {
         m_notes.insert(m_notes.end(), m_sharedMasters->Notes().begin(), m_sharedMasters->Notes().end());
     } else {
-        m_ownMasters.emplace(m_accelerator, m_width, m_height, GpuCalibrationMasters::RawMasters{}, m_mosaic,
-                             std::nullopt, false, std::vector<std::string>{}, m_dataUnit);
+        m_ownMasters.emplace(m_accelerator, m_width, m_height, GpuCalibrationMasters::RawMasters{},
+                             GpuCalibrationMasters::RawPreparation{.IsMosaic = m_mosaic,
+                                                                   .DarkExposure = std::nullopt,
+                                                                   .SubtractOffsetFromDark = false,
+                                                                   .DataUnit = m_dataUnit},
+                             std::vector<std::string>{});
     }
     m_timer.Record("0_Setup", m_timings);
 
@@ -264,9 +293,17 @@ void StagedRun::SetUp() {
     m_starScratch1.emplace(m_accelerator.AllocateOf<float>(m_outputPixels));
     m_starScratch2.emplace(m_accelerator.AllocateOf<float>(m_outputPixels));
     if ((m_options.AutoReference || m_options.ReferenceIndex < 0) && count >= 2) {
-        m_reference = SelectBestReferenceIndex(m_accelerator, m_stream, m_paths, m_width, m_height, m_mosaic, *m_stage4,
-                                               *m_stage2, m_starScratch1->View(), m_starScratch2->View(), m_options,
-                                               m_notes, m_stop);
+        m_reference = SelectBestReferenceIndex({.Device = m_accelerator,
+                                                .Queue = m_stream,
+                                                .Backgrounds = *m_stage4,
+                                                .Stars = *m_stage2,
+                                                .Scratch1 = m_starScratch1->View(),
+                                                .Scratch2 = m_starScratch2->View()},
+                                               {.Paths = m_paths,
+                                                .Width = m_width,
+                                                .Height = m_height,
+                                                .Mosaic = m_mosaic},
+                                               m_options, m_notes, m_stop);
         m_timer.Record("0b_AutoReferenceScan", m_timings);
     }
     for (int p = 0; p < m_planes; ++p) {
@@ -366,8 +403,12 @@ void StagedRun::ProcessFrame(int position) {
         // A mono frame is calibrated straight into its plane, which serves as the detection plane until it is
         // normalised after stage 2: no copies of the frame on the device.
         const BufferView target = m_mosaic ? m_rawA->View() : PlaneView(m_calibrated[0]);
-        m_stage1->CalibratePreloadedSlotOnGpu(metadata, slot, target, m_stream, std::nullopt, 0.0f, false,
-                                              m_options.CosmeticThreshold, m_rawB->View());
+        m_stage1->CalibratePreloadedSlotOnGpu(metadata, slot, target, m_stream,
+                                              {.DarkScale = std::nullopt,
+                                               .Pedestal = 0.0f,
+                                               .ClampNegative = false,
+                                               .CosmeticThreshold = m_options.CosmeticThreshold,
+                                               .Scratch = m_rawB->View()});
     } catch (const halvorn::NotSupportedException& error) {
         if (f == m_reference) {
             throw;
@@ -415,9 +456,14 @@ void StagedRun::ProcessFrame(int position) {
         if (m_mosaic) {
             const std::array<BufferView, 3> planes = {PlaneView(m_calibrated[0]), PlaneView(m_calibrated[1]),
                                                       PlaneView(m_calibrated[2])};
-            const auto gains = MeasureStarColorGains(m_stream, planes, m_outWidth, m_outHeight, frame.Stars,
-                                                     m_referencePlaneSky, aperture);
-            m_channelGains.assign(gains.begin(), gains.end());
+            if (m_options.MeasureColourGains) {
+                m_channelGains = m_options.MeasureColourGains(HostCopies(m_calibrated), m_outWidth, m_outHeight, f);
+            } else {
+                const auto gains = MeasureStarColorGains(m_stream, planes, m_outWidth, m_outHeight, frame.Stars,
+                                                         m_referencePlaneSky, aperture);
+                m_channelGains.assign(gains.begin(), gains.end());
+            }
+            const auto& gains = m_channelGains;
             const auto& culture = m_options.Culture;
             m_notes.push_back(fmt::format("color balance from stars: red x{}, green x{}, blue x{}",
                                           culture.Format(gains[0], "0.00"), culture.Format(gains[1], "0.00"),
@@ -436,19 +482,17 @@ void StagedRun::ProcessFrame(int position) {
                                        .Reason = NotAligned,
                                        .Sky = frame.Sky,
                                        .Noise = frame.Noise,
+                                       .Weight = 0,
                                        .PlaneSky = frame.PlaneSky};
         m_timer.Record("Stage3_Registration", m_timings);
         return;
     }
     if (f != m_reference) {
-        m_recent.emplace_front(frame.Stars, registration->Transform);
-        if (m_recent.size() > RecentRegistrations) {
-            m_recent.pop_back();
-        }
+        m_recent.Add(frame.Stars, registration->Transform);
     }
 
     const double ratio = m_options.Normalize ? registration->FluxRatio : 1.0;
-    if (ratio > m_options.MaxDimming || ratio < 1 / m_options.MaxDimming) {
+    if (!QualityWeightAndSkyFit::WithinDimmingLimit(ratio, m_options.MaxDimming)) {
         const auto& culture = m_options.Culture;
         m_outcomes[f] = StackFrameInfo{.Path = path,
                                        .Used = false,
@@ -458,13 +502,14 @@ void StagedRun::ProcessFrame(int position) {
                                        .Registration = registration,
                                        .Sky = frame.Sky,
                                        .Noise = frame.Noise,
+                                       .Weight = 0,
                                        .Scale = ratio,
                                        .PlaneSky = frame.PlaneSky};
         m_timer.Record("Stage3_Registration", m_timings);
         return;
     }
-    const double weight = HostStage4::ComputeQualityWeight(m_referenceNoise, frame.Noise, ratio, m_referenceStarSize,
-                                                           frame.StarSize, m_options.UseWeights, m_dataUnit);
+    const double weight = QualityWeightAndSkyFit::ComputeQualityWeight(
+        m_referenceNoise, frame.Noise, ratio, m_referenceStarSize, frame.StarSize, m_options.UseWeights, m_dataUnit);
     m_timer.Record("Stage3_Registration", m_timings);
     WarpAndStore(f, metadata, frame, *registration, ratio, weight);
 }
@@ -489,26 +534,30 @@ FrameMeasure StagedRun::Measure(const FitsMetadata& metadata) {
     const double saturation = metadata.HasSaturate && metadata.Saturate > 0 ? SaturationShare * metadata.Saturate
                                                                             : DefaultSaturation * m_dataUnit;
     frame.Stars = m_stage2->DetectStars(m_stream, DetectionPlane(), m_outWidth, m_outHeight, background,
-                                        m_starScratch1->View(), m_starScratch2->View(), m_options.DetectionSigma,
-                                        static_cast<float>(saturation), static_cast<float>(aperture), MinimumPixels);
+                                        m_starScratch1->View(), m_starScratch2->View(),
+                                        {.ThresholdSigma = m_options.DetectionSigma,
+                                         .Saturation = static_cast<float>(saturation),
+                                         .ApertureRadius = static_cast<float>(aperture),
+                                         .MinPixels = MinimumPixels});
     frame.StarSize = Stage4BackgroundAndWeighting::MeasureFramePsfQuality(frame.Stars).EffectiveFwhm;
     m_timer.Record("Stage2_StarDetection", m_timings);
     return frame;
 }
 
 std::optional<RegistrationResult> StagedRun::RegisterFrame(const FrameMeasure& frame) {
-    auto registration = m_registrar->Register(m_stream, frame.Stars, m_options.MinScale, m_options.MaxScale,
-                                              m_options.MinMatches, RegistrationTolerancePx);
-    for (auto entry = m_recent.begin(); !registration && entry != m_recent.end(); ++entry) {
-        Stage3StarRegistrar partner(m_accelerator, entry->first, QuadStars, MaxStars);
-        const auto toPartner = partner.Register(m_stream, frame.Stars, m_options.MinScale, m_options.MaxScale,
-                                                m_options.MinMatches, RegistrationTolerancePx);
-        if (toPartner) {
-            registration = m_registrar->RegisterFrom(frame.Stars, toPartner->Transform.Then(entry->second),
-                                                     m_options.MinMatches, RegistrationTolerancePx);
-        }
-    }
-    return registration;
+    return m_recent.Register(
+        [&] {
+            return m_registrar->Register(m_stream, frame.Stars, m_options.MinScale, m_options.MaxScale,
+                                         m_options.MinMatches, RegistrationTolerancePx);
+        },
+        [&](const std::vector<kernels::GpuStar>& stars) {
+            Stage3StarRegistrar partner(m_accelerator, stars, QuadStars, MaxStars);
+            return partner.Register(m_stream, frame.Stars, m_options.MinScale, m_options.MaxScale,
+                                    m_options.MinMatches, RegistrationTolerancePx);
+        },
+        [&](const SimilarityTransform& start) {
+            return m_registrar->RegisterFrom(frame.Stars, start, m_options.MinMatches, RegistrationTolerancePx);
+        });
 }
 
 void StagedRun::WarpAndStore(int f, const FitsMetadata& metadata, const FrameMeasure& frame,
@@ -519,6 +568,31 @@ void StagedRun::WarpAndStore(int f, const FitsMetadata& metadata, const FrameMea
             m_stream, PlaneView(m_calibrated[p]), m_outputPixels,
             static_cast<float>(normalize ? frame.PlaneSky[p] : m_referencePlaneSky[p]),
             static_cast<float>(normalize ? ratio : 1.0));
+    }
+    // The sky gradient against the reference's comes off where the processor stack takes it off: fitted on the
+    // frame's own tiles against the reference's read through the frame's transform, before the warp. Fitted on
+    // the warped plane instead, the tiles at a turned frame's uncovered edges bent the fit, and the stack's
+    // corners differed from the processor's by several counts.
+    if (m_options.Normalize) {
+        const bool reference = f == m_reference;
+        if (reference) {
+            m_referenceTileMedians.clear();
+        }
+        for (int p = 0; p < m_planes; ++p) {
+            const GpuTileBackground tiles =
+                m_stage4->ComputeTileBackground(m_stream, PlaneView(m_calibrated[p]), m_outWidth, m_outHeight, SkyTile);
+            if (reference) {
+                m_referenceTileMedians.push_back(tiles.HostMedians);
+                continue;
+            }
+            const std::vector<float> seen =
+                halvorn::ReferenceSkyTilesOnFrame(m_referenceTileMedians[p], tiles.Rows, tiles.Cols, SkyTile,
+                                                  m_outWidth, m_outHeight, registration.Transform);
+            const auto polynomial = QualityWeightAndSkyFit::FitDifferentialSkyPolynomial(
+                tiles.HostMedians, seen, tiles.Rows, tiles.Cols, SkyTile, m_outWidth, m_outHeight);
+            Stage4BackgroundAndWeighting::SubtractSkyPolynomialInPlace(m_stream, PlaneView(m_calibrated[p]),
+                                                                       m_outWidth, m_outHeight, polynomial);
+        }
     }
     m_stream.Synchronize();
     m_timer.Record("Stage4_BackgroundAndNoise", m_timings);
@@ -534,44 +608,25 @@ void StagedRun::WarpAndStore(int f, const FitsMetadata& metadata, const FrameMea
         Stage3GpuWarper::ShareGaps3Planes(m_stream, PlaneView(m_warped[0]), PlaneView(m_warped[1]),
                                           PlaneView(m_warped[2]), m_outputPixels);
     }
-    // The sky gradients come off as the planes go into the store, in the same pass, unless the planes are handed
-    // out as well: then they come off first, in place.
-    std::vector<kernels::SkyPolynomial2D> gradients(static_cast<std::size_t>(m_planes));
-    if (m_options.Normalize) {
-        const bool reference = f == m_reference;
-        if (reference) {
-            m_referenceTileMedians.clear();
-        }
-        for (int p = 0; p < m_planes; ++p) {
-            const GpuTileBackground tiles =
-                m_stage4->ComputeTileBackground(m_stream, PlaneView(m_warped[p]), m_outWidth, m_outHeight, SkyTile);
-            if (reference) {
-                m_referenceTileMedians.push_back(tiles.HostMedians);
-                continue;
-            }
-            const auto polynomial = HostStage4::FitDifferentialSkyPolynomial(
-                tiles.HostMedians, m_referenceTileMedians[p], tiles.Rows, tiles.Cols, SkyTile, m_outWidth, m_outHeight);
-            if (m_options.OnFrameWarped) {
-                Stage4BackgroundAndWeighting::SubtractSkyPolynomialInPlace(m_stream, PlaneView(m_warped[p]),
-                                                                           m_outWidth, m_outHeight, polynomial);
-            } else {
-                gradients[static_cast<std::size_t>(p)] = Stage4BackgroundAndWeighting::DeviceGradient(polynomial);
-            }
-        }
-    }
     const int slot = static_cast<int>(m_used.size());
     m_used.push_back(f);
     m_weights.push_back(static_cast<float>(weight));
     for (int p = 0; p < m_planes; ++p) {
-        m_store->WriteAlignedFramePlaneFromGpu(m_stream, slot, p, PlaneView(m_warped[p]), m_hostPlane,
-                                               gradients[static_cast<std::size_t>(p)]);
+        m_store->WriteAlignedFramePlaneFromGpu(m_stream, slot, p, PlaneView(m_warped[p]), m_hostPlane);
     }
     m_stream.Synchronize();
     if (m_options.OnFrameWarped) {
         const double exposure = HasExposureCard(metadata) && metadata.Exposure > 0 ? metadata.Exposure : 0;
-        m_options.OnFrameWarped(static_cast<int>(m_used.size()), static_cast<int>(m_paths.size()), m_paths[f],
-                                HostCopies(m_warped), weight, ratio, m_referenceNoise, registration.Transform,
-                                exposure);
+        const std::vector<std::vector<float>> planes = HostCopies(m_warped);
+        m_options.OnFrameWarped(WarpedFrame{.Used = static_cast<int>(m_used.size()),
+                                            .Total = static_cast<int>(m_paths.size()),
+                                            .Path = m_paths[f],
+                                            .Planes = planes,
+                                            .Weight = weight,
+                                            .Scale = ratio,
+                                            .ReferenceNoise = m_referenceNoise,
+                                            .Transform = registration.Transform,
+                                            .ExposureSec = exposure});
     }
     m_outcomes[f] = StackFrameInfo{.Path = m_paths[f],
                                    .Used = true,
@@ -602,9 +657,11 @@ StackResult StagedRun::Integrate() {
     const OutlierRejectionMode mode =
         m_options.RejectOutliers && used >= 4 ? m_options.RejectionMode : OutlierRejectionMode::NoRejection;
     m_store->SetActiveFrameCount(used);
-    auto integrated = m_stage5->IntegrateAllSlabs(
-        m_stream, *m_store, m_weights, m_referencePlaneSky, m_referenceNoise, static_cast<float>(m_options.KappaLow),
-        static_cast<float>(m_options.KappaHigh), m_options.WinsorizedIterations, mode);
+    auto integrated = m_stage5->IntegrateAllSlabs(m_stream, *m_store, m_weights, m_referencePlaneSky, m_referenceNoise,
+                                                  {.Mode = mode,
+                                                   .KappaLow = static_cast<float>(m_options.KappaLow),
+                                                   .KappaHigh = static_cast<float>(m_options.KappaHigh),
+                                                   .Iterations = m_options.WinsorizedIterations});
     m_timer.Record("Stage5_SlabIntegration", m_timings);
     for (int i = 0; i < used; ++i) {
         m_outcomes[m_used[i]]->RejectedPixels = integrated.Rejected[i];
@@ -626,6 +683,8 @@ StackResult StagedRun::Integrate() {
         m_stream.Synchronize();
         data = std::move(luminance);
     }
+    // The luminance's copies count with the integration's.
+    m_timer.Record("Stage5_SlabIntegration", m_timings);
 
     StackResult result;
     for (std::size_t i = 0; i < m_paths.size(); ++i) {
@@ -645,6 +704,7 @@ StackResult StagedRun::Integrate() {
     result.ReferenceSky = m_referenceSky;
     result.Notes = std::move(m_notes);
     result.Timings = std::move(m_timings);
+    result.Transfers = m_timer.TakeTransfers();
     return result;
 }
 

@@ -4,8 +4,9 @@
 #include "GpuCalibrationMasters.h"
 #include "GpuDeviceContext.h"
 #include "GpuStackOptions.h"
-#include "StackProgress.h"
-#include "StackResult.h"
+
+#include "stackrecords/StackProgress.h"
+#include "stackrecords/StackResult.h"
 
 #include <functional>
 #include <span>
@@ -24,15 +25,15 @@ namespace tarnwick {
 // StackCancelledException.
 class GpuFrameStacker {
 public:
-    using Progress = std::function<void(const StackProgress&)>;
+    using Progress = std::function<void(const halvorn::StackProgress&)>;
 
     // All device work goes to stream (the context's stream 0).
     GpuFrameStacker(Accelerator& accelerator, Stream& stream) : m_accelerator(accelerator), m_stream(stream) {}
     explicit GpuFrameStacker(GpuDeviceContext& context) : GpuFrameStacker(context.Accelerator(), context.Streams(0)) {}
 
     // masters may be null (no calibration); options default when null. Throws std::invalid_argument for no paths.
-    StackResult Stack(std::span<const std::string> fitsPaths, const GpuCalibrationMasters* masters,
-                      const GpuStackOptions* options, const Progress& progress, std::stop_token stop) const;
+    halvorn::StackResult Stack(std::span<const std::string> fitsPaths, const GpuCalibrationMasters* masters,
+                               const GpuStackOptions* options, const Progress& progress, std::stop_token stop) const;
 
     // The reference first, then the later frames ascending, then the earlier ones descending.
     static std::vector<int> ProcessingOrder(int count, int reference);

@@ -3,6 +3,7 @@
 #include "OscDebayerMode.h"
 #include "OutlierRejectionMode.h"
 #include "SimilarityTransform.h"
+#include "WarpedFrame.h"
 
 #include "common/NumberCulture.h"
 
@@ -24,15 +25,19 @@ struct GpuStackOptions {
     using ReferenceReady =
         std::function<void(const std::vector<std::vector<float>>& planes, int width, int height,
                            const std::vector<double>& channelGains, const std::vector<double>& planeSky)>;
-    // After each used frame is warped and stored: used count, total frames, path, host copies of the warped planes,
-    // weight, brightness scale, reference noise, the frame's transform onto the reference, exposure in seconds.
-    using FrameWarped = std::function<void(
-        int used, int total, const std::string& path, const std::vector<std::vector<float>>& planes, double weight,
-        double scale, double referenceNoise, const SimilarityTransform& transform, double exposureSec)>;
+    // After each used frame is warped and stored.
+    using FrameWarped = std::function<void(const WarpedFrame& frame)>;
+
+    // The channel gains of the reference's calibrated colour planes (host copies; the reference's index among the
+    // paths), measured as the processor stack measures them; unset, the library sums each star's light above its
+    // plane's sky.
+    using ColourGains = std::function<std::vector<double>(const std::vector<std::vector<float>>& planes, int width,
+                                                          int height, int reference)>;
 
     // Per-frame masters indexed like the paths; a null entry or a frame past the list uses the shared masters.
     std::vector<const GpuCalibrationMasters*> FrameMasters{};
     ReferenceReady OnReferenceReady{};
+    ColourGains MeasureColourGains{};
     FrameWarped OnFrameWarped{};
     double KappaLow = 2.5;
     double KappaHigh = 2.0;

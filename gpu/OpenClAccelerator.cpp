@@ -138,7 +138,7 @@ public:
         CheckOpenCl(clEnqueueWriteBuffer(Queue(), Memory(target), CL_TRUE, target.OffsetBytes, host.size(),
                                          host.data(), 0, nullptr, nullptr),
                     "clEnqueueWriteBuffer");
-        m_counters.BytesToDevice += host.size();
+        m_counters.CountToDevice(host.size());
     }
 
     void CopyToDeviceAsync(const PinnedHostBuffer& source, std::size_t offsetBytes, BufferView target) override {
@@ -146,7 +146,7 @@ public:
         CheckOpenCl(clEnqueueWriteBuffer(Queue(), Memory(target), CL_FALSE, target.OffsetBytes, bytes.size(),
                                          bytes.data(), 0, nullptr, nullptr),
                     "clEnqueueWriteBuffer");
-        m_counters.BytesToDevice += bytes.size();
+        m_counters.CountToDevice(bytes.size());
     }
 
     void CopyToHost(BufferView source, std::span<std::byte> host) override {
@@ -154,7 +154,7 @@ public:
         CheckOpenCl(clEnqueueReadBuffer(Queue(), Memory(source), CL_TRUE, source.OffsetBytes, host.size(),
                                         host.data(), 0, nullptr, nullptr),
                     "clEnqueueReadBuffer");
-        m_counters.BytesToHost += host.size();
+        m_counters.CountToHost(host.size());
     }
 
     void CopyOnDevice(BufferView source, BufferView target) override {

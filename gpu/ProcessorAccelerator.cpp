@@ -101,7 +101,7 @@ public:
     void CopyToDevice(std::span<const std::byte> host, BufferView target) override {
         CheckLength(host.size(), target);
         std::memcpy(At(target), host.data(), host.size());
-        m_counters.BytesToDevice += host.size();
+        m_counters.CountToDevice(host.size());
     }
 
     void CopyToDeviceAsync(const PinnedHostBuffer& source, std::size_t offsetBytes, BufferView target) override {
@@ -111,7 +111,7 @@ public:
     void CopyToHost(BufferView source, std::span<std::byte> host) override {
         CheckLength(host.size(), source);
         std::memcpy(host.data(), At(source), host.size());
-        m_counters.BytesToHost += host.size();
+        m_counters.CountToHost(host.size());
     }
 
     void CopyOnDevice(BufferView source, BufferView target) override {

@@ -83,10 +83,16 @@ std::optional<ReferenceScore> ChooseSharpestReference(std::span<const ReferenceS
     });
 }
 
-int SelectBestReferenceIndex(Accelerator& accelerator, Stream& stream, std::span<const std::string> paths, int width,
-                             int height, bool mosaic, const Stage4BackgroundAndWeighting& stage4,
-                             const Stage2StarDetector& stage2, BufferView scratch1, BufferView scratch2,
+int SelectBestReferenceIndex(const ReferenceScanDevice& scan, const ReferenceCandidates& frames,
                              const GpuStackOptions& options, std::vector<std::string>& notes, std::stop_token stop) {
+    Accelerator& accelerator = scan.Device;
+    Stream& stream = scan.Queue;
+    const Stage4BackgroundAndWeighting& stage4 = scan.Backgrounds;
+    const Stage2StarDetector& stage2 = scan.Stars;
+    const BufferView scratch1 = scan.Scratch1, scratch2 = scan.Scratch2;
+    const std::span<const std::string> paths = frames.Paths;
+    const int width = frames.Width, height = frames.Height;
+    const bool mosaic = frames.Mosaic;
     const int count = static_cast<int>(paths.size());
     const ReferenceScanBand band = ReferenceScanBand::Of(height);
     const int bandWidth = mosaic ? width / 2 : width;
@@ -134,7 +140,10 @@ int SelectBestReferenceIndex(Accelerator& accelerator, Stream& stream, std::span
         const GpuTileBackground background =
             stage4.ComputeTileBackground(stream, bandView, bandWidth, bandHeight, BandTileSize);
         const auto stars = stage2.DetectStars(stream, bandView, bandWidth, bandHeight, background, scratch1, scratch2,
-                                              options.DetectionSigma, ScanSaturation, aperture, MinimumPixels);
+                                              {.ThresholdSigma = options.DetectionSigma,
+                                               .Saturation = ScanSaturation,
+                                               .ApertureRadius = aperture,
+                                               .MinPixels = MinimumPixels});
         scores[i].Stars = static_cast<int>(stars.size());
         scores[i].Quality = Stage4BackgroundAndWeighting::MeasureFramePsfQuality(stars);
     }

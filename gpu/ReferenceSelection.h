@@ -38,14 +38,30 @@ struct ReferenceScanBand {
 // of them the smallest effective FWHM, the earliest on a tie. None without such a frame.
 std::optional<ReferenceScore> ChooseSharpestReference(std::span<const ReferenceScore> scores);
 
+// The device and stages the reference scan measures with; the scratch buffers are star detection's, each at least
+// the scanned band's size.
+struct ReferenceScanDevice {
+    Accelerator& Device;
+    Stream& Queue;
+    const Stage4BackgroundAndWeighting& Backgrounds;
+    const Stage2StarDetector& Stars;
+    BufferView Scratch1;
+    BufferView Scratch2;
+};
+
+// The frames of the run the scan chooses among, and the size and colour kind a frame must have to be scored.
+struct ReferenceCandidates {
+    std::span<const std::string> Paths;
+    int Width = 0;
+    int Height = 0;
+    bool Mosaic = false;
+};
+
 // The sharpest frame among those with a typical star count, judged on a central band of at most 1,024 rows read
 // straight from each file (mosaics as 2 x 2 means); only frames of the run's size, colour kind and a 16-bit or
 // float sample format are scored. With no frame of 8 stars or more the configured ReferenceIndex (clamped) is kept
-// and no note added; otherwise a note names the choice. Scratch buffers are star detection's, each at least the
-// band's size. A stop request ends it with StackCancelledException.
-int SelectBestReferenceIndex(Accelerator& accelerator, Stream& stream, std::span<const std::string> paths, int width,
-                             int height, bool mosaic, const Stage4BackgroundAndWeighting& stage4,
-                             const Stage2StarDetector& stage2, BufferView scratch1, BufferView scratch2,
+// and no note added; otherwise a note names the choice. A stop request ends it with StackCancelledException.
+int SelectBestReferenceIndex(const ReferenceScanDevice& scan, const ReferenceCandidates& frames,
                              const GpuStackOptions& options, std::vector<std::string>& notes, std::stop_token stop);
 
 // Red, green and blue gains (green 1) that make the reference's stars white on average: the medians of green over

@@ -47,11 +47,6 @@ std::filesystem::filesystem_error FileError(const char* what, const std::filesys
     return {what, path, std::error_code(error, std::generic_category())};
 }
 
-// An all-zero gradient takes nothing off.
-bool TakesSomethingOff(const kernels::SkyPolynomial2D& sky) {
-    return sky.C0 != 0 || sky.Cx != 0 || sky.Cy != 0 || sky.Cxx != 0 || sky.Cxy != 0 || sky.Cyy != 0;
-}
-
 } // namespace
 
 // One scratch file, open for the life of the store, written and read at explicit offsets.
@@ -250,8 +245,7 @@ void SlabScratchStore::CheckSlot(int frameSlot, int plane) const {
 }
 
 void SlabScratchStore::WriteAlignedFramePlaneFromGpu(Stream& stream, int frameSlot, int plane, BufferView source,
-                                                     std::span<float> staging,
-                                                     const kernels::SkyPolynomial2D& lessSky) {
+                                                     std::span<float> staging) {
     CheckSlot(frameSlot, plane);
     const std::size_t planeFloats = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
     const std::size_t planeBytes = planeFloats * FloatBytes;
@@ -266,13 +260,6 @@ void SlabScratchStore::WriteAlignedFramePlaneFromGpu(Stream& stream, int frameSl
             throw std::out_of_range("The staging array is shorter than a plane.");
         }
         const BufferView whole{source.Buffer, source.OffsetBytes, planeBytes};
-        if (TakesSomethingOff(lessSky) && planeFloats > 0) {
-            if (lessSky.Width != m_width || lessSky.Height != m_height) {
-                throw std::invalid_argument("The sky gradient taken off a plane in the slab store is not the plane's.");
-            }
-            stream.Launch("SubtractPolynomialGradientInPlaceKernel", LaunchExtent::Plane(m_width, m_height),
-                          {whole, StructArgument::Of(lessSky)});
-        }
         if (m_tier == Tier::Host) {
             // Each slab's rows come down straight into their block: one copy of the plane, not two through staging.
             for (int k = 0; k < m_numSlabs && planeFloats > 0; ++k) {
@@ -299,17 +286,14 @@ void SlabScratchStore::WriteAlignedFramePlaneFromGpu(Stream& stream, int frameSl
     if (planeStart > std::numeric_limits<std::uint32_t>::max()) {
         throw std::out_of_range("The plane written to the slab store starts too far into its device buffer.");
     }
-    if (TakesSomethingOff(lessSky) && (lessSky.Width != m_width || lessSky.Height != m_height)) {
-        throw std::invalid_argument("The sky gradient taken off a plane in the slab store is not the plane's.");
-    }
     const BufferView whole{source.Buffer, 0, source.Buffer->Bytes()};
     for (int k = 0; k < m_numSlabs; ++k) {
         const int rows = RowsOf(k);
         // The slab's rows of every earlier slot come first (within 32 bits: a device tier is only taken so).
         const auto targetRow = static_cast<std::uint32_t>(static_cast<std::uint64_t>(frameSlot) * rows);
-        stream.Launch("CopyPlaneRowsLessSky", LaunchExtent::Plane(static_cast<std::size_t>(m_width), rows),
+        stream.Launch("CopyPlaneRows", LaunchExtent::Plane(static_cast<std::size_t>(m_width), rows),
                       {whole, static_cast<std::uint32_t>(planeStart), m_deviceSlabs[SlabIndex(plane, k)].View(), m_width,
-                       rows, k * m_slabRows, targetRow, StructArgument::Of(lessSky)});
+                       rows, k * m_slabRows, targetRow});
     }
 }
 

@@ -52,12 +52,11 @@ public:
     // Slots 0 ... activeFrames - 1 are the ones read; std::out_of_range outside 0 ... capacity.
     void SetActiveFrameCount(int activeFrames);
 
-    // Stores a plane held on the device in a slot, less a sky gradient of the plane's size on its pixels with data
-    // (all zero: nothing). The device tier queues launches on stream that take the gradient off as they copy; the
-    // others take it off the source in place, then copy the plane down, waiting for the stream first: the host tier
-    // straight into its slabs, the file tier through staging (at least width x height floats, in both).
+    // Stores a plane held on the device in a slot. The device tier queues copying launches on stream; the others
+    // copy the plane down, waiting for the stream first: the host tier straight into its slabs, the file tier
+    // through staging (at least width x height floats, in both).
     void WriteAlignedFramePlaneFromGpu(Stream& stream, int frameSlot, int plane, BufferView source,
-                                       std::span<float> staging, const kernels::SkyPolynomial2D& lessSky = {});
+                                       std::span<float> staging);
     // Stores a plane held on the host (host and file tiers).
     void WriteAlignedFramePlane(int frameSlot, int plane, std::span<const float> data);
 

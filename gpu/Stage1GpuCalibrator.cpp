@@ -70,9 +70,9 @@ float Stage1GpuCalibrator::ComputeDarkScale(double exposure) const {
 }
 
 void Stage1GpuCalibrator::CalibratePreloadedSlotOnGpu(const FitsMetadata& metadata, int slot, BufferView output,
-                                                      Stream& stream, std::optional<float> darkScaleOverride,
-                                                      float pedestal, bool clampNegative, float cosmeticThreshold,
-                                                      std::optional<BufferView> scratch) {
+                                                      Stream& stream, const Pass& pass) {
+    const float pedestal = pass.Pedestal, cosmeticThreshold = pass.CosmeticThreshold;
+    const std::optional<BufferView> scratch = pass.Scratch;
     if (metadata.Width != m_width || metadata.Height != m_height) {
         throw halvorn::InvalidDataException(fmt::format("FITS frame {} is {}x{}, expected {}x{}.", metadata.Path,
                                                         metadata.Width, metadata.Height, m_width, m_height));
@@ -82,11 +82,11 @@ void Stage1GpuCalibrator::CalibratePreloadedSlotOnGpu(const FitsMetadata& metada
     if (bytes > static_cast<std::int64_t>(host.Bytes().size())) {
         throw std::out_of_range(fmt::format("The pixels of {} do not fit the frame slot.", metadata.Path));
     }
-    const float darkScale = darkScaleOverride.value_or(ComputeDarkScale(metadata.Exposure));
+    const float darkScale = pass.DarkScale.value_or(ComputeDarkScale(metadata.Exposure));
     const bool cosmetic = (cosmeticThreshold > 0 || m_masters->HotPixelCount() > 0) && scratch.has_value();
     const BufferView target = cosmetic ? *scratch : output;
     const auto& raw = m_rawSlots[SlotIndex(slot)];
-    const std::int32_t clamp = clampNegative ? 1 : 0;
+    const std::int32_t clamp = pass.ClampNegative ? 1 : 0;
     const auto items = (m_pixels + kernels::CalibrateLanes - 1) / kernels::CalibrateLanes;
     const std::array<KernelArgument, 12> arguments{raw.View(),
                                                    target,

@@ -35,13 +35,22 @@ public:
     // a frame of another size is returned unread. A payload larger than the slot is std::out_of_range.
     FitsMetadata PreloadRawFitsPayload(const std::string& path, int slot);
 
+    // What a calibration does beyond the masters: a dark scale in place of the one the exposures give, a pedestal
+    // added, negative results held at 0, and the lone-defect search's threshold (0: none) with its scratch plane.
+    struct Pass {
+        std::optional<float> DarkScale;
+        float Pedestal;
+        bool ClampNegative;
+        float CosmeticThreshold;
+        std::optional<BufferView> Scratch;
+    };
+
     // Queues the calibration of the frame preloaded in host slot (slot mod 2) into output (width x height floats)
     // on stream and returns without waiting. The cosmetic pass runs when wanted (a threshold above 0 or hot pixels
     // in the masters) and a scratch plane is given. Throws for a frame of another size (invalid data) and for a
     // BITPIX other than 16 and -32 (not supported).
     void CalibratePreloadedSlotOnGpu(const FitsMetadata& metadata, int slot, BufferView output, Stream& stream,
-                                     std::optional<float> darkScaleOverride, float pedestal, bool clampNegative,
-                                     float cosmeticThreshold, std::optional<BufferView> scratch);
+                                     const Pass& pass);
 
     // Queues the cosmetic pass from input into output (they must differ); step is 2 in a mosaic, else 1.
     void LaunchCosmeticCorrection(Stream& stream, BufferView input, BufferView output, int step,

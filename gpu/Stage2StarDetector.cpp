@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace tarnwick {
 namespace {
@@ -11,6 +12,36 @@ namespace {
 constexpr double FwhmToSigma = 2.35482;
 constexpr double SmallestSigma = 0.8;
 constexpr double LargestEllipticity = 0.65;
+
+// Stars closer together than the radius of the disc each is measured on: each disc holds the other's light.
+constexpr double BlendDistance = kernels::DetectDisc;
+
+// Leaves out both stars of every pair closer than BlendDistance. Their centres and sizes are those of the pair's
+// shared light, which moves from frame to frame with the seeing: a galaxy's bright core found as two such stars
+// was matched 0.4 to 1.3 px away from its place in the reference and tripled a frame's registration residual.
+void DropBlends(std::vector<kernels::GpuStar>& stars) {
+    std::vector<std::size_t> byRow(stars.size());
+    std::iota(byRow.begin(), byRow.end(), std::size_t{0});
+    std::sort(byRow.begin(), byRow.end(), [&](std::size_t a, std::size_t b) { return stars[a].Y < stars[b].Y; });
+    std::vector<bool> blended(stars.size(), false);
+    for (std::size_t i = 0; i < byRow.size(); ++i) {
+        const kernels::GpuStar& star = stars[byRow[i]];
+        for (std::size_t j = i + 1; j < byRow.size() && stars[byRow[j]].Y - star.Y < BlendDistance; ++j) {
+            const kernels::GpuStar& other = stars[byRow[j]];
+            if (std::hypot(other.X - star.X, other.Y - star.Y) < BlendDistance) {
+                blended[byRow[i]] = true;
+                blended[byRow[j]] = true;
+            }
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < stars.size(); ++i) {
+        if (!blended[i]) {
+            stars[kept++] = stars[i];
+        }
+    }
+    stars.resize(kept);
+}
 
 } // namespace
 
@@ -46,8 +77,7 @@ LaunchExtent Stage2StarDetector::DetectionLaunch(int width, int height) {
 std::vector<kernels::GpuStar> Stage2StarDetector::DetectStars(Stream& stream, BufferView plane, int width, int height,
                                                               const GpuTileBackground& background,
                                                               BufferView scratch1, BufferView scratch2,
-                                                              float thresholdSigma, float saturation,
-                                                              float apertureRadius, int minPixels) const {
+                                                              const StarSearch& search) const {
     // One smoothing item per run of SmoothLanes pixels of a row.
     const auto runs = LaunchExtent::Plane(
         (static_cast<std::size_t>(width) + kernels::SmoothLanes - 1) / kernels::SmoothLanes, static_cast<std::size_t>(height));
@@ -56,8 +86,8 @@ std::vector<kernels::GpuStar> Stage2StarDetector::DetectStars(Stream& stream, Bu
     stream.Fill(m_counter.View(), std::byte{0});
     stream.Launch("DetectAndExtractStarsKernel", DetectionLaunch(width, height),
                   {plane, scratch2, background.DeviceMedians.View(), background.DeviceNoise.View(), background.Cols,
-                   background.Rows, background.TileSize, width, height, thresholdSigma, saturation, apertureRadius,
-                   minPixels, m_counter.View(), m_stars.View(), Capacity});
+                   background.Rows, background.TileSize, width, height, search.ThresholdSigma, search.Saturation,
+                   search.ApertureRadius, search.MinPixels, m_counter.View(), m_stars.View(), Capacity});
     stream.Synchronize();
     const auto found = stream.Read<std::uint32_t>(m_counter.View())[0];
     if (found < 1) {
@@ -69,6 +99,7 @@ std::vector<kernels::GpuStar> Stage2StarDetector::DetectStars(Stream& stream, Bu
     std::erase_if(stars, [](const kernels::GpuStar& star) {
         return !(star.Flux > 0) || !(star.Ellipticity <= LargestEllipticity);
     });
+    DropBlends(stars);
     // Brightest first; the append order of the device is free, so equal fluxes go by position.
     std::sort(stars.begin(), stars.end(), [](const kernels::GpuStar& a, const kernels::GpuStar& b) {
         if (a.Flux != b.Flux) {

@@ -6,6 +6,8 @@
 
 namespace tarnwick {
 
+using halvorn::RegistrationResult;
+
 namespace {
 
 std::vector<kernels::FloatPoint2D> FloatPoints(std::span<const halvorn::PixelPoint> points) {

@@ -2,9 +2,9 @@
 
 #include "Accelerator.h"
 #include "DeviceTypes.h"
-#include "RegistrationResult.h"
 #include "SimilarityTransform.h"
 
+#include "registration/RegistrationResult.h"
 #include "registration/StarRegistration.h"
 
 #include <memory>
@@ -30,12 +30,13 @@ public:
     int ReferenceStarCount() const { return m_registration.ReferenceStars(); }
 
     // The frame's transform onto the reference, or none; device work runs on stream.
-    std::optional<RegistrationResult> Register(Stream& stream, std::span<const kernels::GpuStar> frameStars,
-                                               double minScale, double maxScale, int minMatches, double tolerancePx);
+    std::optional<halvorn::RegistrationResult> Register(Stream& stream, std::span<const kernels::GpuStar> frameStars,
+                                                        double minScale, double maxScale, int minMatches,
+                                                        double tolerancePx);
     // The refinement alone, from a frame-to-reference guess.
-    std::optional<RegistrationResult> RegisterFrom(std::span<const kernels::GpuStar> frameStars,
-                                                   const SimilarityTransform& guess, int minMatches,
-                                                   double tolerancePx) const;
+    std::optional<halvorn::RegistrationResult> RegisterFrom(std::span<const kernels::GpuStar> frameStars,
+                                                            const SimilarityTransform& guess, int minMatches,
+                                                            double tolerancePx) const;
 
     // The engine's stars for a device star list (position, flux and saturation are what registration reads).
     static std::vector<halvorn::Star> ToEngineStars(std::span<const kernels::GpuStar> stars);

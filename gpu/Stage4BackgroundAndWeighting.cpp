@@ -2,7 +2,7 @@
 
 #include "Stream.h"
 
-#include "measure/Stage4BackgroundAndWeighting.h"
+#include "measure/QualityWeightAndSkyFit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 namespace tarnwick {
 namespace {
 
-using HostStage4 = halvorn::Stage4BackgroundAndWeighting;
+using halvorn::QualityWeightAndSkyFit;
 
 constexpr std::size_t MostPsfStars = 200;
 constexpr std::size_t FewestPsfStars = 5;
@@ -20,6 +20,12 @@ constexpr double LargestFwhm = 25;
 constexpr float LargestEllipticity = 0.9f;
 
 static_assert(sizeof(halvorn::SkyPolynomial2D) == sizeof(kernels::SkyPolynomial2D));
+
+// The kernels' record of a fitted gradient.
+kernels::SkyPolynomial2D DeviceGradient(const halvorn::SkyPolynomial2D& polynomial) {
+    return {polynomial.C0,  polynomial.Cx,  polynomial.Cy,    polynomial.Cxx,    polynomial.Cxy,
+            polynomial.Cyy, polynomial.Width, polynomial.Height, polynomial.ScaleX, polynomial.ScaleY};
+}
 
 } // namespace
 
@@ -36,9 +42,9 @@ GpuTileBackground Stage4BackgroundAndWeighting::ComputeTileBackground(Stream& st
                                  .Rows = rows,
                                  .Cols = cols,
                                  .TileSize = tileSize};
-    stream.Launch("TileMedianAndMadBitonicKernel", TileLaunch(m_accelerator.Info().Kind, cols, rows),
-                  {plane, background.DeviceMedians.View(), background.DeviceNoise.View(), width, height, cols,
-                   tileSize});
+    stream.Launch(
+        "TileMedianAndMadBitonicKernel", TileLaunch(m_accelerator.Info().Kind, cols, rows),
+        {plane, background.DeviceMedians.View(), background.DeviceNoise.View(), width, height, cols, tileSize});
     stream.Synchronize();
     background.HostMedians = stream.Read<float>(background.DeviceMedians.View());
     background.HostNoise = stream.Read<float>(background.DeviceNoise.View());
@@ -49,7 +55,7 @@ GpuTileBackground Stage4BackgroundAndWeighting::ComputeTileBackground(Stream& st
             positive.push_back(noise);
         }
     }
-    const float noiseMedian = HostStage4::MedianInPlace(positive, 1.0f);
+    const float noiseMedian = QualityWeightAndSkyFit::MedianInPlace(positive, 1.0f);
     const float floor = std::max(1e-6f, 0.5f * noiseMedian);
     bool raised = false;
     for (float& noise : background.HostNoise) {
@@ -67,7 +73,7 @@ GpuTileBackground Stage4BackgroundAndWeighting::ComputeTileBackground(Stream& st
             finite.push_back(median);
         }
     }
-    background.SkyLevel = HostStage4::MedianInPlace(finite, 0.0f);
+    background.SkyLevel = QualityWeightAndSkyFit::MedianInPlace(finite, 0.0f);
     background.Noise = std::max(noiseMedian, floor);
     return background;
 }
@@ -76,7 +82,8 @@ LaunchExtent Stage4BackgroundAndWeighting::TileLaunch(AcceleratorKind kind, int 
     // One item per TileLanes tiles of a row of tiles. An OpenCL driver left to choose may put a plane's few dozen
     // to few hundred items in one group, on one thread: there each item is a group of its own. The processor back
     // end spreads plain launches itself, and its groups run on small stacks that cannot hold an item's samples.
-    const std::size_t items = (static_cast<std::size_t>(std::max(cols, 0)) + kernels::TileLanes - 1) / kernels::TileLanes;
+    const std::size_t items =
+        (static_cast<std::size_t>(std::max(cols, 0)) + kernels::TileLanes - 1) / kernels::TileLanes;
     const auto tileRows = static_cast<std::size_t>(std::max(rows, 0));
     return kind == AcceleratorKind::Cpu ? LaunchExtent::Plane(items, tileRows)
                                         : LaunchExtent::PlaneGroups(items, tileRows, 1, 1);
@@ -97,8 +104,7 @@ void Stage4BackgroundAndWeighting::NormalizePlane(Stream& stream, BufferView pla
                   {plane, static_cast<std::uint32_t>(count), sky, scale});
 }
 
-void Stage4BackgroundAndWeighting::SubtractSkyPolynomialInPlace(Stream& stream, BufferView plane, int width,
-                                                                int height,
+void Stage4BackgroundAndWeighting::SubtractSkyPolynomialInPlace(Stream& stream, BufferView plane, int width, int height,
                                                                 const halvorn::SkyPolynomial2D& polynomial) {
     if (!polynomial.IsNonZero()) {
         return;
@@ -106,14 +112,6 @@ void Stage4BackgroundAndWeighting::SubtractSkyPolynomialInPlace(Stream& stream, 
     stream.Launch("SubtractPolynomialGradientInPlaceKernel",
                   LaunchExtent::Plane(static_cast<std::size_t>(width), static_cast<std::size_t>(height)),
                   {plane, StructArgument::Of(DeviceGradient(polynomial))});
-}
-
-kernels::SkyPolynomial2D Stage4BackgroundAndWeighting::DeviceGradient(const halvorn::SkyPolynomial2D& polynomial) {
-    if (!polynomial.IsNonZero()) {
-        return {};
-    }
-    return {polynomial.C0,  polynomial.Cx,  polynomial.Cy,    polynomial.Cxx,    polynomial.Cxy,
-            polynomial.Cyy, polynomial.Width, polynomial.Height, polynomial.ScaleX, polynomial.ScaleY};
 }
 
 Stage4BackgroundAndWeighting::PsfQuality
@@ -134,8 +132,8 @@ Stage4BackgroundAndWeighting::MeasureFramePsfQuality(std::span<const kernels::Gp
     if (sizes.size() < FewestPsfStars) {
         return {};
     }
-    const double fwhm = HostStage4::MedianInPlace(sizes, 3.5f);
-    const double ellipticity = HostStage4::MedianInPlace(ellipticities, 0.0f);
+    const double fwhm = QualityWeightAndSkyFit::MedianInPlace(sizes, 3.5f);
+    const double ellipticity = QualityWeightAndSkyFit::MedianInPlace(ellipticities, 0.0f);
     return {fwhm, ellipticity, fwhm / std::max(0.5, 1 - 0.5 * ellipticity)};
 }
 

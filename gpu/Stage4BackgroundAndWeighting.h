@@ -13,7 +13,7 @@ namespace tarnwick {
 
 // Stage 4 on the device: a plane's tile background (median and robust spread of 256 samples a tile, sorted in
 // local memory), its sky level and noise, the normalisation of a plane and the subtraction of a fitted sky
-// gradient. The host arithmetic of weights and sky fits is the engine's (measure/Stage4BackgroundAndWeighting.h).
+// gradient. The host arithmetic of weights and sky fits is the engine's (measure/QualityWeightAndSkyFit.h).
 class Stage4BackgroundAndWeighting {
 public:
     explicit Stage4BackgroundAndWeighting(Accelerator& accelerator) : m_accelerator(accelerator) {}
@@ -32,8 +32,6 @@ public:
     // Queues the subtraction of polynomial from the plane's pixels with data; nothing when it is all zero.
     static void SubtractSkyPolynomialInPlace(Stream& stream, BufferView plane, int width, int height,
                                              const halvorn::SkyPolynomial2D& polynomial);
-    // The kernels' record of a fitted gradient; all zero when the fit takes nothing off.
-    static kernels::SkyPolynomial2D DeviceGradient(const halvorn::SkyPolynomial2D& polynomial);
 
     // A frame's star-size figures from its star list (brightest first): median FWHM, median ellipticity and the
     // FWHM widened by the ellipticity; all 0 with fewer than 5 usable stars.

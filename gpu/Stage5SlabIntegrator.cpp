@@ -30,8 +30,10 @@ std::int32_t KernelMode(OutlierRejectionMode mode) {
 Stage5SlabIntegrator::Result Stage5SlabIntegrator::IntegrateAllSlabs(Stream& stream, const SlabScratchStore& store,
                                                                      std::span<const float> frameWeights,
                                                                      std::span<const double> planeOffsets, double noise,
-                                                                     float kappaLow, float kappaHigh, int iterations,
-                                                                     OutlierRejectionMode mode) const {
+                                                                     const Clipping& clipping) const {
+    const OutlierRejectionMode mode = clipping.Mode;
+    const float kappaLow = clipping.KappaLow, kappaHigh = clipping.KappaHigh;
+    const int iterations = clipping.Iterations;
     const int frames = store.ActiveFrameCount();
     const int planes = store.Planes();
     const int width = store.Width();

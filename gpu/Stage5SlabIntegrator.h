@@ -26,11 +26,19 @@ public:
         std::vector<std::int64_t> Rejected; // per frame slot, over every plane and slab
     };
 
+    // How values are clipped before the mean: the kind of rejection, its lower and upper factors in sigmas and the
+    // winsorising passes.
+    struct Clipping {
+        OutlierRejectionMode Mode;
+        float KappaLow;
+        float KappaHigh;
+        int Iterations;
+    };
+
     // frameWeights holds at least the store's active frame count; planes past planeOffsets get no offset. The sigma
     // floor is max(0.0001, noise / 2). Throws std::overflow_error for a plane of more than 2^31 - 1 pixels.
     Result IntegrateAllSlabs(Stream& stream, const SlabScratchStore& store, std::span<const float> frameWeights,
-                             std::span<const double> planeOffsets, double noise, float kappaLow, float kappaHigh,
-                             int iterations, OutlierRejectionMode mode) const;
+                             std::span<const double> planeOffsets, double noise, const Clipping& clipping) const;
 
 private:
     Accelerator& m_accelerator;

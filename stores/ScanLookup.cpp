@@ -18,24 +18,25 @@ FrameScan::Lookup ToStore(ScanCache& cache, const FileIdentity& identity) {
 
 } // namespace
 
-FrameScan::Lookup LookUpForScan(ScanCache& cache, const std::filesystem::path& path) {
+FrameScan::Lookup LookUpForScan(ScanCache& cache, const std::filesystem::path& path, bool measured) {
     const auto identity = FileIdentity::Of(path);
     if (!identity) {
         return {};
     }
-    if (auto stored = cache.TryGet(path.string(), true, false)) {
+    if (auto stored = cache.TryGet(path.string(), measured, false)) {
         return {.Stored = std::move(stored), .Store = {}};
     }
     return ToStore(cache, *identity);
 }
 
-std::vector<FrameScan::Lookup> LookUpAllForScan(ScanCache& cache, const std::vector<std::filesystem::path>& paths) {
+std::vector<FrameScan::Lookup> LookUpAllForScan(ScanCache& cache, const std::vector<std::filesystem::path>& paths,
+                                                bool measured) {
     std::vector<std::string> texts;
     texts.reserve(paths.size());
     for (const auto& path : paths) {
         texts.push_back(path.string());
     }
-    auto stored = cache.TryGetMany(texts, true, false);
+    auto stored = cache.TryGetMany(texts, measured, false);
     std::vector<FrameScan::Lookup> lookups;
     lookups.reserve(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -59,12 +60,13 @@ int ScanCacheRecords::ForgetMissingUnder(const std::vector<std::string>& folders
     return m_cache.ForgetMissingUnder(folders, subfolders, listed);
 }
 
-FrameScan::Lookup ScanCacheRecords::LookUp(const std::filesystem::path& file) {
-    return LookUpForScan(m_cache, file);
+FrameScan::Lookup ScanCacheRecords::LookUp(const std::filesystem::path& file, bool measured) {
+    return LookUpForScan(m_cache, file, measured);
 }
 
-std::vector<FrameScan::Lookup> ScanCacheRecords::LookUpAll(const std::vector<std::filesystem::path>& files) {
-    return LookUpAllForScan(m_cache, files);
+std::vector<FrameScan::Lookup> ScanCacheRecords::LookUpAll(const std::vector<std::filesystem::path>& files,
+                                                           bool measured) {
+    return LookUpAllForScan(m_cache, files, measured);
 }
 
 } // namespace halvorn::app

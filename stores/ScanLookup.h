@@ -12,14 +12,16 @@ namespace halvorn::app {
 
 class ScanCache;
 
-// The scan database's answer to the frame scan for a frame file as it is now: its stored measurement (complete, no
-// score needed), else how to store the frame's record under the file's state taken before its pixels are read.
-// A file whose state cannot be taken is measured and not stored.
-FrameScan::Lookup LookUpForScan(ScanCache& cache, const std::filesystem::path& path);
+// The scan database's answer to the frame scan for a frame file as it is now: its stored record (with `measured`
+// a complete measurement, without it a stored header too; no score needed), else how to store the frame's record
+// under the file's state taken before its pixels are read. A file whose state cannot be taken is read and not
+// stored.
+FrameScan::Lookup LookUpForScan(ScanCache& cache, const std::filesystem::path& path, bool measured);
 
 // LookUpForScan of every file, the answers in the order of the files: the stored ones are read together
 // (ScanCache::TryGetMany), much sooner than one by one when most frames were scanned before.
-std::vector<FrameScan::Lookup> LookUpAllForScan(ScanCache& cache, const std::vector<std::filesystem::path>& paths);
+std::vector<FrameScan::Lookup> LookUpAllForScan(ScanCache& cache, const std::vector<std::filesystem::path>& paths,
+                                                bool measured);
 
 // The scan database as the engine's folder scan reaches it: the look-ups above, flushing and forgetting the frames
 // whose files are gone. The cache must outlive it.
@@ -30,8 +32,8 @@ public:
     void Flush() override;
     int ForgetMissingUnder(const std::vector<std::string>& folders, bool subfolders,
                            const std::set<std::string>& listed) override;
-    FrameScan::Lookup LookUp(const std::filesystem::path& file) override;
-    std::vector<FrameScan::Lookup> LookUpAll(const std::vector<std::filesystem::path>& files) override;
+    FrameScan::Lookup LookUp(const std::filesystem::path& file, bool measured) override;
+    std::vector<FrameScan::Lookup> LookUpAll(const std::vector<std::filesystem::path>& files, bool measured) override;
 
 private:
     ScanCache& m_cache;

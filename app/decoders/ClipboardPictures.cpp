@@ -54,10 +54,15 @@ QFuture<std::optional<QSize>> ClipboardPictures::CopyAsync(QWindow* window, Stre
         conversion->finish();
     });
     // The application object lives on the GUI thread, where the clipboard must be set.
-    return converted.then(qGuiApp, [](const QImage& bitmap) {
-        QGuiApplication::clipboard()->setImage(bitmap);
-        return std::optional<QSize>(bitmap.size());
-    });
+    return converted.then(qGuiApp, [window](const QImage& bitmap) { return Put(window, bitmap); });
+}
+
+std::optional<QSize> ClipboardPictures::Put(QWindow* window, const QImage& bitmap) {
+    if (window == nullptr || qGuiApp == nullptr || QGuiApplication::clipboard() == nullptr) {
+        return std::nullopt;
+    }
+    QGuiApplication::clipboard()->setImage(bitmap);
+    return bitmap.size();
 }
 
 QImage ClipboardPictures::ToBitmap(const StretchedImage& image) {

@@ -24,6 +24,10 @@ public:
     // conversion is the future's exception.
     static QFuture<std::optional<QSize>> CopyAsync(QWindow* window, StretchedImage image);
 
+    // Called on the GUI thread with a bitmap ToBitmap made: puts it on the clipboard; its size, or no value without
+    // a window or a clipboard.
+    static std::optional<QSize> Put(QWindow* window, const QImage& bitmap);
+
     // The bitmap that is copied: blue, green, red and 255 bytes (QImage::Format_RGB32), each the high byte of its
     // 16-bit sample (a grey sample fills all three), 96 dots per inch, shrunk with the Mitchell-Netravali filter
     // when a side exceeds 4096 pixels. Any thread.

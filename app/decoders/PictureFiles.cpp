@@ -233,14 +233,12 @@ FitsImage LoadFrame(const std::filesystem::path& path, bool colour) {
 
 } // namespace
 
-void PictureFiles::Install() {
-    SetAllocationLimit();
-    FitsReader::PictureDecoder = [](const std::filesystem::path& path) -> std::optional<FitsImage> {
-        return LoadLuminance(path);
-    };
-    FitsReader::ColourPictureDecoder = [](const std::filesystem::path& path) -> std::optional<FitsImage> {
-        return LoadColour(path);
-    };
+PictureDecoder PictureFiles::Decoder() {
+    return [](const std::filesystem::path& path) -> std::optional<FitsImage> { return LoadLuminance(path); };
+}
+
+FitsImage PictureFiles::Read(const std::filesystem::path& path) {
+    return FitsReader::Read(path, {.Pictures = Decoder()});
 }
 
 bool PictureFiles::IsPicture(const std::filesystem::path& path) {

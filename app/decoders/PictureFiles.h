@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pictures/PictureDecoder.h"
 #include "pictures/PreviewImage.h"
 
 #include <QImage>
@@ -7,24 +8,22 @@
 #include <filesystem>
 #include <utility>
 
-namespace halvorn {
-class FitsImage;
-}
-
 namespace halvorn::app {
 
 // Ordinary pictures (JPEG, PNG, BMP, WebP) opened like frames. Qt's image readers decode them upright, whatever
-// orientation the camera recorded; the engine's FITS reader, which knows nothing of Qt, reaches them through the
-// two decoders Install plugs into it. Every operation may run on any thread, many at once.
+// orientation the camera recorded; the engine's readers, which know nothing of Qt, are passed Decoder wherever the
+// program opens frames. Every operation may run on any thread, many at once.
 class PictureFiles {
 public:
     PictureFiles() = delete;
 
-    // Makes FitsReader read pictures: its luminance decoder is LoadLuminance, its colour decoder LoadColour.
-    // Called once at start-up, before any frame is read.
-    static void Install();
+    // The decoder the engine's readers are given: LoadLuminance.
+    static PictureDecoder Decoder();
 
-    // True when the reader takes the file as a picture (decoders installed and a picture extension).
+    // Any frame file the program opens, pictures included (FitsReader::Read with Decoder).
+    static FitsImage Read(const std::filesystem::path& path);
+
+    // True when the program takes the file as a picture (a picture extension).
     static bool IsPicture(const std::filesystem::path& path);
 
     // The picture upright, 8 bits per channel, red, green, blue, alpha (not premultiplied). A picture cut short is

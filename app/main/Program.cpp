@@ -1,17 +1,17 @@
 #include "main/Program.h"
 
-#include "decoders/PictureFiles.h"
-#include "settings/AppSettings.h"
 #include "main/App.h"
+#include "main/Shell.h"
+#include "main/SingleInstance.h"
 #include "services/AuthCallbackRouter.h"
 #include "services/CrashReports.h"
 #include "services/FileOpenRouter.h"
 #include "services/GuardedApplication.h"
 #include "services/NightVision.h"
 #include "services/ProcessAge.h"
-#include "main/Shell.h"
-#include "main/SingleInstance.h"
 #include "services/StartOptions.h"
+#include "settings/AppSettings.h"
+#include "stacking/gpu/GpuHandOff.h"
 #include "window/UiProbe.h"
 #include "workflow/FrameFiles.h"
 
@@ -79,8 +79,13 @@ int RunWindow(int argc, char* argv[], AppSettings& settings, const StartOptions&
     // The application object exists first: from here on an error on the UI thread is reported and survived.
     GuardedApplication application(argc, argv);
     const NightVision night(options.NightVision);
+    // The process's graphics card: its device is made on first use, and its stacks take turns.
+    GpuHandOff gpu;
     App app(settings, night,
-            {.IncludeRaw = IncludeRaw, .LockErrorNote = std::move(lockErrorNote), .ProgramPath = ExecutablePath()},
+            {.IncludeRaw = IncludeRaw,
+             .LockErrorNote = std::move(lockErrorNote),
+             .ProgramPath = ExecutablePath(),
+             .Gpu = &gpu},
             files);
     if (!app.Ready()) {
         return EXIT_FAILURE;
@@ -102,8 +107,6 @@ int RunWindow(int argc, char* argv[], AppSettings& settings, const StartOptions&
 int Program::Main(int argc, char* argv[]) {
     // From here on an error nothing handles, on any thread, leaves a crash report for the next start to offer.
     CrashReports::Install();
-    // Ordinary pictures open like frames: the frame reader gets its picture decoders before any frame is read.
-    PictureFiles::Install();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     // The settings are read once, before any window exists; the shell hands this one record to whoever uses it.
     AppSettings settings = AppSettings::Load();

@@ -1,9 +1,9 @@
 #include "viewmodels/FrameImages.h"
 
+#include "decoders/PictureFiles.h"
 #include "display/Preview.h"
 #include "measure/FrameResult.h"
 #include "measure/StarProfile.h"
-#include "pictures/FitsReader.h"
 #include "services/NightVision.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/ScreenPictures.h"
@@ -143,7 +143,7 @@ FrameImages::Finished FrameImages::Draw(const Item& item, bool detail,
     Finished finished{.Work = item};
     const Frame& result = *item.Source;
     try {
-        const FitsImage image = FitsReader::Read(result.Path);
+        const FitsImage image = PictureFiles::Read(result.Path);
         const std::optional<Stretch::Curve> curve =
             reference && *reference != result.Path ? CurveOf(*reference) : std::nullopt;
         if (detail) {
@@ -194,7 +194,7 @@ std::optional<Stretch::Curve> FrameImages::CurveOf(const std::string& path) cons
     // One computation even when several workers ask at once; the others wait for it.
     std::call_once(entry->Once, [&] {
         try {
-            entry->Curve = Preview::Curve(FitsReader::Read(path), ThumbnailWidth, StretchSetting::AutoStrength,
+            entry->Curve = Preview::Curve(PictureFiles::Read(path), ThumbnailWidth, StretchSetting::AutoStrength,
                                           StretchSetting::AutoBlack, 1);
         } catch (const std::exception&) {
             // An unreadable reference gives no curve: its session's frames use their own stretch.

@@ -82,6 +82,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         connect(this, changed, this, &MainViewModel::SessionMoveChanged);
     }
     m_programPath = startup.ProgramPath;
+    m_gpu = startup.Gpu;
     m_trimMemory = startup.TrimMemory ? std::move(startup.TrimMemory) : &MemoryTrim::Soon;
     InitOutsidePrograms(startup.ProgramRoots);
     m_frameImages = std::make_unique<FrameImages>(services, night, FrameImages::DefaultWorkers());

@@ -62,6 +62,10 @@
 #include <tuple>
 #include <vector>
 
+namespace halvorn {
+class GpuHandOff;
+}
+
 namespace halvorn::app {
 
 class NightVision;
@@ -420,6 +424,8 @@ public:
         std::function<void(std::function<bool()>, std::chrono::milliseconds)> TrimMemory{};
         // Where the outside programs are looked for; none: this process's PATH.
         std::optional<ExternalApps::Roots> ProgramRoots{};
+        // The graphics card the stacker may use, kept by the owner; none: no card is offered.
+        GpuHandOff* Gpu = nullptr;
     };
 
     static constexpr const char* FirstStatus = "Choose a folder and press Scan.";
@@ -1619,6 +1625,7 @@ private:
     bool m_fitsViewerRunning = false;
     std::optional<std::string> m_gpuName; // the graphics card's name; none until one is found
     bool m_gpuProbed = false;
+    GpuHandOff* m_gpu = nullptr;
     QString m_temporaryFolderText;
     QString m_temporaryFolderNote;
     bool m_temporaryFolderCustom = false;

@@ -1,5 +1,6 @@
 #include "viewmodels/MainViewModel.h"
 
+#include "decoders/PictureFiles.h"
 #include "pictures/FitsReader.h"
 #include "stores/FileAssociation.h"
 #include "viewmodels/PropertyRule.h"
@@ -75,7 +76,7 @@ void MainViewModel::RefreshHeader() {
     emit HeaderChanged();
     ++m_headerReadsStarted;
     m_headerRead.Submit(
-        [path](std::stop_token) { return FitsReader::ReadCards(path); },
+        [path](std::stop_token) { return FitsReader::ReadCards(path, PictureFiles::Decoder()); },
         [this, path](Outcome<std::vector<HeaderCard>> cards) {
             m_headerLines.clear();
             if (cards.HasValue()) {

@@ -1,7 +1,6 @@
 #include "viewmodels/MainViewModel.h"
 
 #include "measure/FrameAnalyzer.h"
-#include "pictures/FitsReader.h"
 #include "decoders/PictureFiles.h"
 #include "pictures/TiffReader.h"
 
@@ -163,7 +162,7 @@ void MainViewModel::OpenPictures(const QStringList& pictures) {
                     break;
                 }
                 try {
-                    results.push_back(FrameAnalyzer::Analyze(FitsReader::Read(path), path));
+                    results.push_back(FrameAnalyzer::Analyze(PictureFiles::Read(path), path));
                 } catch (const std::exception& error) {
                     // A picture that cannot be read is listed with its reason; the others are still shown.
                     FrameResult failed;

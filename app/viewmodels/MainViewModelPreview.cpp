@@ -330,7 +330,7 @@ void MainViewModel::ShowPreview(FrameRow* row) {
             auto rendered = std::make_shared<Rendered>();
             rendered->Path = result->Path;
             rendered->IsPicture = FitsReader::IsPicture(result->Path);
-            auto image = std::make_shared<FitsImage>(FitsReader::Read(result->Path));
+            auto image = std::make_shared<FitsImage>(PictureFiles::Read(result->Path));
             if (stop.stop_requested()) {
                 return rendered; // overtaken: the newer request renders instead
             }
@@ -667,7 +667,7 @@ void MainViewModel::RenderReference(FrameRow* row, const QString& label) {
 }
 
 std::tuple<std::vector<Star>, int, int> MainViewModel::DetectStars(const std::string& path) {
-    const FitsImage image = FitsReader::Read(path);
+    const FitsImage image = PictureFiles::Read(path);
     float peak = 0;
     for (const float value : image.Data) {
         peak = std::isfinite(value) ? std::max(peak, value) : peak;

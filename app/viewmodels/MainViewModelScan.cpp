@@ -1,5 +1,6 @@
 #include "viewmodels/MainViewModel.h"
 
+#include "decoders/PictureFiles.h"
 #include "services/CrashReports.h"
 #include "services/MemoryTrim.h"
 #include "stores/ScanCache.h"
@@ -278,8 +279,11 @@ void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanLi
     m_drainTimer->Start(DrainInterval, true, [this] { DrainPending(); });
 
     ScanCache* cache = m_scanCache.get();
-    FrameScan::Options options{
-        .Inputs = std::move(toScan), .IncludeSubfolders = false, .IncludeRaw = true, .Settings = CurrentSettings()};
+    FrameScan::Options options{.Inputs = std::move(toScan),
+                               .IncludeSubfolders = false,
+                               .IncludeRaw = true,
+                               .Settings = CurrentSettings(),
+                               .Pictures = PictureFiles::Decoder()};
     auto culture = std::make_shared<NumberCulture>(m_culture);
     m_runner.StartLong<FrameScan::Result>(
         [run, cache, options = std::move(options), culture](std::stop_token stop) {

@@ -1,8 +1,8 @@
 #include "viewmodels/MainViewModel.h"
 
-#include "stores/SyncPaths.h"
 #include "services/TemporaryFolder.h"
-#include "stacking/FrameStacker.h"
+#include "stacking/gpu/GpuHandOff.h"
+#include "stores/SyncPaths.h"
 #include "stores/ScanCache.h"
 #include "stores/StackStore.h"
 #include "viewmodels/PropertyRule.h"
@@ -174,12 +174,15 @@ void MainViewModel::ProbeGpuAccelerator() {
         return;
     }
     m_gpuProbed = true;
+    if (m_gpu == nullptr) {
+        return;
+    }
     m_runner.Start<std::optional<std::string>>(
-        [](std::stop_token) -> std::optional<std::string> {
-            if (!FrameStacker::HasHardwareGpu()) {
+        [gpu = m_gpu](std::stop_token) -> std::optional<std::string> {
+            if (!gpu->HasHardwareGpu()) {
                 return std::nullopt;
             }
-            return FrameStacker::GpuDeviceName().value_or(std::string());
+            return gpu->GpuDeviceName().value_or(std::string());
         },
         [this](Outcome<std::optional<std::string>> found) {
             if (found.HasValue() && found.Value()) {

@@ -1,6 +1,6 @@
 #include "viewmodels/ScreenPictures.h"
 
-#include "pictures/FitsReader.h"
+#include "decoders/PictureFiles.h"
 #include "services/NightVision.h"
 
 #include <algorithm>
@@ -33,7 +33,7 @@ FramePreview::Drawn DrawFrame(const FitsImage& image, std::span<const Star> star
 }
 
 QImage RenderFrameForScreen(const FrameResult& frame, const RenderOptions& options, const NightVision& night) {
-    const FitsImage image = FitsReader::Read(frame.Path);
+    const FitsImage image = PictureFiles::Read(frame.Path);
     const std::vector<Star> stars = options.Whiskers || options.ProfileStars ? frame.Stars : std::vector<Star>{};
     return ScreenBitmap(DrawFrame(image, stars, options).Picture, night);
 }

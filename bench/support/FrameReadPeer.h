@@ -49,7 +49,7 @@ public:
 
     void Time(benchmark::State& state) const {
         for (auto _ : state) {
-            FitsImage picture = FitsReader::Read(Path(), true);
+            FitsImage picture = FitsReader::Read(Path(), {.Pooled = true});
             benchmark::DoNotOptimize(picture.Data.data());
             picture.Release();
         }

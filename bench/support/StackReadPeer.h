@@ -13,7 +13,7 @@ namespace halvorn::bench {
 
 inline void TimeStackRead(benchmark::State& state, const std::filesystem::path& stack, std::int64_t samples) {
     for (auto _ : state) {
-        FitsImage picture = FitsReader::Read(stack, true);
+        FitsImage picture = FitsReader::Read(stack, {.Pooled = true});
         benchmark::DoNotOptimize(picture.Planes.data());
         picture.Release();
     }

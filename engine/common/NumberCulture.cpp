@@ -23,55 +23,114 @@ constexpr std::size_t PercentDigitsMax = 2;
 // A percentage is the value times 10^2: its decimal point moves two places.
 constexpr int PercentShift = 2;
 constexpr std::string_view NumberPlaceholder = "n";
+constexpr char PercentSign = '%';
+// Positive, negative and zero.
+constexpr std::size_t MaxSections = 3;
 
 struct Pattern {
     int Required = 0;     // decimals always written
     int Optional = 0;     // further decimals written only when not zero
     bool Percent = false; // the value is written as a percentage
+    // Literal characters written before and after the number ("+", "°", " px"); a "%" among them also makes the
+    // value a percentage.
+    std::string Prefix{};
+    std::string Suffix{};
+    // The standard "Pn" form: the culture's PercentPattern places the number.
+    bool CulturePercent = false;
 };
+
+[[noreturn]] void Refuse(std::string_view pattern) {
+    throw std::invalid_argument(fmt::format("Unsupported number pattern \"{}\"", pattern));
+}
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
+}
+
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Letters, digits, quotes, escapes and the placeholders have meanings of their own in such patterns elsewhere
+// (exponents, grouping, quoted text), so they are refused rather than read as something else; signs, blanks and
+// symbols (bytes of UTF-8 characters included) are written as they are.
+bool IsLiteral(char c) {
+    return !IsAsciiLetter(c) && !IsDigit(c) && c != '#' && c != '.' && c != ',' && c != ';' && c != '\\' && c != '"' &&
+           c != '\'';
 }
 
 // "P" followed by one or two digits: the number of decimals of the percentage.
 Pattern ParsePercentPattern(std::string_view pattern) {
     const std::string_view digits = pattern.substr(1);
     if (digits.empty() || digits.size() > PercentDigitsMax || !std::all_of(digits.begin(), digits.end(), IsDigit)) {
-        throw std::invalid_argument(fmt::format("Unsupported number pattern \"{}\"", pattern));
+        Refuse(pattern);
     }
-    Pattern parsed{.Percent = true};
+    Pattern parsed{.Percent = true, .CulturePercent = true};
     for (const char digit : digits) {
         parsed.Required = parsed.Required * 10 + (digit - '0');
     }
     return parsed;
 }
 
-Pattern ParsePattern(std::string_view pattern) {
-    if (!pattern.empty() && pattern.front() == 'P') {
-        return ParsePercentPattern(pattern);
-    }
+// One section: literals, "0", optionally "." with required "0"s then optional "#"s, literals.
+Pattern ParseSection(std::string_view section, std::string_view pattern) {
     Pattern parsed;
-    if (pattern.empty() || pattern.front() != '0') {
-        throw std::invalid_argument(fmt::format("Unsupported number pattern \"{}\"", pattern));
+    std::size_t i = 0;
+    for (; i < section.size() && IsLiteral(section[i]); ++i) {
+        parsed.Prefix += section[i];
     }
-    if (pattern.size() == 1) {
-        return parsed;
+    if (i == section.size() || section[i] != '0') {
+        Refuse(pattern);
     }
-    if (pattern[1] != '.' || pattern.size() == 2) {
-        throw std::invalid_argument(fmt::format("Unsupported number pattern \"{}\"", pattern));
+    ++i;
+    if (i < section.size() && section[i] == '.') {
+        ++i;
+        const std::size_t decimalsFrom = i;
+        for (; i < section.size() && section[i] == '0'; ++i) {
+            ++parsed.Required;
+        }
+        for (; i < section.size() && section[i] == '#'; ++i) {
+            ++parsed.Optional;
+        }
+        if (i == decimalsFrom) {
+            Refuse(pattern);
+        }
     }
-    std::size_t i = 2;
-    for (; i < pattern.size() && pattern[i] == '0'; ++i) {
-        ++parsed.Required;
+    for (; i < section.size(); ++i) {
+        if (!IsLiteral(section[i])) {
+            Refuse(pattern);
+        }
+        parsed.Suffix += section[i];
     }
-    for (; i < pattern.size() && pattern[i] == '#'; ++i) {
-        ++parsed.Optional;
+    const auto percents = std::count(parsed.Prefix.begin(), parsed.Prefix.end(), PercentSign) +
+                          std::count(parsed.Suffix.begin(), parsed.Suffix.end(), PercentSign);
+    if (percents > 1) {
+        Refuse(pattern);
     }
-    if (i != pattern.size()) {
-        throw std::invalid_argument(fmt::format("Unsupported number pattern \"{}\"", pattern));
-    }
+    parsed.Percent = percents == 1;
     return parsed;
+}
+
+// The sections of a pattern: one, or positive;negative, or positive;negative;zero.
+std::vector<Pattern> ParsePattern(std::string_view pattern) {
+    if (!pattern.empty() && pattern.front() == 'P') {
+        return {ParsePercentPattern(pattern)};
+    }
+    std::vector<Pattern> sections;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t end = pattern.find(';', from);
+        sections.push_back(
+            ParseSection(pattern.substr(from, end == std::string_view::npos ? end : end - from), pattern));
+        if (end == std::string_view::npos) {
+            break;
+        }
+        from = end + 1;
+    }
+    if (sections.size() > MaxSections) {
+        Refuse(pattern);
+    }
+    return sections;
 }
 
 // The decimal digits of a finite, non-negative value and where its decimal point falls: the value is
@@ -128,27 +187,19 @@ int DigitAt(const Digits& digits, long index) {
                : 0;
 }
 
-} // namespace
+// The magnitude written with a section's decimals (no sign, no literals), and whether it rounded to zero.
+struct Written {
+    std::string Text;
+    bool Zero = true;
+};
 
-const NumberCulture& NumberCulture::Invariant() {
-    static const NumberCulture invariant;
-    return invariant;
-}
-
-std::string NumberCulture::Format(double value, std::string_view pattern) const {
-    const Pattern parsed = ParsePattern(pattern);
-    if (std::isnan(value)) {
-        return NaNSymbol;
-    }
-    if (std::isinf(value)) {
-        return value > 0 ? PositiveInfinitySymbol : NegativeInfinitySymbol;
-    }
-    Digits digits = SignificantDigitsOf(std::abs(value));
-    if (parsed.Percent) {
+Written WriteMagnitude(double magnitude, const Pattern& section, const std::string& separator) {
+    Digits digits = SignificantDigitsOf(magnitude);
+    if (section.Percent) {
         // Moving the point keeps the decimal digits exact, where multiplying by 100 could round them.
         digits.Point += PercentShift;
     }
-    RoundTo(digits, parsed.Required + parsed.Optional);
+    RoundTo(digits, section.Required + section.Optional);
 
     std::string whole;
     for (long i = 0; i < digits.Point; ++i) {
@@ -162,24 +213,52 @@ std::string NumberCulture::Format(double value, std::string_view pattern) const 
         whole.push_back('0');
     }
     std::string fraction;
-    for (int i = 0; i < parsed.Required + parsed.Optional; ++i) {
+    for (int i = 0; i < section.Required + section.Optional; ++i) {
         fraction += static_cast<char>('0' + DigitAt(digits, static_cast<long>(digits.Point) + i));
     }
-    while (fraction.size() > static_cast<std::size_t>(parsed.Required) && fraction.back() == '0') {
+    while (fraction.size() > static_cast<std::size_t>(section.Required) && fraction.back() == '0') {
         fraction.pop_back();
     }
-
-    bool zero = true;
+    Written written{.Text = fraction.empty() ? whole : whole + separator + fraction};
     for (const int digit : digits.Values) {
-        zero = zero && digit == 0;
+        written.Zero = written.Zero && digit == 0;
     }
-    std::string text = value < 0 && !zero ? NegativeSign + whole : whole;
-    if (!fraction.empty()) {
-        text += DecimalSeparator + fraction;
+    return written;
+}
+
+} // namespace
+
+const NumberCulture& NumberCulture::Invariant() {
+    static const NumberCulture invariant;
+    return invariant;
+}
+
+std::string NumberCulture::Format(double value, std::string_view pattern) const {
+    const std::vector<Pattern> sections = ParsePattern(pattern);
+    if (std::isnan(value)) {
+        return NaNSymbol;
     }
-    if (!parsed.Percent) {
-        return text;
+    if (std::isinf(value)) {
+        return value > 0 ? PositiveInfinitySymbol : NegativeInfinitySymbol;
     }
+    // A negative value takes the second section, when there is one, which writes its own sign.
+    const bool ownSign = sections.size() > 1 && value < 0;
+    const Pattern* section = ownSign ? &sections[1] : &sections[0];
+    Written written = WriteMagnitude(std::abs(value), *section, DecimalSeparator);
+    bool negative = value < 0 && !ownSign && !written.Zero;
+    if (written.Zero && sections.size() == MaxSections) {
+        section = &sections[2];
+        written = WriteMagnitude(0, *section, DecimalSeparator);
+    } else if (written.Zero && ownSign) {
+        // Two sections: a negative value that rounds to zero is written as a zero of the first.
+        section = &sections[0];
+        written = WriteMagnitude(0, *section, DecimalSeparator);
+    }
+    if (!section->CulturePercent) {
+        // The sign comes first, before any literal, as such patterns have always written it.
+        return (negative ? NegativeSign : std::string()) + section->Prefix + written.Text + section->Suffix;
+    }
+    const std::string text = negative ? NegativeSign + written.Text : written.Text;
     std::string percent = PercentPattern;
     const std::size_t placeholder = percent.find(NumberPlaceholder);
     if (placeholder == std::string::npos) {

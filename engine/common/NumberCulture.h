@@ -28,6 +28,13 @@ struct NumberCulture {
     // "0.0" is "0.2" and 2.5 with "0" is "3". Optional decimals that end in zeros are dropped; a value that
     // rounds to zero has no minus sign; there is no digit grouping.
     //
+    // Literal characters around the number are written as they are ("0.0 σ", "+0°"); ASCII letters, digits,
+    // quotes, backslashes, "#", "." and "," are refused there. A "%" among them writes the value times 100
+    // ("0%": 0.25 is "25%"). Up to three sections joined by ";" serve positive values, negative values and values
+    // that round to zero: "+0.00;-0.00;0" writes 0.2 as "+0.20", -0.2 as "-0.20" and 0.001 as "0". The negative
+    // section writes its own sign (the culture's sign is not added); with two sections a negative value that
+    // rounds to zero is written by the first. A single section writes the culture's sign before its literals.
+    //
     // The percent patterns "P0", "P1", ... write the value times 100 with that many decimals, rounded the same
     // way, in the culture's PercentPattern: 0.45 with "P0" is "45 %" and 0.005 is "1 %" in the invariant culture.
     // Not a number and the infinities are written as their symbols alone.

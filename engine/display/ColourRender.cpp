@@ -68,6 +68,11 @@ std::pair<double, double> BackgroundAndNoise(std::span<const std::uint32_t> usab
     return {background, GaussianSigmaPerMad * deviation};
 }
 
+// A stack sample some frame covered: neither NaN nor exactly 0.
+bool IsCovered(float sample) {
+    return !std::isnan(sample) && sample != 0;
+}
+
 // green / red and green / blue of one star, when all three fluxes are positive.
 struct StarRatios {
     double GreenPerRed = 0;
@@ -99,10 +104,10 @@ Stretch::Rgb Lifted(const Stretch::Rgb& level) {
                         .Blue = (level.Blue - luminance) * lift + luminance};
 }
 
-} // namespace
-
-double ColourRender::ApertureFlux(std::span<const float> plane, int width, int height, double x, double y,
-                                  double radius) {
+// The aperture around a star of the given radius and the sky ring beyond it, its sky read at the given level; no
+// data (NaN or 0) anywhere in the square leaves the star unmeasured.
+double SkySubtractedFlux(std::span<const float> plane, int width, int height, double x, double y, double radius,
+                         Photometry::SkyLevel sky) {
     assert(plane.size() >= static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     const double inner = radius + std::max(3.5, 0.55 * radius);
     const double outer = inner + std::max(4.5, 0.65 * radius);
@@ -111,12 +116,19 @@ double ColourRender::ApertureFlux(std::span<const float> plane, int width, int h
                                    .RingOuter = outer,
                                    .BoxReach = outer + 1,
                                    .FewestRingPixels = FewestSkyPixels,
-                                   .Sky = Photometry::SkyLevel::LowerQuartile,
+                                   .Sky = sky,
                                    .WholeSquareSound = true,
                                    .ZeroIsNoData = true};
     std::vector<double> annulus;
     return Photometry::ApertureFlux(DataPlane{.Samples = plane, .Width = width, .Height = height}, x, y, options,
                                     annulus);
+}
+
+} // namespace
+
+double ColourRender::ApertureFlux(std::span<const float> plane, int width, int height, double x, double y,
+                                  double radius) {
+    return SkySubtractedFlux(plane, width, height, x, y, radius, Photometry::SkyLevel::LowerQuartile);
 }
 
 std::vector<double> ColourRender::MeasureGains(std::span<const std::span<const float>> planes, int width, int height,
@@ -150,7 +162,10 @@ std::vector<double> ColourRender::MeasureGains(std::span<const std::span<const f
             double fluxes[3] = {0, 0, 0};
             bool allPositive = true;
             for (int c = 0; c < 3 && allPositive; ++c) {
-                fluxes[c] = ApertureFlux(planes[c], width, height, star.X, star.Y, radius);
+                // The annulus's lower quartile lies below the sky by two thirds of its noise, which adds light
+                // to each star in proportion to its channel's noise: the middle value keeps the ratios true.
+                fluxes[c] = SkySubtractedFlux(planes[c], width, height, star.X, star.Y, radius,
+                                              Photometry::SkyLevel::UpperMedian);
                 allPositive = fluxes[c] > 0;
             }
             if (allPositive) {
@@ -190,13 +205,18 @@ Stretch::Curve ColourRender::Curve(std::span<const std::span<const float>> plane
             for (int column = 0; column < columns; ++column) {
                 const std::size_t at = from + static_cast<std::size_t>(column) * step;
                 float sample = planes[0][at];
+                bool covered = true;
                 if (balance.IsColour()) {
+                    // A pixel no frame covered (0 or NaN) would balance to a level near 0 and drag the black
+                    // point down to it.
+                    covered = IsCovered(planes[0][at]) && IsCovered(planes[1][at]) && IsCovered(planes[2][at]);
                     const float red = balance.Apply(0, planes[0][at]);
                     const float green = balance.Apply(1, planes[1][at]);
                     const float blue = balance.Apply(2, planes[2][at]);
                     sample = (red + 2 * green + blue) / 4;
                 }
-                out[column] = std::isfinite(sample) && sample > 0 ? std::bit_cast<std::uint32_t>(sample) : 0;
+                out[column] =
+                    covered && std::isfinite(sample) && sample > 0 ? std::bit_cast<std::uint32_t>(sample) : 0;
             }
         }
     });

@@ -37,6 +37,7 @@ public:
     // The display curve of a stack at a stretch level (clamped to 0..2, see StretchLevel), fitted to every step-th
     // sample of every step-th row of the balanced luminance (R + 2G + B) / 4 (the plane itself for mono): the
     // background is the middle of the lowest 40 % of the positive samples, which keeps nebulae and stars out of it.
+    // Samples no frame covered (NaN or 0 in any plane) are left out.
     static Stretch::Curve Curve(std::span<const std::span<const float>> planes, int width, int height, int step,
                                 std::span<const double> gains, std::span<const double> skies, int level);
 

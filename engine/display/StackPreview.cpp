@@ -114,7 +114,7 @@ StackPreview::Binned StackPreview::Bin(std::span<const std::span<const float>> p
 
 PreviewImage StackPreview::Render(std::span<const std::span<const float>> planes, int width, int height,
                                   std::span<const double> gains, std::span<const double> skies, int side, int level) {
-    const Binned binned = Bin(planes, width, height, skies, side);
+    const Binned binned = Bin(planes, width, height, skies, side, Gaps::NaNOrZero);
     const std::vector<std::span<const float>> binnedPlanes(binned.Planes.begin(), binned.Planes.end());
     const Stretch::Curve curve =
         ColourRender::Curve(binnedPlanes, binned.Width, binned.Height, CurveStep, gains, skies, level);

@@ -39,7 +39,8 @@ public:
     static Binned Bin(std::span<const std::span<const float>> planes, int width, int height,
                       std::span<const double> skies, int side, Gaps gaps = Gaps::NaN, int every = 1);
 
-    // The binned preview, rendered with a curve fitted to every third binned pixel at the stretch level (0..2).
+    // The binned preview, rendered with a curve fitted to every third binned pixel at the stretch level (0..2). A
+    // sample no frame covered, NaN or 0 (as a saved stack holds it), counts as its plane's sky.
     static PreviewImage Render(std::span<const std::span<const float>> planes, int width, int height,
                                std::span<const double> gains, std::span<const double> skies, int side, int level);
 };

@@ -48,8 +48,10 @@ StampStroke::StampStroke(EditLayer& layer, const StampOptions& options, int dx, 
 }
 
 void StampStroke::MoveTo(double x, double y) {
-    if (!std::isfinite(x) || !std::isfinite(y)) {
-        return; // no place to paint, and no point to measure the next step from
+    // No place to paint, and no point to measure the next step from: a point that is no number, or so far out that
+    // the length of a step to it would not fit a double (any picture lies well within FarthestPoint).
+    if (!(std::abs(x) <= FarthestPoint) || !(std::abs(y) <= FarthestPoint)) {
+        return;
     }
     const double storedY = m_height - 1 - y;
     if (std::isnan(m_lastX)) {

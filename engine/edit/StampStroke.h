@@ -22,6 +22,8 @@ namespace halvorn {
 class StampStroke {
 public:
     static constexpr int TileSide = 64;
+    // Points farther out than this, in either coordinate, are passed over.
+    static constexpr double FarthestPoint = 1e300;
 
     // The pre-stroke pixels and the coverage painted so far of one tile (rows and columns past the picture's
     // edge stay 0).
@@ -34,7 +36,7 @@ public:
     StampStroke(EditLayer& layer, const StampOptions& options, int dx, int dy);
 
     // Lays dabs from the last point to (x, y) (top-down pixels) every quarter radius; the first call lays one dab.
-    // A point that is not finite is passed over.
+    // A point that is not finite, or farther out than FarthestPoint, is passed over.
     void MoveTo(double x, double y);
     // Re-bins the previews of the area painted since the last refresh; false when there was none.
     bool Refresh();

@@ -9,6 +9,7 @@
 #include "measure/Stats.h"
 #include "pictures/FitsImage.h"
 #include "pictures/FloatBuffer.h"
+#include "pictures/SampleWhiteLevel.h"
 
 #include <algorithm>
 #include <array>
@@ -370,6 +371,11 @@ TileBackground StarDetector::ComputeTileBackground(std::span<const float> plane,
 double StarDetector::SaturationLevel(const FitsImage& image, double peak) {
     if (const auto saturate = image.GetDouble({"SATURATE"}); saturate && *saturate > 0) {
         return HeaderSaturationShare * *saturate;
+    }
+    // Integer samples saturate at their format's white level whatever the frame's peak: a frame of a 16-bit camera
+    // whose brightest star stays below a quarter of the range is not a 14-bit frame.
+    if (const auto white = SampleWhiteLevel::Of(image.Header)) {
+        return PeakSaturationShare * *white;
     }
     if (std::isnan(peak) || peak <= UnitScaledPeak) {
         return std::numeric_limits<double>::infinity();

@@ -25,8 +25,9 @@ struct StarDetector {
     // The tile grid of one plane of width x height samples (row-major), e.g. a colour plane.
     static TileBackground ComputeTileBackground(std::span<const float> plane, int width, int height, int tileSize);
 
-    // The level above which a star counts as saturated, from the header's SATURATE or else from the plane's largest
-    // value (peak, as Stats::MaxOrZero gives it); positive infinity for a plane scaled to 0 ... 1.
+    // The level above which a star counts as saturated: from the header's SATURATE, else from the white level of the
+    // picture's integer sample format, else (floating-point samples) from the plane's largest value (peak, as
+    // Stats::MaxOrZero gives it); positive infinity for a floating-point plane scaled to 0 ... 1.
     static double SaturationLevel(const FitsImage& image, double peak);
 
     // The stars of the picture's Data plane, in raster order of each region's first pixel, marked and kept as the

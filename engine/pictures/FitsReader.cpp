@@ -46,7 +46,7 @@ bool Contains(std::span<const std::string_view> list, std::string_view item) {
 }
 
 // Decided by the name alone: the contents are never sniffed.
-FileKind Recognise(const std::filesystem::path& path, bool withPictures) {
+FileKind Recognise(const std::filesystem::path& path, const PictureDecoder& pictures) {
     const std::string name = ToAsciiLower(path.filename().string());
     if (name.ends_with(".xisf")) {
         return FileKind::Xisf;
@@ -57,14 +57,15 @@ FileKind Recognise(const std::filesystem::path& path, bool withPictures) {
     if (RawReader::IsRaw(path)) {
         return FileKind::CameraRaw;
     }
-    if (withPictures && FitsReader::IsPicture(path)) {
+    if (pictures && FitsReader::IsPicture(path)) {
         return FileKind::Picture;
     }
     return FileKind::Fits;
 }
 
 // Every file that is not FITS is read here, by the reader of its kind.
-FitsImage ReadOtherKind(FileKind kind, const std::filesystem::path& path, bool withPixels, std::stop_token stop) {
+FitsImage ReadOtherKind(FileKind kind, const std::filesystem::path& path, bool withPixels,
+                        const PictureDecoder& pictures, std::stop_token stop) {
     switch (kind) {
     case FileKind::Xisf:
         return withPixels ? XisfReader::Read(path) : XisfReader::ReadHeaderOnly(path);
@@ -76,7 +77,7 @@ FitsImage ReadOtherKind(FileKind kind, const std::filesystem::path& path, bool w
     case FileKind::Fits:
         break;
     }
-    auto decoded = FitsReader::PictureDecoder ? FitsReader::PictureDecoder(path) : std::nullopt;
+    auto decoded = pictures(path);
     if (!decoded) {
         throw InvalidDataException("The picture could not be decoded.");
     }
@@ -317,18 +318,18 @@ std::pair<std::string, std::size_t> QuotedString(std::string_view text) {
 
 } // namespace
 
-FitsImage FitsReader::Read(const std::filesystem::path& path, bool pooled, std::stop_token stop) {
-    const FileKind kind = Recognise(path, true);
+FitsImage FitsReader::Read(const std::filesystem::path& path, const ReadOptions& options) {
+    const FileKind kind = Recognise(path, options.Pictures);
     if (kind != FileKind::Fits) {
-        return ReadOtherKind(kind, path, true, std::move(stop));
+        return ReadOtherKind(kind, path, true, options.Pictures, options.Stop);
     }
-    return ReadFits(path, pooled);
+    return ReadFits(path, options.Pooled);
 }
 
-FitsImage FitsReader::ReadHeaderOnly(const std::filesystem::path& path) {
-    const FileKind kind = Recognise(path, true);
+FitsImage FitsReader::ReadHeaderOnly(const std::filesystem::path& path, const PictureDecoder& pictures) {
+    const FileKind kind = Recognise(path, pictures);
     if (kind != FileKind::Fits) {
-        return ReadOtherKind(kind, path, false, {});
+        return ReadOtherKind(kind, path, false, pictures, {});
     }
     return ReadFitsHeaderOnly(path);
 }
@@ -336,7 +337,7 @@ FitsImage FitsReader::ReadHeaderOnly(const std::filesystem::path& path) {
 std::int64_t FitsReader::PeekPixelCount(const std::filesystem::path& path) noexcept {
     try {
         // Ordinary pictures are peeked as FITS, which yields 0.
-        switch (Recognise(path, false)) {
+        switch (Recognise(path, {})) {
         case FileKind::Xisf:
             return XisfReader::PeekPixelCount(path);
         case FileKind::Tiff:
@@ -353,12 +354,12 @@ std::int64_t FitsReader::PeekPixelCount(const std::filesystem::path& path) noexc
     }
 }
 
-std::vector<HeaderCard> FitsReader::ReadCards(const std::filesystem::path& path) {
-    if (Recognise(path, true) == FileKind::Fits) {
+std::vector<HeaderCard> FitsReader::ReadCards(const std::filesystem::path& path, const PictureDecoder& pictures) {
+    if (Recognise(path, pictures) == FileKind::Fits) {
         const ReadOnlyFile file(path);
         return FitsHeaderParser::ReadCards(file);
     }
-    const FitsImage picture = ReadHeaderOnly(path);
+    const FitsImage picture = ReadHeaderOnly(path, pictures);
     std::vector<HeaderCard> cards;
     cards.reserve(picture.Header.size());
     for (const auto& [keyword, value] : picture.Header) {
@@ -371,7 +372,7 @@ std::vector<HeaderCard> FitsReader::ReadCards(const std::filesystem::path& path)
 }
 
 bool FitsReader::IsPicture(const std::filesystem::path& path) {
-    return PictureDecoder && Contains(PictureExtensions, ToAsciiLower(path.extension().string()));
+    return Contains(PictureExtensions, ToAsciiLower(path.extension().string()));
 }
 
 bool FitsReader::IsBayer(const FitsHeader& header) {

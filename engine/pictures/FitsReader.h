@@ -4,11 +4,10 @@
 #include "pictures/FitsImage.h"
 #include "pictures/FloatBuffer.h"
 #include "pictures/HeaderCard.h"
+#include "pictures/PictureDecoder.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -17,40 +16,43 @@
 
 namespace halvorn {
 
+// How FitsReader::Read reads a file.
+struct FileReadOptions {
+    // The pixel buffer of a one-plane uncompressed FITS image comes from FrameBuffers and the picture's Release gives
+    // it back (for a Bayer frame that buffer is Raw; the binned Data stays valid). Other kinds of files ignore it.
+    bool Pooled = false;
+    // Reads ordinary pictures; without it they are read as FITS.
+    PictureDecoder Pictures{};
+    // Kills a camera RAW decode at once (the read then fails with RawDecodeStopped); the other kinds of files read
+    // on to their end.
+    std::stop_token Stop{};
+};
+
 // The door through which every frame and picture file enters. The kind of file is decided by its name alone:
-// ".xisf", ".tif"/".tiff", a camera RAW extension, an ordinary picture (once the application has installed the
-// decoders), and FITS for every other name. FITS is read here: the primary image or, when the primary is empty,
+// ".xisf", ".tif"/".tiff", a camera RAW extension, an ordinary picture (when a picture decoder is passed), and FITS
+// for every other name. FITS is read here: the primary image or, when the primary is empty,
 // the first image extension; BITPIX 8, 16, 32, -32 and -64 with BZERO and BSCALE; three-plane colour cubes; and
 // one-plane Bayer mosaics, binned 2x2 for measurement while the full mosaic is kept.
 //
 // All operations are safe to run on many threads at once: each opens its own file.
 class FitsReader {
 public:
-    using PictureDecoderFunction = std::function<std::optional<FitsImage>(const std::filesystem::path&)>;
+    using ReadOptions = FileReadOptions;
 
-    // Decodes an ordinary picture into a one-plane picture (its luminance), or none when it cannot. Installed once
-    // by the application at start-up, before any file is opened; until then pictures are read as FITS.
-    static inline PictureDecoderFunction PictureDecoder;
-    // The same, giving three colour planes. Not used here: the mosaic stitcher reads picture panels with it.
-    static inline PictureDecoderFunction ColourPictureDecoder;
-
-    // The file with its pixels. With `pooled`, the pixel buffer of a one-plane uncompressed FITS image comes from
-    // FrameBuffers and the picture's Release gives it back (for a Bayer frame that buffer is Raw; the binned Data
-    // stays valid). Other kinds of files ignore `pooled`. A stop request kills a camera RAW decode at once (the read
-    // then fails with RawDecodeStopped); the other kinds read on to their end.
-    static FitsImage Read(const std::filesystem::path& path, bool pooled = false, std::stop_token stop = {});
+    // The file with its pixels.
+    static FitsImage Read(const std::filesystem::path& path, const ReadOptions& options = {});
 
     // Width, height and header as Read would give them, with empty Data. A FITS Bayer frame reports its binned
     // size only when NAXIS is exactly 2: one stored with NAXIS = 3 and NAXIS3 = 1 reports its full size here.
-    static FitsImage ReadHeaderOnly(const std::filesystem::path& path);
+    static FitsImage ReadHeaderOnly(const std::filesystem::path& path, const PictureDecoder& pictures = {});
 
     // The pixel count from the header alone, for planning parallel work; 0 when it cannot be learned. Never fails.
     static std::int64_t PeekPixelCount(const std::filesystem::path& path) noexcept;
 
     // The header cards in display order.
-    static std::vector<HeaderCard> ReadCards(const std::filesystem::path& path);
+    static std::vector<HeaderCard> ReadCards(const std::filesystem::path& path, const PictureDecoder& pictures = {});
 
-    // True when the picture decoder is installed and the extension is one of the ordinary picture extensions.
+    // True when the extension is one of the ordinary picture extensions, which a picture decoder reads.
     static bool IsPicture(const std::filesystem::path& path);
 
     // True when the header names a colour-filter pattern ("BAYERPAT" or "COLORTYP"), whatever its value.

@@ -4,6 +4,7 @@
 
 #include "common/ReaderErrors.h"
 #include "pictures/ReadOnlyFile.h"
+#include "pictures/SampleWhiteLevel.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -18,6 +19,8 @@ namespace halvorn {
 
 namespace {
 
+// The reader brings integer samples of every width onto 0 to 65535.
+constexpr const char* IntegerFullScale = "65535";
 constexpr int64_t MaxInt32 = std::numeric_limits<int32_t>::max();
 constexpr int ClassicMagic = 42;
 constexpr int BigTiffMagic = 43;
@@ -368,6 +371,12 @@ FitsHeader TiffDirectory::HeaderOf() const {
     header.insert_or_assign("BITPIX",
                             IsFloat() ? (BitsPerSample == 64 ? "-64" : "-32") : std::to_string(BitsPerSample));
     header.insert_or_assign("ROWORDER", "BOTTOM-UP");
+    // Integer samples of every width are delivered on one scale, whose top BITPIX does not tell.
+    if (IsFloat()) {
+        header.erase(SampleWhiteLevel::Keyword);
+    } else {
+        header.insert_or_assign(SampleWhiteLevel::Keyword, IntegerFullScale);
+    }
     if (!Software.empty() && !header.contains("SWCREATE")) {
         header.insert_or_assign("SWCREATE", Software);
     }

@@ -5,12 +5,14 @@
 #include "common/ReaderErrors.h"
 #include "common/Utf8.h"
 #include "pictures/ReadOnlyFile.h"
+#include "pictures/SampleWhiteLevel.h"
 #include "pictures/XisfText.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <fmt/format.h>
 #include <pugixml.hpp>
 #include <string>
@@ -306,6 +308,13 @@ XisfImageInfo XisfImageInfo::Read(const ReadOnlyFile& file) {
                                                                             : std::to_string(info.SampleBytes * 8));
     info.Header.erase("BZERO");
     info.Header.erase("BSCALE");
+    // Unsigned integers are delivered as they are stored, which BITPIX alone would read as signed.
+    if (info.SampleFormat.starts_with("UInt")) {
+        info.Header.insert_or_assign(SampleWhiteLevel::Keyword,
+                                     std::to_string(std::numeric_limits<std::uint64_t>::max() >> (64 - info.SampleBytes * 8)));
+    } else {
+        info.Header.erase(SampleWhiteLevel::Keyword);
+    }
     info.IsBayer = info.Channels == 1 && (info.Header.contains("BAYERPAT") || info.Header.contains("COLORTYP"));
     return info;
 }

@@ -175,7 +175,7 @@ std::string CalibrationMasters::Raw::ToString() const {
 }
 
 CalibrationMasters::Raw CalibrationMasters::Open(const std::filesystem::path& path) {
-    auto picture = std::make_shared<FitsImage>(FitsReader::Read(path, false));
+    auto picture = std::make_shared<FitsImage>(FitsReader::Read(path));
     Raw raw;
     if (!picture->Raw.empty() && picture->RawWidth > 0) {
         raw.Width = picture->RawWidth;

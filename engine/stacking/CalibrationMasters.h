@@ -55,7 +55,8 @@ struct CalibrationMasters {
 
     // Loads the masters given (any may be absent) for lights of the given exposure and units. Numbers in the
     // notes are written in `culture`. Throws InvalidDataException for masters that do not fit together or a flat
-    // without signal; a file that cannot be read fails with the picture reader's error.
+    // without signal, and for a master the picture reader refuses, naming its kind and file ("The flat master ...
+    // could not be read: Truncated FITS header"); a file system error passes through as the reader gave it.
     static CalibrationMasters
     Load(const std::optional<std::filesystem::path>& dark, const std::optional<std::filesystem::path>& bias,
          const std::optional<std::filesystem::path>& flat, std::optional<double> lightExposureSec,

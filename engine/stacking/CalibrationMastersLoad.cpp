@@ -1,5 +1,6 @@
 #include "stacking/CalibrationMasters.h"
 
+#include "common/EchoedText.h"
 #include "common/ReaderErrors.h"
 
 #include <fmt/format.h>
@@ -12,7 +13,9 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+#include <exception>
 #include <functional>
+#include <string_view>
 
 namespace halvorn {
 
@@ -53,13 +56,10 @@ public:
                            const std::optional<std::filesystem::path>& biasPath,
                            const std::optional<std::filesystem::path>& flatPath, std::optional<double> lightExposure,
                            const std::optional<std::filesystem::path>& darkFlatPath) {
-        const auto open = [](const std::optional<std::filesystem::path>& path) {
-            return path ? std::optional(CalibrationMasters::Open(*path)) : std::nullopt;
-        };
-        const std::optional<CalibrationMasters::Raw> dark = open(darkPath);
-        const std::optional<CalibrationMasters::Raw> bias = open(biasPath);
-        const std::optional<CalibrationMasters::Raw> flat = open(flatPath);
-        const std::optional<CalibrationMasters::Raw> darkFlat = open(darkFlatPath);
+        const std::optional<CalibrationMasters::Raw> dark = Open(darkPath, "dark");
+        const std::optional<CalibrationMasters::Raw> bias = Open(biasPath, "bias");
+        const std::optional<CalibrationMasters::Raw> flat = Open(flatPath, "flat");
+        const std::optional<CalibrationMasters::Raw> darkFlat = Open(darkFlatPath, "dark flat");
         if (!dark && !bias && !flat && !darkFlat) {
             m_result.Notes.push_back("no masters");
             return std::move(m_result);
@@ -93,6 +93,25 @@ public:
 
 private:
     void Note(std::string text) { m_result.Notes.push_back(std::move(text)); }
+
+    // The master, if one is given. A reader's refusal (an empty file, a damaged header) names the master and its
+    // file, keeping its kind; a file system error names the file already.
+    static std::optional<CalibrationMasters::Raw> Open(const std::optional<std::filesystem::path>& path,
+                                                       std::string_view kind) {
+        if (!path) {
+            return std::nullopt;
+        }
+        const auto refusal = [&](const std::exception& error) {
+            return fmt::format("The {} master {} could not be read: {}", kind, EchoedPath(*path), error.what());
+        };
+        try {
+            return CalibrationMasters::Open(*path);
+        } catch (const InvalidDataException& error) {
+            std::throw_with_nested(InvalidDataException(refusal(error)));
+        } catch (const NotSupportedException& error) {
+            std::throw_with_nested(NotSupportedException(refusal(error)));
+        }
+    }
 
     // Joins pixels to the defects filled from their neighbours (the dark's hot pixels, when there are any).
     void AddDefects(std::vector<std::uint8_t> mask) {

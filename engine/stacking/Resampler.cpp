@@ -121,15 +121,36 @@ struct SourceLanes {
     Longs4 Inside;
 };
 
+// One output row's map into the source: the terms of the transform that stay the same along the row, and the
+// source's size.
+struct RowMap {
+    double M00, M10;    // the source's steps per output column
+    double RowX, RowY;  // M01 y and M11 y of the row
+    double Br, Bi;      // the transform's offset
+    int Width, Height;  // of the source
+};
+
+RowMap MapOfRow(const Resampler::Source& source, int y) {
+    const SimilarityTransform& map = source.Map;
+    return {.M00 = map.M00(),
+            .M10 = map.M10(),
+            .RowX = map.M01() * y,
+            .RowY = map.M11() * y,
+            .Br = map.Br,
+            .Bi = map.Bi,
+            .Width = source.Width,
+            .Height = source.Height};
+}
+
 // The source points of output pixels x ... x + 3 of a row, as Apply computes them: (M00 x + M01 y) + Br. A point is
 // inside when 2 <= s < size - 3 on both axes (floor(s) >= 2 and floor(s) + 3 < size); NaN fails. Inside,
 // truncation is the floor; outside, the point is moved to 2 so that no conversion leaves the int range.
-[[gnu::always_inline]] inline SourceLanes SourcesOf(double x, double m00, double m10, double rowX, double rowY,
-                                                    double br, double bi, int width, int height) {
+[[gnu::always_inline]] inline SourceLanes SourcesOf(double x, const RowMap& row) {
     const Doubles4 xs = {x, x + 1, x + 2, x + 3};
-    const Doubles4 sx = m00 * xs + rowX + br;
-    const Doubles4 sy = m10 * xs + rowY + bi;
-    const Longs4 inside = (sx >= TapsBefore) & (sx < width - Lobes) & (sy >= TapsBefore) & (sy < height - Lobes);
+    const Doubles4 sx = row.M00 * xs + row.RowX + row.Br;
+    const Doubles4 sy = row.M10 * xs + row.RowY + row.Bi;
+    const Longs4 inside =
+        (sx >= TapsBefore) & (sx < row.Width - Lobes) & (sy >= TapsBefore) & (sy < row.Height - Lobes);
     const Doubles4 cx = inside ? sx : Doubles4{} + TapsBefore;
     const Doubles4 cy = inside ? sy : Doubles4{} + TapsBefore;
     const Ints4 ix = __builtin_convertvector(cx, Ints4);
@@ -343,20 +364,18 @@ template <bool Mixed>
 
 // Resampler::Row's pixels, eight at a time where their supports sit side by side, else one by one; compiled for
 // AVX2 and for any x86-64, the copy chosen when the program loads.
-[[gnu::target_clones("avx2", "default")]] void DrawRow(std::span<const float> source, int width, int height,
-                                                       const SimilarityTransform& sourceMap, int y, int x0, int count,
-                                                       float undershoot, float* out) {
-    const double m00 = sourceMap.M00(), m01 = sourceMap.M01(), m10 = sourceMap.M10(), m11 = sourceMap.M11();
-    const double rowX = m01 * y;
-    const double rowY = m11 * y;
-    const double br = sourceMap.Br, bi = sourceMap.Bi;
-    const std::size_t stride = static_cast<std::size_t>(width);
+[[gnu::target_clones("avx2", "default")]] void DrawRow(const Resampler::Source& from, int y, int x0, int count,
+                                                       float* out) {
+    const RowMap row = MapOfRow(from, y);
+    const std::span<const float> source = from.Samples;
+    const float undershoot = from.Undershoot;
+    const std::size_t stride = static_cast<std::size_t>(from.Width);
     const PaddedTable& padded = PaddedWeights();
     int i = 0;
     for (; i + GroupSize <= count; i += GroupSize) {
         const double x = static_cast<double>(x0) + i;
-        const SourceLanes left = SourcesOf(x, m00, m10, rowX, rowY, br, bi, width, height);
-        const SourceLanes right = SourcesOf(x + 4, m00, m10, rowX, rowY, br, bi, width, height);
+        const SourceLanes left = SourcesOf(x, row);
+        const SourceLanes right = SourcesOf(x + 4, row);
         const Group group = GroupOf(left, right);
         if (group.Fits && group.Mixed) {
             DrawGroup<true>(source.data(), stride, padded, group, undershoot, out + i);
@@ -370,7 +389,7 @@ template <bool Mixed>
         }
     }
     for (; i < count; i += 4) {
-        const SourceLanes sources = SourcesOf(static_cast<double>(x0) + i, m00, m10, rowX, rowY, br, bi, width, height);
+        const SourceLanes sources = SourcesOf(static_cast<double>(x0) + i, row);
         for (int k = 0; k < std::min(4, count - i); ++k) {
             out[i + k] = DrawPixel(source, stride, padded, sources, k, undershoot);
         }
@@ -394,20 +413,19 @@ SimilarityTransform Resampler::SourceOf(const SimilarityTransform& transform, do
     return inverse;
 }
 
-void Resampler::Row(std::span<const float> source, int width, int height, const SimilarityTransform& sourceMap, int y,
-                    int x0, int count, float undershoot, std::span<float> destination, std::size_t destinationIndex) {
-    assert(source.size() >= static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+void Resampler::Row(const Source& source, int y, int x0, int count, std::span<float> destination,
+                    std::size_t destinationIndex) {
+    assert(source.Samples.size() >= static_cast<std::size_t>(source.Width) * static_cast<std::size_t>(source.Height));
     assert(destination.size() >= destinationIndex + static_cast<std::size_t>(count));
-    DrawRow(source, width, height, sourceMap, y, x0, count, undershoot, destination.data() + destinationIndex);
+    DrawRow(source, y, x0, count, destination.data() + destinationIndex);
 }
 
-void Resampler::ResampleRows(std::span<const float> source, int width, int height, const SimilarityTransform& sourceMap,
-                             int firstRow, int rows, int x0, int count, float undershoot,
+void Resampler::ResampleRows(const Source& source, int firstRow, int rows, int x0, int count,
                              std::span<float> destination) {
     assert(destination.size() >= static_cast<std::size_t>(rows) * static_cast<std::size_t>(count));
     tbb::parallel_for(tbb::blocked_range<int>(0, rows), [&](const tbb::blocked_range<int>& range) {
         for (int r = range.begin(); r != range.end(); ++r) {
-            Row(source, width, height, sourceMap, firstRow + r, x0, count, undershoot, destination,
+            Row(source, firstRow + r, x0, count, destination,
                 static_cast<std::size_t>(r) * static_cast<std::size_t>(count));
         }
     });

@@ -31,17 +31,27 @@ public:
     // (the colour planes of a super-pixel debayer), for a transform from the source frame onto the output.
     static SimilarityTransform SourceOf(const SimilarityTransform& transform, double dx, double dy);
 
+    // A plane to resample: its samples (width x height, row-major), the map from an output pixel to its position in
+    // the plane (SourceOf), and the undershoot guard (NoUndershootGuard: none).
+    struct Source {
+        std::span<const float> Samples{};
+        int Width = 0;
+        int Height = 0;
+        SimilarityTransform Map{};
+        float Undershoot = NoUndershootGuard;
+    };
+
     // Draws output pixels (x0 ... x0 + count - 1, y) into destination[destinationIndex ...]. A pixel whose 6 x 6
-    // support leaves the source, or holds a NaN, is NaN. Where the result dips more than `undershoot` below all four
-    // nearest source pixels it is replaced by their bilinear interpolation (the kernel's dark ring beside a star);
-    // NoUndershootGuard switches that off.
-    static void Row(std::span<const float> source, int width, int height, const SimilarityTransform& sourceMap, int y,
-                    int x0, int count, float undershoot, std::span<float> destination, std::size_t destinationIndex);
+    // support leaves the source, or holds a NaN, is NaN. Where the result dips more than the undershoot guard below
+    // all four nearest source pixels it is replaced by their bilinear interpolation (the kernel's dark ring beside a
+    // star).
+    static void Row(const Source& source, int y, int x0, int count, std::span<float> destination,
+                    std::size_t destinationIndex);
 
     // Row for output rows firstRow ... firstRow + rows - 1, in parallel; output row r of the range goes to
     // destination[(r - firstRow) * count ...].
-    static void ResampleRows(std::span<const float> source, int width, int height, const SimilarityTransform& sourceMap,
-                             int firstRow, int rows, int x0, int count, float undershoot, std::span<float> destination);
+    static void ResampleRows(const Source& source, int firstRow, int rows, int x0, int count,
+                             std::span<float> destination);
 };
 
 } // namespace halvorn

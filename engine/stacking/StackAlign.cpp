@@ -62,8 +62,8 @@ std::vector<FloatBuffer> StackAlign::Resample(std::span<const FloatBuffer> plane
     for (const FloatBuffer& plane : planes) {
         const FloatBuffer source = ZerosAsNoData(plane);
         FloatBuffer output(count);
-        Resampler::ResampleRows(source, width, height, sourceMap, 0, height, 0, width, Resampler::NoUndershootGuard,
-                                output);
+        Resampler::ResampleRows({.Samples = source, .Width = width, .Height = height, .Map = sourceMap}, 0, height, 0,
+                                width, output);
         resampled.push_back(std::move(output));
     }
     return resampled;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "stacking/BuildUpFocus.h"
 #include "stacking/CalibrationMasters.h"
+#include "stacking/buildup/BuildUpFocus.h"
 
 #include <cstdint>
 #include <memory>

@@ -20,14 +20,14 @@ namespace fs = std::filesystem;
 using Answers = std::unordered_map<std::string, FrameScan::Lookup>;
 
 // The database's answers for the files, read a part at a time so that a stop is heard between parts.
-std::shared_ptr<Answers> LookUpInParts(ScanRecords& records, const std::vector<fs::path>& files,
+std::shared_ptr<Answers> LookUpInParts(ScanRecords& records, const std::vector<fs::path>& files, bool measured,
                                        const std::stop_token& stop) {
     auto answers = std::make_shared<Answers>();
     for (std::size_t begin = 0; begin < files.size() && !stop.stop_requested(); begin += FolderScan::LookupsAtOnce) {
         const std::size_t end = std::min(files.size(), begin + FolderScan::LookupsAtOnce);
         const std::vector<fs::path> part(files.begin() + static_cast<std::ptrdiff_t>(begin),
                                          files.begin() + static_cast<std::ptrdiff_t>(end));
-        auto lookups = records.LookUpAll(part);
+        auto lookups = records.LookUpAll(part, measured);
         for (std::size_t i = 0; i < lookups.size(); ++i) {
             answers->emplace(part[i].string(), std::move(lookups[i]));
         }
@@ -78,11 +78,14 @@ FrameScan::Result FolderScan::Scan(const FrameScan::Options& options, ScanRecord
     if (records != nullptr) {
         // The frames are looked up together first, much sooner than one by one; the scan then asks for each file
         // once. A scan afresh reads every frame and stores it again.
-        auto answers = afresh ? std::make_shared<Answers>() : LookUpInParts(*records, options.Inputs, stop);
-        lookUp = [records, afresh, answers](const fs::path& path) {
+        // Without metrics, a stored header is as good as a measured record.
+        const bool measured = options.Metrics;
+        auto answers =
+            afresh ? std::make_shared<Answers>() : LookUpInParts(*records, options.Inputs, measured, stop);
+        lookUp = [records, afresh, answers, measured](const fs::path& path) {
             const auto answer = answers->find(path.string());
             FrameScan::Lookup found =
-                answer != answers->end() ? std::exchange(answer->second, {}) : records->LookUp(path);
+                answer != answers->end() ? std::exchange(answer->second, {}) : records->LookUp(path, measured);
             if (afresh) {
                 found.Stored.reset();
             }

@@ -52,7 +52,7 @@ public:
         const std::scoped_lock lock(m_mutex);
         (kind == FrameScan::Outcome::Measured ? m_result.Measured
          : kind == FrameScan::Outcome::Stored ? m_result.Stored
-                                               : m_result.Failed)++;
+                                              : m_result.Failed)++;
         if (storeError) {
             m_result.StoreError = storeError;
         }
@@ -76,8 +76,7 @@ private:
 };
 
 // Calls body(i) for i in [0, count) on every processor, starting none once a stop is requested.
-template <typename Body>
-void ForEachUntilStopped(std::size_t count, const std::stop_token& stop, const Body& body) {
+template <typename Body> void ForEachUntilStopped(std::size_t count, const std::stop_token& stop, const Body& body) {
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 1), [&](const tbb::blocked_range<std::size_t>& range) {
         for (std::size_t i = range.begin(); i != range.end() && !stop.stop_requested(); ++i) {
             body(i);
@@ -90,10 +89,10 @@ void ForEachUntilStopped(std::size_t count, const std::stop_token& stop, const B
 FrameScan::FrameScan(LookUpFrame lookUp, const NumberCulture& culture)
     : m_lookUp(std::move(lookUp)), m_culture(culture) {}
 
-FrameResult FrameScan::MeasureFrame(const fs::path& path, const RuleSettings& settings,
-                                    const NumberCulture& culture) {
+FrameResult FrameScan::MeasureFrame(const fs::path& path, const RuleSettings& settings, const NumberCulture& culture,
+                                    const PictureDecoder& pictures, std::stop_token stop) {
     try {
-        FitsImage image = FitsReader::Read(path, true);
+        FitsImage image = FitsReader::Read(path, {.Pooled = true, .Pictures = pictures, .Stop = std::move(stop)});
         FrameResult record = FrameAnalyzer::Describe(image, path);
         if (record.IsLightFrame()) {
             record = FrameAnalyzer::Analyze(image, std::move(record));
@@ -101,6 +100,17 @@ FrameResult FrameScan::MeasureFrame(const fs::path& path, const RuleSettings& se
         }
         image.Release();
         return record;
+    } catch (const std::exception& error) {
+        FrameResult failed;
+        failed.Path = path.string();
+        failed.Error = error.what();
+        return failed;
+    }
+}
+
+FrameResult FrameScan::DescribeFrame(const fs::path& path) {
+    try {
+        return FrameAnalyzer::Describe(FitsReader::ReadHeaderOnly(path), path);
     } catch (const std::exception& error) {
         FrameResult failed;
         failed.Path = path.string();
@@ -130,7 +140,8 @@ FrameScan::Result FrameScan::Run(const Options& options, const ReportProgress& r
                 return;
             }
             FrameResult record = std::move(*lookups[i].Stored);
-            if (record.IsLightFrame()) {
+            // A stored header alone has nothing to judge.
+            if (record.IsLightFrame() && record.Measured) {
                 SessionRules::ApplyFrameVerdict(record, options.Settings, m_culture);
             }
             state.Finish(i, Outcome::Stored, std::move(record));
@@ -151,8 +162,14 @@ FrameScan::Result FrameScan::Run(const Options& options, const ReportProgress& r
                 const std::size_t i = reading[k];
                 // The arena bounds the frames held at once; each frame's own loops run on every processor, as
                 // they would for a single frame.
-                FrameResult record =
-                    measureArena.execute([&] { return MeasureFrame(files[i], options.Settings, m_culture); });
+                FrameResult record = measureArena.execute([&] {
+                    return options.Metrics
+                               ? MeasureFrame(files[i], options.Settings, m_culture, options.Pictures, stop)
+                               : DescribeFrame(files[i]);
+                });
+                if (record.Error && stop.stop_requested()) {
+                    return; // maybe cut short by the stop (a killed RAW decode): no failure of the frame's own
+                }
                 if (record.Error) {
                     state.Finish(i, Outcome::Failed, std::move(record));
                     return;

@@ -2,6 +2,7 @@
 
 #include "grading/RuleSettings.h"
 #include "measure/FrameResult.h"
+#include "pictures/PictureDecoder.h"
 #include "workflow/FrameFiles.h"
 
 #include <cstddef>
@@ -24,11 +25,12 @@ struct NumberCulture;
 // becomes a record holding its error, and is not stored.
 //
 // Every finished frame is reported at once, with its record, while the others are still measured. A stop request
-// lets the frames being measured finish (they are stored and reported) and starts no other.
+// lets the frames being measured finish (they are stored and reported) and starts no other; a camera RAW decode
+// it finds running is killed, and that frame is not reported (it is read again by the next scan).
 class FrameScan {
 public:
     enum class Outcome {
-        Measured, // read, described and, for a light frame, measured
+        Measured, // read, described and, for a light frame with metrics on, measured
         Stored,   // found in the caller's database
         Failed,   // could not be read or measured: the record holds the error
     };
@@ -50,6 +52,10 @@ public:
         RuleSettings Settings{}; // the frame verdict's thresholds and the kinds of problem that reject
         // Trims each record to FrameAnalyzer::StarsKept stars after storing it, so that a large night stays small.
         bool KeepBrightestStars = true;
+        // Reads the pixels and measures light frames (with their frame verdict); off reads headers only, measures
+        // nothing and gives no verdict, so that a folder is listed at the cost of its headers.
+        bool Metrics = true;
+        PictureDecoder Pictures{}; // reads ordinary pictures; without it they are read as FITS
     };
 
     // One finished frame. Reports come one at a time, from the scan's worker threads, in the order the frames
@@ -88,9 +94,15 @@ public:
     Result Run(const Options& options, const ReportProgress& report, std::stop_token stop) const;
 
     // One frame without a database: read, described, measured when it is a light frame and given its frame
-    // verdict; a failure becomes the record's error.
+    // verdict; a failure becomes the record's error. Ordinary pictures are read with `pictures` when it is given.
+    // A stop request kills a camera RAW decode at once (the record then holds that error).
     static FrameResult MeasureFrame(const std::filesystem::path& path, const RuleSettings& settings,
-                                    const NumberCulture& culture);
+                                    const NumberCulture& culture, const PictureDecoder& pictures = {},
+                                    std::stop_token stop = {});
+
+    // One frame's header alone, read and described (no pixel is read, nothing measured, no verdict); a failure
+    // becomes the record's error.
+    static FrameResult DescribeFrame(const std::filesystem::path& path);
 
 private:
     LookUpFrame m_lookUp;

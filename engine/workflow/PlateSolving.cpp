@@ -14,6 +14,7 @@
 #include "workflow/PixelSolving.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fmt/format.h>
 #include <system_error>
 #include <tbb/blocked_range.h>
@@ -85,12 +86,16 @@ std::optional<std::string> PlateSolving::Stamp() const {
 }
 
 std::shared_ptr<const PlateSolving::OpenDatabase> PlateSolving::Current() const {
-    return m_open.load();
+    const std::scoped_lock lock(m_openLock);
+    return m_open;
 }
 
 void PlateSolving::Install(std::shared_ptr<const StarDatabase> database, const std::optional<std::string>& version) {
-    m_open.store(std::make_shared<const OpenDatabase>(
-        OpenDatabase{.Database = std::move(database), .Stamp = std::string(Revision) + version.value_or("")}));
+    // The pair replaced goes after the lock, as in Close.
+    auto open = std::make_shared<const OpenDatabase>(
+        OpenDatabase{.Database = std::move(database), .Stamp = std::string(Revision) + version.value_or("")});
+    const std::scoped_lock lock(m_openLock);
+    m_open.swap(open);
 }
 
 bool PlateSolving::Load(const SolverDatabaseStore& store) {
@@ -121,8 +126,10 @@ bool PlateSolving::LoadFile(const std::filesystem::path& path) {
 }
 
 void PlateSolving::Close() {
-    // The mapping goes with the last solve still holding the pair.
-    m_open.store(nullptr);
+    // The mapping goes with the last solve still holding the pair, and never under the lock.
+    std::shared_ptr<const OpenDatabase> closed;
+    const std::scoped_lock lock(m_openLock);
+    closed.swap(m_open);
 }
 
 void PlateSolving::Solve(FrameResult& frame, const FitsImage* image) const {

@@ -3,10 +3,10 @@
 #include "sky/PlateSolution.h"
 #include "solve/SolveStar.h"
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -105,7 +105,10 @@ private:
     std::shared_ptr<const OpenDatabase> Current() const;
     void Install(std::shared_ptr<const StarDatabase> database, const std::optional<std::string>& version);
 
-    std::atomic<std::shared_ptr<const OpenDatabase>> m_open;
+    // Guarded by a lock rather than held in a std::atomic<std::shared_ptr>: libstdc++ 12 ends that type's load
+    // with a relaxed unlock, so a store that replaces the pair is not ordered after a solve's read of it.
+    mutable std::mutex m_openLock;
+    std::shared_ptr<const OpenDatabase> m_open;
 };
 
 } // namespace halvorn

@@ -31,11 +31,13 @@ public:
     virtual int ForgetMissingUnder(const std::vector<std::string>& folders, bool subfolders,
                                    const std::set<std::string>& listed) = 0;
 
-    // What the database says of a frame file (FrameScan::Lookup).
-    virtual FrameScan::Lookup LookUp(const std::filesystem::path& file) = 0;
+    // What the database says of a frame file (FrameScan::Lookup). With `measured`, only a measured record is an
+    // answer (a scan with metrics); without, a stored header serves too.
+    virtual FrameScan::Lookup LookUp(const std::filesystem::path& file, bool measured) = 0;
 
     // LookUp of every file, the answers in the order of the files, the stored ones read together.
-    virtual std::vector<FrameScan::Lookup> LookUpAll(const std::vector<std::filesystem::path>& files) = 0;
+    virtual std::vector<FrameScan::Lookup> LookUpAll(const std::vector<std::filesystem::path>& files,
+                                                     bool measured) = 0;
 };
 
 } // namespace halvorn

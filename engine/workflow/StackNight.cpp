@@ -10,6 +10,8 @@
 #include "pictures/BufferedFile.h"
 #include "pictures/FitsImage.h"
 #include "pictures/FitsReader.h"
+#include "registration/ProcessingOrder.h"
+#include "stacking/buildup/BuildUpStep.h"
 #include "stacking/CalibrationMasters.h"
 #include "stacking/StackCancelled.h"
 #include "workflow/FrameFiles.h"
@@ -37,6 +39,8 @@ using Json = nlohmann::ordered_json;
 
 constexpr double WellCoveredFraction = 0.85;
 constexpr std::size_t ReportBufferBytes = 64 * 1024;
+// A note names a file and a reason: one line.
+constexpr std::size_t MostNoteCharacters = 1200;
 constexpr std::array<std::string_view, 4> ReferenceTexts{"OBJECT", "FILTER", "INSTRUME", "DATE-OBS"};
 constexpr std::array<std::string_view, 8> ReferenceOptics{"XPIXSZ", "YPIXSZ",   "FOCALLEN", "GAIN",
                                                           "OFFSET", "XBINNING", "YBINNING", "TELESCOP"};
@@ -90,13 +94,13 @@ Json Numbers(const std::vector<double>& values) {
 
 // The reference frame read before the stack (its header, or its pixels for the masters' units), failing as the
 // stack itself would on a reference it cannot read.
-FitsImage ReadReference(const std::string& path, bool withPixels) {
+FitsImage ReadReference(const std::string& path, bool withPixels, const PictureDecoder& pictures) {
     const auto refusal = [&](const std::exception& failure) {
         return std::runtime_error(
             fmt::format("The reference frame {} could not be read: {}", EchoedPath(path), FailureReason(failure)));
     };
     try {
-        return withPixels ? FitsReader::Read(path) : FitsReader::ReadHeaderOnly(path);
+        return withPixels ? FitsReader::Read(path, {.Pictures = pictures}) : FitsReader::ReadHeaderOnly(path, pictures);
     } catch (const std::system_error& failure) {
         std::throw_with_nested(refusal(failure));
     } catch (const InvalidDataException& failure) {
@@ -283,6 +287,14 @@ Json StackNight::ReportJson(const Outcome& outcome, std::int64_t peakMemoryBytes
         timings[key] = seconds;
     }
     report["Timings"] = std::move(timings);
+    Json transfers = Json::object();
+    for (const auto& [key, counts] : result.Transfers) {
+        transfers[key] = Json{{"BytesToDevice", counts.BytesToDevice},
+                              {"BytesToHost", counts.BytesToHost},
+                              {"CopiesToDevice", counts.CopiesToDevice},
+                              {"CopiesToHost", counts.CopiesToHost}};
+    }
+    report["Transfers"] = std::move(transfers);
     report["ReferenceNoise"] = Number(result.ReferenceNoise);
     report["ReferenceSky"] = Number(result.ReferenceSky);
     report["ChannelGains"] = Numbers(result.ChannelGains);
@@ -307,7 +319,7 @@ StackNight::Outcome StackNight::Run(const Request& request, const FrameStacker::
     const int count = static_cast<int>(outcome.Frames.size());
     const int reference = std::clamp(request.Options.ReferenceIndex, 0, count - 1);
     const std::string& referencePath = outcome.Frames[static_cast<std::size_t>(reference)];
-    const FitsImage referenceHeader = ReadReference(referencePath, false);
+    const FitsImage referenceHeader = ReadReference(referencePath, false, request.Pictures);
 
     StackOptions options = request.Options;
     options.LightExposure =
@@ -315,18 +327,48 @@ StackNight::Outcome StackNight::Run(const Request& request, const FrameStacker::
     std::optional<CalibrationMasters> masters;
     if (request.Dark || request.Bias || request.Flat || request.DarkFlat) {
         // The masters are brought to the lights' units, which only the reference's pixels tell.
-        const SampleRange range = CalibrationMasters::RangeOf(ReadReference(referencePath, true));
+        const SampleRange range = CalibrationMasters::RangeOf(ReadReference(referencePath, true, request.Pictures));
         masters = CalibrationMasters::Load(request.Dark, request.Bias, request.Flat, options.LightExposure,
                                            request.DarkFlat, range, culture);
     }
 
-    outcome.Result = FrameStacker::Stack(outcome.Frames, masters ? &*masters : nullptr, &options, progress, stop,
-                                         buildUp, rejection, culture);
+    // The build-up is a view of the stack, not the stack: a step that cannot be shown (its folder full) stops the
+    // build-up with a note, and the stack goes on.
+    int shownSteps = 0;
+    FrameStacker::BuildUpCallback shown;
+    if (buildUp) {
+        shown = [&](const BuildUpStep& step) {
+            if (outcome.BuildUpStopped) {
+                return;
+            }
+            try {
+                buildUp(step);
+                ++shownSteps;
+            } catch (const StackCancelled&) {
+                throw;
+            } catch (const std::exception& failure) {
+                outcome.BuildUpStopped = fmt::format("The build-up stopped after {} steps: {}", shownSteps,
+                                                     FailureSentence(failure, MostNoteCharacters));
+            }
+        };
+    }
+    const StackSetup setup{.Masters = masters ? &*masters : nullptr,
+                           .Options = std::move(options),
+                           .Gpu = request.Gpu,
+                           .Pictures = request.Pictures,
+                           .Progress = progress,
+                           .BuildUp = shown,
+                           .Rejection = rejection,
+                           .Culture = culture};
+    outcome.Result = FrameStacker::Stack(outcome.Frames, setup, stop);
+    if (outcome.BuildUpStopped) {
+        outcome.Result.Notes.push_back(*outcome.BuildUpStopped);
+    }
     const StackResult& result = outcome.Result;
 
     outcome.Steps.assign(static_cast<std::size_t>(count), -1);
     int step = 0;
-    for (const int frame : FrameStacker::ProcessingOrder(count, reference)) {
+    for (const int frame : ProcessingOrder(count, reference)) {
         if (result.Frames[static_cast<std::size_t>(frame)].Used) {
             outcome.Steps[static_cast<std::size_t>(frame)] = step++;
         }
@@ -334,7 +376,8 @@ StackNight::Outcome StackNight::Run(const Request& request, const FrameStacker::
     double exposure = 0;
     for (const StackFrameInfo& frame : result.Frames) {
         if (frame.Used) {
-            const auto seconds = FitsReader::ReadHeaderOnly(frame.Path).GetDouble({"EXPTIME", "EXPOSURE"});
+            const auto seconds =
+                FitsReader::ReadHeaderOnly(frame.Path, request.Pictures).GetDouble({"EXPTIME", "EXPOSURE"});
             exposure += seconds && *seconds > 0 ? *seconds : 0;
         }
     }

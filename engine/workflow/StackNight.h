@@ -3,9 +3,10 @@
 #include "common/NumberCulture.h"
 #include "pictures/FitsHeader.h"
 #include "pictures/FitsWriter.h"
+#include "pictures/PictureDecoder.h"
 #include "stacking/FrameStacker.h"
 #include "stacking/StackOptions.h"
-#include "stacking/StackResult.h"
+#include "stackrecords/StackResult.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,8 @@
 #include <vector>
 
 namespace halvorn {
+
+class GpuHandOff;
 
 // A night's light frames stacked into one stack file, as hvtool and the program's stacking run it: the frames of the
 // folders and files named, the calibration masters loaded once for them, the stack (FrameStacker::Stack), the stack
@@ -35,6 +38,8 @@ public:
         std::optional<std::filesystem::path> DarkFlat{};
         std::optional<double> ExposureSec{}; // of the lights, for scaling the dark; else the reference's EXPTIME
         StackOptions Options{};
+        GpuHandOff* Gpu = nullptr; // the graphics card the options may stack on; none: the processor stacks
+        PictureDecoder Pictures{}; // reads ordinary pictures among the frames; without it they are read as FITS
     };
 
     struct Outcome {
@@ -43,6 +48,9 @@ public:
         FitsWriter::Cards Cards{}; // the stack file's header cards
         // Per frame: its place in the order frames were added to the stack (0 for the reference), or -1 when unused.
         std::vector<int> Steps{};
+        // Why the build-up stopped (its callback failed: a full folder), also among the result's notes; none when
+        // every step was shown.
+        std::optional<std::string> BuildUpStopped{};
     };
 
     StackNight() = delete;
@@ -52,7 +60,8 @@ public:
     static std::vector<std::string> FramesOf(const std::vector<std::filesystem::path>& inputs);
 
     // Loads the masters, stacks, writes the stack file and the report. Progress and the build-up go to the callbacks
-    // (any may be empty); a stop request ends the stack with StackCancelled and nothing written.
+    // (any may be empty); a stop request ends the stack with StackCancelled and nothing written. A build-up
+    // callback that throws is called no more, and the stack goes on (Outcome::BuildUpStopped).
     static Outcome Run(const Request& request, const FrameStacker::ProgressCallback& progress, std::stop_token stop,
                        const FrameStacker::BuildUpCallback& buildUp, const FrameStacker::RejectionCallback& rejection,
                        const NumberCulture& culture = NumberCulture::Invariant());

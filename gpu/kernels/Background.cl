@@ -1,7 +1,7 @@
 // Stage 4 on the device: the sky median and robust spread of each tile, the plane normalisation and the subtraction
 // of a fitted sky gradient.
 
-enum { TileSamples = 256, TileGrid = 16 };
+enum { TileSamples = 256, TileGrid = 16, FewestTileSamples = 128 };
 
 // The bitonic network over the 256 values of each lane, ascending: for block sizes k = 2 ... 256 and strides
 // j = k / 2 ... 1, each pair (i, i xor j) is put in order, descending where i and k share a bit. The pairs of one
@@ -46,7 +46,8 @@ static inline TileLaneGrid TileLaneGridOf(int width, int height, int tileSize, i
     return grid;
 }
 
-// Sample t of the 16 x 16 grid spread over each lane's tile, held inside the plane; NaN becomes +infinity.
+// Sample t of the 16 x 16 grid spread over each lane's tile, held inside the plane; a sample that is no number
+// (NaN or infinite) becomes +infinity, which sorts after every number.
 static inline float8 TileSampleLanes(__global const float* plane, int width, int height, const TileLaneGrid* grid,
                                      int t) {
     const int y = min(grid->FirstRow + grid->ExtentY * (t / TileGrid) / TileGrid, height - 1);
@@ -54,17 +55,33 @@ static inline float8 TileSampleLanes(__global const float* plane, int width, int
     for (int l = 0; l < TileLanes; ++l) {
         const int x = min(grid->FirstColumn[l] + grid->ExtentX[l] * (t % TileGrid) / TileGrid, width - 1);
         const float sample = plane[y * width + x];
-        values[l] = isnan(sample) ? INFINITY : sample;
+        values[l] = isnan(sample) || isinf(sample) ? INFINITY : sample;
     }
     return vload8(0, values);
 }
 
+// The middle of each lane's sorted samples, of which the first `counts` are numbers: the mean of the two middle
+// numbers for an even count.
+static inline float8 MiddleOfLanes(const float8* slots, const int* counts) {
+    float middle[TileLanes];
+    for (int l = 0; l < TileLanes; ++l) {
+        const int count = max(counts[l], 1);
+        float low[TileLanes];
+        float high[TileLanes];
+        vstore8(slots[(count - 1) / 2], 0, low);
+        vstore8(slots[count / 2], 0, high);
+        middle[l] = (low[l] + high[l]) * 0.5f;
+    }
+    return vload8(0, middle);
+}
+
 // Each item measures TileLanes neighbouring tiles of a row of tiles, one per lane of its vectors: a 16 x 16 grid of
 // samples spread over the tile, sorted by a bitonic network; then their absolute deviations from the median, sorted
-// the same way. A tile with a NaN or infinite sample has median NaN and noise 0. Sorting in the item's own vectors
-// needs no barrier: a processor's OpenCL runs the network in its vector unit, where 256 items sharing one tile's
-// slots in local memory waited at a barrier after every stride, one item at a time. The samples are read once and
-// kept for the deviations.
+// the same way. Samples that are no number (a frame's uncovered edge after warping) are left out; a tile with fewer
+// than half its samples left has median NaN and noise 0, so that a tile at a frame's edge still gives its sky as the
+// processor's tiles do. Sorting in the item's own vectors needs no barrier: a processor's OpenCL runs the network in
+// its vector unit, where 256 items sharing one tile's slots in local memory waited at a barrier after every stride,
+// one item at a time. The samples are read once and kept for the deviations.
 __kernel void TileMedianAndMadBitonicKernel(__global const float* plane, __global float* medians,
                                             __global float* noise, int width, int height, int tileCols,
                                             int tileSize) {
@@ -78,18 +95,23 @@ __kernel void TileMedianAndMadBitonicKernel(__global const float* plane, __globa
     const TileLaneGrid grid = TileLaneGridOf(width, height, tileSize, tileColumn, tileRow, lanes);
     float8 samples[TileSamples];
     float8 slots[TileSamples];
+    int8 numbers = Ints8(0);
     for (int t = 0; t < TileSamples; ++t) {
         samples[t] = TileSampleLanes(plane, width, height, &grid, t);
         slots[t] = samples[t];
+        numbers = numbers + select(Ints8(0), Ints8(1), samples[t] != Floats8(INFINITY));
     }
+    int counts[TileLanes];
+    vstore8(numbers, 0, counts);
     SortTileLanes(slots);
-    const float8 median = (slots[TileSamples / 2 - 1] + slots[TileSamples / 2]) * 0.5f;
-    const int8 valid = (slots[TileSamples - 1] != INFINITY) & (slots[TileSamples - 1] != -INFINITY);
+    const float8 median = MiddleOfLanes(slots, counts);
+    const int8 valid = numbers >= Ints8(FewestTileSamples);
     for (int t = 0; t < TileSamples; ++t) {
-        slots[t] = select(Floats8(0.0f), fabs(samples[t] - median), valid);
+        const int8 number = samples[t] != Floats8(INFINITY);
+        slots[t] = select(Floats8(INFINITY), fabs(samples[t] - median), number);
     }
     SortTileLanes(slots);
-    const float8 spread = 1.4826f * ((slots[TileSamples / 2 - 1] + slots[TileSamples / 2]) * 0.5f);
+    const float8 spread = 1.4826f * MiddleOfLanes(slots, counts);
     float tileMedians[TileLanes];
     float tileNoise[TileLanes];
     vstore8(select(Floats8(NoData()), median, valid), 0, tileMedians);
@@ -143,13 +165,12 @@ __kernel void SubtractPolynomialGradientInPlaceKernel(__global float* plane, Sky
     plane[index] = value - SkyGradientAt(sky, p, q);
 }
 
-// Rows firstRow ... firstRow + rows - 1 of a plane that starts at sample planeStart of its buffer, less the sky
-// gradient on pixels with data (an all-zero gradient takes nothing off), copied to rows targetRow ... of a target
-// that may exceed 2^31 floats: the slab write and the gradient's removal in one pass over the plane. A launch, not
-// a buffer copy: a driver may copy buffers on one thread, where items spread a large copy, and the first touch of
-// fresh target pages, over every compute unit.
-__kernel void CopyPlaneRowsLessSky(__global const float* buffer, uint planeStart, __global float* target, int width,
-                                   int rows, int firstRow, uint targetRow, SkyPolynomial2D sky) {
+// Rows firstRow ... firstRow + rows - 1 of a plane that starts at sample planeStart of its buffer, copied to rows
+// targetRow ... of a target that may exceed 2^31 floats: the slab write. A launch, not a buffer copy: a driver may
+// copy buffers on one thread, where items spread a large copy, and the first touch of fresh target pages, over every
+// compute unit.
+__kernel void CopyPlaneRows(__global const float* buffer, uint planeStart, __global float* target, int width, int rows,
+                            int firstRow, uint targetRow) {
     const int x = (int)get_global_id(0);
     const int r = (int)get_global_id(1);
     if (x >= width || r >= rows) {
@@ -157,6 +178,5 @@ __kernel void CopyPlaneRowsLessSky(__global const float* buffer, uint planeStart
     }
     const ulong from = (ulong)planeStart + (ulong)(firstRow + r) * (ulong)width + (ulong)x;
     const ulong to = ((ulong)targetRow + (ulong)r) * (ulong)width + (ulong)x;
-    const float value = buffer[from];
-    target[to] = isnan(value) ? value : value - SkyGradientAt(sky, x, firstRow + r);
+    target[to] = buffer[from];
 }

@@ -2,7 +2,6 @@
 // on the unsmoothed plane and appended to the star list.
 
 enum { SmoothReach = 3, SmoothTapCount = 2 * SmoothReach + 1 };
-enum { DetectMargin = 10, DetectDisc = 7, DetectDiscSquared = 49 };
 
 // Seven values weighted and summed in order: written out, as a compiler that keeps the loop waits on its counter
 // between the multiplies and adds.
@@ -136,11 +135,18 @@ static inline void MeasureCandidate(__global const float* plane, __global const 
         return;
     }
     const float floorLevel = 1.5f * spread;
+    // The centre weighs each pixel by its light above the floor: sky pixels a little above it, scattered over the
+    // whole disc, then count for almost nothing, where at their full value they pulled a faint star's centre about.
+    // The star's size is that of its pixels above the detection threshold, as the processor's detector sizes the
+    // region it finds, and a star with fewer such pixels than the smallest region is no star to register by.
+    const float thresholdLevel = thresholdSigma * spread;
     float peak = 0.0f;
     double flux = 0.0;
+    double centreFlux = 0.0;
     double sumX = 0.0;
     double sumY = 0.0;
     int counted = 0;
+    int bright = 0;
     for (int dy = -DetectDisc; dy <= DetectDisc; ++dy) {
         for (int dx = -DetectDisc; dx <= DetectDisc; ++dx) {
             if (dx * dx + dy * dy > DetectDiscSquared) {
@@ -151,17 +157,20 @@ static inline void MeasureCandidate(__global const float* plane, __global const 
             const float above = sample - background;
             if (above > floorLevel) {
                 flux += (double)above;
-                sumX += (double)above * (double)(x + dx);
-                sumY += (double)above * (double)(y + dy);
                 ++counted;
+                const double weight = (double)(above - floorLevel);
+                centreFlux += weight;
+                sumX += weight * (double)(x + dx);
+                sumY += weight * (double)(y + dy);
             }
+            bright += above > thresholdLevel ? 1 : 0;
         }
     }
-    if (!(flux > 0.0) || counted < minPixels) {
+    if (!(flux > 0.0) || !(centreFlux > 0.0) || counted < minPixels || bright < minPixels) {
         return;
     }
-    const double centreX = sumX / flux;
-    const double centreY = sumY / flux;
+    const double centreX = sumX / centreFlux;
+    const double centreY = sumY / centreFlux;
     const double apertureSquared = (double)apertureRadius * (double)apertureRadius;
     double apertureFlux = 0.0;
     double radiusSum = 0.0;
@@ -200,7 +209,7 @@ static inline void MeasureCandidate(__global const float* plane, __global const 
     star.SigmaMinor = (double)sqrt((float)LargerOfDouble(0.25, mean - root));
     star.Ellipticity = 1.0 - star.SigmaMinor / LargerOfDouble(1e-6, star.SigmaMajor);
     star.MeanRadius = LargerOfDouble(0.5, radiusSum / flux);
-    star.Fwhm = 2.0 * star.MeanRadius;
+    star.Fwhm = 2.0 * sqrt((double)bright / M_PI);
     star.Background = (double)background;
     star.ApertureFlux = apertureFlux;
     star.Saturated = peak > saturation ? 1 : 0;

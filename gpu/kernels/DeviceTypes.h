@@ -15,6 +15,10 @@ enum { RejectionCountSpan = 4096, IntegrateLanes = 8 };
 // many pixels.
 enum { SmoothLanes = 8, DetectLanes = 8, CosmeticLanes = 8, TileLanes = 8, NormalizeLanes = 8 };
 
+// Stage 2 measures a star on the pixels of a disc of DetectDisc pixels' radius around its peak, and looks for peaks
+// DetectMargin pixels or more inside the plane; the host leaves out stars whose discs hold each other's peaks.
+enum { DetectMargin = 10, DetectDisc = 7, DetectDiscSquared = 49 };
+
 // Stage 1's calibration items each take this many neighbouring pixels, the lanes of one eight-float vector, and its
 // full-size debayer items this many neighbouring pixels of a row.
 enum { CalibrateLanes = 8, DebayerLanes = 8 };

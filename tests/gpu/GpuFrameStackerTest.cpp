@@ -20,6 +20,8 @@
 namespace tarnwick {
 namespace {
 
+using halvorn::StackProgress;
+using halvorn::StackResult;
 using halvorn::testing::SynthLight;
 using halvorn::testing::SynthSession;
 using halvorn::testing::TempDir;
@@ -196,12 +198,11 @@ TEST_F(StagedRun, StacksColourMosaicsOfFloatSamples) {
         EXPECT_EQ(gains.size(), 3u);
         EXPECT_EQ(planeSky.size(), 3u);
     };
-    options.OnFrameWarped = [&](int used, int total, const std::string&, const std::vector<std::vector<float>>& planes,
-                                double, double, double, const SimilarityTransform&, double exposureSec) {
-        EXPECT_EQ(used, ++warped);
-        EXPECT_EQ(total, 4);
-        EXPECT_EQ(planes.size(), 3u);
-        EXPECT_EQ(exposureSec, 60);
+    options.OnFrameWarped = [&](const WarpedFrame& frame) {
+        EXPECT_EQ(frame.Used, ++warped);
+        EXPECT_EQ(frame.Total, 4);
+        EXPECT_EQ(frame.Planes.size(), 3u);
+        EXPECT_EQ(frame.ExposureSec, 60);
     };
     const auto result =
         GpuFrameStacker(Device(), Device().DefaultStream()).Stack(session.Paths, nullptr, &options, {}, {});

@@ -12,6 +12,7 @@
 #include "pictures/FitsWriter.h"
 #include "stacking/FrameStacker.h"
 #include "stacking/Resampler.h"
+#include "stacking/processor/DefectSearch.h"
 #include "support/HotPixelMosaic.h"
 
 #include <fmt/format.h>
@@ -20,8 +21,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -35,32 +36,32 @@ class GpuStageCases : public BothBackEnds {};
 TEST_F(GpuStageCases, MastersFlagsNotesAndErrors) {
     auto& device = Processor();
     try {
-        GpuCalibrationMasters(device, 3, 3, {}, false, std::nullopt, true, {});
+        GpuCalibrationMasters(device, 3, 3, {}, testing::MonoInAdu, {});
         ADD_FAILURE() << "an odd pixel count";
     } catch (const std::invalid_argument& error) {
         EXPECT_STREQ(error.what(), "Total pixel count must be even for vectorized uint32/float2 calibration.");
     }
     const std::vector<float> shortMaster(10, 1.0f);
-    EXPECT_THROW(GpuCalibrationMasters(device, 4, 4, {.DarkFlat = shortMaster}, false, std::nullopt, true, {}),
+    EXPECT_THROW(GpuCalibrationMasters(device, 4, 4, {.DarkFlat = shortMaster}, testing::MonoInAdu, {}),
                  std::invalid_argument);
 
-    const GpuCalibrationMasters none(device, 4, 4, {}, false, std::nullopt, true, {});
+    const GpuCalibrationMasters none(device, 4, 4, {}, testing::MonoInAdu, {});
     EXPECT_FALSE(none.HasOffset());
     EXPECT_TRUE(none.Notes().empty());
     EXPECT_EQ(device.DefaultStream().Read<float>(none.FlatReciprocalBuffer()), std::vector<float>(16, 1.0f));
 
     const std::vector<float> darkFlat(16, 5.0f);
     const std::vector<float> dark(16, 7.0f);
-    EXPECT_TRUE(GpuCalibrationMasters(device, 4, 4, {.DarkFlat = darkFlat}, false, std::nullopt, true, {}).HasOffset());
+    EXPECT_TRUE(GpuCalibrationMasters(device, 4, 4, {.DarkFlat = darkFlat}, testing::MonoInAdu, {}).HasOffset());
     EXPECT_FALSE(
-        GpuCalibrationMasters(device, 4, 4, {.Dark = dark, .DarkFlat = darkFlat}, false, std::nullopt, true, {})
+        GpuCalibrationMasters(device, 4, 4, {.Dark = dark, .DarkFlat = darkFlat}, testing::MonoInAdu, {})
             .HasOffset());
 
     // Relative flat values of 0.1 are clamped to 0.25; 0.3 is kept.
     std::vector<float> flat(16, 1.0f);
     flat[0] = 0.1f;
     flat[1] = 0.3f;
-    const GpuCalibrationMasters flatMasters(device, 4, 4, {.Flat = flat}, false, std::nullopt, true, {});
+    const GpuCalibrationMasters flatMasters(device, 4, 4, {.Flat = flat}, testing::MonoInAdu, {});
     const auto reciprocal = device.DefaultStream().Read<float>(flatMasters.FlatReciprocalBuffer());
     const double norm = (14 + 0.1 + 0.3) / 16;
     EXPECT_FLOAT_EQ(reciprocal[0], 4.0f);
@@ -97,17 +98,24 @@ TEST_F(GpuStageCases, MissingMastersAreNeutralOnTheDevice) {
         };
         const Case cases[] = {
             {"no raw masters",
-             [&] { return GpuCalibrationMasters(*device, width, height, {}, false, std::nullopt, true, {}); }, false},
+             [&] { return GpuCalibrationMasters(*device, width, height, {}, testing::MonoInAdu, {}); }, false},
             {"a raw flat only",
              [&] {
-                 return GpuCalibrationMasters(*device, width, height, {.Flat = std::vector<float>(pixels, 2.0f)}, false,
-                                              std::nullopt, true, {});
+                 return GpuCalibrationMasters(*device, width, height, {.Flat = std::vector<float>(pixels, 2.0f)},
+                                              testing::MonoInAdu, {});
              },
              false},
             {"pre-normalised, none of the right length",
              [&] {
-                 return GpuCalibrationMasters::FromPreNormalized(*device, width, height, false, {}, {}, {}, false,
-                                                                 false, {}, false);
+                 return GpuCalibrationMasters::FromPreNormalized(
+                     *device, width, height, false,
+                     {.Dark = {},
+                      .Flat = {},
+                      .Defects = {},
+                      .HasOffset = false,
+                      .HasDark = false,
+                      .HasDarkFlat = false},
+                     {});
              },
              false},
             {"prepared with a dark only",
@@ -156,26 +164,25 @@ TEST_F(GpuStageCases, SixteenBitFramesWithBZeroAndTheCosmeticPass) {
     const auto path = (folder.Path() / "light.fits").string();
     testing::WriteFits16(path, width, height, raw, {{"BZERO", "32768"}});
     auto& device = Processor();
-    const GpuCalibrationMasters masters(device, width, height, {}, false, std::nullopt, true, {});
+    const GpuCalibrationMasters masters(device, width, height, {}, testing::MonoInAdu, {});
     Stage1GpuCalibrator stage1(device, masters);
     auto& stream = device.DefaultStream();
     const auto plane = device.AllocateOf<float>(width * height);
     const auto scratch = device.AllocateOf<float>(width * height);
-    stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(path, 0), 0, plane.View(), stream, std::nullopt,
-                                       0.0f, false, 0.0f, std::nullopt);
+    stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(path, 0), 0, plane.View(), stream,
+                                       testing::MastersOnly);
     auto values = stream.Read<float>(plane.View());
     EXPECT_EQ(values[0], 0.0f);
     EXPECT_EQ(values[1], 65535.0f);
     EXPECT_EQ(values[16 * width + 16], 2000.0f);
-    stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(path, 1), 1, plane.View(), stream, std::nullopt,
-                                       0.0f, false, 6.0f, scratch.View());
+    stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(path, 1), 1, plane.View(), stream,
+                                       testing::WithCosmetics(scratch.View()));
     values = stream.Read<float>(plane.View());
     EXPECT_EQ(values[16 * width + 16], 1000.0f);
 
     testing::WriteFits16(folder.Path() / "small.fits", 16, 16, std::vector<std::int16_t>(256), {});
     const auto other = stage1.PreloadRawFitsPayload((folder.Path() / "small.fits").string(), 0);
-    EXPECT_THROW(stage1.CalibratePreloadedSlotOnGpu(other, 0, plane.View(), stream, std::nullopt, 0.0f, false, 0.0f,
-                                                    std::nullopt),
+    EXPECT_THROW(stage1.CalibratePreloadedSlotOnGpu(other, 0, plane.View(), stream, testing::MastersOnly),
                  std::runtime_error);
 }
 
@@ -241,7 +248,11 @@ TEST_F(GpuStageCases, CalibrationOfEveryPixelUpToTheFrameEnd) {
                                                     {.Bias = given(masterSet & 1, bias),
                                                      .Dark = given(masterSet & 2, dark),
                                                      .Flat = given(masterSet & 4, flat)},
-                                                    false, 600.0, true, {});
+                                                    {.IsMosaic = false,
+                                                     .DarkExposure = 600.0,
+                                                     .SubtractOffsetFromDark = true,
+                                                     .DataUnit = 1},
+                                                    {});
                 Stage1GpuCalibrator stage1(*device, masters);
                 const auto offsets = stream.Read<float>(masters.OffsetBuffer());
                 const auto darks = stream.Read<float>(masters.DarkBuffer());
@@ -254,8 +265,12 @@ TEST_F(GpuStageCases, CalibrationOfEveryPixelUpToTheFrameEnd) {
                     stream.Upload(std::span<const float>(std::vector<float>(pixels + 16, mark)), output.View());
                     const auto metadata = stage1.PreloadRawFitsPayload(path, bits == 16 ? 0 : 1);
                     ASSERT_EQ(metadata.BitPix, bits);
-                    stage1.CalibratePreloadedSlotOnGpu(metadata, bits == 16 ? 0 : 1, output.View(), stream, 0.5f, 0.25f,
-                                                       true, 0.0f, std::nullopt);
+                    stage1.CalibratePreloadedSlotOnGpu(metadata, bits == 16 ? 0 : 1, output.View(), stream,
+                                                       {.DarkScale = 0.5f,
+                                                        .Pedestal = 0.25f,
+                                                        .ClampNegative = true,
+                                                        .CosmeticThreshold = 0.0f,
+                                                        .Scratch = std::nullopt});
                     const auto values = stream.Read<float>(output.View());
                     for (std::size_t i = 0; i < pixels; ++i) {
                         const float decoded = bits == 16 ? static_cast<float>(raw[i]) : floats[i];
@@ -285,12 +300,18 @@ TEST_F(GpuStageCases, TileBackgroundOfPartialNanAndConstantTiles) {
     const Stage4BackgroundAndWeighting stage4(device);
     const auto plane = device.AllocateOf<float>(100 * 100);
     std::vector<float> constant(100 * 100, 5.0f);
-    constant[0] = NAN; // a sample point of the first tile
+    constant[0] = NAN; // a sample point of the first tile, which keeps its sky from the others
+    // The second tile (columns 64 to 99 of rows 0 to 63) without data in its left half and one more column: fewer
+    // than half its samples are numbers.
+    for (int y = 0; y < 64; ++y) {
+        std::fill_n(constant.begin() + y * 100 + 64, 19, NAN);
+    }
     stream.Upload(std::span<const float>(constant), plane.View());
     const auto background = stage4.ComputeTileBackground(stream, plane.View(), 100, 100, 64);
     EXPECT_EQ(background.Rows, 2);
     EXPECT_EQ(background.Cols, 2);
-    EXPECT_TRUE(std::isnan(background.HostMedians[0]));
+    EXPECT_EQ(background.HostMedians[0], 5.0f);
+    EXPECT_TRUE(std::isnan(background.HostMedians[1]));
     EXPECT_EQ(background.HostMedians[3], 5.0f);
     EXPECT_EQ(background.SkyLevel, 5.0f);
     EXPECT_EQ(background.Noise, 1.0f);
@@ -406,8 +427,8 @@ TEST_F(GpuStageCases, SmoothingAsWorkedOutOnTheHost) {
             const Stage4BackgroundAndWeighting stage4(*device);
             const auto background = stage4.ComputeTileBackground(stream, plane.View(), width, height, 64);
             Stage2StarDetector(*device, 3.5)
-                .DetectStars(stream, plane.View(), width, height, background, scratch1.View(), scratch2.View(), 5.0f,
-                             59000.0f, 8.0f, 4);
+                .DetectStars(stream, plane.View(), width, height, background, scratch1.View(), scratch2.View(),
+                             testing::Search5Sigma);
             EXPECT_EQ(stream.Read<float>(scratch2.View()), expected)
                 << device->Info().Name << " " << width << " x " << height;
         }
@@ -445,7 +466,9 @@ TEST_F(GpuStageCases, LanczosWarpMatchesTheEngineResampler) {
 
     const halvorn::SimilarityTransform engineMap{source.Ar, source.Ai, source.Br, source.Bi, source.Sx, source.Sy};
     std::vector<float> onHost(values.size());
-    halvorn::Resampler::ResampleRows(values, width, height, engineMap, 0, height, 0, width, 50.0f, onHost);
+    halvorn::Resampler::ResampleRows(
+        {.Samples = values, .Width = width, .Height = height, .Map = engineMap, .Undershoot = 50.0f}, 0, height, 0,
+        width, onHost);
     int compared = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
         EXPECT_EQ(std::isnan(onDevice[i]), std::isnan(onHost[i])) << i;
@@ -485,9 +508,8 @@ std::array<std::vector<float>, 3> HostMalvarHeCutler(const std::vector<float>& m
             const float rowColour = ((at(x, y - 2) + at(x, y + 2)) / 2.0f + 4.0f * (at(x - 1, y) + at(x + 1, y)) +
                                      5.0f * c - (corners + at(x - 2, y) + at(x + 2, y))) /
                                     8.0f;
-            const float columnColour = ((at(x - 2, y) + at(x + 2, y)) / 2.0f +
-                                        4.0f * (at(x, y - 1) + at(x, y + 1)) + 5.0f * c -
-                                        (at(x, y - 2) + corners + at(x, y + 2))) /
+            const float columnColour = ((at(x - 2, y) + at(x + 2, y)) / 2.0f + 4.0f * (at(x, y - 1) + at(x, y + 1)) +
+                                        5.0f * c - (at(x, y - 2) + corners + at(x, y + 2))) /
                                        8.0f;
             const float opposite = (2.0f * corners + 6.0f * c - 1.5f * far) / 8.0f;
             const bool redRow = (y & 1) == layout.RedRow;
@@ -524,7 +546,7 @@ TEST_F(GpuStageCases, MalvarHeCutlerAsPublishedWithRepeatedEdges) {
                 continue;
             }
             auto& stream = device->DefaultStream();
-            const GpuCalibrationMasters masters(*device, size.Width, size.Height, {}, true, std::nullopt, true, {});
+            const GpuCalibrationMasters masters(*device, size.Width, size.Height, {}, testing::InAdu(true), {});
             const Stage1GpuCalibrator stage1(*device, masters);
             const auto input = device->AllocateOf<float>(mosaic.size());
             stream.Upload(std::span<const float>(mosaic), input.View());
@@ -561,7 +583,7 @@ TEST_F(GpuStageCases, DebayersAgreeWithTheEngineOnOddWidths) {
     for (std::size_t i = 0; i < mosaic.size(); ++i) {
         mosaic[i] = static_cast<float>((i * 7919) % 1000) + 0.25f;
     }
-    const GpuCalibrationMasters masters(device, width, height, {}, true, std::nullopt, true, {});
+    const GpuCalibrationMasters masters(device, width, height, {}, testing::InAdu(true), {});
     const Stage1GpuCalibrator stage1(device, masters);
     const auto input = device.AllocateOf<float>(mosaic.size());
     stream.Upload(std::span<const float>(mosaic), input.View());
@@ -623,7 +645,7 @@ TEST_F(GpuStageCases, DetectionEdgesAndEqualMaxima) {
         stream.Upload(std::span<const float>(values), plane.View());
         const auto background = stage4.ComputeTileBackground(stream, plane.View(), size, size, 64);
         return detector.DetectStars(stream, plane.View(), size, size, background, scratch1.View(), scratch2.View(),
-                                    5.0f, 59000.0f, 8.0f, 4);
+                                    testing::Search5Sigma);
     };
     struct Case {
         int X;
@@ -651,6 +673,46 @@ TEST_F(GpuStageCases, DetectionEdgesAndEqualMaxima) {
     EXPECT_EQ(detect(pair).size(), 1U);
 }
 
+// Two stars closer than the radius of the disc each is measured on are measured with each other's light: neither is
+// kept, and a star standing alone beside them is.
+TEST_F(GpuStageCases, DetectionLeavesOutStarsWhoseDiscsHoldEachOther) {
+    auto& device = Processor();
+    auto& stream = device.DefaultStream();
+    constexpr int width = 96;
+    constexpr int height = 64;
+    const Stage4BackgroundAndWeighting stage4(device);
+    const Stage2StarDetector detector(device, 3.5);
+    const auto plane = device.AllocateOf<float>(width * height);
+    const auto scratch1 = device.AllocateOf<float>(width * height);
+    const auto scratch2 = device.AllocateOf<float>(width * height);
+    struct Case {
+        int Apart;
+        std::size_t Found;
+    };
+    for (const Case& test : {Case{5, 1}, Case{6, 1}, Case{16, 3}, Case{24, 3}}) {
+        std::vector<float> values(width * height);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            values[i] = 100.0f + static_cast<float>((i * 37) % 7);
+        }
+        for (const auto& [cx, cy] : {std::pair{20, 32}, {20 + test.Apart, 32}, {75, 32}}) {
+            for (int y = cy - 4; y <= cy + 4; ++y) {
+                for (int x = cx - 4; x <= cx + 4; ++x) {
+                    const int r2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+                    values[static_cast<std::size_t>(y * width + x)] += 1000.0f * std::exp(-static_cast<float>(r2) / 2);
+                }
+            }
+        }
+        stream.Upload(std::span<const float>(values), plane.View());
+        const auto background = stage4.ComputeTileBackground(stream, plane.View(), width, height, 64);
+        const auto stars = detector.DetectStars(stream, plane.View(), width, height, background, scratch1.View(),
+                                                scratch2.View(), testing::Search5Sigma);
+        ASSERT_EQ(stars.size(), test.Found) << test.Apart << " px apart";
+        EXPECT_TRUE(std::any_of(stars.begin(), stars.end(), [](const auto& star) {
+            return std::abs(star.X - 75) < 0.05 && std::abs(star.Y - 32) < 0.05;
+        })) << test.Apart << " px apart";
+    }
+}
+
 // Each pixel is held to the threshold of its own tile, also where the pixels that the detection takes together
 // straddle two tiles: a star beside a tile edge is found when its own tile is quiet and missed when it is noisy,
 // whatever the tile beside it holds.
@@ -674,8 +736,8 @@ TEST_F(GpuStageCases, DetectionHoldsEachPixelToItsOwnTile) {
         const auto plane = device->AllocateOf<float>(width * height);
         const auto scratch1 = device->AllocateOf<float>(width * height);
         const auto scratch2 = device->AllocateOf<float>(width * height);
-        for (const auto& test : {Case{19, 0, 0}, Case{19, 1, 1}, Case{20, 1, 0}, Case{20, 0, 1}, Case{59, 3, 1},
-                                 Case{60, 3, 0}}) {
+        for (const auto& test :
+             {Case{19, 0, 0}, Case{19, 1, 1}, Case{20, 1, 0}, Case{20, 0, 1}, Case{59, 3, 1}, Case{60, 3, 0}}) {
             std::vector<float> values(width * height, 100.0f);
             for (int y = 12 - 3; y <= 12 + 3; ++y) {
                 for (int x = test.X - 3; x <= test.X + 3; ++x) {
@@ -698,9 +760,9 @@ TEST_F(GpuStageCases, DetectionHoldsEachPixelToItsOwnTile) {
             stream.Upload(std::span<const float>(background.HostMedians), background.DeviceMedians.View());
             stream.Upload(std::span<const float>(background.HostNoise), background.DeviceNoise.View());
             const auto stars = detector.DetectStars(stream, plane.View(), width, height, background, scratch1.View(),
-                                                    scratch2.View(), 5.0f, 59000.0f, 8.0f, 4);
-            ASSERT_EQ(stars.size(), test.Found) << device->Info().Name << " star at " << test.X << ", noisy tile "
-                                                << test.NoisyColumn;
+                                                    scratch2.View(), testing::Search5Sigma);
+            ASSERT_EQ(stars.size(), test.Found)
+                << device->Info().Name << " star at " << test.X << ", noisy tile " << test.NoisyColumn;
             if (test.Found == 1) {
                 EXPECT_NEAR(stars[0].X, test.X, 0.01) << device->Info().Name;
                 EXPECT_EQ(stars[0].Background, 100.0);
@@ -721,7 +783,7 @@ std::vector<float> CosmeticPass(Accelerator& device, const std::vector<float>& v
     const auto input = device.AllocateOf<float>(values.size());
     const auto output = device.AllocateOf<float>(values.size());
     stream.Upload(std::span<const float>(values), input.View());
-    const GpuCalibrationMasters masters(device, side, side, {}, mosaic, std::nullopt, true, {});
+    const GpuCalibrationMasters masters(device, side, side, {}, testing::InAdu(mosaic), {});
     const Stage1GpuCalibrator stage1(device, masters);
     stage1.LaunchCosmeticCorrection(stream, input.View(), output.View(), mosaic ? 2 : 1, 6.0f);
     return stream.Read<float>(output.View());
@@ -737,7 +799,7 @@ TEST_F(GpuStageCases, CosmeticFloorFollowsTheDataUnit) {
     const auto input = device.AllocateOf<float>(values.size());
     const auto output = device.AllocateOf<float>(values.size());
     stream.Upload(std::span<const float>(values), input.View());
-    const GpuCalibrationMasters masters(device, size, size, {}, false, std::nullopt, true, {});
+    const GpuCalibrationMasters masters(device, size, size, {}, testing::MonoInAdu, {});
     for (const double unit : {1.0, 1.0 / 65535}) {
         const Stage1GpuCalibrator stage1(device, masters, unit);
         stage1.LaunchCosmeticCorrection(stream, input.View(), output.View(), 1, 6.0f);
@@ -775,8 +837,7 @@ TEST_F(GpuStageCases, DefectMapPixelsAreReplacedWhereverTheyFall) {
         const auto output = device->AllocateOf<float>(frame.size());
         stream.Upload(std::span<const float>(frame), input.View());
         for (const bool mosaic : {false, true}) {
-            const GpuCalibrationMasters masters(*device, width, height, {.Dark = dark}, mosaic, std::nullopt, true,
-                                                {});
+            const GpuCalibrationMasters masters(*device, width, height, {.Dark = dark}, testing::InAdu(mosaic), {});
             ASSERT_EQ(masters.HotPixelCount(), std::size(marked));
             const Stage1GpuCalibrator stage1(*device, masters);
             stage1.LaunchCosmeticCorrection(stream, input.View(), output.View(), mosaic ? 2 : 1, 0.0f);
@@ -823,7 +884,7 @@ TEST_F(GpuStageCases, CosmeticPassOnAMosaicKeepsStarCoresAsTheProcessorStackerDo
     const int side = made.Side;
     const std::vector<float>& mosaic = made.Mosaic;
     halvorn::FloatBuffer processor(mosaic.begin(), mosaic.end());
-    halvorn::FrameStacker::CleanIsolatedDefectsCpu(processor, side, side, 2, 6.0f);
+    halvorn::processor::CleanIsolatedDefectsCpu(processor, side, side, 2, 6.0f);
 
     std::vector<std::vector<float>> cleaned;
     for (Accelerator* device : {&Processor(), OpenCl()}) {
@@ -832,8 +893,7 @@ TEST_F(GpuStageCases, CosmeticPassOnAMosaicKeepsStarCoresAsTheProcessorStackerDo
         }
         cleaned.push_back(CosmeticPass(*device, mosaic, side, true));
         const std::vector<float>& gpu = cleaned.back();
-        const auto removed =
-            std::ranges::count_if(made.Hot, [&](std::size_t i) { return gpu[i] < mosaic[i] - 1500; });
+        const auto removed = std::ranges::count_if(made.Hot, [&](std::size_t i) { return gpu[i] < mosaic[i] - 1500; });
         EXPECT_GE(removed, 118) << device->Info().Name;
         for (const synthetic::SyntheticStar& star : made.Stars) {
             ASSERT_EQ(gpu[made.Core(star)], mosaic[made.Core(star)]) << device->Info().Name << " " << star.ToString();
@@ -865,7 +925,7 @@ TEST_F(GpuStageCases, CosmeticPassOnFramesOfAnyWidthAsTheProcessorStackerDoes) {
         }
         for (const bool mosaic : {false, true}) {
             halvorn::FloatBuffer processor(values.begin(), values.end());
-            halvorn::FrameStacker::CleanIsolatedDefectsCpu(processor, side, side, mosaic ? 2 : 1, 6.0f);
+            halvorn::processor::CleanIsolatedDefectsCpu(processor, side, side, mosaic ? 2 : 1, 6.0f);
             std::vector<std::vector<float>> cleaned;
             for (Accelerator* device : {&Processor(), OpenCl()}) {
                 if (device == nullptr) {
@@ -891,7 +951,7 @@ TEST_F(GpuStageCases, CosmeticPassOnFramesOfAnyWidthAsTheProcessorStackerDoes) {
 }
 
 // Planes whose rows of tiles are not whole runs of a tile item's lanes: each tile's median and spread as worked out
-// on the host from its 16 x 16 grid of samples (a NaN makes the tile's median NaN).
+// on the host from the numbers of its 16 x 16 grid of samples (fewer than 128 make the tile's median NaN).
 TEST_F(GpuStageCases, TileStatisticsAsWorkedOutOnTheHost) {
     std::mt19937 random(23);
     std::normal_distribution<float> sky(1000, 10);
@@ -916,19 +976,22 @@ TEST_F(GpuStageCases, TileStatisticsAsWorkedOutOnTheHost) {
                 const int y = std::min(y0 + std::min(height - y0, tileSize) * (t / 16) / 16, height - 1);
                 samples.push_back(values[static_cast<std::size_t>(y * width + x)]);
             }
-            if (std::ranges::any_of(samples, [](float v) { return std::isnan(v); })) {
+            // Samples without data are left out; fewer than half the samples left give no sky.
+            std::erase_if(samples, [](float v) { return std::isnan(v); });
+            if (samples.size() < 128) {
                 medians.push_back(NAN);
                 spreads.push_back(0);
                 continue;
             }
+            const std::size_t n = samples.size();
             std::ranges::sort(samples);
-            const float median = (samples[127] + samples[128]) * 0.5f;
+            const float median = (samples[(n - 1) / 2] + samples[n / 2]) * 0.5f;
             for (float& sample : samples) {
                 sample = std::fabs(sample - median);
             }
             std::ranges::sort(samples);
             medians.push_back(median);
-            spreads.push_back(1.4826f * ((samples[127] + samples[128]) * 0.5f));
+            spreads.push_back(1.4826f * ((samples[(n - 1) / 2] + samples[n / 2]) * 0.5f));
         }
         for (Accelerator* device : {&Processor(), OpenCl()}) {
             if (device == nullptr) {
@@ -937,8 +1000,8 @@ TEST_F(GpuStageCases, TileStatisticsAsWorkedOutOnTheHost) {
             auto& stream = device->DefaultStream();
             const auto plane = device->AllocateOf<float>(values.size());
             stream.Upload(std::span<const float>(values), plane.View());
-            const auto background =
-                Stage4BackgroundAndWeighting(*device).ComputeTileBackground(stream, plane.View(), width, height, tileSize);
+            const auto background = Stage4BackgroundAndWeighting(*device).ComputeTileBackground(
+                stream, plane.View(), width, height, tileSize);
             ASSERT_EQ(background.HostMedians.size(), medians.size());
             for (std::size_t i = 0; i < medians.size(); ++i) {
                 const std::string where = device->Info().Name + " tile " + std::to_string(i) + " of " +

@@ -7,7 +7,7 @@
 #include "gpu/Stage2StarDetector.h"
 #include "gpu/Stage3GpuWarper.h"
 #include "gpu/Stage4BackgroundAndWeighting.h"
-#include "measure/Stage4BackgroundAndWeighting.h"
+#include "measure/QualityWeightAndSkyFit.h"
 
 #include "pictures/FitsReader.h"
 #include "pictures/FitsWriter.h"
@@ -94,7 +94,7 @@ protected:
         s_folder = std::make_unique<TempDir>();
         s_stars = RandomStars(60, 7);
         auto raw = Field(s_stars, 11);
-        raw[100 * Width + 200] = 20000; // a lone hot pixel
+        raw[100 * Width + 200] = 20000;  // a lone hot pixel
         raw[200 * Width + 300] = -32768; // a dead one
         WriteFits16(Path("mono.fits"), Width, Height, raw, MonoCards);
         WriteFits16(Path("mosaic.fits"), Width, Height, raw, MosaicCards);
@@ -103,8 +103,8 @@ protected:
             floats[i] = (static_cast<float>(raw[i]) + 32768.0f) / 65535.0f;
         }
         const std::span<const float> plane(floats);
-        halvorn::FitsWriter::WritePlanes(Path("float.fits"), std::span<const std::span<const float>>(&plane, 1),
-                                         Width, Height);
+        halvorn::FitsWriter::WritePlanes(Path("float.fits"), std::span<const std::span<const float>>(&plane, 1), Width,
+                                         Height);
     }
 
     static std::string Path(const std::string& name) { return (s_folder->Path() / name).string(); }
@@ -143,8 +143,9 @@ StageOutputs RunEveryKernel(Accelerator& accelerator, const std::string& mono, c
                             const std::string& floatPath) {
     StageOutputs outputs;
     const TestMasters raw;
-    const GpuCalibrationMasters masters(accelerator, Width, Height, {raw.Bias, raw.Dark, raw.Flat, {}}, false, 600.0,
-                                        true, {});
+    const GpuCalibrationMasters masters(
+        accelerator, Width, Height, {raw.Bias, raw.Dark, raw.Flat, {}},
+        {.IsMosaic = false, .DarkExposure = 600.0, .SubtractOffsetFromDark = true, .DataUnit = 1}, {});
     Stage1GpuCalibrator stage1(accelerator, masters);
     auto& stream = accelerator.DefaultStream();
     const auto plane = accelerator.AllocateOf<float>(Pixels);
@@ -152,15 +153,20 @@ StageOutputs RunEveryKernel(Accelerator& accelerator, const std::string& mono, c
     const auto scratch2 = accelerator.AllocateOf<float>(Pixels);
 
     stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(floatPath, 1), 1, plane.View(), stream,
-                                       std::nullopt, 0.5f, true, 0.0f, std::nullopt);
+                                       {.DarkScale = std::nullopt,
+                                        .Pedestal = 0.5f,
+                                        .ClampNegative = true,
+                                        .CosmeticThreshold = 0.0f,
+                                        .Scratch = std::nullopt});
     Append(outputs, stream, plane, Pixels);
 
-    const GpuCalibrationMasters mosaicMasters(accelerator, Width, Height, {raw.Bias, raw.Dark, raw.Flat, {}}, true,
-                                              600.0, true, {});
+    const GpuCalibrationMasters mosaicMasters(
+        accelerator, Width, Height, {raw.Bias, raw.Dark, raw.Flat, {}},
+        {.IsMosaic = true, .DarkExposure = 600.0, .SubtractOffsetFromDark = true, .DataUnit = 1}, {});
     stage1.SetMasters(mosaicMasters);
     const auto mosaic = stage1.PreloadRawFitsPayload(mosaicPath, 0);
-    stage1.CalibratePreloadedSlotOnGpu(mosaic, 0, plane.View(), stream, std::nullopt, 0.0f, false, 6.0f,
-                                       scratch.View());
+    stage1.CalibratePreloadedSlotOnGpu(mosaic, 0, plane.View(), stream,
+                                       testing::WithCosmetics(scratch.View()));
     Append(outputs, stream, plane, Pixels);
     std::vector<DeviceBuffer> colours;
     for (int k = 0; k < 4; ++k) {
@@ -180,8 +186,8 @@ StageOutputs RunEveryKernel(Accelerator& accelerator, const std::string& mono, c
     Append(outputs, stream, colours[0], Pixels);
 
     stage1.SetMasters(masters);
-    stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(mono, 0), 0, plane.View(), stream, std::nullopt,
-                                       0.0f, false, 6.0f, scratch.View());
+    stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(mono, 0), 0, plane.View(), stream,
+                                       testing::WithCosmetics(scratch.View()));
     Append(outputs, stream, plane, Pixels);
 
     const Stage4BackgroundAndWeighting stage4(accelerator);
@@ -192,9 +198,8 @@ StageOutputs RunEveryKernel(Accelerator& accelerator, const std::string& mono, c
     outputs.Floats.push_back(background.Noise);
 
     const Stage2StarDetector detector(accelerator, 3.5);
-    for (const auto& star :
-         detector.DetectStars(stream, plane.View(), Width, Height, background, scratch.View(), scratch2.View(), 5.0f,
-                              59000.0f, 8.0f, 4)) {
+    for (const auto& star : detector.DetectStars(stream, plane.View(), Width, Height, background, scratch.View(),
+                                                 scratch2.View(), testing::Search5Sigma)) {
         outputs.Stars.insert(outputs.Stars.end(),
                              {star.X, star.Y, star.Flux, star.SigmaMajor, star.SigmaMinor, star.Ellipticity, star.Fwhm,
                               star.MeanRadius, star.Background, star.ApertureFlux, double(star.Saturated)});
@@ -209,8 +214,15 @@ StageOutputs RunEveryKernel(Accelerator& accelerator, const std::string& mono, c
     Append(outputs, stream, scratch, Pixels);
 
     Stage4BackgroundAndWeighting::NormalizePlane(stream, plane.View(), Pixels, background.SkyLevel, 1.25f);
-    halvorn::SkyPolynomial2D sky{.C0 = 3, .Cx = -2, .Cy = 1.5f, .Cxx = 0.5f, .Cxy = -0.25f, .Cyy = 0.75f,
-                                 .Width = Width, .Height = Height, .ScaleX = 2.0f / (Width - 1),
+    halvorn::SkyPolynomial2D sky{.C0 = 3,
+                                 .Cx = -2,
+                                 .Cy = 1.5f,
+                                 .Cxx = 0.5f,
+                                 .Cxy = -0.25f,
+                                 .Cyy = 0.75f,
+                                 .Width = Width,
+                                 .Height = Height,
+                                 .ScaleX = 2.0f / (Width - 1),
                                  .ScaleY = 2.0f / (Height - 1)};
     Stage4BackgroundAndWeighting::SubtractSkyPolynomialInPlace(stream, plane.View(), Width, Height, sky);
     Append(outputs, stream, plane, Pixels);
@@ -226,8 +238,8 @@ TEST_F(GpuStages, EveryKernelGivesTheSameBitsOnPoclAndOnTheProcessor) {
     ASSERT_EQ(onProcessor.Floats.size(), onOpenCl.Floats.size());
     std::size_t differing = 0;
     for (std::size_t i = 0; i < onProcessor.Floats.size(); ++i) {
-        differing += std::bit_cast<std::uint32_t>(onProcessor.Floats[i]) !=
-                     std::bit_cast<std::uint32_t>(onOpenCl.Floats[i]);
+        differing +=
+            std::bit_cast<std::uint32_t>(onProcessor.Floats[i]) != std::bit_cast<std::uint32_t>(onOpenCl.Floats[i]);
     }
     EXPECT_EQ(differing, 0U);
     ASSERT_EQ(onProcessor.Stars.size(), onOpenCl.Stars.size());
@@ -257,27 +269,21 @@ struct FrameRun {
     DeviceBuffer Scratch2;
 
     explicit FrameRun(Accelerator& device)
-        : Device(device),
-          Masters(device, Width, Height, {}, false, std::nullopt, true, {}),
-          Stage1(device, Masters),
-          Stage4(device),
-          Detector(device, 3.5),
-          Warper(device),
-          Plane(device.AllocateOf<float>(Pixels)),
-          Scratch(device.AllocateOf<float>(Pixels)),
-          Scratch2(device.AllocateOf<float>(Pixels)) {}
+        : Device(device), Masters(device, Width, Height, {}, testing::MonoInAdu, {}), Stage1(device, Masters),
+          Stage4(device), Detector(device, 3.5), Warper(device), Plane(device.AllocateOf<float>(Pixels)),
+          Scratch(device.AllocateOf<float>(Pixels)), Scratch2(device.AllocateOf<float>(Pixels)) {}
 
     std::vector<kernels::GpuStar> Run(const std::string& path, const std::vector<float>& referenceMedians) {
         auto& stream = Device.DefaultStream();
         Stage1.CalibratePreloadedSlotOnGpu(Stage1.PreloadRawFitsPayload(path, 0), 0, Plane.View(), stream,
-                                           std::nullopt, 0.0f, false, 6.0f, Scratch.View());
+                                           testing::WithCosmetics(Scratch.View()));
         const auto background = Stage4.ComputeTileBackground(stream, Plane.View(), Width, Height, 64);
         auto stars = Detector.DetectStars(stream, Plane.View(), Width, Height, background, Scratch.View(),
-                                          Scratch2.View(), 5.0f, 59000.0f, 8.0f, 4);
+                                          Scratch2.View(), testing::Search5Sigma);
         const kernels::SimilarityTransform shift{1, 0, 0.5, -0.25, 0, 0};
         Warper.Warp(stream, Plane.View(), Scratch.View(), Width, Height, shift, false, 30.0f);
         const auto sky = Stage4.ComputeTileBackground(stream, Scratch.View(), Width, Height, 128);
-        const auto polynomial = halvorn::Stage4BackgroundAndWeighting::FitDifferentialSkyPolynomial(
+        const auto polynomial = halvorn::QualityWeightAndSkyFit::FitDifferentialSkyPolynomial(
             sky.HostMedians, referenceMedians, sky.Rows, sky.Cols, 128, Width, Height);
         Stage4BackgroundAndWeighting::SubtractSkyPolynomialInPlace(stream, Scratch.View(), Width, Height, polynomial);
         stream.Synchronize();
@@ -315,7 +321,9 @@ TEST_F(GpuStages, StarsOfAGeneratedFieldAreFoundWhereTheyAre) {
                 ++matched;
                 EXPECT_NEAR(found[k].X, truth.X, 0.05);
                 EXPECT_NEAR(found[k].Y, truth.Y, 0.05);
-                EXPECT_NEAR(found[k].Fwhm, 2 * 1.5 * std::sqrt(std::numbers::pi / 2), 0.6);
+                EXPECT_NEAR(found[k].MeanRadius, 1.5 * std::sqrt(std::numbers::pi / 2), 0.3);
+                // The size is the diameter of the star's pixels more than 5 noise units above the sky.
+                EXPECT_NEAR(found[k].Fwhm, 2 * 1.5 * std::sqrt(2 * std::log(truth.Peak / (5 * SkyNoise))), 0.75);
                 break;
             }
         }
@@ -323,8 +331,8 @@ TEST_F(GpuStages, StarsOfAGeneratedFieldAreFoundWhereTheyAre) {
     // Every star lies at least 50 noise units above the sky.
     EXPECT_GE(matched, s_stars.size() * 95 / 100);
     EXPECT_LE(found.size() - matched, found.size() / 100);
-    EXPECT_TRUE(std::is_sorted(found.begin(), found.end(),
-                               [](const auto& a, const auto& b) { return a.Flux > b.Flux; }));
+    EXPECT_TRUE(
+        std::is_sorted(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.Flux > b.Flux; }));
 }
 
 } // namespace
@@ -346,8 +354,8 @@ TEST_F(GpuStages, StageOneWithPreNormalisedMastersMatchesTheEngineCalibration) {
     write("dark.fits", raw.Dark, {{"EXPTIME", "600"}});
     write("bias.fits", raw.Bias, {});
     write("flat.fits", raw.Flat, {});
-    const auto engine = halvorn::CalibrationMasters::Load(Path("dark.fits"), Path("bias.fits"), Path("flat.fits"),
-                                                          300.0, std::nullopt);
+    const auto engine =
+        halvorn::CalibrationMasters::Load(Path("dark.fits"), Path("bias.fits"), Path("flat.fits"), 300.0, std::nullopt);
     auto light = halvorn::FitsReader::Read(Path("mono.fits"));
     engine.Apply(light.Data, Width, Height);
 
@@ -360,15 +368,25 @@ TEST_F(GpuStages, StageOneWithPreNormalisedMastersMatchesTheEngineCalibration) {
     }
     const std::unique_ptr<bool[]> defectFlags(new bool[Pixels]);
     std::copy(defects.begin(), defects.end(), defectFlags.get());
-    const auto masters = GpuCalibrationMasters::FromPreNormalized(
-        device, Width, Height, false, std::span<const float>(*engine.Dark), std::span<const float>(*engine.Flat),
-        std::span<const bool>(defectFlags.get(), Pixels), false, true, engine.Notes, false);
+    const auto masters =
+        GpuCalibrationMasters::FromPreNormalized(device, Width, Height, false,
+                                                 {.Dark = std::span<const float>(*engine.Dark),
+                                                  .Flat = std::span<const float>(*engine.Flat),
+                                                  .Defects = std::span<const bool>(defectFlags.get(), Pixels),
+                                                  .HasOffset = false,
+                                                  .HasDark = true,
+                                                  .HasDarkFlat = false},
+                                                 engine.Notes);
     Stage1GpuCalibrator stage1(device, masters);
     auto& stream = device.DefaultStream();
     const auto plane = device.AllocateOf<float>(Pixels);
     const auto scratch = device.AllocateOf<float>(Pixels);
     stage1.CalibratePreloadedSlotOnGpu(stage1.PreloadRawFitsPayload(Path("mono.fits"), 0), 0, plane.View(), stream,
-                                       1.0f, 0.0f, false, 0.0f, scratch.View());
+                                       {.DarkScale = 1.0f,
+                                        .Pedestal = 0.0f,
+                                        .ClampNegative = false,
+                                        .CosmeticThreshold = 0.0f,
+                                        .Scratch = scratch.View()});
     const auto onDevice = stream.Read<float>(plane.View());
     std::size_t compared = 0;
     for (int y = 1; y < Height - 1; ++y) {

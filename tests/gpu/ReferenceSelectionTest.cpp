@@ -80,8 +80,14 @@ protected:
         const Stage2StarDetector stage2(device, options.DetectionFwhm);
         const auto scratch1 = device.AllocateOf<float>(static_cast<std::size_t>(Width) * Height);
         const auto scratch2 = device.AllocateOf<float>(static_cast<std::size_t>(Width) * Height);
-        return SelectBestReferenceIndex(device, device.DefaultStream(), paths, Width, Height, mosaic, stage4, stage2,
-                                        scratch1.View(), scratch2.View(), options, notes, stop);
+        return SelectBestReferenceIndex({.Device = device,
+                                         .Queue = device.DefaultStream(),
+                                         .Backgrounds = stage4,
+                                         .Stars = stage2,
+                                         .Scratch1 = scratch1.View(),
+                                         .Scratch2 = scratch2.View()},
+                                        {.Paths = paths, .Width = Width, .Height = Height, .Mosaic = mosaic}, options,
+                                        notes, stop);
     }
 
     static constexpr int Width = 256;

@@ -243,13 +243,10 @@ TEST_F(SlabStoreTiers, TakesAPlaneFromWhereItsViewStartsAndRefusesBrokenViews) {
     EXPECT_EQ(temporary.Entries(), 0);
 }
 
-// A sky gradient given with a plane comes off its pixels with data on the way into the store, on every tier with
-// the same bits as the gradient's own subtraction on the device; one of another size is refused.
-TEST_F(SlabStoreTiers, TakesASkyGradientOffOnTheWayInOnEveryTier) {
-    ScopedTemporaryFolder temporary;
+// A frame's sky gradient comes off its pixels with data on every device; pixels without data stay without.
+TEST_F(SlabStoreTiers, SkyGradientComesOffPixelsWithDataOnEveryDevice) {
     constexpr int width = 13;
     constexpr int height = 10;
-    constexpr int slot = 2;
     const kernels::SkyPolynomial2D sky{
         5.0f, 1.5f, -0.75f, 0.25f, 0.5f, -0.125f, width, height, 2.0f / (width - 1), 2.0f / (height - 1)};
     auto values = TaggedPlane(1, 0, width, height);
@@ -261,41 +258,19 @@ TEST_F(SlabStoreTiers, TakesASkyGradientOffOnTheWayInOnEveryTier) {
         stream.Upload<float>(values, buffer.View());
         stream.Launch("SubtractPolynomialGradientInPlaceKernel", LaunchExtent::Plane(width, height),
                       {buffer.View(), StructArgument::Of(sky)});
-        const auto expected = stream.Read<float>(buffer.View());
+        const auto taken = stream.Read<float>(buffer.View());
         for (std::size_t i = 0; i < values.size(); ++i) {
             const int x = static_cast<int>(i % width);
             const int y = static_cast<int>(i / width);
             const halvorn::SkyPolynomial2D host{sky.C0,  sky.Cx,    sky.Cy,     sky.Cxx,    sky.Cxy,
                                                 sky.Cyy, sky.Width, sky.Height, sky.ScaleX, sky.ScaleY};
             if (std::isnan(values[i])) {
-                EXPECT_TRUE(std::isnan(expected[i])) << i;
+                EXPECT_TRUE(std::isnan(taken[i])) << i;
             } else {
-                EXPECT_NEAR(expected[i], values[i] - host.At(x, y), 0.05) << i;
-            }
-        }
-        std::vector<float> staging(values.size());
-        for (const auto& [hostLimit, deviceBudget] :
-             {std::pair<std::uint64_t, std::uint64_t>{0, 1ULL << 30}, {1ULL << 30, 0}, {0, 0}}) {
-            SlabScratchStore store(3, 1, width, height, 4, device, hostLimit, deviceBudget);
-            const auto tier = std::string(store.StorageTierDescription()) + " on " + device->Info().Name;
-            stream.Upload<float>(values, buffer.View());
-            kernels::SkyPolynomial2D other = sky;
-            other.Height = height - 1;
-            EXPECT_THROW(store.WriteAlignedFramePlaneFromGpu(stream, slot, 0, buffer.View(), staging, other),
-                         std::invalid_argument)
-                << tier;
-            store.WriteAlignedFramePlaneFromGpu(stream, slot, 0, buffer.View(), staging, sky);
-            stream.Synchronize();
-            for (int k = 0; k < store.NumSlabs(); ++k) {
-                const std::size_t block = static_cast<std::size_t>(store.RowsOf(k)) * width;
-                const auto slab = StoredSlab(store, stream, 0, k);
-                const auto rows = expected.begin() + static_cast<std::ptrdiff_t>(k * 4 * width);
-                EXPECT_EQ(std::memcmp(slab.data() + slot * block, &*rows, block * sizeof(float)), 0)
-                    << tier << " slab " << k;
+                EXPECT_NEAR(taken[i], values[i] - host.At(x, y), 0.05) << i;
             }
         }
     }
-    EXPECT_EQ(temporary.Entries(), 0);
 }
 
 // A device that cannot hold every slab after all gives back what it took; the slabs go to the host or to files.

@@ -12,6 +12,9 @@ namespace tarnwick {
 namespace {
 
 constexpr float Missing = std::numeric_limits<float>::quiet_NaN();
+// The stack's own clipping: winsorised, 2.5 sigmas low and 2 high, three passes.
+constexpr Stage5SlabIntegrator::Clipping Winsorised{
+    .Mode = OutlierRejectionMode::WinsorizedSigmaClip, .KappaLow = 2.5f, .KappaHigh = 2.0f, .Iterations = 3};
 
 // One pixel's stack worked out value by value in the kernel's float arithmetic, as the integration is defined: the
 // yardstick for slabs where neighbouring pixels take different paths (missing values, rejections, too few values).
@@ -144,7 +147,10 @@ protected:
         }
         const std::vector<double> offsets = {offset};
         return Stage5SlabIntegrator(device).IntegrateAllSlabs(device.DefaultStream(), store, weights, offsets, noise,
-                                                              2.5f, 2.0f, 3, mode);
+                                                              {.Mode = mode,
+                                                               .KappaLow = Winsorised.KappaLow,
+                                                               .KappaHigh = Winsorised.KappaHigh,
+                                                               .Iterations = Winsorised.Iterations});
     }
 };
 
@@ -264,8 +270,7 @@ TEST_F(Stage5, EveryTierGivesTheSameStack) {
             }
             const std::uint64_t launches = device->Counters().Launches;
             results.push_back(Stage5SlabIntegrator(*device).IntegrateAllSlabs(
-                device->DefaultStream(), store, weights, offsets, 2.0, 2.5f, 2.0f, 3,
-                OutlierRejectionMode::WinsorizedSigmaClip));
+                device->DefaultStream(), store, weights, offsets, 2.0, Winsorised));
             const bool onDevice = store.StorageTier() == SlabScratchStore::Tier::Device;
             EXPECT_EQ(device->Counters().Launches - launches, onDevice ? 21u : 22u) << store.StorageTierDescription();
         }
@@ -301,7 +306,7 @@ TEST_F(Stage5, FileTierHoldsOneSlabAndOneBlockWhateverTheFrameCount) {
         }
         const std::vector<float> weights(frames, 1.0f);
         const auto result = Stage5SlabIntegrator(*device).IntegrateAllSlabs(
-            device->DefaultStream(), store, weights, {}, 1.0, 2.5f, 2.0f, 3, OutlierRejectionMode::WinsorizedSigmaClip);
+            device->DefaultStream(), store, weights, {}, 1.0, Winsorised);
         EXPECT_FLOAT_EQ(result.Planes[0][0], (frames - 1) / 2.0f);
 
         const CounterSnapshot counters = device->Counters();
@@ -336,7 +341,7 @@ TEST_F(Stage5, RemovesATrailCrossingOneOfThirtyFrames) {
     const std::vector<float> weights(frames, 1.0f);
     const auto result = Stage5SlabIntegrator(Processor())
                             .IntegrateAllSlabs(Processor().DefaultStream(), store, weights, std::vector<double>{}, 3.0,
-                                               2.5f, 2.0f, 3, OutlierRejectionMode::WinsorizedSigmaClip);
+                                               Winsorised);
     for (int i = 0; i < side; ++i) {
         EXPECT_NEAR(result.Planes[0][static_cast<std::size_t>(i) * side + i], 100, 2.5) << "on the trail at " << i;
     }
@@ -406,7 +411,8 @@ TEST_F(Stage5, EveryPixelOfASlabAsWorkedOutAlone) {
                 store.WriteAlignedFramePlane(f, 0, planes[static_cast<std::size_t>(f)]);
             }
             const auto result = Stage5SlabIntegrator(*device).IntegrateAllSlabs(
-                device->DefaultStream(), store, weights, {}, noise, kappaLow, kappaHigh, iterations, c.RejectionMode);
+                device->DefaultStream(), store, weights, {}, noise,
+                {.Mode = c.RejectionMode, .KappaLow = kappaLow, .KappaHigh = kappaHigh, .Iterations = iterations});
             const std::string label = device->Info().Name + " mode " + std::to_string(c.KernelMode) + " width " +
                                       std::to_string(c.Width) + " frames " + std::to_string(c.Frames);
             for (std::size_t i = 0; i < pixels; ++i) {

@@ -5,12 +5,15 @@
 #include "common/NumberCulture.h"
 #include "support/SmallLight.h"
 #include "support/TempDir.h"
+#include "workflow/FolderScan.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fmt/format.h>
 #include <stop_token>
+#include <utility>
 #include <vector>
 
 namespace halvorn::app::testing {
@@ -36,7 +39,7 @@ TEST(ScanLookupTest, AStoppedScanKeepsItsFramesInTheDatabaseAndTheNextMeasuresOn
     FrameScan::Result cancelled;
     {
         auto cache = ScanCache::Open(db);
-        const FrameScan scan([&](const fs::path& path) { return LookUpForScan(*cache, path); },
+        const FrameScan scan([&](const fs::path& path) { return LookUpForScan(*cache, path, true); },
                              NumberCulture::Invariant());
         std::stop_source stop;
         cancelled = scan.Run(
@@ -55,7 +58,7 @@ TEST(ScanLookupTest, AStoppedScanKeepsItsFramesInTheDatabaseAndTheNextMeasuresOn
 
     auto cache = ScanCache::Open(db);
     EXPECT_EQ(cache->LoadMeasured().Except({}).size(), cancelled.Measured);
-    const FrameScan scan([&](const fs::path& path) { return LookUpForScan(*cache, path); }, NumberCulture::Invariant());
+    const FrameScan scan([&](const fs::path& path) { return LookUpForScan(*cache, path, true); }, NumberCulture::Invariant());
     const FrameScan::Result rest = scan.Run({.Inputs = {night}}, {}, {});
     EXPECT_FALSE(rest.Stopped);
     EXPECT_EQ(rest.Stored, cancelled.Measured);
@@ -77,14 +80,14 @@ TEST(ScanLookupTest, LookingUpAFolderAtOnceAnswersEachFrame) {
         WriteSmallLight(files.back(), static_cast<std::uint64_t>(i) + 1);
     }
     auto cache = ScanCache::Open(root / "scans.db");
-    const FrameScan scan([&](const fs::path& path) { return LookUpForScan(*cache, path); }, NumberCulture::Invariant());
+    const FrameScan scan([&](const fs::path& path) { return LookUpForScan(*cache, path, true); }, NumberCulture::Invariant());
     ASSERT_EQ(scan.Run({.Inputs = {night}}, {}, {}).Measured, files.size());
     cache->Flush();
     files.push_back(night / "Light_new.fits");
     WriteSmallLight(files.back(), 9);
     files.push_back(night / "Light_gone.fits");
 
-    const auto lookups = LookUpAllForScan(*cache, files);
+    const auto lookups = LookUpAllForScan(*cache, files, true);
 
     ASSERT_EQ(lookups.size(), files.size());
     for (std::size_t i = 0; i < 3; ++i) {
@@ -96,6 +99,40 @@ TEST(ScanLookupTest, LookingUpAFolderAtOnceAnswersEachFrame) {
     EXPECT_TRUE(lookups[3].Store);
     EXPECT_FALSE(lookups[4].Stored.has_value());
     EXPECT_FALSE(lookups[4].Store);
+    cache->Dispose();
+}
+
+// A scan without metrics stores headers, which a scan with metrics does not take for measurements: it measures
+// those frames, and a later scan without metrics takes the measured records as they are stored.
+TEST(ScanLookupTest, StoredHeadersServeOnlyScansWithoutMetrics) {
+    const TempDir root;
+    const fs::path night = root / "night";
+    fs::create_directories(night);
+    for (int i = 0; i < 3; ++i) {
+        WriteSmallLight(night / fmt::format("Light_{:04}.fits", i), static_cast<std::uint64_t>(i) + 1);
+    }
+    auto cache = ScanCache::Open(root / "scans.db");
+    ScanCacheRecords records(*cache);
+    const auto scan = [&](bool metrics) {
+        std::vector<FrameResult> seen;
+        const FrameScan::Result result = FolderScan::Scan(
+            {.Inputs = {night}, .Metrics = metrics}, &records, false, NumberCulture::Invariant(),
+            [&seen](FrameScan::Progress done) { seen.push_back(std::move(done.Record)); }, {});
+        cache->Flush();
+        return std::pair{result, seen};
+    };
+    const auto [headers, headerRecords] = scan(false);
+    EXPECT_EQ(headers.Measured, 3U);
+    EXPECT_TRUE(std::none_of(headerRecords.begin(), headerRecords.end(), [](const FrameResult& r) { return r.Measured; }));
+    EXPECT_EQ(scan(false).first.Stored, 3U);
+
+    const auto [measured, measuredRecords] = scan(true);
+    EXPECT_EQ(measured.Measured, 3U);
+    EXPECT_TRUE(std::all_of(measuredRecords.begin(), measuredRecords.end(), [](const FrameResult& r) { return r.Measured; }));
+
+    const auto [again, againRecords] = scan(false);
+    EXPECT_EQ(again.Stored, 3U);
+    EXPECT_TRUE(std::all_of(againRecords.begin(), againRecords.end(), [](const FrameResult& r) { return r.Measured; }));
     cache->Dispose();
 }
 

@@ -2,9 +2,9 @@
 
 namespace halvorn::testing {
 
-// The AddressSanitizer build runs the tests many times slower than the normal build. Long tables of cases are
-// sampled there (every stride-th case): the normal build runs them all, the sanitizer build still walks every code
-// path of the table looking for memory faults.
+// The sanitizer builds (AddressSanitizer, ThreadSanitizer) run the tests many times slower than the normal build.
+// Long tables of cases are sampled there (every stride-th case): the normal build runs them all, a sanitizer build
+// still walks every code path of the table looking for memory faults and races.
 #ifdef HALVORN_SANITIZED_BUILD
 inline constexpr bool SanitizedBuild = true;
 #else

@@ -1,6 +1,7 @@
 #include "pictures/FitsReader.h"
 #include "support/Cr3Boxes.h"
 #include "support/Process.h"
+#include "support/ProcessWatch.h"
 #include "support/SanitizedBuild.h"
 #include "support/SyntheticSession.h"
 #include "support/TempDir.h"
@@ -14,6 +15,8 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <string>
@@ -31,6 +34,22 @@ using Json = nlohmann::json;
 std::string ReadText(const std::filesystem::path& path) {
     std::ifstream in(path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every progress line "<phase> n/t" counts a frame or slab of its total: n from 1 to t.
+void ExpectProgressWithinTotals(const std::string& errors) {
+    const std::regex line(R"((.*) (\d+)/(\d+)( \(\d+ skipped\))?)");
+    std::istringstream lines(errors);
+    int counted = 0;
+    for (std::string text; std::getline(lines, text);) {
+        std::smatch match;
+        if (std::regex_match(text, match, line)) {
+            EXPECT_GE(std::stoi(match[2]), 1) << text;
+            EXPECT_LE(std::stoi(match[2]), std::stoi(match[3])) << text;
+            ++counted;
+        }
+    }
+    EXPECT_GT(counted, 0) << errors;
 }
 
 class StackCommand : public ::testing::Test {
@@ -142,7 +161,8 @@ TEST_F(StackCommand, StacksOnTheCardOrTheProcessorAsAsked) {
          {Case{{"--cpu"}, "processor"},
           Case{{"--gpu", "--slab-rows", "64", "--slab-device-budget", "0", "--slab-host-limit", "0"}, "gpu"}}) {
         std::vector<std::string> arguments = {"stack", (s_folder->Path() / "colour").string(), "--out",
-                                              (m_out / "stack.fits").string()};
+                                              (m_out / "stack.fits").string(), "--report",
+                                              (m_out / "report.json").string()};
         arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
         ::setenv("TMPDIR", scratch.Path().c_str(), 1);
         const ProcessResult run = RunProcess(HVTOOL_PATH, arguments);
@@ -152,9 +172,30 @@ TEST_F(StackCommand, StacksOnTheCardOrTheProcessorAsAsked) {
             ::unsetenv("TMPDIR");
         }
         ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+        ExpectProgressWithinTotals(run.Errors);
         const Json summary = Json::parse(run.Output);
         EXPECT_EQ(summary["StackedOn"], c.StackedOn);
         EXPECT_EQ(summary["UsedFrames"], 5);
+        // The card's report counts the copies between host and device of each stage, both ways; the processor
+        // copies nothing.
+        const Json transfers = Json::parse(ReadText(m_out / "report.json"))["Transfers"];
+        if (std::string(c.StackedOn) == "gpu") {
+            const Json& ingest = transfers["Stage1_IngestCalibrateDebayer"];
+            EXPECT_GT(ingest["BytesToDevice"].get<std::uint64_t>(), 5 * 640 * 512 * sizeof(std::uint16_t) - 1);
+            EXPECT_GE(ingest["CopiesToDevice"].get<std::uint64_t>(), 5u);
+            // The three integrated planes come down, and go up again for the colour stack's luminance.
+            constexpr std::uint64_t planes = 3 * 320 * 256 * sizeof(float);
+            const Json& integration = transfers["Stage5_SlabIntegration"];
+            EXPECT_GE(integration["BytesToHost"].get<std::uint64_t>(), planes);
+            EXPECT_GE(integration["BytesToDevice"].get<std::uint64_t>(), planes);
+            EXPECT_GT(integration["CopiesToHost"].get<std::uint64_t>(), 0u);
+            for (const auto& [stage, counts] : transfers.items()) {
+                EXPECT_EQ(counts["BytesToDevice"] == 0, counts["CopiesToDevice"] == 0) << stage;
+                EXPECT_EQ(counts["BytesToHost"] == 0, counts["CopiesToHost"] == 0) << stage;
+            }
+        } else {
+            EXPECT_TRUE(transfers.empty()) << transfers.dump();
+        }
         EXPECT_TRUE(std::filesystem::is_empty(scratch.Path())) << "no scratch folder is left";
     }
     ::unsetenv("HALVORN_GPU_ALLOW_CPU_OPENCL");
@@ -194,17 +235,24 @@ TEST_F(StackCommand, TerminationCancelsWithoutWritingAnything) {
 // the build-up with a note; the stack itself is written.
 TEST_F(StackCommand, ABuildUpFolderThatFailsStopsTheBuildUpNotTheStack) {
     const auto stack = m_out / "stack.fits";
-    std::filesystem::create_directories(m_out / "buildup" / "step-001-preview.png");
+    const auto report = m_out / "report.json";
+    const auto blocked = m_out / "buildup" / "step-001-preview.png";
+    std::filesystem::create_directories(blocked);
     const ProcessResult run = RunProcess(HVTOOL_PATH, {"stack", (s_folder->Path() / "mono").string(), "--out",
-                                                       stack.string(), "--buildup", (m_out / "buildup").string(),
-                                                       "--cpu"});
+                                                       stack.string(), "--report", report.string(), "--buildup",
+                                                       (m_out / "buildup").string(), "--cpu"});
     ASSERT_EQ(run.ExitCode, 0) << run.Errors;
     EXPECT_TRUE(std::filesystem::exists(stack));
-    const Json notes = Json::parse(run.Output)["Notes"];
-    const auto stopped = std::find_if(notes.begin(), notes.end(), [](const Json& note) {
-        return note.get<std::string>().starts_with("The build-up stopped after 1 steps: ");
-    });
-    EXPECT_NE(stopped, notes.end()) << notes.dump();
+    // Said once, in the summary's notes and in the report's, naming the file that could not be written.
+    const auto stoppedIn = [&](const Json& notes) {
+        return std::count_if(notes.begin(), notes.end(), [&](const Json& note) {
+            const std::string text = note.get<std::string>();
+            return text.starts_with("The build-up stopped after 1 steps: ") &&
+                   text.find(blocked.string()) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(stoppedIn(Json::parse(run.Output)["Notes"]), 1) << run.Output;
+    EXPECT_EQ(stoppedIn(Json::parse(ReadText(report))["Notes"]), 1) << ReadText(report);
     EXPECT_TRUE(std::filesystem::exists(m_out / "buildup" / "step-000-crop.png"));
     EXPECT_FALSE(std::filesystem::exists(m_out / "buildup" / "step-002-preview.png"));
 }
@@ -255,31 +303,18 @@ TEST_F(StackCommand, OutputsAreCheckedBeforeAnyFrameIsRead) {
     EXPECT_EQ(ReadText(m_out / "flat.fits"), "a master");
 }
 
-// The RAW decoder run for a process: the halvorn-rawdecode whose last argument (its reader) is `reader`; 0 when
-// none runs.
-pid_t DecoderOf(pid_t reader) {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        const std::string line{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (line.find("halvorn-rawdecode") != std::string::npos &&
-            line.ends_with(std::string(1, '\0') + std::to_string(reader) + std::string(1, '\0'))) {
-            return std::stoi(entry.path().filename().string());
-        }
-    }
-    return 0;
-}
-
-// True once the process has ended: gone, or a zombie no one reaps (its parent was killed).
-bool Ended(pid_t pid) {
-    for (int look = 0; look < 20000; ++look) {
-        const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
-        const std::size_t name = stat.rfind(')');
-        if (stat.empty() || (name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'Z')) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+// A write that fails midway (here at a file size limit, as a full disk would) names the file asked for and the
+// system's reason, never the ".part" file's "Input/output error", and leaves neither file.
+TEST_F(StackCommand, AFailedWriteNamesTheStackFileAndTheCause) {
+    const auto stack = m_out / "stack.fits";
+    const ProcessResult run = RunProcess(
+        "/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$@\"", "sh", HVTOOL_PATH, "stack",
+                    (s_folder->Path() / "mono").string(), "--out", stack.string(), "--cpu"});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Errors.substr(run.Errors.rfind('\n', run.Errors.size() - 2) + 1),
+              "The stack file " + stack.string() + " could not be written: File too large.\n");
+    EXPECT_FALSE(std::filesystem::exists(stack));
+    EXPECT_FALSE(std::filesystem::exists(stack.string() + ".part"));
 }
 
 // The last frame is a CR3 on which the RAW decoder loops for ever (its handler box claims size 1). A stop kills the
@@ -305,7 +340,7 @@ TEST_F(StackCommand, AStopDuringAStuckLastDecodeEndsTheStackAndTheDecoder) {
         ASSERT_EQ(posix_spawn(&pid, HVTOOL_PATH, &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         pid_t decoder = 0;
-        while ((decoder = DecoderOf(pid)) == 0) { // an event: the stuck decode has started
+        while ((decoder = RawDecoderOf(pid)) == 0) { // an event: the stuck decode has started
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         kill(pid, signal);
@@ -317,7 +352,7 @@ TEST_F(StackCommand, AStopDuringAStuckLastDecodeEndsTheStackAndTheDecoder) {
         } else {
             EXPECT_TRUE(WIFSIGNALED(status));
         }
-        EXPECT_TRUE(Ended(decoder)) << "the decoder outlived hvtool, signal " << signal;
+        EXPECT_TRUE(ProcessEnds(decoder)) << "the decoder outlived hvtool, signal " << signal;
         EXPECT_FALSE(std::filesystem::exists(stack)) << signal;
         EXPECT_FALSE(std::filesystem::exists(stack.string() + ".part")) << signal;
     }
@@ -361,8 +396,9 @@ TEST_F(StackCommand, MemoryDoesNotGrowWithTheNumberOfFrames) {
     EXPECT_LT(many - few, 3 * FrameBytes) << few << " bytes for 8 frames, " << many << " for 32";
 }
 
-// The real M 94 night: a sparse field whose frames hold 12 to 16 stars the stacker finds, so registration needs
-// fewer than the default 12 matches (as `hvtool register` is run on it).
+// The real M 94 night: a sparse field whose frames hold 12 to 16 stars the stacker finds. Every frame is used at
+// the default options: one whose brightest star stays below a quarter of the 16-bit range is no 14-bit frame, so
+// its bright stars are not taken for saturated ones and left out of the matches.
 TEST(StackCommandRealFrames, StacksTheM94NightWithEveryFrameUsed) {
     const std::string folder = SharedDataFolder("osc-m94");
     if (folder.empty()) {
@@ -370,7 +406,7 @@ TEST(StackCommandRealFrames, StacksTheM94NightWithEveryFrameUsed) {
     }
     TempDir out;
     std::vector<std::string> arguments{
-        "stack", "--out", (out / "m94.fits").string(), "--report", (out / "m94.json").string(), "--min-matches", "8"};
+        "stack", "--out", (out / "m94.fits").string(), "--report", (out / "m94.json").string()};
     std::vector<std::string> frames;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         frames.push_back(entry.path().string());

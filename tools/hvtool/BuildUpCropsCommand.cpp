@@ -1,14 +1,14 @@
 #include "Commands.h"
-#include "JsonFile.h"
 #include "LayerFiles.h"
 #include "NumberArguments.h"
 
+#include "common/JsonFile.h"
 #include "pictures/FitsReader.h"
-#include "stacking/BuildUpRegion.h"
-#include "stacking/BuildUpSnapshots.h"
 #include "stacking/CalibrationMasters.h"
-#include "stacking/HalfFloat.h"
 #include "stacking/StackOptions.h"
+#include "stacking/buildup/BuildUpRegion.h"
+#include "stacking/buildup/BuildUpSnapshots.h"
+#include "stacking/buildup/HalfFloat.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -149,8 +149,16 @@ int RunBuildUpCrops(Arguments args) {
         frames.push_back(frame.Frame);
     }
     const std::vector<std::vector<std::uint16_t>> crops =
-        BuildUpRegion::Crops(frames, masters ? &*masters : nullptr, std::nullopt, window.X, window.Y, window.Width,
-                             window.Height, height, skies, {}, {}, StackOptions{}.BilinearDebayer);
+        BuildUpRegion::Crops(frames,
+                             {.Masters = masters ? &*masters : nullptr,
+                              .X = window.X,
+                              .Y = window.Y,
+                              .Width = window.Width,
+                              .Height = window.Height,
+                              .StackHeight = height,
+                              .Skies = skies,
+                              .Bilinear = StackOptions{}.BilinearDebayer},
+                             {}, {});
 
     std::filesystem::create_directories(*out);
     const std::size_t n = static_cast<std::size_t>(window.Width) * window.Height;

@@ -1,8 +1,8 @@
 #include "Commands.h"
-#include "JsonFile.h"
 #include "NumberArguments.h"
 
 #include "common/EchoedText.h"
+#include "common/JsonFile.h"
 
 #include "edit/CropOptions.h"
 

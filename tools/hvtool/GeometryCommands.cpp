@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "FitsOutput.h"
+#include "common/JsonFile.h"
 #include "TransformJson.h"
 
 #include "common/InvariantNumber.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -97,7 +97,12 @@ int RunWarp(Arguments args) {
         const SimilarityTransform sourceMap = Resampler::SourceOf(request.Transform, 0, 0);
         for (const FloatBuffer& plane : planes) {
             FloatBuffer output(plane.size());
-            Resampler::ResampleRows(plane, width, height, sourceMap, 0, height, 0, width, request.Undershoot, output);
+            Resampler::ResampleRows({.Samples = plane,
+                                     .Width = width,
+                                     .Height = height,
+                                     .Map = sourceMap,
+                                     .Undershoot = request.Undershoot},
+                                    0, height, 0, width, output);
             warped.push_back(std::move(output));
         }
     }
@@ -137,13 +142,9 @@ int RunFitTransform(Arguments args) {
             throw std::invalid_argument(fmt::format("hvtool fit-transform: unknown option '{}'", args[at]));
         }
     }
-    std::ifstream in(args[0]);
-    if (!in) {
-        throw std::runtime_error(fmt::format("Cannot read '{}'.", args[0]));
-    }
+    const Json pairs = ReadJsonFile(args[0], "point pairs file");
     std::vector<PixelPoint> source, target;
     try {
-        const Json pairs = Json::parse(in);
         if (!pairs.is_array()) {
             throw std::invalid_argument("not a list");
         }

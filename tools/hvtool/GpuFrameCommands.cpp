@@ -205,8 +205,12 @@ int RunGpuFrame(Arguments args) {
     const auto darkExposure = masters.contains("--dark") ? masters["--dark"].Exposure : std::nullopt;
     const tarnwick::GpuCalibrationMasters gpuMasters(
         *accelerator, metadata.Width, metadata.Height,
-        {pixels("--bias"), pixels("--dark"), pixels("--flat"), pixels("--dark-flat")}, metadata.IsMosaic(),
-        darkExposure, true, {}, dataUnit);
+        {pixels("--bias"), pixels("--dark"), pixels("--flat"), pixels("--dark-flat")},
+        {.IsMosaic = metadata.IsMosaic(),
+         .DarkExposure = darkExposure,
+         .SubtractOffsetFromDark = true,
+         .DataUnit = dataUnit},
+        {});
 
     tarnwick::Stage1GpuCalibrator stage1(*accelerator, gpuMasters, dataUnit);
     auto& stream = accelerator->DefaultStream();
@@ -214,8 +218,12 @@ int RunGpuFrame(Arguments args) {
     const auto calibrated = accelerator->AllocateOf<float>(n);
     const auto scratch = accelerator->AllocateOf<float>(n);
     const auto preloaded = stage1.PreloadRawFitsPayload(path, 0);
-    stage1.CalibratePreloadedSlotOnGpu(preloaded, 0, calibrated.View(), stream, std::nullopt, 0.0f, false,
-                                       CosmeticThreshold, scratch.View());
+    stage1.CalibratePreloadedSlotOnGpu(preloaded, 0, calibrated.View(), stream,
+                                       {.DarkScale = std::nullopt,
+                                        .Pedestal = 0.0f,
+                                        .ClampNegative = false,
+                                        .CosmeticThreshold = CosmeticThreshold,
+                                        .Scratch = scratch.View()});
 
     std::vector<std::string> notes = gpuMasters.Notes();
     std::vector<tarnwick::DeviceBuffer> planes;
@@ -253,8 +261,11 @@ int RunGpuFrame(Arguments args) {
     const auto scratch2 = accelerator->AllocateOf<float>(n);
     const auto stars =
         detector.DetectStars(stream, detectionPlane->View(0, count * sizeof(float)), width, height, background,
-                             scratch.View(), scratch2.View(), DetectionSigma, static_cast<float>(saturation),
-                             static_cast<float>(superPixel ? ApertureRadius / 2 : ApertureRadius), MinPixels);
+                             scratch.View(), scratch2.View(),
+                             {.ThresholdSigma = DetectionSigma,
+                              .Saturation = static_cast<float>(saturation),
+                              .ApertureRadius = static_cast<float>(superPixel ? ApertureRadius / 2 : ApertureRadius),
+                              .MinPixels = MinPixels});
     const auto quality = tarnwick::Stage4BackgroundAndWeighting::MeasureFramePsfQuality(stars);
 
     std::vector<std::vector<float>> hostPlanes;

@@ -1,5 +1,5 @@
 #include "Commands.h"
-#include "LookJson.h"
+#include "edit/LookJson.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

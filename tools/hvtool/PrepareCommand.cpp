@@ -5,8 +5,9 @@
 #include "pictures/FitsImage.h"
 #include "stacking/CalibrationMasters.h"
 #include "stacking/FrameStacker.h"
-#include "stacking/FrameStackerLoaded.h"
-#include "stacking/FrameStackerOpening.h"
+#include "stacking/processor/FrameOpening.h"
+#include "stacking/processor/FrameStackerLoaded.h"
+#include "stacking/processor/FrameStackerOpening.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -55,15 +56,15 @@ PrepareRequest ParsePrepare(Arguments args) {
 // Prepares one frame as the stacker does (read, calibrated, lone defects cleaned, debayered) and writes its planes.
 int RunPrepare(Arguments args) {
     const PrepareRequest request = ParsePrepare(args);
-    FrameStacker::Opening opening = FrameStacker::Open(request.Frame, false);
+    processor::Opening opening = processor::Open(request.Frame, false);
     std::optional<CalibrationMasters> masters;
     if (request.Masters.Any()) {
         masters = request.Masters.Load(*opening.Image);
     }
     std::optional<BayerLayout> layout;
     std::vector<std::string> notes;
-    const FrameStacker::Loaded loaded = FrameStacker::Prepare(
-        opening.Image, opening.Mosaic, masters ? &*masters : nullptr, layout, &notes, request.Bilinear);
+    const processor::Loaded loaded = processor::Prepare(opening.Image, opening.Mosaic, masters ? &*masters : nullptr,
+                                                        layout, &notes, request.Bilinear);
     const std::vector<std::span<const float>> planes(loaded.Planes->begin(), loaded.Planes->end());
     WriteFitsFile(request.Out, planes, loaded.Width, loaded.Height);
 

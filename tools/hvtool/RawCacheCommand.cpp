@@ -2,7 +2,7 @@
 
 #include "pictures/FitsReader.h"
 #include "pictures/raw/RawReader.h"
-#include "stacking/FrameStackerRawCache.h"
+#include "stacking/processor/RawCache.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -55,10 +55,10 @@ int RunRawCache(Arguments args) {
     }
 
     // Every file with a mosaic is cached, as the stacker caches its RAW frames.
-    FrameStacker::RawCache cache;
+    processor::RawCache cache;
     Json frames = Json::array();
     for (std::size_t index = 0; index < files.size(); ++index) {
-        FitsImage picture = FitsReader::Read(files[index], true);
+        FitsImage picture = FitsReader::Read(files[index], {.Pooled = true});
         Json frame;
         frame["File"] = files[index];
         frame["IsRaw"] = RawReader::IsRaw(files[index]);
@@ -68,7 +68,7 @@ int RunRawCache(Arguments args) {
             frame["CacheFileSize"] = nullptr;
             frame["Identical"] = nullptr;
         } else {
-            FrameStacker::RawCache::ReadBack back = FrameStacker::RawCache::Read(*written, picture.Header);
+            processor::RawCache::ReadBack back = processor::RawCache::Read(*written, picture.Header);
             frame["CacheFile"] = written->filename().string();
             frame["CacheFileSize"] = std::filesystem::file_size(*written);
             frame["Identical"] = back.Image.RawWidth == picture.RawWidth && SameAsStored(picture.Raw, back.Image.Raw);

@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "FitsOutput.h"
+#include "common/JsonFile.h"
 #include "TransformJson.h"
 
 #include "common/InvariantNumber.h"
@@ -15,7 +16,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -121,12 +121,8 @@ double NumberOrNan(const Json& value) {
 // A star list as JSON: a list of {X, Y, Flux, Saturated}, or hvtool detect's report holding one under "Stars".
 // Null numbers (how hvtool prints values that are not numbers) are read as NaN.
 std::vector<Star> ListedStars(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        throw std::runtime_error(fmt::format("Cannot read '{}'.", path));
-    }
+    const Json root = ReadJsonFile(path, "star list");
     try {
-        const Json root = Json::parse(in);
         const Json& list = root.is_object() ? root.at("Stars") : root;
         if (!list.is_array()) {
             throw std::invalid_argument("not a list");

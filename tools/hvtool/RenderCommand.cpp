@@ -1,6 +1,6 @@
 #include "Commands.h"
 #include "LayerFiles.h"
-#include "LookJson.h"
+#include "edit/LookJson.h"
 #include "NumberArguments.h"
 #include "PngFile.h"
 #include "StopOnSignals.h"

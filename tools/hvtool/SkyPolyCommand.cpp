@@ -1,11 +1,11 @@
 #include "Commands.h"
+#include "common/JsonFile.h"
 
-#include "measure/Stage4BackgroundAndWeighting.h"
+#include "measure/QualityWeightAndSkyFit.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 #include <limits>
 #include <stdexcept>
 
@@ -30,14 +30,10 @@ int RunSkyPoly(Arguments args) {
     if (args.size() != 1) {
         throw std::invalid_argument("usage: hvtool skypoly MEDIANS.json");
     }
-    std::ifstream in(args[0]);
-    if (!in) {
-        throw std::runtime_error(fmt::format("Cannot read '{}'.", args[0]));
-    }
+    const Json input = ReadJsonFile(args[0], "tile medians file");
     std::vector<float> frame, reference;
     int rows = 0, cols = 0, tileSize = 0, width = 0, height = 0;
     try {
-        const Json input = Json::parse(in);
         frame = Medians(input.at("frame"));
         reference = Medians(input.at("reference"));
         rows = input.at("rows").get<int>();
@@ -55,8 +51,8 @@ int RunSkyPoly(Arguments args) {
         throw std::invalid_argument("hvtool skypoly: rows and cols must not be negative, tileSize, width and height "
                                     "must be positive");
     }
-    const SkyPolynomial2D fit = Stage4BackgroundAndWeighting::FitDifferentialSkyPolynomial(frame, reference, rows, cols,
-                                                                                           tileSize, width, height);
+    const SkyPolynomial2D fit =
+        QualityWeightAndSkyFit::FitDifferentialSkyPolynomial(frame, reference, rows, cols, tileSize, width, height);
     Json result;
     result["C0"] = fit.C0;
     result["Cx"] = fit.Cx;

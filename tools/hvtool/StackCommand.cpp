@@ -5,11 +5,12 @@
 
 #include "common/InvariantNumber.h"
 #include "common/PartFile.h"
-#include "stacking/BuildUpRejection.h"
-#include "stacking/BuildUpStep.h"
-#include "stacking/BuildUpStretch.h"
 #include "stacking/StackCancelled.h"
-#include "stacking/StackProgress.h"
+#include "stacking/buildup/BuildUpRejection.h"
+#include "stacking/buildup/BuildUpStep.h"
+#include "stacking/buildup/BuildUpStretch.h"
+#include "stacking/gpu/GpuHandOff.h"
+#include "stackrecords/StackProgress.h"
 #include "workflow/StackNight.h"
 
 #include <fmt/format.h>
@@ -164,7 +165,8 @@ private:
 
 // Writes each build-up step's preview and crop as PNG files and keeps the steps' numbers for "steps.json". The
 // build-up is a view of the stack, not the stack: a folder that cannot take a file (a full disk) stops the build-up
-// with a note, and the stack goes on.
+// with a note, and the stack goes on (a step's failure is the stack's to note, the folder's and the listing's are
+// noted here).
 class BuildUpFiles {
 public:
     explicit BuildUpFiles(std::filesystem::path folder) : m_folder(std::move(folder)) {
@@ -172,7 +174,9 @@ public:
     }
 
     void Step(const BuildUpStep& step) {
-        Guarded([&] { WriteStep(step); });
+        if (!m_stopped) {
+            WriteStep(step);
+        }
     }
 
     void Rejection(const BuildUpRejection& rejection) {
@@ -248,7 +252,7 @@ private:
 
 // Stacks a night's frames into one stack file, with a report of every frame; progress on stderr.
 int RunStack(Arguments args) {
-    const StackRequest request = ParseStack(args);
+    StackRequest request = ParseStack(args);
     std::optional<tbb::global_control> threads;
     if (request.Threads) {
         threads.emplace(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(*request.Threads));
@@ -258,10 +262,17 @@ int RunStack(Arguments args) {
         buildUp.emplace(*request.BuildUp);
     }
     const auto progress = [](const StackProgress& report) {
+        // The counter names the frame being worked on; the graphics card's closing report, all of them done,
+        // would run it past its total.
+        if (report.Done >= report.Total) {
+            return;
+        }
         fmt::print(stderr, "{} {}/{}{}\n", report.Phase, report.Done + 1, report.Total,
                    report.Skipped > 0 ? fmt::format(" ({} skipped)", report.Skipped) : "");
     };
     const StopOnSignals signals;
+    GpuHandOff gpu;
+    request.Night.Gpu = &gpu;
     try {
         const StackNight::Outcome outcome = StackNight::Run(
             request.Night, progress, signals.Token(),
@@ -269,7 +280,7 @@ int RunStack(Arguments args) {
             buildUp ? FrameStacker::RejectionCallback(
                           [&](const BuildUpRejection& rejection) { buildUp->Rejection(rejection); })
                     : nullptr);
-        if (buildUp) {
+        if (buildUp && !outcome.BuildUpStopped) {
             buildUp->Finish();
         }
         Json summary;
@@ -279,17 +290,16 @@ int RunStack(Arguments args) {
         summary["Planes"] = outcome.Result.Planes->size();
         summary["Frames"] = outcome.Frames.size();
         summary["UsedFrames"] = outcome.Result.UsedFrames();
+        summary["StackedOn"] = outcome.Result.StackedOn == "gpu" ? "gpu" : "processor";
         std::vector<std::string> notes = outcome.Result.Notes;
-        if (buildUp && buildUp->Stopped()) {
-            notes.push_back(*buildUp->Stopped());
-            fmt::print(stderr, "{}\n", *buildUp->Stopped());
+        std::optional<std::string> stopped = outcome.BuildUpStopped;
+        if (!stopped && buildUp && buildUp->Stopped()) {
+            stopped = buildUp->Stopped();
+            notes.push_back(*stopped);
         }
-        const bool onCard =
-            std::any_of(notes.begin(), notes.end(),
-                        [](const std::string& note) { return note.starts_with("GPU accelerator: "); }) &&
-            std::none_of(notes.begin(), notes.end(),
-                         [](const std::string& note) { return note.starts_with("GPU stack failed"); });
-        summary["StackedOn"] = onCard ? "gpu" : "processor";
+        if (stopped) {
+            fmt::print(stderr, "{}\n", *stopped);
+        }
         summary["Notes"] = notes;
         summary["Timings"] = outcome.Result.Timings;
         fmt::print("{}\n", summary.dump(2));

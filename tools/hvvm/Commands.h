@@ -76,6 +76,8 @@ Json RunDismissNotice(Session& session, const Arguments& args);
 // The outside image programs found on this computer, and handing a file to one of them.
 Json RunExternalApps(Session& session, const Arguments& args);
 Json RunOpenWith(Session& session, const Arguments& args);
+// The picture editor's model: "editor open|state|set|...", one editor a run.
+Json RunEditor(Session& session, const Arguments& args);
 // The JSON of the list's state and of rows, shared by the list and scan commands.
 Json ListState(app::MainViewModel& vm);
 Json RowsJson(const std::vector<app::FrameRow*>& rows);

@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "common/NumberCulture.h"
+#include "decoders/PictureFiles.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/MainViewModel.h"
 #include "workflow/FrameScan.h"
@@ -79,7 +80,7 @@ Json RunInsert(Session& session, const Arguments& args) {
     }
     auto& vm = session.ViewModel;
     for (const auto& path : args) {
-        vm.InsertRow(FrameScan::MeasureFrame(path, vm.CurrentSettings(), vm.Culture()));
+        vm.InsertRow(FrameScan::MeasureFrame(path, vm.CurrentSettings(), vm.Culture(), app::PictureFiles::Decoder()));
     }
     vm.RecountVerdicts();
     vm.RebuildTargets();

@@ -2,7 +2,6 @@
 
 #include "decoders/ClipboardPictures.h"
 #include "pictures/FitsImage.h"
-#include "pictures/FitsReader.h"
 #include "decoders/PictureFiles.h"
 #include "shared/FinishedPicture.h"
 #include "shared/PictureJson.h"
@@ -45,8 +44,8 @@ int ParseCount(const std::string& text, int least, int most, std::string_view us
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < least || value > most) {
-        throw std::invalid_argument(fmt::format("'{}' is not a whole number from {} to {}\nusage: hvvm picture {}",
-                                                text, least, most, usage));
+        throw std::invalid_argument(
+            fmt::format("'{}' is not a whole number from {} to {}\nusage: hvvm picture {}", text, least, most, usage));
     }
     return value;
 }
@@ -65,11 +64,10 @@ std::optional<std::string> Option(const Arguments& args, std::size_t positional,
 }
 
 FitsImage ReadFrame(const std::filesystem::path& path, bool colour) {
-    app::PictureFiles::Install();
-    if (colour && FitsReader::IsPicture(path)) {
-        return *FitsReader::ColourPictureDecoder(path);
+    if (colour && app::PictureFiles::IsPicture(path)) {
+        return app::PictureFiles::LoadColour(path);
     }
-    return FitsReader::Read(path);
+    return app::PictureFiles::Read(path);
 }
 
 Json Load(const Arguments& args) {

@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "common/NumberCulture.h"
+#include "decoders/PictureFiles.h"
 #include "settings/AppSettings.h"
 #include "services/NightVision.h"
 #include "viewmodels/FrameRow.h"
@@ -32,7 +33,8 @@ Json RunRow(Session& session, const Arguments& args) {
     const app::FrameRowLook look(session.Night);
     Json rows = Json::array();
     for (const auto& path : args) {
-        auto result = std::make_shared<FrameResult>(FrameScan::MeasureFrame(path, rules, NumberCulture::Invariant()));
+        auto result = std::make_shared<FrameResult>(
+            FrameScan::MeasureFrame(path, rules, NumberCulture::Invariant(), app::PictureFiles::Decoder()));
         app::FrameRow row(result, look);
         row.Refresh();
         rows.push_back({{"Path", path},

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,12 @@ namespace halvorn::app {
 class MainViewModel;
 class NightVision;
 struct AppSettings;
+struct ViewModelServices;
 } // namespace halvorn::app
 
 namespace halvorn::hvvm {
 
+struct EditorSession;
 using Arguments = std::vector<std::string>;
 using Json = nlohmann::ordered_json;
 
@@ -23,6 +26,9 @@ struct Session {
     app::MainViewModel& ViewModel;
     app::AppSettings& Settings;
     const app::NightVision& Night;
+    const app::ViewModelServices& Services;
+    // The run's one editor, once "editor open" made it.
+    std::shared_ptr<EditorSession> Editor{};
 
     // Runs the event loop until the test holds or the time is up; whether it holds.
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60));

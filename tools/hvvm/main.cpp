@@ -1,6 +1,5 @@
 #include "Commands.h"
 
-#include "decoders/PictureFiles.h"
 #include "settings/AppSettings.h"
 #include "services/NightVision.h"
 #include "stores/ScanCache.h"
@@ -74,6 +73,7 @@ constexpr Command CommandTable[] = {
     {"dismiss-notice", "dismiss-notice copies|mixed-setup|check-gap", RunDismissNotice},
     {"external-apps", "external-apps", RunExternalApps},
     {"open-with", "open-with NAME FILE", RunOpenWith},
+    {"editor", "editor open|state|set|curve|layer|reset|default|fold|undo|redo|goto|look|wait|close ...", RunEditor},
 };
 
 std::string Usage() {
@@ -151,13 +151,12 @@ int main(int argc, char* argv[]) {
     // Qt sees only the program's name: the commands' own options are not Qt's to take.
     int qtArgc = 1;
     QGuiApplication application(qtArgc, argv);
-    // Ordinary pictures are read as the program reads them.
-    app::PictureFiles::Install();
     app::AppSettings settings = app::AppSettings::Load();
     const app::NightVision night(settings.NightVision);
     app::QtServices services;
     app::MainViewModel viewModel(settings, app::ScanCache::TryOpen(), services.Services(), night, {});
-    hvvm::Session session{viewModel, settings, night};
+    const app::ViewModelServices viewModelServices = services.Services();
+    hvvm::Session session{viewModel, settings, night, viewModelServices};
     for (const auto& command : commands) {
         const auto started = std::chrono::steady_clock::now();
         try {

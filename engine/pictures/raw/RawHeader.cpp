@@ -2,6 +2,7 @@
 
 #include "common/AsciiCase.h"
 
+#include "pictures/SampleWhiteLevel.h"
 #include "pictures/raw/RawFrameInfo.h"
 
 #include <algorithm>
@@ -119,7 +120,7 @@ FitsHeader RawHeader::Describe(const RawFrameInfo& info, const std::filesystem::
         header["BLKLEVEL"] = FormatNumber(*info.BlackLevel);
     }
     if (info.WhiteLevel) {
-        header["WHITELEV"] = std::to_string(*info.WhiteLevel);
+        header[SampleWhiteLevel::Keyword] = std::to_string(*info.WhiteLevel);
     }
     if (const auto widthMm = SensorWidthMm(info.Make, info.Model); widthMm && info.Width > 0) {
         const auto pixelUm = FormatNumber(*widthMm * 1000.0 / info.Width);

@@ -90,7 +90,8 @@ TEST(PictureFiles, EveryExifOrientationLoadsUprightLikeImageMagicksAutoOrient) {
         Magick({jpeg.string(), "-auto-orient", upright.string()});
 
         const QImage decoded = PictureFiles::Decode(jpeg);
-        const QImage expected = QImage(QString::fromStdString(upright.string())).convertToFormat(QImage::Format_RGBA8888);
+        const QImage expected =
+            QImage(QString::fromStdString(upright.string())).convertToFormat(QImage::Format_RGBA8888);
         const bool turned = orientation >= 5;
         ASSERT_EQ(decoded.width(), turned ? height : width);
         ASSERT_EQ(decoded.height(), turned ? width : height);
@@ -101,8 +102,8 @@ TEST(PictureFiles, EveryExifOrientationLoadsUprightLikeImageMagicksAutoOrient) {
                 // Where the stored pixel (x, y) lands when the orientation is applied.
                 const int w = width - 1 - x;
                 const int h = height - 1 - y;
-                const std::array<std::array<int, 2>, 8> targets{{{x, y}, {w, y}, {w, h}, {x, h}, {y, x},
-                                                                  {height - 1 - y, x}, {height - 1 - y, w}, {y, w}}};
+                const std::array<std::array<int, 2>, 8> targets{
+                    {{x, y}, {w, y}, {w, h}, {x, h}, {y, x}, {height - 1 - y, x}, {height - 1 - y, w}, {y, w}}};
                 const auto [tx, ty] = targets[orientation - 1];
                 const auto got = Rgb(decoded, tx, ty);
                 const auto want = Rgb(stored, x, y);
@@ -150,29 +151,28 @@ TEST(PictureFiles, PicturesLoadAsFramesBottomRowFirstWithTheDocumentedValues) {
     }
 }
 
-TEST(PictureFiles, InstalledDecodersLetTheFrameReaderOpenPicturesAndPassTheirErrorsOn) {
+TEST(PictureFiles, TheDecoderLetsTheFrameReaderOpenPicturesAndPassesTheirErrorsOn) {
     const TempDir folder;
     const auto png = folder / "frame.png";
     Magick({"-size", "6x4", "xc:white", png.string()});
     const auto text = folder / "notes.jpg";
     WriteBytes(text, "This is a text file, not a picture.\n");
 
-    PictureFiles::Install();
     EXPECT_TRUE(PictureFiles::IsPicture(png));
     EXPECT_FALSE(PictureFiles::IsPicture(folder / "frame.fits"));
-    const FitsImage frame = FitsReader::Read(png);
+    const FitsImage frame = FitsReader::Read(png, {.Pictures = PictureFiles::Decoder()});
     EXPECT_EQ(frame.Width, 6);
     EXPECT_EQ(frame.Data[0], 65535.0F);
-    ASSERT_TRUE(FitsReader::ColourPictureDecoder);
-    EXPECT_EQ(FitsReader::ColourPictureDecoder(png)->Planes.size(), 3U);
+    EXPECT_EQ(PictureFiles::Read(png).Data, frame.Data);
+    EXPECT_EQ(PictureFiles::LoadColour(png).Planes.size(), 3U);
 
     try {
-        FitsReader::Read(text);
+        PictureFiles::Read(text);
         FAIL() << "a text file was read as a picture";
     } catch (const InvalidDataException& error) {
         EXPECT_STREQ(error.what(), "This is not a picture Veldrin can decode.");
     }
-    EXPECT_THROW(FitsReader::Read(folder / "missing.png"), std::filesystem::filesystem_error);
+    EXPECT_THROW(PictureFiles::Read(folder / "missing.png"), std::filesystem::filesystem_error);
     EXPECT_TRUE(PictureFiles::IsDisplayReady(text, frame)) << "an undecodable file is shown as it is";
 }
 
@@ -247,9 +247,8 @@ TEST(PictureFiles, PicturesOfMoreSamplesThanAFrameHoldsAreRefusedBeforeDecoding)
 TEST(PictureFiles, EightBitPicturesPreviewAsTheyAreBinnedWithHalvesToEven) {
     const TempDir folder;
     // One 2 x 2 block of red 2 and 3 (mean 2.5), green 1 and 2 (1.5), blue 255; the next all 10.
-    const auto ppm = WritePpm(folder, "bins.ppm", 4, 2,
-                              {2, 1, 255, 3, 2, 255, 10, 10, 10, 10, 10, 10,   //
-                               2, 1, 255, 3, 2, 255, 10, 10, 10, 10, 10, 10}); //
+    const auto ppm = WritePpm(folder, "bins.ppm", 4, 2, {2, 1, 255, 3, 2, 255, 10, 10, 10, 10, 10, 10,   //
+                                                         2, 1, 255, 3, 2, 255, 10, 10, 10, 10, 10, 10}); //
     const auto png = folder / "bins.png";
     Magick({ppm.string(), png.string()});
     const FitsImage frame = PictureFiles::LoadLuminance(png);

@@ -38,6 +38,24 @@ std::map<std::string, PrintedFrame> HvtoolScan(const std::vector<std::string>& a
     return frames;
 }
 
+// The window's scan of one folder (without its subfolders), run to its end: each row's target by the row's path.
+// The only place this test reaches the view model, so that a change of its surface changes this alone.
+std::map<std::string, std::string> WindowScan(MainViewModel& window, testing::ManualServices& services,
+                                              const fs::path& folder) {
+    window.SetScanSubfolders(false);
+    window.SetFolderPath(QString::fromStdString(folder.string()));
+    window.Analyse();
+    services.Settle();
+    services.Advance(120ms);
+    services.Settle();
+    EXPECT_FALSE(window.IsRunning());
+    std::map<std::string, std::string> targets;
+    for (const FrameRow* row : window.AllRows()) {
+        targets[row->Result().Path] = row->TargetName().toStdString();
+    }
+    return targets;
+}
+
 using FolderScanAgreementTest = ViewModelFixture;
 
 // The window and hvtool run one folder scan: the same frames stored with the same records, and each row's target
@@ -53,14 +71,7 @@ TEST_F(FolderScanAgreementTest, HvtoolScansAFolderAsTheWindowDoes) {
     testing::WriteSmallLight(folder / "rejected" / "Light_005.fits", 6);
     testing::WriteBytes(folder / "broken.fits", "SIMPLE  =                    T");
 
-    auto& vm = m_viewModel;
-    vm.SetScanSubfolders(false);
-    vm.SetFolderPath(QString::fromStdString(folder.string()));
-    vm.Analyse();
-    m_services.Settle();
-    m_services.Advance(120ms);
-    m_services.Settle();
-    ASSERT_FALSE(vm.IsRunning());
+    const auto rows = WindowScan(m_viewModel, m_services, folder);
 
     const fs::path database = m_folders.Root() / "hvtool" / "scans.db";
     const auto printed = HvtoolScan({folder.string(), "--db", database.string()});
@@ -73,11 +84,11 @@ TEST_F(FolderScanAgreementTest, HvtoolScansAFolderAsTheWindowDoes) {
     EXPECT_EQ(printed.at((folder / "broken.fits").string()).Outcome, "failed");
 
     // Every row the window shows (the flat is left out of the list) names the target hvtool prints.
-    ASSERT_EQ(vm.AllRows().size(), 5U);
-    for (const FrameRow* row : vm.AllRows()) {
-        const auto frame = printed.find(row->Result().Path);
-        ASSERT_NE(frame, printed.end()) << row->Result().Path;
-        EXPECT_EQ(row->TargetName().toStdString(), frame->second.TargetName) << frame->first;
+    ASSERT_EQ(rows.size(), 5U);
+    for (const auto& [path, target] : rows) {
+        const auto frame = printed.find(path);
+        ASSERT_NE(frame, printed.end()) << path;
+        EXPECT_EQ(target, frame->second.TargetName) << path;
     }
 
     // Both stored the same records of the same frames.

@@ -2,7 +2,6 @@
 
 #include "ViewModelFixture.h"
 
-#include "decoders/PictureFiles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -67,9 +66,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 class MainViewModelWcsTest : public ViewModelFixture {
 protected:
-    // The program tells ordinary pictures from frames once its picture decoders are in.
-    MainViewModelWcsTest() { PictureFiles::Install(); }
-
     void Select(const std::string& name, std::optional<PlateSolution> plate) {
         FrameResult result;
         result.Path = (m_dir / name).string();

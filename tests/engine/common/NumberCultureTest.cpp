@@ -65,18 +65,18 @@ TEST(NumberCulture, WritesTheCulturesSeparatorSignAndSymbols) {
 
 TEST(NumberCulture, WritesPercentagesWithoutMultiplyingErrors) {
     const FormatCase cases[] = {
-        {0.45, "P0", "45 %"},     //
-        {0.005, "P0", "1 %"},     // halves away from zero
-        {0.015, "P0", "2 %"},     //
-        {0.145, "P0", "15 %"},    // 0.145 x 100 is 14.499999999999998 as a double product
-        {0.0049, "P0", "0 %"},    //
-        {0, "P0", "0 %"},         // no leading zeros from the shifted point
-        {1, "P0", "100 %"},       //
+        {0.45, "P0", "45 %"},      //
+        {0.005, "P0", "1 %"},      // halves away from zero
+        {0.015, "P0", "2 %"},      //
+        {0.145, "P0", "15 %"},     // 0.145 x 100 is 14.499999999999998 as a double product
+        {0.0049, "P0", "0 %"},     //
+        {0, "P0", "0 %"},          // no leading zeros from the shifted point
+        {1, "P0", "100 %"},        //
         {12.3456, "P0", "1235 %"}, //
-        {-0.456, "P0", "-46 %"},  //
-        {-0.004, "P0", "0 %"},    // rounds to zero: no minus sign
+        {-0.456, "P0", "-46 %"},   //
+        {-0.004, "P0", "0 %"},     // rounds to zero: no minus sign
         {0.12345, "P1", "12.3 %"}, //
-        {0.5, "P2", "50.00 %"},   //
+        {0.5, "P2", "50.00 %"},    //
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NumberCulture::Invariant().Format(c.Value, c.Pattern), c.Expected) << c.Value << " " << c.Pattern;
@@ -94,8 +94,43 @@ TEST(NumberCulture, WritesPercentagesInTheCulturesForm) {
     EXPECT_EQ(NumberCulture{.PercentPattern = " pct"}.Format(0.2, "P0"), "20 pct");
 }
 
+TEST(NumberCulture, WritesSectionsAndLiterals) {
+    const FormatCase cases[] = {
+        {0.2, "+0.00;-0.00;0", "+0.20"},                   // the positive section
+        {-0.2, "+0.00;-0.00;0", "-0.20"},                  // the negative section writes its own sign
+        {0, "+0.00;-0.00;0", "0"},                         // the zero section
+        {0.004, "+0.00;-0.00;0", "0"},                     // rounds to zero: the zero section
+        {-0.004, "+0.00;-0.00;0", "0"},                    //
+        {0.005, "+0.00;-0.00;0", "+0.01"},                 // halves away from zero
+        {30, "+0\u00b0;-0\u00b0;0\u00b0", "+30\u00b0"},    // a UTF-8 literal
+        {-12.5, "+0\u00b0;-0\u00b0;0\u00b0", "-13\u00b0"}, //
+        {0.4, "+0\u00b0;-0\u00b0;0\u00b0", "0\u00b0"},     //
+        {2.25, "+0.0;-0.0;0.0", "+2.3"},                   //
+        {-0.04, "+0.0;-0.0;0.0", "0.0"},                   //
+        {0.25, "+0%;-0%;0%", "+25%"},                      // "%" writes the value times 100
+        {-0.1, "+0%;-0%;0%", "-10%"},                      //
+        {0.004, "+0%;-0%;0%", "0%"},                       //
+        {0.145, "0%", "15%"},                              // the point moved, not a product rounded
+        {12.5, "+0.#;-0.#;0", "+12.5"},                    //
+        {-3, "+0.#;-0.#;0", "-3"},                         //
+        {-0.01, "+0.#;-0.#", "+0"},                        // two sections: a negative zero takes the first
+        {-2, "+0.#;-0.#", "-2"},                           //
+        {-2, "0.0 \u00d7", "-2.0 \u00d7"},                 // one section: the culture's sign before the number
+        {3, "\u00d70.0", "\u00d73.0"},                     //
+        {-1.5, "(0.0)", "-(1.5)"},                         //
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NumberCulture::Invariant().Format(c.Value, c.Pattern), c.Expected) << c.Value << " " << c.Pattern;
+    }
+    const NumberCulture swedish{.DecimalSeparator = ",", .NegativeSign = "\u2212"};
+    EXPECT_EQ(swedish.Format(-0.25, "+0.00;-0.00;0"), "-0,25");
+    EXPECT_EQ(swedish.Format(-0.25, "0.00 \u03c3"), "\u22120,25 \u03c3");
+    EXPECT_EQ(swedish.Format(std::nan(""), "+0.00;-0.00;0"), "NaN");
+}
+
 TEST(NumberCulture, RefusesOtherPatterns) {
-    for (const char* pattern : {"", "#", "0.", "0,0", "P", "P100", "Px", "p0", "0.#0", "00", "N2"}) {
+    for (const char* pattern : {"", "#", "0.", "0,0", "P", "P100", "Px", "p0", "0.#0", "00", "N2", "0;", ";0",
+                                "0;0;0;0", "0%%", "0 'x'", "0e0", "+0.0;-0.0;", "0.0 px#"}) {
         EXPECT_THROW(NumberCulture::Invariant().Format(1, pattern), std::invalid_argument) << pattern;
     }
 }

@@ -1,9 +1,14 @@
 #include "common/AsciiCase.h"
 #include "common/EchoedText.h"
+#include "common/FailureReason.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <ios>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace halvorn {
 namespace {
@@ -39,6 +44,21 @@ TEST(EchoedText, DropsControlCharactersAndCutsLongText) {
     EXPECT_EQ(EchoedText(greek, 80), greek.substr(0, 160) + "\u2026");
     EXPECT_EQ(EchoedText("bad \xFF byte"), "bad \uFFFD byte");
     EXPECT_EQ(EchoedText(std::string(80, 'a') + "\n\t"), std::string(80, 'a'));
+}
+
+// A failure worded for the user: the file system's reason and the file, never the library's own words.
+TEST(FailureReason, WordsLibraryErrorsAsSentencesNamingTheFile) {
+    const std::filesystem::filesystem_error missing("cannot open file", "/night/m31.fits",
+                                                    std::make_error_code(std::errc::no_such_file_or_directory));
+    EXPECT_EQ(FailureReason(missing), "No such file or directory");
+    EXPECT_EQ(FailureSentence(missing, 200), "Could not use /night/m31.fits: No such file or directory.");
+    const std::filesystem::filesystem_error unnamed("cannot copy", std::make_error_code(std::errc::no_space_on_device));
+    EXPECT_EQ(FailureSentence(unnamed, 200), "A file could not be used: No space left on device.");
+    const std::ios_base::failure stream("basic_filebuf::underflow error reading the file");
+    EXPECT_EQ(FailureReason(stream), "the file could not be read");
+    EXPECT_EQ(FailureSentence(stream, 200), "A file could not be read.");
+    const std::runtime_error steering("The look has no field '\x1b[2J" + std::string(500, 'k') + "'");
+    EXPECT_EQ(FailureSentence(steering, 40), "The look has no field '[2J" + std::string(14, 'k') + "\u2026");
 }
 
 } // namespace

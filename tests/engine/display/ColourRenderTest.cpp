@@ -1,5 +1,6 @@
 #include "display/ColourRender.h"
 
+#include "display/StackPreview.h"
 #include "display/StretchLevel.h"
 #include "measure/StarDetector.h"
 #include "pictures/BayerLayout.h"
@@ -9,10 +10,13 @@
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace halvorn {
@@ -64,9 +68,11 @@ struct Field {
     std::vector<std::span<const float>> Spans() const { return {Planes.begin(), Planes.end()}; }
 };
 
-Field MakeField(int starCount, double redScale, double blueScale) {
-    const int width = 600;
-    const int height = 400;
+// The noise of each plane's sky, red, green and blue.
+using PlaneNoise = std::array<double, 3>;
+
+Field MakeField(int starCount, double redScale, double blueScale, PlaneNoise noise = {4, 4, 4}, int width = 600,
+                int height = 400) {
     const auto stars = testing::RandomStarField({.Count = starCount,
                                                  .Width = width,
                                                  .Height = height,
@@ -82,7 +88,7 @@ Field MakeField(int starCount, double redScale, double blueScale) {
                                                  .Height = height,
                                                  .Seed = 100 + static_cast<std::uint64_t>(c),
                                                  .SkyLevel = 500,
-                                                 .ReadNoise = 4};
+                                                 .ReadNoise = noise[c]};
         for (auto star : stars) {
             star.Flux *= scales[c];
             settings.Stars.push_back(star);
@@ -111,6 +117,40 @@ TEST(ColourRenderTest, MeasureGainsFindsTheChannelGainsOfAStarField) {
         [&] { many = ColourRender::MeasureGains(field.Spans(), field.Width, field.Height, field.Stars, 4); });
     EXPECT_EQ(one, many);
 }
+
+struct KnownGainsCase {
+    std::string Name;
+    double RedScale;  // the stars' light in red and blue against green: the gains are the inverses
+    double BlueScale;
+    PlaneNoise Noise;
+};
+
+void PrintTo(const KnownGainsCase& row, std::ostream* out) {
+    *out << row.Name;
+}
+
+class ColourRenderKnownGains : public ::testing::TestWithParam<KnownGainsCase> {};
+
+// The sky under each star is that of its annulus, not its darker part: a sky taken low by a part of the noise adds
+// light to every star, most to those of the channel with the least light for its noise, and pulls red and blue's
+// gains below the truth.
+TEST_P(ColourRenderKnownGains, MeasureGainsFindsTheFieldsGainsWithoutBias) {
+    const KnownGainsCase& row = GetParam();
+    const auto field = MakeField(200, row.RedScale, row.BlueScale, row.Noise, 1600, 1200);
+    const auto gains = ColourRender::MeasureGains(field.Spans(), field.Width, field.Height, field.Stars, 4);
+    ASSERT_EQ(gains.size(), 3u);
+    EXPECT_NEAR(gains[0], 1 / row.RedScale, 0.004 / row.RedScale);
+    EXPECT_EQ(gains[1], 1.0);
+    EXPECT_NEAR(gains[2], 1 / row.BlueScale, 0.004 / row.BlueScale);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ColourRenderKnownGains,
+    ::testing::Values(KnownGainsCase{"EvenNoise", 0.55, 0.75, {4, 4, 4}},
+                      // A super-pixel colour stack: green has two of the four pixels of a cell, so less noise.
+                      KnownGainsCase{"SuperPixelNoise", 0.8, 0.6, {8, 5.7, 8}},
+                      KnownGainsCase{"BrightRedAndBlue", 1.25, 1.1, {6, 6, 6}}),
+    [](const auto& info) { return info.param.Name; });
 
 TEST(ColourRenderTest, MeasureGainsNeedsTwelveUsableStars) {
     auto field = MakeField(14, 0.5, 0.8);
@@ -233,6 +273,48 @@ TEST(ColourRenderTest, CurvePutsTheSkyOfTheBalancedLuminanceAtTheLevelsTarget) {
     EXPECT_EQ(ColourRender::Curve(planes, width, height, 2, gains, skies, -1),
               ColourRender::Curve(planes, width, height, 2, gains, skies, 0));
 }
+
+// A colour stack with the skies and gains of a real night, whose bottom-left corner no frame covered (0.3 % of
+// the pixels, written as the given value): the curve is fitted to the covered pixels alone, the sky at the
+// level's target, and the preview is that of the same stack with the corner left as NaN.
+class ColourRenderUncovered : public ::testing::TestWithParam<float> {};
+
+TEST_P(ColourRenderUncovered, CurveLeavesOutPixelsNoFrameCovered) {
+    const int width = 300;
+    const int height = 200;
+    const std::array<double, 3> skies{840, 990, 790};
+    const std::array<double, 3> gains{1.0, 1, 1.31};
+    std::array<std::vector<float>, 3> stack;
+    std::array<std::vector<float>, 3> holes;
+    for (std::size_t c = 0; c < 3; ++c) {
+        stack[c] = SkyPlane(width, height, 40 + c);
+        for (float& sample : stack[c]) {
+            sample += static_cast<float>(skies[c] - 200);
+        }
+        for (int y = 2; y < 12; ++y) {
+            for (int x = 0; x < 18; ++x) {
+                stack[c][static_cast<std::size_t>(y) * width + x] = GetParam();
+            }
+        }
+        holes[c] = stack[c];
+        std::replace_if(
+            holes[c].begin(), holes[c].end(), [](float v) { return v == 0 || std::isnan(v); },
+            std::numeric_limits<float>::quiet_NaN());
+    }
+    const std::array<std::span<const float>, 3> planes{stack[0], stack[1], stack[2]};
+    const std::array<std::span<const float>, 3> reference{holes[0], holes[1], holes[2]};
+    for (int level = 0; level < 3; ++level) {
+        const auto curve = ColourRender::Curve(planes, width, height, 1, gains, skies, level);
+        EXPECT_EQ(curve, ColourRender::Curve(reference, width, height, 1, gains, skies, level)) << level;
+        EXPECT_NEAR(Stretch::Level(curve, curve.Median * curve.Maximum), StretchLevel::At(level).BackgroundTarget, 0.01)
+            << level;
+    }
+    const auto preview = StackPreview::Render(planes, width, height, gains, skies, 100, 0);
+    EXPECT_EQ(preview.Pixels, StackPreview::Render(reference, width, height, gains, skies, 100, 0).Pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, ColourRenderUncovered, ::testing::Values(0.0f, std::nanf("")),
+                         [](const auto& info) { return std::isnan(info.param) ? "NaN" : "Zero"; });
 
 TEST(ColourRenderTest, CurveOfFewSamplesLeavesTheSkyToTheStretch) {
     const std::vector<float> plane{3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8};

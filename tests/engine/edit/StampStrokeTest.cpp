@@ -31,6 +31,20 @@ int Stored(int topDownY) {
     return Height - 1 - topDownY;
 }
 
+// A point whose step would be longer than a double holds is passed over like one that is no number: the stroke
+// goes on from the point before it, and still paints.
+TEST(StampStroke, APointTooFarForAStepIsPassedOver) {
+    EditLayer layer = Gradient();
+    const float before = layer.Planes()[1][Stored(40) * Width + 50];
+    StampStroke stroke(layer, {.Radius = 4, .Hardness = 1, .Opacity = 1}, 20, 0);
+    stroke.MoveTo(20, 40);
+    stroke.MoveTo(1.7e308, 1.7e308);
+    stroke.MoveTo(40, 40);
+    stroke.MoveTo(60, 40);
+    ASSERT_TRUE(stroke.Finish());
+    EXPECT_NE(layer.Planes()[1][Stored(40) * Width + 50], before);
+}
+
 TEST(StampStroke, FalloffHasAHardCoreAndASmoothRim) {
     EXPECT_EQ(StampStroke::Falloff(0.99, 1), 1);
     EXPECT_EQ(StampStroke::Falloff(1, 1), 0);

@@ -58,7 +58,7 @@ NightExposure ExposureOf(int index) {
 FrameResult MeasuredExposure(const TempDir& folder, int index) {
     const auto path = folder / ("light_" + std::to_string(index) + ".fits");
     WriteNightExposure(path, ExposureOf(index));
-    FitsImage image = FitsReader::Read(path, true);
+    FitsImage image = FitsReader::Read(path, {.Pooled = true});
     FrameResult record = FrameAnalyzer::Analyze(image, path);
     image.Release();
     return record;

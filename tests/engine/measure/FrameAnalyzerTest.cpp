@@ -303,7 +303,7 @@ SyntheticFrameSettings StarFrame(double fwhm, std::optional<SyntheticBayer> baye
 MeasuredFrame Measure(const SyntheticFrameSettings& settings, const std::filesystem::path& path) {
     const auto frame = MakeSyntheticFrame(settings);
     testing::WriteSyntheticFits(path, frame.Image, FitsSamples::UnsignedShort);
-    FitsImage image = FitsReader::Read(path, true);
+    FitsImage image = FitsReader::Read(path, {.Pooled = true});
     MeasuredFrame measured{FrameAnalyzer::Analyze(image, path), frame.Stars.front().Fwhm,
                            static_cast<int>(frame.Stars.size())};
     image.Release();
@@ -491,7 +491,7 @@ TEST(FrameAnalyzer, RealFramesAnalyseWithStars) {
             continue;
         }
         SCOPED_TRACE(entry.path().string());
-        FitsImage image = FitsReader::Read(entry.path(), true);
+        FitsImage image = FitsReader::Read(entry.path(), {.Pooled = true});
         const FrameResult record = FrameAnalyzer::Analyze(image, entry.path());
         image.Release();
         EXPECT_TRUE(record.Measured);

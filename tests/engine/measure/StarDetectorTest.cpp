@@ -1,6 +1,7 @@
 #include "measure/StarDetector.h"
 
 #include "common/NanOrder.h"
+#include "measure/Stats.h"
 #include "pictures/FitsImage.h"
 #include "pictures/FitsReader.h"
 #include "support/Process.h"
@@ -12,9 +13,11 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <tbb/task_arena.h>
+#include <utility>
 #include <vector>
 
 namespace halvorn {
@@ -488,35 +491,75 @@ TEST(StarDetector, AGridOfAnotherPictureOrAMismatchedPlaneIsRefused) {
 
 struct SaturationCase {
     std::string Name;
-    std::string Saturate; // header value; empty for none
+    std::vector<std::pair<std::string, std::string>> Cards; // header cards; SATURATE, BITPIX, BZERO, BSCALE, ...
     double Peak;
     double Expected;
 };
 
+void PrintTo(const SaturationCase& row, std::ostream* out) {
+    *out << row.Name;
+}
+
 class StarDetectorSaturation : public ::testing::TestWithParam<SaturationCase> {};
 
-TEST_P(StarDetectorSaturation, LevelComesFromTheHeaderOrTheSensorsRange) {
+TEST_P(StarDetectorSaturation, LevelComesFromTheHeaderTheSampleFormatOrTheSensorsRange) {
     const SaturationCase& row = GetParam();
     FitsImage image;
     image.Header = MakeCaseInsensitiveHeader();
-    if (!row.Saturate.empty()) {
-        image.Header["SATURATE"] = row.Saturate;
+    for (const auto& [keyword, value] : row.Cards) {
+        image.Header[keyword] = value;
     }
     EXPECT_DOUBLE_EQ(StarDetector::SaturationLevel(image, row.Peak), row.Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, StarDetectorSaturation,
-                         ::testing::Values(SaturationCase{"Header", "65535", 100, 62258.25},
-                                           SaturationCase{"SixteenBit", "", 40000, 58981.5},
-                                           SaturationCase{"UnitScaled", "", 1.0, Infinity},
-                                           SaturationCase{"EightBit", "", 200, 229.5},
-                                           SaturationCase{"TwelveBit", "", 256, 3685.5},
-                                           SaturationCase{"FourteenBit", "", 16383, 14744.7},
-                                           SaturationCase{"AboveSixteenBit", "", 70000, 63000},
-                                           SaturationCase{"ZeroSaturateIgnored", "0", 40000, 58981.5},
-                                           SaturationCase{"TextSaturateIgnored", "high", 40000, 58981.5},
-                                           SaturationCase{"NoPeak", "", 0, Infinity}),
-                         [](const auto& info) { return info.param.Name; });
+using Cards = std::vector<std::pair<std::string, std::string>>;
+const Cards Unsigned16{{"BITPIX", "16"}, {"BZERO", "32768"}, {"BSCALE", "1"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StarDetectorSaturation,
+    ::testing::Values(SaturationCase{"Header", {{"SATURATE", "65535"}}, 100, 62258.25},
+                      SaturationCase{"SixteenBit", {}, 40000, 58981.5},
+                      SaturationCase{"UnitScaled", {}, 1.0, Infinity},
+                      SaturationCase{"EightBit", {}, 200, 229.5},
+                      SaturationCase{"TwelveBit", {}, 256, 3685.5},
+                      SaturationCase{"FourteenBit", {}, 16383, 14744.7},
+                      SaturationCase{"AboveSixteenBit", {}, 70000, 63000},
+                      SaturationCase{"ZeroSaturateIgnored", {{"SATURATE", "0"}}, 40000, 58981.5},
+                      SaturationCase{"TextSaturateIgnored", {{"SATURATE", "high"}}, 40000, 58981.5},
+                      SaturationCase{"NoPeak", {}, 0, Infinity},
+                      // A 16-bit frame whose binned peak looks like a 14-bit camera's keeps the 16-bit level.
+                      SaturationCase{"UnsignedSixteenBitDimPeak", Unsigned16, 15857, 58981.5},
+                      SaturationCase{"UnsignedSixteenBitNoPeak", Unsigned16, 0, 58981.5},
+                      SaturationCase{"SaturateBeatsTheFormat",
+                                     {{"BITPIX", "16"}, {"BZERO", "32768"}, {"SATURATE", "40000"}}, 100, 38000},
+                      SaturationCase{"SignedSixteenBit", {{"BITPIX", "16"}}, 20000, 0.9 * 32767},
+                      SaturationCase{"Bytes", {{"BITPIX", "8"}}, 20, 229.5},
+                      SaturationCase{"ScaledBytes", {{"BITPIX", "8"}, {"BSCALE", "4"}, {"BZERO", "100"}}, 20,
+                                     0.9 * 1120},
+                      SaturationCase{"NegativeScale", {{"BITPIX", "16"}, {"BSCALE", "-1"}}, 20, 0.9 * 32768},
+                      SaturationCase{"UnsignedThirtyTwoBit", {{"BITPIX", "32"}, {"BZERO", "2147483648"}}, 20,
+                                     0.9 * 4294967295.0},
+                      SaturationCase{"StatedWhiteLevel", {{"BITPIX", "16"}, {"WHITELEV", "16383"}}, 20, 14744.7},
+                      SaturationCase{"FloatKeepsThePeakGuess", {{"BITPIX", "-32"}, {"BZERO", "32768"}}, 16383,
+                                     14744.7},
+                      SaturationCase{"FloatUnitScaled", {{"BITPIX", "-32"}}, 1.0, Infinity}),
+    [](const auto& info) { return info.param.Name; });
+
+// A frame of the M 94 night whose brightest star (about half the 16-bit range in one pixel) leaves the binned
+// plane's peak below 16,384: it is no 14-bit frame, and none of its stars is near saturation.
+TEST(StarDetector, ARealSixteenBitFrameWithADimPeakKeepsItsFormatsLevel) {
+    const std::string folder = testing::SharedDataFolder("osc-m94");
+    if (folder.empty()) {
+        GTEST_SKIP() << "the osc-m94 frames are not here";
+    }
+    const FitsImage image =
+        FitsReader::Read(std::filesystem::path(folder) / "Light_M 94_10.0s_IRCUT_20250326-212221.fit.fz");
+    ASSERT_LT(Stats::MaxOrZero(image.Data), 16383);
+    EXPECT_DOUBLE_EQ(StarDetector::SaturationLevel(image, Stats::MaxOrZero(image.Data)), 58981.5);
+    const auto stars = DetectAsFrameAnalysis(image);
+    ASSERT_FALSE(stars.empty());
+    EXPECT_TRUE(std::none_of(stars.begin(), stars.end(), [](const Star& star) { return star.Saturated; }));
+}
 
 TEST(StarDetector, RealOneShotColourFramesGiveStars) {
     const std::string folder = testing::SharedDataFolder("osc-ngc7023");

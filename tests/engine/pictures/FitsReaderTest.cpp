@@ -34,10 +34,7 @@ std::vector<float> Floats(std::span<const float> values) {
 class FitsReaderTest : public ::testing::Test {
 protected:
     void SetUp() override { FrameBuffers::Clear(); }
-    void TearDown() override {
-        FrameBuffers::Clear();
-        FitsReader::PictureDecoder = nullptr;
-    }
+    void TearDown() override { FrameBuffers::Clear(); }
 
     std::filesystem::path Write(const std::string& name, std::string_view bytes) const {
         const auto path = m_folder / name;
@@ -203,7 +200,7 @@ TEST_F(FitsReaderTest, ReadsLargeFramesAcrossChunks) {
     }
     const auto path = Write("large.fits", FitsFile(16, {width, height}, stored, Unsigned16));
     for (const bool pooled : {false, true}) {
-        FitsImage picture = FitsReader::Read(path, pooled);
+        FitsImage picture = FitsReader::Read(path, {.Pooled = pooled});
         ASSERT_EQ(picture.Data.size(), stored.size());
         std::size_t wrong = 0;
         for (std::size_t i = 0; i < stored.size(); ++i) {
@@ -332,7 +329,7 @@ TEST_F(FitsReaderTest, PooledFrameGoesBackToThePoolOnce) {
     const std::vector<double> stored(width * height, 3.0);
     const auto path = Write("pooled.fits", FitsFile(16, {width, height}, stored));
 
-    FitsImage picture = FitsReader::Read(path, true);
+    FitsImage picture = FitsReader::Read(path, {.Pooled = true});
     ASSERT_TRUE(picture.ReleaseAction);
     const float* memory = picture.Data.data();
     picture.Release();
@@ -341,7 +338,7 @@ TEST_F(FitsReaderTest, PooledFrameGoesBackToThePoolOnce) {
     picture.Release();
     EXPECT_EQ(FrameBuffers::HeldCount(), 1);
 
-    FitsImage again = FitsReader::Read(path, true);
+    FitsImage again = FitsReader::Read(path, {.Pooled = true});
     EXPECT_EQ(again.Data.data(), memory);
     EXPECT_EQ(FrameBuffers::HeldCount(), 0);
     EXPECT_EQ(again.Data[12345], 3.0f);
@@ -355,7 +352,7 @@ TEST_F(FitsReaderTest, PooledBayerFrameGivesBackItsMosaicAndKeepsTheBinnedPlane)
     const std::vector<double> stored(width * height, 6.0);
     const auto path =
         Write("pooled-bayer.fits", FitsFile(16, {width, height}, stored, {ValueCard("BAYERPAT", "'GRBG'")}));
-    FitsImage picture = FitsReader::Read(path, true);
+    FitsImage picture = FitsReader::Read(path, {.Pooled = true});
     const float* mosaic = picture.Raw.data();
     picture.Release();
     EXPECT_TRUE(picture.Raw.empty());
@@ -367,7 +364,7 @@ TEST_F(FitsReaderTest, PooledBayerFrameGivesBackItsMosaicAndKeepsTheBinnedPlane)
 
 TEST_F(FitsReaderTest, UnpooledAndColourFramesHaveNoReleaseAction) {
     const std::vector<double> stored(12, 1.0);
-    FitsImage colour = FitsReader::Read(Write("rgb.fits", FitsFile(8, {2, 2, 3}, stored)), true);
+    FitsImage colour = FitsReader::Read(Write("rgb.fits", FitsFile(8, {2, 2, 3}, stored)), {.Pooled = true});
     EXPECT_FALSE(colour.ReleaseAction);
     colour.Release();
     EXPECT_EQ(colour.Planes.size(), 3u);
@@ -386,9 +383,11 @@ TEST_P(FitsReaderFailures, FailWithAClearMessage) {
     const FailureCase& c = GetParam();
     const auto path = Write("broken.fits", c.Bytes);
     if (c.NotSupported) {
-        EXPECT_THAT([&] { FitsReader::Read(path, true); }, ThrowsMessage<NotSupportedException>(StrEq(c.Message)));
+        EXPECT_THAT([&] { FitsReader::Read(path, {.Pooled = true}); },
+                    ThrowsMessage<NotSupportedException>(StrEq(c.Message)));
     } else {
-        EXPECT_THAT([&] { FitsReader::Read(path, true); }, ThrowsMessage<InvalidDataException>(StrEq(c.Message)));
+        EXPECT_THAT([&] { FitsReader::Read(path, {.Pooled = true}); },
+                    ThrowsMessage<InvalidDataException>(StrEq(c.Message)));
     }
     EXPECT_NO_THROW(FitsReader::PeekPixelCount(path));
     EXPECT_NO_THROW(FitsReader::ReadCards(path));
@@ -521,7 +520,7 @@ TEST_F(FitsReaderTest, DamagedFilesGiveAPictureOrOurErrorNeverACrash) {
         }
         const auto path = Write("damaged.fits", damaged);
         try {
-            FitsImage picture = FitsReader::Read(path, round % 2 == 0);
+            FitsImage picture = FitsReader::Read(path, {.Pooled = round % 2 == 0});
             EXPECT_EQ(picture.Data.size(), static_cast<std::size_t>(picture.Width) * picture.Height) << round;
             picture.Release();
         } catch (const InvalidDataException&) {
@@ -598,13 +597,15 @@ TEST_F(FitsReaderTest, KindOfFileComesFromItsNameAlone) {
     }
 }
 
-TEST_F(FitsReaderTest, PicturesNeedTheInstalledDecoder) {
+TEST_F(FitsReaderTest, PicturesAreReadOnlyThroughThePassedDecoder) {
     const auto jpeg = Write("photo.JPG", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(500, 'x'));
-    EXPECT_FALSE(FitsReader::IsPicture(jpeg));
+    EXPECT_TRUE(FitsReader::IsPicture(jpeg));
+    EXPECT_TRUE(FitsReader::IsPicture(m_folder / "x.webp"));
+    EXPECT_FALSE(FitsReader::IsPicture(m_folder / "x.gif"));
     EXPECT_THAT([&] { FitsReader::Read(jpeg); }, ThrowsMessage<InvalidDataException>(StrEq("Not a FITS file")));
     EXPECT_EQ(FitsReader::PeekPixelCount(jpeg), 0);
 
-    FitsReader::PictureDecoder = [](const std::filesystem::path& path) -> std::optional<FitsImage> {
+    const PictureDecoder decoder = [](const std::filesystem::path& path) -> std::optional<FitsImage> {
         if (path.stem() == "broken") {
             return std::nullopt;
         }
@@ -618,21 +619,20 @@ TEST_F(FitsReaderTest, PicturesNeedTheInstalledDecoder) {
         picture.Header["C"] = "3";
         return picture;
     };
-    EXPECT_TRUE(FitsReader::IsPicture(jpeg));
-    EXPECT_TRUE(FitsReader::IsPicture(m_folder / "x.webp"));
-    EXPECT_FALSE(FitsReader::IsPicture(m_folder / "x.gif"));
-    EXPECT_THAT(Floats(FitsReader::Read(jpeg).Data), ElementsAre(0.5f, 0.25f));
-    const FitsImage header = FitsReader::ReadHeaderOnly(jpeg);
+    EXPECT_THAT(Floats(FitsReader::Read(jpeg, {.Pictures = decoder}).Data), ElementsAre(0.5f, 0.25f));
+    const FitsImage header = FitsReader::ReadHeaderOnly(jpeg, decoder);
     EXPECT_TRUE(header.Data.empty());
     EXPECT_EQ(header.Width, 2);
-    EXPECT_THAT(FitsReader::ReadCards(jpeg),
+    EXPECT_THAT(FitsReader::ReadCards(jpeg, decoder),
                 ElementsAre(HeaderCard{"A", "1", ""}, HeaderCard{"b", "2", ""}, HeaderCard{"C", "3", ""}));
     EXPECT_EQ(FitsReader::PeekPixelCount(jpeg), 0);
+    EXPECT_THAT([&] { FitsReader::Read(jpeg); }, ThrowsMessage<InvalidDataException>(StrEq("Not a FITS file")))
+        << "a decoder passed to one read is not kept for the next";
 
     const auto broken = Write("broken.png", "not a picture");
-    EXPECT_THAT([&] { FitsReader::Read(broken); },
+    EXPECT_THAT([&] { FitsReader::Read(broken, {.Pictures = decoder}); },
                 ThrowsMessage<InvalidDataException>(StrEq("The picture could not be decoded.")));
-    EXPECT_THAT([&] { FitsReader::ReadHeaderOnly(broken); },
+    EXPECT_THAT([&] { FitsReader::ReadHeaderOnly(broken, decoder); },
                 ThrowsMessage<InvalidDataException>(StrEq("The picture could not be decoded.")));
 }
 
@@ -683,7 +683,7 @@ with fits.open(sys.argv[1]) as f:
     ASSERT_EQ(result.ExitCode, 0) << result.Errors;
     const auto expected = nlohmann::json::parse(result.Output);
 
-    FitsImage picture = FitsReader::Read(frame, true);
+    FitsImage picture = FitsReader::Read(frame, {.Pooled = true});
     ASSERT_EQ(picture.RawWidth, expected["shape"][1].get<int>());
     ASSERT_EQ(static_cast<int>(picture.Raw.size()) / picture.RawWidth, expected["shape"][0].get<int>());
     const double sum = std::accumulate(picture.Raw.begin(), picture.Raw.end(), 0.0);

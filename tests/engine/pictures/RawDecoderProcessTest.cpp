@@ -4,6 +4,7 @@
 #include "pictures/raw/RawDecodeStopped.h"
 #include "pictures/raw/RawDecoderAnswer.h"
 #include "pictures/raw/RawDecoderProgram.h"
+#include "support/ProcessWatch.h"
 #include "support/TempDir.h"
 
 #include <array>
@@ -26,6 +27,7 @@ extern char** environ;
 namespace halvorn {
 namespace {
 
+using halvorn::testing::ProcessEnds;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 using namespace std::chrono_literals;
@@ -157,24 +159,6 @@ TEST_F(RawDecoderProcessTest, StopsADecoderThatRunsPastItsTimeLimit) {
     }
 }
 
-// True once the process has ended: gone, or a zombie no one reaps (its parent was killed).
-bool Ends(pid_t pid) {
-    const auto stat = "/proc/" + std::to_string(pid) + "/stat";
-    for (int look = 0; look < 20000; ++look) {
-        std::ifstream in(stat);
-        std::string line;
-        if (!std::getline(in, line)) {
-            return true;
-        }
-        const std::size_t name = line.rfind(')');
-        if (name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'Z') {
-            return true;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return false;
-}
-
 pid_t ReadPid(const std::filesystem::path& file) {
     std::ifstream in(file);
     pid_t pid = 0;
@@ -201,7 +185,7 @@ TEST_F(RawDecoderProcessTest, AStopKillsTheDecoderAndItsGroupAtOnce) {
     EXPECT_THROW(RawDecoderProcess(StandIn(script), m_frame, true, 600s, stop.get_token()), RawDecodeStopped);
     stopper.join();
     ExpectNoChildLeft();
-    EXPECT_TRUE(Ends(ReadPid(started)));
+    EXPECT_TRUE(ProcessEnds(ReadPid(started)));
 
     // Stopped before it starts: no decoder is run at all.
     const auto ran = m_folder / "ran";
@@ -233,7 +217,7 @@ TEST(RawDecoderProgramTest, TheDecoderDiesWithItsReader) {
     const pid_t stuck = ReadPid(decoderPid);
     ::kill(shell, SIGKILL);
     ::waitpid(shell, nullptr, 0);
-    const bool ended = Ends(stuck);
+    const bool ended = ProcessEnds(stuck);
     EXPECT_TRUE(ended) << "the decoder outlived its reader";
     if (!ended) {
         ::kill(stuck, SIGKILL);

@@ -90,10 +90,10 @@ def add(name, array, colour=False, tiffcp=None, header=None, **options):
 
 small = (23, 37)
 add('u16-plain', field('uint16', small),
-    header={'BITPIX': '16', 'NAXIS': '2', 'NAXIS1': '37', 'NAXIS2': '23', 'ROWORDER': 'BOTTOM-UP'})
+    header={'BITPIX': '16', 'NAXIS': '2', 'NAXIS1': '37', 'NAXIS2': '23', 'ROWORDER': 'BOTTOM-UP', 'WHITELEV': '65535'})
 add('u16-big-endian', field('uint16', small), byteorder='>')
 add('u8-deflate-predictor', field('uint8', small), compression='zlib', predictor=2, rowsperstrip=5,
-    header={'BITPIX': '8'})
+    header={'BITPIX': '8', 'WHITELEV': '65535'})
 add('u16-adobe-deflate-big-endian', field('uint16', small), compression='deflate', predictor=2, byteorder='>')
 add('u16-lzw', field('uint16', (200, 300)), tiffcp=['-c', 'lzw'])
 add('u16-lzw-predictor-big-endian', field('uint16', (200, 300)), tiffcp=['-B', '-c', 'lzw:2', '-r', '7'])
@@ -101,7 +101,7 @@ add('i16-packbits', field('int16', small), tiffcp=['-c', 'packbits'])
 add('u8-packbits-runs', np.repeat(field('uint8', (23, 5)), 8, axis=1)[:, :37], tiffcp=['-c', 'packbits'])
 add('i8-plain', field('int8', small))
 add('u32-deflate-predictor', field('uint32', small), tiffcp=['-c', 'zip:2'])
-add('i32-tiles-deflate', field('int32', (40, 50)), tile=(16, 16), compression='zlib')
+add('i32-tiles-deflate', field('int32', (40, 50)), tile=(16, 16), compression='zlib', header={'WHITELEV': '65535'})
 add('u16-bigtiff-tiles-lzw-big-endian', field('uint16', small),
     tiffcp=['-8', '-B', '-t', '-w', '16', '-l', '16', '-c', 'lzw:2'])
 add('u16-bigtiff', field('uint16', small), bigtiff=True)

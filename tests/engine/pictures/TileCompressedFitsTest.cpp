@@ -451,7 +451,7 @@ TEST_F(TileCompressedFitsTest, TheFitsReaderReadsCompressedFramesLikePlainOnes) 
     WriteBytes(plain, FitsFile(16, {40, 30}, stored, cards));
     ASSERT_EQ(RunProcess("fpack", {"-r", "-O", packed.string(), plain.string()}).ExitCode, 0);
 
-    auto compressed = FitsReader::Read(packed, true);
+    auto compressed = FitsReader::Read(packed, {.Pooled = true});
     const auto reference = FitsReader::Read(plain);
     EXPECT_EQ(compressed.Width, 20);
     EXPECT_EQ(compressed.Height, 15);

@@ -304,6 +304,14 @@ TEST_P(XisfWrittenFiles, ReadsAsWritten) {
     const std::map<std::string, std::string> bitpix = {{"UInt8", "8"},   {"UInt16", "16"},   {"UInt32", "32"},
                                                        {"UInt64", "64"}, {"Float32", "-32"}, {"Float64", "-64"}};
     EXPECT_EQ(picture.Header.at("BITPIX"), bitpix.at(c.Format));
+    // Unsigned samples state their white level, which BITPIX alone would read as that of signed ones.
+    const std::map<std::string, std::string> whiteLevel = {
+        {"UInt8", "255"}, {"UInt16", "65535"}, {"UInt32", "4294967295"}, {"UInt64", "18446744073709551615"}};
+    if (whiteLevel.contains(c.Format)) {
+        EXPECT_EQ(picture.Header.at("WHITELEV"), whiteLevel.at(c.Format));
+    } else {
+        EXPECT_FALSE(picture.Header.contains("WHITELEV"));
+    }
 
     const auto header = XisfReader::ReadHeaderOnly(path);
     EXPECT_TRUE(header.Data.empty());
@@ -539,7 +547,7 @@ TEST(XisfReader, BuildsTheHeaderFromPropertiesAndKeywords) {
     const FitsHeader expected = {
         {"BAYERPAT", "RGGB"}, {"BITPIX", "16"},       {"EXPTIME", "300."}, {"FILTER", "Ha 7nm"},
         {"NAXIS", "2"},       {"NAXIS1", "6000"},     {"NAXIS2", "4000"},  {"OBJECT", "root level"},
-        {"OBSERVER", "M 31"}, {"TELESCOP", "O'Hara"},
+        {"OBSERVER", "M 31"}, {"TELESCOP", "O'Hara"}, {"WHITELEV", "65535"},
     };
     EXPECT_EQ(header.Header, expected);
     EXPECT_EQ(header.Header.at("exptime"), "300.");

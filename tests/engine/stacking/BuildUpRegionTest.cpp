@@ -1,8 +1,8 @@
-#include "stacking/BuildUpRegion.h"
+#include "stacking/buildup/BuildUpRegion.h"
 
 #include "pictures/FitsWriter.h"
-#include "stacking/HalfFloat.h"
 #include "stacking/StackCancelled.h"
+#include "stacking/buildup/HalfFloat.h"
 #include "support/SyntheticFits.h"
 #include "support/SyntheticFrame.h"
 #include "support/TempDir.h"
@@ -67,11 +67,15 @@ float At(const std::vector<std::uint16_t>& crop, std::size_t i) {
 
 constexpr int CropX = 10, CropY = 5, CropW = 20, CropH = 10;
 
+// The test window of the stack, uncalibrated, with the given skies.
+BuildUpRegion::Window Window(std::span<const double> skies) {
+    return {.X = CropX, .Y = CropY, .Width = CropW, .Height = CropH, .StackHeight = Height, .Skies = skies};
+}
+
 TEST(BuildUpRegion, OneFrameGivesItsNormalisedWindowPlusTheSky) {
     const TempDir folder;
     const std::vector<double> skies{50};
-    const auto crops = BuildUpRegion::Crops({Frame(WriteFrame(folder, "a.fits"), 1)}, nullptr, std::nullopt, CropX,
-                                            CropY, CropW, CropH, Height, skies, {}, {}, false);
+    const auto crops = BuildUpRegion::Crops({Frame(WriteFrame(folder, "a.fits"), 1)}, Window(skies), {}, {});
     ASSERT_EQ(crops.size(), 1u);
     ASSERT_EQ(crops[0].size(), static_cast<std::size_t>(CropW * CropH));
     for (int j = 0; j < CropH; ++j) {
@@ -91,9 +95,8 @@ TEST(BuildUpRegion, UncoveredPixelsHoldTheSkyAndZeroWeightsRepeatTheCrop) {
     far.Br = 500; // the frame lies far from the window
     int reported = 0;
     const SimilarityTransform same = SimilarityTransform::Identity();
-    const auto crops = BuildUpRegion::Crops(
-        {Frame(path, 1, far, 3), Frame(path, 1, same, 3), Frame(path, 0, same, 3)}, nullptr, std::nullopt, CropX, CropY,
-        CropW, CropH, Height, skies, [&](int done) { reported = done; }, {}, false);
+    const auto crops = BuildUpRegion::Crops({Frame(path, 1, far, 3), Frame(path, 1, same, 3), Frame(path, 0, same, 3)},
+                                            Window(skies), [&](int done) { reported = done; }, {});
     ASSERT_EQ(crops.size(), 3u);
     EXPECT_EQ(reported, 3);
     const std::size_t n = CropW * CropH;
@@ -108,10 +111,7 @@ TEST(BuildUpRegion, AMonoFrameInAColourStackStops) {
     const TempDir folder;
     const std::vector<double> skies{50, 60, 70};
     EXPECT_THAT(
-        [&] {
-            BuildUpRegion::Crops({Frame(WriteFrame(folder, "mono.fits"), 1)}, nullptr, std::nullopt, CropX, CropY,
-                                 CropW, CropH, Height, skies, {}, {}, false);
-        },
+        [&] { BuildUpRegion::Crops({Frame(WriteFrame(folder, "mono.fits"), 1)}, Window(skies), {}, {}); },
         ::testing::ThrowsMessage<std::invalid_argument>(::testing::StrEq("The frames are not all color or all mono.")));
 }
 
@@ -120,8 +120,7 @@ TEST(BuildUpRegion, AStoppedCallReturnsNoCrops) {
     std::stop_source stop;
     stop.request_stop();
     const std::vector<double> skies{50};
-    EXPECT_THROW(BuildUpRegion::Crops({Frame(WriteFrame(folder, "a.fits"), 1)}, nullptr, std::nullopt, CropX, CropY,
-                                      CropW, CropH, Height, skies, {}, stop.get_token(), false),
+    EXPECT_THROW(BuildUpRegion::Crops({Frame(WriteFrame(folder, "a.fits"), 1)}, Window(skies), {}, stop.get_token()),
                  StackCancelled);
 }
 

@@ -1,7 +1,7 @@
-#include "stacking/BuildUpStretch.h"
+#include "stacking/buildup/BuildUpStretch.h"
 
-#include "stacking/BuildUpSnapshots.h"
-#include "stacking/HalfFloat.h"
+#include "stacking/buildup/BuildUpSnapshots.h"
+#include "stacking/buildup/HalfFloat.h"
 #include "support/SyntheticFrame.h"
 
 #include <gtest/gtest.h>

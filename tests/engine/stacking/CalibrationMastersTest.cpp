@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace halvorn {
@@ -270,6 +272,27 @@ TEST_F(CalibrationMastersTest, ReportsMastersThatDoNotFitTogether) {
     std::vector<float> frame(12);
     EXPECT_THAT([&] { masters.Apply(frame, 4, 3); },
                 ThrowsMessage<InvalidDataException>(StrEq("The frame is 4x3 but the masters are 64x64.")));
+}
+
+// A master that cannot be read (an empty file, a text file) is refused naming its kind and its file, whichever of
+// the four it is.
+TEST_F(CalibrationMastersTest, AnUnreadableMasterIsNamedInItsRefusal) {
+    const auto empty = m_folder / "empty.fits";
+    std::ofstream(empty).close();
+    const auto text = m_folder / "notes.fits";
+    std::ofstream(text) << "flat taken at dusk\n";
+    using Path = std::optional<std::filesystem::path>;
+    for (const auto& [file, reason] : {std::pair{empty, "Truncated FITS header"}, std::pair{text, "Not a FITS file"}}) {
+        const auto refused = [&](const char* kind) {
+            return ThrowsMessage<InvalidDataException>(
+                StrEq(std::string("The ") + kind + " master " + file.string() + " could not be read: " + reason));
+        };
+        EXPECT_THAT([&] { CalibrationMasters::Load(file, Path{}, Path{}, std::nullopt, Path{}); }, refused("dark"));
+        EXPECT_THAT([&] { CalibrationMasters::Load(Path{}, file, Path{}, std::nullopt, Path{}); }, refused("bias"));
+        EXPECT_THAT([&] { CalibrationMasters::Load(Path{}, Path{}, file, std::nullopt, Path{}); }, refused("flat"));
+        EXPECT_THAT([&] { CalibrationMasters::Load(Path{}, Path{}, Path{}, std::nullopt, file); },
+                    refused("dark flat"));
+    }
 }
 
 TEST_F(CalibrationMastersTest, HotPixelsAreReplacedFromSameColourNeighbours) {

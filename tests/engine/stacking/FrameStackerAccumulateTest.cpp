@@ -1,4 +1,5 @@
 #include "stacking/FrameStacker.h"
+#include "stacking/processor/Integration.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,11 @@ public:
     void FirstPass(const std::vector<float>& frames) {
         for (const float value : frames) {
             const Band band(m_sums.size(), value);
-            FrameStacker::Accumulate(band.Views, First, Count, 1.0, Floor, m_weightSum, Writable(m_sums),
-                                     Writable(m_spreads), m_coverage);
+            processor::Accumulate({.Planes = band.Views, .First = First, .Count = Count, .Weight = 1.0}, Floor,
+                                  {.WeightSum = m_weightSum,
+                                   .Sums = Writable(m_sums),
+                                   .Spreads = Writable(m_spreads),
+                                   .Coverage = m_coverage});
         }
     }
 
@@ -42,9 +46,15 @@ public:
         std::int64_t rejected = 0;
         for (const float value : frames) {
             const Band band(m_sums.size(), value);
-            rejected += FrameStacker::AccumulateLeaveOneOut(
-                band.Views, First, Count, 1.0, m_weightSum, Readable(m_sums), Readable(m_spreads), m_coverage, KappaLow,
-                KappaHigh, Floor, Writable(m_weightSums2), Writable(m_sums2), nullptr);
+            rejected +=
+                processor::AccumulateLeaveOneOut({.Planes = band.Views, .First = First, .Count = Count, .Weight = 1.0},
+                                                 {.WeightSum = m_weightSum,
+                                                  .Sums = Readable(m_sums),
+                                                  .Spreads = Readable(m_spreads),
+                                                  .Coverage = m_coverage,
+                                                  .WeightSums2 = Writable(m_weightSums2),
+                                                  .Sums2 = Writable(m_sums2)},
+                                                 {.KappaLow = KappaLow, .KappaHigh = KappaHigh, .NoiseFloor = Floor});
         }
         return rejected;
     }

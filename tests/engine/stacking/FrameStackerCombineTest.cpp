@@ -3,14 +3,15 @@
 #include "measure/StarDetector.h"
 #include "measure/Stats.h"
 #include "pictures/FitsReader.h"
-#include "stacking/BuildUpRejection.h"
-#include "stacking/BuildUpStep.h"
-#include "stacking/FrameStackerLoaded.h"
-#include "stacking/FrameStackerOpening.h"
 #include "stacking/StackCancelled.h"
 #include "stacking/StackOptions.h"
-#include "stacking/StackProgress.h"
-#include "stacking/StackResult.h"
+#include "stacking/buildup/BuildUpRejection.h"
+#include "stacking/buildup/BuildUpStep.h"
+#include "stacking/processor/FrameOpening.h"
+#include "stacking/processor/FrameStackerLoaded.h"
+#include "stacking/processor/FrameStackerOpening.h"
+#include "stackrecords/StackProgress.h"
+#include "stackrecords/StackResult.h"
 #include "support/SyntheticFits.h"
 #include "support/SyntheticFrame.h"
 #include "support/SyntheticSession.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -173,7 +175,7 @@ protected:
     // On the processor, also on a machine with a graphics card.
     static StackResult Stack(const std::vector<std::string>& paths, StackOptions options = {}) {
         options.UseGpu = false;
-        return FrameStacker::Stack(paths, nullptr, &options, {}, {}, {}, {});
+        return FrameStacker::Stack(paths, {.Options = options}, {});
     }
 
     static inline std::unique_ptr<testing::TempDir> s_folder;
@@ -277,9 +279,9 @@ TEST_F(FrameStackerSession, OneFrameStacksIntoItselfCalibrated) {
     const StackResult result = Stack({s_clean.Paths[0]});
     ASSERT_EQ(result.UsedFrames(), 1);
     EXPECT_EQ(result.Frames[0].Weight, 1);
-    FrameStacker::Opening opening = FrameStacker::Open(s_clean.Paths[0], false);
+    processor::Opening opening = processor::Open(s_clean.Paths[0], false);
     std::optional<BayerLayout> layout;
-    const FrameStacker::Loaded loaded = FrameStacker::Prepare(opening.Image, false, nullptr, layout, nullptr, false);
+    const processor::Loaded loaded = processor::Prepare(opening.Image, false, nullptr, layout, nullptr, false);
     const FloatBuffer& frame = loaded.Planes->front();
     const FloatBuffer& stack = result.Planes->front();
     EXPECT_EQ(result.Data.get(), &stack);
@@ -291,12 +293,37 @@ TEST_F(FrameStackerSession, OneFrameStacksIntoItselfCalibrated) {
     }
 }
 
+// Ordinary pictures among the frames are read by the decoder the setup passes, on the stack's reading threads.
+TEST_F(FrameStackerSession, PicturesAreReadThroughTheSetupsDecoder) {
+    testing::TempDir folder;
+    std::vector<std::string> pictures;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto picture = folder.Path() / fmt::format("frame{}.png", i);
+        std::filesystem::copy_file(s_clean.Paths[i], picture);
+        pictures.push_back(picture.string());
+    }
+    std::atomic<int> decoded = 0;
+    const PictureDecoder decoder = [&](const std::filesystem::path& path) -> std::optional<FitsImage> {
+        ++decoded;
+        return FitsReader::Read(path);
+    };
+    const StackResult result = FrameStacker::Stack(pictures, {.Options = {.UseGpu = false}, .Pictures = decoder}, {});
+    EXPECT_EQ(result.UsedFrames(), 3);
+    EXPECT_EQ(decoded.load(), 3);
+    const StackResult plain =
+        FrameStacker::Stack({s_clean.Paths.begin(), s_clean.Paths.begin() + 3}, {.Options = {.UseGpu = false}}, {});
+    const FloatBuffer& read = result.Planes->front();
+    const FloatBuffer& expected = plain.Planes->front();
+    ASSERT_EQ(read.size(), expected.size());
+    EXPECT_EQ(std::memcmp(read.data(), expected.data(), read.size() * sizeof(float)), 0)
+        << "the pictures are the same frames";
+}
+
 TEST_F(FrameStackerSession, ThreeFramesMakeNoSecondPass) {
     int rejections = 0;
-    const StackOptions options{.UseGpu = false};
-    const StackResult result =
-        FrameStacker::Stack({s_clean.Paths.begin(), s_clean.Paths.begin() + 3}, nullptr, &options, {}, {}, {},
-                            [&](const BuildUpRejection&) { ++rejections; });
+    const StackResult result = FrameStacker::Stack(
+        {s_clean.Paths.begin(), s_clean.Paths.begin() + 3},
+        {.Options = {.UseGpu = false}, .Rejection = [&](const BuildUpRejection&) { ++rejections; }}, {});
     EXPECT_EQ(result.UsedFrames(), 3);
     EXPECT_EQ(rejections, 0);
     for (const auto& [key, seconds] : result.Timings) {
@@ -391,7 +418,8 @@ TEST_F(FrameStackerSession, NoFramesAndNoUsableReferenceAreRefused) {
         [&] {
             Stack({(folder / "missing.fits").string(), s_clean.Paths[0]});
         },
-        ::testing::ThrowsMessage<std::runtime_error>(::testing::StartsWith("The reference frame could not be read: ")));
+        ::testing::ThrowsMessage<std::runtime_error>(::testing::StartsWith(
+            "The reference frame " + (folder / "missing.fits").string() + " could not be read: ")));
 }
 
 TEST_F(FrameStackerSession, StopsWhenCancelledMidPass) {
@@ -403,9 +431,9 @@ TEST_F(FrameStackerSession, StopsWhenCancelledMidPass) {
             stop.request_stop();
         }
     };
-    const StackOptions options{.UseGpu = false};
-    EXPECT_THROW(FrameStacker::Stack(s_clean.Paths, nullptr, &options, progress, stop.get_token(), {}, {}),
-                 StackCancelled);
+    EXPECT_THROW(
+        FrameStacker::Stack(s_clean.Paths, {.Options = {.UseGpu = false}, .Progress = progress}, stop.get_token()),
+        StackCancelled);
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back().Phase, "Rejecting outliers");
     EXPECT_EQ(reports.front(), (StackProgress{.Phase = "Calibrating and aligning", .Done = 0, .Total = 20}));
@@ -414,11 +442,13 @@ TEST_F(FrameStackerSession, StopsWhenCancelledMidPass) {
 TEST_F(FrameStackerSession, TheBuildUpSeesEveryFrameAddedAndTheEnd) {
     std::vector<BuildUpStep> steps;
     std::vector<BuildUpRejection> rejections;
-    const StackOptions options{.PreviewSize = 200, .UseGpu = false};
     const std::vector<std::string> paths(s_mono.Paths.begin(), s_mono.Paths.begin() + 6);
-    const StackResult result = FrameStacker::Stack(
-        paths, nullptr, &options, {}, {}, [&](const BuildUpStep& step) { steps.push_back(step); },
-        [&](const BuildUpRejection& rejection) { rejections.push_back(rejection); });
+    const StackResult result =
+        FrameStacker::Stack(paths,
+                            {.Options = {.PreviewSize = 200, .UseGpu = false},
+                             .BuildUp = [&](const BuildUpStep& step) { steps.push_back(step); },
+                             .Rejection = [&](const BuildUpRejection& rejection) { rejections.push_back(rejection); }},
+                            {});
     ASSERT_EQ(steps.size(), 7u);
     EXPECT_EQ(steps.front().Added, 1);
     EXPECT_TRUE(steps.back().Final);

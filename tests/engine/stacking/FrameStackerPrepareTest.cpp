@@ -4,9 +4,12 @@
 #include "common/ReaderErrors.h"
 #include "pictures/FitsImage.h"
 #include "pictures/FitsReader.h"
+#include "registration/ProcessingOrder.h"
 #include "stacking/CalibrationMasters.h"
-#include "stacking/FrameStackerLoaded.h"
-#include "stacking/FrameStackerOpening.h"
+#include "stacking/processor/DefectSearch.h"
+#include "stacking/processor/FrameOpening.h"
+#include "stacking/processor/FrameStackerLoaded.h"
+#include "stacking/processor/FrameStackerOpening.h"
 #include "support/HotPixelMosaic.h"
 #include "support/SyntheticFits.h"
 #include "support/SyntheticFrame.h"
@@ -42,8 +45,7 @@ struct OrderCase {
 class ProcessingOrder : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(ProcessingOrder, TakesTheReferenceFirstThenTheFramesAfterItThenThoseBeforeItNearestFirst) {
-    EXPECT_THAT(FrameStacker::ProcessingOrder(GetParam().Count, GetParam().Reference),
-                ElementsAreArray(GetParam().Order));
+    EXPECT_THAT(halvorn::ProcessingOrder(GetParam().Count, GetParam().Reference), ElementsAreArray(GetParam().Order));
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameStacker, ProcessingOrder,
@@ -75,7 +77,7 @@ TEST_P(DefectSearch, ReplacesOnlyIsolatedPixels) {
     for (const auto& [dx, dy] : {std::pair{-1, -1}, {1, -1}, {-1, 1}, {1, 1}}) {
         at(Mid + dx, Mid + dy) = c.Corners * c.Unit;
     }
-    FrameStacker::CleanIsolatedDefectsCpu(plane, Side, Side, 1, 6.0f, c.Unit);
+    processor::CleanIsolatedDefectsCpu(plane, Side, Side, 1, 6.0f, c.Unit);
     EXPECT_FLOAT_EQ(at(Mid, Mid), c.Expected * c.Unit);
 }
 
@@ -91,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FrameStacker, DefectSearchLeavesAMosaicTooSmallForItsStepAlone) {
     FloatBuffer mosaic{100, 100, 100, 100, 5000, 100, 100, 100, 100};
-    EXPECT_EQ(FrameStacker::CleanIsolatedDefectsCpu(mosaic, 3, 3, 2, 6.0f), 0);
+    EXPECT_EQ(processor::CleanIsolatedDefectsCpu(mosaic, 3, 3, 2, 6.0f), 0);
     EXPECT_EQ(mosaic[4], 5000);
 }
 
@@ -105,7 +107,7 @@ TEST(FrameStacker, DefectSearchFindsALoneHotPixelInEveryColumnOfAnyWidth) {
                 FloatBuffer plane(static_cast<std::size_t>(width) * height, 100.0f);
                 const std::size_t at = static_cast<std::size_t>(row) * width + static_cast<std::size_t>(x);
                 plane[at] = 1000;
-                EXPECT_EQ(FrameStacker::CleanIsolatedDefectsCpu(plane, width, height, step, 6.0f), 1)
+                EXPECT_EQ(processor::CleanIsolatedDefectsCpu(plane, width, height, step, 6.0f), 1)
                     << "step " << step << " width " << width << " column " << x;
                 EXPECT_EQ(plane[at], 100.0f) << "step " << step << " width " << width << " column " << x;
             }
@@ -143,14 +145,14 @@ TEST(FrameStacker, DefectSearchGivesTheSameVerdictInEveryLane) {
     }
     for (const int step : {1, 2}) {
         FloatBuffer alone = frame;
-        ASSERT_GT(FrameStacker::CleanIsolatedDefectsCpu(alone, Width, Height, step, 6.0f), 20) << "step " << step;
+        ASSERT_GT(processor::CleanIsolatedDefectsCpu(alone, Width, Height, step, 6.0f), 20) << "step " << step;
         for (int shift = 1; shift < 8; ++shift) {
             const int width = Width + shift;
             FloatBuffer moved(static_cast<std::size_t>(width) * Height, 1000.0f);
             for (int y = 0; y < Height; ++y) {
                 std::copy_n(frame.begin() + y * Width, Width, moved.begin() + y * width + shift);
             }
-            FrameStacker::CleanIsolatedDefectsCpu(moved, width, Height, step, 6.0f);
+            processor::CleanIsolatedDefectsCpu(moved, width, Height, step, 6.0f);
             // Columns from `step` on have the same neighbours in both frames (the first ones are judged only there).
             for (int y = 0; y < Height; ++y) {
                 for (int x = step; x < Width; ++x) {
@@ -293,7 +295,7 @@ TEST_P(DefectSearchRule, MatchesThePlainRuleToTheBit) {
             }
         }
         FloatBuffer cleaned = frame;
-        EXPECT_EQ(FrameStacker::CleanIsolatedDefectsCpu(cleaned, Width, Height, step, 6.0f, unit), replaced)
+        EXPECT_EQ(processor::CleanIsolatedDefectsCpu(cleaned, Width, Height, step, 6.0f, unit), replaced)
             << "step " << step;
         EXPECT_GT(replaced, 20) << "step " << step;
         // A sort may put 0 and -0 either way round, so a median of zeros may come out with either sign.
@@ -340,7 +342,7 @@ TEST_P(DefectSearchNanKnights, SortsTheRingWithNanFirst) {
     for (const auto& [dx, dy] : std::span(knights).first(static_cast<std::size_t>(GetParam().NanKnights))) {
         at(Mid + dx, Mid + dy) = std::numeric_limits<float>::quiet_NaN();
     }
-    FrameStacker::CleanIsolatedDefectsCpu(mosaic, Side, Side, 2, 6.0f);
+    processor::CleanIsolatedDefectsCpu(mosaic, Side, Side, 2, 6.0f);
     EXPECT_EQ(at(Mid, Mid), GetParam().Kept ? 5000.0f : 1000.0f);
 }
 
@@ -391,7 +393,7 @@ void ExpectHotPixelsRemovedAndStarsKept(float unit) {
     for (const auto& star : stars) {
         peaks.push_back(plane[peakIndex(star)]);
     }
-    FrameStacker::CleanIsolatedDefectsCpu(plane, Side, Side, 1, 6.0f, unit);
+    processor::CleanIsolatedDefectsCpu(plane, Side, Side, 1, 6.0f, unit);
 
     const auto removed = std::ranges::count_if(hot, [&](std::size_t i) { return plane[i] < 1100 * unit; });
     EXPECT_GE(removed, 990);
@@ -414,7 +416,7 @@ TEST(FrameStacker, DefectSearchRemovesHotPixelsOfAUnitFrame) {
 TEST(FrameStacker, DefectSearchOnAMosaicRemovesHotPixelsAndKeepsSharpStars) {
     const testing::HotPixelMosaic made = testing::MakeHotPixelMosaic({});
     FloatBuffer mosaic(made.Mosaic.begin(), made.Mosaic.end());
-    FrameStacker::CleanIsolatedDefectsCpu(mosaic, made.Side, made.Side, 2, 6.0f);
+    processor::CleanIsolatedDefectsCpu(mosaic, made.Side, made.Side, 2, 6.0f);
 
     const auto removed =
         std::ranges::count_if(made.Hot, [&](std::size_t i) { return mosaic[i] < made.Mosaic[i] - 1500; });
@@ -438,22 +440,22 @@ TEST(FrameStacker, AMosaicIsOpenedAtHalfSizeAndDebayeredIntoThreePlanes) {
     const auto path = folder / "mosaic.fits";
     testing::WriteSyntheticFits(path, SmallMosaic("RGGB").Image, testing::FitsSamples::UnsignedShort);
 
-    const FrameStacker::Opening opening = FrameStacker::Open(path.string(), true);
+    const processor::Opening opening = processor::Open(path.string(), true);
     EXPECT_TRUE(opening.Mosaic);
     EXPECT_EQ(opening.Width, 32);
     EXPECT_EQ(opening.Height, 24);
 
     std::optional<BayerLayout> layout;
     std::vector<std::string> notes;
-    FrameStacker::Loaded loaded = FrameStacker::Prepare(opening.Image, true, nullptr, layout, &notes, false);
+    processor::Loaded loaded = processor::Prepare(opening.Image, true, nullptr, layout, &notes, false);
     ASSERT_TRUE(layout.has_value());
     EXPECT_EQ(loaded.Planes->size(), 3u);
     EXPECT_EQ(loaded.Width, 32);
     EXPECT_EQ(loaded.Luminance->size(), 32u * 24u);
 
     std::optional<BayerLayout> full;
-    const FrameStacker::Opening again = FrameStacker::Open(path.string(), false);
-    loaded = FrameStacker::Prepare(again.Image, true, nullptr, full, nullptr, true);
+    const processor::Opening again = processor::Open(path.string(), false);
+    loaded = processor::Prepare(again.Image, true, nullptr, full, nullptr, true);
     EXPECT_EQ(loaded.Width, 64);
     EXPECT_EQ(loaded.Height, 48);
 }
@@ -555,18 +557,18 @@ TEST_P(MosaicPass, GivesWhatTheStepsGiveOneAfterAnother) {
     // The steps one after another, on a copy.
     FloatBuffer steps = raw;
     masters.Apply(steps, c.Width, c.Height);
-    const float unit = static_cast<float>(FrameStacker::DataUnitOf(*picture()));
-    const std::int64_t replaced = FrameStacker::CleanIsolatedDefectsCpu(steps, c.Width, c.Height, 2, 6.0f, unit);
+    const float unit = static_cast<float>(processor::DataUnitOf(*picture()));
+    const std::int64_t replaced = processor::CleanIsolatedDefectsCpu(steps, c.Width, c.Height, 2, 6.0f, unit);
 
     for (const int threads : {1, 8, 15}) {
         const auto prepare = [&](const std::shared_ptr<FitsImage>& image, std::optional<BayerLayout>& layout,
                                  bool bilinear = false) {
-            FrameStacker::Loaded loaded;
+            processor::Loaded loaded;
             tbb::task_arena(threads).execute(
-                [&] { loaded = FrameStacker::Prepare(image, true, &masters, layout, nullptr, bilinear); });
+                [&] { loaded = processor::Prepare(image, true, &masters, layout, nullptr, bilinear); });
             return loaded;
         };
-        const auto expectSplitOfSteps = [&](const FrameStacker::Loaded& loaded, const BayerLayout& layout,
+        const auto expectSplitOfSteps = [&](const processor::Loaded& loaded, const BayerLayout& layout,
                                             const std::string& frame) {
             FloatBuffer luminance;
             const std::vector<FloatBuffer> planes =
@@ -582,7 +584,7 @@ TEST_P(MosaicPass, GivesWhatTheStepsGiveOneAfterAnother) {
         // The stack's first frame: its pattern is judged on the cleaned mosaic, which its picture keeps.
         const std::shared_ptr<FitsImage> image = picture();
         std::optional<BayerLayout> layout;
-        const FrameStacker::Loaded loaded = prepare(image, layout);
+        const processor::Loaded loaded = prepare(image, layout);
         ASSERT_TRUE(layout.has_value());
         EXPECT_EQ(*layout == *BayerLayout::From(image->Header), !c.Flipped);
         EXPECT_TRUE(SameBits(image->Raw, steps)) << threads;
@@ -592,14 +594,14 @@ TEST_P(MosaicPass, GivesWhatTheStepsGiveOneAfterAnother) {
         // cleaned mosaic is written, as nothing reads it; the picture's own is given back.
         const std::shared_ptr<FitsImage> later = picture();
         std::optional<BayerLayout> stackLayout = layout;
-        const FrameStacker::Loaded following = prepare(later, stackLayout);
+        const processor::Loaded following = prepare(later, stackLayout);
         EXPECT_EQ(stackLayout, layout);
         EXPECT_TRUE(later->Raw.empty()) << threads;
         expectSplitOfSteps(following, *layout, "later frame, threads ");
 
         // A later frame debayered bilinearly still reads its whole cleaned mosaic.
         std::optional<BayerLayout> bilinearLayout = layout;
-        const FrameStacker::Loaded full = prepare(picture(), bilinearLayout, true);
+        const processor::Loaded full = prepare(picture(), bilinearLayout, true);
         const std::vector<FloatBuffer> fullPlanes = Debayer::Bilinear(steps, c.Width, c.Height, *layout);
         EXPECT_EQ(full.Replaced, replaced) << threads;
         ASSERT_EQ(full.Planes->size(), 3u);
@@ -644,7 +646,7 @@ TEST(FrameStacker, AMosaicWithoutAPatternIsRefused) {
     testing::SyntheticFrame frame = SmallMosaic(std::nullopt);
     auto image = std::make_shared<FitsImage>(std::move(frame.Image));
     std::optional<BayerLayout> layout;
-    EXPECT_THAT([&] { FrameStacker::Prepare(image, true, nullptr, layout, nullptr, false); },
+    EXPECT_THAT([&] { processor::Prepare(image, true, nullptr, layout, nullptr, false); },
                 ::testing::ThrowsMessage<NotSupportedException>(
                     ::testing::StrEq("a raw color mosaic with no Bayer pattern in its header")));
 }
@@ -654,7 +656,7 @@ TEST(FrameStacker, AMonoFrameKeepsItsSamplesAsItsOnlyPlane) {
     const float* samples = frame.Image.Data.data();
     auto image = std::make_shared<FitsImage>(std::move(frame.Image));
     std::optional<BayerLayout> layout;
-    const FrameStacker::Loaded loaded = FrameStacker::Prepare(image, false, nullptr, layout, nullptr, false);
+    const processor::Loaded loaded = processor::Prepare(image, false, nullptr, layout, nullptr, false);
     EXPECT_FALSE(layout.has_value());
     ASSERT_EQ(loaded.Planes->size(), 1u);
     EXPECT_EQ(loaded.Luminance.get(), &loaded.Planes->front());
@@ -663,8 +665,7 @@ TEST(FrameStacker, AMonoFrameKeepsItsSamplesAsItsOnlyPlane) {
 
 TEST(FrameStacker, AReadAheadThatFailsCarriesTheFailure) {
     testing::TempDir folder;
-    FrameStacker::Opening opening =
-        FrameStacker::StartOpen((folder / "missing.fits").string(), nullptr, nullptr, 0).get();
+    processor::Opening opening = processor::StartOpen((folder / "missing.fits").string(), nullptr, nullptr, 0).get();
     EXPECT_FALSE(opening.Image);
     EXPECT_EQ(opening.Width, 0);
     ASSERT_TRUE(opening.Error);

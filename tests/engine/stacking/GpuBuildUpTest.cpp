@@ -1,9 +1,9 @@
 #include "support/SyntheticSession.h"
 #include "support/TempDir.h"
 
-#include "stacking/BuildUpStep.h"
-#include "stacking/GpuBuildUp.h"
-#include "stacking/GpuHandOff.h"
+#include "stacking/buildup/BuildUpStep.h"
+#include "stacking/gpu/GpuBuildUp.h"
+#include "stacking/gpu/GpuHandOff.h"
 
 #include <gtest/gtest.h>
 
@@ -37,11 +37,7 @@ TEST(GpuBuildUp, ReportsEveryFrameAndTheFinishedStack) {
     GpuFrameCallbacks callbacks{
         .OnReferenceReady = [&](const auto& planes, int width, int height, const auto& gains,
                                 const auto& sky) { buildUp.OnReference(planes, width, height, gains, sky); },
-        .OnFrameWarped =
-            [&](int added, int total, const std::string& path, const auto& planes, double weight, double scale,
-                double noise, const tarnwick::SimilarityTransform& transform, double exposure) {
-                buildUp.OnWarped(added, total, path, planes, weight, scale, noise, transform, exposure);
-            }};
+        .OnFrameWarped = [&](const tarnwick::WarpedFrame& frame) { buildUp.OnWarped(frame); }};
     const auto result = handOff.Stack(paths, nullptr, options, {}, {}, callbacks);
     buildUp.Final(result, static_cast<int>(paths.size()));
     ASSERT_EQ(steps.size(), 4u);

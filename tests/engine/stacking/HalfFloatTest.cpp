@@ -1,4 +1,4 @@
-#include "stacking/HalfFloat.h"
+#include "stacking/buildup/HalfFloat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "stacking/FrameStackerRawCache.h"
+#include "stacking/processor/RawCache.h"
 
 #include "common/ReaderErrors.h"
 #include "support/TempDir.h"
@@ -25,7 +25,7 @@ extern char** environ;
 namespace halvorn {
 namespace {
 
-using RawCache = FrameStacker::RawCache;
+using RawCache = processor::RawCache;
 
 // Points the temporary folder at a test folder for the life of the object.
 class TemporaryFolder {

@@ -1,4 +1,4 @@
-#include "stacking/RejectionMarks.h"
+#include "stacking/buildup/RejectionMarks.h"
 
 #include <gtest/gtest.h>
 #include <tbb/blocked_range.h>

@@ -52,7 +52,7 @@ TEST(Resampler, IntegerShiftReproducesTheSourceAndEdgesAreNaN) {
     const SimilarityTransform map = Resampler::SourceOf(shift, 0, 0);
     std::vector<float> out(width);
     for (int y = 0; y < height; ++y) {
-        Resampler::Row(source, width, height, map, y, 0, width, Resampler::NoUndershootGuard, out, 0);
+        Resampler::Row({.Samples = source, .Width = width, .Height = height, .Map = map}, y, 0, width, out, 0);
         for (int x = 0; x < width; ++x) {
             const int sx = x + 3, sy = y + 2;
             const bool inside = sx >= 2 && sy >= 2 && sx + 3 < width && sy + 3 < height;
@@ -71,11 +71,11 @@ TEST(Resampler, NaNInTheSupportAndNaNMapsGiveNaN) {
     source[8 * width + 8] = std::numeric_limits<float>::quiet_NaN();
     const SimilarityTransform half = Resampler::SourceOf(SimilarityTransform{.Ar = 1, .Br = -0.5, .Bi = 0}, 0, 0);
     std::vector<float> out(width);
-    Resampler::Row(source, width, height, half, 8, 0, width, Resampler::NoUndershootGuard, out, 0);
+    Resampler::Row({.Samples = source, .Width = width, .Height = height, .Map = half}, 8, 0, width, out, 0);
     EXPECT_TRUE(std::isnan(out[6]));
     EXPECT_FALSE(std::isnan(out[3]));
     const SimilarityTransform broken{.Ar = std::nan(""), .Br = 0};
-    Resampler::Row(source, width, height, broken, 8, 0, width, Resampler::NoUndershootGuard, out, 0);
+    Resampler::Row({.Samples = source, .Width = width, .Height = height, .Map = broken}, 8, 0, width, out, 0);
     for (const float value : out) {
         EXPECT_TRUE(std::isnan(value));
     }
@@ -94,8 +94,8 @@ TEST(Resampler, OnlyTheSixBySixSupportCounts) {
         beside[static_cast<std::size_t>(y) * width + 11] = std::numeric_limits<float>::infinity();
     }
     std::vector<float> expected(width), out(width);
-    Resampler::Row(plain, width, height, half, 8, 0, width, Resampler::NoUndershootGuard, expected, 0);
-    Resampler::Row(beside, width, height, half, 8, 0, width, Resampler::NoUndershootGuard, out, 0);
+    Resampler::Row({.Samples = plain, .Width = width, .Height = height, .Map = half}, 8, 0, width, expected, 0);
+    Resampler::Row({.Samples = beside, .Width = width, .Height = height, .Map = half}, 8, 0, width, out, 0);
     EXPECT_EQ(out[6], expected[6]);
     EXPECT_FALSE(std::isnan(out[6]));
 
@@ -104,8 +104,8 @@ TEST(Resampler, OnlyTheSixBySixSupportCounts) {
     std::vector<float> longer = plain;
     longer.resize(plain.size() + 16, std::numeric_limits<float>::quiet_NaN());
     std::vector<float> atEnd(width), inside(width);
-    Resampler::Row(plain, width, height, half, height - 4, 0, width, Resampler::NoUndershootGuard, atEnd, 0);
-    Resampler::Row(longer, width, height, half, height - 4, 0, width, Resampler::NoUndershootGuard, inside, 0);
+    Resampler::Row({.Samples = plain, .Width = width, .Height = height, .Map = half}, height - 4, 0, width, atEnd, 0);
+    Resampler::Row({.Samples = longer, .Width = width, .Height = height, .Map = half}, height - 4, 0, width, inside, 0);
     EXPECT_FALSE(std::isnan(atEnd[width - 4]));
     EXPECT_EQ(0, std::memcmp(atEnd.data(), inside.data(), atEnd.size() * sizeof(float)));
 }
@@ -121,8 +121,9 @@ TEST(Resampler, UndershootGuardReplacesTheDarkRingOnlyWhenAsked) {
     }
     const SimilarityTransform map = Resampler::SourceOf(SimilarityTransform{.Ar = 1, .Br = -0.5, .Bi = 0}, 0, 0);
     std::vector<float> free(width), guarded(width);
-    Resampler::Row(source, width, height, map, 8, 0, width, Resampler::NoUndershootGuard, free, 0);
-    Resampler::Row(source, width, height, map, 8, 0, width, 0.0f, guarded, 0);
+    Resampler::Row({.Samples = source, .Width = width, .Height = height, .Map = map}, 8, 0, width, free, 0);
+    Resampler::Row({.Samples = source, .Width = width, .Height = height, .Map = map, .Undershoot = 0.0f}, 8, 0, width,
+                   guarded, 0);
     // Output 6 reads 6.5: its neighbours 6 and 7 are 1000, while the support reaches the dark side.
     EXPECT_LT(free[6], 1000);
     EXPECT_EQ(guarded[6], 1000);
@@ -158,9 +159,13 @@ TEST(Resampler, APixelDrawnAloneMatchesTheSamePixelDrawnInARow) {
         for (const float undershoot : {Resampler::NoUndershootGuard, 10.0f}) {
             std::vector<float> row(width), alone(1);
             for (int y = 0; y < height; ++y) {
-                Resampler::Row(source, width, height, map, y, 0, width, undershoot, row, 0);
+                Resampler::Row(
+                    {.Samples = source, .Width = width, .Height = height, .Map = map, .Undershoot = undershoot}, y, 0,
+                    width, row, 0);
                 for (int x = 0; x < width; ++x) {
-                    Resampler::Row(source, width, height, map, y, x, 1, undershoot, alone, 0);
+                    Resampler::Row(
+                        {.Samples = source, .Width = width, .Height = height, .Map = map, .Undershoot = undershoot}, y,
+                        x, 1, alone, 0);
                     ASSERT_EQ(0, std::memcmp(&row[x], alone.data(), sizeof(float)))
                         << c.Name << " guard " << undershoot << " at " << x << "," << y << ": " << row[x]
                         << " != " << alone[0];
@@ -177,8 +182,11 @@ TEST(Resampler, ResampleRowsGivesTheSameBytesAtAnyThreadCount) {
         SimilarityTransform{.Ar = 0.999, .Ai = 0.02, .Br = 3.3, .Bi = -2.7, .Sx = 0.001, .Sy = 0}, 0.25, -0.25);
     const auto run = [&](int threads) {
         std::vector<float> out(static_cast<std::size_t>(width) * height);
-        tbb::task_arena(threads).execute(
-            [&] { Resampler::ResampleRows(source, width, height, map, 0, height, 0, width, 5.0f, out); });
+        tbb::task_arena(threads).execute([&] {
+            Resampler::ResampleRows(
+                {.Samples = source, .Width = width, .Height = height, .Map = map, .Undershoot = 5.0f}, 0, height, 0,
+                width, out);
+        });
         return out;
     };
     const auto one = run(1);

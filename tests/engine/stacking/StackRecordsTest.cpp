@@ -1,8 +1,8 @@
-#include "stacking/FrameStackerLoaded.h"
-#include "stacking/FrameStackerOpening.h"
-#include "stacking/FrameStackerPrepared.h"
 #include "stacking/StackOptions.h"
-#include "stacking/StackProgress.h"
+#include "stacking/processor/FrameStackerLoaded.h"
+#include "stacking/processor/FrameStackerOpening.h"
+#include "stacking/processor/FrameStackerPrepared.h"
+#include "stackrecords/StackProgress.h"
 
 #include <gtest/gtest.h>
 
@@ -43,13 +43,13 @@ TEST(StackRecords, TheFocusMovesWhileAStackReadsIt) {
 
 TEST(StackRecords, PreparedBecomesTheFrameInfo) {
     const RegistrationResult identity{.Transform = SimilarityTransform::Identity(), .Inliers = 40};
-    const FrameStacker::Prepared used{.Path = "a.fits", .Registration = identity, .PlaneSky = {100}, .Weight = 0.8};
+    const processor::Prepared used{.Path = "a.fits", .Registration = identity, .PlaneSky = {100}, .Weight = 0.8};
     const StackFrameInfo info = used.ToFrameInfo();
     EXPECT_TRUE(info.Used);
     EXPECT_EQ(info.Weight, 0.8);
     EXPECT_EQ(info.PlaneSky, std::vector<double>{100});
 
-    FrameStacker::Prepared refused = used;
+    processor::Prepared refused = used;
     refused.Reason = "too few stars";
     EXPECT_FALSE(refused.ToFrameInfo().Used);
     EXPECT_NE(refused, used);
@@ -64,9 +64,9 @@ TEST(StackRecords, PreparedBecomesTheFrameInfo) {
 TEST(StackRecords, TextForms) {
     EXPECT_EQ((StackProgress{.Phase = "Rejecting outliers", .Done = 3, .Total = 10}).ToString(),
               "StackProgress { Phase = Rejecting outliers, Done = 3, Total = 10, Skipped = 0 }");
-    EXPECT_EQ(FrameStacker::Loaded{}.ToString(),
+    EXPECT_EQ(processor::Loaded{}.ToString(),
               "Loaded { Planes = none, Luminance = none, Width = 0, Height = 0, Detect = none }");
-    FrameStacker::Opening failed;
+    processor::Opening failed;
     failed.Error = std::make_exception_ptr(std::runtime_error("gone"));
     EXPECT_EQ(failed.ToString(),
               "Opening { Image = none, Width = 0, Height = 0, Mosaic = false, Kept = none, Error = failure }");

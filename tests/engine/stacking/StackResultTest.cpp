@@ -1,4 +1,4 @@
-#include "stacking/StackResult.h"
+#include "stackrecords/StackResult.h"
 
 #include <gtest/gtest.h>
 

@@ -43,12 +43,12 @@ public:
         ForgetListed = listed;
         return 2;
     }
-    FrameScan::Lookup LookUp(const fs::path& file) override {
+    FrameScan::Lookup LookUp(const fs::path& file, bool /*measured*/) override {
         const std::lock_guard lock(m_mutex);
         ++SingleLookUps;
         return Stored(file);
     }
-    std::vector<FrameScan::Lookup> LookUpAll(const std::vector<fs::path>& files) override {
+    std::vector<FrameScan::Lookup> LookUpAll(const std::vector<fs::path>& files, bool /*measured*/) override {
         PartSizes.push_back(files.size());
         std::vector<FrameScan::Lookup> lookups;
         for (const auto& file : files) {

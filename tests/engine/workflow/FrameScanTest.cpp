@@ -4,14 +4,18 @@
 #include "grading/SessionRules.h"
 #include "measure/FrameAnalyzer.h"
 #include "pictures/FitsReader.h"
+#include "pictures/raw/LibRawNative.h"
+#include "support/Cr3Boxes.h"
 #include "support/FileOpenWatch.h"
 #include "support/FitsFixture.h"
+#include "support/ProcessWatch.h"
 #include "support/SmallLight.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <fmt/format.h>
 #include <map>
@@ -20,6 +24,8 @@
 #include <stdexcept>
 #include <stop_token>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace halvorn {
@@ -153,6 +159,71 @@ TEST_F(FrameScanTest, MeasuresAndStoresOnceThenOpensNoFrameFile) {
         EXPECT_EQ(done.Kind, FrameScan::Outcome::Stored);
         EXPECT_NE(done.Record.Verdict, "unknown"); // stored frames get their frame verdict too
     }
+}
+
+// Without metrics only headers are read: a frame cut inside its pixels reads as well as a whole one, nothing is
+// measured or judged, and the headers are stored; a stored header is taken again and not judged either.
+TEST_F(FrameScanTest, WithoutMetricsOnlyHeadersAreReadAndNothingIsJudged) {
+    constexpr int Frames = 3;
+    WriteNight(m_night, Frames);
+    const std::string whole = ReadBytes(m_night / "Light_0000.fits");
+    std::size_t headerEnd = 0; // past the block that holds the END card
+    while (whole.compare(headerEnd, 8, "END     ") != 0) {
+        headerEnd += 80;
+    }
+    headerEnd = (headerEnd / 2880 + 1) * 2880;
+    WriteBytes(m_night / "Light_cut.fits", whole.substr(0, headerEnd + (whole.size() - headerEnd) / 2));
+    MemoryStore store;
+    const FrameScan scan(store.LookUp(), NumberCulture::Invariant());
+    for (const FrameScan::Outcome expected : {FrameScan::Outcome::Measured, FrameScan::Outcome::Stored}) {
+        Reports reports;
+        const FrameScan::Result result = scan.Run({.Inputs = {m_night}, .Metrics = false}, reports.Collect(), {});
+        EXPECT_EQ(result.Failed, 0U);
+        EXPECT_EQ(result.Done(), Frames + 1U);
+        ASSERT_EQ(reports.Seen.size(), Frames + 1U);
+        for (const FrameScan::Progress& done : reports.Seen) {
+            EXPECT_EQ(done.Kind, expected) << done.Record.Path;
+            EXPECT_TRUE(done.Record.IsLightFrame()) << done.Record.Path;
+            EXPECT_FALSE(done.Record.Measured) << done.Record.Path;
+            EXPECT_EQ(done.Record.NStars, 0) << done.Record.Path;
+            EXPECT_EQ(done.Record.Verdict, "unknown") << done.Record.Path;
+            EXPECT_TRUE(done.Record.Reasons.empty()) << done.Record.Path;
+        }
+    }
+    EXPECT_EQ(store.Rows().size(), Frames + 1U);
+
+    // With metrics the cut frame's pixels are needed, and it fails.
+    const FrameResult cut = FrameScan::MeasureFrame(m_night / "Light_cut.fits", {}, NumberCulture::Invariant());
+    EXPECT_TRUE(cut.Error.has_value());
+}
+
+// A stop kills a camera RAW decode that would never end (LibRaw loops on a CR3 whose handler box claims size 1):
+// the scan ends at once, and the frame cut short is not reported as unreadable.
+TEST_F(FrameScanTest, AStopKillsAStuckRawDecodeAndReportsNoFailure) {
+    if (const auto& reason = LibRawNative::Unavailable()) {
+        GTEST_SKIP() << *reason;
+    }
+    WriteNight(m_night, 1);
+    WriteBytes(m_night / "zz_stuck.cr3", Cr3(BoxSizedOne("hdlr", 25)));
+    std::stop_source stop;
+    bool killed = false; // well before the decode's 30 s limit
+    std::thread stopper([&] {
+        pid_t decoder = 0;
+        while ((decoder = RawDecoderOf(::getpid())) == 0) { // an event: the stuck decode has started
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        stop.request_stop();
+        killed = ProcessEnds(decoder);
+    });
+    Reports reports;
+    const FrameScan scan({}, NumberCulture::Invariant());
+    const FrameScan::Result result = scan.Run({.Inputs = {m_night}}, reports.Collect(), stop.get_token());
+    stopper.join();
+    EXPECT_TRUE(killed);
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_EQ(result.Failed, 0U);
+    ASSERT_EQ(reports.Seen.size(), 1U);
+    EXPECT_EQ(reports.Seen[0].Record.Path, (m_night / "Light_0000.fits").string());
 }
 
 TEST_F(FrameScanTest, AStoreThatFailsIsReportedOnceAndTheScanGoesOn) {

@@ -29,7 +29,7 @@ const std::vector<FrameResult>& Night() {
         for (int index = 0; index < 6; ++index) {
             const auto path = folder / ("light_" + std::to_string(index) + ".fits");
             WriteNightExposure(path, {.Index = index, .Fwhm = index == Bloated ? 6.0 : 3.5});
-            FitsImage image = FitsReader::Read(path, true);
+            FitsImage image = FitsReader::Read(path, {.Pooled = true});
             frames.push_back(FrameAnalyzer::Analyze(image, path));
             image.Release();
         }

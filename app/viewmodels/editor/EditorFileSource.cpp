@@ -1,0 +1,49 @@
+#include "viewmodels/editor/EditorFileSource.h"
+
+#include "edit/LookJson.h"
+#include "pictures/FitsReader.h"
+
+namespace halvorn::app {
+
+namespace {
+
+LinearPicture ReadPicture(const std::filesystem::path& path) {
+    const FitsImage image = FitsReader::Read(path);
+    LinearPicture picture{.Width = image.Width, .Height = image.Height};
+    if (!image.Planes.empty()) {
+        for (const FloatBuffer& plane : image.Planes) {
+            picture.Planes.emplace_back(plane.begin(), plane.end());
+        }
+    } else {
+        picture.Planes.emplace_back(image.Data.begin(), image.Data.end());
+    }
+    return picture;
+}
+
+} // namespace
+
+EditorSource EditorSourceFromFiles(const EditorFiles& files) {
+    const std::string name = files.Picture.stem().string();
+    EditorSource source{
+        .Title = files.Title.value_or(name),
+        .Detail = files.Detail.value_or(files.Picture.parent_path().string()),
+        .FileStem = files.Stem.value_or(name),
+        .Picture = ReadPicture(files.Picture),
+        .FitFullResolution = files.FitFullResolution,
+        .Inputs = files.Inputs.empty() ? std::vector<std::string>{files.Picture.string()} : files.Inputs,
+        .Kind = files.Kind,
+    };
+    if (files.Look) {
+        source.InitialLook = ReadLookFile(files.Look->string(), LayerKind::Sky);
+    }
+    if (files.Stars) {
+        source.Stars = ReadPicture(*files.Stars);
+        source.StarsLabel = files.Stars->filename().string();
+    }
+    if (files.StarsLook) {
+        source.InitialStarsLook = ReadLookFile(files.StarsLook->string(), LayerKind::Stars);
+    }
+    return source;
+}
+
+} // namespace halvorn::app

@@ -1,0 +1,153 @@
+#include "viewmodels/editor/EditorViewModel.h"
+
+#include "viewmodels/PropertyRule.h"
+
+#include <new>
+#include <utility>
+
+namespace halvorn::app {
+
+namespace {
+
+// Keeps a value of the run alive across the pool and the posted calls, which must be copyable.
+template <typename T> std::shared_ptr<T> Shared(T value) {
+    return std::make_shared<T>(std::move(value));
+}
+
+} // namespace
+
+std::span<const EditorViewModel::Announcement> EditorViewModel::BusyAnnounces() {
+    static constexpr Announcement list[] = {&EditorViewModel::IdleChanged, &EditorViewModel::CanUndoChanged,
+                                            &EditorViewModel::CanRedoChanged};
+    return list;
+}
+
+void EditorViewModel::SetBusy(bool busy) {
+    if (!Assign(m_busy, busy)) {
+        return;
+    }
+    emit BusyChanged();
+    Announce(BusyAnnounces());
+}
+
+std::optional<EditorViewModel::RunFailure> EditorViewModel::FailureText(const QString& label,
+                                                                        const std::exception_ptr& error) {
+    const auto failed = [&label](const char* message) {
+        return RunFailure{label + QStringLiteral(" failed: ") + QString::fromUtf8(message), true};
+    };
+    try {
+        std::rethrow_exception(error);
+    } catch (const OperationCancelled&) {
+        return RunFailure{QStringLiteral("Cancelled."), false};
+    } catch (const RenderCancelled&) {
+        return RunFailure{QStringLiteral("Cancelled."), false};
+    } catch (const std::runtime_error& failure) {
+        // The file system's errors, damaged or unsupported data, the writers' errors: sentences for the user.
+        return failed(failure.what());
+    } catch (const std::invalid_argument& failure) {
+        // The engine's argument errors are sentences too.
+        return failed(failure.what());
+    } catch (const std::bad_alloc&) {
+        return failed("there is not enough memory for it.");
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void EditorViewModel::RunAsync(const QString& label, RunWork work) {
+    if (m_busy) {
+        return;
+    }
+    SetBusy(true);
+    if (Assign(m_progress, 0.0)) {
+        emit ProgressChanged();
+    }
+    if (Assign(m_progressKnown, false)) {
+        emit ProgressKnownChanged();
+    }
+    SetStatus(label + QStringLiteral("\u2026"), false);
+    m_runCancellation = std::make_shared<std::stop_source>();
+
+    UiDispatcher& dispatcher = m_services.Services.Dispatcher;
+    const std::weak_ptr<Alive> alive = m_alive;
+    // Reports are posted in the order they are made, so they reach the UI thread in order.
+    ProgressReporter progress = [this, alive, &dispatcher](double value) {
+        dispatcher.Post([this, alive, value] {
+            if (alive.expired()) {
+                return;
+            }
+            if (Assign(m_progressKnown, true)) {
+                emit ProgressKnownChanged();
+            }
+            if (Assign(m_progress, value)) {
+                emit ProgressChanged();
+            }
+        });
+    };
+    MessageReporter message = [this, alive, &dispatcher](const std::string& text) {
+        if (text.empty()) {
+            return;
+        }
+        dispatcher.Post([this, alive, text = QString::fromStdString(text)] {
+            if (!alive.expired()) {
+                SetStatus(text, false);
+            }
+        });
+    };
+    m_services.Services.Pool.RunLong([this, alive, &dispatcher, label, work = std::move(work),
+                                      progress = std::move(progress), message = std::move(message),
+                                      cancel = m_runCancellation](std::stop_token shutdown) {
+        // The work stops when the editor cancels or the pool shuts down.
+        std::stop_source combined;
+        std::stop_callback onCancel(cancel->get_token(), [&combined] { combined.request_stop(); });
+        std::stop_callback onShutdown(shutdown, [&combined] { combined.request_stop(); });
+        auto step = Shared<UiStep>({});
+        auto error = Shared<std::exception_ptr>({});
+        try {
+            *step = work(progress, message, combined.get_token());
+        } catch (...) {
+            *error = std::current_exception();
+        }
+        dispatcher.Post([this, alive, label, step, error] {
+            if (alive.expired()) {
+                return;
+            }
+            // Busy clears whatever happens below, an unexpected error included, which then goes on to the
+            // application's guard and the crash report.
+            struct Finish {
+                EditorViewModel& Model;
+                ~Finish() { Model.FinishRun(); }
+            } finish{*this};
+            if (!*error && *step) {
+                try {
+                    (*step)();
+                } catch (...) {
+                    *error = std::current_exception();
+                }
+            }
+            if (!*error) {
+                return;
+            }
+            if (const auto failure = FailureText(label, *error)) {
+                SetStatus(failure->Text, failure->IsError);
+                return;
+            }
+            std::rethrow_exception(*error);
+        });
+    });
+}
+
+void EditorViewModel::FinishRun() {
+    m_runCancellation.reset();
+    SetBusy(false);
+    emit CanUndoChanged();
+    emit CanRedoChanged();
+}
+
+void EditorViewModel::Cancel() {
+    if (m_busy && m_runCancellation) {
+        m_runCancellation->request_stop();
+    }
+}
+
+} // namespace halvorn::app

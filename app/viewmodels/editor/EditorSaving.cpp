@@ -1,0 +1,166 @@
+#include "viewmodels/editor/EditorViewModel.h"
+
+#include "common/PartFile.h"
+#include "decoders/ClipboardPictures.h"
+#include "edit/TiffWriter.h"
+#include "export/StackImageWriter.h"
+#include "pictures/TiffReader.h"
+#include "viewmodels/editor/LayerFiles.h"
+#include "viewmodels/editor/StackCopies.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <utility>
+
+namespace halvorn::app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The file a picture save writes: JPEG, JPEG XL and TIFF names as they are; any other name gets ".tif", so that
+// no file's content contradicts its name.
+fs::path PictureFileFor(const QString& chosen) {
+    fs::path path = chosen.toStdString();
+    if (!StackImageWriter::IsJpeg(path) && !StackImageWriter::IsJxl(path) && !TiffReader::IsTiff(path)) {
+        path += ".tif";
+    }
+    return path;
+}
+
+// A stop asked for while a writer ran takes effect once it returns: the ".part" it wrote is removed.
+void StopIfAsked(const std::stop_token& stop) {
+    if (stop.stop_requested()) {
+        throw OperationCancelled();
+    }
+}
+
+fs::path FolderOf(const fs::path& path) {
+    return path.has_parent_path() ? path.parent_path() : fs::current_path();
+}
+
+} // namespace
+
+void EditorViewModel::SavePictureAsync(const QString& path) {
+    const fs::path target = PictureFileFor(path);
+    RunAsync(QStringLiteral("Saving"), [this, pipeline = m_pipeline, target](const ProgressReporter& progress,
+                                                                            const MessageReporter&,
+                                                                            std::stop_token stop) -> UiStep {
+        const StretchedImage picture = pipeline->RenderFull(progress, stop);
+        WriteThroughPart(target, [&](const fs::path& part) {
+            if (StackImageWriter::IsJpeg(target)) {
+                StackImageWriter::WriteJpeg(picture, part);
+            } else if (StackImageWriter::IsJxl(target)) {
+                StackImageWriter::WriteJxl(picture, part);
+            } else {
+                TiffWriter::Write(part, picture);
+            }
+            StopIfAsked(stop);
+        });
+        return [this, name = target.filename().string()] { SetStatus(Q(fmt::format("Saved {}.", name)), false); };
+    });
+}
+
+void EditorViewModel::CopyPictureAsync(PictureCopier copier) {
+    RunAsync(QStringLiteral("Copying"), [this, pipeline = m_pipeline, copier = std::move(copier)](
+                                            const ProgressReporter& progress, const MessageReporter&,
+                                            std::stop_token stop) -> UiStep {
+        const StretchedImage picture = pipeline->RenderFull(progress, stop);
+        auto bitmap = std::make_shared<const QImage>(ClipboardPictures::ToBitmap(picture));
+        StopIfAsked(stop);
+        return [this, bitmap, copier] {
+            const std::optional<QSize> size = copier(*bitmap);
+            if (!size) {
+                SetStatus(QStringLiteral("The clipboard is not available."), false);
+                return;
+            }
+            SetStatus(Q(fmt::format("Picture copied ({} \u00d7 {}) - paste it into a post or a message.", size->width(),
+                                    size->height())),
+                      false);
+        };
+    });
+}
+
+QString EditorViewModel::LayersFileName() const {
+    return Q(m_source.FileStem + (m_hasStars ? "_starless" : "_linear") + ".fits");
+}
+
+void EditorViewModel::SaveLayersAsync(const QString& path) {
+    const LayerFiles::Paths paths = LayerFiles::For(path.toStdString());
+    RunAsync(QStringLiteral("Saving the layers"),
+             [this, picture = m_pipeline->Layer(), stars = m_pipeline->Stars(),
+              paths](const ProgressReporter&, const MessageReporter&, std::stop_token stop) -> UiStep {
+                 const double scale = LayerFiles::ScaleOf(*picture, stars.get());
+                 LayerFiles::Write(paths.Picture, *picture, scale, paths.Tiff);
+                 std::string text = fmt::format("Saved the linear picture as {}.", paths.Picture.string());
+                 if (stars) {
+                     StopIfAsked(stop);
+                     LayerFiles::Write(paths.Stars, *stars, scale, paths.Tiff);
+                     text = fmt::format("Saved the starless picture as {} and the stars as {}, in {}.",
+                                        paths.Picture.filename().string(), paths.Stars.filename().string(),
+                                        FolderOf(paths.Picture).string());
+                 }
+                 return [this, text = Q(text)] { SetStatus(text, false); };
+             });
+}
+
+QStringList EditorViewModel::StackFiles() const {
+    QStringList files;
+    for (const fs::path& file : StackCopies::Distinct(m_source.Inputs)) {
+        files.push_back(Q(file.string()));
+    }
+    return files;
+}
+
+QString EditorViewModel::SaveStacksText() const {
+    return Q(StackCopies::Caption(StackCopies::Distinct(m_source.Inputs).size(), m_source.Kind == "mosaic"));
+}
+
+void EditorViewModel::SaveStacksAsync(const QString& folder) {
+    if (m_busy) {
+        return;
+    }
+    std::vector<fs::path> present;
+    for (const fs::path& file : StackCopies::Distinct(m_source.Inputs)) {
+        std::error_code error;
+        if (fs::exists(file, error)) {
+            present.push_back(file);
+        }
+    }
+    if (present.empty()) {
+        SetStatus(QStringLiteral("The stacks the picture is made from are not there any more."), true);
+        return;
+    }
+    RunAsync(QStringLiteral("Saving the stacks"),
+             [this, present = std::move(present), target = fs::path(folder.toStdString())](
+                 const ProgressReporter& progress, const MessageReporter& message,
+                 std::stop_token stop) -> UiStep {
+                 fs::create_directories(target);
+                 std::vector<std::string> names;
+                 const std::size_t count = present.size();
+                 for (std::size_t i = 0; i < count; ++i) {
+                     StopIfAsked(stop);
+                     const fs::path& source = present[i];
+                     fs::path copied = target / source.filename();
+                     if (!StackCopies::AlreadyIn(source, target)) {
+                         message(fmt::format("Copying {} ({} of {})\u2026", source.filename().string(), i + 1, count));
+                         copied = StackCopies::CopyInto(source, target);
+                     }
+                     names.push_back(copied.filename().string());
+                     progress(static_cast<double>(i + 1) / static_cast<double>(count));
+                 }
+                 const std::string text =
+                     names.size() == 1
+                         ? fmt::format("Saved {} in {}.", names[0], target.string())
+                         : fmt::format("Saved {} stacks in {}: {}.", names.size(), target.string(),
+                                       fmt::join(names, ", "));
+                 return [this, text = Q(text)] { SetStatus(text, false); };
+             });
+}
+
+} // namespace halvorn::app

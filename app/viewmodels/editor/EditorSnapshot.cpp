@@ -1,0 +1,156 @@
+#include "viewmodels/editor/EditorSnapshot.h"
+
+#include "edit/LookJson.h"
+#include "viewmodels/editor/EditorViewModel.h"
+
+#include <QMetaProperty>
+
+#include <vector>
+
+namespace halvorn::app {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string Text(const QString& text) {
+    return text.toStdString();
+}
+
+// A property's value by its name, as JSON: numbers, switches and texts.
+Json PropertyJson(const EditorViewModel& editor, const char* name) {
+    const QVariant value = editor.property(name);
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+        return value.toInt();
+    case QMetaType::Double:
+        return value.toDouble();
+    default:
+        return Text(value.toString());
+    }
+}
+
+constexpr const char* StateNames[] = {"Title",
+                                      "Detail",
+                                      "FileStem",
+                                      "Kind",
+                                      "ImageWidth",
+                                      "ImageHeight",
+                                      "IsColour",
+                                      "HasStars",
+                                      "HasStarsChoices",
+                                      "FitFullResolution",
+                                      "ActiveLayer",
+                                      "StarsActive",
+                                      "ShowStars",
+                                      "StarsFrom",
+                                      "StarsFromThis",
+                                      "IsMergedLayer",
+                                      "LayerName",
+                                      "StretchSectionTitle",
+                                      "ActiveLayerSectionLabel",
+                                      "BrightnessLabel",
+                                      "BrightnessMin",
+                                      "BrightnessMax",
+                                      "HighlightCompressLabel",
+                                      "HighlightCompressTip",
+                                      "ShowLayerBar",
+                                      "ShowLinearColorGrip",
+                                      "ShowUnlinkedChannels",
+                                      "ShowHaloMagenta",
+                                      "Busy",
+                                      "Idle",
+                                      "Progress",
+                                      "ProgressKnown",
+                                      "Status",
+                                      "StatusIsError",
+                                      "StepIndex",
+                                      "OpeningIndex",
+                                      "CanUndo",
+                                      "CanRedo",
+                                      "UndoTip",
+                                      "RedoTip"};
+
+#define HALVORN_LOOK_NAME(type, name, field, key, conversion) #name,
+constexpr const char* LookNames[] = {HALVORN_EDITOR_LOOK_PROPERTIES(HALVORN_LOOK_NAME)};
+#undef HALVORN_LOOK_NAME
+
+#define HALVORN_CARD_NAME(tab, key, name) #name,
+constexpr const char* CardNames[] = {HALVORN_EDITOR_CARDS(HALVORN_CARD_NAME)};
+#undef HALVORN_CARD_NAME
+
+} // namespace
+
+Json EditorSnapshot(const EditorViewModel& editor) {
+    Json state;
+    for (const char* name : StateNames) {
+        state[name] = PropertyJson(editor, name);
+    }
+    state["KeptPixelPairs"] = editor.KeptPixelPairs();
+    Json rows = Json::array();
+    for (const HistoryItem& row : editor.History()) {
+        rows.push_back(Json{{"Index", row.Index},
+                            {"Number", row.Number()},
+                            {"Text", Text(row.Text)},
+                            {"Time", Text(row.Time)},
+                            {"IsCurrent", row.IsCurrent},
+                            {"IsFuture", row.IsFuture},
+                            {"Restorable", row.Restorable},
+                            {"RowOpacity", row.RowOpacity()},
+                            {"Tip", Text(row.Tip())}});
+    }
+    state["History"] = rows;
+    for (const char* name : LookNames) {
+        state[name] = PropertyJson(editor, name);
+    }
+    state["CurveChannel"] = editor.CurveChannel();
+    Json curve = Json::array();
+    for (const CurvePoint& point : editor.CurrentCurve().Points()) {
+        curve.push_back(Json::array({point.X, point.Y}));
+    }
+    state["CurrentCurve"] = curve;
+    state["CurveColor"] = Text(editor.CurveColor().name(QColor::HexRgb).toUpper());
+    state["ByColorPage"] = editor.ByColorPage();
+    state["HueShowsSaturation"] = editor.HueShowsSaturation();
+    state["HueShowsBrightness"] = editor.HueShowsBrightness();
+    state["HueShowsHue"] = editor.HueShowsHue();
+    state["Looks"] = Json::array({LookToJson(editor.Looks()[0]), LookToJson(editor.Looks()[1])});
+    state["InspectorTab"] = editor.InspectorTab();
+    state["IsLookTab"] = editor.IsLookTab();
+    state["IsToolsTab"] = editor.IsToolsTab();
+    state["IsFrameTab"] = editor.IsFrameTab();
+    for (const char* name : CardNames) {
+        state[name] = PropertyJson(editor, name);
+    }
+    state["EditorFolded"] = editor.EditorFolded();
+    state["PreviewWidth"] = editor.Preview().width();
+    state["PreviewHeight"] = editor.Preview().height();
+    const QRectF crop = editor.CropRect();
+    state["CropRect"] = Json::array({crop.x(), crop.y(), crop.width(), crop.height()});
+    state["CropImageWidth"] = editor.Crop().width();
+    state["CropImageHeight"] = editor.Crop().height();
+    state["Histogram"] = Json(std::vector<int>(editor.Histogram().begin(), editor.Histogram().end()));
+    state["ComparingOriginal"] = editor.ComparingOriginal();
+    state["CanCompare"] = editor.CanCompare();
+    state["PixelInfo"] = Text(editor.PixelInfo());
+    state["ShowPixelInfo"] = editor.ShowPixelInfo();
+    state["Presenting"] = editor.Presenting();
+    state["LayersFileName"] = Text(editor.LayersFileName());
+    Json stackFiles = Json::array();
+    for (const QString& file : editor.StackFiles()) {
+        stackFiles.push_back(Text(file));
+    }
+    state["StackFiles"] = stackFiles;
+    state["HasStackFiles"] = editor.HasStackFiles();
+    state["SaveStacksText"] = Text(editor.SaveStacksText());
+    const auto& counters = editor.Counters();
+    state["Counters"] = Json{{"RenderRequests", counters.RenderRequests},
+                             {"PreviewRenders", counters.PreviewRenders},
+                             {"CropRenders", counters.CropRenders},
+                             {"BeforeRenders", counters.BeforeRenders}};
+    return state;
+}
+
+} // namespace halvorn::app

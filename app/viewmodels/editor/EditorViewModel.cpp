@@ -1,0 +1,293 @@
+#include "viewmodels/editor/EditorViewModel.h"
+
+#include "viewmodels/PropertyRule.h"
+#include "viewmodels/SettingsSaver.h"
+
+#include <exception>
+#include <utility>
+
+namespace halvorn::app {
+
+namespace {
+
+constexpr double BrightnessFloor = 0.02;
+constexpr double BrightnessCeilingWide = 0.9;
+constexpr double BrightnessCeiling = 0.6;
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::shared_ptr<EditLayer> LayerOf(LinearPicture picture, bool stars) {
+    return std::make_shared<EditLayer>(std::move(picture.Planes), picture.Width, picture.Height,
+                                       EditorViewModel::PreviewSize, stars);
+}
+
+} // namespace
+
+EditorOpening EditorOpening::Prepare(EditorSource source) {
+    auto pipeline = std::make_shared<EditPipeline>(LayerOf(std::move(source.Picture), false));
+    source.Picture = {};
+    pipeline->SetFitFullResolution(source.FitFullResolution);
+    pipeline->SetSkyNoiseReference(source.SkyNoiseReference, source.SkyNoiseReferencePeak);
+    if (source.Stars) {
+        pipeline->SetStars(LayerOf(std::move(*source.Stars), true));
+        source.Stars = LinearPicture{};
+    }
+    return EditorOpening{std::move(source), std::move(pipeline)};
+}
+
+EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services, QObject* parent)
+    : QObject(parent), m_source(std::move(opening.Source)), m_pipeline(std::move(opening.Pipeline)),
+      m_services(std::move(services)), m_looks{LayerLook::Default(LayerKind::Sky),
+                                               LayerLook::Default(LayerKind::Stars)},
+      m_baseLooks(m_looks), m_created(QDateTime::currentDateTime()), m_viewTimer(m_services.Services.Timers.Make()) {
+    // The open cards come from the settings; the layers and the pipeline were made before (Prepare).
+    m_cards = OpenCardsRemembered();
+    if (m_source.InitialLook) {
+        m_looks[0] = m_baseLooks[0] = *m_source.InitialLook;
+    }
+    if (m_source.InitialStarsLook) {
+        m_looks[1] = m_baseLooks[1] = *m_source.InitialStarsLook;
+    }
+    m_imageWidth = m_pipeline->Layer()->Width();
+    m_imageHeight = m_pipeline->Layer()->Height();
+    if (m_pipeline->Stars()) {
+        m_hasStars = true;
+        m_starsFrom = Q(m_source.StarsLabel);
+    }
+    LoadLook();
+    PushLooks();
+    AppendOpeningStep();
+    RequestRender();
+}
+
+EditorViewModel::~EditorViewModel() {
+    if (m_runCancellation) {
+        m_runCancellation->request_stop();
+    }
+}
+
+void EditorViewModel::Open(std::function<EditorSource()> makeSource, EditorServices services,
+                           std::function<void(std::unique_ptr<EditorViewModel>)> opened,
+                           std::function<void(const std::string&)> failed) {
+    UiDispatcher& dispatcher = services.Services.Dispatcher;
+    services.Services.Pool.RunShort([makeSource = std::move(makeSource), services, opened = std::move(opened),
+                                     failed = std::move(failed), &dispatcher]() mutable {
+        // The prepared layers are shared so that the posted call, which must be copyable, can take them.
+        std::shared_ptr<EditorOpening> opening;
+        std::string message;
+        try {
+            opening = std::make_shared<EditorOpening>(EditorOpening::Prepare(makeSource()));
+        } catch (const std::invalid_argument& error) {
+            message = error.what();
+        } catch (const std::runtime_error& error) {
+            message = error.what();
+        } catch (const std::bad_alloc&) {
+            message = "There is not enough memory to open the picture.";
+        }
+        dispatcher.Post([opening, message, services, opened = std::move(opened), failed = std::move(failed)] {
+            if (!opening) {
+                failed(message);
+                return;
+            }
+            opened(std::make_unique<EditorViewModel>(std::move(*opening), services));
+        });
+    });
+}
+
+void EditorViewModel::Open(EditorSource source, EditorServices services,
+                           std::function<void(std::unique_ptr<EditorViewModel>)> opened,
+                           std::function<void(const std::string&)> failed) {
+    auto held = std::make_shared<EditorSource>(std::move(source));
+    Open([held] { return std::move(*held); }, std::move(services), std::move(opened), std::move(failed));
+}
+
+QString EditorViewModel::Title() const {
+    return Q(m_source.Title);
+}
+
+QString EditorViewModel::Detail() const {
+    return Q(m_source.Detail);
+}
+
+QString EditorViewModel::FileStem() const {
+    return Q(m_source.FileStem);
+}
+
+QString EditorViewModel::Kind() const {
+    return Q(m_source.Kind);
+}
+
+void EditorViewModel::Announce(std::span<const Announcement> announcements) {
+    for (const Announcement announcement : announcements) {
+        (this->*announcement)();
+    }
+}
+
+std::span<const EditorViewModel::Announcement> EditorViewModel::ActiveLayerAnnounces() {
+    static constexpr Announcement list[] = {
+        &EditorViewModel::StarsActiveChanged,
+        &EditorViewModel::BrightnessLabelChanged,
+        &EditorViewModel::BrightnessMinChanged,
+        &EditorViewModel::BrightnessMaxChanged,
+        &EditorViewModel::HighlightCompressLabelChanged,
+        &EditorViewModel::HighlightCompressTipChanged,
+        &EditorViewModel::ActiveLayerSectionLabelChanged,
+        &EditorViewModel::ShowHaloMagentaChanged,
+        &EditorViewModel::ShowUnlinkedChannelsChanged,
+    };
+    return list;
+}
+
+std::span<const EditorViewModel::Announcement> EditorViewModel::HasStarsAnnounces() {
+    static constexpr Announcement list[] = {
+        &EditorViewModel::ActiveLayerSectionLabelChanged,
+        &EditorViewModel::ShowLayerBarChanged,
+        &EditorViewModel::ShowHaloMagentaChanged,
+        &EditorViewModel::ShowUnlinkedChannelsChanged,
+    };
+    return list;
+}
+
+std::span<const EditorViewModel::Announcement> EditorViewModel::SetLayersAnnounces() {
+    static constexpr Announcement list[] = {
+        &EditorViewModel::StarsActiveChanged,         &EditorViewModel::IsMergedLayerChanged,
+        &EditorViewModel::ShowLinearColorGripChanged, &EditorViewModel::ShowUnlinkedChannelsChanged,
+        &EditorViewModel::StretchSectionTitleChanged, &EditorViewModel::BrightnessLabelChanged,
+        &EditorViewModel::BrightnessMaxChanged,       &EditorViewModel::IsColourChanged,
+    };
+    return list;
+}
+
+void EditorViewModel::SetActiveLayer(int layer) {
+    if (!Assign(m_activeLayer, layer)) {
+        return;
+    }
+    emit ActiveLayerChanged();
+    Announce(ActiveLayerAnnounces());
+}
+
+void EditorViewModel::SetHasStars(bool hasStars) {
+    if (!Assign(m_hasStars, hasStars)) {
+        return;
+    }
+    emit HasStarsChanged();
+    Announce(HasStarsAnnounces());
+}
+
+void EditorViewModel::SetShowStars(bool show) {
+    if (!Assign(m_showStars, show)) {
+        return;
+    }
+    emit ShowStarsChanged();
+    m_pipeline->SetHideStars(!show);
+    RequestRender();
+    RefreshCompare();
+}
+
+void EditorViewModel::SetStarsFrom(const QString& from) {
+    if (Assign(m_starsFrom, from)) {
+        emit StarsFromChanged();
+    }
+}
+
+std::shared_ptr<EditLayer> EditorViewModel::ActiveLayerData() const {
+    return StarsActive() ? m_pipeline->Stars() : m_pipeline->Layer();
+}
+
+bool EditorViewModel::IsMergedLayer() const {
+    return !m_hasStars && m_looks[0].IsPreStretched;
+}
+
+bool EditorViewModel::IsColour() const {
+    return m_pipeline->Channels() == 3;
+}
+
+QString EditorViewModel::LayerName() const {
+    return StarsActive() ? QStringLiteral("Stars") : QStringLiteral("Picture");
+}
+
+QString EditorViewModel::StretchSectionTitle() const {
+    return IsMergedLayer() ? QStringLiteral("TONE & LEVELS (MERGED)") : QStringLiteral("STRETCH");
+}
+
+QString EditorViewModel::ActiveLayerSectionLabel() const {
+    if (StarsActive()) {
+        return QStringLiteral("STARS LAYER");
+    }
+    return m_hasStars ? QStringLiteral("PICTURE (STARLESS)") : QStringLiteral("PICTURE");
+}
+
+QString EditorViewModel::BrightnessLabel() const {
+    if (StarsActive()) {
+        return QStringLiteral("Star brightness");
+    }
+    return IsMergedLayer() ? QStringLiteral("Midtones") : QStringLiteral("Background");
+}
+
+double EditorViewModel::BrightnessMin() const {
+    return BrightnessFloor;
+}
+
+double EditorViewModel::BrightnessMax() const {
+    return StarsActive() || IsMergedLayer() ? BrightnessCeilingWide : BrightnessCeiling;
+}
+
+QString EditorViewModel::HighlightCompressLabel() const {
+    return StarsActive() ? QStringLiteral("Star tightness") : QStringLiteral("Multiscale");
+}
+
+QString EditorViewModel::HighlightCompressTip() const {
+    return StarsActive() ? QStringLiteral("Tucks in faint star halos so stars stay small and sharp")
+                         : QStringLiteral("Multiscale adaptive contrast (B3-spline wavelets): holds back bright galaxy "
+                                          "and nebula cores while revealing fine spiral-arm and filament detail");
+}
+
+void EditorViewModel::SetStatus(const QString& text, bool isError) {
+    if (Assign(m_status, text)) {
+        emit StatusChanged();
+    }
+    if (Assign(m_statusIsError, isError)) {
+        emit StatusIsErrorChanged();
+    }
+}
+
+void EditorViewModel::SetLayers(std::shared_ptr<EditLayer> picture, std::shared_ptr<EditLayer> stars,
+                                bool starsFromThis, const QString& starsFrom) {
+    const bool withStars = stars != nullptr;
+    const bool resized = picture->Width() != m_imageWidth || picture->Height() != m_imageHeight;
+    m_pipeline->Set(picture, std::move(stars));
+    if (Assign(m_imageWidth, picture->Width())) {
+        emit ImageWidthChanged();
+    }
+    if (Assign(m_imageHeight, picture->Height())) {
+        emit ImageHeightChanged();
+    }
+    if (resized) {
+        // The detail render shows pixels of the old picture. The crop box and the frame preview follow with
+        // their tools.
+        SetCrop(QImage());
+        SetCropRect(QRectF());
+    }
+    if (Assign(m_starsFromThis, starsFromThis)) {
+        emit StarsFromThisChanged();
+    }
+    SetStarsFrom(starsFrom);
+    SetHasStars(withStars);
+    if (!withStars) {
+        SetActiveLayer(0);
+    }
+    Announce(SetLayersAnnounces());
+    PushLooks();
+    LoadLook();
+    RequestRender();
+    RefreshCompare();
+}
+
+void EditorViewModel::SelectLayer(int layer) {
+    SetActiveLayer(layer == 1 && m_hasStars ? 1 : 0);
+    LoadLook();
+}
+
+} // namespace halvorn::app

@@ -1,0 +1,664 @@
+#pragma once
+
+#include "common/NumberCulture.h"
+#include "edit/EditPipeline.h"
+#include "edit/LayerLook.h"
+#include "viewmodels/IDefaultValues.h"
+#include "viewmodels/ViewModelServices.h"
+#include "viewmodels/editor/EditState.h"
+#include "viewmodels/editor/EditorCardList.h"
+#include "viewmodels/editor/EditorLookProperties.h"
+#include "viewmodels/editor/EditorSource.h"
+#include "viewmodels/editor/HistoryItem.h"
+#include "viewmodels/editor/InspectorCards.h"
+#include "viewmodels/editor/PreviewBitmap.h"
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
+#include <QSize>
+#include <QStringList>
+#include <QString>
+#include <QVariantList>
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <stop_token>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace halvorn::app {
+
+class NightVision;
+class SettingsSaver;
+
+// The work of an editor operation asked to stop; the runner shows "Cancelled.".
+class OperationCancelled : public std::runtime_error {
+public:
+    OperationCancelled() : std::runtime_error("Cancelled.") {}
+};
+
+// What the editor is built with: the view-model services, the settings saver (the settings it holds are the
+// ones the editor reads and writes), night vision for what it shows and the user's number culture.
+struct EditorServices {
+    ViewModelServices Services;
+    SettingsSaver& Saver;
+    const NightVision& Night;
+    NumberCulture Culture{};
+};
+
+// The layers and the render pipeline of a source, made off the UI thread before the model is built.
+struct EditorOpening {
+    EditorSource Source;
+    std::shared_ptr<EditPipeline> Pipeline;
+
+    // Makes the picture layer (and the stars layer) and the pipeline over them. Throws the engine's argument
+    // errors: "A layer has one plane or three.", "The stars layer is not the picture's size.".
+    static EditorOpening Prepare(EditorSource source);
+};
+
+// The picture editor's model: a picture layer and an optional stars layer, each shown through its own look, the
+// look controls of the active layer, the inspector's cards, the one runner of long operations and the history of
+// steps. Lives on the UI thread.
+class EditorViewModel : public QObject, public IDefaultValues {
+    Q_OBJECT
+    // Opening and layers.
+    Q_PROPERTY(QString Title READ Title CONSTANT)
+    Q_PROPERTY(QString Detail READ Detail CONSTANT)
+    Q_PROPERTY(QString FileStem READ FileStem CONSTANT)
+    Q_PROPERTY(QString Kind READ Kind CONSTANT)
+    Q_PROPERTY(bool FitFullResolution READ FitFullResolution CONSTANT)
+    Q_PROPERTY(bool HasStarsChoices READ HasStarsChoices CONSTANT)
+    Q_PROPERTY(int ImageWidth READ ImageWidth NOTIFY ImageWidthChanged)
+    Q_PROPERTY(int ImageHeight READ ImageHeight NOTIFY ImageHeightChanged)
+    Q_PROPERTY(int ActiveLayer READ ActiveLayer WRITE SetActiveLayer NOTIFY ActiveLayerChanged)
+    Q_PROPERTY(bool HasStars READ HasStars WRITE SetHasStars NOTIFY HasStarsChanged)
+    Q_PROPERTY(bool ShowStars READ ShowStars WRITE SetShowStars NOTIFY ShowStarsChanged)
+    Q_PROPERTY(QString StarsFrom READ StarsFrom WRITE SetStarsFrom NOTIFY StarsFromChanged)
+    Q_PROPERTY(bool StarsFromThis READ StarsFromThis NOTIFY StarsFromThisChanged)
+    Q_PROPERTY(bool StarsActive READ StarsActive NOTIFY StarsActiveChanged)
+    Q_PROPERTY(bool IsMergedLayer READ IsMergedLayer NOTIFY IsMergedLayerChanged)
+    Q_PROPERTY(bool IsColour READ IsColour NOTIFY IsColourChanged)
+    Q_PROPERTY(bool ShowLayerBar READ ShowLayerBar NOTIFY ShowLayerBarChanged)
+    Q_PROPERTY(bool ShowLinearColorGrip READ ShowLinearColorGrip NOTIFY ShowLinearColorGripChanged)
+    Q_PROPERTY(bool ShowUnlinkedChannels READ ShowUnlinkedChannels NOTIFY ShowUnlinkedChannelsChanged)
+    Q_PROPERTY(bool ShowHaloMagenta READ ShowHaloMagenta NOTIFY ShowHaloMagentaChanged)
+    Q_PROPERTY(QString LayerName READ LayerName NOTIFY StarsActiveChanged)
+    Q_PROPERTY(QString StretchSectionTitle READ StretchSectionTitle NOTIFY StretchSectionTitleChanged)
+    Q_PROPERTY(QString ActiveLayerSectionLabel READ ActiveLayerSectionLabel NOTIFY ActiveLayerSectionLabelChanged)
+    Q_PROPERTY(QString BrightnessLabel READ BrightnessLabel NOTIFY BrightnessLabelChanged)
+    Q_PROPERTY(double BrightnessMin READ BrightnessMin NOTIFY BrightnessMinChanged)
+    Q_PROPERTY(double BrightnessMax READ BrightnessMax NOTIFY BrightnessMaxChanged)
+    Q_PROPERTY(QString HighlightCompressLabel READ HighlightCompressLabel NOTIFY HighlightCompressLabelChanged)
+    Q_PROPERTY(QString HighlightCompressTip READ HighlightCompressTip NOTIFY HighlightCompressTipChanged)
+    Q_PROPERTY(QString Status READ Status NOTIFY StatusChanged)
+    Q_PROPERTY(bool StatusIsError READ StatusIsError NOTIFY StatusIsErrorChanged)
+    // The runner.
+    Q_PROPERTY(bool Busy READ Busy NOTIFY BusyChanged)
+    Q_PROPERTY(bool Idle READ Idle NOTIFY IdleChanged)
+    Q_PROPERTY(double Progress READ Progress NOTIFY ProgressChanged)
+    Q_PROPERTY(bool ProgressKnown READ ProgressKnown NOTIFY ProgressKnownChanged)
+    // The history.
+    Q_PROPERTY(int StepIndex READ StepIndex NOTIFY HistoryChanged)
+    Q_PROPERTY(int OpeningIndex READ OpeningIndex CONSTANT)
+    Q_PROPERTY(bool CanUndo READ CanUndo NOTIFY CanUndoChanged)
+    Q_PROPERTY(bool CanRedo READ CanRedo NOTIFY CanRedoChanged)
+    Q_PROPERTY(QString UndoTip READ UndoTip NOTIFY UndoTipChanged)
+    Q_PROPERTY(QString RedoTip READ RedoTip NOTIFY RedoTipChanged)
+    Q_PROPERTY(QVariantList History READ HistoryRows NOTIFY HistoryChanged)
+    // The preview, its detail render, the comparison and the readout.
+    Q_PROPERTY(QImage Preview READ Preview NOTIFY PreviewChanged)
+    Q_PROPERTY(QImage ShownPreview READ ShownPreview NOTIFY ShownPreviewChanged)
+    Q_PROPERTY(QImage Crop READ Crop NOTIFY CropChanged)
+    Q_PROPERTY(QRectF CropRect READ CropRect NOTIFY CropRectChanged)
+    Q_PROPERTY(QImage ShownCrop READ ShownCrop NOTIFY ShownCropChanged)
+    Q_PROPERTY(QList<int> Histogram READ Histogram NOTIFY HistogramChanged)
+    Q_PROPERTY(bool ComparingOriginal READ ComparingOriginal WRITE SetComparingOriginal NOTIFY ComparingOriginalChanged)
+    Q_PROPERTY(bool CanCompare READ CanCompare NOTIFY CanCompareChanged)
+    Q_PROPERTY(QString PixelInfo READ PixelInfo NOTIFY PixelInfoChanged)
+    Q_PROPERTY(bool ShowPixelInfo READ ShowPixelInfo NOTIFY ShowPixelInfoChanged)
+    Q_PROPERTY(bool Presenting READ Presenting WRITE SetPresenting NOTIFY PresentingChanged)
+    // Saving.
+    Q_PROPERTY(QString LayersFileName READ LayersFileName NOTIFY HasStarsChanged)
+    Q_PROPERTY(QStringList StackFiles READ StackFiles CONSTANT)
+    Q_PROPERTY(bool HasStackFiles READ HasStackFiles CONSTANT)
+    Q_PROPERTY(QString SaveStacksText READ SaveStacksText CONSTANT)
+    // The looks.
+#define HALVORN_LOOK_QPROPERTY(type, name, field, key, conversion)                                                     \
+    Q_PROPERTY(type name READ name WRITE Set##name NOTIFY name##Changed)
+    HALVORN_EDITOR_LOOK_PROPERTIES(HALVORN_LOOK_QPROPERTY)
+#undef HALVORN_LOOK_QPROPERTY
+    Q_PROPERTY(int CurveChannel READ CurveChannel WRITE SetCurveChannel NOTIFY CurveChannelChanged)
+    Q_PROPERTY(QVariantList CurrentCurve READ CurrentCurvePoints WRITE SetCurrentCurvePoints NOTIFY CurrentCurveChanged)
+    Q_PROPERTY(QColor CurveColor READ CurveColor NOTIFY CurveColorChanged)
+    Q_PROPERTY(int ByColorPage READ ByColorPage WRITE SetByColorPage NOTIFY ByColorPageChanged)
+    Q_PROPERTY(bool HueShowsSaturation READ HueShowsSaturation NOTIFY HueShowsSaturationChanged)
+    Q_PROPERTY(bool HueShowsBrightness READ HueShowsBrightness NOTIFY HueShowsBrightnessChanged)
+    Q_PROPERTY(bool HueShowsHue READ HueShowsHue NOTIFY HueShowsHueChanged)
+    // The inspector.
+    Q_PROPERTY(int InspectorTab READ InspectorTab WRITE SetInspectorTab NOTIFY InspectorTabChanged)
+    Q_PROPERTY(bool IsLookTab READ IsLookTab NOTIFY IsLookTabChanged)
+    Q_PROPERTY(bool IsToolsTab READ IsToolsTab NOTIFY IsToolsTabChanged)
+    Q_PROPERTY(bool IsFrameTab READ IsFrameTab NOTIFY IsFrameTabChanged)
+#define HALVORN_CARD_QPROPERTY(tab, key, name) Q_PROPERTY(bool name READ name NOTIFY name##Changed)
+    HALVORN_EDITOR_CARDS(HALVORN_CARD_QPROPERTY)
+#undef HALVORN_CARD_QPROPERTY
+
+public:
+    using ProgressReporter = std::function<void(double)>;
+    using MessageReporter = std::function<void(const std::string&)>;
+    // What a run hands back to the UI thread: the step that puts its result in place (SetLayers, Record, a
+    // status), run before the editor is idle again; may be empty.
+    using UiStep = std::function<void()>;
+    using RunWork = std::function<UiStep(const ProgressReporter&, const MessageReporter&, std::stop_token)>;
+    // A property's own announcement.
+    using Announcement = void (EditorViewModel::*)();
+    // Every layer is binned for previews about this many pixels across.
+    static constexpr int PreviewSize = 1600;
+
+    // Builds the model over prepared layers, as the window that opens the editor does.
+    EditorViewModel(EditorOpening opening, EditorServices services, QObject* parent = nullptr);
+    ~EditorViewModel() override;
+
+    // Opens a source without stalling the UI thread: the source is made (files read) and its layers and pipeline
+    // are built on the pool, the model on the UI thread, where opened receives it. A source the engine refuses, or
+    // a file its reader refuses, ends in failed with their message.
+    static void Open(std::function<EditorSource()> makeSource, EditorServices services,
+                     std::function<void(std::unique_ptr<EditorViewModel>)> opened,
+                     std::function<void(const std::string&)> failed);
+    static void Open(EditorSource source, EditorServices services,
+                     std::function<void(std::unique_ptr<EditorViewModel>)> opened,
+                     std::function<void(const std::string&)> failed);
+
+    // Opening and layers.
+    const EditorSource& Source() const {
+        return m_source;
+    }
+    EditPipeline& Pipeline() const {
+        return *m_pipeline;
+    }
+    const std::array<LayerLook, 2>& Looks() const {
+        return m_looks;
+    }
+    const std::array<LayerLook, 2>& BaseLooks() const {
+        return m_baseLooks;
+    }
+    QString Title() const;
+    QString Detail() const;
+    QString FileStem() const;
+    QString Kind() const;
+    bool FitFullResolution() const {
+        return m_source.FitFullResolution;
+    }
+    bool HasStarsChoices() const {
+        return !m_source.StarsChoices.empty();
+    }
+    int ImageWidth() const {
+        return m_imageWidth;
+    }
+    int ImageHeight() const {
+        return m_imageHeight;
+    }
+    int ActiveLayer() const {
+        return m_activeLayer;
+    }
+    void SetActiveLayer(int layer);
+    bool HasStars() const {
+        return m_hasStars;
+    }
+    void SetHasStars(bool hasStars);
+    bool ShowStars() const {
+        return m_showStars;
+    }
+    void SetShowStars(bool show);
+    QString StarsFrom() const {
+        return m_starsFrom;
+    }
+    void SetStarsFrom(const QString& from);
+    bool StarsFromThis() const {
+        return m_starsFromThis;
+    }
+    std::shared_ptr<EditLayer> ActiveLayerData() const;
+    bool StarsActive() const {
+        return m_activeLayer == 1 && m_hasStars;
+    }
+    bool IsMergedLayer() const;
+    bool IsColour() const;
+    bool ShowLayerBar() const {
+        return m_hasStars && !IsFrameTab();
+    }
+    bool ShowLinearColorGrip() const {
+        return IsColour() && !IsMergedLayer();
+    }
+    bool ShowUnlinkedChannels() const {
+        return IsColour() && !StarsActive() && !IsMergedLayer();
+    }
+    bool ShowHaloMagenta() const {
+        return IsColour() && StarsActive();
+    }
+    QString LayerName() const;
+    QString StretchSectionTitle() const;
+    QString ActiveLayerSectionLabel() const;
+    QString BrightnessLabel() const;
+    double BrightnessMin() const;
+    double BrightnessMax() const;
+    QString HighlightCompressLabel() const;
+    QString HighlightCompressTip() const;
+    QString Status() const {
+        return m_status;
+    }
+    bool StatusIsError() const {
+        return m_statusIsError;
+    }
+    void SetStatus(const QString& text, bool isError);
+    // Replaces both layers (stars may be none) after an operation or a history move.
+    void SetLayers(std::shared_ptr<EditLayer> picture, std::shared_ptr<EditLayer> stars, bool starsFromThis,
+                   const QString& starsFrom);
+    Q_INVOKABLE void SelectLayer(int layer);
+
+    // The preview. Every change of what is drawn asks for a render; requests made while one runs cost one more
+    // pass. Zoomed in far enough, the visible part is rendered at full resolution too.
+    void RequestRender();
+    // The canvas moved or zoomed: view is the visible part in picture pixels, zoom the layout units per picture
+    // pixel. Renders 140 ms after the last of a burst of reports.
+    Q_INVOKABLE void ViewChanged(const QRectF& view, double zoom);
+    bool NeedsCrop() const;
+    QRect CropWindow() const;
+    const QImage& Preview() const {
+        return m_preview;
+    }
+    const QImage& ShownPreview() const;
+    const QImage& Crop() const {
+        return m_crop;
+    }
+    QRectF CropRect() const {
+        return m_cropRect;
+    }
+    QImage ShownCrop() const;
+    const QList<int>& Histogram() const {
+        return m_histogram;
+    }
+    // The comparison with the opening picture.
+    bool ComparingOriginal() const {
+        return m_comparingOriginal;
+    }
+    void SetComparingOriginal(bool comparing);
+    bool CanCompare() const;
+    // Brings the comparison up to date after the layers or the stars' visibility changed.
+    void RefreshCompare();
+    // The pixel readout: the pointer over the picture (in picture pixels), none when it left.
+    void PointerOver(std::optional<QPointF> point);
+    void ShowPixel(QPointF point);
+    struct ShownColour {
+        bool Found = false;
+        std::uint8_t Red = 0;
+        std::uint8_t Green = 0;
+        std::uint8_t Blue = 0;
+    };
+    // The colour drawn under the point, from the detail render where it covers the point, else the preview; as
+    // rendered, before night vision.
+    ShownColour ShownAt(QPointF point) const;
+    QString PixelInfo() const {
+        return m_pixelInfo;
+    }
+    bool ShowPixelInfo() const {
+        return !m_pixelInfo.isEmpty() && !m_presenting;
+    }
+    bool Presenting() const {
+        return m_presenting;
+    }
+    void SetPresenting(bool presenting);
+    // How many renders were asked for and made, for the driver's checks.
+    struct RenderCounters {
+        int RenderRequests = 0;
+        int PreviewRenders = 0;
+        int CropRenders = 0;
+        int BeforeRenders = 0;
+    };
+    const RenderCounters& Counters() const {
+        return m_counters;
+    }
+    // No render runs or waits: the loop is stopped, no view report waits for its timer, no before-picture is
+    // being rendered.
+    bool RenderSettled() const;
+
+    // Saving: each a run of the runner; none records a history step.
+    //
+    // The finished picture at full size: ".jpg"/".jpeg" JPEG, ".jxl" JPEG XL, ".tif"/".tiff" 16-bit TIFF; any
+    // other name gets ".tif". Written through "<path>.part": a cancelled or failed save leaves an older file there
+    // untouched.
+    void SavePictureAsync(const QString& path);
+    // Puts a bitmap on the clipboard, on the UI thread: the size put there, or none without a clipboard.
+    using PictureCopier = std::function<std::optional<QSize>(const QImage&)>;
+    // The finished picture rendered and made a clipboard bitmap off the UI thread, then handed to the copier.
+    void CopyPictureAsync(PictureCopier copier);
+    // "<stem>_starless.fits" with a stars layer, else "<stem>_linear.fits".
+    QString LayersFileName() const;
+    // The linear layers as float FITS (or float TIFF for a TIFF path), the stars layer beside the picture's.
+    void SaveLayersAsync(const QString& path);
+    // The stack files the picture is made from, each once, as full paths.
+    QStringList StackFiles() const;
+    bool HasStackFiles() const {
+        return !StackFiles().isEmpty();
+    }
+    QString SaveStacksText() const;
+    // Copies the stack files that are still there into the folder, none replacing a file there.
+    void SaveStacksAsync(const QString& folder);
+
+    // The runner.
+    bool Busy() const {
+        return m_busy;
+    }
+    bool Idle() const {
+        return !m_busy;
+    }
+    double Progress() const {
+        return m_progress;
+    }
+    bool ProgressKnown() const {
+        return m_progressKnown;
+    }
+    // Runs one operation: nothing happens while another runs. The work runs on the pool; its reports reach the
+    // UI thread in order; its UI step runs there before the editor is idle again. Failures end in the status line.
+    void RunAsync(const QString& label, RunWork work);
+    Q_INVOKABLE void Cancel();
+    // How a run's failure reads in the status line, first match: cancellation ("Cancelled.", not an error), the
+    // errors whose message is a sentence for the user ("<label> failed: <message>"), running out of memory; none
+    // for an error nobody expected. The outside tools' own errors, whose message stands alone, join here first.
+    struct RunFailure {
+        QString Text;
+        bool IsError = true;
+    };
+    static std::optional<RunFailure> FailureText(const QString& label, const std::exception_ptr& error);
+
+    // The history.
+    const std::vector<EditState>& HistorySteps() const {
+        return m_steps;
+    }
+    int StepIndex() const {
+        return m_stepIndex;
+    }
+    int OpeningIndex() const {
+        return m_openingIndex;
+    }
+    const std::vector<HistoryItem>& History() const {
+        return m_history;
+    }
+    QVariantList HistoryRows() const;
+    bool CanUndo() const;
+    bool CanRedo() const;
+    QString UndoTip() const;
+    QString RedoTip() const;
+    // The distinct (picture, stars) layer pairs whose pixels the history holds.
+    int KeptPixelPairs() const;
+    EditState Capture(const QString& text, std::optional<std::string> key) const;
+    void Record(const QString& text, std::optional<std::string> key);
+    void RecordStamp(const QString& text, StampPatch patch, bool onStars);
+    // A stroke painted this layer in place: every step but the current one that holds it showed it before the
+    // stroke, so it lets go of its layers and is rebuilt from the patches when shown again.
+    void LetGoOfPainted(const std::shared_ptr<EditLayer>& painted);
+    bool Available(int index) const;
+    struct ChainStart {
+        bool Found = false;
+        int Start = 0;
+        bool Forward = false;
+    };
+    ChainStart Chain(int index) const;
+    struct Rebuilt {
+        bool Found = false;
+        std::shared_ptr<EditLayer> Picture;
+        std::shared_ptr<EditLayer> Stars;
+    };
+    Rebuilt Rebuild(int index) const;
+    Q_INVOKABLE bool GoTo(int index);
+    Q_INVOKABLE bool Undo();
+    Q_INVOKABLE bool Redo();
+
+    // The looks.
+#define HALVORN_LOOK_ACCESSORS(type, name, field, key, conversion)                                                     \
+    type name() const {                                                                                                \
+        return m_lookValues.name;                                                                                      \
+    }                                                                                                                  \
+    void Set##name(type value);
+    HALVORN_EDITOR_LOOK_PROPERTIES(HALVORN_LOOK_ACCESSORS)
+#undef HALVORN_LOOK_ACCESSORS
+    int CurveChannel() const {
+        return m_curveChannel;
+    }
+    void SetCurveChannel(int channel);
+    const ToneCurve& CurrentCurve() const {
+        return m_currentCurve;
+    }
+    void SetCurrentCurve(const ToneCurve& curve);
+    QVariantList CurrentCurvePoints() const;
+    void SetCurrentCurvePoints(const QVariantList& points);
+    QColor CurveColor() const;
+    int ByColorPage() const {
+        return m_byColorPage;
+    }
+    void SetByColorPage(int page);
+    bool HueShowsSaturation() const {
+        return m_byColorPage == 0;
+    }
+    bool HueShowsBrightness() const {
+        return m_byColorPage == 1;
+    }
+    bool HueShowsHue() const {
+        return m_byColorPage == 2;
+    }
+    void ChangeLook(const std::function<LayerLook(LayerLook)>& change, const std::optional<QString>& label,
+                    const std::string& key);
+    void RecordLook(int layer, const std::optional<QString>& label, const std::string& key);
+    std::string Describe(const LayerLook& before, const LayerLook& after, int layer) const;
+    void LoadLook();
+    void PushLooks();
+    LayerLook BaseLook(LayerKind kind) const;
+    Q_INVOKABLE void ResetLook();
+    Q_INVOKABLE void ResetStretch();
+    Q_INVOKABLE void ResetColorSaturation();
+    static const ToneCurve& CurveOf(const LayerLook& look, int channel);
+    std::optional<double> DefaultOf(const QString& name) const override;
+
+    // The inspector.
+    int InspectorTab() const {
+        return m_inspectorTab;
+    }
+    void SetInspectorTab(int tab);
+    bool IsLookTab() const {
+        return m_inspectorTab == 0;
+    }
+    bool IsToolsTab() const {
+        return m_inspectorTab == 1;
+    }
+    bool IsFrameTab() const {
+        return m_inspectorTab == 2;
+    }
+#define HALVORN_CARD_ACCESSOR(tab, key, name)                                                                          \
+    bool name() const {                                                                                                \
+        return m_cards.IsOpen(key);                                                                                    \
+    }
+    HALVORN_EDITOR_CARDS(HALVORN_CARD_ACCESSOR)
+#undef HALVORN_CARD_ACCESSOR
+    Q_INVOKABLE void ToggleFold(const QString& card);
+    static QString OpenPropertyOf(const QString& card);
+    InspectorCards OpenCardsRemembered() const;
+    // The settings' text of the open cards, as the last toggle left it.
+    std::string EditorFolded() const;
+
+    // What each change announces besides itself, one list each.
+    static std::span<const Announcement> ActiveLayerAnnounces();
+    static std::span<const Announcement> HasStarsAnnounces();
+    static std::span<const Announcement> SetLayersAnnounces();
+    static std::span<const Announcement> LoadLookAnnounces();
+    static std::span<const Announcement> InspectorTabAnnounces();
+    static std::span<const Announcement> BusyAnnounces();
+    static std::span<const Announcement> CurveChannelAnnounces();
+    static std::span<const Announcement> ByColorPageAnnounces();
+    static std::span<const Announcement> HistoryAnnounces();
+
+signals:
+    void ImageWidthChanged();
+    void ImageHeightChanged();
+    void ActiveLayerChanged();
+    void HasStarsChanged();
+    void ShowStarsChanged();
+    void StarsFromChanged();
+    void StarsFromThisChanged();
+    void StarsActiveChanged();
+    void IsMergedLayerChanged();
+    void IsColourChanged();
+    void ShowLayerBarChanged();
+    void ShowLinearColorGripChanged();
+    void ShowUnlinkedChannelsChanged();
+    void ShowHaloMagentaChanged();
+    void StretchSectionTitleChanged();
+    void ActiveLayerSectionLabelChanged();
+    void BrightnessLabelChanged();
+    void BrightnessMinChanged();
+    void BrightnessMaxChanged();
+    void HighlightCompressLabelChanged();
+    void HighlightCompressTipChanged();
+    void StatusChanged();
+    void StatusIsErrorChanged();
+    void BusyChanged();
+    void IdleChanged();
+    void ProgressChanged();
+    void ProgressKnownChanged();
+    void CanUndoChanged();
+    void CanRedoChanged();
+    void UndoTipChanged();
+    void RedoTipChanged();
+    void HistoryChanged();
+    void PreviewChanged();
+    void ShownPreviewChanged();
+    void CropChanged();
+    void CropRectChanged();
+    void ShownCropChanged();
+    void HistogramChanged();
+    void ComparingOriginalChanged();
+    void CanCompareChanged();
+    void PixelInfoChanged();
+    void ShowPixelInfoChanged();
+    void PresentingChanged();
+#define HALVORN_LOOK_SIGNAL(type, name, field, key, conversion) void name##Changed();
+    HALVORN_EDITOR_LOOK_PROPERTIES(HALVORN_LOOK_SIGNAL)
+#undef HALVORN_LOOK_SIGNAL
+    void CurveChannelChanged();
+    void CurrentCurveChanged();
+    void CurveColorChanged();
+    void ByColorPageChanged();
+    void HueShowsSaturationChanged();
+    void HueShowsBrightnessChanged();
+    void HueShowsHueChanged();
+    void InspectorTabChanged();
+    void IsLookTabChanged();
+    void IsToolsTabChanged();
+    void IsFrameTabChanged();
+#define HALVORN_CARD_SIGNAL(tab, key, name) void name##Changed();
+    HALVORN_EDITOR_CARDS(HALVORN_CARD_SIGNAL)
+#undef HALVORN_CARD_SIGNAL
+
+private:
+    struct LookValues {
+#define HALVORN_LOOK_VALUE(type, name, field, key, conversion) type name{};
+        HALVORN_EDITOR_LOOK_PROPERTIES(HALVORN_LOOK_VALUE)
+#undef HALVORN_LOOK_VALUE
+    };
+    // Whether the model still exists, for what the pool and the dispatcher hand back later.
+    struct Alive {};
+
+    void Announce(std::span<const Announcement> announcements);
+    void AppendOpeningStep();
+    void ReleaseOldPictures();
+    void RefreshHistory();
+    void SetBusy(bool busy);
+    void FinishRun();
+    int ActiveLayerIndex() const {
+        return StarsActive() ? 1 : 0;
+    }
+    // One pass of the render loop: the detail render when zoomed in, then the preview, then the next pass while
+    // requests came in meanwhile.
+    void RenderPass();
+    void RenderWhole();
+    // A render failed: the loop ends; the kinds a render can fail with show in the status line.
+    void RenderFailed(const std::exception_ptr& error);
+    void RenderBeforeAsync();
+    void SetPreview(QImage preview);
+    void SetCrop(QImage crop);
+    void SetCropRect(const QRectF& rect);
+    void SetHistogram(QList<int> histogram);
+    void SetPixelInfo(const QString& text);
+    void ShowChannelHistogram();
+
+    EditorSource m_source;
+    std::shared_ptr<EditPipeline> m_pipeline;
+    EditorServices m_services;
+    std::array<LayerLook, 2> m_looks;
+    std::array<LayerLook, 2> m_baseLooks;
+    QDateTime m_created;
+    int m_imageWidth = 0;
+    int m_imageHeight = 0;
+    int m_activeLayer = 0;
+    bool m_hasStars = false;
+    bool m_showStars = true;
+    QString m_starsFrom;
+    bool m_starsFromThis = false;
+    QString m_status;
+    bool m_statusIsError = false;
+
+    bool m_busy = false;
+    double m_progress = 0;
+    bool m_progressKnown = false;
+    std::shared_ptr<std::stop_source> m_runCancellation;
+
+    std::vector<EditState> m_steps;
+    int m_stepIndex = 0;
+    int m_openingIndex = 0;
+    std::vector<HistoryItem> m_history;
+
+    LookValues m_lookValues;
+    bool m_loadingLook = false;
+    int m_curveChannel = 0;
+    ToneCurve m_currentCurve;
+    int m_byColorPage = 0;
+
+    int m_inspectorTab = 0;
+    InspectorCards m_cards;
+
+    std::unique_ptr<UiTimer> m_viewTimer;
+    QRectF m_viewRect;
+    double m_viewZoom = 1;
+    bool m_renderDirty = true;
+    bool m_renderRunning = false;
+    QImage m_preview;
+    QImage m_crop;
+    QRectF m_cropRect;
+    std::optional<PreviewImage> m_lastPreview;
+    std::optional<PreviewImage> m_lastCrop;
+    std::optional<PreviewBitmap::Histograms> m_histograms;
+    QList<int> m_histogram;
+    bool m_comparingOriginal = false;
+    QImage m_beforePreview;
+    bool m_beforeStarsHidden = false;
+    int m_beforeGeneration = 0;
+    int m_beforeRendering = 0;
+    std::optional<QPointF> m_pointerPoint;
+    QString m_pixelInfo;
+    bool m_presenting = false;
+    RenderCounters m_counters;
+
+    std::shared_ptr<Alive> m_alive = std::make_shared<Alive>();
+};
+
+} // namespace halvorn::app

@@ -1,0 +1,185 @@
+// The picture editor's model with its real services on a generated 6000 x 4000 colour picture, each against its
+// peer in the same run, alternating, best of 5: saving the picture as 16-bit TIFF against the engine's full render
+// and the TIFF writer through a part file alone (target: at most 1.15 times), and a look change to its new
+// preview against the preview render alone. The 16-bit JPEG XL writer's time for the picture is printed too.
+#include "support/BenchFolder.h"
+#include "support/QtBench.h"
+
+#include "common/PartFile.h"
+#include "edit/TiffWriter.h"
+#include "export/StackImageWriter.h"
+#include "services/NightVision.h"
+#include "settings/AppSettings.h"
+#include "viewmodels/QtServices.h"
+#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/editor/EditorViewModel.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace halvorn;
+using Clock = std::chrono::steady_clock;
+
+constexpr int Width = 6000;
+constexpr int Height = 4000;
+constexpr int Rounds = 5;
+constexpr double SaveTarget = 1.15;
+
+// A sky with a gradient, a faint nebula and a grid of stars, in three planes of slightly different levels.
+app::LinearPicture GeneratedPicture() {
+    app::LinearPicture picture{.Width = Width, .Height = Height};
+    for (int p = 0; p < 3; ++p) {
+        std::vector<float> plane(static_cast<std::size_t>(Width) * Height);
+        for (int y = 0; y < Height; ++y) {
+            for (int x = 0; x < Width; ++x) {
+                const double dx = (x - Width / 2) / 900.0;
+                const double dy = (y - Height / 2) / 700.0;
+                const double nebula = 0.05 * std::exp(-(dx * dx + dy * dy));
+                const double noise = ((x * 7919 + y * 104729 + p * 31) % 1000) / 1000.0 * 0.004;
+                plane[static_cast<std::size_t>(y) * Width + x] =
+                    static_cast<float>(0.08 + 0.01 * p + 0.00001 * (x + y) + nebula + noise);
+            }
+        }
+        for (int y = 37; y < Height; y += 113) {
+            for (int x = 53; x < Width; x += 127) {
+                plane[static_cast<std::size_t>(y) * Width + x] = 0.9f;
+            }
+        }
+        picture.Planes.push_back(std::move(plane));
+    }
+    return picture;
+}
+
+struct Editor {
+    bench::BenchFolder Folder{"editor"};
+    app::AppSettings Settings;
+    app::NightVision Night{false};
+    app::QtServices Services;
+    app::SettingsSaver Saver{Settings, Services};
+    std::unique_ptr<app::EditorViewModel> Model;
+
+    Editor() {
+        setenv("XDG_CONFIG_HOME", (Folder / "config").c_str(), 1);
+        app::EditorSource source{.Title = "bench", .FileStem = "bench", .Picture = GeneratedPicture()};
+        Model = std::make_unique<app::EditorViewModel>(app::EditorOpening::Prepare(std::move(source)),
+                                                       app::EditorServices{Services.Services(), Saver, Night});
+        WaitUntil([this] { return Model->RenderSettled(); });
+    }
+
+    static void WaitUntil(const std::function<bool()>& done) {
+        while (!done()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 2);
+        }
+    }
+};
+
+Editor& TheEditor() {
+    static Editor editor;
+    return editor;
+}
+
+double Seconds(const std::function<void()>& run) {
+    const auto start = Clock::now();
+    run();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The ratios of the last runs, for the summary.
+double SaveRatio = 0;
+double LookRatio = 0;
+
+// Best of Rounds of each, the two taken in turn, reported as counters in milliseconds; the model's over the peer's.
+double Alternate(benchmark::State& state, const std::function<void()>& model, const std::function<void()>& peer) {
+    double ratio = 0;
+    for (auto _ : state) {
+        double bestModel = 1e300;
+        double bestPeer = 1e300;
+        for (int round = 0; round < Rounds; ++round) {
+            bestPeer = std::min(bestPeer, Seconds(peer));
+            bestModel = std::min(bestModel, Seconds(model));
+        }
+        state.counters["ModelMs"] = bestModel * 1000;
+        state.counters["PeerMs"] = bestPeer * 1000;
+        ratio = bestModel / bestPeer;
+        state.counters["Ratio"] = ratio;
+        state.SetIterationTime(bestModel);
+    }
+    return ratio;
+}
+
+void BM_SaveTiffAgainstRenderAndWrite(benchmark::State& state) {
+    Editor& editor = TheEditor();
+    const fs::path saved = editor.Folder / "saved.tif";
+    const fs::path written = editor.Folder / "written.tif";
+    SaveRatio = Alternate(
+        state,
+        [&] {
+            editor.Model->SavePictureAsync(QString::fromStdString(saved.string()));
+            Editor::WaitUntil([&] { return !editor.Model->Busy(); });
+        },
+        [&] {
+            const StretchedImage picture = editor.Model->Pipeline().RenderFull();
+            WriteThroughPart(written, [&](const fs::path& part) { TiffWriter::Write(part, picture); });
+        });
+    if (editor.Model->StatusIsError()) {
+        state.SkipWithError(editor.Model->Status().toStdString().c_str());
+    }
+}
+BENCHMARK(BM_SaveTiffAgainstRenderAndWrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void BM_LookChangeAgainstPreviewRender(benchmark::State& state) {
+    Editor& editor = TheEditor();
+    // Each side turns between two brightnesses of its own, so that every change is a change.
+    bool brighter = false;
+    bool peerBrighter = false;
+    LookRatio = Alternate(
+        state,
+        [&] {
+            brighter = !brighter;
+            editor.Model->SetBrightness(brighter ? 0.2 : 0.15);
+            Editor::WaitUntil([&] { return editor.Model->RenderSettled(); });
+        },
+        [&] {
+            peerBrighter = !peerBrighter;
+            LayerLook look = editor.Model->Pipeline().Look();
+            look.Brightness = peerBrighter ? 0.21 : 0.16;
+            editor.Model->Pipeline().SetLook(look);
+            benchmark::DoNotOptimize(editor.Model->Pipeline().RenderPreview());
+        });
+}
+BENCHMARK(BM_LookChangeAgainstPreviewRender)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void BM_JpegXlWrite(benchmark::State& state) {
+    Editor& editor = TheEditor();
+    const StretchedImage picture = editor.Model->Pipeline().RenderFull();
+    const fs::path path = editor.Folder / "saved.jxl";
+    for (auto _ : state) {
+        app::StackImageWriter::WriteJxl(picture, path);
+    }
+}
+BENCHMARK(BM_JpegXlWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return bench::RunWithQt(argc, argv, [] { TheEditor(); }, [](const bench::BenchTimes&) {
+        if (SaveRatio > 0) {
+            fmt::print("saving a TIFF: {:.3f} times the render and write alone (target at most {:.2f}: {})\n",
+                       SaveRatio, SaveTarget, SaveRatio <= SaveTarget ? "met" : "NOT met");
+        }
+        if (LookRatio > 0) {
+            fmt::print("a look change to its new preview: {:.3f} times the preview render alone\n", LookRatio);
+        }
+    });
+}

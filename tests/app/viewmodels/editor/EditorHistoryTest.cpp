@@ -1,0 +1,275 @@
+#include "EditorFixture.h"
+
+#include "common/ReaderErrors.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace halvorn::app {
+namespace {
+
+class EditorHistory : public EditorFixture {
+protected:
+    EditorHistory() : m_editor(Make(SourceOf(GeneratedPicture(1, 4, 4)))) {}
+
+    // A tool step: a new picture layer put in place and recorded, as every tool does.
+    void ToolStep(int number) {
+        auto layer = std::make_shared<EditLayer>(*m_editor->Pipeline().Layer());
+        m_editor->SetLayers(layer, nullptr, false, "");
+        m_editor->Record(QStringLiteral("Tool %1").arg(number), std::nullopt);
+    }
+
+    // A stamp stroke painted into the shown layer in place (on a copy first when another step holds it).
+    EditLayer::PlaneList Stroke(int x, float value, bool copyFirst) {
+        auto layer = m_editor->Pipeline().Layer();
+        if (copyFirst) {
+            layer = std::make_shared<EditLayer>(*layer);
+            m_editor->SetLayers(layer, nullptr, false, "");
+        }
+        auto& plane = layer->MutablePlanes()[0];
+        const auto before = std::make_shared<const StampPatch::Planes>(StampPatch::Planes{{plane[x]}});
+        plane[x] = value;
+        const auto after = std::make_shared<const StampPatch::Planes>(StampPatch::Planes{{plane[x]}});
+        m_editor->RecordStamp(QStringLiteral("Stamp"),
+                              StampPatch{.X = x, .Y = 0, .Width = 1, .Height = 1, .Before = before, .After = after},
+                              false);
+        m_editor->LetGoOfPainted(layer);
+        return layer->Planes();
+    }
+
+    const EditLayer::PlaneList& Shown() const { return m_editor->Pipeline().Layer()->Planes(); }
+
+    std::unique_ptr<EditorViewModel> m_editor;
+};
+
+TEST_F(EditorHistory, TenToolStepsKeepTheOpeningAndTheThreeNewest) {
+    for (int i = 1; i <= 10; ++i) {
+        ToolStep(i);
+        EXPECT_LE(m_editor->KeptPixelPairs(), 4) << i;
+    }
+    EXPECT_EQ(m_editor->KeptPixelPairs(), 4);
+    const auto& rows = m_editor->History();
+    ASSERT_EQ(rows.size(), 11u);
+    EXPECT_EQ(rows.front().Index, 10); // newest first
+    EXPECT_TRUE(rows.front().IsCurrent);
+    EXPECT_EQ(rows.front().Tip(), "The step on screen");
+    EXPECT_DOUBLE_EQ(rows.front().RowOpacity(), 1.0);
+    for (const HistoryItem& row : rows) {
+        const bool kept = row.Index == 0 || row.Index >= 8;
+        EXPECT_EQ(row.Restorable, kept) << row.Index;
+        if (!kept) {
+            EXPECT_EQ(row.Tip(), "Not kept: the data of older tool steps is let go to save memory");
+            EXPECT_DOUBLE_EQ(row.RowOpacity(), 0.4);
+            EXPECT_FALSE(m_editor->GoTo(row.Index)) << row.Index;
+        }
+    }
+    EXPECT_TRUE(m_editor->GoTo(8));
+    EXPECT_EQ(m_editor->Status(), "At step 9: Tool 8");
+    EXPECT_FALSE(m_editor->StatusIsError());
+    EXPECT_EQ(m_editor->History()[1].Tip(), "Go back to this step");
+    EXPECT_DOUBLE_EQ(m_editor->History()[0].RowOpacity(), 0.65); // a redo row
+    EXPECT_TRUE(m_editor->History()[0].IsFuture);
+    EXPECT_TRUE(m_editor->GoTo(0));
+    EXPECT_EQ(m_editor->Pipeline().Layer(), m_editor->HistorySteps()[0].Picture);
+}
+
+TEST_F(EditorHistory, UndoRedoAndTheirTips) {
+    EXPECT_FALSE(m_editor->CanUndo());
+    EXPECT_FALSE(m_editor->Undo());
+    EXPECT_EQ(m_editor->UndoTip(), "Nothing to undo");
+    EXPECT_EQ(m_editor->RedoTip(), "Nothing to redo");
+    ToolStep(1);
+    m_editor->SetBrightness(0.3);
+    EXPECT_EQ(m_editor->UndoTip(), "Undo: Picture: Background 0.30");
+    EXPECT_TRUE(m_editor->Undo());
+    EXPECT_DOUBLE_EQ(m_editor->Brightness(), 0.11);
+    EXPECT_DOUBLE_EQ(m_editor->Pipeline().Look().Brightness, 0.11);
+    EXPECT_EQ(m_editor->RedoTip(), "Redo: Picture: Background 0.30");
+    EXPECT_TRUE(m_editor->Undo());
+    EXPECT_EQ(m_editor->Pipeline().Layer(), m_editor->HistorySteps()[0].Picture);
+    EXPECT_FALSE(m_editor->GoTo(0)); // the current step
+    EXPECT_FALSE(m_editor->GoTo(7)); // no such step
+    EXPECT_TRUE(m_editor->Redo());
+    EXPECT_TRUE(m_editor->Redo());
+    EXPECT_DOUBLE_EQ(m_editor->Brightness(), 0.3);
+    EXPECT_TRUE(m_editor->GoTo(1));
+    ToolStep(2); // cuts the redo steps
+    ASSERT_EQ(m_editor->HistorySteps().size(), 3u);
+    EXPECT_EQ(m_editor->HistorySteps()[2].Text, "Tool 2");
+    EXPECT_EQ(m_editor->RedoTip(), "Nothing to redo");
+    EXPECT_FALSE(m_editor->CanRedo());
+}
+
+TEST_F(EditorHistory, StampChainsReplayBackwardsAndForwards) {
+    ToolStep(1);                                   // 1
+    const auto afterFirst = Stroke(0, 10, true);   // 2, on a copy
+    const auto afterSecond = Stroke(1, 11, false); // 3, in place
+    const auto afterThird = Stroke(2, 12, false);  // 4, in place
+    m_editor->SetBrightness(0.3);                  // 5, the same layers
+    ToolStep(6);                                   // 6
+    ToolStep(7);                                   // 7: tool 1's pixels go, the stroked layer stays
+    ASSERT_EQ(m_editor->HistorySteps()[1].Picture, nullptr);
+    ASSERT_EQ(m_editor->HistorySteps()[2].Picture, nullptr);
+    ASSERT_EQ(m_editor->HistorySteps()[3].Picture, nullptr);
+    ASSERT_NE(m_editor->HistorySteps()[4].Picture, nullptr);
+    // Tool 1's layer is the stroked layer before its strokes: it too comes back through them.
+    EXPECT_TRUE(m_editor->Available(1));
+
+    const auto chain = m_editor->Chain(2);
+    EXPECT_TRUE(chain.Found);
+    EXPECT_EQ(chain.Start, 4);
+    EXPECT_FALSE(chain.Forward);
+    ASSERT_TRUE(m_editor->GoTo(2)); // back over the third and second strokes' Before values
+    EXPECT_EQ(Shown(), afterFirst);
+    // Step 3 now comes forward from the rebuilt step 2 with the second stroke's After values.
+    EXPECT_EQ(m_editor->Chain(3).Start, 2);
+    EXPECT_TRUE(m_editor->Chain(3).Forward);
+    ASSERT_TRUE(m_editor->GoTo(3));
+    EXPECT_EQ(Shown(), afterSecond);
+    ASSERT_TRUE(m_editor->GoTo(5));
+    EXPECT_EQ(Shown(), afterThird);
+    EXPECT_DOUBLE_EQ(m_editor->Brightness(), 0.3);
+    ASSERT_TRUE(m_editor->GoTo(1));
+    EXPECT_EQ(Shown(), m_editor->HistorySteps()[0].Picture->Planes());
+    // The kept layer itself was never painted by a rebuild.
+    EXPECT_EQ(m_editor->HistorySteps()[4].Picture->Planes(), afterThird);
+}
+
+TEST_F(EditorHistory, ALookStepAfterAStampStaysAvailableThroughTheChain) {
+    const auto afterStroke = Stroke(0, 10, true); // 1
+    m_editor->SetBrightness(0.3);                 // 2
+    ToolStep(3);
+    ToolStep(4);
+    ToolStep(5); // the stroked layer's pixels go
+    ASSERT_EQ(m_editor->HistorySteps()[1].Picture, nullptr);
+    ASSERT_EQ(m_editor->HistorySteps()[2].Picture, nullptr);
+    EXPECT_TRUE(m_editor->Available(2));
+    EXPECT_TRUE(m_editor->Chain(2).Forward);
+    EXPECT_EQ(m_editor->Chain(2).Start, 0);
+    ASSERT_TRUE(m_editor->GoTo(2));
+    EXPECT_EQ(Shown(), afterStroke);
+    EXPECT_DOUBLE_EQ(m_editor->Brightness(), 0.3);
+}
+
+// A run's work: reports, then the UI step that puts the result in place.
+TEST_F(EditorHistory, ARunReportsInOrderAndEndsWithItsStep) {
+    bool busyInStep = false;
+    m_editor->RunAsync("Sharpening", [&](const auto& progress, const auto& message, std::stop_token) {
+        progress(0.25);
+        message("");
+        message("Half way");
+        progress(0.5);
+        auto layer = std::make_shared<EditLayer>(*m_editor->Pipeline().Layer());
+        return EditorViewModel::UiStep([this, layer, &busyInStep] {
+            busyInStep = m_editor->Busy();
+            m_editor->SetLayers(layer, nullptr, false, "");
+            m_editor->Record("Sharpened", std::nullopt);
+            m_editor->SetStatus("Sharpened.", false);
+        });
+    });
+    EXPECT_TRUE(m_editor->Busy());
+    EXPECT_FALSE(m_editor->Idle());
+    EXPECT_FALSE(m_editor->ProgressKnown());
+    EXPECT_EQ(m_editor->Status(), "Sharpening\u2026");
+    EXPECT_FALSE(m_editor->CanUndo());
+    // A second run while busy is dropped.
+    bool secondRan = false;
+    m_editor->RunAsync("Other", [&](const auto&, const auto&, std::stop_token) {
+        secondRan = true;
+        return EditorViewModel::UiStep{};
+    });
+    EXPECT_EQ(m_editor->Status(), "Sharpening\u2026");
+    m_services.RunBackground();
+    EXPECT_FALSE(m_editor->GoTo(0));
+    Announcements seen(*m_editor);
+    m_services.RunPosted();
+    EXPECT_FALSE(secondRan);
+    EXPECT_TRUE(busyInStep);
+    EXPECT_FALSE(m_editor->Busy());
+    EXPECT_TRUE(m_editor->ProgressKnown());
+    EXPECT_DOUBLE_EQ(m_editor->Progress(), 0.5);
+    EXPECT_EQ(m_editor->Status(), "Sharpened.");
+    EXPECT_EQ(m_editor->HistorySteps().back().Text, "Sharpened");
+    EXPECT_TRUE(m_editor->CanUndo());
+    EXPECT_EQ(seen.Count("ProgressChanged"), 2);
+    EXPECT_GE(seen.Count("CanUndoChanged"), 1);
+    EXPECT_GE(seen.Count("IdleChanged"), 1);
+}
+
+TEST_F(EditorHistory, ACancelledRunLeavesThePictureAndHistory) {
+    m_editor->RunAsync("Removing the gradient", [](const auto&, const auto&, std::stop_token stop) {
+        if (stop.stop_requested()) {
+            throw OperationCancelled();
+        }
+        return EditorViewModel::UiStep{};
+    });
+    m_editor->Cancel();
+    m_services.Settle();
+    EXPECT_EQ(m_editor->Status(), "Cancelled.");
+    EXPECT_FALSE(m_editor->StatusIsError());
+    EXPECT_FALSE(m_editor->Busy());
+    EXPECT_EQ(m_editor->HistorySteps().size(), 1u);
+}
+
+TEST_F(EditorHistory, FailuresReadAsTheirKindSays) {
+    struct Case {
+        const char* Name;
+        std::exception_ptr Error;
+        std::optional<QString> Text;
+        bool IsError;
+    };
+    const Case cases[] = {
+        {"cancelled", std::make_exception_ptr(OperationCancelled()), "Cancelled.", false},
+        {"render cancelled", std::make_exception_ptr(RenderCancelled()), "Cancelled.", false},
+        {"input/output", std::make_exception_ptr(std::runtime_error("The disk is full.")),
+         "Saving failed: The disk is full.", true},
+        {"invalid data", std::make_exception_ptr(InvalidDataException("Truncated FITS data")),
+         "Saving failed: Truncated FITS data", true},
+        {"file system",
+         std::make_exception_ptr(std::filesystem::filesystem_error("cannot open", std::filesystem::path("/x"),
+                                                                   std::make_error_code(std::errc::permission_denied))),
+         QStringLiteral("Saving failed: ") +
+             std::filesystem::filesystem_error("cannot open", std::filesystem::path("/x"),
+                                               std::make_error_code(std::errc::permission_denied))
+                 .what(),
+         true},
+        {"argument", std::make_exception_ptr(std::invalid_argument("The crop is too small.")),
+         "Saving failed: The crop is too small.", true},
+        {"memory", std::make_exception_ptr(std::bad_alloc()), "Saving failed: there is not enough memory for it.",
+         true},
+        {"unexpected", std::make_exception_ptr(42), std::nullopt, true},
+        {"logic error", std::make_exception_ptr(std::logic_error("bug")), std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        const auto failure = EditorViewModel::FailureText("Saving", c.Error);
+        ASSERT_EQ(failure.has_value(), c.Text.has_value()) << c.Name;
+        if (failure) {
+            EXPECT_EQ(failure->Text, *c.Text) << c.Name;
+            EXPECT_EQ(failure->IsError, c.IsError) << c.Name;
+        }
+    }
+}
+
+TEST_F(EditorHistory, AFailedRunShowsItsLabel) {
+    m_editor->RunAsync("Saving", [](const auto&, const auto&, std::stop_token) -> EditorViewModel::UiStep {
+        throw std::runtime_error("The disk is full.");
+    });
+    m_services.Settle();
+    EXPECT_EQ(m_editor->Status(), "Saving failed: The disk is full.");
+    EXPECT_TRUE(m_editor->StatusIsError());
+    EXPECT_FALSE(m_editor->Busy());
+}
+
+TEST_F(EditorHistory, AnUnexpectedThrowLeavesTheEditorIdle) {
+    m_editor->RunAsync("Saving", [](const auto&, const auto&, std::stop_token) {
+        return EditorViewModel::UiStep([] { throw std::logic_error("bug"); });
+    });
+    m_services.RunBackground();
+    Announcements seen(*m_editor);
+    EXPECT_THROW(m_services.RunPosted(), std::logic_error); // on to the application's guard
+    EXPECT_FALSE(m_editor->Busy());
+    EXPECT_EQ(seen.Count("CanUndoChanged") > 0 && seen.Count("CanRedoChanged") > 0, true);
+}
+
+} // namespace
+} // namespace halvorn::app

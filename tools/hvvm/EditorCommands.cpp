@@ -1,0 +1,602 @@
+#include "Commands.h"
+
+#include "common/InvariantNumber.h"
+#include "common/PartFile.h"
+#include "decoders/ClipboardPictures.h"
+#include "edit/LookJson.h"
+#include "settings/AppSettings.h"
+#include "viewmodels/LocaleCulture.h"
+#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/editor/EditorFileSource.h"
+#include "viewmodels/editor/EditorSnapshot.h"
+#include "viewmodels/editor/EditorViewModel.h"
+
+#include <QLocale>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMetaProperty>
+#include <QPointF>
+#include <QRectF>
+#include <QWindow>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <initializer_list>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+namespace halvorn::hvvm {
+
+// The run's one editor and the saver it writes its settings through.
+struct EditorSession {
+    EditorSession(app::AppSettings& settings, app::UiDispatcher& dispatcher) : Saver(settings, dispatcher) {}
+    app::SettingsSaver Saver;
+    std::unique_ptr<app::EditorViewModel> Editor;
+};
+
+namespace {
+
+// An editor operation may run this long before a command gives up waiting for it.
+constexpr std::chrono::minutes IdleLimit{10};
+
+constexpr std::string_view Usage =
+    "usage: hvvm editor open FILE [--stars FILE] [--look FILE] [--stars-look FILE] [--title T] [--detail T] "
+    "[--stem T] [--kind K] [--fit-full] [--input PATH]... | state | set NAME VALUE | curve \"x,y;x,y;...\" | layer "
+    "0|1 | reset look|stretch|color | default NAME | fold CARD | undo | redo | goto INDEX | look --out FILE "
+    "[--layer 0|1] | preview [--png OUT] [--crop-png OUT] | view X Y W H --zoom Z [--burst N] | pointer X Y|none | "
+    "compare on|off [--png OUT] | save PATH [--cancel-at F] | save-layers PATH [--cancel-at F] | save-stacks DIR "
+    "[--cancel-at F] | copy [--png OUT] [--hold SECONDS] | wait SECONDS | close";
+
+// A copy is held on the clipboard at most this long.
+constexpr int MostHoldSeconds = 3600;
+
+// A burst of view reports comes this far apart, as a canvas reports a drag.
+constexpr std::chrono::milliseconds BurstGap{20};
+
+[[noreturn]] void RefuseUsage() {
+    throw std::invalid_argument(std::string(Usage));
+}
+
+app::EditorViewModel& OpenEditor(Session& session) {
+    if (!session.Editor || !session.Editor->Editor) {
+        throw std::runtime_error("No editor is open.");
+    }
+    return *session.Editor->Editor;
+}
+
+app::EditorServices ServicesOf(Session& session) {
+    return app::EditorServices{session.Services, session.Editor->Saver, session.Night,
+                               app::LocaleCulture(QLocale::system())};
+}
+
+// Waits until the runner, the render loop and the view timer are done, then lets queued work (reports, settings
+// saves) run, and waits again for what that started.
+void WaitIdle(Session& session, app::EditorViewModel& editor) {
+    for (int round = 0; round < 2; ++round) {
+        if (!session.WaitUntil([&] { return !editor.Busy() && editor.RenderSettled(); }, IdleLimit)) {
+            throw std::runtime_error("The editor did not become idle within 10 minutes.");
+        }
+        session.Settle();
+    }
+}
+
+// Writes a shown bitmap as PNG through "<path>.part"; an absent bitmap writes nothing.
+void WritePng(const QImage& image, const std::string& path) {
+    if (image.isNull()) {
+        return;
+    }
+    WriteThroughPart(path, [&](const std::filesystem::path& part) {
+        if (!image.save(QString::fromStdString(part.string()), "PNG")) {
+            throw std::runtime_error(fmt::format("Could not write {}.", part.string()));
+        }
+    });
+}
+
+// The values after each option of a command: "--png OUT" gives png = OUT; anything else is refused.
+std::map<std::string, std::string> Options(const Arguments& args, std::size_t from,
+                                           std::initializer_list<std::string_view> known) {
+    std::map<std::string, std::string> options;
+    for (std::size_t i = from; i < args.size(); i += 2) {
+        if (i + 1 >= args.size() || std::find(known.begin(), known.end(), args[i]) == known.end()) {
+            RefuseUsage();
+        }
+        options[args[i]] = args[i + 1];
+    }
+    return options;
+}
+
+Json State(Session& session) {
+    app::EditorViewModel& editor = OpenEditor(session);
+    WaitIdle(session, editor);
+    return app::EditorSnapshot(editor);
+}
+
+double Number(const std::string& text) {
+    const auto value = ParseInvariantDouble(text);
+    if (!value || !std::isfinite(*value)) {
+        throw std::invalid_argument(fmt::format("'{}' is not a number.", text));
+    }
+    return *value;
+}
+
+int Integer(const std::string& text) {
+    const auto value = ParseInvariantInt(text);
+    if (!value) {
+        throw std::invalid_argument(fmt::format("'{}' is not a whole number.", text));
+    }
+    return *value;
+}
+
+Json Open(Session& session, const Arguments& args) {
+    if (session.Editor && session.Editor->Editor) {
+        throw std::runtime_error("An editor is open: close it to open another picture.");
+    }
+    if (args.empty()) {
+        RefuseUsage();
+    }
+    app::EditorFiles files{.Picture = args[0]};
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (word == "--fit-full") {
+            files.FitFullResolution = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            RefuseUsage();
+        }
+        const std::string& value = args[++i];
+        if (word == "--stars") {
+            files.Stars = value;
+        } else if (word == "--look") {
+            files.Look = value;
+        } else if (word == "--stars-look") {
+            files.StarsLook = value;
+        } else if (word == "--title") {
+            files.Title = value;
+        } else if (word == "--detail") {
+            files.Detail = value;
+        } else if (word == "--stem") {
+            files.Stem = value;
+        } else if (word == "--kind") {
+            files.Kind = value;
+        } else if (word == "--input") {
+            files.Inputs.push_back(value);
+        } else {
+            RefuseUsage();
+        }
+    }
+    if (!session.Editor) {
+        session.Editor = std::make_shared<EditorSession>(session.Settings, session.Services.Dispatcher);
+    }
+    std::optional<std::string> failure;
+    bool done = false;
+    app::EditorViewModel::Open([files] { return app::EditorSourceFromFiles(files); }, ServicesOf(session),
+                               [&](std::unique_ptr<app::EditorViewModel> editor) {
+                                   session.Editor->Editor = std::move(editor);
+                                   done = true;
+                               },
+                               [&](const std::string& message) {
+                                   failure = message;
+                                   done = true;
+                               });
+    session.WaitUntil([&] { return done; }, IdleLimit);
+    if (failure) {
+        throw std::runtime_error(*failure);
+    }
+    return State(session);
+}
+
+Json Set(Session& session, const Arguments& args) {
+    if (args.size() != 2) {
+        RefuseUsage();
+    }
+    app::EditorViewModel& editor = OpenEditor(session);
+    WaitIdle(session, editor);
+    const QMetaObject* meta = editor.metaObject();
+    const int index = meta->indexOfProperty(args[0].c_str());
+    if (index < 0 || !meta->property(index).isWritable() ||
+        meta->property(index).metaType().id() == QMetaType::QVariantList) {
+        throw std::invalid_argument(fmt::format("Unknown editor property '{}'.", args[0]));
+    }
+    const QMetaProperty property = meta->property(index);
+    QVariant value;
+    switch (property.metaType().id()) {
+    case QMetaType::Bool:
+        if (args[1] != "true" && args[1] != "false") {
+            throw std::invalid_argument(fmt::format("{} takes true or false, not '{}'.", args[0], args[1]));
+        }
+        value = args[1] == "true";
+        break;
+    case QMetaType::Int:
+        value = Integer(args[1]);
+        break;
+    case QMetaType::Double:
+        value = Number(args[1]);
+        break;
+    default:
+        value = QString::fromStdString(args[1]);
+        break;
+    }
+    property.write(&editor, value);
+    return State(session);
+}
+
+Json Curve(Session& session, const Arguments& args) {
+    if (args.size() != 1) {
+        RefuseUsage();
+    }
+    app::EditorViewModel& editor = OpenEditor(session);
+    WaitIdle(session, editor);
+    std::vector<CurvePoint> points;
+    std::string_view text = args[0];
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find(';'), text.size());
+        const std::string_view pair = text.substr(0, end);
+        const std::size_t comma = pair.find(',');
+        if (comma == std::string_view::npos) {
+            throw std::invalid_argument(fmt::format("'{}' is not a point x,y.", pair));
+        }
+        points.push_back(
+            CurvePoint{Number(std::string(pair.substr(0, comma))), Number(std::string(pair.substr(comma + 1)))});
+        text = end < text.size() ? text.substr(end + 1) : std::string_view();
+    }
+    editor.SetCurrentCurve(ToneCurve(points));
+    return State(session);
+}
+
+Json Layer(Session& session, const Arguments& args) {
+    if (args.size() != 1 || (args[0] != "0" && args[0] != "1")) {
+        RefuseUsage();
+    }
+    app::EditorViewModel& editor = OpenEditor(session);
+    WaitIdle(session, editor);
+    editor.SelectLayer(args[0] == "1" ? 1 : 0);
+    return State(session);
+}
+
+Json Reset(Session& session, const Arguments& args) {
+    if (args.size() != 1) {
+        RefuseUsage();
+    }
+    app::EditorViewModel& editor = OpenEditor(session);
+    WaitIdle(session, editor);
+    if (args[0] == "look") {
+        editor.ResetLook();
+    } else if (args[0] == "stretch") {
+        editor.ResetStretch();
+    } else if (args[0] == "color") {
+        editor.ResetColorSaturation();
+    } else {
+        RefuseUsage();
+    }
+    return State(session);
+}
+
+Json Default(Session& session, const Arguments& args) {
+    if (args.size() != 1) {
+        RefuseUsage();
+    }
+    app::EditorViewModel& editor = OpenEditor(session);
+    WaitIdle(session, editor);
+    const auto value = editor.DefaultOf(QString::fromStdString(args[0]));
+    return Json{{"Name", args[0]}, {"Default", value ? Json(*value) : Json(nullptr)}};
+}
+
+Json Fold(Session& session, const Arguments& args) {
+    if (args.size() != 1) {
+        RefuseUsage();
+    }
+    app::EditorViewModel& editor = OpenEditor(session);
+    WaitIdle(session, editor);
+    editor.ToggleFold(QString::fromStdString(args[0]));
+    return State(session);
+}
+
+Json Move(Session& session, const Arguments& args, const std::string& how) {
+    app::EditorViewModel& editor = OpenEditor(session);
+    WaitIdle(session, editor);
+    bool moved = false;
+    if (how == "undo" && args.empty()) {
+        moved = editor.Undo();
+    } else if (how == "redo" && args.empty()) {
+        moved = editor.Redo();
+    } else if (how == "goto" && args.size() == 1) {
+        moved = editor.GoTo(Integer(args[0]));
+    } else {
+        RefuseUsage();
+    }
+    Json state = State(session);
+    state["Moved"] = moved;
+    return state;
+}
+
+Json Look(Session& session, const Arguments& args) {
+    std::optional<std::string> out;
+    int layer = 0;
+    for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--out") {
+            out = args[i + 1];
+        } else if (args[i] == "--layer" && (args[i + 1] == "0" || args[i + 1] == "1")) {
+            layer = args[i + 1] == "1" ? 1 : 0;
+        } else {
+            RefuseUsage();
+        }
+    }
+    if (!out || args.size() % 2 != 0) {
+        RefuseUsage();
+    }
+    app::EditorViewModel& editor = OpenEditor(session);
+    WaitIdle(session, editor);
+    const Json look = LookToJson(editor.Looks()[layer]);
+    WriteThroughPart(*out, [&](const std::filesystem::path& part) {
+        std::ofstream file(part, std::ios::binary);
+        file << look.dump(2) << '\n';
+        if (!file) {
+            throw std::runtime_error(fmt::format("Could not write {}.", part.string()));
+        }
+    });
+    return Json{{"Layer", layer}, {"Path", *out}, {"Look", look}};
+}
+
+Json Preview(Session& session, const Arguments& args) {
+    const auto options = Options(args, 0, {"--png", "--crop-png"});
+    app::EditorViewModel& editor = OpenEditor(session);
+    Json state = State(session);
+    if (options.contains("--png")) {
+        WritePng(editor.ShownPreview(), options.at("--png"));
+    }
+    if (options.contains("--crop-png")) {
+        WritePng(editor.ShownCrop(), options.at("--crop-png"));
+    }
+    return state;
+}
+
+Json View(Session& session, const Arguments& args) {
+    if (args.size() < 4) {
+        RefuseUsage();
+    }
+    const auto options = Options(args, 4, {"--zoom", "--burst"});
+    if (!options.contains("--zoom")) {
+        RefuseUsage();
+    }
+    const QRectF view(Number(args[0]), Number(args[1]), Number(args[2]), Number(args[3]));
+    const double zoom = Number(options.at("--zoom"));
+    const int burst = options.contains("--burst") ? Integer(options.at("--burst")) : 1;
+    if (burst < 1) {
+        throw std::invalid_argument("--burst takes a count of 1 or more.");
+    }
+    app::EditorViewModel& editor = OpenEditor(session);
+    WaitIdle(session, editor);
+    for (int i = 0; i < burst; ++i) {
+        if (i > 0) {
+            const auto until = std::chrono::steady_clock::now() + BurstGap;
+            session.WaitUntil([&] { return std::chrono::steady_clock::now() >= until; }, IdleLimit);
+        }
+        editor.ViewChanged(view, zoom);
+    }
+    return State(session);
+}
+
+Json Pointer(Session& session, const Arguments& args) {
+    app::EditorViewModel& editor = OpenEditor(session);
+    if (args.size() == 1 && args[0] == "none") {
+        WaitIdle(session, editor);
+        editor.PointerOver(std::nullopt);
+    } else if (args.size() == 2) {
+        const QPointF point(Number(args[0]), Number(args[1]));
+        WaitIdle(session, editor);
+        editor.PointerOver(point);
+    } else {
+        RefuseUsage();
+    }
+    return State(session);
+}
+
+Json Compare(Session& session, const Arguments& args) {
+    if (args.empty() || (args[0] != "on" && args[0] != "off")) {
+        RefuseUsage();
+    }
+    const auto options = Options(args, 1, {"--png"});
+    app::EditorViewModel& editor = OpenEditor(session);
+    WaitIdle(session, editor);
+    editor.SetComparingOriginal(args[0] == "on");
+    Json state = State(session);
+    if (options.contains("--png")) {
+        WritePng(editor.ShownPreview(), options.at("--png"));
+    }
+    return state;
+}
+
+// Runs one operation of the editor's runner and watches it: its progress reports, the distinct status texts in
+// order, and, when cancelAt is given, a Cancel() once the progress first reaches it, timed to the editor's idle.
+Json Watched(Session& session, app::EditorViewModel& editor, std::optional<double> cancelAt,
+             const std::function<void()>& start) {
+    WaitIdle(session, editor);
+    using Clock = std::chrono::steady_clock;
+    int progressReports = 0;
+    std::vector<std::string> statuses;
+    std::optional<Clock::time_point> cancelled;
+    std::optional<double> cancelToIdleMs;
+    QObject watcher;
+    // What the run's start itself announces (the progress set back to 0) is no report of the run.
+    bool started = false;
+    const auto cancelIfDue = [&] {
+        if (started && cancelAt && !cancelled && editor.ProgressKnown() && editor.Progress() >= *cancelAt) {
+            cancelled = Clock::now();
+            editor.Cancel();
+        }
+    };
+    QObject::connect(&editor, &app::EditorViewModel::ProgressKnownChanged, &watcher, cancelIfDue);
+    QObject::connect(&editor, &app::EditorViewModel::ProgressChanged, &watcher, [&] {
+        if (started) {
+            ++progressReports;
+        }
+        cancelIfDue();
+    });
+    const auto noteStatus = [&] {
+        const std::string status = editor.Status().toStdString();
+        if (std::find(statuses.begin(), statuses.end(), status) == statuses.end()) {
+            statuses.push_back(status);
+        }
+    };
+    QObject::connect(&editor, &app::EditorViewModel::StatusChanged, &watcher, noteStatus);
+    QObject::connect(&editor, &app::EditorViewModel::BusyChanged, &watcher, [&] {
+        if (!editor.Busy() && cancelled) {
+            cancelToIdleMs = std::chrono::duration<double, std::milli>(Clock::now() - *cancelled).count();
+        }
+    });
+    const auto begun = Clock::now();
+    start();
+    started = true;
+    if (!session.WaitUntil([&] { return !editor.Busy(); }, IdleLimit)) {
+        throw std::runtime_error("The editor did not become idle within 10 minutes.");
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - begun).count();
+    noteStatus();
+    Json state = State(session);
+    state["Run"] = Json{{"Seconds", seconds},
+                        {"ProgressReports", progressReports},
+                        {"Statuses", statuses},
+                        {"CancelToIdleMs", cancelToIdleMs ? Json(*cancelToIdleMs) : Json(nullptr)}};
+    return state;
+}
+
+Json Save(Session& session, const Arguments& args, const std::string& what) {
+    if (args.empty()) {
+        RefuseUsage();
+    }
+    const auto options = Options(args, 1, {"--cancel-at"});
+    const std::optional<double> cancelAt =
+        options.contains("--cancel-at") ? std::optional<double>(Number(options.at("--cancel-at"))) : std::nullopt;
+    app::EditorViewModel& editor = OpenEditor(session);
+    const QString path = QString::fromStdString(args[0]);
+    return Watched(session, editor, cancelAt, [&] {
+        if (what == "save") {
+            editor.SavePictureAsync(path);
+        } else if (what == "save-layers") {
+            editor.SaveLayersAsync(path);
+        } else {
+            editor.SaveStacksAsync(path);
+        }
+    });
+}
+
+Json Copy(Session& session, const Arguments& args) {
+    const auto options = Options(args, 0, {"--png", "--hold"});
+    const int holdSeconds = options.contains("--hold") ? Integer(options.at("--hold")) : 0;
+    if (holdSeconds < 0 || holdSeconds > MostHoldSeconds) {
+        throw std::invalid_argument(fmt::format("--hold takes 0 to {} seconds.", MostHoldSeconds));
+    }
+    app::EditorViewModel& editor = OpenEditor(session);
+    // The clipboard is the application's; the window only says there is somewhere to paste.
+    QWindow window;
+    Json state = Watched(session, editor, std::nullopt, [&] {
+        editor.CopyPictureAsync([&window](const QImage& bitmap) { return app::ClipboardPictures::Put(&window, bitmap); });
+    });
+    if (options.contains("--png") && QGuiApplication::clipboard() != nullptr) {
+        WritePng(QGuiApplication::clipboard()->image(), options.at("--png"));
+    }
+    if (holdSeconds > 0) {
+        // The clipboard is served from this process: it stays pasteable while the event loop runs.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(holdSeconds);
+        session.WaitUntil([&] { return std::chrono::steady_clock::now() >= until; },
+                          std::chrono::seconds(holdSeconds + 1));
+    }
+    return state;
+}
+
+Json Wait(Session& session, const Arguments& args) {
+    if (args.size() != 1) {
+        RefuseUsage();
+    }
+    const double seconds = Number(args[0]);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(0.0, seconds));
+    session.WaitUntil([&] { return std::chrono::steady_clock::now() >= until; }, IdleLimit);
+    return State(session);
+}
+
+Json Close(Session& session, const Arguments& args) {
+    if (!args.empty()) {
+        RefuseUsage();
+    }
+    app::EditorViewModel& editor = OpenEditor(session);
+    editor.Cancel();
+    WaitIdle(session, editor);
+    session.Editor->Editor.reset();
+    return Json{{"Closed", true}};
+}
+
+} // namespace
+
+Json RunEditor(Session& session, const Arguments& args) {
+    if (args.empty()) {
+        RefuseUsage();
+    }
+    const std::string& what = args[0];
+    const Arguments rest(args.begin() + 1, args.end());
+    if (what == "open") {
+        return Open(session, rest);
+    }
+    if (what == "state" && rest.empty()) {
+        return State(session);
+    }
+    if (what == "set") {
+        return Set(session, rest);
+    }
+    if (what == "curve") {
+        return Curve(session, rest);
+    }
+    if (what == "layer") {
+        return Layer(session, rest);
+    }
+    if (what == "reset") {
+        return Reset(session, rest);
+    }
+    if (what == "default") {
+        return Default(session, rest);
+    }
+    if (what == "fold") {
+        return Fold(session, rest);
+    }
+    if (what == "undo" || what == "redo" || what == "goto") {
+        return Move(session, rest, what);
+    }
+    if (what == "look") {
+        return Look(session, rest);
+    }
+    if (what == "preview") {
+        return Preview(session, rest);
+    }
+    if (what == "view") {
+        return View(session, rest);
+    }
+    if (what == "pointer") {
+        return Pointer(session, rest);
+    }
+    if (what == "compare") {
+        return Compare(session, rest);
+    }
+    if (what == "save" || what == "save-layers" || what == "save-stacks") {
+        return Save(session, rest, what);
+    }
+    if (what == "copy") {
+        return Copy(session, rest);
+    }
+    if (what == "wait") {
+        return Wait(session, rest);
+    }
+    if (what == "close") {
+        return Close(session, rest);
+    }
+    RefuseUsage();
+}
+
+} // namespace halvorn::hvvm
