@@ -1,0 +1,257 @@
+#include "Commands.h"
+#include "FitsOutput.h"
+#include "ProcessPicture.h"
+
+#include "common/EchoedText.h"
+#include "common/JsonText.h"
+#include "common/NumberCulture.h"
+#include "common/SameFile.h"
+#include "process/GaiaCone.h"
+#include "process/GaiaConeQuery.h"
+#include "process/PictureAlign.h"
+#include "process/PictureAlignment.h"
+#include "process/SpccColourModel.h"
+#include "process/SpccOptions.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace halvorn::hvtool {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::string_view GaiaConeUsage =
+    "usage: hvtool gaia-cone RA DEC RADIUS [--gaia-hosts A,B,C] [--attempt-seconds S]";
+constexpr std::string_view SpccModelUsage =
+    "usage: hvtool spcc-model (--ratios BPRP... | --guess FITS [--colour]) [--options JSON]";
+constexpr std::string_view AlignUsage = "usage: hvtool align IN REF OUT";
+constexpr std::string_view MosaicRefused =
+    "The picture is a colour-filter mosaic: pictures are lined up once debayered.";
+
+Json Optional(const std::optional<double>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+std::vector<std::string> SplitHosts(const std::string& list) {
+    std::vector<std::string> hosts;
+    std::stringstream stream(list);
+    for (std::string host; std::getline(stream, host, ',');) {
+        if (!host.empty()) {
+            hosts.push_back(host);
+        }
+    }
+    if (hosts.empty()) {
+        throw std::invalid_argument("hvtool gaia-cone: --gaia-hosts needs at least one base address");
+    }
+    return hosts;
+}
+
+int GaiaConeCommand(Arguments args, std::stop_token stop) {
+    std::vector<std::string> positional;
+    GaiaConeQuery::Options options{.DataFolder = GaiaCone::LocalDataFolder()};
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--gaia-hosts" && i + 1 < args.size()) {
+            options.Hosts = SplitHosts(args[++i]);
+        } else if (args[i] == "--attempt-seconds" && i + 1 < args.size()) {
+            const double seconds = NumberArgument("gaia-cone", "--attempt-seconds", args[++i]);
+            if (!(seconds >= 1 && seconds <= 600)) {
+                throw std::invalid_argument("hvtool gaia-cone: --attempt-seconds must lie from 1 to 600");
+            }
+            options.AttemptTime = std::chrono::seconds(static_cast<long>(std::lround(seconds)));
+        } else if (args[i].starts_with("--") && args[i].size() > 2) {
+            throw std::invalid_argument(std::string(GaiaConeUsage));
+        } else {
+            positional.push_back(args[i]);
+        }
+    }
+    if (positional.size() != 3) {
+        throw std::invalid_argument(std::string(GaiaConeUsage));
+    }
+    const double ra = NumberArgument("gaia-cone", "RA", positional[0]);
+    const double dec = NumberArgument("gaia-cone", "DEC", positional[1]);
+    const double radius = NumberArgument("gaia-cone", "RADIUS", positional[2]);
+    const GaiaConeQuery::Answer answer = GaiaConeQuery(options).Fetch(ra, dec, radius, stop);
+    Json stars = Json::array();
+    for (const GaiaCatalogStar& star : answer.Stars) {
+        stars.push_back(Json{{"RaDeg", star.RaDeg},
+                             {"DecDeg", star.DecDeg},
+                             {"GMag", star.GMag},
+                             {"BpRp", star.BpRp},
+                             {"TeffK", Optional(star.TeffK)},
+                             {"EbpRp", Optional(star.EbpRp)}});
+    }
+    const Json output{{"Query", answer.Query},
+                      {"CachePath", answer.CachePath ? Json(answer.CachePath->string()) : Json(nullptr)},
+                      {"FromCache", answer.FromCache},
+                      {"Count", answer.Stars.size()},
+                      {"Stars", std::move(stars)}};
+    fmt::print("{}\n", output.dump(2));
+    return 0;
+}
+
+std::string OptionsText(const std::string& given) {
+    const std::size_t first = given.find_first_not_of(" \t\r\n");
+    if (first != std::string::npos && given[first] == '{') {
+        return given;
+    }
+    std::ifstream file(given);
+    if (!file) {
+        throw std::invalid_argument(
+            fmt::format("hvtool: --options needs a JSON object or the file of one, and {} cannot be read",
+                        EchoedPath(given)));
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+template <class Enum, int Count> Enum EnumFromName(const std::string& field, const Json& value) {
+    if (value.is_string()) {
+        for (int i = 0; i < Count; ++i) {
+            if (MemberName(static_cast<Enum>(i)) == value.get<std::string>()) {
+                return static_cast<Enum>(i);
+            }
+        }
+    }
+    throw std::invalid_argument(fmt::format("hvtool: option {} names no known value", field));
+}
+
+// SpccOptions from a JSON object with its field names; missing fields keep their defaults.
+SpccOptions ParseSpccOptions(const std::string& given) {
+    const Json object = ParseJsonText(OptionsText(given));
+    if (!object.is_object()) {
+        throw std::invalid_argument("hvtool: --options must be a JSON object");
+    }
+    SpccOptions options;
+    for (const auto& [name, value] : object.items()) {
+        if (name == "Mode") {
+            options.Mode = EnumFromName<ColorCalibrationMode, 3>(name, value);
+        } else if (name == "Sensor") {
+            options.Sensor = EnumFromName<SpccSensorProfile, 6>(name, value);
+        } else if (name == "Filters") {
+            options.Filters = EnumFromName<SpccFilterProfile, 4>(name, value);
+        } else if (name == "WhiteReference") {
+            options.WhiteReference = EnumFromName<SpccWhiteReference, 4>(name, value);
+        } else if (name == "NeutralizeBackground") {
+            if (!value.is_boolean()) {
+                throw std::invalid_argument("hvtool: option NeutralizeBackground must be true or false");
+            }
+            options.NeutralizeBackground = value.get<bool>();
+        } else {
+            throw std::invalid_argument(fmt::format("hvtool: unknown option {}", name));
+        }
+    }
+    return options;
+}
+
+Json OptionsJson(const SpccOptions& options) {
+    return Json{{"Mode", MemberName(options.Mode)},
+                {"Sensor", MemberName(options.Sensor)},
+                {"Filters", MemberName(options.Filters)},
+                {"WhiteReference", MemberName(options.WhiteReference)},
+                {"NeutralizeBackground", options.NeutralizeBackground}};
+}
+
+} // namespace
+
+int RunGaiaCone(Arguments args) {
+    return RunStoppable(args, GaiaConeCommand);
+}
+
+int RunSpccModel(Arguments args) {
+    std::vector<double> colours;
+    std::optional<std::string> guess;
+    bool colour = false;
+    SpccOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--ratios") {
+            while (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
+                colours.push_back(NumberArgument("spcc-model", "--ratios", args[++i]));
+            }
+        } else if (args[i] == "--guess" && i + 1 < args.size()) {
+            guess = args[++i];
+        } else if (args[i] == "--colour") {
+            colour = true;
+        } else if (args[i] == "--options" && i + 1 < args.size()) {
+            options = ParseSpccOptions(args[++i]);
+        } else {
+            throw std::invalid_argument(std::string(SpccModelUsage));
+        }
+    }
+    if (colours.empty() == !guess.has_value()) {
+        throw std::invalid_argument(std::string(SpccModelUsage));
+    }
+    if (guess) {
+        const ProcessPicture picture = ReadProcessPicture(*guess, MosaicRefused);
+        fmt::print("{}\n", Json{{"Options", OptionsJson(SpccOptions::AutoDetect(&picture.Image.Header, colour))}}.dump(2));
+        return 0;
+    }
+    Json ratios = Json::array();
+    for (const double bpRp : colours) {
+        const SpccCalibration::ColourRatios expected = SpccCalibration::ExpectedRatios(bpRp, options);
+        ratios.push_back(Json{{"BpRp", bpRp}, {"Rg", expected.Rg}, {"Bg", expected.Bg}});
+    }
+    fmt::print("{}\n", Json{{"Ratios", std::move(ratios)}}.dump(2));
+    return 0;
+}
+
+int RunAlign(Arguments args) {
+    if (args.size() != 3) {
+        throw std::invalid_argument(std::string(AlignUsage));
+    }
+    if (SameFile(args[2], args[0]) || SameFile(args[2], args[1])) {
+        throw std::invalid_argument(
+            fmt::format("The lined-up picture {} would replace one it is made from.", EchoedPath(args[2])));
+    }
+    const ProcessPicture picture = ReadProcessPicture(args[0], MosaicRefused);
+    const ProcessPicture reference = ReadProcessPicture(args[1], MosaicRefused);
+    const int width = picture.Image.Width;
+    const int height = picture.Image.Height;
+    if (reference.Image.Width != width || reference.Image.Height != height) {
+        throw std::invalid_argument(fmt::format("The pictures must be of one size to be lined up: {} is {} x {}, "
+                                                "{} is {} x {}.",
+                                                EchoedPath(args[0]), width, height, EchoedPath(args[1]),
+                                                reference.Image.Width, reference.Image.Height));
+    }
+    std::vector<std::vector<float>> planes;
+    for (const std::span<const float> plane : picture.Planes) {
+        planes.emplace_back(plane.begin(), plane.end());
+    }
+    const PictureAlign::Alignment alignment =
+        PictureAlign::Align(planes, PictureAlign::FindStars(picture.Planes, width, height),
+                            PictureAlign::FindStars(reference.Planes, width, height), width, height,
+                            NumberCulture::Invariant());
+    const Json output{{"Message", alignment.Message},
+                      {"Moved", alignment.Result == PictureAlign::Alignment::Outcome::Moved},
+                      {"Inliers", alignment.Inliers},
+                      {"ShiftX", alignment.Transform.Br},
+                      {"ShiftY", alignment.Transform.Bi},
+                      {"RotationDeg", alignment.Transform.RotationDegrees()},
+                      {"Scale", alignment.Transform.Scale()}};
+    if (alignment.Result == PictureAlign::Alignment::Outcome::Unmatched) {
+        fmt::print(stderr, "{}\n", alignment.Message);
+        return 1;
+    }
+    std::vector<std::span<const float>> written;
+    for (const std::vector<float>& plane : alignment.Result == PictureAlign::Alignment::Outcome::Moved
+                                               ? alignment.Planes
+                                               : planes) {
+        written.emplace_back(plane);
+    }
+    const FitsWriter::Cards cards = HeaderCards(args[0], picture.Image.Header);
+    WriteFitsFile(args[2], written, width, height, &cards);
+    fmt::print("{}\n", output.dump(2));
+    return 0;
+}
+
+} // namespace halvorn::hvtool
