@@ -4,6 +4,7 @@
 #include "sky/PlateSolution.h"
 
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace halvorn {
@@ -16,10 +17,10 @@ public:
 
     virtual bool IsAvailable() const = 0;
     // The solution of planes of width x height (SensorWidth and SensorHeight that size), or none.
-    virtual std::optional<PlateSolution> SolvePicture(const std::vector<std::vector<float>>& planes, int width,
+    virtual std::optional<PlateSolution> SolvePicture(const std::vector<std::span<const float>>& planes, int width,
                                                       int height) const = 0;
     // At most largestCount isolated stars of the planes, possibly none.
-    virtual std::vector<Star> ExtractIsolatedStars(const std::vector<std::vector<float>>& planes, int width,
+    virtual std::vector<Star> ExtractIsolatedStars(const std::vector<std::span<const float>>& planes, int width,
                                                    int height, int largestCount) const = 0;
 };
 

@@ -74,7 +74,8 @@ std::optional<StarColorCalibrationResult> StarColourCalibrator::Calibrate(
         const bool database = m_solver != nullptr && m_solver->IsAvailable();
         if (!plate && database) {
             Report(status, "Plate-solving the star field for Gaia DR3 matching…");
-            plate = m_solver->SolvePicture(measured.Planes(), width, height);
+            const std::vector<std::span<const float>> planes(measured.Planes().begin(), measured.Planes().end());
+            plate = m_solver->SolvePicture(planes, width, height);
         }
         if (!plate || !plate->HasWcs()) {
             result.FallbackReason = database ? "frame could not be plate-solved; used Planckian stellar locus"

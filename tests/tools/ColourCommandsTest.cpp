@@ -94,6 +94,35 @@ TEST(AlignCommand, StarlessPictureIsRefusedAndNothingWritten) {
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+TEST(ColourCalibrateCommand, FallsBackWithoutADatabaseAndRefusesMono) {
+    const TempDir folder;
+    const TempDir data;
+    const std::string field = WriteField(folder, "field.fits", 0, 0);
+    const std::string out = (folder / "calibrated.fits").string();
+    ::setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
+    const ProcessResult result = RunProcess(HVTOOL_PATH, {"colour-calibrate", field, out, "--gaia-hosts", "http://192.0.2.1/x"});
+    const std::vector<float> flat(Width * Height, 10.0f);
+    const std::vector<std::span<const float>> spans{flat};
+    const std::string mono = (folder / "mono.fits").string();
+    FitsWriter::WritePlanes(mono, spans, Width, Height);
+    const std::string monoOut = (folder / "mono-out.fits").string();
+    const ProcessResult refused = RunProcess(HVTOOL_PATH, {"colour-calibrate", mono, monoOut});
+    ::unsetenv("XDG_DATA_HOME");
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto json = nlohmann::json::parse(result.Output);
+    EXPECT_EQ(json["UsedMode"], "StellarLocus");
+    EXPECT_EQ(json["FallbackReason"], "star database not loaded; used Planckian stellar locus");
+    EXPECT_EQ(json["Plate"], nullptr);
+    EXPECT_NE(result.Errors.find("Measuring unsaturated stars across the frame…"), std::string::npos);
+    EXPECT_EQ(FitsReader::Read(out).Planes.size(), 3u);
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_NE(refused.Errors.find("The picture cannot be colour-calibrated: it needs three planes and at least 20 "
+                                  "unsaturated stars."),
+              std::string::npos)
+        << refused.Errors;
+    EXPECT_FALSE(std::filesystem::exists(monoOut));
+}
+
 TEST(SpccModelCommand, GivesRatiosAndHeaderGuesses) {
     const ProcessResult ratios =
         RunProcess(HVTOOL_PATH, {"spcc-model", "--ratios", "0.818", "1.15", "--options", R"({"Mode":"Pcc"})"});

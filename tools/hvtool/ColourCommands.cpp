@@ -12,6 +12,11 @@
 #include "process/PictureAlignment.h"
 #include "process/SpccColourModel.h"
 #include "process/SpccOptions.h"
+#include "process/StarColourCalibrator.h"
+#include "sky/PlateSolution.h"
+#include "workflow/PictureSolving.h"
+#include "workflow/PlateSolving.h"
+#include "SolvingDatabase.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -34,6 +39,11 @@ constexpr std::string_view GaiaConeUsage =
     "usage: hvtool gaia-cone RA DEC RADIUS [--gaia-hosts A,B,C] [--attempt-seconds S]";
 constexpr std::string_view SpccModelUsage =
     "usage: hvtool spcc-model (--ratios BPRP... | --guess FITS [--colour]) [--options JSON]";
+constexpr std::string_view CalibrateUsage =
+    "usage: hvtool colour-calibrate IN OUT [--stars STARS STARS_OUT] [--options JSON] [--no-plate] "
+    "[--db FILE | --folder DIR] [--gaia-hosts A,B,C] [--attempt-seconds S]";
+constexpr std::string_view Uncalibratable =
+    "The picture cannot be colour-calibrated: it needs three planes and at least 20 unsaturated stars.";
 constexpr std::string_view AlignUsage = "usage: hvtool align IN REF OUT";
 constexpr std::string_view MosaicRefused =
     "The picture is a colour-filter mosaic: pictures are lined up once debayered.";
@@ -56,19 +66,31 @@ std::vector<std::string> SplitHosts(const std::string& list) {
     return hosts;
 }
 
+// Takes --gaia-hosts or --attempt-seconds at args[i] with its value; false for any other argument.
+bool ParseConeOption(Arguments args, std::size_t& i, GaiaConeQuery::Options& options) {
+    if (args[i] == "--gaia-hosts" && i + 1 < args.size()) {
+        options.Hosts = SplitHosts(args[++i]);
+        return true;
+    }
+    if (args[i] == "--attempt-seconds" && i + 1 < args.size()) {
+        const double seconds = NumberArgument("gaia-cone", "--attempt-seconds", args[++i]);
+        if (!(seconds >= 1 && seconds <= 600)) {
+            throw std::invalid_argument("hvtool: --attempt-seconds must lie from 1 to 600");
+        }
+        options.AttemptTime = std::chrono::seconds(static_cast<long>(std::lround(seconds)));
+        return true;
+    }
+    return false;
+}
+
 int GaiaConeCommand(Arguments args, std::stop_token stop) {
     std::vector<std::string> positional;
     GaiaConeQuery::Options options{.DataFolder = GaiaCone::LocalDataFolder()};
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--gaia-hosts" && i + 1 < args.size()) {
-            options.Hosts = SplitHosts(args[++i]);
-        } else if (args[i] == "--attempt-seconds" && i + 1 < args.size()) {
-            const double seconds = NumberArgument("gaia-cone", "--attempt-seconds", args[++i]);
-            if (!(seconds >= 1 && seconds <= 600)) {
-                throw std::invalid_argument("hvtool gaia-cone: --attempt-seconds must lie from 1 to 600");
-            }
-            options.AttemptTime = std::chrono::seconds(static_cast<long>(std::lround(seconds)));
-        } else if (args[i].starts_with("--") && args[i].size() > 2) {
+        if (ParseConeOption(args, i, options)) {
+            continue;
+        }
+        if (args[i].starts_with("--") && args[i].size() > 2) {
             throw std::invalid_argument(std::string(GaiaConeUsage));
         } else {
             positional.push_back(args[i]);
@@ -162,7 +184,118 @@ Json OptionsJson(const SpccOptions& options) {
                 {"NeutralizeBackground", options.NeutralizeBackground}};
 }
 
+EditLayer LayerOf(const ProcessPicture& picture, bool isStars) {
+    EditLayer::PlaneList planes;
+    for (const std::span<const float> plane : picture.Planes) {
+        planes.emplace_back(plane.begin(), plane.end());
+    }
+    return EditLayer(std::move(planes), picture.Image.Width, picture.Image.Height, 1024, isStars);
+}
+
+void WriteLayer(const std::string& path, const EditLayer& layer, const ProcessPicture& source,
+                const std::string& sourcePath) {
+    const std::vector<std::span<const float>> spans(layer.Planes().begin(), layer.Planes().end());
+    const FitsWriter::Cards cards = HeaderCards(sourcePath, source.Image.Header);
+    WriteFitsFile(path, spans, layer.Width(), layer.Height(), &cards);
+}
+
+Json PlateJson(const std::optional<PlateSolution>& plate) {
+    if (!plate) {
+        return nullptr;
+    }
+    return Json{{"RaDeg", plate->RaDeg},
+                {"DecDeg", plate->DecDeg},
+                {"PixelScaleArcsec", plate->PixelScaleArcsec},
+                {"RotationDeg", plate->RotationDeg}};
+}
+
+int CalibrateCommand(Arguments args, std::stop_token stop) {
+    std::vector<std::string> positional;
+    std::optional<std::pair<std::string, std::string>> starsFiles;
+    std::optional<SpccOptions> options;
+    bool usePlate = true;
+    SolvingDatabase database;
+    GaiaConeQuery::Options cone{.DataFolder = GaiaCone::LocalDataFolder()};
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (ParseConeOption(args, i, cone) || database.Parse(args, i, CalibrateUsage)) {
+            continue;
+        }
+        if (args[i] == "--stars" && i + 2 < args.size()) {
+            starsFiles.emplace(args[i + 1], args[i + 2]);
+            i += 2;
+        } else if (args[i] == "--options" && i + 1 < args.size()) {
+            options = ParseSpccOptions(args[++i]);
+        } else if (args[i] == "--no-plate") {
+            usePlate = false;
+        } else if (args[i].starts_with("--")) {
+            throw std::invalid_argument(std::string(CalibrateUsage));
+        } else {
+            positional.push_back(args[i]);
+        }
+    }
+    if (positional.size() != 2) {
+        throw std::invalid_argument(std::string(CalibrateUsage));
+    }
+    const std::string& in = positional[0];
+    const std::string& out = positional[1];
+    for (const std::string& input : {in, starsFiles ? starsFiles->first : in}) {
+        if (SameFile(out, input) || (starsFiles && SameFile(starsFiles->second, input))) {
+            throw std::invalid_argument(
+                fmt::format("The calibrated picture would replace {}, which it is made from.", EchoedPath(input)));
+        }
+    }
+    const ProcessPicture picture = ReadProcessPicture(in, MosaicRefused);
+    std::optional<ProcessPicture> starsPicture;
+    if (starsFiles) {
+        starsPicture = ReadProcessPicture(starsFiles->first, MosaicRefused);
+    }
+    std::optional<PlateSolution> plate;
+    if (usePlate) {
+        plate = PlateSolution::FromFitsHeader(picture.Image.Header, picture.Image.Width, picture.Image.Height);
+    }
+    PlateSolving solving;
+    try {
+        database.LoadInto(solving);
+    } catch (const std::runtime_error& error) {
+        // Without a database the calibration takes the stellar locus and says why.
+        fmt::print(stderr, "{}\n", error.what());
+    }
+    const PictureSolving solver(solving);
+    const GaiaConeQuery catalogue(cone);
+    const StarColourCalibrator calibrator(&solver, catalogue, NumberCulture::Invariant());
+    const EditLayer layer = LayerOf(picture, false);
+    const std::optional<EditLayer> stars =
+        starsPicture ? std::optional<EditLayer>(LayerOf(*starsPicture, true)) : std::nullopt;
+    const std::optional<StarColorCalibrationResult> result = calibrator.Calibrate(
+        layer, stars ? &*stars : nullptr, 1024, plate, options,
+        [](std::string_view status) { fmt::print(stderr, "{}\n", status); }, stop);
+    if (!result) {
+        throw std::invalid_argument(std::string(Uncalibratable));
+    }
+    WriteLayer(out, *result->Sky, picture, in);
+    if (starsFiles && result->Stars) {
+        WriteLayer(starsFiles->second, *result->Stars, *starsPicture, starsFiles->first);
+    }
+    const Json output{{"UsedMode", MemberName(result->UsedMode)},
+                      {"StarCount", result->StarCount},
+                      {"RedRatio", result->RedRatio},
+                      {"BlueRatio", result->BlueRatio},
+                      {"RedGain", result->RedGain},
+                      {"BlueGain", result->BlueGain},
+                      {"ScatterPercent", result->ScatterPercent},
+                      {"FallbackReason", result->FallbackReason ? Json(*result->FallbackReason) : Json(nullptr)},
+                      {"Matches", result->Matches ? result->Matches->size() : 0},
+                      {"Plate", PlateJson(result->SolvedPlate)},
+                      {"Report", result->FormatReport(options)}};
+    fmt::print("{}\n", output.dump(2));
+    return 0;
+}
+
 } // namespace
+
+int RunColourCalibrate(Arguments args) {
+    return RunStoppable(args, CalibrateCommand);
+}
 
 int RunGaiaCone(Arguments args) {
     return RunStoppable(args, GaiaConeCommand);

@@ -79,5 +79,6 @@ int RunDeconvolve(Arguments args);
 int RunGaiaCone(Arguments args);
 int RunSpccModel(Arguments args);
 int RunAlign(Arguments args);
+int RunColourCalibrate(Arguments args);
 
 } // namespace halvorn::hvtool

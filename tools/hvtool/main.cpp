@@ -137,6 +137,10 @@ constexpr Command CommandTable[] = {
     {"gaia-cone", "gaia-cone RA DEC RADIUS [--gaia-hosts A,B,C] [--attempt-seconds S]", RunGaiaCone},
     {"spcc-model", "spcc-model (--ratios BPRP... | --guess FITS [--colour]) [--options JSON]", RunSpccModel},
     {"align", "align IN REF OUT", RunAlign},
+    {"colour-calibrate",
+     "colour-calibrate IN OUT [--stars STARS STARS_OUT] [--options JSON] [--no-plate] [--db FILE | --folder DIR] "
+     "[--gaia-hosts A,B,C] [--attempt-seconds S]",
+     RunColourCalibrate},
 };
 
 void PrintUsage() {

@@ -91,11 +91,11 @@ public:
     mutable int Solves = 0;
 
     bool IsAvailable() const override { return Loaded; }
-    std::optional<PlateSolution> SolvePicture(const std::vector<std::vector<float>>&, int, int) const override {
+    std::optional<PlateSolution> SolvePicture(const std::vector<std::span<const float>>&, int, int) const override {
         ++Solves;
         return Solution;
     }
-    std::vector<Star> ExtractIsolatedStars(const std::vector<std::vector<float>>&, int, int, int) const override {
+    std::vector<Star> ExtractIsolatedStars(const std::vector<std::span<const float>>&, int, int, int) const override {
         return {};
     }
 };
