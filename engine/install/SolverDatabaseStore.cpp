@@ -2,8 +2,8 @@
 
 #include "common/AsciiCase.h"
 #include "common/EchoedText.h"
+#include "common/HttpClient.h"
 #include "common/ReaderErrors.h"
-#include "install/HttpClient.h"
 #include "install/InstallCancelledException.h"
 #include "install/InstalledInfo.h"
 #include "install/PosixFile.h"
@@ -193,6 +193,11 @@ SolverDatabaseManifest SolverDatabaseStore::FetchManifest(const HttpClient& clie
             },
             stop);
         listing = SolverDatabaseManifest::Parse(body);
+    } catch (const InstallCancelledException&) {
+        throw;
+    } catch (const Cancelled&) {
+        // The web client's own stop, told as the install's.
+        throw InstallCancelledException();
     } catch (const HttpClient::Failure&) {
         throw SolverDatabaseException(Failure::Fetch, "Could not read the star database listing.",
                                       std::current_exception());
@@ -225,6 +230,10 @@ void SolverDatabaseStore::Install(const HttpClient& client, std::string_view lis
         Unpack(listing, progress, stop);
         Commit(listing.Version);
         Report(progress, 1.0);
+    } catch (const InstallCancelledException&) {
+        throw;
+    } catch (const Cancelled&) {
+        throw InstallCancelledException();
     } catch (const HttpClient::Failure&) {
         throw SolverDatabaseException(Failure::Fetch, "The star database download failed.", std::current_exception());
     } catch (const std::system_error& error) {

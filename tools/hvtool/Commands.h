@@ -76,5 +76,9 @@ int RunSharpen(Arguments args);
 int RunRemoveStars(Arguments args);
 int RunDenoise(Arguments args);
 int RunDeconvolve(Arguments args);
+int RunGaiaCone(Arguments args);
+int RunSpccModel(Arguments args);
+int RunAlign(Arguments args);
+int RunColourCalibrate(Arguments args);
 
 } // namespace halvorn::hvtool

@@ -2,7 +2,7 @@
 #include "StarDbFolder.h"
 #include "StopOnSignals.h"
 
-#include "install/HttpClient.h"
+#include "common/HttpClient.h"
 #include "install/SolverDatabaseException.h"
 #include "install/SolverDatabaseStore.h"
 

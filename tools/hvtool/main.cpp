@@ -134,6 +134,13 @@ constexpr Command CommandTable[] = {
     {"denoise", "denoise IN OUT [--options JSON] [--outside] [--rc-astro P] [--starnet P] [--deepsnr P] [--star-removal auto|rcastro|starnetastro] "
      "[--noise-reduction auto|rcastro|starnetastro] [--reference-peak V]", RunDenoise},
     {"deconvolve", "deconvolve IN OUT [--fwhm PX] [--strength S]", RunDeconvolve},
+    {"gaia-cone", "gaia-cone RA DEC RADIUS [--gaia-hosts A,B,C] [--attempt-seconds S]", RunGaiaCone},
+    {"spcc-model", "spcc-model (--ratios BPRP... | --guess FITS [--colour]) [--options JSON]", RunSpccModel},
+    {"align", "align IN REF OUT", RunAlign},
+    {"colour-calibrate",
+     "colour-calibrate IN OUT [--stars STARS STARS_OUT] [--options JSON] [--no-plate] [--db FILE | --folder DIR] "
+     "[--gaia-hosts A,B,C] [--attempt-seconds S]",
+     RunColourCalibrate},
 };
 
 void PrintUsage() {

@@ -1,7 +1,7 @@
 #include "install/SolverDatabaseStore.h"
 
 #include "common/ReaderErrors.h"
-#include "install/HttpClient.h"
+#include "common/HttpClient.h"
 #include "install/InstallCancelledException.h"
 #include "install/SolverDatabaseException.h"
 #include "solve/StarDatabaseBuilder.h"

@@ -1,4 +1,4 @@
-#include "install/HttpClient.h"
+#include "common/HttpClient.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "install/HttpClient.h"
+#include "common/HttpClient.h"
 
 #include "common/AsciiCase.h"
-#include "install/InstallCancelledException.h"
+#include "common/OperationErrors.h"
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -208,6 +208,7 @@ void HttpClient::Get(std::string_view address, const Receive& receive, std::stop
     Set(handle, CURLOPT_NOSIGNAL, 1L);
     Set(handle, CURLOPT_USERAGENT, m_options.UserAgent.c_str());
     Set(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_options.ConnectTime.count()));
+    Set(handle, CURLOPT_TIMEOUT, static_cast<long>(m_options.TotalTime.count()));
     Set(handle, CURLOPT_BUFFERSIZE, ReceiveBufferBytes);
     Set(handle, CURLOPT_WRITEFUNCTION, OnBody);
     Set(handle, CURLOPT_WRITEDATA, &transfer);
@@ -223,7 +224,7 @@ void HttpClient::Get(std::string_view address, const Receive& receive, std::stop
 
     const CURLcode code = curl_easy_perform(handle);
     if (stop.stop_requested()) {
-        throw InstallCancelledException();
+        throw Cancelled("The request was cancelled.");
     }
     if (transfer.Error) {
         std::rethrow_exception(transfer.Error);

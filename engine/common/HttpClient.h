@@ -12,7 +12,7 @@
 
 namespace halvorn {
 
-// GET requests over libcurl for the star database's listing and download. Only https is spoken, or plain http to
+// GET requests over libcurl: the star database's listing and download, the sky catalogue's cone queries. Only https is spoken, or plain http to
 // a loopback address (a server on the same machine, as tests run one); redirects are followed only to https. A
 // transfer with no byte for StallTime fails, and a stop request ends a request at once, whatever it is waiting
 // for. The client holds only its settings; each request runs on the caller's thread.
@@ -21,6 +21,7 @@ public:
     struct Options {
         std::chrono::seconds StallTime{60};   // a transfer that receives nothing for this long fails
         std::chrono::seconds ConnectTime{30}; // the longest wait for a connection, name look-up included
+        std::chrono::seconds TotalTime{0};    // the longest a whole request may take; 0 for no limit
         std::string UserAgent = "Veldrin";
         // A file of trusted certificate authorities in PEM form instead of the system's; empty for the system's.
         std::filesystem::path CertificateAuthorities{};
@@ -48,7 +49,7 @@ public:
     static std::string Resolve(std::string_view base, std::string_view reference);
 
     // Sends a GET request and hands the body to receive piece by piece, once the final response (after redirects)
-    // has a status from 200 to 299. Throws Failure, what receive throws, or InstallCancelledException when stop is
+    // has a status from 200 to 299. Throws Failure, what receive throws, or Cancelled when stop is
     // requested. An address IsAllowedAddress refuses is a Failure, before any request is made.
     void Get(std::string_view address, const Receive& receive, std::stop_token stop) const;
 
