@@ -69,6 +69,7 @@ class GpuHandOff;
 namespace halvorn::app {
 
 class NightVision;
+struct EditorSource;
 class ScanCache;
 
 // The one view model of the main window: the folders to scan, the status line, the grading thresholds and the
@@ -726,6 +727,9 @@ public:
     // The grading settings of the current thresholds and kinds of problem that reject.
     RuleSettings CurrentSettings() const;
     const NumberCulture& Culture() const { return m_culture; }
+    // What the editor opened from this window is built with.
+    SettingsSaver& Saver() { return m_settings; }
+    const NightVision& Night() const { return m_night; }
     // The grid line that shows the row, or -1 when it is not shown.
     int SheetLineOf(const FrameRow* row) const;
 
@@ -1230,6 +1234,8 @@ public:
     void ResetTarget(const QString& name);
 
 signals:
+    // Asks the window to open the editor on a picture; the source is made off the UI thread.
+    void EditorRequested(std::function<halvorn::app::EditorSource()> makeSource);
     void FolderPathChanged();
     void ScanSubfoldersChanged();
     void CalculateMetricsChanged();
