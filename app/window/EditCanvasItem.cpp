@@ -1,5 +1,7 @@
 #include "window/EditCanvasItem.h"
 
+#include "window/CanvasOverlay.h"
+
 #include <QCursor>
 #include <QMouseEvent>
 #include <QQuickWindow>
@@ -56,6 +58,131 @@ EditCanvasItem::EditCanvasItem(QQuickItem* parent) : QQuickItem(parent) {
     setAcceptedMouseButtons(Qt::LeftButton | Qt::MiddleButton | Qt::RightButton);
     setAcceptHoverEvents(true);
     setCursor(Qt::OpenHandCursor);
+    auto* overlay = new CanvasOverlay(*this);
+    overlay->setZ(1);
+    m_overlay = overlay;
+}
+
+void EditCanvasItem::Repaint() {
+    update();
+    if (m_overlay != nullptr) {
+        m_overlay->update();
+    }
+}
+
+void EditCanvasItem::setCropping(bool cropping) {
+    if (cropping == m_view.Cropping()) {
+        return;
+    }
+    m_view.SetCropping(cropping);
+    emit isCroppingChanged();
+    ViewMoved();
+}
+
+void EditCanvasItem::setCropSelection(const QRectF& selection) {
+    if (selection == m_cropSelection) {
+        return;
+    }
+    m_cropSelection = selection;
+    Repaint();
+    emit cropSelectionChanged();
+}
+
+void EditCanvasItem::setCropRotation(double rotation) {
+    if (rotation == m_cropRotation) {
+        return;
+    }
+    m_cropRotation = rotation;
+    Repaint();
+    emit cropRotationChanged();
+}
+
+void EditCanvasItem::setStampMode(bool on) {
+    if (on == m_stampMode) {
+        return;
+    }
+    m_stampMode = on;
+    ShowIdleCursor();
+    Repaint();
+    emit stampChanged();
+}
+
+void EditCanvasItem::setStampRadius(double radius) {
+    if (radius == m_stampRadius) {
+        return;
+    }
+    m_stampRadius = radius;
+    Repaint();
+    emit stampChanged();
+}
+
+void EditCanvasItem::setStampHardness(double hardness) {
+    if (hardness == m_stampHardness) {
+        return;
+    }
+    m_stampHardness = hardness;
+    Repaint();
+    emit stampChanged();
+}
+
+void EditCanvasItem::setStampSource(const QVariant& source) {
+    if (source == m_stampSource) {
+        return;
+    }
+    m_stampSource = source;
+    Repaint();
+    emit stampChanged();
+}
+
+void EditCanvasItem::setStampOffset(const QVariant& offset) {
+    if (offset == m_stampOffset) {
+        return;
+    }
+    m_stampOffset = offset;
+    Repaint();
+    emit stampChanged();
+}
+
+void EditCanvasItem::setPanHeld(bool held) {
+    if (held == m_panHeld) {
+        return;
+    }
+    m_panHeld = held;
+    if (!m_panning && !m_stamping) {
+        ShowIdleCursor();
+    }
+    Repaint();
+    emit panHeldChanged();
+}
+
+void EditCanvasItem::ShowCursor(CanvasCursor cursor) {
+    switch (cursor) {
+    case CanvasCursor::Hand:
+        setCursor(Qt::OpenHandCursor);
+        return;
+    case CanvasCursor::Move:
+        setCursor(Qt::SizeAllCursor);
+        return;
+    case CanvasCursor::Cross:
+        setCursor(Qt::CrossCursor);
+        return;
+    case CanvasCursor::SizeWestEast:
+        setCursor(Qt::SizeHorCursor);
+        return;
+    case CanvasCursor::SizeNorthWestSouthEast:
+        setCursor(Qt::SizeFDiagCursor);
+        return;
+    case CanvasCursor::SizeNorthSouth:
+        setCursor(Qt::SizeVerCursor);
+        return;
+    case CanvasCursor::SizeNorthEastSouthWest:
+        setCursor(Qt::SizeBDiagCursor);
+        return;
+    }
+}
+
+void EditCanvasItem::ShowIdleCursor() {
+    ShowCursor(!m_stampMode || m_panHeld ? CanvasCursor::Hand : CanvasCursor::Cross);
 }
 
 void EditCanvasItem::setPreview(const QImage& preview) {
@@ -127,7 +254,7 @@ double EditCanvasItem::RenderScale() const {
 }
 
 void EditCanvasItem::ViewMoved() {
-    update();
+    Repaint();
     emit viewChanged();
 }
 
@@ -135,6 +262,9 @@ void EditCanvasItem::geometryChange(const QRectF& newGeometry, const QRectF& old
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() != oldGeometry.size()) {
         m_view.SetControlSize(newGeometry.size());
+        if (m_overlay != nullptr) {
+            m_overlay->setSize(newGeometry.size());
+        }
         ViewMoved();
     }
 }
@@ -165,43 +295,98 @@ QSGNode* EditCanvasItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
 }
 
 void EditCanvasItem::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || m_view.ImageWidth() < 1) {
+    const bool left = event->button() == Qt::LeftButton;
+    const bool other = event->button() == Qt::MiddleButton || event->button() == Qt::RightButton;
+    if (!(left || (m_stampMode && other)) || m_view.ImageWidth() < 1) {
         event->ignore();
         return;
     }
+    event->accept();
+    const QPointF at = event->position();
+    if (m_stampMode && left && !m_panHeld) {
+        const bool alt = event->modifiers().testFlag(Qt::AltModifier);
+        m_stamping = !alt;
+        emit stampStarted(m_view.ToImage(at), alt);
+        return;
+    }
+    if (m_view.Cropping() && m_cropSelection.width() > 0 && m_cropSelection.height() > 0) {
+        const CropHandle handle = m_view.HitTestCropHandle(at, m_cropSelection, m_cropRotation);
+        if (handle != CropHandle::None) {
+            m_cropDrag.emplace(handle, at, CropDrag::Box{m_cropSelection, m_cropRotation});
+            ShowCursor(CanvasGeometry::CursorForHandle(handle, m_cropRotation));
+            Repaint();
+            return;
+        }
+    }
     m_panning = true;
-    m_panStart = event->position();
+    m_panStart = at;
     m_panStartOffset = m_view.Offset();
     setCursor(Qt::SizeAllCursor);
-    event->accept();
 }
 
 void EditCanvasItem::mouseMoveEvent(QMouseEvent* event) {
-    ReportPointer(event->position());
+    const QPointF at = event->position();
+    ReportPointer(at);
+    if (m_stampMode) {
+        m_stampCursor = at;
+        Repaint();
+    }
+    if (m_stamping) {
+        emit stampMoved(m_view.ToImage(at));
+        return;
+    }
+    if (m_cropDrag) {
+        if (m_cropDrag->Handle() == CropHandle::Rotate) {
+            setCropRotation(m_cropDrag->Turn(m_view, at, event->modifiers().testFlag(Qt::ShiftModifier)));
+        } else {
+            const CropDrag::Options options{.ImageWidth = m_view.ImageWidth(),
+                                            .ImageHeight = m_view.ImageHeight(),
+                                            .AspectRatio = m_cropAspectRatio,
+                                            .Centred = m_cropCentred};
+            setCropSelection(m_cropDrag->Reshape(m_view, at, options, event->modifiers().testFlag(Qt::AltModifier)));
+        }
+        return;
+    }
     if (!m_panning) {
         return;
     }
-    m_view.PanTo(m_panStartOffset + (event->position() - m_panStart));
+    m_view.PanTo(m_panStartOffset + (at - m_panStart));
     ViewMoved();
 }
 
 void EditCanvasItem::mouseReleaseEvent(QMouseEvent* event) {
+    const QPointF at = event->position();
+    if (m_stamping) {
+        m_stamping = false;
+        emit stampEnded();
+        return;
+    }
+    if (m_cropDrag) {
+        m_cropDrag.reset();
+        ShowCursor(CanvasGeometry::CursorForHandle(m_view.HitTestCropHandle(at, m_cropSelection, m_cropRotation),
+                                                   m_cropRotation));
+        Repaint();
+        return;
+    }
     if (!m_panning) {
         return;
     }
     m_panning = false;
-    setCursor(Qt::OpenHandCursor);
-    if (!CanvasGeometry::IsClick(m_panStart, event->position())) {
+    ShowIdleCursor();
+    if (!CanvasGeometry::IsClick(m_panStart, at)) {
         return;
     }
-    if (const auto point = m_view.ImageAt(event->position())) {
+    if (const auto point = m_view.ImageAt(at)) {
         emit imageClicked(*point);
     }
 }
 
 void EditCanvasItem::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || m_view.ImageWidth() < 1) {
-        event->ignore();
+    // A second press that a stroke or a crop handle takes is a press like the first.
+    if (event->button() != Qt::LeftButton || m_view.ImageWidth() < 1 || (m_stampMode && !m_panHeld) ||
+        (m_view.Cropping() && m_cropSelection.width() > 0 && m_cropSelection.height() > 0 &&
+         m_view.HitTestCropHandle(event->position(), m_cropSelection, m_cropRotation) != CropHandle::None)) {
+        mousePressEvent(event);
         return;
     }
     m_view.ToggleZoom(event->position(), RenderScale());
@@ -210,11 +395,24 @@ void EditCanvasItem::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void EditCanvasItem::hoverMoveEvent(QHoverEvent* event) {
-    ReportPointer(event->position());
+    const QPointF at = event->position();
+    ReportPointer(at);
+    if (m_stampMode) {
+        m_stampCursor = at;
+        Repaint();
+    }
+    if (m_view.Cropping() && m_cropSelection.width() > 0) {
+        ShowCursor(CanvasGeometry::CursorForHandle(m_view.HitTestCropHandle(at, m_cropSelection, m_cropRotation),
+                                                   m_cropRotation));
+    }
 }
 
 void EditCanvasItem::hoverLeaveEvent(QHoverEvent*) {
     emit pointerOverImage(QVariant());
+    if (m_stampCursor) {
+        m_stampCursor.reset();
+        Repaint();
+    }
 }
 
 void EditCanvasItem::ReportPointer(QPointF point) {

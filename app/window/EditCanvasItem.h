@@ -1,6 +1,7 @@
 #pragma once
 
 #include "window/CanvasGeometry.h"
+#include "window/CropDrag.h"
 
 #include <QImage>
 #include <QPointF>
@@ -9,12 +10,16 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 namespace halvorn::app {
 
 // The editor's canvas: the picture fitted, zoomed about the pointer by the wheel, panned by dragging, switched
 // between whole and device pixels by a double-click, with the sharp render of the visible part laid over it. Each
-// bitmap is uploaded to the graphics card once; zooming and panning only move the two rectangles. The view's
-// arithmetic is CanvasGeometry's.
+// bitmap is uploaded to the graphics card once; zooming and panning only move the two rectangles. With the crop
+// tool on, the box's handles resize, move and turn it (written back through cropSelection and cropRotation); with
+// the stamp on, presses paint strokes. The crop box and the brush are drawn over the picture by a child item. The
+// view's arithmetic is CanvasGeometry's, the crop box's CropDrag's.
 class EditCanvasItem : public QQuickItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(EditCanvas)
@@ -23,6 +28,18 @@ class EditCanvasItem : public QQuickItem {
     Q_PROPERTY(QRectF cropRect READ cropRect WRITE setCropRect NOTIFY cropRectChanged)
     Q_PROPERTY(int imageWidth READ imageWidth WRITE setImageWidth NOTIFY imageSizeChanged)
     Q_PROPERTY(int imageHeight READ imageHeight WRITE setImageHeight NOTIFY imageSizeChanged)
+    Q_PROPERTY(bool isCropping READ isCropping WRITE setCropping NOTIFY isCroppingChanged)
+    Q_PROPERTY(QRectF cropSelection READ cropSelection WRITE setCropSelection NOTIFY cropSelectionChanged)
+    Q_PROPERTY(double cropRotation READ cropRotation WRITE setCropRotation NOTIFY cropRotationChanged)
+    Q_PROPERTY(double cropAspectRatio MEMBER m_cropAspectRatio NOTIFY cropOptionsChanged)
+    Q_PROPERTY(bool cropCentred MEMBER m_cropCentred NOTIFY cropOptionsChanged)
+    Q_PROPERTY(bool stampMode READ stampMode WRITE setStampMode NOTIFY stampChanged)
+    Q_PROPERTY(double stampRadius READ stampRadius WRITE setStampRadius NOTIFY stampChanged)
+    Q_PROPERTY(double stampHardness READ stampHardness WRITE setStampHardness NOTIFY stampChanged)
+    // Picture points, or null: the anchored clone source, and the source's place relative to the pointer.
+    Q_PROPERTY(QVariant stampSource READ stampSource WRITE setStampSource NOTIFY stampChanged)
+    Q_PROPERTY(QVariant stampOffset READ stampOffset WRITE setStampOffset NOTIFY stampChanged)
+    Q_PROPERTY(bool panHeld READ panHeld WRITE setPanHeld NOTIFY panHeldChanged)
     Q_PROPERTY(double zoom READ zoom NOTIFY viewChanged)
     Q_PROPERTY(bool fitMode READ fitMode WRITE setFitMode NOTIFY viewChanged)
     Q_PROPERTY(QRectF visibleRect READ visibleRect NOTIFY viewChanged)
@@ -50,6 +67,29 @@ public:
     QRectF pictureRect() const { return m_view.PictureRect(); }
     const CanvasGeometry& View() const { return m_view; }
 
+    bool isCropping() const { return m_view.Cropping(); }
+    void setCropping(bool cropping);
+    QRectF cropSelection() const { return m_cropSelection; }
+    void setCropSelection(const QRectF& selection);
+    double cropRotation() const { return m_cropRotation; }
+    void setCropRotation(double rotation);
+    bool stampMode() const { return m_stampMode; }
+    void setStampMode(bool on);
+    double stampRadius() const { return m_stampRadius; }
+    void setStampRadius(double radius);
+    double stampHardness() const { return m_stampHardness; }
+    void setStampHardness(double hardness);
+    QVariant stampSource() const { return m_stampSource; }
+    void setStampSource(const QVariant& source);
+    QVariant stampOffset() const { return m_stampOffset; }
+    void setStampOffset(const QVariant& offset);
+    bool panHeld() const { return m_panHeld; }
+    void setPanHeld(bool held);
+    // Where the brush cursor is drawn, in item coordinates; none off the canvas or without the stamp.
+    std::optional<QPointF> StampCursor() const { return m_stampCursor; }
+    // The crop handle being dragged, or none.
+    CropHandle DraggedHandle() const { return m_cropDrag ? m_cropDrag->Handle() : CropHandle::None; }
+
     // The whole picture, fitted.
     Q_INVOKABLE void applyFit();
     // `zoom` picture pixels per device pixel (1: one to one on the screen), about the centre.
@@ -67,6 +107,16 @@ signals:
     // The picture point under the pointer (a point), or null when the pointer is off the picture.
     void pointerOverImage(const QVariant& point);
     void imageClicked(QPointF point);
+    void isCroppingChanged();
+    void cropSelectionChanged();
+    void cropRotationChanged();
+    void cropOptionsChanged();
+    void stampChanged();
+    void panHeldChanged();
+    // A left press with the stamp on: Alt names the clone source and starts no stroke.
+    void stampStarted(QPointF point, bool alt);
+    void stampMoved(QPointF point);
+    void stampEnded();
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
@@ -84,6 +134,9 @@ private:
     void ViewMoved();
     void ReportPointer(QPointF point);
     void SetImageSize(int width, int height);
+    void ShowCursor(CanvasCursor cursor);
+    void ShowIdleCursor();
+    void Repaint();
 
     CanvasGeometry m_view;
     QImage m_preview;
@@ -95,6 +148,20 @@ private:
     QPointF m_panStart;
     QPointF m_panStartOffset;
     int m_uploads = 0;
+    QRectF m_cropSelection;
+    double m_cropRotation = 0;
+    double m_cropAspectRatio = 0;
+    bool m_cropCentred = false;
+    bool m_stampMode = false;
+    double m_stampRadius = 30;
+    double m_stampHardness = 0.5;
+    QVariant m_stampSource;
+    QVariant m_stampOffset;
+    bool m_panHeld = false;
+    bool m_stamping = false;
+    std::optional<QPointF> m_stampCursor;
+    std::optional<CropDrag> m_cropDrag;
+    QQuickItem* m_overlay = nullptr;
 };
 
 } // namespace halvorn::app
