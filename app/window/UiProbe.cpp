@@ -135,6 +135,23 @@ void UiProbe::Watch(QQuickWindow& window) {
     connect(&window, &QQuickWindow::frameSwapped, this, &UiProbe::OnFrame, Qt::QueuedConnection);
 }
 
+void UiProbe::WatchEditor(const EditorOpener& editor) {
+    m_editor = &editor;
+    connect(&editor, &EditorOpener::EditorShown, this, [this] {
+        m_editorFirstFrameEpochMs.reset();
+        if (QQuickWindow* window = m_editor->Window()) {
+            connect(window, &QQuickWindow::frameSwapped, this, &UiProbe::OnEditorFrame, Qt::QueuedConnection);
+        }
+    });
+}
+
+void UiProbe::OnEditorFrame() {
+    const EditorWindowController* controller = m_editor != nullptr ? m_editor->Controller() : nullptr;
+    if (!m_editorFirstFrameEpochMs && controller != nullptr && !controller->Model()->ShownPreview().isNull()) {
+        m_editorFirstFrameEpochMs = static_cast<double>(QDateTime::currentMSecsSinceEpoch());
+    }
+}
+
 void UiProbe::OnFrame() {
     const double now = static_cast<double>(m_clock.nsecsElapsed()) / 1e6;
     if (!m_firstFrameEpochMs) {
@@ -154,6 +171,9 @@ void UiProbe::OnTick() {
     if (m_viewModel.IsRunning()) {
         m_scanStalls.push_back(late);
     }
+    if (m_editor != nullptr && m_editor->Window() != nullptr) {
+        m_editorStalls.push_back(late);
+    }
 }
 
 void UiProbe::Reset() {
@@ -162,6 +182,7 @@ void UiProbe::Reset() {
     m_frameIntervals.clear();
     m_stalls.clear();
     m_scanStalls.clear();
+    m_editorStalls.clear();
 }
 
 void UiProbe::Poll() {
@@ -256,7 +277,9 @@ std::string UiProbe::Answer(bool withRows) const {
                 {"p95FrameIntervalMs", Percentile(m_frameIntervals, 0.95)},
                 {"maxStallMs", Largest(m_stalls)},
                 {"p99StallMs", Percentile(m_stalls, 0.99)},
-                {"scanMaxStallMs", Largest(m_scanStalls)}};
+                {"scanMaxStallMs", Largest(m_scanStalls)},
+                {"editorFirstFrameMs", m_editorFirstFrameEpochMs ? Json(*m_editorFirstFrameEpochMs) : Json(nullptr)},
+                {"editorMaxStallMs", Largest(m_editorStalls)}};
     const EditorWindowController* editor = m_editor != nullptr ? m_editor->Controller() : nullptr;
     return Json{{"windows", std::move(windows)},
                 {"items", std::move(items)},

@@ -30,8 +30,9 @@ public:
 
     UiProbe(std::filesystem::path file, MainViewModel& viewModel, QObject* parent = nullptr);
 
-    // The editor window's model joins the answer as "editor" while one is open.
-    void WatchEditor(const EditorOpener& editor) { m_editor = &editor; }
+    // The editor window's model joins the answer as "editor" while one is open, with the wall clock of its first
+    // frame that shows a picture and the 10 ms timer's lateness while it is open.
+    void WatchEditor(const EditorOpener& editor);
     // Starts timing the main window's frames.
     void Watch(QQuickWindow& window);
 
@@ -44,6 +45,7 @@ private:
     void RequestEditors(const std::string& asked);
     void OnFrame();
     void OnTick();
+    void OnEditorFrame();
     void Reset();
 
     std::filesystem::path m_file;
@@ -59,6 +61,8 @@ private:
     std::vector<double> m_frameIntervals;
     std::vector<double> m_stalls;
     std::vector<double> m_scanStalls;
+    std::optional<double> m_editorFirstFrameEpochMs;
+    std::vector<double> m_editorStalls;
 };
 
 } // namespace halvorn::app

@@ -36,6 +36,8 @@ Window {
         controller.NewestStepShown.connect(() => Qt.callLater(() => historyList.positionViewAtBeginning()))
     }
     onVisibleChanged: if (!visible) controller.OnClosed()
+    // A key held for panning is let go when another window takes the foreground.
+    onActiveChanged: if (!active) canvas.panHeld = false
 
     Item {
         id: scaler

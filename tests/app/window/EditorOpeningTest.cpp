@@ -35,6 +35,8 @@ protected:
 };
 
 TEST_F(EditorOpeningTest, OneEditorOpensBesideTheMainWindowAndASecondRequestRaisesIt) {
+    UiProbe probe("unused.json", ViewModel());
+    probe.WatchEditor(Editor());
     emit ViewModel().EditorRequested([] { return Sky(); });
     ASSERT_TRUE(WaitFor([&] { return EditorShown(); }));
     QQuickWindow* editor = Editor().Window();
@@ -44,10 +46,12 @@ TEST_F(EditorOpeningTest, OneEditorOpensBesideTheMainWindowAndASecondRequestRais
     EXPECT_EQ(ViewModel().Status(), QStringLiteral("Editing M 94."));
     EXPECT_FALSE(ViewModel().IsError());
 
-    // The probe's answer names the editor window's items with what they show, and the editor's state.
-    UiProbe probe("unused.json", ViewModel());
-    probe.WatchEditor(Editor());
+    // The probe's answer names the editor window's items with what they show, the editor's state, and when the
+    // editor first drew its picture.
+    ASSERT_TRUE(WaitFor(
+        [&] { return !nlohmann::json::parse(probe.Answer(false))["timing"]["editorFirstFrameMs"].is_null(); }));
     const auto json = nlohmann::json::parse(probe.Answer(false));
+    EXPECT_GE(json["timing"]["editorMaxStallMs"].get<double>(), 0);
     EXPECT_FALSE(json["editor"].is_null());
     bool canvasSeen = false;
     bool curvesSeen = false;
