@@ -48,6 +48,7 @@ class CanvasNode : public QSGNode {
 public:
     QSGImageNode* Picture = nullptr;
     QSGImageNode* Detail = nullptr;
+    QSGImageNode* Frame = nullptr;
 };
 
 } // namespace
@@ -68,6 +69,30 @@ void EditCanvasItem::Repaint() {
     if (m_overlay != nullptr) {
         m_overlay->update();
     }
+}
+
+void EditCanvasItem::setFrame(const QImage& frame) {
+    if (frame.cacheKey() == m_frame.cacheKey()) {
+        return;
+    }
+    m_frame = frame;
+    m_frameDirty = true;
+    update();
+    emit frameChanged();
+}
+
+QMarginsF EditCanvasItem::frameMargin() const {
+    const CanvasMargins& m = m_view.FrameMargin();
+    return {m.Left, m.Top, m.Right, m.Bottom};
+}
+
+void EditCanvasItem::setFrameMargin(const QMarginsF& margin) {
+    if (margin == frameMargin()) {
+        return;
+    }
+    m_view.SetFrameMargin({margin.left(), margin.top(), margin.right(), margin.bottom()});
+    emit frameChanged();
+    ViewMoved();
 }
 
 void EditCanvasItem::setCropping(bool cropping) {
@@ -275,11 +300,14 @@ QSGNode* EditCanvasItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         root = new CanvasNode;
         m_previewDirty = true;
         m_cropDirty = true;
+        m_frameDirty = true;
     }
     const bool drawn = m_view.ImageWidth() >= 1;
     root->Picture = Placed(*window(), *root, root->Picture, drawn ? m_preview : QImage(), m_previewDirty, m_uploads);
     const bool detail = drawn && m_cropRect.width() > 0;
     root->Detail = Placed(*window(), *root, root->Detail, detail ? m_crop : QImage(), m_cropDirty, m_uploads);
+    const bool framed = drawn && !m_view.Cropping();
+    root->Frame = Placed(*window(), *root, root->Frame, framed ? m_frame : QImage(), m_frameDirty, m_uploads);
     const bool zoomedOut = m_view.Zoom() < 1;
     if (root->Picture != nullptr) {
         root->Picture->setFiltering(QSGTexture::Linear);
@@ -290,6 +318,15 @@ QSGNode* EditCanvasItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         const bool nearest = m_view.Zoom() >= CanvasGeometry::NearestFromZoom;
         root->Detail->setFiltering(nearest ? QSGTexture::Nearest : QSGTexture::Linear);
         root->Detail->setRect(QRectF(m_view.ToControl(m_cropRect.topLeft()), m_cropRect.size() * m_view.Zoom()));
+    }
+    if (root->Frame != nullptr) {
+        // The frame lies over the detail render, whichever came first.
+        if (root->lastChild() != root->Frame) {
+            root->removeChildNode(root->Frame);
+            root->appendChildNode(root->Frame);
+        }
+        root->Frame->setFiltering(QSGTexture::Linear);
+        root->Frame->setRect(m_view.ContentRect());
     }
     return root;
 }

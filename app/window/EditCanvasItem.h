@@ -4,6 +4,7 @@
 #include "window/CropDrag.h"
 
 #include <QImage>
+#include <QMarginsF>
 #include <QPointF>
 #include <QQuickItem>
 #include <QRectF>
@@ -28,6 +29,9 @@ class EditCanvasItem : public QQuickItem {
     Q_PROPERTY(QRectF cropRect READ cropRect WRITE setCropRect NOTIFY cropRectChanged)
     Q_PROPERTY(int imageWidth READ imageWidth WRITE setImageWidth NOTIFY imageSizeChanged)
     Q_PROPERTY(int imageHeight READ imageHeight WRITE setImageHeight NOTIFY imageSizeChanged)
+    // The decoration frame, drawn over the picture and its margins (in picture pixels) while not cropping.
+    Q_PROPERTY(QImage frame READ frame WRITE setFrame NOTIFY frameChanged)
+    Q_PROPERTY(QMarginsF frameMargin READ frameMargin WRITE setFrameMargin NOTIFY frameChanged)
     Q_PROPERTY(bool isCropping READ isCropping WRITE setCropping NOTIFY isCroppingChanged)
     Q_PROPERTY(QRectF cropSelection READ cropSelection WRITE setCropSelection NOTIFY cropSelectionChanged)
     Q_PROPERTY(double cropRotation READ cropRotation WRITE setCropRotation NOTIFY cropRotationChanged)
@@ -67,6 +71,10 @@ public:
     QRectF pictureRect() const { return m_view.PictureRect(); }
     const CanvasGeometry& View() const { return m_view; }
 
+    QImage frame() const { return m_frame; }
+    void setFrame(const QImage& frame);
+    QMarginsF frameMargin() const;
+    void setFrameMargin(const QMarginsF& margin);
     bool isCropping() const { return m_view.Cropping(); }
     void setCropping(bool cropping);
     QRectF cropSelection() const { return m_cropSelection; }
@@ -107,6 +115,7 @@ signals:
     // The picture point under the pointer (a point), or null when the pointer is off the picture.
     void pointerOverImage(const QVariant& point);
     void imageClicked(QPointF point);
+    void frameChanged();
     void isCroppingChanged();
     void cropSelectionChanged();
     void cropRotationChanged();
@@ -144,6 +153,8 @@ private:
     QRectF m_cropRect;
     bool m_previewDirty = false;
     bool m_cropDirty = false;
+    QImage m_frame;
+    bool m_frameDirty = false;
     bool m_panning = false;
     QPointF m_panStart;
     QPointF m_panStartOffset;

@@ -115,6 +115,28 @@ TEST_F(EditCanvasTest, TheBrushShowsItsHardnessRingOnlyBetweenTheEnds) {
     EXPECT_GT(brightOnCircle(2), 20);
 }
 
+TEST_F(EditCanvasTest, TheFrameAndItsMarginsAreFittedWithThePicture) {
+    m_canvas->setFrameMargin(QMarginsF(20, 20, 20, 20));
+    const double zoom = 200.0 / 140;
+    EXPECT_NEAR(m_canvas->zoom(), zoom, 1e-9);
+    EXPECT_NEAR(m_canvas->pictureRect().x(), (400 - 240 * zoom) / 2 + 20 * zoom, 1e-9);
+    QImage frame(240, 140, QImage::Format_ARGB32);
+    frame.fill(Qt::transparent);
+    for (int x = 0; x < 240; ++x) {
+        for (int y = 0; y < 20; ++y) {
+            frame.setPixel(x, y, qRgb(255, 0, 0));
+        }
+    }
+    m_canvas->setFrame(frame);
+    const QImage drawn = Grab();
+    const QRectF content = m_canvas->View().ContentRect();
+    EXPECT_EQ(drawn.pixel((content.topLeft() + QPointF(content.width() / 2, 5)).toPoint()), qRgb(255, 0, 0));
+    EXPECT_EQ(qGray(drawn.pixel(m_canvas->pictureRect().center().toPoint())), 128) << "the picture shows through";
+    m_canvas->setCropping(true);
+    EXPECT_NE(Grab().pixel((m_canvas->View().ContentRect().topLeft() + QPointF(60, 5)).toPoint()), qRgb(255, 0, 0))
+        << "no frame while cropping";
+}
+
 TEST_F(EditCanvasTest, PressesDragTheCropBoxOrPaintStrokes) {
     m_canvas->setCropping(true);
     const QRectF box(40, 20, 120, 60);
