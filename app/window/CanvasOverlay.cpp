@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 
 #include <cmath>
 
@@ -60,6 +61,47 @@ void CanvasOverlay::paint(QPainter* painter) {
     if (m_canvas.isCropping() && selection.width() > 0 && selection.height() > 0) {
         PaintCrop(*painter);
     }
+    if (!m_canvas.isCropping() && m_canvas.highlightPolygon().size() >= 3) {
+        PaintHighlight(*painter);
+    }
+}
+
+void CanvasOverlay::PaintHighlight(QPainter& painter) const {
+    const CanvasGeometry& view = m_canvas.View();
+    QPolygonF outline;
+    QPointF sum;
+    for (const QVariant& point : m_canvas.highlightPolygon()) {
+        outline << view.ToControl(point.toPointF());
+        sum += outline.back();
+    }
+    const QColor tint(90, 170, 210);
+    QColor fill = tint;
+    fill.setAlpha(45);
+    painter.setBrush(fill);
+    painter.setPen(Line(QColor(255, 255, 255, 110), 5));
+    painter.drawPolygon(outline);
+    QPen dashed = Line(tint, 2.5);
+    dashed.setStyle(Qt::DashLine);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(dashed);
+    painter.drawPolygon(outline);
+    const QString label = m_canvas.highlightLabel().trimmed();
+    if (label.isEmpty()) {
+        return;
+    }
+    QFont font = painter.font();
+    font.setPointSizeF(0.75 * 12);
+    font.setWeight(QFont::Bold);
+    const QFontMetricsF metrics(font);
+    const QPointF centre = sum / static_cast<double>(outline.size());
+    const QSizeF size(metrics.horizontalAdvance(m_canvas.highlightLabel()) + 16, metrics.height() + 8);
+    const QRectF back(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());
+    painter.setBrush(QColor(17, 24, 36, 225));
+    painter.setPen(Line(tint, 1.6));
+    painter.drawRoundedRect(back, 5, 5);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(back, Qt::AlignCenter, m_canvas.highlightLabel());
 }
 
 void CanvasOverlay::PaintCrop(QPainter& painter) const {
@@ -125,7 +167,7 @@ void CanvasOverlay::PaintCrop(QPainter& painter) const {
         const QString text = (shown > 0 ? QStringLiteral("+") : QString()) +
                              QString::number(shown == 0 ? 0.0 : shown, 'f', 1) + QStringLiteral("°");
         QFont font = painter.font();
-        font.setPixelSize(12);
+        font.setPointSizeF(0.75 * 11.5); // points at 96 dots per inch, as the windows' texts
         font.setWeight(QFont::DemiBold);
         const QFontMetricsF metrics(font);
         const QPointF centre = view.FromCropLocal({cx, r.top() + ReadoutBelowTop}, selection, rotation);

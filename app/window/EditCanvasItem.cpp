@@ -81,6 +81,24 @@ void EditCanvasItem::setFrame(const QImage& frame) {
     emit frameChanged();
 }
 
+void EditCanvasItem::setHighlightPolygon(const QVariantList& points) {
+    if (points == m_highlightPolygon) {
+        return;
+    }
+    m_highlightPolygon = points;
+    Repaint();
+    emit highlightChanged();
+}
+
+void EditCanvasItem::setHighlightLabel(const QString& label) {
+    if (label == m_highlightLabel) {
+        return;
+    }
+    m_highlightLabel = label;
+    Repaint();
+    emit highlightChanged();
+}
+
 QMarginsF EditCanvasItem::frameMargin() const {
     const CanvasMargins& m = m_view.FrameMargin();
     return {m.Left, m.Top, m.Right, m.Bottom};

@@ -8,6 +8,8 @@
 #include <QPointF>
 #include <QQuickItem>
 #include <QRectF>
+#include <QString>
+#include <QVariantList>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -32,6 +34,9 @@ class EditCanvasItem : public QQuickItem {
     // The decoration frame, drawn over the picture and its margins (in picture pixels) while not cropping.
     Q_PROPERTY(QImage frame READ frame WRITE setFrame NOTIFY frameChanged)
     Q_PROPERTY(QMarginsF frameMargin READ frameMargin WRITE setFrameMargin NOTIFY frameChanged)
+    // An outline in picture pixels with a label at its centre (a mosaic panel's place).
+    Q_PROPERTY(QVariantList highlightPolygon READ highlightPolygon WRITE setHighlightPolygon NOTIFY highlightChanged)
+    Q_PROPERTY(QString highlightLabel READ highlightLabel WRITE setHighlightLabel NOTIFY highlightChanged)
     Q_PROPERTY(bool isCropping READ isCropping WRITE setCropping NOTIFY isCroppingChanged)
     Q_PROPERTY(QRectF cropSelection READ cropSelection WRITE setCropSelection NOTIFY cropSelectionChanged)
     Q_PROPERTY(double cropRotation READ cropRotation WRITE setCropRotation NOTIFY cropRotationChanged)
@@ -75,6 +80,10 @@ public:
     void setFrame(const QImage& frame);
     QMarginsF frameMargin() const;
     void setFrameMargin(const QMarginsF& margin);
+    QVariantList highlightPolygon() const { return m_highlightPolygon; }
+    void setHighlightPolygon(const QVariantList& points);
+    QString highlightLabel() const { return m_highlightLabel; }
+    void setHighlightLabel(const QString& label);
     bool isCropping() const { return m_view.Cropping(); }
     void setCropping(bool cropping);
     QRectF cropSelection() const { return m_cropSelection; }
@@ -116,6 +125,7 @@ signals:
     void pointerOverImage(const QVariant& point);
     void imageClicked(QPointF point);
     void frameChanged();
+    void highlightChanged();
     void isCroppingChanged();
     void cropSelectionChanged();
     void cropRotationChanged();
@@ -155,6 +165,8 @@ private:
     bool m_cropDirty = false;
     QImage m_frame;
     bool m_frameDirty = false;
+    QVariantList m_highlightPolygon;
+    QString m_highlightLabel;
     bool m_panning = false;
     QPointF m_panStart;
     QPointF m_panStartOffset;

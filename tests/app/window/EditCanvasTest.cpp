@@ -137,6 +137,19 @@ TEST_F(EditCanvasTest, TheFrameAndItsMarginsAreFittedWithThePicture) {
         << "no frame while cropping";
 }
 
+TEST_F(EditCanvasTest, AnOutlineNeedsThreePointsAndALabelNeedsText) {
+    const QImage bare = Grab();
+    m_canvas->setHighlightPolygon({QPointF(20, 20), QPointF(150, 80)});
+    EXPECT_EQ(Grab(), bare) << "two points draw nothing";
+    m_canvas->setHighlightPolygon({QPointF(20, 20), QPointF(150, 20), QPointF(150, 80)});
+    const QImage outlined = Grab();
+    EXPECT_NE(outlined, bare);
+    m_canvas->setHighlightLabel(QStringLiteral("  "));
+    EXPECT_EQ(Grab(), outlined) << "a blank label draws none";
+    m_canvas->setHighlightLabel(QStringLiteral("Panel 2"));
+    EXPECT_NE(Grab(), outlined);
+}
+
 TEST_F(EditCanvasTest, PressesDragTheCropBoxOrPaintStrokes) {
     m_canvas->setCropping(true);
     const QRectF box(40, 20, 120, 60);
