@@ -2,7 +2,8 @@
 // alternating in one run, headless and (when the run has a display, e.g. under xvfb-run) on X11; its UI thread
 // while 512 generated frames (and the shared M 94 frames, when present) are scanned through it; and scrolling its
 // frame table of 5,000 generated rows one screen per frame against a table of 50; and panning a 6000×4000 picture
-// at 1:1 against still frames of the same picture. The figures and their goals are printed at the end.
+// at 1:1 against still frames of the same picture; and opening the editor window on a 6000×4000 colour picture
+// against the editor's model alone opening it. The figures and their goals are printed at the end.
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
 #include "support/BusyLights.h"
@@ -11,6 +12,10 @@
 #include "services/NightVision.h"
 #include "main/Shell.h"
 #include "viewmodels/MainViewModel.h"
+#include "viewmodels/QtServices.h"
+#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/editor/EditorViewModel.h"
+#include "window/EditorOpener.h"
 #include "window/PictureItem.h"
 #include "window/UiProbe.h"
 #include "window/ViewerZoom.h"
@@ -20,6 +25,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QQmlProperty>
@@ -34,8 +40,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -361,6 +369,100 @@ void BM_PanActualSize(benchmark::State& state) {
 }
 BENCHMARK(BM_PanActualSize)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A 6000×4000 colour sky with a gradient and a sprinkle of stars, as a stack hands it to the editor.
+const app::LinearPicture& BigColourPicture() {
+    static const app::LinearPicture picture = [] {
+        app::LinearPicture made{.Width = 6000, .Height = 4000};
+        for (int p = 0; p < 3; ++p) {
+            std::vector<float> plane(static_cast<std::size_t>(made.Width) * made.Height);
+            for (std::size_t i = 0; i < plane.size(); ++i) {
+                const auto x = static_cast<float>(i % 6000);
+                plane[i] = 0.04f + 0.01f * static_cast<float>(p) + 0.05f * x / 6000.0f + ((i * 2654435761u) % 9973 == 0 ? 0.9f : 0);
+            }
+            made.Planes.push_back(std::move(plane));
+        }
+        return made;
+    }();
+    return picture;
+}
+
+app::EditorSource BigSource() {
+    return app::EditorSource{.Title = "sky", .Detail = "/bench", .FileStem = "sky", .Picture = BigColourPicture()};
+}
+
+void WaitUntil(const std::function<bool()>& done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 120000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+}
+
+// Milliseconds from the model's opening to its first preview, with nothing on screen.
+double ModelFirstPreview(app::AppSettings& settings, const app::NightVision& night) {
+    app::QtServices services;
+    app::SettingsSaver saver(settings, services);
+    std::unique_ptr<app::EditorViewModel> editor;
+    QElapsedTimer clock;
+    clock.start();
+    app::EditorViewModel::Open(BigSource, app::EditorServices{services.Services(), saver, night},
+                               [&](std::unique_ptr<app::EditorViewModel> opened) { editor = std::move(opened); },
+                               [](const std::string&) {});
+    WaitUntil([&] { return editor != nullptr && !editor->ShownPreview().isNull(); });
+    const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    editor.reset();
+    return ms;
+}
+
+// Milliseconds from the main window's request to the editor window's first frame with the preview drawn.
+double WindowFirstPreview(Window& window) {
+    app::EditorOpener& opener = window.Shell->Editor();
+    std::optional<double> drawn;
+    QElapsedTimer clock;
+    const auto shown = QObject::connect(&opener, &app::EditorOpener::EditorShown, [&] {
+        QObject::connect(
+            opener.Window(), &QQuickWindow::frameSwapped, opener.Window(),
+            [&] {
+                if (!drawn && opener.Controller() != nullptr && !opener.Controller()->Model()->ShownPreview().isNull()) {
+                    drawn = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    clock.start();
+    emit window.ViewModel().EditorRequested(BigSource);
+    WaitUntil([&] { return drawn.has_value(); });
+    QObject::disconnect(shown);
+    if (QQuickWindow* editor = opener.Window()) {
+        QPointer<QQuickWindow> closing(editor);
+        editor->close();
+        WaitUntil([&] { return closing.isNull(); });
+    }
+    return drawn.value_or(-1);
+}
+
+// Opening the editor window against its model alone, alternating, median of 3.
+void BM_EditorFirstFrame(benchmark::State& state) {
+    Window window;
+    BigColourPicture();
+    std::vector<double> model;
+    std::vector<double> shown;
+    for (auto _ : state) {
+        model.push_back(ModelFirstPreview(*window.Settings, *window.Night));
+        const double ms = WindowFirstPreview(window);
+        if (ms < 0) {
+            state.SkipWithError("the editor window drew no picture");
+            return;
+        }
+        shown.push_back(ms);
+    }
+    Figures["editor.model"] = Median(model);
+    Figures["editor.window"] = Median(shown);
+    state.counters["ModelMs"] = Median(model);
+    state.counters["WindowMs"] = Median(shown);
+}
+BENCHMARK(BM_EditorFirstFrame)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void PrintFigures(const bench::BenchTimes&) {
     for (const char* platform : {"offscreen", "xcb"}) {
         const double program = Figures[fmt::format("{}.program", platform)];
@@ -393,6 +495,12 @@ void PrintFigures(const bench::BenchTimes&) {
                    "(goal: at most 1.25x); textures uploaded while panning: {:.0f} (goal: 0)\n",
                    Figures["pan.panMs"], Figures["pan.stillMs"], Figures["pan.panMs"] / Figures["pan.stillMs"],
                    Figures["pan.uploads"]);
+    }
+    if (Figures.count("editor.window")) {
+        fmt::print("Editor window's first picture of a 6000x4000 colour picture: {:.0f} ms against the model's own "
+                   "{:.0f} ms: {:.2f}x (goal: at most 1.5x)\n",
+                   Figures["editor.window"], Figures["editor.model"],
+                   Figures["editor.window"] / Figures["editor.model"]);
     }
 }
 

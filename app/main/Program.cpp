@@ -97,6 +97,7 @@ int RunWindow(int argc, char* argv[], AppSettings& settings, const StartOptions&
     std::unique_ptr<UiProbe> probe;
     if (options.UiProbe) {
         probe = std::make_unique<UiProbe>(*options.UiProbe, shell.ViewModel());
+        probe->WatchEditor(shell.Editor());
         probe->Watch(*shell.MainWindow());
     }
     return QGuiApplication::exec();

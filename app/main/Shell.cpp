@@ -4,6 +4,8 @@
 #include "services/NightVision.h"
 #include "stores/ScanCache.h"
 #include "viewmodels/QtServices.h"
+#include "viewmodels/editor/EditorViewModel.h"
+#include "window/EditorOpener.h"
 #include "window/MainViewController.h"
 #include "window/Theme.h"
 
@@ -48,10 +50,17 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
     palette.setColor(QPalette::ToolTipBase, theme->value(QStringLiteral("PanelBgBrush")).value<QColor>());
     palette.setColor(QPalette::ToolTipText, theme->value(QStringLiteral("TextPrimaryBrush")).value<QColor>());
     QGuiApplication::setPalette(palette);
+    MainViewModel& viewModel = *m_viewModel;
+    m_editor = std::make_unique<EditorOpener>(
+        *m_engine, EditorServices{m_services->Services(), viewModel.Saver(), night, viewModel.Culture()},
+        [&viewModel](const QString& text, bool isError) { viewModel.SetStatus(text, isError); },
+        [&viewModel] { return viewModel.UiScale(); });
+    connect(m_viewModel.get(), &MainViewModel::EditorRequested, m_editor.get(), &EditorOpener::Request);
 }
 
 Shell::~Shell() {
-    // The window goes first, then the view code and the view model (whose destructor stops its runs).
+    // The windows go first, then the view code and the view model (whose destructor stops its runs).
+    m_editor.reset();
     m_engine.reset();
     m_controller.reset();
     m_viewModel.reset();
@@ -67,6 +76,7 @@ bool Shell::LoadMainWindow() {
         return false;
     }
     m_controller->Attach(*window);
+    m_editor->SetOwner(window);
     return true;
 }
 

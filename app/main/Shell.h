@@ -11,6 +11,7 @@ class QQuickWindow;
 namespace halvorn::app {
 
 struct AppSettings;
+class EditorOpener;
 class MainViewController;
 class NightVision;
 class QtServices;
@@ -36,6 +37,7 @@ public:
     QQmlApplicationEngine& Engine() const { return *m_engine; }
     MainViewModel& ViewModel() const { return *m_viewModel; }
     MainViewController& Controller() const { return *m_controller; }
+    EditorOpener& Editor() const { return *m_editor; }
 
 private:
     AppSettings& m_settings;
@@ -44,6 +46,8 @@ private:
     std::unique_ptr<MainViewController> m_controller;
     // Made last and destroyed first: no binding outlives the objects it reads.
     std::unique_ptr<QQmlApplicationEngine> m_engine;
+    // The one editor window, made in the main window's engine.
+    std::unique_ptr<EditorOpener> m_editor;
 };
 
 } // namespace halvorn::app

@@ -64,6 +64,7 @@ class GpuHandOff;
 namespace halvorn::app {
 
 class NightVision;
+struct EditorSource;
 class ScanCache;
 
 // The view model the main window and the shell hold: the owner of one model per panel (exposed by the panel's name;
@@ -380,6 +381,9 @@ public:
     // The grading settings of the current thresholds and kinds of problem that reject.
     RuleSettings CurrentSettings() const;
     const NumberCulture& Culture() const { return m_culture; }
+    // What the editor opened from this window is built with.
+    SettingsSaver& Saver() { return m_settings; }
+    const NightVision& Night() const { return m_night; }
     // The grid line that shows the row, or -1 when it is not shown.
     int SheetLineOf(const FrameRow* row) const;
 
@@ -631,6 +635,8 @@ public:
     void ResetTarget(const QString& name);
 
 signals:
+    // Asks the window to open the editor on a picture; the source is made off the UI thread.
+    void EditorRequested(std::function<halvorn::app::EditorSource()> makeSource);
     void StatusChanged();
     void IsErrorChanged();
     void CacheSummaryChanged();

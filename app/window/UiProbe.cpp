@@ -3,6 +3,9 @@
 #include "stores/AtomicFile.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/MainViewModel.h"
+#include "viewmodels/editor/EditorFileSource.h"
+#include "viewmodels/editor/EditorSnapshot.h"
+#include "window/EditorOpener.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -42,6 +46,46 @@ std::string Utf8(const QString& text) {
     return text.toStdString();
 }
 
+Json RectJson(const QRectF& rect) {
+    return {{"x", rect.x()}, {"y", rect.y()}, {"width", rect.width()}, {"height", rect.height()}};
+}
+
+// What sliders, progress bars, combo boxes, the editor's canvas and its curve control show beyond their text:
+// numbers as numbers, rectangles of the window in window coordinates (the canvas's visible part in picture pixels).
+void AddExtras(const QQuickItem& item, Json& entry) {
+    auto* object = const_cast<QQuickItem*>(&item);
+    for (const char* name : {"value", "from", "to", "currentIndex", "zoom"}) {
+        const QQmlProperty property(object, QString::fromLatin1(name));
+        if (property.isValid() &&
+            (property.propertyMetaType().id() == QMetaType::Double || property.propertyMetaType().id() == QMetaType::Int)) {
+            entry[name] = property.read().toDouble();
+        }
+    }
+    for (const char* name : {"indeterminate", "fitMode"}) {
+        const QQmlProperty property(object, QString::fromLatin1(name));
+        if (property.isValid() && property.propertyMetaType().id() == QMetaType::Bool) {
+            entry[name] = property.read().toBool();
+        }
+    }
+    const QQmlProperty visible(object, QStringLiteral("visibleRect"));
+    if (visible.isValid() && visible.propertyMetaType().id() == QMetaType::QRectF) {
+        entry["visibleRect"] = RectJson(visible.read().toRectF());
+    }
+    for (const char* name : {"pictureRect", "plotRect"}) {
+        const QQmlProperty property(object, QString::fromLatin1(name));
+        if (property.isValid() && property.propertyMetaType().id() == QMetaType::QRectF) {
+            entry[name] = RectJson(item.mapRectToScene(property.read().toRectF()));
+        }
+    }
+    if (item.inherits("halvorn::app::CurveEditorItem")) {
+        Json points = Json::array();
+        for (const QVariant& point : item.property("curve").toList()) {
+            points.push_back({point.toPointF().x(), point.toPointF().y()});
+        }
+        entry["points"] = std::move(points);
+    }
+}
+
 void AddItems(const QQuickItem& item, const QString& window, Json& items) {
     if (!item.objectName().isEmpty()) {
         const QRectF box = item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
@@ -54,6 +98,7 @@ void AddItems(const QQuickItem& item, const QString& window, Json& items) {
                    {"y", box.y()},
                    {"width", box.width()},
                    {"height", box.height()}};
+        AddExtras(item, entry);
         for (const char* name : {"text", "checked", "path"}) {
             const QQmlProperty property(const_cast<QQuickItem*>(&item), QString::fromLatin1(name));
             if (property.isValid()) {
@@ -90,6 +135,23 @@ void UiProbe::Watch(QQuickWindow& window) {
     connect(&window, &QQuickWindow::frameSwapped, this, &UiProbe::OnFrame, Qt::QueuedConnection);
 }
 
+void UiProbe::WatchEditor(const EditorOpener& editor) {
+    m_editor = &editor;
+    connect(&editor, &EditorOpener::EditorShown, this, [this] {
+        m_editorFirstFrameEpochMs.reset();
+        if (QQuickWindow* window = m_editor->Window()) {
+            connect(window, &QQuickWindow::frameSwapped, this, &UiProbe::OnEditorFrame, Qt::QueuedConnection);
+        }
+    });
+}
+
+void UiProbe::OnEditorFrame() {
+    const EditorWindowController* controller = m_editor != nullptr ? m_editor->Controller() : nullptr;
+    if (!m_editorFirstFrameEpochMs && controller != nullptr && !controller->Model()->ShownPreview().isNull()) {
+        m_editorFirstFrameEpochMs = static_cast<double>(QDateTime::currentMSecsSinceEpoch());
+    }
+}
+
 void UiProbe::OnFrame() {
     const double now = static_cast<double>(m_clock.nsecsElapsed()) / 1e6;
     if (!m_firstFrameEpochMs) {
@@ -109,6 +171,9 @@ void UiProbe::OnTick() {
     if (m_viewModel.Scan()->IsRunning()) {
         m_scanStalls.push_back(late);
     }
+    if (m_editor != nullptr && m_editor->Window() != nullptr) {
+        m_editorStalls.push_back(late);
+    }
 }
 
 void UiProbe::Reset() {
@@ -117,6 +182,7 @@ void UiProbe::Reset() {
     m_frameIntervals.clear();
     m_stalls.clear();
     m_scanStalls.clear();
+    m_editorStalls.clear();
 }
 
 void UiProbe::Poll() {
@@ -130,6 +196,7 @@ void UiProbe::Poll() {
     const std::string asked((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
     std::filesystem::remove(request, error);
+    RequestEditors(asked);
     const bool withRows = asked.find("rows") != std::string::npos;
     const std::string answer = Answer(withRows);
     if (asked.find("reset") != std::string::npos) {
@@ -139,6 +206,29 @@ void UiProbe::Poll() {
         AtomicFile::Write(m_file, answer);
     } catch (const std::system_error& failure) {
         qWarning("The UI probe could not write its answer: %s", failure.what());
+    }
+}
+
+void UiProbe::RequestEditors(const std::string& asked) {
+    std::istringstream lines(asked);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.starts_with("edit\t")) {
+            continue;
+        }
+        std::vector<std::string> fields;
+        std::istringstream parts(line.substr(5));
+        for (std::string field; std::getline(parts, field, '\t');) {
+            fields.push_back(field);
+        }
+        if (fields.empty() || fields[0].empty()) {
+            continue;
+        }
+        EditorFiles files{.Picture = fields[0]};
+        if (fields.size() > 1 && !fields[1].empty()) {
+            files.Stars = fields[1];
+        }
+        emit m_viewModel.EditorRequested([files] { return EditorSourceFromFiles(files); });
     }
 }
 
@@ -187,10 +277,14 @@ std::string UiProbe::Answer(bool withRows) const {
                 {"p95FrameIntervalMs", Percentile(m_frameIntervals, 0.95)},
                 {"maxStallMs", Largest(m_stalls)},
                 {"p99StallMs", Percentile(m_stalls, 0.99)},
-                {"scanMaxStallMs", Largest(m_scanStalls)}};
+                {"scanMaxStallMs", Largest(m_scanStalls)},
+                {"editorFirstFrameMs", m_editorFirstFrameEpochMs ? Json(*m_editorFirstFrameEpochMs) : Json(nullptr)},
+                {"editorMaxStallMs", Largest(m_editorStalls)}};
+    const EditorWindowController* editor = m_editor != nullptr ? m_editor->Controller() : nullptr;
     return Json{{"windows", std::move(windows)},
                 {"items", std::move(items)},
                 {"vm", std::move(vm)},
+                {"editor", editor != nullptr ? Json::parse(EditorSnapshot(*editor->Model()).dump()) : Json(nullptr)},
                 {"timing", std::move(timing)}}
         .dump(1);
 }

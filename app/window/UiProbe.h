@@ -13,12 +13,14 @@ class QQuickWindow;
 
 namespace halvorn::app {
 
+class EditorOpener;
 class MainViewModel;
 
 // A diagnostic window onto the running program for scripts and benchmarks ("--ui-probe FILE"). Every 100 ms the
 // UI thread looks for "FILE.request"; when it is there it is removed and FILE written (through "FILE.part"): the
 // windows, every named item, the view model's state (its rows when the request holds "rows") and the timing of
-// frames and of a 10 ms UI-thread timer (restarted when the request holds "reset").
+// frames and of a 10 ms UI-thread timer (restarted when the request holds "reset"). A request line
+// "edit<TAB>PICTURE[<TAB>STARS]" first asks the main window to open the editor on those files.
 class UiProbe : public QObject {
     Q_OBJECT
 
@@ -28,6 +30,9 @@ public:
 
     UiProbe(std::filesystem::path file, MainViewModel& viewModel, QObject* parent = nullptr);
 
+    // The editor window's model joins the answer as "editor" while one is open, with the wall clock of its first
+    // frame that shows a picture and the 10 ms timer's lateness while it is open.
+    void WatchEditor(const EditorOpener& editor);
     // Starts timing the main window's frames.
     void Watch(QQuickWindow& window);
 
@@ -36,12 +41,16 @@ public:
 
 private:
     void Poll();
+    // "edit<TAB>PICTURE[<TAB>STARS]" lines ask the main window for the editor on those files, as scripts do.
+    void RequestEditors(const std::string& asked);
     void OnFrame();
     void OnTick();
+    void OnEditorFrame();
     void Reset();
 
     std::filesystem::path m_file;
     MainViewModel& m_viewModel;
+    const EditorOpener* m_editor = nullptr;
     QTimer m_poll;
     QTimer m_tick;
     QElapsedTimer m_clock;
@@ -52,6 +61,8 @@ private:
     std::vector<double> m_frameIntervals;
     std::vector<double> m_stalls;
     std::vector<double> m_scanStalls;
+    std::optional<double> m_editorFirstFrameEpochMs;
+    std::vector<double> m_editorStalls;
 };
 
 } // namespace halvorn::app

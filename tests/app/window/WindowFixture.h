@@ -6,6 +6,7 @@
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
 #include "viewmodels/MainViewModel.h"
+#include "window/EditorOpener.h"
 #include "window/MainViewController.h"
 
 #include <QImage>
@@ -43,6 +44,7 @@ protected:
     QQuickWindow& Window() const { return *m_shell->MainWindow(); }
     MainViewModel& ViewModel() const { return m_shell->ViewModel(); }
     MainViewController& Controller() const { return m_shell->Controller(); }
+    EditorOpener& Editor() const { return m_shell->Editor(); }
 
     // Every item with this object name, popups included, in the order of the item tree.
     QList<QQuickItem*> Items(const QString& name) const;

@@ -1,0 +1,198 @@
+#include "window/EditorWindowController.h"
+
+#include "window/EditCanvasItem.h"
+
+#include <QPointF>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
+
+namespace halvorn::app {
+
+namespace {
+
+constexpr int TabCount = 3;
+
+// A tag that reads as a whole number (blanks and a sign allowed), or none.
+std::optional<int> TagNumber(const QString& tag) {
+    bool ok = false;
+    const int value = tag.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+// Styled text keeps runs of blanks as they are, so the readout's columns stay aligned.
+QString Styled(const QString& text) {
+    return text.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+}
+
+} // namespace
+
+const QStringList& EditorWindowController::CurveLabels() {
+    static const QStringList labels{QStringLiteral("RGB"), QStringLiteral("R"), QStringLiteral("G"),
+                                    QStringLiteral("B")};
+    return labels;
+}
+
+EditorWindowController::EditorWindowController(std::unique_ptr<EditorViewModel> model, double uiScale,
+                                               QObject* parent)
+    : QObject(parent), m_model(std::move(model)), m_uiScale(uiScale), m_curveTabLabels(CurveLabels()),
+      m_pixelColours{QColor(0xF0, 0x6A, 0x6A), QColor(0x5F, 0xD0, 0x6E), QColor(0x6A, 0x9B, 0xF5)} {
+    connect(m_model.get(), &EditorViewModel::PixelInfoChanged, this, [this] { ShowPixelInfo(m_model->PixelInfo()); });
+    connect(m_model.get(), &EditorViewModel::HistoryChanged, this, [this] {
+        const auto& history = m_model->History();
+        if (!history.empty() && history.front().IsCurrent) {
+            emit NewestStepShown();
+        }
+    });
+}
+
+EditorWindowController::~EditorWindowController() = default;
+
+std::vector<EditorWindowController::PixelRun> EditorWindowController::PixelRuns(const QString& text) {
+    static const QRegularExpression label(QStringLiteral("(?<=^|\\s)[RGB](?= )"));
+    std::vector<PixelRun> runs;
+    qsizetype p = 0;
+    auto matches = label.globalMatch(text);
+    while (matches.hasNext()) {
+        const auto match = matches.next();
+        if (match.capturedStart() > p) {
+            runs.push_back({text.mid(p, match.capturedStart() - p), -1});
+        }
+        const QString letter = match.captured();
+        runs.push_back({letter, static_cast<int>(QStringLiteral("RGB").indexOf(letter))});
+        p = match.capturedEnd();
+    }
+    if (p < text.size()) {
+        runs.push_back({text.mid(p), -1});
+    }
+    return runs;
+}
+
+void EditorWindowController::ShowPixelInfo(const QString& text) {
+    QString styled;
+    for (const PixelRun& run : PixelRuns(text)) {
+        if (run.Channel < 0) {
+            styled += Styled(run.Text);
+            continue;
+        }
+        styled += QStringLiteral("<span style=\"color:%1; font-weight:600\">%2</span>")
+                      .arg(m_pixelColours[static_cast<std::size_t>(run.Channel)].name(), run.Text);
+    }
+    if (styled == m_pixelText) {
+        return;
+    }
+    m_pixelText = styled;
+    emit PixelTextChanged();
+}
+
+void EditorWindowController::SetPixelColours(const QColor& red, const QColor& green, const QColor& blue) {
+    m_pixelColours = {red, green, blue};
+    ShowPixelInfo(m_model->PixelInfo());
+}
+
+void EditorWindowController::OnZoomFit(EditCanvasItem* canvas) {
+    if (canvas == nullptr) {
+        return;
+    }
+    canvas->setFitMode(true);
+    canvas->applyFit();
+}
+
+void EditorWindowController::OnZoomActual(EditCanvasItem* canvas) {
+    if (canvas != nullptr) {
+        canvas->zoomActual(1.0);
+    }
+}
+
+void EditorWindowController::OnCancel() {
+    m_model->Cancel();
+}
+
+void EditorWindowController::OnCanvasViewChanged(EditCanvasItem* canvas) {
+    if (canvas != nullptr) {
+        m_model->ViewChanged(canvas->visibleRect(), canvas->zoom());
+    }
+}
+
+void EditorWindowController::OnPointerOverImage(const QVariant& point) {
+    m_model->PointerOver(point.isValid() ? std::optional<QPointF>(point.toPointF()) : std::nullopt);
+}
+
+void EditorWindowController::OnUndo() {
+    if (m_model->Undo()) {
+        AfterStarsChanged();
+    }
+}
+
+void EditorWindowController::OnRedo() {
+    if (m_model->Redo()) {
+        AfterStarsChanged();
+    }
+}
+
+void EditorWindowController::OnHistoryClick(const QVariant& tag) {
+    bool ok = false;
+    const int index = tag.toInt(&ok);
+    if (ok && m_model->GoTo(index)) {
+        AfterStarsChanged();
+    }
+}
+
+void EditorWindowController::OnInspectorTab(const QString& tag) {
+    if (const auto tab = TagNumber(tag)) {
+        ShowInspectorTab(*tab);
+    }
+}
+
+void EditorWindowController::ShowInspectorTab(int tab) {
+    m_model->SetInspectorTab(std::clamp(tab, 0, TabCount - 1));
+    // Always announced: a click on the checked button unchecks it, and this checks it again.
+    m_checkedTab = m_model->InspectorTab();
+    emit CheckedTabChanged();
+}
+
+void EditorWindowController::ShowLayer(int layer) {
+    m_model->SelectLayer(layer);
+    m_checkedLayer = m_model->ActiveLayer() == 1 && m_model->HasStars() ? 1 : 0;
+    emit CheckedLayerChanged();
+    UpdateCurveTabs();
+}
+
+void EditorWindowController::AfterStarsChanged() {
+    ShowLayer(m_model->ActiveLayer() == 1 && m_model->HasStars() ? 1 : 0);
+}
+
+void EditorWindowController::OnFoldTool(const QString& card) {
+    m_model->ToggleFold(card);
+}
+
+void EditorWindowController::OnCurveChannel(const QString& tag) {
+    if (const auto channel = TagNumber(tag)) {
+        m_model->SetCurveChannel(*channel);
+    }
+    UpdateCurveTabs();
+}
+
+void EditorWindowController::UpdateCurveTabs() {
+    const LayerLook& look = m_model->Looks()[m_model->StarsActive() ? 1 : 0];
+    QStringList labels;
+    for (int i = 0; i < CurveLabels().size(); ++i) {
+        const bool bent = i != m_model->CurveChannel() && !EditorViewModel::CurveOf(look, i).IsIdentity();
+        labels.push_back(CurveLabels()[i] + (bent ? QStringLiteral(" \u2022") : QString()));
+    }
+    m_curveTabLabels = labels;
+    m_checkedCurveTab = m_model->CurveChannel();
+    emit CurveTabsChanged();
+}
+
+void EditorWindowController::OnResetCurve() {
+    m_model->SetCurrentCurve(ToneCurve::Identity());
+    UpdateCurveTabs();
+}
+
+void EditorWindowController::OnClosed() {
+    m_model->Cancel();
+}
+
+} // namespace halvorn::app

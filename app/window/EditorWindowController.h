@@ -1,0 +1,105 @@
+#pragma once
+
+#include "viewmodels/editor/EditorViewModel.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace halvorn::app {
+
+class EditCanvasItem;
+
+// The editor window's own code beyond its bindings: the toolbar's, history's, tabs', layer bar's and curve card's
+// handlers, the refreshes that put the unbound toggles in step with the model, and the coloured pixel readout.
+// Owns the editor's model, which QML reads as `viewModel`; made by the window that opens the editor with the
+// model and the interface scale. UI thread only.
+class EditorWindowController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the window that opens the editor")
+    Q_PROPERTY(halvorn::app::EditorViewModel* ViewModel READ Model CONSTANT)
+    Q_PROPERTY(double UiScale READ UiScale CONSTANT)
+    Q_PROPERTY(int CheckedTab READ CheckedTab NOTIFY CheckedTabChanged)
+    Q_PROPERTY(int CheckedLayer READ CheckedLayer NOTIFY CheckedLayerChanged)
+    Q_PROPERTY(int CheckedCurveTab READ CheckedCurveTab NOTIFY CurveTabsChanged)
+    Q_PROPERTY(QStringList CurveTabLabels READ CurveTabLabels NOTIFY CurveTabsChanged)
+    // The pixel readout as styled text: the lone R, G and B labels semi-bold in their colours.
+    Q_PROPERTY(QString PixelText READ PixelText NOTIFY PixelTextChanged)
+
+public:
+    // One piece of the readout: plain text, or a channel label (0 red, 1 green, 2 blue).
+    struct PixelRun {
+        QString Text;
+        int Channel = -1;
+        bool operator==(const PixelRun&) const = default;
+    };
+    static const QStringList& CurveLabels();
+
+    EditorWindowController(std::unique_ptr<EditorViewModel> model, double uiScale, QObject* parent = nullptr);
+    ~EditorWindowController() override;
+
+    EditorViewModel* Model() const { return m_model.get(); }
+    double UiScale() const { return m_uiScale; }
+    int CheckedTab() const { return m_checkedTab; }
+    int CheckedLayer() const { return m_checkedLayer; }
+    int CheckedCurveTab() const { return m_checkedCurveTab; }
+    QStringList CurveTabLabels() const { return m_curveTabLabels; }
+    QString PixelText() const { return m_pixelText; }
+
+    // The readout's pieces: a capital R, G or B that starts the text or follows a blank, and is followed by a
+    // space, is a label; everything else is plain.
+    static std::vector<PixelRun> PixelRuns(const QString& text);
+    // Rebuilds the readout from the model's text, in the given label colours (already night-mapped).
+    void ShowPixelInfo(const QString& text);
+    Q_INVOKABLE void SetPixelColours(const QColor& red, const QColor& green, const QColor& blue);
+
+    // The toolbar and the busy strip.
+    Q_INVOKABLE void OnZoomFit(halvorn::app::EditCanvasItem* canvas);
+    Q_INVOKABLE void OnZoomActual(halvorn::app::EditCanvasItem* canvas);
+    Q_INVOKABLE void OnCancel();
+    // The canvas's reports.
+    Q_INVOKABLE void OnCanvasViewChanged(halvorn::app::EditCanvasItem* canvas);
+    Q_INVOKABLE void OnPointerOverImage(const QVariant& point);
+    // The history.
+    Q_INVOKABLE void OnUndo();
+    Q_INVOKABLE void OnRedo();
+    Q_INVOKABLE void OnHistoryClick(const QVariant& tag);
+    // The tabs, the layer bar and the cards.
+    Q_INVOKABLE void OnInspectorTab(const QString& tag);
+    Q_INVOKABLE void ShowInspectorTab(int tab);
+    Q_INVOKABLE void ShowLayer(int layer);
+    Q_INVOKABLE void AfterStarsChanged();
+    Q_INVOKABLE void OnFoldTool(const QString& card);
+    Q_INVOKABLE void OnCurveChannel(const QString& tag);
+    Q_INVOKABLE void UpdateCurveTabs();
+    Q_INVOKABLE void OnResetCurve();
+    // The window closed: the running operation is asked to stop.
+    Q_INVOKABLE void OnClosed();
+
+signals:
+    void CheckedTabChanged();
+    void CheckedLayerChanged();
+    void CurveTabsChanged();
+    void PixelTextChanged();
+    // The history changed and its newest step is the one on screen: the list goes back to its top.
+    void NewestStepShown();
+
+private:
+    std::unique_ptr<EditorViewModel> m_model;
+    double m_uiScale = 1.0;
+    int m_checkedTab = 0;
+    int m_checkedLayer = 0;
+    int m_checkedCurveTab = 0;
+    QStringList m_curveTabLabels;
+    QString m_pixelText;
+    std::array<QColor, 3> m_pixelColours;
+};
+
+} // namespace halvorn::app

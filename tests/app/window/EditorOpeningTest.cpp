@@ -1,0 +1,107 @@
+#include "WindowFixture.h"
+
+#include "support/TempDir.h"
+#include "viewmodels/editor/EditorSource.h"
+#include "window/EditorWindowController.h"
+#include "window/UiProbe.h"
+
+#include <QQuickWindow>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+namespace halvorn::app::testing {
+namespace {
+
+EditorSource Sky() {
+    LinearPicture picture{.Width = 300, .Height = 200};
+    for (int p = 0; p < 3; ++p) {
+        std::vector<float> plane(300 * 200);
+        for (std::size_t i = 0; i < plane.size(); ++i) {
+            plane[i] = 0.05f + 0.1f * static_cast<float>(i % 300) / 300.0f;
+        }
+        picture.Planes.push_back(std::move(plane));
+    }
+    return EditorSource{.Title = "M 94", .Detail = "/night", .FileStem = "m94", .Picture = std::move(picture)};
+}
+
+class EditorOpeningTest : public WindowFixture {
+protected:
+    EditorOpeningTest() { OpenWindow(); }
+    bool EditorShown() const { return Editor().Window() != nullptr && Editor().Window()->isVisible(); }
+};
+
+TEST_F(EditorOpeningTest, OneEditorOpensBesideTheMainWindowAndASecondRequestRaisesIt) {
+    UiProbe probe("unused.json", ViewModel());
+    probe.WatchEditor(Editor());
+    emit ViewModel().EditorRequested([] { return Sky(); });
+    ASSERT_TRUE(WaitFor([&] { return EditorShown(); }));
+    QQuickWindow* editor = Editor().Window();
+    EXPECT_EQ(editor->title(), QStringLiteral("Veldrin · Edit"));
+    EXPECT_EQ(editor->size(), QSize(1500, 920));
+    EXPECT_EQ(editor->transientParent(), &Window());
+    EXPECT_EQ(ViewModel().Status(), QStringLiteral("Editing M 94."));
+    EXPECT_FALSE(ViewModel().IsError());
+
+    // The probe's answer names the editor window's items with what they show, the editor's state, and when the
+    // editor first drew its picture.
+    ASSERT_TRUE(WaitFor(
+        [&] { return !nlohmann::json::parse(probe.Answer(false))["timing"]["editorFirstFrameMs"].is_null(); }));
+    const auto json = nlohmann::json::parse(probe.Answer(false));
+    EXPECT_GE(json["timing"]["editorMaxStallMs"].get<double>(), 0);
+    EXPECT_FALSE(json["editor"].is_null());
+    bool canvasSeen = false;
+    bool curvesSeen = false;
+    for (const auto& item : json["items"]) {
+        if (item["name"] == "Canvas") {
+            canvasSeen = true;
+            EXPECT_EQ(item["window"], "Veldrin · Edit");
+            EXPECT_TRUE(item["fitMode"].get<bool>());
+            EXPECT_GT(item["zoom"].get<double>(), 0);
+            EXPECT_DOUBLE_EQ(item["visibleRect"]["width"].get<double>(), 300);
+            EXPECT_GT(item["pictureRect"]["y"].get<double>(), item["y"].get<double>()) << "fitted across, centred down";
+        }
+        if (item["name"] == "Curves") {
+            curvesSeen = true;
+            EXPECT_EQ(item["points"].size(), 2u);
+            EXPECT_TRUE(item.contains("plotRect"));
+        }
+    }
+    EXPECT_TRUE(canvasSeen);
+    EXPECT_TRUE(curvesSeen);
+
+    emit ViewModel().EditorRequested([] { return Sky(); });
+    EXPECT_EQ(Editor().Window(), editor);
+    EXPECT_EQ(ViewModel().Status(), QStringLiteral("The editor is open: close it to edit another picture."));
+    EXPECT_TRUE(ViewModel().IsError());
+
+    editor->close();
+    ASSERT_TRUE(WaitFor([&] { return Editor().Window() == nullptr; }));
+    emit ViewModel().EditorRequested([] { return Sky(); });
+    EXPECT_TRUE(WaitFor([&] { return EditorShown(); })) << "a closed editor can be opened again";
+}
+
+TEST_F(EditorOpeningTest, ARefusedSourceIsAnErrorInTheStatusLineAndOpensNothing) {
+    emit ViewModel().EditorRequested([]() -> EditorSource { throw std::runtime_error("The file is not a picture."); });
+    ASSERT_TRUE(WaitFor([&] { return ViewModel().Status().startsWith(QStringLiteral("Could not open")); }));
+    EXPECT_EQ(ViewModel().Status(), QStringLiteral("Could not open the editor: The file is not a picture."));
+    EXPECT_TRUE(ViewModel().IsError());
+    EXPECT_EQ(Editor().Window(), nullptr);
+}
+
+TEST_F(EditorOpeningTest, TheProbesEditLineOpensTheEditorOnAFile) {
+    const halvorn::testing::TempDir folder;
+    const auto answer = folder / "probe.json";
+    UiProbe probe(answer, ViewModel());
+    std::ofstream(folder / "unreadable.fits") << "not a picture";
+    std::ofstream(folder / "probe.json.request") << "edit\t" << (folder / "unreadable.fits").string() << "\n";
+    ASSERT_TRUE(WaitFor([&] { return ViewModel().Status().startsWith(QStringLiteral("Could not open the editor: ")); }));
+    EXPECT_TRUE(ViewModel().IsError());
+    EXPECT_EQ(Editor().Window(), nullptr);
+}
+
+} // namespace
+} // namespace halvorn::app::testing

@@ -1,0 +1,307 @@
+#include "services/NightVision.h"
+#include "settings/AppSettings.h"
+#include "support/UserFolders.h"
+#include "viewmodels/QtServices.h"
+#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/editor/EditorViewModel.h"
+#include "window/EditCanvasItem.h"
+#include "window/EditorWindowController.h"
+#include "window/Theme.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace halvorn::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A colour sky with a gradient and a few bright stars.
+LinearPicture Sky(int width, int height) {
+    LinearPicture picture{.Width = width, .Height = height};
+    for (int p = 0; p < 3; ++p) {
+        std::vector<float> plane(static_cast<std::size_t>(width) * height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                plane[static_cast<std::size_t>(y) * width + x] =
+                    0.05f + 0.02f * static_cast<float>(p) + 0.1f * static_cast<float>(x) / static_cast<float>(width);
+            }
+        }
+        for (int star = 0; star < 40; ++star) {
+            plane[static_cast<std::size_t>((star * 37) % height) * width + (star * 53) % width] = 0.95f;
+        }
+        picture.Planes.push_back(std::move(plane));
+    }
+    return picture;
+}
+
+std::vector<std::string>& Warnings() {
+    static std::vector<std::string> warnings;
+    return warnings;
+}
+
+void CatchWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtDebugMsg && type != QtInfoMsg) {
+        Warnings().push_back(message.toStdString());
+    }
+}
+
+// The editor window loaded from the Veldrin module over a real editor model on the program's pool. Every Qt
+// warning printed while it lives fails the test.
+class EditorWindowTest : public ::testing::Test {
+protected:
+    EditorWindowTest() {
+        Warnings().clear();
+        m_previous = qInstallMessageHandler(CatchWarnings);
+    }
+    ~EditorWindowTest() override {
+        m_window.reset();
+        m_controller.reset();
+        qInstallMessageHandler(m_previous);
+        for (const auto& warning : Warnings()) {
+            ADD_FAILURE() << "Qt warning: " << warning;
+        }
+    }
+
+    void Open(int width = 2400, int height = 1600, double scale = 1.0) {
+        EditorSource source{.Title = "M 94", .Detail = "/night/M 94", .FileStem = "m94", .Picture = Sky(width, height)};
+        auto model = std::make_unique<EditorViewModel>(
+            EditorOpening::Prepare(std::move(source)),
+            EditorServices{m_services.Services(), m_saver, m_night, NumberCulture::Invariant()});
+        m_controller = std::make_unique<EditorWindowController>(std::move(model), scale);
+        m_engine.addImportPath(QStringLiteral("qrc:/"));
+        new Theme(m_night, m_engine);
+        QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/Veldrin/qml/editor/EditorWindow.qml")));
+        m_window.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
+            {{QStringLiteral("controller"), QVariant::fromValue(static_cast<QObject*>(m_controller.get()))}})));
+        ASSERT_NE(m_window, nullptr) << component.errorString().toStdString();
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        ASSERT_TRUE(WaitFor([&] { return !Model().ShownPreview().isNull() && Model().RenderSettled(); }));
+    }
+
+    EditorViewModel& Model() const { return *m_controller->Model(); }
+    EditCanvasItem& Canvas() const { return *qobject_cast<EditCanvasItem*>(Item("Canvas")); }
+
+    static void Collect(QQuickItem* root, const QString& name, QList<QQuickItem*>& found) {
+        if (root->objectName() == name) {
+            found.push_back(root);
+        }
+        for (QQuickItem* child : root->childItems()) {
+            Collect(child, name, found);
+        }
+    }
+    QList<QQuickItem*> Items(const QString& name) const {
+        QList<QQuickItem*> found;
+        Collect(m_window->contentItem(), name, found);
+        return found;
+    }
+    QQuickItem* Item(const QString& name) const {
+        const auto found = Items(name);
+        EXPECT_EQ(found.size(), 1) << name.toStdString();
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    QPointF InWindow(const QQuickItem& item, QPointF local) const { return item.mapToScene(local); }
+    void Click(const QQuickItem& item, QPointF local, Qt::MouseButton button = Qt::LeftButton) const {
+        QTest::mouseClick(m_window.get(), button, Qt::NoModifier, InWindow(item, local).toPoint());
+    }
+    void Click(const QQuickItem* item) const {
+        ASSERT_NE(item, nullptr);
+        Click(*item, QPointF(item->width() / 2, item->height() / 2));
+    }
+    void Wheel(const QQuickItem& item, QPointF local, int notches) const {
+        const QPointF at = InWindow(item, local);
+        QWheelEvent wheel(at, m_window->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(m_window.get(), &wheel);
+    }
+    bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) const {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+            QTest::qWait(10);
+        }
+        return true;
+    }
+    int HistoryRows() const { return static_cast<int>(Items(QStringLiteral("HistoryRow")).size()); }
+
+    halvorn::testing::UserFolders m_folders;
+    QtServices m_services;
+    AppSettings m_settings;
+    SettingsSaver m_saver{m_settings, m_services};
+    NightVision m_night{false};
+    QQmlEngine m_engine;
+    std::unique_ptr<EditorWindowController> m_controller;
+    std::unique_ptr<QQuickWindow> m_window;
+    QtMessageHandler m_previous = nullptr;
+};
+
+TEST_F(EditorWindowTest, OpensWithItsColumnsAndThePictureFittedAndCentred) {
+    Open();
+    EXPECT_EQ(m_window->title(), QStringLiteral("Veldrin · Edit"));
+    EXPECT_EQ(m_window->size(), QSize(1500, 920));
+    for (const char* name :
+         {"Scaler", "HistoryColumn", "HistoryScroll", "UndoButton", "RedoButton", "Centre", "TitleText", "FitButton",
+          "ActualButton", "BeforeToggle", "PictureFrame", "Canvas", "CompareBadge", "PixelReadout", "PixelText",
+          "FullScreenHint", "BusyStrip", "BusyStatusText", "BusyProgress", "CancelButton", "Inspector", "LayerBar",
+          "PictureLayerButton", "StarsLayerButton", "ShowStarsCheck", "LookTabButton", "ToolsTabButton",
+          "FrameTabButton", "InspectorScroll", "LookTab", "ToolsTab", "FrameTab", "CurvesCard", "CurvesFoldButton",
+          "CurvesResetLink", "CurveMasterButton", "CurveRedButton", "CurveGreenButton", "CurveBlueButton",
+          "Curves"}) {
+        EXPECT_NE(Item(QString::fromLatin1(name)), nullptr) << name;
+    }
+    EXPECT_EQ(Item("TitleText")->property("text").toString(), QStringLiteral("M 94"));
+    EXPECT_FALSE(Item("LayerBar")->isVisible()) << "no stars layer";
+    EXPECT_EQ(HistoryRows(), 1);
+    EditCanvasItem& canvas = Canvas();
+    EXPECT_TRUE(canvas.fitMode());
+    EXPECT_NEAR(canvas.zoom(), canvas.View().FitScale(), 1e-12);
+    const QRectF picture = canvas.pictureRect();
+    EXPECT_NEAR(picture.center().x(), canvas.width() / 2, 0.5);
+    EXPECT_NEAR(picture.center().y(), canvas.height() / 2, 0.5);
+    EXPECT_TRUE(Item("LookTabButton")->property("checked").toBool());
+    EXPECT_TRUE(Item("PictureLayerButton")->property("checked").toBool());
+}
+
+TEST_F(EditorWindowTest, WheelDoubleClickFitAndOneToOneMoveTheView) {
+    Open();
+    EditCanvasItem& canvas = Canvas();
+    const double fit = canvas.zoom();
+    const QPointF pointer = canvas.pictureRect().center() + QPointF(100, 50);
+    const QPointF under = canvas.View().ToImage(pointer);
+    Wheel(canvas, pointer, 1);
+    EXPECT_NEAR(canvas.zoom(), fit * 1.25, 1e-9);
+    EXPECT_NEAR(canvas.View().ToImage(pointer).x(), under.x(), 1e-6);
+    EXPECT_FALSE(canvas.fitMode());
+    Click(Item("FitButton"));
+    EXPECT_NEAR(canvas.zoom(), fit, 1e-12);
+    EXPECT_TRUE(canvas.fitMode());
+    QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, InWindow(canvas, pointer).toPoint());
+    EXPECT_NEAR(canvas.zoom(), 1.0 / m_window->effectiveDevicePixelRatio(), 1e-9);
+    // Zoomed in, the visible part is rendered sharp over the preview a moment later.
+    EXPECT_TRUE(WaitFor([&] { return !Model().ShownCrop().isNull() && canvas.cropRect().width() > 0; }));
+    QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, InWindow(canvas, pointer).toPoint());
+    EXPECT_NEAR(canvas.zoom(), fit, 1e-12);
+    Click(Item("ActualButton"));
+    EXPECT_NEAR(canvas.zoom(), 1.0, 1e-9);
+    // Dragging pans; the part in view follows.
+    const QRectF before = canvas.visibleRect();
+    const QPointF start = InWindow(canvas, {canvas.width() / 2, canvas.height() / 2});
+    QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::NoModifier, start.toPoint());
+    QTest::mouseMove(m_window.get(), (start + QPointF(60, 40)).toPoint());
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, (start + QPointF(60, 40)).toPoint());
+    EXPECT_NEAR(canvas.visibleRect().x(), before.x() - 60, 1e-6);
+    EXPECT_NEAR(canvas.visibleRect().y(), before.y() - 40, 1e-6);
+}
+
+TEST_F(EditorWindowTest, ThePixelReadoutColoursLoneChannelLabelsOnly) {
+    using Run = EditorWindowController::PixelRun;
+    EXPECT_EQ(EditorWindowController::PixelRuns(QStringLiteral("x 12  R 0.5 G 0.25 B 1")),
+              (std::vector<Run>{{"x 12  ", -1}, {"R", 0}, {" 0.5 ", -1}, {"G", 1}, {" 0.25 ", -1}, {"B", 2},
+                                {" 1", -1}}));
+    EXPECT_EQ(EditorWindowController::PixelRuns(QStringLiteral("RGB 4 Red 3")),
+              (std::vector<Run>{{"RGB 4 Red 3", -1}}));
+    EXPECT_EQ(EditorWindowController::PixelRuns(QStringLiteral("R 1")), (std::vector<Run>{{"R", 0}, {" 1", -1}}));
+    EXPECT_TRUE(EditorWindowController::PixelRuns(QString()).empty());
+    EXPECT_EQ(EditorWindowController::PixelRuns(QStringLiteral("xR 1 B")), (std::vector<Run>{{"xR 1 B", -1}}));
+
+    Open(600, 400);
+    EditCanvasItem& canvas = Canvas();
+    QTest::mouseMove(m_window.get(), InWindow(canvas, canvas.pictureRect().center()).toPoint());
+    ASSERT_TRUE(WaitFor([&] { return Item("PixelReadout")->isVisible(); }));
+    const QString text = Item("PixelText")->property("text").toString();
+    EXPECT_TRUE(text.contains(QStringLiteral("color:#f06a6a"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("color:#6a9bf5"))) << text.toStdString();
+}
+
+TEST_F(EditorWindowTest, CurveEditsAreHistoryStepsThatUndoAndARowTakeBack) {
+    Open(600, 400);
+    Click(Item("CurvesFoldButton"));
+    ASSERT_TRUE(Model().CurvesOpen());
+    QQuickItem* curves = Item("Curves");
+    ASSERT_TRUE(WaitFor([&] { return curves->isVisible() && curves->height() > 100; }));
+    const QRectF plot = curves->property("plotRect").toRectF();
+    // A press away from the points adds one where the press lands.
+    Click(*curves, {plot.x() + plot.width() * 0.25, plot.y() + plot.height() * 0.3});
+    ASSERT_TRUE(WaitFor([&] { return HistoryRows() == 2; }));
+    ASSERT_EQ(Model().CurrentCurve().Points().size(), 3u);
+    EXPECT_NEAR(Model().CurrentCurve().Points()[1].Y, 0.7, 0.02);
+    EXPECT_TRUE(Item("UndoButton")->isEnabled());
+    // A right press on it removes it again.
+    Click(*curves, {plot.x() + plot.width() * 0.25, plot.y() + plot.height() * 0.3}, Qt::RightButton);
+    EXPECT_EQ(Model().CurrentCurve().Points().size(), 2u);
+
+    Click(Item("CurveGreenButton"));
+    EXPECT_EQ(Model().CurveChannel(), 2);
+    EXPECT_TRUE(Item("CurveGreenButton")->property("checked").toBool());
+    EXPECT_FALSE(Item("CurveMasterButton")->property("checked").toBool());
+    Click(*curves, {plot.x() + plot.width() * 0.5, plot.y() + plot.height() * 0.2});
+    Click(Item("CurveMasterButton"));
+    EXPECT_EQ(Item("CurveGreenButton")->property("text").toString(), QStringLiteral("G \u2022"));
+    EXPECT_EQ(Item("CurveMasterButton")->property("text").toString(), QStringLiteral("RGB"));
+    Click(Item("CurveMasterButton"));
+    EXPECT_TRUE(Item("CurveMasterButton")->property("checked").toBool()) << "a second click keeps it checked";
+
+    const int steps = HistoryRows();
+    Click(Item("UndoButton"));
+    EXPECT_EQ(Model().StepIndex(), steps - 2);
+    // The opening step's row, at the bottom, goes back to the start.
+    const auto rows = Items(QStringLiteral("HistoryRow"));
+    ASSERT_FALSE(rows.isEmpty());
+    Click(rows.last());
+    EXPECT_EQ(Model().StepIndex(), 0);
+    EXPECT_EQ(rows.last()->property("text").toString(), Model().History().back().Text);
+}
+
+TEST_F(EditorWindowTest, TabsLayersAndCardsStayInStepWithTheModel) {
+    Open(600, 400);
+    Click(Item("ToolsTabButton"));
+    EXPECT_EQ(Model().InspectorTab(), 1);
+    EXPECT_TRUE(Item("ToolsTab")->isVisible());
+    EXPECT_FALSE(Item("LookTab")->isVisible());
+    Click(Item("ToolsTabButton"));
+    EXPECT_TRUE(Item("ToolsTabButton")->property("checked").toBool()) << "the checked tab stays checked";
+    EXPECT_FALSE(Item("LookTabButton")->property("checked").toBool());
+    m_controller->OnInspectorTab(QStringLiteral(" 7 "));
+    EXPECT_EQ(Model().InspectorTab(), 2);
+    m_controller->OnInspectorTab(QStringLiteral("tools"));
+    EXPECT_EQ(Model().InspectorTab(), 2);
+    m_controller->ShowInspectorTab(-3);
+    EXPECT_EQ(Model().InspectorTab(), 0);
+    // Without a stars layer, asking for it keeps the picture chosen.
+    m_controller->ShowLayer(1);
+    EXPECT_TRUE(Item("PictureLayerButton")->property("checked").toBool());
+    EXPECT_FALSE(Item("StarsLayerButton")->property("checked").toBool());
+    // Opening the curves folds the stretch card; a second click leaves the tab with no open card.
+    EXPECT_TRUE(Model().StretchOpen());
+    Click(Item("CurvesFoldButton"));
+    EXPECT_TRUE(Model().CurvesOpen());
+    EXPECT_FALSE(Model().StretchOpen());
+    Click(Item("CurvesFoldButton"));
+    EXPECT_FALSE(Model().CurvesOpen());
+    EXPECT_FALSE(Item("Curves")->isVisible());
+}
+
+TEST_F(EditorWindowTest, TheInterfaceScaleScalesTheContentNotTheWindow) {
+    Open(600, 400, 1.25);
+    EXPECT_EQ(m_window->size(), QSize(1500, 920));
+    EXPECT_DOUBLE_EQ(Item("Scaler")->scale(), 1.25);
+    EXPECT_NEAR(Item("Scaler")->width(), 1500 / 1.25, 1e-9);
+}
+
+} // namespace
+} // namespace halvorn::app
