@@ -54,7 +54,7 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
     m_editor = std::make_unique<EditorOpener>(
         *m_engine, EditorServices{m_services->Services(), viewModel.Saver(), night, viewModel.Culture()},
         [&viewModel](const QString& text, bool isError) { viewModel.SetStatus(text, isError); },
-        [&viewModel] { return viewModel.UiScale(); });
+        [&viewModel] { return viewModel.Layout()->UiScale(); });
     connect(m_viewModel.get(), &MainViewModel::EditorRequested, m_editor.get(), &EditorOpener::Request);
 }
 
