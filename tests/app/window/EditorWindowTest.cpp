@@ -241,9 +241,13 @@ TEST_F(EditorWindowTest, CurveEditsAreHistoryStepsThatUndoAndARowTakeBack) {
     ASSERT_EQ(Model().CurrentCurve().Points().size(), 3u);
     EXPECT_NEAR(Model().CurrentCurve().Points()[1].Y, 0.7, 0.02);
     EXPECT_TRUE(Item("UndoButton")->isEnabled());
-    // A right press on it removes it again.
-    Click(*curves, {plot.x() + plot.width() * 0.25, plot.y() + plot.height() * 0.3}, Qt::RightButton);
-    EXPECT_EQ(Model().CurrentCurve().Points().size(), 2u);
+    // A right press on it removes it again, once the control shows it (its curve follows the model's a moment later).
+    ASSERT_TRUE(WaitFor([&] { return curves->property("curve").toList().size() == 3; }));
+    const QRectF shownPlot = curves->property("plotRect").toRectF();
+    const auto added = Model().CurrentCurve().Points()[1];
+    Click(*curves, {shownPlot.x() + shownPlot.width() * added.X, shownPlot.y() + shownPlot.height() * (1 - added.Y)},
+          Qt::RightButton);
+    EXPECT_TRUE(WaitFor([&] { return Model().CurrentCurve().Points().size() == 2u; }));
 
     Click(Item("CurveGreenButton"));
     EXPECT_EQ(Model().CurveChannel(), 2);
@@ -264,7 +268,11 @@ TEST_F(EditorWindowTest, CurveEditsAreHistoryStepsThatUndoAndARowTakeBack) {
     ASSERT_FALSE(rows.isEmpty());
     Click(rows.last());
     EXPECT_EQ(Model().StepIndex(), 0);
-    EXPECT_EQ(rows.last()->property("text").toString(), Model().History().back().Text);
+    // The rows may be drawn anew after the click: read the text from the rows shown now.
+    ASSERT_TRUE(WaitFor([&] {
+        const auto shown = Items(QStringLiteral("HistoryRow"));
+        return !shown.isEmpty() && shown.last()->property("text").toString() == Model().History().back().Text;
+    }));
 }
 
 TEST_F(EditorWindowTest, TabsLayersAndCardsStayInStepWithTheModel) {
