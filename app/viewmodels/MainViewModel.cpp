@@ -40,6 +40,12 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                               .Gpu = startup.Gpu},
         this);
     m_layout = std::make_unique<LayoutPanel>(m_settings, this);
+    m_railPanel = std::make_unique<RailPanel>(m_settings, services.Timers, this);
+    // The rail's project cards follow every key of the search; its sessions are laid out once the search settles
+    // (all open while searching).
+    connect(m_railPanel.get(), &RailPanel::RailSearchChanged, this, &MainViewModel::ApplyProjectSearch);
+    connect(m_railPanel.get(), &RailPanel::RailSearchSettled, this,
+            [this] { BuildRail(m_railPanel->HasRailSearch()); });
     m_frames = std::make_unique<FramesPanel>(this);
     // The move labels and the session move follow the verdict counts.
     for (auto counted : {&FramesPanel::GoodCountChanged, &FramesPanel::BadCountChanged}) {
@@ -164,6 +170,7 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"Notices", m_notices.get()},
             {"Preview", m_preview.get()},
             {"Prompts", m_prompts.get()},
+            {"Rail", m_railPanel.get()},
             {"Scan", m_scan.get()},
             {"Screening", m_screening.get()},
             {"Settings", m_settingsPanel.get()}};

@@ -29,6 +29,7 @@
 #include "viewmodels/frames/FramesPanel.h"
 #include "viewmodels/header/HeaderPanel.h"
 #include "viewmodels/layout/LayoutPanel.h"
+#include "viewmodels/rail/RailPanel.h"
 #include "viewmodels/move/MovePanel.h"
 #include "viewmodels/notices/NoticesPanel.h"
 #include "viewmodels/preview/PreviewPanel.h"
@@ -104,6 +105,7 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(bool IsCleaningCache READ IsCleaningCache NOTIFY IsCleaningCacheChanged)
     // The interface scale and the inspector, kept in the settings.
     Q_PROPERTY(halvorn::app::LayoutPanel* Layout READ Layout CONSTANT)
+    Q_PROPERTY(halvorn::app::RailPanel* Rail READ Rail CONSTANT)
     // Layout switches kept in the settings.
     Q_PROPERTY(bool SessionsAsTree READ SessionsAsTree WRITE SetSessionsAsTree NOTIFY SessionsAsTreeChanged)
     Q_PROPERTY(bool RailByTarget READ RailByTarget WRITE SetRailByTarget NOTIFY RailByTargetChanged)
@@ -154,11 +156,6 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(bool HasSessions READ HasSessions NOTIFY SessionsChanged)
     Q_PROPERTY(bool HasTargets READ HasTargets NOTIFY TargetsChanged)
     Q_PROPERTY(QVariantList Targets READ TargetList NOTIFY TargetsChanged)
-    Q_PROPERTY(bool ShowRail READ ShowRail NOTIFY RailShownChanged)
-    Q_PROPERTY(bool ShowRailStrip READ ShowRailStrip NOTIFY RailShownChanged)
-    Q_PROPERTY(bool IsRailFolded READ IsRailFolded WRITE SetIsRailFolded NOTIFY RailShownChanged)
-    Q_PROPERTY(QString RailSearch READ RailSearch WRITE SetRailSearch NOTIFY RailSearchChanged)
-    Q_PROPERTY(bool HasRailSearch READ HasRailSearch NOTIFY RailSearchChanged)
     Q_PROPERTY(QString RailSearchHint READ RailSearchHint NOTIFY RailHintChanged)
     Q_PROPERTY(QString RailHint READ RailHint NOTIFY RailHintChanged)
     Q_PROPERTY(bool RailShowsProjects READ RailShowsProjects NOTIFY RailHintChanged)
@@ -216,9 +213,7 @@ class MainViewModel final : public QObject, public IDefaultValues {
     // The viewer: the selected frame drawn stretched, the reference frame it is blinked against, playback.
     Q_PROPERTY(halvorn::app::PreviewPanel* Preview READ Preview CONSTANT)
     Q_PROPERTY(halvorn::app::Command* SetSortCommand READ SetSortCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* ToggleRailCommand READ ToggleRailCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* ShowAllSessionsCommand READ ShowAllSessionsCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* ClearRailSearchCommand READ ClearRailSearchCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* SetRailLayoutCommand READ SetRailLayoutCommand CONSTANT)
 
 public:
@@ -470,6 +465,7 @@ public:
     Q_INVOKABLE void ToggleDisplayPanel() { SetDisplayPanelOpen(!DisplayPanelOpen()); }
     Command* ToggleDisplayPanelCommand();
     LayoutPanel* Layout() const { return m_layout.get(); }
+    RailPanel* Rail() const { return m_railPanel.get(); }
 
     SettingsPanel* Settings() const { return m_settingsPanel.get(); }
     // The panel models, by the names the window binds them under.
@@ -540,9 +536,7 @@ public:
     Command* ClearFrameVerdictCommand();
     Command* SetViewCommand();
     Command* SetSortCommand();
-    Command* ToggleRailCommand();
     Command* ShowAllSessionsCommand();
-    Command* ClearRailSearchCommand();
     Command* SetRailLayoutCommand();
 
     // The list's order. SortIndex is the list's column (a SortKey); in viewer mode the viewer's choice
@@ -575,6 +569,8 @@ public:
     // Lays the rail out again. A fresh build folds a rail of more than 30 nodes to its top level (all open while
     // searching); otherwise every node keeps its folding by key. The selection follows its key, or its one session.
     void BuildRail(bool fresh);
+    // Tells the rail panel whether the window has room for the rail: sessions in a frame view outside viewer mode.
+    void UpdateRailPlace();
     // Whether the session shows in the rail under the verdict filter: one frame of that verdict is enough.
     bool InRail(const SessionGroup& session) const;
     // Whether every word of the rail search is in the session's target, filter, night, label or folder.
@@ -589,20 +585,10 @@ public:
     // Selects the node of the key; whether there is one.
     bool SelectSessionByKey(const QString& key);
     Q_INVOKABLE void ShowAllSessions() { SetSelectedSession(nullptr); }
-    bool ShowRail() const;
-    bool ShowRailStrip() const;
-    bool IsRailFolded() const;
-    void SetIsRailFolded(bool folded);
-    Q_INVOKABLE void ToggleRail() { SetIsRailFolded(!IsRailFolded()); }
     // "folders" or "targets".
     Q_INVOKABLE void SetRailLayout(const QString& layout);
     bool RailFoldersChecked() const { return RailShowsSessions() && !m_railByTarget; }
     bool RailTargetsChecked() const { return RailShowsSessions() && m_railByTarget; }
-    const QString& RailSearch() const { return m_railSearch; }
-    // The rail is laid out again 180 ms after the last change.
-    void SetRailSearch(const QString& text);
-    bool HasRailSearch() const { return !m_railSearch.trimmed().isEmpty(); }
-    Q_INVOKABLE void ClearRailSearch() { SetRailSearch({}); }
     QString RailSearchHint() const;
     QString RailHint() const;
     // Projects: the rail's project mode, its cards (those the search keeps), the start page's cards and the notes on
@@ -672,8 +658,6 @@ signals:
     void SelectedSessionChanged();
     void SessionsChanged();
     void TargetsChanged();
-    void RailShownChanged();
-    void RailSearchChanged();
     void RailHintChanged();
 
 private:
@@ -794,6 +778,7 @@ private:
     std::unique_ptr<ScreeningPanel> m_screening;
     std::unique_ptr<MovePanel> m_move;
     std::unique_ptr<LayoutPanel> m_layout;
+    std::unique_ptr<RailPanel> m_railPanel;
     std::unique_ptr<ScanPanel> m_scan;
     std::unique_ptr<PreviewPanel> m_preview;
     std::unique_ptr<FramesPanel> m_frames;
@@ -828,9 +813,6 @@ private:
     std::vector<SessionGroup*> m_railSessions; // those the last rail build showed
     RailModel* m_rail = nullptr;
     RailNode* m_selectedSession = nullptr;
-    QString m_railSearch;
-    int m_railSearchSerial = 0;
-    std::unique_ptr<UiTimer> m_railSearchTimer;
     std::vector<TargetMapping*> m_targets;
     bool m_applyingTargets = false;
     std::optional<RailPlace> m_clearedRailPlace;

@@ -63,7 +63,7 @@ void MainViewModel::RefreshProjectsAsync() {
 }
 
 void MainViewModel::ApplyProjectSearch() {
-    const QStringList words = SearchWords::Of(m_railSearch);
+    const QStringList words = SearchWords::Of(m_railPanel->RailSearch());
     std::vector<ProjectCard*> kept;
     for (ProjectCard* card : m_projectCards) {
         const QString text = QStringList{card->Name(), card->Title(), card->Detail(), card->Badge()}.join(QChar(0x1f));

@@ -16,19 +16,10 @@ namespace halvorn::app {
 namespace {
 
 constexpr std::size_t FreshRailOpenLimit = 30;
-constexpr std::chrono::milliseconds RailSearchPause{180};
 constexpr QChar Unit(0x1f);
 
 QString Q(const std::optional<std::string>& text) {
     return QString::fromStdString(text.value_or(""));
-}
-
-// The rail has a place: sessions exist, and the view is a frame view outside viewer mode.
-bool RailFits(const MainViewModel& vm) {
-    using View = MainViewModel::ViewMode;
-    const View view = vm.CurrentView();
-    const bool frameView = view == View::Single || view == View::Grid || view == View::Table || view == View::Report;
-    return vm.HasSessions() && frameView && !vm.ViewerMode();
 }
 
 // The rows without error whose verdict is the text.
@@ -72,7 +63,7 @@ void MainViewModel::RebuildSessions() {
     }
     emit SessionsChanged();
     if (had != HasSessions()) {
-        emit RailShownChanged();
+        UpdateRailPlace();
     }
     BuildRail(false);
     UpdateStretchReferences();
@@ -88,7 +79,7 @@ bool MainViewModel::InRail(const SessionGroup& session) const {
 }
 
 bool MainViewModel::MatchesRailSearch(const SessionGroup& session) const {
-    const QStringList words = SearchWords::Of(m_railSearch);
+    const QStringList words = SearchWords::Of(m_railPanel->RailSearch());
     if (words.isEmpty()) {
         return true;
     }
@@ -153,7 +144,7 @@ void MainViewModel::BuildRail(bool fresh) {
             node->SetFilterBrush(m_look.Filters().Brush(node->Sessions().front()->Filter()));
         }
     }
-    const bool openAll = all.size() <= FreshRailOpenLimit || HasRailSearch();
+    const bool openAll = all.size() <= FreshRailOpenLimit || m_railPanel->HasRailSearch();
     for (RailNode* node : all) {
         node->SetIsExpanded(fresh ? openAll || node->ParentNode() == nullptr : place.Expanded.contains(node->Key()));
     }
@@ -241,24 +232,10 @@ void MainViewModel::UpdateRailAfterVerdicts() {
     }
 }
 
-bool MainViewModel::ShowRail() const {
-    return RailFits(*this) && !IsRailFolded();
-}
-
-bool MainViewModel::ShowRailStrip() const {
-    return RailFits(*this) && IsRailFolded();
-}
-
-bool MainViewModel::IsRailFolded() const {
-    return m_settings.Settings().RailFolded;
-}
-
-void MainViewModel::SetIsRailFolded(bool folded) {
-    if (!Assign(m_settings.Settings().RailFolded, folded)) {
-        return;
-    }
-    m_settings.Request();
-    emit RailShownChanged();
+void MainViewModel::UpdateRailPlace() {
+    const bool frameView = m_viewMode == ViewMode::Single || m_viewMode == ViewMode::Grid ||
+                           m_viewMode == ViewMode::Table || m_viewMode == ViewMode::Report;
+    m_railPanel->SetHasPlace(HasSessions() && frameView && !m_viewerMode);
 }
 
 void MainViewModel::SetRailLayout(const QString& layout) {
@@ -273,23 +250,6 @@ void MainViewModel::SetRailLayout(const QString& layout) {
     if (layout == "folders" || layout == "targets") {
         SetRailByTarget(layout == "targets");
     }
-}
-
-void MainViewModel::SetRailSearch(const QString& text) {
-    if (!Assign(m_railSearch, text)) {
-        return;
-    }
-    emit RailSearchChanged();
-    ApplyProjectSearch();
-    const int serial = ++m_railSearchSerial;
-    if (!m_railSearchTimer) {
-        m_railSearchTimer = m_runner.Services().Timers.Make();
-    }
-    m_railSearchTimer->Start(RailSearchPause, false, [this, serial] {
-        if (serial == m_railSearchSerial) {
-            BuildRail(HasRailSearch());
-        }
-    });
 }
 
 QString MainViewModel::CanonicalTarget(const QString& found) const {
@@ -421,16 +381,8 @@ void MainViewModel::ResetTarget(const QString& name) {
     });
 }
 
-Command* MainViewModel::ToggleRailCommand() {
-    return m_commands.Get("ToggleRail", [this](const QVariant&) { ToggleRail(); });
-}
-
 Command* MainViewModel::ShowAllSessionsCommand() {
     return m_commands.Get("ShowAllSessions", [this](const QVariant&) { ShowAllSessions(); });
-}
-
-Command* MainViewModel::ClearRailSearchCommand() {
-    return m_commands.Get("ClearRailSearch", [this](const QVariant&) { ClearRailSearch(); });
 }
 
 Command* MainViewModel::SetRailLayoutCommand() {

@@ -169,7 +169,7 @@ void MainViewModel::ClearResults() {
     }
     ClearSessions();
     emit SessionsChanged();
-    emit RailShownChanged();
+    UpdateRailPlace();
     m_railSessions.clear();
     if (Assign(m_selectedSession, nullptr)) {
         emit SelectedSessionChanged();
@@ -263,7 +263,7 @@ void MainViewModel::SetViewerMode(bool on) {
     }
     emit ViewerModeChanged();
     emit ShowMoveActionsChanged();
-    emit RailShownChanged();
+    UpdateRailPlace();
     // In viewer mode the list shows file names.
     m_look.ShowFileNames = on;
     for (FrameRow* row : m_allRows) {
@@ -314,7 +314,7 @@ void MainViewModel::SetViewMode(ViewMode mode) {
     m_notices->SetNextSteps(false, false);
     emit ViewModeChanged();
     RefreshStorage();
-    emit RailShownChanged();
+    UpdateRailPlace();
     if (mode == ViewMode::Grid) {
         BuildSheet();
     } else {

@@ -253,7 +253,7 @@ KeyRouter::State MainViewController::KeyState() const {
     state.GridView = vm.IsGridView();
     state.ReportView = vm.IsReportView();
     state.StackShown = vm.StackShown();
-    state.HasRailSearch = vm.HasRailSearch();
+    state.HasRailSearch = vm.Rail()->HasRailSearch();
     state.SheetColumns = vm.SheetColumns();
     return state;
 }
@@ -327,7 +327,7 @@ bool MainViewController::Carry(const KeyRouter::Decision& decision) {
     case Action::PickerCancel:
         return vm.FolderPicker()->CancelCommand()->Run();
     case Action::ClearRailSearch:
-        vm.SetRailSearch({});
+        vm.Rail()->SetRailSearch({});
         return true;
     case Action::Analyse:
         return vm.AnalyseCommand()->Run();
@@ -347,7 +347,7 @@ bool MainViewController::Carry(const KeyRouter::Decision& decision) {
     case Action::SetView:
         return vm.SetViewCommand()->Run(QString::fromLatin1(Views[decision.Amount]));
     case Action::ToggleRail:
-        return vm.ToggleRailCommand()->Run();
+        return vm.Rail()->ToggleRailCommand()->Run();
     default:
         return false;
     }

@@ -33,7 +33,7 @@ Json RailJson(app::MainViewModel& vm) {
     }
     return {{"Nodes", nodes},
             {"SelectedSession", vm.SelectedSession() ? Json(Text(vm.SelectedSession()->Key())) : Json()},
-            {"RailSearch", Text(vm.RailSearch())},
+            {"RailSearch", Text(vm.Rail()->RailSearch())},
             {"ResultSummary", Text(vm.Frames()->ResultSummary())}};
 }
 
@@ -140,7 +140,7 @@ Json RunRail(Session& session, const Arguments& args) {
             if (i + 1 >= args.size()) {
                 throw std::invalid_argument("hvvm rail: --search needs a text");
             }
-            vm.SetRailSearch(QString::fromStdString(args[++i]));
+            vm.Rail()->SetRailSearch(QString::fromStdString(args[++i]));
             session.WaitUntil([] { return false; }, SearchSettles);
         } else if (args[i] == "--expand") {
             while (i + 1 < args.size() && !args[i + 1].starts_with("--")) {

@@ -85,7 +85,7 @@ TEST_F(MainViewModelRailTest, FramesOfOneNightShareASessionAndTheRailNarrowsTheL
     EXPECT_EQ(vm.Sessions()[0]->FrameCount(), 2);
     EXPECT_EQ(vm.Sessions()[1]->Label(), "M31 · Ha · 2024-03-10");
     EXPECT_EQ(Keys(*vm.RailItems()).front(), "d:/M31");
-    EXPECT_TRUE(vm.ShowRail());
+    EXPECT_TRUE(vm.Rail()->ShowRail());
     for (const RailNode* node : vm.RailItems()->AllNodes()) {
         // Session leaves wear their filter's colour; headings none.
         EXPECT_EQ(node->HasFilterColour(), node->Kind() == RailNodeKind::Session) << node->Key().toStdString();
@@ -99,6 +99,29 @@ TEST_F(MainViewModelRailTest, FramesOfOneNightShareASessionAndTheRailNarrowsTheL
     vm.SetFilter("all");
     vm.ShowAllSessions();
     EXPECT_EQ(vm.Frames()->ResultSummary(), "5 frames");
+}
+
+TEST_F(MainViewModelRailTest, TheRailHasAPlaceWithSessionsInAFrameViewOutsideViewerMode) {
+    auto& vm = m_viewModel;
+    auto& rail = *vm.Rail();
+    EXPECT_FALSE(rail.ShowRail()) << "no sessions yet";
+    ScanTwoTargets();
+    EXPECT_TRUE(rail.ShowRail());
+    using View = MainViewModel::ViewMode;
+    for (const View view : {View::Summary, View::Mosaics, View::Annotate, View::Stacks, View::Projects}) {
+        vm.SetViewMode(view);
+        EXPECT_FALSE(rail.ShowRail() || rail.ShowRailStrip()) << static_cast<int>(view);
+    }
+    for (const View view : {View::Single, View::Grid, View::Table, View::Report}) {
+        vm.SetViewMode(view);
+        EXPECT_TRUE(rail.ShowRail()) << static_cast<int>(view);
+    }
+    rail.ToggleRail();
+    EXPECT_TRUE(rail.ShowRailStrip());
+    vm.SetViewerMode(true);
+    EXPECT_FALSE(rail.ShowRailStrip()) << "viewer mode has no rail";
+    vm.SetViewerMode(false);
+    EXPECT_TRUE(rail.ShowRailStrip());
 }
 
 TEST_F(MainViewModelRailTest, CountsFollowAVerdictAndTheBadFilterDropsSessionsWithoutRejectedFrames) {
@@ -147,7 +170,7 @@ TEST_F(MainViewModelRailTest, AFreshRailOfMoreThanThirtyNodesOpensOnlyItsTopLeve
     vm.BuildRail(true);
     ASSERT_EQ(vm.RailItems()->AllNodes().size(), 31u);
     EXPECT_EQ(Keys(*vm.RailItems(), true).size(), 10u);
-    vm.SetRailSearch("ngc");
+    vm.Rail()->SetRailSearch("ngc");
     m_services.Advance(std::chrono::milliseconds(200));
     EXPECT_EQ(Keys(*vm.RailItems(), true).size(), 31u);
 }
@@ -211,14 +234,14 @@ TEST_F(MainViewModelRailTest, TheSearchWaitsForTheLastKeyAndMatchesEveryWord) {
     ScanTwoTargets();
     auto& vm = m_viewModel;
     const RailNode* before = vm.RailItems()->TopLevel().front();
-    vm.SetRailSearch("l");
+    vm.Rail()->SetRailSearch("l");
     m_services.Advance(std::chrono::milliseconds(100));
-    vm.SetRailSearch("l m4");
+    vm.Rail()->SetRailSearch("l m4");
     m_services.Advance(std::chrono::milliseconds(100));
     EXPECT_EQ(vm.RailItems()->TopLevel().front(), before); // not rebuilt yet
     m_services.Advance(std::chrono::milliseconds(100));
     EXPECT_EQ(Keys(*vm.RailItems()), (std::vector<std::string>{"s:" + vm.Sessions()[2]->Key().toStdString()}));
-    vm.SetRailSearch("   ");
+    vm.Rail()->SetRailSearch("   ");
     m_services.Advance(std::chrono::milliseconds(200));
     EXPECT_EQ(vm.RailItems()->Count(), 2);
 }
@@ -335,13 +358,13 @@ TEST_F(MainViewModelProjectsTest, CardsFollowTheSearchAndTargetNodesNoteTheirPro
     vm.SetRailLayout("projects");
     m_services.Settle();
     EXPECT_EQ(vm.RailHint(), "Click a project to open it in the editor; right-click for more.");
-    vm.SetRailSearch("ha m31");
+    vm.Rail()->SetRailSearch("ha m31");
     EXPECT_EQ(Names(vm.RailProjects()), (std::vector<QString>{"M31 Andromeda"}));
-    vm.SetRailSearch("mosaic");
+    vm.Rail()->SetRailSearch("mosaic");
     EXPECT_EQ(Names(vm.RailProjects()), (std::vector<QString>{"Veil"}));
-    vm.SetRailSearch("nothing");
+    vm.Rail()->SetRailSearch("nothing");
     EXPECT_EQ(vm.RailHint(), "No project matches the search.");
-    vm.SetRailSearch("  ");
+    vm.Rail()->SetRailSearch("  ");
     EXPECT_EQ(vm.RailProjects().Count(), 2);
 
     vm.SetRailLayout("targets");

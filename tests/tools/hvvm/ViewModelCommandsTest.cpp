@@ -120,6 +120,28 @@ TEST(Hvvm, TheScanCardAndTheFrameCountsAnswerByTheirPanelAndByTheirPlainNames) {
     EXPECT_EQ(Json::parse(settings)["CalculateMetrics"], true);
 }
 
+TEST(Hvvm, TheRailsFoldAndSearchAnswerByTheirPanelAndByTheirPlainNames) {
+    const UserFolders folders;
+    const auto result = RunProcess(HVVM_PATH, {"set", "Rail.IsRailFolded", "true", ";", "get", "IsRailFolded", ";",
+                                               "set", "RailSearch", "m31", ";", "get", "Rail.HasRailSearch", ";",
+                                               "get", "Rail.ShowRailStrip", ";", "panels"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 6U);
+    EXPECT_EQ(lines[0], Json({{"Name", "Rail.IsRailFolded"}, {"Value", true}}));
+    EXPECT_EQ(lines[1], Json({{"Name", "IsRailFolded"}, {"Value", true}}));
+    EXPECT_EQ(lines[2], Json({{"Name", "RailSearch"}, {"Value", "m31"}}));
+    EXPECT_EQ(lines[3], Json({{"Name", "Rail.HasRailSearch"}, {"Value", true}}));
+    EXPECT_EQ(lines[4], Json({{"Name", "Rail.ShowRailStrip"}, {"Value", false}})) << "no sessions, no place";
+    std::map<std::string, int> sizes;
+    for (const auto& panel : lines[5]["Panels"]) {
+        sizes[panel["Name"]] = panel["Properties"];
+    }
+    EXPECT_EQ(sizes["Rail"], 7);
+    std::ifstream settings(folders.SettingsFile());
+    EXPECT_EQ(Json::parse(settings)["RailFolded"], true);
+}
+
 } // namespace
 } // namespace halvorn::testing
 
