@@ -83,7 +83,7 @@ void MainViewModel::OpenFiles(const QStringList& files) {
     SetViewerMode(true);
     m_scan->SetFolderPath(FolderOf(first));
     m_scan->SetScanSubfolders(false);
-    m_scan->SetCalculateMetrics(false);
+    m_scan->SuspendCalculateMetrics();
     m_openedFrames = frames;
     QObject::disconnect(m_openedScanEnd);
     // The opened frames are selected when the scan of their folder ends, however it ends.
@@ -92,11 +92,13 @@ void MainViewModel::OpenFiles(const QStringList& files) {
             return;
         }
         QObject::disconnect(m_openedScanEnd);
+        m_scan->RestoreCalculateMetrics();
         // After the scan's own ending (its status included) has run.
         m_runner.Post([this] { FinishOpening(); });
     });
     if (!ScanChosenFolders()) {
         QObject::disconnect(m_openedScanEnd);
+        m_scan->RestoreCalculateMetrics();
         m_openedFrames.reset();
     }
 }
@@ -117,9 +119,7 @@ void MainViewModel::FinishOpening() {
     emit FilesPicked(opened);
     const QString frames = QString::number(m_frames->FrameCount()) + " frame" + Plural(m_frames->FrameCount());
     if (opened.size() == 1) {
-        SetStatus(NameOf(first) + " - " + frames + " in the folder: ←/→ step through them, " +
-                      "Ctrl- or Shift-click to select several, then right-click one to stack them.",
-                  false);
+        SetStatus(NameOf(first) + " - " + frames + " in the folder: ←/→ step through them.", false);
     } else {
         SetStatus(QString::number(opened.size()) + " frames selected in " + FolderOf(first) + " (" + frames +
                       " in the folder). Right-click one of them to stack them.",

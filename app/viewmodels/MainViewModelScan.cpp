@@ -269,6 +269,7 @@ void MainViewModel::StartMeasuring(const std::shared_ptr<ScanRun>& run, std::vec
                                .IncludeSubfolders = false,
                                .IncludeRaw = true,
                                .Settings = CurrentSettings(),
+                               .Metrics = run->Metrics,
                                .Pictures = PictureFiles::Decoder()};
     auto culture = std::make_shared<NumberCulture>(m_culture);
     m_runner.StartLong<FrameScan::Result>(

@@ -118,7 +118,7 @@ Json RunMove(Session& session, const Arguments& args) {
     }
     Json failures = Json::array();
     for (const auto& failure : vm.Move()->LastMove().Failures) {
-        failures.push_back(Text(failure));
+        failures.push_back(failure);
     }
     result["Moved"] = moved;
     result["Failures"] = failures;

@@ -1,8 +1,5 @@
 #include "viewmodels/move/MovePanel.h"
 
-#include "stores/FileMover.h"
-#include "stores/ScanCache.h"
-#include "stores/ScanDatabaseError.h"
 #include "viewmodels/PropertyRule.h"
 #include "workflow/FrameFiles.h"
 
@@ -205,7 +202,7 @@ void MovePanel::ConfirmMove() {
         return;
     }
     const auto roots = MoveRoots();
-    std::vector<std::pair<std::string, fs::path>> plan;
+    std::vector<PlannedMove> plan;
     for (const auto& path : m_movePlan) {
         const auto target = MoveTarget(path, roots);
         if (!target.Target) {
@@ -213,7 +210,7 @@ void MovePanel::ConfirmMove() {
             emit MovePanelChanged();
             return;
         }
-        plan.emplace_back(path, *target.Target);
+        plan.push_back({.From = path, .Target = *target.Target});
     }
     auto& settings = m_settings.Settings();
     settings.MoveMode = m_moveLayout == MoveLayout::Tree   ? "tree"
@@ -233,43 +230,18 @@ void MovePanel::ConfirmMove() {
     emit MovePanelChanged();
     m_status("Moving " + QString::number(plan.size()) + " " + m_moveKind + " frames…", false);
     ScanCache* cache = m_scanCache; // closed only after the runner has joined this run
-    m_runner.StartLong<MoveReport>(
-        [plan = std::move(plan), cache](std::stop_token stop) {
-            MoveReport report;
-            for (const auto& [from, target] : plan) {
-                if (stop.stop_requested()) {
-                    break; // closing: the files not moved yet stay where they are
-                }
-                fs::path moved;
-                try {
-                    moved = FileMover::Move(from, target);
-                } catch (const std::system_error& error) {
-                    report.Failures.push_back(QString::fromStdString(fs::path(from).filename().string()) + ": " +
-                                              QString::fromStdString(error.what()));
-                    continue;
-                }
-                report.Moved.emplace_back(from, moved.string());
-                if (cache != nullptr) {
-                    try {
-                        cache->Moved(from, moved.string());
-                    } catch (const ScanDatabaseError&) {
-                        // The file is moved; only its stored measurement stays behind, so the frame is measured
-                        // again when it is next scanned. Nothing is lost.
-                    }
-                }
-            }
-            return report;
-        },
-        [this](Outcome<MoveReport> outcome) {
+    m_runner.StartLong<FrameMoveReport>(
+        [plan = std::move(plan), cache](std::stop_token stop) { return FrameMoves::Run(plan, cache, stop); },
+        [this](Outcome<FrameMoveReport> outcome) {
             if (outcome.HasValue()) {
                 FinishMove(std::move(outcome.Value()));
             } else {
-                FinishMove({.Failures = {outcome.IsFailed() ? QString::fromStdString(outcome.Error()) : "cancelled"}});
+                FinishMove({.Failures = {outcome.IsFailed() ? outcome.Error() : "cancelled"}});
             }
         });
 }
 
-void MovePanel::FinishMove(MoveReport report) {
+void MovePanel::FinishMove(FrameMoveReport report) {
     m_lastMove = std::move(report);
     const auto& moved = m_lastMove.Moved;
     const auto& failures = m_lastMove.Failures;
@@ -296,9 +268,14 @@ void MovePanel::FinishMove(MoveReport report) {
     if (failures.empty()) {
         status += ".";
     } else {
-        status += " - " + QString::number(failures.size()) + " failed (" + failures.front() + ")";
+        status += " - " + QString::number(failures.size()) + " failed (" + QString::fromStdString(failures.front()) +
+                  ")";
     }
-    m_status(status, !failures.empty());
+    const std::string warning = m_lastMove.Warning();
+    if (!warning.empty()) {
+        status += (failures.empty() ? " " : ". ") + QString::fromStdString(warning);
+    }
+    m_status(status, !failures.empty() || !warning.empty());
 }
 
 } // namespace halvorn::app

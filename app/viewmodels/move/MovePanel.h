@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stores/FrameMoves.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/StatusReport.h"
@@ -67,12 +68,9 @@ public:
     bool MoveToFlat() const { return m_moveLayout == MoveLayout::Flat; }
     void SetMoveToFlat(bool on);
     const std::vector<std::string>& MovePlan() const { return m_movePlan; }
-    // What the last move did: each moved file's old and new path, and "<name>: <reason>" of each that was not.
-    struct MoveReport {
-        std::vector<std::pair<std::string, std::string>> Moved{};
-        std::vector<QString> Failures{};
-    };
-    const MoveReport& LastMove() const { return m_lastMove; }
+    // What the last move did: each moved file's old and new path, those the scan database did not follow, and
+    // "<name>: <reason>" of each that was not moved.
+    const FrameMoveReport& LastMove() const { return m_lastMove; }
     // Where a frame goes with the panel's layout, or the reason it cannot go anywhere.
     struct MoveTargetResult {
         std::optional<std::filesystem::path> Target{};
@@ -96,7 +94,7 @@ private:
     void SetMoveLayout(MoveLayout layout);
     void RefreshMovePreview();
     // Hides the panel, has the moved rows removed and says what moved where.
-    void FinishMove(MoveReport report);
+    void FinishMove(FrameMoveReport report);
 
     SettingsSaver& m_settings;
     AsyncRunner& m_runner;
@@ -113,7 +111,7 @@ private:
     QString m_moveSubfolder;
     QString m_moveRoot;
     MoveLayout m_moveLayout = MoveLayout::Subfolder;
-    MoveReport m_lastMove;
+    FrameMoveReport m_lastMove;
 };
 
 } // namespace halvorn::app

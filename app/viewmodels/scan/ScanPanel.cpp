@@ -46,6 +46,18 @@ void ScanPanel::SetCalculateMetrics(bool on) {
     emit CalculateMetricsChanged();
 }
 
+void ScanPanel::SuspendCalculateMetrics() {
+    if (Assign(m_calculateMetrics, false)) {
+        emit CalculateMetricsChanged();
+    }
+}
+
+void ScanPanel::RestoreCalculateMetrics() {
+    if (Assign(m_calculateMetrics, m_settings.Settings().CalculateMetrics)) {
+        emit CalculateMetricsChanged();
+    }
+}
+
 void ScanPanel::SetRunning(bool running, bool listing, bool cancelling) {
     const bool wasBusy = IsBusy();
     m_scanning->store(running);

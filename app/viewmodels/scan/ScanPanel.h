@@ -42,6 +42,10 @@ public:
     void SetScanSubfolders(bool on);
     bool CalculateMetrics() const { return m_calculateMetrics; }
     void SetCalculateMetrics(bool on);
+    // Turns Metrics off for the scans until RestoreCalculateMetrics, leaving the saved choice alone: opening one
+    // file lists its folder quickly without changing how the user's own scans run.
+    void SuspendCalculateMetrics();
+    void RestoreCalculateMetrics();
 
     bool IsRunning() const { return m_isRunning; }
     bool IsListing() const { return m_isListing; }

@@ -43,6 +43,7 @@ std::map<std::string, PrintedFrame> HvtoolScan(const std::vector<std::string>& a
 std::map<std::string, std::string> WindowScan(MainViewModel& window, testing::ManualServices& services,
                                               const fs::path& folder) {
     window.Scan()->SetScanSubfolders(false);
+    window.Scan()->SetCalculateMetrics(true); // hvtool measures what it scans
     window.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
     window.Analyse();
     services.Settle();

@@ -6,6 +6,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -180,6 +181,51 @@ TEST_F(MainViewModelMoveTest, TheStoredMeasurementFollowsAFrameToAnotherFileSyst
     ASSERT_NE(store, nullptr);
     EXPECT_TRUE(store->TryGet((out / "a_3.fits").string(), false, false).has_value());
     EXPECT_FALSE(store->TryGet((night / "a.fits").string(), false, false).has_value());
+}
+
+// A database that refuses to follow the moves does not undo them: the files are moved and counted as moved, and the
+// status line says, apart, how many keep their stored measurement under the old name.
+TEST_F(MainViewModelMoveTest, MovesTheDatabaseCannotFollowAreCountedApartWithAWarning) {
+    const fs::path night = m_dir.Path() / "night";
+    Rejected(night, {"a.fits", "b.fits", "c.fits"}, {"c.fits"});
+    {
+        auto store = ScanCache::TryOpen();
+        ASSERT_NE(store, nullptr);
+        for (const char* name : {"a.fits", "b.fits"}) {
+            store->Put(Light(night / name, true), false, *FileIdentity::Of(night / name));
+        }
+        store->Flush();
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(ScanCache::DefaultPath().c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER refuse_update BEFORE UPDATE ON frames BEGIN SELECT RAISE(ABORT, 'no room "
+                           "on the test disk'); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    auto& vm = m_viewModel;
+    vm.MoveRejected();
+    vm.Move()->SetMoveToFlat(true);
+    vm.Move()->SetMoveRoot(QString::fromStdString((m_dir.Path() / "out").string()));
+    vm.Move()->ConfirmMove();
+    m_services.Settle();
+
+    EXPECT_TRUE(fs::exists(m_dir.Path() / "out" / "a.fits"));
+    EXPECT_TRUE(fs::exists(m_dir.Path() / "out" / "b.fits"));
+    EXPECT_EQ(vm.Move()->LastMove().Moved.size(), 2u);
+    EXPECT_EQ(vm.Move()->LastMove().Unrecorded.size(), 2u);
+    EXPECT_EQ(vm.Frames()->FrameCount(), 1); // the missing c.fits stays listed
+    const std::string status = vm.Status().toStdString();
+    EXPECT_TRUE(status.starts_with("Moved 2 rejected frames to " + (m_dir.Path() / "out").string() +
+                                   " - 1 failed (c.fits: "))
+        << status;
+    EXPECT_TRUE(status.ends_with("). 2 moved frames keep their stored measurement under the old name (The scan "
+                                 "database cannot be written: no room on the test disk); they are measured again when "
+                                 "next scanned."))
+        << status;
+    EXPECT_TRUE(vm.IsError());
 }
 
 } // namespace

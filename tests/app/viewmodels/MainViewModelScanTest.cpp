@@ -147,6 +147,7 @@ TEST_F(MainViewModelScanTest, AScanOfMeasuredFramesOffersTheNextStepsUntilAViewI
     for (int i = 0; i < 3; ++i) {
         testing::WriteSmallLight(folder / ("light_000" + std::to_string(i) + ".fits"), static_cast<std::uint64_t>(i));
     }
+    vm.Scan()->SetCalculateMetrics(true);
     vm.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
     vm.Analyse();
     m_services.Settle();
@@ -160,6 +161,42 @@ TEST_F(MainViewModelScanTest, AScanOfMeasuredFramesOffersTheNextStepsUntilAViewI
     EXPECT_FALSE(vm.Notices()->ViewsPulse());
     vm.Notices()->HideNextStepsForGood();
     EXPECT_FALSE(m_settings.ShowNextSteps);
+}
+
+// Metrics off reads the headers alone: no frame is measured or graded, and turning Metrics on measures the same
+// frames, whose stored header-only records are not taken for measurements.
+TEST_F(MainViewModelScanTest, MetricsOffReadsHeadersOnlyAndGivesNoVerdict) {
+    auto& vm = m_viewModel;
+    const fs::path folder = m_folders.Root() / "lights";
+    fs::create_directories(folder);
+    for (int i = 0; i < 3; ++i) {
+        testing::WriteSmallLight(folder / ("light_000" + std::to_string(i) + ".fits"), static_cast<std::uint64_t>(i));
+    }
+    vm.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
+    const auto scan = [&](bool metrics) {
+        vm.Scan()->SetCalculateMetrics(metrics);
+        vm.ClearScan();
+        vm.Analyse();
+        m_services.Settle();
+        m_services.Advance(120ms);
+        m_services.Settle();
+        ASSERT_EQ(vm.Frames()->FrameCount(), 3) << vm.Status().toStdString();
+    };
+
+    scan(false);
+    for (const FrameRow* row : vm.AllRows()) {
+        EXPECT_FALSE(row->Result().Measured) << row->Result().Path;
+        EXPECT_EQ(row->Result().Verdict, "unknown") << row->Result().Path;
+        EXPECT_EQ(row->Result().MedianFwhm, 0.0) << row->Result().Path;
+    }
+    EXPECT_EQ(vm.Frames()->GoodCount() + vm.Frames()->BadCount(), 0);
+
+    scan(true);
+    for (const FrameRow* row : vm.AllRows()) {
+        EXPECT_TRUE(row->Result().Measured) << row->Result().Path;
+        EXPECT_NE(row->Result().Verdict, "unknown") << row->Result().Path;
+    }
+    EXPECT_EQ(vm.Frames()->GoodCount() + vm.Frames()->BadCount(), 3);
 }
 
 TEST_F(MainViewModelScanTest, AScanDatabaseThatRefusesChangesIsSaidOnceAndTheScanGoesOn) {
