@@ -19,8 +19,8 @@ void EditorViewModel::SetInspectorTab(int tab) {
     Announce(InspectorTabAnnounces());
 }
 
-InspectorCards EditorViewModel::OpenCardsRemembered() const {
-    return InspectorCards::FromSetting(m_services.Saver.Settings().EditorFolded);
+OpenCardsByTab EditorViewModel::OpenCardsRemembered() const {
+    return OpenCardsByTab::FromSetting(m_services.Saver.Settings().EditorFolded);
 }
 
 std::string EditorViewModel::EditorFolded() const {
@@ -28,7 +28,7 @@ std::string EditorViewModel::EditorFolded() const {
 }
 
 QString EditorViewModel::OpenPropertyOf(const QString& card) {
-    return QString::fromUtf8(InspectorCards::OpenPropertyOf(card.toStdString()));
+    return QString::fromUtf8(OpenCardsByTab::OpenPropertyOf(card.toStdString()));
 }
 
 void EditorViewModel::ToggleFold(const QString& card) {

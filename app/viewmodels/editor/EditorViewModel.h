@@ -10,7 +10,7 @@
 #include "viewmodels/editor/EditorLookProperties.h"
 #include "viewmodels/editor/EditorSource.h"
 #include "viewmodels/editor/HistoryItem.h"
-#include "viewmodels/editor/InspectorCards.h"
+#include "viewmodels/editor/OpenCardsByTab.h"
 #include "viewmodels/editor/PreviewBitmap.h"
 
 #include <QColor>
@@ -492,7 +492,7 @@ public:
 #undef HALVORN_CARD_ACCESSOR
     Q_INVOKABLE void ToggleFold(const QString& card);
     static QString OpenPropertyOf(const QString& card);
-    InspectorCards OpenCardsRemembered() const;
+    OpenCardsByTab OpenCardsRemembered() const;
     // The settings' text of the open cards, as the last toggle left it.
     std::string EditorFolded() const;
 
@@ -634,7 +634,7 @@ private:
     int m_byColorPage = 0;
 
     int m_inspectorTab = 0;
-    InspectorCards m_cards;
+    OpenCardsByTab m_cards;
 
     std::unique_ptr<UiTimer> m_viewTimer;
     QRectF m_viewRect;

@@ -9,9 +9,9 @@ namespace {
 class EditorCards : public EditorFixture {
 protected:
     // The open card of each tab, "-" for none.
-    static std::string OpenOf(const InspectorCards& cards) {
+    static std::string OpenOf(const OpenCardsByTab& cards) {
         std::string text;
-        for (const auto tab : InspectorCards::Tabs) {
+        for (const auto tab : OpenCardsByTab::Tabs) {
             text += cards.OpenOf(tab).value_or("-") + " ";
         }
         return text;
@@ -29,7 +29,7 @@ TEST_F(EditorCards, TheSettingIsReadEntryByEntry) {
         {"  tools=denoise  ,frame=Title", "stretch denoise - "},             // card keys are exact
     };
     for (const auto& [setting, expected] : cases) {
-        EXPECT_EQ(OpenOf(InspectorCards::FromSetting(setting)), expected) << setting;
+        EXPECT_EQ(OpenOf(OpenCardsByTab::FromSetting(setting)), expected) << setting;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "viewmodels/editor/InspectorCards.h"
+#include "viewmodels/editor/OpenCardsByTab.h"
 
 #include "catalog/TargetText.h"
 #include "viewmodels/editor/EditorCardList.h"
@@ -13,29 +13,29 @@ constexpr std::string_view DefaultOpen[] = {"stretch", "gradient", "title"};
 constexpr std::string_view FallbackProperty = "AnnotationsOpen";
 
 std::optional<std::size_t> TabIndex(std::string_view tab) {
-    const auto found = std::find(InspectorCards::Tabs.begin(), InspectorCards::Tabs.end(), tab);
-    if (found == InspectorCards::Tabs.end()) {
+    const auto found = std::find(OpenCardsByTab::Tabs.begin(), OpenCardsByTab::Tabs.end(), tab);
+    if (found == OpenCardsByTab::Tabs.end()) {
         return std::nullopt;
     }
-    return static_cast<std::size_t>(found - InspectorCards::Tabs.begin());
+    return static_cast<std::size_t>(found - OpenCardsByTab::Tabs.begin());
 }
 
 bool TabHas(std::string_view tab, std::string_view card) {
-    const auto& all = InspectorCards::All();
+    const auto& all = OpenCardsByTab::All();
     return std::any_of(all.begin(), all.end(), [&](const auto& c) { return c.Tab == tab && c.Key == card; });
 }
 
 } // namespace
 
-const std::array<InspectorCards::Card, 13>& InspectorCards::All() {
+const std::array<OpenCardsByTab::Card, 13>& OpenCardsByTab::All() {
 #define HALVORN_CARD_ENTRY(tab, key, property) Card{tab, key, #property},
     static constexpr std::array<Card, 13> cards{HALVORN_EDITOR_CARDS(HALVORN_CARD_ENTRY)};
 #undef HALVORN_CARD_ENTRY
     return cards;
 }
 
-InspectorCards InspectorCards::FromSetting(std::string_view setting) {
-    InspectorCards cards;
+OpenCardsByTab OpenCardsByTab::FromSetting(std::string_view setting) {
+    OpenCardsByTab cards;
     for (std::size_t i = 0; i < Tabs.size(); ++i) {
         cards.m_open[i] = std::string(DefaultOpen[i]);
     }
@@ -59,7 +59,7 @@ InspectorCards InspectorCards::FromSetting(std::string_view setting) {
     return cards;
 }
 
-std::vector<std::string_view> InspectorCards::Toggle(std::string_view card) {
+std::vector<std::string_view> OpenCardsByTab::Toggle(std::string_view card) {
     std::vector<std::string_view> changed;
     for (std::size_t i = 0; i < Tabs.size(); ++i) {
         if (!TabHas(Tabs[i], card)) {
@@ -71,16 +71,16 @@ std::vector<std::string_view> InspectorCards::Toggle(std::string_view card) {
     return changed;
 }
 
-bool InspectorCards::IsOpen(std::string_view card) const {
+bool OpenCardsByTab::IsOpen(std::string_view card) const {
     return std::any_of(m_open.begin(), m_open.end(), [&](const auto& open) { return open == card; });
 }
 
-std::optional<std::string> InspectorCards::OpenOf(std::string_view tab) const {
+std::optional<std::string> OpenCardsByTab::OpenOf(std::string_view tab) const {
     const auto index = TabIndex(tab);
     return index ? m_open[*index] : std::nullopt;
 }
 
-std::string InspectorCards::ToSetting() const {
+std::string OpenCardsByTab::ToSetting() const {
     std::string text;
     for (std::size_t i = 0; i < Tabs.size(); ++i) {
         if (i > 0) {
@@ -91,7 +91,7 @@ std::string InspectorCards::ToSetting() const {
     return text;
 }
 
-std::string_view InspectorCards::OpenPropertyOf(std::string_view card) {
+std::string_view OpenCardsByTab::OpenPropertyOf(std::string_view card) {
     for (const Card& c : All()) {
         if (c.Key == card) {
             return c.Property;

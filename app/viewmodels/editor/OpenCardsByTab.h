@@ -10,7 +10,7 @@ namespace halvorn::app {
 
 // Which card of each inspector tab is open (at most one a tab), read from and written to the settings' text of
 // entries "tab=card" joined by ",".
-class InspectorCards {
+class OpenCardsByTab {
 public:
     struct Card {
         std::string_view Tab;
@@ -24,7 +24,7 @@ public:
     // Starts from "stretch", "gradient" and "title" open and applies the setting's entries: an entry that is not
     // exactly "tab=card" with a known tab (exact case) is skipped; a card not of its tab folds the tab; later
     // entries win.
-    static InspectorCards FromSetting(std::string_view setting);
+    static OpenCardsByTab FromSetting(std::string_view setting);
 
     // Opens the card, or folds it when it is the open one, in every tab that has it; the tabs changed.
     std::vector<std::string_view> Toggle(std::string_view card);
