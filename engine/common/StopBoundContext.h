@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <stop_token>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 
 namespace halvorn {
@@ -26,5 +28,20 @@ private:
     std::stop_token m_stop;
     std::stop_callback<std::function<void()>> m_onStop;
 };
+
+// Runs body(y) for every row on the pool; once the token is stopped the rows left are not started and Cancelled is
+// thrown.
+template <typename Body> void ForRowsUntilStopped(int height, const std::stop_token& stop, const Body& body) {
+    StopBoundContext context(stop);
+    tbb::parallel_for(
+        tbb::blocked_range<int>(0, height),
+        [&](const tbb::blocked_range<int>& rows) {
+            for (int y = rows.begin(); y != rows.end(); ++y) {
+                body(y);
+            }
+        },
+        context.Context());
+    context.ThrowIfStopped();
+}
 
 } // namespace halvorn

@@ -1,6 +1,7 @@
 #include "process/Deconvolution.h"
 
 #include "common/FloatLanes.h"
+#include "common/GaussianSigmaPerMad.h"
 #include "common/NanOrder.h"
 #include "common/StopBoundContext.h"
 #include "pictures/FloatBuffer.h"
@@ -33,21 +34,6 @@ constexpr float GainMax = 4.0F;
 constexpr double IterationShare = 0.95;
 constexpr std::size_t SkySamples = 200000;
 constexpr std::size_t SkySamplesMin = 16;
-constexpr double MadToSigma = 1.4826;
-
-// Runs body(y) for every row, stopping early (and throwing Cancelled) once the token is stopped.
-template <typename Body> void ForRows(int height, const std::stop_token& stop, const Body& body) {
-    StopBoundContext context(stop);
-    tbb::parallel_for(
-        tbb::blocked_range<int>(0, height),
-        [&](const tbb::blocked_range<int>& rows) {
-            for (int y = rows.begin(); y != rows.end(); ++y) {
-                body(y);
-            }
-        },
-        context.Context());
-    context.ThrowIfStopped();
-}
 
 constexpr std::size_t Lanes = 4;
 
@@ -271,7 +257,7 @@ std::pair<double, double> SkyOf(std::span<const float> plane) {
         sample = static_cast<float>(std::abs(sample - sky));
     }
     std::nth_element(samples.begin(), middle, samples.end());
-    return {sky, MadToSigma * *middle};
+    return {sky, GaussianSigmaPerMad * *middle};
 }
 
 Result Apply(std::span<const std::span<const float>> planes, int width, int height, double fwhm, double strength,
@@ -324,7 +310,7 @@ Result Apply(std::span<const std::span<const float>> planes, int width, int heig
                   .Fwhm = usedFwhm,
                   .Measured = measured,
                   .Iterations = iterations};
-    ForRows(height, stop, [&](int y) {
+    ForRowsUntilStopped(height, stop, [&](int y) {
         const std::size_t start = static_cast<std::size_t>(y) * rowLength;
         for (std::size_t p = start; p < start + rowLength; ++p) {
             const float gain = observed[p] > floor ? std::clamp(estimate[p] / observed[p], GainMin, GainMax) : 1.0F;

@@ -1,5 +1,6 @@
 #include "process/GradientAssessment.h"
 
+#include "common/GaussianSigmaPerMad.h"
 #include "common/NanOrder.h"
 #include "common/NumberCulture.h"
 #include "process/GradientPolynomial.h"
@@ -22,7 +23,6 @@ constexpr int JudgedTilesMin = 16;
 constexpr std::size_t NoiseSamples = 60000;
 constexpr std::size_t NoiseSamplesMin = 64;
 constexpr std::size_t DarkestMin = 32;
-constexpr double SigmaPerMad = 1.4826;
 constexpr double NoiseMin = 1e-6;
 constexpr float RedWeight = 0.2126F;
 constexpr float GreenWeight = 0.7152F;
@@ -69,7 +69,7 @@ double NoiseOf(std::span<const std::span<const float>> planes) {
     }
     std::nth_element(deviations.begin(), deviations.begin() + static_cast<std::ptrdiff_t>(darkest / 2),
                      deviations.end());
-    return std::max(NoiseMin, SigmaPerMad * deviations[darkest / 2]);
+    return std::max(NoiseMin, GaussianSigmaPerMad * deviations[darkest / 2]);
 }
 
 } // namespace

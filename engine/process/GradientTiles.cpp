@@ -1,5 +1,6 @@
 #include "process/GradientTiles.h"
 
+#include "common/GaussianSigmaPerMad.h"
 #include "common/NanOrder.h"
 #include "common/RadixSort.h"
 #include "common/StopBoundContext.h"
@@ -26,7 +27,6 @@ constexpr std::int64_t DataShareDenominator = 5;
 constexpr std::size_t TileDataMin = 16;
 constexpr int ClipPasses = 6;
 constexpr double ClipSigmas = 2.5;
-constexpr double SigmaPerMad = 1.4826;
 constexpr double ClipKeptShare = 0.05;
 
 // nearest(numerator / denominator) for non-negative integers, halves to the even neighbour.
@@ -224,7 +224,7 @@ double RobustLevel(std::span<const float> values) {
     std::size_t high = sorted.size();
     double centre = RangeMedian(sorted.data(), high);
     for (int pass = 0; pass < ClipPasses; ++pass) {
-        const double sigma = SigmaPerMad * DeviationMedian(sorted.data() + low, high - low, centre);
+        const double sigma = GaussianSigmaPerMad * DeviationMedian(sorted.data() + low, high - low, centre);
         if (!(sigma > 0)) {
             break;
         }
@@ -270,7 +270,7 @@ double RobustSigma(std::span<const double> values) {
     const double centre = Median({values.begin(), values.end()});
     std::vector<double> deviations(values.size());
     std::transform(values.begin(), values.end(), deviations.begin(), [&](double v) { return std::abs(v - centre); });
-    return SigmaPerMad * Median(std::move(deviations));
+    return GaussianSigmaPerMad * Median(std::move(deviations));
 }
 
 void RequirePictureShape(std::span<const std::span<const float>> planes, int width, int height) {

@@ -1,5 +1,6 @@
 #include "process/PictureAlignment.h"
 
+#include "common/GaussianSigmaPerMad.h"
 #include "common/NanOrder.h"
 #include "common/NumberCulture.h"
 #include "stacking/Resampler.h"
@@ -20,7 +21,6 @@ constexpr int FewestMatches = 12;
 constexpr std::size_t SkySamples = 200'000;
 constexpr std::size_t FewestSkySamples = 16;
 constexpr int BlockRows = 32;
-constexpr double GaussianSigmaPerMad = 1.4826;
 constexpr double SkyFreeNoiseUnits = 1.5;
 constexpr double RingingNoiseUnits = 3.0;
 constexpr double UnturnedDeg = 0.005;

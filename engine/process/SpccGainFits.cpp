@@ -1,5 +1,6 @@
 #include "process/SpccGainFits.h"
 
+#include "common/GaussianSigmaPerMad.h"
 #include "common/NanOrder.h"
 #include "common/NumberCulture.h"
 #include "process/SpccColourModel.h"
@@ -21,7 +22,6 @@ constexpr std::size_t FewestOnLocus = 6;
 constexpr double EdgeMarginPx = 10;
 constexpr double SmallestGain = 0.25;
 constexpr double LargestGain = 4.0;
-constexpr double GaussianSigmaPerMad = 1.4826;
 constexpr int BiweightRounds = 6;
 constexpr double Radians = std::numbers::pi / 180.0;
 

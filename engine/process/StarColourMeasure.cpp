@@ -1,5 +1,6 @@
 #include "process/StarColourMeasure.h"
 
+#include "common/GaussianSigmaPerMad.h"
 #include "common/NanOrder.h"
 #include "common/OperationErrors.h"
 #include "edit/EditLayer.h"
@@ -28,7 +29,6 @@ constexpr int AnnulusOuterSquared = 169;
 constexpr int AnnulusRadius = 13;
 constexpr std::size_t MostCandidates = 1500;
 constexpr double DetectionNoiseUnits = 10;
-constexpr double GaussianSigmaPerMad = 1.4826;
 
 struct Candidate {
     float Luminance = 0;

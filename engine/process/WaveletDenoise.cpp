@@ -1,5 +1,6 @@
 #include "process/WaveletDenoise.h"
 
+#include "common/GaussianSigmaPerMad.h"
 #include "common/StopBoundContext.h"
 #include "pictures/FloatBuffer.h"
 #include "process/DenoiseOptions.h"
@@ -20,7 +21,6 @@ constexpr float FarTap = 0.0625F;
 constexpr double ThresholdPerNoise = 3;
 constexpr std::size_t NoiseSamples = 200000;
 constexpr std::size_t SkySamplesMin = 16;
-constexpr double MadToSigma = 1.4826;
 constexpr double ProtectionNoise = 3;
 constexpr float RedWeight = 0.2126F;
 constexpr float GreenWeight = 0.7152F;
@@ -28,19 +28,6 @@ constexpr float BlueWeight = 0.0722F;
 
 double Clamped(double strength) {
     return std::isnan(strength) ? 0.0 : std::clamp(strength, 0.0, 1.0);
-}
-
-template <typename Body> void ForRows(int height, const std::stop_token& stop, const Body& body) {
-    StopBoundContext context(stop);
-    tbb::parallel_for(
-        tbb::blocked_range<int>(0, height),
-        [&](const tbb::blocked_range<int>& rows) {
-            for (int y = rows.begin(); y != rows.end(); ++y) {
-                body(y);
-            }
-        },
-        context.Context());
-    context.ThrowIfStopped();
 }
 
 double MedianOf(std::vector<float>& values) {
@@ -142,7 +129,7 @@ double LayerNoise(std::span<const float> plane, std::span<const float> smoothed)
             samples.push_back(difference);
         }
     }
-    return samples.empty() ? 0.0 : MadToSigma * MedianOf(samples);
+    return samples.empty() ? 0.0 : GaussianSigmaPerMad * MedianOf(samples);
 }
 
 std::pair<double, double> SkyOf(std::span<const float> plane, std::span<const char> empty) {
@@ -160,7 +147,7 @@ std::pair<double, double> SkyOf(std::span<const float> plane, std::span<const ch
     for (float& sample : samples) {
         sample = static_cast<float>(std::abs(sample - sky));
     }
-    return {sky, MadToSigma * MedianOf(samples)};
+    return {sky, GaussianSigmaPerMad * MedianOf(samples)};
 }
 
 std::vector<float> Denoise(std::span<const float> plane, int width, int height, const LayerStrengths& strengths,
@@ -171,7 +158,7 @@ std::vector<float> Denoise(std::span<const float> plane, int width, int height, 
     FloatBuffer current(plane.size());
     FloatBuffer smoothed(plane.size());
     FloatBuffer across(plane.size());
-    ForRows(height, stop, [&](int y) {
+    ForRowsUntilStopped(height, stop, [&](int y) {
         const std::size_t start = static_cast<std::size_t>(y) * rowLength;
         std::copy(plane.begin() + static_cast<std::ptrdiff_t>(start),
                   plane.begin() + static_cast<std::ptrdiff_t>(start + rowLength),
@@ -184,7 +171,7 @@ std::vector<float> Denoise(std::span<const float> plane, int width, int height, 
         const double strength = Clamped(strengths[layer]);
         const double noise = strength > 0 ? LayerNoise(current, smoothed) : 0.0;
         const float threshold = static_cast<float>(ThresholdPerNoise * strength * noise);
-        ForRows(height, stop, [&](int y) {
+        ForRowsUntilStopped(height, stop, [&](int y) {
             const std::size_t start = static_cast<std::size_t>(y) * rowLength;
             for (std::size_t p = start; p < start + rowLength; ++p) {
                 float detail = current[p] - smoothed[p];
@@ -197,7 +184,7 @@ std::vector<float> Denoise(std::span<const float> plane, int width, int height, 
         });
         std::swap(current, smoothed);
     }
-    ForRows(height, stop, [&](int y) {
+    ForRowsUntilStopped(height, stop, [&](int y) {
         const std::size_t start = static_cast<std::size_t>(y) * rowLength;
         for (std::size_t p = start; p < start + rowLength; ++p) {
             output[p] += current[p];
@@ -238,7 +225,7 @@ std::vector<std::vector<float>> Apply(std::span<const std::span<const float>> pl
     std::vector<float> red(count);
     std::vector<float> blue(count);
     std::vector<char> empty(count);
-    ForRows(height, stop, [&](int y) {
+    ForRowsUntilStopped(height, stop, [&](int y) {
         const std::size_t start = static_cast<std::size_t>(y) * rowLength;
         for (std::size_t p = start; p < start + rowLength; ++p) {
             const float r = planes[0][p];
@@ -260,7 +247,7 @@ std::vector<std::vector<float>> Apply(std::span<const std::span<const float>> pl
     const std::vector<float> large =
         AtrousSmooth(AtrousSmooth(AtrousSmooth(luminance, width, height, 1), width, height, 2), width, height, 4);
     std::vector<float> weights(count);
-    ForRows(height, stop, [&](int y) {
+    ForRowsUntilStopped(height, stop, [&](int y) {
         const std::size_t start = static_cast<std::size_t>(y) * rowLength;
         for (std::size_t p = start; p < start + rowLength; ++p) {
             const double z = noise > 0 ? (large[p] - sky) / noise : 0.0;
@@ -277,7 +264,7 @@ std::vector<std::vector<float>> Apply(std::span<const std::span<const float>> pl
     const std::vector<float> blueOut = Denoise(blue, width, height, colour, std::span<const float>(weights), stop);
     report(0.95);
     std::vector<std::vector<float>> result(3, std::vector<float>(count));
-    ForRows(height, stop, [&](int y) {
+    ForRowsUntilStopped(height, stop, [&](int y) {
         const std::size_t start = static_cast<std::size_t>(y) * rowLength;
         for (std::size_t p = start; p < start + rowLength; ++p) {
             if (empty[p] != 0) {

@@ -1,5 +1,6 @@
 #include "process/tools/SkyLevels.h"
 
+#include "common/GaussianSigmaPerMad.h"
 #include "common/NanOrder.h"
 
 #include <algorithm>
@@ -20,7 +21,6 @@ constexpr double JointRank = 0.25;
 constexpr std::size_t DarkCellsMin = 2;
 constexpr std::size_t PoolSamplesMin = 12;
 constexpr double PoolShare = 0.6;
-constexpr double SigmaPerMad = 1.4826;
 constexpr std::size_t JointCellsMin = 8;
 constexpr std::size_t SkipDivisor = 16;
 constexpr std::size_t JointAverageDivisor = 10;
@@ -130,7 +130,7 @@ std::pair<double, double> DarkSkyMedianAndSigma(std::span<const float> plane, in
     std::vector<double> deviations(pool.size());
     std::transform(pool.begin(), pool.end(), deviations.begin(), [&](float v) { return std::abs(v - level); });
     std::sort(deviations.begin(), deviations.end(), NanOrder{});
-    return {level, SigmaPerMad * deviations[deviations.size() / 2]};
+    return {level, GaussianSigmaPerMad * deviations[deviations.size() / 2]};
 }
 
 std::array<double, 3> JointDarkSkyMedians(std::span<const std::span<const float>> planes, int width, int height) {
@@ -235,7 +235,7 @@ void ZeroStarsBackgroundPedestal(std::span<const std::span<float>> planes, int w
             const double quartile = samples[n / 4];
             const double upper = samples[static_cast<std::size_t>(PedestalUpperRank * static_cast<double>(n))];
             const double spread = std::max(median - quartile, UpperSpreadShare * (upper - median));
-            pedestal = std::max(pedestal, median + SigmaPerMad * PedestalSpreads * spread);
+            pedestal = std::max(pedestal, median + GaussianSigmaPerMad * PedestalSpreads * spread);
         }
         if (!(pedestal > 0)) {
             continue;
