@@ -15,6 +15,7 @@
 #include <array>
 #include <cstring>
 #include <cmath>
+#include <span>
 
 namespace halvorn::Deconvolution {
 
@@ -250,14 +251,11 @@ std::pair<double, double> SkyOf(std::span<const float> plane) {
     if (samples.size() < SkySamplesMin) {
         return {0, 0};
     }
-    const auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
-    std::nth_element(samples.begin(), middle, samples.end());
-    const double sky = *middle;
+    const double sky = NanOrder::UpperMedian(std::span<float>(samples));
     for (float& sample : samples) {
         sample = static_cast<float>(std::abs(sample - sky));
     }
-    std::nth_element(samples.begin(), middle, samples.end());
-    return {sky, GaussianSigmaPerMad * *middle};
+    return {sky, GaussianSigmaPerMad * NanOrder::UpperMedian(std::span<float>(samples))};
 }
 
 Result Apply(std::span<const std::span<const float>> planes, int width, int height, double fwhm, double strength,

@@ -1,6 +1,7 @@
 #include "process/WaveletDenoise.h"
 
 #include "common/GaussianSigmaPerMad.h"
+#include "common/NanOrder.h"
 #include "common/StopBoundContext.h"
 #include "pictures/FloatBuffer.h"
 #include "process/DenoiseOptions.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace halvorn::WaveletDenoise {
 
@@ -28,12 +30,6 @@ constexpr float BlueWeight = 0.0722F;
 
 double Clamped(double strength) {
     return std::isnan(strength) ? 0.0 : std::clamp(strength, 0.0, 1.0);
-}
-
-double MedianOf(std::vector<float>& values) {
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
 }
 
 bool IsData(float value) {
@@ -129,7 +125,7 @@ double LayerNoise(std::span<const float> plane, std::span<const float> smoothed)
             samples.push_back(difference);
         }
     }
-    return samples.empty() ? 0.0 : GaussianSigmaPerMad * MedianOf(samples);
+    return samples.empty() ? 0.0 : GaussianSigmaPerMad * NanOrder::UpperMedian(std::span<float>(samples));
 }
 
 std::pair<double, double> SkyOf(std::span<const float> plane, std::span<const char> empty) {
@@ -143,11 +139,11 @@ std::pair<double, double> SkyOf(std::span<const float> plane, std::span<const ch
     if (samples.size() < SkySamplesMin) {
         return {0, 0};
     }
-    const double sky = MedianOf(samples);
+    const double sky = NanOrder::UpperMedian(std::span<float>(samples));
     for (float& sample : samples) {
         sample = static_cast<float>(std::abs(sample - sky));
     }
-    return {sky, GaussianSigmaPerMad * MedianOf(samples)};
+    return {sky, GaussianSigmaPerMad * NanOrder::UpperMedian(std::span<float>(samples))};
 }
 
 std::vector<float> Denoise(std::span<const float> plane, int width, int height, const LayerStrengths& strengths,
