@@ -78,6 +78,9 @@ int RunDenoise(Arguments args);
 int RunDeconvolve(Arguments args);
 int RunGaiaCone(Arguments args);
 int RunSpccModel(Arguments args);
+int RunFilterRole(Arguments args);
+int RunCombine(Arguments args);
+int RunCombineFiles(Arguments args);
 int RunAlign(Arguments args);
 int RunColourCalibrate(Arguments args);
 

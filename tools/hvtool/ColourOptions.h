@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Commands.h"
+
+#include "process/GaiaConeQuery.h"
+#include "process/SpccOptions.h"
+#include "sky/PlateSolution.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace halvorn::hvtool {
+
+// What the colour commands share: the catalogue's options, the calibration's options as JSON, and a plate in the
+// output.
+
+// Takes --gaia-hosts or --attempt-seconds at args[i] with its value; false for any other argument.
+bool ParseConeOption(Arguments args, std::size_t& i, GaiaConeQuery::Options& options);
+
+// SpccOptions from a JSON object (or the file of one) with its field names; missing fields keep their defaults.
+SpccOptions ParseSpccOptions(const std::string& given);
+
+// {RaDeg, DecDeg, PixelScaleArcsec, RotationDeg}, or null.
+nlohmann::ordered_json PlateJson(const std::optional<PlateSolution>& plate);
+
+} // namespace halvorn::hvtool
