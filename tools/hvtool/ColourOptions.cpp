@@ -30,6 +30,19 @@ std::vector<std::string> SplitHosts(const std::string& list) {
     return hosts;
 }
 
+template <class Enum, int Count> Enum EnumFromName(const std::string& field, const Json& value) {
+    if (value.is_string()) {
+        for (int i = 0; i < Count; ++i) {
+            if (MemberName(static_cast<Enum>(i)) == value.get<std::string>()) {
+                return static_cast<Enum>(i);
+            }
+        }
+    }
+    throw std::invalid_argument(fmt::format("hvtool: option {} names no known value", field));
+}
+
+} // namespace
+
 std::string OptionsText(const std::string& given) {
     const std::size_t first = given.find_first_not_of(" \t\r\n");
     if (first != std::string::npos && given[first] == '{') {
@@ -45,19 +58,6 @@ std::string OptionsText(const std::string& given) {
     text << file.rdbuf();
     return text.str();
 }
-
-template <class Enum, int Count> Enum EnumFromName(const std::string& field, const Json& value) {
-    if (value.is_string()) {
-        for (int i = 0; i < Count; ++i) {
-            if (MemberName(static_cast<Enum>(i)) == value.get<std::string>()) {
-                return static_cast<Enum>(i);
-            }
-        }
-    }
-    throw std::invalid_argument(fmt::format("hvtool: option {} names no known value", field));
-}
-
-} // namespace
 
 bool ParseConeOption(Arguments args, std::size_t& i, GaiaConeQuery::Options& options) {
     if (args[i] == "--gaia-hosts" && i + 1 < args.size()) {

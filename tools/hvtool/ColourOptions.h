@@ -19,6 +19,9 @@ namespace halvorn::hvtool {
 // Takes --gaia-hosts or --attempt-seconds at args[i] with its value; false for any other argument.
 bool ParseConeOption(Arguments args, std::size_t& i, GaiaConeQuery::Options& options);
 
+// The JSON text of an --options value: the value itself when it is an object, else the file it names.
+std::string OptionsText(const std::string& given);
+
 // SpccOptions from a JSON object (or the file of one) with its field names; missing fields keep their defaults.
 SpccOptions ParseSpccOptions(const std::string& given);
 

@@ -81,6 +81,8 @@ int RunSpccModel(Arguments args);
 int RunFilterRole(Arguments args);
 int RunCombine(Arguments args);
 int RunCombineFiles(Arguments args);
+int RunSplitDualBand(Arguments args);
+int RunHaBlend(Arguments args);
 int RunAlign(Arguments args);
 int RunColourCalibrate(Arguments args);
 

@@ -150,6 +150,11 @@ constexpr Command CommandTable[] = {
      "combine-files FILE... --palette rgb|lrgb|hoo|sho (--out LINEAR.fits [--tiff STRETCHED.tif] | --describe-only) "
      "[--role FILE=LETTER]... [--gaia-hosts A,B,C]",
      RunCombineFiles},
+    {"split-dualband", "split-dualband IN --line-out LINE.fits --oiii-out OIII.fits [--line-name Ha|SII]",
+     RunSplitDualBand},
+    {"ha-blend",
+     "ha-blend RGB.fits HA.fits OUT.fits [--oiii OIII.fits] [--k-ha V] [--k-oiii V] [--options JSON] [--bin N]",
+     RunHaBlend},
 };
 
 void PrintUsage() {
