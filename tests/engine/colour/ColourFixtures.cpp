@@ -16,12 +16,16 @@ struct Placed {
 
 std::vector<Placed> Place(const ColourField& field) {
     std::mt19937 random(field.Seed);
-    std::uniform_real_distribution<double> x(20, field.Width - 20);
-    std::uniform_real_distribution<double> y(20, field.Height - 20);
+    const int spreadWidth = field.SpreadWidth > 0 ? field.SpreadWidth : field.Width;
+    const int spreadHeight = field.SpreadHeight > 0 ? field.SpreadHeight : field.Height;
+    std::uniform_real_distribution<double> x(20, spreadWidth - 20);
+    std::uniform_real_distribution<double> y(20, spreadHeight - 20);
     std::uniform_real_distribution<double> flux(2000, 20000);
     std::vector<Placed> stars;
     for (int k = 0; k < field.StarCount; ++k) {
-        stars.push_back(Placed{x(random), y(random), flux(random)});
+        const double px = x(random);
+        const double py = y(random);
+        stars.push_back(Placed{field.Scale * px + field.ShiftX, field.Scale * py + field.ShiftY, flux(random)});
     }
     std::sort(stars.begin(), stars.end(), [](const Placed& a, const Placed& b) { return a.Flux > b.Flux; });
     return stars;

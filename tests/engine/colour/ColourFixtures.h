@@ -15,6 +15,13 @@ struct ColourField {
     int StarCount = 60;
     unsigned Seed = 7;
     double FwhmPx = 3;
+    // Where the field's stars land: (x, y) of the layout drawn at (Scale x + ShiftX, Scale y + ShiftY).
+    double ShiftX = 0;
+    double ShiftY = 0;
+    double Scale = 1;
+    // The span the stars are spread over, pixels; 0 for the picture's own size (a crop keeps its field's span).
+    int SpreadWidth = 0;
+    int SpreadHeight = 0;
 
     // One plane: sky + gain x starlight x colour, plus Gaussian noise of `noise` (seeded by noiseSeed).
     std::vector<float> Plane(double sky, double gain, double noise, double colour, unsigned noiseSeed) const;
