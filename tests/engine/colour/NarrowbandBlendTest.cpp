@@ -1,6 +1,6 @@
 #include "colour/NarrowbandBlend.h"
 
-#include "ColourFixtures.h"
+#include "support/ColourField.h"
 #include "colour/NarrowbandStatistics.h"
 #include "common/NumberCulture.h"
 

@@ -1,6 +1,6 @@
 #include "colour/NarrowbandStatistics.h"
 
-#include "ColourFixtures.h"
+#include "support/ColourField.h"
 
 #include <gtest/gtest.h>
 

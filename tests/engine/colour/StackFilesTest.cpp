@@ -1,6 +1,6 @@
 #include "colour/StackFiles.h"
 
-#include "ColourFixtures.h"
+#include "support/ColourField.h"
 #include "common/NumberCulture.h"
 #include "common/OperationErrors.h"
 #include "pictures/FitsWriter.h"

@@ -1,6 +1,6 @@
 #include "colour/StarBalance.h"
 
-#include "ColourFixtures.h"
+#include "support/ColourField.h"
 #include "common/NumberCulture.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ColourFixtures.h"
+#include "support/ColourField.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,294 @@
+#include "common/ChildProcess.h"
+#include "pictures/FitsReader.h"
+#include "pictures/FitsWriter.h"
+#include "support/ColourField.h"
+#include "support/LoopbackServer.h"
+#include "support/PngHeader.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+#include "support/UserFolders.h"
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace halvorn {
+namespace {
+
+using namespace halvorn::testing;
+using Json = nlohmann::json;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+namespace fs = std::filesystem;
+
+const ColourField Layout{.Width = 480, .Height = 360, .StarCount = 90};
+
+// A mono stack of the shared field: its sky, gain on the starlight and noise, with its cards.
+std::string WriteStack(const TempDir& folder, const std::string& name, double sky, double gain, double noise,
+                       unsigned seed, const FitsWriter::Cards& cards = {}, const ColourField& layout = Layout) {
+    const std::vector<float> plane = layout.Plane(sky, gain, noise, 1, seed);
+    const std::span<const float> planes[] = {plane};
+    const std::string path = (folder / name).string();
+    FitsWriter::WritePlanes(path, planes, layout.Width, layout.Height, &cards);
+    return path;
+}
+
+Json RunHvtool(const std::vector<std::string>& arguments, int expectedExit = 0) {
+    const ProcessResult run = RunProcess(HVTOOL_PATH, arguments);
+    EXPECT_EQ(run.ExitCode, expectedExit) << run.Errors;
+    return run.ExitCode == 0 ? Json::parse(run.Output) : Json{{"Errors", run.Errors}};
+}
+
+TEST(FilterRoleCommand, ReadsNamesWithAndWithoutTheColourFlag) {
+    const Json mono = RunHvtool({"filter-role", "Ha 7nm", "ZWO Duo-Band", "Baader R", "Lum"});
+    ASSERT_EQ(mono.size(), 4U);
+    EXPECT_EQ(mono[0], (Json{{"Name", "Ha 7nm"}, {"Role", "H"}, {"DualBand", 0}, {"RoleName", "Ha"}}));
+    EXPECT_EQ(mono[1]["DualBand"], 1);
+    EXPECT_TRUE(mono[1]["Role"].is_null());
+    EXPECT_TRUE(mono[2]["Role"].is_null());
+    EXPECT_EQ(mono[3]["RoleName"], "luminance");
+    const Json colour = RunHvtool({"filter-role", "Ha", "SII", "R", "--colour-camera"});
+    EXPECT_TRUE(colour[0]["Role"].is_null());
+    EXPECT_EQ(colour[0]["DualBand"], 1);
+    EXPECT_EQ(colour[1]["DualBand"], 2);
+    EXPECT_EQ(colour[2]["Role"], "R");
+}
+
+// The 16-bit words of a TIFF the writer made: its data follows the 8-byte header.
+std::vector<std::uint16_t> TiffWords(const fs::path& path, std::size_t count) {
+    std::ifstream file(path, std::ios::binary);
+    file.seekg(8);
+    std::vector<std::uint16_t> words(count);
+    file.read(reinterpret_cast<char*>(words.data()), static_cast<std::streamsize>(count * 2));
+    return words;
+}
+
+TEST(CombineCommand, MakesAnRgbPictureFromThreeStacksOfDifferentSkiesGainsAndNoise) {
+    const TempDir folder;
+    const std::string red = WriteStack(folder, "r.fits", 300, 0.6, 3, 1);
+    const std::string green = WriteStack(folder, "g.fits", 150, 1.0, 2, 2);
+    const std::string blue = WriteStack(folder, "b.fits", 80, 1.7, 4, 3);
+    const std::string out = (folder / "rgb.fits").string();
+    const Json json = RunHvtool({"combine", "--palette", "rgb", "R=" + red, "G=" + green, "B=" + blue, "--out", out,
+                           "--tiff", (folder / "rgb.tif").string(), "--png", (folder / "rgb.png").string(),
+                           "--preview-width", "200"});
+    EXPECT_EQ(json["Palette"]["Name"], "RGB");
+    EXPECT_EQ(json["Available"], Json::array({"RGB"}));
+    EXPECT_NEAR(json["Skies"]["R"]["Level"].get<double>(), 300, 0.5);
+    EXPECT_NEAR(json["Skies"]["B"]["Sigma"].get<double>(), 4, 0.4);
+    EXPECT_THAT(json["Note"].get<std::string>(), StartsWith("star balance R \u00d7"));
+    EXPECT_EQ(json["Width"], Layout.Width);
+    const FitsImage linear = FitsReader::Read(out);
+    ASSERT_EQ(linear.Planes.size(), 3U);
+    // The rendered sky sits near 0.14 and neutral; the picture is upright (the last row of the file is the
+    // first row of the planes).
+    const std::size_t pixels = static_cast<std::size_t>(Layout.Width) * Layout.Height;
+    const std::vector<std::uint16_t> words = TiffWords(folder / "rgb.tif", pixels * 3);
+    std::vector<double> greens;
+    for (std::size_t i = 0; i < pixels; i += 97) {
+        greens.push_back(words[i * 3 + 1] / 65535.0);
+    }
+    std::nth_element(greens.begin(), greens.begin() + greens.size() / 2, greens.end());
+    EXPECT_NEAR(greens[greens.size() / 2], 0.14, 0.03);
+    EXPECT_EQ(ReadPngHeader(folder / "rgb.png").Width, 160U); // 480 binned 3 x 3 to at most 200
+    EXPECT_EQ(ReadPngHeader(folder / "rgb.png").Height, 120U);
+}
+
+TEST(CombineCommand, HooPutsOxygenIntoGreenAndBlueAlike) {
+    const TempDir folder;
+    const std::string ha = WriteStack(folder, "ha.fits", 200, 1, 2, 1);
+    const std::string oiii = WriteStack(folder, "o.fits", 400, 0.5, 3, 2);
+    const std::string out = (folder / "hoo.fits").string();
+    const Json json = RunHvtool({"combine", "--palette", "hoo", "H=" + ha, "O=" + oiii, "--out", out});
+    EXPECT_EQ(json["Palette"]["Name"], "HOO (Ha + OIII)");
+    EXPECT_EQ(json["Note"], "");
+    const FitsImage linear = FitsReader::Read(out);
+    ASSERT_EQ(linear.Planes.size(), 3U);
+    for (const std::size_t i : {100UL, 5000UL, 70000UL}) {
+        EXPECT_EQ(linear.Planes[1][i], linear.Planes[2][i]);
+        EXPECT_NE(linear.Planes[0][i], linear.Planes[1][i]);
+    }
+}
+
+TEST(CombineCommand, LrgbTakesTheLuminancesDetailAndOffersBothPalettes) {
+    const TempDir folder;
+    const std::string l = WriteStack(folder, "l.fits", 500, 3, 2, 4);
+    const Json json = RunHvtool({"combine", "--palette", "lrgb", "L=" + l, "R=" + WriteStack(folder, "r.fits", 100, 1, 3, 1),
+                           "G=" + WriteStack(folder, "g.fits", 120, 1, 3, 2),
+                           "B=" + WriteStack(folder, "b.fits", 90, 1, 3, 3), "--out", (folder / "lrgb.fits").string()});
+    EXPECT_EQ(json["Available"], Json::array({"LRGB", "RGB"}));
+    EXPECT_EQ(json["Skies"].size(), 4U);
+}
+
+struct RefusalCase {
+    const char* Label;
+    std::vector<std::string> Arguments; // after "combine"; {DIR} is the folder of the stacks
+    const char* Message;
+};
+
+class CombineRefusals : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(CombineRefusals, SayWhatIsWrongAndWriteNothing) {
+    const TempDir folder;
+    WriteStack(folder, "g.fits", 150, 1, 2, 2);
+    WriteStack(folder, "r.fits", 150, 1, 2, 1);
+    std::vector<std::string> arguments{"combine"};
+    for (std::string argument : GetParam().Arguments) {
+        if (const std::size_t at = argument.find("{DIR}"); at != std::string::npos) {
+            argument.replace(at, 5, folder.Path().string());
+        }
+        arguments.push_back(argument);
+    }
+    const ProcessResult run = RunProcess(HVTOOL_PATH, arguments);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_THAT(run.Errors, HasSubstr(GetParam().Message));
+    EXPECT_FALSE(fs::exists(folder / "out.fits"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CombineRefusals,
+    ::testing::Values(
+        RefusalCase{"MissingBlue",
+                    {"--palette", "rgb", "R={DIR}/r.fits", "G={DIR}/g.fits", "--out", "{DIR}/out.fits"},
+                    "The B channel is missing or of another size."},
+        RefusalCase{"UnknownRole", {"--palette", "rgb", "X={DIR}/r.fits", "--out", "{DIR}/out.fits"}, "no role letter"},
+        RefusalCase{"ReplacesAnInput",
+                    {"--palette", "hoo", "H={DIR}/r.fits", "O={DIR}/g.fits", "--out", "{DIR}/g.fits"},
+                    "would replace"},
+        RefusalCase{"UnreadableFile",
+                    {"--palette", "hoo", "H={DIR}/missing.fits", "O={DIR}/g.fits", "--out", "{DIR}/out.fits"},
+                    "missing.fits"}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+FitsWriter::Cards WcsCards() {
+    return {{"CTYPE1", "RA---TAN"}, {"CTYPE2", "DEC--TAN"}, {"CRVAL1", "315.4"}, {"CRVAL2", "68.16"},
+            {"CRPIX1", "240.5"},    {"CRPIX2", "180.5"},    {"CD1_1", "-0.0006"}, {"CD1_2", "0"},
+            {"CD2_1", "0"},         {"CD2_2", "0.0006"},    {"OBJECT", "NGC 7023"}};
+}
+
+TEST(CombineCommand, SigintWhileTheCatalogueIsAskedStopsWithNothingWritten) {
+    const TempDir folder;
+    std::atomic<bool> asked = false;
+    LoopbackServer server([&](const std::string&) {
+        asked = true;
+        return LoopbackServer::Reply{.Body = std::string(100000, 'x'), .How = LoopbackServer::Delivery::Stall,
+                                     .Sent = 10};
+    });
+    const std::string out = (folder / "rgb.fits").string();
+    const std::vector<std::string> arguments{
+        "combine", "--palette", "rgb", "R=" + WriteStack(folder, "r.fits", 120, 1, 2, 1),
+        "G=" + WriteStack(folder, "g.fits", 100, 1, 2, 2, WcsCards()), "B=" + WriteStack(folder, "b.fits", 90, 1, 2, 3),
+        "--out", out, "--calibrate", "--gaia-hosts", server.Address("/viz"), "--folder", (folder / "no-db").string()};
+    const UserFolders folders;
+    ChildProcess hvtool(HVTOOL_PATH, arguments);
+    std::thread interrupter([&] {
+        for (int i = 0; i < 4000 && !asked; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::kill(hvtool.Id(), SIGINT);
+    });
+    const ChildExit exit = hvtool.Finish({}, {}, {});
+    interrupter.join();
+    EXPECT_TRUE(asked) << "the combination asks the catalogue for the plate's stars";
+    EXPECT_EQ(exit.ExitCode, 130) << exit.Errors;
+    EXPECT_THAT(exit.Errors, HasSubstr("cancelled"));
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(out + ".part"));
+}
+
+TEST(SplitDualBandCommand, SplitsTheLineFromTheOxygenAndTakesTheLeakOut) {
+    const TempDir folder;
+    // A colour stack: the line in red with 8 % of it leaking into green and 3 % into blue, OIII in green and blue.
+    ColourField field = Layout;
+    const std::vector<float> line = field.Plane(0, 1, 0, 1, 1);
+    std::vector<std::vector<float>> planes{field.Plane(300, 0, 3, 1, 1), field.Plane(200, 0.4, 3, 1, 2),
+                                           field.Plane(150, 0.4, 3, 1, 3)};
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        planes[0][i] += line[i];
+        planes[1][i] += 0.08F * line[i];
+        planes[2][i] += 0.03F * line[i];
+    }
+    const std::vector<std::span<const float>> spans(planes.begin(), planes.end());
+    const FitsWriter::Cards cards{{"FILTER", "Optolong L-eXtreme"}};
+    FitsWriter::WritePlanes(folder / "duo.fits", spans, field.Width, field.Height, &cards);
+    const Json json = RunHvtool({"split-dualband", (folder / "duo.fits").string(), "--line-out",
+                           (folder / "line.fits").string(), "--oiii-out", (folder / "oiii.fits").string()});
+    EXPECT_NEAR(json["LineSigma"].get<double>(), 3, 0.3);
+    EXPECT_LT(json["OiiiSigma"].get<double>(), 3);
+    EXPECT_THAT(json["Note"].get<std::string>(), StartsWith("Ha from the red; OIII from green and blue (blue \u00d7"));
+    EXPECT_EQ(FitsReader::Read(folder / "line.fits").Planes.size(), 0U);
+    EXPECT_EQ(FitsReader::Read(folder / "oiii.fits").Width, field.Width);
+}
+
+TEST(HaBlendCommand, BlendsHaIntoRedAndTellsHowItWasMatched) {
+    const TempDir folder;
+    std::vector<std::vector<float>> rgb{Layout.Plane(120, 1, 2, 1, 1), Layout.Plane(100, 1, 2, 1, 2),
+                                        Layout.Plane(80, 1, 2, 1, 3)};
+    const std::vector<std::span<const float>> spans(rgb.begin(), rgb.end());
+    FitsWriter::WritePlanes(folder / "rgb.fits", spans, Layout.Width, Layout.Height);
+    const std::string ha = WriteStack(folder, "ha.fits", 50, 0.3, 2, 4);
+    const std::string out = (folder / "blend.fits").string();
+    const Json json = RunHvtool({"ha-blend", (folder / "rgb.fits").string(), ha, out, "--k-ha", "0.5", "--options",
+                           R"({"RedAmount": 1.0})"});
+    EXPECT_THAT(json["Note"].get<std::string>(), StartsWith("Ha matched to the red (\u00d7"));
+    EXPECT_EQ(FitsReader::Read(out).Planes.size(), 3U);
+    const ProcessResult wrong = RunProcess(HVTOOL_PATH, {"ha-blend", ha, ha, (folder / "x.fits").string()});
+    EXPECT_EQ(wrong.ExitCode, 1);
+    EXPECT_THAT(wrong.Errors, HasSubstr("The picture to blend into needs red, green and blue."));
+}
+
+TEST(CombineFilesCommand, DescribesGuessesRolesAndLinesFilesUp) {
+    const TempDir folder;
+    ColourField moved = Layout;
+    moved.Width = 460;
+    moved.Height = 350;
+    moved.SpreadWidth = Layout.Width;
+    moved.SpreadHeight = Layout.Height;
+    moved.ShiftX = -6;
+    moved.ShiftY = -8;
+    const std::string green = WriteStack(folder, "NGC7023_G.fits", 150, 1, 2, 2, WcsCards());
+    const std::string red = WriteStack(folder, "NGC7023_R.fits", 200, 1, 2, 1, {{"FILTER", "Red"}}, moved);
+    const std::string blue = WriteStack(folder, "night2_blue_300s.fits", 100, 1, 2, 3);
+    const std::string other = WriteStack(folder, "extra.fits", 100, 1, 2, 5);
+    const Json described = RunHvtool({"combine-files", green, red, blue, other, "--palette", "rgb", "--describe-only"});
+    ASSERT_EQ(described["Files"].size(), 4U);
+    EXPECT_EQ(described["Files"][0]["Role"], "G");
+    EXPECT_EQ(described["Files"][1]["Filter"], "Red");
+    EXPECT_EQ(described["Files"][1]["Width"], 460);
+    EXPECT_EQ(described["Files"][2]["Role"], "B");
+    EXPECT_TRUE(described["Files"][3]["Role"].is_null());
+    EXPECT_EQ(described["Files"][0]["Target"], "NGC 7023");
+    EXPECT_FALSE(described.contains("Note"));
+
+    const UserFolders folders;
+    const std::string out = (folder / "rgb.fits").string();
+    const Json combined = RunHvtool({"combine-files", green, red, blue, other, "--palette", "rgb", "--out", out,
+                               "--gaia-hosts", "http://127.0.0.1:9/none"});
+    EXPECT_THAT(combined["Note"].get<std::string>(),
+                HasSubstr(" \u00b7 R moved 10 px, turned 0\u00b0 (460\u00d7350 onto 480\u00d7360)"));
+    EXPECT_EQ(combined["Target"], "NGC 7023");
+    EXPECT_EQ(combined["Width"], 480);
+    EXPECT_NEAR(combined["Plate"]["RaDeg"].get<double>(), 315.4, 1e-6);
+    EXPECT_TRUE(fs::exists(out));
+
+    const ProcessResult missing =
+        RunProcess(HVTOOL_PATH, {"combine-files", green, red, "--palette", "lrgb", "--out", out});
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_THAT(missing.Errors, HasSubstr("LRGB needs a luminance stack."));
+    const ProcessResult overridden = RunProcess(
+        HVTOOL_PATH, {"combine-files", green, other, "--palette", "hoo", "--role", green + "=H", "--role",
+                      other + "=o", "--out", (folder / "hoo.fits").string()});
+    EXPECT_EQ(overridden.ExitCode, 0) << overridden.Errors;
+    EXPECT_THAT(overridden.Errors, HasSubstr("Lining up the OIII stack\u2026"));
+}
+
+} // namespace
+} // namespace halvorn
