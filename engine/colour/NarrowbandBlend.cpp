@@ -4,6 +4,7 @@
 #include "common/GaussianSigmaPerMad.h"
 #include "common/NanOrder.h"
 #include "common/NumberCulture.h"
+#include "common/StopBoundContext.h"
 
 #include <fmt/format.h>
 #include <tbb/parallel_for.h>
@@ -259,7 +260,7 @@ double NarrowbandBlend::Line::Emission(std::size_t p, double threshold, double s
 NarrowbandBlend::Plan NarrowbandBlend::Prepare(std::span<const std::span<const float>> rgb, std::span<const float> ha,
                                                double haStarRatio, int width, int height, int bin,
                                                std::optional<std::span<const float>> oiii, double oiiiStarRatio,
-                                               const NumberCulture& culture) {
+                                               const NumberCulture& culture, std::stop_token stop) {
     if (rgb.size() != 3) {
         throw std::invalid_argument("The picture to blend into needs red, green and blue.");
     }
@@ -299,14 +300,19 @@ NarrowbandBlend::Plan NarrowbandBlend::Prepare(std::span<const std::span<const f
     }
     plan.m_haShare = haMatch.Share;
 
+    ThrowIfStopped(stop);
     const Radii radii = RadiiFor(bin);
     Plane emission = AboveSky(ha, skyHa, haMatch.Scale);
     const Plane redAbove = AboveSky(rgb[0], plan.m_skyRed, 1);
     const Plane greenAbove = AboveSky(rgb[1], plan.m_skyGreen, 1);
     const Plane blueAbove = AboveSky(rgb[2], plan.m_skyBlue, 1);
+    ThrowIfStopped(stop);
     const Smoothings red = SmoothThrice(redAbove, width, height, radii, true);
+    ThrowIfStopped(stop);
     const Smoothings green = SmoothThrice(greenAbove, width, height, radii, false);
+    ThrowIfStopped(stop);
     const Smoothings blue = SmoothThrice(blueAbove, width, height, radii, false);
+    ThrowIfStopped(stop);
     plan.m_red2 = red.S2;
     plan.m_green2 = green.S2;
     plan.m_blue2 = blue.S2;
@@ -315,6 +321,7 @@ NarrowbandBlend::Plan NarrowbandBlend::Prepare(std::span<const std::span<const f
                          height, radii);
 
     if (oiii) {
+        ThrowIfStopped(stop);
         Plane mix(pixels);
         Plane rawMix(pixels);
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, pixels), [&](const auto& range) {
@@ -334,7 +341,9 @@ NarrowbandBlend::Plan NarrowbandBlend::Prepare(std::span<const std::span<const f
             Match(NarrowbandStatistics::Spread(mix, width, height), noiseOiii, oiiiStarRatio, oiiiEstimate);
         plan.m_note += fmt::format(" OIII matched to green and blue (\u00d7{}, continuum \u00d7{}).",
                                    number(oiiiMatch.Scale), number(oiiiMatch.Share));
+        ThrowIfStopped(stop);
         const Smoothings reference = SmoothThrice(mix, width, height, radii, true);
+        ThrowIfStopped(stop);
         plan.m_oiii = MakeLine(AboveSky(*oiii, skyOiii, oiiiMatch.Scale), reference.S1, reference.S2, reference.S3,
                                noiseOiii * oiiiMatch.Scale, oiiiMatch.Share, width, height, radii);
     }

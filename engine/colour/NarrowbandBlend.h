@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -74,10 +75,11 @@ public:
     NarrowbandBlend() = delete;
 
     // The star ratios are the "k" numbers of the alignment (NaN, 0 or below: none measured); bin is the factor
-    // the pictures were reduced by (1 at full size). Other than three colour planes is an argument error.
+    // the pictures were reduced by (1 at full size). Other than three colour planes is an argument error; a stop
+    // request ends it with Cancelled between its smoothing passes.
     static Plan Prepare(std::span<const std::span<const float>> rgb, std::span<const float> ha, double haStarRatio,
                         int width, int height, int bin, std::optional<std::span<const float>> oiii,
-                        double oiiiStarRatio, const NumberCulture& culture);
+                        double oiiiStarRatio, const NumberCulture& culture, std::stop_token stop = {});
 
     // The emission background and noises of a line's residuals over the tile grid.
     static void MeasureEmissionBackground(Line& line, int width, int height);

@@ -187,7 +187,7 @@ int BlendCommand(Arguments args, std::stop_token stop) {
     NarrowbandBlend::Plan plan = NarrowbandBlend::Prepare(
         rgb.Planes, ha.Planes[0], haRatio, width, height, bin,
         oiii ? std::optional<std::span<const float>>(oiii->Planes[0]) : std::nullopt, oiiiRatio,
-        NumberCulture::Invariant());
+        NumberCulture::Invariant(), stop);
     ThrowIfStopped(stop);
     const std::vector<NarrowbandBlend::Plane> blended = plan.Apply(options);
     ThrowIfStopped(stop);

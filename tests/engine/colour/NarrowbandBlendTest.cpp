@@ -3,6 +3,7 @@
 #include "support/ColourField.h"
 #include "colour/NarrowbandStatistics.h"
 #include "common/NumberCulture.h"
+#include "common/OperationErrors.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -124,6 +125,16 @@ TEST(NarrowbandBlend, OiiiIsMatchedToGreenAndBlue) {
     NarrowbandBlend::Plan plan = scene.Prepare(NoRatio, true);
     EXPECT_TRUE(plan.HasOiii());
     EXPECT_THAT(plan.Note(), ::testing::HasSubstr(" OIII matched to green and blue (\u00d7"));
+}
+
+TEST(NarrowbandBlend, AStoppedTokenCancelsThePreparation) {
+    const Scene scene;
+    std::stop_source source;
+    source.request_stop();
+    const std::vector<std::span<const float>> rgb{scene.Red, scene.Green, scene.Blue};
+    EXPECT_THROW(NarrowbandBlend::Prepare(rgb, scene.Ha, NoRatio, scene.Field.Width, scene.Field.Height, 1,
+                                          std::nullopt, NoRatio, NumberCulture::Invariant(), source.get_token()),
+                 Cancelled);
 }
 
 TEST(HaBlendOptions, EqualityCountsNaNAsEqualAndTheTextNamesEveryField) {
