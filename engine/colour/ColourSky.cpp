@@ -1,5 +1,6 @@
 #include "colour/ColourSky.h"
 
+#include "colour/ColourMath.h"
 #include "common/GaussianSigmaPerMad.h"
 #include "common/NanOrder.h"
 
@@ -203,7 +204,7 @@ double Spread(std::span<const float> red, std::span<const float> green, std::spa
         for (int x = 0; x < width; x += step) {
             const std::size_t i = row + static_cast<std::size_t>(x);
             if (mask[i] != 0) {
-                luma.push_back(static_cast<float>(0.2126 * red[i] + 0.7152 * green[i] + 0.0722 * blue[i]));
+                luma.push_back(static_cast<float>(ColourMath::Luma(red[i], green[i], blue[i])));
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "colour/ColourStretch.h"
 
+#include "colour/ColourMath.h"
 #include "display/Stretch.h"
 #include "display/StretchTable.h"
 
@@ -24,23 +25,8 @@ constexpr double BlackSigmas = -2.8;
 constexpr double ColourKeep = 0.45;
 constexpr double FaintColour = 0.15;
 
-double Luma(double red, double green, double blue) {
-    return 0.2126 * red + 0.7152 * green + 0.0722 * blue;
-}
-
-double SmoothStep(double x) {
-    if (x < 0) {
-        return 0;
-    }
-    if (x > 1) {
-        return 1;
-    }
-    return x * x * (3 - 2 * x);
-}
-
-double SmoothStep(double a, double b, double x) {
-    return SmoothStep((x - a) / (b - a));
-}
+using ColourMath::Luma;
+using ColourMath::SmoothStep;
 
 std::uint16_t Word(double level) {
     return static_cast<std::uint16_t>(std::nearbyint(std::clamp(level, 0.0, 1.0) * 65535.0));

@@ -1,5 +1,6 @@
 #include "colour/LuminanceFold.h"
 
+#include "colour/ColourMath.h"
 #include "colour/ColourSky.h"
 #include "common/NanOrder.h"
 #include "common/NumberCulture.h"
@@ -20,19 +21,8 @@ constexpr double RatioSamples = 250'000;
 constexpr std::size_t MinimumRatios = 32;
 constexpr double SignalUnits = 4;
 
-double Luma(double red, double green, double blue) {
-    return 0.2126 * red + 0.7152 * green + 0.0722 * blue;
-}
-
-double SmoothStep(double x) {
-    if (x < 0) {
-        return 0;
-    }
-    if (x > 1) {
-        return 1;
-    }
-    return x * x * (3 - 2 * x);
-}
+using ColourMath::Luma;
+using ColourMath::SmoothStep;
 
 std::size_t PixelCount(int width, int height) {
     return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);

@@ -20,7 +20,6 @@ namespace {
 
 constexpr double FallbackShare = 0.28;
 constexpr double ScaleGain = 1.15;
-constexpr int GridTiles = 8;
 constexpr double BackgroundTileSamples = 2500;
 constexpr std::size_t TileMinimum = 32;
 
@@ -136,8 +135,6 @@ void NarrowbandBlend::MeasureEmissionBackground(Line& line, int width, int heigh
     const Plane& c1 = *line.C1;
     const Plane& c2 = *line.C2;
     const double kc = line.Continuum;
-    const int tileWidth = std::max(1, width / GridTiles);
-    const int tileHeight = std::max(1, height / GridTiles);
     std::vector<TileFigures> tiles;
     const auto noiseAbout = [](std::vector<double>& values, double centre) {
         std::vector<double> deviations;
@@ -147,43 +144,34 @@ void NarrowbandBlend::MeasureEmissionBackground(Line& line, int width, int heigh
         }
         return GaussianSigmaPerMad * UpperMedian(std::move(deviations));
     };
-    for (int j = 0; j < GridTiles; ++j) {
-        const int y0 = j * tileHeight;
-        const int y1 = j == GridTiles - 1 ? height : std::min(height, y0 + tileHeight);
-        for (int i = 0; i < GridTiles; ++i) {
-            const int x0 = i * tileWidth;
-            const int x1 = i == GridTiles - 1 ? width : std::min(width, x0 + tileWidth);
-            if (x0 >= x1 || y0 >= y1) {
-                continue;
-            }
-            const double area = std::max(1.0, static_cast<double>(x1 - x0) * (y1 - y0));
-            const int step = std::max(1, static_cast<int>(std::sqrt(area / BackgroundTileSamples)));
-            std::vector<double> a;
-            std::vector<double> b;
-            std::vector<double> c;
-            for (int y = y0; y < y1; y += step) {
-                for (int x = x0; x < x1; x += step) {
-                    const std::size_t p = static_cast<std::size_t>(y) * width + x;
-                    if (!std::isfinite(e[p]) || !std::isfinite(e1[p]) || !std::isfinite(e2[p]) ||
-                        !std::isfinite(c1[p]) || !std::isfinite(c2[p]) || (e[p] == 0 && c2[p] == 0)) {
-                        continue;
-                    }
-                    a.push_back(e[p] - kc * std::max(0.0F, c1[p]));
-                    b.push_back(e1[p] - kc * std::max(0.0F, c1[p]));
-                    c.push_back(e2[p] - kc * std::max(0.0F, c2[p]));
+    for (const NarrowbandStatistics::GridTile& grid : NarrowbandStatistics::GridTiles(width, height)) {
+        const int step = NarrowbandStatistics::SampleStep(grid, BackgroundTileSamples);
+        std::vector<double> a;
+        std::vector<double> b;
+        std::vector<double> c;
+        for (int y = grid.Y0; y < grid.Y1; y += step) {
+            for (int x = grid.X0; x < grid.X1; x += step) {
+                const std::size_t p = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                      static_cast<std::size_t>(x);
+                if (!std::isfinite(e[p]) || !std::isfinite(e1[p]) || !std::isfinite(e2[p]) ||
+                    !std::isfinite(c1[p]) || !std::isfinite(c2[p]) || (e[p] == 0 && c2[p] == 0)) {
+                    continue;
                 }
+                a.push_back(e[p] - kc * std::max(0.0F, c1[p]));
+                b.push_back(e1[p] - kc * std::max(0.0F, c1[p]));
+                c.push_back(e2[p] - kc * std::max(0.0F, c2[p]));
             }
-            if (a.size() < TileMinimum) {
-                continue;
-            }
-            const double medianA = UpperMedian(a);
-            const double medianB = UpperMedian(b);
-            const double medianC = UpperMedian(c);
-            tiles.push_back(TileFigures{.MedianC = medianC,
-                                        .NoiseA = noiseAbout(a, medianA),
-                                        .NoiseB = noiseAbout(b, medianB),
-                                        .NoiseC = noiseAbout(c, medianC)});
         }
+        if (a.size() < TileMinimum) {
+            continue;
+        }
+        const double medianA = UpperMedian(a);
+        const double medianB = UpperMedian(b);
+        const double medianC = UpperMedian(c);
+        tiles.push_back(TileFigures{.MedianC = medianC,
+                                    .NoiseA = noiseAbout(a, medianA),
+                                    .NoiseB = noiseAbout(b, medianB),
+                                    .NoiseC = noiseAbout(c, medianC)});
     }
     if (tiles.size() < 4) {
         line.Background = 0;

@@ -14,7 +14,7 @@ namespace halvorn {
 
 namespace {
 
-constexpr int GridTiles = 8;
+constexpr int GridTileCount = 8;
 constexpr double TileSamples = 4000;
 constexpr std::size_t TileMinimum = 32;
 constexpr double SkyShare = 0.35;
@@ -34,37 +34,25 @@ struct Tile {
 };
 
 std::vector<Tile> SampleTiles(std::span<const float> plane, int width, int height) {
-    const int tileWidth = std::max(1, width / GridTiles);
-    const int tileHeight = std::max(1, height / GridTiles);
     std::vector<Tile> tiles;
-    for (int j = 0; j < GridTiles; ++j) {
-        const int y0 = j * tileHeight;
-        const int y1 = j == GridTiles - 1 ? height : std::min(height, y0 + tileHeight);
-        for (int i = 0; i < GridTiles; ++i) {
-            const int x0 = i * tileWidth;
-            const int x1 = i == GridTiles - 1 ? width : std::min(width, x0 + tileWidth);
-            if (x0 >= x1 || y0 >= y1) {
-                continue;
-            }
-            const double area = std::max(1.0, static_cast<double>(x1 - x0) * (y1 - y0));
-            const int step = std::max(1, static_cast<int>(std::sqrt(area / TileSamples)));
-            Tile tile;
-            for (int y = y0; y < y1; y += step) {
-                const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-                for (int x = x0; x < x1; x += step) {
-                    const float value = plane[row + static_cast<std::size_t>(x)];
-                    if (Counts(value)) {
-                        tile.Samples.push_back(value);
-                    }
+    for (const NarrowbandStatistics::GridTile& grid : NarrowbandStatistics::GridTiles(width, height)) {
+        const int step = NarrowbandStatistics::SampleStep(grid, TileSamples);
+        Tile tile;
+        for (int y = grid.Y0; y < grid.Y1; y += step) {
+            const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+            for (int x = grid.X0; x < grid.X1; x += step) {
+                const float value = plane[row + static_cast<std::size_t>(x)];
+                if (Counts(value)) {
+                    tile.Samples.push_back(value);
                 }
             }
-            if (tile.Samples.size() < TileMinimum) {
-                continue;
-            }
-            std::vector<float> copy = tile.Samples;
-            tile.Median = NanOrder::UpperMedian(std::span<float>(copy));
-            tiles.push_back(std::move(tile));
         }
+        if (tile.Samples.size() < TileMinimum) {
+            continue;
+        }
+        std::vector<float> copy = tile.Samples;
+        tile.Median = NanOrder::UpperMedian(std::span<float>(copy));
+        tiles.push_back(std::move(tile));
     }
     std::stable_sort(tiles.begin(), tiles.end(), [](const Tile& a, const Tile& b) { return a.Median < b.Median; });
     return tiles;
@@ -73,6 +61,29 @@ std::vector<Tile> SampleTiles(std::span<const float> plane, int width, int heigh
 } // namespace
 
 namespace NarrowbandStatistics {
+
+std::vector<GridTile> GridTiles(int width, int height) {
+    const int tileWidth = std::max(1, width / GridTileCount);
+    const int tileHeight = std::max(1, height / GridTileCount);
+    std::vector<GridTile> tiles;
+    for (int j = 0; j < GridTileCount; ++j) {
+        const int y0 = j * tileHeight;
+        const int y1 = j == GridTileCount - 1 ? height : std::min(height, y0 + tileHeight);
+        for (int i = 0; i < GridTileCount; ++i) {
+            const int x0 = i * tileWidth;
+            const int x1 = i == GridTileCount - 1 ? width : std::min(width, x0 + tileWidth);
+            if (x0 < x1 && y0 < y1) {
+                tiles.push_back(GridTile{.X0 = x0, .X1 = x1, .Y0 = y0, .Y1 = y1});
+            }
+        }
+    }
+    return tiles;
+}
+
+int SampleStep(const GridTile& tile, double samples) {
+    const double area = std::max(1.0, static_cast<double>(tile.X1 - tile.X0) * (tile.Y1 - tile.Y0));
+    return std::max(1, static_cast<int>(std::sqrt(area / samples)));
+}
 
 double MedianDeviation(std::span<const float> values, double centre) {
     std::vector<double> deviations;

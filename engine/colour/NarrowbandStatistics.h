@@ -12,6 +12,18 @@ namespace halvorn {
 // no data. Every median is the upper one (the element at index n / 2).
 namespace NarrowbandStatistics {
 
+// A tile of the 8 x 8 grid the statistics are taken on: columns [X0, X1), rows [Y0, Y1). Tiles are width / 8 by
+// height / 8; the last of each row and column reaches the picture's edge.
+struct GridTile {
+    int X0 = 0;
+    int X1 = 0;
+    int Y0 = 0;
+    int Y1 = 0;
+};
+std::vector<GridTile> GridTiles(int width, int height);
+// The row and column step that samples about `samples` pixels of the tile.
+int SampleStep(const GridTile& tile, double samples);
+
 // The sky of an 8 x 8 tile grid: the pooled samples of the darkest tiles but the very darkest; 0 when nothing can
 // be sampled.
 double SkyOf(std::span<const float> plane, int width, int height);

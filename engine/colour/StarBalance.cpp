@@ -1,5 +1,6 @@
 #include "colour/StarBalance.h"
 
+#include "colour/ColourMath.h"
 #include "common/GaussianSigmaPerMad.h"
 #include "common/NanOrder.h"
 #include "common/NumberCulture.h"
@@ -37,9 +38,7 @@ constexpr double TiltCellShare = 0.45;
 constexpr std::size_t TiltKeptMinimum = 16;
 constexpr std::size_t TiltMinimumCells = 8;
 
-double Luma(double red, double green, double blue) {
-    return 0.2126 * red + 0.7152 * green + 0.0722 * blue;
-}
+using ColourMath::Luma;
 
 std::vector<StarColorSample> SampleStars(std::span<const float> red, std::span<const float> green,
                                          std::span<const float> blue, int width, int height,
