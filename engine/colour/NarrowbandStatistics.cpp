@@ -1,5 +1,6 @@
 #include "colour/NarrowbandStatistics.h"
 
+#include "colour/BrightStars.h"
 #include "common/GaussianSigmaPerMad.h"
 #include "common/NanOrder.h"
 #include "display/ColourRender.h"
@@ -196,14 +197,7 @@ double EstimateContinuumRatio(std::span<const float> broadband, double broadband
 
 double ContinuumRatio(std::span<const float> reference, std::span<const float> line, int width, int height,
                       std::span<const Star> stars, double defaultRadiusPx) {
-    std::vector<const Star*> usable;
-    for (const Star& star : stars) {
-        if (!star.Saturated && star.Flux > 0) {
-            usable.push_back(&star);
-        }
-    }
-    std::stable_sort(usable.begin(), usable.end(), [](const Star* a, const Star* b) { return a->Flux > b->Flux; });
-    usable.resize(std::min(usable.size(), RatioStars));
+    const std::vector<const Star*> usable = BrightUnsaturatedStars(stars, RatioStars);
     std::vector<double> ratios;
     for (const Star* star : usable) {
         const double radius = star->Fwhm > 0 ? std::clamp(2 * star->Fwhm, 6.0, 20.0) : defaultRadiusPx;

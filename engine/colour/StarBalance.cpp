@@ -1,5 +1,6 @@
 #include "colour/StarBalance.h"
 
+#include "colour/BrightStars.h"
 #include "colour/ColourMath.h"
 #include "common/GaussianSigmaPerMad.h"
 #include "common/NanOrder.h"
@@ -43,14 +44,7 @@ using ColourMath::Luma;
 std::vector<StarColorSample> SampleStars(std::span<const float> red, std::span<const float> green,
                                          std::span<const float> blue, int width, int height,
                                          std::span<const Star> stars) {
-    std::vector<const Star*> usable;
-    for (const Star& star : stars) {
-        if (!star.Saturated && star.Flux > 0) {
-            usable.push_back(&star);
-        }
-    }
-    std::stable_sort(usable.begin(), usable.end(), [](const Star* a, const Star* b) { return a->Flux > b->Flux; });
-    usable.resize(std::min(usable.size(), SampledStars));
+    const std::vector<const Star*> usable = BrightUnsaturatedStars(stars, SampledStars);
     std::vector<StarColorSample> samples;
     for (const Star* star : usable) {
         const double radius = star->Fwhm > 0
