@@ -168,10 +168,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "missing.fits"}),
     [](const auto& info) { return std::string(info.param.Label); });
 
-FitsWriter::Cards WcsCards() {
-    return {{"CTYPE1", "RA---TAN"}, {"CTYPE2", "DEC--TAN"}, {"CRVAL1", "315.4"}, {"CRVAL2", "68.16"},
-            {"CRPIX1", "240.5"},    {"CRPIX2", "180.5"},    {"CD1_1", "-0.0006"}, {"CD1_2", "0"},
-            {"CD2_1", "0"},         {"CD2_2", "0.0006"},    {"OBJECT", "NGC 7023"}};
+// A solution about the picture's centre, as the solver writes it.
+FitsWriter::Cards WcsCards(int width = Layout.Width, int height = Layout.Height) {
+    return {{"CTYPE1", "RA---TAN"},
+            {"CTYPE2", "DEC--TAN"},
+            {"CRVAL1", "315.4"},
+            {"CRVAL2", "68.16"},
+            {"CRPIX1", fmt::format("{}", (width + 1) / 2.0)},
+            {"CRPIX2", fmt::format("{}", (height + 1) / 2.0)},
+            {"CD1_1", "-0.0006"},
+            {"CD1_2", "0"},
+            {"CD2_1", "0"},
+            {"CD2_2", "0.0006"},
+            {"OBJECT", "NGC 7023"}};
 }
 
 TEST(CombineCommand, SigintWhileTheCatalogueIsAskedStopsWithNothingWritten) {
@@ -288,6 +297,94 @@ TEST(CombineFilesCommand, DescribesGuessesRolesAndLinesFilesUp) {
                       other + "=o", "--out", (folder / "hoo.fits").string()});
     EXPECT_EQ(overridden.ExitCode, 0) << overridden.Errors;
     EXPECT_THAT(overridden.Errors, HasSubstr("Lining up the OIII stack\u2026"));
+}
+
+// The real NGC 7023 night (the first four frames) stacked by hvtool stack, its planes saved as red, green and blue
+// stack files as other software would, the red one cut smaller and moved, the green one given the WCS a solve
+// would write: combined again by their file names.
+TEST(CombineFilesRealNight, LinesTheSplitNgc7023StackUpAndCarriesThePlate) {
+    const std::string frames = SharedDataFolder("osc-ngc7023");
+    if (frames.empty()) {
+        GTEST_SKIP() << "the shared NGC 7023 frames are absent";
+    }
+    const TempDir folder;
+    std::vector<std::string> stack{"stack", "--out", (folder / "ngc.fits").string()};
+    for (const auto& entry : fs::directory_iterator(frames)) {
+        if (entry.path().filename().string().find("20240730") != std::string::npos) {
+            stack.push_back(entry.path().string());
+        }
+    }
+    ASSERT_EQ(RunProcess(HVTOOL_PATH, stack).ExitCode, 0);
+    const FitsImage night = FitsReader::Read(folder / "ngc.fits");
+    ASSERT_EQ(night.Planes.size(), 3U);
+    const int width = night.Width;
+    const int height = night.Height;
+    FitsWriter::Cards cards{{"OBJECT", "NGC 7023"}};
+    const auto write = [&](const std::string& name, int plane, int x0, int y0, int w, int h,
+                           const FitsWriter::Cards& extra) {
+        std::vector<float> cut(static_cast<std::size_t>(w) * h);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                cut[static_cast<std::size_t>(y) * w + x] =
+                    night.Planes[plane][static_cast<std::size_t>(y + y0) * width + (x + x0)];
+            }
+        }
+        const std::span<const float> planes[] = {cut};
+        FitsWriter::WritePlanes(folder / name, planes, w, h, &extra);
+        return (folder / name).string();
+    };
+    FitsWriter::Cards solved = cards;
+    for (const auto& card : WcsCards(width, height)) {
+        if (card.first != "OBJECT") {
+            solved.push_back(card);
+        }
+    }
+    const std::string green = write("NGC7023_G.fits", 1, 0, 0, width, height, solved);
+    const std::string blue = write("NGC7023_B.fits", 2, 0, 0, width, height, cards);
+    // The red file starts 7 columns and 5 rows into the picture: its pixels lie (7, 5) from the green's.
+    const std::string red = write("NGC7023_R.fits", 0, 7, 5, width - 40, height - 30, cards);
+    const UserFolders folders;
+    const Json json = RunHvtool({"combine-files", red, green, blue, "--palette", "rgb", "--out",
+                                 (folder / "rgb.fits").string(), "--gaia-hosts", "http://127.0.0.1:9/none"});
+    ASSERT_EQ(json["Files"].size(), 3U);
+    EXPECT_EQ(json["Files"][0]["Role"], "R");
+    EXPECT_EQ(json["Files"][1]["Role"], "G");
+    EXPECT_EQ(json["Files"][2]["Role"], "B");
+    const std::string note = json["Note"].get<std::string>();
+    const std::string suffix = fmt::format(" ({}×{} onto {}×{})", width - 40, height - 30, width, height);
+    EXPECT_THAT(note, HasSubstr(suffix));
+    const std::size_t moved = note.find("R moved ");
+    ASSERT_NE(moved, std::string::npos) << note;
+    const double shift = std::stod(note.substr(moved + 8));
+    EXPECT_NEAR(shift, std::hypot(7.0, 5.0), 0.3) << note;
+    EXPECT_EQ(json["Target"], "NGC 7023");
+    EXPECT_EQ(json["Width"], width);
+    EXPECT_NEAR(json["Plate"]["DecDeg"].get<double>(), 68.16, 1e-6);
+
+    const ProcessResult noLuminance =
+        RunProcess(HVTOOL_PATH, {"combine-files", red, green, blue, "--palette", "lrgb", "--out",
+                                 (folder / "lrgb.fits").string()});
+    EXPECT_EQ(noLuminance.ExitCode, 1);
+    EXPECT_THAT(noLuminance.Errors, HasSubstr("LRGB needs a luminance stack."));
+    // Binned 2 x 2: half the scale, which the lining up does not accept.
+    std::vector<float> binned(static_cast<std::size_t>(width / 2) * (height / 2));
+    for (int y = 0; y < height / 2; ++y) {
+        for (int x = 0; x < width / 2; ++x) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k) {
+                sum += night.Planes[0][static_cast<std::size_t>(2 * y + k / 2) * width + 2 * x + k % 2];
+            }
+            binned[static_cast<std::size_t>(y) * (width / 2) + x] = static_cast<float>(sum / 4);
+        }
+    }
+    const std::span<const float> binnedPlanes[] = {binned};
+    FitsWriter::WritePlanes(folder / "NGC7023_bin2_R.fits", binnedPlanes, width / 2, height / 2, &cards);
+    const ProcessResult halfScale = RunProcess(
+        HVTOOL_PATH, {"combine-files", (folder / "NGC7023_bin2_R.fits").string(), green, blue, "--palette", "rgb",
+                      "--out", (folder / "bin.fits").string()});
+    EXPECT_EQ(halfScale.ExitCode, 1);
+    EXPECT_THAT(halfScale.Errors, HasSubstr("The red stack (NGC7023_bin2_R.fits) could not be lined up with the "
+                                            "green stack: too few stars match."));
 }
 
 } // namespace
