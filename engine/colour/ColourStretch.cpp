@@ -76,24 +76,36 @@ StretchedImage Render(std::span<const float> red, std::span<const float> green, 
 
     StretchedImage image{.Pixels = StretchedImage::Samples(pixels * 3), .Width = width, .Height = height,
                          .Channels = 3};
-    tbb::parallel_for(0, height, [&](int a) {
-        const std::size_t source = static_cast<std::size_t>(height - 1 - a) * static_cast<std::size_t>(width);
-        std::uint16_t* out = image.Pixels.data() + static_cast<std::size_t>(a) * width * 3;
-        for (int x = 0; x < width; ++x) {
-            const std::size_t i = source + static_cast<std::size_t>(x);
-            const double r = red[i];
-            const double g = green[i];
-            const double b = blue[i];
-            const Stretch::Rgb level =
-                Stretch::LevelRgb(table, r + pedestal, g + pedestal, b + pedestal, ColourKeep, 0, 1, 1, 1);
-            const double l = Luma(level.Red, level.Green, level.Blue);
-            const double signal = std::max(0.7 * std::max({r, g, b}), Luma(r, g, b)) / noise;
-            const double keep = SmoothStep(0.35, 1.8, signal) * (1 - FaintColour) + FaintColour;
-            const double chroma =
-                ((1 - SmoothStep(0.8, 0.96, l)) * 0.25 * SmoothStep(0.17, 0.34, l) + 1) * keep;
-            out[3 * x] = Word((level.Red - l) * chroma + l);
-            out[3 * x + 1] = Word((level.Green - l) * chroma + l);
-            out[3 * x + 2] = Word((level.Blue - l) * chroma + l);
+    tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const tbb::blocked_range<int>& rows) {
+        // The levels of a row come four pixels at a time from the table; the rows are put on the pedestal first.
+        std::vector<float> onRed(static_cast<std::size_t>(width));
+        std::vector<float> onGreen(static_cast<std::size_t>(width));
+        std::vector<float> onBlue(static_cast<std::size_t>(width));
+        std::vector<Stretch::Rgb> levels(static_cast<std::size_t>(width));
+        for (int a = rows.begin(); a != rows.end(); ++a) {
+            const std::size_t source = static_cast<std::size_t>(height - 1 - a) * static_cast<std::size_t>(width);
+            for (int x = 0; x < width; ++x) {
+                const std::size_t i = source + static_cast<std::size_t>(x);
+                onRed[x] = static_cast<float>(red[i] + pedestal);
+                onGreen[x] = static_cast<float>(green[i] + pedestal);
+                onBlue[x] = static_cast<float>(blue[i] + pedestal);
+            }
+            Stretch::LevelRgbRow(table, onRed, onGreen, onBlue, ColourKeep, levels);
+            std::uint16_t* out = image.Pixels.data() + static_cast<std::size_t>(a) * width * 3;
+            for (int x = 0; x < width; ++x) {
+                const std::size_t i = source + static_cast<std::size_t>(x);
+                const double r = red[i];
+                const double g = green[i];
+                const double b = blue[i];
+                const Stretch::Rgb& level = levels[static_cast<std::size_t>(x)];
+                const double l = Luma(level.Red, level.Green, level.Blue);
+                const double signal = std::max(0.7 * std::max({r, g, b}), Luma(r, g, b)) / noise;
+                const double keep = SmoothStep(0.35, 1.8, signal) * (1 - FaintColour) + FaintColour;
+                const double chroma = ((1 - SmoothStep(0.8, 0.96, l)) * 0.25 * SmoothStep(0.17, 0.34, l) + 1) * keep;
+                out[3 * x] = Word((level.Red - l) * chroma + l);
+                out[3 * x + 1] = Word((level.Green - l) * chroma + l);
+                out[3 * x + 2] = Word((level.Blue - l) * chroma + l);
+            }
         }
     });
     return image;
