@@ -145,16 +145,17 @@ Folded ApplyLuminance(std::span<const std::span<const float>> rgb, std::span<con
         }
         return planes;
     };
-    if (!(skyL.Level > 0) || !(skyL.Sigma > 0) || !(skyG.Level > 0)) {
+    double sigma = std::hypot(0.2126 * skyR.Sigma, 0.7152 * skyG.Sigma, 0.0722 * skyB.Sigma);
+    if (!(sigma > 0)) {
+        sigma = skyG.Sigma;
+    }
+    // Without any colour noise the fold would divide by zero: the brightness is kept as it is then too.
+    if (!(skyL.Level > 0) || !(skyL.Sigma > 0) || !(skyG.Level > 0) || !(sigma > 0)) {
         return Folded{.Planes = copyOf(), .Note = "Luminance could not be measured, so the RGB brightness was kept."};
     }
     std::array<double, 3> levels{skyR.Level, skyG.Level, skyB.Level};
     std::sort(levels.begin(), levels.end());
     const double pedestal = levels[1];
-    double sigma = std::hypot(0.2126 * skyR.Sigma, 0.7152 * skyG.Sigma, 0.0722 * skyB.Sigma);
-    if (!(sigma > 0)) {
-        sigma = skyG.Sigma;
-    }
 
     const std::size_t pixels = PixelCount(width, height);
     double scale = pedestal / skyL.Level;

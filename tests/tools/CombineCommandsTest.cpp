@@ -140,6 +140,9 @@ TEST_P(CombineRefusals, SayWhatIsWrongAndWriteNothing) {
     const TempDir folder;
     WriteStack(folder, "g.fits", 150, 1, 2, 2);
     WriteStack(folder, "r.fits", 150, 1, 2, 1);
+    const std::vector<float> plane = Layout.Plane(100, 1, 2, 1, 4);
+    const std::span<const float> colour[] = {plane, plane, plane};
+    FitsWriter::WritePlanes(folder / "colour.fits", colour, Layout.Width, Layout.Height);
     std::vector<std::string> arguments{"combine"};
     for (std::string argument : GetParam().Arguments) {
         if (const std::size_t at = argument.find("{DIR}"); at != std::string::npos) {
@@ -163,6 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ReplacesAnInput",
                     {"--palette", "hoo", "H={DIR}/r.fits", "O={DIR}/g.fits", "--out", "{DIR}/g.fits"},
                     "would replace"},
+        RefusalCase{"ColourStack",
+                    {"--palette", "hoo", "H={DIR}/colour.fits", "O={DIR}/g.fits", "--out", "{DIR}/out.fits"},
+                    "colour.fits is a colour picture: combine takes one mono stack per filter."},
         RefusalCase{"UnreadableFile",
                     {"--palette", "hoo", "H={DIR}/missing.fits", "O={DIR}/g.fits", "--out", "{DIR}/out.fits"},
                     "missing.fits"}),

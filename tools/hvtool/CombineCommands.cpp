@@ -153,7 +153,12 @@ int CombineCommand(Arguments args, std::stop_token stop) {
     std::map<char, FitsImage> pictures;
     for (const auto& [role, path] : files) {
         ThrowIfStopped(stop);
-        pictures.emplace(role, FitsReader::Read(path));
+        FitsImage picture = FitsReader::Read(path);
+        if (!picture.Planes.empty() || !picture.Raw.empty()) {
+            throw std::invalid_argument(fmt::format(
+                "{} is a colour picture: combine takes one mono stack per filter.", EchoedPath(path)));
+        }
+        pictures.emplace(role, std::move(picture));
     }
     const char anchorRole = pictures.contains(Palettes::AnchorRole(*palette)) ? Palettes::AnchorRole(*palette)
                                                                               : pictures.begin()->first;

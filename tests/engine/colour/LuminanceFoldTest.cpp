@@ -109,6 +109,13 @@ TEST(LuminanceFold, ApplyLuminanceKeepsTheRgbWhenTheLuminanceHasNoSky) {
         LuminanceFold::ApplyLuminance(rgb, empty, 200, 200, NumberCulture::Invariant());
     EXPECT_EQ(folded.Note, "Luminance could not be measured, so the RGB brightness was kept.");
     EXPECT_EQ(folded.Planes[1], plane);
+    // Colour planes without noise cannot be folded by their noise: kept too, not turned into NaN.
+    const std::vector<float> flat(plane.size(), 100);
+    const std::vector<std::span<const float>> noiseless{flat, flat, flat};
+    const LuminanceFold::Folded kept =
+        LuminanceFold::ApplyLuminance(noiseless, plane, 200, 200, NumberCulture::Invariant());
+    EXPECT_EQ(kept.Note, folded.Note);
+    EXPECT_EQ(kept.Planes[0], flat);
     const LuminanceFold::Folded measured =
         LuminanceFold::ApplyLuminance(rgb, plane, 200, 200, NumberCulture::Invariant());
     EXPECT_THAT(measured.Note, ::testing::StartsWith("Luminance folded into RGB (scale \u00d7"));
