@@ -67,18 +67,7 @@ Plane AboveSky(std::span<const float> source, double sky, double scale) {
     return out;
 }
 
-struct Radii {
-    int R1 = 3;
-    int R2 = 10;
-    int R3 = 24;
-};
-
-Radii RadiiFor(int bin) {
-    if (bin <= 1) {
-        return {};
-    }
-    return Radii{.R1 = std::max(1, 3 / bin), .R2 = std::max(3, 10 / bin), .R3 = std::max(6, 24 / bin)};
-}
+using Radii = NarrowbandBlend::SmoothingRadii;
 
 SharedPlane Shared(Plane plane) {
     return std::make_shared<const Plane>(std::move(plane));
@@ -121,6 +110,13 @@ double UpperMedian(std::vector<double> values) {
 }
 
 } // namespace
+
+NarrowbandBlend::SmoothingRadii NarrowbandBlend::RadiiFor(int bin) {
+    if (bin <= 1) {
+        return {};
+    }
+    return SmoothingRadii{.R1 = std::max(1, 3 / bin), .R2 = std::max(3, 10 / bin), .R3 = std::max(6, 24 / bin)};
+}
 
 void NarrowbandBlend::MeasureEmissionBackground(Line& line, int width, int height) {
     struct TileFigures {

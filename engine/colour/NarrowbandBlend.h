@@ -72,6 +72,17 @@ public:
         std::optional<Line> m_oiii;
     };
 
+    // The three box radii of the smoothing, pixels: 3, 10 and 24 at full size, shrunk with the bin factor of a
+    // reduced preview so that it is smoothed like the full picture.
+    struct SmoothingRadii {
+        int R1 = 3;
+        int R2 = 10;
+        int R3 = 24;
+
+        bool operator==(const SmoothingRadii&) const = default;
+    };
+    static SmoothingRadii RadiiFor(int bin);
+
     NarrowbandBlend() = delete;
 
     // The star ratios are the "k" numbers of the alignment (NaN, 0 or below: none measured); bin is the factor

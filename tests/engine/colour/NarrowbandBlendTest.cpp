@@ -137,6 +137,15 @@ TEST(NarrowbandBlend, AStoppedTokenCancelsThePreparation) {
                  Cancelled);
 }
 
+TEST(NarrowbandBlend, AReducedPreviewIsSmoothedWithShrunkRadii) {
+    using Radii = NarrowbandBlend::SmoothingRadii;
+    EXPECT_EQ(NarrowbandBlend::RadiiFor(1), (Radii{3, 10, 24}));
+    EXPECT_EQ(NarrowbandBlend::RadiiFor(0), (Radii{3, 10, 24}));
+    EXPECT_EQ(NarrowbandBlend::RadiiFor(2), (Radii{1, 5, 12}));
+    EXPECT_EQ(NarrowbandBlend::RadiiFor(4), (Radii{1, 3, 6}));
+    EXPECT_EQ(NarrowbandBlend::RadiiFor(16), (Radii{1, 3, 6}));
+}
+
 TEST(HaBlendOptions, EqualityCountsNaNAsEqualAndTheTextNamesEveryField) {
     const HaBlendOptions nan{.Threshold = std::numeric_limits<double>::quiet_NaN()};
     EXPECT_EQ(nan, nan);

@@ -100,5 +100,34 @@ INSTANTIATE_TEST_SUITE_P(Table, SkyTilt,
                                            TiltCase{"SevenCells", 240, 120, 10, 70, false}),
                          [](const auto& info) { return std::string(info.param.Label); });
 
+TEST(SkyTilt, FromTwentyFourValidCellsTheDarkestIsSkipped) {
+    // 240 x 120 pixels: cells of 10 x 10. Thirty cells have data: the darkest with a red cast of -50, the next six
+    // with +3, +3, +3, +4, +4, +4 and the rest, much brighter, with +20.
+    const int width = 240;
+    const int height = 120;
+    const std::size_t pixels = static_cast<std::size_t>(width) * height;
+    std::vector<float> red(pixels, 0);
+    std::vector<float> green(pixels, 0);
+    std::vector<float> blue(pixels, 0);
+    std::vector<std::uint8_t> mask(pixels, 0);
+    const auto cellOf = [&](std::size_t i) { return static_cast<int>((i / width) / 10 * 24 + (i % width) / 10); };
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const int cell = cellOf(i);
+        if (cell >= 30) {
+            continue;
+        }
+        const float level = cell == 0 ? 1.0F : cell <= 6 ? static_cast<float>(1 + cell) : 100.0F;
+        const float cast = cell == 0 ? -50.0F : cell <= 3 ? 3.0F : cell <= 6 ? 4.0F : 20.0F;
+        green[i] = level;
+        blue[i] = level;
+        red[i] = level + cast;
+        mask[i] = 1;
+    }
+    StarBalance::NeutralizeDifferentialSkyTilt(red, green, blue, mask, width, height);
+    // The six cells after the darkest give the upper median +4; with the darkest among them it would be +3.
+    const std::size_t inCellOne = 15;
+    EXPECT_NEAR(red[inCellOne] - green[inCellOne], 3 - 4, 1e-4);
+}
+
 } // namespace
 } // namespace halvorn
