@@ -13,6 +13,7 @@
 #include "process/SpccColourModel.h"
 #include "process/SpccOptions.h"
 #include "process/StarColourCalibrator.h"
+#include "process/tools/OutsideTools.h"
 #include "sky/PlateSolution.h"
 #include "workflow/PictureSolving.h"
 #include "workflow/PlateSolving.h"
@@ -56,7 +57,7 @@ std::vector<std::string> SplitHosts(const std::string& list) {
     std::vector<std::string> hosts;
     std::stringstream stream(list);
     for (std::string host; std::getline(stream, host, ',');) {
-        if (!host.empty()) {
+        if (host.find_first_not_of(" \t") != std::string::npos) {
             hosts.push_back(host);
         }
     }
@@ -66,28 +67,39 @@ std::vector<std::string> SplitHosts(const std::string& list) {
     return hosts;
 }
 
-// Takes --gaia-hosts or --attempt-seconds at args[i] with its value; false for any other argument.
-bool ParseConeOption(Arguments args, std::size_t& i, GaiaConeQuery::Options& options) {
-    if (args[i] == "--gaia-hosts" && i + 1 < args.size()) {
-        options.Hosts = SplitHosts(args[++i]);
-        return true;
-    }
-    if (args[i] == "--attempt-seconds" && i + 1 < args.size()) {
-        const double seconds = NumberArgument("gaia-cone", "--attempt-seconds", args[++i]);
-        if (!(seconds >= 1 && seconds <= 600)) {
-            throw std::invalid_argument("hvtool: --attempt-seconds must lie from 1 to 600");
+// The catalogue's settings of one command: its addresses held where the program holds them, among the outside
+// tools' settings, and the time one mirror is given.
+struct ConeSettings {
+    OutsideTools Tools{ProgramSearchRoots::FromEnvironment()};
+    std::chrono::seconds AttemptTime = GaiaConeQuery::Options{}.AttemptTime;
+
+    // Takes --gaia-hosts or --attempt-seconds at args[i] with its value; false for any other argument.
+    bool Parse(Arguments args, std::size_t& i) {
+        if (args[i] == "--gaia-hosts" && i + 1 < args.size()) {
+            Tools.SetGaiaHosts(SplitHosts(args[++i]));
+            return true;
         }
-        options.AttemptTime = std::chrono::seconds(static_cast<long>(std::lround(seconds)));
-        return true;
+        if (args[i] == "--attempt-seconds" && i + 1 < args.size()) {
+            const double seconds = NumberArgument("gaia-cone", "--attempt-seconds", args[++i]);
+            if (!(seconds >= 1 && seconds <= 600)) {
+                throw std::invalid_argument("hvtool: --attempt-seconds must lie from 1 to 600");
+            }
+            AttemptTime = std::chrono::seconds(static_cast<long>(std::lround(seconds)));
+            return true;
+        }
+        return false;
     }
-    return false;
-}
+
+    GaiaConeQuery::Options QueryOptions() const {
+        return {.Hosts = Tools.GaiaHosts(), .AttemptTime = AttemptTime, .DataFolder = GaiaCone::LocalDataFolder()};
+    }
+};
 
 int GaiaConeCommand(Arguments args, std::stop_token stop) {
     std::vector<std::string> positional;
-    GaiaConeQuery::Options options{.DataFolder = GaiaCone::LocalDataFolder()};
+    ConeSettings cone;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (ParseConeOption(args, i, options)) {
+        if (cone.Parse(args, i)) {
             continue;
         }
         if (args[i].starts_with("--") && args[i].size() > 2) {
@@ -102,7 +114,7 @@ int GaiaConeCommand(Arguments args, std::stop_token stop) {
     const double ra = NumberArgument("gaia-cone", "RA", positional[0]);
     const double dec = NumberArgument("gaia-cone", "DEC", positional[1]);
     const double radius = NumberArgument("gaia-cone", "RADIUS", positional[2]);
-    const GaiaConeQuery::Answer answer = GaiaConeQuery(options).Fetch(ra, dec, radius, stop);
+    const GaiaConeQuery::Answer answer = GaiaConeQuery(cone.QueryOptions()).Fetch(ra, dec, radius, stop);
     Json stars = Json::array();
     for (const GaiaCatalogStar& star : answer.Stars) {
         stars.push_back(Json{{"RaDeg", star.RaDeg},
@@ -215,9 +227,9 @@ int CalibrateCommand(Arguments args, std::stop_token stop) {
     std::optional<SpccOptions> options;
     bool usePlate = true;
     SolvingDatabase database;
-    GaiaConeQuery::Options cone{.DataFolder = GaiaCone::LocalDataFolder()};
+    ConeSettings cone;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (ParseConeOption(args, i, cone) || database.Parse(args, i, CalibrateUsage)) {
+        if (cone.Parse(args, i) || database.Parse(args, i, CalibrateUsage)) {
             continue;
         }
         if (args[i] == "--stars" && i + 2 < args.size()) {
@@ -261,7 +273,7 @@ int CalibrateCommand(Arguments args, std::stop_token stop) {
         fmt::print(stderr, "{}\n", error.what());
     }
     const PictureSolving solver(solving);
-    const GaiaConeQuery catalogue(cone);
+    const GaiaConeQuery catalogue(cone.QueryOptions());
     const StarColourCalibrator calibrator(&solver, catalogue, NumberCulture::Invariant());
     const EditLayer layer = LayerOf(picture, false);
     const std::optional<EditLayer> stars =
