@@ -6,6 +6,8 @@
 #include "ColourFieldScript.h"
 
 #include "pictures/FitsReader.h"
+#include "solve/StarDatabaseBuilder.h"
+#include "support/GeneratedSky.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 
@@ -89,6 +91,10 @@ protected:
         request["Folder"] = (s_folder->Path() / "off").string();
         request["CatalogueShiftArcsec"] = 60;
         RunColourField("field", request);
+        // A star database of another part of the sky, in which the field cannot be found.
+        StarDatabaseBuilder::Build(RandomSkyRegion({.RaDeg = 300, .DecDeg = -40, .RadiusDeg = 3, .Count = 3000,
+                                                    .Seed = 8}),
+                                   {}, s_folder->Path() / "elsewhere.vddb");
     }
     static void TearDownTestSuite() { s_folder.reset(); }
 
@@ -179,6 +185,9 @@ TEST_F(ColourCalibrateFieldTest, CatalogueRoadsThatFailFallBackToTheStellarLocus
          "too few Gaia DR3 stars matched in the field; used Planckian stellar locus"},
         {"no plate and no star database", {"--no-plate", "--gaia-hosts", mirrors.BaseAddress(1)},
          "star database not loaded; used Planckian stellar locus"},
+        {"no plate and a database of elsewhere",
+         {"--no-plate", "--db", FieldFile("elsewhere.vddb"), "--gaia-hosts", mirrors.BaseAddress(1)},
+         "frame could not be plate-solved; used Planckian stellar locus"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments{"colour-calibrate", FieldFile("picture.fits"), OutFile("out.fits")};
@@ -189,6 +198,10 @@ TEST_F(ColourCalibrateFieldTest, CatalogueRoadsThatFailFallBackToTheStellarLocus
         EXPECT_EQ(json["UsedMode"], "StellarLocus") << c.Name;
         EXPECT_EQ(json["FallbackReason"], c.Reason) << c.Name;
         EXPECT_EQ(json["Matches"], 0) << c.Name;
+        EXPECT_EQ(json["Plate"] == nullptr, std::string(c.Name).starts_with("no plate")) << c.Name;
+        EXPECT_EQ(result.Errors.find("Plate-solving the star field for Gaia DR3 matching…") != std::string::npos,
+                  std::string(c.Name).ends_with("elsewhere"))
+            << c.Name << ": " << result.Errors;
         const std::vector<std::string> lines = Split(json["Report"].get<std::string>());
         ASSERT_GE(lines.size(), 5u) << c.Name;
         EXPECT_EQ(lines[0], fmt::format("Method: Stellar Locus (No Catalog) ({})", c.Reason)) << c.Name;
