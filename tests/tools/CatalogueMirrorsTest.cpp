@@ -170,6 +170,24 @@ TEST_F(CatalogueMirrorsTest, RefusedAddressesAreNeverConnectedAndCountAsFailedMi
     EXPECT_EQ(mirrors.Targets(3), std::vector<std::string>{ConeTarget});
 }
 
+TEST_F(CatalogueMirrorsTest, AnswerOverEightMebibytesIsAFailedMirror) {
+    const std::filesystem::path big = m_folder.Path() / "big.tsv";
+    {
+        std::ofstream out(big, std::ios::binary);
+        out << RecordedAnswer();
+        const std::string row = "010.0000000\t-05.2000000\t 16.000000\t 1.000000\t5000.0\t0.0100\n";
+        for (std::size_t written = 0; written <= 8u * 1024 * 1024; written += row.size()) {
+            out << row;
+        }
+    }
+    const CatalogueStandIn mirrors(m_folder.Path(), {"answer=" + big.string(), "answer=" + m_answer.string()});
+    const ProcessResult result = Cone({"10", "-5.2", "0.3"}, {mirrors.BaseAddress(0), mirrors.BaseAddress(1)});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    EXPECT_EQ(Json::parse(result.Output)["Count"], AnsweredStars);
+    EXPECT_EQ(mirrors.Targets(0).size(), 1u);
+    EXPECT_EQ(mirrors.Targets(1).size(), 1u);
+}
+
 TEST_F(CatalogueMirrorsTest, InterruptDuringATransferStopsAtOnceAndKeepsNothing) {
     const CatalogueStandIn mirrors(m_folder.Path(), {"trickle=" + m_answer.string()});
     BackgroundProcess hvtool(HVTOOL_PATH, {"gaia-cone", "10", "-5.2", "0.3", "--gaia-hosts", mirrors.BaseAddress(0),
