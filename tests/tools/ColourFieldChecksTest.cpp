@@ -213,6 +213,19 @@ TEST_F(ColourCalibrateFieldTest, CatalogueRoadsThatFailFallBackToTheStellarLocus
     }
 }
 
+TEST_F(ColourCalibrateFieldTest, OneFileForThePictureAndItsStarsLayerIsRefused) {
+    const std::string out = OutFile("both.fits");
+    const ProcessResult result = RunProcess(HVTOOL_PATH, {"colour-calibrate", FieldFile("picture.fits"), out,
+                                                          "--stars", FieldFile("stars.fits"), out, "--no-plate"});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_NE(result.Errors.find(fmt::format("The calibrated picture and its stars layer cannot both be written to "
+                                             "{}.",
+                                             out)),
+              std::string::npos)
+        << result.Errors;
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 TEST_F(ColourCalibrateFieldTest, InterruptDuringTheCatalogueTransferWritesNothing) {
     const CatalogueStandIn mirror(m_out.Path(), {"trickle=" + FieldFile("answer.tsv")});
     BackgroundProcess hvtool(HVTOOL_PATH, {"colour-calibrate", FieldFile("picture.fits"), OutFile("out.fits"),

@@ -256,6 +256,11 @@ int CalibrateCommand(Arguments args, std::stop_token stop) {
                 fmt::format("The calibrated picture would replace {}, which it is made from.", EchoedPath(input)));
         }
     }
+    if (starsFiles && SameFile(out, starsFiles->second)) {
+        // The stars layer, written second, would silently take the calibrated picture's place.
+        throw std::invalid_argument(fmt::format(
+            "The calibrated picture and its stars layer cannot both be written to {}.", EchoedPath(out)));
+    }
     const ProcessPicture picture = ReadProcessPicture(in, MosaicRefused);
     std::optional<ProcessPicture> starsPicture;
     if (starsFiles) {
