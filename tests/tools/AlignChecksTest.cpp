@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -222,7 +223,8 @@ int StarsOnTheReference(const std::string& picture, const std::string& reference
 std::string StackNight(const fs::path& out, const std::string& folder, const std::string& night) {
     std::vector<std::string> arguments{"stack", "--out", out.string()};
     for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path().filename().string().find(night) != std::string::npos) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.find(".fit") != std::string::npos && name.find(night) != std::string::npos) {
             arguments.push_back(entry.path().string());
         }
     }
@@ -298,6 +300,37 @@ TEST(AlignChecksRealFrames, M94StackTurnedBy69DegreesIsTurnedBack) {
     EXPECT_NEAR(std::abs(json["RotationDeg"].get<double>()), 69, 0.1) << json.dump();
     EXPECT_NEAR(json["Scale"].get<double>(), 1, 2e-3);
     EXPECT_GE(StarsOnTheReference(out, stack), 10);
+}
+
+// Another M 94 session of the same camera, its field turned by about 69 degrees, when the shared data holds one
+// (a folder other than osc-m94 whose name speaks of M 94): its stack lines up on the osc-m94 stack.
+TEST(AlignChecksRealFrames, TurnedM94SessionLinesUpOnTheSharedNight) {
+    const std::string frames = SharedDataFolder("osc-m94");
+    const fs::path root = fs::path(SharedDataFolder(".")).lexically_normal();
+    std::string turnedFrames;
+    if (!frames.empty()) {
+        for (const auto& entry : fs::directory_iterator(root)) {
+            std::string name = entry.path().filename().string();
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+            if (entry.is_directory() && name != "osc-m94" &&
+                (name.find("m94") != std::string::npos || name.find("m 94") != std::string::npos)) {
+                turnedFrames = entry.path().string();
+            }
+        }
+    }
+    if (turnedFrames.empty()) {
+        GTEST_SKIP() << "no second M 94 session in the shared data";
+    }
+    const TempDir folder;
+    const std::string reference = StackNight(folder / "m94.fits", frames, "M 94");
+    const std::string turned = StackNight(folder / "turned.fits", turnedFrames, "");
+    const std::string out = (folder / "aligned.fits").string();
+    const ProcessResult result = RunProcess(HVTOOL_PATH, {"align", turned, reference, out});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const Json json = Json::parse(result.Output);
+    EXPECT_EQ(json["Moved"], true);
+    EXPECT_NEAR(std::abs(json["RotationDeg"].get<double>()), 69, 5) << json.dump();
+    EXPECT_GE(StarsOnTheReference(out, reference), 10);
 }
 
 } // namespace
