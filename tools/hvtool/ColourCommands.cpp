@@ -6,6 +6,7 @@
 #include "common/JsonText.h"
 #include "common/NumberCulture.h"
 #include "common/SameFile.h"
+#include "pictures/FitsReader.h"
 #include "process/GaiaCone.h"
 #include "process/GaiaConeQuery.h"
 #include "process/PictureAlign.h"
@@ -342,8 +343,10 @@ int RunSpccModel(Arguments args) {
         throw std::invalid_argument(std::string(SpccModelUsage));
     }
     if (guess) {
-        const ProcessPicture picture = ReadProcessPicture(*guess, MosaicRefused);
-        fmt::print("{}\n", Json{{"Options", OptionsJson(SpccOptions::AutoDetect(&picture.Image.Header, colour))}}.dump(2));
+        // The guess needs the header alone: a camera's raw mosaic, whose header names its sensor and its colour
+        // filters, is the frame it is most often asked of.
+        const FitsImage header = FitsReader::ReadHeaderOnly(*guess);
+        fmt::print("{}\n", Json{{"Options", OptionsJson(SpccOptions::AutoDetect(&header.Header, colour))}}.dump(2));
         return 0;
     }
     Json ratios = Json::array();
