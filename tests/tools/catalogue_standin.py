@@ -34,10 +34,10 @@ def log(path, **event):
 def read_request(connection):
     data = b""
     while b"\r\n\r\n" not in data:
-        piece = connection.recv(4096)
-        if not piece:
+        chunk = connection.recv(4096)
+        if not chunk:
             return None
-        data += piece
+        data += chunk
     return data.split(b"\r\n", 1)[0].decode("latin-1")
 
 
