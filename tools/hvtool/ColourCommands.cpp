@@ -7,6 +7,7 @@
 #include "common/JsonText.h"
 #include "common/NumberCulture.h"
 #include "common/SameFile.h"
+#include "pictures/FitsReader.h"
 #include "process/GaiaCone.h"
 #include "process/GaiaConeQuery.h"
 #include "process/PictureAlign.h"
@@ -55,9 +56,9 @@ Json Optional(const std::optional<double>& value) {
 
 int GaiaConeCommand(Arguments args, std::stop_token stop) {
     std::vector<std::string> positional;
-    GaiaConeQuery::Options options{.DataFolder = GaiaCone::LocalDataFolder()};
+    ConeSettings cone;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (ParseConeOption(args, i, options)) {
+        if (cone.Parse(args, i)) {
             continue;
         }
         if (args[i].starts_with("--") && args[i].size() > 2) {
@@ -72,7 +73,7 @@ int GaiaConeCommand(Arguments args, std::stop_token stop) {
     const double ra = NumberArgument("gaia-cone", "RA", positional[0]);
     const double dec = NumberArgument("gaia-cone", "DEC", positional[1]);
     const double radius = NumberArgument("gaia-cone", "RADIUS", positional[2]);
-    const GaiaConeQuery::Answer answer = GaiaConeQuery(options).Fetch(ra, dec, radius, stop);
+    const GaiaConeQuery::Answer answer = GaiaConeQuery(cone.QueryOptions()).Fetch(ra, dec, radius, stop);
     Json stars = Json::array();
     for (const GaiaCatalogStar& star : answer.Stars) {
         stars.push_back(Json{{"RaDeg", star.RaDeg},
@@ -120,9 +121,9 @@ int CalibrateCommand(Arguments args, std::stop_token stop) {
     std::optional<SpccOptions> options;
     bool usePlate = true;
     SolvingDatabase database;
-    GaiaConeQuery::Options cone{.DataFolder = GaiaCone::LocalDataFolder()};
+    ConeSettings cone;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (ParseConeOption(args, i, cone) || database.Parse(args, i, CalibrateUsage)) {
+        if (cone.Parse(args, i) || database.Parse(args, i, CalibrateUsage)) {
             continue;
         }
         if (args[i] == "--stars" && i + 2 < args.size()) {
@@ -149,6 +150,11 @@ int CalibrateCommand(Arguments args, std::stop_token stop) {
                 fmt::format("The calibrated picture would replace {}, which it is made from.", EchoedPath(input)));
         }
     }
+    if (starsFiles && SameFile(out, starsFiles->second)) {
+        // The stars layer, written second, would silently take the calibrated picture's place.
+        throw std::invalid_argument(fmt::format(
+            "The calibrated picture and its stars layer cannot both be written to {}.", EchoedPath(out)));
+    }
     const ProcessPicture picture = ReadProcessPicture(in, MosaicRefused);
     std::optional<ProcessPicture> starsPicture;
     if (starsFiles) {
@@ -166,7 +172,7 @@ int CalibrateCommand(Arguments args, std::stop_token stop) {
         fmt::print(stderr, "{}\n", error.what());
     }
     const PictureSolving solver(solving);
-    const GaiaConeQuery catalogue(cone);
+    const GaiaConeQuery catalogue(cone.QueryOptions());
     const StarColourCalibrator calibrator(&solver, catalogue, NumberCulture::Invariant());
     const EditLayer layer = LayerOf(picture, false);
     const std::optional<EditLayer> stars =
@@ -230,8 +236,10 @@ int RunSpccModel(Arguments args) {
         throw std::invalid_argument(std::string(SpccModelUsage));
     }
     if (guess) {
-        const ProcessPicture picture = ReadProcessPicture(*guess, MosaicRefused);
-        fmt::print("{}\n", Json{{"Options", OptionsJson(SpccOptions::AutoDetect(&picture.Image.Header, colour))}}.dump(2));
+        // The guess needs the header alone: a camera's raw mosaic, whose header names its sensor and its colour
+        // filters, is the frame it is most often asked of.
+        const FitsImage header = FitsReader::ReadHeaderOnly(*guess);
+        fmt::print("{}\n", Json{{"Options", OptionsJson(SpccOptions::AutoDetect(&header.Header, colour))}}.dump(2));
         return 0;
     }
     Json ratios = Json::array();

@@ -3,9 +3,11 @@
 
 #include "common/EchoedText.h"
 #include "common/JsonText.h"
+#include "process/GaiaCone.h"
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -20,7 +22,7 @@ std::vector<std::string> SplitHosts(const std::string& list) {
     std::vector<std::string> hosts;
     std::stringstream stream(list);
     for (std::string host; std::getline(stream, host, ',');) {
-        if (!host.empty()) {
+        if (host.find_first_not_of(" \t") != std::string::npos) {
             hosts.push_back(host);
         }
     }
@@ -59,9 +61,9 @@ std::string OptionsText(const std::string& given) {
     return text.str();
 }
 
-bool ParseConeOption(Arguments args, std::size_t& i, GaiaConeQuery::Options& options) {
+bool ConeSettings::Parse(Arguments args, std::size_t& i) {
     if (args[i] == "--gaia-hosts" && i + 1 < args.size()) {
-        options.Hosts = SplitHosts(args[++i]);
+        Tools.SetGaiaHosts(SplitHosts(args[++i]));
         return true;
     }
     if (args[i] == "--attempt-seconds" && i + 1 < args.size()) {
@@ -69,10 +71,14 @@ bool ParseConeOption(Arguments args, std::size_t& i, GaiaConeQuery::Options& opt
         if (!(seconds >= 1 && seconds <= 600)) {
             throw std::invalid_argument("hvtool: --attempt-seconds must lie from 1 to 600");
         }
-        options.AttemptTime = std::chrono::seconds(static_cast<long>(std::lround(seconds)));
+        AttemptTime = std::chrono::seconds(static_cast<long>(std::lround(seconds)));
         return true;
     }
     return false;
+}
+
+GaiaConeQuery::Options ConeSettings::QueryOptions() const {
+    return {.Hosts = Tools.GaiaHosts(), .AttemptTime = AttemptTime, .DataFolder = GaiaCone::LocalDataFolder()};
 }
 
 SpccOptions ParseSpccOptions(const std::string& given) {

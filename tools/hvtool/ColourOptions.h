@@ -4,10 +4,12 @@
 
 #include "process/GaiaConeQuery.h"
 #include "process/SpccOptions.h"
+#include "process/tools/OutsideTools.h"
 #include "sky/PlateSolution.h"
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -16,8 +18,17 @@ namespace halvorn::hvtool {
 // What the colour commands share: the catalogue's options, the calibration's options as JSON, and a plate in the
 // output.
 
-// Takes --gaia-hosts or --attempt-seconds at args[i] with its value; false for any other argument.
-bool ParseConeOption(Arguments args, std::size_t& i, GaiaConeQuery::Options& options);
+// The catalogue's settings of one command: its addresses held where the program holds them, among the outside
+// tools' settings, and the time one mirror is given.
+struct ConeSettings {
+    OutsideTools Tools{ProgramSearchRoots::FromEnvironment()};
+    std::chrono::seconds AttemptTime = GaiaConeQuery::Options{}.AttemptTime;
+
+    // Takes --gaia-hosts or --attempt-seconds at args[i] with its value; false for any other argument.
+    bool Parse(Arguments args, std::size_t& i);
+
+    GaiaConeQuery::Options QueryOptions() const;
+};
 
 // The JSON text of an --options value: the value itself when it is an object, else the file it names.
 std::string OptionsText(const std::string& given);

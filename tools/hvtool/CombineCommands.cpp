@@ -15,7 +15,6 @@
 #include "common/StopBoundContext.h"
 #include "edit/TiffWriter.h"
 #include "pictures/FitsReader.h"
-#include "process/GaiaCone.h"
 #include "process/PictureAlign.h"
 #include "workflow/PictureSolving.h"
 #include "workflow/PlateSolving.h"
@@ -104,9 +103,9 @@ int CombineCommand(Arguments args, std::stop_token stop) {
     bool calibrate = false;
     std::optional<SpccOptions> options;
     SolvingDatabase database;
-    GaiaConeQuery::Options cone{.DataFolder = GaiaCone::LocalDataFolder()};
+    ConeSettings cone;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (ParseConeOption(args, i, cone) || database.Parse(args, i, CombineUsage)) {
+        if (cone.Parse(args, i) || database.Parse(args, i, CombineUsage)) {
             continue;
         }
         const std::string& arg = args[i];
@@ -189,7 +188,7 @@ int CombineCommand(Arguments args, std::stop_token stop) {
             // Without a database a picture without WCS is balanced by its stars' own colours.
             fmt::print(stderr, "{}\n", error.what());
         }
-        catalogue.emplace(cone);
+        catalogue.emplace(cone.QueryOptions());
     } else {
         options.reset();
     }
@@ -225,9 +224,9 @@ int CombineFilesCommand(Arguments args, std::stop_token stop) {
     std::optional<std::string> tiff;
     bool describeOnly = false;
     std::map<std::string, char> chosenRoles;
-    GaiaConeQuery::Options cone{.DataFolder = GaiaCone::LocalDataFolder()};
+    ConeSettings cone;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (ParseConeOption(args, i, cone)) {
+        if (cone.Parse(args, i)) {
             continue;
         }
         const std::string& arg = args[i];
@@ -282,7 +281,7 @@ int CombineFilesCommand(Arguments args, std::stop_token stop) {
             outputs.push_back(*tiff);
         }
         RefuseReplacingInputs(outputs, paths);
-        const GaiaConeQuery catalogue(cone);
+        const GaiaConeQuery catalogue(cone.QueryOptions());
         const ColourCombine combine(nullptr, &catalogue, NumberCulture::Invariant());
         const StackFiles stackFiles(combine, NumberCulture::Invariant());
         const StackFilesResult result = stackFiles.Combine(
