@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stop_token>
 
 namespace halvorn {
@@ -175,6 +176,42 @@ TEST(ColourCombine, WithoutStarsTheNoteSaysSoAndNoDataStaysNeutral) {
     for (const std::vector<float>& plane : result.Linear) {
         EXPECT_FLOAT_EQ(plane[0], static_cast<float>(levels[1]));
         EXPECT_FLOAT_EQ(plane[1], 0.0F);
+    }
+}
+
+TEST(ColourCombine, LrgbTakesItsSharpnessFromTheLuminanceAndKeepsTheColour) {
+    const ColourField sharp{.Width = 400, .Height = 300, .StarCount = 60, .FwhmPx = 2.2};
+    ColourField soft = sharp;
+    soft.FwhmPx = 5;
+    Field field{.Layout = sharp, .Planes = {}};
+    field.Planes['L'] = sharp.Plane(400, 3, 2, 1, 9);
+    field.Planes['R'] = soft.Plane(100, 0.8, 3, 1, 1);
+    field.Planes['G'] = soft.Plane(120, 1.0, 3, 1, 2);
+    field.Planes['B'] = soft.Plane(90, 0.9, 3, 1, 3);
+    const std::vector<Star> stars = sharp.Stars();
+    const ColourCombine combine(nullptr, nullptr, NumberCulture::Invariant());
+    const auto run = [&](ColourPalette palette) {
+        return combine.Combine(palette, field.Views(), sharp.Width, sharp.Height, stars, std::nullopt, std::nullopt,
+                               {});
+    };
+    const ColourCombineResult lrgb = run(ColourPalette::Lrgb);
+    const ColourCombineResult rgb = run(ColourPalette::Rgb);
+    // A star's peak over its flux grows as it gets sharper.
+    const auto peakShare = [&](const ColourCombineResult& result, const Star& star, int plane) {
+        const std::vector<float>& values = result.Linear[plane];
+        const std::size_t at = static_cast<std::size_t>(std::lround(star.Y)) * sharp.Width +
+                               static_cast<std::size_t>(std::lround(star.X));
+        const double sky = SkyOf(values, sharp);
+        const double flux = ColourRender::ApertureFlux(values, sharp.Width, sharp.Height, star.X, star.Y, 10);
+        return (values[at] - sky) / flux;
+    };
+    for (std::size_t k = 0; k < 5; ++k) {
+        EXPECT_GT(peakShare(lrgb, stars[k], 1), 1.5 * peakShare(rgb, stars[k], 1)) << k;
+        const auto colour = [&](const ColourCombineResult& result) {
+            return ColourRender::ApertureFlux(result.Linear[0], sharp.Width, sharp.Height, stars[k].X, stars[k].Y, 10) /
+                   ColourRender::ApertureFlux(result.Linear[1], sharp.Width, sharp.Height, stars[k].X, stars[k].Y, 10);
+        };
+        EXPECT_NEAR(colour(lrgb), colour(rgb), 0.05) << k;
     }
 }
 
