@@ -2,7 +2,7 @@
 // to file as hvtool combine does it (read the three, find the anchor's stars, combine without the catalogue,
 // stretch, write the linear planes and the 16-bit TIFF), timed next to plain reads and writes of the three inputs
 // (what hvtool fits-copy does for each); the goal is at most 3.5 times the copies. The RGB and LRGB combinations
-// are also timed in memory.
+// are also timed in memory, and the anchor's star search alone.
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
 #include "support/GaussianStars.h"
@@ -116,6 +116,16 @@ void CombineInMemory(benchmark::State& state, halvorn::ColourPalette palette) {
     SetPixels(state, static_cast<int>(planes.size()));
 }
 
+// The anchor's star search alone, the one step of the combination that the catalogue-free balance needs beyond the
+// planes.
+void FindAnchorStars(benchmark::State& state) {
+    const std::vector<std::span<const float>> anchor{Planes().at('G')};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(halvorn::PictureAlign::FindStars(anchor, Width, Height));
+    }
+    SetPixels(state, 1);
+}
+
 void Summarise(const halvorn::bench::BenchTimes& times) {
     const auto mine = halvorn::bench::TimeOf(times, "CombineRgbFiles");
     const auto peer = halvorn::bench::TimeOf(times, "CopyFiles");
@@ -141,6 +151,10 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("CombineLrgb", CombineInMemory, halvorn::ColourPalette::Lrgb)
         ->Iterations(2)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("FindAnchorStars", FindAnchorStars)
+        ->Iterations(3)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
     return halvorn::bench::RunAndSummarise(argc, argv, MakeStacks, Summarise);
