@@ -73,6 +73,11 @@ StretchedImage Render(std::span<const float> red, std::span<const float> green, 
                      std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(), 1.0);
     const double noise = std::max(1e-7, curve.Noise) * curve.Maximum;
     const StretchTable table(curve);
+    // The smooth steps' ramps as factors: a division per pixel and step would stall the loop.
+    const double perNoise = 1 / noise;
+    constexpr double PerSignalRamp = 1 / (1.8 - 0.35);
+    constexpr double PerHighlightRamp = 1 / (0.96 - 0.8);
+    constexpr double PerMidtoneRamp = 1 / (0.34 - 0.17);
 
     StretchedImage image{.Pixels = StretchedImage::Samples(pixels * 3), .Width = width, .Height = height,
                          .Channels = 3};
@@ -99,9 +104,12 @@ StretchedImage Render(std::span<const float> red, std::span<const float> green, 
                 const double b = blue[i];
                 const Stretch::Rgb& level = levels[static_cast<std::size_t>(x)];
                 const double l = Luma(level.Red, level.Green, level.Blue);
-                const double signal = std::max(0.7 * std::max({r, g, b}), Luma(r, g, b)) / noise;
-                const double keep = SmoothStep(0.35, 1.8, signal) * (1 - FaintColour) + FaintColour;
-                const double chroma = ((1 - SmoothStep(0.8, 0.96, l)) * 0.25 * SmoothStep(0.17, 0.34, l) + 1) * keep;
+                const double signal = std::max(0.7 * std::max({r, g, b}), Luma(r, g, b)) * perNoise;
+                const double keep = SmoothStep((signal - 0.35) * PerSignalRamp) * (1 - FaintColour) + FaintColour;
+                const double chroma = ((1 - SmoothStep((l - 0.8) * PerHighlightRamp)) * 0.25 *
+                                           SmoothStep((l - 0.17) * PerMidtoneRamp) +
+                                       1) *
+                                      keep;
                 out[3 * x] = Word((level.Red - l) * chroma + l);
                 out[3 * x + 1] = Word((level.Green - l) * chroma + l);
                 out[3 * x + 2] = Word((level.Blue - l) * chroma + l);
