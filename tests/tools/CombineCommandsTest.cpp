@@ -102,21 +102,58 @@ TEST(CombineCommand, MakesAnRgbPictureFromThreeStacksOfDifferentSkiesGainsAndNoi
     EXPECT_EQ(ReadPngHeader(folder / "rgb.png").Height, 120U);
 }
 
-TEST(CombineCommand, HooPutsOxygenIntoGreenAndBlueAlike) {
+struct MappingCase {
+    const char* Label;
+    const char* Palette;
+    const char* Roles;   // the stacks given
+    char Lit;            // the stack with a bright patch
+    const char* Shows;   // the output channels it must show in, of "RGB"
+};
+
+class NarrowbandMappings : public ::testing::TestWithParam<MappingCase> {};
+
+TEST_P(NarrowbandMappings, PutEachLineIntoItsColours) {
+    const MappingCase& c = GetParam();
     const TempDir folder;
-    const std::string ha = WriteStack(folder, "ha.fits", 200, 1, 2, 1);
-    const std::string oiii = WriteStack(folder, "o.fits", 400, 0.5, 3, 2);
-    const std::string out = (folder / "hoo.fits").string();
-    const Json json = RunHvtool({"combine", "--palette", "hoo", "H=" + ha, "O=" + oiii, "--out", out});
-    EXPECT_EQ(json["Palette"]["Name"], "HOO (Ha + OIII)");
-    EXPECT_EQ(json["Note"], "");
+    std::vector<std::string> arguments{"combine", "--palette", c.Palette};
+    unsigned seed = 1;
+    for (const char* role = c.Roles; *role != 0; ++role) {
+        std::vector<float> plane = Layout.Plane(100.0 + 50 * seed, 1, 2, 1, seed);
+        if (*role == c.Lit) {
+            for (int y = 150; y < 180; ++y) {
+                for (int x = 200; x < 230; ++x) {
+                    plane[static_cast<std::size_t>(y) * Layout.Width + x] += 300;
+                }
+            }
+        }
+        const std::span<const float> planes[] = {plane};
+        const fs::path path = folder / fmt::format("{}.fits", *role);
+        FitsWriter::WritePlanes(path, planes, Layout.Width, Layout.Height);
+        arguments.push_back(fmt::format("{}={}", *role, path.string()));
+        ++seed;
+    }
+    const std::string out = (folder / "out.fits").string();
+    arguments.insert(arguments.end(), {"--out", out});
+    const Json json = RunHvtool(arguments);
+    EXPECT_EQ(json["Note"], "") << "narrowband palettes are not balanced";
     const FitsImage linear = FitsReader::Read(out);
     ASSERT_EQ(linear.Planes.size(), 3U);
-    for (const std::size_t i : {100UL, 5000UL, 70000UL}) {
-        EXPECT_EQ(linear.Planes[1][i], linear.Planes[2][i]);
-        EXPECT_NE(linear.Planes[0][i], linear.Planes[1][i]);
+    const std::size_t inside = static_cast<std::size_t>(165) * Layout.Width + 215;
+    const std::size_t outside = static_cast<std::size_t>(40) * Layout.Width + 40;
+    for (int channel = 0; channel < 3; ++channel) {
+        const double lift = linear.Planes[channel][inside] - linear.Planes[channel][outside];
+        const bool shows = std::string_view(c.Shows).find("RGB"[channel]) != std::string_view::npos;
+        EXPECT_EQ(lift > 100, shows) << "RGB"[channel] << " rises by " << lift;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, NarrowbandMappings,
+                         ::testing::Values(MappingCase{"HooHaIntoRed", "hoo", "HO", 'H', "R"},
+                                           MappingCase{"HooOiiiIntoGreenAndBlue", "hoo", "HO", 'O', "GB"},
+                                           MappingCase{"ShoSiiIntoRed", "sho", "SHO", 'S', "R"},
+                                           MappingCase{"ShoHaIntoGreen", "sho", "SHO", 'H', "G"},
+                                           MappingCase{"ShoOiiiIntoBlue", "sho", "SHO", 'O', "B"}),
+                         [](const auto& info) { return std::string(info.param.Label); });
 
 TEST(CombineCommand, LrgbTakesTheLuminancesDetailAndOffersBothPalettes) {
     const TempDir folder;
