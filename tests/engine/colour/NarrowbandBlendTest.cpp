@@ -3,6 +3,7 @@
 #include "support/ColourField.h"
 #include "colour/NarrowbandStatistics.h"
 #include "common/NumberCulture.h"
+#include "display/ColourRender.h"
 #include "common/OperationErrors.h"
 
 #include <gmock/gmock.h>
@@ -108,6 +109,24 @@ TEST(NarrowbandBlend, EmissionGoesIntoRedOnOnePedestal) {
     EXPECT_GT(redGain, 3 * blueGain) << "blue gets only the Balmer share";
     const std::size_t outside = static_cast<std::size_t>(20) * width + 20;
     EXPECT_NEAR(out[0][outside] - (scene.Red[outside] - 120 + 100), 0, 6) << "none outside the patch";
+    // The stars' own light in the Ha picture is continuum: their colour stays as it was.
+    const auto redOverGreen = [&](std::span<const float> red, std::span<const float> green, const Star& star) {
+        return ColourRender::ApertureFlux(red, width, height, star.X, star.Y, 8) /
+               ColourRender::ApertureFlux(green, width, height, star.X, star.Y, 8);
+    };
+    int checked = 0;
+    for (const Star& star : scene.Field.Stars()) {
+        if (std::abs(star.X - 120) < 40 && std::abs(star.Y - 100) < 40) {
+            continue; // in or beside the emission patch
+        }
+        const double before = redOverGreen(scene.Red, scene.Green, star);
+        const double after = redOverGreen(out[0], out[1], star);
+        if (std::isfinite(before) && std::isfinite(after) && checked < 8) {
+            EXPECT_NEAR(after / before, 1, 0.1) << star.X << ", " << star.Y;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 8);
 }
 
 TEST(NarrowbandBlend, OptionsAreClampedWhenApplied) {
