@@ -129,6 +129,7 @@ void EditCanvasItem::setCropSelection(const QRectF& selection) {
     m_cropSelection = selection;
     Repaint();
     emit cropSelectionChanged();
+    emit cropCornersChanged();
 }
 
 void EditCanvasItem::setCropRotation(double rotation) {
@@ -138,6 +139,7 @@ void EditCanvasItem::setCropRotation(double rotation) {
     m_cropRotation = rotation;
     Repaint();
     emit cropRotationChanged();
+    emit cropCornersChanged();
 }
 
 void EditCanvasItem::setStampMode(bool on) {
@@ -224,8 +226,35 @@ void EditCanvasItem::ShowCursor(CanvasCursor cursor) {
     }
 }
 
+CanvasCursor EditCanvasItem::IdleCursor() const {
+    return !m_panHeld && (m_stampMode || m_pickingBackground) ? CanvasCursor::Cross : CanvasCursor::Hand;
+}
+
 void EditCanvasItem::ShowIdleCursor() {
-    ShowCursor(!m_stampMode || m_panHeld ? CanvasCursor::Hand : CanvasCursor::Cross);
+    ShowCursor(IdleCursor());
+}
+
+void EditCanvasItem::setPickingBackground(bool picking) {
+    if (picking == m_pickingBackground) {
+        return;
+    }
+    m_pickingBackground = picking;
+    if (!m_panning && !m_stamping && !m_cropDrag) {
+        ShowIdleCursor();
+    }
+    emit pickingBackgroundChanged();
+}
+
+QVariantList EditCanvasItem::cropCorners() const {
+    if (!m_view.Cropping() || m_cropSelection.width() <= 0 || m_cropSelection.height() <= 0) {
+        return {};
+    }
+    const QRectF r = m_view.CropScreenRect(m_cropSelection);
+    QVariantList corners;
+    for (const QPointF corner : {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}) {
+        corners.push_back(m_view.FromCropLocal(corner, m_cropSelection, m_cropRotation));
+    }
+    return corners;
 }
 
 void EditCanvasItem::setPreview(const QImage& preview) {
@@ -299,6 +328,7 @@ double EditCanvasItem::RenderScale() const {
 void EditCanvasItem::ViewMoved() {
     Repaint();
     emit viewChanged();
+    emit cropCornersChanged();
 }
 
 void EditCanvasItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {

@@ -195,4 +195,20 @@ void EditorWindowController::OnClosed() {
     m_model->Cancel();
 }
 
+void EditorWindowController::SetPeekHeld(bool held) {
+    if (held == m_peekHeld) {
+        return;
+    }
+    m_peekHeld = held;
+    m_model->SetComparingOriginal(held);
+    emit PeekHeldChanged();
+}
+
+void EditorWindowController::OnDeactivated(EditCanvasItem* canvas) {
+    if (canvas != nullptr) {
+        canvas->setPanHeld(false);
+    }
+    SetPeekHeld(false);
+}
+
 } // namespace halvorn::app

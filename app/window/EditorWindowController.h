@@ -32,6 +32,8 @@ class EditorWindowController : public QObject {
     Q_PROPERTY(QStringList CurveTabLabels READ CurveTabLabels NOTIFY CurveTabsChanged)
     // The pixel readout as styled text: the lone R, G and B labels semi-bold in their colours.
     Q_PROPERTY(QString PixelText READ PixelText NOTIFY PixelTextChanged)
+    // The peek key is down and the opening picture is shown.
+    Q_PROPERTY(bool PeekHeld READ PeekHeld NOTIFY PeekHeldChanged)
 
 public:
     // One piece of the readout: plain text, or a channel label (0 red, 1 green, 2 blue).
@@ -52,6 +54,9 @@ public:
     int CheckedCurveTab() const { return m_checkedCurveTab; }
     QStringList CurveTabLabels() const { return m_curveTabLabels; }
     QString PixelText() const { return m_pixelText; }
+    bool PeekHeld() const { return m_peekHeld; }
+    // Holding the peek key shows the opening picture; letting go shows the current one again.
+    void SetPeekHeld(bool held);
 
     // The readout's pieces: a capital R, G or B that starts the text or follows a blank, and is followed by a
     // space, is a label; everything else is plain.
@@ -82,12 +87,16 @@ public:
     Q_INVOKABLE void OnResetCurve();
     // The window closed: the running operation is asked to stop.
     Q_INVOKABLE void OnClosed();
+    // Another window took the foreground: keys held for panning and peeking are let go, since their release
+    // goes elsewhere.
+    Q_INVOKABLE void OnDeactivated(halvorn::app::EditCanvasItem* canvas);
 
 signals:
     void CheckedTabChanged();
     void CheckedLayerChanged();
     void CurveTabsChanged();
     void PixelTextChanged();
+    void PeekHeldChanged();
     // The history changed and its newest step is the one on screen: the list goes back to its top.
     void NewestStepShown();
 
@@ -99,6 +108,7 @@ private:
     int m_checkedCurveTab = 0;
     QStringList m_curveTabLabels;
     QString m_pixelText;
+    bool m_peekHeld = false;
     std::array<QColor, 3> m_pixelColours;
 };
 

@@ -36,8 +36,12 @@ Window {
         controller.NewestStepShown.connect(() => Qt.callLater(() => historyList.positionViewAtBeginning()))
     }
     onVisibleChanged: if (!visible) controller.OnClosed()
-    // A key held for panning is let go when another window takes the foreground.
-    onActiveChanged: if (!active) canvas.panHeld = false
+    onActiveChanged: if (!active) controller.OnDeactivated(canvas)
+
+    // The interface scale, for content shown outside the scaled layout (a menu's popup) to wear the same scale.
+    function contentScale() {
+        return scaler.scale
+    }
 
     Item {
         id: scaler
@@ -199,6 +203,8 @@ Window {
                         imageWidth: editorWindow.viewModel.ImageWidth
                         imageHeight: editorWindow.viewModel.ImageHeight
                         onViewChanged: editorWindow.controller.OnCanvasViewChanged(canvas)
+                        stampMode: editorWindow.viewModel.StampActive
+                        pickingBackground: editorWindow.viewModel.PickingBackground
                         onPointerOverImage: point => editorWindow.controller.OnPointerOverImage(point)
                     }
                     Rectangle {

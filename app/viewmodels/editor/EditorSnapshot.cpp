@@ -137,6 +137,8 @@ Json EditorSnapshot(const EditorViewModel& editor) {
     state["PixelInfo"] = Text(editor.PixelInfo());
     state["ShowPixelInfo"] = editor.ShowPixelInfo();
     state["Presenting"] = editor.Presenting();
+    state["PickingBackground"] = editor.PickingBackground();
+    state["StampActive"] = editor.StampActive();
     state["LayersFileName"] = Text(editor.LayersFileName());
     Json stackFiles = Json::array();
     for (const QString& file : editor.StackFiles()) {

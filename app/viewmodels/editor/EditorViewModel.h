@@ -129,6 +129,9 @@ class EditorViewModel : public QObject, public IDefaultValues {
     Q_PROPERTY(QString PixelInfo READ PixelInfo NOTIFY PixelInfoChanged)
     Q_PROPERTY(bool ShowPixelInfo READ ShowPixelInfo NOTIFY ShowPixelInfoChanged)
     Q_PROPERTY(bool Presenting READ Presenting WRITE SetPresenting NOTIFY PresentingChanged)
+    // The tools that take presses on the picture.
+    Q_PROPERTY(bool PickingBackground READ PickingBackground WRITE SetPickingBackground NOTIFY PickingBackgroundChanged)
+    Q_PROPERTY(bool StampActive READ StampActive WRITE SetStampActive NOTIFY StampActiveChanged)
     // Saving.
     Q_PROPERTY(QString LayersFileName READ LayersFileName NOTIFY HasStarsChanged)
     Q_PROPERTY(QStringList StackFiles READ StackFiles CONSTANT)
@@ -319,6 +322,15 @@ public:
         return m_presenting;
     }
     void SetPresenting(bool presenting);
+    // The tools that take presses on the picture exclude one another; presenting ends both.
+    bool PickingBackground() const {
+        return m_pickingBackground;
+    }
+    void SetPickingBackground(bool picking);
+    bool StampActive() const {
+        return m_stampActive;
+    }
+    void SetStampActive(bool active);
     // How many renders were asked for and made, for the driver's checks.
     struct RenderCounters {
         int RenderRequests = 0;
@@ -551,6 +563,8 @@ signals:
     void PixelInfoChanged();
     void ShowPixelInfoChanged();
     void PresentingChanged();
+    void PickingBackgroundChanged();
+    void StampActiveChanged();
 #define HALVORN_LOOK_SIGNAL(type, name, field, key, conversion) void name##Changed();
     HALVORN_EDITOR_LOOK_PROPERTIES(HALVORN_LOOK_SIGNAL)
 #undef HALVORN_LOOK_SIGNAL
@@ -656,6 +670,8 @@ private:
     std::optional<QPointF> m_pointerPoint;
     QString m_pixelInfo;
     bool m_presenting = false;
+    bool m_pickingBackground = false;
+    bool m_stampActive = false;
     RenderCounters m_counters;
 
     std::shared_ptr<Alive> m_alive = std::make_shared<Alive>();

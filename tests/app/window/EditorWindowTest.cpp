@@ -309,6 +309,70 @@ TEST_F(EditorWindowTest, TheInterfaceScaleScalesTheContentNotTheWindow) {
     EXPECT_EQ(m_window->size(), QSize(1500, 920));
     EXPECT_DOUBLE_EQ(Item("Scaler")->scale(), 1.25);
     EXPECT_NEAR(Item("Scaler")->width(), 1500 / 1.25, 1e-9);
+    // Content shown outside the layout takes the same scale.
+    QVariant scale;
+    ASSERT_TRUE(QMetaObject::invokeMethod(m_window.get(), "contentScale", Q_RETURN_ARG(QVariant, scale)));
+    EXPECT_DOUBLE_EQ(scale.toDouble(), 1.25);
+}
+
+TEST_F(EditorWindowTest, TheCanvasShowsTheCrossWhileAToolTakesPressesOnThePicture) {
+    Open(600, 400);
+    EditCanvasItem& canvas = Canvas();
+    struct Case {
+        bool Picking;
+        bool Stamp;
+        Qt::CursorShape Cursor;
+    };
+    for (const Case& c : {Case{false, false, Qt::OpenHandCursor}, Case{true, false, Qt::CrossCursor},
+                          Case{false, true, Qt::CrossCursor}, Case{false, false, Qt::OpenHandCursor}}) {
+        Model().SetPickingBackground(c.Picking);
+        Model().SetStampActive(c.Stamp);
+        EXPECT_EQ(canvas.cursor().shape(), c.Cursor) << c.Picking << " " << c.Stamp;
+    }
+    // The tools exclude one another: the stamp switched on ends the pick, and the cross stays.
+    Model().SetPickingBackground(true);
+    Model().SetStampActive(true);
+    EXPECT_FALSE(Model().PickingBackground());
+    EXPECT_EQ(canvas.cursor().shape(), Qt::CrossCursor);
+    // A pan ends with the cursor the tool wants, not the pan's.
+    Model().SetStampActive(false);
+    Model().SetPickingBackground(true);
+    canvas.setPanHeld(true);
+    EXPECT_EQ(canvas.cursor().shape(), Qt::OpenHandCursor) << "the pan key held";
+    canvas.setPanHeld(false);
+    const QPointF start = InWindow(canvas, canvas.pictureRect().center());
+    QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::NoModifier, start.toPoint());
+    QTest::mouseMove(m_window.get(), (start + QPointF(30, 20)).toPoint());
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, (start + QPointF(30, 20)).toPoint());
+    EXPECT_EQ(canvas.cursor().shape(), Qt::CrossCursor);
+    // The picture presented alone takes no tool's presses.
+    Model().SetPresenting(true);
+    EXPECT_FALSE(Model().PickingBackground());
+    Model().SetStampActive(true);
+    EXPECT_FALSE(Model().StampActive());
+    EXPECT_EQ(canvas.cursor().shape(), Qt::OpenHandCursor);
+}
+
+TEST_F(EditorWindowTest, LosingTheForegroundLetsGoOfTheHeldPanAndPeek) {
+    Open(600, 400);
+    m_window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    EditCanvasItem& canvas = Canvas();
+    canvas.setPanHeld(true);
+    m_controller->SetPeekHeld(true);
+    ASSERT_TRUE(Model().ComparingOriginal());
+    ASSERT_TRUE(WaitFor([&] { return Item("CompareBadge")->isVisible(); }));
+
+    QQuickWindow other;
+    other.resize(200, 200);
+    other.show();
+    other.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(WaitFor([&] { return !m_window->isActive(); }));
+    EXPECT_FALSE(canvas.panHeld());
+    EXPECT_FALSE(m_controller->PeekHeld());
+    EXPECT_FALSE(Model().ComparingOriginal()) << "the current picture is shown again";
+    EXPECT_FALSE(Item("CompareBadge")->isVisible());
 }
 
 } // namespace
