@@ -17,7 +17,7 @@ constexpr double WheelNotch = 120.0;
 
 // The image node of one bitmap, made or replaced when the bitmap changed; none without a bitmap.
 QSGImageNode* Placed(QQuickWindow& window, QSGNode& root, QSGImageNode* node, const QImage& image, bool& dirty,
-                     int& uploads) {
+                     int& uploads, QQuickWindow::CreateTextureOptions options = {}) {
     if (image.isNull()) {
         if (node != nullptr) {
             root.removeChildNode(node);
@@ -30,13 +30,13 @@ QSGImageNode* Placed(QQuickWindow& window, QSGNode& root, QSGImageNode* node, co
         // The renderer sees a node as soon as it joins the tree, so it joins with its texture in place.
         node = window.createImageNode();
         node->setOwnsTexture(true);
-        node->setTexture(window.createTextureFromImage(image));
+        node->setTexture(window.createTextureFromImage(image, options));
         ++uploads;
         dirty = false;
         root.appendChildNode(node);
     }
     if (dirty) {
-        node->setTexture(window.createTextureFromImage(image));
+        node->setTexture(window.createTextureFromImage(image, options));
         dirty = false;
         ++uploads;
     }
@@ -351,15 +351,17 @@ QSGNode* EditCanvasItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         m_frameDirty = true;
     }
     const bool drawn = m_view.ImageWidth() >= 1;
-    root->Picture = Placed(*window(), *root, root->Picture, drawn ? m_preview : QImage(), m_previewDirty, m_uploads);
+    root->Picture = Placed(*window(), *root, root->Picture, drawn ? m_preview : QImage(), m_previewDirty, m_uploads,
+                           QQuickWindow::TextureHasMipmaps);
     const bool detail = drawn && m_cropRect.width() > 0;
     root->Detail = Placed(*window(), *root, root->Detail, detail ? m_crop : QImage(), m_cropDirty, m_uploads);
     const bool framed = drawn && !m_view.Cropping();
     root->Frame = Placed(*window(), *root, root->Frame, framed ? m_frame : QImage(), m_frameDirty, m_uploads);
-    const bool zoomedOut = m_view.Zoom() < 1;
     if (root->Picture != nullptr) {
+        // The texture keeps no copy of its bitmap, so its mipmaps are made once at the upload and used whenever
+        // the picture is drawn smaller than the preview; switching them on later would need the bitmap again.
         root->Picture->setFiltering(QSGTexture::Linear);
-        root->Picture->setMipmapFiltering(zoomedOut ? QSGTexture::Linear : QSGTexture::None);
+        root->Picture->setMipmapFiltering(QSGTexture::Linear);
         root->Picture->setRect(m_view.PictureRect());
     }
     if (root->Detail != nullptr) {
