@@ -1,8 +1,11 @@
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
 #include "support/UserFolders.h"
 #include "viewmodels/QtServices.h"
 #include "viewmodels/SettingsSaver.h"
+#include "viewmodels/editor/EditorFileSource.h"
 #include "viewmodels/editor/EditorViewModel.h"
 #include "window/EditCanvasItem.h"
 #include "window/EditorWindowController.h"
@@ -16,7 +19,9 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -76,7 +81,10 @@ protected:
     }
 
     void Open(int width = 2400, int height = 1600, double scale = 1.0) {
-        EditorSource source{.Title = "M 94", .Detail = "/night/M 94", .FileStem = "m94", .Picture = Sky(width, height)};
+        Open(EditorSource{.Title = "M 94", .Detail = "/night/M 94", .FileStem = "m94", .Picture = Sky(width, height)},
+             scale);
+    }
+    void Open(EditorSource source, double scale = 1.0) {
         auto model = std::make_unique<EditorViewModel>(
             EditorOpening::Prepare(std::move(source)),
             EditorServices{m_services.Services(), m_saver, m_night, NumberCulture::Invariant()});
@@ -313,6 +321,59 @@ TEST_F(EditorWindowTest, TheInterfaceScaleScalesTheContentNotTheWindow) {
     QVariant scale;
     ASSERT_TRUE(QMetaObject::invokeMethod(m_window.get(), "contentScale", Q_RETURN_ARG(QVariant, scale)));
     EXPECT_DOUBLE_EQ(scale.toDouble(), 1.25);
+}
+
+// The shared M 94 night stacked by hvtool: a real colour picture, taller than wide, opened from its file.
+TEST_F(EditorWindowTest, TheM94StackOpensFittedReadsItsColoursAndTakesACurve) {
+    const std::string folder = halvorn::testing::SharedDataFolder("osc-m94");
+    if (folder.empty()) {
+        GTEST_SKIP() << "the shared M 94 frames are absent";
+    }
+    const halvorn::testing::TempDir out;
+    std::vector<std::string> frames;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        frames.push_back(entry.path().string());
+    }
+    std::sort(frames.begin(), frames.end());
+    std::vector<std::string> arguments{"stack", "--out", (out / "m94.fits").string(), "--min-matches", "8"};
+    arguments.insert(arguments.end(), frames.begin(), frames.end());
+    const auto stack = halvorn::testing::RunProcess(HVTOOL_PATH, arguments);
+    ASSERT_EQ(stack.ExitCode, 0) << stack.Errors;
+    Open(EditorSourceFromFiles({.Picture = out / "m94.fits"}));
+    ASSERT_TRUE(Model().IsColour());
+    ASSERT_GT(Model().ImageHeight(), Model().ImageWidth());
+
+    // Taller than the view is wide for it: fitted to the height, centred across.
+    EditCanvasItem& canvas = Canvas();
+    const QRectF picture = canvas.pictureRect();
+    EXPECT_TRUE(canvas.fitMode());
+    EXPECT_NEAR(picture.height(), canvas.height(), 1e-6);
+    EXPECT_NEAR(picture.left(), canvas.width() - picture.right(), 1e-6);
+
+    // The galaxy's core sits near the middle: the readout there colours its channel labels.
+    QTest::mouseMove(m_window.get(), InWindow(canvas, picture.center()).toPoint());
+    ASSERT_TRUE(WaitFor([&] { return Item("PixelReadout")->isVisible(); }));
+    const QString text = Item("PixelText")->property("text").toString();
+    for (const char* colour : {"color:#f06a6a", "color:#5fd06e", "color:#6a9bf5"}) {
+        EXPECT_TRUE(text.contains(QLatin1String(colour))) << text.toStdString();
+    }
+
+    // Zoomed in past where the preview turns soft, the visible part is rendered sharp.
+    for (int notch = 0; notch < 4; ++notch) {
+        Wheel(canvas, picture.center(), 1);
+    }
+    EXPECT_TRUE(WaitFor([&] { return !Model().ShownCrop().isNull() && canvas.cropRect().width() > 0; }));
+
+    // A point raised on the master curve brightens what is shown, as one history step.
+    const qint64 shown = Model().ShownPreview().cacheKey();
+    Click(Item("CurvesFoldButton"));
+    QQuickItem* curves = Item("Curves");
+    ASSERT_TRUE(WaitFor([&] { return curves->isVisible() && curves->height() > 100; }));
+    const QRectF plot = curves->property("plotRect").toRectF();
+    Click(*curves, {plot.x() + plot.width() * 0.3, plot.y() + plot.height() * 0.4});
+    ASSERT_TRUE(WaitFor([&] { return HistoryRows() == 2 && Model().RenderSettled(); }));
+    EXPECT_NE(Model().ShownPreview().cacheKey(), shown);
+    EXPECT_EQ(Model().CurrentCurve().Points().size(), 3u);
 }
 
 TEST_F(EditorWindowTest, TheCanvasShowsTheCrossWhileAToolTakesPressesOnThePicture) {
