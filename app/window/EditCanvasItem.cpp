@@ -424,13 +424,22 @@ void EditCanvasItem::mouseMoveEvent(QMouseEvent* event) {
     }
     if (m_cropDrag) {
         if (m_cropDrag->Handle() == CropHandle::Rotate) {
-            setCropRotation(m_cropDrag->Turn(m_view, at, event->modifiers().testFlag(Qt::ShiftModifier)));
+            const double turned = m_cropDrag->Turn(m_view, at, event->modifiers().testFlag(Qt::ShiftModifier));
+            if (turned != m_cropRotation) {
+                setCropRotation(turned);
+                emit cropRotationEdited(turned);
+            }
         } else {
             const CropDrag::Options options{.ImageWidth = m_view.ImageWidth(),
                                             .ImageHeight = m_view.ImageHeight(),
                                             .AspectRatio = m_cropAspectRatio,
                                             .Centred = m_cropCentred};
-            setCropSelection(m_cropDrag->Reshape(m_view, at, options, event->modifiers().testFlag(Qt::AltModifier)));
+            const QRectF reshaped =
+                m_cropDrag->Reshape(m_view, at, options, event->modifiers().testFlag(Qt::AltModifier));
+            if (reshaped != m_cropSelection) {
+                setCropSelection(reshaped);
+                emit cropSelectionEdited(reshaped);
+            }
         }
         return;
     }

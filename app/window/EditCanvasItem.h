@@ -140,6 +140,9 @@ signals:
     void cropSelectionChanged();
     void cropRotationChanged();
     void cropOptionsChanged();
+    // A drag of the box changed it: the host takes the new box or angle (its own writes are not reported here).
+    void cropSelectionEdited(QRectF selection);
+    void cropRotationEdited(double rotation);
     void stampChanged();
     void panHeldChanged();
     void pickingBackgroundChanged();

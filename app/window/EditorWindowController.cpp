@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace halvorn::app {
@@ -189,6 +190,18 @@ void EditorWindowController::UpdateCurveTabs() {
 void EditorWindowController::OnResetCurve() {
     m_model->SetCurrentCurve(ToneCurve::Identity());
     UpdateCurveTabs();
+}
+
+QString EditorWindowController::FormatValue(double value, const QString& pattern) const {
+    return QString::fromStdString(m_model->Culture().Format(value, pattern.toStdString()));
+}
+
+void EditorWindowController::OnCropInset(const QString& tag) {
+    bool ok = false;
+    const double percent = tag.trimmed().toDouble(&ok);
+    if (ok && std::isfinite(percent)) {
+        m_model->CropInset(percent);
+    }
 }
 
 void EditorWindowController::OnClosed() {

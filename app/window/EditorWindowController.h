@@ -85,6 +85,10 @@ public:
     Q_INVOKABLE void OnCurveChannel(const QString& tag);
     Q_INVOKABLE void UpdateCurveTabs();
     Q_INVOKABLE void OnResetCurve();
+    // A number in a display pattern such as "+0.0;-0.0;0.0", in the user's culture.
+    Q_INVOKABLE QString FormatValue(double value, const QString& pattern) const;
+    // The crop bar's inset buttons: the percentage from the button's tag; a tag that is no number does nothing.
+    Q_INVOKABLE void OnCropInset(const QString& tag);
     // The window closed: the running operation is asked to stop.
     Q_INVOKABLE void OnClosed();
     // Another window took the foreground: keys held for panning and peeking are let go, since their release

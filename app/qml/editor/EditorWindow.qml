@@ -181,7 +181,43 @@ Window {
                             ToolTip.visible: hovered
                             ToolTip.text: "The picture as it was when the editor opened, at the same zoom and place. Hold the backslash key (\\) to peek"
                         }
+                        SegToggle {
+                            objectName: "CropToggle"
+                            text: "Crop"
+                            font.pixelSize: 11
+                            leftPadding: 9; rightPadding: 9; topPadding: 2; bottomPadding: 2
+                            enabled: editorWindow.viewModel.Idle
+                            checked: editorWindow.viewModel.IsCropping
+                            onToggled: editorWindow.viewModel.IsCropping = checked
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Trim the stacking borders or reframe the picture (C): drag the box on the picture, its settings are above it. Esc leaves"
+                        }
+                        SegToggle {
+                            objectName: "RotateToggle"
+                            text: "Rotate"
+                            font.pixelSize: 11
+                            leftPadding: 9; rightPadding: 9; topPadding: 2; bottomPadding: 2
+                            enabled: editorWindow.viewModel.Idle
+                            checked: editorWindow.viewModel.RotateActive
+                            onToggled: editorWindow.viewModel.RotateActive = checked
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Turn, mirror or flip the picture, or straighten it by any angle (R). Esc leaves"
+                        }
                     }
+                }
+
+                // The tool bars, each shown in its mode.
+                CropBar {
+                    controller: editorWindow.controller
+                    viewModel: editorWindow.viewModel
+                    Layout.fillWidth: true
+                    Layout.bottomMargin: 8
+                }
+                RotateBar {
+                    controller: editorWindow.controller
+                    viewModel: editorWindow.viewModel
+                    Layout.fillWidth: true
+                    Layout.bottomMargin: 8
                 }
 
                 // The picture frame: the canvas with its overlays.
@@ -203,6 +239,13 @@ Window {
                         imageWidth: editorWindow.viewModel.ImageWidth
                         imageHeight: editorWindow.viewModel.ImageHeight
                         onViewChanged: editorWindow.controller.OnCanvasViewChanged(canvas)
+                        isCropping: editorWindow.viewModel.IsCropping
+                        cropSelection: editorWindow.viewModel.CropSelection
+                        cropRotation: editorWindow.viewModel.CropRotation
+                        cropAspectRatio: editorWindow.viewModel.CropAspectRatio
+                        cropCentred: editorWindow.viewModel.CropCentred
+                        onCropSelectionEdited: selection => editorWindow.viewModel.CropSelection = selection
+                        onCropRotationEdited: rotation => editorWindow.viewModel.CropRotation = rotation
                         stampMode: editorWindow.viewModel.StampActive
                         pickingBackground: editorWindow.viewModel.PickingBackground
                         onPointerOverImage: point => editorWindow.controller.OnPointerOverImage(point)

@@ -220,6 +220,10 @@ public:
     const std::array<LayerLook, 2>& BaseLooks() const {
         return m_baseLooks;
     }
+    // The user's number culture, for the texts the window formats.
+    const NumberCulture& Culture() const {
+        return m_services.Culture;
+    }
     QString Title() const;
     QString Detail() const;
     QString FileStem() const;

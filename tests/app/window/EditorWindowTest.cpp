@@ -376,6 +376,73 @@ TEST_F(EditorWindowTest, TheM94StackOpensFittedReadsItsColoursAndTakesACurve) {
     EXPECT_EQ(Model().CurrentCurve().Points().size(), 3u);
 }
 
+TEST_F(EditorWindowTest, TheCropBarsBoxIsDraggedOnTheCanvasAndApplied) {
+    Open(600, 400);
+    EditCanvasItem& canvas = Canvas();
+    const double fit = canvas.zoom();
+    EXPECT_FALSE(Item("CropBar")->isVisible());
+    Click(Item("CropToggle"));
+    ASSERT_TRUE(Model().IsCropping());
+    EXPECT_TRUE(Item("CropBar")->isVisible());
+    EXPECT_TRUE(canvas.isCropping());
+    EXPECT_LT(canvas.zoom(), fit) << "room for the handles";
+    // No border to trim: the default inset, shown on the canvas.
+    EXPECT_EQ(Model().CropSelection(), QRectF(18, 12, 564, 376));
+    EXPECT_EQ(canvas.cropSelection(), Model().CropSelection());
+    EXPECT_EQ(Item("CropSummaryText")->property("text").toString(), QStringLiteral("564 × 376 px  at (18, 12)"));
+
+    // A corner dragged in is the model's new box.
+    const QRectF box = canvas.View().CropScreenRect(canvas.cropSelection());
+    const QPointF corner = InWindow(canvas, box.bottomRight());
+    QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::NoModifier, corner.toPoint());
+    QTest::mouseMove(m_window.get(), (corner - QPointF(60, 40)).toPoint());
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, (corner - QPointF(60, 40)).toPoint());
+    const QRectF dragged = Model().CropSelection();
+    EXPECT_LT(dragged.width(), 564);
+    EXPECT_EQ(canvas.cropSelection(), dragged);
+
+    // Turning the box: the value text in the user's culture, the slider's double-click puts it back.
+    Model().SetCropRotation(2.5);
+    EXPECT_EQ(Item("CropRotationValue")->property("text").toString(), QStringLiteral("+2.5°"));
+    EXPECT_DOUBLE_EQ(canvas.cropRotation(), 2.5);
+    EXPECT_TRUE(Item("CropZeroButton")->isEnabled());
+    QQuickItem* slider = Item("CropRotationSlider");
+    QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier,
+                       InWindow(*slider, {slider->width() * 0.8, slider->height() / 2}).toPoint());
+    EXPECT_DOUBLE_EQ(Model().CropRotation(), 0);
+    EXPECT_FALSE(Item("CropZeroButton")->isEnabled());
+    EXPECT_EQ(Model().CropSelection(), dragged) << "turned back, the dragged box again";
+
+    Click(Item("ApplyCropButton"));
+    ASSERT_TRUE(WaitFor([&] { return !Model().Busy() && Model().ImageWidth() == qRound(dragged.width()); }));
+    EXPECT_FALSE(Item("CropBar")->isVisible());
+    EXPECT_EQ(HistoryRows(), 2);
+    EXPECT_TRUE(canvas.fitMode());
+}
+
+TEST_F(EditorWindowTest, TheRotateBarTurnsTheWholePicture) {
+    Open(600, 400);
+    Click(Item("CropToggle"));
+    Click(Item("RotateToggle"));
+    EXPECT_TRUE(Model().RotateActive());
+    EXPECT_FALSE(Model().IsCropping()) << "one tool at a time";
+    EXPECT_TRUE(Item("RotateBar")->isVisible());
+    EXPECT_FALSE(Item("CropBar")->isVisible());
+    Click(Item("RotateRight90Button"));
+    ASSERT_TRUE(WaitFor([&] { return !Model().Busy() && Model().ImageWidth() == 400; }));
+    EXPECT_EQ(Model().History().front().Text, QStringLiteral("Rotated 90° clockwise (600 × 400 → 400 × 600 px)"));
+    EXPECT_TRUE(Item("RotateBar")->isVisible()) << "the rotate bar stays";
+    EXPECT_FALSE(Item("RotateByAngleButton")->isEnabled());
+    Model().SetStraightenAngle(-3);
+    EXPECT_EQ(Item("StraightenAngleValue")->property("text").toString(), QStringLiteral("-3.0°"));
+    EXPECT_TRUE(Item("RotateByAngleButton")->isEnabled());
+    Click(Item("RotateByAngleButton"));
+    ASSERT_TRUE(WaitFor([&] { return !Model().Busy() && Model().HistorySteps().size() == 3u; }));
+    EXPECT_EQ(Item("StraightenAngleValue")->property("text").toString(), QStringLiteral("0.0°"));
+    Click(Item("UndoButton"));
+    EXPECT_EQ(Model().ImageWidth(), 400);
+}
+
 TEST_F(EditorWindowTest, TheCanvasShowsTheCrossWhileAToolTakesPressesOnThePicture) {
     Open(600, 400);
     EditCanvasItem& canvas = Canvas();
