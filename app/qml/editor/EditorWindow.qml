@@ -31,6 +31,7 @@ Window {
     palette.toolTipText: Theme.TextPrimaryBrush
 
     Component.onCompleted: {
+        controller.AttachWindow(editorWindow, canvas)
         controller.SetPixelColours(Theme.C_F06A6A, Theme.C_5FD06E, Theme.C_6A9BF5)
         // A new current step at the top of the list scrolls the list back to it, after the list is laid out again.
         controller.NewestStepShown.connect(() => Qt.callLater(() => historyList.positionViewAtBeginning()))
@@ -203,6 +204,15 @@ Window {
                             ToolTip.visible: hovered
                             ToolTip.text: "Turn, mirror or flip the picture, or straighten it by any angle (R). Esc leaves"
                         }
+                        VButton {
+                            objectName: "FullScreenButton"
+                            text: "Full screen"
+                            size: 11
+                            leftPadding: 9; rightPadding: 9; topPadding: 2; bottomPadding: 2
+                            ToolTip.visible: hovered
+                            ToolTip.text: "The picture alone over the whole screen, to look at it or show it (F or F11). Esc, F or F11 leaves"
+                            onClicked: editorWindow.controller.OnFullScreen()
+                        }
                     }
                 }
 
@@ -295,7 +305,7 @@ Window {
                     }
                     Rectangle {
                         objectName: "FullScreenHint"
-                        visible: false
+                        visible: editorWindow.controller.FullScreenHintShown
                         anchors.horizontalCenter: parent.horizontalCenter
                         anchors.top: parent.top
                         anchors.topMargin: 18

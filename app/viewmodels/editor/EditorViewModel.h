@@ -220,6 +220,10 @@ public:
     const std::array<LayerLook, 2>& BaseLooks() const {
         return m_baseLooks;
     }
+    // A timer of the editor's services, for the window's own delays.
+    std::unique_ptr<UiTimer> MakeTimer() const {
+        return m_services.Services.Timers.Make();
+    }
     // The user's number culture, for the texts the window formats.
     const NumberCulture& Culture() const {
         return m_services.Culture;

@@ -443,6 +443,56 @@ TEST_F(EditorWindowTest, TheRotateBarTurnsTheWholePicture) {
     EXPECT_EQ(Model().ImageWidth(), 400);
 }
 
+TEST_F(EditorWindowTest, KeysSwitchTheToolsFullScreenThePeekAndTheHistory) {
+    Open(600, 400);
+    m_window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(m_window.get(), key, modifiers);
+    };
+    press(Qt::Key_C);
+    EXPECT_TRUE(Model().IsCropping());
+    press(Qt::Key_R);
+    EXPECT_TRUE(Model().RotateActive());
+    EXPECT_FALSE(Model().IsCropping());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(Model().RotateActive());
+
+    // Full screen: the picture alone with the hint; a second entry after leaving shows the hint again.
+    press(Qt::Key_F11);
+    EXPECT_TRUE(Model().Presenting());
+    EXPECT_TRUE(WaitFor([&] { return m_window->visibility() == QWindow::FullScreen; }));
+    EXPECT_TRUE(Item("FullScreenHint")->isVisible());
+    EXPECT_FALSE(Item("Inspector")->isVisible());
+    press(Qt::Key_C);
+    EXPECT_FALSE(Model().IsCropping()) << "no tool keys in full screen";
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(Model().Presenting());
+    EXPECT_FALSE(Item("FullScreenHint")->isVisible());
+    EXPECT_TRUE(WaitFor([&] { return m_window->visibility() == QWindow::Windowed; }));
+    press(Qt::Key_F);
+    EXPECT_TRUE(Item("FullScreenHint")->isVisible());
+    press(Qt::Key_F);
+    EXPECT_TRUE(WaitFor([&] { return Canvas().fitMode() && Item("Inspector")->isVisible(); }));
+
+    // The peek shows the opening picture while the key is down.
+    QTest::keyPress(m_window.get(), Qt::Key_Backslash);
+    EXPECT_TRUE(Model().ComparingOriginal());
+    EXPECT_TRUE(m_controller->PeekHeld());
+    QTest::keyRelease(m_window.get(), Qt::Key_Backslash);
+    EXPECT_FALSE(Model().ComparingOriginal());
+
+    // Ctrl+Z and Ctrl+Y go through the history; with nothing to undo the key is still taken.
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Model().StepIndex(), 0);
+    Model().OrientAsync(3);
+    ASSERT_TRUE(WaitFor([&] { return !Model().Busy(); }));
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Model().StepIndex(), 0);
+    press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Model().StepIndex(), 1);
+}
+
 TEST_F(EditorWindowTest, TheCanvasShowsTheCrossWhileAToolTakesPressesOnThePicture) {
     Open(600, 400);
     EditCanvasItem& canvas = Canvas();
