@@ -51,7 +51,8 @@ Json RectJson(const QRectF& rect) {
 }
 
 // What sliders, progress bars, combo boxes, the editor's canvas and its curve control show beyond their text:
-// numbers as numbers, rectangles of the window in window coordinates (the canvas's visible part in picture pixels).
+// numbers as numbers, rectangles and the crop box's corners in window coordinates (the canvas's visible part in
+// picture pixels).
 void AddExtras(const QQuickItem& item, Json& entry) {
     auto* object = const_cast<QQuickItem*>(&item);
     for (const char* name : {"value", "from", "to", "currentIndex", "zoom"}) {
@@ -76,6 +77,15 @@ void AddExtras(const QQuickItem& item, Json& entry) {
         if (property.isValid() && property.propertyMetaType().id() == QMetaType::QRectF) {
             entry[name] = RectJson(item.mapRectToScene(property.read().toRectF()));
         }
+    }
+    const QQmlProperty corners(object, QStringLiteral("cropCorners"));
+    if (corners.isValid() && corners.propertyMetaType().id() == QMetaType::QVariantList) {
+        Json points = Json::array();
+        for (const QVariant& corner : corners.read().toList()) {
+            const QPointF point = item.mapToScene(corner.toPointF());
+            points.push_back({point.x(), point.y()});
+        }
+        entry["cropCorners"] = std::move(points);
     }
     if (item.inherits("halvorn::app::CurveEditorItem")) {
         Json points = Json::array();

@@ -1,8 +1,11 @@
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
 #include "support/UserFolders.h"
 #include "viewmodels/QtServices.h"
 #include "viewmodels/SettingsSaver.h"
+#include "viewmodels/editor/EditorFileSource.h"
 #include "viewmodels/editor/EditorViewModel.h"
 #include "window/EditCanvasItem.h"
 #include "window/EditorWindowController.h"
@@ -16,7 +19,9 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -76,7 +81,10 @@ protected:
     }
 
     void Open(int width = 2400, int height = 1600, double scale = 1.0) {
-        EditorSource source{.Title = "M 94", .Detail = "/night/M 94", .FileStem = "m94", .Picture = Sky(width, height)};
+        Open(EditorSource{.Title = "M 94", .Detail = "/night/M 94", .FileStem = "m94", .Picture = Sky(width, height)},
+             scale);
+    }
+    void Open(EditorSource source, double scale = 1.0) {
         auto model = std::make_unique<EditorViewModel>(
             EditorOpening::Prepare(std::move(source)),
             EditorServices{m_services.Services(), m_saver, m_night, NumberCulture::Invariant()});
@@ -309,6 +317,240 @@ TEST_F(EditorWindowTest, TheInterfaceScaleScalesTheContentNotTheWindow) {
     EXPECT_EQ(m_window->size(), QSize(1500, 920));
     EXPECT_DOUBLE_EQ(Item("Scaler")->scale(), 1.25);
     EXPECT_NEAR(Item("Scaler")->width(), 1500 / 1.25, 1e-9);
+    // Content shown outside the layout takes the same scale.
+    QVariant scale;
+    ASSERT_TRUE(QMetaObject::invokeMethod(m_window.get(), "contentScale", Q_RETURN_ARG(QVariant, scale)));
+    EXPECT_DOUBLE_EQ(scale.toDouble(), 1.25);
+}
+
+// The shared M 94 night stacked by hvtool: a real colour picture, taller than wide, opened from its file.
+TEST_F(EditorWindowTest, TheM94StackOpensFittedReadsItsColoursAndTakesACurve) {
+    const std::string folder = halvorn::testing::SharedDataFolder("osc-m94");
+    if (folder.empty()) {
+        GTEST_SKIP() << "the shared M 94 frames are absent";
+    }
+    const halvorn::testing::TempDir out;
+    std::vector<std::string> frames;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        frames.push_back(entry.path().string());
+    }
+    std::sort(frames.begin(), frames.end());
+    std::vector<std::string> arguments{"stack", "--out", (out / "m94.fits").string(), "--min-matches", "8"};
+    arguments.insert(arguments.end(), frames.begin(), frames.end());
+    const auto stack = halvorn::testing::RunProcess(HVTOOL_PATH, arguments);
+    ASSERT_EQ(stack.ExitCode, 0) << stack.Errors;
+    Open(EditorSourceFromFiles({.Picture = out / "m94.fits"}));
+    ASSERT_TRUE(Model().IsColour());
+    ASSERT_GT(Model().ImageHeight(), Model().ImageWidth());
+
+    // Taller than the view is wide for it: fitted to the height, centred across.
+    EditCanvasItem& canvas = Canvas();
+    const QRectF picture = canvas.pictureRect();
+    EXPECT_TRUE(canvas.fitMode());
+    EXPECT_NEAR(picture.height(), canvas.height(), 1e-6);
+    EXPECT_NEAR(picture.left(), canvas.width() - picture.right(), 1e-6);
+
+    // The galaxy's core sits near the middle: the readout there colours its channel labels.
+    QTest::mouseMove(m_window.get(), InWindow(canvas, picture.center()).toPoint());
+    ASSERT_TRUE(WaitFor([&] { return Item("PixelReadout")->isVisible(); }));
+    const QString text = Item("PixelText")->property("text").toString();
+    for (const char* colour : {"color:#f06a6a", "color:#5fd06e", "color:#6a9bf5"}) {
+        EXPECT_TRUE(text.contains(QLatin1String(colour))) << text.toStdString();
+    }
+
+    // Zoomed in past where the preview turns soft, the visible part is rendered sharp.
+    for (int notch = 0; notch < 4; ++notch) {
+        Wheel(canvas, picture.center(), 1);
+    }
+    EXPECT_TRUE(WaitFor([&] { return !Model().ShownCrop().isNull() && canvas.cropRect().width() > 0; }));
+
+    // A point raised on the master curve brightens what is shown, as one history step.
+    const qint64 shown = Model().ShownPreview().cacheKey();
+    Click(Item("CurvesFoldButton"));
+    QQuickItem* curves = Item("Curves");
+    ASSERT_TRUE(WaitFor([&] { return curves->isVisible() && curves->height() > 100; }));
+    const QRectF plot = curves->property("plotRect").toRectF();
+    Click(*curves, {plot.x() + plot.width() * 0.3, plot.y() + plot.height() * 0.4});
+    ASSERT_TRUE(WaitFor([&] { return HistoryRows() == 2 && Model().RenderSettled(); }));
+    EXPECT_NE(Model().ShownPreview().cacheKey(), shown);
+    EXPECT_EQ(Model().CurrentCurve().Points().size(), 3u);
+}
+
+TEST_F(EditorWindowTest, TheCropBarsBoxIsDraggedOnTheCanvasAndApplied) {
+    Open(600, 400);
+    EditCanvasItem& canvas = Canvas();
+    const double fit = canvas.zoom();
+    EXPECT_FALSE(Item("CropBar")->isVisible());
+    Click(Item("CropToggle"));
+    ASSERT_TRUE(Model().IsCropping());
+    EXPECT_TRUE(Item("CropBar")->isVisible());
+    EXPECT_TRUE(canvas.isCropping());
+    EXPECT_LT(canvas.zoom(), fit) << "room for the handles";
+    // No border to trim: the default inset, shown on the canvas.
+    EXPECT_EQ(Model().CropSelection(), QRectF(18, 12, 564, 376));
+    EXPECT_EQ(canvas.cropSelection(), Model().CropSelection());
+    EXPECT_EQ(Item("CropSummaryText")->property("text").toString(), QStringLiteral("564 × 376 px  at (18, 12)"));
+
+    // A corner dragged in is the model's new box.
+    const QRectF box = canvas.View().CropScreenRect(canvas.cropSelection());
+    const QPointF corner = InWindow(canvas, box.bottomRight());
+    QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::NoModifier, corner.toPoint());
+    QTest::mouseMove(m_window.get(), (corner - QPointF(60, 40)).toPoint());
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, (corner - QPointF(60, 40)).toPoint());
+    const QRectF dragged = Model().CropSelection();
+    EXPECT_LT(dragged.width(), 564);
+    EXPECT_EQ(canvas.cropSelection(), dragged);
+
+    // Turning the box: the value text in the user's culture, the slider's double-click puts it back.
+    Model().SetCropRotation(2.5);
+    EXPECT_EQ(Item("CropRotationValue")->property("text").toString(), QStringLiteral("+2.5°"));
+    EXPECT_DOUBLE_EQ(canvas.cropRotation(), 2.5);
+    EXPECT_TRUE(Item("CropZeroButton")->isEnabled());
+    QQuickItem* slider = Item("CropRotationSlider");
+    QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier,
+                       InWindow(*slider, {slider->width() * 0.8, slider->height() / 2}).toPoint());
+    EXPECT_DOUBLE_EQ(Model().CropRotation(), 0);
+    EXPECT_FALSE(Item("CropZeroButton")->isEnabled());
+    EXPECT_EQ(Model().CropSelection(), dragged) << "turned back, the dragged box again";
+
+    Click(Item("ApplyCropButton"));
+    ASSERT_TRUE(WaitFor([&] { return !Model().Busy() && Model().ImageWidth() == qRound(dragged.width()); }));
+    EXPECT_FALSE(Item("CropBar")->isVisible());
+    EXPECT_EQ(HistoryRows(), 2);
+    EXPECT_TRUE(canvas.fitMode());
+}
+
+TEST_F(EditorWindowTest, TheRotateBarTurnsTheWholePicture) {
+    Open(600, 400);
+    Click(Item("CropToggle"));
+    Click(Item("RotateToggle"));
+    EXPECT_TRUE(Model().RotateActive());
+    EXPECT_FALSE(Model().IsCropping()) << "one tool at a time";
+    EXPECT_TRUE(Item("RotateBar")->isVisible());
+    EXPECT_FALSE(Item("CropBar")->isVisible());
+    Click(Item("RotateRight90Button"));
+    ASSERT_TRUE(WaitFor([&] { return !Model().Busy() && Model().ImageWidth() == 400; }));
+    EXPECT_EQ(Model().History().front().Text, QStringLiteral("Rotated 90° clockwise (600 × 400 → 400 × 600 px)"));
+    EXPECT_TRUE(Item("RotateBar")->isVisible()) << "the rotate bar stays";
+    EXPECT_FALSE(Item("RotateByAngleButton")->isEnabled());
+    Model().SetStraightenAngle(-3);
+    EXPECT_EQ(Item("StraightenAngleValue")->property("text").toString(), QStringLiteral("-3.0°"));
+    EXPECT_TRUE(Item("RotateByAngleButton")->isEnabled());
+    Click(Item("RotateByAngleButton"));
+    ASSERT_TRUE(WaitFor([&] { return !Model().Busy() && Model().HistorySteps().size() == 3u; }));
+    EXPECT_EQ(Item("StraightenAngleValue")->property("text").toString(), QStringLiteral("0.0°"));
+    Click(Item("UndoButton"));
+    EXPECT_EQ(Model().ImageWidth(), 400);
+}
+
+TEST_F(EditorWindowTest, KeysSwitchTheToolsFullScreenThePeekAndTheHistory) {
+    Open(600, 400);
+    m_window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(m_window.get(), key, modifiers);
+    };
+    press(Qt::Key_C);
+    EXPECT_TRUE(Model().IsCropping());
+    press(Qt::Key_R);
+    EXPECT_TRUE(Model().RotateActive());
+    EXPECT_FALSE(Model().IsCropping());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(Model().RotateActive());
+
+    // Full screen: the picture alone with the hint; a second entry after leaving shows the hint again.
+    press(Qt::Key_F11);
+    EXPECT_TRUE(Model().Presenting());
+    EXPECT_TRUE(WaitFor([&] { return m_window->visibility() == QWindow::FullScreen; }));
+    EXPECT_TRUE(Item("FullScreenHint")->isVisible());
+    EXPECT_FALSE(Item("Inspector")->isVisible());
+    press(Qt::Key_C);
+    EXPECT_FALSE(Model().IsCropping()) << "no tool keys in full screen";
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(Model().Presenting());
+    EXPECT_FALSE(Item("FullScreenHint")->isVisible());
+    EXPECT_TRUE(WaitFor([&] { return m_window->visibility() == QWindow::Windowed; }));
+    press(Qt::Key_F);
+    EXPECT_TRUE(Item("FullScreenHint")->isVisible());
+    press(Qt::Key_F);
+    EXPECT_TRUE(WaitFor([&] { return Canvas().fitMode() && Item("Inspector")->isVisible(); }));
+
+    // The peek shows the opening picture while the key is down.
+    QTest::keyPress(m_window.get(), Qt::Key_Backslash);
+    EXPECT_TRUE(Model().ComparingOriginal());
+    EXPECT_TRUE(m_controller->PeekHeld());
+    QTest::keyRelease(m_window.get(), Qt::Key_Backslash);
+    EXPECT_FALSE(Model().ComparingOriginal());
+
+    // Ctrl+Z and Ctrl+Y go through the history; with nothing to undo the key is still taken.
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Model().StepIndex(), 0);
+    Model().OrientAsync(3);
+    ASSERT_TRUE(WaitFor([&] { return !Model().Busy(); }));
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Model().StepIndex(), 0);
+    press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Model().StepIndex(), 1);
+}
+
+TEST_F(EditorWindowTest, TheCanvasShowsTheCrossWhileAToolTakesPressesOnThePicture) {
+    Open(600, 400);
+    EditCanvasItem& canvas = Canvas();
+    struct Case {
+        bool Picking;
+        bool Stamp;
+        Qt::CursorShape Cursor;
+    };
+    for (const Case& c : {Case{false, false, Qt::OpenHandCursor}, Case{true, false, Qt::CrossCursor},
+                          Case{false, true, Qt::CrossCursor}, Case{false, false, Qt::OpenHandCursor}}) {
+        Model().SetPickingBackground(c.Picking);
+        Model().SetStampActive(c.Stamp);
+        EXPECT_EQ(canvas.cursor().shape(), c.Cursor) << c.Picking << " " << c.Stamp;
+    }
+    // The tools exclude one another: the stamp switched on ends the pick, and the cross stays.
+    Model().SetPickingBackground(true);
+    Model().SetStampActive(true);
+    EXPECT_FALSE(Model().PickingBackground());
+    EXPECT_EQ(canvas.cursor().shape(), Qt::CrossCursor);
+    // A pan ends with the cursor the tool wants, not the pan's.
+    Model().SetStampActive(false);
+    Model().SetPickingBackground(true);
+    canvas.setPanHeld(true);
+    EXPECT_EQ(canvas.cursor().shape(), Qt::OpenHandCursor) << "the pan key held";
+    canvas.setPanHeld(false);
+    const QPointF start = InWindow(canvas, canvas.pictureRect().center());
+    QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::NoModifier, start.toPoint());
+    QTest::mouseMove(m_window.get(), (start + QPointF(30, 20)).toPoint());
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, (start + QPointF(30, 20)).toPoint());
+    EXPECT_EQ(canvas.cursor().shape(), Qt::CrossCursor);
+    // The picture presented alone takes no tool's presses.
+    Model().SetPresenting(true);
+    EXPECT_FALSE(Model().PickingBackground());
+    Model().SetStampActive(true);
+    EXPECT_FALSE(Model().StampActive());
+    EXPECT_EQ(canvas.cursor().shape(), Qt::OpenHandCursor);
+}
+
+TEST_F(EditorWindowTest, LosingTheForegroundLetsGoOfTheHeldPanAndPeek) {
+    Open(600, 400);
+    m_window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    EditCanvasItem& canvas = Canvas();
+    canvas.setPanHeld(true);
+    m_controller->SetPeekHeld(true);
+    ASSERT_TRUE(Model().ComparingOriginal());
+    ASSERT_TRUE(WaitFor([&] { return Item("CompareBadge")->isVisible(); }));
+
+    QQuickWindow other;
+    other.resize(200, 200);
+    other.show();
+    other.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(WaitFor([&] { return !m_window->isActive(); }));
+    EXPECT_FALSE(canvas.panHeld());
+    EXPECT_FALSE(m_controller->PeekHeld());
+    EXPECT_FALSE(Model().ComparingOriginal()) << "the current picture is shown again";
+    EXPECT_FALSE(Item("CompareBadge")->isVisible());
 }
 
 } // namespace
