@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace halvorn::app::testing {
 
@@ -163,6 +164,10 @@ void WindowFixture::WaitForScanEnd() const {
 
 bool WindowFixture::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) const {
     return QTest::qWaitFor(done, static_cast<int>(limit.count()));
+}
+
+QStringList WindowFixture::TakeWarnings() {
+    return std::exchange(g_warnings, {});
 }
 
 QImage WindowFixture::Grab() const {
