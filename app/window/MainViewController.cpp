@@ -60,7 +60,13 @@ QQuickItem* DeepestAt(QQuickItem* item, QPointF scenePoint) {
     for (auto child = children.rbegin(); child != children.rend(); ++child) {
         QQuickItem* candidate = *child;
         if (candidate->isVisible() && candidate->contains(candidate->mapFromScene(scenePoint))) {
-            return DeepestAt(candidate, scenePoint);
+            QQuickItem* found = DeepestAt(candidate, scenePoint);
+            // The popups' layer covers the whole window, yet a press goes through it unless one of its popups
+            // lies under the point.
+            if (found == candidate && candidate->inherits("QQuickOverlay")) {
+                continue;
+            }
+            return found;
         }
     }
     return item;
@@ -194,6 +200,7 @@ bool MainViewController::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == m_window) {
         WatchThresholdDrag(*event);
+        TakeKeysOnPress(*event);
     }
     if (watched == m_window && event->type() == QEvent::Close) {
         OnClosing();
@@ -228,6 +235,32 @@ void MainViewController::WatchThresholdDrag(const QEvent& event) {
         break;
     default:
         break;
+    }
+}
+
+// A press on the frame list (a row, its header, the room below its rows) or on the viewer takes the keyboard
+// focus there, away from the folder box or whatever had it, so the culling keys and the arrows act on the frames
+// (the key map decides them). A press on a control of its own there (a text, a choice, a slider) is left to it.
+void MainViewController::TakeKeysOnPress(const QEvent& event) {
+    if (event.type() != QEvent::MouseButtonPress && event.type() != QEvent::TouchBegin) {
+        return;
+    }
+    const QList<QEventPoint>& points = static_cast<const QPointerEvent&>(event).points();
+    if (points.isEmpty()) {
+        return;
+    }
+    QQuickItem* pressed = DeepestAt(m_window->contentItem(), points.first().scenePosition());
+    const KeyRouter::Focus kind = FocusOf(pressed);
+    if (kind != KeyRouter::Focus::Other && kind != KeyRouter::Focus::Button) {
+        return;
+    }
+    for (QQuickItem* item = pressed; item != nullptr; item = item->parentItem()) {
+        const QString name = item->objectName();
+        if (name == QStringLiteral("FramesGrid") || name == QStringLiteral("FramesGridHeaderRow") ||
+            name == QStringLiteral("HeroViewport")) {
+            item->forceActiveFocus(Qt::MouseFocusReason);
+            return;
+        }
     }
 }
 

@@ -86,6 +86,7 @@ private:
     void ShowRestored();
     bool OnKey(const QKeyEvent& key);
     void WatchThresholdDrag(const QEvent& event);
+    void TakeKeysOnPress(const QEvent& event);
     KeyRouter::State KeyState() const;
     bool Carry(const KeyRouter::Decision& decision);
     static bool AnyCardOpen(const KeyRouter::State& state);

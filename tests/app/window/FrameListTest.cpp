@@ -122,5 +122,77 @@ INSTANTIATE_TEST_SUITE_P(
                                  ManyFrames::Count}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+class ClickTakesKeysTest;
+
+// Where a click takes the keyboard from the folder box.
+struct KeysTarget {
+    const char* Name;
+    QPointF (*At)(const ClickTakesKeysTest& test); // a point of the window
+};
+
+void PrintTo(const KeysTarget& target, std::ostream* out) {
+    *out << target.Name;
+}
+
+class ClickTakesKeysTest : public FrameListTest, public ::testing::WithParamInterface<KeysTarget> {
+public:
+    static QPointF Centre(const QQuickItem* item) {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    }
+    static QPointF FirstRow(const ClickTakesKeysTest& test) {
+        for (QQuickItem* cell : test.Items(QStringLiteral("FramesGridRow"))) {
+            if (cell->isVisible() &&
+                QQmlProperty::read(cell, QStringLiteral("item")).value<QObject*>() == test.ViewModel().ShownRows().At(0)) {
+                return Centre(cell);
+            }
+        }
+        ADD_FAILURE() << "no cell of the first row";
+        return {};
+    }
+    static QPointF BelowTheRows(const ClickTakesKeysTest& test) {
+        const QQuickItem* grid = test.Grid();
+        const double rowsHeight = QQmlProperty::read(grid, QStringLiteral("contentHeight")).toDouble();
+        EXPECT_LT(rowsHeight + 20, grid->height()) << "room below the rows";
+        return grid->mapToScene(QPointF(grid->width() / 2, grid->height() - 10));
+    }
+    static QPointF Viewer(const ClickTakesKeysTest& test) { return Centre(test.Item(QStringLiteral("HeroViewport"))); }
+};
+
+TEST_P(ClickTakesKeysTest, SoTheCullingKeysActOnTheFramesAndTheFolderBoxKeepsItsText) {
+    Click(Item(QStringLiteral("MetricsToggle")));
+    const QString folder = QString::fromStdString(WindowFrames::Folder().string());
+    ScanByEnter(folder);
+    WaitForScanEnd();
+    // A short list, so the pane has room below its rows.
+    Click(Item(QStringLiteral("FilterGood")));
+    ASSERT_GE(ViewModel().ShownRows().Items().size(), 3U);
+    ViewModel().SetSelectedRow(ViewModel().ShownRows().At(0));
+    QQuickItem* box = Item(QStringLiteral("FolderBox"));
+    ASSERT_TRUE(box->hasActiveFocus()) << "typed into, as the user did";
+
+    QTest::mouseClick(&Window(), Qt::LeftButton, Qt::NoModifier, GetParam().At(*this).toPoint());
+    EXPECT_FALSE(box->hasActiveFocus());
+    Key(Qt::Key_D);
+    Key(Qt::Key_W);
+    Key(Qt::Key_Right);
+    Key(Qt::Key_A);
+    EXPECT_EQ(ViewModel().SelectedRow(), ViewModel().ShownRows().At(1));
+    EXPECT_TRUE(ViewModel().ShownRows().At(1)->IsManual()) << "W approved the frame D stepped to";
+    EXPECT_EQ(QQmlProperty::read(box, QStringLiteral("text")).toString(), folder) << "nothing typed into the path";
+
+    // Clicked, the folder box takes the keys back.
+    Click(box);
+    EXPECT_TRUE(box->hasActiveFocus());
+    QTest::keyClick(&Window(), Qt::Key_D);
+    EXPECT_EQ(QQmlProperty::read(box, QStringLiteral("text")).toString().size(), folder.size() + 1);
+    EXPECT_EQ(ViewModel().SelectedRow(), ViewModel().ShownRows().At(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(FromTheFolderBox, ClickTakesKeysTest,
+                         ::testing::Values(KeysTarget{"Row", &ClickTakesKeysTest::FirstRow},
+                                           KeysTarget{"BelowTheRows", &ClickTakesKeysTest::BelowTheRows},
+                                           KeysTarget{"Viewer", &ClickTakesKeysTest::Viewer}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 } // namespace
 } // namespace halvorn::app::testing
