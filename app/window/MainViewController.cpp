@@ -9,6 +9,7 @@
 #include "window/RowSelection.h"
 
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointerEvent>
@@ -16,6 +17,8 @@
 #include <QQuickWindow>
 #include <QScreen>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -416,6 +419,32 @@ bool MainViewController::IsRowSelected(const QObject* row) const {
     return std::find(selected.begin(), selected.end(), row) != selected.end();
 }
 
+// The buttons act on the selection when the shown row is part of a larger one, else on the shown row; they act
+// when one of those may take a verdict. The reason given is the shown row's.
+QString MainViewController::VerdictRefusal() const {
+    const FrameRow* shown = m_viewModel.SelectedRow();
+    if (shown == nullptr || shown->IsJudgeable()) {
+        return {};
+    }
+    const auto& selected = m_viewModel.SelectedRows();
+    if (selected.size() > 1 && IsRowSelected(shown) &&
+        std::ranges::any_of(selected, [](const FrameRow* row) { return row->IsJudgeable(); })) {
+        return {};
+    }
+    return shown->Result().Error
+               ? QStringLiteral("This frame could not be read, so it has no verdict to approve or reject")
+               : QStringLiteral("Only light frames get a verdict: this is a calibration frame");
+}
+
+double MainViewController::VerdictTextRoom(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    double widest = 0;
+    for (const QString& text : FrameRow::VerdictTexts()) {
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    }
+    return std::ceil(widest);
+}
+
 void MainViewController::Select(std::vector<FrameRow*> rows) {
     m_viewModel.SetSelectedRows(std::move(rows));
     ++m_selectionVersion;
@@ -449,7 +478,7 @@ QVariantMap MainViewController::RequestRowMenu(int row) {
     }
     const auto& selected = m_viewModel.SelectedRows();
     const FrameResult& result = frame->Result();
-    QVariantMap menu = FrameMenu::For({.Judgeable = result.IsLightFrame() && !result.Error,
+    QVariantMap menu = FrameMenu::For({.Judgeable = frame->IsJudgeable(),
                                        .Manual = frame->IsManual(),
                                        .SelectedCount = selected.size() >= 2 ? static_cast<int>(selected.size()) : 0,
                                        .ViewerMode = m_viewModel.ViewerMode(),

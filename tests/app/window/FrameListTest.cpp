@@ -109,18 +109,19 @@ TEST_P(FrameListChangeTest, PrintsNoWarningAndShowsTheRowsItLeaves) {
     EXPECT_TRUE(WaitFor([&] {
         Grab();
         return orphans() == 0;
-    })) << orphans() << " cells without a row still shown";
+    })) << orphans()
+        << " cells without a row still shown";
     EXPECT_EQ(TakeWarnings().join('\n').toStdString(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AfterALongScroll, FrameListChangeTest,
-    ::testing::Values(ListChange{"Clear", &FrameListChangeTest::Clear, 0},
-                      ListChange{"ShiftF5", &FrameListChangeTest::Rescan, ManyFrames::Count},
-                      ListChange{"SecondFolder", &FrameListChangeTest::SecondFolder, WindowFrames::Count},
-                      ListChange{"ClearThenTwoFolders", &FrameListChangeTest::ClearThenSecondFolder,
-                                 ManyFrames::Count}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(AfterALongScroll, FrameListChangeTest,
+                         ::testing::Values(ListChange{"Clear", &FrameListChangeTest::Clear, 0},
+                                           ListChange{"ShiftF5", &FrameListChangeTest::Rescan, ManyFrames::Count},
+                                           ListChange{"SecondFolder", &FrameListChangeTest::SecondFolder,
+                                                      WindowFrames::Count},
+                                           ListChange{"ClearThenTwoFolders",
+                                                      &FrameListChangeTest::ClearThenSecondFolder, ManyFrames::Count}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 class ClickTakesKeysTest;
 
@@ -141,8 +142,8 @@ public:
     }
     static QPointF FirstRow(const ClickTakesKeysTest& test) {
         for (QQuickItem* cell : test.Items(QStringLiteral("FramesGridRow"))) {
-            if (cell->isVisible() &&
-                QQmlProperty::read(cell, QStringLiteral("item")).value<QObject*>() == test.ViewModel().ShownRows().At(0)) {
+            if (cell->isVisible() && QQmlProperty::read(cell, QStringLiteral("item")).value<QObject*>() ==
+                                         test.ViewModel().ShownRows().At(0)) {
                 return Centre(cell);
             }
         }
