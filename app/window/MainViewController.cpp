@@ -144,7 +144,9 @@ MainViewController::~MainViewController() {
 
 void MainViewController::Attach(QQuickWindow& window) {
     m_window = &window;
+    TellRoom();
     ShowRestored();
+    GrowToMinimum();
     window.installEventFilter(this);
     const auto changed = [this] {
         if (!m_closed) {
@@ -156,6 +158,41 @@ void MainViewController::Attach(QQuickWindow& window) {
     connect(&window, &QWindow::widthChanged, this, changed);
     connect(&window, &QWindow::heightChanged, this, changed);
     connect(&window, &QWindow::windowStateChanged, this, changed);
+    connect(&window, &QWindow::screenChanged, this, &MainViewController::TellRoom);
+    connect(&window, &QWindow::minimumWidthChanged, this, &MainViewController::GrowToMinimum);
+    connect(&window, &QWindow::minimumHeightChanged, this, &MainViewController::GrowToMinimum);
+}
+
+// The interface scale is refused where its content would not fit the screen the window is on.
+void MainViewController::TellRoom() {
+    if (const QScreen* screen = m_window->screen(); screen != nullptr) {
+        m_viewModel.Layout()->SetRoom(screen->availableGeometry().size().toSizeF());
+    }
+}
+
+// A larger interface size raises the window's minimum; the window grows to hold it (the platform would keep the
+// smaller size and lay the content out below its minimum), and moves back onto its screen where it now hangs over
+// the edge.
+void MainViewController::GrowToMinimum() {
+    if (m_closed || m_window->windowStates().testAnyFlags(Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        return;
+    }
+    const QSize grown = m_window->size().expandedTo(m_window->minimumSize());
+    if (grown == m_window->size()) {
+        return;
+    }
+    m_window->resize(grown);
+    const QScreen* screen = m_window->screen();
+    if (screen != nullptr && CanPlaceWindows()) {
+        const QRect area = screen->availableGeometry();
+        // The grown size, not the window's geometry: the window system may not have answered the resize yet.
+        const QMargins margins = m_window->frameMargins();
+        const QRect frame(m_window->position() - QPoint(margins.left(), margins.top()), grown.grownBy(margins));
+        const QPoint shift(std::min(0, area.right() - frame.right()), std::min(0, area.bottom() - frame.bottom()));
+        if (!shift.isNull()) {
+            m_window->setPosition(m_window->position() + shift);
+        }
+    }
 }
 
 void MainViewController::ShowRestored() {

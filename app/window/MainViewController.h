@@ -92,6 +92,8 @@ protected:
 private:
     WindowGeometry::Snapshot Current() const;
     void ShowRestored();
+    void TellRoom();
+    void GrowToMinimum();
     bool OnKey(const QKeyEvent& key);
     void WatchThresholdDrag(const QEvent& event);
     void TakeKeysOnPress(const QEvent& event);
