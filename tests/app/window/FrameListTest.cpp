@@ -86,6 +86,29 @@ public:
         WaitForScanEnd();
     }
     void SecondFolder() { Scan(QString::fromStdString(WindowFrames::Folder().string())); }
+    void FilterAndBack() {
+        Click(Item(QStringLiteral("FilterRejected")));
+        Grab();
+        Click(Item(QStringLiteral("FilterAll")));
+    }
+    void SortByHeaders() {
+        for (int column : {2, 2, 0}) {
+            Click(Items(QStringLiteral("FramesGridHeader")).at(column));
+            Grab();
+        }
+    }
+    void ClearWithTheMenuOpen() {
+        QQuickItem* cell = nullptr;
+        for (QQuickItem* candidate : Items(QStringLiteral("FramesGridRow"))) {
+            cell = candidate->isVisible() ? candidate : cell;
+        }
+        const QPointF centre = cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2));
+        QTest::mouseClick(&Window(), Qt::RightButton, Qt::NoModifier, centre.toPoint());
+        Grab();
+        ViewModel().ClearScanCommand()->Run();
+        Grab();
+        Key(Qt::Key_Escape);
+    }
     void ClearThenSecondFolder() {
         Clear();
         SecondFolder();
@@ -114,14 +137,17 @@ TEST_P(FrameListChangeTest, PrintsNoWarningAndShowsTheRowsItLeaves) {
     EXPECT_EQ(TakeWarnings().join('\n').toStdString(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(AfterALongScroll, FrameListChangeTest,
-                         ::testing::Values(ListChange{"Clear", &FrameListChangeTest::Clear, 0},
-                                           ListChange{"ShiftF5", &FrameListChangeTest::Rescan, ManyFrames::Count},
-                                           ListChange{"SecondFolder", &FrameListChangeTest::SecondFolder,
-                                                      WindowFrames::Count},
-                                           ListChange{"ClearThenTwoFolders",
-                                                      &FrameListChangeTest::ClearThenSecondFolder, ManyFrames::Count}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    AfterALongScroll, FrameListChangeTest,
+    ::testing::Values(ListChange{"Clear", &FrameListChangeTest::Clear, 0},
+                      ListChange{"ShiftF5", &FrameListChangeTest::Rescan, ManyFrames::Count},
+                      ListChange{"SecondFolder", &FrameListChangeTest::SecondFolder, WindowFrames::Count},
+                      ListChange{"FilterAndBack", &FrameListChangeTest::FilterAndBack, ManyFrames::Count},
+                      ListChange{"SortByHeaders", &FrameListChangeTest::SortByHeaders, ManyFrames::Count},
+                      ListChange{"ClearWithTheMenuOpen", &FrameListChangeTest::ClearWithTheMenuOpen, 0},
+                      ListChange{"ClearThenTwoFolders", &FrameListChangeTest::ClearThenSecondFolder,
+                                 ManyFrames::Count}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 class ClickTakesKeysTest;
 
