@@ -17,8 +17,10 @@ ApplicationWindow {
     visible: false
     width: 1280
     height: 800
-    minimumWidth: 900
-    minimumHeight: 560
+    // The content is never laid out below its minimum: at a larger interface size the window's minimum grows with
+    // it (and the view code grows the window to hold it).
+    minimumWidth: Math.ceil(viewModel.Layout.MinimumWidth * scaling)
+    minimumHeight: Math.ceil(viewModel.Layout.MinimumHeight * scaling)
     color: Theme.AppBgBrush
     font.pixelSize: 13
     palette.windowText: Theme.TextPrimaryBrush

@@ -228,6 +228,15 @@ Window {
                                 onActivated: index => settingsWindow.viewModel.Layout.UiScale = settingsWindow.viewModel.Layout.UiScaleOptions[index]
                             }
                         }
+                        Text {
+                            objectName: "UiScaleRefusal"
+                            Layout.fillWidth: true
+                            visible: text !== ""
+                            text: settingsWindow.viewModel.Layout.UiScaleRefusal
+                            color: Theme.WarnBrush
+                            font.pixelSize: 12
+                            wrapMode: Text.Wrap
+                        }
                         HintCheck {
                             box.objectName: "NightVisionCheck"
                             text: "Night vision (red only)"

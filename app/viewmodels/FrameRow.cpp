@@ -121,6 +121,9 @@ private:
     std::uint64_t m_value = 14695981039346656037ULL;
 };
 
+constexpr const char* VerdictTextsByLook[] = {"ERROR", "-", "REJECTED", "GOOD", "UNKNOWN"};
+constexpr const char* ManualSign = " ✎";
+
 } // namespace
 
 QString FrameRow::ListPieces::ToString() const {
@@ -474,8 +477,15 @@ FrameRow::Look FrameRow::VerdictLook() const {
 }
 
 QString FrameRow::VerdictText() const {
-    static const char* const texts[] = {"ERROR", "-", "REJECTED", "GOOD", "UNKNOWN"};
-    return QString(texts[static_cast<int>(VerdictLook())]) + (m_manual ? " ✎" : "");
+    return QString(VerdictTextsByLook[static_cast<int>(VerdictLook())]) + (m_manual ? ManualSign : "");
+}
+
+QStringList FrameRow::VerdictTexts() {
+    QStringList texts;
+    for (const char* text : VerdictTextsByLook) {
+        texts << QString(text) << QString(text) + ManualSign;
+    }
+    return texts;
 }
 
 QString FrameRow::VerdictMark() const {

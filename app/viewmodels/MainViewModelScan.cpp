@@ -852,8 +852,7 @@ void MainViewModel::SetManualVerdict(FrameRow* row, const QString& verdict) {
         rows = m_selectedRows;
     }
     std::erase_if(rows, [this](const FrameRow* candidate) {
-        return std::ranges::find(m_allRows, candidate) == m_allRows.end() || candidate->Result().Error ||
-               !candidate->Result().IsLightFrame();
+        return std::ranges::find(m_allRows, candidate) == m_allRows.end() || !candidate->IsJudgeable();
     });
     if (rows.empty()) {
         return;

@@ -9,6 +9,7 @@
 #include "window/RowSelection.h"
 
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointerEvent>
@@ -16,6 +17,8 @@
 #include <QQuickWindow>
 #include <QScreen>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -60,7 +63,13 @@ QQuickItem* DeepestAt(QQuickItem* item, QPointF scenePoint) {
     for (auto child = children.rbegin(); child != children.rend(); ++child) {
         QQuickItem* candidate = *child;
         if (candidate->isVisible() && candidate->contains(candidate->mapFromScene(scenePoint))) {
-            return DeepestAt(candidate, scenePoint);
+            QQuickItem* found = DeepestAt(candidate, scenePoint);
+            // The popups' layer covers the whole window, yet a press goes through it unless one of its popups
+            // lies under the point.
+            if (found == candidate && candidate->inherits("QQuickOverlay")) {
+                continue;
+            }
+            return found;
         }
     }
     return item;
@@ -135,7 +144,9 @@ MainViewController::~MainViewController() {
 
 void MainViewController::Attach(QQuickWindow& window) {
     m_window = &window;
+    TellRoom();
     ShowRestored();
+    GrowToMinimum();
     window.installEventFilter(this);
     const auto changed = [this] {
         if (!m_closed) {
@@ -147,6 +158,41 @@ void MainViewController::Attach(QQuickWindow& window) {
     connect(&window, &QWindow::widthChanged, this, changed);
     connect(&window, &QWindow::heightChanged, this, changed);
     connect(&window, &QWindow::windowStateChanged, this, changed);
+    connect(&window, &QWindow::screenChanged, this, &MainViewController::TellRoom);
+    connect(&window, &QWindow::minimumWidthChanged, this, &MainViewController::GrowToMinimum);
+    connect(&window, &QWindow::minimumHeightChanged, this, &MainViewController::GrowToMinimum);
+}
+
+// The interface scale is refused where its content would not fit the screen the window is on.
+void MainViewController::TellRoom() {
+    if (const QScreen* screen = m_window->screen(); screen != nullptr) {
+        m_viewModel.Layout()->SetRoom(screen->availableGeometry().size().toSizeF());
+    }
+}
+
+// A larger interface size raises the window's minimum; the window grows to hold it (the platform would keep the
+// smaller size and lay the content out below its minimum), and moves back onto its screen where it now hangs over
+// the edge.
+void MainViewController::GrowToMinimum() {
+    if (m_closed || m_window->windowStates().testAnyFlags(Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        return;
+    }
+    const QSize grown = m_window->size().expandedTo(m_window->minimumSize());
+    if (grown == m_window->size()) {
+        return;
+    }
+    m_window->resize(grown);
+    const QScreen* screen = m_window->screen();
+    if (screen != nullptr && CanPlaceWindows()) {
+        const QRect area = screen->availableGeometry();
+        // The grown size, not the window's geometry: the window system may not have answered the resize yet.
+        const QMargins margins = m_window->frameMargins();
+        const QRect frame(m_window->position() - QPoint(margins.left(), margins.top()), grown.grownBy(margins));
+        const QPoint shift(std::min(0, area.right() - frame.right()), std::min(0, area.bottom() - frame.bottom()));
+        if (!shift.isNull()) {
+            m_window->setPosition(m_window->position() + shift);
+        }
+    }
 }
 
 void MainViewController::ShowRestored() {
@@ -194,6 +240,7 @@ bool MainViewController::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == m_window) {
         WatchThresholdDrag(*event);
+        TakeKeysOnPress(*event);
     }
     if (watched == m_window && event->type() == QEvent::Close) {
         OnClosing();
@@ -228,6 +275,32 @@ void MainViewController::WatchThresholdDrag(const QEvent& event) {
         break;
     default:
         break;
+    }
+}
+
+// A press on the frame list (a row, its header, the room below its rows) or on the viewer takes the keyboard
+// focus there, away from the folder box or whatever had it, so the culling keys and the arrows act on the frames
+// (the key map decides them). A press on a control of its own there (a text, a choice, a slider) is left to it.
+void MainViewController::TakeKeysOnPress(const QEvent& event) {
+    if (event.type() != QEvent::MouseButtonPress && event.type() != QEvent::TouchBegin) {
+        return;
+    }
+    const QList<QEventPoint>& points = static_cast<const QPointerEvent&>(event).points();
+    if (points.isEmpty()) {
+        return;
+    }
+    QQuickItem* pressed = DeepestAt(m_window->contentItem(), points.first().scenePosition());
+    const KeyRouter::Focus kind = FocusOf(pressed);
+    if (kind != KeyRouter::Focus::Other && kind != KeyRouter::Focus::Button) {
+        return;
+    }
+    for (QQuickItem* item = pressed; item != nullptr; item = item->parentItem()) {
+        const QString name = item->objectName();
+        if (name == QStringLiteral("FramesGrid") || name == QStringLiteral("FramesGridHeaderRow") ||
+            name == QStringLiteral("HeroViewport")) {
+            item->forceActiveFocus(Qt::MouseFocusReason);
+            return;
+        }
     }
 }
 
@@ -383,6 +456,32 @@ bool MainViewController::IsRowSelected(const QObject* row) const {
     return std::find(selected.begin(), selected.end(), row) != selected.end();
 }
 
+// The buttons act on the selection when the shown row is part of a larger one, else on the shown row; they act
+// when one of those may take a verdict. The reason given is the shown row's.
+QString MainViewController::VerdictRefusal() const {
+    const FrameRow* shown = m_viewModel.SelectedRow();
+    if (shown == nullptr || shown->IsJudgeable()) {
+        return {};
+    }
+    const auto& selected = m_viewModel.SelectedRows();
+    if (selected.size() > 1 && IsRowSelected(shown) &&
+        std::ranges::any_of(selected, [](const FrameRow* row) { return row->IsJudgeable(); })) {
+        return {};
+    }
+    return shown->Result().Error
+               ? QStringLiteral("This frame could not be read, so it has no verdict to approve or reject")
+               : QStringLiteral("Only light frames get a verdict: this is a calibration frame");
+}
+
+double MainViewController::VerdictTextRoom(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    double widest = 0;
+    for (const QString& text : FrameRow::VerdictTexts()) {
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    }
+    return std::ceil(widest);
+}
+
 void MainViewController::Select(std::vector<FrameRow*> rows) {
     m_viewModel.SetSelectedRows(std::move(rows));
     ++m_selectionVersion;
@@ -416,7 +515,7 @@ QVariantMap MainViewController::RequestRowMenu(int row) {
     }
     const auto& selected = m_viewModel.SelectedRows();
     const FrameResult& result = frame->Result();
-    QVariantMap menu = FrameMenu::For({.Judgeable = result.IsLightFrame() && !result.Error,
+    QVariantMap menu = FrameMenu::For({.Judgeable = frame->IsJudgeable(),
                                        .Manual = frame->IsManual(),
                                        .SelectedCount = selected.size() >= 2 ? static_cast<int>(selected.size()) : 0,
                                        .ViewerMode = m_viewModel.ViewerMode(),

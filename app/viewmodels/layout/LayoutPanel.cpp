@@ -2,10 +2,16 @@
 
 #include "viewmodels/PropertyRule.h"
 
+#include <cmath>
+
 namespace halvorn::app {
 namespace {
 
 constexpr double UiScales[] = {1, 1.25, 1.5, 1.75, 2};
+
+QString Percent(double scale) {
+    return QString::number(std::lround(scale * 100));
+}
 
 } // namespace
 
@@ -27,6 +33,27 @@ void LayoutPanel::SetIsInspectorVisible(bool visible) {
 }
 
 void LayoutPanel::SetUiScale(double scale) {
+    QString refusal;
+    const QSizeF needed(MinimumWidth() * scale, MinimumHeight() * scale);
+    if (!m_autoScale && scale > 1 && !m_room.isEmpty() &&
+        (needed.width() > m_room.width() || needed.height() > m_room.height())) {
+        refusal = QStringLiteral("Interface size %1% needs a window of at least %2 × %3, and this screen has room "
+                                 "for %4 × %5: the size stays at %6%.")
+                      .arg(Percent(scale))
+                      .arg(std::ceil(needed.width()))
+                      .arg(std::ceil(needed.height()))
+                      .arg(std::floor(m_room.width()))
+                      .arg(std::floor(m_room.height()))
+                      .arg(Percent(m_uiScale));
+    }
+    if (Assign(m_refusal, refusal)) {
+        emit UiScaleRefusalChanged();
+    }
+    if (!refusal.isEmpty()) {
+        // The choice box shows the scale kept again.
+        emit UiScaleChanged();
+        return;
+    }
     if (!Assign(m_uiScale, scale)) {
         return;
     }
