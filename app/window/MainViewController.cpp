@@ -434,6 +434,12 @@ void MainViewController::CopyFullPath(const QObject* row) {
     }
 }
 
+void MainViewController::CopyCrashReport() const {
+    if (QGuiApplication::clipboard() != nullptr) {
+        QGuiApplication::clipboard()->setText(m_viewModel.Prompts()->CrashReportText());
+    }
+}
+
 void MainViewController::OpenSelectedRow() {
     if (m_viewModel.HasSelection()) {
         m_viewModel.SetViewMode(MainViewModel::ViewMode::Single);
