@@ -134,6 +134,7 @@ ApplicationWindow {
         anchors.fill: parent
         ScreeningCard { viewModel: window.viewModel }
         ProfileNameCard { viewModel: window.viewModel }
+        MoveCard { viewModel: window.viewModel }
         ConfirmCard {
             anchors.fill: parent
             viewModel: window.viewModel

@@ -316,6 +316,9 @@ bool MainViewController::Carry(const KeyRouter::Decision& decision) {
         return vm.Prompts()->CloseWelcomeFeatureCommand()->Run();
     case Action::DismissWelcome:
         return vm.Prompts()->DismissWelcomeCommand()->Run();
+    case Action::CancelMove:
+        vm.Move()->CancelMove();
+        return true;
     case Action::CloseScreening:
         return vm.Screening()->CloseScreeningCommand()->Run();
     case Action::CancelSaveProfile:

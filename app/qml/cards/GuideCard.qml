@@ -18,41 +18,51 @@ ModalCard {
     stretch: true
     onBackdropPressed: prompts.CloseGuideCommand.Run()
 
-    Item {
-        anchors.fill: parent
-        clip: true
-
-        ScrollView {
-            id: scroll
-            objectName: "GuideScroll"
+    deferred: Component {
+        Item {
             anchors.fill: parent
-            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-            contentWidth: availableWidth
-            GuidePage { width: scroll.availableWidth }
-        }
-        VButton {
-            objectName: "GuideAboutLink"
-            kind: "link"
-            text: "About Veldrin"
-            anchors.top: parent.top
-            anchors.right: parent.right
-            anchors.topMargin: 16
-            anchors.rightMargin: 52
-            onClicked: guide.prompts.OpenAboutCommand.Run()
-        }
-        VButton {
-            objectName: "GuideCloseButton"
-            kind: "tool"
-            text: "✕"
-            font.pixelSize: 14
-            anchors.top: parent.top
-            anchors.right: parent.right
-            anchors.topMargin: 14
-            anchors.rightMargin: 14
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
-            ToolTip.text: "Close (Esc)"
-            onClicked: guide.prompts.CloseGuideCommand.Run()
+            clip: true
+
+            // Each opening starts at the top of the guide.
+            Connections {
+                target: guide
+                function onShownChanged() {
+                    if (guide.shown)
+                        scroll.contentItem.contentY = 0
+                }
+            }
+            ScrollView {
+                id: scroll
+                objectName: "GuideScroll"
+                anchors.fill: parent
+                ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+                contentWidth: availableWidth
+                GuidePage { width: scroll.availableWidth }
+            }
+            VButton {
+                objectName: "GuideAboutLink"
+                kind: "link"
+                text: "About Veldrin"
+                anchors.top: parent.top
+                anchors.right: parent.right
+                anchors.topMargin: 16
+                anchors.rightMargin: 52
+                onClicked: guide.prompts.OpenAboutCommand.Run()
+            }
+            VButton {
+                objectName: "GuideCloseButton"
+                kind: "tool"
+                text: "✕"
+                font.pixelSize: 14
+                anchors.top: parent.top
+                anchors.right: parent.right
+                anchors.topMargin: 14
+                anchors.rightMargin: 14
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: "Close (Esc)"
+                onClicked: guide.prompts.CloseGuideCommand.Run()
+            }
         }
     }
 }

@@ -40,6 +40,8 @@ ColumnLayout {
             id: slider
             objectName: row.member + "Slider"
             Layout.fillWidth: true
+            Layout.minimumWidth: 40
+            Layout.preferredWidth: 100
             Layout.topMargin: -6
             Layout.bottomMargin: -6
             focusPolicy: Qt.NoFocus
@@ -65,8 +67,9 @@ ColumnLayout {
     }
     Muted {
         Layout.fillWidth: true
+        Layout.preferredWidth: 0
         Layout.leftMargin: 128
-        Layout.topMargin: -8 + 8
+        Layout.topMargin: -2
         Layout.bottomMargin: 4
         visible: row.hint !== ""
         text: row.hint

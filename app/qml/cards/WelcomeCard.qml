@@ -70,6 +70,7 @@ ModalCard {
                             WelcomeFeatureTile {
                                 required property var modelData
                                 Layout.fillWidth: true
+                                Layout.fillHeight: true
                                 Layout.preferredWidth: 1
                                 feature: modelData
                                 onClicked: welcome.prompts.ShowWelcomeFeatureCommand.Run(modelData)

@@ -7,7 +7,8 @@ import Veldrin
 // The card is `cardWidth` wide (never wider than the view less the side margins), as high as its content (never
 // higher than the view less the margins) or, with `stretch`, as high as the margins leave; centred both ways.
 // `framed` gives it the panel look ("card"); otherwise its content draws its own. The content is the first item
-// given, which fills the card inside `padding`.
+// given, which fills the card inside `padding`; or, for a card that is seldom opened, `deferred`: a component made at
+// the card's first showing and kept from then on, so the window's first frame does not wait for it.
 Rectangle {
     id: modal
     property bool shown: false
@@ -20,11 +21,15 @@ Rectangle {
     property real topMargin: 0
     property real bottomMargin: 0
     property string cardName: ""
+    property Component deferred: null
+    property bool made: false
     readonly property alias card: face
     default property alias content: body.data
     signal backdropPressed()
 
     anchors.fill: parent
+    onShownChanged: if (shown) made = true
+    Component.onCompleted: if (shown) made = true
     color: deep ? Theme.C_E6040609 : Theme.C_B0000000
     visible: shown
 
@@ -39,7 +44,7 @@ Rectangle {
     Rectangle {
         id: face
         objectName: modal.cardName
-        readonly property Item first: body.children.length > 0 ? body.children[0] : null
+        readonly property Item first: modal.deferred ? later.item : body.children.length > 0 ? body.children[0] : null
         readonly property real room: modal.height - modal.topMargin - modal.bottomMargin
         width: Math.max(0, Math.min(modal.cardWidth, modal.width - 2 * modal.sideMargin))
         height: Math.max(0, modal.stretch ? room
@@ -63,6 +68,12 @@ Rectangle {
             id: body
             anchors.fill: parent
             anchors.margins: modal.padding
+        }
+        Loader {
+            id: later
+            anchors.fill: body
+            active: modal.deferred !== null && modal.made
+            sourceComponent: modal.deferred
         }
     }
 }

@@ -96,6 +96,7 @@ public:
         return QPointF(left.x() / 2, left.y());
     }
 
+    MainViewModel& Vm() const { return ViewModel(); }
     PromptsPanel& Prompts() const { return *ViewModel().Prompts(); }
     ScreeningPanel& Screening() const { return *ViewModel().Screening(); }
 
@@ -125,6 +126,11 @@ TEST_F(cards, EachCardFlagOfTheKeyMapShowsItsCard) {
         {"IsScreeningVisible", [](cards&, MainViewModel& vm) { vm.Screening()->OpenScreening(); }, "ScreeningCard"},
         {"IsProfileNameVisible", [](cards&, MainViewModel& vm) { vm.Screening()->SaveProfile(); },
          "ProfileNameCard"},
+        {"IsMoveVisible",
+         [](cards& test, MainViewModel& vm) {
+             vm.Move()->OpenMove({(test.m_reports / "light.fits").string()}, "rejected");
+         },
+         "MoveCard"},
         {"IsConfirmVisible",
          [](cards&, MainViewModel& vm) { vm.Prompts()->RequestConfirm("Forget?", "Sure?", [] {}); }, "ConfirmCard"},
         {"WelcomeFeatureShown",
@@ -167,6 +173,8 @@ TEST_F(cards, PressesBesideACardCloseOnlyThoseThatCloseSo) {
          [](cards& t) { return t.Prompts().WelcomeVisible(); }, true},
         {"ProfileNameCard", [](cards& t) { t.Screening().SaveProfile(); },
          [](cards& t) { return t.Screening().IsProfileNameVisible(); }, false},
+        {"MoveCard", [](cards& t) { t.Vm().Move()->OpenMove({(t.m_reports / "light.fits").string()}, "rejected"); },
+         [](cards& t) { return t.Vm().Move()->IsMoveVisible(); }, false},
         {"ConfirmCard", [](cards& t) { t.Prompts().RequestConfirm("Forget?", "Sure?", [] {}); },
          [](cards& t) { return t.Prompts().IsConfirmVisible(); }, false},
         {"CrashCard", [](cards& t) { t.ShowCrashReport("report"); },
