@@ -18,8 +18,27 @@ RowLayout {
     signal dismissed()
     spacing: 6
 
+    // The information mark is drawn: not every face has the circled letter.
+    Rectangle {
+        Layout.alignment: Qt.AlignVCenter
+        visible: group.mark === "ⓘ"
+        implicitWidth: 12
+        implicitHeight: 12
+        radius: 6
+        color: "transparent"
+        border.width: 1
+        border.color: group.markColour
+        Text {
+            anchors.centerIn: parent
+            text: "i"
+            color: group.markColour
+            font.pixelSize: 9
+            font.weight: Font.Bold
+        }
+    }
     Text {
         Layout.alignment: Qt.AlignVCenter
+        visible: group.mark !== "ⓘ"
         text: group.mark
         color: group.markColour
         font.pixelSize: 13
@@ -28,7 +47,7 @@ RowLayout {
         objectName: group.briefName
         Layout.alignment: Qt.AlignVCenter
         Layout.fillWidth: group.cut
-        Layout.maximumWidth: group.cut ? implicitWidth : -1
+        Layout.minimumWidth: group.cut ? 20 : implicitWidth
         text: group.brief
         color: group.briefColour
         font.pixelSize: 11

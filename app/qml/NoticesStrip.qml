@@ -44,8 +44,8 @@ Rectangle {
         }
         NoticeGroup {
             objectName: "MixedRigNotice"
-            Layout.fillWidth: true
-            Layout.maximumWidth: implicitWidth
+            Layout.preferredWidth: implicitWidth
+            Layout.minimumWidth: 60
             visible: strip.notices.HasMixedRigs
             brief: strip.notices.MixedRigBrief
             dismissName: "DismissRigButton"
@@ -56,8 +56,8 @@ Rectangle {
             objectName: "CopiesNotice"
             readonly property string text: strip.notices.CopiesBrief
             Layout.leftMargin: 18
-            Layout.fillWidth: true
-            Layout.maximumWidth: implicitWidth
+            Layout.preferredWidth: implicitWidth
+            Layout.minimumWidth: 60
             visible: strip.notices.HasCopies
             brief: strip.notices.CopiesBrief
             briefTip: "Details says which folders"
@@ -72,11 +72,6 @@ Rectangle {
             Layout.fillWidth: true
             visible: strip.notices.HasStarDbPrompt
             spacing: 8
-            Text {
-                text: "ⓘ"
-                color: Theme.C_7FB2D8
-                font.pixelSize: 13
-            }
             Item { Layout.fillWidth: true }
         }
         Item {
@@ -99,11 +94,11 @@ Rectangle {
 
             Flyout {
                 id: flyout
-                objectName: "NoticesDetailsFlyout"
                 x: details.width - width
                 y: -height - 4
                 padding: 14
                 contentItem: ColumnLayout {
+                    objectName: "NoticesDetailsFlyout"
                     width: 440
                     spacing: 12
                     NoticeSection {

@@ -82,7 +82,7 @@ ModalCard {
                         }
                         CreditGroup {
                             heading: "Software"
-                            body: "Qt 6 and Qt Quick for the windows; the C++ standard library; oneTBB for parallel work; SQLite for stored scans; Zstandard, LZ4 and zlib for compressed frames and downloads; libcurl and OpenSSL for downloads; CFITSIO, pugixml, libjpeg-turbo, libpng, libjxl and LibRaw for reading and writing pictures; Eigen for the fits; {fmt} and nlohmann/json."
+                            body: "Qt 6 and Qt Quick for the windows; the C++ standard library; oneTBB for parallel work; SQLite for stored scans; Zstandard, LZ4 and zlib for compressed frames and downloads; libcurl and OpenSSL for downloads; pugixml, libjpeg-turbo, libpng, libjxl and LibRaw for reading and writing pictures; Eigen for the fits; {fmt} and nlohmann/json."
                         }
                         Text {
                             Layout.fillWidth: true

@@ -381,6 +381,57 @@ TEST_F(cards, TheAboutCardAtNightIsRedOnly) {
     EXPECT_EQ(coloured, 0);
 }
 
+// After a scan the notices strip names the copies left out and the frames not fully checked, each with its cross,
+// and Details gives each in full; the next-steps bar says how it went and closes.
+TEST_F(cards, TheNoticesStripAndTheNextStepsFollowTheScan) {
+    const halvorn::testing::TempDir night;
+    std::filesystem::create_directories(night / "copies");
+    for (const char* name : {"light_100.fits", "light_101.fits", "light_102.fits"}) {
+        std::filesystem::copy_file(WindowFrames::Folder() / name, night / name);
+    }
+    for (const char* name : {"light_100.fits", "light_102.fits"}) {
+        std::filesystem::copy_file(WindowFrames::Folder() / name, night / "copies" / name);
+    }
+    EXPECT_FALSE(Item("NoticesStrip")->isVisible()) << "nothing to tell before a scan";
+    ViewModel().Scan()->SetCalculateMetrics(true);
+    ViewModel().Scan()->SetScanSubfolders(true);
+    ViewModel().Scan()->SetFolderPath(QString::fromStdString(night.Path().string()));
+    ViewModel().Analyse();
+    WaitForScanEnd();
+
+    const auto text = [&](const char* name) { return QQmlProperty::read(Item(name), "text").toString(); };
+    ASSERT_TRUE(Item("NoticesStrip")->isVisible());
+    EXPECT_TRUE(Item("CopiesNotice")->isVisible());
+    EXPECT_EQ(text("CopiesNotice"), ViewModel().Notices()->CopiesBrief());
+    EXPECT_TRUE(text("CopiesNotice").startsWith("2 duplicate frames left out"));
+    EXPECT_TRUE(Item("CheckGapNotice")->isVisible()) << "a run of three frames cannot be checked";
+    EXPECT_FALSE(Item("MixedRigNotice")->isVisible());
+    EXPECT_FALSE(Item("StarDbPrompt")->isVisible());
+
+    Click(Item("DismissCopiesButton"));
+    EXPECT_FALSE(Item("CopiesNotice")->isVisible());
+    Click(Item("NoticesDetailsButton"));
+    ASSERT_TRUE(WaitFor([&] { return Item("NoticesDetailsFlyout")->isVisible(); }));
+    QStringList sections;
+    for (QQuickItem* section : Items("NoticeSection")) {
+        if (section->isVisible()) {
+            sections << QQmlProperty::read(section, "text").toString();
+        }
+    }
+    EXPECT_EQ(sections, QStringList{"Not fully checked"}) << "a dismissed notice leaves Details too";
+    Key(Qt::Key_Escape);
+
+    ASSERT_TRUE(Item("NextStepsBar")->isVisible());
+    EXPECT_TRUE(text("NextStepsText").contains(ViewModel().Notices()->NextStepsText()));
+    for (QQuickItem* button : Items("NextStepButton")) {
+        EXPECT_FALSE(button->isVisible()) << "no button to a view the window does not draw yet";
+    }
+    Click(Item("NextStepsCloseButton"));
+    EXPECT_FALSE(Item("NextStepsBar")->isVisible());
+    Click(Item("DismissGapButton"));
+    EXPECT_FALSE(Item("NoticesStrip")->isVisible()) << "the last notice dismissed hides the strip";
+}
+
 struct StarCountCase {
     QSizeF Size;
     std::size_t Stars;
