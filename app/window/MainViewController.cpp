@@ -246,7 +246,7 @@ KeyRouter::State MainViewController::KeyState() const {
     state.IsMoveVisible = vm.Move()->IsMoveVisible();
     state.IsScreeningVisible = vm.Screening()->IsScreeningVisible();
     state.IsProfileNameVisible = vm.Screening()->IsProfileNameVisible();
-    state.IsConfirmVisible = vm.Prompts()->IsConfirmVisible();
+    state.IsConfirmVisible = vm.Prompts()->IsConfirmInMainWindow();
     state.FolderPickerVisible = vm.FolderPicker()->IsVisible();
     state.FolderPickerHasSelection = vm.FolderPicker()->HasSelection();
     state.SingleView = vm.IsSingleView();

@@ -45,6 +45,7 @@ TEST_F(SettingsWindowTest, ForgettingAllStoredScansAsksFirstInTheSettingsWindow)
     QMetaObject::invokeMethod(forget, "clicked");
     QQuickItem* card = FindIn(settings.contentItem(), QStringLiteral("ConfirmCard"));
     ASSERT_TRUE(Shown(card));
+    EXPECT_FALSE(Shown(Item(QStringLiteral("ConfirmCard")))) << "the question shows in the window that asked it";
     EXPECT_EQ(QQmlProperty::read(FindIn(card, QStringLiteral("ConfirmActionButton")), QStringLiteral("kind")),
               QStringLiteral("danger"));
     ClickIn(settings, FindIn(card, QStringLiteral("ConfirmCancelButton")));
