@@ -68,7 +68,8 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The milliseconds a program prints to its first frame, started with empty user folders on a platform.
+// The milliseconds a program prints to its first frame, started with empty user folders on a platform: a first
+// start, so the program's first frame shows the welcome card over the window.
 double FirstFrame(const QString& program, const QString& platform) {
     const bench::BenchFolder home("ui-start");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -468,7 +469,8 @@ void PrintFigures(const bench::BenchTimes&) {
         const double program = Figures[fmt::format("{}.program", platform)];
         const double bare = Figures[fmt::format("{}.bare", platform)];
         if (program > 0 && bare > 0) {
-            fmt::print("First frame ({}): {:.0f} ms against the bare window's {:.0f} ms: {:.2f}x (goal: at most 4x)\n",
+            fmt::print("First frame with the welcome card ({}): {:.0f} ms against the bare window's {:.0f} ms: {:.2f}x "
+                       "(goal: at most 4x)\n",
                        platform, program, bare, program / bare);
         }
     }

@@ -45,7 +45,8 @@ Window {
     Shortcut {
         sequence: "Escape"
         onActivated: {
-            if (settingsWindow.viewModel.Prompts.IsConfirmVisible)
+            if (settingsWindow.viewModel.Prompts.IsConfirmVisible
+                    && settingsWindow.viewModel.Prompts.ConfirmWindow === "settings")
                 settingsWindow.viewModel.Prompts.CancelConfirmCommand.Run()
             else
                 settingsWindow.close()
@@ -478,7 +479,10 @@ Window {
                                 objectName: "ForgetAllButton"
                                 kind: "danger"
                                 text: "Forget all stored scans"
-                                onClicked: settingsWindow.viewModel.ForgetScanCacheCommand.Run()
+                                onClicked: {
+                                    settingsWindow.viewModel.Prompts.AskNextIn("settings")
+                                    settingsWindow.viewModel.ForgetScanCacheCommand.Run()
+                                }
                             }
                         }
                     }
@@ -517,6 +521,7 @@ Window {
         ConfirmCard {
             anchors.fill: parent
             viewModel: settingsWindow.viewModel
+            window: "settings"
         }
     }
 

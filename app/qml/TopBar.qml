@@ -34,7 +34,7 @@ Rectangle {
             id: folderBox
             objectName: "FolderBox"
             Layout.fillWidth: true
-            Layout.minimumWidth: 160
+            Layout.minimumWidth: 90
             leftPadding: 36
             rightPadding: browseButton.width + 6
             placeholderText: "Folder of FITS or XISF frames - or several, separated by ;"
@@ -197,6 +197,23 @@ Rectangle {
             ToolTip.visible: hovered
             ToolTip.text: "Calculate metrics: analyse the pixels (stars, HFR, FWHM, trailing, clouds) for the quality checks. Off: read headers only - much faster, but frames get no verdict."
             iconPath: Icons.metrics
+        }
+
+        VButton {
+            objectName: "ScreeningButton"
+            implicitHeight: 34
+            Layout.maximumWidth: 150
+            kind: "tool"
+            focusPolicy: Qt.NoFocus
+            leftPadding: 10
+            rightPadding: 10
+            topPadding: 0
+            bottomPadding: 0
+            iconPath: Icons.screening
+            text: bar.viewModel.Screening.SelectedProfile.Name ?? ""
+            ToolTip.visible: hovered
+            ToolTip.text: "Screening: the profile and thresholds that decide which frames are rejected"
+            onClicked: bar.viewModel.Screening.OpenScreeningCommand.Run()
         }
 
         // The verdict filter.

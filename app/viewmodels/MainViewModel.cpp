@@ -313,30 +313,7 @@ std::optional<double> MainViewModel::DefaultOf(const QString& name) const {
     if (const auto found = Fixed.find(name); found != Fixed.end()) {
         return found->second;
     }
-    const auto& profiles = m_screening->Profiles();
-    const auto balanced = std::find_if(profiles.begin(), profiles.end(), [](const ScreeningProfile& profile) {
-        return profile.IsBuiltIn && profile.Name == "Balanced";
-    });
-    const ScreeningProfile base = balanced != profiles.end() ? *balanced : ScreeningProfile{};
-    if (name == "MaxFwhm") {
-        return base.MaxFwhm;
-    }
-    if (name == "HaloRatio") {
-        return base.HaloRatio;
-    }
-    if (name == "MinAltitude") {
-        return base.MinAltitude;
-    }
-    if (name == "CloudThreshold") {
-        return base.GlowWarning;
-    }
-    if (name == "DimmerStarsPercent") {
-        return base.DimmerStarsPercent;
-    }
-    if (name == "TrailPercentLimit") {
-        return std::nearbyint(Elongation::Percent(base.Trail));
-    }
-    return std::nullopt;
+    return m_screening->DefaultOf(name);
 }
 
 QVariant MainViewModel::DefaultValueOf(const QString& name) const {

@@ -319,7 +319,7 @@ KeyRouter::State MainViewController::KeyState() const {
     state.IsMoveVisible = vm.Move()->IsMoveVisible();
     state.IsScreeningVisible = vm.Screening()->IsScreeningVisible();
     state.IsProfileNameVisible = vm.Screening()->IsProfileNameVisible();
-    state.IsConfirmVisible = vm.Prompts()->IsConfirmVisible();
+    state.IsConfirmVisible = vm.Prompts()->IsConfirmInMainWindow();
     state.FolderPickerVisible = vm.FolderPicker()->IsVisible();
     state.FolderPickerHasSelection = vm.FolderPicker()->HasSelection();
     state.SingleView = vm.IsSingleView();
@@ -389,6 +389,9 @@ bool MainViewController::Carry(const KeyRouter::Decision& decision) {
         return vm.Prompts()->CloseWelcomeFeatureCommand()->Run();
     case Action::DismissWelcome:
         return vm.Prompts()->DismissWelcomeCommand()->Run();
+    case Action::CancelMove:
+        vm.Move()->CancelMove();
+        return true;
     case Action::CloseScreening:
         return vm.Screening()->CloseScreeningCommand()->Run();
     case Action::CancelSaveProfile:
@@ -530,6 +533,12 @@ void MainViewController::CopyFullPath(const QObject* row) {
     const auto* frame = qobject_cast<const FrameRow*>(row);
     if (frame != nullptr && QGuiApplication::clipboard() != nullptr) {
         QGuiApplication::clipboard()->setText(QString::fromStdString(frame->Result().Path));
+    }
+}
+
+void MainViewController::CopyCrashReport() const {
+    if (QGuiApplication::clipboard() != nullptr) {
+        QGuiApplication::clipboard()->setText(m_viewModel.Prompts()->CrashReportText());
     }
 }
 

@@ -70,6 +70,8 @@ public:
     Q_INVOKABLE QVariantMap RequestRowMenu(int row);
     // The frame menu's last entry: the frame's full path as text on the clipboard.
     Q_INVOKABLE static void CopyFullPath(const QObject* row);
+    // The crash card's "Copy report": the report's text on the clipboard (its path when it cannot be read).
+    Q_INVOKABLE void CopyCrashReport() const;
     // A double tap on a row: the selected frame is shown in the single-frame view.
     Q_INVOKABLE void OpenSelectedRow();
     // The list splitter: pressed, moved and released at a horizontal position in the window; a lost pointer

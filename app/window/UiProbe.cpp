@@ -3,6 +3,7 @@
 #include "stores/AtomicFile.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/MainViewModel.h"
+#include "viewmodels/PropertyLookup.h"
 #include "viewmodels/editor/EditorFileSource.h"
 #include "viewmodels/editor/EditorSnapshot.h"
 #include "window/EditorOpener.h"
@@ -20,6 +21,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <stdexcept>
 #include <system_error>
 
 namespace halvorn::app {
@@ -109,6 +111,11 @@ void AddItems(const QQuickItem& item, const QString& window, Json& items) {
                    {"width", box.width()},
                    {"height", box.height()}};
         AddExtras(item, entry);
+        entry["focused"] = item.hasActiveFocus();
+        const QQmlProperty currentText(const_cast<QQuickItem*>(&item), QStringLiteral("currentText"));
+        if (currentText.isValid()) {
+            entry["currentText"] = Utf8(currentText.read().toString());
+        }
         for (const char* name : {"text", "checked", "path"}) {
             const QQmlProperty property(const_cast<QQuickItem*>(&item), QString::fromLatin1(name));
             if (property.isValid()) {
@@ -207,10 +214,15 @@ void UiProbe::Poll() {
     in.close();
     std::filesystem::remove(request, error);
     RequestEditors(asked);
-    const bool withRows = asked.find("rows") != std::string::npos;
-    const std::string answer = Answer(withRows);
+    std::string answer;
+    try {
+        answer = Answer(Asked::From(asked));
+    } catch (const std::invalid_argument& refused) {
+        answer = Json{{"error", refused.what()}}.dump(1);
+    }
     if (asked.find("reset") != std::string::npos) {
         Reset();
+        m_viewModel.ResetCounters();
     }
     try {
         AtomicFile::Write(m_file, answer);
@@ -242,7 +254,30 @@ void UiProbe::RequestEditors(const std::string& asked) {
     }
 }
 
+UiProbe::Asked UiProbe::Asked::From(const std::string& request) {
+    Asked asked;
+    asked.Rows = request.find("rows") != std::string::npos;
+    asked.Counters = request.find("counters") != std::string::npos;
+    std::istringstream lines(request);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word) || word != "get") {
+            continue;
+        }
+        while (words >> word) {
+            asked.Properties.push_back(word);
+        }
+    }
+    return asked;
+}
+
 std::string UiProbe::Answer(bool withRows) const {
+    return Answer(Asked{.Rows = withRows, .Counters = false, .Properties = {}});
+}
+
+std::string UiProbe::Answer(const Asked& asked) const {
+    const bool withRows = asked.Rows;
     Json windows = Json::array();
     Json items = Json::array();
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
@@ -278,6 +313,13 @@ std::string UiProbe::Answer(bool withRows) const {
                             {"IsManual", row->IsManual()}});
         }
         vm["Rows"] = std::move(rows);
+    }
+    Json properties = PropertiesJson(m_viewModel, asked.Properties);
+    for (auto entry = properties.begin(); entry != properties.end(); ++entry) {
+        vm[entry.key()] = std::move(entry.value());
+    }
+    if (asked.Counters) {
+        vm["counters"] = CountersJson(m_viewModel);
     }
     const double now = static_cast<double>(m_clock.nsecsElapsed()) / 1e6;
     Json timing{{"firstFrameEpochMs", m_firstFrameEpochMs ? Json(*m_firstFrameEpochMs) : Json(nullptr)},

@@ -2,6 +2,7 @@
 
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/MainViewModel.h"
+#include "viewmodels/PropertyLookup.h"
 
 #include <QStringList>
 
@@ -14,15 +15,6 @@ namespace {
 
 std::string Text(const QString& text) {
     return text.toStdString();
-}
-
-Json CountersJson(const app::MainViewModel::ScanCounters& counters) {
-    return {{"DrainTicks", counters.DrainTicks},
-            {"MaxRowsPerTick", counters.MaxRowsPerTick},
-            {"FilesRead", counters.FilesRead},
-            {"FromStore", counters.FromStore},
-            {"VerdictPassesStarted", counters.VerdictPassesStarted},
-            {"VerdictPassesPublished", counters.VerdictPassesPublished}};
 }
 
 // Status, counts and counters after the view model went idle.
@@ -43,7 +35,7 @@ Json Outcome(Session& session, bool withRows, int goodBefore, int badBefore) {
     if (withRows) {
         result["Rows"] = RowsJson(vm.AllRows());
     }
-    result["Counters"] = CountersJson(vm.Counters());
+    result["Counters"] = app::CountersJson(vm);
     return result;
 }
 

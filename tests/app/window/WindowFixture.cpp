@@ -91,6 +91,10 @@ const std::filesystem::path& WindowFrames::Folder() {
 WindowFixture::WindowFixture() {
     g_warnings.clear();
     m_previousHandler = qInstallMessageHandler(CollectWarnings);
+    // The welcome card would cover what the tests press; the tests of the cards show it themselves.
+    AppSettings settings = AppSettings::Load();
+    settings.ShowWelcome = false;
+    settings.Save();
     OpenWindow();
 }
 
