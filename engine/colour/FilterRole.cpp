@@ -103,6 +103,31 @@ bool IsLetterOrDigit(char32_t c) {
     return false;
 }
 
+// Latin Extended-B's capitals: runs of capital and small pairs, and the few that stand alone.
+char32_t LatinExtendedBLower(char32_t c) {
+    const bool oddCapital = c >= 0x1CD && c <= 0x1DC;
+    const bool evenCapital = (c >= 0x1DE && c <= 0x1EF) || (c >= 0x1F8 && c <= 0x21F) ||
+                             (c >= 0x222 && c <= 0x233) || (c >= 0x246 && c <= 0x24F);
+    if ((oddCapital && c % 2 == 1) || (evenCapital && c % 2 == 0)) {
+        return c + 1;
+    }
+    switch (c) {
+    case 0x1C4:
+    case 0x1C5: return 0x1C6; // DŽ, Dž
+    case 0x1C7:
+    case 0x1C8: return 0x1C9; // LJ, Lj
+    case 0x1CA:
+    case 0x1CB: return 0x1CC; // NJ, Nj
+    case 0x1F1:
+    case 0x1F2: return 0x1F3; // DZ, Dz
+    case 0x1F4: return 0x1F5;
+    case 0x1F6: return 0x195;
+    case 0x1F7: return 0x1BF;
+    case 0x220: return 0x19E;
+    default: return c;
+    }
+}
+
 // The simple lower-case mapping of the letters IsLetterOrDigit keeps.
 char32_t LowerCase(char32_t c) {
     if (c >= 'A' && c <= 'Z') {
@@ -127,6 +152,9 @@ char32_t LowerCase(char32_t c) {
             return c + 1;
         }
         return c;
+    }
+    if (c >= 0x180 && c <= 0x24F) {
+        return LatinExtendedBLower(c);
     }
     if ((c >= 0x391 && c <= 0x3A1) || (c >= 0x3A3 && c <= 0x3AB)) {
         return c + 0x20;

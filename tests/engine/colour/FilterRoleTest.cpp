@@ -76,6 +76,7 @@ TEST(FilterRole, CompactKeepsLettersOfLatinAndGreekAndLowersThem) {
     EXPECT_EQ(FilterRole::Compact("\xC3\x84rger \xC3\x97 2"), "\xC3\xa4rger2"); // "Ärger × 2": the sign separates
     EXPECT_EQ(FilterRole::Compact("\xCE\x91\xCE\xB2"), "\xCE\xB1\xCE\xB2");       // "Αβ"
     EXPECT_EQ(FilterRole::Compact("\xE2\x80\x94"), "");                          // an em dash
+    EXPECT_EQ(FilterRole::Compact("\xC7\x8D\xC8\x98"), "\xC7\x8E\xC8\x99");       // "ǍȘ" of Latin Extended-B
 }
 
 TEST(FilterRole, NumberTokensAreBandwidthsOrWavelengths) {
