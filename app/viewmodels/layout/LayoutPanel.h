@@ -40,8 +40,9 @@ public:
     static constexpr double MinimumWidth() { return 900; }
     static constexpr double MinimumHeight() { return 560; }
     const QString& UiScaleRefusal() const { return m_refusal; }
-    // The room of the window's screen (its work area, device-independent pixels), told by the window.
-    void SetRoom(QSizeF room) { m_room = room; }
+    // The room of the window's screen (its work area, device-independent pixels), told by the window. A scale
+    // already set that does not fit it gives way, for this screen only, to the largest that does.
+    void SetRoom(QSizeF room);
     static QVariantList UiScaleOptions();
     // The scale the window proposes for its screen; taken only while the user has not picked one, and not stored.
     void ApplyAutoUiScale(double scale);
@@ -52,6 +53,11 @@ signals:
     void UiScaleRefusalChanged();
 
 private:
+    // Whether the content's minimum at that scale fits the room (always at 100 % or while the room is unknown).
+    bool Fits(double scale) const;
+    QString Refusal(double scale, double kept) const;
+    void SetRefusal(const QString& refusal);
+
     SettingsSaver& m_settings;
     CommandCache m_commands;
     bool m_inspectorVisible = true;

@@ -83,6 +83,22 @@ TEST_F(InterfaceScaleTest, AStartAtALargerSizeOpensTheWindowLargeEnoughForIt) {
     EXPECT_GE(Item(QStringLiteral("MainScaler"))->width(), LayoutPanel::MinimumWidth());
 }
 
+TEST_F(InterfaceScaleTest, AStoredSizeTheScreenCannotHoldGivesWayToTheLargestThatFits) {
+    ASSERT_EQ(Room(), QSize(1600, 1000)) << "the tests' screen (offscreen-screen.json)";
+    CloseWindow();
+    AppSettings settings = AppSettings::Load();
+    settings.UiScale = 2;
+    settings.UiScalePicked = true;
+    settings.Save();
+    OpenWindow();
+    EXPECT_DOUBLE_EQ(ViewModel().Layout()->UiScale(), 1.75);
+    EXPECT_DOUBLE_EQ(Item(QStringLiteral("MainScaler"))->scale(), 1.75);
+    EXPECT_GE(Window().width(), 1575);
+    EXPECT_LE(Window().width(), Room().width());
+    EXPECT_LE(Window().height(), Room().height());
+    EXPECT_FALSE(ViewModel().Layout()->UiScaleRefusal().isEmpty());
+}
+
 TEST_F(InterfaceScaleTest, ASizeTheScreenCannotHoldIsRefusedWithAMessage) {
     ASSERT_LT(Room().width(), 1800) << "twice the minimum is wider than the tests' screen";
     Window().resize(1280, 800);

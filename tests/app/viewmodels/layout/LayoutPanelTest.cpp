@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Picks, LayoutPanelRoomTest,
                                            ScaleInRoom{"OnePixelTooNarrow", {1349, 840}, 1.5, false},
                                            ScaleInRoom{"OnePixelTooLow", {1350, 839}, 1.5, false},
                                            ScaleInRoom{"TwiceOnALargeScreen", {1600, 1000}, 2, false},
-                                           ScaleInRoom{"FullSizeOnAScreenSmallerThanTheMinimum", {800, 600}, 1, true}),
+                                           ScaleInRoom{"BackToFullSize", {1600, 1000}, 1, true}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(LayoutPanelTest, ARefusalSaysWhatTheScaleNeedsAndGoesWithTheNextPickTaken) {
@@ -106,6 +106,53 @@ TEST_F(LayoutPanelTest, ARefusalSaysWhatTheScaleNeedsAndGoesWithTheNextPickTaken
     EXPECT_EQ(panel.UiScale(), 1.25);
     EXPECT_EQ(panel.UiScaleRefusal(), QString());
     EXPECT_EQ(refusals.count(), 2);
+}
+
+// A stored size against the room of the screen the window opens on.
+struct StoredInRoom {
+    const char* Name;
+    double Stored;
+    QSizeF Room;
+    double Used;
+};
+
+void PrintTo(const StoredInRoom& start, std::ostream* out) {
+    *out << start.Name;
+}
+
+class LayoutPanelStartTest : public LayoutPanelTest, public ::testing::WithParamInterface<StoredInRoom> {};
+
+TEST_P(LayoutPanelStartTest, UsesTheLargestSizeUpToTheStoredOneThatFitsAndKeepsThePick) {
+    m_settings.UiScale = GetParam().Stored;
+    m_settings.UiScalePicked = true;
+    m_settings.Save();
+    LayoutPanel panel(m_saver);
+    QSignalSpy scaleChanged(&panel, &LayoutPanel::UiScaleChanged);
+    panel.SetRoom(GetParam().Room);
+    m_services.RunPosted();
+    const bool fallsBack = GetParam().Used != GetParam().Stored;
+    EXPECT_EQ(panel.UiScale(), GetParam().Used);
+    EXPECT_EQ(scaleChanged.count(), fallsBack ? 1 : 0);
+    EXPECT_EQ(panel.UiScaleRefusal().isEmpty(), !fallsBack) << panel.UiScaleRefusal().toStdString();
+    EXPECT_EQ(AppSettings::Load().UiScale, GetParam().Stored) << "the pick stays for a screen that holds it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, LayoutPanelStartTest,
+                         ::testing::Values(StoredInRoom{"FitsAsStored", 1.5, {1600, 1000}, 1.5},
+                                           StoredInRoom{"TwiceOnALargeScreen", 2, {1600, 1000}, 1.75},
+                                           StoredInRoom{"OneAndAHalfOnASmallLaptop", 1.5, {1280, 760}, 1.25},
+                                           StoredInRoom{"NothingAboveFullSizeFits", 1.25, {800, 600}, 1}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(LayoutPanelTest, AStoredSizeComesBackOnAScreenThatHoldsIt) {
+    m_settings.UiScale = 2;
+    m_settings.UiScalePicked = true;
+    LayoutPanel panel(m_saver);
+    panel.SetRoom({1600, 1000});
+    ASSERT_EQ(panel.UiScale(), 1.75);
+    panel.SetRoom({2560, 1400});
+    EXPECT_EQ(panel.UiScale(), 2);
+    EXPECT_EQ(panel.UiScaleRefusal(), QString());
 }
 
 } // namespace
