@@ -16,7 +16,7 @@ std::string Text(const QString& text) {
     return text.toStdString();
 }
 
-Json CountersJson(const app::MainViewModel::ScanCounters& counters) {
+Json CountersJson(const app::ScanCounters& counters) {
     return {{"DrainTicks", counters.DrainTicks},
             {"MaxRowsPerTick", counters.MaxRowsPerTick},
             {"FilesRead", counters.FilesRead},
@@ -43,7 +43,7 @@ Json Outcome(Session& session, bool withRows, int goodBefore, int badBefore) {
     if (withRows) {
         result["Rows"] = RowsJson(vm.AllRows());
     }
-    result["Counters"] = CountersJson(vm.Counters());
+    result["Counters"] = CountersJson(vm.ScanRuns().Counters());
     return result;
 }
 
@@ -73,7 +73,7 @@ Json RunScan(Session& session, const Arguments& args) {
         throw std::invalid_argument("usage: hvvm scan DIR... [--subfolders] [--headers] [--rescan] "
                                     "[--cancel-after N]");
     }
-    vm.ResetCounters();
+    vm.ScanRuns().ResetCounters();
     vm.Scan()->SetFolderPath(folders.join("; "));
     vm.Scan()->SetScanSubfolders(subfolders);
     vm.Scan()->SetCalculateMetrics(!headers);
@@ -101,7 +101,7 @@ Json RunProfile(Session& session, const Arguments& args) {
     auto& vm = session.ViewModel;
     const int good = vm.Frames()->GoodCount();
     const int bad = vm.Frames()->BadCount();
-    vm.ResetCounters();
+    vm.ScanRuns().ResetCounters();
     vm.Screening()->SelectProfile(QString::fromStdString(args[0]));
     return Outcome(session, false, good, bad);
 }
@@ -113,7 +113,7 @@ Json RunThreshold(Session& session, const Arguments& args) {
     auto& vm = session.ViewModel;
     const int good = vm.Frames()->GoodCount();
     const int bad = vm.Frames()->BadCount();
-    vm.ResetCounters();
+    vm.ScanRuns().ResetCounters();
     const QByteArray name = QByteArray::fromStdString(args[0]);
     auto& screening = *vm.Screening();
     if (screening.metaObject()->indexOfProperty(name.constData()) < 0 ||
@@ -155,7 +155,7 @@ Json RunStored(Session& session, const Arguments& args) {
         folders.push_back(QString::fromStdString(folder));
     }
     auto& vm = session.ViewModel;
-    vm.ResetCounters();
+    vm.ScanRuns().ResetCounters();
     vm.LoadStoredScans(folders, true);
     session.WaitUntil([&] { return vm.Status() != "Loading stored scans from the database…"; });
     return Outcome(session, true, vm.Frames()->GoodCount(), vm.Frames()->BadCount());
@@ -205,7 +205,7 @@ Json RunSaveProfile(Session& session, const Arguments& args) {
     auto& vm = session.ViewModel;
     const int good = vm.Frames()->GoodCount();
     const int bad = vm.Frames()->BadCount();
-    vm.ResetCounters();
+    vm.ScanRuns().ResetCounters();
     vm.Screening()->SaveProfile();
     vm.Screening()->SetProfileNameInput(QString::fromStdString(args[0]));
     vm.Screening()->ConfirmSaveProfile();
@@ -236,7 +236,7 @@ Json RunRejectFor(Session& session, const Arguments& args) {
     auto& vm = session.ViewModel;
     const int good = vm.Frames()->GoodCount();
     const int bad = vm.Frames()->BadCount();
-    vm.ResetCounters();
+    vm.ScanRuns().ResetCounters();
     // The named kinds are ticked, the others unticked; ticking first keeps one kind ticked throughout.
     static const std::pair<const char*, IssueClass> Kinds[] = {{"clouds", IssueClass::Clouds},
                                                                {"bright-sky", IssueClass::BrightSky},

@@ -380,12 +380,13 @@ TEST_F(MainWindowTest, ClosingStoresThePlaceAndTheScansAndTheNextStartRestoresTh
     OpenWindow();
     EXPECT_EQ(Window().width(), 1100);
     EXPECT_EQ(Window().height(), 700);
-    ViewModel().ResetCounters();
+    ViewModel().ScanRuns().ResetCounters();
     ViewModel().Scan()->SetFolderPath(QString());
     ScanByEnter(QString::fromStdString(WindowFrames::Folder().string()));
     WaitForScanEnd();
     EXPECT_EQ(ViewModel().Frames()->FrameCount(), WindowFrames::Count);
-    EXPECT_GE(ViewModel().Counters().FromStore, WindowFrames::Count - 1) << "every readable frame came from the store";
+    EXPECT_GE(ViewModel().ScanRuns().Counters().FromStore, WindowFrames::Count - 1)
+        << "every readable frame came from the store";
 }
 
 } // namespace
