@@ -25,7 +25,7 @@ QString FromStd(const std::string& text) {
 
 MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> scanCache, ViewModelServices services,
                              const NightVision& night, Startup startup, QObject* parent)
-    : QObject(parent), m_settings(settings, services.Dispatcher), m_scanCache(std::move(scanCache)), m_night(night),
+    : QObject(parent), m_settings(settings, services.Dispatcher, &services.Pool), m_scanCache(std::move(scanCache)), m_night(night),
       m_frameFiles(startup.IncludeRaw), m_runner(services), m_commands(*this), m_culture(LocaleCulture(QLocale())),
       m_look(night), m_rows(new BulkCollection<FrameRow*>(this)), m_sheetRows(new BulkCollection<SheetRow>(this)),
       m_rail(new RailModel(this)), m_listProjects(std::move(startup.ListProjects)),

@@ -95,6 +95,7 @@ TEST_F(SettingsWindowTest, EveryRowOfTheWindowIsBoundToTheViewModel) {
     ViewModel().Settings()->SetStarRemovalIndex(1);
     EXPECT_EQ(starRemoval->property("currentIndex").toInt(), 1);
     QCoreApplication::processEvents();
+    ViewModel().Saver().Flush(); // the file is written on the pool
     const AppSettings stored = AppSettings::Load();
     EXPECT_FALSE(stored.ShowWelcome);
     EXPECT_EQ(stored.StarRemoval, "rcastro");
