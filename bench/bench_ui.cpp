@@ -61,6 +61,7 @@ constexpr int DistinctFrames = 8;
 constexpr int LongList = 5000;
 constexpr int ShortList = 50;
 constexpr int FrameWaitMs = 500;
+constexpr int SettleMs = 500;
 
 double Median(std::vector<double> values) {
     if (values.empty()) {
@@ -148,6 +149,12 @@ struct Window {
 // The largest lateness of the UI thread's 10 ms timer while a folder is scanned with metrics through the window.
 double ScanStall(const fs::path& folder, int& frames) {
     Window window;
+    // The window's first frames are drawn before the probe starts: their time is the start's, not the scan's.
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < SettleMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
     const bench::BenchFolder probeFolder("ui-probe");
     app::UiProbe probe(probeFolder / "probe.json", window.ViewModel());
     probe.Watch(window.View());

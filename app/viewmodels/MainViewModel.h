@@ -55,6 +55,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -735,6 +736,8 @@ private:
     BulkCollection<FrameRow*>* m_rows = nullptr;
     BulkCollection<SheetRow>* m_sheetRows = nullptr;
     std::vector<FrameRow*> m_allRows; // path order; the rows are children of this object
+    // Held exclusively while the rows' records change, shared while a verdict pass copies them.
+    std::shared_ptr<std::shared_mutex> m_recordsLock = std::make_shared<std::shared_mutex>();
     // The list's multi-selection as the view hands it in; a manual verdict on one of them applies to all.
     std::vector<FrameRow*> m_selectedRows;
     // The user's own verdicts by frame path ("good" or "bad"), kept for the run only.

@@ -252,26 +252,23 @@ std::string MainViewModel::SessionKeyOf(const FrameRow& row) {
 }
 
 GradingSnapshot MainViewModel::GradingCopies(const std::set<std::string>& sessions) const {
-    GradingSnapshot snapshot;
-    std::set<std::string> paths;
+    GradingSnapshot snapshot{.RecordsLock = m_recordsLock, .History = m_scanRuns->RigHistory()};
     for (const FrameRow* row : LightRows()) {
-        paths.insert(row->Result().Path);
-        if (!sessions.empty() && !sessions.contains(SessionKeyOf(*row))) {
-            // A frame of another session is graded as it stands: it only serves as a reference.
-            const FrameResult& record = row->Result();
-            if (record.Measured && record.NStars > 0) {
-                snapshot.References.push_back(&record);
+        if (!sessions.empty()) {
+            snapshot.RowPaths.insert(row->Result().Path);
+            if (!sessions.contains(SessionKeyOf(*row))) {
+                // A frame of another session is graded as it stands: it only serves as a reference.
+                const FrameResult& record = row->Result();
+                if (record.Measured && record.NStars > 0) {
+                    snapshot.References.push_back(&record);
+                }
+                continue;
             }
-            continue;
         }
-        FrameResult copy = row->Result();
-        // One session key everywhere: the target the row shows, also after the user renamed it.
-        copy.Object = row->TargetName().toStdString();
-        snapshot.Copies.push_back(std::move(copy));
+        // Copied where the pass runs; one session key everywhere: the target the row shows.
+        snapshot.ToCopy.push_back({.Record = row->SharedResult(), .Object = row->TargetName().toStdString()});
         snapshot.Sources.push_back(row->Result().InstanceStamp());
     }
-    snapshot.History = m_scanRuns->RigHistory();
-    snapshot.RowPaths = std::move(paths);
     return snapshot;
 }
 
@@ -283,8 +280,12 @@ void MainViewModel::ShowVerdicts(const GradingSnapshot& graded) {
         if (row == nullptr || row->Result().InstanceStamp() != graded.Sources[i]) {
             continue;
         }
-        NightGrading::CopyOutcome(result, *row->SharedResult());
-        ApplyManualVerdict(*row);
+        {
+            // A pass on the pool may be copying the records now.
+            const std::unique_lock hold(*m_recordsLock);
+            NightGrading::CopyOutcome(result, *row->SharedResult());
+            ApplyManualVerdict(*row);
+        }
         row->Refresh();
     }
     RecountVerdicts();
