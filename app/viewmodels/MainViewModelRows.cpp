@@ -186,7 +186,10 @@ void MainViewModel::ApplyFilter() {
     }
     const std::size_t shownCount = shown.size();
     CurrentOrder().Sort(shown);
-    m_rows->ReplaceAll(std::move(shown));
+    // The same rows in the same order are left alone: a reset makes a bound view build every row again.
+    if (shown != m_rows->Items()) {
+        m_rows->ReplaceAll(std::move(shown));
+    }
     m_frames->SetResultSummary(m_allRows.empty()          ? QString()
                      : shownCount == candidates ? FramesText(candidates)
                                                 : QString("%1 of %2 shown").arg(shownCount).arg(candidates));
