@@ -168,5 +168,60 @@ TEST_F(MainViewModelReactionsTest, AFolderListedWithCopiesRaisesTheCopiesNotice)
     EXPECT_EQ(vm.AllRows().size(), 1U) << "the copy is left out";
 }
 
+// Small light frames in a folder of the test's own, read with their headers only.
+class MainViewModelScanReactionsTest : public MainViewModelReactionsTest {
+protected:
+    fs::path Lights(int count) {
+        const fs::path folder = m_folders.Root() / "lights";
+        fs::create_directories(folder);
+        for (int i = 0; i < count; ++i) {
+            testing::WriteSmallLight(folder / ("light_" + std::to_string(i) + ".fits"), 60 + i);
+        }
+        return folder;
+    }
+
+    void ScanFolder(const fs::path& folder) {
+        m_viewModel.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
+        m_viewModel.Analyse();
+        m_services.Settle();
+    }
+};
+
+TEST_F(MainViewModelScanReactionsTest, AScanAgainRemovesTheRowsOfVanishedFilesAndKeepsTheRest) {
+    const fs::path folder = Lights(3);
+    ScanFolder(folder);
+    ASSERT_EQ(m_viewModel.AllRows().size(), 3U);
+    fs::remove(folder / "light_1.fits");
+    ScanFolder(folder);
+    EXPECT_EQ(m_viewModel.AllRows().size(), 2U);
+    EXPECT_EQ(m_viewModel.Frames()->FrameCount(), 2);
+    EXPECT_EQ(m_viewModel.Status(), "Removed 1 frame no longer on disk. Already scanned - all 2 frames are in the "
+                                    "results. Clear to scan afresh.");
+}
+
+TEST_F(MainViewModelScanReactionsTest, AfterAScanWithoutRejectedFramesTheFirstShownFrameIsSelected) {
+    ScanFolder(Lights(3));
+    ASSERT_FALSE(m_viewModel.ShownRows().Items().empty());
+    EXPECT_EQ(m_viewModel.SelectedRow(), m_viewModel.ShownRows().Items().front());
+}
+
+TEST_F(MainViewModelScanReactionsTest, ARegradeNamesTheChosenProfileOnTheScanCard) {
+    auto& vm = m_viewModel;
+    ScanFolder(Lights(2));
+    QString other;
+    for (const QString& name : vm.Screening()->ProfileNames()) {
+        if (name != vm.Screening()->ProfileName() && name != "Custom") {
+            other = name;
+        }
+    }
+    ASSERT_FALSE(other.isEmpty());
+    vm.Screening()->SelectProfile(other);
+    EXPECT_TRUE(vm.Scan()->IsRejudging());
+    EXPECT_EQ(vm.Scan()->ScanHeadline(), "Applying " + other + " screening to 2 frames");
+    m_services.Settle();
+    EXPECT_FALSE(vm.Scan()->IsBusy());
+    EXPECT_EQ(vm.Status().left(21), "Screening applied in ");
+}
+
 } // namespace
 } // namespace halvorn::app
