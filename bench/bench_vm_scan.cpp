@@ -133,7 +133,7 @@ void BM_ViewModelFirstScan(benchmark::State& state) {
         if (window->ViewModel.Frames()->FrameCount() != FolderFrames) {
             state.SkipWithError("a frame has no row");
         }
-        LargestTick = std::max(LargestTick, window->ViewModel.Counters().MaxRowsPerTick);
+        LargestTick = std::max(LargestTick, window->ViewModel.ScanRuns().Counters().MaxRowsPerTick);
         state.PauseTiming();
         window.reset(); // closing flushes the database's writer
         state.ResumeTiming();
@@ -153,10 +153,10 @@ void BM_ViewModelSecondScan(benchmark::State& state) {
         auto window = std::make_unique<Window>(app::ScanCache::TryOpen(folder.Root / "db" / "scans.db"));
         state.ResumeTiming();
         window->Scan(folder.Frames);
-        if (window->ViewModel.Counters().FromStore != FolderFrames) {
+        if (window->ViewModel.ScanRuns().Counters().FromStore != FolderFrames) {
             state.SkipWithError("a stored frame was read again");
         }
-        LargestTick = std::max(LargestTick, window->ViewModel.Counters().MaxRowsPerTick);
+        LargestTick = std::max(LargestTick, window->ViewModel.ScanRuns().Counters().MaxRowsPerTick);
         state.PauseTiming();
         window.reset();
         state.ResumeTiming();

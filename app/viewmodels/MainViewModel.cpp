@@ -25,7 +25,7 @@ QString FromStd(const std::string& text) {
 
 MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> scanCache, ViewModelServices services,
                              const NightVision& night, Startup startup, QObject* parent)
-    : QObject(parent), m_settings(settings, services.Dispatcher), m_scanCache(std::move(scanCache)), m_night(night),
+    : QObject(parent), m_settings(settings, services.Dispatcher, &services.Pool), m_scanCache(std::move(scanCache)), m_night(night),
       m_frameFiles(startup.IncludeRaw), m_runner(services), m_commands(*this), m_culture(LocaleCulture(QLocale())),
       m_look(night), m_rows(new BulkCollection<FrameRow*>(this)), m_sheetRows(new BulkCollection<SheetRow>(this)),
       m_rail(new RailModel(this)), m_listProjects(std::move(startup.ListProjects)),
@@ -53,6 +53,13 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         connect(m_frames.get(), counted, this, &MainViewModel::SessionMoveChanged);
     }
     m_scan = std::make_unique<ScanPanel>(m_settings, services.Clock, this);
+    m_scanRuns = std::make_unique<ScanRunner>(ScanRunner::Needs{.Runner = m_runner,
+                                                                .Panel = *m_scan,
+                                                                .Settings = m_settings,
+                                                                .Cache = m_scanCache.get(),
+                                                                .Files = m_frameFiles,
+                                                                .Culture = m_culture},
+                                              MakeScanWiring());
     // Other folders make the results out of date.
     connect(m_scan.get(), &ScanPanel::FolderPathChanged, this, [this] {
         if (m_hasResults) {
@@ -65,7 +72,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     m_move = std::make_unique<MovePanel>(
         m_settings, m_runner, [this](const QString& text, bool isError) { SetStatus(text, isError); },
         m_scanCache.get(),
-        MovePanel::Scan{.Folders = [this] { return m_run ? m_run->Folders : std::vector<std::filesystem::path>{}; },
+        MovePanel::Scan{.Folders = [this] { return m_scanRuns->Folders(); },
                         .IsRunning = [this] { return m_scan->IsRunning(); }},
         this);
     // Moved frames leave the list; a selected one passes the selection to the first shown row.
@@ -298,7 +305,7 @@ void MainViewModel::ApplyPickedFolders(const QStringList& folders) {
 }
 
 bool MainViewModel::ScanChosenFolders() {
-    return !m_scan->IsRunning() && !IsStacking() && StartScan(false);
+    return !m_scan->IsRunning() && !IsStacking() && m_scanRuns->Start(false);
 }
 
 std::optional<double> MainViewModel::DefaultOf(const QString& name) const {

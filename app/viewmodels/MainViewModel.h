@@ -18,7 +18,6 @@
 #include "viewmodels/RailModel.h"
 #include "viewmodels/RailNode.h"
 #include "viewmodels/RowOrder.h"
-#include "viewmodels/ScanRun.h"
 #include "viewmodels/SessionGroup.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/SheetRow.h"
@@ -35,6 +34,7 @@
 #include "viewmodels/preview/PreviewPanel.h"
 #include "viewmodels/prompts/PromptsPanel.h"
 #include "viewmodels/scan/ScanPanel.h"
+#include "viewmodels/scan/ScanRunner.h"
 #include "viewmodels/screening/ScreeningPanel.h"
 #include "viewmodels/settings/SettingsPanel.h"
 #include "workflow/FrameFiles.h"
@@ -55,6 +55,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -265,19 +266,8 @@ public:
     const QString& Status() const { return m_status; }
     bool IsError() const { return m_isError; }
 
-    // What the scan and the verdict passes did, counted for the driver and the benchmarks.
-    struct ScanCounters {
-        int DrainTicks = 0;     // drains that made rows
-        int MaxRowsPerTick = 0; // most rows one drain made
-        int FilesRead = 0;      // frames read from their files
-        int FromStore = 0;      // frames taken from the scan database
-        int VerdictPassesStarted = 0;
-        int VerdictPassesPublished = 0;
-    };
-    const ScanCounters& Counters() const { return m_counters; }
-    void ResetCounters() { m_counters = {}; }
-    // The least time from the end of one session pass of a scan to the start of the next.
-    std::chrono::milliseconds PassGap() const { return m_passGap; }
+    // The scan card's runs and verdict passes.
+    ScanRunner& ScanRuns() const { return *m_scanRuns; }
 
     // Scans the chosen folders (the Scan button); the rescan reads every frame again, bypassing the scan database.
     Q_INVOKABLE void Analyse();
@@ -286,8 +276,6 @@ public:
     Q_INVOKABLE void Cancel();
     // Forgets everything scanned.
     Q_INVOKABLE void ClearScan();
-    // Moves finished frames of the running scan into rows, at most 250 rows a call (the drain timer's tick).
-    void DrainPending();
     // Grades every frame again with the current thresholds, from their measurements (no file is read).
     void Rejudge();
     // The user's verdict of a row ("good", "bad", or empty for the automatic one); its session is graded again.
@@ -312,10 +300,6 @@ public:
     Q_INVOKABLE void ForgetScanCache();
     bool IsCleaningCache() const { return m_isCleaningCache; }
 
-    // Whether the file lies in the subfolder rejected frames are moved into (the name, ignoring case, of a folder
-    // between the root and the file); an empty name skips nothing.
-    static bool InRejectedSubfolder(const std::string& subfolder, const std::filesystem::path& root,
-                                    const std::filesystem::path& file);
     // The stacking side of the window is not built yet: nothing stacks and no stack is shown.
     bool IsStacking() const { return false; }
     bool StackShown() const { return false; }
@@ -366,6 +350,9 @@ public:
     // when it passes the list's filters, among the shown rows. The first rejected frame is selected while nothing
     // is.
     FrameRow* InsertRow(FrameResult result);
+    // The rows of one batch of scanned frames, made as InsertRow makes each, shown with one change of the list per
+    // run of neighbouring rows.
+    void InsertRows(std::vector<FrameResult> records);
     // One pass of the list's filters: the shown rows replaced at once, the summary written, the selection kept
     // (or moved to the first shown row).
     void ApplyFilter();
@@ -703,64 +690,26 @@ private:
     // "good", "bad", or "" when the verdict filter shows all.
     QString CurrentVerdictText() const;
     bool ApplyManualVerdict(FrameRow& row);
-    bool StartScan(bool bypassStore);
-    void OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanListing> listed);
-    // The notes a listing adds to the status line: processed files skipped, copies left out.
-    static QString ListingNotes(const ScanFiles& found);
-    // The listed folders become the last scanned and a recent scan; other folders than last time clear the list.
-    void TakeListedFolders(const ScanRun& run, std::size_t frames);
-    // The listed frames to measure (those already listed again: Again), and how many rows stay as they are.
-    struct FramesToMeasure {
-        std::vector<std::filesystem::path> Files;
-        std::set<std::string> Again;
-        std::size_t Known = 0;
-    };
-    FramesToMeasure SortOutListed(std::vector<std::filesystem::path> frames, bool metrics) const;
-    // Measures the frames through the frame-scan workflow, their rows drained every 120 ms.
-    void StartMeasuring(const std::shared_ptr<ScanRun>& run, std::vector<std::filesystem::path> toScan,
-                        const QString& notes);
+    // The row of a scanned frame, graded by itself with its manual verdict applied, not yet in any list.
+    FrameRow* MakeRow(FrameResult result);
+    // Whether a row joins the shown rows when it arrives.
+    bool ShownOnArrival(const FrameRow& row) const;
+    // What the scan runs ask of the list, the status line and the notices.
+    ScanWiring MakeScanWiring();
+    void AddScannedRows(std::vector<FrameResult> records);
+    ScanTally TallyRows() const;
     void RememberRecent(const QString& folders, bool subfolders, std::size_t frames);
     void RefreshRecentFolders();
-    void OnMeasured(const std::shared_ptr<ScanRun>& run, const Outcome<FrameScan::Result>& measured);
-    void FinishScan(const std::shared_ptr<ScanRun>& run, bool cancelled, const QString& failure);
-    void StopScan(const QString& message, bool isError);
-    // The status line follows the scan card's headline.
-    void ShowPhase();
-    void ShowScanProgress();
-    // The scan card counts the frames; the status line follows unless it holds the scan database's refusal.
-    void ShowScanCount(std::size_t done, std::size_t total);
     // Removes the rows of these paths from every list.
     void RemoveRows(const std::set<std::string>& paths);
-    enum class PassKind { Streaming, Final, Rejudge };
-    // Grades copies of the light frames against their sessions on the pool and publishes the outcome on the UI
-    // thread, unless a later pass started or the results were cleared meanwhile; then runs the continuation.
-    void StartVerdictPass(PassKind kind, std::function<void(bool published)> then);
-    // Copies of the light frames a pass grades, the instance stamps of the records they were copied from (a row
-    // made again since then keeps its newer record), and what they are graded against: the stored history of each
-    // rig (kept alive here; the rows' own stored copies are left out) and, for a pass limited to some sessions, the
-    // other frames, which it never writes.
-    struct GradingSnapshot {
-        std::vector<FrameResult> Copies;
-        std::vector<std::uint64_t> Sources;
-        std::shared_ptr<const MeasuredHistory> History;
-        std::set<std::string> RowPaths;
-        std::vector<const FrameResult*> References;
-
-        // Grades the copies against their sessions, the references and the history.
-        void Grade(const RuleSettings& settings, const NumberCulture& culture);
-    };
     // Every light frame, or only those of the given sessions (the others then become references, read in place:
     // such a pass runs on the UI thread).
     GradingSnapshot GradingCopies(const std::set<std::string>& sessions = {}) const;
     // The session key a pass grades the row's frame under: its record with the target the row shows.
     static std::string SessionKeyOf(const FrameRow& row);
     void ShowVerdicts(const GradingSnapshot& graded);
-    // Loads each rig's stored measurements from the scan database (the history sessions are graded against),
-    // then runs the continuation on the UI thread.
-    void LoadRigHistory(std::function<void()> then);
     // The stored frames just made rows: graded against their sessions and shown.
     void ShowStoredScans();
-    void RunRejudge();
     void SetIsCleaningCache(bool on);
     void SelectFirstRejectedOrFirst();
 
@@ -787,8 +736,8 @@ private:
     BulkCollection<FrameRow*>* m_rows = nullptr;
     BulkCollection<SheetRow>* m_sheetRows = nullptr;
     std::vector<FrameRow*> m_allRows; // path order; the rows are children of this object
-    // The stored measurements of each rig, replaced as a whole; the history every pass grades against.
-    std::shared_ptr<const MeasuredHistory> m_rigHistory = std::make_shared<const MeasuredHistory>();
+    // Held exclusively while the rows' records change, shared while a verdict pass copies them.
+    std::shared_ptr<std::shared_mutex> m_recordsLock = std::make_shared<std::shared_mutex>();
     // The list's multi-selection as the view hands it in; a manual verdict on one of them applies to all.
     std::vector<FrameRow*> m_selectedRows;
     // The user's own verdicts by frame path ("good" or "bad"), kept for the run only.
@@ -826,20 +775,8 @@ private:
     bool m_loadProjectsAgain = false;
     QString m_projectsFolder;
 
-    std::shared_ptr<ScanRun> m_run; // the running scan, or the last one
-    int m_scanGeneration = 0;
     int m_resultsGeneration = 0; // raised by ClearResults: late results and passes never land in a new list
-    int m_passSerial = 0;        // only the latest pass publishes
-    std::unique_ptr<UiTimer> m_drainTimer;
-    bool m_streamingPass = false;
-    std::optional<std::chrono::steady_clock::time_point> m_lastPassEnd;
-    std::chrono::milliseconds m_passGap{400};
-    QString m_lastScanFolders;
-    bool m_lastScanSubfolders = false;
-    std::optional<bool> m_scanAfterRejudge; // a scan asked for during a re-grade, and whether it bypasses the store
-    bool m_rejudgeAgain = false;
-    ScanCounters m_counters;
-    bool m_storeErrorShown = false;
+    std::unique_ptr<ScanRunner> m_scanRuns;
     bool m_isCleaningCache = false;
     bool m_loadingStored = false;
 

@@ -93,7 +93,7 @@ bool MainViewModel::ApplyManualVerdict(FrameRow& row) {
     return applies;
 }
 
-FrameRow* MainViewModel::InsertRow(FrameResult result) {
+FrameRow* MainViewModel::MakeRow(FrameResult result) {
     auto* row = new FrameRow(std::make_shared<FrameResult>(std::move(result)), m_look, this);
     FrameResult& record = *row->SharedResult();
     if (record.IsLightFrame()) {
@@ -105,10 +105,20 @@ FrameRow* MainViewModel::InsertRow(FrameResult result) {
     }
     ApplyManualVerdict(*row);
     row->Refresh();
+    return row;
+}
+
+bool MainViewModel::ShownOnArrival(const FrameRow& row) const {
+    // A row arrives outside every session: while a rail node is selected it waits for the next grouping.
+    return row.Result().IsLightFrame() && Passes(row) && m_selectedSession == nullptr;
+}
+
+FrameRow* MainViewModel::InsertRow(FrameResult result) {
+    FrameRow* row = MakeRow(std::move(result));
+    const FrameResult& record = row->Result();
     const auto at = std::lower_bound(m_allRows.begin(), m_allRows.end(), record.Path, PathBefore);
     m_allRows.insert(at, row);
-    // A row arrives outside every session: while a rail node is selected it waits for the next grouping.
-    if (record.IsLightFrame() && Passes(*row) && m_selectedSession == nullptr) {
+    if (ShownOnArrival(*row)) {
         const auto& shown = m_rows->Items();
         const auto place = std::upper_bound(shown.begin(), shown.end(), row, CurrentOrder());
         m_rows->Insert(static_cast<int>(place - shown.begin()), row);
@@ -119,6 +129,42 @@ FrameRow* MainViewModel::InsertRow(FrameResult result) {
         SetSelectedRow(row);
     }
     return row;
+}
+
+void MainViewModel::InsertRows(std::vector<FrameResult> records) {
+    if (records.empty()) {
+        return;
+    }
+    std::vector<FrameRow*> made;
+    made.reserve(records.size());
+    for (FrameResult& record : records) {
+        made.push_back(MakeRow(std::move(record)));
+    }
+    const auto byPath = [](const FrameRow* a, const FrameRow* b) { return a->Result().Path < b->Result().Path; };
+    std::vector<FrameRow*> arrived = made;
+    std::sort(made.begin(), made.end(), byPath);
+    const auto old = static_cast<std::ptrdiff_t>(m_allRows.size());
+    m_allRows.insert(m_allRows.end(), made.begin(), made.end());
+    std::inplace_merge(m_allRows.begin(), m_allRows.begin() + old, m_allRows.end(), byPath);
+    std::vector<FrameRow*> shown;
+    std::copy_if(made.begin(), made.end(), std::back_inserter(shown),
+                 [this](const FrameRow* row) { return ShownOnArrival(*row); });
+    if (!shown.empty()) {
+        const RowOrder order = CurrentOrder();
+        order.Sort(shown);
+        // One change per run of neighbouring new rows: a bound view lays out once per batch, not once per row.
+        m_rows->InsertOrdered(std::move(shown), order);
+        ScheduleSheet();
+    }
+    if (m_selectedRow == nullptr) {
+        // The first rejected frame to arrive is shown while the scan goes on.
+        const auto rejected = std::find_if(arrived.begin(), arrived.end(), [this](const FrameRow* row) {
+            return row->Result().Verdict == BadVerdict && SheetLineOf(row) >= 0;
+        });
+        if (rejected != arrived.end()) {
+            SetSelectedRow(*rejected);
+        }
+    }
 }
 
 void MainViewModel::ApplyFilter() {
@@ -140,7 +186,10 @@ void MainViewModel::ApplyFilter() {
     }
     const std::size_t shownCount = shown.size();
     CurrentOrder().Sort(shown);
-    m_rows->ReplaceAll(std::move(shown));
+    // The same rows in the same order are left alone: a reset makes a bound view build every row again.
+    if (shown != m_rows->Items()) {
+        m_rows->ReplaceAll(std::move(shown));
+    }
     m_frames->SetResultSummary(m_allRows.empty()          ? QString()
                      : shownCount == candidates ? FramesText(candidates)
                                                 : QString("%1 of %2 shown").arg(shownCount).arg(candidates));

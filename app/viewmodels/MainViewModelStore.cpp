@@ -62,12 +62,12 @@ void MainViewModel::LoadStoredScans(const QStringList& folders, bool subfolders)
             for (auto& record : *loaded.Value()) {
                 InsertRow(std::move(record));
             }
-            LoadRigHistory([this] { ShowStoredScans(); });
+            m_scanRuns->LoadRigHistory([this] { ShowStoredScans(); });
         });
 }
 
 void MainViewModel::ShowStoredScans() {
-    StartVerdictPass(PassKind::Final, [this](bool) {
+    m_scanRuns->StartVerdictPass(ScanRunner::PassKind::Final, [this](bool) {
         m_loadingStored = false;
         RebuildTargets();
         RebuildSessions();
@@ -117,7 +117,7 @@ void MainViewModel::ForgetMissingScans() {
             const auto counts = forgotten.Value();
             // The check ends with its sentence, after the summary is fresh.
             RefreshCacheSummary([this, counts] {
-                LoadRigHistory([this, counts] {
+                m_scanRuns->LoadRigHistory([this, counts] {
                     SetIsCleaningCache(false);
                     const auto gone = static_cast<std::size_t>(counts.Deleted);
                     const auto away = static_cast<std::size_t>(counts.Skipped);
@@ -155,7 +155,7 @@ void MainViewModel::ForgetScanCache() {
                         return;
                     }
                     RefreshCacheSummary([this] {
-                        LoadRigHistory([this] {
+                        m_scanRuns->LoadRigHistory([this] {
                             // The rig baselines came from the forgotten history.
                             RefreshVerdicts();
                             SetStatus("Forgot the stored scans - frames will be read again on their next "

@@ -166,7 +166,7 @@ Json PropertiesJson(MainViewModel& viewModel, const std::vector<std::string>& na
 }
 
 Json CountersJson(const MainViewModel& viewModel) {
-    const auto& counters = viewModel.Counters();
+    const auto& counters = viewModel.ScanRuns().Counters();
     return {{"DrainTicks", counters.DrainTicks},
             {"MaxRowsPerTick", counters.MaxRowsPerTick},
             {"FilesRead", counters.FilesRead},

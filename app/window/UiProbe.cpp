@@ -222,7 +222,7 @@ void UiProbe::Poll() {
     }
     if (asked.find("reset") != std::string::npos) {
         Reset();
-        m_viewModel.ResetCounters();
+        m_viewModel.ScanRuns().ResetCounters();
     }
     try {
         AtomicFile::Write(m_file, answer);

@@ -65,7 +65,7 @@ Json RunScan(Session& session, const Arguments& args) {
         throw std::invalid_argument("usage: hvvm scan DIR... [--subfolders] [--headers] [--rescan] "
                                     "[--cancel-after N]");
     }
-    vm.ResetCounters();
+    vm.ScanRuns().ResetCounters();
     vm.Scan()->SetFolderPath(folders.join("; "));
     vm.Scan()->SetScanSubfolders(subfolders);
     vm.Scan()->SetCalculateMetrics(!headers);
@@ -93,7 +93,7 @@ Json RunProfile(Session& session, const Arguments& args) {
     auto& vm = session.ViewModel;
     const int good = vm.Frames()->GoodCount();
     const int bad = vm.Frames()->BadCount();
-    vm.ResetCounters();
+    vm.ScanRuns().ResetCounters();
     vm.Screening()->SelectProfile(QString::fromStdString(args[0]));
     return Outcome(session, false, good, bad);
 }
@@ -105,7 +105,7 @@ Json RunThreshold(Session& session, const Arguments& args) {
     auto& vm = session.ViewModel;
     const int good = vm.Frames()->GoodCount();
     const int bad = vm.Frames()->BadCount();
-    vm.ResetCounters();
+    vm.ScanRuns().ResetCounters();
     const QByteArray name = QByteArray::fromStdString(args[0]);
     auto& screening = *vm.Screening();
     if (screening.metaObject()->indexOfProperty(name.constData()) < 0 ||
@@ -147,7 +147,7 @@ Json RunStored(Session& session, const Arguments& args) {
         folders.push_back(QString::fromStdString(folder));
     }
     auto& vm = session.ViewModel;
-    vm.ResetCounters();
+    vm.ScanRuns().ResetCounters();
     vm.LoadStoredScans(folders, true);
     session.WaitUntil([&] { return vm.Status() != "Loading stored scans from the database…"; });
     return Outcome(session, true, vm.Frames()->GoodCount(), vm.Frames()->BadCount());
@@ -197,7 +197,7 @@ Json RunSaveProfile(Session& session, const Arguments& args) {
     auto& vm = session.ViewModel;
     const int good = vm.Frames()->GoodCount();
     const int bad = vm.Frames()->BadCount();
-    vm.ResetCounters();
+    vm.ScanRuns().ResetCounters();
     vm.Screening()->SaveProfile();
     vm.Screening()->SetProfileNameInput(QString::fromStdString(args[0]));
     vm.Screening()->ConfirmSaveProfile();
@@ -228,7 +228,7 @@ Json RunRejectFor(Session& session, const Arguments& args) {
     auto& vm = session.ViewModel;
     const int good = vm.Frames()->GoodCount();
     const int bad = vm.Frames()->BadCount();
-    vm.ResetCounters();
+    vm.ScanRuns().ResetCounters();
     // The named kinds are ticked, the others unticked; ticking first keeps one kind ticked throughout.
     static const std::pair<const char*, IssueClass> Kinds[] = {{"clouds", IssueClass::Clouds},
                                                                {"bright-sky", IssueClass::BrightSky},

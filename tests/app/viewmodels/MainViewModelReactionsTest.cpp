@@ -3,6 +3,7 @@
 #include "ViewModelFixture.h"
 
 #include "pictures/FitsImage.h"
+#include "support/SmallLight.h"
 #include "support/SyntheticFits.h"
 #include "support/TempDir.h"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace halvorn::app {
@@ -112,6 +114,113 @@ TEST_F(MainViewModelReactionsTest, TheMoveLabelsFollowTheVerdictCounts) {
     EXPECT_GE(labels.count(), 1);
     EXPECT_GE(sessionMove.count(), 1);
     EXPECT_EQ(vm.MoveRejectedLabel(), "Move 1 rejected frame…");
+}
+
+TEST_F(MainViewModelReactionsTest, AScansDrainReachesTheListAsOneBatch) {
+    using namespace std::chrono_literals;
+    auto& vm = m_viewModel;
+    vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(600).string()));
+    vm.Analyse();
+    m_services.RunBackground(); // listing
+    m_services.RunPosted();     // the drain timer starts with the measuring
+    m_services.RunBackground(); // every frame measured and queued
+    QSignalSpy inserted(vm.RowsModel(), &QAbstractItemModel::rowsInserted);
+    m_services.Advance(120ms);
+    // The first drain's 250 rows go into the empty list in one change, whatever order they finished in.
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.front().at(2).toInt() - inserted.front().at(1).toInt() + 1, 250);
+    EXPECT_EQ(vm.Frames()->FrameCount(), 250);
+    EXPECT_EQ(vm.Frames()->ResultSummary(), "250 frames");
+    m_services.Settle();
+    EXPECT_EQ(vm.RowsModel()->Count(), 600);
+}
+
+TEST_F(MainViewModelReactionsTest, TheScanDatabaseSummaryAndTheNextStepsFollowTheScan) {
+    auto& vm = m_viewModel;
+    vm.Notices()->SetNextSteps(true, false);
+    const fs::path folder = m_folders.Root() / "lights";
+    fs::create_directories(folder);
+    for (int i = 0; i < 3; ++i) {
+        testing::WriteSmallLight(folder / ("light_" + std::to_string(i) + ".fits"), 40 + i);
+    }
+    vm.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
+    vm.Analyse();
+    EXPECT_FALSE(vm.Notices()->NextStepsVisible()) << "hidden while a scan runs";
+    QSignalSpy summary(&vm, &MainViewModel::CacheSummaryChanged);
+    m_services.Settle();
+    EXPECT_GE(summary.count(), 1);
+    EXPECT_EQ(vm.CacheSummary().left(8), "3 frames");
+}
+
+TEST_F(MainViewModelReactionsTest, AFolderListedWithCopiesRaisesTheCopiesNotice) {
+    auto& vm = m_viewModel;
+    const fs::path first = m_folders.Root() / "one";
+    const fs::path second = m_folders.Root() / "two";
+    fs::create_directories(first);
+    fs::create_directories(second);
+    for (const fs::path& folder : {first, second}) {
+        std::ofstream(folder / "frame_1.fits") << "the same bytes";
+    }
+    vm.Scan()->SetFolderPath(QString::fromStdString(first.string() + "; " + second.string()));
+    vm.Analyse();
+    m_services.Settle();
+    EXPECT_TRUE(vm.Notices()->HasCopies());
+    EXPECT_EQ(vm.AllRows().size(), 1U) << "the copy is left out";
+}
+
+// Small light frames in a folder of the test's own, read with their headers only.
+class MainViewModelScanReactionsTest : public MainViewModelReactionsTest {
+protected:
+    fs::path Lights(int count) {
+        const fs::path folder = m_folders.Root() / "lights";
+        fs::create_directories(folder);
+        for (int i = 0; i < count; ++i) {
+            testing::WriteSmallLight(folder / ("light_" + std::to_string(i) + ".fits"), 60 + i);
+        }
+        return folder;
+    }
+
+    void ScanFolder(const fs::path& folder) {
+        m_viewModel.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
+        m_viewModel.Analyse();
+        m_services.Settle();
+    }
+};
+
+TEST_F(MainViewModelScanReactionsTest, AScanAgainRemovesTheRowsOfVanishedFilesAndKeepsTheRest) {
+    const fs::path folder = Lights(3);
+    ScanFolder(folder);
+    ASSERT_EQ(m_viewModel.AllRows().size(), 3U);
+    fs::remove(folder / "light_1.fits");
+    ScanFolder(folder);
+    EXPECT_EQ(m_viewModel.AllRows().size(), 2U);
+    EXPECT_EQ(m_viewModel.Frames()->FrameCount(), 2);
+    EXPECT_EQ(m_viewModel.Status(), "Removed 1 frame no longer on disk. Already scanned - all 2 frames are in the "
+                                    "results. Clear to scan afresh.");
+}
+
+TEST_F(MainViewModelScanReactionsTest, AfterAScanWithoutRejectedFramesTheFirstShownFrameIsSelected) {
+    ScanFolder(Lights(3));
+    ASSERT_FALSE(m_viewModel.ShownRows().Items().empty());
+    EXPECT_EQ(m_viewModel.SelectedRow(), m_viewModel.ShownRows().Items().front());
+}
+
+TEST_F(MainViewModelScanReactionsTest, ARegradeNamesTheChosenProfileOnTheScanCard) {
+    auto& vm = m_viewModel;
+    ScanFolder(Lights(2));
+    QString other;
+    for (const QString& name : vm.Screening()->ProfileNames()) {
+        if (name != vm.Screening()->ProfileName() && name != "Custom") {
+            other = name;
+        }
+    }
+    ASSERT_FALSE(other.isEmpty());
+    vm.Screening()->SelectProfile(other);
+    EXPECT_TRUE(vm.Scan()->IsRejudging());
+    EXPECT_EQ(vm.Scan()->ScanHeadline(), "Applying " + other + " screening to 2 frames");
+    m_services.Settle();
+    EXPECT_FALSE(vm.Scan()->IsBusy());
+    EXPECT_EQ(vm.Status().left(21), "Screening applied in ");
 }
 
 } // namespace

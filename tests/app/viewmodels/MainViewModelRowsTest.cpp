@@ -89,6 +89,29 @@ TEST_F(MainViewModelRowsTest, TheFirstRejectedFrameIsSelectedAndTheFilterKeepsOr
     EXPECT_EQ(vm.Frames()->ResultSummary(), "3 frames");
 }
 
+TEST_F(MainViewModelRowsTest, ABatchLandsInOrderSelectsItsFirstRejectedFrameAndAnUnchangedFilterResetsNothing) {
+    auto& vm = m_viewModel;
+    vm.InsertRow(Light("/n/b.fits"));
+    QSignalSpy inserted(vm.RowsModel(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy resets(vm.RowsModel(), &QAbstractItemModel::modelReset);
+    std::vector<FrameResult> batch;
+    for (const char* path : {"/n/d.fits", "/n/a.fits", "/n/c.fits", "/n/e.fits"}) {
+        batch.push_back(Light(path, std::string(path) == "/n/c.fits"));
+    }
+    vm.InsertRows(std::move(batch));
+    EXPECT_EQ(Paths(vm.AllRows()), (std::vector<std::string>{"/n/a.fits", "/n/b.fits", "/n/c.fits", "/n/d.fits",
+                                                              "/n/e.fits"}));
+    EXPECT_EQ(Paths(vm.ShownRows().Items()), Paths(vm.AllRows()));
+    EXPECT_EQ(inserted.count(), 2) << "a before b, c to e after it";
+    ASSERT_NE(vm.SelectedRow(), nullptr);
+    EXPECT_EQ(vm.SelectedRow()->Result().Path, "/n/c.fits");
+    vm.ApplyFilter();
+    EXPECT_EQ(resets.count(), 0);
+    vm.SetFilter("bad");
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(Paths(vm.ShownRows().Items()), std::vector<std::string>{"/n/c.fits"});
+}
+
 TEST_F(MainViewModelRowsTest, ViewerModeShowsFileNamesAndTheListNamesLeaveOutWhatAllShare) {
     auto& vm = m_viewModel;
     FrameResult first = Light("/n/M31_0001.fits");

@@ -2,6 +2,7 @@
 
 #include "ViewModelFixture.h"
 #include "support/SmallLight.h"
+#include "workflow/FolderScan.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -42,15 +43,15 @@ TEST_F(MainViewModelScanTest, SixHundredFinishedFramesBecomeRowsInTicksOf250_250
     EXPECT_EQ(vm.AllRows().size(), 500U);
     m_services.Advance(120ms);
     EXPECT_EQ(vm.AllRows().size(), 600U);
-    EXPECT_EQ(vm.Counters().DrainTicks, 3);
-    EXPECT_EQ(vm.Counters().MaxRowsPerTick, 250);
+    EXPECT_EQ(vm.ScanRuns().Counters().DrainTicks, 3);
+    EXPECT_EQ(vm.ScanRuns().Counters().MaxRowsPerTick, 250);
     // The first tick started a session pass; the later ones found it still running.
-    EXPECT_EQ(vm.Counters().VerdictPassesStarted, 1);
+    EXPECT_EQ(vm.ScanRuns().Counters().VerdictPassesStarted, 1);
 
     m_services.Settle();
     EXPECT_FALSE(vm.Scan()->IsRunning());
     EXPECT_EQ(vm.Status(), "Read 600 light frames · 600 unreadable.");
-    EXPECT_EQ(vm.Counters().FilesRead, 600);
+    EXPECT_EQ(vm.ScanRuns().Counters().FilesRead, 600);
 }
 
 TEST_F(MainViewModelScanTest, ACancelledRunKeepsItsRowsAndTheNextRunItsOwnCounts) {
@@ -69,10 +70,10 @@ TEST_F(MainViewModelScanTest, ACancelledRunKeepsItsRowsAndTheNextRunItsOwnCounts
     EXPECT_EQ(vm.Status().left(22), "Cancelled - kept the 3");
 
     // Failed frames are read again by the next run, which counts only its own.
-    vm.ResetCounters();
+    vm.ScanRuns().ResetCounters();
     vm.Analyse();
     m_services.Settle();
-    EXPECT_EQ(vm.Counters().FilesRead, 300);
+    EXPECT_EQ(vm.ScanRuns().Counters().FilesRead, 300);
     EXPECT_EQ(vm.AllRows().size(), 300U);
 }
 
@@ -106,7 +107,7 @@ TEST_F(MainViewModelScanTest, ChangesDuringARegradeFoldIntoOneRepeatAndOnePublic
     vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
     vm.Analyse();
     m_services.Settle();
-    vm.ResetCounters();
+    vm.ScanRuns().ResetCounters();
     vm.Screening()->SetMinAltitude(30);
     EXPECT_TRUE(vm.Scan()->IsRejudging());
     EXPECT_EQ(vm.Screening()->ProfileName(), "Custom");
@@ -114,8 +115,8 @@ TEST_F(MainViewModelScanTest, ChangesDuringARegradeFoldIntoOneRepeatAndOnePublic
     vm.Screening()->SetMinAltitude(32);
     m_services.Settle();
     EXPECT_FALSE(vm.Scan()->IsRejudging());
-    EXPECT_EQ(vm.Counters().VerdictPassesStarted, 2);
-    EXPECT_EQ(vm.Counters().VerdictPassesPublished, 1);
+    EXPECT_EQ(vm.ScanRuns().Counters().VerdictPassesStarted, 2);
+    EXPECT_EQ(vm.ScanRuns().Counters().VerdictPassesPublished, 1);
     EXPECT_EQ(vm.Status().left(21), "Screening applied in ");
 }
 
@@ -277,10 +278,10 @@ TEST_F(MainViewModelScanTest, ARecentScanIsListedOpenedAgainAndForgotten) {
 }
 
 TEST(MainViewModelRejectedSubfolder, OnlyFoldersBelowTheRootCount) {
-    EXPECT_TRUE(MainViewModel::InRejectedSubfolder("rejected", "/n", "/n/Rejected/a.fits"));
-    EXPECT_TRUE(MainViewModel::InRejectedSubfolder("rejected", "/n", "/n/M31/rejected/a.fits"));
-    EXPECT_FALSE(MainViewModel::InRejectedSubfolder("rejected", "/rejected", "/rejected/a.fits"));
-    EXPECT_FALSE(MainViewModel::InRejectedSubfolder("", "/n", "/n/rejected/a.fits"));
+    EXPECT_TRUE(FolderScan::InRejectedSubfolder("rejected", "/n", "/n/Rejected/a.fits"));
+    EXPECT_TRUE(FolderScan::InRejectedSubfolder("rejected", "/n", "/n/M31/rejected/a.fits"));
+    EXPECT_FALSE(FolderScan::InRejectedSubfolder("rejected", "/rejected", "/rejected/a.fits"));
+    EXPECT_FALSE(FolderScan::InRejectedSubfolder("", "/n", "/n/rejected/a.fits"));
 }
 
 } // namespace

@@ -292,6 +292,7 @@ TEST_F(MainWindowTest, CtrlCommaOpensOneSettingsWindowThatStoresTheInterfaceSize
     EXPECT_DOUBLE_EQ(mainScaler->scale(), 1.5);
     EXPECT_NEAR(mainScaler->width() * 1.5, Window().width(), 1e-6) << "the content is laid out for the scaled size";
     QCoreApplication::processEvents();
+    ViewModel().Saver().Flush(); // the file is written on the pool
     std::ifstream stored(m_folders.SettingsFile());
     const std::string json((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
     EXPECT_NE(json.find("\"UiScale\": 1.5"), std::string::npos) << json;
@@ -380,12 +381,13 @@ TEST_F(MainWindowTest, ClosingStoresThePlaceAndTheScansAndTheNextStartRestoresTh
     OpenWindow();
     EXPECT_EQ(Window().width(), 1100);
     EXPECT_EQ(Window().height(), 700);
-    ViewModel().ResetCounters();
+    ViewModel().ScanRuns().ResetCounters();
     ViewModel().Scan()->SetFolderPath(QString());
     ScanByEnter(QString::fromStdString(WindowFrames::Folder().string()));
     WaitForScanEnd();
     EXPECT_EQ(ViewModel().Frames()->FrameCount(), WindowFrames::Count);
-    EXPECT_GE(ViewModel().Counters().FromStore, WindowFrames::Count - 1) << "every readable frame came from the store";
+    EXPECT_GE(ViewModel().ScanRuns().Counters().FromStore, WindowFrames::Count - 1)
+        << "every readable frame came from the store";
 }
 
 } // namespace

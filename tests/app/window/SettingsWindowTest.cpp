@@ -97,6 +97,7 @@ TEST_F(SettingsWindowTest, EveryRowOfTheWindowIsBoundToTheViewModel) {
     ViewModel().Settings()->SetStarRemovalIndex(1);
     EXPECT_EQ(starRemoval->property("currentIndex").toInt(), 1);
     QCoreApplication::processEvents();
+    ViewModel().Saver().Flush(); // the file is written on the pool
     const AppSettings stored = AppSettings::Load();
     EXPECT_EQ(stored.ShowWelcome, !welcomeBefore);
     EXPECT_EQ(stored.StarRemoval, "rcastro");

@@ -61,7 +61,7 @@ TEST_F(UiProbeTest, AnswersARequestOnceWithTheWindowItsNamedItemsAndTheRows) {
 TEST_F(UiProbeTest, AnswersWithTheMembersAndCountersAskedForAndTheControlsValues) {
     ScanFrames();
     ViewModel().Screening()->OpenScreening();
-    ViewModel().ResetCounters();
+    ViewModel().ScanRuns().ResetCounters();
     ViewModel().Screening()->SetHaloRatio(1.6);
     ASSERT_TRUE(WaitFor([&] { return !ViewModel().Scan()->IsBusy(); }));
     const halvorn::testing::TempDir folder;
