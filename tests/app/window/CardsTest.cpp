@@ -131,6 +131,12 @@ TEST_F(cards, EachCardFlagOfTheKeyMapShowsItsCard) {
              vm.Move()->OpenMove({(test.m_reports / "light.fits").string()}, "rejected");
          },
          "MoveCard"},
+        {"FolderPickerVisible",
+         [](cards& test, MainViewModel& vm) {
+             vm.FolderPicker()->Open();
+             vm.FolderPicker()->SetRoot(QString::fromStdString(test.m_reports.Path().string()));
+         },
+         "FolderPickerCard"},
         {"IsConfirmVisible",
          [](cards&, MainViewModel& vm) { vm.Prompts()->RequestConfirm("Forget?", "Sure?", [] {}); }, "ConfirmCard"},
         {"WelcomeFeatureShown",
@@ -177,6 +183,8 @@ TEST_F(cards, PressesBesideACardCloseOnlyThoseThatCloseSo) {
          [](cards& t) { return t.Vm().Move()->IsMoveVisible(); }, false},
         {"ConfirmCard", [](cards& t) { t.Prompts().RequestConfirm("Forget?", "Sure?", [] {}); },
          [](cards& t) { return t.Prompts().IsConfirmVisible(); }, false},
+        {"FolderPickerCard", [](cards& t) { t.Vm().FolderPicker()->Open(); },
+         [](cards& t) { return t.Vm().FolderPicker()->IsVisible(); }, false},
         {"CrashCard", [](cards& t) { t.ShowCrashReport("report"); },
          [](cards& t) { return t.Prompts().CrashVisible(); }, false},
     };
