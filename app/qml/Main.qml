@@ -141,6 +141,7 @@ ApplicationWindow {
             anchors.fill: parent
             viewModel: window.viewModel
         }
+        FolderPickerCard { viewModel: window.viewModel }
         WelcomeCard { viewModel: window.viewModel }
     }
 

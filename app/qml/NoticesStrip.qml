@@ -45,6 +45,7 @@ Rectangle {
         NoticeGroup {
             objectName: "MixedRigNotice"
             Layout.preferredWidth: implicitWidth
+            Layout.maximumWidth: implicitWidth
             Layout.minimumWidth: 60
             visible: strip.notices.HasMixedRigs
             brief: strip.notices.MixedRigBrief
@@ -57,6 +58,7 @@ Rectangle {
             readonly property string text: strip.notices.CopiesBrief
             Layout.leftMargin: 18
             Layout.preferredWidth: implicitWidth
+            Layout.maximumWidth: implicitWidth
             Layout.minimumWidth: 60
             visible: strip.notices.HasCopies
             brief: strip.notices.CopiesBrief

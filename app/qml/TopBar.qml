@@ -87,7 +87,8 @@ Rectangle {
                 anchors.fill: parent
                 focusPolicy: Qt.NoFocus
                 visible: !bar.viewModel.Scan.IsRunning
-                ToolTip.visible: hovered
+                // The tip gives way to the menu it opens.
+                ToolTip.visible: hovered && !rescanMenu.visible
                 ToolTip.text: "Scan the folder (Ctrl+Enter). Right-click to scan it again from scratch"
                 text: "Scan"
                 contentItem: Row {
@@ -114,8 +115,10 @@ Rectangle {
                 }
                 Menu {
                     id: rescanMenu
-                    MenuItem {
-                        text: "Scan again from scratch\tShift+F5"
+                    HintMenuItem {
+                        objectName: "RescanMenuItem"
+                        text: "Scan again from scratch"
+                        hint: "Shift+F5"
                         onTriggered: bar.viewModel.RescanCommand.Run()
                         ToolTip.visible: hovered
                         ToolTip.text: "Reads and measures every frame again instead of using what was stored. Your approve/reject marks stay"

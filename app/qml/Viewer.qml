@@ -151,7 +151,8 @@ Rectangle {
                 leftPadding: 7
                 rightPadding: 7
                 font.pixelSize: 11
-                ToolTip.visible: hovered
+                // The tip gives way to the flyout it opens.
+                ToolTip.visible: hovered && !starMenu.visible
                 ToolTip.text: "Marks on the stars: whiskers, profile stars"
                 contentItem: Row {
                     spacing: 5

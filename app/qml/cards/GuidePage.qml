@@ -10,11 +10,12 @@ ColumnLayout {
     readonly property var keys: [
         ["Ctrl+O", "Choose a folder"],
         ["Ctrl+Shift+O", "Open a file: a FITS frame, or any picture"],
-        ["Ctrl+Enter", "Scan the folders in the folder box"],
-        ["W / S", "Keep or reject the selected frame"],
+        ["Ctrl+Enter, F5", "Scan the folders in the folder box (Shift+F5 reads every frame again)"],
+        ["P or W / X or S", "Keep or reject the selected frame"],
+        ["Q or U", "Give the frame back to the automatic verdict"],
         ["Up / Down", "The previous or next frame"],
         ["Ctrl+1 … Ctrl+9", "Frame, Sheet, Table, Report, Summary, Mosaics, Annotate, My Stacks, Projects"],
-        ["]", "Fold the inspector"],
+        ["[ / ]", "Fold the rail or the inspector"],
         ["Ctrl+,", "Settings"],
         ["F1", "This guide"],
         ["Esc", "Close the card on top"]

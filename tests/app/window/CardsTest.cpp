@@ -5,6 +5,9 @@
 #include "support/TempDir.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -131,6 +134,12 @@ TEST_F(cards, EachCardFlagOfTheKeyMapShowsItsCard) {
              vm.Move()->OpenMove({(test.m_reports / "light.fits").string()}, "rejected");
          },
          "MoveCard"},
+        {"FolderPickerVisible",
+         [](cards& test, MainViewModel& vm) {
+             vm.FolderPicker()->Open();
+             vm.FolderPicker()->SetRoot(QString::fromStdString(test.m_reports.Path().string()));
+         },
+         "FolderPickerCard"},
         {"IsConfirmVisible",
          [](cards&, MainViewModel& vm) { vm.Prompts()->RequestConfirm("Forget?", "Sure?", [] {}); }, "ConfirmCard"},
         {"WelcomeFeatureShown",
@@ -177,6 +186,8 @@ TEST_F(cards, PressesBesideACardCloseOnlyThoseThatCloseSo) {
          [](cards& t) { return t.Vm().Move()->IsMoveVisible(); }, false},
         {"ConfirmCard", [](cards& t) { t.Prompts().RequestConfirm("Forget?", "Sure?", [] {}); },
          [](cards& t) { return t.Prompts().IsConfirmVisible(); }, false},
+        {"FolderPickerCard", [](cards& t) { t.Vm().FolderPicker()->Open(); },
+         [](cards& t) { return t.Vm().FolderPicker()->IsVisible(); }, false},
         {"CrashCard", [](cards& t) { t.ShowCrashReport("report"); },
          [](cards& t) { return t.Prompts().CrashVisible(); }, false},
     };
@@ -430,6 +441,34 @@ TEST_F(cards, TheNoticesStripAndTheNextStepsFollowTheScan) {
     EXPECT_FALSE(Item("NextStepsBar")->isVisible());
     Click(Item("DismissGapButton"));
     EXPECT_FALSE(Item("NoticesStrip")->isVisible()) << "the last notice dismissed hides the strip";
+}
+
+// A control's tip gives way to the flyout or menu it opens, and a menu entry shows its key's hint whole.
+TEST_F(cards, TipsGiveWayToTheirMenusAndHintsShowWhole) {
+    // Each control and the button that opens its flyout or menu.
+    const std::vector<std::pair<const char*, Qt::MouseButton>> openers{{"StarMarksButton", Qt::LeftButton},
+                                                                       {"ScanButton", Qt::RightButton}};
+    for (const auto& [control, button] : openers) {
+        SCOPED_TRACE(control);
+        QQuickItem* item = Item(control);
+        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseMove(&Window(), centre);
+        QTest::mouseClick(&Window(), button, Qt::NoModifier, centre);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(QQmlProperty::read(item, "ToolTip.visible", qmlContext(item)).toBool());
+        Key(Qt::Key_Escape);
+    }
+    QQuickItem* rescan = Items("RescanMenuItem").value(0);
+    ASSERT_NE(rescan, nullptr);
+    QQuickItem* hint = nullptr;
+    for (QQuickItem* text : rescan->findChildren<QQuickItem*>()) {
+        if (QQmlProperty::read(text, "text").toString() == "Shift+F5") {
+            hint = text;
+        }
+    }
+    ASSERT_NE(hint, nullptr);
+    EXPECT_GE(hint->width(), hint->implicitWidth());
+    EXPECT_LE(hint->mapToItem(rescan, QPointF(hint->width(), 0)).x(), rescan->width());
 }
 
 struct StarCountCase {
