@@ -483,6 +483,11 @@ Window {
                                 visible: editorWindow.viewModel.IsLookTab
                                 Layout.fillWidth: true
                                 spacing: 12
+                                StretchCard {
+                                    controller: editorWindow.controller
+                                    viewModel: editorWindow.viewModel
+                                    Layout.fillWidth: true
+                                }
                                 CurvesCard {
                                     controller: editorWindow.controller
                                     viewModel: editorWindow.viewModel

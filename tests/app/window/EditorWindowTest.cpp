@@ -493,6 +493,78 @@ TEST_F(EditorWindowTest, KeysSwitchTheToolsFullScreenThePeekAndTheHistory) {
     EXPECT_EQ(Model().StepIndex(), 1);
 }
 
+TEST_F(EditorWindowTest, TheStretchCardShowsTheRowsOfTheLayerBeingEdited) {
+    struct Case {
+        const char* What;
+        int Planes;
+        bool Stars;
+        std::vector<const char*> Shown;
+        std::vector<const char*> Hidden;
+        const char* BrightnessLabel;
+    };
+    const Case cases[] = {
+        {"colour",
+         3,
+         false,
+         {"StretchModeIndexBox", "BrightnessSlider", "BlackClipSlider", "WhiteSlider", "HighlightCompressSlider",
+          "ColorKeepSlider", "ChannelStretchSlider"},
+         {"CoreSoftnessSlider", "StarReduceSlider", "StarReduceModeBox", "OpacitySlider"},
+         "Background"},
+        {"mono",
+         1,
+         false,
+         {"StretchModeIndexBox", "BrightnessSlider", "BlackClipSlider", "WhiteSlider", "HighlightCompressSlider"},
+         {"ColorKeepSlider", "ChannelStretchSlider", "CoreSoftnessSlider", "StarReduceSlider", "OpacitySlider"},
+         "Background"},
+        {"the stars layer",
+         3,
+         true,
+         {"BrightnessSlider", "WhiteSlider", "HighlightCompressSlider", "ColorKeepSlider", "CoreSoftnessSlider",
+          "StarReduceSlider", "StarReduceModeBox", "OpacitySlider"},
+         {"BlackClipSlider", "ChannelStretchSlider"},
+         "Star brightness"},
+    };
+    for (const Case& c : cases) {
+        LinearPicture picture = Sky(300, 200);
+        picture.Planes.resize(static_cast<std::size_t>(c.Planes));
+        EditorSource source{.Title = "M 94", .FileStem = "m94", .Picture = std::move(picture)};
+        if (c.Stars) {
+            source.Stars = Sky(300, 200);
+            source.StarsLabel = "stars";
+        }
+        Open(std::move(source));
+        if (c.Stars) {
+            Click(Item("StarsLayerButton"));
+            ASSERT_TRUE(Model().StarsActive()) << c.What;
+        }
+        for (const char* name : c.Shown) {
+            EXPECT_TRUE(Item(QString::fromLatin1(name))->isVisible()) << c.What << ": " << name;
+        }
+        for (const char* name : c.Hidden) {
+            EXPECT_FALSE(Item(QString::fromLatin1(name))->isVisible()) << c.What << ": " << name;
+        }
+        EXPECT_EQ(Item("BrightnessLabel")->property("text").toString(), QString::fromLatin1(c.BrightnessLabel));
+        m_window.reset();
+        m_controller.reset();
+    }
+}
+
+TEST_F(EditorWindowTest, AStretchSliderWritesTheLookAndADoubleClickPutsItBack) {
+    Open(600, 400);
+    EXPECT_EQ(Item("WhiteValue")->property("text").toString(), QStringLiteral("100 %"));
+    Model().SetWhite(0.8);
+    EXPECT_EQ(Item("WhiteValue")->property("text").toString(), QStringLiteral("80 %"));
+    EXPECT_EQ(HistoryRows(), 2);
+    QQuickItem* slider = Item("BlackClipSlider");
+    const double base = Model().BlackClip();
+    Model().SetBlackClip(-5);
+    QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier,
+                       InWindow(*slider, {slider->width() * 0.3, slider->height() / 2}).toPoint());
+    EXPECT_DOUBLE_EQ(Model().BlackClip(), base);
+    Click(Item("StretchResetAllLink"));
+    EXPECT_DOUBLE_EQ(Model().White(), 1.0);
+}
+
 TEST_F(EditorWindowTest, TheCanvasShowsTheCrossWhileAToolTakesPressesOnThePicture) {
     Open(600, 400);
     EditCanvasItem& canvas = Canvas();
