@@ -493,6 +493,16 @@ Window {
                                     viewModel: editorWindow.viewModel
                                     Layout.fillWidth: true
                                 }
+                                ToneCard {
+                                    controller: editorWindow.controller
+                                    viewModel: editorWindow.viewModel
+                                    Layout.fillWidth: true
+                                }
+                                ContrastCard {
+                                    controller: editorWindow.controller
+                                    viewModel: editorWindow.viewModel
+                                    Layout.fillWidth: true
+                                }
                             }
                             ColumnLayout {
                                 objectName: "ToolsTab"

@@ -549,6 +549,81 @@ TEST_F(EditorWindowTest, TheStretchCardShowsTheRowsOfTheLayerBeingEdited) {
     }
 }
 
+TEST_F(EditorWindowTest, TheToneAndContrastCardsShowTheRowsThatApply) {
+    struct Case {
+        const char* What;
+        int Planes;
+        bool Stars;
+        std::vector<const char*> Shown;
+        std::vector<const char*> Hidden;
+    };
+    const Case cases[] = {
+        {"mono", 1, false, {"ContrastSlider", "ToneCard"},
+         {"TemperatureSlider", "TintSlider", "SaturationSlider", "ScnrAmountSlider", "ScnrModeBox",
+          "HaloMagentaSlider"}},
+        {"colour",
+         3,
+         false,
+         {"TemperatureSlider", "TintSlider", "ContrastSlider", "SaturationSlider", "ScnrAmountSlider", "ScnrModeBox",
+          "ToneCard"},
+         {"HaloMagentaSlider"}},
+        {"the stars layer", 3, true, {"HaloMagentaSlider", "ContrastSlider"}, {"ToneCard"}},
+    };
+    for (const Case& c : cases) {
+        LinearPicture picture = Sky(300, 200);
+        picture.Planes.resize(static_cast<std::size_t>(c.Planes));
+        EditorSource source{.Title = "M 94", .FileStem = "m94", .Picture = std::move(picture)};
+        if (c.Stars) {
+            source.Stars = Sky(300, 200);
+            source.StarsLabel = "stars";
+        }
+        Open(std::move(source));
+        if (c.Stars) {
+            Click(Item("StarsLayerButton"));
+        }
+        // The card may lie below the inspector's fold; its fold button's handler opens it (the settings remember
+        // it open from the case before).
+        if (!Model().ContrastOpen()) {
+            m_controller->OnFoldTool(QStringLiteral("contrast"));
+        }
+        ASSERT_TRUE(Model().ContrastOpen()) << c.What;
+        for (const char* name : c.Shown) {
+            EXPECT_TRUE(Item(QString::fromLatin1(name))->isVisible()) << c.What << ": " << name;
+        }
+        for (const char* name : c.Hidden) {
+            EXPECT_FALSE(Item(QString::fromLatin1(name))->isVisible()) << c.What << ": " << name;
+        }
+        m_window.reset();
+        m_controller.reset();
+    }
+}
+
+TEST_F(EditorWindowTest, ToneAndContrastValuesReadInTheirFormats) {
+    Open(600, 400);
+    Click(Item("ToneFoldButton"));
+    ASSERT_TRUE(Item("ShadowsSlider")->isVisible());
+    struct Case {
+        const char* Value;
+        std::function<void(EditorViewModel&)> Set;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {"ShadowsValue", [](EditorViewModel& m) { m.SetShadows(0.25); }, "+25%"},
+        {"ShadowsValue", [](EditorViewModel& m) { m.SetShadows(-1); }, "-100%"},
+        {"HighlightsValue", [](EditorViewModel& m) { m.SetHighlights(0.004); }, "0%"},
+        {"DarkStructuresValue", [](EditorViewModel& m) { m.SetDarkStructures(1); }, "100 %"},
+        {"TemperatureValue", [](EditorViewModel& m) { m.SetTemperature(-0.25); }, "-25%"},
+        {"ContrastValue", [](EditorViewModel& m) { m.SetContrast(0.3); }, "+0.30"},
+        {"ContrastValue", [](EditorViewModel& m) { m.SetContrast(-0.004); }, "0"},
+        {"SaturationValue", [](EditorViewModel& m) { m.SetSaturation(1); }, "1.00"},
+    };
+    for (const Case& c : cases) {
+        c.Set(Model());
+        EXPECT_EQ(Item(QString::fromLatin1(c.Value))->property("text").toString(), QString::fromUtf8(c.Text))
+            << c.Value << " " << c.Text;
+    }
+}
+
 TEST_F(EditorWindowTest, AStretchSliderWritesTheLookAndADoubleClickPutsItBack) {
     Open(600, 400);
     EXPECT_EQ(Item("WhiteValue")->property("text").toString(), QStringLiteral("100 %"));
