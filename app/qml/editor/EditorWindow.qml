@@ -503,6 +503,11 @@ Window {
                                     viewModel: editorWindow.viewModel
                                     Layout.fillWidth: true
                                 }
+                                ByColorCard {
+                                    controller: editorWindow.controller
+                                    viewModel: editorWindow.viewModel
+                                    Layout.fillWidth: true
+                                }
                             }
                             ColumnLayout {
                                 objectName: "ToolsTab"

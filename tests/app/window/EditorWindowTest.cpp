@@ -624,6 +624,37 @@ TEST_F(EditorWindowTest, ToneAndContrastValuesReadInTheirFormats) {
     }
 }
 
+TEST_F(EditorWindowTest, TheByColourCardShowsOnePageOfSixBandsInColourOnly) {
+    Open(600, 400);
+    m_controller->OnFoldTool(QStringLiteral("bycolor"));
+    ASSERT_TRUE(Model().ByColorOpen());
+    EXPECT_TRUE(Item("ByColorCard")->isVisible());
+    EXPECT_TRUE(Item("SatRedSlider")->isVisible());
+    EXPECT_FALSE(Item("HueRedSlider")->isVisible());
+    EXPECT_EQ(Item("SatCyanValue")->property("text").toString(), QStringLiteral("1.00"));
+    Click(Item("HueHueToggle"));
+    EXPECT_EQ(Model().ByColorPage(), 2);
+    EXPECT_TRUE(Item("HueHueToggle")->property("checked").toBool());
+    EXPECT_FALSE(Item("HueSaturationToggle")->property("checked").toBool());
+    EXPECT_TRUE(Item("HueMagentaSlider")->isVisible());
+    EXPECT_FALSE(Item("SatMagentaSlider")->isVisible());
+    Model().SetHueGreen(-12.4);
+    EXPECT_EQ(Item("HueGreenValue")->property("text").toString(), QStringLiteral("-12°"));
+    Model().SetHueBlue(0.3);
+    EXPECT_EQ(Item("HueBlueValue")->property("text").toString(), QStringLiteral("0°"));
+    Model().SetSatRed(2);
+    Click(Item("ByColorResetLink"));
+    EXPECT_DOUBLE_EQ(Model().HueGreen(), 0) << "the page shown goes back";
+    EXPECT_DOUBLE_EQ(Model().SatRed(), 2) << "the other pages stay";
+    m_window.reset();
+    m_controller.reset();
+
+    LinearPicture mono = Sky(300, 200);
+    mono.Planes.resize(1);
+    Open(EditorSource{.Title = "M 94", .FileStem = "m94", .Picture = std::move(mono)});
+    EXPECT_FALSE(Item("ByColorCard")->isVisible());
+}
+
 TEST_F(EditorWindowTest, AStretchSliderWritesTheLookAndADoubleClickPutsItBack) {
     Open(600, 400);
     EXPECT_EQ(Item("WhiteValue")->property("text").toString(), QStringLiteral("100 %"));

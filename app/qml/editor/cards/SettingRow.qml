@@ -17,19 +17,36 @@ RowLayout {
     property real from: 0
     property real to: 1
     property string format: "0.00"
+    // Written after the number ("°").
+    property string suffix: ""
+    // A colour band's dot before the name; none when transparent.
+    property color swatch: "transparent"
     spacing: 6
     Layout.fillWidth: true
 
-    VText {
-        objectName: row.name + "Label"
-        text: row.label
-        size: 12
-        elide: Text.ElideRight
+    Row {
+        spacing: 6
         Layout.preferredWidth: 96
         Layout.alignment: Qt.AlignVCenter
         ToolTip.visible: row.tip !== "" && labelHover.hovered
         ToolTip.text: row.tip
         HoverHandler { id: labelHover }
+        Rectangle {
+            visible: row.swatch.a > 0
+            width: 8
+            height: 8
+            radius: 4
+            color: row.swatch
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        VText {
+            objectName: row.name + "Label"
+            text: row.label
+            size: 12
+            elide: Text.ElideRight
+            width: 96 - (row.swatch.a > 0 ? 14 : 0)
+            anchors.verticalCenter: parent.verticalCenter
+        }
     }
     Slider {
         objectName: row.name + "Slider"
@@ -49,6 +66,6 @@ RowLayout {
         horizontalAlignment: Text.AlignRight
         Layout.preferredWidth: 42
         Layout.alignment: Qt.AlignVCenter
-        text: row.controller.FormatValue(row.viewModel[row.name], row.format)
+        text: row.controller.FormatValue(row.viewModel[row.name], row.format) + row.suffix
     }
 }
