@@ -347,6 +347,11 @@ void EditorWindowController::OnCropInset(const QString& tag) {
     }
 }
 
+void EditorWindowController::OnResetLook() {
+    m_model->ResetLook();
+    UpdateCurveTabs();
+}
+
 void EditorWindowController::OnClosed() {
     m_model->Cancel();
 }

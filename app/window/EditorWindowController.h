@@ -95,6 +95,8 @@ public:
     Q_INVOKABLE void OnCurveChannel(const QString& tag);
     Q_INVOKABLE void UpdateCurveTabs();
     Q_INVOKABLE void OnResetCurve();
+    // The layer's whole look back to its base look; the channel buttons follow.
+    Q_INVOKABLE void OnResetLook();
     // A number in a display pattern such as "+0.0;-0.0;0.0", in the user's culture.
     Q_INVOKABLE QString FormatValue(double value, const QString& pattern) const;
     // The crop bar's inset buttons: the percentage from the button's tag; a tag that is no number does nothing.

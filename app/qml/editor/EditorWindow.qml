@@ -483,7 +483,27 @@ Window {
                                 visible: editorWindow.viewModel.IsLookTab
                                 Layout.fillWidth: true
                                 spacing: 12
+                                StretchCard {
+                                    controller: editorWindow.controller
+                                    viewModel: editorWindow.viewModel
+                                    Layout.fillWidth: true
+                                }
                                 CurvesCard {
+                                    controller: editorWindow.controller
+                                    viewModel: editorWindow.viewModel
+                                    Layout.fillWidth: true
+                                }
+                                ToneCard {
+                                    controller: editorWindow.controller
+                                    viewModel: editorWindow.viewModel
+                                    Layout.fillWidth: true
+                                }
+                                ContrastCard {
+                                    controller: editorWindow.controller
+                                    viewModel: editorWindow.viewModel
+                                    Layout.fillWidth: true
+                                }
+                                ByColorCard {
                                     controller: editorWindow.controller
                                     viewModel: editorWindow.viewModel
                                     Layout.fillWidth: true

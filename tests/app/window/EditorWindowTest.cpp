@@ -493,6 +493,184 @@ TEST_F(EditorWindowTest, KeysSwitchTheToolsFullScreenThePeekAndTheHistory) {
     EXPECT_EQ(Model().StepIndex(), 1);
 }
 
+TEST_F(EditorWindowTest, TheStretchCardShowsTheRowsOfTheLayerBeingEdited) {
+    struct Case {
+        const char* What;
+        int Planes;
+        bool Stars;
+        std::vector<const char*> Shown;
+        std::vector<const char*> Hidden;
+        const char* BrightnessLabel;
+    };
+    const Case cases[] = {
+        {"colour",
+         3,
+         false,
+         {"StretchModeIndexBox", "BrightnessSlider", "BlackClipSlider", "WhiteSlider", "HighlightCompressSlider",
+          "ColorKeepSlider", "ChannelStretchSlider"},
+         {"CoreSoftnessSlider", "StarReduceSlider", "StarReduceModeBox", "OpacitySlider"},
+         "Background"},
+        {"mono",
+         1,
+         false,
+         {"StretchModeIndexBox", "BrightnessSlider", "BlackClipSlider", "WhiteSlider", "HighlightCompressSlider"},
+         {"ColorKeepSlider", "ChannelStretchSlider", "CoreSoftnessSlider", "StarReduceSlider", "OpacitySlider"},
+         "Background"},
+        {"the stars layer",
+         3,
+         true,
+         {"BrightnessSlider", "WhiteSlider", "HighlightCompressSlider", "ColorKeepSlider", "CoreSoftnessSlider",
+          "StarReduceSlider", "StarReduceModeBox", "OpacitySlider"},
+         {"BlackClipSlider", "ChannelStretchSlider"},
+         "Star brightness"},
+    };
+    for (const Case& c : cases) {
+        LinearPicture picture = Sky(300, 200);
+        picture.Planes.resize(static_cast<std::size_t>(c.Planes));
+        EditorSource source{.Title = "M 94", .FileStem = "m94", .Picture = std::move(picture)};
+        if (c.Stars) {
+            source.Stars = Sky(300, 200);
+            source.StarsLabel = "stars";
+        }
+        Open(std::move(source));
+        if (c.Stars) {
+            Click(Item("StarsLayerButton"));
+            ASSERT_TRUE(Model().StarsActive()) << c.What;
+        }
+        for (const char* name : c.Shown) {
+            EXPECT_TRUE(Item(QString::fromLatin1(name))->isVisible()) << c.What << ": " << name;
+        }
+        for (const char* name : c.Hidden) {
+            EXPECT_FALSE(Item(QString::fromLatin1(name))->isVisible()) << c.What << ": " << name;
+        }
+        EXPECT_EQ(Item("BrightnessLabel")->property("text").toString(), QString::fromLatin1(c.BrightnessLabel));
+        m_window.reset();
+        m_controller.reset();
+    }
+}
+
+TEST_F(EditorWindowTest, TheToneAndContrastCardsShowTheRowsThatApply) {
+    struct Case {
+        const char* What;
+        int Planes;
+        bool Stars;
+        std::vector<const char*> Shown;
+        std::vector<const char*> Hidden;
+    };
+    const Case cases[] = {
+        {"mono", 1, false, {"ContrastSlider", "ToneCard"},
+         {"TemperatureSlider", "TintSlider", "SaturationSlider", "ScnrAmountSlider", "ScnrModeBox",
+          "HaloMagentaSlider"}},
+        {"colour",
+         3,
+         false,
+         {"TemperatureSlider", "TintSlider", "ContrastSlider", "SaturationSlider", "ScnrAmountSlider", "ScnrModeBox",
+          "ToneCard"},
+         {"HaloMagentaSlider"}},
+        {"the stars layer", 3, true, {"HaloMagentaSlider", "ContrastSlider"}, {"ToneCard"}},
+    };
+    for (const Case& c : cases) {
+        LinearPicture picture = Sky(300, 200);
+        picture.Planes.resize(static_cast<std::size_t>(c.Planes));
+        EditorSource source{.Title = "M 94", .FileStem = "m94", .Picture = std::move(picture)};
+        if (c.Stars) {
+            source.Stars = Sky(300, 200);
+            source.StarsLabel = "stars";
+        }
+        Open(std::move(source));
+        if (c.Stars) {
+            Click(Item("StarsLayerButton"));
+        }
+        // The card may lie below the inspector's fold; its fold button's handler opens it (the settings remember
+        // it open from the case before).
+        if (!Model().ContrastOpen()) {
+            m_controller->OnFoldTool(QStringLiteral("contrast"));
+        }
+        ASSERT_TRUE(Model().ContrastOpen()) << c.What;
+        for (const char* name : c.Shown) {
+            EXPECT_TRUE(Item(QString::fromLatin1(name))->isVisible()) << c.What << ": " << name;
+        }
+        for (const char* name : c.Hidden) {
+            EXPECT_FALSE(Item(QString::fromLatin1(name))->isVisible()) << c.What << ": " << name;
+        }
+        m_window.reset();
+        m_controller.reset();
+    }
+}
+
+TEST_F(EditorWindowTest, ToneAndContrastValuesReadInTheirFormats) {
+    Open(600, 400);
+    Click(Item("ToneFoldButton"));
+    ASSERT_TRUE(Item("ShadowsSlider")->isVisible());
+    struct Case {
+        const char* Value;
+        std::function<void(EditorViewModel&)> Set;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {"ShadowsValue", [](EditorViewModel& m) { m.SetShadows(0.25); }, "+25%"},
+        {"ShadowsValue", [](EditorViewModel& m) { m.SetShadows(-1); }, "-100%"},
+        {"HighlightsValue", [](EditorViewModel& m) { m.SetHighlights(0.004); }, "0%"},
+        {"DarkStructuresValue", [](EditorViewModel& m) { m.SetDarkStructures(1); }, "100 %"},
+        {"TemperatureValue", [](EditorViewModel& m) { m.SetTemperature(-0.25); }, "-25%"},
+        {"ContrastValue", [](EditorViewModel& m) { m.SetContrast(0.3); }, "+0.30"},
+        {"ContrastValue", [](EditorViewModel& m) { m.SetContrast(-0.004); }, "0"},
+        {"SaturationValue", [](EditorViewModel& m) { m.SetSaturation(1); }, "1.00"},
+    };
+    for (const Case& c : cases) {
+        c.Set(Model());
+        EXPECT_EQ(Item(QString::fromLatin1(c.Value))->property("text").toString(), QString::fromUtf8(c.Text))
+            << c.Value << " " << c.Text;
+    }
+}
+
+TEST_F(EditorWindowTest, TheByColourCardShowsOnePageOfSixBandsInColourOnly) {
+    Open(600, 400);
+    m_controller->OnFoldTool(QStringLiteral("bycolor"));
+    ASSERT_TRUE(Model().ByColorOpen());
+    EXPECT_TRUE(Item("ByColorCard")->isVisible());
+    EXPECT_TRUE(Item("SatRedSlider")->isVisible());
+    EXPECT_FALSE(Item("HueRedSlider")->isVisible());
+    EXPECT_EQ(Item("SatCyanValue")->property("text").toString(), QStringLiteral("1.00"));
+    Click(Item("HueHueToggle"));
+    EXPECT_EQ(Model().ByColorPage(), 2);
+    EXPECT_TRUE(Item("HueHueToggle")->property("checked").toBool());
+    EXPECT_FALSE(Item("HueSaturationToggle")->property("checked").toBool());
+    EXPECT_TRUE(Item("HueMagentaSlider")->isVisible());
+    EXPECT_FALSE(Item("SatMagentaSlider")->isVisible());
+    Model().SetHueGreen(-12.4);
+    EXPECT_EQ(Item("HueGreenValue")->property("text").toString(), QStringLiteral("-12°"));
+    Model().SetHueBlue(0.3);
+    EXPECT_EQ(Item("HueBlueValue")->property("text").toString(), QStringLiteral("0°"));
+    Model().SetSatRed(2);
+    Click(Item("ByColorResetLink"));
+    EXPECT_DOUBLE_EQ(Model().HueGreen(), 0) << "the page shown goes back";
+    EXPECT_DOUBLE_EQ(Model().SatRed(), 2) << "the other pages stay";
+    m_window.reset();
+    m_controller.reset();
+
+    LinearPicture mono = Sky(300, 200);
+    mono.Planes.resize(1);
+    Open(EditorSource{.Title = "M 94", .FileStem = "m94", .Picture = std::move(mono)});
+    EXPECT_FALSE(Item("ByColorCard")->isVisible());
+}
+
+TEST_F(EditorWindowTest, AStretchSliderWritesTheLookAndADoubleClickPutsItBack) {
+    Open(600, 400);
+    EXPECT_EQ(Item("WhiteValue")->property("text").toString(), QStringLiteral("100 %"));
+    Model().SetWhite(0.8);
+    EXPECT_EQ(Item("WhiteValue")->property("text").toString(), QStringLiteral("80 %"));
+    EXPECT_EQ(HistoryRows(), 2);
+    QQuickItem* slider = Item("BlackClipSlider");
+    const double base = Model().BlackClip();
+    Model().SetBlackClip(-5);
+    QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier,
+                       InWindow(*slider, {slider->width() * 0.3, slider->height() / 2}).toPoint());
+    EXPECT_DOUBLE_EQ(Model().BlackClip(), base);
+    Click(Item("StretchResetAllLink"));
+    EXPECT_DOUBLE_EQ(Model().White(), 1.0);
+}
+
 TEST_F(EditorWindowTest, TheCanvasShowsTheCrossWhileAToolTakesPressesOnThePicture) {
     Open(600, 400);
     EditCanvasItem& canvas = Canvas();
