@@ -59,7 +59,7 @@ void MainViewModel::Analyse() {
     if (m_scan->IsRunning() || IsStacking()) {
         return;
     }
-    SetViewerMode(false);
+    m_frames->SetViewerMode(false);
     StartScan(false);
 }
 
@@ -67,7 +67,7 @@ void MainViewModel::Rescan() {
     if (m_scan->IsRunning() || IsStacking()) {
         return;
     }
-    SetViewerMode(false);
+    m_frames->SetViewerMode(false);
     ClearResults();
     StartScan(true);
 }
@@ -127,7 +127,7 @@ bool MainViewModel::StartScan(bool bypassStore) {
         .Folders = folders,
         .Subfolders = run->Subfolders,
         .RejectedSubfolder = QString::fromStdString(m_settings.Settings().RejectedSubfolder).trimmed().toStdString()};
-    for (const FrameRow* row : m_allRows) {
+    for (const FrameRow* row : m_frames->AllRows()) {
         request.Shown.push_back(row->Result().Path);
     }
     m_runner.StartLong<ScanListing>(
@@ -176,9 +176,9 @@ void MainViewModel::OnListed(const std::shared_ptr<ScanRun>& run, Outcome<ScanLi
         return;
     }
     TakeListedFolders(*run, found.Frames.size());
-    const std::size_t before = m_allRows.size();
+    const std::size_t before = m_frames->AllRows().size();
     RemoveRows(std::set<std::string>(listed.Value().Vanished.begin(), listed.Value().Vanished.end()));
-    run->Removed = before - m_allRows.size();
+    run->Removed = before - m_frames->AllRows().size();
     FramesToMeasure measure = SortOutListed(std::move(found.Frames), run->Metrics);
     if (measure.Files.empty()) {
         if (run->Removed > 0) {
@@ -230,7 +230,7 @@ void MainViewModel::TakeListedFolders(const ScanRun& run, std::size_t frames) {
 MainViewModel::FramesToMeasure MainViewModel::SortOutListed(std::vector<fs::path> frames, bool metrics) const {
     FramesToMeasure measure;
     for (auto& file : frames) {
-        const FrameRow* row = RowOf(QString::fromStdString(file.string()));
+        const FrameRow* row = m_frames->RowOf(QString::fromStdString(file.string()));
         const bool keep = row != nullptr && !row->Result().Error &&
                           (row->Result().Measured || !row->Result().IsLightFrame() || !metrics);
         if (keep) {
@@ -247,7 +247,7 @@ MainViewModel::FramesToMeasure MainViewModel::SortOutListed(std::vector<fs::path
 
 void MainViewModel::StartMeasuring(const std::shared_ptr<ScanRun>& run, std::vector<fs::path> toScan,
                                    const QString& notes) {
-    run->BaseCount = m_allRows.size();
+    run->BaseCount = m_frames->AllRows().size();
     run->ResultsGeneration = m_resultsGeneration;
     run->Total = toScan.size();
     run->Listing = false;
@@ -356,25 +356,10 @@ void MainViewModel::ForgetRecent(int index) {
 }
 
 void MainViewModel::RemoveRows(const std::set<std::string>& paths) {
-    if (paths.empty()) {
+    const std::vector<FrameRow*> removed = m_frames->DetachRows(paths);
+    if (removed.empty()) {
         return;
     }
-    const auto gone = [&](const FrameRow* row) { return paths.contains(row->Result().Path); };
-    if (m_selectedRow != nullptr && gone(m_selectedRow)) {
-        SetSelectedRow(nullptr);
-    }
-    std::erase_if(m_selectedRows, gone);
-    std::vector<FrameRow*> shown = m_rows->Items();
-    std::erase_if(shown, gone);
-    m_rows->ReplaceAll(std::move(shown));
-    std::vector<FrameRow*> removed;
-    std::erase_if(m_allRows, [&](FrameRow* row) {
-        if (gone(row)) {
-            removed.push_back(row);
-            return true;
-        }
-        return false;
-    });
     // Regrouped before the rows go: no session keeps a removed row.
     RebuildSessions();
     for (FrameRow* row : removed) {
@@ -382,7 +367,6 @@ void MainViewModel::RemoveRows(const std::set<std::string>& paths) {
         delete row;
     }
     RecountVerdicts();
-    ScheduleSheet();
 }
 
 void MainViewModel::DrainPending() {
@@ -407,7 +391,7 @@ void MainViewModel::DrainPending() {
         auto& finished = taken.front();
         ++(finished.FromStore ? m_counters.FromStore : m_counters.FilesRead);
         if (finished.Result.Error || finished.Result.IsLightFrame()) {
-            InsertRow(std::move(finished.Result));
+            m_frames->InsertRow(std::move(finished.Result));
             ++inserted;
         } else {
             ++run->SkippedCalibration;
@@ -434,12 +418,13 @@ void MainViewModel::DrainPending() {
     }
     ++m_counters.DrainTicks;
     m_counters.MaxRowsPerTick = std::max(m_counters.MaxRowsPerTick, static_cast<int>(inserted));
-    UpdateListCommon();
+    m_frames->UpdateListCommon();
     RecountVerdicts();
     SetHasResults(true);
-    const std::size_t shown = static_cast<std::size_t>(m_rows->Count());
-    m_frames->SetResultSummary(shown == m_allRows.size() ? QString::number(shown) + Plural(shown, " frame", " frames")
-                                               : QString("%1 of %2 shown").arg(shown).arg(m_allRows.size()));
+    const std::size_t shown = static_cast<std::size_t>(m_frames->ShownRows().Count());
+    m_frames->SetResultSummary(shown == m_frames->AllRows().size()
+                                   ? QString::number(shown) + Plural(shown, " frame", " frames")
+                                   : QString("%1 of %2 shown").arg(shown).arg(m_frames->AllRows().size()));
     if (m_scan->IsCancelling() || run->Finishing) {
         return;
     }
@@ -516,7 +501,7 @@ void MainViewModel::OnMeasured(const std::shared_ptr<ScanRun>& run, const Outcom
         return;
     }
     if (cancelled) {
-        const std::size_t added = m_allRows.size() - run->BaseCount;
+        const std::size_t added = m_frames->AllRows().size() - run->BaseCount;
         SetStatus("Stopping - sorting out the " + QString::number(added) + " frames scanned so far…", false);
         m_scan->SetTexts("Stopping - sorting out the " + Grouped(added) + " frames scanned so far", m_scan->ScanDetail());
         if (m_hasResults) {
@@ -533,7 +518,7 @@ void MainViewModel::OnMeasured(const std::shared_ptr<ScanRun>& run, const Outcom
         if (run != m_run) {
             return;
         }
-        const std::size_t lights = LightRows().size();
+        const std::size_t lights = m_frames->LightRows().size();
         m_scan->SetTexts("Checking " + Grouped(lights) + " frames against their sessions",
                      "clouds, transparency, halos and each rig's best");
         ShowPhase();
@@ -551,7 +536,7 @@ void MainViewModel::FinishScan(const std::shared_ptr<ScanRun>& run, bool cancell
     m_streamingPass = false;
     RebuildTargets();
     RebuildSessions();
-    ApplyFilter();
+    m_frames->ApplyFilter();
     m_scan->SetRunning(false, false, false);
     if (!failure.isEmpty()) {
         // The run ended through its finishing path: flags reset, rows kept, the error reported once.
@@ -563,13 +548,13 @@ void MainViewModel::FinishScan(const std::shared_ptr<ScanRun>& run, bool cancell
     std::size_t lights = 0;
     std::size_t unreadable = 0;
     std::size_t withoutMetrics = 0;
-    for (const FrameRow* row : m_allRows) {
+    for (const FrameRow* row : m_frames->AllRows()) {
         const auto& result = row->Result();
         lights += result.IsLightFrame() ? 1 : 0;
         unreadable += result.Error ? 1 : 0;
         withoutMetrics += result.IsLightFrame() && !result.Error && !result.Measured ? 1 : 0;
     }
-    const std::size_t added = m_allRows.size() - run->BaseCount;
+    const std::size_t added = m_frames->AllRows().size() - run->BaseCount;
     const std::size_t processed = run->Processed();
     const std::size_t stored = run->Stored();
     if (cancelled) {
@@ -579,13 +564,13 @@ void MainViewModel::FinishScan(const std::shared_ptr<ScanRun>& run, bool cancell
                             ? QString(" All from earlier scans - no files read.")
                             : QString(" %1 from earlier scans, %2 read.").arg(stored).arg(processed - stored);
         }
-        SetStatus("Cancelled - kept the " + QString::number(added) + " of " + QString::number(run->Total) + " frame" +
-                      Plural(run->Total, "", "s") + " scanned so far" +
-                      (run->BaseCount > 0 ? " (" + QString::number(m_allRows.size()) + " in the results)." : ".") +
-                      cacheNote +
-                      (unreadable > 0 ? " " + QString::number(unreadable) + " could not be read." : QString()) +
-                      " Scan again to finish the rest.",
-                  false);
+        SetStatus(
+            "Cancelled - kept the " + QString::number(added) + " of " + QString::number(run->Total) + " frame" +
+                Plural(run->Total, "", "s") + " scanned so far" +
+                (run->BaseCount > 0 ? " (" + QString::number(m_frames->AllRows().size()) + " in the results)." : ".") +
+                cacheNote + (unreadable > 0 ? " " + QString::number(unreadable) + " could not be read." : QString()) +
+                " Scan again to finish the rest.",
+            false);
     } else {
         QStringList items;
         items.push_back(run->BaseCount > 0
@@ -623,26 +608,26 @@ void MainViewModel::FinishScan(const std::shared_ptr<ScanRun>& run, bool cancell
                             " no longer on disk");
         }
         SetStatus(items.join(" · ") + ".", false);
-        m_notices->OfferNextSteps(LightRows(), m_frames->GoodCount(), m_frames->BadCount());
+        m_notices->OfferNextSteps(m_frames->LightRows(), m_frames->GoodCount(), m_frames->BadCount());
     }
-    if (m_selectedRow == nullptr) {
+    if (m_frames->SelectedRow() == nullptr) {
         SelectFirstRejectedOrFirst();
     }
 }
 
 void MainViewModel::SelectFirstRejectedOrFirst() {
-    const auto& shown = m_rows->Items();
+    const auto& shown = m_frames->ShownRows().Items();
     const auto rejected = std::find_if(shown.begin(), shown.end(), [](const FrameRow* row) {
         return row->Result().Verdict == BadVerdict && !row->Result().Error;
     });
-    SetSelectedRow(rejected != shown.end() ? *rejected : shown.empty() ? nullptr : shown.front());
+    m_frames->SetSelectedRow(rejected != shown.end() ? *rejected : shown.empty() ? nullptr : shown.front());
 }
 
 void MainViewModel::ClearScan() {
     if (m_scan->IsRunning() || IsStacking() || !m_hasResults) {
         return;
     }
-    SetViewerMode(false);
+    m_frames->SetViewerMode(false);
     ClearResults();
     SetStatus("Results cleared. Choose a folder and press Scan.", false);
 }
@@ -654,7 +639,7 @@ std::string MainViewModel::SessionKeyOf(const FrameRow& row) {
 MainViewModel::GradingSnapshot MainViewModel::GradingCopies(const std::set<std::string>& sessions) const {
     GradingSnapshot snapshot;
     std::set<std::string> paths;
-    for (const FrameRow* row : LightRows()) {
+    for (const FrameRow* row : m_frames->LightRows()) {
         paths.insert(row->Result().Path);
         if (!sessions.empty() && !sessions.contains(SessionKeyOf(*row))) {
             // A frame of another session is graded as it stands: it only serves as a reference.
@@ -716,31 +701,31 @@ void MainViewModel::ShowVerdicts(const GradingSnapshot& graded) {
     ++m_counters.VerdictPassesPublished;
     for (std::size_t i = 0; i < graded.Copies.size(); ++i) {
         const FrameResult& result = graded.Copies[i];
-        FrameRow* row = RowOf(QString::fromStdString(result.Path));
+        FrameRow* row = m_frames->RowOf(QString::fromStdString(result.Path));
         // A row made again since the snapshot (its frame read once more) keeps its own, newer record.
         if (row == nullptr || row->Result().InstanceStamp() != graded.Sources[i]) {
             continue;
         }
         NightGrading::CopyOutcome(result, *row->SharedResult());
-        ApplyManualVerdict(*row);
+        m_frames->ApplyManualVerdict(*row);
         row->Refresh();
     }
     RecountVerdicts();
     UpdateRailAfterVerdicts();
-    UpdateSelectedReasons();
-    m_notices->UpdateMixedRigNotice(m_allRows);
-    m_notices->UpdateCheckGapNotice(LightRows());
+    m_frames->UpdateSelectedReasons();
+    m_notices->UpdateMixedRigNotice(m_frames->AllRows());
+    m_notices->UpdateCheckGapNotice(m_frames->LightRows());
 }
 
 void MainViewModel::RefreshVerdicts() {
-    if (m_allRows.empty()) {
+    if (m_frames->AllRows().empty()) {
         return;
     }
     GradingSnapshot snapshot = GradingCopies();
     snapshot.Grade(CurrentSettings(), m_culture);
     ++m_passSerial; // a pass still on the pool is older than this one
     ShowVerdicts(snapshot);
-    ApplyFilter();
+    m_frames->ApplyFilter();
 }
 
 void MainViewModel::LoadRigHistory(std::function<void()> then) {
@@ -778,13 +763,13 @@ void MainViewModel::LoadRigHistory(std::function<void()> then) {
 }
 
 void MainViewModel::Rejudge() {
-    if (m_allRows.empty()) {
+    if (m_frames->AllRows().empty()) {
         return;
     }
     if (m_scan->IsRunning()) {
         // The scan's next drain grades with the new settings.
         m_lastPassEnd.reset();
-        ApplyFilter();
+        m_frames->ApplyFilter();
         return;
     }
     if (m_scan->IsRejudging()) {
@@ -802,7 +787,7 @@ void MainViewModel::RunRejudge() {
     const auto round = std::make_shared<std::function<void()>>();
     *round = [this, started, good, bad, round] {
         m_rejudgeAgain = false;
-        const std::size_t lights = LightRows().size();
+        const std::size_t lights = m_frames->LightRows().size();
         const ScreeningProfile* profile = m_screening->SelectedProfile();
         m_scan->SetTexts("Applying " + (profile ? QString::fromStdString(profile->Name) : QString("the new")) +
                          " screening to " + Grouped(lights) + Plural(lights, " frame", " frames"),
@@ -813,7 +798,7 @@ void MainViewModel::RunRejudge() {
                 return;
             }
             *round = nullptr; // the loop ends: nothing keeps the round alive
-            ApplyFilter();
+            m_frames->ApplyFilter();
             m_scan->SetRejudging(false);
             const double seconds = Seconds(m_runner.Services().Clock.Now() - started);
             SetStatus("Screening applied in " + QLocale().toString(seconds, 'f', 1) + "s: " + Grouped(m_frames->GoodCount()) +
@@ -828,31 +813,19 @@ void MainViewModel::RunRejudge() {
     (*round)();
 }
 
-void MainViewModel::SetSelectedRows(std::vector<FrameRow*> rows) {
-    m_selectedRows = std::move(rows);
-}
-
-void MainViewModel::SetSelectedRowList(const QVariantList& rows) {
-    std::vector<FrameRow*> selected;
-    for (const QVariant& row : rows) {
-        if (auto* frame = row.value<FrameRow*>(); frame != nullptr) {
-            selected.push_back(frame);
-        }
-    }
-    SetSelectedRows(std::move(selected));
-}
-
 void MainViewModel::SetManualVerdict(FrameRow* row, const QString& verdict) {
     if (row == nullptr) {
         return;
     }
     // The whole selection when the row is part of it, else the row alone; only light frames that could be read.
     std::vector<FrameRow*> rows{row};
-    if (m_selectedRows.size() > 1 && std::ranges::find(m_selectedRows, row) != m_selectedRows.end()) {
-        rows = m_selectedRows;
+    const auto& selected = m_frames->SelectedRows();
+    if (selected.size() > 1 && std::ranges::find(selected, row) != selected.end()) {
+        rows = selected;
     }
     std::erase_if(rows, [this](const FrameRow* candidate) {
-        return std::ranges::find(m_allRows, candidate) == m_allRows.end() || candidate->Result().Error ||
+        const auto& all = m_frames->AllRows();
+        return std::ranges::find(all, candidate) == all.end() || candidate->Result().Error ||
                !candidate->Result().IsLightFrame();
     });
     if (rows.empty()) {
@@ -861,11 +834,7 @@ void MainViewModel::SetManualVerdict(FrameRow* row, const QString& verdict) {
     std::set<std::string> sessions;
     for (const FrameRow* changed : rows) {
         const std::string& path = changed->Result().Path;
-        if (verdict.isEmpty()) {
-            m_manualVerdicts.erase(path);
-        } else {
-            m_manualVerdicts[path] = verdict.toStdString();
-        }
+        m_frames->RememberVerdict(path, verdict.toStdString());
         sessions.insert(SessionKeyOf(*changed));
     }
     if (m_scan->IsRunning()) {
@@ -877,7 +846,7 @@ void MainViewModel::SetManualVerdict(FrameRow* row, const QString& verdict) {
         snapshot.Grade(CurrentSettings(), m_culture);
         ++m_passSerial; // a pass still on the pool is older than this one
         ShowVerdicts(snapshot);
-        ApplyFilter();
+        m_frames->ApplyFilter();
     }
     SetStatus((rows.size() == 1 ? rows.front()->ShortName() : QString::number(rows.size()) + " frames") +
                   (verdict == GoodVerdict  ? " approved by you."
@@ -887,15 +856,15 @@ void MainViewModel::SetManualVerdict(FrameRow* row, const QString& verdict) {
 }
 
 void MainViewModel::ApproveFrame() {
-    SetManualVerdict(m_selectedRow, GoodVerdict);
+    SetManualVerdict(m_frames->SelectedRow(), GoodVerdict);
 }
 
 void MainViewModel::RejectFrame() {
-    SetManualVerdict(m_selectedRow, BadVerdict);
+    SetManualVerdict(m_frames->SelectedRow(), BadVerdict);
 }
 
 void MainViewModel::ClearFrameVerdict() {
-    SetManualVerdict(m_selectedRow, {});
+    SetManualVerdict(m_frames->SelectedRow(), {});
 }
 
 Command* MainViewModel::AnalyseCommand() {

@@ -64,7 +64,7 @@ protected:
         result.Width = 128;
         result.Height = 128;
         result.Stars = Field(0, 0, 0);
-        return m_viewModel.InsertRow(result);
+        return m_viewModel.Frames()->InsertRow(result);
     }
 
     testing::TempDir m_dir;
@@ -77,9 +77,9 @@ TEST_F(MainViewModelPreviewTest, ThreeQuickSelectionsRenderTwiceAndShowOnlyTheLa
     FrameRow* c = Frame("c.fits", 3);
     m_services.Settle();
     const auto before = vm.Preview()->PreviewCounts();
-    vm.SetSelectedRow(a);
-    vm.SetSelectedRow(b);
-    vm.SetSelectedRow(c);
+    vm.Frames()->SetSelectedRow(a);
+    vm.Frames()->SetSelectedRow(b);
+    vm.Frames()->SetSelectedRow(c);
     EXPECT_EQ(vm.Preview()->PreviewCaption(), "Rendering…");
     int jobs = 0;
     while (m_services.PendingJobs() + m_services.PendingPosts() > 0) {
@@ -98,7 +98,7 @@ TEST_F(MainViewModelPreviewTest, ThreeQuickSelectionsRenderTwiceAndShowOnlyTheLa
 
 TEST_F(MainViewModelPreviewTest, FiveStretchChangesWithin40MsRedrawOnce) {
     auto& vm = m_viewModel;
-    vm.SetSelectedRow(Frame("a.fits"));
+    vm.Frames()->SetSelectedRow(Frame("a.fits"));
     m_services.Settle();
     const QImage first = vm.Preview()->Preview();
     for (int i = 1; i <= 5; ++i) {
@@ -122,14 +122,14 @@ TEST_F(MainViewModelPreviewTest, AFailedOrUnreadableFrameSaysWhy) {
     failed.Path = (m_dir / "x.fits").string();
     failed.ImageType = "Light Frame";
     failed.Error = "Truncated FITS data";
-    vm.SetSelectedRow(vm.InsertRow(failed));
+    vm.Frames()->SetSelectedRow(vm.Frames()->InsertRow(failed));
     m_services.Settle();
     EXPECT_EQ(vm.Preview()->PreviewCaption(), "Truncated FITS data");
     EXPECT_TRUE(vm.Preview()->Preview().isNull());
 
     FrameRow* gone = Frame("gone.fits");
     fs::remove(m_dir / "gone.fits");
-    vm.SetSelectedRow(gone);
+    vm.Frames()->SetSelectedRow(gone);
     m_services.Settle();
     EXPECT_TRUE(vm.Preview()->PreviewCaption().startsWith("Preview unavailable: ")) << vm.Preview()->PreviewCaption().toStdString();
     EXPECT_TRUE(vm.Preview()->Preview().isNull());
@@ -205,7 +205,7 @@ TEST_F(MainViewModelPreviewTest, TheBestFrameIsOnTheSamePierSideWhenThereIsOne) 
     EXPECT_EQ(vm.Preview()->BestInSession(bad), east);
     east->SharedResult()->Verdict = "bad";
     EXPECT_EQ(vm.Preview()->BestInSession(bad), nullptr);
-    vm.SetSelectedRow(bad);
+    vm.Frames()->SetSelectedRow(bad);
     m_services.Settle();
     vm.Preview()->PinBest();
     m_services.Settle();
@@ -232,11 +232,11 @@ TEST_P(MainViewModelAlign, TheReferenceIsLaidOntoTheShownFrame) {
     pinned.Stars = Field(test.Dx, test.Dy, test.TurnDeg);
     pinned.Width = test.ReferenceWidth;
     FrameRow* shown = Frame("shown.fits", 6);
-    vm.SetSelectedRow(reference);
+    vm.Frames()->SetSelectedRow(reference);
     m_services.Settle();
     vm.Preview()->SetReference();
     EXPECT_EQ(vm.Preview()->ReferenceLabel(), "ref: " + reference->ShortName());
-    vm.SetSelectedRow(shown);
+    vm.Frames()->SetSelectedRow(shown);
     m_services.Settle();
     vm.Preview()->AlignReference();
     EXPECT_EQ(vm.Preview()->BlinkAlignText(), "aligning…");
@@ -265,7 +265,7 @@ TEST_F(MainViewModelPreviewTest, WhilePlayingTheViewerShowsCachedPlaybackPicture
     vm.Preview()->SetIsPlaying(true);
     EXPECT_FALSE(vm.Preview()->StretchAvailable());
     EXPECT_EQ(vm.Preview()->StretchNote(), "The stretch is applied to the frames as they play.");
-    vm.SetSelectedRow(a);
+    vm.Frames()->SetSelectedRow(a);
     m_services.Settle();
     EXPECT_EQ(vm.Preview()->PreviewCaption(), "Playing - " + a->ShortName());
     EXPECT_TRUE(vm.Preview()->PlayPictures().Contains(a->Result().Path));
@@ -273,7 +273,7 @@ TEST_F(MainViewModelPreviewTest, WhilePlayingTheViewerShowsCachedPlaybackPicture
     m_services.Settle();
     EXPECT_EQ(vm.Preview()->PlayPictures().Size(), 2u);
     vm.Preview()->SetStretchStrength(0.3);
-    vm.SetSelectedRow(b);
+    vm.Frames()->SetSelectedRow(b);
     m_services.Settle();
     EXPECT_EQ(vm.Preview()->PlayPictures().Size(), 1u); // the look changed: the cache started again
     vm.Preview()->SetIsPlaying(false);
@@ -312,7 +312,7 @@ TEST(MainViewModelElongation, TellsTheShapeOfTheAveragedStar) {
 
 TEST_F(MainViewModelPreviewTest, AFrameWithoutWellMeasuredStarsHasNoProfile) {
     auto& vm = m_viewModel;
-    vm.SetSelectedRow(Frame("a.fits"));
+    vm.Frames()->SetSelectedRow(Frame("a.fits"));
     m_services.Settle();
     EXPECT_TRUE(vm.Preview()->StarProfile().isNull());
     EXPECT_EQ(vm.Preview()->StarProfileCaption(), "Not enough measured stars to stack a profile.");
@@ -362,7 +362,7 @@ TEST_P(MainViewModelOptics, TheShownFrameTellsItsStarsAcrossTheField) {
     FrameRow* row = Frame("a.fits");
     row->SharedResult()->Stars = MeasuredStars(test.PerSide, test.From, test.To);
     row->SharedResult()->PixelScale = test.PixelScale;
-    vm.SetSelectedRow(row);
+    vm.Frames()->SetSelectedRow(row);
     m_services.Settle();
     EXPECT_EQ(vm.Preview()->FieldMap().has_value(), test.Map);
     EXPECT_EQ(vm.Preview()->RegionTiles().size(), test.Tiles ? 9u : 0u);
@@ -383,12 +383,12 @@ TEST_P(MainViewModelOptics, TheShownFrameTellsItsStarsAcrossTheField) {
 
     // Playing a series shows no optics; neither does an empty selection.
     vm.Preview()->SetIsPlaying(true);
-    vm.SetSelectedRow(Frame("b.fits", 2));
+    vm.Frames()->SetSelectedRow(Frame("b.fits", 2));
     m_services.Settle();
     EXPECT_FALSE(vm.Preview()->HasOptics());
     EXPECT_EQ(vm.Preview()->OpticsCaption(), "");
     vm.Preview()->SetIsPlaying(false);
-    vm.SetSelectedRow(nullptr);
+    vm.Frames()->SetSelectedRow(nullptr);
     m_services.Settle();
     EXPECT_FALSE(vm.Preview()->HasOptics());
     EXPECT_EQ(vm.Preview()->OpticsCaption(), "");
@@ -406,7 +406,7 @@ TEST_F(MainViewModelPreviewTest, TheHistogramTextsFollowTheShownFrame) {
     EXPECT_TRUE(std::isnan(vm.Preview()->HistogramBlack()));
     EXPECT_TRUE(std::isnan(vm.Preview()->HistogramSky()));
     EXPECT_FALSE(vm.Preview()->HistogramHasFile());
-    vm.SetSelectedRow(Frame("a.fits"));
+    vm.Frames()->SetSelectedRow(Frame("a.fits"));
     m_services.Settle();
     EXPECT_TRUE(vm.Preview()->HistogramHasFile());
     EXPECT_EQ(vm.Preview()->HistogramStretchedLabel(), "After the stretch");
@@ -415,7 +415,7 @@ TEST_F(MainViewModelPreviewTest, TheHistogramTextsFollowTheShownFrame) {
     }
     EXPECT_LT(vm.Preview()->HistogramBlack(), vm.Preview()->HistogramMid());
     EXPECT_LT(vm.Preview()->HistogramMid(), vm.Preview()->HistogramWhite());
-    vm.SetSelectedRow(nullptr);
+    vm.Frames()->SetSelectedRow(nullptr);
     m_services.Settle();
     EXPECT_TRUE(std::isnan(vm.Preview()->HistogramMid()));
     EXPECT_FALSE(vm.Preview()->HistogramHasFile());
@@ -444,7 +444,7 @@ TEST_F(MainViewModelPreviewTest, SwitchingFullResolutionTrimsMemoryLaterAndDraws
     FrameResult wide;
     wide.Path = (m_dir / "wide.fits").string();
     wide.ImageType = "Light Frame";
-    vm.SetSelectedRow(vm.InsertRow(wide));
+    vm.Frames()->SetSelectedRow(vm.Frames()->InsertRow(wide));
     m_services.Settle();
     EXPECT_LE(vm.Preview()->Preview().width(), 2400);
     vm.Preview()->SetFullResolution(true);
@@ -501,7 +501,7 @@ TEST_P(MainViewModelStretchReferences, EachSessionSharesTheStretchOfOneFrame) {
         if (std::string(frame.Verdict) == "error") {
             result.Error = "Truncated FITS data";
         }
-        rows.push_back(m_viewModel.InsertRow(result));
+        rows.push_back(m_viewModel.Frames()->InsertRow(result));
         rows.back()->SharedResult()->Verdict = frame.Verdict; // as the grading left it
         filters[rows.back()->SessionKey()] = frame.Filter;
     }
@@ -566,11 +566,11 @@ TEST_F(MainViewModelPreviewTest, APinnedReferenceIsDrawnAgainWithANewStretch) {
     auto& vm = m_viewModel;
     FrameRow* reference = Frame("ref.fits", 5);
     FrameRow* shown = Frame("shown.fits", 6);
-    vm.SetSelectedRow(reference);
+    vm.Frames()->SetSelectedRow(reference);
     m_services.Settle();
     vm.Preview()->SetReference();
     const QImage pinned = vm.Preview()->ReferencePreview();
-    vm.SetSelectedRow(shown);
+    vm.Frames()->SetSelectedRow(shown);
     m_services.Settle();
     EXPECT_EQ(vm.Preview()->ReferencePreview().cacheKey(), pinned.cacheKey()); // the look did not change
     vm.Preview()->SetStretchStrength(0.4);
@@ -589,7 +589,7 @@ namespace {
 TEST_F(MainViewModelPreviewTest, ThresholdChangesRedrawTheShownFrameOnce250MsAfterTheLast) {
     auto& vm = m_viewModel;
     vm.Preview()->SetShowWhiskers(true); // whiskers are coloured by the trail threshold
-    vm.SetSelectedRow(Frame("a.fits"));
+    vm.Frames()->SetSelectedRow(Frame("a.fits"));
     m_services.Settle();
     EXPECT_EQ(vm.Preview()->StretchNote(), "");
     const int before = vm.Preview()->PreviewCounts().Applied;
@@ -618,7 +618,7 @@ TEST_F(MainViewModelPreviewTest, ABestFrameThatCannotBeReadChangesNoReference) {
     FrameRow* bad = Frame("a.fits", 1);
     FrameRow* best = Frame("b.fits", 2);
     bad->SharedResult()->Verdict = "bad";
-    vm.SetSelectedRow(bad);
+    vm.Frames()->SetSelectedRow(bad);
     m_services.Settle();
     fs::remove(m_dir / "b.fits");
     vm.Preview()->PinBest();

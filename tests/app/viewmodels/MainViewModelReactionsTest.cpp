@@ -31,7 +31,7 @@ protected:
         FrameResult record;
         record.Path = (m_dir / name).string();
         record.ImageType = "Light Frame";
-        return m_viewModel.InsertRow(std::move(record));
+        return m_viewModel.Frames()->InsertRow(std::move(record));
     }
 
     testing::TempDir m_dir;
@@ -41,13 +41,13 @@ TEST_F(MainViewModelReactionsTest, TheHeaderPanelShowsTheSelectedFrame) {
     auto& header = *m_viewModel.Header();
     FrameRow* row = Row("a.fits");
     header.SetHeaderOpen(true);
-    m_viewModel.SetSelectedRow(row);
+    m_viewModel.Frames()->SetSelectedRow(row);
     m_services.Settle();
     EXPECT_EQ(header.HeaderTitle(), row->ShortName());
     EXPECT_EQ(header.HeaderReadsStarted(), 1);
     EXPECT_TRUE(header.HasHeader());
 
-    m_viewModel.SetSelectedRow(nullptr);
+    m_viewModel.Frames()->SetSelectedRow(nullptr);
     EXPECT_FALSE(header.HasHeader()) << "no frame selected, no cards";
     EXPECT_TRUE(header.HeaderTitle().isEmpty());
 }
@@ -84,7 +84,7 @@ TEST_F(MainViewModelReactionsTest, OpeningAFrameDismissesTheWelcomePanel) {
 
 TEST_F(MainViewModelReactionsTest, TheHintsButtonSwitchesTheView) {
     m_viewModel.Notices()->OpenNextStep("summary");
-    EXPECT_TRUE(m_viewModel.IsSummaryView());
+    EXPECT_TRUE(m_viewModel.Frames()->IsSummaryView());
 }
 
 TEST_F(MainViewModelReactionsTest, OtherFoldersMakeTheResultsOutOfDate) {
@@ -101,17 +101,92 @@ TEST_F(MainViewModelReactionsTest, OtherFoldersMakeTheResultsOutOfDate) {
     EXPECT_TRUE(vm.IsDirty());
 }
 
-TEST_F(MainViewModelReactionsTest, TheMoveLabelsFollowTheVerdictCounts) {
+TEST_F(MainViewModelReactionsTest, AVerdictChangeUpdatesTheCountsTheMoveLabelsAndTheSummary) {
     auto& vm = m_viewModel;
-    QSignalSpy labels(&vm, &MainViewModel::MoveLabelsChanged);
+    vm.Frames()->SetView("summary");
+    QSignalSpy labels(vm.Summary(), &SummaryPanel::MoveLabelsChanged);
     QSignalSpy sessionMove(&vm, &MainViewModel::SessionMoveChanged);
+    QSignalSpy storage(vm.Summary(), &SummaryPanel::StorageChanged);
     FrameRow* row = Row("a.fits");
     row->SharedResult()->Verdict = "bad";
+    row->SharedResult()->Unusable = true;
     vm.RecountVerdicts();
     EXPECT_EQ(vm.Frames()->BadCount(), 1);
     EXPECT_GE(labels.count(), 1);
     EXPECT_GE(sessionMove.count(), 1);
-    EXPECT_EQ(vm.MoveRejectedLabel(), "Move 1 rejected frame…");
+    EXPECT_EQ(vm.Summary()->MoveRejectedLabel(), "Move 1 rejected frame…");
+    EXPECT_GE(storage.count(), 1);
+    ASSERT_TRUE(vm.Summary()->HasStorage());
+    EXPECT_EQ(vm.Summary()->Storage()->MoveCount(), 1);
+}
+
+TEST_F(MainViewModelReactionsTest, ChoosingAViewPutsTheHintAwayAndBuildsTheSummaryWhileItIsShown) {
+    auto& vm = m_viewModel;
+    Row("a.fits");
+    vm.RebuildSessions();
+    vm.RecountVerdicts();
+    struct Step {
+        const char* View;
+        bool Summary;
+        bool RailPlace;
+    };
+    for (const Step& step : {Step{"summary", true, false}, Step{"grid", false, true}, Step{"summary", true, false}}) {
+        SCOPED_TRACE(step.View);
+        vm.Notices()->SetNextSteps(true, true);
+        vm.Frames()->SetView(step.View);
+        EXPECT_FALSE(vm.Notices()->NextStepsVisible());
+        EXPECT_EQ(vm.Summary()->HasStorage(), step.Summary);
+        EXPECT_EQ(vm.Rail()->ShowRail() || vm.Rail()->ShowRailStrip(), step.RailPlace);
+    }
+    vm.Notices()->SetNextSteps(true, true);
+    vm.Frames()->SetView("summary");
+    EXPECT_FALSE(vm.Notices()->NextStepsVisible()) << "the view shown already, chosen again";
+}
+
+TEST_F(MainViewModelReactionsTest, ViewerModeHidesTheMoveActions) {
+    auto& vm = m_viewModel;
+    vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
+    vm.Analyse();
+    m_services.Settle();
+    ASSERT_TRUE(vm.ShowMoveActions());
+    QSignalSpy moveActions(&vm, &MainViewModel::ShowMoveActionsChanged);
+    vm.Frames()->SetViewerMode(true);
+    EXPECT_EQ(moveActions.count(), 1);
+    EXPECT_FALSE(vm.ShowMoveActions());
+}
+
+TEST_F(MainViewModelReactionsTest, ASummaryLinePickedNarrowsTheListInPlaceOfTheRailNode) {
+    auto& vm = m_viewModel;
+    FrameRow* first = Row("a.fits");
+    Row("b.fits");
+    vm.RebuildSessions();
+    vm.RecountVerdicts();
+    ASSERT_FALSE(vm.RailItems()->AllNodes().empty());
+    vm.SetSelectedSession(vm.RailItems()->AllNodes().front());
+    ASSERT_NE(vm.SelectedSession(), nullptr);
+    vm.Frames()->SetView("summary");
+    ASSERT_EQ(vm.Summary()->SummaryGroups().size(), 1u);
+    vm.Summary()->OpenSummaryLine(0, "");
+    EXPECT_EQ(vm.SelectedSession(), nullptr);
+    EXPECT_TRUE(vm.Frames()->HasFocus());
+    EXPECT_TRUE(vm.Frames()->IsGridView());
+    EXPECT_EQ(vm.Frames()->ShownRows().Count(), 2);
+    EXPECT_EQ(vm.Frames()->SelectedRow(), first);
+}
+
+TEST_F(MainViewModelReactionsTest, ClearingTheResultsEmptiesTheListTheRailAndTheSummary) {
+    auto& vm = m_viewModel;
+    Row("a.fits");
+    vm.RebuildSessions();
+    vm.Frames()->SetView("summary");
+    vm.RecountVerdicts();
+    ASSERT_TRUE(vm.Summary()->HasStorage());
+    vm.ClearResults();
+    EXPECT_TRUE(vm.Frames()->AllRows().empty());
+    EXPECT_EQ(vm.Frames()->FrameCount(), 0);
+    EXPECT_TRUE(vm.Sessions().empty());
+    EXPECT_EQ(vm.RailItems()->Count(), 0);
+    EXPECT_FALSE(vm.Summary()->HasStorage());
 }
 
 } // namespace

@@ -33,15 +33,15 @@ TEST_F(MainViewModelScanTest, SixHundredFinishedFramesBecomeRowsInTicksOf250_250
     MeasureWithoutDraining(UnreadableFrames(600));
     auto& vm = m_viewModel;
     EXPECT_TRUE(vm.Scan()->IsRunning());
-    EXPECT_TRUE(vm.AllRows().empty());
+    EXPECT_TRUE(vm.Frames()->AllRows().empty());
     m_services.Advance(120ms);
-    EXPECT_EQ(vm.AllRows().size(), 250U);
+    EXPECT_EQ(vm.Frames()->AllRows().size(), 250U);
     EXPECT_EQ(vm.Frames()->FrameCount(), 250);
     EXPECT_TRUE(vm.HasResults());
     m_services.Advance(120ms);
-    EXPECT_EQ(vm.AllRows().size(), 500U);
+    EXPECT_EQ(vm.Frames()->AllRows().size(), 500U);
     m_services.Advance(120ms);
-    EXPECT_EQ(vm.AllRows().size(), 600U);
+    EXPECT_EQ(vm.Frames()->AllRows().size(), 600U);
     EXPECT_EQ(vm.Counters().DrainTicks, 3);
     EXPECT_EQ(vm.Counters().MaxRowsPerTick, 250);
     // The first tick started a session pass; the later ones found it still running.
@@ -57,7 +57,7 @@ TEST_F(MainViewModelScanTest, ACancelledRunKeepsItsRowsAndTheNextRunItsOwnCounts
     MeasureWithoutDraining(UnreadableFrames(300));
     auto& vm = m_viewModel;
     m_services.Advance(120ms);
-    ASSERT_EQ(vm.AllRows().size(), 250U);
+    ASSERT_EQ(vm.Frames()->AllRows().size(), 250U);
     vm.Cancel();
     EXPECT_TRUE(vm.Scan()->IsCancelling());
     EXPECT_EQ(vm.Status(), "Stopping - keeping the 300 frames scanned so far…");
@@ -65,7 +65,7 @@ TEST_F(MainViewModelScanTest, ACancelledRunKeepsItsRowsAndTheNextRunItsOwnCounts
     EXPECT_FALSE(vm.Scan()->IsRunning());
     EXPECT_FALSE(vm.Scan()->IsCancelling());
     // The frames queued before the stop still became rows.
-    EXPECT_EQ(vm.AllRows().size(), 300U);
+    EXPECT_EQ(vm.Frames()->AllRows().size(), 300U);
     EXPECT_EQ(vm.Status().left(22), "Cancelled - kept the 3");
 
     // Failed frames are read again by the next run, which counts only its own.
@@ -73,7 +73,7 @@ TEST_F(MainViewModelScanTest, ACancelledRunKeepsItsRowsAndTheNextRunItsOwnCounts
     vm.Analyse();
     m_services.Settle();
     EXPECT_EQ(vm.Counters().FilesRead, 300);
-    EXPECT_EQ(vm.AllRows().size(), 300U);
+    EXPECT_EQ(vm.Frames()->AllRows().size(), 300U);
 }
 
 TEST_F(MainViewModelScanTest, CancellingWhileListingScansNothing) {
@@ -86,7 +86,7 @@ TEST_F(MainViewModelScanTest, CancellingWhileListingScansNothing) {
     m_services.Settle();
     EXPECT_FALSE(vm.Scan()->IsRunning());
     EXPECT_EQ(vm.Status(), "Cancelled while looking for frames - nothing was scanned.");
-    EXPECT_TRUE(vm.AllRows().empty());
+    EXPECT_TRUE(vm.Frames()->AllRows().empty());
 }
 
 TEST_F(MainViewModelScanTest, AStopAskedForAfterTheListingEndedStillStopsBeforeMeasuring) {
@@ -98,7 +98,7 @@ TEST_F(MainViewModelScanTest, AStopAskedForAfterTheListingEndedStillStopsBeforeM
     m_services.Settle();
     EXPECT_FALSE(vm.Scan()->IsRunning());
     EXPECT_EQ(vm.Status(), "Cancelled while looking for frames - nothing was scanned.");
-    EXPECT_TRUE(vm.AllRows().empty());
+    EXPECT_TRUE(vm.Frames()->AllRows().empty());
 }
 
 TEST_F(MainViewModelScanTest, ChangesDuringARegradeFoldIntoOneRepeatAndOnePublication) {
@@ -127,7 +127,7 @@ TEST_F(MainViewModelScanTest, AScanAskedForDuringARegradeStartsWhenItHasPublishe
     measured.Measured = true;
     measured.NStars = 40;
     std::ofstream(measured.Path) << "x"; // still on disk, so the scan keeps its row
-    vm.InsertRow(measured);
+    vm.Frames()->InsertRow(measured);
     vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
     vm.Screening()->SetMinAltitude(30);
     ASSERT_TRUE(vm.Scan()->IsRejudging());
@@ -156,7 +156,7 @@ TEST_F(MainViewModelScanTest, AScanOfMeasuredFramesOffersTheNextStepsUntilAViewI
     EXPECT_EQ(vm.Notices()->NextStepsText(),
               QString("Scan finished: %1 good, %2 rejected.").arg(vm.Frames()->GoodCount()).arg(vm.Frames()->BadCount()));
     vm.Notices()->OpenNextStep("grid");
-    EXPECT_TRUE(vm.IsGridView());
+    EXPECT_TRUE(vm.Frames()->IsGridView());
     EXPECT_FALSE(vm.Notices()->NextStepsVisible());
     EXPECT_FALSE(vm.Notices()->ViewsPulse());
     vm.Notices()->HideNextStepsForGood();
@@ -184,7 +184,7 @@ TEST_F(MainViewModelScanTest, MetricsOffReadsHeadersOnlyAndGivesNoVerdict) {
     };
 
     scan(false);
-    for (const FrameRow* row : vm.AllRows()) {
+    for (const FrameRow* row : vm.Frames()->AllRows()) {
         EXPECT_FALSE(row->Result().Measured) << row->Result().Path;
         EXPECT_EQ(row->Result().Verdict, "unknown") << row->Result().Path;
         EXPECT_EQ(row->Result().MedianFwhm, 0.0) << row->Result().Path;
@@ -192,7 +192,7 @@ TEST_F(MainViewModelScanTest, MetricsOffReadsHeadersOnlyAndGivesNoVerdict) {
     EXPECT_EQ(vm.Frames()->GoodCount() + vm.Frames()->BadCount(), 0);
 
     scan(true);
-    for (const FrameRow* row : vm.AllRows()) {
+    for (const FrameRow* row : vm.Frames()->AllRows()) {
         EXPECT_TRUE(row->Result().Measured) << row->Result().Path;
         EXPECT_NE(row->Result().Verdict, "unknown") << row->Result().Path;
     }
