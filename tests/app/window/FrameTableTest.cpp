@@ -187,11 +187,14 @@ TEST_F(FrameTableTest, HeaderClicksSortByTheColumnAndMarkOnlyItsHeader) {
     EXPECT_FALSE(ViewModel().Frames()->SortDescending());
     EXPECT_EQ(Text(Header(QStringLiteral("FWHM"))), QStringLiteral("FWHM"));
 
+    EXPECT_EQ(Text(Item(QStringLiteral("SortDescendingToggle"))), QStringLiteral("↑"));
     Click(Item(QStringLiteral("SortDescendingToggle")));
     EXPECT_TRUE(ViewModel().Frames()->SortDescending());
     EXPECT_EQ(Text(Header(QStringLiteral("Stars"))), QStringLiteral("Stars  ▼")) << "the toggle and the mark agree";
+    EXPECT_EQ(Text(Item(QStringLiteral("SortDescendingToggle"))), QStringLiteral("↓"));
     Click(Item(QStringLiteral("SortDescendingToggle")));
     EXPECT_FALSE(ViewModel().Frames()->SortDescending());
+    EXPECT_EQ(Text(Item(QStringLiteral("SortDescendingToggle"))), QStringLiteral("↑"));
 
     // The sort box's list sorts by its entry, and the header marks follow.
     Click(Item(QStringLiteral("SortBox")));
