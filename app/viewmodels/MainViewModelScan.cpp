@@ -550,7 +550,8 @@ void MainViewModel::FinishScan(const std::shared_ptr<ScanRun>& run, bool cancell
     std::size_t withoutMetrics = 0;
     for (const FrameRow* row : m_frames->AllRows()) {
         const auto& result = row->Result();
-        lights += result.IsLightFrame() ? 1 : 0;
+        // A file that could not be read is counted once, as unreadable, not also as a light frame.
+        lights += result.IsLightFrame() && !result.Error ? 1 : 0;
         unreadable += result.Error ? 1 : 0;
         withoutMetrics += result.IsLightFrame() && !result.Error && !result.Measured ? 1 : 0;
     }

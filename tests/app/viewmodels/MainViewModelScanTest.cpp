@@ -49,7 +49,7 @@ TEST_F(MainViewModelScanTest, SixHundredFinishedFramesBecomeRowsInTicksOf250_250
 
     m_services.Settle();
     EXPECT_FALSE(vm.Scan()->IsRunning());
-    EXPECT_EQ(vm.Status(), "Read 600 light frames · 600 unreadable.");
+    EXPECT_EQ(vm.Status(), "Read 0 light frames · 600 unreadable.") << "an unreadable file is no light frame";
     EXPECT_EQ(vm.Counters().FilesRead, 600);
 }
 
@@ -137,7 +137,7 @@ TEST_F(MainViewModelScanTest, AScanAskedForDuringARegradeStartsWhenItHasPublishe
     EXPECT_FALSE(vm.Scan()->IsRejudging());
     EXPECT_FALSE(vm.Scan()->IsRunning());
     EXPECT_EQ(vm.Frames()->FrameCount(), 3);
-    EXPECT_EQ(vm.Status(), "Added 2 frames - now 3 light frames · 2 unreadable.");
+    EXPECT_EQ(vm.Status(), "Added 2 frames - now 1 light frame · 2 unreadable.");
 }
 
 TEST_F(MainViewModelScanTest, AScanOfMeasuredFramesOffersTheNextStepsUntilAViewIsChosen) {
