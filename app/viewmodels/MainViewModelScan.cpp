@@ -67,8 +67,12 @@ void MainViewModel::Rescan() {
     if (m_scan->IsRunning() || IsStacking()) {
         return;
     }
+    const FrameRow* selected = m_frames->SelectedRow();
+    const std::string selectedPath = selected != nullptr ? selected->Result().Path : std::string();
     m_frames->SetViewerMode(false);
     ClearResults();
+    // The rescan reads the same frames: the one looked at stays selected.
+    m_frames->SelectWhenListed(selectedPath);
     StartScan(true);
 }
 

@@ -139,8 +139,10 @@ FrameRow* FramesPanel::InsertRow(FrameResult result) {
         m_rows->Insert(static_cast<int>(place - shown.begin()), row);
         ScheduleSheet();
     }
-    // The first rejected frame to arrive is shown while the scan goes on.
-    if (m_selectedRow == nullptr && record.Verdict == BadVerdict && SheetLineOf(row) >= 0) {
+    // The frame selected before a rescan is shown again when it is back; otherwise the first rejected frame to
+    // arrive is shown while the scan goes on.
+    const bool wanted = m_wantedPath.empty() ? record.Verdict == BadVerdict : record.Path == m_wantedPath;
+    if (m_selectedRow == nullptr && wanted && SheetLineOf(row) >= 0) {
         SetSelectedRow(row);
     }
     return row;
@@ -170,11 +172,17 @@ void FramesPanel::ApplyFilter() {
                      : shownCount == candidates ? FramesText(candidates)
                                                 : QString("%1 of %2 shown").arg(shownCount).arg(candidates));
     FrameRow* selection = nullptr;
+    const auto& rows = m_rows->Items();
+    const auto shownRowOf = [&rows](const std::string& path) {
+        const auto at =
+            std::find_if(rows.begin(), rows.end(), [&](const FrameRow* row) { return row->Result().Path == path; });
+        return at != rows.end() ? *at : nullptr;
+    };
     if (!remembered.empty()) {
-        const auto& rows = m_rows->Items();
-        const auto kept = std::find_if(rows.begin(), rows.end(),
-                                       [&](const FrameRow* row) { return row->Result().Path == remembered; });
-        selection = kept != rows.end() ? *kept : rows.empty() ? nullptr : rows.front();
+        selection = shownRowOf(remembered);
+        selection = selection != nullptr ? selection : rows.empty() ? nullptr : rows.front();
+    } else if (!m_wantedPath.empty()) {
+        selection = shownRowOf(m_wantedPath);
     }
     SetSelectedRow(selection);
     UpdateListCommon();
@@ -206,6 +214,7 @@ std::vector<FrameRow*> FramesPanel::DetachRows(const std::set<std::string>& path
 }
 
 void FramesPanel::Clear() {
+    m_wantedPath.clear();
     DropFocus();
     SetSelectedRow(nullptr);
     m_selectedRows.clear();
@@ -227,6 +236,9 @@ void FramesPanel::RenameRows() {
 }
 
 void FramesPanel::SetSelectedRow(FrameRow* row) {
+    if (row != nullptr) {
+        m_wantedPath.clear();
+    }
     FrameRow* old = m_selectedRow;
     if (!Assign(m_selectedRow, row)) {
         return;

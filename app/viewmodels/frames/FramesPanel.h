@@ -154,7 +154,11 @@ public:
     void RenameRows();
 
     FrameRow* SelectedRow() const { return m_selectedRow; }
+    // A row chosen (by the user or for them) also ends the wait for a frame to select again.
     void SetSelectedRow(FrameRow* row);
+    // The list was emptied under the selection (a rescan): the frame of this path is selected again once its row
+    // is back and shown, unless another row is chosen first. Nothing else is selected for the user meanwhile.
+    void SelectWhenListed(const std::string& path) { m_wantedPath = path; }
     bool HasSelection() const { return m_selectedRow != nullptr; }
     // The rows selected in the list (the view hands them in whenever its selection changes).
     void SetSelectedRows(std::vector<FrameRow*> rows) { m_selectedRows = std::move(rows); }
@@ -285,6 +289,7 @@ private:
     // The user's own verdicts by frame path ("good" or "bad").
     std::map<std::string, std::string> m_manualVerdicts;
     FrameRow* m_selectedRow = nullptr;
+    std::string m_wantedPath; // the frame to select again once it is listed; empty: none
     int m_frameCount = 0;
     int m_goodCount = 0;
     int m_badCount = 0;

@@ -283,5 +283,36 @@ TEST(MainViewModelRejectedSubfolder, OnlyFoldersBelowTheRootCount) {
     EXPECT_FALSE(MainViewModel::InRejectedSubfolder("", "/n", "/n/rejected/a.fits"));
 }
 
+TEST_F(MainViewModelScanTest, ARescanKeepsTheSelectedFrameByItsPath) {
+    struct Case {
+        const char* Name;
+        bool RemoveSelected;
+        int Expected; // the frame selected after the rescan, by its place in the first scan's list
+    };
+    for (const Case& c : {Case{"the frame is still there", false, 2}, Case{"the frame is gone", true, 0}}) {
+        SCOPED_TRACE(c.Name);
+        auto& vm = m_viewModel;
+        const auto folder = UnreadableFrames(4);
+        vm.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
+        vm.Analyse();
+        m_services.Settle();
+        const auto& shown = vm.Frames()->ShownRows().Items();
+        ASSERT_EQ(shown.size(), 4u);
+        std::vector<std::string> paths;
+        for (const FrameRow* row : shown) {
+            paths.push_back(row->Result().Path);
+        }
+        vm.Frames()->SetSelectedRow(shown[2]);
+        if (c.RemoveSelected) {
+            std::filesystem::remove(paths[2]);
+            paths.erase(paths.begin() + 2);
+        }
+        vm.Rescan();
+        m_services.Settle();
+        ASSERT_NE(vm.Frames()->SelectedRow(), nullptr);
+        EXPECT_EQ(vm.Frames()->SelectedRow()->Result().Path, paths[static_cast<std::size_t>(c.Expected)]);
+    }
+}
+
 } // namespace
 } // namespace halvorn::app

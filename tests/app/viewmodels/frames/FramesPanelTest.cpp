@@ -221,6 +221,40 @@ TEST_F(FramesPanelTest, TheDirectionToggleShowsTheArrowOfTheHeadersMark) {
     }
 }
 
+TEST_F(FramesPanelTest, AFrameToSelectAgainIsSelectedWhenItsRowIsBack) {
+    struct Case {
+        const char* Name;
+        bool ChosenMeanwhile; // the user picks another row before the wanted one is back
+        const char* Selected;
+    };
+    for (const Case& c : {Case{"the wanted row comes back", false, "/n/c.fits"},
+                          Case{"another row was chosen first", true, "/n/a.fits"}}) {
+        SCOPED_TRACE(c.Name);
+        m_panel.Clear();
+        m_panel.SelectWhenListed("/n/c.fits");
+        m_panel.InsertRow(Light("/n/b.fits", true));
+        EXPECT_EQ(m_panel.SelectedRow(), nullptr) << "no rejected frame is picked while the wanted one is awaited";
+        FrameRow* a = m_panel.InsertRow(Light("/n/a.fits"));
+        if (c.ChosenMeanwhile) {
+            m_panel.SetSelectedRow(a);
+        }
+        m_panel.InsertRow(Light("/n/c.fits"));
+        m_panel.ApplyFilter();
+        ASSERT_NE(m_panel.SelectedRow(), nullptr);
+        EXPECT_EQ(m_panel.SelectedRow()->Result().Path, c.Selected);
+    }
+}
+
+TEST_F(FramesPanelTest, AFrameToSelectAgainThatIsHiddenIsSelectedOnceItIsShown) {
+    m_panel.SetFilter("bad");
+    m_panel.SelectWhenListed("/n/a.fits");
+    m_panel.InsertRow(Light("/n/a.fits"));
+    EXPECT_EQ(m_panel.SelectedRow(), nullptr);
+    m_panel.SetFilter("all");
+    ASSERT_NE(m_panel.SelectedRow(), nullptr);
+    EXPECT_EQ(m_panel.SelectedRow()->Result().Path, "/n/a.fits");
+}
+
 TEST_F(FramesPanelTest, DetachedRowsLeaveEveryListAndTheSelection) {
     m_panel.InsertRow(Light("/n/a.fits"));
     FrameRow* gone = m_panel.InsertRow(Light("/n/b.fits", true));
