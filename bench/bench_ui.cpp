@@ -249,7 +249,7 @@ void FillRows(app::MainViewModel& viewModel, int count) {
         if (i % 7 == 0) {
             record.Reasons = {"trailed stars (40% longer than wide, at 30°)"};
         }
-        viewModel.InsertRow(std::move(record));
+        viewModel.Frames()->InsertRow(std::move(record));
     }
 }
 

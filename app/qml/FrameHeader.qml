@@ -9,7 +9,7 @@ RowLayout {
     id: frameHeader
     required property QtObject viewModel
     required property QtObject controller
-    readonly property QtObject row: viewModel.SelectedRow
+    readonly property QtObject row: viewModel.Frames.SelectedRow
     readonly property bool stackShown: viewModel.StackShown
     spacing: 8
 
@@ -82,7 +82,7 @@ RowLayout {
     Row {
         objectName: "FrameActions"
         Layout.alignment: Qt.AlignVCenter
-        visible: frameHeader.row !== null && !frameHeader.stackShown && !frameHeader.viewModel.ViewerMode
+        visible: frameHeader.row !== null && !frameHeader.stackShown && !frameHeader.viewModel.Frames.ViewerMode
         spacing: 6
 
         // Approve and Reject, disabled while the frames they would act on take no verdict.

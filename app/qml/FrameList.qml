@@ -26,8 +26,8 @@ ColumnLayout {
         Muted {
             objectName: "ListCommonText"
             Layout.fillWidth: true
-            visible: pane.viewModel.HasListCommon
-            text: pane.viewModel.ListCommon
+            visible: pane.viewModel.Frames.HasListCommon
+            text: pane.viewModel.Frames.ListCommon
             elide: Text.ElideRight
             ToolTip.visible: commonHover.hovered
             ToolTip.text: "The filter and exposure every frame in this list has: the rows leave them out"
@@ -45,10 +45,10 @@ ColumnLayout {
             objectName: "SortBox"
             Layout.fillWidth: true
             Layout.minimumHeight: 26
-            visible: !pane.viewModel.ViewerMode
-            model: pane.viewModel.SortLabels
-            currentIndex: pane.viewModel.SortIndex
-            onActivated: index => pane.viewModel.SortIndex = index
+            visible: !pane.viewModel.Frames.ViewerMode
+            model: pane.viewModel.Frames.SortLabels
+            currentIndex: pane.viewModel.Frames.SortIndex
+            onActivated: index => pane.viewModel.Frames.SortIndex = index
             ToolTip.visible: hovered
             ToolTip.text: "Sort the frames"
         }
@@ -56,10 +56,10 @@ ColumnLayout {
             objectName: "ViewerSortBox"
             Layout.fillWidth: true
             Layout.minimumHeight: 26
-            visible: pane.viewModel.ViewerMode
-            model: pane.viewModel.ViewerSortLabels
-            currentIndex: pane.viewModel.ViewerSortIndex
-            onActivated: index => pane.viewModel.ViewerSortIndex = index
+            visible: pane.viewModel.Frames.ViewerMode
+            model: pane.viewModel.Frames.ViewerSortLabels
+            currentIndex: pane.viewModel.Frames.ViewerSortIndex
+            onActivated: index => pane.viewModel.Frames.ViewerSortIndex = index
             ToolTip.visible: hovered
             ToolTip.text: "Sort the frames: by when they were taken, by filter (L R G B Ha OIII SII), by target…"
         }
@@ -71,9 +71,9 @@ ColumnLayout {
             leftPadding: 0
             rightPadding: 0
             focusPolicy: Qt.NoFocus
-            checked: pane.viewModel.SortDescending
-            onToggled: pane.viewModel.SortDescending = checked
-            text: "↓"
+            checked: pane.viewModel.Frames.SortDescending
+            onToggled: pane.viewModel.Frames.SortDescending = checked
+            text: pane.viewModel.Frames.SortDirectionText
             contentItem: Text {
                 text: descending.text
                 font: descending.font
@@ -167,7 +167,7 @@ ColumnLayout {
         rowHeightProvider: () => 28
         ScrollBar.vertical: VScrollBar { }
         ScrollBar.horizontal: VScrollBar { }
-        onWidthChanged: if (pane.viewModel.ViewerMode) {
+        onWidthChanged: if (pane.viewModel.Frames.ViewerMode) {
             forceLayout()
             header.forceLayout()
         }
@@ -438,6 +438,8 @@ ColumnLayout {
     component NameCell: Cell {
         id: nameCell
         objectName: "FramesGridRow"
+        // The frame the row shows, for whoever reads the window's items (the ui probe).
+        readonly property string path: item ? item.FullPath : ""
         // One tooltip for the cell's parts, read only while the pointer is over it: the filter by its bar, the
         // verdict by its mark, the user's sign by the sign, else the frame.
         HoverHandler { id: nameHover }

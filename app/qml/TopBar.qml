@@ -236,11 +236,11 @@ Rectangle {
                         objectName: modelData.name
                         focusPolicy: Qt.NoFocus
                         checkable: false
-                        checked: bar.viewModel[modelData.name]
+                        checked: bar.viewModel.Frames[modelData.name]
                         text: modelData.label
                         ToolTip.visible: hovered
                         ToolTip.text: modelData.tip
-                        onClicked: bar.viewModel.SetFilterCommand.Run(modelData.key)
+                        onClicked: bar.viewModel.Frames.SetFilterCommand.Run(modelData.key)
                         contentItem: Row {
                             spacing: 6
                             Rectangle {

@@ -450,6 +450,9 @@ QString FrameRow::FwhmArcsec() const {
 }
 
 QString FrameRow::FwhmCell() const {
+    if (m_result->Measured && m_result->NStars == 0) {
+        return None;
+    }
     if (m_result->FwhmArcsec()) {
         return FwhmArcsec();
     }
@@ -596,7 +599,8 @@ QVariant FrameRow::WarningsTip() const {
 }
 
 QString FrameRow::TrailPercent() const {
-    if (!m_result->Measured) {
+    // Without stars there is no shape to measure: an ellipticity of 0 would read as perfectly round.
+    if (!m_result->Measured || m_result->NStars == 0) {
         return None;
     }
     return Fixed(Elongation::Percent(m_result->CoherentEllip), 0) + "%";

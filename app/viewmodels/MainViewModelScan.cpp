@@ -27,7 +27,7 @@ void MainViewModel::Analyse() {
     if (m_scan->IsRunning() || IsStacking()) {
         return;
     }
-    SetViewerMode(false);
+    m_frames->SetViewerMode(false);
     m_scanRuns->Start(false);
 }
 
@@ -35,8 +35,12 @@ void MainViewModel::Rescan() {
     if (m_scan->IsRunning() || IsStacking()) {
         return;
     }
-    SetViewerMode(false);
+    const FrameRow* selected = m_frames->SelectedRow();
+    const std::string selectedPath = selected != nullptr ? selected->Result().Path : std::string();
+    m_frames->SetViewerMode(false);
     ClearResults();
+    // The rescan reads the same frames: the one looked at stays selected.
+    m_frames->SelectWhenListed(selectedPath);
     m_scanRuns->Start(true);
 }
 
@@ -53,17 +57,16 @@ ScanWiring MainViewModel::MakeScanWiring() {
         .RowPaths =
             [this] {
                 std::vector<std::string> paths;
-                paths.reserve(m_allRows.size());
-                for (const FrameRow* row : m_allRows) {
+                paths.reserve(m_frames->AllRows().size());
+                for (const FrameRow* row : m_frames->AllRows()) {
                     paths.push_back(row->Result().Path);
                 }
                 return paths;
             },
-        .RecordOf =
-            [this](const std::string& path) -> const FrameResult* {
-                const FrameRow* row = RowOf(QString::fromStdString(path));
-                return row != nullptr ? &row->Result() : nullptr;
-            },
+        .RecordOf = [this](const std::string& path) -> const FrameResult* {
+            const FrameRow* row = m_frames->RowOf(QString::fromStdString(path));
+            return row != nullptr ? &row->Result() : nullptr;
+        },
         .Tally = [this] { return TallyRows(); },
         .ResultsGeneration = [this] { return m_resultsGeneration; },
         .HasResults = [this] { return m_hasResults; },
@@ -73,16 +76,16 @@ ScanWiring MainViewModel::MakeScanWiring() {
         .GradingCopies = [this] { return GradingCopies(); },
         .ShowVerdicts = [this](const GradingSnapshot& graded) { ShowVerdicts(graded); },
         .RefreshVerdicts = [this] { RefreshVerdicts(); },
-        .ApplyFilter = [this] { ApplyFilter(); },
+        .ApplyFilter = [this] { m_frames->ApplyFilter(); },
         .Regroup =
             [this] {
                 RebuildTargets();
                 RebuildSessions();
-                ApplyFilter();
+                m_frames->ApplyFilter();
             },
         .SelectFirst =
             [this] {
-                if (m_selectedRow == nullptr) {
+                if (m_frames->SelectedRow() == nullptr) {
                     SelectFirstRejectedOrFirst();
                 }
             },
@@ -112,26 +115,27 @@ ScanWiring MainViewModel::MakeScanWiring() {
         .CopiesFound = [this](const std::vector<FileCopy>& copies,
                               const std::vector<fs::path>& folders) { m_notices->UpdateCopiesNotice(copies, folders); },
         .Started = [this] { m_notices->SetNextSteps(false, false); },
-        .Scanned = [this] { m_notices->OfferNextSteps(LightRows(), m_frames->GoodCount(), m_frames->BadCount()); },
+        .Scanned =
+            [this] { m_notices->OfferNextSteps(m_frames->LightRows(), m_frames->GoodCount(), m_frames->BadCount()); },
         .StoreChanged = [this] { RefreshCacheSummary(); }};
 }
 
 void MainViewModel::AddScannedRows(std::vector<FrameResult> records) {
-    InsertRows(std::move(records));
-    UpdateListCommon();
+    m_frames->InsertRows(std::move(records));
+    m_frames->UpdateListCommon();
     RecountVerdicts();
     SetHasResults(true);
-    const std::size_t shown = static_cast<std::size_t>(m_rows->Count());
-    m_frames->SetResultSummary(shown == m_allRows.size() ? QString::number(shown) + Plural(shown, " frame", " frames")
-                                                         : QString("%1 of %2 shown").arg(shown).arg(m_allRows.size()));
+    const std::size_t shown = static_cast<std::size_t>(m_frames->ShownRows().Count());
+    m_frames->SetResultSummary(shown == m_frames->AllRows().size()
+                                   ? QString::number(shown) + Plural(shown, " frame", " frames")
+                                   : QString("%1 of %2 shown").arg(shown).arg(m_frames->AllRows().size()));
 }
 
 ScanTally MainViewModel::TallyRows() const {
-    ScanTally tally{.Rows = m_allRows.size(), .Good = m_frames->GoodCount(), .Bad = m_frames->BadCount()};
-    for (const FrameRow* row : m_allRows) {
+    ScanTally tally{.Rows = m_frames->AllRows().size(), .Good = m_frames->GoodCount(), .Bad = m_frames->BadCount()};
+    for (const FrameRow* row : m_frames->AllRows()) {
         const auto& result = row->Result();
         const bool light = result.IsLightFrame();
-        tally.Lights += light ? 1 : 0;
         tally.Readable += light && !result.Error ? 1 : 0;
         tally.Unreadable += result.Error ? 1 : 0;
         tally.WithoutMetrics += light && !result.Error && !result.Measured ? 1 : 0;
@@ -201,25 +205,10 @@ void MainViewModel::ForgetRecent(int index) {
 }
 
 void MainViewModel::RemoveRows(const std::set<std::string>& paths) {
-    if (paths.empty()) {
+    const std::vector<FrameRow*> removed = m_frames->DetachRows(paths);
+    if (removed.empty()) {
         return;
     }
-    const auto gone = [&](const FrameRow* row) { return paths.contains(row->Result().Path); };
-    if (m_selectedRow != nullptr && gone(m_selectedRow)) {
-        SetSelectedRow(nullptr);
-    }
-    std::erase_if(m_selectedRows, gone);
-    std::vector<FrameRow*> shown = m_rows->Items();
-    std::erase_if(shown, gone);
-    m_rows->ReplaceAll(std::move(shown));
-    std::vector<FrameRow*> removed;
-    std::erase_if(m_allRows, [&](FrameRow* row) {
-        if (gone(row)) {
-            removed.push_back(row);
-            return true;
-        }
-        return false;
-    });
     // Regrouped before the rows go: no session keeps a removed row.
     RebuildSessions();
     for (FrameRow* row : removed) {
@@ -227,22 +216,21 @@ void MainViewModel::RemoveRows(const std::set<std::string>& paths) {
         delete row;
     }
     RecountVerdicts();
-    ScheduleSheet();
 }
 
 void MainViewModel::SelectFirstRejectedOrFirst() {
-    const auto& shown = m_rows->Items();
+    const auto& shown = m_frames->ShownRows().Items();
     const auto rejected = std::find_if(shown.begin(), shown.end(), [](const FrameRow* row) {
         return row->Result().Verdict == BadVerdict && !row->Result().Error;
     });
-    SetSelectedRow(rejected != shown.end() ? *rejected : shown.empty() ? nullptr : shown.front());
+    m_frames->SetSelectedRow(rejected != shown.end() ? *rejected : shown.empty() ? nullptr : shown.front());
 }
 
 void MainViewModel::ClearScan() {
     if (m_scan->IsRunning() || IsStacking() || !m_hasResults) {
         return;
     }
-    SetViewerMode(false);
+    m_frames->SetViewerMode(false);
     ClearResults();
     SetStatus("Results cleared. Choose a folder and press Scan.", false);
 }
@@ -253,7 +241,7 @@ std::string MainViewModel::SessionKeyOf(const FrameRow& row) {
 
 GradingSnapshot MainViewModel::GradingCopies(const std::set<std::string>& sessions) const {
     GradingSnapshot snapshot{.RecordsLock = m_recordsLock, .History = m_scanRuns->RigHistory()};
-    for (const FrameRow* row : LightRows()) {
+    for (const FrameRow* row : m_frames->LightRows()) {
         if (!sessions.empty()) {
             snapshot.RowPaths.insert(row->Result().Path);
             if (!sessions.contains(SessionKeyOf(*row))) {
@@ -275,7 +263,7 @@ GradingSnapshot MainViewModel::GradingCopies(const std::set<std::string>& sessio
 void MainViewModel::ShowVerdicts(const GradingSnapshot& graded) {
     for (std::size_t i = 0; i < graded.Copies.size(); ++i) {
         const FrameResult& result = graded.Copies[i];
-        FrameRow* row = RowOf(QString::fromStdString(result.Path));
+        FrameRow* row = m_frames->RowOf(QString::fromStdString(result.Path));
         // A row made again since the snapshot (its frame read once more) keeps its own, newer record.
         if (row == nullptr || row->Result().InstanceStamp() != graded.Sources[i]) {
             continue;
@@ -284,40 +272,26 @@ void MainViewModel::ShowVerdicts(const GradingSnapshot& graded) {
             // A pass on the pool may be copying the records now.
             const std::unique_lock hold(*m_recordsLock);
             NightGrading::CopyOutcome(result, *row->SharedResult());
-            ApplyManualVerdict(*row);
+            m_frames->ApplyManualVerdict(*row);
         }
         row->Refresh();
     }
     RecountVerdicts();
     UpdateRailAfterVerdicts();
-    UpdateSelectedReasons();
-    m_notices->UpdateMixedRigNotice(m_allRows);
-    m_notices->UpdateCheckGapNotice(LightRows());
+    m_frames->UpdateSelectedReasons();
+    m_notices->UpdateMixedRigNotice(m_frames->AllRows());
+    m_notices->UpdateCheckGapNotice(m_frames->LightRows());
 }
 
 void MainViewModel::RefreshVerdicts() {
-    if (m_allRows.empty()) {
+    if (m_frames->AllRows().empty()) {
         return;
     }
     GradingSnapshot snapshot = GradingCopies();
     snapshot.Grade(CurrentSettings(), m_culture);
     ShowVerdicts(snapshot);
     m_scanRuns->GradedNow();
-    ApplyFilter();
-}
-
-void MainViewModel::SetSelectedRows(std::vector<FrameRow*> rows) {
-    m_selectedRows = std::move(rows);
-}
-
-void MainViewModel::SetSelectedRowList(const QVariantList& rows) {
-    std::vector<FrameRow*> selected;
-    for (const QVariant& row : rows) {
-        if (auto* frame = row.value<FrameRow*>(); frame != nullptr) {
-            selected.push_back(frame);
-        }
-    }
-    SetSelectedRows(std::move(selected));
+    m_frames->ApplyFilter();
 }
 
 void MainViewModel::SetManualVerdict(FrameRow* row, const QString& verdict) {
@@ -326,11 +300,13 @@ void MainViewModel::SetManualVerdict(FrameRow* row, const QString& verdict) {
     }
     // The whole selection when the row is part of it, else the row alone; only light frames that could be read.
     std::vector<FrameRow*> rows{row};
-    if (m_selectedRows.size() > 1 && std::ranges::find(m_selectedRows, row) != m_selectedRows.end()) {
-        rows = m_selectedRows;
+    const auto& selected = m_frames->SelectedRows();
+    if (selected.size() > 1 && std::ranges::find(selected, row) != selected.end()) {
+        rows = selected;
     }
     std::erase_if(rows, [this](const FrameRow* candidate) {
-        return std::ranges::find(m_allRows, candidate) == m_allRows.end() || !candidate->IsJudgeable();
+        const auto& all = m_frames->AllRows();
+        return std::ranges::find(all, candidate) == all.end() || !candidate->IsJudgeable();
     });
     if (rows.empty()) {
         return;
@@ -338,11 +314,7 @@ void MainViewModel::SetManualVerdict(FrameRow* row, const QString& verdict) {
     std::set<std::string> sessions;
     for (const FrameRow* changed : rows) {
         const std::string& path = changed->Result().Path;
-        if (verdict.isEmpty()) {
-            m_manualVerdicts.erase(path);
-        } else {
-            m_manualVerdicts[path] = verdict.toStdString();
-        }
+        m_frames->RememberVerdict(path, verdict.toStdString());
         sessions.insert(SessionKeyOf(*changed));
     }
     if (m_scan->IsRunning()) {
@@ -354,7 +326,7 @@ void MainViewModel::SetManualVerdict(FrameRow* row, const QString& verdict) {
         snapshot.Grade(CurrentSettings(), m_culture);
         ShowVerdicts(snapshot);
         m_scanRuns->GradedNow();
-        ApplyFilter();
+        m_frames->ApplyFilter();
     }
     SetStatus((rows.size() == 1 ? rows.front()->ShortName() : QString::number(rows.size()) + " frames") +
                   (verdict == GoodVerdict  ? " approved by you."
@@ -364,15 +336,15 @@ void MainViewModel::SetManualVerdict(FrameRow* row, const QString& verdict) {
 }
 
 void MainViewModel::ApproveFrame() {
-    SetManualVerdict(m_selectedRow, GoodVerdict);
+    SetManualVerdict(m_frames->SelectedRow(), GoodVerdict);
 }
 
 void MainViewModel::RejectFrame() {
-    SetManualVerdict(m_selectedRow, BadVerdict);
+    SetManualVerdict(m_frames->SelectedRow(), BadVerdict);
 }
 
 void MainViewModel::ClearFrameVerdict() {
-    SetManualVerdict(m_selectedRow, {});
+    SetManualVerdict(m_frames->SelectedRow(), {});
 }
 
 Command* MainViewModel::AnalyseCommand() {

@@ -22,7 +22,7 @@ void MainViewModel::LoadStoredScans(const QStringList& folders, bool subfolders)
         SetStatus("The scan store is not available.", true);
         return;
     }
-    SetViewerMode(false);
+    m_frames->SetViewerMode(false);
     ClearResults();
     SetStatus("Loading stored scans from the database…", false);
     m_loadingStored = true;
@@ -60,7 +60,7 @@ void MainViewModel::LoadStoredScans(const QStringList& folders, bool subfolders)
                 return;
             }
             for (auto& record : *loaded.Value()) {
-                InsertRow(std::move(record));
+                m_frames->InsertRow(std::move(record));
             }
             m_scanRuns->LoadRigHistory([this] { ShowStoredScans(); });
         });
@@ -71,15 +71,15 @@ void MainViewModel::ShowStoredScans() {
         m_loadingStored = false;
         RebuildTargets();
         RebuildSessions();
-        ApplyFilter();
-        SetHasResults(!m_allRows.empty());
-        m_notices->UpdateMixedRigNotice(m_allRows);
-        m_notices->UpdateCheckGapNotice(LightRows());
-        if (m_selectedRow == nullptr) {
+        m_frames->ApplyFilter();
+        SetHasResults(!m_frames->AllRows().empty());
+        m_notices->UpdateMixedRigNotice(m_frames->AllRows());
+        m_notices->UpdateCheckGapNotice(m_frames->LightRows());
+        if (m_frames->SelectedRow() == nullptr) {
             SelectFirstRejectedOrFirst();
         }
-        SetStatus("Showing " + Grouped(m_allRows.size()) +
-                      (m_allRows.size() == 1 ? " stored frame" : " stored frames") +
+        SetStatus("Showing " + Grouped(m_frames->AllRows().size()) +
+                      (m_frames->AllRows().size() == 1 ? " stored frame" : " stored frames") +
                       " from the database - no files were read.",
                   false);
     });

@@ -120,17 +120,17 @@ MainViewController::MainViewController(MainViewModel& viewModel, AppSettings& se
       m_geometry(
           settings, timers, [&settings] { settings.Save(); }, [this] { return Current(); }),
       m_table(viewModel) {
-    connect(&m_viewModel, &MainViewModel::SelectedRowChanged, this, &MainViewController::SelectedIndexChanged);
+    connect(m_viewModel.Frames(), &FramesPanel::SelectedRowChanged, this, &MainViewController::SelectedIndexChanged);
     // A row selected by the keyboard or the view model becomes the list's whole selection.
-    connect(&m_viewModel, &MainViewModel::SelectedRowChanged, this, [this] {
+    connect(m_viewModel.Frames(), &FramesPanel::SelectedRowChanged, this, [this] {
         if (!m_selecting) {
-            FrameRow* row = m_viewModel.SelectedRow();
+            FrameRow* row = m_viewModel.Frames()->SelectedRow();
             m_anchor = row;
             Select(row == nullptr ? std::vector<FrameRow*>{} : std::vector<FrameRow*>{row});
         }
     });
     connect(&m_viewModel, &MainViewModel::FilesPicked, this, &MainViewController::PickFiles);
-    BulkListModel* rows = m_viewModel.RowsModel();
+    BulkListModel* rows = m_viewModel.Frames()->RowsModel();
     connect(rows, &QAbstractItemModel::modelReset, this, &MainViewController::SelectedIndexChanged);
     connect(rows, &QAbstractItemModel::rowsInserted, this, &MainViewController::SelectedIndexChanged);
     connect(rows, &QAbstractItemModel::rowsRemoved, this, &MainViewController::SelectedIndexChanged);
@@ -322,12 +322,12 @@ KeyRouter::State MainViewController::KeyState() const {
     state.IsConfirmVisible = vm.Prompts()->IsConfirmInMainWindow();
     state.FolderPickerVisible = vm.FolderPicker()->IsVisible();
     state.FolderPickerHasSelection = vm.FolderPicker()->HasSelection();
-    state.SingleView = vm.IsSingleView();
-    state.GridView = vm.IsGridView();
-    state.ReportView = vm.IsReportView();
+    state.SingleView = vm.Frames()->IsSingleView();
+    state.GridView = vm.Frames()->IsGridView();
+    state.ReportView = vm.Frames()->IsReportView();
     state.StackShown = vm.StackShown();
     state.HasRailSearch = vm.Rail()->HasRailSearch();
-    state.SheetColumns = vm.SheetColumns();
+    state.SheetColumns = vm.Frames()->SheetColumns();
     return state;
 }
 
@@ -421,7 +421,7 @@ bool MainViewController::Carry(const KeyRouter::Decision& decision) {
     case Action::ClearVerdict:
         return vm.ClearFrameVerdictCommand()->Run();
     case Action::SetView:
-        return vm.SetViewCommand()->Run(QString::fromLatin1(Views[decision.Amount]));
+        return vm.Frames()->SetViewCommand()->Run(QString::fromLatin1(Views[decision.Amount]));
     case Action::ToggleRail:
         return vm.Rail()->ToggleRailCommand()->Run();
     default:
@@ -441,8 +441,8 @@ void MainViewController::OnClosing() {
 }
 
 int MainViewController::SelectedIndex() const {
-    const auto& shown = m_viewModel.ShownRows().Items();
-    const auto at = std::find(shown.begin(), shown.end(), m_viewModel.SelectedRow());
+    const auto& shown = m_viewModel.Frames()->ShownRows().Items();
+    const auto at = std::find(shown.begin(), shown.end(), m_viewModel.Frames()->SelectedRow());
     return at == shown.end() ? -1 : static_cast<int>(at - shown.begin());
 }
 
@@ -455,18 +455,18 @@ void MainViewController::ScanBrowsedFolder(const QUrl& folder) {
 }
 
 bool MainViewController::IsRowSelected(const QObject* row) const {
-    const auto& selected = m_viewModel.SelectedRows();
+    const auto& selected = m_viewModel.Frames()->SelectedRows();
     return std::find(selected.begin(), selected.end(), row) != selected.end();
 }
 
 // The buttons act on the selection when the shown row is part of a larger one, else on the shown row; they act
 // when one of those may take a verdict. The reason given is the shown row's.
 QString MainViewController::VerdictRefusal() const {
-    const FrameRow* shown = m_viewModel.SelectedRow();
+    const FrameRow* shown = m_viewModel.Frames()->SelectedRow();
     if (shown == nullptr || shown->IsJudgeable()) {
         return {};
     }
-    const auto& selected = m_viewModel.SelectedRows();
+    const auto& selected = m_viewModel.Frames()->SelectedRows();
     if (selected.size() > 1 && IsRowSelected(shown) &&
         std::ranges::any_of(selected, [](const FrameRow* row) { return row->IsJudgeable(); })) {
         return {};
@@ -486,29 +486,29 @@ double MainViewController::VerdictTextRoom(const QFont& font) {
 }
 
 void MainViewController::Select(std::vector<FrameRow*> rows) {
-    m_viewModel.SetSelectedRows(std::move(rows));
+    m_viewModel.Frames()->SetSelectedRows(std::move(rows));
     ++m_selectionVersion;
     emit SelectionChanged();
 }
 
 void MainViewController::ClickRow(int row, int modifiers) {
-    const auto& shown = m_viewModel.ShownRows().Items();
+    const auto& shown = m_viewModel.Frames()->ShownRows().Items();
     if (row < 0 || row >= static_cast<int>(shown.size())) {
         return;
     }
     const auto keys = Qt::KeyboardModifiers::fromInt(modifiers);
     RowSelection::Result result =
-        RowSelection::Click(shown, m_viewModel.SelectedRows(), m_anchor, shown[static_cast<std::size_t>(row)],
+        RowSelection::Click(shown, m_viewModel.Frames()->SelectedRows(), m_anchor, shown[static_cast<std::size_t>(row)],
                             keys.testFlag(Qt::ControlModifier), keys.testFlag(Qt::ShiftModifier));
     m_anchor = result.Anchor;
     m_selecting = true;
-    m_viewModel.SetSelectedRow(result.Current);
+    m_viewModel.Frames()->SetSelectedRow(result.Current);
     m_selecting = false;
     Select(std::move(result.Selected));
 }
 
 QVariantMap MainViewController::RequestRowMenu(int row) {
-    const auto& shown = m_viewModel.ShownRows().Items();
+    const auto& shown = m_viewModel.Frames()->ShownRows().Items();
     if (row < 0 || row >= static_cast<int>(shown.size())) {
         return {};
     }
@@ -516,12 +516,12 @@ QVariantMap MainViewController::RequestRowMenu(int row) {
     if (!IsRowSelected(frame)) {
         ClickRow(row, Qt::NoModifier);
     }
-    const auto& selected = m_viewModel.SelectedRows();
+    const auto& selected = m_viewModel.Frames()->SelectedRows();
     const FrameResult& result = frame->Result();
     QVariantMap menu = FrameMenu::For({.Judgeable = frame->IsJudgeable(),
                                        .Manual = frame->IsManual(),
                                        .SelectedCount = selected.size() >= 2 ? static_cast<int>(selected.size()) : 0,
-                                       .ViewerMode = m_viewModel.ViewerMode(),
+                                       .ViewerMode = m_viewModel.Frames()->ViewerMode(),
                                        .Filter = QString::fromStdString(result.Filter.value_or("")),
                                        .Target = frame->TargetName()})
                            .ToMap();
@@ -543,8 +543,8 @@ void MainViewController::CopyCrashReport() const {
 }
 
 void MainViewController::OpenSelectedRow() {
-    if (m_viewModel.HasSelection()) {
-        m_viewModel.SetViewMode(MainViewModel::ViewMode::Single);
+    if (m_viewModel.Frames()->HasSelection()) {
+        m_viewModel.Frames()->SetViewMode(MainViewModel::ViewMode::Single);
     }
 }
 
@@ -553,14 +553,14 @@ void MainViewController::OpenSelectedRow() {
 void MainViewController::PickFiles(const QStringList& paths) {
     std::vector<FrameRow*> rows;
     for (const QString& path : paths) {
-        if (FrameRow* row = m_viewModel.RowOf(path); row != nullptr) {
+        if (FrameRow* row = m_viewModel.Frames()->RowOf(path); row != nullptr) {
             rows.push_back(row);
         }
     }
     if (!rows.empty()) {
         m_anchor = rows.front();
         m_selecting = true;
-        m_viewModel.SetSelectedRow(rows.front());
+        m_viewModel.Frames()->SetSelectedRow(rows.front());
         m_selecting = false;
     }
     Select(std::move(rows));
@@ -571,14 +571,15 @@ void MainViewController::PressListSplitter(double x) {
 }
 
 void MainViewController::MoveSplitter(double x) {
-    if (const auto width = m_splitter.Move(x, m_viewModel.ListPaneWidth())) {
-        m_viewModel.SetListPaneWidth(*width);
+    if (const auto width = m_splitter.Move(x, m_viewModel.Frames()->ListPaneWidth())) {
+        m_viewModel.Frames()->SetListPaneWidth(*width);
     }
 }
 
 void MainViewController::StepSelection(int delta) {
-    if (FrameRow* row = ListBehaviour::Step(m_viewModel.ShownRows().Items(), m_viewModel.SelectedRow(), delta)) {
-        m_viewModel.SetSelectedRow(row);
+    if (FrameRow* row = ListBehaviour::Step(m_viewModel.Frames()->ShownRows().Items(),
+                                            m_viewModel.Frames()->SelectedRow(), delta)) {
+        m_viewModel.Frames()->SetSelectedRow(row);
     }
 }
 

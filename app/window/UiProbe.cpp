@@ -292,7 +292,7 @@ std::string UiProbe::Answer(const Asked& asked) const {
             AddItems(*quick->contentItem(), window->title(), items);
         }
     }
-    const FrameRow* selected = m_viewModel.SelectedRow();
+    const FrameRow* selected = m_viewModel.Frames()->SelectedRow();
     Json vm{{"FolderPath", Utf8(m_viewModel.Scan()->FolderPath())},
             {"IsRunning", m_viewModel.Scan()->IsRunning()},
             {"Progress", m_viewModel.Scan()->Progress()},
@@ -304,7 +304,7 @@ std::string UiProbe::Answer(const Asked& asked) const {
             {"SelectedPath", selected != nullptr ? Utf8(selected->FullPath()) : std::string()}};
     if (withRows) {
         Json rows = Json::array();
-        for (const FrameRow* row : m_viewModel.ShownRows().Items()) {
+        for (const FrameRow* row : m_viewModel.Frames()->ShownRows().Items()) {
             rows.push_back({{"Path", Utf8(row->FullPath())},
                             {"ListName", Utf8(row->ListName())},
                             {"Verdict", Utf8(row->VerdictText())},

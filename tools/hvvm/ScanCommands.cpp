@@ -33,7 +33,7 @@ Json Outcome(Session& session, bool withRows, int goodBefore, int badBefore) {
                 {"BadChange", vm.Frames()->BadCount() - badBefore},
                 {"ProfileName", Text(vm.Screening()->ProfileName())}};
     if (withRows) {
-        result["Rows"] = RowsJson(vm.AllRows());
+        result["Rows"] = RowsJson(vm.Frames()->AllRows());
     }
     result["Counters"] = app::CountersJson(vm);
     return result;
@@ -71,14 +71,14 @@ Json RunScan(Session& session, const Arguments& args) {
     vm.Scan()->SetCalculateMetrics(!headers);
     rescan ? vm.Rescan() : vm.Analyse();
     if (cancelAfter) {
-        session.WaitUntil([&] { return !vm.Scan()->IsRunning() || vm.AllRows().size() >= *cancelAfter; });
+        session.WaitUntil([&] { return !vm.Scan()->IsRunning() || vm.Frames()->AllRows().size() >= *cancelAfter; });
         vm.Cancel();
     }
     return Outcome(session, true, vm.Frames()->GoodCount(), vm.Frames()->BadCount());
 }
 
 Json RunRows(Session& session, const Arguments&) {
-    return Json{{"Rows", RowsJson(session.ViewModel.AllRows())}};
+    return Json{{"Rows", RowsJson(session.ViewModel.Frames()->AllRows())}};
 }
 
 Json RunClear(Session& session, const Arguments&) {
@@ -129,14 +129,14 @@ Json RunVerdict(Session& session, const Arguments& args) {
     // The frames are selected together, as the list hands a multi-selection in, and the verdict given to them.
     std::vector<app::FrameRow*> rows;
     for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-        app::FrameRow* row = vm.RowOf(QString::fromStdString(args[i]));
+        app::FrameRow* row = vm.Frames()->RowOf(QString::fromStdString(args[i]));
         if (row == nullptr) {
             throw std::invalid_argument("hvvm verdict: no row for " + args[i]);
         }
         rows.push_back(row);
     }
-    vm.SetSelectedRow(rows.front());
-    vm.SetSelectedRows(rows);
+    vm.Frames()->SetSelectedRow(rows.front());
+    vm.Frames()->SetSelectedRows(rows);
     verdict == "good" ? vm.ApproveFrame() : verdict == "bad" ? vm.RejectFrame() : vm.ClearFrameVerdict();
     return Outcome(session, true, good, bad);
 }

@@ -19,7 +19,7 @@ struct Ended {
     std::size_t Rows = 0;      // rows the list holds now
     std::size_t Processed = 0;
     std::size_t Stored = 0; // of those, from earlier scans
-    std::size_t Lights = 0;
+    std::size_t Lights = 0; // light frames that could be read
     std::size_t Unreadable = 0;
     std::size_t WithoutMetrics = 0;
     std::size_t SkippedCalibration = 0;

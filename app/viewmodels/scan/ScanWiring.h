@@ -19,7 +19,6 @@ namespace halvorn::app {
 // How the frame list stands when a scan reports on it.
 struct ScanTally {
     std::size_t Rows = 0;
-    std::size_t Lights = 0;         // light frames, also those that could not be read
     std::size_t Readable = 0;       // light frames that could be read
     std::size_t Unreadable = 0;
     std::size_t WithoutMetrics = 0; // readable light frames that were not measured

@@ -36,7 +36,7 @@ class MainViewModelVerdictsTest : public ViewModelFixture {
 protected:
     void InsertSession(int frames) {
         for (int i = 0; i < frames; ++i) {
-            m_viewModel.InsertRow(SessionLight(i));
+            m_viewModel.Frames()->InsertRow(SessionLight(i));
         }
         m_viewModel.RecountVerdicts();
     }
@@ -50,7 +50,7 @@ TEST_F(MainViewModelVerdictsTest, AThresholdChangeGradesEveryFrameByItselfAgain)
     vm.Screening()->SetMaxFwhm(2); // below every frame's 3 pixels
     m_services.Settle();
     EXPECT_EQ(vm.Frames()->BadCount(), 6);
-    const auto& reasons = vm.AllRows().front()->Result().Reasons;
+    const auto& reasons = vm.Frames()->AllRows().front()->Result().Reasons;
     // Graded again from scratch: the same reason once, however many passes ran.
     EXPECT_EQ(std::count(reasons.begin(), reasons.end(), reasons.front()), 1);
     vm.Screening()->SetMaxFwhm(0);
@@ -86,10 +86,10 @@ TEST_F(MainViewModelVerdictsTest, RejectingThreeSelectedFramesGradesTheirSession
     FrameResult other = SessionLight(0);
     other.Path = "/night/m31/light_200.fits";
     other.Object = "M 31";
-    vm.InsertRow(other);
-    const auto rows = vm.AllRows();
+    vm.Frames()->InsertRow(other);
+    const auto rows = vm.Frames()->AllRows();
     std::vector<FrameRow*> chosen(rows.begin() + 1, rows.begin() + 4);
-    vm.SetSelectedRows(chosen);
+    vm.Frames()->SetSelectedRows(chosen);
     vm.SetManualVerdict(chosen[1], "bad");
     EXPECT_EQ(vm.Status(), "3 frames rejected by you.");
     EXPECT_EQ(vm.Frames()->BadCount(), 3);
@@ -100,8 +100,8 @@ TEST_F(MainViewModelVerdictsTest, RejectingThreeSelectedFramesGradesTheirSession
     // Its session was graded at once, on the spot; the other session was not touched.
     EXPECT_EQ(vm.ScanRuns().Counters().VerdictPassesPublished, 1);
     EXPECT_EQ(m_services.PendingJobs(), 0U);
-    EXPECT_EQ(vm.RowOf("/night/m42/light_100.fits")->Result().SessionSize, 6);
-    EXPECT_EQ(vm.RowOf("/night/m31/light_200.fits")->Result().SessionSize, 0);
+    EXPECT_EQ(vm.Frames()->RowOf("/night/m42/light_100.fits")->Result().SessionSize, 6);
+    EXPECT_EQ(vm.Frames()->RowOf("/night/m31/light_200.fits")->Result().SessionSize, 0);
 
     // Marked once, however often graded; a row outside the selection is marked alone.
     vm.RefreshVerdicts();

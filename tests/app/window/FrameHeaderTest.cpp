@@ -17,7 +17,7 @@ protected:
     // The shown rows with that verdict mark ("●" good, "✕" rejected, "!" unreadable).
     std::vector<FrameRow*> RowsMarked(const QString& mark) const {
         std::vector<FrameRow*> rows;
-        for (FrameRow* row : ViewModel().ShownRows().Items()) {
+        for (FrameRow* row : ViewModel().Frames()->ShownRows().Items()) {
             if (row->VerdictMark() == mark) {
                 rows.push_back(row);
             }
@@ -26,7 +26,7 @@ protected:
     }
 
     int IndexOf(const FrameRow* row) const {
-        const auto& shown = ViewModel().ShownRows().Items();
+        const auto& shown = ViewModel().Frames()->ShownRows().Items();
         return static_cast<int>(std::find(shown.begin(), shown.end(), row) - shown.begin());
     }
 
@@ -62,15 +62,15 @@ TEST_F(FrameHeaderTest, TheVerdictButtonsKeepTheirPlacesWhateverTheVerdict) {
     ASSERT_FALSE(rejected.empty());
     ASSERT_FALSE(unreadable.empty());
 
-    ViewModel().SetSelectedRow(good.front());
+    ViewModel().Frames()->SetSelectedRow(good.front());
     const auto places = Places();
     EXPECT_GT(places[0].width(), 0);
     for (FrameRow* row : {rejected.front(), unreadable.front()}) {
-        ViewModel().SetSelectedRow(row);
+        ViewModel().Frames()->SetSelectedRow(row);
         EXPECT_EQ(Places(), places) << row->VerdictText().toStdString();
     }
 
-    ViewModel().SetSelectedRow(good.front());
+    ViewModel().Frames()->SetSelectedRow(good.front());
     const QPoint reject = CentreOf("RejectButton");
     // Each click lands where the last one did: the second click on Reject is Reject again.
     for (int click = 0; click < 2; ++click) {
@@ -92,7 +92,7 @@ TEST_F(FrameHeaderTest, ApproveAndRejectAreDisabledForAnUnreadableFrameAndSayWhy
     ScanFrames();
     FrameRow* unreadable = RowsMarked(QStringLiteral("!")).front();
     FrameRow* good = RowsMarked(QStringLiteral("●")).front();
-    ViewModel().SetSelectedRow(unreadable);
+    ViewModel().Frames()->SetSelectedRow(unreadable);
     Grab();
     QQuickItem* approve = Item(QStringLiteral("ApproveButton"));
     QQuickItem* reject = Item(QStringLiteral("RejectButton"));
@@ -108,12 +108,12 @@ TEST_F(FrameHeaderTest, ApproveAndRejectAreDisabledForAnUnreadableFrameAndSayWhy
         << "the reason shows over the disabled buttons";
 
     // A readable frame takes them again, and so does a selection that holds one beside the unreadable frame.
-    ViewModel().SetSelectedRow(good);
+    ViewModel().Frames()->SetSelectedRow(good);
     EXPECT_TRUE(approve->isEnabled());
     EXPECT_FALSE(Item(QStringLiteral("VerdictRefusal"))->isVisible());
     Controller().ClickRow(IndexOf(unreadable), Qt::ControlModifier);
-    ASSERT_EQ(ViewModel().SelectedRow(), unreadable);
-    ASSERT_EQ(ViewModel().SelectedRows().size(), 2U);
+    ASSERT_EQ(ViewModel().Frames()->SelectedRow(), unreadable);
+    ASSERT_EQ(ViewModel().Frames()->SelectedRows().size(), 2U);
     EXPECT_TRUE(reject->isEnabled());
     Click(reject);
     EXPECT_EQ(good->VerdictText(), QStringLiteral("REJECTED ✎"));

@@ -121,7 +121,7 @@ TEST_P(FrameListChangeTest, PrintsNoWarningAndShowsTheRowsItLeaves) {
     ASSERT_TRUE(TakeWarnings().isEmpty());
     (this->*GetParam().Do)();
     Grab();
-    EXPECT_EQ(ViewModel().RowsModel()->Count(), GetParam().RowsAfter);
+    EXPECT_EQ(ViewModel().Frames()->RowsModel()->Count(), GetParam().RowsAfter);
     // The table lets the cells of rows that are gone go at its next layout, not at once.
     const auto orphans = [this] {
         const auto cells = Items(QStringLiteral("FramesGridCell")) + Items(QStringLiteral("FramesGridRow"));
@@ -169,7 +169,7 @@ public:
     static QPointF FirstRow(const ClickTakesKeysTest& test) {
         for (QQuickItem* cell : test.Items(QStringLiteral("FramesGridRow"))) {
             if (cell->isVisible() && QQmlProperty::read(cell, QStringLiteral("item")).value<QObject*>() ==
-                                         test.ViewModel().ShownRows().At(0)) {
+                                         test.ViewModel().Frames()->ShownRows().At(0)) {
                 return Centre(cell);
             }
         }
@@ -192,8 +192,8 @@ TEST_P(ClickTakesKeysTest, SoTheCullingKeysActOnTheFramesAndTheFolderBoxKeepsIts
     WaitForScanEnd();
     // A short list, so the pane has room below its rows.
     Click(Item(QStringLiteral("FilterGood")));
-    ASSERT_GE(ViewModel().ShownRows().Items().size(), 3U);
-    ViewModel().SetSelectedRow(ViewModel().ShownRows().At(0));
+    ASSERT_GE(ViewModel().Frames()->ShownRows().Items().size(), 3U);
+    ViewModel().Frames()->SetSelectedRow(ViewModel().Frames()->ShownRows().At(0));
     QQuickItem* box = Item(QStringLiteral("FolderBox"));
     ASSERT_TRUE(box->hasActiveFocus()) << "typed into, as the user did";
 
@@ -203,8 +203,8 @@ TEST_P(ClickTakesKeysTest, SoTheCullingKeysActOnTheFramesAndTheFolderBoxKeepsIts
     Key(Qt::Key_W);
     Key(Qt::Key_Right);
     Key(Qt::Key_A);
-    EXPECT_EQ(ViewModel().SelectedRow(), ViewModel().ShownRows().At(1));
-    EXPECT_TRUE(ViewModel().ShownRows().At(1)->IsManual()) << "W approved the frame D stepped to";
+    EXPECT_EQ(ViewModel().Frames()->SelectedRow(), ViewModel().Frames()->ShownRows().At(1));
+    EXPECT_TRUE(ViewModel().Frames()->ShownRows().At(1)->IsManual()) << "W approved the frame D stepped to";
     EXPECT_EQ(QQmlProperty::read(box, QStringLiteral("text")).toString(), folder) << "nothing typed into the path";
 
     // Clicked, the folder box takes the keys back.
@@ -212,7 +212,7 @@ TEST_P(ClickTakesKeysTest, SoTheCullingKeysActOnTheFramesAndTheFolderBoxKeepsIts
     EXPECT_TRUE(box->hasActiveFocus());
     QTest::keyClick(&Window(), Qt::Key_D);
     EXPECT_EQ(QQmlProperty::read(box, QStringLiteral("text")).toString().size(), folder.size() + 1);
-    EXPECT_EQ(ViewModel().SelectedRow(), ViewModel().ShownRows().At(1));
+    EXPECT_EQ(ViewModel().Frames()->SelectedRow(), ViewModel().Frames()->ShownRows().At(1));
 }
 
 INSTANTIATE_TEST_SUITE_P(FromTheFolderBox, ClickTakesKeysTest,

@@ -44,7 +44,7 @@ protected:
 TEST_F(InterfaceScaleTest, ALargerSizeGrowsTheWindowSoTheContentKeepsItsMinimum) {
     ASSERT_GE(Room().width(), 1350) << "the tests' screen (offscreen-screen.json) is 1600 × 1000";
     ScanFrames();
-    ViewModel().SetSelectedRow(ViewModel().ShownRows().At(0));
+    ViewModel().Frames()->SetSelectedRow(ViewModel().Frames()->ShownRows().At(0));
     Resize(static_cast<int>(LayoutPanel::MinimumWidth()), static_cast<int>(LayoutPanel::MinimumHeight()));
     const auto [titleAtMinimum, gapAtMinimum] = Squeezed();
     EXPECT_GT(gapAtMinimum, 0) << "the Stars button and the zoom box apart at the minimum";

@@ -52,6 +52,20 @@ TEST_F(UiProbeTest, AnswersARequestOnceWithTheWindowItsNamedItemsAndTheRows) {
     EXPECT_EQ(vm["IsRunning"], false);
     ASSERT_EQ(vm["Rows"].size(), static_cast<std::size_t>(WindowFrames::Count));
     EXPECT_EQ(vm["Rows"][0]["Path"], (WindowFrames::Folder() / "light_100.fits").string());
+    // Each row on screen names its frame, one of the listed ones.
+    std::set<std::string> listed;
+    for (const auto& row : vm["Rows"]) {
+        listed.insert(row["Path"].get<std::string>());
+    }
+    std::set<std::string> onScreen;
+    for (const auto& item : json["items"]) {
+        if (item["name"] == "FramesGridRow" && item["visible"] == true) {
+            ASSERT_TRUE(item.contains("path")) << item.dump();
+            EXPECT_TRUE(listed.contains(item["path"].get<std::string>())) << item["path"];
+            onScreen.insert(item["path"].get<std::string>());
+        }
+    }
+    EXPECT_TRUE(onScreen.contains((WindowFrames::Folder() / "light_100.fits").string()));
     EXPECT_TRUE(json["timing"]["frames"].get<int>() > 0);
     EXPECT_TRUE(json["timing"]["firstFrameEpochMs"].is_number());
 }

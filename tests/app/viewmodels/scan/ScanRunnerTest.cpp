@@ -51,7 +51,7 @@ protected:
                 [this] {
                     ScanTally tally{.Rows = m_rows.size()};
                     for (const auto& [path, record] : m_rows) {
-                        tally.Lights += record.IsLightFrame() ? 1 : 0;
+                        tally.Readable += record.IsLightFrame() && !record.Error ? 1 : 0;
                         tally.Unreadable += record.Error ? 1 : 0;
                     }
                     return tally;
@@ -153,7 +153,7 @@ TEST_F(ScanRunnerTest, EachDrainDeliversItsFramesAsOneBatch) {
     EXPECT_EQ(m_runs->Counters().DrainTicks, 3);
     m_services.Settle();
     EXPECT_FALSE(m_panel.IsRunning());
-    EXPECT_EQ(m_status, "Read 600 light frames · 600 unreadable.");
+    EXPECT_EQ(m_status, "Read 0 light frames · 600 unreadable.");
     EXPECT_EQ(m_scanned, 1) << "the rest of the window hears of the finished scan once";
     EXPECT_EQ(m_runs->Counters().FilesRead, 600);
 }
