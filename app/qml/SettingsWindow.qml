@@ -459,17 +459,17 @@ Window {
                                 id: forgetMissing
                                 objectName: "ForgetMissingButton"
                                 text: "Remove frames no longer on disk"
-                                enabled: !settingsWindow.viewModel.IsCleaningCache
+                                enabled: !settingsWindow.viewModel.Store.IsCleaningCache
                                 ToolTip.visible: hovered
                                 ToolTip.text: "Checks every stored frame and forgets the ones whose file is gone. "
                                     + "Frames on a drive that is not connected now are left alone."
-                                onClicked: settingsWindow.viewModel.ForgetMissingScansCommand.Run()
+                                onClicked: settingsWindow.viewModel.Store.ForgetMissingScansCommand.Run()
                             }
                             VButton {
                                 objectName: "ForgetAllButton"
                                 kind: "danger"
                                 text: "Forget all stored scans"
-                                onClicked: settingsWindow.viewModel.ForgetScanCacheCommand.Run()
+                                onClicked: settingsWindow.viewModel.Store.ForgetScanCacheCommand.Run()
                             }
                         }
                     }

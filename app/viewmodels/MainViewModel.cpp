@@ -6,6 +6,7 @@
 #include "stores/ScanCache.h"
 #include "viewmodels/LocaleCulture.h"
 #include "viewmodels/PropertyRule.h"
+#include "viewmodels/VerdictRows.h"
 
 #include "measure/Elongation.h"
 
@@ -27,10 +28,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                              const NightVision& night, Startup startup, QObject* parent)
     : QObject(parent), m_settings(settings, services.Dispatcher), m_scanCache(std::move(scanCache)), m_night(night),
       m_frameFiles(startup.IncludeRaw), m_runner(services), m_commands(*this), m_culture(LocaleCulture(QLocale())),
-      m_look(night), m_rows(new BulkCollection<FrameRow*>(this)), m_sheetRows(new BulkCollection<SheetRow>(this)),
-      m_rail(new RailModel(this)), m_listProjects(std::move(startup.ListProjects)),
-      m_railProjects(new BulkCollection<ProjectCard*>(this)), m_startProjects(new BulkCollection<ProjectCard*>(this)),
-      m_projectsFolder(std::move(startup.ProjectsFolder)) {
+      m_look(night), m_rows(new BulkCollection<FrameRow*>(this)), m_sheetRows(new BulkCollection<SheetRow>(this)) {
     // The temporary folder the user chose takes effect before anything writes temporary files.
     m_settingsPanel = std::make_unique<SettingsPanel>(
         m_settings, m_runner, [this](const QString& text, bool isError) { SetStatus(text, isError); },
@@ -40,12 +38,29 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                               .Gpu = startup.Gpu},
         this);
     m_layout = std::make_unique<LayoutPanel>(m_settings, this);
-    m_railPanel = std::make_unique<RailPanel>(m_settings, services.Timers, this);
-    // The rail's project cards follow every key of the search; its sessions are laid out once the search settles
-    // (all open while searching).
-    connect(m_railPanel.get(), &RailPanel::RailSearchChanged, this, &MainViewModel::ApplyProjectSearch);
-    connect(m_railPanel.get(), &RailPanel::RailSearchSettled, this,
-            [this] { BuildRail(m_railPanel->HasRailSearch()); });
+    m_railPanel = std::make_unique<RailPanel>(
+        m_settings,
+        RailPanel::Needs{.Runner = m_runner,
+                         .Timers = services.Timers,
+                         .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                         .Look = m_look,
+                         .AllRows = [this]() -> const std::vector<FrameRow*>& { return m_allRows; },
+                         .LightRows = [this] { return LightRows(); },
+                         .VerdictShown = [this] { return CurrentVerdictText(); },
+                         .ListProjects = std::move(startup.ListProjects),
+                         .ProjectsFolder = std::move(startup.ProjectsFolder)},
+        this);
+    // The list follows the rail's node; a node the user picks replaces the summary's pick.
+    connect(m_railPanel.get(), &RailPanel::SessionFilterChanged, this, [this](bool picked) {
+        if (picked) {
+            DropFocus();
+        }
+        ApplyFilter();
+    });
+    // Sessions joined or split by a target correction are graded again; the sessions' thumbnails share a stretch.
+    connect(m_railPanel.get(), &RailPanel::RegradeAsked, this, &MainViewModel::Rejudge);
+    connect(m_railPanel.get(), &RailPanel::SessionsRegrouped, this, &MainViewModel::UpdateStretchReferences);
+    UpdateRailPlace();
     m_frames = std::make_unique<FramesPanel>(this);
     // The move labels and the session move follow the verdict counts.
     for (auto counted : {&FramesPanel::GoodCountChanged, &FramesPanel::BadCountChanged}) {
@@ -87,8 +102,6 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         m_settings, m_runner, m_frameFiles, [this](const QStringList& folders) { ApplyPickedFolders(folders); }, this);
 
     // Starting values from the settings, assigned directly: nothing is notified, saved or re-graded.
-    m_sessionsAsTree = settings.SessionsAsTree;
-    m_railByTarget = settings.RailByTarget;
     m_sessionStretch = settings.SessionStretch;
     m_sheetDetail = settings.SheetDetail;
 
@@ -106,11 +119,33 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             m_preview->SchedulePreviewRefresh();
         }
     });
-    ForgetOldScans();
+    m_store = std::make_unique<StorePanel>(
+        m_settings, m_scanCache.get(),
+        StorePanel::Needs{
+            .Runner = m_runner,
+            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+            .Confirm =
+                [this](const QString& title, const QString& message, std::function<void()> action,
+                       const QString& button) { m_prompts->RequestConfirm(title, message, std::move(action), button); },
+            .IsBusy = [this] { return m_scan->IsRunning() || IsStacking(); },
+            .ClearList =
+                [this] {
+                    SetViewerMode(false);
+                    ClearResults();
+                    return m_resultsGeneration;
+                },
+            .ListGeneration = [this] { return m_resultsGeneration; },
+            .ShowStored =
+                [this](std::vector<FrameResult> records, std::function<void(std::size_t)> shown) {
+                    ShowStoredScans(std::move(records), std::move(shown));
+                },
+            .ReloadHistory = [this](std::function<void()> then) { LoadRigHistory(std::move(then)); },
+            .Regrade = [this] { RefreshVerdicts(); }},
+        this);
     RefreshRecentFolders();
 
     // The session move labels follow the selected rail node.
-    connect(this, &MainViewModel::SelectedSessionChanged, this, &MainViewModel::SessionMoveChanged);
+    connect(m_railPanel.get(), &RailPanel::SelectedSessionChanged, this, &MainViewModel::SessionMoveChanged);
     m_preview = std::make_unique<PreviewPanel>(
         m_runner,
         PreviewPanel::Needs{
@@ -130,6 +165,39 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     // thumbnails take their stretch from the pinned reference.
     connect(this, &MainViewModel::SelectedRowChanged, m_preview.get(), &PreviewPanel::SelectionChanged);
     connect(m_preview.get(), &PreviewPanel::PinnedChanged, this, &MainViewModel::UpdateStretchReferences);
+    m_sky = std::make_unique<SkyPanel>([this](const QString& text, bool isError) { SetStatus(text, isError); },
+                                       [this] { return m_selectedRow != nullptr ? &m_selectedRow->Result() : nullptr; },
+                                       this);
+    m_open = std::make_unique<OpenPanel>(
+        OpenPanel::Needs{
+            .Runner = m_runner,
+            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+            .Scan = *m_scan,
+            .Culture = m_culture,
+            .IsBusy = [this] { return m_scan->IsRunning() || m_scan->IsRejudging() || m_move->IsMoving(); },
+            .ShowSingleView =
+                [this] {
+                    if (m_prompts->WelcomeVisible()) {
+                        m_prompts->DismissWelcome();
+                    }
+                    SetViewMode(ViewMode::Single);
+                    SetVerdictFilter(VerdictFilter::All);
+                    SetNameFilter({});
+                },
+            .StartViewer =
+                [this] {
+                    if (m_hasResults) {
+                        ClearResults();
+                    }
+                    SetViewerMode(true);
+                },
+            .ScanFolder = [this] { return ScanChosenFolders(); },
+            .RowOf = [this](const QString& path) { return RowOf(path); },
+            .Select = [this](FrameRow* row) { SetSelectedRow(row); },
+            .ShowPictures = [this](std::vector<FrameResult> results) { return ShowPictures(std::move(results)); },
+            .ListGeneration = [this] { return m_resultsGeneration; },
+            .FrameCount = [this] { return m_frames->FrameCount(); }},
+        this);
     m_frameImages = std::make_unique<FrameImages>(services, night, FrameImages::DefaultWorkers());
     m_frameImages->SetDetail(m_sheetDetail);
     m_look.Images = m_frameImages.get();
@@ -138,7 +206,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     if (startup.LockErrorNote) {
         SetStatus(FromStd(*startup.LockErrorNote), true);
     }
-    RefreshProjectsAsync();
+    m_railPanel->RefreshProjectsAsync();
 }
 
 MainViewModel::~MainViewModel() {
@@ -168,12 +236,15 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"Layout", m_layout.get()},
             {"Move", m_move.get()},
             {"Notices", m_notices.get()},
+            {"Open", m_open.get()},
             {"Preview", m_preview.get()},
             {"Prompts", m_prompts.get()},
             {"Rail", m_railPanel.get()},
             {"Scan", m_scan.get()},
             {"Screening", m_screening.get()},
-            {"Settings", m_settingsPanel.get()}};
+            {"Settings", m_settingsPanel.get()},
+            {"Sky", m_sky.get()},
+            {"Store", m_store.get()}};
 }
 
 void MainViewModel::SetStatus(const QString& text, bool isError) {
@@ -186,70 +257,24 @@ void MainViewModel::SetStatus(const QString& text, bool isError) {
     }
 }
 
-void MainViewModel::ForgetOldScans() {
-    if (!m_scanCache) {
-        return;
+void MainViewModel::ShowStoredScans(std::vector<FrameResult> records, std::function<void(std::size_t)> shown) {
+    for (auto& record : records) {
+        InsertRow(std::move(record));
     }
-    ScanCache* cache = m_scanCache.get(); // closed only after the runner has waited for this job
-    m_runner.Start<int>([cache](std::stop_token) { return cache->ForgetOtherVersions(); },
-                        [this](Outcome<int>) { RefreshCacheSummary(); });
-}
-
-void MainViewModel::RefreshCacheSummary(std::function<void()> then) {
-    if (!m_scanCache) {
-        return;
-    }
-    ScanCache* cache = m_scanCache.get();
-    m_runner.Start<ScanCache::Statistics>(
-        [cache](std::stop_token) {
-            cache->Flush();
-            return cache->Stats();
-        },
-        [this, then = std::move(then)](Outcome<ScanCache::Statistics> outcome) {
-            // The continuation reads the new summary, so it runs after it is set.
-            const auto finish = [&then] {
-                if (then) {
-                    then();
-                }
-            };
-            if (!outcome.HasValue()) {
-                finish();
-                return;
+    LoadRigHistory([this, shown = std::move(shown)] {
+        StartVerdictPass(PassKind::Final, [this, shown](bool) {
+            m_railPanel->RebuildTargets();
+            m_railPanel->RebuildSessions();
+            ApplyFilter();
+            SetHasResults(!m_allRows.empty());
+            m_notices->UpdateMixedRigNotice(m_allRows);
+            m_notices->UpdateCheckGapNotice(LightRows());
+            if (m_selectedRow == nullptr) {
+                SelectFirstRejectedOrFirst();
             }
-            const auto& stats = outcome.Value();
-            constexpr double BytesPerMegabyte = 1024.0 * 1024.0;
-            const QLocale locale;
-            const QString summary =
-                stats.Rows == 0
-                    ? QString("empty")
-                    : locale.toString(static_cast<qlonglong>(stats.Rows)) + (stats.Rows == 1 ? " frame" : " frames") +
-                          " · " + QString::number(static_cast<double>(stats.Bytes) / BytesPerMegabyte, 'f', 0) + " MB";
-            if (Assign(m_cacheSummary, summary)) {
-                emit CacheSummaryChanged();
-            }
-            finish();
+            shown(m_allRows.size());
         });
-}
-
-void MainViewModel::SetSessionsAsTree(bool on) {
-    if (!Assign(m_sessionsAsTree, on)) {
-        return;
-    }
-    m_settings.Settings().SessionsAsTree = on;
-    m_settings.Request();
-    emit SessionsAsTreeChanged();
-    BuildRail(false);
-}
-
-void MainViewModel::SetRailByTarget(bool on) {
-    if (!Assign(m_railByTarget, on)) {
-        return;
-    }
-    m_settings.Settings().RailByTarget = on;
-    m_settings.Request();
-    emit RailByTargetChanged();
-    emit RailHintChanged();
-    BuildRail(true);
+    });
 }
 
 void MainViewModel::SetSessionStretch(bool on) {
@@ -295,6 +320,30 @@ void MainViewModel::ApplyPickedFolders(const QStringList& folders) {
     SetStatus(QString::number(all.size()) + " folders ready to scan." +
                   (hadSubfolders ? " Subfolders turned off so only the ticked folders are scanned." : ""),
               false);
+}
+
+FrameRow* MainViewModel::ShowPictures(std::vector<FrameResult> results) {
+    FrameRow* first = nullptr;
+    for (auto& result : results) {
+        FrameRow* row = InsertRow(std::move(result));
+        first = first == nullptr ? row : first;
+    }
+    RecountVerdicts();
+    SetHasResults(!m_allRows.empty());
+    ApplyFilter();
+    const auto count = static_cast<qsizetype>(m_allRows.size());
+    m_frames->SetResultSummary(QString::number(count) + (count == 1 ? " picture" : " pictures"));
+    return first;
+}
+
+std::vector<FrameRow*> MainViewModel::FramesFor(const QString& verdict) const {
+    return VerdictRows::Of(m_allRows, verdict);
+}
+
+void MainViewModel::UpdateRailPlace() {
+    const bool frameView = m_viewMode == ViewMode::Single || m_viewMode == ViewMode::Grid ||
+                           m_viewMode == ViewMode::Table || m_viewMode == ViewMode::Report;
+    m_railPanel->SetInFrameView(frameView && !m_viewerMode);
 }
 
 bool MainViewModel::ScanChosenFolders() {

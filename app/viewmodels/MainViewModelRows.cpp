@@ -98,7 +98,7 @@ FrameRow* MainViewModel::InsertRow(FrameResult result) {
     FrameResult& record = *row->SharedResult();
     if (record.IsLightFrame()) {
         // Graded and grouped under the name the user corrected the target to from the start.
-        row->SetTargetName(CanonicalTarget(QString::fromStdString(record.Object.value_or(""))));
+        row->SetTargetName(m_railPanel->CanonicalTarget(QString::fromStdString(record.Object.value_or(""))));
     }
     if (!record.Error && record.IsLightFrame()) {
         SessionRules::ApplyFrameVerdict(record, CurrentSettings(), m_culture);
@@ -108,7 +108,7 @@ FrameRow* MainViewModel::InsertRow(FrameResult result) {
     const auto at = std::lower_bound(m_allRows.begin(), m_allRows.end(), record.Path, PathBefore);
     m_allRows.insert(at, row);
     // A row arrives outside every session: while a rail node is selected it waits for the next grouping.
-    if (record.IsLightFrame() && Passes(*row) && m_selectedSession == nullptr) {
+    if (record.IsLightFrame() && Passes(*row) && m_railPanel->SelectedSession() == nullptr) {
         const auto& shown = m_rows->Items();
         const auto place = std::upper_bound(shown.begin(), shown.end(), row, CurrentOrder());
         m_rows->Insert(static_cast<int>(place - shown.begin()), row);
@@ -126,11 +126,11 @@ void MainViewModel::ApplyFilter() {
     const std::string remembered = m_selectedRow ? m_selectedRow->Result().Path : std::string();
     const QString name = m_nameFilter.trimmed();
     const QString verdict = CurrentVerdictText();
+    const RailNode* node = m_railPanel->SelectedSession();
     std::size_t candidates = 0;
     std::vector<FrameRow*> shown;
     for (FrameRow* row : m_allRows) {
-        if (!row->Result().IsLightFrame() || (m_selectedSession && !m_selectedSession->Contains(*row)) ||
-            !InFocus(*row)) {
+        if (!row->Result().IsLightFrame() || (node && !node->Contains(*row)) || !InFocus(*row)) {
             continue;
         }
         ++candidates;
@@ -164,22 +164,7 @@ void MainViewModel::ClearResults() {
     m_selectedRows.clear();
     m_rows->Clear();
     m_sheetRows->Clear();
-    if (m_rail->Count() > 0) {
-        m_clearedRailPlace = CurrentRailPlace();
-    }
-    ClearSessions();
-    emit SessionsChanged();
-    UpdateRailPlace();
-    m_railSessions.clear();
-    if (Assign(m_selectedSession, nullptr)) {
-        emit SelectedSessionChanged();
-    }
-    m_rail->ReplaceAll({});
-    for (TargetMapping* mapping : m_targets) {
-        mapping->deleteLater();
-    }
-    m_targets.clear();
-    emit TargetsChanged();
+    m_railPanel->Clear();
     const std::vector<FrameRow*> rows = std::move(m_allRows);
     m_allRows.clear();
     for (FrameRow* row : rows) {
@@ -281,7 +266,7 @@ void MainViewModel::SetVerdictFilter(VerdictFilter filter) {
     }
     emit VerdictFilterChanged();
     const int passes = m_filterPasses;
-    BuildRail(false);
+    m_railPanel->BuildRail(false);
     if (passes == m_filterPasses) {
         ApplyFilter();
     }

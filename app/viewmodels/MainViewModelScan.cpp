@@ -83,7 +83,7 @@ bool MainViewModel::StartScan(bool bypassStore) {
         SetStatus("Wait until the frames are moved, then scan.", true);
         return false;
     }
-    if (m_isOpening) {
+    if (m_open->IsOpening()) {
         SetStatus("Busy. Scan again when the pictures are read.", true);
         return false;
     }
@@ -376,7 +376,7 @@ void MainViewModel::RemoveRows(const std::set<std::string>& paths) {
         return false;
     });
     // Regrouped before the rows go: no session keeps a removed row.
-    RebuildSessions();
+    m_railPanel->RebuildSessions();
     for (FrameRow* row : removed) {
         m_preview->ForgetPlayback(row->Result().Path);
         delete row;
@@ -523,7 +523,7 @@ void MainViewModel::OnMeasured(const std::shared_ptr<ScanRun>& run, const Outcom
             SetIsDirty(true);
         }
     }
-    RefreshCacheSummary();
+    m_store->RefreshCacheSummary();
     m_scan->SetRunning(true, true, m_scan->IsCancelling());
     if (!cancelled) {
         m_scan->SetTexts("Saving the scanned frames", "and loading the earlier scans each rig's baseline is taken from");
@@ -549,8 +549,8 @@ void MainViewModel::OnMeasured(const std::shared_ptr<ScanRun>& run, const Outcom
 void MainViewModel::FinishScan(const std::shared_ptr<ScanRun>& run, bool cancelled, const QString& failure) {
     m_drainTimer.reset();
     m_streamingPass = false;
-    RebuildTargets();
-    RebuildSessions();
+    m_railPanel->RebuildTargets();
+    m_railPanel->RebuildSessions();
     ApplyFilter();
     m_scan->SetRunning(false, false, false);
     if (!failure.isEmpty()) {
@@ -726,7 +726,7 @@ void MainViewModel::ShowVerdicts(const GradingSnapshot& graded) {
         row->Refresh();
     }
     RecountVerdicts();
-    UpdateRailAfterVerdicts();
+    m_railPanel->UpdateAfterVerdicts();
     UpdateSelectedReasons();
     m_notices->UpdateMixedRigNotice(m_allRows);
     m_notices->UpdateCheckGapNotice(LightRows());

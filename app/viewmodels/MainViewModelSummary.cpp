@@ -138,7 +138,8 @@ void MainViewModel::MoveGroup(int index) {
 }
 
 QString MainViewModel::SessionMoveLabel(int count, const QString& word) const {
-    const QString node = m_selectedSession != nullptr ? m_selectedSession->Label() : QString();
+    const QString node =
+        m_railPanel->SelectedSession() != nullptr ? m_railPanel->SelectedSession()->Label() : QString();
     return "Move " + QString::number(count) + " " + word + (count == 1 ? " frame" : " frames") + " from " + node + "…";
 }
 
@@ -146,7 +147,7 @@ void MainViewModel::OpenSummaryPick(const SummaryPick& pick) {
     if (!pick.Any()) {
         return;
     }
-    SetSelectedSession(nullptr);
+    m_railPanel->SetSelectedSession(nullptr);
     SetVerdictFilter(VerdictFilter::All);
     std::set<std::string> paths;
     for (const FrameRow* row : pick.Frames) {

@@ -83,8 +83,8 @@ Json RunInsert(Session& session, const Arguments& args) {
         vm.InsertRow(FrameScan::MeasureFrame(path, vm.CurrentSettings(), vm.Culture(), app::PictureFiles::Decoder()));
     }
     vm.RecountVerdicts();
-    vm.RebuildTargets();
-    vm.RebuildSessions();
+    vm.Rail()->RebuildTargets();
+    vm.Rail()->RebuildSessions();
     vm.ApplyFilter();
     session.Settle();
     return ListState(vm);

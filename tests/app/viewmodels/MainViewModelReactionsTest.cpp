@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace halvorn::app {
 namespace {
@@ -78,7 +79,7 @@ TEST_F(MainViewModelReactionsTest, APanelsReportIsShownOnTheStatusLine) {
 TEST_F(MainViewModelReactionsTest, OpeningAFrameDismissesTheWelcomePanel) {
     ASSERT_TRUE(m_viewModel.Prompts()->WelcomeVisible());
     FrameRow* row = Row("a.fits");
-    m_viewModel.OpenFiles({row->FullPath()});
+    m_viewModel.Open()->OpenFiles({row->FullPath()});
     EXPECT_FALSE(m_viewModel.Prompts()->WelcomeVisible());
 }
 
@@ -112,6 +113,43 @@ TEST_F(MainViewModelReactionsTest, TheMoveLabelsFollowTheVerdictCounts) {
     EXPECT_GE(labels.count(), 1);
     EXPECT_GE(sessionMove.count(), 1);
     EXPECT_EQ(vm.MoveRejectedLabel(), "Move 1 rejected frame…");
+}
+
+TEST_F(MainViewModelReactionsTest, TheRailsNodeNarrowsTheListAndReplacesTheSummarysPick) {
+    auto& vm = m_viewModel;
+    auto& rail = *vm.Rail();
+    std::vector<FrameRow*> m31;
+    for (const char* name : {"m31a.fits", "m31b.fits", "m42.fits"}) {
+        FrameResult record;
+        record.Path = (m_dir / name).string();
+        record.ImageType = "Light Frame";
+        record.Object = std::string(name).starts_with("m31") ? "M31" : "M42";
+        record.DateObs = "2024-03-09T23:30:00";
+        FrameRow* row = vm.InsertRow(std::move(record));
+        if (row->Result().Object == "M31") {
+            m31.push_back(row);
+        }
+    }
+    rail.RebuildTargets();
+    rail.RebuildSessions();
+    rail.SetRailByTarget(true);
+    ASSERT_EQ(vm.ShownRows().Count(), 3);
+
+    vm.OpenSummaryPick({.Kind = "kept", .Frames = {m31.front()}});
+    ASSERT_TRUE(vm.HasFocus());
+    EXPECT_EQ(vm.ShownRows().Count(), 1);
+    QSignalSpy sessionMove(&vm, &MainViewModel::SessionMoveChanged);
+    ASSERT_TRUE(rail.SelectSessionByKey("t:M31"));
+    EXPECT_FALSE(vm.HasFocus()) << "the node replaces the pick";
+    EXPECT_EQ(vm.ShownRows().Items(), m31);
+    EXPECT_TRUE(vm.HasSessionMove());
+    EXPECT_GE(sessionMove.count(), 1);
+
+    rail.RebuildSessions(); // new session objects under the same node
+    EXPECT_EQ(vm.ShownRows().Items(), m31) << "the list is filtered by the new node";
+    rail.ShowAllSessions();
+    EXPECT_EQ(vm.ShownRows().Count(), 3);
+    EXPECT_FALSE(vm.HasSessionMove());
 }
 
 } // namespace
