@@ -1,9 +1,11 @@
 // A 6000 x 4000 colour picture lined up on another of the same field moved by (7, -5) px, file to file (read both,
 // find both star lists, draw the three planes, write), timed next to a plain read and write of one of them (what
-// hvtool fits-copy does); the goal is at most four times the copy. The drawing of the planes is timed on its own.
+// hvtool fits-copy does); the goal is at most four times the copy. The same is timed once more as a user runs it,
+// hvtool align against hvtool fits-copy, best of three runs each. The drawing of the planes is timed on its own.
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
 #include "support/GaussianStars.h"
+#include "support/PeerTool.h"
 
 #include "common/NumberCulture.h"
 #include "pictures/FitsReader.h"
@@ -14,8 +16,13 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <map>
 #include <random>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace {
@@ -112,6 +119,35 @@ void CopyFile(benchmark::State& state) {
     SetPixels(state);
 }
 
+// The best of the runs of each hvtool command, milliseconds.
+std::map<std::string, double>& BestRuns() {
+    static std::map<std::string, double> best;
+    return best;
+}
+
+void RunHvtool(benchmark::State& state, const std::string& name, const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{HVTOOL_PATH};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    double best = std::numeric_limits<double>::infinity();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        halvorn::bench::RunPeerTool(command);
+        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    BestRuns()[name] = best;
+    SetPixels(state);
+}
+
+void HvtoolAlign(benchmark::State& state) {
+    RunHvtool(state, "align", {"align", (Folder() / "moved.fits").string(), (Folder() / "reference.fits").string(),
+                               (Folder() / "hvtool-aligned.fits").string()});
+}
+
+void HvtoolFitsCopy(benchmark::State& state) {
+    RunHvtool(state, "fits-copy",
+              {"fits-copy", (Folder() / "moved.fits").string(), (Folder() / "hvtool-copy.fits").string()});
+}
+
 void DrawPlanes(benchmark::State& state) {
     const std::vector<std::span<const float>> planes(Planes().begin(), Planes().end());
     const auto stars = halvorn::PictureAlign::FindStars(planes, Width, Height);
@@ -130,12 +166,18 @@ void DrawPlanes(benchmark::State& state) {
 void Summarise(const halvorn::bench::BenchTimes& times) {
     const auto mine = halvorn::bench::TimeOf(times, "AlignFile");
     const auto peer = halvorn::bench::TimeOf(times, "CopyFile");
-    if (!mine || !peer) {
-        return;
+    if (mine && peer) {
+        const double ratio = *mine / *peer;
+        fmt::print("align: {:.0f} ms, copy: {:.0f} ms: {:.2f} times the copy (goal at most {}): {}\n", *mine, *peer,
+                   ratio, Goal, ratio <= Goal ? "met" : "missed");
     }
-    const double ratio = *mine / *peer;
-    fmt::print("align: {:.0f} ms, copy: {:.0f} ms: {:.2f} times the copy (goal at most {}): {}\n", *mine, *peer,
-               ratio, Goal, ratio <= Goal ? "met" : "missed");
+    const auto& best = BestRuns();
+    if (best.contains("align") && best.contains("fits-copy")) {
+        const double ratio = best.at("align") / best.at("fits-copy");
+        fmt::print("hvtool align: {:.0f} ms, hvtool fits-copy: {:.0f} ms, best of 3: {:.2f} times the copy (goal at "
+                   "most {}): {}\n",
+                   best.at("align"), best.at("fits-copy"), ratio, Goal, ratio <= Goal ? "met" : "missed");
+    }
 }
 
 } // namespace
@@ -143,6 +185,11 @@ void Summarise(const halvorn::bench::BenchTimes& times) {
 int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("AlignFile", AlignFile)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("CopyFile", CopyFile)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("HvtoolAlign", HvtoolAlign)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("HvtoolFitsCopy", HvtoolFitsCopy)
+        ->Iterations(3)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("DrawPlanes", DrawPlanes)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
     return halvorn::bench::RunAndSummarise(argc, argv, MakePictures, Summarise);
 }

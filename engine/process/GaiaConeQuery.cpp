@@ -4,6 +4,10 @@
 #include "common/OperationErrors.h"
 #include "process/GaiaCone.h"
 
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -30,16 +34,19 @@ std::optional<std::string> ReadText(const std::filesystem::path& path) {
     return text;
 }
 
-// The answer behind its header line, through "<path>.part" and a rename so that a reader never sees half a file.
-// A cache that cannot be written only costs the next query a request.
+// The answer behind its header line, through a part file and a rename so that a reader never sees half a file.
+// Queries of one field may end together and write the same cache: each writes a part file of its own, so that
+// none truncates or renames another's half-written one, and the last whole file renamed wins. A cache that cannot
+// be written only costs the next query a request.
 void WriteCache(const std::filesystem::path& path, const std::string& header, const std::string& answer) {
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
     if (error) {
         return;
     }
+    static std::atomic<unsigned> s_writes = 0;
     std::filesystem::path part = path;
-    part += ".part";
+    part += fmt::format(".{}-{}.part", ::getpid(), s_writes++);
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
         out << header << '\n' << answer;

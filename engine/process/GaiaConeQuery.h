@@ -40,8 +40,8 @@ public:
     explicit GaiaConeQuery(Options options);
 
     // The stars of the cone (radius brought into 0.15 to 6 degrees). A cache file is used when it covers the cone
-    // and holds at least 12 stars; an answer of at least 8 stars is written to it (through "<path>.part" and a
-    // rename; a failed write is passed over). A centre or radius that is no finite number asks nothing. Throws
+    // and holds at least 12 stars; an answer of at least 8 stars is written to it (through a part file of this
+    // write's own and a rename, so that queries ending together leave a whole file; a failed write is passed over). A centre or radius that is no finite number asks nothing. Throws
     // Cancelled when stop is requested, and nothing is written after it.
     Answer Fetch(double raDeg, double decDeg, double radiusDeg, std::stop_token stop) const;
 

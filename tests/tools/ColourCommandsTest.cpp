@@ -135,6 +135,41 @@ TEST(SpccModelCommand, GivesRatiosAndHeaderGuesses) {
     EXPECT_EQ(wrong.ExitCode, 1);
 }
 
+TEST(SpccModelCommand, GuessesTheSensorAndFiltersFromTheHeaderOfAnyFrame) {
+    struct Case {
+        const char* Name;
+        FitsWriter::Cards Cards;
+        bool Colour;
+        const char* Sensor;
+        const char* Filters;
+    };
+    const std::vector<Case> cases{
+        {"a colour camera's raw mosaic", {{"INSTRUME", "ZWO ASI2600MC Pro"}, {"BAYERPAT", "RGGB"}}, false,
+         "SonyImx571Bsi", "SonyBayerOsc"},
+        {"a mono camera by its pixel size", {{"INSTRUME", "ZWO ASI294MM"}, {"XPIXSZ", "4.63"}}, false,
+         "SonyImx294Bsi", "BroadbandLrgb"},
+        {"small pixels and no camera name", {{"XPIXSZ", "2.4"}}, false, "SonyImx183Bsi", "BroadbandLrgb"},
+        {"a picture its caller knows is in colour", {}, true, "SonyImx571Bsi", "SonyBayerOsc"},
+    };
+    const TempDir folder;
+    const std::vector<float> plane(64 * 48, 100.0f);
+    const std::vector<std::span<const float>> spans{plane};
+    for (const Case& c : cases) {
+        const std::string path = (folder / "frame.fits").string();
+        FitsWriter::WritePlanes(path, spans, 64, 48, &c.Cards);
+        std::vector<std::string> arguments{"spcc-model", "--guess", path};
+        if (c.Colour) {
+            arguments.push_back("--colour");
+        }
+        const ProcessResult result = RunProcess(HVTOOL_PATH, arguments);
+        ASSERT_EQ(result.ExitCode, 0) << c.Name << ": " << result.Errors;
+        const auto options = nlohmann::json::parse(result.Output)["Options"];
+        EXPECT_EQ(options["Sensor"], c.Sensor) << c.Name;
+        EXPECT_EQ(options["Filters"], c.Filters) << c.Name;
+        EXPECT_EQ(options["Mode"], "Spcc") << c.Name;
+    }
+}
+
 TEST(GaiaConeCommand, AsksTheMirrorsAndKeepsTheAnswer) {
     std::string answer = "RA_ICRS\tDE_ICRS\tGmag\tBP-RP\tTeff\tE(BP-RP)\n";
     for (int i = 0; i < 15; ++i) {

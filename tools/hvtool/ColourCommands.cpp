@@ -6,6 +6,7 @@
 #include "common/JsonText.h"
 #include "common/NumberCulture.h"
 #include "common/SameFile.h"
+#include "pictures/FitsReader.h"
 #include "process/GaiaCone.h"
 #include "process/GaiaConeQuery.h"
 #include "process/PictureAlign.h"
@@ -13,6 +14,7 @@
 #include "process/SpccColourModel.h"
 #include "process/SpccOptions.h"
 #include "process/StarColourCalibrator.h"
+#include "process/tools/OutsideTools.h"
 #include "sky/PlateSolution.h"
 #include "workflow/PictureSolving.h"
 #include "workflow/PlateSolving.h"
@@ -56,7 +58,7 @@ std::vector<std::string> SplitHosts(const std::string& list) {
     std::vector<std::string> hosts;
     std::stringstream stream(list);
     for (std::string host; std::getline(stream, host, ',');) {
-        if (!host.empty()) {
+        if (host.find_first_not_of(" \t") != std::string::npos) {
             hosts.push_back(host);
         }
     }
@@ -66,28 +68,39 @@ std::vector<std::string> SplitHosts(const std::string& list) {
     return hosts;
 }
 
-// Takes --gaia-hosts or --attempt-seconds at args[i] with its value; false for any other argument.
-bool ParseConeOption(Arguments args, std::size_t& i, GaiaConeQuery::Options& options) {
-    if (args[i] == "--gaia-hosts" && i + 1 < args.size()) {
-        options.Hosts = SplitHosts(args[++i]);
-        return true;
-    }
-    if (args[i] == "--attempt-seconds" && i + 1 < args.size()) {
-        const double seconds = NumberArgument("gaia-cone", "--attempt-seconds", args[++i]);
-        if (!(seconds >= 1 && seconds <= 600)) {
-            throw std::invalid_argument("hvtool: --attempt-seconds must lie from 1 to 600");
+// The catalogue's settings of one command: its addresses held where the program holds them, among the outside
+// tools' settings, and the time one mirror is given.
+struct ConeSettings {
+    OutsideTools Tools{ProgramSearchRoots::FromEnvironment()};
+    std::chrono::seconds AttemptTime = GaiaConeQuery::Options{}.AttemptTime;
+
+    // Takes --gaia-hosts or --attempt-seconds at args[i] with its value; false for any other argument.
+    bool Parse(Arguments args, std::size_t& i) {
+        if (args[i] == "--gaia-hosts" && i + 1 < args.size()) {
+            Tools.SetGaiaHosts(SplitHosts(args[++i]));
+            return true;
         }
-        options.AttemptTime = std::chrono::seconds(static_cast<long>(std::lround(seconds)));
-        return true;
+        if (args[i] == "--attempt-seconds" && i + 1 < args.size()) {
+            const double seconds = NumberArgument("gaia-cone", "--attempt-seconds", args[++i]);
+            if (!(seconds >= 1 && seconds <= 600)) {
+                throw std::invalid_argument("hvtool: --attempt-seconds must lie from 1 to 600");
+            }
+            AttemptTime = std::chrono::seconds(static_cast<long>(std::lround(seconds)));
+            return true;
+        }
+        return false;
     }
-    return false;
-}
+
+    GaiaConeQuery::Options QueryOptions() const {
+        return {.Hosts = Tools.GaiaHosts(), .AttemptTime = AttemptTime, .DataFolder = GaiaCone::LocalDataFolder()};
+    }
+};
 
 int GaiaConeCommand(Arguments args, std::stop_token stop) {
     std::vector<std::string> positional;
-    GaiaConeQuery::Options options{.DataFolder = GaiaCone::LocalDataFolder()};
+    ConeSettings cone;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (ParseConeOption(args, i, options)) {
+        if (cone.Parse(args, i)) {
             continue;
         }
         if (args[i].starts_with("--") && args[i].size() > 2) {
@@ -102,7 +115,7 @@ int GaiaConeCommand(Arguments args, std::stop_token stop) {
     const double ra = NumberArgument("gaia-cone", "RA", positional[0]);
     const double dec = NumberArgument("gaia-cone", "DEC", positional[1]);
     const double radius = NumberArgument("gaia-cone", "RADIUS", positional[2]);
-    const GaiaConeQuery::Answer answer = GaiaConeQuery(options).Fetch(ra, dec, radius, stop);
+    const GaiaConeQuery::Answer answer = GaiaConeQuery(cone.QueryOptions()).Fetch(ra, dec, radius, stop);
     Json stars = Json::array();
     for (const GaiaCatalogStar& star : answer.Stars) {
         stars.push_back(Json{{"RaDeg", star.RaDeg},
@@ -215,9 +228,9 @@ int CalibrateCommand(Arguments args, std::stop_token stop) {
     std::optional<SpccOptions> options;
     bool usePlate = true;
     SolvingDatabase database;
-    GaiaConeQuery::Options cone{.DataFolder = GaiaCone::LocalDataFolder()};
+    ConeSettings cone;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (ParseConeOption(args, i, cone) || database.Parse(args, i, CalibrateUsage)) {
+        if (cone.Parse(args, i) || database.Parse(args, i, CalibrateUsage)) {
             continue;
         }
         if (args[i] == "--stars" && i + 2 < args.size()) {
@@ -244,6 +257,11 @@ int CalibrateCommand(Arguments args, std::stop_token stop) {
                 fmt::format("The calibrated picture would replace {}, which it is made from.", EchoedPath(input)));
         }
     }
+    if (starsFiles && SameFile(out, starsFiles->second)) {
+        // The stars layer, written second, would silently take the calibrated picture's place.
+        throw std::invalid_argument(fmt::format(
+            "The calibrated picture and its stars layer cannot both be written to {}.", EchoedPath(out)));
+    }
     const ProcessPicture picture = ReadProcessPicture(in, MosaicRefused);
     std::optional<ProcessPicture> starsPicture;
     if (starsFiles) {
@@ -261,7 +279,7 @@ int CalibrateCommand(Arguments args, std::stop_token stop) {
         fmt::print(stderr, "{}\n", error.what());
     }
     const PictureSolving solver(solving);
-    const GaiaConeQuery catalogue(cone);
+    const GaiaConeQuery catalogue(cone.QueryOptions());
     const StarColourCalibrator calibrator(&solver, catalogue, NumberCulture::Invariant());
     const EditLayer layer = LayerOf(picture, false);
     const std::optional<EditLayer> stars =
@@ -325,8 +343,10 @@ int RunSpccModel(Arguments args) {
         throw std::invalid_argument(std::string(SpccModelUsage));
     }
     if (guess) {
-        const ProcessPicture picture = ReadProcessPicture(*guess, MosaicRefused);
-        fmt::print("{}\n", Json{{"Options", OptionsJson(SpccOptions::AutoDetect(&picture.Image.Header, colour))}}.dump(2));
+        // The guess needs the header alone: a camera's raw mosaic, whose header names its sensor and its colour
+        // filters, is the frame it is most often asked of.
+        const FitsImage header = FitsReader::ReadHeaderOnly(*guess);
+        fmt::print("{}\n", Json{{"Options", OptionsJson(SpccOptions::AutoDetect(&header.Header, colour))}}.dump(2));
         return 0;
     }
     Json ratios = Json::array();

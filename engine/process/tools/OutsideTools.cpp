@@ -1,5 +1,7 @@
 #include "process/tools/OutsideTools.h"
 
+#include "process/GaiaConeQuery.h"
+
 #include <cstdlib>
 
 namespace halvorn {
@@ -14,6 +16,9 @@ ProgramSearchRoots ProgramSearchRoots::FromEnvironment() {
     }
     return roots;
 }
+
+OutsideTools::OutsideTools(ProgramSearchRoots roots)
+    : m_gaiaHosts(GaiaConeQuery::DefaultHosts()), m_roots(std::move(roots)) {}
 
 std::string OutsideTools::GraXpertCustomPath() const {
     const std::lock_guard lock(m_mutex);
@@ -53,6 +58,28 @@ std::string OutsideTools::DeepSnrCustomPath() const {
 void OutsideTools::SetDeepSnrCustomPath(std::string path) {
     const std::lock_guard lock(m_mutex);
     m_deepSnrPath = std::move(path);
+}
+
+std::vector<std::string> OutsideTools::GaiaHosts() const {
+    const std::lock_guard lock(m_mutex);
+    return m_gaiaHosts;
+}
+
+void OutsideTools::SetGaiaHosts(const std::vector<std::string>& hosts) {
+    constexpr const char* Blanks = " \t\r\n";
+    std::vector<std::string> kept;
+    for (const std::string& host : hosts) {
+        const std::size_t first = host.find_first_not_of(Blanks);
+        if (first != std::string::npos) {
+            kept.push_back(host.substr(first, host.find_last_not_of(Blanks) - first + 1));
+        }
+    }
+    // An emptied list would leave the calibration without a catalogue for no reason the user chose.
+    if (kept.empty()) {
+        kept = GaiaConeQuery::DefaultHosts();
+    }
+    const std::lock_guard lock(m_mutex);
+    m_gaiaHosts = std::move(kept);
 }
 
 } // namespace halvorn

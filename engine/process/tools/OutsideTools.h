@@ -25,11 +25,11 @@ struct ProgramSearchRoots {
 
 // The outside programs' settings the whole program shares: the paths the user chose (a file, or a folder to look
 // into; empty for none), where else to look, the user's two choices of program for star removal and noise
-// reduction, and RC-Astro's tool listing as last read. The program owns one and passes it to the bridges; it may be
+// reduction, RC-Astro's tool listing as last read, and the sky catalogue's addresses. The program owns one and passes it to the bridges; it may be
 // read and changed from any thread (the listing is replaced whole, so a reader sees the old or the new one).
 class OutsideTools {
 public:
-    explicit OutsideTools(ProgramSearchRoots roots) : m_roots(std::move(roots)) {}
+    explicit OutsideTools(ProgramSearchRoots roots);
     OutsideTools(const OutsideTools&) = delete;
     OutsideTools& operator=(const OutsideTools&) = delete;
 
@@ -51,6 +51,11 @@ public:
     std::shared_ptr<const std::vector<RcTool>> RcTools() const { return m_rcTools.load(); }
     void SetRcTools(std::shared_ptr<const std::vector<RcTool>> tools) { m_rcTools.store(std::move(tools)); }
 
+    // Base addresses of the sky catalogue's tab-separated endpoint, asked in this order. Blanks around an address
+    // are dropped; a list with no address left brings back the service's main site and its two mirrors.
+    std::vector<std::string> GaiaHosts() const;
+    void SetGaiaHosts(const std::vector<std::string>& hosts);
+
     const ProgramSearchRoots& Roots() const { return m_roots; }
 
 private:
@@ -59,6 +64,7 @@ private:
     std::string m_rcAstroPath;
     std::string m_starNetPath;
     std::string m_deepSnrPath;
+    std::vector<std::string> m_gaiaHosts;
     std::atomic<ToolChoice> m_starRemovalChoice = ToolChoice::Auto;
     std::atomic<ToolChoice> m_noiseReductionChoice = ToolChoice::Auto;
     std::atomic<std::shared_ptr<const std::vector<RcTool>>> m_rcTools;

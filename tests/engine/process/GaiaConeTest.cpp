@@ -186,6 +186,21 @@ TEST_F(GaiaConeQueryTest, ShortAnswersAndRefusedHostsGiveNothing) {
     EXPECT_EQ(m_failing.Requests(Asked(std::nan(""), 20, 0.5)), 0);
 }
 
+// Another query of the field is still writing its copy of the answer when this one keeps its own: neither
+// touches the other's file, and the cache holds this answer whole.
+TEST_F(GaiaConeQueryTest, AnotherWriterHalfwayThroughLeavesTheKeptAnswerWhole) {
+    const GaiaConeQuery query = Query({m_answering.Address(std::string(EndpointPath))});
+    const std::filesystem::path path = *GaiaCone::CachePath(m_data.Path(), 80, -12, 0.5);
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream other(path.string() + ".part", std::ios::binary);
+    other << std::string(200, 'x') << std::flush;
+    ASSERT_EQ(query.Fetch(80, -12, 0.5, {}).Stars.size(), 30u);
+    other << std::string(200, 'y') << std::flush;
+    other.close();
+    EXPECT_EQ(ReadFile(path), GaiaCone::CacheHeader(80, -12, 0.5) + "\n" + m_answer);
+    EXPECT_EQ(ReadFile(path.string() + ".part"), std::string(200, 'x') + std::string(200, 'y'));
+}
+
 TEST_F(GaiaConeQueryTest, StopEndsTheQueryWithoutWritingTheCache) {
     std::stop_source stop;
     stop.request_stop();

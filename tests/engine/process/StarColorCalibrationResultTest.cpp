@@ -1,5 +1,6 @@
 #include "process/StarColorCalibrationResult.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,6 +51,25 @@ TEST(StarColorCalibrationResultTest, ReportOfAFallbackAndOfSmallGains) {
     }
     const StarColorCalibrationResult neutral{.RedGain = 1.0, .BlueGain = 0.903};
     EXPECT_NE(neutral.FormatReport(std::nullopt).find("Red ×1.000 (0.0%)"), std::string::npos);
+}
+
+TEST(StarColorCalibrationResultTest, GainShiftsThatRoundToNothingCarryNoSign) {
+    struct Case {
+        double Gain;
+        const char* Written;
+    };
+    for (const Case& c : {Case{0.9996, "×1.000 (0.0%)"}, Case{1.0004, "×1.000 (0.0%)"}, Case{0.95, "×0.950 (-5.0%)"},
+                          Case{1.0006, "×1.001 (+0.1%)"}, Case{1.25, "×1.250 (+25.0%)"}}) {
+        const StarColorCalibrationResult result{.RedGain = c.Gain, .BlueGain = c.Gain};
+        const std::string report = result.FormatReport(std::nullopt);
+        EXPECT_NE(report.find(fmt::format("Red {}, Green ×1.000, Blue {}\n", c.Written, c.Written)),
+                  std::string::npos)
+            << c.Gain << ": " << report;
+    }
+    const StarColorCalibrationResult subtle{.RedGain = 1.01, .BlueGain = 0.99};
+    EXPECT_TRUE(subtle.FormatReport(std::nullopt)
+                    .ends_with("\nStatus: Picture was already close to calibrated white balance (< 4.5% gain "
+                               "shift), so the visual change is subtle."));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "process/StarColourCalibrator.h"
 
 #include "common/NumberCulture.h"
+#include "common/OperationErrors.h"
 #include "process/GaiaCone.h"
 #include "process/GaiaConeQuery.h"
 #include "process/PictureSolver.h"
@@ -179,6 +180,34 @@ TEST_F(StarColourCalibratorTest, FallsBackToTheStellarLocusWithItsReason) {
     const auto offline = Calibrate(field, Plate(), {}, nullptr);
     ASSERT_TRUE(offline);
     EXPECT_EQ(offline->FallbackReason, "Gaia DR3 catalog unreachable; used Planckian stellar locus");
+}
+
+TEST_F(StarColourCalibratorTest, PlateOfOtherProportionsIsSolvedAgainAndTheNewPlateUsed) {
+    CacheCatalogue(30);
+    PlateSolution cropped = Plate();
+    cropped.SensorHeight = Height * 2;
+    m_solver.Solution = Plate();
+    const auto result = Calibrate(Field(30), cropped, {}, &m_solver);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(m_solver.Solves, 1);
+    EXPECT_EQ(result->UsedMode, ColorCalibrationMode::Spcc);
+    ASSERT_TRUE(result->SolvedPlate);
+    EXPECT_EQ(result->SolvedPlate->SensorHeight, Height);
+    ASSERT_EQ(m_status.size(), 4u);
+    EXPECT_EQ(m_status[1], "Plate-solving the star field for Gaia DR3 matching…");
+}
+
+TEST_F(StarColourCalibratorTest, StopEndsTheCalibrationWithoutAResult) {
+    CacheCatalogue(30);
+    std::stop_source source;
+    source.request_stop();
+    const StarColourCalibrator calibrator(&m_solver, m_catalogue, NumberCulture::Invariant());
+    for (const ColorCalibrationMode mode : {ColorCalibrationMode::Spcc, ColorCalibrationMode::StellarLocus}) {
+        EXPECT_THROW(calibrator.Calibrate(Field(30), nullptr, 64, Plate(), SpccOptions{.Mode = mode}, {},
+                                          source.get_token()),
+                     Cancelled)
+            << MemberName(mode);
+    }
 }
 
 TEST_F(StarColourCalibratorTest, StellarLocusAsksNothingAndPoorPicturesGiveNone) {
