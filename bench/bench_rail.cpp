@@ -73,8 +73,8 @@ struct Window {
         for (int i = 0; i < Rows; ++i) {
             ViewModel.Frames()->InsertRow(Frame(i));
         }
-        ViewModel.RebuildTargets();
-        ViewModel.RebuildSessions();
+        ViewModel.Rail()->RebuildTargets();
+        ViewModel.Rail()->RebuildSessions();
         ViewModel.Frames()->ApplyFilter();
     }
 };
@@ -105,10 +105,10 @@ void BM_RebuildAfterVerdictChange(benchmark::State& state) {
         rejected = !rejected;
         const_cast<FrameResult&>(row->Result()).Verdict = rejected ? "bad" : "good";
         state.ResumeTiming();
-        vm.RebuildSessions();
+        vm.Rail()->RebuildSessions();
         vm.Frames()->ApplyFilter();
     }
-    if (vm.Sessions().size() != Sessions) {
+    if (vm.Rail()->Sessions().size() != Sessions) {
         state.SkipWithError("the rows did not make 40 sessions");
     }
 }

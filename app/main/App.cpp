@@ -95,7 +95,7 @@ void App::Open(const QStringList& files) {
     }
     // Files open as they always do; a folder named without them is scanned as one chosen in the window is.
     if (!frames.isEmpty()) {
-        m_shell->ViewModel().OpenFiles(frames);
+        m_shell->ViewModel().Open()->OpenFiles(frames);
     } else if (!folder.isEmpty()) {
         m_shell->ViewModel().Scan()->SetFolderPath(folder);
         m_shell->ViewModel().ScanChosenFolders();

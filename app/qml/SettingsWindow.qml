@@ -469,11 +469,11 @@ Window {
                                 id: forgetMissing
                                 objectName: "ForgetMissingButton"
                                 text: "Remove frames no longer on disk"
-                                enabled: !settingsWindow.viewModel.IsCleaningCache
+                                enabled: !settingsWindow.viewModel.Store.IsCleaningCache
                                 ToolTip.visible: hovered
                                 ToolTip.text: "Checks every stored frame and forgets the ones whose file is gone. "
                                     + "Frames on a drive that is not connected now are left alone."
-                                onClicked: settingsWindow.viewModel.ForgetMissingScansCommand.Run()
+                                onClicked: settingsWindow.viewModel.Store.ForgetMissingScansCommand.Run()
                             }
                             VButton {
                                 objectName: "ForgetAllButton"
@@ -481,7 +481,7 @@ Window {
                                 text: "Forget all stored scans"
                                 onClicked: {
                                     settingsWindow.viewModel.Prompts.AskNextIn("settings")
-                                    settingsWindow.viewModel.ForgetScanCacheCommand.Run()
+                                    settingsWindow.viewModel.Store.ForgetScanCacheCommand.Run()
                                 }
                             }
                         }

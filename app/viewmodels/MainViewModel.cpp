@@ -6,6 +6,7 @@
 #include "stores/ScanCache.h"
 #include "viewmodels/LocaleCulture.h"
 #include "viewmodels/PropertyRule.h"
+#include "viewmodels/VerdictRows.h"
 
 #include "measure/Elongation.h"
 
@@ -26,10 +27,7 @@ QString FromStd(const std::string& text) {
 MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> scanCache, ViewModelServices services,
                              const NightVision& night, Startup startup, QObject* parent)
     : QObject(parent), m_settings(settings, services.Dispatcher, &services.Pool), m_scanCache(std::move(scanCache)), m_night(night),
-      m_frameFiles(startup.IncludeRaw), m_runner(services), m_commands(*this), m_culture(LocaleCulture(QLocale())),
-      m_rail(new RailModel(this)), m_listProjects(std::move(startup.ListProjects)),
-      m_railProjects(new BulkCollection<ProjectCard*>(this)), m_startProjects(new BulkCollection<ProjectCard*>(this)),
-      m_projectsFolder(std::move(startup.ProjectsFolder)) {
+      m_frameFiles(startup.IncludeRaw), m_runner(services), m_commands(*this), m_culture(LocaleCulture(QLocale())) {
     // The temporary folder the user chose takes effect before anything writes temporary files.
     m_settingsPanel = std::make_unique<SettingsPanel>(
         m_settings, m_runner, [this](const QString& text, bool isError) { SetStatus(text, isError); },
@@ -39,24 +37,41 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                               .Gpu = startup.Gpu},
         this);
     m_layout = std::make_unique<LayoutPanel>(m_settings, this);
-    m_railPanel = std::make_unique<RailPanel>(m_settings, services.Timers, this);
-    // The rail's project cards follow every key of the search; its sessions are laid out once the search settles
-    // (all open while searching).
-    connect(m_railPanel.get(), &RailPanel::RailSearchChanged, this, &MainViewModel::ApplyProjectSearch);
-    connect(m_railPanel.get(), &RailPanel::RailSearchSettled, this,
-            [this] { BuildRail(m_railPanel->HasRailSearch()); });
     m_frames = std::make_unique<FramesPanel>(
         m_runner,
         FramesPanel::Needs{.Night = night,
                            .Culture = m_culture,
                            .Grading = [this] { return CurrentSettings(); },
-                           .SelectedSession = [this] { return m_selectedSession; },
-                           .TargetName = [this](const QString& found) { return CanonicalTarget(found); },
+                           .SelectedSession = [this] { return m_railPanel->SelectedSession(); },
+                           .TargetName = [this](const QString& found) { return m_railPanel->CanonicalTarget(found); },
                            .HasResults = [this] { return m_hasResults; }},
         this);
+    m_railPanel = std::make_unique<RailPanel>(
+        m_settings,
+        RailPanel::Needs{.Runner = m_runner,
+                         .Timers = services.Timers,
+                         .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                         .Look = m_frames->Look(),
+                         .AllRows = [this]() -> const std::vector<FrameRow*>& { return m_frames->AllRows(); },
+                         .LightRows = [this] { return m_frames->LightRows(); },
+                         .VerdictShown = [this] { return m_frames->CurrentVerdictText(); },
+                         .ListProjects = std::move(startup.ListProjects),
+                         .ProjectsFolder = std::move(startup.ProjectsFolder)},
+        this);
+    // The list follows the rail's node; a node the user picks replaces the summary's pick.
+    connect(m_railPanel.get(), &RailPanel::SessionFilterChanged, this, [this](bool picked) {
+        if (picked) {
+            m_frames->DropFocus();
+        }
+        m_frames->ApplyFilter();
+    });
+    // Sessions joined or split by a target correction are graded again; the sessions' thumbnails share a stretch.
+    connect(m_railPanel.get(), &RailPanel::RegradeAsked, this, &MainViewModel::Rejudge);
+    connect(m_railPanel.get(), &RailPanel::SessionsRegrouped, this, &MainViewModel::UpdateStretchReferences);
+    UpdateRailPlace();
     // The rail follows the verdict filter and has its place beside the frame views outside viewer mode; the move
     // actions hide in viewer mode.
-    connect(m_frames.get(), &FramesPanel::VerdictFilterChanged, this, [this] { BuildRail(false); });
+    connect(m_frames.get(), &FramesPanel::VerdictFilterChanged, this, [this] { m_railPanel->BuildRail(false); });
     connect(m_frames.get(), &FramesPanel::ViewerModeChanged, this, &MainViewModel::ShowMoveActionsChanged);
     connect(m_frames.get(), &FramesPanel::ViewerModeChanged, this, &MainViewModel::UpdateRailPlace);
     m_scan = std::make_unique<ScanPanel>(m_settings, services.Clock, this);
@@ -102,7 +117,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         connect(m_frames.get(), counted, this, &MainViewModel::SessionMoveChanged);
     }
     connect(m_summary.get(), &SummaryPanel::PickOpened, this, [this](const SummaryPick& pick) {
-        SetSelectedSession(nullptr);
+        m_railPanel->SetSelectedSession(nullptr);
         m_frames->Focus(pick);
     });
     m_notices = std::make_unique<NoticesPanel>(m_settings, this);
@@ -117,8 +132,6 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         m_settings, m_runner, m_frameFiles, [this](const QStringList& folders) { ApplyPickedFolders(folders); }, this);
 
     // Starting values from the settings, assigned directly: nothing is notified, saved or re-graded.
-    m_sessionsAsTree = settings.SessionsAsTree;
-    m_railByTarget = settings.RailByTarget;
     m_sessionStretch = settings.SessionStretch;
     m_sheetDetail = settings.SheetDetail;
 
@@ -136,11 +149,33 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             m_preview->SchedulePreviewRefresh();
         }
     });
-    ForgetOldScans();
+    m_store = std::make_unique<StorePanel>(
+        m_settings, m_scanCache.get(),
+        StorePanel::Needs{
+            .Runner = m_runner,
+            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+            .Confirm =
+                [this](const QString& title, const QString& message, std::function<void()> action,
+                       const QString& button) { m_prompts->RequestConfirm(title, message, std::move(action), button); },
+            .IsBusy = [this] { return m_scan->IsRunning() || IsStacking(); },
+            .ClearList =
+                [this] {
+                    m_frames->SetViewerMode(false);
+                    ClearResults();
+                    return m_resultsGeneration;
+                },
+            .ListGeneration = [this] { return m_resultsGeneration; },
+            .ShowStored =
+                [this](std::vector<FrameResult> records, std::function<void(std::size_t)> shown) {
+                    ShowStoredScans(std::move(records), std::move(shown));
+                },
+            .ReloadHistory = [this](std::function<void()> then) { m_scanRuns->LoadRigHistory(std::move(then)); },
+            .Regrade = [this] { RefreshVerdicts(); }},
+        this);
     RefreshRecentFolders();
 
     // The session move labels follow the selected rail node.
-    connect(this, &MainViewModel::SelectedSessionChanged, this, &MainViewModel::SessionMoveChanged);
+    connect(m_railPanel.get(), &RailPanel::SelectedSessionChanged, this, &MainViewModel::SessionMoveChanged);
     m_preview = std::make_unique<PreviewPanel>(
         m_runner,
         PreviewPanel::Needs{
@@ -162,6 +197,43 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     // The header panel and the viewer show the selected frame.
     connect(m_frames.get(), &FramesPanel::SelectedRowChanged, this, &MainViewModel::OnSelectionShown);
     connect(m_preview.get(), &PreviewPanel::PinnedChanged, this, &MainViewModel::UpdateStretchReferences);
+    m_sky = std::make_unique<SkyPanel>(
+        [this](const QString& text, bool isError) { SetStatus(text, isError); },
+        [this] {
+            const FrameRow* selected = m_frames->SelectedRow();
+            return selected != nullptr ? &selected->Result() : nullptr;
+        },
+        this);
+    m_open = std::make_unique<OpenPanel>(
+        OpenPanel::Needs{
+            .Runner = m_runner,
+            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+            .Scan = *m_scan,
+            .Culture = m_culture,
+            .IsBusy = [this] { return m_scan->IsRunning() || m_scan->IsRejudging() || m_move->IsMoving(); },
+            .ShowSingleView =
+                [this] {
+                    if (m_prompts->WelcomeVisible()) {
+                        m_prompts->DismissWelcome();
+                    }
+                    m_frames->SetViewMode(ViewMode::Single);
+                    m_frames->SetVerdictFilter(VerdictFilter::All);
+                    m_frames->SetNameFilter({});
+                },
+            .StartViewer =
+                [this] {
+                    if (m_hasResults) {
+                        ClearResults();
+                    }
+                    m_frames->SetViewerMode(true);
+                },
+            .ScanFolder = [this] { return ScanChosenFolders(); },
+            .RowOf = [this](const QString& path) { return m_frames->RowOf(path); },
+            .Select = [this](FrameRow* row) { m_frames->SetSelectedRow(row); },
+            .ShowPictures = [this](std::vector<FrameResult> results) { return ShowPictures(std::move(results)); },
+            .ListGeneration = [this] { return m_resultsGeneration; },
+            .FrameCount = [this] { return m_frames->FrameCount(); }},
+        this);
     m_frameImages = std::make_unique<FrameImages>(services, night, FrameImages::DefaultWorkers());
     m_frameImages->SetDetail(m_sheetDetail);
     m_frames->Look().Images = m_frameImages.get();
@@ -170,7 +242,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     if (startup.LockErrorNote) {
         SetStatus(FromStd(*startup.LockErrorNote), true);
     }
-    RefreshProjectsAsync();
+    m_railPanel->RefreshProjectsAsync();
 }
 
 MainViewModel::~MainViewModel() {
@@ -200,12 +272,15 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"Layout", m_layout.get()},
             {"Move", m_move.get()},
             {"Notices", m_notices.get()},
+            {"Open", m_open.get()},
             {"Preview", m_preview.get()},
             {"Prompts", m_prompts.get()},
             {"Rail", m_railPanel.get()},
             {"Scan", m_scan.get()},
             {"Screening", m_screening.get()},
             {"Settings", m_settingsPanel.get()},
+            {"Sky", m_sky.get()},
+            {"Store", m_store.get()},
             {"Summary", m_summary.get()}};
 }
 
@@ -219,70 +294,24 @@ void MainViewModel::SetStatus(const QString& text, bool isError) {
     }
 }
 
-void MainViewModel::ForgetOldScans() {
-    if (!m_scanCache) {
-        return;
+void MainViewModel::ShowStoredScans(std::vector<FrameResult> records, std::function<void(std::size_t)> shown) {
+    for (auto& record : records) {
+        m_frames->InsertRow(std::move(record));
     }
-    ScanCache* cache = m_scanCache.get(); // closed only after the runner has waited for this job
-    m_runner.Start<int>([cache](std::stop_token) { return cache->ForgetOtherVersions(); },
-                        [this](Outcome<int>) { RefreshCacheSummary(); });
-}
-
-void MainViewModel::RefreshCacheSummary(std::function<void()> then) {
-    if (!m_scanCache) {
-        return;
-    }
-    ScanCache* cache = m_scanCache.get();
-    m_runner.Start<ScanCache::Statistics>(
-        [cache](std::stop_token) {
-            cache->Flush();
-            return cache->Stats();
-        },
-        [this, then = std::move(then)](Outcome<ScanCache::Statistics> outcome) {
-            // The continuation reads the new summary, so it runs after it is set.
-            const auto finish = [&then] {
-                if (then) {
-                    then();
-                }
-            };
-            if (!outcome.HasValue()) {
-                finish();
-                return;
+    m_scanRuns->LoadRigHistory([this, shown = std::move(shown)] {
+        m_scanRuns->StartVerdictPass(ScanRunner::PassKind::Final, [this, shown](bool) {
+            m_railPanel->RebuildTargets();
+            m_railPanel->RebuildSessions();
+            m_frames->ApplyFilter();
+            SetHasResults(!m_frames->AllRows().empty());
+            m_notices->UpdateMixedRigNotice(m_frames->AllRows());
+            m_notices->UpdateCheckGapNotice(m_frames->LightRows());
+            if (m_frames->SelectedRow() == nullptr) {
+                SelectFirstRejectedOrFirst();
             }
-            const auto& stats = outcome.Value();
-            constexpr double BytesPerMegabyte = 1024.0 * 1024.0;
-            const QLocale locale;
-            const QString summary =
-                stats.Rows == 0
-                    ? QString("empty")
-                    : locale.toString(static_cast<qlonglong>(stats.Rows)) + (stats.Rows == 1 ? " frame" : " frames") +
-                          " · " + QString::number(static_cast<double>(stats.Bytes) / BytesPerMegabyte, 'f', 0) + " MB";
-            if (Assign(m_cacheSummary, summary)) {
-                emit CacheSummaryChanged();
-            }
-            finish();
+            shown(m_frames->AllRows().size());
         });
-}
-
-void MainViewModel::SetSessionsAsTree(bool on) {
-    if (!Assign(m_sessionsAsTree, on)) {
-        return;
-    }
-    m_settings.Settings().SessionsAsTree = on;
-    m_settings.Request();
-    emit SessionsAsTreeChanged();
-    BuildRail(false);
-}
-
-void MainViewModel::SetRailByTarget(bool on) {
-    if (!Assign(m_railByTarget, on)) {
-        return;
-    }
-    m_settings.Settings().RailByTarget = on;
-    m_settings.Request();
-    emit RailByTargetChanged();
-    emit RailHintChanged();
-    BuildRail(true);
+    });
 }
 
 void MainViewModel::SetSessionStretch(bool on) {
@@ -330,6 +359,31 @@ void MainViewModel::ApplyPickedFolders(const QStringList& folders) {
               false);
 }
 
+FrameRow* MainViewModel::ShowPictures(std::vector<FrameResult> results) {
+    FrameRow* first = nullptr;
+    for (auto& result : results) {
+        FrameRow* row = m_frames->InsertRow(std::move(result));
+        first = first == nullptr ? row : first;
+    }
+    RecountVerdicts();
+    SetHasResults(!m_frames->AllRows().empty());
+    m_frames->ApplyFilter();
+    const auto count = static_cast<qsizetype>(m_frames->AllRows().size());
+    m_frames->SetResultSummary(QString::number(count) + (count == 1 ? " picture" : " pictures"));
+    return first;
+}
+
+std::vector<FrameRow*> MainViewModel::FramesFor(const QString& verdict) const {
+    return VerdictRows::Of(m_frames->AllRows(), verdict);
+}
+
+void MainViewModel::UpdateRailPlace() {
+    const ViewMode view = m_frames->CurrentView();
+    const bool frameView =
+        view == ViewMode::Single || view == ViewMode::Grid || view == ViewMode::Table || view == ViewMode::Report;
+    m_railPanel->SetInFrameView(frameView && !m_frames->ViewerMode());
+}
+
 bool MainViewModel::ScanChosenFolders() {
     return !m_scan->IsRunning() && !IsStacking() && m_scanRuns->Start(false);
 }
@@ -341,22 +395,7 @@ RuleSettings MainViewModel::CurrentSettings() const {
 void MainViewModel::ClearResults() {
     ++m_resultsGeneration;
     ClearImageCaches();
-    if (m_rail->Count() > 0) {
-        m_clearedRailPlace = CurrentRailPlace();
-    }
-    ClearSessions();
-    emit SessionsChanged();
-    UpdateRailPlace();
-    m_railSessions.clear();
-    if (Assign(m_selectedSession, nullptr)) {
-        emit SelectedSessionChanged();
-    }
-    m_rail->ReplaceAll({});
-    for (TargetMapping* mapping : m_targets) {
-        mapping->deleteLater();
-    }
-    m_targets.clear();
-    emit TargetsChanged();
+    m_railPanel->Clear();
     // The rows go last: until the rail is emptied its nodes count them.
     m_frames->Clear();
     SetHasResults(false);
@@ -383,7 +422,8 @@ void MainViewModel::SetIsDirty(bool on) {
 }
 
 QString MainViewModel::SessionMoveLabel(int count, const QString& word) const {
-    const QString node = m_selectedSession != nullptr ? m_selectedSession->Label() : QString();
+    const RailNode* selected = m_railPanel->SelectedSession();
+    const QString node = selected != nullptr ? selected->Label() : QString();
     return "Move " + QString::number(count) + " " + word + (count == 1 ? " frame" : " frames") + " from " + node + "…";
 }
 

@@ -14,20 +14,16 @@
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
 #include "viewmodels/IDefaultValues.h"
-#include "viewmodels/ProjectCard.h"
-#include "viewmodels/RailModel.h"
-#include "viewmodels/RailNode.h"
 #include "viewmodels/RowOrder.h"
-#include "viewmodels/SessionGroup.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/SheetRow.h"
 #include "viewmodels/StarNetAstroSetting.h"
 #include "viewmodels/StorageSummary.h"
 #include "viewmodels/StretchSetting.h"
-#include "viewmodels/TargetMapping.h"
 #include "viewmodels/frames/FramesPanel.h"
 #include "viewmodels/header/HeaderPanel.h"
 #include "viewmodels/layout/LayoutPanel.h"
+#include "viewmodels/open/OpenPanel.h"
 #include "viewmodels/rail/RailPanel.h"
 #include "viewmodels/move/MovePanel.h"
 #include "viewmodels/notices/NoticesPanel.h"
@@ -37,6 +33,8 @@
 #include "viewmodels/scan/ScanRunner.h"
 #include "viewmodels/screening/ScreeningPanel.h"
 #include "viewmodels/settings/SettingsPanel.h"
+#include "viewmodels/sky/SkyPanel.h"
+#include "viewmodels/store/StorePanel.h"
 #include "viewmodels/summary/SummaryPanel.h"
 #include "workflow/FrameFiles.h"
 #include "workflow/FrameScan.h"
@@ -72,10 +70,9 @@ class ScanCache;
 
 // The view model the main window and the shell hold: the owner of one model per panel (exposed by the panel's name;
 // Panels() lists them), which it builds with its services and whose reactions to one another it wires, and for now
-// still the scan run, the rail and the status line. It is built with the
-// settings record, the scan database (absent when it could not be opened) and the services; nothing but the scan
-// database is written while it is built. Shutdown stops every background run and waits for it before the scan
-// database is closed.
+// still the scan commands, the verdict passes' publishing and the status line. It is built with the settings record,
+// the scan database (absent when it could not be opened) and the services; nothing but the scan database is written
+// while it is built. Shutdown stops every background run and waits for it before the scan database is closed.
 class MainViewModel final : public QObject, public IDefaultValues {
     Q_OBJECT
     // The scan card and the folders, subfolders and metrics switch it starts from.
@@ -94,8 +91,6 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(bool AiFeatures READ AiFeatures CONSTANT)
     Q_PROPERTY(bool HasResults READ HasResults NOTIFY HasResultsChanged)
     Q_PROPERTY(bool IsDirty READ IsDirty NOTIFY IsDirtyChanged)
-    Q_PROPERTY(bool HasScanCache READ HasScanCache CONSTANT)
-    Q_PROPERTY(QString CacheSummary READ CacheSummary NOTIFY CacheSummaryChanged)
     Q_PROPERTY(QVariantList RecentFolders READ RecentFolders NOTIFY RecentFoldersChanged)
     Q_PROPERTY(bool HasRecentFolders READ HasRecentFolders NOTIFY RecentFoldersChanged)
     Q_PROPERTY(halvorn::app::FolderPickerViewModel* FolderPicker READ FolderPicker CONSTANT)
@@ -103,43 +98,19 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::ScreeningPanel* Screening READ Screening CONSTANT)
     // Notices about the scanned folders and the hint after a scan.
     Q_PROPERTY(halvorn::app::NoticesPanel* Notices READ Notices CONSTANT)
-    // The scan database being cleaned.
-    Q_PROPERTY(bool IsCleaningCache READ IsCleaningCache NOTIFY IsCleaningCacheChanged)
     // The interface scale and the inspector, kept in the settings.
     Q_PROPERTY(halvorn::app::LayoutPanel* Layout READ Layout CONSTANT)
     Q_PROPERTY(halvorn::app::RailPanel* Rail READ Rail CONSTANT)
     // Layout switches kept in the settings.
-    Q_PROPERTY(bool SessionsAsTree READ SessionsAsTree WRITE SetSessionsAsTree NOTIFY SessionsAsTreeChanged)
-    Q_PROPERTY(bool RailByTarget READ RailByTarget WRITE SetRailByTarget NOTIFY RailByTargetChanged)
     Q_PROPERTY(bool SessionStretch READ SessionStretch WRITE SetSessionStretch NOTIFY SessionStretchChanged)
     Q_PROPERTY(bool SheetDetail READ SheetDetail WRITE SetSheetDetail NOTIFY SheetDetailChanged)
     // The small panels and prompts: about, guide, welcome, confirmation, crash notice, night vision.
     Q_PROPERTY(halvorn::app::PromptsPanel* Prompts READ Prompts CONSTANT)
-    // The rail: sessions by folder, by target or flat, with a search; the selected node narrows the list.
-    Q_PROPERTY(halvorn::app::RailModel* RailItems READ RailItems CONSTANT)
-    Q_PROPERTY(halvorn::app::RailNode* SelectedSession READ SelectedSession WRITE SetSelectedSession NOTIFY
-                   SelectedSessionChanged)
-    Q_PROPERTY(bool HasSessions READ HasSessions NOTIFY SessionsChanged)
-    Q_PROPERTY(bool HasTargets READ HasTargets NOTIFY TargetsChanged)
-    Q_PROPERTY(QVariantList Targets READ TargetList NOTIFY TargetsChanged)
-    Q_PROPERTY(QString RailSearchHint READ RailSearchHint NOTIFY RailHintChanged)
-    Q_PROPERTY(QString RailHint READ RailHint NOTIFY RailHintChanged)
-    Q_PROPERTY(bool RailShowsProjects READ RailShowsProjects NOTIFY RailHintChanged)
-    Q_PROPERTY(bool RailShowsSessions READ RailShowsSessions NOTIFY RailHintChanged)
-    Q_PROPERTY(halvorn::app::BulkListModel* RailProjects READ RailProjectsModel CONSTANT)
-    Q_PROPERTY(bool HasRailProjects READ HasRailProjects NOTIFY RailHintChanged)
-    Q_PROPERTY(halvorn::app::BulkListModel* StartProjects READ StartProjectsModel CONSTANT)
-    Q_PROPERTY(bool ShowStartProjectsHint READ ShowStartProjectsHint NOTIFY RailHintChanged)
-    Q_PROPERTY(bool RailFoldersChecked READ RailFoldersChecked NOTIFY RailByTargetChanged)
-    Q_PROPERTY(bool RailTargetsChecked READ RailTargetsChecked NOTIFY RailByTargetChanged)
     // The frame list: its rows, selection, filters, views, order and counts.
     Q_PROPERTY(halvorn::app::FramesPanel* Frames READ Frames CONSTANT)
     Q_PROPERTY(bool ShowMoveActions READ ShowMoveActions NOTIFY ShowMoveActionsChanged)
     // Commands.
     Q_PROPERTY(halvorn::app::Command* AnalyseCommand READ AnalyseCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* LoadStoredScansCommand READ LoadStoredScansCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* ForgetMissingScansCommand READ ForgetMissingScansCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* ForgetScanCacheCommand READ ForgetScanCacheCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* RescanCommand READ RescanCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* CancelCommand READ CancelCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* ClearScanCommand READ ClearScanCommand CONSTANT)
@@ -164,14 +135,17 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::SettingsPanel* Settings READ Settings CONSTANT)
     // The viewer: the selected frame drawn stretched, the reference frame it is blinked against, playback.
     Q_PROPERTY(halvorn::app::PreviewPanel* Preview READ Preview CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* ShowAllSessionsCommand READ ShowAllSessionsCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* SetRailLayoutCommand READ SetRailLayoutCommand CONSTANT)
+    // The scan database: its size, its frames shown without reading files, the vanished ones forgotten, or all.
+    Q_PROPERTY(halvorn::app::StorePanel* Store READ Store CONSTANT)
+    // Files from outside: frames scanned with their folder and selected, pictures read and measured.
+    Q_PROPERTY(halvorn::app::OpenPanel* Open READ Open CONSTANT)
+    // The sky of the frame on screen: its solution described and saved.
+    Q_PROPERTY(halvorn::app::SkyPanel* Sky READ Sky CONSTANT)
 
 public:
+    using ProjectLister = RailPanel::ProjectLister;
     // What the program's start knows besides the settings: whether camera RAW files count as frames, and the
     // note of a single-instance lock that failed for another reason than a second start (shown first).
-    // The saved projects, newest first, listed on a pool thread; none while there is no project store.
-    using ProjectLister = std::function<std::vector<ProjectListing>()>;
     struct Startup {
         bool IncludeRaw = true;
         std::optional<std::string> LockErrorNote{};
@@ -229,12 +203,6 @@ public:
     ScreeningPanel* Screening() const { return m_screening.get(); }
     NoticesPanel* Notices() const { return m_notices.get(); }
 
-    // The scan database: its frames shown without reading a file, frames whose files are gone forgotten, or all.
-    void LoadStoredScans(const QStringList& folders, bool subfolders);
-    Q_INVOKABLE void ForgetMissingScans();
-    // Asks first.
-    Q_INVOKABLE void ForgetScanCache();
-    bool IsCleaningCache() const { return m_isCleaningCache; }
 
     // The stacking side of the window is not built yet: nothing stacks and no stack is shown.
     bool IsStacking() const { return false; }
@@ -246,8 +214,6 @@ public:
     bool AiFeatures() const { return false; }
     bool HasResults() const { return m_hasResults; }
     bool IsDirty() const { return m_isDirty; }
-    bool HasScanCache() const { return m_scanCache != nullptr; }
-    const QString& CacheSummary() const { return m_cacheSummary; }
     // The settings' recent scans, newest first, one entry each: Path, Subfolders, Title, Location, Detail, Tip.
     const QVariantList& RecentFolders() const { return m_recentFolders; }
     bool HasRecentFolders() const { return !m_recentFolders.isEmpty(); }
@@ -257,10 +223,6 @@ public:
     FolderPickerViewModel* FolderPicker() const { return m_folderPicker; }
 
 
-    bool SessionsAsTree() const { return m_sessionsAsTree; }
-    void SetSessionsAsTree(bool on);
-    bool RailByTarget() const { return m_railByTarget; }
-    void SetRailByTarget(bool on);
     bool SessionStretch() const { return m_sessionStretch; }
     void SetSessionStretch(bool on);
     bool SheetDetail() const { return m_sheetDetail; }
@@ -288,11 +250,6 @@ public:
     bool ShowMoveActions() const { return m_hasResults && !m_frames->ViewerMode(); }
     SummaryPanel* Summary() const { return m_summary.get(); }
 
-    // "RA 05h 35m, Dec −05° 23′ · field 0.5° × 0.3° · 0.3″/px · north is up · 412 stars matched".
-    static QString DescribeSolution(const PlateSolution& solution, const NumberCulture& culture);
-    // Writes the selected frame's sky solution as a header-only FITS ".wcs" file (through "<path>.part") and says
-    // so in the status line; an ordinary picture's rows run top-down, so its Y axis is turned round.
-    Q_INVOKABLE void SaveWcsFile(const QString& path);
 
     HeaderPanel* Header() const { return m_header.get(); }
     bool DisplayPanelOpen() const { return m_displayPanelOpen; }
@@ -301,6 +258,9 @@ public:
     Command* ToggleDisplayPanelCommand();
     LayoutPanel* Layout() const { return m_layout.get(); }
     RailPanel* Rail() const { return m_railPanel.get(); }
+    StorePanel* Store() const { return m_store.get(); }
+    OpenPanel* Open() const { return m_open.get(); }
+    SkyPanel* Sky() const { return m_sky.get(); }
 
     SettingsPanel* Settings() const { return m_settingsPanel.get(); }
     // The panel models, by the names the window binds them under.
@@ -321,23 +281,16 @@ public:
     // Forgets the rows' thumbnails and the playback pictures (after clearing the results).
     void ClearImageCaches();
 
-    // Files from the command line, a second start or a drop: TIFF files are for the editor, ordinary pictures are
-    // read and measured as pictures (at most 60), frames are scanned with their folder and the opened ones selected.
-    // The window is then in viewer mode. Refused with a status while a scan, a re-grade or an opening runs.
-    Q_INVOKABLE void OpenFiles(const QStringList& files);
-    void OpenPictures(const QStringList& pictures);
-    bool IsOpening() const { return m_isOpening; }
-    static constexpr int MaxOpenedPictures = 60;
 
     // Moving the rejected or good frames of the selected rail node: "Move 3 rejected frames from M31 · Ha…".
-    bool HasSessionMove() const { return m_selectedSession != nullptr; }
-    bool HasSessionRejected() const { return SessionCount("bad") > 0; }
-    bool HasSessionGood() const { return SessionCount("good") > 0; }
-    QString SessionMoveRejectedLabel() const { return SessionMoveLabel(SessionCount("bad"), "rejected"); }
-    QString SessionMoveGoodLabel() const { return SessionMoveLabel(SessionCount("good"), "good"); }
+    bool HasSessionMove() const { return m_railPanel->SelectedSession() != nullptr; }
+    bool HasSessionRejected() const { return m_railPanel->SessionCount("bad") > 0; }
+    bool HasSessionGood() const { return m_railPanel->SessionCount("good") > 0; }
+    QString SessionMoveRejectedLabel() const { return SessionMoveLabel(m_railPanel->SessionCount("bad"), "rejected"); }
+    QString SessionMoveGoodLabel() const { return SessionMoveLabel(m_railPanel->SessionCount("good"), "good"); }
     QString SessionMoveLabel(int count, const QString& word) const;
-    Q_INVOKABLE void MoveSessionRejected() { m_move->OpenMoveOf(SessionFramesFor("bad"), "rejected"); }
-    Q_INVOKABLE void MoveSessionGood() { m_move->OpenMoveOf(SessionFramesFor("good"), "good"); }
+    Q_INVOKABLE void MoveSessionRejected() { m_move->OpenMoveOf(m_railPanel->SessionFramesFor("bad"), "rejected"); }
+    Q_INVOKABLE void MoveSessionGood() { m_move->OpenMoveOf(m_railPanel->SessionFramesFor("good"), "good"); }
 
     // The move panel, opened with the frames of the Summary view, of a verdict or of the selected rail node.
     MovePanel* Move() const { return m_move.get(); }
@@ -345,131 +298,38 @@ public:
     Q_INVOKABLE void MoveGood() { m_move->OpenMoveOf(FramesFor("good"), "good"); }
 
     Command* AnalyseCommand();
-    Command* LoadStoredScansCommand();
-    Command* ForgetMissingScansCommand();
-    Command* ForgetScanCacheCommand();
     Command* RescanCommand();
     Command* CancelCommand();
     Command* ClearScanCommand();
     Command* ApproveFrameCommand();
     Command* RejectFrameCommand();
     Command* ClearFrameVerdictCommand();
-    Command* ShowAllSessionsCommand();
-    Command* SetRailLayoutCommand();
 
-    // Sessions, the rail and the target corrections.
-    const std::vector<SessionGroup*>& Sessions() const { return m_sessions; }
-    bool HasSessions() const { return !m_sessions.empty(); }
-    // Groups the light rows into sessions (the engine's session key with the row's target name) and rebuilds the
-    // rail, keeping its folding and selection.
-    void RebuildSessions();
-    // Lays the rail out again. A fresh build folds a rail of more than 30 nodes to its top level (all open while
-    // searching); otherwise every node keeps its folding by key. The selection follows its key, or its one session.
-    void BuildRail(bool fresh);
-    // Tells the rail panel whether the window has room for the rail: sessions in a frame view outside viewer mode.
+    // Tells the rail whether a frame view is shown outside viewer mode.
     void UpdateRailPlace();
-    // Whether the session shows in the rail under the verdict filter: one frame of that verdict is enough.
-    bool InRail(const SessionGroup& session) const;
-    // Whether every word of the rail search is in the session's target, filter, night, label or folder.
-    bool MatchesRailSearch(const SessionGroup& session) const;
-    RailModel* RailItems() const { return m_rail; }
-    RailNode* SelectedSession() const { return m_selectedSession; }
-    void SetSelectedSession(RailNode* node);
-    // The rows without error whose verdict is the text: of the selected node (none without one), or of all rows.
-    int SessionCount(const QString& verdict) const;
-    std::vector<FrameRow*> SessionFramesFor(const QString& verdict) const;
+    // The rows without error whose verdict is the text, of all rows.
     std::vector<FrameRow*> FramesFor(const QString& verdict) const;
-    // Selects the node of the key; whether there is one.
-    bool SelectSessionByKey(const QString& key);
-    Q_INVOKABLE void ShowAllSessions() { SetSelectedSession(nullptr); }
-    // "folders" or "targets".
-    Q_INVOKABLE void SetRailLayout(const QString& layout);
-    bool RailFoldersChecked() const { return RailShowsSessions() && !m_railByTarget; }
-    bool RailTargetsChecked() const { return RailShowsSessions() && m_railByTarget; }
-    QString RailSearchHint() const;
-    QString RailHint() const;
-    // Projects: the rail's project mode, its cards (those the search keeps), the start page's cards and the notes on
-    // the rail's target nodes.
-    bool RailShowsProjects() const { return m_railShowsProjects; }
-    bool RailShowsSessions() const { return !m_railShowsProjects; }
-    BulkCollection<ProjectCard*>& RailProjects() { return *m_railProjects; }
-    BulkListModel* RailProjectsModel() const { return m_railProjects; }
-    bool HasRailProjects() const { return m_railProjects->Count() > 0; }
-    BulkCollection<ProjectCard*>& StartProjects() { return *m_startProjects; }
-    BulkListModel* StartProjectsModel() const { return m_startProjects; }
-    bool ShowStartProjectsHint() const { return m_startProjects->Count() == 0; }
-    bool IsLoadingProjects() const { return m_loadingProjects; }
-    // Lists the projects on the pool; a call while a listing runs lists once more after it.
-    void RefreshProjectsAsync();
-    // The rail's cards: those whose name, title, detail or badge hold every word of the search.
-    void ApplyProjectSearch();
-    // The note of every target node of the rail.
-    void RefreshRailProjects();
-    const std::vector<TargetMapping*>& Targets() const { return m_targets; }
-    QVariantList TargetList() const;
-    bool HasTargets() const { return !m_targets.empty(); }
-    // One mapping per OBJECT text of the light rows, its name from the user's corrections or else cleaned.
-    void RebuildTargets();
-    // Gives every light row the name its OBJECT text maps to.
-    void ApplyTargets();
-    // The rail's rename: every found name shown as `from` is shown as `to`; stored, applied, regrouped, graded.
-    void RenameTarget(const QString& from, const QString& to);
-    // Forgets the corrections of the found or shown name; its frames get the cleaned name again.
-    void ResetTarget(const QString& name);
 
 signals:
     // Asks the window to open the editor on a picture; the source is made off the UI thread.
     void EditorRequested(std::function<halvorn::app::EditorSource()> makeSource);
     void StatusChanged();
     void IsErrorChanged();
-    void CacheSummaryChanged();
     void RecentFoldersChanged();
-    void SessionsAsTreeChanged();
-    void RailByTargetChanged();
     void SessionStretchChanged();
     void SheetDetailChanged();
     void DisplayPanelOpenChanged();
     void HasResultsChanged();
-    void IsCleaningCacheChanged();
     void IsDirtyChanged();
     void ShowMoveActionsChanged();
     void SessionMoveChanged();
-    // The window selects the rows of these files (several rows: a multiple selection).
-    void FilesPicked(const QStringList& paths);
-    void SelectedSessionChanged();
-    void SessionsChanged();
-    void TargetsChanged();
-    void RailHintChanged();
 
 private:
     // The selection changed: the header panel and the preview follow it.
     void OnSelectionShown();
-    // Selects the opened frames once their folder's scan ended, and says how many frames the folder holds.
-    void FinishOpening();
 
-    void ForgetOldScans();
-    // Refreshes CacheSummary from the scan database, then runs the continuation (when given) on the UI thread.
-    void RefreshCacheSummary(std::function<void()> then = {});
     void SetHasResults(bool on);
     void SetIsDirty(bool on);
-    // After a verdict pass: new rows get their sessions, the verdict filter's rail follows, the counts refresh.
-    void UpdateRailAfterVerdicts();
-    void ClearSessions();
-    void OnTargetMappingChanged(TargetMapping& mapping);
-    // The name a found OBJECT text is shown as: the user's correction, else the cleaned name.
-    QString CanonicalTarget(const QString& found) const;
-    void StoreTargetOverride(const QString& found, const QString& name);
-    // Stores and applies the corrections made by the function at once: one regrouping, one grading.
-    void CorrectTargets(const std::function<bool()>& change);
-    std::vector<SessionGroup*> RailSessions() const;
-    // The rail's place: the selected node's key, its one session's key and the open nodes' keys. The place when
-    // the list was cleared (a rescan) is taken up by the next rail that has one of those nodes.
-    struct RailPlace {
-        QString Selected;
-        QString SelectedSession;
-        std::set<QString> Expanded;
-    };
-    RailPlace CurrentRailPlace() const;
     // What the scan runs ask of the list, the status line and the notices.
     ScanWiring MakeScanWiring();
     void AddScannedRows(std::vector<FrameResult> records);
@@ -484,9 +344,10 @@ private:
     // The session key a pass grades the row's frame under: its record with the target the row shows.
     static std::string SessionKeyOf(const FrameRow& row);
     void ShowVerdicts(const GradingSnapshot& graded);
-    // The stored frames just made rows: graded against their sessions and shown.
-    void ShowStoredScans();
-    void SetIsCleaningCache(bool on);
+    // The opened pictures made rows and shown; the first of them, or none.
+    FrameRow* ShowPictures(std::vector<FrameResult> results);
+    // The stored frames made rows, graded against their sessions and shown; then the continuation with the rows.
+    void ShowStoredScans(std::vector<FrameResult> records, std::function<void(std::size_t)> shown);
     void SelectFirstRejectedOrFirst();
 
     SettingsSaver m_settings;
@@ -506,6 +367,9 @@ private:
     std::unique_ptr<RailPanel> m_railPanel;
     std::unique_ptr<ScanPanel> m_scan;
     std::unique_ptr<PreviewPanel> m_preview;
+    std::unique_ptr<SkyPanel> m_sky;
+    std::unique_ptr<OpenPanel> m_open;
+    std::unique_ptr<StorePanel> m_store;
     std::unique_ptr<FramesPanel> m_frames;
     std::unique_ptr<SummaryPanel> m_summary;
     NumberCulture m_culture;
@@ -513,46 +377,21 @@ private:
     std::shared_ptr<std::shared_mutex> m_recordsLock = std::make_shared<std::shared_mutex>();
     bool m_hasResults = false;
     bool m_isDirty = false;
-    std::vector<SessionGroup*> m_sessions;     // by key; children of this object
-    std::vector<SessionGroup*> m_railSessions; // those the last rail build showed
-    RailModel* m_rail = nullptr;
-    RailNode* m_selectedSession = nullptr;
-    std::vector<TargetMapping*> m_targets;
-    bool m_applyingTargets = false;
-    std::optional<RailPlace> m_clearedRailPlace;
-    ProjectLister m_listProjects;
-    std::vector<ProjectListing> m_projects;
-    std::vector<ProjectCard*> m_projectCards;
-    BulkCollection<ProjectCard*>* m_railProjects = nullptr;
-    BulkCollection<ProjectCard*>* m_startProjects = nullptr;
-    bool m_railShowsProjects = false;
-    bool m_loadingProjects = false;
-    bool m_loadProjectsAgain = false;
-    QString m_projectsFolder;
 
     int m_resultsGeneration = 0; // raised by ClearResults: late results and passes never land in a new list
     std::unique_ptr<ScanRunner> m_scanRuns;
-    bool m_isCleaningCache = false;
-    bool m_loadingStored = false;
 
     QString m_status = FirstStatus;
     bool m_isError = false;
-    QString m_cacheSummary;
     QVariantList m_recentFolders;
 
 
-    bool m_sessionsAsTree = true;
-    bool m_railByTarget = false;
     bool m_sessionStretch = false;
     bool m_sheetDetail = false;
 
 
     bool m_displayPanelOpen = true;
     std::unique_ptr<FrameImages> m_frameImages;
-    bool m_isOpening = false;
-    // Opened frames waiting for their folder's scan: the files, in the order given.
-    std::optional<QStringList> m_openedFrames;
-    QMetaObject::Connection m_openedScanEnd;
 };
 
 } // namespace halvorn::app

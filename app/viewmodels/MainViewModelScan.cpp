@@ -79,8 +79,8 @@ ScanWiring MainViewModel::MakeScanWiring() {
         .ApplyFilter = [this] { m_frames->ApplyFilter(); },
         .Regroup =
             [this] {
-                RebuildTargets();
-                RebuildSessions();
+                m_railPanel->RebuildTargets();
+                m_railPanel->RebuildSessions();
                 m_frames->ApplyFilter();
             },
         .SelectFirst =
@@ -94,7 +94,7 @@ ScanWiring MainViewModel::MakeScanWiring() {
             [this] {
                 // A scan would list files that are being moved and measure them again under their old paths.
                 return m_move->IsMoving() ? QString("Wait until the frames are moved, then scan.")
-                       : m_isOpening      ? QString("Busy. Scan again when the pictures are read.")
+                       : m_open->IsOpening()      ? QString("Busy. Scan again when the pictures are read.")
                                           : QString();
             },
         .Rules = [this] { return CurrentSettings(); },
@@ -117,7 +117,7 @@ ScanWiring MainViewModel::MakeScanWiring() {
         .Started = [this] { m_notices->SetNextSteps(false, false); },
         .Scanned =
             [this] { m_notices->OfferNextSteps(m_frames->LightRows(), m_frames->GoodCount(), m_frames->BadCount()); },
-        .StoreChanged = [this] { RefreshCacheSummary(); }};
+        .StoreChanged = [this] { m_store->RefreshCacheSummary(); }};
 }
 
 void MainViewModel::AddScannedRows(std::vector<FrameResult> records) {
@@ -210,7 +210,7 @@ void MainViewModel::RemoveRows(const std::set<std::string>& paths) {
         return;
     }
     // Regrouped before the rows go: no session keeps a removed row.
-    RebuildSessions();
+    m_railPanel->RebuildSessions();
     for (FrameRow* row : removed) {
         m_preview->ForgetPlayback(row->Result().Path);
         delete row;
@@ -277,7 +277,7 @@ void MainViewModel::ShowVerdicts(const GradingSnapshot& graded) {
         row->Refresh();
     }
     RecountVerdicts();
-    UpdateRailAfterVerdicts();
+    m_railPanel->UpdateAfterVerdicts();
     m_frames->UpdateSelectedReasons();
     m_notices->UpdateMixedRigNotice(m_frames->AllRows());
     m_notices->UpdateCheckGapNotice(m_frames->LightRows());

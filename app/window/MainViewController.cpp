@@ -129,7 +129,7 @@ MainViewController::MainViewController(MainViewModel& viewModel, AppSettings& se
             Select(row == nullptr ? std::vector<FrameRow*>{} : std::vector<FrameRow*>{row});
         }
     });
-    connect(&m_viewModel, &MainViewModel::FilesPicked, this, &MainViewController::PickFiles);
+    connect(m_viewModel.Open(), &OpenPanel::FilesPicked, this, &MainViewController::PickFiles);
     BulkListModel* rows = m_viewModel.Frames()->RowsModel();
     connect(rows, &QAbstractItemModel::modelReset, this, &MainViewController::SelectedIndexChanged);
     connect(rows, &QAbstractItemModel::rowsInserted, this, &MainViewController::SelectedIndexChanged);

@@ -84,8 +84,8 @@ Json RunInsert(Session& session, const Arguments& args) {
             FrameScan::MeasureFrame(path, vm.CurrentSettings(), vm.Culture(), app::PictureFiles::Decoder()));
     }
     vm.RecountVerdicts();
-    vm.RebuildTargets();
-    vm.RebuildSessions();
+    vm.Rail()->RebuildTargets();
+    vm.Rail()->RebuildSessions();
     vm.Frames()->ApplyFilter();
     session.Settle();
     return ListState(vm);

@@ -2,9 +2,9 @@
 
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/MainViewModel.h"
-#include "viewmodels/RailNode.h"
-#include "viewmodels/SessionGroup.h"
-#include "viewmodels/TargetMapping.h"
+#include "viewmodels/rail/RailNode.h"
+#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/rail/TargetMapping.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -24,22 +24,23 @@ Json CountsJson(const app::RailNode::FrameCounts& counts) {
 
 Json RailJson(app::MainViewModel& vm) {
     Json nodes = Json::array();
-    for (app::RailNode* node : vm.RailItems()->AllNodes()) {
+    for (app::RailNode* node : vm.Rail()->RailItems()->AllNodes()) {
         Json line{{"Key", Text(node->Key())},         {"Label", Text(node->Label())},
                   {"Kind", node->KindValue()},        {"Depth", node->Depth()},
-                  {"IsExpanded", node->IsExpanded()}, {"Selected", node == vm.SelectedSession()}};
+                  {"IsExpanded", node->IsExpanded()}, {"Selected", node == vm.Rail()->SelectedSession()}};
         line.update(CountsJson(node->CountFrames()));
         nodes.push_back(std::move(line));
     }
-    return {{"Nodes", nodes},
-            {"SelectedSession", vm.SelectedSession() ? Json(Text(vm.SelectedSession()->Key())) : Json()},
-            {"RailSearch", Text(vm.Rail()->RailSearch())},
-            {"ResultSummary", Text(vm.Frames()->ResultSummary())}};
+    return {
+        {"Nodes", nodes},
+        {"SelectedSession", vm.Rail()->SelectedSession() ? Json(Text(vm.Rail()->SelectedSession()->Key())) : Json()},
+        {"RailSearch", Text(vm.Rail()->RailSearch())},
+        {"ResultSummary", Text(vm.Frames()->ResultSummary())}};
 }
 
 Json SessionsJson(app::MainViewModel& vm) {
     Json sessions = Json::array();
-    for (const app::SessionGroup* session : vm.Sessions()) {
+    for (const app::SessionGroup* session : vm.Rail()->Sessions()) {
         app::RailNode::FrameCounts counts;
         for (const app::FrameRow* row : session->Frames()) {
             ++counts.Frames;
@@ -53,7 +54,7 @@ Json SessionsJson(app::MainViewModel& vm) {
         sessions.push_back(std::move(line));
     }
     Json targets = Json::array();
-    for (const app::TargetMapping* mapping : vm.Targets()) {
+    for (const app::TargetMapping* mapping : vm.Rail()->Targets()) {
         targets.push_back({{"Found", Text(mapping->Found())},
                            {"Canonical", Text(mapping->Canonical())},
                            {"Frames", mapping->FrameCount()}});
@@ -132,10 +133,10 @@ Json RunRail(Session& session, const Arguments& args) {
     std::vector<QString> expand;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--tree" || args[i] == "--flat") {
-            vm.SetRailByTarget(false);
-            vm.SetSessionsAsTree(args[i] == "--tree");
+            vm.Rail()->SetRailByTarget(false);
+            vm.Rail()->SetSessionsAsTree(args[i] == "--tree");
         } else if (args[i] == "--by-target") {
-            vm.SetRailByTarget(true);
+            vm.Rail()->SetRailByTarget(true);
         } else if (args[i] == "--search") {
             if (i + 1 >= args.size()) {
                 throw std::invalid_argument("hvvm rail: --search needs a text");
@@ -152,7 +153,7 @@ Json RunRail(Session& session, const Arguments& args) {
     }
     for (const QString& key : expand) {
         bool found = false;
-        for (app::RailNode* node : vm.RailItems()->AllNodes()) {
+        for (app::RailNode* node : vm.Rail()->RailItems()->AllNodes()) {
             if (node->Key() == key) {
                 node->SetIsExpanded(true);
                 found = true;
@@ -177,8 +178,8 @@ Json RunSelectSession(Session& session, const Arguments& args) {
     auto& vm = session.ViewModel;
     const QString key = QString::fromStdString(args[0]);
     if (key == "all") {
-        vm.ShowAllSessions();
-    } else if (!vm.SelectSessionByKey(key) && !vm.SelectSessionByKey("s:" + key)) {
+        vm.Rail()->ShowAllSessions();
+    } else if (!vm.Rail()->SelectSessionByKey(key) && !vm.Rail()->SelectSessionByKey("s:" + key)) {
         throw std::invalid_argument("hvvm select-session: no rail node has the key " + args[0]);
     }
     session.Settle();
@@ -191,7 +192,7 @@ Json RunTargetRename(Session& session, const Arguments& args) {
     if (args.size() != 2) {
         throw std::invalid_argument("usage: hvvm target-rename FROM TO");
     }
-    session.ViewModel.RenameTarget(QString::fromStdString(args[0]), QString::fromStdString(args[1]));
+    session.ViewModel.Rail()->RenameTarget(QString::fromStdString(args[0]), QString::fromStdString(args[1]));
     WaitIdle(session);
     return SessionsJson(session.ViewModel);
 }
@@ -200,7 +201,7 @@ Json RunTargetReset(Session& session, const Arguments& args) {
     if (args.size() != 1) {
         throw std::invalid_argument("usage: hvvm target-reset NAME");
     }
-    session.ViewModel.ResetTarget(QString::fromStdString(args[0]));
+    session.ViewModel.Rail()->ResetTarget(QString::fromStdString(args[0]));
     WaitIdle(session);
     return SessionsJson(session.ViewModel);
 }

@@ -148,17 +148,18 @@ Json RunStored(Session& session, const Arguments& args) {
     }
     auto& vm = session.ViewModel;
     vm.ScanRuns().ResetCounters();
-    vm.LoadStoredScans(folders, true);
+    vm.Store()->LoadStoredScans(folders, true);
     session.WaitUntil([&] { return vm.Status() != "Loading stored scans from the database…"; });
     return Outcome(session, true, vm.Frames()->GoodCount(), vm.Frames()->BadCount());
 }
 
 Json RunForgetMissing(Session& session, const Arguments&) {
     auto& vm = session.ViewModel;
-    vm.ForgetMissingScans();
-    session.WaitUntil([&] { return !vm.IsCleaningCache(); });
+    vm.Store()->ForgetMissingScans();
+    session.WaitUntil([&] { return !vm.Store()->IsCleaningCache(); });
     session.Settle();
-    return Json{{"Status", Text(vm.Status())}, {"IsError", vm.IsError()}, {"CacheSummary", Text(vm.CacheSummary())}};
+    return Json{
+        {"Status", Text(vm.Status())}, {"IsError", vm.IsError()}, {"CacheSummary", Text(vm.Store()->CacheSummary())}};
 }
 
 Json RunForgetAll(Session& session, const Arguments& args) {
@@ -166,7 +167,7 @@ Json RunForgetAll(Session& session, const Arguments& args) {
         throw std::invalid_argument("usage: hvvm forget-all --yes");
     }
     auto& vm = session.ViewModel;
-    vm.ForgetScanCache();
+    vm.Store()->ForgetScanCache();
     if (!vm.Prompts()->IsConfirmVisible()) {
         throw std::runtime_error("hvvm forget-all: the scan database is not open");
     }
@@ -177,7 +178,7 @@ Json RunForgetAll(Session& session, const Arguments& args) {
     return Json{{"ConfirmTitle", Text(title)},
                 {"Status", Text(vm.Status())},
                 {"IsError", vm.IsError()},
-                {"CacheSummary", Text(vm.CacheSummary())}};
+                {"CacheSummary", Text(vm.Store()->CacheSummary())}};
 }
 
 Json RunProfiles(Session& session, const Arguments&) {

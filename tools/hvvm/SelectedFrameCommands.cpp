@@ -64,11 +64,11 @@ Json RunWcs(Session& session, const Arguments& args) {
     if (args.size() != 1) {
         throw std::invalid_argument("usage: hvvm wcs OUT");
     }
-    vm.SaveWcsFile(QString::fromStdString(args[0]));
+    vm.Sky()->SaveWcsFile(QString::fromStdString(args[0]));
     Json result{{"Status", Text(vm.Status())}, {"IsError", vm.IsError()}};
     const app::FrameRow* row = vm.Frames()->SelectedRow();
     if (row != nullptr && row->Result().Plate) {
-        result["Solution"] = Text(app::MainViewModel::DescribeSolution(*row->Result().Plate, vm.Culture()));
+        result["Solution"] = Text(app::SkyPanel::DescribeSolution(*row->Result().Plate, vm.Culture()));
     }
     return result;
 }
@@ -110,10 +110,10 @@ Json RunOpen(Session& session, const Arguments& args) {
         files << QString::fromStdString(file);
     }
     QStringList picked;
-    QObject::connect(&vm, &app::MainViewModel::FilesPicked, &vm,
+    QObject::connect(vm.Open(), &app::OpenPanel::FilesPicked, &vm,
                      [&picked](const QStringList& paths) { picked = paths; });
-    vm.OpenFiles(files);
-    if (!session.WaitUntil([&] { return !vm.Scan()->IsBusy() && !vm.IsOpening(); }, std::chrono::minutes(30))) {
+    vm.Open()->OpenFiles(files);
+    if (!session.WaitUntil([&] { return !vm.Scan()->IsBusy() && !vm.Open()->IsOpening(); }, std::chrono::minutes(30))) {
         throw std::runtime_error("hvvm: the files were not opened in time");
     }
     session.Settle();

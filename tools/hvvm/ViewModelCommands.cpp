@@ -61,7 +61,7 @@ Json RunState(Session& session, const Arguments& args) {
     }
     auto& vm = session.ViewModel;
     // The summary of the scan database comes from a background read started at construction.
-    session.WaitUntil([&] { return !vm.HasScanCache() || !vm.CacheSummary().isEmpty(); });
+    session.WaitUntil([&] { return !vm.Store()->HasScanCache() || !vm.Store()->CacheSummary().isEmpty(); });
     return Json{
         {"UiScale", vm.Layout()->UiScale()},
         {"ProfileName", Text(vm.Screening()->ProfileName())},
@@ -70,7 +70,7 @@ Json RunState(Session& session, const Arguments& args) {
         {"WelcomeVisible", vm.Prompts()->WelcomeVisible()},
         {"Status", Text(vm.Status())},
         {"IsError", vm.IsError()},
-        {"CacheSummary", Text(vm.CacheSummary())},
+        {"CacheSummary", Text(vm.Store()->CacheSummary())},
         {"RecentFolders", RecentPaths(vm.RecentFolders())},
         {"CrashVisible", vm.Prompts()->CrashVisible()},
         {"CrashTitle", Text(vm.Prompts()->CrashTitle())},

@@ -2,7 +2,7 @@
 
 #include "grading/SessionRules.h"
 #include "viewmodels/PropertyRule.h"
-#include "viewmodels/RailNode.h"
+#include "viewmodels/rail/RailNode.h"
 #include "viewmodels/SummaryPick.h"
 
 #include <algorithm>

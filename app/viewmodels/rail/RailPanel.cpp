@@ -11,12 +11,13 @@ constexpr std::chrono::milliseconds RailSearchPause{180};
 
 } // namespace
 
-RailPanel::RailPanel(SettingsSaver& settings, TimerFactory& timers, QObject* parent)
-    : QObject(parent), m_settings(settings), m_timers(timers), m_commands(*this) {}
+RailPanel::RailPanel(SettingsSaver& settings, Needs needs, QObject* parent)
+    : QObject(parent), m_settings(settings), m_needs(std::move(needs)), m_commands(*this), m_rail(new RailModel(this)),
+      m_railProjects(new BulkCollection<ProjectCard*>(this)), m_startProjects(new BulkCollection<ProjectCard*>(this)) {}
 
-void RailPanel::SetHasPlace(bool hasPlace) {
+void RailPanel::SetInFrameView(bool inFrameView) {
     // Told on every change of what decides it; the shown rail is announced either way, as the window expects.
-    m_hasPlace = hasPlace;
+    m_inFrameView = inFrameView;
     emit RailShownChanged();
 }
 
@@ -41,12 +42,15 @@ void RailPanel::SetRailSearch(const QString& text) {
         return;
     }
     emit RailSearchChanged();
+    // The project cards follow every key; the sessions are laid out once the search settles.
+    ApplyProjectSearch();
     const int serial = ++m_searchSerial;
     if (!m_searchTimer) {
-        m_searchTimer = m_timers.Make();
+        m_searchTimer = m_needs.Timers.Make();
     }
     m_searchTimer->Start(RailSearchPause, false, [this, serial] {
         if (serial == m_searchSerial) {
+            BuildRail(HasRailSearch());
             emit RailSearchSettled();
         }
     });
@@ -54,6 +58,72 @@ void RailPanel::SetRailSearch(const QString& text) {
 
 Command* RailPanel::ClearRailSearchCommand() {
     return m_commands.Get("ClearRailSearch", [this](const QVariant&) { ClearRailSearch(); });
+}
+
+bool RailPanel::SessionsAsTree() const {
+    return m_settings.Settings().SessionsAsTree;
+}
+
+void RailPanel::SetSessionsAsTree(bool on) {
+    if (!Assign(m_settings.Settings().SessionsAsTree, on)) {
+        return;
+    }
+    m_settings.Request();
+    emit SessionsAsTreeChanged();
+    BuildRail(false);
+}
+
+bool RailPanel::RailByTarget() const {
+    return m_settings.Settings().RailByTarget;
+}
+
+void RailPanel::SetRailByTarget(bool on) {
+    if (!Assign(m_settings.Settings().RailByTarget, on)) {
+        return;
+    }
+    m_settings.Request();
+    emit RailByTargetChanged();
+    emit RailHintChanged();
+    BuildRail(true);
+}
+
+void RailPanel::SetRailLayout(const QString& layout) {
+    const bool projects = layout == "projects";
+    if (Assign(m_railShowsProjects, projects)) {
+        emit RailHintChanged();
+        emit RailByTargetChanged(); // the search hint and the layout buttons
+        if (projects) {
+            RefreshProjectsAsync();
+        }
+    }
+    if (layout == "folders" || layout == "targets") {
+        SetRailByTarget(layout == "targets");
+    }
+}
+
+Command* RailPanel::SetRailLayoutCommand() {
+    return m_commands.Get("SetRailLayout", [this](const QVariant& layout) { SetRailLayout(layout.toString()); });
+}
+
+Command* RailPanel::ShowAllSessionsCommand() {
+    return m_commands.Get("ShowAllSessions", [this](const QVariant&) { ShowAllSessions(); });
+}
+
+QString RailPanel::RailSearchHint() const {
+    return m_railShowsProjects ? "Search projects" : RailByTarget() ? "Search targets" : "Search folders";
+}
+
+QString RailPanel::RailHint() const {
+    if (!m_railShowsProjects) {
+        return "Right-click a session, filter or target to stack it or make a color picture.";
+    }
+    if (HasRailProjects()) {
+        return "Click a project to open it in the editor; right-click for more.";
+    }
+    if (!m_projects.empty()) {
+        return "No project matches the search.";
+    }
+    return "No projects yet. In the editor, Save as project… keeps a picture in " + m_needs.ProjectsFolder + ".";
 }
 
 } // namespace halvorn::app

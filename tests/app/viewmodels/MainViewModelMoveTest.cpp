@@ -267,11 +267,11 @@ TEST_F(MainViewModelMoveTest, TheSelectedRailNodesFramesCanBeMoved) {
     Rejected(m_dir.Path() / "night", {"a.fits", "b.fits"});
     vm.Frames()->InsertRow(Light(m_dir.Path() / "night" / "c.fits", false));
     vm.RecountVerdicts();
-    vm.RebuildSessions();
+    vm.Rail()->RebuildSessions();
     EXPECT_FALSE(vm.HasSessionMove());
-    const auto nodes = vm.RailItems()->AllNodes();
+    const auto nodes = vm.Rail()->RailItems()->AllNodes();
     ASSERT_FALSE(nodes.empty());
-    vm.SetSelectedSession(nodes.back());
+    vm.Rail()->SetSelectedSession(nodes.back());
     EXPECT_TRUE(vm.HasSessionMove());
     EXPECT_TRUE(vm.HasSessionRejected());
     EXPECT_EQ(vm.SessionMoveRejectedLabel(), "Move 2 rejected frames from " + nodes.back()->Label() + "…");

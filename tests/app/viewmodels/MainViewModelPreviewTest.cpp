@@ -70,9 +70,9 @@ TEST_F(MainViewModelPreviewTest, TheBestFrameIsSoughtAmongTheFramesOfTheCorrecte
     FrameRow* other = Frame("b.fits");
     bad->SharedResult()->Verdict = "bad";
     other->SharedResult()->Object = "Big Galaxy";
-    vm.RebuildTargets();
+    vm.Rail()->RebuildTargets();
     EXPECT_EQ(vm.Preview()->BestInSession(bad), nullptr);
-    vm.RenameTarget("Big Galaxy", bad->TargetName());
+    vm.Rail()->RenameTarget("Big Galaxy", bad->TargetName());
     m_services.Settle();
     EXPECT_EQ(vm.Preview()->BestInSession(bad), other);
 }

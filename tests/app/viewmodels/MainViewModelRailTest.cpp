@@ -59,8 +59,8 @@ protected:
         for (const auto& frame : frames) {
             m_viewModel.Frames()->InsertRow(frame);
         }
-        m_viewModel.RebuildTargets();
-        m_viewModel.RebuildSessions();
+        m_viewModel.Rail()->RebuildTargets();
+        m_viewModel.Rail()->RebuildSessions();
         m_viewModel.Rejudge();
         m_services.Settle();
     }
@@ -74,30 +74,31 @@ protected:
               Light("/d/M42/c2.fits", "M42", "L", "2024-03-09T22:10:00", true)});
     }
 
-    QAbstractItemModelTester m_tester{m_viewModel.RailItems(), QAbstractItemModelTester::FailureReportingMode::Fatal};
+    QAbstractItemModelTester m_tester{m_viewModel.Rail()->RailItems(),
+                                      QAbstractItemModelTester::FailureReportingMode::Fatal};
 };
 
 TEST_F(MainViewModelRailTest, FramesOfOneNightShareASessionAndTheRailNarrowsTheList) {
     ScanTwoTargets();
     auto& vm = m_viewModel;
-    ASSERT_EQ(vm.Sessions().size(), 3u);
-    EXPECT_EQ(vm.Sessions()[0]->Label(), "M31 · Ha · 2024-03-09");
-    EXPECT_EQ(vm.Sessions()[0]->FrameCount(), 2);
-    EXPECT_EQ(vm.Sessions()[1]->Label(), "M31 · Ha · 2024-03-10");
-    EXPECT_EQ(Keys(*vm.RailItems()).front(), "d:/M31");
+    ASSERT_EQ(vm.Rail()->Sessions().size(), 3u);
+    EXPECT_EQ(vm.Rail()->Sessions()[0]->Label(), "M31 · Ha · 2024-03-09");
+    EXPECT_EQ(vm.Rail()->Sessions()[0]->FrameCount(), 2);
+    EXPECT_EQ(vm.Rail()->Sessions()[1]->Label(), "M31 · Ha · 2024-03-10");
+    EXPECT_EQ(Keys(*vm.Rail()->RailItems()).front(), "d:/M31");
     EXPECT_TRUE(vm.Rail()->ShowRail());
-    for (const RailNode* node : vm.RailItems()->AllNodes()) {
+    for (const RailNode* node : vm.Rail()->RailItems()->AllNodes()) {
         // Session leaves wear their filter's colour; headings none.
         EXPECT_EQ(node->HasFilterColour(), node->Kind() == RailNodeKind::Session) << node->Key().toStdString();
     }
 
-    ASSERT_TRUE(vm.SelectSessionByKey("d:/M42"));
+    ASSERT_TRUE(vm.Rail()->SelectSessionByKey("d:/M42"));
     EXPECT_EQ(vm.Frames()->ShownRows().Count(), 2);
     EXPECT_EQ(vm.Frames()->ResultSummary(), "2 frames");
     vm.Frames()->SetFilter("bad");
     EXPECT_EQ(vm.Frames()->ResultSummary(), "1 of 2 shown");
     vm.Frames()->SetFilter("all");
-    vm.ShowAllSessions();
+    vm.Rail()->ShowAllSessions();
     EXPECT_EQ(vm.Frames()->ResultSummary(), "5 frames");
 }
 
@@ -127,21 +128,22 @@ TEST_F(MainViewModelRailTest, TheRailHasAPlaceWithSessionsInAFrameViewOutsideVie
 TEST_F(MainViewModelRailTest, CountsFollowAVerdictAndTheBadFilterDropsSessionsWithoutRejectedFrames) {
     ScanTwoTargets();
     auto& vm = m_viewModel;
-    const RailNode* m42 = vm.RailItems()->TopLevel()[1];
+    const RailNode* m42 = vm.Rail()->RailItems()->TopLevel()[1];
     EXPECT_EQ(m42->Counts(), "2 frames · 1 good · 1 rejected");
     vm.SetManualVerdict(vm.Frames()->RowOf("/d/M42/c1.fits"), "bad");
     m_services.Settle();
-    EXPECT_EQ(vm.RailItems()->TopLevel()[1]->Counts(), "2 frames · 0 good · 2 rejected");
+    EXPECT_EQ(vm.Rail()->RailItems()->TopLevel()[1]->Counts(), "2 frames · 0 good · 2 rejected");
 
-    ASSERT_TRUE(vm.SelectSessionByKey("d:/M42"));
-    EXPECT_EQ(vm.SessionCount("bad"), 2);
-    EXPECT_EQ(vm.SessionFramesFor("good").size(), 0u);
+    ASSERT_TRUE(vm.Rail()->SelectSessionByKey("d:/M42"));
+    EXPECT_EQ(vm.Rail()->SessionCount("bad"), 2);
+    EXPECT_EQ(vm.Rail()->SessionFramesFor("good").size(), 0u);
     EXPECT_EQ(vm.FramesFor("good").size(), 3u);
-    vm.ShowAllSessions();
-    EXPECT_EQ(vm.SessionCount("bad"), 0);
+    vm.Rail()->ShowAllSessions();
+    EXPECT_EQ(vm.Rail()->SessionCount("bad"), 0);
     vm.Frames()->SetFilter("bad");
     // One session left: its folder is the tree's root, so it stands alone.
-    EXPECT_EQ(Keys(*vm.RailItems()), (std::vector<std::string>{"s:" + vm.Sessions()[2]->Key().toStdString()}));
+    EXPECT_EQ(Keys(*vm.Rail()->RailItems()),
+              (std::vector<std::string>{"s:" + vm.Rail()->Sessions()[2]->Key().toStdString()}));
     EXPECT_EQ(vm.Frames()->ResultSummary(), "2 of 5 shown");
 }
 
@@ -162,40 +164,40 @@ TEST_F(MainViewModelRailTest, AFreshRailOfMoreThanThirtyNodesOpensOnlyItsTopLeve
     }
     Scan(frames);
     auto& vm = m_viewModel;
-    vm.SetRailByTarget(true);
-    ASSERT_EQ(vm.RailItems()->AllNodes().size(), 30u);
-    EXPECT_EQ(Keys(*vm.RailItems(), true).size(), 30u);
+    vm.Rail()->SetRailByTarget(true);
+    ASSERT_EQ(vm.Rail()->RailItems()->AllNodes().size(), 30u);
+    EXPECT_EQ(Keys(*vm.Rail()->RailItems(), true).size(), 30u);
 
     Scan({Light("/d/sii.fits", "NGC 1", "SII", "2024-03-09T23:30:00")});
-    vm.BuildRail(true);
-    ASSERT_EQ(vm.RailItems()->AllNodes().size(), 31u);
-    EXPECT_EQ(Keys(*vm.RailItems(), true).size(), 10u);
+    vm.Rail()->BuildRail(true);
+    ASSERT_EQ(vm.Rail()->RailItems()->AllNodes().size(), 31u);
+    EXPECT_EQ(Keys(*vm.Rail()->RailItems(), true).size(), 10u);
     vm.Rail()->SetRailSearch("ngc");
     m_services.Advance(std::chrono::milliseconds(200));
-    EXPECT_EQ(Keys(*vm.RailItems(), true).size(), 31u);
+    EXPECT_EQ(Keys(*vm.Rail()->RailItems(), true).size(), 31u);
 }
 
 TEST_F(MainViewModelRailTest, FoldingAndSelectionSurviveARebuild) {
     ScanTwoTargets();
     auto& vm = m_viewModel;
-    const std::string m31Night = "s:" + vm.Sessions()[1]->Key().toStdString();
-    ASSERT_TRUE(vm.SelectSessionByKey(QString::fromStdString(m31Night)));
-    vm.RailItems()->TopLevel()[1]->SetIsExpanded(false); // d:/M42 folded
-    vm.RebuildSessions();
-    EXPECT_EQ(vm.SelectedSession()->Key().toStdString(), m31Night);
-    EXPECT_FALSE(vm.RailItems()->TopLevel()[1]->IsExpanded());
+    const std::string m31Night = "s:" + vm.Rail()->Sessions()[1]->Key().toStdString();
+    ASSERT_TRUE(vm.Rail()->SelectSessionByKey(QString::fromStdString(m31Night)));
+    vm.Rail()->RailItems()->TopLevel()[1]->SetIsExpanded(false); // d:/M42 folded
+    vm.Rail()->RebuildSessions();
+    EXPECT_EQ(vm.Rail()->SelectedSession()->Key().toStdString(), m31Night);
+    EXPECT_FALSE(vm.Rail()->RailItems()->TopLevel()[1]->IsExpanded());
     EXPECT_EQ(vm.Frames()->ShownRows().Count(), 1);
     // The selected session survives a verdict pass and a new layout too.
     vm.SetManualVerdict(vm.Frames()->RowOf("/d/M31/b1.fits"), "bad");
     m_services.Settle();
-    vm.SetRailByTarget(true);
-    EXPECT_EQ(vm.SelectedSession()->Key().toStdString(), m31Night);
+    vm.Rail()->SetRailByTarget(true);
+    EXPECT_EQ(vm.Rail()->SelectedSession()->Key().toStdString(), m31Night);
     EXPECT_EQ(vm.Frames()->ShownRows().Count(), 1);
 }
 
 TEST_F(MainViewModelRailTest, FoldingANodeTellsTheTreeModelAtItsIndex) {
     ScanTwoTargets();
-    RailModel& rail = *m_viewModel.RailItems();
+    RailModel& rail = *m_viewModel.Rail()->RailItems();
     QSignalSpy changed(&rail, &QAbstractItemModel::dataChanged);
     RailNode* leaf = rail.TopLevel()[0]->Children().front();
     leaf->SetIsExpanded(!leaf->IsExpanded());
@@ -211,39 +213,40 @@ TEST_F(MainViewModelRailTest, FoldingANodeTellsTheTreeModelAtItsIndex) {
 TEST_F(MainViewModelRailTest, AClearedListsRailTakesUpItsPlaceWhenItsNodesComeBack) {
     ScanTwoTargets();
     auto& vm = m_viewModel;
-    const std::string m42 = "s:" + vm.Sessions()[2]->Key().toStdString();
-    ASSERT_TRUE(vm.SelectSessionByKey(QString::fromStdString(m42)));
-    vm.RailItems()->TopLevel()[0]->SetIsExpanded(false); // d:/M31 folded
-    const auto expanded = Keys(*vm.RailItems(), true);
+    const std::string m42 = "s:" + vm.Rail()->Sessions()[2]->Key().toStdString();
+    ASSERT_TRUE(vm.Rail()->SelectSessionByKey(QString::fromStdString(m42)));
+    vm.Rail()->RailItems()->TopLevel()[0]->SetIsExpanded(false); // d:/M31 folded
+    const auto expanded = Keys(*vm.Rail()->RailItems(), true);
     vm.ClearResults();
-    EXPECT_EQ(vm.SelectedSession(), nullptr);
+    EXPECT_EQ(vm.Rail()->SelectedSession(), nullptr);
     ScanTwoTargets();
-    ASSERT_NE(vm.SelectedSession(), nullptr);
-    EXPECT_EQ(vm.SelectedSession()->Key().toStdString(), m42);
-    EXPECT_EQ(Keys(*vm.RailItems(), true), expanded);
+    ASSERT_NE(vm.Rail()->SelectedSession(), nullptr);
+    EXPECT_EQ(vm.Rail()->SelectedSession()->Key().toStdString(), m42);
+    EXPECT_EQ(Keys(*vm.Rail()->RailItems(), true), expanded);
     EXPECT_EQ(vm.Frames()->ShownRows().Count(), 2);
 
     // Only the next rail takes it up: another folder's rail starts afresh.
     vm.ClearResults();
     Scan({Light("/e/x.fits", "M1", "L", "2024-03-09T23:30:00")});
     Scan({Light("/d/M42/c1.fits", "M42", "L", "2024-03-09T22:00:00")});
-    EXPECT_EQ(vm.SelectedSession(), nullptr);
+    EXPECT_EQ(vm.Rail()->SelectedSession(), nullptr);
 }
 
 TEST_F(MainViewModelRailTest, TheSearchWaitsForTheLastKeyAndMatchesEveryWord) {
     ScanTwoTargets();
     auto& vm = m_viewModel;
-    const RailNode* before = vm.RailItems()->TopLevel().front();
+    const RailNode* before = vm.Rail()->RailItems()->TopLevel().front();
     vm.Rail()->SetRailSearch("l");
     m_services.Advance(std::chrono::milliseconds(100));
     vm.Rail()->SetRailSearch("l m4");
     m_services.Advance(std::chrono::milliseconds(100));
-    EXPECT_EQ(vm.RailItems()->TopLevel().front(), before); // not rebuilt yet
+    EXPECT_EQ(vm.Rail()->RailItems()->TopLevel().front(), before); // not rebuilt yet
     m_services.Advance(std::chrono::milliseconds(100));
-    EXPECT_EQ(Keys(*vm.RailItems()), (std::vector<std::string>{"s:" + vm.Sessions()[2]->Key().toStdString()}));
+    EXPECT_EQ(Keys(*vm.Rail()->RailItems()),
+              (std::vector<std::string>{"s:" + vm.Rail()->Sessions()[2]->Key().toStdString()}));
     vm.Rail()->SetRailSearch("   ");
     m_services.Advance(std::chrono::milliseconds(200));
-    EXPECT_EQ(vm.RailItems()->Count(), 2);
+    EXPECT_EQ(vm.Rail()->RailItems()->Count(), 2);
 }
 
 TEST_F(MainViewModelRailTest, ATargetCorrectionJoinsSessionsEverywhereAndHoldsInANewRun) {
@@ -251,14 +254,14 @@ TEST_F(MainViewModelRailTest, ATargetCorrectionJoinsSessionsEverywhereAndHoldsIn
           Light("/d/b.fits", "Andromeda", "Ha", "2024-03-09T23:40:00"),
           Light("/d/c.fits", "Andromeda", "Ha", "2024-03-09T23:50:00")});
     auto& vm = m_viewModel;
-    ASSERT_EQ(vm.Sessions().size(), 2u);
+    ASSERT_EQ(vm.Rail()->Sessions().size(), 2u);
     EXPECT_EQ(SessionSizes(vm), (std::vector<int>{1, 2, 2}));
     const QString m31 = vm.Frames()->RowOf("/d/a.fits")->TargetName();
 
-    vm.RenameTarget("Andromeda", m31);
+    vm.Rail()->RenameTarget("Andromeda", m31);
     m_services.Settle();
-    ASSERT_EQ(vm.Sessions().size(), 1u);
-    EXPECT_EQ(vm.Sessions()[0]->FrameCount(), 3);
+    ASSERT_EQ(vm.Rail()->Sessions().size(), 1u);
+    EXPECT_EQ(vm.Rail()->Sessions()[0]->FrameCount(), 3);
     EXPECT_EQ(SessionSizes(vm), (std::vector<int>{3, 3, 3}));
     EXPECT_EQ(m_settings.TargetOverrides.at("Andromeda"), m31.toStdString());
 
@@ -269,21 +272,21 @@ TEST_F(MainViewModelRailTest, ATargetCorrectionJoinsSessionsEverywhereAndHoldsIn
         EXPECT_EQ(again.Frames()->RowOf("/d/b.fits")->TargetName(), m31);
     }
 
-    vm.ResetTarget("Andromeda");
+    vm.Rail()->ResetTarget("Andromeda");
     m_services.Settle();
-    EXPECT_EQ(vm.Sessions().size(), 2u);
+    EXPECT_EQ(vm.Rail()->Sessions().size(), 2u);
     EXPECT_EQ(SessionSizes(vm), (std::vector<int>{1, 2, 2}));
     EXPECT_EQ(m_settings.TargetOverrides.count("Andromeda"), 0u);
     // A name wiped out in the list of corrections brings the cleaned name back; nothing is stored.
-    TargetMapping* andromeda = vm.Targets()[0];
+    TargetMapping* andromeda = vm.Rail()->Targets()[0];
     ASSERT_EQ(andromeda->Found(), "Andromeda");
     andromeda->SetCanonical("  ");
     m_services.Settle();
     EXPECT_EQ(andromeda->Canonical(), "Andromeda");
     EXPECT_EQ(vm.Frames()->RowOf("/d/b.fits")->TargetName(), "Andromeda");
     EXPECT_EQ(m_settings.TargetOverrides.count("Andromeda"), 0u);
-    EXPECT_THROW(vm.RenameTarget("M 42", "M42"), std::invalid_argument);
-    EXPECT_THROW(vm.RenameTarget(m31, "  "), std::invalid_argument);
+    EXPECT_THROW(vm.Rail()->RenameTarget("M 42", "M42"), std::invalid_argument);
+    EXPECT_THROW(vm.Rail()->RenameTarget(m31, "  "), std::invalid_argument);
 }
 
 TEST_F(MainViewModelRailTest, TheListSortsByItsKeyAndTheViewerChoiceFallsBackToTheFirst) {
@@ -354,25 +357,25 @@ std::vector<QString> Names(BulkCollection<ProjectCard*>& cards) {
 TEST_F(MainViewModelProjectsTest, CardsFollowTheSearchAndTargetNodesNoteTheirProjects) {
     auto& vm = m_projectsView;
     m_services.Settle();
-    EXPECT_EQ(Names(vm.StartProjects()), (std::vector<QString>{"M31 Andromeda", "Veil"}));
-    vm.SetRailLayout("projects");
+    EXPECT_EQ(Names(vm.Rail()->StartProjects()), (std::vector<QString>{"M31 Andromeda", "Veil"}));
+    vm.Rail()->SetRailLayout("projects");
     m_services.Settle();
-    EXPECT_EQ(vm.RailHint(), "Click a project to open it in the editor; right-click for more.");
+    EXPECT_EQ(vm.Rail()->RailHint(), "Click a project to open it in the editor; right-click for more.");
     vm.Rail()->SetRailSearch("ha m31");
-    EXPECT_EQ(Names(vm.RailProjects()), (std::vector<QString>{"M31 Andromeda"}));
+    EXPECT_EQ(Names(vm.Rail()->RailProjects()), (std::vector<QString>{"M31 Andromeda"}));
     vm.Rail()->SetRailSearch("mosaic");
-    EXPECT_EQ(Names(vm.RailProjects()), (std::vector<QString>{"Veil"}));
+    EXPECT_EQ(Names(vm.Rail()->RailProjects()), (std::vector<QString>{"Veil"}));
     vm.Rail()->SetRailSearch("nothing");
-    EXPECT_EQ(vm.RailHint(), "No project matches the search.");
+    EXPECT_EQ(vm.Rail()->RailHint(), "No project matches the search.");
     vm.Rail()->SetRailSearch("  ");
-    EXPECT_EQ(vm.RailProjects().Count(), 2);
+    EXPECT_EQ(vm.Rail()->RailProjects().Count(), 2);
 
-    vm.SetRailLayout("targets");
+    vm.Rail()->SetRailLayout("targets");
     vm.Frames()->InsertRow(Light("/d/a.fits", "M 31", "Ha", "2024-03-09T23:30:00"));
     vm.Frames()->InsertRow(Light("/d/b.fits", "", "Ha", "2024-03-09T23:30:00"));
-    vm.RebuildTargets();
-    vm.RebuildSessions();
-    const auto& targets = vm.RailItems()->TopLevel();
+    vm.Rail()->RebuildTargets();
+    vm.Rail()->RebuildSessions();
+    const auto& targets = vm.Rail()->RailItems()->TopLevel();
     ASSERT_EQ(targets.size(), 2u);
     EXPECT_EQ(targets[0]->ProjectNote(), "Edited before:\nM31 Andromeda, saved 2 Mar 2024");
     EXPECT_EQ(targets[1]->Label(), "No target");
@@ -383,20 +386,20 @@ TEST_F(MainViewModelProjectsTest, AListingAskedForMeanwhileRunsOnceMoreAndAFailu
     auto& vm = m_projectsView;
     m_services.Settle();
     ASSERT_EQ(m_listings, 1);
-    vm.RefreshProjectsAsync();
-    vm.RefreshProjectsAsync(); // while the first runs: folded into one more
+    vm.Rail()->RefreshProjectsAsync();
+    vm.Rail()->RefreshProjectsAsync(); // while the first runs: folded into one more
     m_projects.pop_back();
     m_services.Settle();
     EXPECT_EQ(m_listings, 3);
-    EXPECT_EQ(Names(vm.StartProjects()), (std::vector<QString>{"M31 Andromeda"}));
+    EXPECT_EQ(Names(vm.Rail()->StartProjects()), (std::vector<QString>{"M31 Andromeda"}));
 
     m_failWith = "the projects folder is gone";
-    vm.RefreshProjectsAsync();
+    vm.Rail()->RefreshProjectsAsync();
     m_services.Settle();
     EXPECT_EQ(vm.Status(), "Could not read the projects: the projects folder is gone");
     EXPECT_TRUE(vm.IsError());
-    EXPECT_EQ(vm.StartProjects().Count(), 1);
-    EXPECT_FALSE(vm.IsLoadingProjects());
+    EXPECT_EQ(vm.Rail()->StartProjects().Count(), 1);
+    EXPECT_FALSE(vm.Rail()->IsLoadingProjects());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace halvorn::app {
 namespace {
@@ -80,7 +81,7 @@ TEST_F(MainViewModelReactionsTest, APanelsReportIsShownOnTheStatusLine) {
 TEST_F(MainViewModelReactionsTest, OpeningAFrameDismissesTheWelcomePanel) {
     ASSERT_TRUE(m_viewModel.Prompts()->WelcomeVisible());
     FrameRow* row = Row("a.fits");
-    m_viewModel.OpenFiles({row->FullPath()});
+    m_viewModel.Open()->OpenFiles({row->FullPath()});
     EXPECT_FALSE(m_viewModel.Prompts()->WelcomeVisible());
 }
 
@@ -125,7 +126,7 @@ TEST_F(MainViewModelReactionsTest, AVerdictChangeUpdatesTheCountsTheMoveLabelsAn
 TEST_F(MainViewModelReactionsTest, ChoosingAViewPutsTheHintAwayAndBuildsTheSummaryWhileItIsShown) {
     auto& vm = m_viewModel;
     Row("a.fits");
-    vm.RebuildSessions();
+    vm.Rail()->RebuildSessions();
     vm.RecountVerdicts();
     struct Step {
         const char* View;
@@ -161,15 +162,15 @@ TEST_F(MainViewModelReactionsTest, ASummaryLinePickedNarrowsTheListInPlaceOfTheR
     auto& vm = m_viewModel;
     FrameRow* first = Row("a.fits");
     Row("b.fits");
-    vm.RebuildSessions();
+    vm.Rail()->RebuildSessions();
     vm.RecountVerdicts();
-    ASSERT_FALSE(vm.RailItems()->AllNodes().empty());
-    vm.SetSelectedSession(vm.RailItems()->AllNodes().front());
-    ASSERT_NE(vm.SelectedSession(), nullptr);
+    ASSERT_FALSE(vm.Rail()->RailItems()->AllNodes().empty());
+    vm.Rail()->SetSelectedSession(vm.Rail()->RailItems()->AllNodes().front());
+    ASSERT_NE(vm.Rail()->SelectedSession(), nullptr);
     vm.Frames()->SetView("summary");
     ASSERT_EQ(vm.Summary()->SummaryGroups().size(), 1u);
     vm.Summary()->OpenSummaryLine(0, "");
-    EXPECT_EQ(vm.SelectedSession(), nullptr);
+    EXPECT_EQ(vm.Rail()->SelectedSession(), nullptr);
     EXPECT_TRUE(vm.Frames()->HasFocus());
     EXPECT_TRUE(vm.Frames()->IsGridView());
     EXPECT_EQ(vm.Frames()->ShownRows().Count(), 2);
@@ -179,15 +180,15 @@ TEST_F(MainViewModelReactionsTest, ASummaryLinePickedNarrowsTheListInPlaceOfTheR
 TEST_F(MainViewModelReactionsTest, ClearingTheResultsEmptiesTheListTheRailAndTheSummary) {
     auto& vm = m_viewModel;
     Row("a.fits");
-    vm.RebuildSessions();
+    vm.Rail()->RebuildSessions();
     vm.Frames()->SetView("summary");
     vm.RecountVerdicts();
     ASSERT_TRUE(vm.Summary()->HasStorage());
     vm.ClearResults();
     EXPECT_TRUE(vm.Frames()->AllRows().empty());
     EXPECT_EQ(vm.Frames()->FrameCount(), 0);
-    EXPECT_TRUE(vm.Sessions().empty());
-    EXPECT_EQ(vm.RailItems()->Count(), 0);
+    EXPECT_TRUE(vm.Rail()->Sessions().empty());
+    EXPECT_EQ(vm.Rail()->RailItems()->Count(), 0);
     EXPECT_FALSE(vm.Summary()->HasStorage());
 }
 
@@ -221,10 +222,10 @@ TEST_F(MainViewModelReactionsTest, TheScanDatabaseSummaryAndTheNextStepsFollowTh
     vm.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
     vm.Analyse();
     EXPECT_FALSE(vm.Notices()->NextStepsVisible()) << "hidden while a scan runs";
-    QSignalSpy summary(&vm, &MainViewModel::CacheSummaryChanged);
+    QSignalSpy summary(vm.Store(), &StorePanel::CacheSummaryChanged);
     m_services.Settle();
     EXPECT_GE(summary.count(), 1);
-    EXPECT_EQ(vm.CacheSummary().left(8), "3 frames");
+    EXPECT_EQ(vm.Store()->CacheSummary().left(8), "3 frames");
 }
 
 TEST_F(MainViewModelReactionsTest, AFolderListedWithCopiesRaisesTheCopiesNotice) {
@@ -296,6 +297,43 @@ TEST_F(MainViewModelScanReactionsTest, ARegradeNamesTheChosenProfileOnTheScanCar
     m_services.Settle();
     EXPECT_FALSE(vm.Scan()->IsBusy());
     EXPECT_EQ(vm.Status().left(21), "Screening applied in ");
+}
+
+TEST_F(MainViewModelReactionsTest, TheRailsNodeNarrowsTheListAndReplacesTheSummarysPick) {
+    auto& vm = m_viewModel;
+    auto& rail = *vm.Rail();
+    std::vector<FrameRow*> m31;
+    for (const char* name : {"m31a.fits", "m31b.fits", "m42.fits"}) {
+        FrameResult record;
+        record.Path = (m_dir / name).string();
+        record.ImageType = "Light Frame";
+        record.Object = std::string(name).starts_with("m31") ? "M31" : "M42";
+        record.DateObs = "2024-03-09T23:30:00";
+        FrameRow* row = vm.Frames()->InsertRow(std::move(record));
+        if (row->Result().Object == "M31") {
+            m31.push_back(row);
+        }
+    }
+    rail.RebuildTargets();
+    rail.RebuildSessions();
+    rail.SetRailByTarget(true);
+    ASSERT_EQ(vm.Frames()->ShownRows().Count(), 3);
+
+    vm.Frames()->Focus({.Kind = "kept", .Frames = {m31.front()}});
+    ASSERT_TRUE(vm.Frames()->HasFocus());
+    EXPECT_EQ(vm.Frames()->ShownRows().Count(), 1);
+    QSignalSpy sessionMove(&vm, &MainViewModel::SessionMoveChanged);
+    ASSERT_TRUE(rail.SelectSessionByKey("t:M31"));
+    EXPECT_FALSE(vm.Frames()->HasFocus()) << "the node replaces the pick";
+    EXPECT_EQ(vm.Frames()->ShownRows().Items(), m31);
+    EXPECT_TRUE(vm.HasSessionMove());
+    EXPECT_GE(sessionMove.count(), 1);
+
+    rail.RebuildSessions(); // new session objects under the same node
+    EXPECT_EQ(vm.Frames()->ShownRows().Items(), m31) << "the list is filtered by the new node";
+    rail.ShowAllSessions();
+    EXPECT_EQ(vm.Frames()->ShownRows().Count(), 3);
+    EXPECT_FALSE(vm.HasSessionMove());
 }
 
 } // namespace

@@ -48,7 +48,7 @@ TEST_F(MainViewModelTest, AFirstStartTakesTheDefaultsAndWritesOnlyTheScanDatabas
     m_services.Settle();
     EXPECT_EQ(vm->Layout()->UiScale(), 1.0);
     EXPECT_FALSE(vm->Scan()->CalculateMetrics());
-    EXPECT_TRUE(vm->SessionsAsTree());
+    EXPECT_TRUE(vm->Rail()->SessionsAsTree());
     EXPECT_EQ(vm->Screening()->ProfileName(), "Balanced");
     EXPECT_DOUBLE_EQ(vm->Screening()->TrailThreshold(), 0.15);
     EXPECT_DOUBLE_EQ(vm->Screening()->HaloRatio(), 1.2);
@@ -58,8 +58,8 @@ TEST_F(MainViewModelTest, AFirstStartTakesTheDefaultsAndWritesOnlyTheScanDatabas
     EXPECT_EQ(vm->Status(), "Choose a folder and press Scan.");
     EXPECT_FALSE(vm->IsError());
     EXPECT_FALSE(vm->Prompts()->CrashVisible());
-    EXPECT_TRUE(vm->HasScanCache());
-    EXPECT_EQ(vm->CacheSummary(), "empty");
+    EXPECT_TRUE(vm->Store()->HasScanCache());
+    EXPECT_EQ(vm->Store()->CacheSummary(), "empty");
     EXPECT_EQ(vm->Screening()->MaxFwhmText(), "off");
     EXPECT_TRUE(vm->Prompts()->AboutVersion().startsWith("Version "));
     EXPECT_FALSE(vm->HasRecentFolders());

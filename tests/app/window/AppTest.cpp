@@ -57,7 +57,7 @@ TEST_F(AppTest, FilesGivenAtTheStartOpenOnceAfterTheWindowExistsAndLaterOnesOpen
     EXPECT_EQ(m_app->GetShell(), nullptr);
     ASSERT_TRUE(m_app->Ready());
     MainViewModel& model = m_app->GetShell()->ViewModel();
-    QSignalSpy picked(&model, &MainViewModel::FilesPicked);
+    QSignalSpy picked(model.Open(), &OpenPanel::FilesPicked);
     ASSERT_TRUE(WaitFor([&] { return picked.count() > 0 && !model.Scan()->IsBusy(); })) << model.Status().toStdString();
     QCoreApplication::processEvents();
     ASSERT_EQ(picked.count(), 1) << "the files of the start open once";

@@ -338,7 +338,7 @@ TEST_F(FrameTableTest, PickedFilesBecomeTheSelectionAndADoubleClickShowsTheFrame
     const auto& shown = ViewModel().Frames()->ShownRows().Items();
     FrameRow* first = shown[static_cast<std::size_t>(places[0])];
     FrameRow* third = shown[static_cast<std::size_t>(places[2])];
-    ViewModel().OpenFiles({third->FullPath(), first->FullPath()});
+    ViewModel().Open()->OpenFiles({third->FullPath(), first->FullPath()});
     EXPECT_EQ(ViewModel().Frames()->SelectedRow(), third);
     EXPECT_EQ(ViewModel().Frames()->SelectedRows(), (std::vector<FrameRow*>{third, first}));
 

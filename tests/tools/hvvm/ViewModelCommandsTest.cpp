@@ -130,12 +130,39 @@ TEST(Hvvm, TheScanCardAndTheFrameCountsAnswerByTheirPanelAndByTheirPlainNames) {
 
 TEST(Hvvm, TheRailsFoldAndSearchAnswerByTheirPanelAndByTheirPlainNames) {
     const UserFolders folders;
-    const auto result = RunProcess(HVVM_PATH, {"set", "Rail.IsRailFolded", "true", ";", "get", "IsRailFolded", ";",
-                                               "set", "RailSearch", "m31", ";", "get", "Rail.HasRailSearch", ";",
-                                               "get", "Rail.ShowRailStrip", ";", "panels"});
+    const auto result = RunProcess(HVVM_PATH, {"set",
+                                               "Rail.IsRailFolded",
+                                               "true",
+                                               ";",
+                                               "get",
+                                               "IsRailFolded",
+                                               ";",
+                                               "set",
+                                               "RailSearch",
+                                               "m31",
+                                               ";",
+                                               "get",
+                                               "Rail.HasRailSearch",
+                                               ";",
+                                               "get",
+                                               "Rail.ShowRailStrip",
+                                               ";",
+                                               "panels",
+                                               ";",
+                                               "get",
+                                               "Rail.HasSessions",
+                                               ";",
+                                               "get",
+                                               "RailSearchHint",
+                                               ";",
+                                               "get",
+                                               "Store.IsCleaningCache",
+                                               ";",
+                                               "get",
+                                               "HasScanCache"});
     ASSERT_EQ(result.ExitCode, 0) << result.Errors;
     const auto lines = JsonLines(result.Output);
-    ASSERT_EQ(lines.size(), 6U);
+    ASSERT_EQ(lines.size(), 10U);
     EXPECT_EQ(lines[0], Json({{"Name", "Rail.IsRailFolded"}, {"Value", true}}));
     EXPECT_EQ(lines[1], Json({{"Name", "IsRailFolded"}, {"Value", true}}));
     EXPECT_EQ(lines[2], Json({{"Name", "RailSearch"}, {"Value", "m31"}}));
@@ -145,7 +172,15 @@ TEST(Hvvm, TheRailsFoldAndSearchAnswerByTheirPanelAndByTheirPlainNames) {
     for (const auto& panel : lines[5]["Panels"]) {
         sizes[panel["Name"]] = panel["Properties"];
     }
-    EXPECT_EQ(sizes["Rail"], 7);
+    EXPECT_EQ(sizes["Rail"], 26);
+    EXPECT_EQ(sizes["Store"], 6);
+    EXPECT_EQ(sizes["Open"], 0);
+    EXPECT_EQ(sizes["Sky"], 0);
+    // The rail's and the store's properties answer by their panel and by the plain names from before the panels.
+    EXPECT_EQ(lines[6], Json({{"Name", "Rail.HasSessions"}, {"Value", false}}));
+    EXPECT_EQ(lines[7], Json({{"Name", "RailSearchHint"}, {"Value", "Search folders"}}));
+    EXPECT_EQ(lines[8], Json({{"Name", "Store.IsCleaningCache"}, {"Value", false}}));
+    EXPECT_EQ(lines[9], Json({{"Name", "HasScanCache"}, {"Value", true}}));
     std::ifstream settings(folders.SettingsFile());
     EXPECT_EQ(Json::parse(settings)["RailFolded"], true);
 }

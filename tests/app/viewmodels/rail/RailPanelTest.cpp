@@ -1,49 +1,123 @@
 #include "viewmodels/rail/RailPanel.h"
 
 #include "../ManualServices.h"
+#include "services/NightVision.h"
 #include "settings/AppSettings.h"
 #include "support/UserFolders.h"
+#include "viewmodels/FrameRow.h"
+#include "viewmodels/FrameRowLook.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace halvorn::app {
 namespace {
 
 using std::chrono::milliseconds;
 
-// The panel over the settings saver and the timers alone.
+// A graded light frame of a target, filter and night.
+FrameResult Light(const std::string& path, const std::string& object, const std::string& filter,
+                  const std::string& dateObs, const std::string& verdict) {
+    FrameResult result;
+    result.Path = path;
+    result.ImageType = "Light Frame";
+    result.Measured = true;
+    result.Object = object;
+    result.Filter = filter;
+    result.ExpTime = "300";
+    result.DateObs = dateObs;
+    result.Verdict = verdict;
+    return result;
+}
+
+std::vector<std::string> TopKeys(const RailModel& rail) {
+    std::vector<std::string> keys;
+    for (const RailNode* node : rail.TopLevel()) {
+        keys.push_back(node->Key().toStdString());
+    }
+    return keys;
+}
+
+// The panel over rows the test makes, the settings saver, the runner and the timers: no frame list behind it.
 class RailPanelTest : public ::testing::Test {
 protected:
+    ~RailPanelTest() override { m_runner.Shutdown(); }
+
+    RailPanel::Needs PanelNeeds() {
+        return {.Runner = m_runner,
+                .Timers = m_services,
+                .Status = [this](const QString& text, bool) { m_status = text; },
+                .Look = m_look,
+                .AllRows = [this]() -> const std::vector<FrameRow*>& { return m_rows; },
+                .LightRows = [this] { return m_rows; },
+                .VerdictShown = [this] { return m_verdictShown; }};
+    }
+
+    // Two nights of M31 in Ha in one folder, one night of M42 in L (one frame rejected) in another.
+    void AddTwoTargets() {
+        for (const auto& frame : {Light("/d/M31/a1.fits", "M31", "Ha", "2024-03-09T23:30:00", "good"),
+                                  Light("/d/M31/a2.fits", "M31", "Ha", "2024-03-10T01:30:00", "good"),
+                                  Light("/d/M31/b1.fits", "M31", "Ha", "2024-03-10T23:00:00", "good"),
+                                  Light("/d/M42/c1.fits", "M42", "L", "2024-03-09T22:00:00", "good"),
+                                  Light("/d/M42/c2.fits", "M42", "L", "2024-03-09T22:10:00", "bad")}) {
+            auto* row = new FrameRow(std::make_shared<FrameResult>(frame), m_look, &m_rowsParent);
+            row->SetTargetName(m_panel.CanonicalTarget(QString::fromStdString(*frame.Object)));
+            m_rows.push_back(row);
+        }
+        m_panel.RebuildTargets();
+        m_panel.RebuildSessions();
+    }
+
     testing::UserFolders m_folders;
     testing::ManualServices m_services;
     AppSettings m_settings;
     SettingsSaver m_saver{m_settings, m_services};
-    RailPanel m_panel{m_saver, m_services};
+    AsyncRunner m_runner{m_services.Services()};
+    NightVision m_night{false};
+    FrameRowLook m_look{m_night};
+    QObject m_rowsParent;
+    std::vector<FrameRow*> m_rows;
+    QString m_verdictShown;
+    QString m_status;
+    RailPanel m_panel{m_saver, PanelNeeds()};
+    QAbstractItemModelTester m_tester{m_panel.RailItems(), QAbstractItemModelTester::FailureReportingMode::Fatal};
 };
 
 TEST_F(RailPanelTest, TheRailShowsOnlyWhereItHasAPlaceAndAsAStripWhileFolded) {
     struct Case {
-        bool HasPlace;
+        bool Sessions;
+        bool FrameView;
         bool Folded;
         bool Rail;
         bool Strip;
     };
-    for (const Case& c : {Case{false, false, false, false}, Case{false, true, false, false},
-                          Case{true, false, true, false}, Case{true, true, false, true}}) {
-        m_panel.SetHasPlace(c.HasPlace);
+    for (const Case& c : {Case{false, true, false, false, false}, Case{true, false, false, false, false},
+                          Case{true, false, true, false, false}, Case{true, true, false, true, false},
+                          Case{true, true, true, false, true}}) {
+        if (c.Sessions && !m_panel.HasSessions()) {
+            AddTwoTargets();
+        }
+        m_panel.SetInFrameView(c.FrameView);
         m_panel.SetIsRailFolded(c.Folded);
-        EXPECT_EQ(m_panel.ShowRail(), c.Rail) << c.HasPlace << c.Folded;
-        EXPECT_EQ(m_panel.ShowRailStrip(), c.Strip) << c.HasPlace << c.Folded;
+        EXPECT_EQ(m_panel.ShowRail(), c.Rail) << c.Sessions << c.FrameView << c.Folded;
+        EXPECT_EQ(m_panel.ShowRailStrip(), c.Strip) << c.Sessions << c.FrameView << c.Folded;
     }
+    QSignalSpy shown(&m_panel, &RailPanel::RailShownChanged);
+    m_panel.Clear();
+    EXPECT_FALSE(m_panel.ShowRail() || m_panel.ShowRailStrip()) << "no sessions, no place";
+    EXPECT_GE(shown.count(), 1);
 }
 
 TEST_F(RailPanelTest, TheToggleFlipsAndStoresTheFold) {
     m_settings.RailFolded = true;
-    RailPanel panel(m_saver, m_services);
+    RailPanel panel(m_saver, PanelNeeds());
     EXPECT_TRUE(panel.IsRailFolded()) << "starts as the settings say";
     QSignalSpy shown(&panel, &RailPanel::RailShownChanged);
     EXPECT_TRUE(panel.ToggleRailCommand()->Run());
@@ -79,6 +153,144 @@ TEST_F(RailPanelTest, TheSearchSettlesOnceAfterThePauseSinceTheLastKey) {
     EXPECT_TRUE(m_panel.RailSearch().isEmpty());
     m_services.Advance(milliseconds(200));
     EXPECT_EQ(settled.count(), 2);
+}
+
+TEST_F(RailPanelTest, EachLayoutGroupsTheSessionsItsOwnWayAndIsStored) {
+    AddTwoTargets();
+    ASSERT_EQ(m_panel.Sessions().size(), 3u) << "M31 on two nights, M42 on one";
+    for (const SessionGroup* session : m_panel.Sessions()) {
+        for (const FrameRow* row : session->Frames()) {
+            EXPECT_EQ(row->Session(), session);
+        }
+    }
+    struct Case {
+        const char* Name;
+        bool ByTarget;
+        bool Tree;
+        std::vector<std::string> Top; // empty: three session nodes
+    };
+    for (const Case& c : {Case{"by folder", false, true, {"d:/M31", "d:/M42"}},
+                          Case{"by target", true, true, {"t:M31", "t:M42"}}, Case{"flat", false, false, {}}}) {
+        m_panel.SetRailByTarget(c.ByTarget);
+        m_panel.SetSessionsAsTree(c.Tree);
+        const auto top = TopKeys(*m_panel.RailItems());
+        if (c.Top.empty()) {
+            ASSERT_EQ(top.size(), 3u) << c.Name;
+            for (const auto& key : top) {
+                EXPECT_EQ(key.substr(0, 2), "s:") << c.Name;
+            }
+        } else {
+            EXPECT_EQ(top, c.Top) << c.Name;
+        }
+        EXPECT_EQ(m_panel.RailTargetsChecked(), c.ByTarget) << c.Name;
+        m_services.RunPosted();
+        const AppSettings stored = AppSettings::Load();
+        EXPECT_EQ(stored.RailByTarget, c.ByTarget) << c.Name;
+        EXPECT_EQ(stored.SessionsAsTree, c.Tree) << c.Name;
+    }
+    m_panel.SetRailLayout("projects");
+    EXPECT_FALSE(m_panel.RailFoldersChecked() || m_panel.RailTargetsChecked());
+    EXPECT_EQ(m_panel.RailSearchHint(), "Search projects");
+}
+
+TEST_F(RailPanelTest, APickedNodeAsksTheListToFilterAndARebuildKeepsItByKey) {
+    AddTwoTargets();
+    QSignalSpy filtered(&m_panel, &RailPanel::SessionFilterChanged);
+    ASSERT_TRUE(m_panel.SelectSessionByKey("d:/M42"));
+    ASSERT_EQ(filtered.count(), 1);
+    EXPECT_TRUE(filtered.takeFirst().at(0).toBool()) << "the user's pick";
+    EXPECT_EQ(m_panel.SessionCount("bad"), 1);
+    EXPECT_EQ(m_panel.SessionCount("good"), 1);
+
+    m_panel.RebuildSessions();
+    ASSERT_NE(m_panel.SelectedSession(), nullptr);
+    EXPECT_EQ(m_panel.SelectedSession()->Key(), "d:/M42") << "the new node of the same key";
+    ASSERT_EQ(filtered.count(), 1) << "the new node covers new session objects";
+    EXPECT_FALSE(filtered.takeFirst().at(0).toBool());
+
+    QSignalSpy selected(&m_panel, &RailPanel::SelectedSessionChanged);
+    m_panel.Clear();
+    EXPECT_EQ(m_panel.SelectedSession(), nullptr);
+    EXPECT_EQ(selected.count(), 1);
+    EXPECT_EQ(filtered.count(), 0) << "a cleared list has nothing to filter";
+    EXPECT_TRUE(m_panel.Sessions().empty());
+    EXPECT_FALSE(m_panel.HasTargets());
+    EXPECT_EQ(m_rows.front()->Session(), nullptr) << "no row keeps a forgotten session";
+    EXPECT_FALSE(m_panel.SelectSessionByKey("d:/M42"));
+}
+
+TEST_F(RailPanelTest, TheVerdictFilterKeepsOnlySessionsWithSuchFrames) {
+    AddTwoTargets();
+    m_panel.SetSessionsAsTree(false);
+    struct Case {
+        const char* Verdict;
+        std::size_t Sessions;
+    };
+    for (const Case& c : {Case{"bad", 1}, Case{"good", 3}, Case{"", 3}}) {
+        m_verdictShown = c.Verdict;
+        m_panel.BuildRail(false);
+        EXPECT_EQ(m_panel.RailItems()->TopLevel().size(), c.Sessions) << c.Verdict;
+    }
+}
+
+TEST_F(RailPanelTest, ARenamedTargetIsStoredAppliedRegroupedAndGradedAgain) {
+    AddTwoTargets();
+    QSignalSpy regrade(&m_panel, &RailPanel::RegradeAsked);
+    m_panel.RenameTarget("M42", "M31");
+    EXPECT_EQ(regrade.count(), 1) << "one grading for the whole correction";
+    EXPECT_EQ(m_rows.back()->TargetName(), "M31");
+    EXPECT_EQ(m_settings.TargetOverrides.at("M42"), "M31");
+    m_panel.SetRailByTarget(true);
+    EXPECT_EQ(TopKeys(*m_panel.RailItems()), (std::vector<std::string>{"t:M31"}));
+
+    m_panel.ResetTarget("M42");
+    EXPECT_EQ(regrade.count(), 2);
+    EXPECT_EQ(m_rows.back()->TargetName(), "M42");
+    EXPECT_EQ(m_settings.TargetOverrides.count("M42"), 0u) << "the cleaned name needs no correction";
+
+    struct Case {
+        const char* From;
+        const char* To;
+        const char* Error;
+    };
+    for (const Case& c :
+         {Case{"M42", "  ", "A target needs a name."}, Case{"M 101", "M101", "No target is shown as \"M 101\"."}}) {
+        try {
+            m_panel.RenameTarget(c.From, c.To);
+            ADD_FAILURE() << c.From << " renamed";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_STREQ(error.what(), c.Error);
+        }
+    }
+    EXPECT_EQ(regrade.count(), 2) << "a refused rename grades nothing";
+}
+
+TEST_F(RailPanelTest, ProjectsAreListedOnThePoolAndAFailedListingKeepsTheCards) {
+    std::vector<ProjectListing> listed(2);
+    listed[0].Name = "M31 Andromeda";
+    listed[1].Name = "Veil";
+    bool fail = false;
+    RailPanel::Needs needs = PanelNeeds();
+    needs.ListProjects = [&]() -> std::vector<ProjectListing> {
+        if (fail) {
+            throw std::runtime_error("the projects folder is gone");
+        }
+        return listed;
+    };
+    RailPanel panel(m_saver, std::move(needs));
+    panel.RefreshProjectsAsync();
+    EXPECT_TRUE(panel.IsLoadingProjects());
+    panel.RefreshProjectsAsync(); // asked again meanwhile: one more listing after this one
+    m_services.Settle();
+    EXPECT_FALSE(panel.IsLoadingProjects());
+    EXPECT_EQ(panel.StartProjects().Count(), 2);
+    EXPECT_EQ(panel.RailProjects().Count(), 2);
+
+    fail = true;
+    panel.RefreshProjectsAsync();
+    m_services.Settle();
+    EXPECT_EQ(m_status, "Could not read the projects: the projects folder is gone");
+    EXPECT_EQ(panel.StartProjects().Count(), 2) << "the cards shown stay";
 }
 
 } // namespace

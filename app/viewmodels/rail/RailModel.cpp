@@ -1,6 +1,6 @@
-#include "viewmodels/RailModel.h"
+#include "viewmodels/rail/RailModel.h"
 
-#include "viewmodels/RailNode.h"
+#include "viewmodels/rail/RailNode.h"
 
 namespace halvorn::app {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewmodels/ProjectCard.h"
+#include "viewmodels/rail/ProjectCard.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "viewmodels/ProjectNotes.h"
+#include "viewmodels/rail/ProjectNotes.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
-#include "viewmodels/RailNode.h"
+#include "viewmodels/rail/RailNode.h"
 
 #include "viewmodels/FrameRow.h"
-#include "viewmodels/SessionGroup.h"
+#include "viewmodels/rail/SessionGroup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The three layouts of the rail: flat, the folder tree and the tree by target.
-#include "viewmodels/RailNode.h"
+#include "viewmodels/rail/RailNode.h"
 
 #include "common/InvariantNumber.h"
 #include "viewmodels/FolderPaths.h"
 #include "viewmodels/FrameRow.h"
-#include "viewmodels/SessionGroup.h"
+#include "viewmodels/rail/SessionGroup.h"
 
 #include <QCollator>
 #include <QLocale>

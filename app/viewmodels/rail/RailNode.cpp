@@ -1,8 +1,8 @@
-#include "viewmodels/RailNode.h"
+#include "viewmodels/rail/RailNode.h"
 
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/PropertyRule.h"
-#include "viewmodels/SessionGroup.h"
+#include "viewmodels/rail/SessionGroup.h"
 
 namespace halvorn::app {
 

@@ -1,4 +1,4 @@
-#include "viewmodels/SessionGroup.h"
+#include "viewmodels/rail/SessionGroup.h"
 
 #include <QStringList>
 

@@ -1,11 +1,12 @@
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/sky/SkyPanel.h"
 
 #include "pictures/FitsReader.h"
 #include "sky/WcsFile.h"
 #include "stores/AtomicFile.h"
 
 #include <cmath>
-#include <system_error>
+#include <exception>
+#include <filesystem>
 
 namespace halvorn::app {
 
@@ -26,9 +27,19 @@ QString Text(const NumberCulture& culture, double value, const char* pattern) {
     return QString::fromStdString(culture.Format(value, pattern));
 }
 
+// A solution read back from a damaged record can hold NaN; FITS header numbers cannot, so such a file would be
+// written "successfully" and be read as no solution by every other program.
+bool IsFinite(const PlateSolution& solution) {
+    return std::isfinite(solution.RaDeg) && std::isfinite(solution.DecDeg) && std::isfinite(solution.CdXX) &&
+           std::isfinite(solution.CdXY) && std::isfinite(solution.CdYX) && std::isfinite(solution.CdYY);
+}
+
 } // namespace
 
-QString MainViewModel::DescribeSolution(const PlateSolution& solution, const NumberCulture& culture) {
+SkyPanel::SkyPanel(StatusReport status, SelectedFrame selected, QObject* parent)
+    : QObject(parent), m_status(std::move(status)), m_selected(std::move(selected)) {}
+
+QString SkyPanel::DescribeSolution(const PlateSolution& solution, const NumberCulture& culture) {
     const double hours = std::fmod(std::fmod(solution.RaDeg / DegreesPerHour, HoursPerDay) + HoursPerDay, HoursPerDay);
     const int raHours = static_cast<int>(std::trunc(hours));
     const int raMinutes = static_cast<int>(std::trunc((hours - raHours) * MinutesPerUnit));
@@ -51,26 +62,30 @@ QString MainViewModel::DescribeSolution(const PlateSolution& solution, const Num
            "″/px · " + orientation + " · " + QString::number(solution.Matched) + " stars matched";
 }
 
-void MainViewModel::SaveWcsFile(const QString& path) {
+void SkyPanel::SaveWcsFile(const QString& path) {
     // No stack is ever on screen yet, so the solution is always the selected frame's.
-    const auto* solution = m_frames->SelectedRow() != nullptr && m_frames->SelectedRow()->Result().Plate
-                               ? &*m_frames->SelectedRow()->Result().Plate
-                               : nullptr;
+    const FrameResult* frame = m_selected();
+    const PlateSolution* solution = frame != nullptr && frame->Plate ? &*frame->Plate : nullptr;
     if (solution == nullptr || !solution->HasWcs()) {
-        SetStatus("There is no sky solution to save for this picture.", true);
+        m_status("There is no sky solution to save for this picture.", true);
         return;
     }
-    const bool flipY = FitsReader::IsPicture(m_frames->SelectedRow()->Result().Path);
+    if (!IsFinite(*solution)) {
+        m_status("The sky solution holds values that are not numbers, so it was not saved.", true);
+        return;
+    }
+    const bool flipY = FitsReader::IsPicture(frame->Path);
     const std::filesystem::path target = path.toStdString();
     try {
         AtomicFile::Write(target, WcsFile::Text(*solution, flipY));
-    } catch (const std::system_error& error) {
-        SetStatus("Could not save the solution: " + QString::fromStdString(error.what()), true);
+    } catch (const std::exception& error) {
+        // The file system's refusal (std::system_error) or a solution the writer cannot write (invalid_argument).
+        m_status("Could not save the solution: " + QString::fromStdString(error.what()), true);
         return;
     }
-    SetStatus("Sky solution saved as " + QString::fromStdString(target.filename().string()) +
-                  (flipY ? " (pixel (1,1) is the picture's top-left)." : "."),
-              false);
+    m_status("Sky solution saved as " + QString::fromStdString(target.filename().string()) +
+                 (flipY ? " (pixel (1,1) is the picture's top-left)." : "."),
+             false);
 }
 
 } // namespace halvorn::app

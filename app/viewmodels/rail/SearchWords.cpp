@@ -1,4 +1,4 @@
-#include "viewmodels/SearchWords.h"
+#include "viewmodels/rail/SearchWords.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "viewmodels/ProjectCard.h"
+#include "viewmodels/rail/ProjectCard.h"
 
 namespace halvorn::app {
 

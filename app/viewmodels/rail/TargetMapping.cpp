@@ -1,4 +1,4 @@
-#include "viewmodels/TargetMapping.h"
+#include "viewmodels/rail/TargetMapping.h"
 
 #include "viewmodels/PropertyRule.h"
 

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "common/NumberCulture.h"
+#include "measure/FrameResult.h"
+#include "viewmodels/AsyncRunner.h"
+#include "viewmodels/StatusReport.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace halvorn::app {
+
+class FrameRow;
+class ScanPanel;
+
+// Files from outside: the command line, a second start or a drop. TIFF files are for the editor; ordinary pictures
+// are read and measured as pictures (at most 60); frames are scanned with their folder and the opened ones
+// selected once the scan ends, however it ends. The window is then in viewer mode. Refused with a status while a
+// scan, a re-grade, a move or another opening runs. The rows stay the frame list's: the panel reaches them through
+// what it is built with. UI thread only.
+class OpenPanel final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int MaxOpenedPictures = 60;
+
+    // What opening asks of the frame list and the window.
+    struct Needs {
+        AsyncRunner& Runner;
+        StatusReport Status;
+        ScanPanel& Scan; // the folder opened frames are scanned from
+        const NumberCulture& Culture;
+        // Whether a scan, a re-grade or a move runs.
+        std::function<bool()> IsBusy;
+        // The welcome gone, the single-frame view shown with every verdict and no name filter.
+        std::function<void()> ShowSingleView;
+        // The list emptied of an earlier scan, in viewer mode.
+        std::function<void()> StartViewer;
+        // Scans the chosen folder; whether the scan started.
+        std::function<bool()> ScanFolder;
+        std::function<FrameRow*(const QString& path)> RowOf;
+        std::function<void(FrameRow*)> Select;
+        // Makes the measured pictures rows and shows them; the first of them, or none.
+        std::function<FrameRow*(std::vector<FrameResult>)> ShowPictures;
+        // The list's generation, which a clearing raises, and its frame count.
+        std::function<int()> ListGeneration;
+        std::function<int()> FrameCount;
+    };
+
+    explicit OpenPanel(Needs needs, QObject* parent = nullptr);
+
+    Q_INVOKABLE void OpenFiles(const QStringList& files);
+    void OpenPictures(const QStringList& pictures);
+    bool IsOpening() const { return m_isOpening; }
+
+signals:
+    // The window selects the rows of these files (several rows: a multiple selection).
+    void FilesPicked(const QStringList& paths);
+
+private:
+    void OpenFrames(const QStringList& frames);
+    // Selects the opened frames once their folder's scan ended, and says how many frames the folder holds.
+    void FinishOpening();
+    void ShowOpened(FrameRow* first);
+
+    Needs m_needs;
+    bool m_isOpening = false;
+    // Opened frames waiting for their folder's scan: the files, in the order given.
+    std::optional<QStringList> m_openedFrames;
+    QMetaObject::Connection m_openedScanEnd;
+};
+
+} // namespace halvorn::app
