@@ -155,6 +155,7 @@ constexpr Command CommandTable[] = {
     {"ha-blend",
      "ha-blend RGB.fits HA.fits OUT.fits [--oiii OIII.fits] [--k-ha V] [--k-oiii V] [--options JSON] [--bin N]",
      RunHaBlend},
+    {"mosaic-options", "mosaic-options [JSON] [--decimal-comma]", RunMosaicOptions},
 };
 
 void PrintUsage() {
