@@ -29,20 +29,20 @@ std::optional<MosaicProjection> MosaicProjectionFromName(std::string_view name);
 // behaviour; the clamps named below are applied where the values are used, not here.
 struct MosaicOptions {
     MosaicProjection Projection = MosaicProjection::GnomonicTan;
-    double ScaleFactor = 1;            // output scale against the panels' median pixel scale; 0.25..2 when planning
-    double FeatherFraction = 0.18;     // edge feather as a fraction of the panel's valid size; 0.03..0.45 when warping
-    bool EqualizeBackground = true;    // equalise sky, colour balance and chroma across overlaps
-    bool MultiBandBlend = true;        // blend overlaps by frequency band instead of plain feathering
-    int MaxOutputDimension = 12000;    // largest canvas side, pixels; 2048..24000 when planning
-    bool FlattenPanelsFirst = true;    // remove each panel's gradient before warping, and a final plane afterwards
+    double ScaleFactor = 1;         // output scale against the panels' median pixel scale; 0.25..2 when planning
+    double FeatherFraction = 0.18;  // edge feather as a fraction of the panel's valid size; 0.03..0.45 when warping
+    bool EqualizeBackground = true; // equalise sky, colour balance and chroma across overlaps
+    bool MultiBandBlend = true;     // blend overlaps by frequency band instead of plain feathering
+    int MaxOutputDimension = 12000; // largest canvas side, pixels; 2048..24000 when planning
+    bool FlattenPanelsFirst = true; // remove each panel's gradient before warping, and a final plane afterwards
     bool EqualizePanelFrameCounts = false; // carried for the mosaic window, which stacks panels; never read here
-    std::optional<std::vector<MosaicPanelTrim>> PanelTrims; // stored manual trims, matched to panels by key
+    std::optional<std::vector<MosaicPanelTrim>> PanelTrims;       // stored manual trims, matched to panels by key
     GradientMethod PanelGradientMethod = GradientMethod::BuiltIn; // how panels are flattened
-    int PanelGradientDegree = 2;       // polynomial degree of the panel gradient model
-    bool PanelGradientDivide = false;  // divide the gradient out instead of subtracting it
-    bool PanelGradientLocal = false;   // add the local part of the gradient model
+    int PanelGradientDegree = 2;                                  // polynomial degree of the panel gradient model
+    bool PanelGradientDivide = false;                             // divide the gradient out instead of subtracting it
+    bool PanelGradientLocal = false;                              // add the local part of the gradient model
     double PanelGradientSmoothing = 0.3; // smoothing handed to the outside gradient tool (clamped 0..1 there)
-    double EdgeCropFraction = 0.025;   // fraction of each panel side cropped before warping (clamped 0..0.2 there)
+    double EdgeCropFraction = 0.025;     // fraction of each panel side cropped before warping (clamped 0..0.2 there)
 
     // A short text for people: "TAN, 100%, feather 18%, edge crop 2.5%, panel grad deg 2", in the culture.
     std::string Describe(const NumberCulture& culture) const;

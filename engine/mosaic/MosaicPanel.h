@@ -46,8 +46,8 @@ public:
     int Width = 0;
     int Height = 0;
     int PlaneCount = 1;
-    int FrameCount = 0; // the stack's NCOMBINE; 0 when unknown
-    bool IsPicture = false; // an ordinary picture (JPEG, PNG) rather than a FITS stack
+    int FrameCount = 0;       // the stack's NCOMBINE; 0 when unknown
+    bool IsPicture = false;   // an ordinary picture (JPEG, PNG) rather than a FITS stack
     bool HasCoverage = false; // a well-covered rectangle was read from the header
     int CoverageX0 = 0;       // that rectangle, inclusive, panel pixels
     int CoverageY0 = 0;

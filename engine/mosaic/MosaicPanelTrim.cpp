@@ -9,9 +9,9 @@ namespace halvorn {
 
 bool MosaicPanelTrim::operator==(const MosaicPanelTrim& other) const {
     return Key == other.Key && SameValue(Brightness, other.Brightness) && SameValue(Contrast, other.Contrast) &&
-           SameValue(Background, other.Background) && SameValue(TiltY, other.TiltY) &&
-           SameValue(TiltX, other.TiltX) && SameValue(RedCyan, other.RedCyan) &&
-           SameValue(BlueYellow, other.BlueYellow) && SameValue(Saturation, other.Saturation);
+           SameValue(Background, other.Background) && SameValue(TiltY, other.TiltY) && SameValue(TiltX, other.TiltX) &&
+           SameValue(RedCyan, other.RedCyan) && SameValue(BlueYellow, other.BlueYellow) &&
+           SameValue(Saturation, other.Saturation);
 }
 
 std::string MosaicPanelTrim::ToString(const NumberCulture& culture) const {

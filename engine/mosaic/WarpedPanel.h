@@ -15,8 +15,8 @@ struct WarpedPanel {
     std::vector<float> Weight;
     std::vector<float> SkyLevels;  // per channel; empty until measured
     std::vector<float> SkySpreads; // per channel; empty until measured
-    int X0 = 0; // canvas column of the rectangle's first pixel
-    int Y0 = 0; // canvas row of the rectangle's first pixel
+    int X0 = 0;                    // canvas column of the rectangle's first pixel
+    int Y0 = 0;                    // canvas row of the rectangle's first pixel
     int Width = 0;
     int Height = 0;
 

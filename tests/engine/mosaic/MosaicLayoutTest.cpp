@@ -52,8 +52,8 @@ TEST_P(MosaicLayoutProjection, OnePixelStepIsOneScaleOnTheSky) {
     const MosaicLayout layout = LayoutOf(GetParam());
     const SkyPoint a = layout.MosaicPixelToSky(1999.5, 1499.5);
     const SkyPoint b = layout.MosaicPixelToSky(2000.5, 1499.5);
-    const double separation = std::acos(std::sin(a.Dec) * std::sin(b.Dec) +
-                                        std::cos(a.Dec) * std::cos(b.Dec) * std::cos(a.Ra - b.Ra));
+    const double separation =
+        std::acos(std::sin(a.Dec) * std::sin(b.Dec) + std::cos(a.Dec) * std::cos(b.Dec) * std::cos(a.Ra - b.Ra));
     EXPECT_NEAR(separation / layout.Scale, 1, 1e-4);
 }
 

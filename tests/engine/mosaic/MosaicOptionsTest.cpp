@@ -68,27 +68,27 @@ TEST_P(MosaicOptionsKey, KeyAndDescriptionReadAsStored) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MosaicOptionsKey,
-    testing::Values(
-        KeyCase{"Defaults", MosaicOptions{}, English(),
-                "Mosaic(GnomonicTan,1,0.18,True,True,12000,True,False,BuiltIn,2,False,False,0.3,0.025,[])",
-                "TAN, 100%, feather 18%, edge crop 2.5%, panel grad deg 2"},
-        KeyCase{"DefaultsWithDecimalComma", MosaicOptions{}, Comma(),
-                "Mosaic(GnomonicTan,1,0,18,True,True,12000,True,False,BuiltIn,2,False,False,0,3,0,025,[])",
-                "TAN, 100%, feather 18%, edge crop 2,5%, panel grad deg 2"},
-        KeyCase{"OneTrim", WithOneTrim(), English(),
-                "Mosaic(GnomonicTan,1,0.18,True,True,12000,True,False,BuiltIn,2,False,False,0.3,0.025,"
-                "[#0:M31 · Ha:0.25,0,0,0,0,0,0,1])",
-                "TAN, 100%, feather 18%, edge crop 2.5%, panel grad deg 2, 1 panel fine-tuned"},
-        KeyCase{"StereographicSampleFreeTwoTrims", Stereographic(), English(),
-                "Mosaic(Stereographic,0.5,0.123,True,True,12000,True,False,SampleFree,4,False,False,0.46,0.001,"
-                "[a:0,0,0,0,-0.0001,0,0,1;b:0,0,0,0,0,0,0,1.5])",
-                "STG, 50%, feather 12%, panel GraXpert deg 4, 2 panels fine-tuned"},
-        KeyCase{"AiFlattened", AiUnflattened(true), English(),
-                "Mosaic(GnomonicTan,1,0.18,True,True,12000,True,False,Ai,2,False,False,0.3,0.025,[])",
-                "TAN, 100%, feather 18%, edge crop 2.5%, panel GraXpert AI"},
-        KeyCase{"AiNotFlattened", AiUnflattened(false), English(),
-                "Mosaic(GnomonicTan,1,0.18,True,True,12000,False,False,Ai,2,False,False,0.3,0.025,[])",
-                "TAN, 100%, feather 18%, edge crop 2.5%"}),
+    testing::Values(KeyCase{"Defaults", MosaicOptions{}, English(),
+                            "Mosaic(GnomonicTan,1,0.18,True,True,12000,True,False,BuiltIn,2,False,False,0.3,0.025,[])",
+                            "TAN, 100%, feather 18%, edge crop 2.5%, panel grad deg 2"},
+                    KeyCase{"DefaultsWithDecimalComma", MosaicOptions{}, Comma(),
+                            "Mosaic(GnomonicTan,1,0,18,True,True,12000,True,False,BuiltIn,2,False,False,0,3,0,025,[])",
+                            "TAN, 100%, feather 18%, edge crop 2,5%, panel grad deg 2"},
+                    KeyCase{"OneTrim", WithOneTrim(), English(),
+                            "Mosaic(GnomonicTan,1,0.18,True,True,12000,True,False,BuiltIn,2,False,False,0.3,0.025,"
+                            "[#0:M31 · Ha:0.25,0,0,0,0,0,0,1])",
+                            "TAN, 100%, feather 18%, edge crop 2.5%, panel grad deg 2, 1 panel fine-tuned"},
+                    KeyCase{
+                        "StereographicSampleFreeTwoTrims", Stereographic(), English(),
+                        "Mosaic(Stereographic,0.5,0.123,True,True,12000,True,False,SampleFree,4,False,False,0.46,0.001,"
+                        "[a:0,0,0,0,-0.0001,0,0,1;b:0,0,0,0,0,0,0,1.5])",
+                        "STG, 50%, feather 12%, panel GraXpert deg 4, 2 panels fine-tuned"},
+                    KeyCase{"AiFlattened", AiUnflattened(true), English(),
+                            "Mosaic(GnomonicTan,1,0.18,True,True,12000,True,False,Ai,2,False,False,0.3,0.025,[])",
+                            "TAN, 100%, feather 18%, edge crop 2.5%, panel GraXpert AI"},
+                    KeyCase{"AiNotFlattened", AiUnflattened(false), English(),
+                            "Mosaic(GnomonicTan,1,0.18,True,True,12000,False,False,Ai,2,False,False,0.3,0.025,[])",
+                            "TAN, 100%, feather 18%, edge crop 2.5%"}),
     [](const testing::TestParamInfo<KeyCase>& info) { return info.param.Name; });
 
 TEST(MosaicOptions, FractionsEqualWithinToleranceAndHashAlike) {

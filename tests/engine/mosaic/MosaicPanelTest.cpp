@@ -40,15 +40,14 @@ TEST_P(MosaicPanelManualTrim, CountsOnlyChangesBeyondSliderNoise) {
     EXPECT_EQ(panel.Saturation, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MosaicPanelManualTrim,
-    testing::Values(TrimCase{"SaturationWithinNoise", &MosaicPanel::Saturation, 1.00005, false},
-                    TrimCase{"SaturationChanged", &MosaicPanel::Saturation, 1.001, true},
-                    TrimCase{"BrightnessWithinNoise", &MosaicPanel::Brightness, -0.00009, false},
-                    TrimCase{"BrightnessChanged", &MosaicPanel::Brightness, 0.0002, true},
-                    TrimCase{"TiltXChanged", &MosaicPanel::TiltX, -0.01, true},
-                    TrimCase{"BlueYellowChanged", &MosaicPanel::BlueYellow, 0.3, true}),
-    [](const testing::TestParamInfo<TrimCase>& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Cases, MosaicPanelManualTrim,
+                         testing::Values(TrimCase{"SaturationWithinNoise", &MosaicPanel::Saturation, 1.00005, false},
+                                         TrimCase{"SaturationChanged", &MosaicPanel::Saturation, 1.001, true},
+                                         TrimCase{"BrightnessWithinNoise", &MosaicPanel::Brightness, -0.00009, false},
+                                         TrimCase{"BrightnessChanged", &MosaicPanel::Brightness, 0.0002, true},
+                                         TrimCase{"TiltXChanged", &MosaicPanel::TiltX, -0.01, true},
+                                         TrimCase{"BlueYellowChanged", &MosaicPanel::BlueYellow, 0.3, true}),
+                         [](const testing::TestParamInfo<TrimCase>& info) { return info.param.Name; });
 
 TEST(MosaicPanel, TrimKeyNamesPositionAndLabelOrPath) {
     const auto panels = ThreePanels();
@@ -94,15 +93,13 @@ TEST_P(MosaicPanelImport, AppliesTheTrimToThePanelItsKeyNames) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MosaicPanelImport,
-                         testing::Values(ImportCase{"PositionAlone", "#2", 2},
-                                         ImportCase{"PositionWithAnyLabel", "#2:renamed", 2},
-                                         ImportCase{"FullKeyIgnoringCase", "#0:m31 · ha", 0},
-                                         ImportCase{"LabelAlone", "M31 · OIII", 2},
-                                         ImportCase{"PathOfAnUnlabelledPanel", "/D/B.FITS", 1},
-                                         ImportCase{"PositionTwelveIsNotOne", "#12", -1},
-                                         ImportCase{"NothingMatches", "#7:none", -1}),
-                         [](const testing::TestParamInfo<ImportCase>& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MosaicPanelImport,
+    testing::Values(ImportCase{"PositionAlone", "#2", 2}, ImportCase{"PositionWithAnyLabel", "#2:renamed", 2},
+                    ImportCase{"FullKeyIgnoringCase", "#0:m31 · ha", 0}, ImportCase{"LabelAlone", "M31 · OIII", 2},
+                    ImportCase{"PathOfAnUnlabelledPanel", "/D/B.FITS", 1},
+                    ImportCase{"PositionTwelveIsNotOne", "#12", -1}, ImportCase{"NothingMatches", "#7:none", -1}),
+    [](const testing::TestParamInfo<ImportCase>& info) { return info.param.Name; });
 
 TEST(MosaicPanel, ImportWithoutTrimsLeavesEveryPanelNeutral) {
     const auto panels = ThreePanels();
@@ -113,8 +110,8 @@ TEST(MosaicPanel, ImportWithoutTrimsLeavesEveryPanelNeutral) {
 
 TEST(MosaicPanel, FirstMatchingTrimWins) {
     const auto panels = ThreePanels();
-    MosaicPanel::ImportPanelTrims(panels, std::vector<MosaicPanelTrim>{{.Key = "#0", .Contrast = 0.1},
-                                                                       {.Key = "#0:M31 · Ha", .Contrast = 0.2}});
+    MosaicPanel::ImportPanelTrims(
+        panels, std::vector<MosaicPanelTrim>{{.Key = "#0", .Contrast = 0.1}, {.Key = "#0:M31 · Ha", .Contrast = 0.2}});
     EXPECT_EQ(panels[0]->Contrast, 0.1);
 }
 
@@ -131,8 +128,8 @@ TEST(MosaicPanel, ExposurePerFrameNeedsFramesAndExposure) {
 TEST(MosaicPanel, CanvasRefinementRoundTrips) {
     MosaicPanel panel;
     panel.CanvasRefinement = SimilarityTransform{.Ar = 0.9998, .Ai = 0.01, .Br = 3, .Bi = -2};
-    panel.Distortion = PanelDistortionWarp({0.8, 0.3, -0.2, 0.1, 0, 0.05, 0, 0}, {-0.5, 0.1, 0.2, 0, 0.1, 0, 0.02, 0},
-                                           500, 400, 300);
+    panel.Distortion =
+        PanelDistortionWarp({0.8, 0.3, -0.2, 0.1, 0, 0.05, 0, 0}, {-0.5, 0.1, 0.2, 0, 0.1, 0, 0.02, 0}, 500, 400, 300);
     for (const auto& [x, y] : std::vector<std::pair<double, double>>{{500, 400}, {120, 700}, {880, 90}}) {
         const PixelPoint refined = panel.ApplyCanvasRefinement(x, y);
         const PixelPoint back = panel.InverseCanvasRefinement(refined.X, refined.Y);
