@@ -77,7 +77,8 @@ std::vector<float> StarFreeBackgroundEnvelope(std::span<const float> plane, std:
     const int gx = std::max(2, (width + EnvelopeCell - 1) / EnvelopeCell);
     const int gy = std::max(2, (height + EnvelopeCell - 1) / EnvelopeCell);
     std::vector<double> levels(static_cast<std::size_t>(gx) * gy, 0.0);
-    std::vector<bool> valid(levels.size(), false);
+    // Bytes, not bits: the cells are filled in parallel, and bits of one word cannot be written apart.
+    std::vector<char> valid(levels.size(), 0);
     tbb::parallel_for(0, gx * gy, [&](int cell) {
         const int cx = cell % gx;
         const int cy = cell / gx;
@@ -99,7 +100,7 @@ std::vector<float> StarFreeBackgroundEnvelope(std::span<const float> plane, std:
                 samples.begin() + static_cast<std::ptrdiff_t>(EnvelopeQuantile * static_cast<double>(samples.size()));
             std::nth_element(samples.begin(), at, samples.end(), NanOrder{});
             levels[static_cast<std::size_t>(cell)] = *at;
-            valid[static_cast<std::size_t>(cell)] = true;
+            valid[static_cast<std::size_t>(cell)] = 1;
         }
     });
     std::vector<double> smooth(levels.size(), 0.0);
