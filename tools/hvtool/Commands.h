@@ -84,6 +84,7 @@ int RunCombineFiles(Arguments args);
 int RunSplitDualBand(Arguments args);
 int RunHaBlend(Arguments args);
 int RunMosaicOptions(Arguments args);
+int RunMosaic(Arguments args);
 int RunAlign(Arguments args);
 int RunColourCalibrate(Arguments args);
 

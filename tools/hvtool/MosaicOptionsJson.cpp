@@ -77,7 +77,23 @@ MosaicPanelTrim ParseTrim(const Json& object) {
     return trim;
 }
 
+std::vector<MosaicPanelTrim> ParseTrimList(const Json& value) {
+    if (!value.is_array()) {
+        throw Wrong("PanelTrims", "a list of trims or null");
+    }
+    std::vector<MosaicPanelTrim> trims;
+    for (const Json& trim : value) {
+        trims.push_back(ParseTrim(trim));
+    }
+    return trims;
+}
+
 } // namespace
+
+std::vector<MosaicPanelTrim> ParseMosaicTrims(const std::string& given) {
+    const std::size_t first = given.find_first_not_of(" \t\r\n");
+    return ParseTrimList(ParseJsonText(first != std::string::npos && given[first] == '[' ? given : OptionsText(given)));
+}
 
 MosaicOptions ParseMosaicOptions(const std::string& given) {
     const Json object = ParseJsonText(OptionsText(given));
@@ -128,14 +144,7 @@ MosaicOptions ParseMosaicOptions(const std::string& given) {
                 options.PanelTrims.reset();
                 continue;
             }
-            if (!value.is_array()) {
-                throw Wrong(name, "a list of trims or null");
-            }
-            std::vector<MosaicPanelTrim> trims;
-            for (const Json& trim : value) {
-                trims.push_back(ParseTrim(trim));
-            }
-            options.PanelTrims = std::move(trims);
+            options.PanelTrims = ParseTrimList(value);
         } else {
             throw std::invalid_argument(fmt::format("hvtool: unknown option {}", name));
         }

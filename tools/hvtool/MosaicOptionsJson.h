@@ -3,6 +3,7 @@
 #include "mosaic/MosaicOptions.h"
 
 #include <string>
+#include <vector>
 
 namespace halvorn::hvtool {
 
@@ -11,5 +12,8 @@ namespace halvorn::hvtool {
 // Saturation}. Missing fields keep their defaults, missing trim numbers their neutral values; an unknown field or a
 // value of the wrong kind is refused with a message naming it.
 MosaicOptions ParseMosaicOptions(const std::string& given);
+
+// A JSON list of trims (or the file of one) as PanelTrims holds them.
+std::vector<MosaicPanelTrim> ParseMosaicTrims(const std::string& given);
 
 } // namespace halvorn::hvtool
