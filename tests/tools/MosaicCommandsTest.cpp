@@ -1,3 +1,4 @@
+#include "BackgroundProcess.h"
 #include "pictures/FitsReader.h"
 #include "pictures/FitsWriter.h"
 #include "sky/PlateSolution.h"
@@ -9,11 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace halvorn {
@@ -200,6 +203,35 @@ TEST(MosaicCommand, RefusesMissingPanelsAndUnreadableOnes) {
     EXPECT_EQ(picture.ExitCode, 1);
     EXPECT_THAT(picture.Errors, HasSubstr("The picture could not be decoded."));
     EXPECT_FALSE(std::filesystem::exists(folder / "m.fits"));
+}
+
+TEST(MosaicCommand, AnInterruptEndsTheStitchWithNothingWritten) {
+    TempDir folder;
+    // Large panels, so the stitch is still at work when the interrupt comes.
+    std::vector<float> plane(static_cast<std::size_t>(3000) * 2400, 0.1f);
+    const PlateSolution plate{.RaDeg = 150,
+                              .DecDeg = 0,
+                              .PixelScaleArcsec = 1.5,
+                              .SensorWidth = 3000,
+                              .SensorHeight = 2400,
+                              .CdXX = -ScaleRad,
+                              .CdYY = ScaleRad};
+    FitsWriter::Cards cards;
+    for (const auto& card : plate.ToFitsWcsCards(1)) {
+        cards.push_back(card);
+    }
+    const std::string panel = (folder / "big.fits").string();
+    const std::vector<std::span<const float>> planes{plane};
+    FitsWriter::WritePlanes(panel, planes, 3000, 2400, &cards);
+    const std::string out = (folder / "mosaic.fits").string();
+    BackgroundProcess hvtool(HVTOOL_PATH, {"mosaic", panel, panel, panel, panel, "--out", out});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    hvtool.Signal(SIGINT);
+    const std::optional<int> exit = hvtool.Wait(std::chrono::seconds(60));
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(*exit, 130) << hvtool.Errors();
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_FALSE(std::filesystem::exists(out + ".part"));
 }
 
 } // namespace
