@@ -383,6 +383,20 @@ void FitJointOverlapDistortion(std::span<const std::shared_ptr<MosaicPanel>> pan
 }
 
 void RefineOverlapAlignment(MosaicLayout& layout, const MosaicLayout* previous) {
+    // The previous layout's stars are placed where its refinements put them before anything is reset: when the
+    // same panels are re-planned, resetting first would make each panel its own anchor and lose the alignment.
+    std::vector<ProjectedStar> anchorStars;
+    if (previous) {
+        for (const std::shared_ptr<MosaicPanel>& panel : previous->Panels) {
+            if (!panel->IsSolved()) {
+                continue;
+            }
+            for (const ProjectedStar& star : ProjectStars(*panel, *previous)) {
+                const PixelPoint placed = panel->ApplyCanvasRefinement(star.X, star.Y);
+                anchorStars.push_back({placed.X, placed.Y, star.Brightness});
+            }
+        }
+    }
     for (const std::shared_ptr<MosaicPanel>& panel : layout.Panels) {
         panel->CanvasRefinement = SimilarityTransform::Identity();
         panel->Distortion = PanelDistortionWarp::Identity();
@@ -395,18 +409,6 @@ void RefineOverlapAlignment(MosaicLayout& layout, const MosaicLayout* previous) 
         if (panel.IsSolved()) {
             stars[i] = ProjectStars(panel, layout);
             anchors[i] = AnchorOf(panel, layout);
-        }
-    }
-    std::vector<ProjectedStar> anchorStars;
-    if (previous) {
-        for (const std::shared_ptr<MosaicPanel>& panel : previous->Panels) {
-            if (!panel->IsSolved()) {
-                continue;
-            }
-            for (const ProjectedStar& star : ProjectStars(*panel, *previous)) {
-                const PixelPoint placed = panel->ApplyCanvasRefinement(star.X, star.Y);
-                anchorStars.push_back({placed.X, placed.Y, star.Brightness});
-            }
         }
     }
     GreedyPlacement(layout, anchors, stars, anchorStars);

@@ -1,8 +1,10 @@
 #include "mosaic/MosaicStitch.h"
 
 #include "common/OperationErrors.h"
+#include "mosaic/MosaicPlanning.h"
 #include "mosaic/MosaicTrims.h"
 #include "mosaic/PanelLoading.h"
+#include "pictures/FitsReader.h"
 #include "pictures/FitsWriter.h"
 #include "support/TempDir.h"
 
@@ -49,6 +51,29 @@ struct GeneratedSky {
                 }
             }
         }
+    }
+
+    // The same crop as three planes, each the sky scaled by its own factor.
+    std::string ColourPanel(const TempDir& folder, const std::string& name, int x0, unsigned seed) const {
+        const std::string mono = Panel(folder, name, x0, 0, 0, seed);
+        FitsImage image = FitsReader::Read(mono);
+        std::vector<std::vector<float>> planes;
+        for (const float factor : {1.2f, 1.0f, 0.8f}) {
+            std::vector<float> plane(image.Data.begin(), image.Data.end());
+            for (float& value : plane) {
+                value *= factor;
+            }
+            planes.push_back(std::move(plane));
+        }
+        FitsWriter::Cards cards;
+        for (const auto& [key, value] : image.Header) {
+            if (key.starts_with("C")) {
+                cards.emplace_back(key, value);
+            }
+        }
+        const std::vector<std::span<const float>> spans(planes.begin(), planes.end());
+        FitsWriter::WritePlanes(mono, spans, PanelWidth, SkyHeight, &cards);
+        return mono;
     }
 
     // A crop of the sky from column x0 with its own solution (optionally off by `errorPx` columns), a sky level
@@ -201,6 +226,56 @@ TEST(MosaicStitch, NeutralTrimsRecomposeBitForBitAndAStopEndsTheStitch) {
     std::stop_source stop;
     stop.request_stop();
     EXPECT_THROW(Stitch(panels, Plain(), {}, {}, stop.get_token(), nullptr, nullptr), Cancelled);
+}
+
+TEST(MosaicStitch, AMonoPanelGivesTheSameValuesToEveryChannelOfAColourMosaic) {
+    const GeneratedSky sky;
+    TempDir folder;
+    const std::vector<std::shared_ptr<MosaicPanel>> panels{
+        LoadPanelFromFile(sky.ColourPanel(folder, "a.fits", 0, 1), {}, {}, std::nullopt),
+        LoadPanelFromFile(sky.Panel(folder, "b.fits", SkyWidth - PanelWidth, 0, 0, 2), {}, {}, std::nullopt)};
+    ASSERT_EQ(panels[0]->PlaneCount, 3);
+    MosaicOptions options = Plain();
+    options.EqualizeBackground = false;
+    options.MultiBandBlend = false;
+    const MosaicResult result = Stitch(panels, options, {}, {}, {}, nullptr, nullptr);
+    ASSERT_EQ(result.Planes.size(), 3u);
+    // Where only the mono panel lies the channels differ by a constant (the pedestal alignment's shift of red and
+    // blue), on a star as on the sky.
+    std::size_t brightest = 0;
+    for (int y = 30; y < result.Height - 30; ++y) {
+        for (int x = result.Width - 150; x < result.Width - 20; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * result.Width + x;
+            if (result.Planes[1][i] > result.Planes[1][brightest]) {
+                brightest = i;
+            }
+        }
+    }
+    const std::size_t skyPixel = static_cast<std::size_t>(20) * result.Width + result.Width - 100;
+    ASSERT_GT(result.Planes[1][brightest] - result.Planes[1][skyPixel], 0.05);
+    for (const int c : {0, 2}) {
+        EXPECT_NEAR(result.Planes[c][brightest] - result.Planes[1][brightest],
+                    result.Planes[c][skyPixel] - result.Planes[1][skyPixel], 1e-5);
+    }
+}
+
+TEST(MosaicStitch, APlannedLayoutIsKeptAndItsStarsHoldThePanels) {
+    const GeneratedSky sky;
+    TempDir folder;
+    const std::vector<std::shared_ptr<MosaicPanel>> panels{
+        LoadPanelFromFile(sky.Panel(folder, "a.fits", 0, 0, 0, 1), {}, {}, std::nullopt),
+        LoadPanelFromFile(sky.Panel(folder, "b.fits", SkyWidth - PanelWidth, 3, 0, 2), {}, {}, std::nullopt)};
+    const MosaicLayout planned = PlanLayout(panels, Plain());
+    const PixelPoint overlap{SkyWidth - PanelWidth + Overlap / 2.0, SkyHeight / 2.0};
+    const PixelPoint plannedPlace = panels[1]->ApplyCanvasRefinement(overlap.X, overlap.Y);
+    ASSERT_GT(std::abs(plannedPlace.X - overlap.X), 2) << "the plan corrects the second panel's solution";
+    const MosaicResult result = Stitch(panels, Plain(), {}, {}, {}, &planned, nullptr);
+    EXPECT_EQ(result.Width, planned.Width);
+    EXPECT_EQ(result.Height, planned.Height);
+    EXPECT_EQ(result.Plate, planned.Plate);
+    // Re-planned on the planned layout's stars, the panels land where the plan put them.
+    EXPECT_NEAR(panels[1]->ApplyCanvasRefinement(overlap.X, overlap.Y).X, plannedPlace.X, 0.1);
+    EXPECT_NEAR(panels[1]->ApplyCanvasRefinement(overlap.X, overlap.Y).Y, plannedPlace.Y, 0.1);
 }
 
 } // namespace
