@@ -83,6 +83,8 @@ int RunCombine(Arguments args);
 int RunCombineFiles(Arguments args);
 int RunSplitDualBand(Arguments args);
 int RunHaBlend(Arguments args);
+int RunMosaicOptions(Arguments args);
+int RunMosaic(Arguments args);
 int RunAlign(Arguments args);
 int RunColourCalibrate(Arguments args);
 

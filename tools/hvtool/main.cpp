@@ -155,6 +155,11 @@ constexpr Command CommandTable[] = {
     {"ha-blend",
      "ha-blend RGB.fits HA.fits OUT.fits [--oiii OIII.fits] [--k-ha V] [--k-oiii V] [--options JSON] [--bin N]",
      RunHaBlend},
+    {"mosaic-options", "mosaic-options [JSON] [--decimal-comma]", RunMosaicOptions},
+    {"mosaic",
+     "mosaic PANEL... --out OUT.fits [--options JSON] [--label PANEL=TEXT]... [--db FILE | --folder DIR] [--plan-only] "
+     "[--preview PREVIEW.fits [--preview-width N]] [--trims TRIMS.json --trimmed-out OUT2.fits]",
+     RunMosaic},
 };
 
 void PrintUsage() {

@@ -1,0 +1,281 @@
+#include "mosaic/MosaicStitch.h"
+
+#include "common/OperationErrors.h"
+#include "mosaic/MosaicPlanning.h"
+#include "mosaic/MosaicTrims.h"
+#include "mosaic/PanelLoading.h"
+#include "pictures/FitsReader.h"
+#include "pictures/FitsWriter.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace halvorn;
+using namespace halvorn::MosaicStitcher;
+using halvorn::testing::TempDir;
+
+namespace {
+
+constexpr double ArcsecRad = std::numbers::pi / (180.0 * 3600.0);
+constexpr int SkyWidth = 1000;
+constexpr int SkyHeight = 500;
+constexpr int PanelWidth = 600;
+constexpr int Overlap = 200;
+constexpr float Noise = 0.001f;
+
+struct GeneratedSky {
+    Wcs Truth{{{{-1.5 * ArcsecRad, 0}, {0, 1.5 * ArcsecRad}}}, 3.0, 0.4, (SkyWidth - 1) / 2.0, (SkyHeight - 1) / 2.0};
+    std::vector<PixelPoint> Stars;
+    std::vector<float> Plane;
+
+    GeneratedSky() : Plane(static_cast<std::size_t>(SkyWidth) * SkyHeight, 0.1f) {
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> x(10, SkyWidth - 10);
+        std::uniform_real_distribution<double> y(10, SkyHeight - 10);
+        std::uniform_real_distribution<double> peak(0.05, 0.5);
+        for (int k = 0; k < 160; ++k) {
+            const PixelPoint star{x(random), y(random)};
+            Stars.push_back(star);
+            const double height = peak(random);
+            for (int py = static_cast<int>(star.Y) - 6; py <= static_cast<int>(star.Y) + 6; ++py) {
+                for (int px = static_cast<int>(star.X) - 6; px <= static_cast<int>(star.X) + 6; ++px) {
+                    const double r2 = (px - star.X) * (px - star.X) + (py - star.Y) * (py - star.Y);
+                    Plane[static_cast<std::size_t>(py) * SkyWidth + px] +=
+                        static_cast<float>(height * std::exp(-r2 / (2 * 1.6 * 1.6)));
+                }
+            }
+        }
+    }
+
+    // The same crop as three planes, each the sky scaled by its own factor.
+    std::string ColourPanel(const TempDir& folder, const std::string& name, int x0, unsigned seed) const {
+        const std::string mono = Panel(folder, name, x0, 0, 0, seed);
+        FitsImage image = FitsReader::Read(mono);
+        std::vector<std::vector<float>> planes;
+        for (const float factor : {1.2f, 1.0f, 0.8f}) {
+            std::vector<float> plane(image.Data.begin(), image.Data.end());
+            for (float& value : plane) {
+                value *= factor;
+            }
+            planes.push_back(std::move(plane));
+        }
+        FitsWriter::Cards cards;
+        for (const auto& [key, value] : image.Header) {
+            if (key.starts_with("C")) {
+                cards.emplace_back(key, value);
+            }
+        }
+        const std::vector<std::span<const float>> spans(planes.begin(), planes.end());
+        FitsWriter::WritePlanes(mono, spans, PanelWidth, SkyHeight, &cards);
+        return mono;
+    }
+
+    // A crop of the sky from column x0 with its own solution (optionally off by `errorPx` columns), a sky level
+    // added and noise.
+    std::string Panel(const TempDir& folder, const std::string& name, int x0, double errorPx, float skyOffset,
+                      unsigned seed) const {
+        std::mt19937 random(seed);
+        std::normal_distribution<float> noise(0, Noise);
+        std::vector<float> crop(static_cast<std::size_t>(PanelWidth) * SkyHeight);
+        for (int y = 0; y < SkyHeight; ++y) {
+            for (int x = 0; x < PanelWidth; ++x) {
+                crop[static_cast<std::size_t>(y) * PanelWidth + x] =
+                    Plane[static_cast<std::size_t>(y) * SkyWidth + x0 + x] + skyOffset + noise(random);
+            }
+        }
+        const SkyPoint centre = Truth.PixelToSky(x0 + (PanelWidth - 1) / 2.0 + errorPx, (SkyHeight - 1) / 2.0);
+        const PlateSolution plate{.RaDeg = centre.Ra * 180 / std::numbers::pi,
+                                  .DecDeg = centre.Dec * 180 / std::numbers::pi,
+                                  .PixelScaleArcsec = 1.5,
+                                  .SensorWidth = PanelWidth,
+                                  .SensorHeight = SkyHeight,
+                                  .CdXX = Truth.Cd()[0][0],
+                                  .CdYY = Truth.Cd()[1][1]};
+        FitsWriter::Cards cards;
+        for (const auto& card : plate.ToFitsWcsCards(1)) {
+            cards.push_back(card);
+        }
+        const std::string path = (folder / name).string();
+        const std::vector<std::span<const float>> planes{crop};
+        FitsWriter::WritePlanes(path, planes, PanelWidth, SkyHeight, &cards);
+        return path;
+    }
+};
+
+MosaicOptions Plain() {
+    MosaicOptions options;
+    options.FlattenPanelsFirst = false;
+    options.EdgeCropFraction = 0;
+    return options;
+}
+
+TEST(MosaicStitch, TwoPanelsOfOneSkyBecomeOneSeamlessMosaicOnItsOwnSolution) {
+    const GeneratedSky sky;
+    TempDir folder;
+    const std::vector<std::shared_ptr<MosaicPanel>> panels{
+        LoadPanelFromFile(sky.Panel(folder, "a.fits", 0, 0, 0, 1), {}, {}, std::nullopt),
+        LoadPanelFromFile(sky.Panel(folder, "b.fits", SkyWidth - PanelWidth, 3, 0.02f, 2), {}, {}, std::nullopt)};
+    std::vector<double> fractions;
+    std::vector<std::string> reports;
+    const MosaicResult result = Stitch(
+        panels, Plain(), [&](double f) { fractions.push_back(f); },
+        [&](std::string_view text) { reports.emplace_back(text); }, {}, nullptr, nullptr);
+    EXPECT_EQ(result.Summary.substr(0, 12), "2 panels · ");
+    EXPECT_EQ(fractions.back(), 1);
+    EXPECT_EQ(reports.front(), "Planning celestial mosaic geometry & aligning overlap stars…");
+    ASSERT_EQ(result.Planes.size(), 1u);
+    EXPECT_NEAR(result.Width, SkyWidth + 8 + 2, 4);
+    // The second panel's solution was 3 pixels off; the stars of the overlap put it right there.
+    const PixelPoint overlapCentre{SkyWidth - PanelWidth + Overlap / 2.0 + 4, SkyHeight / 2.0};
+    EXPECT_NEAR(panels[1]->CanvasRefinement.Apply(overlapCentre).X - overlapCentre.X, -3, 0.3);
+
+    // Stars land where the mosaic's own solution says they are.
+    const Wcs wcs = result.Plate.ToWcs();
+    double squares = 0;
+    int measured = 0;
+    double firstSquares = 0;
+    int firstMeasured = 0;
+    for (const PixelPoint& star : sky.Stars) {
+        const SkyPoint direction = sky.Truth.PixelToSky(star.X, star.Y);
+        const std::optional<PixelPoint> at = wcs.SkyToPixel(direction.Ra, direction.Dec);
+        ASSERT_TRUE(at);
+        const int cx = static_cast<int>(std::lround(at->X));
+        const int cy = static_cast<int>(std::lround(at->Y));
+        if (cx < 20 || cy < 20 || cx >= result.Width - 20 || cy >= result.Height - 20) {
+            continue;
+        }
+        double sum = 0;
+        double sx = 0;
+        double sy = 0;
+        for (int y = cy - 4; y <= cy + 4; ++y) {
+            for (int x = cx - 4; x <= cx + 4; ++x) {
+                const double v = std::max(0.0, result.Planes[0][static_cast<std::size_t>(y) * result.Width + x] - 0.11);
+                sum += v;
+                sx += v * x;
+                sy += v * y;
+            }
+        }
+        if (sum < 0.5) {
+            continue; // a faint star, or two blended
+        }
+        const double error2 = std::pow(sx / sum - at->X, 2) + std::pow(sy / sum - at->Y, 2);
+        squares += error2;
+        ++measured;
+        if (star.X < PanelWidth) {
+            firstSquares += error2;
+            ++firstMeasured;
+        }
+    }
+    ASSERT_GT(measured, 40);
+    // The stars sit within a fraction of a pixel of where the mosaic's solution puts them. The second panel's
+    // similarity is fitted on the 200-pixel overlap alone, so a small scale error of its stars' centroids grows
+    // towards its far edge.
+    EXPECT_LT(std::sqrt(firstSquares / firstMeasured), 0.45);
+    EXPECT_LT(std::sqrt(squares / measured), 0.75);
+
+    // No holes, and no step where the panels meet: the sky offset was equalised away.
+    const auto row = [&](int y, int x) { return result.Planes[0][static_cast<std::size_t>(y) * result.Width + x]; };
+    for (int x = 10; x < result.Width - 10; x += 7) {
+        EXPECT_GT(row(250, x), 0) << x;
+    }
+    const auto band = [&](int x0, int x1) {
+        std::vector<float> values;
+        for (int y = 30; y < result.Height - 30; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                values.push_back(row(y, x));
+            }
+        }
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
+    };
+    EXPECT_LT(std::abs(band(380, 400) - band(420, 440)), Noise);
+    EXPECT_LT(std::abs(band(560, 580) - band(620, 640)), Noise);
+}
+
+TEST(MosaicStitch, APanelWithoutASolutionIsPlacedFromItsNeighbour) {
+    const GeneratedSky sky;
+    TempDir folder;
+    const std::string solved = sky.Panel(folder, "a.fits", 0, 0, 0, 1);
+    const auto unsolved =
+        LoadPanelFromFile(sky.Panel(folder, "b.fits", SkyWidth - PanelWidth, 0, 0, 2), {}, {}, std::nullopt);
+    unsolved->Plate.reset();
+    const std::vector<std::shared_ptr<MosaicPanel>> panels{LoadPanelFromFile(solved, {}, {}, std::nullopt), unsolved};
+    const MosaicResult result = Stitch(panels, Plain(), {}, {}, {}, nullptr, nullptr);
+    ASSERT_TRUE(unsolved->IsSolved());
+    EXPECT_EQ(result.WarpedPanels.size(), 2u);
+    const SkyPoint expected =
+        sky.Truth.PixelToSky(SkyWidth - PanelWidth + (PanelWidth - 1) / 2.0, (SkyHeight - 1) / 2.0);
+    EXPECT_NEAR(unsolved->Plate->RaDeg, expected.Ra * 180 / std::numbers::pi, 0.3 * 1.5 / 3600);
+}
+
+TEST(MosaicStitch, NeutralTrimsRecomposeBitForBitAndAStopEndsTheStitch) {
+    const GeneratedSky sky;
+    TempDir folder;
+    const std::vector<std::shared_ptr<MosaicPanel>> panels{
+        LoadPanelFromFile(sky.Panel(folder, "a.fits", 0, 0, 0, 1), {}, {}, std::nullopt),
+        LoadPanelFromFile(sky.Panel(folder, "b.fits", SkyWidth - PanelWidth, 0, 0, 2), {}, {}, std::nullopt)};
+    const MosaicResult result = Stitch(panels, Plain(), {}, {}, {}, nullptr, nullptr);
+    EXPECT_EQ(RecomposeFromWarped(result.WarpedPanels, result.Width, result.Height, true, false, {}), result.Planes);
+
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(Stitch(panels, Plain(), {}, {}, stop.get_token(), nullptr, nullptr), Cancelled);
+}
+
+TEST(MosaicStitch, AMonoPanelGivesTheSameValuesToEveryChannelOfAColourMosaic) {
+    const GeneratedSky sky;
+    TempDir folder;
+    const std::vector<std::shared_ptr<MosaicPanel>> panels{
+        LoadPanelFromFile(sky.ColourPanel(folder, "a.fits", 0, 1), {}, {}, std::nullopt),
+        LoadPanelFromFile(sky.Panel(folder, "b.fits", SkyWidth - PanelWidth, 0, 0, 2), {}, {}, std::nullopt)};
+    ASSERT_EQ(panels[0]->PlaneCount, 3);
+    MosaicOptions options = Plain();
+    options.EqualizeBackground = false;
+    options.MultiBandBlend = false;
+    const MosaicResult result = Stitch(panels, options, {}, {}, {}, nullptr, nullptr);
+    ASSERT_EQ(result.Planes.size(), 3u);
+    // Where only the mono panel lies the channels differ by a constant (the pedestal alignment's shift of red and
+    // blue), on a star as on the sky.
+    std::size_t brightest = 0;
+    for (int y = 30; y < result.Height - 30; ++y) {
+        for (int x = result.Width - 150; x < result.Width - 20; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * result.Width + x;
+            if (result.Planes[1][i] > result.Planes[1][brightest]) {
+                brightest = i;
+            }
+        }
+    }
+    const std::size_t skyPixel = static_cast<std::size_t>(20) * result.Width + result.Width - 100;
+    ASSERT_GT(result.Planes[1][brightest] - result.Planes[1][skyPixel], 0.05);
+    for (const int c : {0, 2}) {
+        EXPECT_NEAR(result.Planes[c][brightest] - result.Planes[1][brightest],
+                    result.Planes[c][skyPixel] - result.Planes[1][skyPixel], 1e-5);
+    }
+}
+
+TEST(MosaicStitch, APlannedLayoutIsKeptAndItsStarsHoldThePanels) {
+    const GeneratedSky sky;
+    TempDir folder;
+    const std::vector<std::shared_ptr<MosaicPanel>> panels{
+        LoadPanelFromFile(sky.Panel(folder, "a.fits", 0, 0, 0, 1), {}, {}, std::nullopt),
+        LoadPanelFromFile(sky.Panel(folder, "b.fits", SkyWidth - PanelWidth, 3, 0, 2), {}, {}, std::nullopt)};
+    const MosaicLayout planned = PlanLayout(panels, Plain());
+    const PixelPoint overlap{SkyWidth - PanelWidth + Overlap / 2.0, SkyHeight / 2.0};
+    const PixelPoint plannedPlace = panels[1]->ApplyCanvasRefinement(overlap.X, overlap.Y);
+    ASSERT_GT(std::abs(plannedPlace.X - overlap.X), 2) << "the plan corrects the second panel's solution";
+    const MosaicResult result = Stitch(panels, Plain(), {}, {}, {}, &planned, nullptr);
+    EXPECT_EQ(result.Width, planned.Width);
+    EXPECT_EQ(result.Height, planned.Height);
+    EXPECT_EQ(result.Plate, planned.Plate);
+    // Re-planned on the planned layout's stars, the panels land where the plan put them.
+    EXPECT_NEAR(panels[1]->ApplyCanvasRefinement(overlap.X, overlap.Y).X, plannedPlace.X, 0.1);
+    EXPECT_NEAR(panels[1]->ApplyCanvasRefinement(overlap.X, overlap.Y).Y, plannedPlace.Y, 0.1);
+}
+
+} // namespace

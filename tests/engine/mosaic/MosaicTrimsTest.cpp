@@ -1,0 +1,158 @@
+#include "mosaic/MosaicTrims.h"
+
+#include "mosaic/MosaicPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace halvorn;
+using namespace halvorn::MosaicStitcher;
+
+namespace {
+
+constexpr int W = 40;
+constexpr int H = 30;
+
+// A warped panel whose channels hold sky + a ramp of deviations, with fixed sky statistics.
+std::shared_ptr<WarpedPanel> Panel(int channels) {
+    auto warped = std::make_shared<WarpedPanel>();
+    warped->Panel = std::make_shared<MosaicPanel>();
+    warped->Width = W;
+    warped->Height = H;
+    for (int c = 0; c < channels; ++c) {
+        std::vector<float> plane(W * H);
+        for (int i = 0; i < W * H; ++i) {
+            plane[i] = 0.1f + 0.01f * c + 0.0001f * static_cast<float>(i % 97);
+        }
+        warped->Planes.push_back(plane);
+        warped->SkyLevels.push_back(0.1f + 0.01f * c);
+        warped->SkySpreads.push_back(0.002f);
+    }
+    warped->Weight.assign(W * H, 1.0f);
+    return warped;
+}
+
+double Deviation(const WarpedPanel& panel, int channel, int i) {
+    return panel.Planes[channel][i] - panel.SkyLevels[channel];
+}
+
+struct TrimCase {
+    std::string Name;
+    int Channels;
+    MosaicPanelTrim Trim;
+    // Expected output deviation of channel c at pixel i from the untrimmed deviation d (and the pixel's column).
+    double (*Expected)(int channel, double d, int column);
+};
+
+class PanelTrimFormulas : public testing::TestWithParam<TrimCase> {};
+
+TEST_P(PanelTrimFormulas, ChangeThePanelsPixelsAsTheTrimSays) {
+    const std::shared_ptr<WarpedPanel> warped = Panel(GetParam().Channels);
+    warped->Panel->ApplyPanelTrim(GetParam().Trim);
+    const std::shared_ptr<WarpedPanel> trimmed = ApplyPanelTrimIfNeeded(warped);
+    ASSERT_NE(trimmed, warped);
+    for (const int i : {5, 250, 777, W * H - 1}) {
+        for (int c = 0; c < GetParam().Channels; ++c) {
+            EXPECT_NEAR(Deviation(*trimmed, c, i), GetParam().Expected(c, Deviation(*warped, c, i), i % W), 2e-6)
+                << "channel " << c << " pixel " << i;
+        }
+    }
+}
+
+double Luma3(const WarpedPanel& panel, int i) {
+    return 0.2126 * Deviation(panel, 0, i) + 0.7152 * Deviation(panel, 1, i) + 0.0722 * Deviation(panel, 2, i);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PanelTrimFormulas,
+    testing::Values(
+        TrimCase{"HalfBrightnessDoublesDeviations", 1, {.Brightness = 0.5}, [](int, double d, int) { return 2 * d; }},
+        TrimCase{"BrightnessIsLimited", 1, {.Brightness = 2}, [](int, double d, int) { return std::exp2(2.5) * d; }},
+        // Equal colour deviations: saturation and luminance leave each channel's gain alone.
+        TrimCase{"BackgroundAddsSpreads", 1, {.Background = 1}, [](int, double d, int) { return d + 1.6 * 0.002; }},
+        TrimCase{"TiltXRunsAcrossThePanel",
+                 1,
+                 {.TiltX = 1},
+                 [](int, double d, int x) { return d + 1.6 * 0.002 * (x / double(W - 1) - 0.5); }}),
+    [](const testing::TestParamInfo<TrimCase>& info) { return info.param.Name; });
+
+TEST(MosaicTrims, NeutralPanelsPassThroughAsTheSameObject) {
+    const std::shared_ptr<WarpedPanel> warped = Panel(3);
+    warped->Panel->Saturation = 1.00005;
+    EXPECT_EQ(ApplyPanelTrimIfNeeded(warped), warped);
+}
+
+TEST(MosaicTrims, ColourShiftsAndSaturation) {
+    const std::shared_ptr<WarpedPanel> warped = Panel(3);
+    warped->Panel->RedCyan = 0.9; // acts as 0.8
+    warped->Panel->Saturation = 0;
+    const std::shared_ptr<WarpedPanel> grey = ApplyPanelTrimIfNeeded(warped);
+    const int i = 250;
+    const double luma = 0.2126 * std::exp(0.8) * Deviation(*warped, 0, i) +
+                        0.7152 * std::exp(-0.4) * Deviation(*warped, 1, i) + 0.0722 * Deviation(*warped, 2, i);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(Deviation(*grey, c, i), luma, 2e-6);
+    }
+    warped->Panel->Saturation = 1;
+    const std::shared_ptr<WarpedPanel> shifted = ApplyPanelTrimIfNeeded(warped);
+    EXPECT_NEAR(Deviation(*shifted, 0, i), std::exp(0.8) * Deviation(*warped, 0, i), 2e-6);
+    EXPECT_NEAR(Deviation(*shifted, 1, i), std::exp(-0.4) * Deviation(*warped, 1, i), 2e-6);
+    EXPECT_NEAR(Luma3(*shifted, i), luma, 2e-6);
+}
+
+TEST(MosaicTrims, RecomposingLeavesTheWarpedPanelsAndBrightensOnlyTheTrimmedOne) {
+    std::vector<std::shared_ptr<WarpedPanel>> warped{Panel(1), Panel(1)};
+    warped[1]->X0 = 60;
+    const std::vector<float> before = warped[1]->Planes[0];
+    const std::vector<std::vector<float>> neutral = RecomposeFromWarped(warped, 100, H, false, false, {});
+    warped[1]->Panel->Brightness = 0.5;
+    const std::vector<std::vector<float>> brighter = RecomposeFromWarped(warped, 100, H, false, false, {});
+    EXPECT_EQ(warped[1]->Planes[0], before);
+    const int inside = 10 * 100 + 65;
+    EXPECT_NEAR(brighter[0][inside] - 0.1, 2 * (neutral[0][inside] - 0.1), 1e-6);
+    EXPECT_EQ(brighter[0][10 * 100 + 5], neutral[0][10 * 100 + 5]);
+    EXPECT_EQ(brighter[0][10 * 100 + 50], 0); // between the panels
+}
+
+struct BinCase {
+    std::string Name;
+    int Width;
+    int Height;
+    int Bin;
+    int BinnedWidth;
+    int BinnedHeight;
+};
+
+class PreviewBin : public testing::TestWithParam<BinCase> {};
+
+TEST_P(PreviewBin, BinsToTheLargestPreviewWidth) {
+    const BinnedMosaicPreviewCache cache = BuildBinnedPreviewCache({}, GetParam().Width, GetParam().Height, 1, 1800);
+    EXPECT_EQ(cache.Bin, GetParam().Bin);
+    EXPECT_EQ(cache.BinnedWidth, GetParam().BinnedWidth);
+    EXPECT_EQ(cache.BinnedHeight, GetParam().BinnedHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PreviewBin,
+                         testing::Values(BinCase{"Wide", 20000, 9000, 12, 1666, 750},
+                                         BinCase{"Medium", 5000, 3000, 3, 1666, 1000},
+                                         BinCase{"Small", 1000, 800, 1, 1000, 800}),
+                         [](const testing::TestParamInfo<BinCase>& info) { return info.param.Name; });
+
+TEST(MosaicTrims, BinnedPreviewSamplesBinCentresAndFollowsTrims) {
+    std::vector<std::shared_ptr<WarpedPanel>> warped{Panel(1)};
+    const BinnedMosaicPreviewCache cache = BuildBinnedPreviewCache(warped, W, H, 1, 20);
+    ASSERT_EQ(cache.Bin, 2);
+    ASSERT_EQ(cache.Panels.size(), 1u);
+    EXPECT_EQ(cache.Panels[0]->Planes[0][0], warped[0]->Planes[0][1 * W + 1]);
+    const std::vector<std::vector<float>> plain = ComposeBinnedPreviewPlanes(cache, false);
+    warped[0]->Panel->Brightness = 0.5;
+    const std::vector<std::vector<float>> trimmed = ComposeBinnedPreviewPlanes(cache, false);
+    EXPECT_NEAR(trimmed[0][33] - 0.1, 2 * (plain[0][33] - 0.1), 1e-6);
+    EXPECT_EQ(cache.Panels[0]->Planes[0][33], plain[0][33]);
+}
+
+} // namespace
