@@ -79,6 +79,7 @@ private:
     bool MissesInput(const WorkNode& node, const PictureMap& inputs) const;
     PictureMap PassThrough(const WorkNode& node, const PictureMap& inputs) const;
     PictureMap RunBody(WorkNode& node, PictureMap inputs, const NodeEventReceiver& progress, std::stop_token token);
+    void SpillNew(const PictureMap& outputs, const std::optional<Stretch::Curve>& curve, std::stop_token token);
     void FailNode(WorkNode& node, const std::string& message, const NodeEventReceiver& progress);
 
     const StepTools& m_tools;

@@ -111,6 +111,8 @@ void Workflow::RunNode(WorkNode& node, const NodeEventReceiver& progress, std::s
         PictureMap outputs;
         if (node.IsSwitchedOff() || cannotRun || MissesInput(node, inputs)) {
             outputs = PassThrough(node, inputs);
+            // A pass-through that marks its picture makes a new one, which leaves memory like any other output.
+            SpillNew(outputs, ReferenceCurve(node, inputs), token);
             node.State = NodeState::Skipped;
             node.Note = cannotRun && node.Enabled ? "skipped: " + m_tools.Missing(*node.Tool) : std::string();
         } else {
@@ -196,6 +198,12 @@ PictureMap Workflow::RunBody(WorkNode& node, PictureMap inputs, const NodeEventR
         OnWorker([&] { outputs = node.Run(run, node.Options); });
     }
     node.Note = run.Note;
+    SpillNew(outputs, curve, token);
+    return outputs;
+}
+
+void Workflow::SpillNew(const PictureMap& outputs, const std::optional<Stretch::Curve>& curve,
+                        std::stop_token token) {
     OnWorker([&] {
         for (const auto& [port, picture] : outputs) {
             ThrowIfStopped(token);
@@ -204,7 +212,6 @@ PictureMap Workflow::RunBody(WorkNode& node, PictureMap inputs, const NodeEventR
             }
         }
     });
-    return outputs;
 }
 
 void Workflow::FailNode(WorkNode& node, const std::string& message, const NodeEventReceiver& progress) {

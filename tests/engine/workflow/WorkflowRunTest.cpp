@@ -206,6 +206,7 @@ TEST_F(WorkflowRun, ASkippedStarRemovalMarksThePictureAsStillHoldingItsStars) {
     const auto& bMain = workflow.Node("b").Outputs->at("main");
     EXPECT_NE(bMain, aMain);
     EXPECT_EQ(bMain->Numbers().at("withStars"), 1.0);
+    EXPECT_FALSE(bMain->InMemory());
     EXPECT_FALSE(aMain->Numbers().contains("withStars"));
     EXPECT_EQ(bMain->GetPlanes(), aMain->GetPlanes());
     EXPECT_EQ(bMain->Label(), aMain->Label());
