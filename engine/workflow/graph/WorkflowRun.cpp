@@ -132,6 +132,12 @@ void Workflow::RunNode(WorkNode& node, const NodeEventReceiver& progress, std::s
             m_internalErrors("Internal error in the step '" + node.Title + "': " + error.what());
         }
         FailNode(node, error.what(), progress);
+    } catch (...) {
+        // Nothing a step may throw, but a step must not stay running whatever its body does.
+        if (m_internalErrors) {
+            m_internalErrors("Internal error in the step '" + node.Title + "': an unknown error.");
+        }
+        FailNode(node, "The step failed with an unknown error.", progress);
     }
 }
 

@@ -307,10 +307,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ToolError", [] { throw ToolError("The tool crashed."); }, "The tool crashed.", false},
         FailureCase{"Argument", [] { throw std::invalid_argument("Bad radius."); }, "Bad radius.", false},
         FailureCase{"Other", [] { throw std::runtime_error("Broken invariant."); }, "Broken invariant.", true},
-        FailureCase{"Logic", [] { throw std::logic_error("Unreachable."); }, "Unreachable.", true}),
+        FailureCase{"Logic", [] { throw std::logic_error("Unreachable."); }, "Unreachable.", true},
+        FailureCase{"NotAnException", [] { throw 42; }, "The step failed with an unknown error.", true}),
     [](const auto& info) { return info.param.Name; });
 
 TEST_F(WorkflowRun, CancellingDuringABodyLeavesTheStepNotRunWithinASecond) {
+    Run("c");
+    const auto older = workflow.Node("b").Outputs;
+    workflow.Node("b").Revision = 1;
+    events.clear();
     std::stop_source stop;
     std::atomic<bool> started = false;
     workflow.Node("b").Run = [&](NodeRun& run, const StepOptions&) -> PictureMap {
@@ -332,6 +337,8 @@ TEST_F(WorkflowRun, CancellingDuringABodyLeavesTheStepNotRunWithinASecond) {
     stopper.join();
     EXPECT_EQ(workflow.Node("b").State, NodeState::NotRun);
     EXPECT_FALSE(workflow.Node("b").Stamp.has_value());
+    EXPECT_EQ(workflow.Node("b").Outputs, older);
+    EXPECT_FALSE(workflow.IsFresh(workflow.Node("c")));
     EXPECT_EQ(events.back(), (NodeEvent{.NodeId = "b", .State = NodeState::NotRun, .Fraction = 0, .Text = "Cancelled"}));
     for (const auto& entry : std::filesystem::recursive_directory_iterator(workflow.Folder)) {
         EXPECT_NE(entry.path().extension(), ".part");
