@@ -2,7 +2,9 @@
 
 #include "WorkflowGraph.h"
 #include "common/OperationErrors.h"
+#include "common/NumberCulture.h"
 #include "edit/CropOptions.h"
+#include "process/GradientOptions.h"
 #include "support/TempDir.h"
 #include "workflow/graph/WorkflowException.h"
 
@@ -428,6 +430,23 @@ TEST(WorkflowFolder, SweepingRemovesOnlyPartFiles) {
     }
     EXPECT_EQ(left, (std::set<std::string>{"0123456789ab.fits", "notes.txt"}));
     Workflow::SweepFolder(folder / "absent"); // nothing to sweep is not an error
+}
+
+} // namespace
+} // namespace halvorn
+
+namespace halvorn {
+namespace {
+
+TEST(StepOptions, TheTextFormWritesNumbersInTheUsersFormat) {
+    NumberCulture comma;
+    comma.DecimalSeparator = ",";
+    const StepOptions options = StepOptions::Of(GradientOptions{}, comma);
+    EXPECT_NE(options.Text().find("Smoothing = 0,3"), std::string::npos) << options.Text();
+    EXPECT_NE(options.As<GradientOptions>(), nullptr);
+    EXPECT_EQ(options.As<CropOptions>(), nullptr);
+    EXPECT_NE(options, StepOptions::Of(GradientOptions{}, NumberCulture::Invariant()));
+    EXPECT_EQ(StepOptions{}, StepOptions{});
 }
 
 } // namespace
