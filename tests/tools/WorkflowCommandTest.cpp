@@ -280,3 +280,49 @@ TEST_F(WorkflowCommand, AToolStepRunsItsProgramAndNamesTheDevice) {
 
 } // namespace
 } // namespace halvorn
+
+namespace halvorn {
+namespace {
+
+TEST_F(WorkflowCommand, ReviewsDescribeThemselvesAndWriteTheirPictures) {
+    const Json crop = {{"Id", "r"}, {"Title", "Frame"}, {"Kind", "Process"}, {"Body", "pass"},
+                       {"Inputs", {{"in", "a"}}}, {"Review", "crop"}};
+    const Json stars = {{"Id", "s"}, {"Title", "Stars"}, {"Kind", "Process"}, {"Body", "pass"},
+                        {"Inputs", {{"in", "a"}}}, {"Review", "star-stretch"}};
+    const fs::path after = m_folder / "after.png";
+    const auto out = Run(Graph(Json::object(), Json::array({crop, stars})),
+                         {"run", "a", ";", "review", "r", "--after", after.string(), "--window", "0,0,16,8", ";",
+                          "review", "s", "--settings", R"({"Brightness":0.3})", "--settings", "{}"});
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[1]["Live"], true);
+    EXPECT_EQ(out[1]["FullWidth"], Width);
+    EXPECT_EQ(out[1]["FullHeight"], Height);
+    EXPECT_EQ(out[1]["HasBackground"], false);
+    EXPECT_THAT(out[1]["Description"].get<std::string>(), HasSubstr("Drag the handles"));
+    EXPECT_TRUE(fs::is_regular_file(after));
+    EXPECT_FALSE(fs::exists(after.string() + ".part"));
+    EXPECT_EQ(out[2]["HasBackground"], true);
+    EXPECT_EQ(out[2]["Description"], "Full size where you zoom in. Show before: without the stars.");
+    EXPECT_EQ(out[2]["Renders"].size(), 2u);
+}
+
+TEST_F(WorkflowCommand, TheToolReviewRunsOnTheMiddleWithTheWholePeak) {
+    std::vector<float> tall(600 * 4000, 0.2f);
+    tall[5] = 3.0f;
+    const std::vector<std::span<const float>> spans{tall};
+    FitsWriter::WritePlanes(m_folder / "tall.fits", spans, 600, 4000);
+    const fs::path rcAstro = Fake("rc-astro", FakeRcAstro);
+    const Json tool = {{"Id", "t"}, {"Title", "Sharpen"}, {"Kind", "Tool"}, {"Tool", "bxt"}, {"Body", "pass"},
+                       {"Inputs", {{"in", "a"}}}, {"Review", "tool"}};
+    Json graph = Graph(Json::object(), Json::array({tool}));
+    graph["Nodes"][0]["Options"]["Path"] = (m_folder / "tall.fits").string();
+    const auto out = Run(graph, {"run", "a", ";", "review", "t"}, {"--rc-astro", rcAstro.string()});
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[1]["Live"], false);
+    EXPECT_EQ(out[1]["Description"], "The middle of the picture at full size (600 × 768), run when you ask.");
+    EXPECT_EQ(out[1]["Window"], Json::parse(R"({"X":0,"Y":1616,"Width":600,"Height":768})"));
+    EXPECT_EQ(out[1]["ReferencePeak"], 3.0);
+}
+
+} // namespace
+} // namespace halvorn

@@ -3,6 +3,7 @@
 #include "ProcessPicture.h"
 #include "UserMessage.h"
 #include "WorkflowGraphFile.h"
+#include "WorkflowReview.h"
 
 #include "common/EchoedText.h"
 #include "common/OperationErrors.h"
@@ -62,7 +63,8 @@ WorkPicture::PlaneList ReadPlanes(const std::string& path) {
 // One session over a test graph: the commands of the command line, one after another.
 class GraphSession {
 public:
-    GraphSession(Workflow& workflow, std::stop_token stop) : m_workflow(workflow), m_stop(std::move(stop)) {}
+    GraphSession(Workflow& workflow, const OutsideTools& tools, std::stop_token stop)
+        : m_workflow(workflow), m_tools(tools), m_stop(std::move(stop)) {}
 
     Json Run(Arguments words) {
         if (words.empty()) {
@@ -74,6 +76,7 @@ public:
         if (name == "state") return State();
         if (name == "set") return Set(rest);
         if (name == "update") return Update(rest);
+        if (name == "review") return ReviewCommand(m_workflow, rest, m_tools, m_stop);
         if (name == "clear") {
             m_workflow.Clear();
             return Json{{"Cleared", true}};
@@ -234,6 +237,7 @@ private:
     }
 
     Workflow& m_workflow;
+    const OutsideTools& m_tools;
     std::stop_token m_stop;
 };
 
@@ -263,7 +267,7 @@ int WorkflowCommand(Arguments args, std::stop_token stop) {
         scratch.emplace("veldrin-wf-");
         workflow->Folder = scratch->Path();
     }
-    GraphSession session(*workflow, stop);
+    GraphSession session(*workflow, tools, stop);
     const Arguments commands = args.subspan(at);
     std::size_t start = 0;
     while (start <= commands.size()) {

@@ -14,15 +14,6 @@ namespace {
 
 constexpr int PreviewSize = 2200;
 
-// The workflow's star stretch when the window holds no settings of that kind.
-const StarStretchOptions DefaultStretch{.Brightness = 0.15,
-                                        .Saturation = 1.2,
-                                        .Tightness = 0,
-                                        .ColorKeep = 0.65,
-                                        .CoreSoftness = 0.65,
-                                        .Strength = 1.0,
-                                        .HaloMagenta = 0};
-
 void ThrowIfStopped(const std::stop_token& token) {
     if (token.stop_requested()) {
         throw Cancelled();
@@ -37,6 +28,17 @@ double NumberOr(const WorkPicture& picture, const char* name) {
 } // namespace
 
 StarStretchReview::~StarStretchReview() = default;
+
+const StarStretchOptions& StarStretchReview::DefaultStretch() {
+    static const StarStretchOptions stretch{.Brightness = 0.15,
+                                            .Saturation = 1.2,
+                                            .Tightness = 0,
+                                            .ColorKeep = 0.65,
+                                            .CoreSoftness = 0.65,
+                                            .Strength = 1.0,
+                                            .HaloMagenta = 0};
+    return stretch;
+}
 
 std::unique_ptr<StarStretchReview> StarStretchReview::Prepare(const PictureMap& inputs, std::stop_token token) {
     const auto in = inputs.find("in");
@@ -77,7 +79,7 @@ std::string StarStretchReview::Description() const {
 
 void StarStretchReview::Apply(const StepOptions& settings, bool before) {
     const StarStretchOptions* given = settings.As<StarStretchOptions>();
-    m_pipeline->SetStarsLook((given != nullptr ? *given : DefaultStretch).ToLayerLook());
+    m_pipeline->SetStarsLook((given != nullptr ? *given : DefaultStretch()).ToLayerLook());
     m_pipeline->SetHideStars(before);
     m_pipeline->SetHideSky(!ShowBackground && !before);
 }

@@ -9,6 +9,7 @@
 namespace halvorn {
 
 class EditPipeline;
+struct StarStretchOptions;
 
 // The review of a star stretch: the stars layer over the starless picture (or black when there is none) at a
 // 2200-pixel preview, with full-size windows where the user zooms in. Before is the picture without its stars.
@@ -30,6 +31,9 @@ public:
     std::optional<PreviewImage> RenderWindow(const StepOptions& settings, bool before, int x, int y, int width,
                                              int height, std::stop_token token) override;
     bool HasBackground() const override { return true; }
+
+    // The workflow's star stretch, taken when the window holds no settings of that kind.
+    static const StarStretchOptions& DefaultStretch();
 
 private:
     StarStretchReview() = default;
