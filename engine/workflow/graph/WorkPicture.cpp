@@ -54,8 +54,7 @@ WorkPicture::PlaneList WorkPicture::GetPlanes() const {
     }
     std::error_code error;
     if (!m_cachePath || !std::filesystem::is_regular_file(*m_cachePath, error)) {
-        throw std::filesystem::filesystem_error("The picture '" + m_label + "' is no longer there.",
-                                                std::make_error_code(std::errc::no_such_file_or_directory));
+        throw PictureGoneError("The picture '" + m_label + "' is no longer there.");
     }
     FitsImage image = FitsReader::Read(*m_cachePath);
     PlaneList planes;

@@ -7,10 +7,18 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace halvorn {
+
+// An input/output error: a work picture's cache file is gone, so its planes cannot be read back. what() is the
+// sentence the user reads.
+class PictureGoneError : public std::runtime_error {
+public:
+    explicit PictureGoneError(const std::string& message) : std::runtime_error(message) {}
+};
 
 // The picture handed from one workflow step to the next: one (mono) or three (red, green, blue) full-size float
 // planes of Width x Height samples, rows bottom-up, with a label for messages, a stars-only flag and named numbers
@@ -30,8 +38,8 @@ public:
     static std::shared_ptr<WorkPicture> Of(std::string label, PlaneList planes, int width, int height, bool isStars,
                                            const NumberMap& numbers = {});
 
-    // The planes, from memory or read from the cache file. Fails with std::filesystem::filesystem_error
-    // "The picture '<label>' is no longer there." when they are neither.
+    // The planes, from memory or read from the cache file. Fails with PictureGoneError "The picture '<label>' is
+    // no longer there." when they are neither.
     PlaneList GetPlanes() const;
 
     // Draws the thumbnail when there is none (with the reference curve, else a curve fitted to the picture, which

@@ -27,6 +27,7 @@ bool IsReportedFailure(const std::exception& error) {
            dynamic_cast<const std::out_of_range*>(&error) != nullptr ||
            dynamic_cast<const std::filesystem::filesystem_error*>(&error) != nullptr ||
            dynamic_cast<const std::ios_base::failure*>(&error) != nullptr ||
+           dynamic_cast<const PictureGoneError*>(&error) != nullptr ||
            dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
 }
 

@@ -126,8 +126,7 @@ TEST(WorkPicture, APictureWhoseCacheIsDeletedIsNoLongerThere) {
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(picture->CachePath().has_value());
     EXPECT_THAT([&] { picture->GetPlanes(); },
-                ThrowsMessage<std::filesystem::filesystem_error>(
-                    ::testing::HasSubstr("The picture 'M 42 · cropped' is no longer there.")));
+                ThrowsMessage<PictureGoneError>(StrEq("The picture 'M 42 · cropped' is no longer there.")));
     // Deleting again, or a file someone else removed, is not an error.
     picture->DeleteCache();
 }
