@@ -451,3 +451,30 @@ TEST(StepOptions, TheTextFormWritesNumbersInTheUsersFormat) {
 
 } // namespace
 } // namespace halvorn
+
+namespace halvorn {
+namespace {
+
+TEST(WorkflowGraph, UpstreamGivesEachNeededStepOnceInTheWorkflowsOrder) {
+    testing::FakeStepTools tools;
+    testing::GraphParts parts;
+    Workflow workflow(tools);
+    // a and b feed c and d; e takes c and d: a diamond, and f that e does not need.
+    workflow.Nodes.push_back(parts.Source("a", 1));
+    workflow.Nodes.push_back(parts.Source("f", 1));
+    workflow.Nodes.push_back(parts.Scale("c", "a", 2));
+    workflow.Nodes.push_back(parts.Scale("d", "a", 3));
+    WorkNode e = parts.Scale("e", "d", 1);
+    e.SetInput("other", Edge{.From = "c", .Port = "main"});
+    workflow.Nodes.push_back(e);
+    std::vector<std::string> ids;
+    for (const WorkNode* node : workflow.Upstream("e")) {
+        ids.push_back(node->Id);
+    }
+    EXPECT_THAT(ids, ElementsAre("a", "c", "d", "e"));
+    workflow.Node("d").SetInput("in", Edge{.From = "gone", .Port = "main"});
+    EXPECT_THROW(workflow.Upstream("e"), std::invalid_argument);
+}
+
+} // namespace
+} // namespace halvorn
