@@ -9,9 +9,7 @@
 #include "common/NumberCulture.h"
 #include "common/PartFile.h"
 #include "edit/StarStretchOptions.h"
-#include "workflow/reviews/BlendReview.h"
-#include "workflow/reviews/CropReviewSession.h"
-#include "workflow/reviews/GradientReview.h"
+#include "workflow/reviews/ReviewFactory.h"
 #include "workflow/reviews/Reviews.h"
 #include "workflow/reviews/StarStretchReview.h"
 #include "workflow/reviews/ToolReview.h"
@@ -75,22 +73,6 @@ StepOptions SettingsOf(const std::string& kind, const std::optional<std::string>
     return {};
 }
 
-std::vector<std::string> ToolArgumentsOf(const StepOptions& settings) {
-    if (const auto* denoise = settings.As<DenoiseOptions>()) return denoise->Arguments();
-    if (const auto* blur = settings.As<BlurOptions>()) return blur->Arguments();
-    return {};
-}
-
-std::unique_ptr<ReviewSession> SessionOf(const std::string& kind, const WorkNode& node, const PictureMap& inputs,
-                                         const OutsideTools& tools, std::stop_token stop) {
-    if (kind == "crop") return CropReviewSession::Prepare(inputs, stop);
-    if (kind == "gradient") return GradientReview::Prepare(inputs, tools, stop);
-    if (kind == "blend") return BlendReview::Prepare(inputs, NumberCulture::Invariant(), stop);
-    if (kind == "star-stretch") return StarStretchReview::Prepare(inputs, stop);
-    if (kind == "tool") return ToolReview::Prepare(inputs, node.Tool.value_or("bxt"), ToolArgumentsOf, tools, stop);
-    throw std::invalid_argument("hvtool workflow review: there is no review '" + EchoedText(kind) + "' here.");
-}
-
 struct WindowArea {
     int X = 0;
     int Y = 0;
@@ -145,7 +127,8 @@ Json ReviewCommand(Workflow& workflow, Arguments words, const OutsideTools& tool
     const std::string& kind = *node.Review;
     const PictureMap inputs = workflow.InputsOf(node);
     Clock::time_point started = Clock::now();
-    std::unique_ptr<ReviewSession> session = SessionOf(kind, node, inputs, tools, stop);
+    std::unique_ptr<ReviewSession> session =
+        OpenReview(kind, node.Tool, inputs, tools, NumberCulture::Invariant(), stop);
     const double prepareMs = MillisecondsSince(started);
     // The session's own rendering of its before planes, the yardstick of its renders.
     const auto main = inputs.find(kind == "blend" ? "rgb" : "in");
