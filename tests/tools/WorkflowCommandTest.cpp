@@ -125,6 +125,7 @@ struct PauseRow {
     std::vector<std::string> Command;
     Json Paused;
     Json Error;
+    friend void PrintTo(const PauseRow& row, std::ostream* out) { *out << row.Name; }
 };
 
 class WorkflowCommandPauses : public WorkflowCommand, public ::testing::WithParamInterface<PauseRow> {};
@@ -203,6 +204,7 @@ struct FailureRow {
     const char* Name;
     const char* Kind;
     bool Internal;
+    friend void PrintTo(const FailureRow& row, std::ostream* out) { *out << row.Name; }
 };
 
 class WorkflowCommandFailures : public WorkflowCommand, public ::testing::WithParamInterface<FailureRow> {};

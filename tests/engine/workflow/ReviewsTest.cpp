@@ -23,6 +23,7 @@ using testing::ScopedVariable;
 struct FactorCase {
     int Width;
     int Factor;
+    friend void PrintTo(const FactorCase& c, std::ostream* out) { *out << c.Width << " -> " << c.Factor; }
 };
 
 class ReviewsReduction : public ::testing::TestWithParam<FactorCase> {};

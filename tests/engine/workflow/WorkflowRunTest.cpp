@@ -109,6 +109,7 @@ struct PauseCase {
     bool PauseAfterB;
     bool Review;
     std::vector<std::string> Paused;
+    friend void PrintTo(const PauseCase& c, std::ostream* out) { *out << c.Name; }
 };
 
 class WorkflowPauses : public WorkflowRun, public ::testing::WithParamInterface<PauseCase> {};
@@ -269,6 +270,7 @@ struct FailureCase {
     std::function<void()> Fail;
     std::string Message;
     bool Internal;
+    friend void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.Name; }
 };
 
 class WorkflowFailures : public WorkflowRun, public ::testing::WithParamInterface<FailureCase> {};
