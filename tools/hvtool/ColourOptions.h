@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 
+#include "colour/HaBlendOptions.h"
 #include "process/GaiaConeQuery.h"
 #include "process/SpccOptions.h"
 #include "process/tools/OutsideTools.h"
@@ -32,6 +33,9 @@ struct ConeSettings {
 
 // The JSON text of an --options value: the value itself when it is an object, else the file it names.
 std::string OptionsText(const std::string& given);
+
+// HaBlendOptions from a JSON object (or the file of one) with its field names; missing fields keep their defaults.
+HaBlendOptions ParseBlendOptions(const std::string& given);
 
 // SpccOptions from a JSON object (or the file of one) with its field names; missing fields keep their defaults.
 SpccOptions ParseSpccOptions(const std::string& given);

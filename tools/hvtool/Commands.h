@@ -71,6 +71,7 @@ int RunBuildUpCrops(Arguments args);
 int RunPrepare(Arguments args);
 int RunGradient(Arguments args);
 int RunTools(Arguments args);
+int RunWorkflow(Arguments args);
 int RunSkyLevels(Arguments args);
 int RunSharpen(Arguments args);
 int RunRemoveStars(Arguments args);

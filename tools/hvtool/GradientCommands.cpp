@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "ToolOptionsJson.h"
 #include "FitsOutput.h"
 #include "OutsideFlags.h"
 #include "ProcessPicture.h"
@@ -62,8 +63,10 @@ std::string ReadOptionsText(const std::string& given) {
     return text.str();
 }
 
+} // namespace
+
 // GradientOptions from a JSON object with its field names; missing fields keep the defaults.
-GradientOptions ParseOptions(const std::string& given) {
+GradientOptions ParseGradientOptions(const std::string& given) {
     const Json object = ParseJsonText(ReadOptionsText(given));
     if (!object.is_object()) {
         throw std::invalid_argument("hvtool gradient: --options must be a JSON object");
@@ -104,6 +107,8 @@ GradientOptions ParseOptions(const std::string& given) {
     }
     return options;
 }
+
+namespace {
 
 Json AdviceJson(const GradientAdvice& advice) {
     return Json{{"ShouldSkip", advice.ShouldSkip},
@@ -176,7 +181,7 @@ int Gradient(Arguments args, std::stop_token stop) {
     if (!assessOnly) {
         RefuseReplacingTheInput(files[0], files[1], modelPath);
     }
-    const GradientOptions options = optionsText ? ParseOptions(*optionsText) : GradientOptions{};
+    const GradientOptions options = optionsText ? ParseGradientOptions(*optionsText) : GradientOptions{};
     NumberCulture culture;
     if (decimalComma) {
         culture.DecimalSeparator = ",";

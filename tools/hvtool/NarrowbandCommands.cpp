@@ -46,6 +46,8 @@ void RefuseReplacing(const std::string& output, std::initializer_list<std::strin
     }
 }
 
+} // namespace
+
 // HaBlendOptions from a JSON object with its field names; missing fields keep their defaults.
 HaBlendOptions ParseBlendOptions(const std::string& given) {
     const Json object = ParseJsonText(OptionsText(given));
@@ -75,6 +77,8 @@ HaBlendOptions ParseBlendOptions(const std::string& given) {
     }
     return options;
 }
+
+namespace {
 
 void RequirePlanes(const ProcessPicture& picture, std::size_t count, std::string_view what) {
     if (picture.Planes.size() != count) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "process/BlurOptions.h"
+#include "process/GradientOptions.h"
 #include "process/DenoiseOptions.h"
 #include "process/StarRemovalOptions.h"
 
@@ -20,5 +21,8 @@ StarRemovalOptions StarRemovalOptionsFromJson(std::string_view command, const st
 
 // The step defaults of noise reduction, for a run given no JSON.
 DenoiseOptions DenoiseStepDefaults();
+
+// GradientOptions from a JSON object (or the file of one) with its field names; missing fields keep the defaults.
+GradientOptions ParseGradientOptions(const std::string& given);
 
 } // namespace halvorn::hvtool

@@ -124,6 +124,11 @@ constexpr Command CommandTable[] = {
      "tools [--graxpert PATH] [--id X] [--rc-astro P] [--starnet P] [--deepsnr P] [--star-removal auto|rcastro|starnetastro] "
      "[--noise-reduction auto|rcastro|starnetastro] [--reference-peak V]",
      RunTools},
+    {"workflow",
+     "workflow GRAPH.json [--cache DIR] [--rc-astro P] [--starnet P] [--deepsnr P] "
+     "[--star-removal auto|rcastro|starnetastro] [--noise-reduction auto|rcastro|starnetastro] [--reference-peak V] "
+     "COMMAND [; COMMAND]...",
+     RunWorkflow},
     {"sky-levels", "sky-levels IN", RunSkyLevels},
     {"sharpen", "sharpen IN OUT [--options JSON] [--rc-astro P] [--starnet P] [--deepsnr P] [--star-removal auto|rcastro|starnetastro] "
      "[--noise-reduction auto|rcastro|starnetastro] [--reference-peak V]", RunSharpen},
