@@ -1,7 +1,9 @@
 // The picture editor's model with its real services on a generated 6000 x 4000 colour picture, each against its
 // peer in the same run, alternating, best of 5: saving the picture as 16-bit TIFF against the engine's full render
 // and the TIFF writer through a part file alone (target: at most 1.15 times), and a look change to its new
-// preview against the preview render alone. The 16-bit JPEG XL writer's time for the picture is printed too.
+// preview against the preview render alone, and applying a turned crop (4000 x 2500 at 2.5 degrees) against the
+// layer's crop of the same box alone (target: at most 1.2 times). The 16-bit JPEG XL writer's time for the picture
+// is printed too.
 #include "support/BenchFolder.h"
 #include "support/QtBench.h"
 
@@ -35,6 +37,7 @@ constexpr int Width = 6000;
 constexpr int Height = 4000;
 constexpr int Rounds = 5;
 constexpr double SaveTarget = 1.15;
+constexpr double CropTarget = 1.2;
 
 // A sky with a gradient, a faint nebula and a grid of stars, in three planes of slightly different levels.
 app::LinearPicture GeneratedPicture() {
@@ -98,6 +101,7 @@ double Seconds(const std::function<void()>& run) {
 // The ratios of the last runs, for the summary.
 double SaveRatio = 0;
 double LookRatio = 0;
+double CropRatio = 0;
 
 // Best of Rounds of each, the two taken in turn, reported as counters in milliseconds; the model's over the peer's.
 double Alternate(benchmark::State& state, const std::function<void()>& model, const std::function<void()>& peer) {
@@ -160,6 +164,44 @@ void BM_LookChangeAgainstPreviewRender(benchmark::State& state) {
 }
 BENCHMARK(BM_LookChangeAgainstPreviewRender)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
+void BM_ApplyCropAgainstLayerCrop(benchmark::State& state) {
+    Editor& editor = TheEditor();
+    app::EditorViewModel& model = *editor.Model;
+    const QRectF box(1000, 750, 4000, 2500);
+    constexpr double Angle = 2.5;
+    for (auto _ : state) {
+        double bestModel = 1e300;
+        double bestPeer = 1e300;
+        for (int round = 0; round < Rounds; ++round) {
+            const auto picture = model.Pipeline().Layer();
+            bestPeer = std::min(bestPeer, Seconds([&] {
+                benchmark::DoNotOptimize(picture->Crop(box.center().x(), box.center().y(), 4000, 2500, Angle,
+                                                       app::EditorViewModel::PreviewSize));
+            }));
+            model.SetCropping(true);
+            model.SetCropSelection(box);
+            model.SetCropRotation(Angle);
+            bestModel = std::min(bestModel, Seconds([&] {
+                model.ApplyCropAsync();
+                Editor::WaitUntil([&] { return !model.Busy(); });
+            }));
+            if (model.ImageWidth() != 4000 || model.StatusIsError()) {
+                state.SkipWithError(model.Status().toStdString().c_str());
+                return;
+            }
+            // Back to the whole picture, untimed, with its preview drawn again.
+            model.Undo();
+            Editor::WaitUntil([&] { return model.RenderSettled(); });
+        }
+        state.counters["ModelMs"] = bestModel * 1000;
+        state.counters["PeerMs"] = bestPeer * 1000;
+        CropRatio = bestModel / bestPeer;
+        state.counters["Ratio"] = CropRatio;
+        state.SetIterationTime(bestModel);
+    }
+}
+BENCHMARK(BM_ApplyCropAgainstLayerCrop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
 void BM_JpegXlWrite(benchmark::State& state) {
     Editor& editor = TheEditor();
     const StretchedImage picture = editor.Model->Pipeline().RenderFull();
@@ -177,6 +219,10 @@ int main(int argc, char** argv) {
         if (SaveRatio > 0) {
             fmt::print("saving a TIFF: {:.3f} times the render and write alone (target at most {:.2f}: {})\n",
                        SaveRatio, SaveTarget, SaveRatio <= SaveTarget ? "met" : "NOT met");
+        }
+        if (CropRatio > 0) {
+            fmt::print("applying a turned crop: {:.3f} times the layer's crop alone (target at most {:.2f}: {})\n",
+                       CropRatio, CropTarget, CropRatio <= CropTarget ? "met" : "NOT met");
         }
         if (LookRatio > 0) {
             fmt::print("a look change to its new preview: {:.3f} times the preview render alone\n", LookRatio);

@@ -71,11 +71,11 @@ struct Window {
 
     Window() {
         for (int i = 0; i < Rows; ++i) {
-            ViewModel.InsertRow(Frame(i));
+            ViewModel.Frames()->InsertRow(Frame(i));
         }
         ViewModel.RebuildTargets();
         ViewModel.RebuildSessions();
-        ViewModel.ApplyFilter();
+        ViewModel.Frames()->ApplyFilter();
     }
 };
 
@@ -85,7 +85,7 @@ Window& TheWindow() {
 }
 
 void BM_PeerSortByPath(benchmark::State& state) {
-    auto rows = TheWindow().ViewModel.AllRows();
+    auto rows = TheWindow().ViewModel.Frames()->AllRows();
     for (auto _ : state) {
         std::reverse(rows.begin(), rows.end());
         std::sort(rows.begin(), rows.end(),
@@ -96,8 +96,8 @@ BENCHMARK(BM_PeerSortByPath)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RebuildAfterVerdictChange(benchmark::State& state) {
     auto& vm = TheWindow().ViewModel;
-    vm.SetSort(app::SortKey::Quality, false);
-    app::FrameRow* row = vm.AllRows()[Rows / 2];
+    vm.Frames()->SetSort(app::SortKey::Quality, false);
+    app::FrameRow* row = vm.Frames()->AllRows()[Rows / 2];
     bool rejected = false;
     for (auto _ : state) {
         // The verdict pass's own grading is not timed: what follows it is.
@@ -106,7 +106,7 @@ void BM_RebuildAfterVerdictChange(benchmark::State& state) {
         const_cast<FrameResult&>(row->Result()).Verdict = rejected ? "bad" : "good";
         state.ResumeTiming();
         vm.RebuildSessions();
-        vm.ApplyFilter();
+        vm.Frames()->ApplyFilter();
     }
     if (vm.Sessions().size() != Sessions) {
         state.SkipWithError("the rows did not make 40 sessions");
@@ -121,7 +121,7 @@ void BM_SortBy(benchmark::State& state) {
     bool descending = false;
     for (auto _ : state) {
         descending = !descending;
-        vm.SetSort(key, descending);
+        vm.Frames()->SetSort(key, descending);
     }
 }
 BENCHMARK(BM_SortBy)

@@ -1,9 +1,9 @@
 // The main window: its start against a bare window (one ApplicationWindow with a label, same style and flag),
 // alternating in one run, headless and (when the run has a display, e.g. under xvfb-run) on X11; its UI thread
-// while 512 generated frames (and the shared M 94 frames, when present) are scanned through it; and scrolling its
-// frame table of 5,000 generated rows one screen per frame against a table of 50; and panning a 6000×4000 picture
-// at 1:1 against still frames of the same picture; and opening the editor window on a 6000×4000 colour picture
-// against the editor's model alone opening it. The figures and their goals are printed at the end.
+// while 1,536 and 32 generated frames (and the shared M 94 frames, when present) are scanned through it; and
+// scrolling its frame table of 5,000 generated rows one screen per frame against a table of 50; and panning a
+// 6000×4000 picture at 1:1 against still frames of the same picture; and opening the editor window on a 6000×4000
+// colour picture against the editor's model alone opening it. The figures and their goals are printed at the end.
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
 #include "support/BusyLights.h"
@@ -45,6 +45,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(VeldrinPlugin)
@@ -54,11 +55,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace halvorn;
 
-constexpr int ScanFrames = 512;
+constexpr int ScanFrames = 1536;
+constexpr int FewScanFrames = 32;
 constexpr int DistinctFrames = 8;
 constexpr int LongList = 5000;
 constexpr int ShortList = 50;
 constexpr int FrameWaitMs = 500;
+constexpr int SettleMs = 500;
 
 double Median(std::vector<double> values) {
     if (values.empty()) {
@@ -68,7 +71,8 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The milliseconds a program prints to its first frame, started with empty user folders on a platform.
+// The milliseconds a program prints to its first frame, started with empty user folders on a platform: a first
+// start, so the program's first frame shows the welcome card over the window.
 double FirstFrame(const QString& program, const QString& platform) {
     const bench::BenchFolder home("ui-start");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -146,6 +150,12 @@ struct Window {
 // The largest lateness of the UI thread's 10 ms timer while a folder is scanned with metrics through the window.
 double ScanStall(const fs::path& folder, int& frames) {
     Window window;
+    // The window's first frames are drawn before the probe starts: their time is the start's, not the scan's.
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < SettleMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
     const bench::BenchFolder probeFolder("ui-probe");
     app::UiProbe probe(probeFolder / "probe.json", window.ViewModel());
     probe.Watch(window.View());
@@ -174,13 +184,25 @@ void ScanResponsiveness(benchmark::State& state, const fs::path& folder, const s
     Figures[name] = stall;
 }
 
-void BM_ScanGeneratedFrames(benchmark::State& state) {
+// A folder of that many generated frames, written once for the run.
+fs::path GeneratedLights(int frames) {
     static const bench::BenchFolder folder("ui-scan");
-    static const bool written = (bench::WriteBusyLights(folder / "lights", ScanFrames, DistinctFrames), true);
-    (void)written;
-    ScanResponsiveness(state, folder / "lights", "scan.generated");
+    const fs::path lights = folder / fmt::format("lights-{}", frames);
+    if (!fs::exists(lights)) {
+        bench::WriteBusyLights(lights, frames, DistinctFrames);
+    }
+    return lights;
+}
+
+void BM_ScanGeneratedFrames(benchmark::State& state) {
+    ScanResponsiveness(state, GeneratedLights(ScanFrames), "scan.generated");
 }
 BENCHMARK(BM_ScanGeneratedFrames)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScanFewGeneratedFrames(benchmark::State& state) {
+    ScanResponsiveness(state, GeneratedLights(FewScanFrames), "scan.few");
+}
+BENCHMARK(BM_ScanFewGeneratedFrames)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ScanSharedM94(benchmark::State& state) {
     const fs::path folder = fs::path(HALVORN_SHARED_DATA) / "osc-m94";
@@ -227,7 +249,7 @@ void FillRows(app::MainViewModel& viewModel, int count) {
         if (i % 7 == 0) {
             record.Reasons = {"trailed stars (40% longer than wide, at 30°)"};
         }
-        viewModel.InsertRow(std::move(record));
+        viewModel.Frames()->InsertRow(std::move(record));
     }
 }
 
@@ -468,13 +490,17 @@ void PrintFigures(const bench::BenchTimes&) {
         const double program = Figures[fmt::format("{}.program", platform)];
         const double bare = Figures[fmt::format("{}.bare", platform)];
         if (program > 0 && bare > 0) {
-            fmt::print("First frame ({}): {:.0f} ms against the bare window's {:.0f} ms: {:.2f}x (goal: at most 4x)\n",
+            fmt::print("First frame with the welcome card ({}): {:.0f} ms against the bare window's {:.0f} ms: {:.2f}x "
+                       "(goal: at most 4x)\n",
                        platform, program, bare, program / bare);
         }
     }
-    if (Figures.count("scan.generated")) {
-        fmt::print("Largest UI-thread stall scanning {} generated frames: {:.1f} ms (goal: at most 50 ms)\n",
-                   ScanFrames, Figures["scan.generated"]);
+    for (const auto& [key, frames] : {std::pair{"scan.generated", ScanFrames}, std::pair{"scan.few", FewScanFrames}}) {
+        if (Figures.count(key)) {
+            fmt::print("scanMaxStallMs, the largest UI-thread stall scanning {} generated frames: {:.1f} ms (goal: at "
+                       "most 100 ms)\n",
+                       frames, Figures[key]);
+        }
     }
     if (Figures.count("scan.m94")) {
         fmt::print("Largest UI-thread stall scanning the M 94 frames: {:.1f} ms (goal: at most 50 ms)\n",

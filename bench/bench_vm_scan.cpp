@@ -133,7 +133,7 @@ void BM_ViewModelFirstScan(benchmark::State& state) {
         if (window->ViewModel.Frames()->FrameCount() != FolderFrames) {
             state.SkipWithError("a frame has no row");
         }
-        LargestTick = std::max(LargestTick, window->ViewModel.Counters().MaxRowsPerTick);
+        LargestTick = std::max(LargestTick, window->ViewModel.ScanRuns().Counters().MaxRowsPerTick);
         state.PauseTiming();
         window.reset(); // closing flushes the database's writer
         state.ResumeTiming();
@@ -153,10 +153,10 @@ void BM_ViewModelSecondScan(benchmark::State& state) {
         auto window = std::make_unique<Window>(app::ScanCache::TryOpen(folder.Root / "db" / "scans.db"));
         state.ResumeTiming();
         window->Scan(folder.Frames);
-        if (window->ViewModel.Counters().FromStore != FolderFrames) {
+        if (window->ViewModel.ScanRuns().Counters().FromStore != FolderFrames) {
             state.SkipWithError("a stored frame was read again");
         }
-        LargestTick = std::max(LargestTick, window->ViewModel.Counters().MaxRowsPerTick);
+        LargestTick = std::max(LargestTick, window->ViewModel.ScanRuns().Counters().MaxRowsPerTick);
         state.PauseTiming();
         window.reset();
         state.ResumeTiming();
@@ -171,7 +171,7 @@ void BM_RegradeAfterProfileChange(benchmark::State& state) {
     window.Scan(folder.Frames);
     // 10,000 rows: the measured frames under new names, in twenty sessions of five hundred.
     std::vector<FrameResult> measured;
-    for (const auto* row : window.ViewModel.AllRows()) {
+    for (const auto* row : window.ViewModel.Frames()->AllRows()) {
         measured.push_back(row->Result());
     }
     window.ViewModel.ClearResults();
@@ -179,7 +179,7 @@ void BM_RegradeAfterProfileChange(benchmark::State& state) {
         FrameResult record = measured[static_cast<std::size_t>(i) % measured.size()];
         record.Path = fmt::format("/night/session{:02}/Light_{:05}.fits", i / 500, i);
         record.Object = fmt::format("Target {}", i / 500);
-        window.ViewModel.InsertRow(std::move(record));
+        window.ViewModel.Frames()->InsertRow(std::move(record));
     }
     bool permissive = false;
     for (auto _ : state) {

@@ -166,7 +166,7 @@ void BM_ViewModelPreview(benchmark::State& state) {
     if (state.range(0) == 1) {
         result.Stars = folder.LargeStars; // with its star profile, field map and region tiles
     }
-    app::FrameRow* row = viewModel.InsertRow(result);
+    app::FrameRow* row = viewModel.Frames()->InsertRow(result);
     for (auto _ : state) {
         viewModel.Preview()->ShowPreview(row);
         while (viewModel.Preview()->IsRenderingPreview()) {

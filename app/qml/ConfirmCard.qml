@@ -8,8 +8,10 @@ import Veldrin
 Rectangle {
     id: backdrop
     required property QtObject viewModel
+    // The window this card is in: the question shows only in the window that asked it.
+    property string window: "main"
     color: Theme.C_B0000000
-    visible: viewModel.Prompts.IsConfirmVisible
+    visible: viewModel.Prompts.IsConfirmVisible && viewModel.Prompts.ConfirmWindow === window
 
     MouseArea {
         anchors.fill: parent

@@ -9,7 +9,7 @@ RowLayout {
     id: frameHeader
     required property QtObject viewModel
     required property QtObject controller
-    readonly property QtObject row: viewModel.SelectedRow
+    readonly property QtObject row: viewModel.Frames.SelectedRow
     readonly property bool stackShown: viewModel.StackShown
     spacing: 8
 
@@ -76,71 +76,109 @@ RowLayout {
         }
     }
 
-    // The frame actions: while a frame is selected and shown (not a stack), outside viewer mode.
+    // The frame actions: while a frame is selected and shown (not a stack), outside viewer mode. Every button keeps
+    // its place whatever the verdict: Auto's room is kept while it is hidden and the pill has the room of its
+    // widest text, so a second click never lands on another button.
     Row {
         objectName: "FrameActions"
         Layout.alignment: Qt.AlignVCenter
-        visible: frameHeader.row !== null && !frameHeader.stackShown && !frameHeader.viewModel.ViewerMode
+        visible: frameHeader.row !== null && !frameHeader.stackShown && !frameHeader.viewModel.Frames.ViewerMode
         spacing: 6
-        VButton {
-            objectName: "ApproveButton"
-            focusPolicy: Qt.NoFocus
-            font.pixelSize: 11
-            leftPadding: 8
-            rightPadding: 8
-            topPadding: 2
-            bottomPadding: 2
-            text: "Approve"
-            ToolTip.visible: hovered
-            ToolTip.text: "Mark this frame good whatever the checks say (W)"
-            onClicked: frameHeader.viewModel.ApproveFrameCommand.Run()
+
+        // Approve and Reject, disabled while the frames they would act on take no verdict.
+        Item {
+            id: verdictButtons
+            readonly property string refusal: frameHeader.controller.VerdictRefusal
+            width: pair.width
+            height: pair.height
+            Row {
+                id: pair
+                spacing: 6
+                VButton {
+                    objectName: "ApproveButton"
+                    focusPolicy: Qt.NoFocus
+                    enabled: verdictButtons.refusal === ""
+                    font.pixelSize: 11
+                    leftPadding: 8
+                    rightPadding: 8
+                    topPadding: 2
+                    bottomPadding: 2
+                    text: "Approve"
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Mark this frame good whatever the checks say (W)"
+                    onClicked: frameHeader.viewModel.ApproveFrameCommand.Run()
+                }
+                VButton {
+                    objectName: "RejectButton"
+                    focusPolicy: Qt.NoFocus
+                    enabled: verdictButtons.refusal === ""
+                    font.pixelSize: 11
+                    leftPadding: 8
+                    rightPadding: 8
+                    topPadding: 2
+                    bottomPadding: 2
+                    text: "Reject"
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Mark this frame rejected whatever the checks say (S)"
+                    onClicked: frameHeader.viewModel.RejectFrameCommand.Run()
+                }
+            }
+            // A disabled button sees no pointer, so a cover over the pair says why while they are disabled.
+            Item {
+                objectName: "VerdictRefusal"
+                anchors.fill: parent
+                visible: verdictButtons.refusal !== ""
+                ToolTip.visible: refusalHover.hovered
+                ToolTip.text: verdictButtons.refusal
+                HoverHandler { id: refusalHover }
+            }
         }
-        VButton {
-            objectName: "RejectButton"
-            focusPolicy: Qt.NoFocus
-            font.pixelSize: 11
-            leftPadding: 8
-            rightPadding: 8
-            topPadding: 2
-            bottomPadding: 2
-            text: "Reject"
-            ToolTip.visible: hovered
-            ToolTip.text: "Mark this frame rejected whatever the checks say (S)"
-            onClicked: frameHeader.viewModel.RejectFrameCommand.Run()
-        }
-        VButton {
-            objectName: "AutoButton"
-            focusPolicy: Qt.NoFocus
-            visible: frameHeader.row !== null && frameHeader.row.IsManual
-            font.pixelSize: 11
-            leftPadding: 8
-            rightPadding: 8
-            topPadding: 2
-            bottomPadding: 2
-            text: "Auto"
-            ToolTip.visible: hovered
-            ToolTip.text: "Drop your mark and use the automatic verdict again (Q)"
-            onClicked: frameHeader.viewModel.ClearFrameVerdictCommand.Run()
-        }
-        Rectangle {
-            objectName: "VerdictPill"
-            readonly property string text: pillText.text
+        Item {
+            objectName: "AutoSlot"
+            width: autoButton.implicitWidth
+            height: autoButton.implicitHeight
             anchors.verticalCenter: parent.verticalCenter
-            width: pillText.implicitWidth + 20
-            height: pillText.implicitHeight + 6
-            radius: 9
-            color: frameHeader.row ? frameHeader.controller.Colour(frameHeader.row.VerdictBackground) : "transparent"
-            ToolTip.visible: pillHover.hovered
-            ToolTip.text: "✎ = set by you"
-            HoverHandler { id: pillHover }
-            Text {
-                id: pillText
-                anchors.centerIn: parent
-                text: frameHeader.row ? frameHeader.row.VerdictText : ""
+            VButton {
+                id: autoButton
+                objectName: "AutoButton"
+                anchors.fill: parent
+                focusPolicy: Qt.NoFocus
+                visible: frameHeader.row !== null && frameHeader.row.IsManual
                 font.pixelSize: 11
-                font.weight: Font.DemiBold
-                color: frameHeader.row ? frameHeader.controller.Colour(frameHeader.row.VerdictForeground)
-                    : Theme.TextPrimaryBrush
+                leftPadding: 8
+                rightPadding: 8
+                topPadding: 2
+                bottomPadding: 2
+                text: "Auto"
+                ToolTip.visible: hovered
+                ToolTip.text: "Drop your mark and use the automatic verdict again (Q)"
+                onClicked: frameHeader.viewModel.ClearFrameVerdictCommand.Run()
+            }
+        }
+        Item {
+            width: Math.max(pill.width, frameHeader.controller.VerdictTextRoom(pillText.font) + 20)
+            height: pill.height
+            anchors.verticalCenter: parent.verticalCenter
+            Rectangle {
+                id: pill
+                objectName: "VerdictPill"
+                readonly property string text: pillText.text
+                width: pillText.implicitWidth + 20
+                height: pillText.implicitHeight + 6
+                radius: 9
+                color: frameHeader.row ? frameHeader.controller.Colour(frameHeader.row.VerdictBackground) : "transparent"
+                ToolTip.visible: pillHover.hovered
+                ToolTip.text: "✎ = set by you"
+                HoverHandler { id: pillHover }
+                Text {
+                    id: pillText
+                    anchors.centerIn: parent
+                    text: frameHeader.row ? frameHeader.row.VerdictText : ""
+                    font.pixelSize: 11
+                    font.weight: Font.DemiBold
+                    color: frameHeader.row ? frameHeader.controller.Colour(frameHeader.row.VerdictForeground)
+                        : Theme.TextPrimaryBrush
+                }
             }
         }
     }

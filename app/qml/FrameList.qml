@@ -26,8 +26,8 @@ ColumnLayout {
         Muted {
             objectName: "ListCommonText"
             Layout.fillWidth: true
-            visible: pane.viewModel.HasListCommon
-            text: pane.viewModel.ListCommon
+            visible: pane.viewModel.Frames.HasListCommon
+            text: pane.viewModel.Frames.ListCommon
             elide: Text.ElideRight
             ToolTip.visible: commonHover.hovered
             ToolTip.text: "The filter and exposure every frame in this list has: the rows leave them out"
@@ -45,10 +45,10 @@ ColumnLayout {
             objectName: "SortBox"
             Layout.fillWidth: true
             Layout.minimumHeight: 26
-            visible: !pane.viewModel.ViewerMode
-            model: pane.viewModel.SortLabels
-            currentIndex: pane.viewModel.SortIndex
-            onActivated: index => pane.viewModel.SortIndex = index
+            visible: !pane.viewModel.Frames.ViewerMode
+            model: pane.viewModel.Frames.SortLabels
+            currentIndex: pane.viewModel.Frames.SortIndex
+            onActivated: index => pane.viewModel.Frames.SortIndex = index
             ToolTip.visible: hovered
             ToolTip.text: "Sort the frames"
         }
@@ -56,10 +56,10 @@ ColumnLayout {
             objectName: "ViewerSortBox"
             Layout.fillWidth: true
             Layout.minimumHeight: 26
-            visible: pane.viewModel.ViewerMode
-            model: pane.viewModel.ViewerSortLabels
-            currentIndex: pane.viewModel.ViewerSortIndex
-            onActivated: index => pane.viewModel.ViewerSortIndex = index
+            visible: pane.viewModel.Frames.ViewerMode
+            model: pane.viewModel.Frames.ViewerSortLabels
+            currentIndex: pane.viewModel.Frames.ViewerSortIndex
+            onActivated: index => pane.viewModel.Frames.ViewerSortIndex = index
             ToolTip.visible: hovered
             ToolTip.text: "Sort the frames: by when they were taken, by filter (L R G B Ha OIII SII), by target…"
         }
@@ -71,9 +71,9 @@ ColumnLayout {
             leftPadding: 0
             rightPadding: 0
             focusPolicy: Qt.NoFocus
-            checked: pane.viewModel.SortDescending
-            onToggled: pane.viewModel.SortDescending = checked
-            text: "↓"
+            checked: pane.viewModel.Frames.SortDescending
+            onToggled: pane.viewModel.Frames.SortDescending = checked
+            text: pane.viewModel.Frames.SortDirectionText
             contentItem: Text {
                 text: descending.text
                 font: descending.font
@@ -167,7 +167,7 @@ ColumnLayout {
         rowHeightProvider: () => 28
         ScrollBar.vertical: VScrollBar { }
         ScrollBar.horizontal: VScrollBar { }
-        onWidthChanged: if (pane.viewModel.ViewerMode) {
+        onWidthChanged: if (pane.viewModel.Frames.ViewerMode) {
             forceLayout()
             header.forceLayout()
         }
@@ -192,30 +192,30 @@ ColumnLayout {
             }
             DelegateChoice {
                 column: 1
-                ValueCell { controller: pane.controller; value: item.TrailPercent }
+                ValueCell { controller: pane.controller; value: item?.TrailPercent ?? "" }
             }
             DelegateChoice {
                 column: 2
-                ValueCell { controller: pane.controller; value: item.FwhmCell }
+                ValueCell { controller: pane.controller; value: item?.FwhmCell ?? "" }
             }
             DelegateChoice {
                 column: 3
-                ValueCell { controller: pane.controller; value: item.StarsCell }
+                ValueCell { controller: pane.controller; value: item?.StarsCell ?? "" }
             }
             DelegateChoice {
                 column: 4
                 ValueCell {
                     controller: pane.controller
-                    value: item.Cloud
-                    foreground: controller.Colour(item.CloudForeground)
+                    value: item?.Cloud ?? ""
+                    foreground: item ? controller.Colour(item.CloudForeground) : Theme.TextPrimaryBrush
                 }
             }
             DelegateChoice {
                 column: 5
                 ValueCell {
                     controller: pane.controller
-                    value: item.Cnn
-                    foreground: controller.Colour(item.AiForeground)
+                    value: item?.Cnn ?? ""
+                    foreground: item ? controller.Colour(item.AiForeground) : Theme.TextPrimaryBrush
                 }
             }
             DelegateChoice {
@@ -367,6 +367,8 @@ ColumnLayout {
     // select through the view code (Ctrl adds, Shift extends; a double click shows the frame).
     component Cell: GridCell {
         id: cell
+        // Null once its row is gone: Clear and a new scan delete the rows while cells kept for reuse still hold
+        // them, so every binding of a cell reads its row only while there is one.
         required property QtObject item
         required property int row
         required property QtObject controller
@@ -376,7 +378,8 @@ ColumnLayout {
         TableView.onPooled: pooled = true
         TableView.onReused: pooled = false
         objectName: "FramesGridCell"
-        color: controller.SelectionVersion >= 0 && controller.IsRowSelected(item) ? Theme.C_2A2140
+        color: !item ? "transparent"
+            : controller.SelectionVersion >= 0 && controller.IsRowSelected(item) ? Theme.C_2A2140
             : controller.Colour(item.RowTint)
         // The whole cell takes clicks, its padding and line too.
         MouseArea {
@@ -421,27 +424,29 @@ ColumnLayout {
             anchors.leftMargin: 6
             anchors.rightMargin: 6
             verticalAlignment: Text.AlignVCenter
-            text: reasonsCell.item.Reasons
+            text: reasonsCell.item?.Reasons ?? ""
             color: Theme.TextMutedBrush
             font.pixelSize: 11
             elide: Text.ElideRight
         }
         HoverHandler { id: reasonsHover }
         ToolTip.visible: reasonsHover.hovered && reasons.truncated
-        ToolTip.text: reasonsHover.hovered ? reasonsCell.item.Reasons : ""
+        ToolTip.text: reasonsHover.hovered ? reasonsCell.item?.Reasons ?? "" : ""
     }
 
     // The frame's name: filter bar, verdict mark, name, and "✎" when the verdict is the user's.
     component NameCell: Cell {
         id: nameCell
         objectName: "FramesGridRow"
+        // The frame the row shows, for whoever reads the window's items (the ui probe).
+        readonly property string path: item ? item.FullPath : ""
         // One tooltip for the cell's parts, read only while the pointer is over it: the filter by its bar, the
         // verdict by its mark, the user's sign by the sign, else the frame.
         HoverHandler { id: nameHover }
         ToolTip.visible: nameHover.hovered && ToolTip.text !== ""
         ToolTip.delay: 500
         ToolTip.text: {
-            if (!nameHover.hovered)
+            if (!nameHover.hovered || !nameCell.item)
                 return ""
             const x = nameHover.point.position.x
             if (x < mark.x)
@@ -458,7 +463,7 @@ ColumnLayout {
             height: 16
             radius: 2
             anchors.verticalCenter: parent.verticalCenter
-            color: nameCell.item.HasFilterColour ? nameCell.controller.Colour(nameCell.item.FilterBrush) : "transparent"
+            color: nameCell.item?.HasFilterColour ? nameCell.controller.Colour(nameCell.item.FilterBrush) : "transparent"
         }
         Text {
             id: mark
@@ -466,19 +471,19 @@ ColumnLayout {
             x: filterBar.x + filterBar.width + 6
             width: 14
             anchors.verticalCenter: parent.verticalCenter
-            visible: nameCell.item.HasListMark
-            text: nameCell.item.VerdictMark
+            visible: nameCell.item?.HasListMark ?? false
+            text: nameCell.item?.VerdictMark ?? ""
             horizontalAlignment: Text.AlignHCenter
             font.pixelSize: 12
             font.weight: Font.Bold
-            color: nameCell.controller.Colour(nameCell.item.VerdictForeground)
+            color: nameCell.item ? nameCell.controller.Colour(nameCell.item.VerdictForeground) : "transparent"
         }
         Text {
             id: name
             x: mark.visible ? mark.x + mark.width + 6 : mark.x
             width: Math.min(implicitWidth, nameCell.width - x - (manual.visible ? manual.width : 0) - 4)
             anchors.verticalCenter: parent.verticalCenter
-            text: nameCell.item.ListName
+            text: nameCell.item?.ListName ?? ""
             color: Theme.TextPrimaryBrush
             font.pixelSize: 12
             elide: Text.ElideRight
@@ -488,10 +493,10 @@ ColumnLayout {
             x: name.x + name.width
             anchors.verticalCenter: parent.verticalCenter
             leftPadding: 4
-            visible: nameCell.item.IsManual
+            visible: nameCell.item?.IsManual ?? false
             text: "✎"
             font.pixelSize: 11
-            color: nameCell.controller.Colour(nameCell.item.VerdictForeground)
+            color: nameCell.item ? nameCell.controller.Colour(nameCell.item.VerdictForeground) : "transparent"
         }
     }
 }

@@ -17,8 +17,10 @@ ApplicationWindow {
     visible: false
     width: 1280
     height: 800
-    minimumWidth: 900
-    minimumHeight: 560
+    // The content is never laid out below its minimum: at a larger interface size the window's minimum grows with
+    // it (and the view code grows the window to hold it).
+    minimumWidth: Math.ceil(viewModel.Layout.MinimumWidth * scaling)
+    minimumHeight: Math.ceil(viewModel.Layout.MinimumHeight * scaling)
     color: Theme.AppBgBrush
     font.pixelSize: 13
     palette.windowText: Theme.TextPrimaryBrush
@@ -69,10 +71,12 @@ ApplicationWindow {
 
     // The root of the main view: the rail at the left; at the right the top stack, the workspace and the room of
     // the status bar. What lies over them is drawn after them, in this order: the floating panels and the working
-    // cards, the status bar (which stays above those), then the cards that cover everything.
+    // cards, the notices strip and the status bar (which stay above those), then the cards that cover everything.
+    // Each layer states its place (z): the engine may give the scaler its children in another order than written.
     RowLayout {
         id: root
         parent: scaler
+        z: 0
         anchors.fill: parent
         spacing: 0
 
@@ -106,6 +110,10 @@ ApplicationWindow {
                 Layout.fillWidth: true
                 viewModel: window.viewModel
             }
+            NextStepsBar {
+                Layout.fillWidth: true
+                viewModel: window.viewModel
+            }
             // The workspace: the frame list and the viewer.
             Workspace {
                 Layout.fillWidth: true
@@ -113,9 +121,10 @@ ApplicationWindow {
                 viewModel: window.viewModel
                 controller: window.controller
             }
+            // The room of the notices strip and the status bar, which are drawn above the working cards.
             Item {
                 Layout.fillWidth: true
-                Layout.preferredHeight: statusBar.implicitHeight
+                Layout.preferredHeight: (noticesStrip.visible ? noticesStrip.implicitHeight : 0) + statusBar.implicitHeight
             }
         }
     }
@@ -123,12 +132,34 @@ ApplicationWindow {
     Item {
         id: panelsAndWorkingCards
         parent: scaler
+        z: 1
         anchors.fill: parent
+        ScreeningCard { viewModel: window.viewModel }
+        ProfileNameCard { viewModel: window.viewModel }
+        MoveCard { viewModel: window.viewModel }
+        ConfirmCard {
+            anchors.fill: parent
+            viewModel: window.viewModel
+        }
+        FolderPickerCard { viewModel: window.viewModel }
+        WelcomeCard { viewModel: window.viewModel }
+    }
+
+    NoticesStrip {
+        id: noticesStrip
+        parent: scaler
+        z: 2
+        anchors.left: parent.left
+        anchors.leftMargin: rail.width
+        anchors.right: parent.right
+        anchors.bottom: statusBar.top
+        viewModel: window.viewModel
     }
 
     StatusBar {
         id: statusBar
         parent: scaler
+        z: 2
         anchors.left: parent.left
         anchors.leftMargin: rail.width
         anchors.right: parent.right
@@ -139,10 +170,13 @@ ApplicationWindow {
     Item {
         id: coveringCards
         parent: scaler
+        z: 3
         anchors.fill: parent
-        ConfirmCard {
-            anchors.fill: parent
+        GuideCard { viewModel: window.viewModel }
+        AboutCard { viewModel: window.viewModel }
+        CrashCard {
             viewModel: window.viewModel
+            controller: window.controller
         }
     }
 

@@ -45,7 +45,8 @@ Window {
     Shortcut {
         sequence: "Escape"
         onActivated: {
-            if (settingsWindow.viewModel.Prompts.IsConfirmVisible)
+            if (settingsWindow.viewModel.Prompts.IsConfirmVisible
+                    && settingsWindow.viewModel.Prompts.ConfirmWindow === "settings")
                 settingsWindow.viewModel.Prompts.CancelConfirmCommand.Run()
             else
                 settingsWindow.close()
@@ -227,6 +228,15 @@ Window {
                                 currentIndex: settingsWindow.viewModel.Layout.UiScaleOptions.indexOf(settingsWindow.viewModel.Layout.UiScale)
                                 onActivated: index => settingsWindow.viewModel.Layout.UiScale = settingsWindow.viewModel.Layout.UiScaleOptions[index]
                             }
+                        }
+                        Text {
+                            objectName: "UiScaleRefusal"
+                            Layout.fillWidth: true
+                            visible: text !== ""
+                            text: settingsWindow.viewModel.Layout.UiScaleRefusal
+                            color: Theme.WarnBrush
+                            font.pixelSize: 12
+                            wrapMode: Text.Wrap
                         }
                         HintCheck {
                             box.objectName: "NightVisionCheck"
@@ -469,7 +479,10 @@ Window {
                                 objectName: "ForgetAllButton"
                                 kind: "danger"
                                 text: "Forget all stored scans"
-                                onClicked: settingsWindow.viewModel.ForgetScanCacheCommand.Run()
+                                onClicked: {
+                                    settingsWindow.viewModel.Prompts.AskNextIn("settings")
+                                    settingsWindow.viewModel.ForgetScanCacheCommand.Run()
+                                }
                             }
                         }
                     }
@@ -508,6 +521,7 @@ Window {
         ConfirmCard {
             anchors.fill: parent
             viewModel: settingsWindow.viewModel
+            window: "settings"
         }
     }
 

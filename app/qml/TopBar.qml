@@ -34,7 +34,7 @@ Rectangle {
             id: folderBox
             objectName: "FolderBox"
             Layout.fillWidth: true
-            Layout.minimumWidth: 160
+            Layout.minimumWidth: 90
             leftPadding: 36
             rightPadding: browseButton.width + 6
             placeholderText: "Folder of FITS or XISF frames - or several, separated by ;"
@@ -87,7 +87,8 @@ Rectangle {
                 anchors.fill: parent
                 focusPolicy: Qt.NoFocus
                 visible: !bar.viewModel.Scan.IsRunning
-                ToolTip.visible: hovered
+                // The tip gives way to the menu it opens.
+                ToolTip.visible: hovered && !rescanMenu.visible
                 ToolTip.text: "Scan the folder (Ctrl+Enter). Right-click to scan it again from scratch"
                 text: "Scan"
                 contentItem: Row {
@@ -114,8 +115,10 @@ Rectangle {
                 }
                 Menu {
                     id: rescanMenu
-                    MenuItem {
-                        text: "Scan again from scratch\tShift+F5"
+                    HintMenuItem {
+                        objectName: "RescanMenuItem"
+                        text: "Scan again from scratch"
+                        hint: "Shift+F5"
                         onTriggered: bar.viewModel.RescanCommand.Run()
                         ToolTip.visible: hovered
                         ToolTip.text: "Reads and measures every frame again instead of using what was stored. Your approve/reject marks stay"
@@ -199,6 +202,23 @@ Rectangle {
             iconPath: Icons.metrics
         }
 
+        VButton {
+            objectName: "ScreeningButton"
+            implicitHeight: 34
+            Layout.maximumWidth: 150
+            kind: "tool"
+            focusPolicy: Qt.NoFocus
+            leftPadding: 10
+            rightPadding: 10
+            topPadding: 0
+            bottomPadding: 0
+            iconPath: Icons.screening
+            text: bar.viewModel.Screening.SelectedProfile.Name ?? ""
+            ToolTip.visible: hovered
+            ToolTip.text: "Screening: the profile and thresholds that decide which frames are rejected"
+            onClicked: bar.viewModel.Screening.OpenScreeningCommand.Run()
+        }
+
         // The verdict filter.
         Segment {
             Row {
@@ -216,11 +236,11 @@ Rectangle {
                         objectName: modelData.name
                         focusPolicy: Qt.NoFocus
                         checkable: false
-                        checked: bar.viewModel[modelData.name]
+                        checked: bar.viewModel.Frames[modelData.name]
                         text: modelData.label
                         ToolTip.visible: hovered
                         ToolTip.text: modelData.tip
-                        onClicked: bar.viewModel.SetFilterCommand.Run(modelData.key)
+                        onClicked: bar.viewModel.Frames.SetFilterCommand.Run(modelData.key)
                         contentItem: Row {
                             spacing: 6
                             Rectangle {

@@ -89,7 +89,7 @@ Rectangle {
 
     Text {
         anchors.centerIn: parent
-        visible: !viewport.viewModel.HasSelection
+        visible: !viewport.viewModel.Frames.HasSelection
         text: "Select a frame to preview it."
         color: Theme.C_6B7683
         font.pixelSize: 14
@@ -99,7 +99,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 8
-        visible: viewport.viewModel.HasSelection
+        visible: viewport.viewModel.Frames.HasSelection
         spacing: 8
 
         // The legend of the marks shown.
@@ -151,7 +151,8 @@ Rectangle {
                 leftPadding: 7
                 rightPadding: 7
                 font.pixelSize: 11
-                ToolTip.visible: hovered
+                // The tip gives way to the flyout it opens.
+                ToolTip.visible: hovered && !starMenu.visible
                 ToolTip.text: "Marks on the stars: whiskers, profile stars"
                 contentItem: Row {
                     spacing: 5
@@ -218,7 +219,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 8
-        visible: viewport.viewModel.HasSelection
+        visible: viewport.viewModel.Frames.HasSelection
         Row {
             spacing: 2
             VButton {

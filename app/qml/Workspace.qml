@@ -15,7 +15,7 @@ RowLayout {
     Rectangle {
         objectName: "ListPane"
         Layout.fillHeight: true
-        Layout.preferredWidth: workspace.viewModel.ListPaneWidth
+        Layout.preferredWidth: workspace.viewModel.Frames.ListPaneWidth
         color: Theme.C_0E131B
         Rectangle {
             anchors.right: parent.right
@@ -80,24 +80,24 @@ RowLayout {
             Text {
                 objectName: "ReasonsLine"
                 Layout.fillWidth: true
-                visible: workspace.viewModel.HasSelectedReasons && !workspace.viewModel.StackShown
-                text: workspace.viewModel.SelectedReasonsBrief
+                visible: workspace.viewModel.Frames.HasSelectedReasons && !workspace.viewModel.StackShown
+                text: workspace.viewModel.Frames.SelectedReasonsBrief
                 color: Theme.WarnBrush
                 wrapMode: Text.Wrap
                 ToolTip.visible: reasonsHover.hovered
-                ToolTip.text: workspace.viewModel.SelectedReasonsFull ?? ""
+                ToolTip.text: workspace.viewModel.Frames.SelectedReasonsFull ?? ""
                 HoverHandler { id: reasonsHover }
             }
             Text {
                 objectName: "WarningsLine"
                 Layout.fillWidth: true
-                visible: workspace.viewModel.SelectedRow !== null && workspace.viewModel.SelectedRow.HasWarnings
+                visible: workspace.viewModel.Frames.SelectedRow !== null && workspace.viewModel.Frames.SelectedRow.HasWarnings
                          && !workspace.viewModel.StackShown
-                text: workspace.viewModel.SelectedWarningsBrief
+                text: workspace.viewModel.Frames.SelectedWarningsBrief
                 color: Theme.C_7FB2D8
                 wrapMode: Text.Wrap
                 ToolTip.visible: warningsHover.hovered
-                ToolTip.text: workspace.viewModel.SelectedWarningsFull ?? ""
+                ToolTip.text: workspace.viewModel.Frames.SelectedWarningsFull ?? ""
                 HoverHandler { id: warningsHover }
             }
             Muted {

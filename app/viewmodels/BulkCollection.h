@@ -4,7 +4,9 @@
 
 #include <QVariant>
 
+#include <algorithm>
 #include <cassert>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -56,6 +58,33 @@ public:
         beginInsertRows({}, index, index);
         m_items.insert(m_items.begin() + index, std::move(item));
         endInsertRows();
+        emit CountChanged();
+    }
+
+    // Inserts items that are in the order `before` gives among the items (also in that order), one insertion per
+    // run of new items that land side by side: a batch that lands at the end is a single change for a bound view.
+    template <typename Before> void InsertOrdered(std::vector<T> items, const Before& before) {
+        if (items.empty()) {
+            return;
+        }
+        const ChangeScope scope(*this);
+        std::size_t from = 0;
+        for (std::size_t first = 0; first < items.size();) {
+            const auto place = std::upper_bound(m_items.begin() + static_cast<std::ptrdiff_t>(from), m_items.end(),
+                                                items[first], before);
+            const auto at = static_cast<std::size_t>(place - m_items.begin());
+            std::size_t last = first + 1;
+            while (last < items.size() && (at == m_items.size() || before(items[last], m_items[at]))) {
+                ++last;
+            }
+            const auto row = static_cast<int>(at);
+            beginInsertRows({}, row, row + static_cast<int>(last - first) - 1);
+            m_items.insert(place, std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(first)),
+                           std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(last)));
+            endInsertRows();
+            from = at + (last - first);
+            first = last;
+        }
         emit CountChanged();
     }
 

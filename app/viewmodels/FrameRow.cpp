@@ -121,6 +121,9 @@ private:
     std::uint64_t m_value = 14695981039346656037ULL;
 };
 
+constexpr const char* VerdictTextsByLook[] = {"ERROR", "-", "REJECTED", "GOOD", "UNKNOWN"};
+constexpr const char* ManualSign = " ✎";
+
 } // namespace
 
 QString FrameRow::ListPieces::ToString() const {
@@ -447,6 +450,9 @@ QString FrameRow::FwhmArcsec() const {
 }
 
 QString FrameRow::FwhmCell() const {
+    if (m_result->Measured && m_result->NStars == 0) {
+        return None;
+    }
     if (m_result->FwhmArcsec()) {
         return FwhmArcsec();
     }
@@ -474,8 +480,15 @@ FrameRow::Look FrameRow::VerdictLook() const {
 }
 
 QString FrameRow::VerdictText() const {
-    static const char* const texts[] = {"ERROR", "-", "REJECTED", "GOOD", "UNKNOWN"};
-    return QString(texts[static_cast<int>(VerdictLook())]) + (m_manual ? " ✎" : "");
+    return QString(VerdictTextsByLook[static_cast<int>(VerdictLook())]) + (m_manual ? ManualSign : "");
+}
+
+QStringList FrameRow::VerdictTexts() {
+    QStringList texts;
+    for (const char* text : VerdictTextsByLook) {
+        texts << QString(text) << QString(text) + ManualSign;
+    }
+    return texts;
 }
 
 QString FrameRow::VerdictMark() const {
@@ -586,7 +599,8 @@ QVariant FrameRow::WarningsTip() const {
 }
 
 QString FrameRow::TrailPercent() const {
-    if (!m_result->Measured) {
+    // Without stars there is no shape to measure: an ellipticity of 0 would read as perfectly round.
+    if (!m_result->Measured || m_result->NStars == 0) {
         return None;
     }
     return Fixed(Elongation::Percent(m_result->CoherentEllip), 0) + "%";

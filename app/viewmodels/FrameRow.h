@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <cstdint>
@@ -146,6 +147,8 @@ public:
     bool IsSelected() const { return m_selected; }
     void SetIsSelected(bool selected);
     bool IsManual() const { return m_manual; }
+    // Whether the user may set the frame's verdict: a light frame that could be read.
+    bool IsJudgeable() const { return !m_result->Error && m_result->IsLightFrame(); }
     void SetIsManual(bool manual) { m_manual = manual; }
 
     QString Object() const;
@@ -165,6 +168,8 @@ public:
     QString SnrCell() const;
 
     QString VerdictText() const;
+    // Every text VerdictText can show, so a view can keep the room of the widest.
+    static QStringList VerdictTexts();
     QString VerdictMark() const;
     QString VerdictTip() const;
     QBrush VerdictForeground() const;

@@ -25,9 +25,8 @@ QString FromStd(const std::string& text) {
 
 MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> scanCache, ViewModelServices services,
                              const NightVision& night, Startup startup, QObject* parent)
-    : QObject(parent), m_settings(settings, services.Dispatcher), m_scanCache(std::move(scanCache)), m_night(night),
+    : QObject(parent), m_settings(settings, services.Dispatcher, &services.Pool), m_scanCache(std::move(scanCache)), m_night(night),
       m_frameFiles(startup.IncludeRaw), m_runner(services), m_commands(*this), m_culture(LocaleCulture(QLocale())),
-      m_look(night), m_rows(new BulkCollection<FrameRow*>(this)), m_sheetRows(new BulkCollection<SheetRow>(this)),
       m_rail(new RailModel(this)), m_listProjects(std::move(startup.ListProjects)),
       m_railProjects(new BulkCollection<ProjectCard*>(this)), m_startProjects(new BulkCollection<ProjectCard*>(this)),
       m_projectsFolder(std::move(startup.ProjectsFolder)) {
@@ -46,13 +45,28 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     connect(m_railPanel.get(), &RailPanel::RailSearchChanged, this, &MainViewModel::ApplyProjectSearch);
     connect(m_railPanel.get(), &RailPanel::RailSearchSettled, this,
             [this] { BuildRail(m_railPanel->HasRailSearch()); });
-    m_frames = std::make_unique<FramesPanel>(this);
-    // The move labels and the session move follow the verdict counts.
-    for (auto counted : {&FramesPanel::GoodCountChanged, &FramesPanel::BadCountChanged}) {
-        connect(m_frames.get(), counted, this, &MainViewModel::MoveLabelsChanged);
-        connect(m_frames.get(), counted, this, &MainViewModel::SessionMoveChanged);
-    }
+    m_frames = std::make_unique<FramesPanel>(
+        m_runner,
+        FramesPanel::Needs{.Night = night,
+                           .Culture = m_culture,
+                           .Grading = [this] { return CurrentSettings(); },
+                           .SelectedSession = [this] { return m_selectedSession; },
+                           .TargetName = [this](const QString& found) { return CanonicalTarget(found); },
+                           .HasResults = [this] { return m_hasResults; }},
+        this);
+    // The rail follows the verdict filter and has its place beside the frame views outside viewer mode; the move
+    // actions hide in viewer mode.
+    connect(m_frames.get(), &FramesPanel::VerdictFilterChanged, this, [this] { BuildRail(false); });
+    connect(m_frames.get(), &FramesPanel::ViewerModeChanged, this, &MainViewModel::ShowMoveActionsChanged);
+    connect(m_frames.get(), &FramesPanel::ViewerModeChanged, this, &MainViewModel::UpdateRailPlace);
     m_scan = std::make_unique<ScanPanel>(m_settings, services.Clock, this);
+    m_scanRuns = std::make_unique<ScanRunner>(ScanRunner::Needs{.Runner = m_runner,
+                                                                .Panel = *m_scan,
+                                                                .Settings = m_settings,
+                                                                .Cache = m_scanCache.get(),
+                                                                .Files = m_frameFiles,
+                                                                .Culture = m_culture},
+                                              MakeScanWiring());
     // Other folders make the results out of date.
     connect(m_scan.get(), &ScanPanel::FolderPathChanged, this, [this] {
         if (m_hasResults) {
@@ -65,22 +79,38 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     m_move = std::make_unique<MovePanel>(
         m_settings, m_runner, [this](const QString& text, bool isError) { SetStatus(text, isError); },
         m_scanCache.get(),
-        MovePanel::Scan{.Folders = [this] { return m_run ? m_run->Folders : std::vector<std::filesystem::path>{}; },
+        MovePanel::Scan{.Folders = [this] { return m_scanRuns->Folders(); },
                         .IsRunning = [this] { return m_scan->IsRunning(); }},
         this);
     // Moved frames leave the list; a selected one passes the selection to the first shown row.
     connect(m_move.get(), &MovePanel::FramesMoved, this, [this](const std::set<std::string>& gone) {
-        const bool selectionGone = m_selectedRow != nullptr && gone.contains(m_selectedRow->Result().Path);
+        const FrameRow* selected = m_frames->SelectedRow();
+        const bool selectionGone = selected != nullptr && gone.contains(selected->Result().Path);
         RemoveRows(gone);
-        ApplyFilter();
-        SetHasResults(!m_allRows.empty());
+        m_frames->ApplyFilter();
+        SetHasResults(!m_frames->AllRows().empty());
         if (selectionGone) {
-            const auto& shown = m_rows->Items();
-            SetSelectedRow(shown.empty() ? nullptr : shown.front());
+            const auto& shown = m_frames->ShownRows().Items();
+            m_frames->SetSelectedRow(shown.empty() ? nullptr : shown.front());
         }
     });
+    m_summary = std::make_unique<SummaryPanel>(m_settings, m_culture, *m_frames, *m_scan, *m_move, this);
+    // The summary's labels follow the verdict counts and the summary is built while its view is shown; the session
+    // move follows the counts too. A picked line narrows the list to its frames, in place of a rail node.
+    for (auto counted : {&FramesPanel::GoodCountChanged, &FramesPanel::BadCountChanged}) {
+        connect(m_frames.get(), counted, m_summary.get(), &SummaryPanel::MoveLabelsChanged);
+        connect(m_frames.get(), counted, this, &MainViewModel::SessionMoveChanged);
+    }
+    connect(m_summary.get(), &SummaryPanel::PickOpened, this, [this](const SummaryPick& pick) {
+        SetSelectedSession(nullptr);
+        m_frames->Focus(pick);
+    });
     m_notices = std::make_unique<NoticesPanel>(m_settings, this);
-    connect(m_notices.get(), &NoticesPanel::ViewAsked, this, &MainViewModel::SetView);
+    connect(m_notices.get(), &NoticesPanel::ViewAsked, m_frames.get(), &FramesPanel::SetView);
+    // Choosing a view puts the hint after a scan away; the summary and the rail's place follow the view.
+    connect(m_frames.get(), &FramesPanel::ViewChosen, this, [this] { m_notices->SetNextSteps(false, false); });
+    connect(m_frames.get(), &FramesPanel::ViewModeChanged, m_summary.get(), &SummaryPanel::Refresh);
+    connect(m_frames.get(), &FramesPanel::ViewModeChanged, this, &MainViewModel::UpdateRailPlace);
     m_prompts = std::make_unique<PromptsPanel>(
         m_settings, night, [this](const QString& text, bool isError) { SetStatus(text, isError); }, this);
     m_folderPicker = new FolderPickerViewModel(
@@ -118,21 +148,23 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             .Screening = *m_screening,
             .Culture = m_culture,
             .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
-            .Rows = {.Selected = [this] { return m_selectedRow; },
-                     .All = [this]() -> const std::vector<FrameRow*>& { return m_allRows; },
-                     .Shown = [this]() -> const std::vector<FrameRow*>& { return m_rows->Items(); },
-                     .RowOf = [this](const QString& path) { return RowOf(path); }},
+            .Rows = {.Selected = [this] { return m_frames->SelectedRow(); },
+                     .All = [this]() -> const std::vector<FrameRow*>& { return m_frames->AllRows(); },
+                     .Shown = [this]() -> const std::vector<FrameRow*>& { return m_frames->ShownRows().Items(); },
+                     .RowOf = [this](const QString& path) { return m_frames->RowOf(path); }},
             .TrimMemory = startup.TrimMemory ? std::move(startup.TrimMemory) : &MemoryTrim::Soon,
             .Scanning = m_scan->RunningFlag(),
             .StackShown = [this] { return StackShown(); }},
         this);
     // Whether the selected frame can be compared with its session's best follows the selection; the sessions'
     // thumbnails take their stretch from the pinned reference.
-    connect(this, &MainViewModel::SelectedRowChanged, m_preview.get(), &PreviewPanel::SelectionChanged);
+    connect(m_frames.get(), &FramesPanel::SelectedRowChanged, m_preview.get(), &PreviewPanel::SelectionChanged);
+    // The header panel and the viewer show the selected frame.
+    connect(m_frames.get(), &FramesPanel::SelectedRowChanged, this, &MainViewModel::OnSelectionShown);
     connect(m_preview.get(), &PreviewPanel::PinnedChanged, this, &MainViewModel::UpdateStretchReferences);
     m_frameImages = std::make_unique<FrameImages>(services, night, FrameImages::DefaultWorkers());
     m_frameImages->SetDetail(m_sheetDetail);
-    m_look.Images = m_frameImages.get();
+    m_frames->Look().Images = m_frameImages.get();
     UpdateStretchReferences();
     m_settingsPanel->RefreshFitsViewer();
     if (startup.LockErrorNote) {
@@ -149,7 +181,7 @@ MainViewModel::~MainViewModel() {
 
 void MainViewModel::Shutdown() {
     // The thumbnail workers are stopped and joined first: the rows stop asking, and nothing draws for them.
-    m_look.Images = nullptr;
+    m_frames->Look().Images = nullptr;
     m_frameImages.reset();
     m_runner.Shutdown();
     if (m_scanCache) {
@@ -173,7 +205,8 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"Rail", m_railPanel.get()},
             {"Scan", m_scan.get()},
             {"Screening", m_screening.get()},
-            {"Settings", m_settingsPanel.get()}};
+            {"Settings", m_settingsPanel.get()},
+            {"Summary", m_summary.get()}};
 }
 
 void MainViewModel::SetStatus(const QString& text, bool isError) {
@@ -298,7 +331,60 @@ void MainViewModel::ApplyPickedFolders(const QStringList& folders) {
 }
 
 bool MainViewModel::ScanChosenFolders() {
-    return !m_scan->IsRunning() && !IsStacking() && StartScan(false);
+    return !m_scan->IsRunning() && !IsStacking() && m_scanRuns->Start(false);
+}
+
+RuleSettings MainViewModel::CurrentSettings() const {
+    return m_screening->CurrentSettings();
+}
+
+void MainViewModel::ClearResults() {
+    ++m_resultsGeneration;
+    ClearImageCaches();
+    if (m_rail->Count() > 0) {
+        m_clearedRailPlace = CurrentRailPlace();
+    }
+    ClearSessions();
+    emit SessionsChanged();
+    UpdateRailPlace();
+    m_railSessions.clear();
+    if (Assign(m_selectedSession, nullptr)) {
+        emit SelectedSessionChanged();
+    }
+    m_rail->ReplaceAll({});
+    for (TargetMapping* mapping : m_targets) {
+        mapping->deleteLater();
+    }
+    m_targets.clear();
+    emit TargetsChanged();
+    // The rows go last: until the rail is emptied its nodes count them.
+    m_frames->Clear();
+    SetHasResults(false);
+    m_summary->Refresh();
+}
+
+void MainViewModel::RecountVerdicts() {
+    m_frames->Count(m_frames->AllRows());
+    m_summary->Refresh();
+}
+
+void MainViewModel::SetHasResults(bool on) {
+    if (!Assign(m_hasResults, on)) {
+        return;
+    }
+    emit HasResultsChanged();
+    emit ShowMoveActionsChanged();
+}
+
+void MainViewModel::SetIsDirty(bool on) {
+    if (Assign(m_isDirty, on)) {
+        emit IsDirtyChanged();
+    }
+}
+
+QString MainViewModel::SessionMoveLabel(int count, const QString& word) const {
+    const QString node = m_selectedSession != nullptr ? m_selectedSession->Label() : QString();
+    return "Move " + QString::number(count) + " " + word + (count == 1 ? " frame" : " frames") + " from " + node + "…";
 }
 
 std::optional<double> MainViewModel::DefaultOf(const QString& name) const {
@@ -313,30 +399,7 @@ std::optional<double> MainViewModel::DefaultOf(const QString& name) const {
     if (const auto found = Fixed.find(name); found != Fixed.end()) {
         return found->second;
     }
-    const auto& profiles = m_screening->Profiles();
-    const auto balanced = std::find_if(profiles.begin(), profiles.end(), [](const ScreeningProfile& profile) {
-        return profile.IsBuiltIn && profile.Name == "Balanced";
-    });
-    const ScreeningProfile base = balanced != profiles.end() ? *balanced : ScreeningProfile{};
-    if (name == "MaxFwhm") {
-        return base.MaxFwhm;
-    }
-    if (name == "HaloRatio") {
-        return base.HaloRatio;
-    }
-    if (name == "MinAltitude") {
-        return base.MinAltitude;
-    }
-    if (name == "CloudThreshold") {
-        return base.GlowWarning;
-    }
-    if (name == "DimmerStarsPercent") {
-        return base.DimmerStarsPercent;
-    }
-    if (name == "TrailPercentLimit") {
-        return std::nearbyint(Elongation::Percent(base.Trail));
-    }
-    return std::nullopt;
+    return m_screening->DefaultOf(name);
 }
 
 QVariant MainViewModel::DefaultValueOf(const QString& name) const {

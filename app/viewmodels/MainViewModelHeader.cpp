@@ -5,10 +5,11 @@
 namespace halvorn::app {
 
 void MainViewModel::OnSelectionShown() {
-    m_header->ShowFrame(m_selectedRow ? std::optional(HeaderPanel::Frame{m_selectedRow->Result().Path,
-                                                                         m_selectedRow->ShortName()})
-                                      : std::nullopt);
-    m_preview->ShowPreview(m_selectedRow);
+    m_header->ShowFrame(m_frames->SelectedRow()
+                            ? std::optional(HeaderPanel::Frame{m_frames->SelectedRow()->Result().Path,
+                                                               m_frames->SelectedRow()->ShortName()})
+                            : std::nullopt);
+    m_preview->ShowPreview(m_frames->SelectedRow());
 }
 
 void MainViewModel::SetDisplayPanelOpen(bool open) {
@@ -29,7 +30,8 @@ void MainViewModel::UpdateStretchReferences() {
         m_frameImages->SetStretchReferences(std::nullopt);
         return;
     }
-    m_frameImages->SetStretchReferences(PreviewPanel::StretchReferencesOf(m_allRows, m_preview->ReferencePath()));
+    m_frameImages->SetStretchReferences(
+        PreviewPanel::StretchReferencesOf(m_frames->AllRows(), m_preview->ReferencePath()));
 }
 
 void MainViewModel::ClearImageCaches() {

@@ -67,20 +67,20 @@ void MainViewModel::OpenFiles(const QStringList& files) {
         m_prompts->DismissWelcome();
     }
     const QString first = frames.front();
-    SetViewMode(ViewMode::Single);
-    SetVerdictFilter(VerdictFilter::All);
-    SetNameFilter({});
-    const bool allListed =
-        std::all_of(frames.begin(), frames.end(), [this](const QString& file) { return RowOf(file) != nullptr; });
+    m_frames->SetViewMode(ViewMode::Single);
+    m_frames->SetVerdictFilter(VerdictFilter::All);
+    m_frames->SetNameFilter({});
+    const bool allListed = std::all_of(frames.begin(), frames.end(),
+                                       [this](const QString& file) { return m_frames->RowOf(file) != nullptr; });
     if (allListed) {
-        SetSelectedRow(RowOf(first));
+        m_frames->SetSelectedRow(m_frames->RowOf(first));
         emit FilesPicked(frames);
         return;
     }
     if (m_hasResults) {
         ClearResults();
     }
-    SetViewerMode(true);
+    m_frames->SetViewerMode(true);
     m_scan->SetFolderPath(FolderOf(first));
     m_scan->SetScanSubfolders(false);
     m_scan->SuspendCalculateMetrics();
@@ -110,12 +110,12 @@ void MainViewModel::FinishOpening() {
     const QStringList opened = *m_openedFrames;
     m_openedFrames.reset();
     const QString first = opened.front();
-    FrameRow* row = RowOf(first);
+    FrameRow* row = m_frames->RowOf(first);
     if (row == nullptr) {
         SetStatus("Could not open " + NameOf(first) + ": it is not a frame Veldrin can read.", true);
         return;
     }
-    SetSelectedRow(row);
+    m_frames->SetSelectedRow(row);
     emit FilesPicked(opened);
     const QString frames = QString::number(m_frames->FrameCount()) + " frame" + Plural(m_frames->FrameCount());
     if (opened.size() == 1) {
@@ -138,13 +138,13 @@ void MainViewModel::OpenPictures(const QStringList& pictures) {
     if (m_prompts->WelcomeVisible()) {
         m_prompts->DismissWelcome();
     }
-    SetViewMode(ViewMode::Single);
-    SetVerdictFilter(VerdictFilter::All);
-    SetNameFilter({});
+    m_frames->SetViewMode(ViewMode::Single);
+    m_frames->SetVerdictFilter(VerdictFilter::All);
+    m_frames->SetNameFilter({});
     if (m_hasResults) {
         ClearResults();
     }
-    SetViewerMode(true);
+    m_frames->SetViewerMode(true);
     m_scan->SetScanSubfolders(false);
     m_scan->SetFolderPath(FolderOf(pictures.front()));
     SetStatus("Reading " + NameOf(pictures.front()) + "…", false);
@@ -187,18 +187,18 @@ void MainViewModel::OpenPictures(const QStringList& pictures) {
             auto& results = outcome.Value();
             FrameRow* first = nullptr;
             for (auto& result : results) {
-                FrameRow* row = InsertRow(std::move(result));
+                FrameRow* row = m_frames->InsertRow(std::move(result));
                 first = first == nullptr ? row : first;
             }
             RecountVerdicts();
-            SetHasResults(!m_allRows.empty());
-            ApplyFilter();
-            const auto count = static_cast<qsizetype>(m_allRows.size());
+            SetHasResults(!m_frames->AllRows().empty());
+            m_frames->ApplyFilter();
+            const auto count = static_cast<qsizetype>(m_frames->AllRows().size());
             m_frames->SetResultSummary(QString::number(count) + " picture" + Plural(count));
             if (first == nullptr) {
                 return;
             }
-            SetSelectedRow(first);
+            m_frames->SetSelectedRow(first);
             const FrameResult& r = first->Result();
             const QString name = NameOf(QString::fromStdString(r.Path));
             if (r.Error) {

@@ -34,7 +34,7 @@ std::vector<FrameRow*> WithVerdict(const std::vector<FrameRow*>& rows, const QSt
 } // namespace
 
 void MainViewModel::ClearSessions() {
-    for (FrameRow* row : m_allRows) {
+    for (FrameRow* row : m_frames->AllRows()) {
         row->SetSession(nullptr);
     }
     for (SessionGroup* session : m_sessions) {
@@ -45,7 +45,7 @@ void MainViewModel::ClearSessions() {
 
 void MainViewModel::RebuildSessions() {
     std::map<std::string, std::vector<FrameRow*>> groups;
-    for (FrameRow* row : LightRows()) {
+    for (FrameRow* row : m_frames->LightRows()) {
         groups[SessionKeyOf(*row)].push_back(row);
     }
     const bool had = HasSessions();
@@ -70,10 +70,10 @@ void MainViewModel::RebuildSessions() {
 }
 
 bool MainViewModel::InRail(const SessionGroup& session) const {
-    if (m_verdictFilter == VerdictFilter::All) {
+    if (m_frames->CurrentFilter() == VerdictFilter::All) {
         return true;
     }
-    const std::string verdict = CurrentVerdictText().toStdString();
+    const std::string verdict = m_frames->CurrentVerdictText().toStdString();
     return std::any_of(session.Frames().begin(), session.Frames().end(),
                        [&](const FrameRow* row) { return !row->Result().Error && row->Result().Verdict == verdict; });
 }
@@ -141,7 +141,7 @@ void MainViewModel::BuildRail(bool fresh) {
     }
     for (RailNode* node : all) {
         if (node->Kind() == RailNodeKind::Session) {
-            node->SetFilterBrush(m_look.Filters().Brush(node->Sessions().front()->Filter()));
+            node->SetFilterBrush(m_frames->Look().Filters().Brush(node->Sessions().front()->Filter()));
         }
     }
     const bool openAll = all.size() <= FreshRailOpenLimit || m_railPanel->HasRailSearch();
@@ -174,7 +174,7 @@ void MainViewModel::BuildRail(bool fresh) {
     if (selectionChanged || chosen != nullptr) {
         emit SelectedSessionChanged();
         // The new node covers other session objects: the list is filtered by it again.
-        ApplyFilter();
+        m_frames->ApplyFilter();
     }
 }
 
@@ -184,9 +184,9 @@ void MainViewModel::SetSelectedSession(RailNode* node) {
     }
     emit SelectedSessionChanged();
     if (node != nullptr) {
-        DropFocus(); // a rail node replaces the summary's pick
+        m_frames->DropFocus(); // a rail node replaces the summary's pick
     }
-    ApplyFilter();
+    m_frames->ApplyFilter();
 }
 
 int MainViewModel::SessionCount(const QString& verdict) const {
@@ -198,7 +198,7 @@ std::vector<FrameRow*> MainViewModel::SessionFramesFor(const QString& verdict) c
 }
 
 std::vector<FrameRow*> MainViewModel::FramesFor(const QString& verdict) const {
-    return WithVerdict(m_allRows, verdict);
+    return WithVerdict(m_frames->AllRows(), verdict);
 }
 
 QVariantList MainViewModel::TargetList() const {
@@ -220,11 +220,11 @@ bool MainViewModel::SelectSessionByKey(const QString& key) {
 }
 
 void MainViewModel::UpdateRailAfterVerdicts() {
-    const auto rows = LightRows();
+    const auto rows = m_frames->LightRows();
     // Rows that arrived since the last grouping (a scan goes on) have no session yet.
     if (std::any_of(rows.begin(), rows.end(), [](const FrameRow* row) { return row->Session() == nullptr; })) {
         RebuildSessions();
-    } else if (m_verdictFilter != VerdictFilter::All && RailSessions() != m_railSessions) {
+    } else if (m_frames->CurrentFilter() != VerdictFilter::All && RailSessions() != m_railSessions) {
         BuildRail(false);
     }
     for (RailNode* node : m_rail->TopLevel()) {
@@ -233,9 +233,9 @@ void MainViewModel::UpdateRailAfterVerdicts() {
 }
 
 void MainViewModel::UpdateRailPlace() {
-    const bool frameView = m_viewMode == ViewMode::Single || m_viewMode == ViewMode::Grid ||
-                           m_viewMode == ViewMode::Table || m_viewMode == ViewMode::Report;
-    m_railPanel->SetHasPlace(HasSessions() && frameView && !m_viewerMode);
+    const bool frameView = m_frames->CurrentView() == ViewMode::Single || m_frames->CurrentView() == ViewMode::Grid ||
+                           m_frames->CurrentView() == ViewMode::Table || m_frames->CurrentView() == ViewMode::Report;
+    m_railPanel->SetHasPlace(HasSessions() && frameView && !m_frames->ViewerMode());
 }
 
 void MainViewModel::SetRailLayout(const QString& layout) {
@@ -263,7 +263,7 @@ QString MainViewModel::CanonicalTarget(const QString& found) const {
 
 void MainViewModel::RebuildTargets() {
     std::map<QString, int> found;
-    for (const FrameRow* row : LightRows()) {
+    for (const FrameRow* row : m_frames->LightRows()) {
         ++found[Q(row->Result().Object)];
     }
     for (TargetMapping* mapping : m_targets) {
@@ -284,7 +284,7 @@ void MainViewModel::ApplyTargets() {
     for (const TargetMapping* mapping : m_targets) {
         names.emplace(mapping->Found(), mapping->Canonical());
     }
-    for (FrameRow* row : m_allRows) {
+    for (FrameRow* row : m_frames->AllRows()) {
         if (!row->Result().IsLightFrame()) {
             continue;
         }

@@ -53,13 +53,14 @@ QString MainViewModel::DescribeSolution(const PlateSolution& solution, const Num
 
 void MainViewModel::SaveWcsFile(const QString& path) {
     // No stack is ever on screen yet, so the solution is always the selected frame's.
-    const auto* solution =
-        m_selectedRow != nullptr && m_selectedRow->Result().Plate ? &*m_selectedRow->Result().Plate : nullptr;
+    const auto* solution = m_frames->SelectedRow() != nullptr && m_frames->SelectedRow()->Result().Plate
+                               ? &*m_frames->SelectedRow()->Result().Plate
+                               : nullptr;
     if (solution == nullptr || !solution->HasWcs()) {
         SetStatus("There is no sky solution to save for this picture.", true);
         return;
     }
-    const bool flipY = FitsReader::IsPicture(m_selectedRow->Result().Path);
+    const bool flipY = FitsReader::IsPicture(m_frames->SelectedRow()->Result().Path);
     const std::filesystem::path target = path.toStdString();
     try {
         AtomicFile::Write(target, WcsFile::Text(*solution, flipY));

@@ -22,7 +22,7 @@ void MainViewModel::LoadStoredScans(const QStringList& folders, bool subfolders)
         SetStatus("The scan store is not available.", true);
         return;
     }
-    SetViewerMode(false);
+    m_frames->SetViewerMode(false);
     ClearResults();
     SetStatus("Loading stored scans from the database…", false);
     m_loadingStored = true;
@@ -60,26 +60,26 @@ void MainViewModel::LoadStoredScans(const QStringList& folders, bool subfolders)
                 return;
             }
             for (auto& record : *loaded.Value()) {
-                InsertRow(std::move(record));
+                m_frames->InsertRow(std::move(record));
             }
-            LoadRigHistory([this] { ShowStoredScans(); });
+            m_scanRuns->LoadRigHistory([this] { ShowStoredScans(); });
         });
 }
 
 void MainViewModel::ShowStoredScans() {
-    StartVerdictPass(PassKind::Final, [this](bool) {
+    m_scanRuns->StartVerdictPass(ScanRunner::PassKind::Final, [this](bool) {
         m_loadingStored = false;
         RebuildTargets();
         RebuildSessions();
-        ApplyFilter();
-        SetHasResults(!m_allRows.empty());
-        m_notices->UpdateMixedRigNotice(m_allRows);
-        m_notices->UpdateCheckGapNotice(LightRows());
-        if (m_selectedRow == nullptr) {
+        m_frames->ApplyFilter();
+        SetHasResults(!m_frames->AllRows().empty());
+        m_notices->UpdateMixedRigNotice(m_frames->AllRows());
+        m_notices->UpdateCheckGapNotice(m_frames->LightRows());
+        if (m_frames->SelectedRow() == nullptr) {
             SelectFirstRejectedOrFirst();
         }
-        SetStatus("Showing " + Grouped(m_allRows.size()) +
-                      (m_allRows.size() == 1 ? " stored frame" : " stored frames") +
+        SetStatus("Showing " + Grouped(m_frames->AllRows().size()) +
+                      (m_frames->AllRows().size() == 1 ? " stored frame" : " stored frames") +
                       " from the database - no files were read.",
                   false);
     });
@@ -117,7 +117,7 @@ void MainViewModel::ForgetMissingScans() {
             const auto counts = forgotten.Value();
             // The check ends with its sentence, after the summary is fresh.
             RefreshCacheSummary([this, counts] {
-                LoadRigHistory([this, counts] {
+                m_scanRuns->LoadRigHistory([this, counts] {
                     SetIsCleaningCache(false);
                     const auto gone = static_cast<std::size_t>(counts.Deleted);
                     const auto away = static_cast<std::size_t>(counts.Skipped);
@@ -155,7 +155,7 @@ void MainViewModel::ForgetScanCache() {
                         return;
                     }
                     RefreshCacheSummary([this] {
-                        LoadRigHistory([this] {
+                        m_scanRuns->LoadRigHistory([this] {
                             // The rig baselines came from the forgotten history.
                             RefreshVerdicts();
                             SetStatus("Forgot the stored scans - frames will be read again on their next "

@@ -8,10 +8,13 @@
 namespace halvorn::app {
 
 // Saves "app.json" at most once per turn of the event loop: a slider dragged through forty values writes the file
-// once, with the same content as forty saves would leave. A save still waiting when the saver goes is done then.
+// once, with the same content as forty saves would leave. Given a pool, the file (written through its ".part" and
+// synced to disk) is written there, from a copy of the record taken on the UI thread, so a save never holds up the
+// window; the writes keep their order and the newest waiting copy is the one written. A save still waiting when
+// the saver goes is done then.
 class SettingsSaver {
 public:
-    SettingsSaver(AppSettings& settings, UiDispatcher& dispatcher);
+    SettingsSaver(AppSettings& settings, UiDispatcher& dispatcher, BackgroundPool* pool = nullptr);
     ~SettingsSaver();
     SettingsSaver(const SettingsSaver&) = delete;
     SettingsSaver& operator=(const SettingsSaver&) = delete;
@@ -21,12 +24,18 @@ public:
 
     // The settings changed: save them once the current event is handled.
     void Request();
+    // Saves what waits and returns once the file holds it (also a save on the pool).
+    void Flush();
+
+    struct Writer;
 
 private:
     void SaveWaiting();
 
     AppSettings& m_settings;
     UiDispatcher& m_dispatcher;
+    BackgroundPool* m_pool;
+    std::shared_ptr<Writer> m_writer;
     bool m_waiting = false;
     std::shared_ptr<SettingsSaver*> m_alive;
 };

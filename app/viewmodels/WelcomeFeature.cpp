@@ -31,7 +31,7 @@ const std::vector<Card>& Cards() {
          u"#4C8DFF"_s,
          u"Calibrated, aligned stacks in moments, to see what the night gave you."_s,
          {u"Stack a session's good frames, all of them, or each night. Frames are calibrated with your darks, flats and bias, lined up on their stars (a meridian flip is fine) and weighted by quality."_s,
-          u"It runs on the graphics card (CUDA or OpenCL) when there is one, and on the processor otherwise. The build-up shows the stack improving frame by frame."_s,
+          u"It runs on the graphics card (OpenCL) when there is one, and on the processor otherwise. The build-up shows the stack improving frame by frame."_s,
           u"Compare the good stack with the stack of all frames with Blink, Slider and Difference, and their FWHM, noise and SNR side by side, to see whether the rejects are worth keeping."_s,
           u"It is a quick preview with good defaults, not a replacement for PixInsight, Siril or APP."_s},
          u"Right-click a session, filter or target in the list on the left."_s,

@@ -149,6 +149,8 @@ void CurveEditorItem::Press(QMouseEvent& event, bool twice) {
         SetCurve(*press.Inserted);
     }
     m_dragged = press.DragIndex;
+    // The inspector scrolls under the control: a point dragged up or down must not turn into a scroll.
+    setKeepMouseGrab(m_dragged >= 0);
     if (press.Edited) {
         Edit(*press.Edited);
     }
@@ -170,6 +172,12 @@ void CurveEditorItem::mouseMoveEvent(QMouseEvent* event) {
 
 void CurveEditorItem::mouseReleaseEvent(QMouseEvent*) {
     m_dragged = -1;
+    setKeepMouseGrab(false);
+}
+
+void CurveEditorItem::mouseUngrabEvent() {
+    m_dragged = -1;
+    setKeepMouseGrab(false);
 }
 
 } // namespace halvorn::app

@@ -17,7 +17,7 @@ constexpr double WheelNotch = 120.0;
 
 // The image node of one bitmap, made or replaced when the bitmap changed; none without a bitmap.
 QSGImageNode* Placed(QQuickWindow& window, QSGNode& root, QSGImageNode* node, const QImage& image, bool& dirty,
-                     int& uploads) {
+                     int& uploads, QQuickWindow::CreateTextureOptions options = {}) {
     if (image.isNull()) {
         if (node != nullptr) {
             root.removeChildNode(node);
@@ -30,13 +30,13 @@ QSGImageNode* Placed(QQuickWindow& window, QSGNode& root, QSGImageNode* node, co
         // The renderer sees a node as soon as it joins the tree, so it joins with its texture in place.
         node = window.createImageNode();
         node->setOwnsTexture(true);
-        node->setTexture(window.createTextureFromImage(image));
+        node->setTexture(window.createTextureFromImage(image, options));
         ++uploads;
         dirty = false;
         root.appendChildNode(node);
     }
     if (dirty) {
-        node->setTexture(window.createTextureFromImage(image));
+        node->setTexture(window.createTextureFromImage(image, options));
         dirty = false;
         ++uploads;
     }
@@ -129,6 +129,7 @@ void EditCanvasItem::setCropSelection(const QRectF& selection) {
     m_cropSelection = selection;
     Repaint();
     emit cropSelectionChanged();
+    emit cropCornersChanged();
 }
 
 void EditCanvasItem::setCropRotation(double rotation) {
@@ -138,6 +139,7 @@ void EditCanvasItem::setCropRotation(double rotation) {
     m_cropRotation = rotation;
     Repaint();
     emit cropRotationChanged();
+    emit cropCornersChanged();
 }
 
 void EditCanvasItem::setStampMode(bool on) {
@@ -224,8 +226,35 @@ void EditCanvasItem::ShowCursor(CanvasCursor cursor) {
     }
 }
 
+CanvasCursor EditCanvasItem::IdleCursor() const {
+    return !m_panHeld && (m_stampMode || m_pickingBackground) ? CanvasCursor::Cross : CanvasCursor::Hand;
+}
+
 void EditCanvasItem::ShowIdleCursor() {
-    ShowCursor(!m_stampMode || m_panHeld ? CanvasCursor::Hand : CanvasCursor::Cross);
+    ShowCursor(IdleCursor());
+}
+
+void EditCanvasItem::setPickingBackground(bool picking) {
+    if (picking == m_pickingBackground) {
+        return;
+    }
+    m_pickingBackground = picking;
+    if (!m_panning && !m_stamping && !m_cropDrag) {
+        ShowIdleCursor();
+    }
+    emit pickingBackgroundChanged();
+}
+
+QVariantList EditCanvasItem::cropCorners() const {
+    if (!m_view.Cropping() || m_cropSelection.width() <= 0 || m_cropSelection.height() <= 0) {
+        return {};
+    }
+    const QRectF r = m_view.CropScreenRect(m_cropSelection);
+    QVariantList corners;
+    for (const QPointF corner : {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}) {
+        corners.push_back(m_view.FromCropLocal(corner, m_cropSelection, m_cropRotation));
+    }
+    return corners;
 }
 
 void EditCanvasItem::setPreview(const QImage& preview) {
@@ -299,6 +328,7 @@ double EditCanvasItem::RenderScale() const {
 void EditCanvasItem::ViewMoved() {
     Repaint();
     emit viewChanged();
+    emit cropCornersChanged();
 }
 
 void EditCanvasItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
@@ -321,15 +351,17 @@ QSGNode* EditCanvasItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         m_frameDirty = true;
     }
     const bool drawn = m_view.ImageWidth() >= 1;
-    root->Picture = Placed(*window(), *root, root->Picture, drawn ? m_preview : QImage(), m_previewDirty, m_uploads);
+    root->Picture = Placed(*window(), *root, root->Picture, drawn ? m_preview : QImage(), m_previewDirty, m_uploads,
+                           QQuickWindow::TextureHasMipmaps);
     const bool detail = drawn && m_cropRect.width() > 0;
     root->Detail = Placed(*window(), *root, root->Detail, detail ? m_crop : QImage(), m_cropDirty, m_uploads);
     const bool framed = drawn && !m_view.Cropping();
     root->Frame = Placed(*window(), *root, root->Frame, framed ? m_frame : QImage(), m_frameDirty, m_uploads);
-    const bool zoomedOut = m_view.Zoom() < 1;
     if (root->Picture != nullptr) {
+        // The texture keeps no copy of its bitmap, so its mipmaps are made once at the upload and used whenever
+        // the picture is drawn smaller than the preview; switching them on later would need the bitmap again.
         root->Picture->setFiltering(QSGTexture::Linear);
-        root->Picture->setMipmapFiltering(zoomedOut ? QSGTexture::Linear : QSGTexture::None);
+        root->Picture->setMipmapFiltering(QSGTexture::Linear);
         root->Picture->setRect(m_view.PictureRect());
     }
     if (root->Detail != nullptr) {
@@ -392,13 +424,22 @@ void EditCanvasItem::mouseMoveEvent(QMouseEvent* event) {
     }
     if (m_cropDrag) {
         if (m_cropDrag->Handle() == CropHandle::Rotate) {
-            setCropRotation(m_cropDrag->Turn(m_view, at, event->modifiers().testFlag(Qt::ShiftModifier)));
+            const double turned = m_cropDrag->Turn(m_view, at, event->modifiers().testFlag(Qt::ShiftModifier));
+            if (turned != m_cropRotation) {
+                setCropRotation(turned);
+                emit cropRotationEdited(turned);
+            }
         } else {
             const CropDrag::Options options{.ImageWidth = m_view.ImageWidth(),
                                             .ImageHeight = m_view.ImageHeight(),
                                             .AspectRatio = m_cropAspectRatio,
                                             .Centred = m_cropCentred};
-            setCropSelection(m_cropDrag->Reshape(m_view, at, options, event->modifiers().testFlag(Qt::AltModifier)));
+            const QRectF reshaped =
+                m_cropDrag->Reshape(m_view, at, options, event->modifiers().testFlag(Qt::AltModifier));
+            if (reshaped != m_cropSelection) {
+                setCropSelection(reshaped);
+                emit cropSelectionEdited(reshaped);
+            }
         }
         return;
     }

@@ -49,10 +49,15 @@ class EditCanvasItem : public QQuickItem {
     Q_PROPERTY(QVariant stampSource READ stampSource WRITE setStampSource NOTIFY stampChanged)
     Q_PROPERTY(QVariant stampOffset READ stampOffset WRITE setStampOffset NOTIFY stampChanged)
     Q_PROPERTY(bool panHeld READ panHeld WRITE setPanHeld NOTIFY panHeldChanged)
+    // A click names a background sample: the idle cursor is the cross, as with the stamp.
+    Q_PROPERTY(bool pickingBackground READ pickingBackground WRITE setPickingBackground NOTIFY pickingBackgroundChanged)
     Q_PROPERTY(double zoom READ zoom NOTIFY viewChanged)
     Q_PROPERTY(bool fitMode READ fitMode WRITE setFitMode NOTIFY viewChanged)
     Q_PROPERTY(QRectF visibleRect READ visibleRect NOTIFY viewChanged)
     Q_PROPERTY(QRectF pictureRect READ pictureRect NOTIFY viewChanged)
+    // The turned crop box's corners (top left, top right, bottom right, bottom left) in item coordinates; empty
+    // while not cropping or without a box.
+    Q_PROPERTY(QVariantList cropCorners READ cropCorners NOTIFY cropCornersChanged)
 
 public:
     explicit EditCanvasItem(QQuickItem* parent = nullptr);
@@ -102,6 +107,11 @@ public:
     void setStampOffset(const QVariant& offset);
     bool panHeld() const { return m_panHeld; }
     void setPanHeld(bool held);
+    bool pickingBackground() const { return m_pickingBackground; }
+    void setPickingBackground(bool picking);
+    QVariantList cropCorners() const;
+    // The cursor shown while no drag is under way.
+    CanvasCursor IdleCursor() const;
     // Where the brush cursor is drawn, in item coordinates; none off the canvas or without the stamp.
     std::optional<QPointF> StampCursor() const { return m_stampCursor; }
     // The crop handle being dragged, or none.
@@ -130,8 +140,13 @@ signals:
     void cropSelectionChanged();
     void cropRotationChanged();
     void cropOptionsChanged();
+    // A drag of the box changed it: the host takes the new box or angle (its own writes are not reported here).
+    void cropSelectionEdited(QRectF selection);
+    void cropRotationEdited(double rotation);
     void stampChanged();
     void panHeldChanged();
+    void pickingBackgroundChanged();
+    void cropCornersChanged();
     // A left press with the stamp on: Alt names the clone source and starts no stroke.
     void stampStarted(QPointF point, bool alt);
     void stampMoved(QPointF point);
@@ -181,6 +196,7 @@ private:
     QVariant m_stampSource;
     QVariant m_stampOffset;
     bool m_panHeld = false;
+    bool m_pickingBackground = false;
     bool m_stamping = false;
     std::optional<QPointF> m_stampCursor;
     std::optional<CropDrag> m_cropDrag;

@@ -1,11 +1,15 @@
 #include "window/EditorWindowController.h"
 
 #include "window/EditCanvasItem.h"
+#include "window/EditorKeyRouter.h"
 
+#include <QKeyEvent>
 #include <QPointF>
+#include <QQuickItem>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace halvorn::app {
@@ -47,7 +51,147 @@ EditorWindowController::EditorWindowController(std::unique_ptr<EditorViewModel> 
     });
 }
 
-EditorWindowController::~EditorWindowController() = default;
+EditorWindowController::~EditorWindowController() {
+    if (m_window != nullptr) {
+        m_window->removeEventFilter(this);
+    }
+}
+
+void EditorWindowController::AttachWindow(QQuickWindow* window, EditCanvasItem* canvas) {
+    if (m_window != nullptr) {
+        m_window->removeEventFilter(this);
+    }
+    m_window = window;
+    m_canvas = canvas;
+    if (window != nullptr) {
+        window->installEventFilter(this);
+    }
+}
+
+bool EditorWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_window && event->type() == QEvent::KeyPress) {
+        return OnKeyPress(static_cast<const QKeyEvent&>(*event));
+    }
+    if (watched == m_window && event->type() == QEvent::KeyRelease) {
+        return OnKeyRelease(static_cast<const QKeyEvent&>(*event));
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool EditorWindowController::InTextBox() const {
+    const QQuickItem* focus = m_window != nullptr ? m_window->activeFocusItem() : nullptr;
+    return focus != nullptr && (focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit"));
+}
+
+bool EditorWindowController::OnKeyPress(const QKeyEvent& event) {
+    using Action = EditorKeyRouter::Action;
+    const EditorKeyRouter::State state{.InTextBox = InTextBox(),
+                                       .Busy = m_model->Busy(),
+                                       .Presenting = m_model->Presenting(),
+                                       .PickingBackground = m_model->PickingBackground(),
+                                       .StampActive = m_model->StampActive(),
+                                       .Cropping = m_model->IsCropping(),
+                                       .RotateActive = m_model->RotateActive(),
+                                       .PeekHeld = m_peekHeld,
+                                       .CanCompare = m_model->CanCompare()};
+    switch (EditorKeyRouter::Decide({event.key(), event.modifiers(), event.nativeScanCode()}, state)) {
+    case Action::None:
+        return false;
+    case Action::Handled:
+        return true;
+    case Action::ToggleFullScreen:
+        SetFullScreen(!m_model->Presenting());
+        return true;
+    case Action::LeaveFullScreen:
+        SetFullScreen(false);
+        return true;
+    case Action::EndPick:
+        m_model->SetPickingBackground(false);
+        return true;
+    case Action::EndStamp:
+        m_model->SetStampActive(false);
+        return true;
+    case Action::EndCrop:
+        m_model->SetCropping(false);
+        return true;
+    case Action::EndRotate:
+        m_model->SetRotateActive(false);
+        return true;
+    case Action::ToggleCrop:
+        m_model->SetCropping(!m_model->IsCropping());
+        return true;
+    case Action::ToggleRotate:
+        m_model->SetRotateActive(!m_model->RotateActive());
+        return true;
+    case Action::StartPeek:
+        SetPeekHeld(true);
+        return true;
+    case Action::Undo:
+        OnUndo();
+        return true;
+    case Action::Redo:
+        OnRedo();
+        return true;
+    }
+    return false;
+}
+
+bool EditorWindowController::OnKeyRelease(const QKeyEvent& event) {
+    // A held key repeats as releases and presses; only the last release lets go.
+    if (event.isAutoRepeat() ||
+        !EditorKeyRouter::EndsPeek({event.key(), event.modifiers(), event.nativeScanCode()}, {.PeekHeld = m_peekHeld})) {
+        return false;
+    }
+    SetPeekHeld(false);
+    return true;
+}
+
+void EditorWindowController::SetFullScreen(bool on) {
+    if (on == m_model->Presenting() || m_window == nullptr) {
+        return;
+    }
+    if (on) {
+        m_visibilityBeforeFullScreen = m_window->visibility();
+        m_model->SetPresenting(true);
+        m_window->showFullScreen();
+        const int generation = ++m_fullScreenGeneration;
+        ShowFullScreenHint(true);
+        if (!m_hintTimer) {
+            m_hintTimer = m_model->MakeTimer();
+        }
+        m_hintTimer->Start(FullScreenHintTime, false, [this, generation] {
+            if (generation == m_fullScreenGeneration) {
+                ShowFullScreenHint(false);
+            }
+        });
+    } else {
+        ++m_fullScreenGeneration;
+        ShowFullScreenHint(false);
+        m_model->SetPresenting(false);
+        if (m_visibilityBeforeFullScreen == QWindow::Maximized) {
+            m_window->showMaximized();
+        } else {
+            m_window->showNormal();
+        }
+    }
+    // The fit waits for the layout the change brings.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_canvas != nullptr) {
+                OnZoomFit(m_canvas);
+                m_canvas->forceActiveFocus();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void EditorWindowController::ShowFullScreenHint(bool shown) {
+    if (shown != m_fullScreenHintShown) {
+        m_fullScreenHintShown = shown;
+        emit FullScreenHintShownChanged();
+    }
+}
 
 std::vector<EditorWindowController::PixelRun> EditorWindowController::PixelRuns(const QString& text) {
     static const QRegularExpression label(QStringLiteral("(?<=^|\\s)[RGB](?= )"));
@@ -191,8 +335,41 @@ void EditorWindowController::OnResetCurve() {
     UpdateCurveTabs();
 }
 
+QString EditorWindowController::FormatValue(double value, const QString& pattern) const {
+    return QString::fromStdString(m_model->Culture().Format(value, pattern.toStdString()));
+}
+
+void EditorWindowController::OnCropInset(const QString& tag) {
+    bool ok = false;
+    const double percent = tag.trimmed().toDouble(&ok);
+    if (ok && std::isfinite(percent)) {
+        m_model->CropInset(percent);
+    }
+}
+
+void EditorWindowController::OnResetLook() {
+    m_model->ResetLook();
+    UpdateCurveTabs();
+}
+
 void EditorWindowController::OnClosed() {
     m_model->Cancel();
+}
+
+void EditorWindowController::SetPeekHeld(bool held) {
+    if (held == m_peekHeld) {
+        return;
+    }
+    m_peekHeld = held;
+    m_model->SetComparingOriginal(held);
+    emit PeekHeldChanged();
+}
+
+void EditorWindowController::OnDeactivated(EditCanvasItem* canvas) {
+    if (canvas != nullptr) {
+        canvas->setPanHeld(false);
+    }
+    SetPeekHeld(false);
 }
 
 } // namespace halvorn::app

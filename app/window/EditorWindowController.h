@@ -3,12 +3,18 @@
 #include "viewmodels/editor/EditorViewModel.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QWindow>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+class QKeyEvent;
+
 #include <array>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -32,6 +38,10 @@ class EditorWindowController : public QObject {
     Q_PROPERTY(QStringList CurveTabLabels READ CurveTabLabels NOTIFY CurveTabsChanged)
     // The pixel readout as styled text: the lone R, G and B labels semi-bold in their colours.
     Q_PROPERTY(QString PixelText READ PixelText NOTIFY PixelTextChanged)
+    // The peek key is down and the opening picture is shown.
+    Q_PROPERTY(bool PeekHeld READ PeekHeld NOTIFY PeekHeldChanged)
+    // The hint shown for a while after the picture went full screen.
+    Q_PROPERTY(bool FullScreenHintShown READ FullScreenHintShown NOTIFY FullScreenHintShownChanged)
 
 public:
     // One piece of the readout: plain text, or a channel label (0 red, 1 green, 2 blue).
@@ -52,6 +62,11 @@ public:
     int CheckedCurveTab() const { return m_checkedCurveTab; }
     QStringList CurveTabLabels() const { return m_curveTabLabels; }
     QString PixelText() const { return m_pixelText; }
+    bool PeekHeld() const { return m_peekHeld; }
+    bool FullScreenHintShown() const { return m_fullScreenHintShown; }
+    static constexpr std::chrono::milliseconds FullScreenHintTime{2500};
+    // Holding the peek key shows the opening picture; letting go shows the current one again.
+    void SetPeekHeld(bool held);
 
     // The readout's pieces: a capital R, G or B that starts the text or follows a blank, and is followed by a
     // space, is a label; everything else is plain.
@@ -80,18 +95,42 @@ public:
     Q_INVOKABLE void OnCurveChannel(const QString& tag);
     Q_INVOKABLE void UpdateCurveTabs();
     Q_INVOKABLE void OnResetCurve();
+    // The layer's whole look back to its base look; the channel buttons follow.
+    Q_INVOKABLE void OnResetLook();
+    // A number in a display pattern such as "+0.0;-0.0;0.0", in the user's culture.
+    Q_INVOKABLE QString FormatValue(double value, const QString& pattern) const;
+    // The crop bar's inset buttons: the percentage from the button's tag; a tag that is no number does nothing.
+    Q_INVOKABLE void OnCropInset(const QString& tag);
+    // The window and its canvas: the window's keys go through the editor's key map first.
+    Q_INVOKABLE void AttachWindow(QQuickWindow* window, halvorn::app::EditCanvasItem* canvas);
+    // The picture alone over the whole screen, or back to the window as it was.
+    Q_INVOKABLE void SetFullScreen(bool on);
+    Q_INVOKABLE void OnFullScreen() { SetFullScreen(true); }
     // The window closed: the running operation is asked to stop.
     Q_INVOKABLE void OnClosed();
+    // Another window took the foreground: keys held for panning and peeking are let go, since their release
+    // goes elsewhere.
+    Q_INVOKABLE void OnDeactivated(halvorn::app::EditCanvasItem* canvas);
 
 signals:
     void CheckedTabChanged();
     void CheckedLayerChanged();
     void CurveTabsChanged();
     void PixelTextChanged();
+    void PeekHeldChanged();
+    void FullScreenHintShownChanged();
     // The history changed and its newest step is the one on screen: the list goes back to its top.
     void NewestStepShown();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    bool OnKeyPress(const QKeyEvent& event);
+    bool OnKeyRelease(const QKeyEvent& event);
+    bool InTextBox() const;
+    void ShowFullScreenHint(bool shown);
+
     std::unique_ptr<EditorViewModel> m_model;
     double m_uiScale = 1.0;
     int m_checkedTab = 0;
@@ -99,6 +138,13 @@ private:
     int m_checkedCurveTab = 0;
     QStringList m_curveTabLabels;
     QString m_pixelText;
+    bool m_peekHeld = false;
+    QPointer<QQuickWindow> m_window;
+    QPointer<EditCanvasItem> m_canvas;
+    QWindow::Visibility m_visibilityBeforeFullScreen = QWindow::Windowed;
+    int m_fullScreenGeneration = 0;
+    bool m_fullScreenHintShown = false;
+    std::unique_ptr<UiTimer> m_hintTimer;
     std::array<QColor, 3> m_pixelColours;
 };
 

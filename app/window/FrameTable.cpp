@@ -32,15 +32,15 @@ FrameTable::FrameTable(MainViewModel& viewModel, QObject* parent)
     std::transform(Columns().begin(), Columns().end(), m_widths.begin(),
                    [](const FrameColumn& column) { return column.Width; });
     ConnectRows();
-    connect(&m_viewModel, &MainViewModel::SortChanged, this, &FrameTable::HeadersChanged);
+    connect(m_viewModel.Frames(), &FramesPanel::SortChanged, this, &FrameTable::HeadersChanged);
     // Viewer mode hides columns and has orders of its own, which may mark no column.
-    connect(&m_viewModel, &MainViewModel::ViewerModeChanged, this, &FrameTable::widthsChanged);
-    connect(&m_viewModel, &MainViewModel::ViewerModeChanged, this, &FrameTable::HeadersChanged);
+    connect(m_viewModel.Frames(), &FramesPanel::ViewerModeChanged, this, &FrameTable::widthsChanged);
+    connect(m_viewModel.Frames(), &FramesPanel::ViewerModeChanged, this, &FrameTable::HeadersChanged);
 }
 
 // The table follows the shown rows change by change, so the view keeps its rows and scroll place.
 void FrameTable::ConnectRows() {
-    BulkListModel* rows = m_viewModel.RowsModel();
+    BulkListModel* rows = m_viewModel.Frames()->RowsModel();
     connect(rows, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
     connect(rows, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
     connect(rows, &QAbstractItemModel::rowsAboutToBeInserted, this,
@@ -52,7 +52,7 @@ void FrameTable::ConnectRows() {
 }
 
 int FrameTable::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_viewModel.RowsModel()->Count();
+    return parent.isValid() ? 0 : m_viewModel.Frames()->RowsModel()->Count();
 }
 
 int FrameTable::columnCount(const QModelIndex& parent) const {
@@ -63,7 +63,7 @@ QVariant FrameTable::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) || role != ItemRole) {
         return {};
     }
-    BulkListModel* rows = m_viewModel.RowsModel();
+    BulkListModel* rows = m_viewModel.Frames()->RowsModel();
     return rows->data(rows->index(index.row(), 0), BulkListModel::ItemRole);
 }
 
@@ -78,7 +78,8 @@ QStringList FrameTable::Headers() const {
     QStringList headers;
     for (const FrameColumn& column : Columns()) {
         headers << ListBehaviour::HeaderText(QString::fromUtf8(column.Title), QString::fromLatin1(column.Member),
-                                             m_viewModel.ActiveSortIndex(), m_viewModel.SortDescending());
+                                             m_viewModel.Frames()->ActiveSortIndex(),
+                                             m_viewModel.Frames()->SortDescending());
     }
     return headers;
 }
@@ -95,7 +96,7 @@ bool FrameTable::IsShown(int column) const {
     if (column < 0 || column >= columnCount() || (column == AiColumn && !m_aiShown)) {
         return false;
     }
-    return column == 0 || !m_viewModel.ViewerMode();
+    return column == 0 || !m_viewModel.Frames()->ViewerMode();
 }
 
 QVariantList FrameTable::Shown() const {
@@ -110,7 +111,7 @@ double FrameTable::WidthOf(int column, double tableWidth) const {
     if (!IsShown(column)) {
         return 0;
     }
-    if (m_viewModel.ViewerMode()) {
+    if (m_viewModel.Frames()->ViewerMode()) {
         return std::max(tableWidth, Columns()[0].Minimum);
     }
     return m_widths[static_cast<std::size_t>(column)];
@@ -135,8 +136,9 @@ void FrameTable::SortBy(int column) {
     if (!key) {
         return;
     }
-    m_viewModel.SetSort(
-        *key, ListBehaviour::DescendingAfterClick(*key, m_viewModel.ActiveSortIndex(), m_viewModel.SortDescending()));
+    m_viewModel.Frames()->SetSort(*key,
+                                  ListBehaviour::DescendingAfterClick(*key, m_viewModel.Frames()->ActiveSortIndex(),
+                                                                      m_viewModel.Frames()->SortDescending()));
 }
 
 } // namespace halvorn::app

@@ -9,6 +9,7 @@
 #include "window/RowSelection.h"
 
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointerEvent>
@@ -16,6 +17,8 @@
 #include <QQuickWindow>
 #include <QScreen>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -60,7 +63,13 @@ QQuickItem* DeepestAt(QQuickItem* item, QPointF scenePoint) {
     for (auto child = children.rbegin(); child != children.rend(); ++child) {
         QQuickItem* candidate = *child;
         if (candidate->isVisible() && candidate->contains(candidate->mapFromScene(scenePoint))) {
-            return DeepestAt(candidate, scenePoint);
+            QQuickItem* found = DeepestAt(candidate, scenePoint);
+            // The popups' layer covers the whole window, yet a press goes through it unless one of its popups
+            // lies under the point.
+            if (found == candidate && candidate->inherits("QQuickOverlay")) {
+                continue;
+            }
+            return found;
         }
     }
     return item;
@@ -111,17 +120,17 @@ MainViewController::MainViewController(MainViewModel& viewModel, AppSettings& se
       m_geometry(
           settings, timers, [&settings] { settings.Save(); }, [this] { return Current(); }),
       m_table(viewModel) {
-    connect(&m_viewModel, &MainViewModel::SelectedRowChanged, this, &MainViewController::SelectedIndexChanged);
+    connect(m_viewModel.Frames(), &FramesPanel::SelectedRowChanged, this, &MainViewController::SelectedIndexChanged);
     // A row selected by the keyboard or the view model becomes the list's whole selection.
-    connect(&m_viewModel, &MainViewModel::SelectedRowChanged, this, [this] {
+    connect(m_viewModel.Frames(), &FramesPanel::SelectedRowChanged, this, [this] {
         if (!m_selecting) {
-            FrameRow* row = m_viewModel.SelectedRow();
+            FrameRow* row = m_viewModel.Frames()->SelectedRow();
             m_anchor = row;
             Select(row == nullptr ? std::vector<FrameRow*>{} : std::vector<FrameRow*>{row});
         }
     });
     connect(&m_viewModel, &MainViewModel::FilesPicked, this, &MainViewController::PickFiles);
-    BulkListModel* rows = m_viewModel.RowsModel();
+    BulkListModel* rows = m_viewModel.Frames()->RowsModel();
     connect(rows, &QAbstractItemModel::modelReset, this, &MainViewController::SelectedIndexChanged);
     connect(rows, &QAbstractItemModel::rowsInserted, this, &MainViewController::SelectedIndexChanged);
     connect(rows, &QAbstractItemModel::rowsRemoved, this, &MainViewController::SelectedIndexChanged);
@@ -135,7 +144,9 @@ MainViewController::~MainViewController() {
 
 void MainViewController::Attach(QQuickWindow& window) {
     m_window = &window;
+    TellRoom();
     ShowRestored();
+    GrowToMinimum();
     window.installEventFilter(this);
     const auto changed = [this] {
         if (!m_closed) {
@@ -147,6 +158,41 @@ void MainViewController::Attach(QQuickWindow& window) {
     connect(&window, &QWindow::widthChanged, this, changed);
     connect(&window, &QWindow::heightChanged, this, changed);
     connect(&window, &QWindow::windowStateChanged, this, changed);
+    connect(&window, &QWindow::screenChanged, this, &MainViewController::TellRoom);
+    connect(&window, &QWindow::minimumWidthChanged, this, &MainViewController::GrowToMinimum);
+    connect(&window, &QWindow::minimumHeightChanged, this, &MainViewController::GrowToMinimum);
+}
+
+// The interface scale is refused where its content would not fit the screen the window is on.
+void MainViewController::TellRoom() {
+    if (const QScreen* screen = m_window->screen(); screen != nullptr) {
+        m_viewModel.Layout()->SetRoom(screen->availableGeometry().size().toSizeF());
+    }
+}
+
+// A larger interface size raises the window's minimum; the window grows to hold it (the platform would keep the
+// smaller size and lay the content out below its minimum), and moves back onto its screen where it now hangs over
+// the edge.
+void MainViewController::GrowToMinimum() {
+    if (m_closed || m_window->windowStates().testAnyFlags(Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        return;
+    }
+    const QSize grown = m_window->size().expandedTo(m_window->minimumSize());
+    if (grown == m_window->size()) {
+        return;
+    }
+    m_window->resize(grown);
+    const QScreen* screen = m_window->screen();
+    if (screen != nullptr && CanPlaceWindows()) {
+        const QRect area = screen->availableGeometry();
+        // The grown size, not the window's geometry: the window system may not have answered the resize yet.
+        const QMargins margins = m_window->frameMargins();
+        const QRect frame(m_window->position() - QPoint(margins.left(), margins.top()), grown.grownBy(margins));
+        const QPoint shift(std::min(0, area.right() - frame.right()), std::min(0, area.bottom() - frame.bottom()));
+        if (!shift.isNull()) {
+            m_window->setPosition(m_window->position() + shift);
+        }
+    }
 }
 
 void MainViewController::ShowRestored() {
@@ -194,6 +240,7 @@ bool MainViewController::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == m_window) {
         WatchThresholdDrag(*event);
+        TakeKeysOnPress(*event);
     }
     if (watched == m_window && event->type() == QEvent::Close) {
         OnClosing();
@@ -231,6 +278,32 @@ void MainViewController::WatchThresholdDrag(const QEvent& event) {
     }
 }
 
+// A press on the frame list (a row, its header, the room below its rows) or on the viewer takes the keyboard
+// focus there, away from the folder box or whatever had it, so the culling keys and the arrows act on the frames
+// (the key map decides them). A press on a control of its own there (a text, a choice, a slider) is left to it.
+void MainViewController::TakeKeysOnPress(const QEvent& event) {
+    if (event.type() != QEvent::MouseButtonPress && event.type() != QEvent::TouchBegin) {
+        return;
+    }
+    const QList<QEventPoint>& points = static_cast<const QPointerEvent&>(event).points();
+    if (points.isEmpty()) {
+        return;
+    }
+    QQuickItem* pressed = DeepestAt(m_window->contentItem(), points.first().scenePosition());
+    const KeyRouter::Focus kind = FocusOf(pressed);
+    if (kind != KeyRouter::Focus::Other && kind != KeyRouter::Focus::Button) {
+        return;
+    }
+    for (QQuickItem* item = pressed; item != nullptr; item = item->parentItem()) {
+        const QString name = item->objectName();
+        if (name == QStringLiteral("FramesGrid") || name == QStringLiteral("FramesGridHeaderRow") ||
+            name == QStringLiteral("HeroViewport")) {
+            item->forceActiveFocus(Qt::MouseFocusReason);
+            return;
+        }
+    }
+}
+
 KeyRouter::State MainViewController::KeyState() const {
     const QQuickItem* focus = m_window->activeFocusItem();
     const MainViewModel& vm = m_viewModel;
@@ -246,15 +319,15 @@ KeyRouter::State MainViewController::KeyState() const {
     state.IsMoveVisible = vm.Move()->IsMoveVisible();
     state.IsScreeningVisible = vm.Screening()->IsScreeningVisible();
     state.IsProfileNameVisible = vm.Screening()->IsProfileNameVisible();
-    state.IsConfirmVisible = vm.Prompts()->IsConfirmVisible();
+    state.IsConfirmVisible = vm.Prompts()->IsConfirmInMainWindow();
     state.FolderPickerVisible = vm.FolderPicker()->IsVisible();
     state.FolderPickerHasSelection = vm.FolderPicker()->HasSelection();
-    state.SingleView = vm.IsSingleView();
-    state.GridView = vm.IsGridView();
-    state.ReportView = vm.IsReportView();
+    state.SingleView = vm.Frames()->IsSingleView();
+    state.GridView = vm.Frames()->IsGridView();
+    state.ReportView = vm.Frames()->IsReportView();
     state.StackShown = vm.StackShown();
     state.HasRailSearch = vm.Rail()->HasRailSearch();
-    state.SheetColumns = vm.SheetColumns();
+    state.SheetColumns = vm.Frames()->SheetColumns();
     return state;
 }
 
@@ -316,6 +389,9 @@ bool MainViewController::Carry(const KeyRouter::Decision& decision) {
         return vm.Prompts()->CloseWelcomeFeatureCommand()->Run();
     case Action::DismissWelcome:
         return vm.Prompts()->DismissWelcomeCommand()->Run();
+    case Action::CancelMove:
+        vm.Move()->CancelMove();
+        return true;
     case Action::CloseScreening:
         return vm.Screening()->CloseScreeningCommand()->Run();
     case Action::CancelSaveProfile:
@@ -345,7 +421,7 @@ bool MainViewController::Carry(const KeyRouter::Decision& decision) {
     case Action::ClearVerdict:
         return vm.ClearFrameVerdictCommand()->Run();
     case Action::SetView:
-        return vm.SetViewCommand()->Run(QString::fromLatin1(Views[decision.Amount]));
+        return vm.Frames()->SetViewCommand()->Run(QString::fromLatin1(Views[decision.Amount]));
     case Action::ToggleRail:
         return vm.Rail()->ToggleRailCommand()->Run();
     default:
@@ -365,8 +441,8 @@ void MainViewController::OnClosing() {
 }
 
 int MainViewController::SelectedIndex() const {
-    const auto& shown = m_viewModel.ShownRows().Items();
-    const auto at = std::find(shown.begin(), shown.end(), m_viewModel.SelectedRow());
+    const auto& shown = m_viewModel.Frames()->ShownRows().Items();
+    const auto at = std::find(shown.begin(), shown.end(), m_viewModel.Frames()->SelectedRow());
     return at == shown.end() ? -1 : static_cast<int>(at - shown.begin());
 }
 
@@ -379,34 +455,60 @@ void MainViewController::ScanBrowsedFolder(const QUrl& folder) {
 }
 
 bool MainViewController::IsRowSelected(const QObject* row) const {
-    const auto& selected = m_viewModel.SelectedRows();
+    const auto& selected = m_viewModel.Frames()->SelectedRows();
     return std::find(selected.begin(), selected.end(), row) != selected.end();
 }
 
+// The buttons act on the selection when the shown row is part of a larger one, else on the shown row; they act
+// when one of those may take a verdict. The reason given is the shown row's.
+QString MainViewController::VerdictRefusal() const {
+    const FrameRow* shown = m_viewModel.Frames()->SelectedRow();
+    if (shown == nullptr || shown->IsJudgeable()) {
+        return {};
+    }
+    const auto& selected = m_viewModel.Frames()->SelectedRows();
+    if (selected.size() > 1 && IsRowSelected(shown) &&
+        std::ranges::any_of(selected, [](const FrameRow* row) { return row->IsJudgeable(); })) {
+        return {};
+    }
+    return shown->Result().Error
+               ? QStringLiteral("This frame could not be read, so it has no verdict to approve or reject")
+               : QStringLiteral("Only light frames get a verdict: this is a calibration frame");
+}
+
+double MainViewController::VerdictTextRoom(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    double widest = 0;
+    for (const QString& text : FrameRow::VerdictTexts()) {
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    }
+    return std::ceil(widest);
+}
+
 void MainViewController::Select(std::vector<FrameRow*> rows) {
-    m_viewModel.SetSelectedRows(std::move(rows));
+    m_viewModel.Frames()->SetSelectedRows(std::move(rows));
     ++m_selectionVersion;
     emit SelectionChanged();
 }
 
 void MainViewController::ClickRow(int row, int modifiers) {
-    const auto& shown = m_viewModel.ShownRows().Items();
+    const auto& shown = m_viewModel.Frames()->ShownRows().Items();
     if (row < 0 || row >= static_cast<int>(shown.size())) {
         return;
     }
     const auto keys = Qt::KeyboardModifiers::fromInt(modifiers);
     RowSelection::Result result =
-        RowSelection::Click(shown, m_viewModel.SelectedRows(), m_anchor, shown[static_cast<std::size_t>(row)],
+        RowSelection::Click(shown, m_viewModel.Frames()->SelectedRows(), m_anchor, shown[static_cast<std::size_t>(row)],
                             keys.testFlag(Qt::ControlModifier), keys.testFlag(Qt::ShiftModifier));
     m_anchor = result.Anchor;
     m_selecting = true;
-    m_viewModel.SetSelectedRow(result.Current);
+    m_viewModel.Frames()->SetSelectedRow(result.Current);
     m_selecting = false;
     Select(std::move(result.Selected));
 }
 
 QVariantMap MainViewController::RequestRowMenu(int row) {
-    const auto& shown = m_viewModel.ShownRows().Items();
+    const auto& shown = m_viewModel.Frames()->ShownRows().Items();
     if (row < 0 || row >= static_cast<int>(shown.size())) {
         return {};
     }
@@ -414,12 +516,12 @@ QVariantMap MainViewController::RequestRowMenu(int row) {
     if (!IsRowSelected(frame)) {
         ClickRow(row, Qt::NoModifier);
     }
-    const auto& selected = m_viewModel.SelectedRows();
+    const auto& selected = m_viewModel.Frames()->SelectedRows();
     const FrameResult& result = frame->Result();
-    QVariantMap menu = FrameMenu::For({.Judgeable = result.IsLightFrame() && !result.Error,
+    QVariantMap menu = FrameMenu::For({.Judgeable = frame->IsJudgeable(),
                                        .Manual = frame->IsManual(),
                                        .SelectedCount = selected.size() >= 2 ? static_cast<int>(selected.size()) : 0,
-                                       .ViewerMode = m_viewModel.ViewerMode(),
+                                       .ViewerMode = m_viewModel.Frames()->ViewerMode(),
                                        .Filter = QString::fromStdString(result.Filter.value_or("")),
                                        .Target = frame->TargetName()})
                            .ToMap();
@@ -434,9 +536,15 @@ void MainViewController::CopyFullPath(const QObject* row) {
     }
 }
 
+void MainViewController::CopyCrashReport() const {
+    if (QGuiApplication::clipboard() != nullptr) {
+        QGuiApplication::clipboard()->setText(m_viewModel.Prompts()->CrashReportText());
+    }
+}
+
 void MainViewController::OpenSelectedRow() {
-    if (m_viewModel.HasSelection()) {
-        m_viewModel.SetViewMode(MainViewModel::ViewMode::Single);
+    if (m_viewModel.Frames()->HasSelection()) {
+        m_viewModel.Frames()->SetViewMode(MainViewModel::ViewMode::Single);
     }
 }
 
@@ -445,14 +553,14 @@ void MainViewController::OpenSelectedRow() {
 void MainViewController::PickFiles(const QStringList& paths) {
     std::vector<FrameRow*> rows;
     for (const QString& path : paths) {
-        if (FrameRow* row = m_viewModel.RowOf(path); row != nullptr) {
+        if (FrameRow* row = m_viewModel.Frames()->RowOf(path); row != nullptr) {
             rows.push_back(row);
         }
     }
     if (!rows.empty()) {
         m_anchor = rows.front();
         m_selecting = true;
-        m_viewModel.SetSelectedRow(rows.front());
+        m_viewModel.Frames()->SetSelectedRow(rows.front());
         m_selecting = false;
     }
     Select(std::move(rows));
@@ -463,14 +571,15 @@ void MainViewController::PressListSplitter(double x) {
 }
 
 void MainViewController::MoveSplitter(double x) {
-    if (const auto width = m_splitter.Move(x, m_viewModel.ListPaneWidth())) {
-        m_viewModel.SetListPaneWidth(*width);
+    if (const auto width = m_splitter.Move(x, m_viewModel.Frames()->ListPaneWidth())) {
+        m_viewModel.Frames()->SetListPaneWidth(*width);
     }
 }
 
 void MainViewController::StepSelection(int delta) {
-    if (FrameRow* row = ListBehaviour::Step(m_viewModel.ShownRows().Items(), m_viewModel.SelectedRow(), delta)) {
-        m_viewModel.SetSelectedRow(row);
+    if (FrameRow* row = ListBehaviour::Step(m_viewModel.Frames()->ShownRows().Items(),
+                                            m_viewModel.Frames()->SelectedRow(), delta)) {
+        m_viewModel.Frames()->SetSelectedRow(row);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
@@ -36,6 +37,9 @@ class MainViewController final : public QObject {
     Q_PROPERTY(halvorn::app::FrameTable* FrameTable READ Table CONSTANT)
     // Changes whenever the list's selection does: bindings of IsRowSelected read it to be evaluated again.
     Q_PROPERTY(int SelectionVersion READ SelectionVersion NOTIFY SelectionChanged)
+    // Why the verdict buttons do nothing for the frames they would act on (an unreadable frame, a calibration
+    // frame), or empty when they act.
+    Q_PROPERTY(QString VerdictRefusal READ VerdictRefusal NOTIFY SelectionChanged)
 
 public:
     MainViewController(MainViewModel& viewModel, AppSettings& settings, TimerFactory& timers,
@@ -55,6 +59,10 @@ public:
     FrameTable* Table() { return &m_table; }
     int SelectionVersion() const { return m_selectionVersion; }
     Q_INVOKABLE bool IsRowSelected(const QObject* row) const;
+    QString VerdictRefusal() const;
+    // The room the verdict pill needs for the widest verdict text in that font, so a change of verdict moves none
+    // of the buttons beside it.
+    Q_INVOKABLE static double VerdictTextRoom(const QFont& font);
     // A click on a row of the frame list, with the keyboard's modifiers (Ctrl adds, Shift extends).
     Q_INVOKABLE void ClickRow(int row, int modifiers);
     // A right click (or the menu key) on a row of the frame list: the row becomes the selection unless it is
@@ -62,6 +70,8 @@ public:
     Q_INVOKABLE QVariantMap RequestRowMenu(int row);
     // The frame menu's last entry: the frame's full path as text on the clipboard.
     Q_INVOKABLE static void CopyFullPath(const QObject* row);
+    // The crash card's "Copy report": the report's text on the clipboard (its path when it cannot be read).
+    Q_INVOKABLE void CopyCrashReport() const;
     // A double tap on a row: the selected frame is shown in the single-frame view.
     Q_INVOKABLE void OpenSelectedRow();
     // The list splitter: pressed, moved and released at a horizontal position in the window; a lost pointer
@@ -84,8 +94,11 @@ protected:
 private:
     WindowGeometry::Snapshot Current() const;
     void ShowRestored();
+    void TellRoom();
+    void GrowToMinimum();
     bool OnKey(const QKeyEvent& key);
     void WatchThresholdDrag(const QEvent& event);
+    void TakeKeysOnPress(const QEvent& event);
     KeyRouter::State KeyState() const;
     bool Carry(const KeyRouter::Decision& decision);
     static bool AnyCardOpen(const KeyRouter::State& state);

@@ -40,9 +40,16 @@ constexpr std::array KitColours{"11151D", "161C26", "1E2632", "232C42", "262B3A"
                                 "3A4452", "3B4A6B", "4A2024", "6B5520", "7A2E31", "7C5CBF", "7E8CA0", "9A3A3E",
                                 "B9C6D4", "C9D3DD", "FF8A84", "5A4690", "1E2A3C", "151C27", "A48BE6", "667C5CBF"};
 
-// The colours of the editor window: the readout's channel labels, the curve control, the cards that cannot run.
+// The colours of the editor window: the readout's channel labels, the curve control, the cards that cannot run,
+// the by-colour card's band dots.
 constexpr std::array EditorColours{"F06A6A", "5FD06E", "6A9BF5", "0B0F14", "9AA6B4", "2E3A48", "AEB8C4", "0D1118",
-                                   "171C25"};
+                                   "171C25", "E5484A", "5AAAD2"};
+
+// The colours of the main window's cards, the notices strip and the next-steps bar: the veil over the logo, the
+// accent line's stops and the painted shadow.
+constexpr std::array CardColours{"2C3644",   "8B96A3",   "16140F",   "3A3220",   "9FC2DC",
+                                 "141A2A",   "2E3A55",   "5E8BD6",   "3FB950",   "000000",   "1A11151D",
+                                 "4D11151D", "D911151D", "F211151D", "F711151D", "A0000000", "E3B341"};
 
 } // namespace
 
@@ -59,6 +66,7 @@ Theme::Theme(const NightVision& night, QQmlEngine& engine) : QQmlPropertyMap(thi
     insertColours(ValueColours);
     insertColours(KitColours);
     insertColours(EditorColours);
+    insertColours(CardColours);
     // Pictures of the program's own (the logo) are not drawn at night.
     insert(QStringLiteral("Night"), night.Enabled());
     // QML reads the theme, the engine's object tree owns it.

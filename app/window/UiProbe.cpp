@@ -3,6 +3,7 @@
 #include "stores/AtomicFile.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/MainViewModel.h"
+#include "viewmodels/PropertyLookup.h"
 #include "viewmodels/editor/EditorFileSource.h"
 #include "viewmodels/editor/EditorSnapshot.h"
 #include "window/EditorOpener.h"
@@ -20,6 +21,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <stdexcept>
 #include <system_error>
 
 namespace halvorn::app {
@@ -51,7 +53,8 @@ Json RectJson(const QRectF& rect) {
 }
 
 // What sliders, progress bars, combo boxes, the editor's canvas and its curve control show beyond their text:
-// numbers as numbers, rectangles of the window in window coordinates (the canvas's visible part in picture pixels).
+// numbers as numbers, rectangles and the crop box's corners in window coordinates (the canvas's visible part in
+// picture pixels).
 void AddExtras(const QQuickItem& item, Json& entry) {
     auto* object = const_cast<QQuickItem*>(&item);
     for (const char* name : {"value", "from", "to", "currentIndex", "zoom"}) {
@@ -77,6 +80,15 @@ void AddExtras(const QQuickItem& item, Json& entry) {
             entry[name] = RectJson(item.mapRectToScene(property.read().toRectF()));
         }
     }
+    const QQmlProperty corners(object, QStringLiteral("cropCorners"));
+    if (corners.isValid() && corners.propertyMetaType().id() == QMetaType::QVariantList) {
+        Json points = Json::array();
+        for (const QVariant& corner : corners.read().toList()) {
+            const QPointF point = item.mapToScene(corner.toPointF());
+            points.push_back({point.x(), point.y()});
+        }
+        entry["cropCorners"] = std::move(points);
+    }
     if (item.inherits("halvorn::app::CurveEditorItem")) {
         Json points = Json::array();
         for (const QVariant& point : item.property("curve").toList()) {
@@ -99,6 +111,11 @@ void AddItems(const QQuickItem& item, const QString& window, Json& items) {
                    {"width", box.width()},
                    {"height", box.height()}};
         AddExtras(item, entry);
+        entry["focused"] = item.hasActiveFocus();
+        const QQmlProperty currentText(const_cast<QQuickItem*>(&item), QStringLiteral("currentText"));
+        if (currentText.isValid()) {
+            entry["currentText"] = Utf8(currentText.read().toString());
+        }
         for (const char* name : {"text", "checked", "path"}) {
             const QQmlProperty property(const_cast<QQuickItem*>(&item), QString::fromLatin1(name));
             if (property.isValid()) {
@@ -197,10 +214,15 @@ void UiProbe::Poll() {
     in.close();
     std::filesystem::remove(request, error);
     RequestEditors(asked);
-    const bool withRows = asked.find("rows") != std::string::npos;
-    const std::string answer = Answer(withRows);
+    std::string answer;
+    try {
+        answer = Answer(Asked::From(asked));
+    } catch (const std::invalid_argument& refused) {
+        answer = Json{{"error", refused.what()}}.dump(1);
+    }
     if (asked.find("reset") != std::string::npos) {
         Reset();
+        m_viewModel.ScanRuns().ResetCounters();
     }
     try {
         AtomicFile::Write(m_file, answer);
@@ -232,7 +254,30 @@ void UiProbe::RequestEditors(const std::string& asked) {
     }
 }
 
+UiProbe::Asked UiProbe::Asked::From(const std::string& request) {
+    Asked asked;
+    asked.Rows = request.find("rows") != std::string::npos;
+    asked.Counters = request.find("counters") != std::string::npos;
+    std::istringstream lines(request);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word) || word != "get") {
+            continue;
+        }
+        while (words >> word) {
+            asked.Properties.push_back(word);
+        }
+    }
+    return asked;
+}
+
 std::string UiProbe::Answer(bool withRows) const {
+    return Answer(Asked{.Rows = withRows, .Counters = false, .Properties = {}});
+}
+
+std::string UiProbe::Answer(const Asked& asked) const {
+    const bool withRows = asked.Rows;
     Json windows = Json::array();
     Json items = Json::array();
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
@@ -247,7 +292,7 @@ std::string UiProbe::Answer(bool withRows) const {
             AddItems(*quick->contentItem(), window->title(), items);
         }
     }
-    const FrameRow* selected = m_viewModel.SelectedRow();
+    const FrameRow* selected = m_viewModel.Frames()->SelectedRow();
     Json vm{{"FolderPath", Utf8(m_viewModel.Scan()->FolderPath())},
             {"IsRunning", m_viewModel.Scan()->IsRunning()},
             {"Progress", m_viewModel.Scan()->Progress()},
@@ -259,7 +304,7 @@ std::string UiProbe::Answer(bool withRows) const {
             {"SelectedPath", selected != nullptr ? Utf8(selected->FullPath()) : std::string()}};
     if (withRows) {
         Json rows = Json::array();
-        for (const FrameRow* row : m_viewModel.ShownRows().Items()) {
+        for (const FrameRow* row : m_viewModel.Frames()->ShownRows().Items()) {
             rows.push_back({{"Path", Utf8(row->FullPath())},
                             {"ListName", Utf8(row->ListName())},
                             {"Verdict", Utf8(row->VerdictText())},
@@ -268,6 +313,13 @@ std::string UiProbe::Answer(bool withRows) const {
                             {"IsManual", row->IsManual()}});
         }
         vm["Rows"] = std::move(rows);
+    }
+    Json properties = PropertiesJson(m_viewModel, asked.Properties);
+    for (auto entry = properties.begin(); entry != properties.end(); ++entry) {
+        vm[entry.key()] = std::move(entry.value());
+    }
+    if (asked.Counters) {
+        vm["counters"] = CountersJson(m_viewModel);
     }
     const double now = static_cast<double>(m_clock.nsecsElapsed()) / 1e6;
     Json timing{{"firstFrameEpochMs", m_firstFrameEpochMs ? Json(*m_firstFrameEpochMs) : Json(nullptr)},

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QQuickWindow;
@@ -19,8 +20,10 @@ class MainViewModel;
 // A diagnostic window onto the running program for scripts and benchmarks ("--ui-probe FILE"). Every 100 ms the
 // UI thread looks for "FILE.request"; when it is there it is removed and FILE written (through "FILE.part"): the
 // windows, every named item, the view model's state (its rows when the request holds "rows") and the timing of
-// frames and of a 10 ms UI-thread timer (restarted when the request holds "reset"). A request line
-// "edit<TAB>PICTURE[<TAB>STARS]" first asks the main window to open the editor on those files.
+// frames and of a 10 ms UI-thread timer (restarted, and the scan's counters zeroed, when the request holds "reset").
+// A request line "edit<TAB>PICTURE[<TAB>STARS]" first asks the main window to open the editor on those files; a
+// line "get NAME..." adds those view-model properties to the answer's "vm" as hvvm's get reads them; the word
+// "counters" adds the scan's counters.
 class UiProbe : public QObject {
     Q_OBJECT
 
@@ -36,8 +39,17 @@ public:
     // Starts timing the main window's frames.
     void Watch(QQuickWindow& window);
 
+    // What a request asks for beyond the windows, items, state and timing.
+    struct Asked {
+        bool Rows = false;
+        bool Counters = false;
+        std::vector<std::string> Properties; // the names of "get" lines
+        static Asked From(const std::string& request);
+    };
+
     // The answer as it would be written now.
     std::string Answer(bool withRows) const;
+    std::string Answer(const Asked& asked) const;
 
 private:
     void Poll();

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "ColourOptions.h"
 #include "FitsOutput.h"
 #include "ProcessPicture.h"
 
@@ -14,7 +15,6 @@
 #include "process/SpccColourModel.h"
 #include "process/SpccOptions.h"
 #include "process/StarColourCalibrator.h"
-#include "process/tools/OutsideTools.h"
 #include "sky/PlateSolution.h"
 #include "workflow/PictureSolving.h"
 #include "workflow/PlateSolving.h"
@@ -54,48 +54,6 @@ Json Optional(const std::optional<double>& value) {
     return value ? Json(*value) : Json(nullptr);
 }
 
-std::vector<std::string> SplitHosts(const std::string& list) {
-    std::vector<std::string> hosts;
-    std::stringstream stream(list);
-    for (std::string host; std::getline(stream, host, ',');) {
-        if (host.find_first_not_of(" \t") != std::string::npos) {
-            hosts.push_back(host);
-        }
-    }
-    if (hosts.empty()) {
-        throw std::invalid_argument("hvtool gaia-cone: --gaia-hosts needs at least one base address");
-    }
-    return hosts;
-}
-
-// The catalogue's settings of one command: its addresses held where the program holds them, among the outside
-// tools' settings, and the time one mirror is given.
-struct ConeSettings {
-    OutsideTools Tools{ProgramSearchRoots::FromEnvironment()};
-    std::chrono::seconds AttemptTime = GaiaConeQuery::Options{}.AttemptTime;
-
-    // Takes --gaia-hosts or --attempt-seconds at args[i] with its value; false for any other argument.
-    bool Parse(Arguments args, std::size_t& i) {
-        if (args[i] == "--gaia-hosts" && i + 1 < args.size()) {
-            Tools.SetGaiaHosts(SplitHosts(args[++i]));
-            return true;
-        }
-        if (args[i] == "--attempt-seconds" && i + 1 < args.size()) {
-            const double seconds = NumberArgument("gaia-cone", "--attempt-seconds", args[++i]);
-            if (!(seconds >= 1 && seconds <= 600)) {
-                throw std::invalid_argument("hvtool: --attempt-seconds must lie from 1 to 600");
-            }
-            AttemptTime = std::chrono::seconds(static_cast<long>(std::lround(seconds)));
-            return true;
-        }
-        return false;
-    }
-
-    GaiaConeQuery::Options QueryOptions() const {
-        return {.Hosts = Tools.GaiaHosts(), .AttemptTime = AttemptTime, .DataFolder = GaiaCone::LocalDataFolder()};
-    }
-};
-
 int GaiaConeCommand(Arguments args, std::stop_token stop) {
     std::vector<std::string> positional;
     ConeSettings cone;
@@ -134,61 +92,6 @@ int GaiaConeCommand(Arguments args, std::stop_token stop) {
     return 0;
 }
 
-std::string OptionsText(const std::string& given) {
-    const std::size_t first = given.find_first_not_of(" \t\r\n");
-    if (first != std::string::npos && given[first] == '{') {
-        return given;
-    }
-    std::ifstream file(given);
-    if (!file) {
-        throw std::invalid_argument(
-            fmt::format("hvtool: --options needs a JSON object or the file of one, and {} cannot be read",
-                        EchoedPath(given)));
-    }
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-template <class Enum, int Count> Enum EnumFromName(const std::string& field, const Json& value) {
-    if (value.is_string()) {
-        for (int i = 0; i < Count; ++i) {
-            if (MemberName(static_cast<Enum>(i)) == value.get<std::string>()) {
-                return static_cast<Enum>(i);
-            }
-        }
-    }
-    throw std::invalid_argument(fmt::format("hvtool: option {} names no known value", field));
-}
-
-// SpccOptions from a JSON object with its field names; missing fields keep their defaults.
-SpccOptions ParseSpccOptions(const std::string& given) {
-    const Json object = ParseJsonText(OptionsText(given));
-    if (!object.is_object()) {
-        throw std::invalid_argument("hvtool: --options must be a JSON object");
-    }
-    SpccOptions options;
-    for (const auto& [name, value] : object.items()) {
-        if (name == "Mode") {
-            options.Mode = EnumFromName<ColorCalibrationMode, 3>(name, value);
-        } else if (name == "Sensor") {
-            options.Sensor = EnumFromName<SpccSensorProfile, 6>(name, value);
-        } else if (name == "Filters") {
-            options.Filters = EnumFromName<SpccFilterProfile, 4>(name, value);
-        } else if (name == "WhiteReference") {
-            options.WhiteReference = EnumFromName<SpccWhiteReference, 4>(name, value);
-        } else if (name == "NeutralizeBackground") {
-            if (!value.is_boolean()) {
-                throw std::invalid_argument("hvtool: option NeutralizeBackground must be true or false");
-            }
-            options.NeutralizeBackground = value.get<bool>();
-        } else {
-            throw std::invalid_argument(fmt::format("hvtool: unknown option {}", name));
-        }
-    }
-    return options;
-}
-
 Json OptionsJson(const SpccOptions& options) {
     return Json{{"Mode", MemberName(options.Mode)},
                 {"Sensor", MemberName(options.Sensor)},
@@ -210,16 +113,6 @@ void WriteLayer(const std::string& path, const EditLayer& layer, const ProcessPi
     const std::vector<std::span<const float>> spans(layer.Planes().begin(), layer.Planes().end());
     const FitsWriter::Cards cards = HeaderCards(sourcePath, source.Image.Header);
     WriteFitsFile(path, spans, layer.Width(), layer.Height(), &cards);
-}
-
-Json PlateJson(const std::optional<PlateSolution>& plate) {
-    if (!plate) {
-        return nullptr;
-    }
-    return Json{{"RaDeg", plate->RaDeg},
-                {"DecDeg", plate->DecDeg},
-                {"PixelScaleArcsec", plate->PixelScaleArcsec},
-                {"RotationDeg", plate->RotationDeg}};
 }
 
 int CalibrateCommand(Arguments args, std::stop_token stop) {

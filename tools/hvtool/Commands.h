@@ -78,6 +78,11 @@ int RunDenoise(Arguments args);
 int RunDeconvolve(Arguments args);
 int RunGaiaCone(Arguments args);
 int RunSpccModel(Arguments args);
+int RunFilterRole(Arguments args);
+int RunCombine(Arguments args);
+int RunCombineFiles(Arguments args);
+int RunSplitDualBand(Arguments args);
+int RunHaBlend(Arguments args);
 int RunAlign(Arguments args);
 int RunColourCalibrate(Arguments args);
 

@@ -141,6 +141,20 @@ constexpr Command CommandTable[] = {
      "colour-calibrate IN OUT [--stars STARS STARS_OUT] [--options JSON] [--no-plate] [--db FILE | --folder DIR] "
      "[--gaia-hosts A,B,C] [--attempt-seconds S]",
      RunColourCalibrate},
+    {"filter-role", "filter-role NAME... [--colour-camera]", RunFilterRole},
+    {"combine",
+     "combine --palette rgb|lrgb|hoo|sho ROLE=FILE... --out LINEAR.fits [--tiff STRETCHED.tif] [--png PREVIEW.png "
+     "[--preview-width N]] [--calibrate [--options SPCC_JSON] [--gaia-hosts A,B,C] [--db FILE | --folder DIR]]",
+     RunCombine},
+    {"combine-files",
+     "combine-files FILE... --palette rgb|lrgb|hoo|sho (--out LINEAR.fits [--tiff STRETCHED.tif] | --describe-only) "
+     "[--role FILE=LETTER]... [--gaia-hosts A,B,C]",
+     RunCombineFiles},
+    {"split-dualband", "split-dualband IN --line-out LINE.fits --oiii-out OIII.fits [--line-name Ha|SII]",
+     RunSplitDualBand},
+    {"ha-blend",
+     "ha-blend RGB.fits HA.fits OUT.fits [--oiii OIII.fits] [--k-ha V] [--k-oiii V] [--options JSON] [--bin N]",
+     RunHaBlend},
 };
 
 void PrintUsage() {

@@ -26,6 +26,12 @@ Json RunGuess(Session& session, const Arguments& args);
 Json RunPicker(Session& session, const Arguments& args);
 // Any property, by its plain name or as "Panel.Name", read or written; the panel models and their sizes.
 Json RunGet(Session& session, const Arguments& args);
+// A command by its name run (its parameter as text, or the index of a list's item), then the view model idle; the
+// defaults sliders go back to.
+Json RunCommand(Session& session, const Arguments& args);
+Json RunDefault(Session& session, const Arguments& args);
+// The about card's star field of a size: its stars and halos, and the picture.
+Json RunStarField(Session& session, const Arguments& args);
 Json RunSet(Session& session, const Arguments& args);
 Json RunPanels(Session& session, const Arguments& args);
 Json RunRow(Session& session, const Arguments& args);

@@ -53,7 +53,9 @@ constexpr std::string_view Usage =
     "0|1 | reset look|stretch|color | default NAME | fold CARD | undo | redo | goto INDEX | look --out FILE "
     "[--layer 0|1] | preview [--png OUT] [--crop-png OUT] | view X Y W H --zoom Z [--burst N] | pointer X Y|none | "
     "compare on|off [--png OUT] | save PATH [--cancel-at F] | save-layers PATH [--cancel-at F] | save-stacks DIR "
-    "[--cancel-at F] | copy [--png OUT] [--hold SECONDS] | wait SECONDS | close";
+    "[--cancel-at F] | copy [--png OUT] [--hold SECONDS] | crop-inset P | auto-trim | full-frame | crop-turn -90|90 "
+    "| apply-crop [--cancel-at F] | orient 0..4 [--cancel-at F] | rotate-by-angle [--cancel-at F] | wait SECONDS | "
+    "close";
 
 // A copy is held on the clipboard at most this long.
 constexpr int MostHoldSeconds = 3600;
@@ -194,6 +196,24 @@ Json Open(Session& session, const Arguments& args) {
     return State(session);
 }
 
+// "x,y,w,h": four numbers.
+QRectF Rectangle(const std::string& name, const std::string& text) {
+    std::vector<double> values;
+    std::string::size_type start = 0;
+    while (start <= text.size()) {
+        const auto comma = text.find(',', start);
+        values.push_back(Number(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        if (comma == std::string::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    if (values.size() != 4) {
+        throw std::invalid_argument(fmt::format("{} takes x,y,width,height, not '{}'.", name, text));
+    }
+    return {values[0], values[1], values[2], values[3]};
+}
+
 Json Set(Session& session, const Arguments& args) {
     if (args.size() != 2) {
         RefuseUsage();
@@ -220,6 +240,9 @@ Json Set(Session& session, const Arguments& args) {
         break;
     case QMetaType::Double:
         value = Number(args[1]);
+        break;
+    case QMetaType::QRectF:
+        value = Rectangle(args[0], args[1]);
         break;
     default:
         value = QString::fromStdString(args[1]);
@@ -489,6 +512,55 @@ Json Save(Session& session, const Arguments& args, const std::string& what) {
     });
 }
 
+// The crop box's quick changes: crop-inset P, auto-trim, full-frame, crop-turn -90|90.
+Json CropBoxChange(Session& session, const Arguments& args, const std::string& what) {
+    const std::size_t wanted = what == "crop-inset" || what == "crop-turn" ? 1 : 0;
+    if (args.size() != wanted) {
+        RefuseUsage();
+    }
+    app::EditorViewModel& editor = OpenEditor(session);
+    WaitIdle(session, editor);
+    if (what == "crop-inset") {
+        editor.CropInset(Number(args[0]));
+    } else if (what == "crop-turn") {
+        if (args[0] != "-90" && args[0] != "90") {
+            throw std::invalid_argument(fmt::format("crop-turn takes -90 or 90, not '{}'.", args[0]));
+        }
+        editor.RotateCropBy90(Number(args[0]));
+    } else if (what == "auto-trim") {
+        editor.AutoTrimCrop();
+    } else {
+        editor.ResetCropBox();
+    }
+    return State(session);
+}
+
+// The operations that change the picture's shape: apply-crop, orient 0..4, rotate-by-angle, each watched.
+Json Reshape(Session& session, const Arguments& args, const std::string& what) {
+    const std::size_t fixed = what == "orient" ? 1 : 0;
+    if (args.size() < fixed) {
+        RefuseUsage();
+    }
+    const auto options = Options(args, fixed, {"--cancel-at"});
+    const std::optional<double> cancelAt =
+        options.contains("--cancel-at") ? std::optional<double>(Number(options.at("--cancel-at"))) : std::nullopt;
+    app::EditorViewModel& editor = OpenEditor(session);
+    if (what == "orient") {
+        const int turn = Integer(args[0]);
+        if (turn < 0 || turn > 4) {
+            throw std::invalid_argument(fmt::format("orient takes 0 to 4, not '{}'.", args[0]));
+        }
+        return Watched(session, editor, cancelAt, [&] { editor.OrientAsync(turn); });
+    }
+    return Watched(session, editor, cancelAt, [&] {
+        if (what == "apply-crop") {
+            editor.ApplyCropAsync();
+        } else {
+            editor.RotateByAngleAsync();
+        }
+    });
+}
+
 Json Copy(Session& session, const Arguments& args) {
     const auto options = Options(args, 0, {"--png", "--hold"});
     const int holdSeconds = options.contains("--hold") ? Integer(options.at("--hold")) : 0;
@@ -589,6 +661,12 @@ Json RunEditor(Session& session, const Arguments& args) {
     }
     if (what == "copy") {
         return Copy(session, rest);
+    }
+    if (what == "crop-inset" || what == "auto-trim" || what == "full-frame" || what == "crop-turn") {
+        return CropBoxChange(session, rest, what);
+    }
+    if (what == "apply-crop" || what == "orient" || what == "rotate-by-angle") {
+        return Reshape(session, rest, what);
     }
     if (what == "wait") {
         return Wait(session, rest);

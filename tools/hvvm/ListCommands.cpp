@@ -52,7 +52,7 @@ Json RowsJson(const std::vector<app::FrameRow*>& rows) {
 
 Json ListState(app::MainViewModel& vm) {
     Json sheet = Json::array();
-    for (const auto& line : vm.SheetLines()) {
+    for (const auto& line : vm.Frames()->SheetLines()) {
         Json names = Json::array();
         for (const app::FrameRow* row : line.Frames) {
             names.push_back(Text(row->Name()));
@@ -64,13 +64,13 @@ Json ListState(app::MainViewModel& vm) {
             {"BadCount", vm.Frames()->BadCount()},
             {"HasResults", vm.HasResults()},
             {"ResultSummary", Text(vm.Frames()->ResultSummary())},
-            {"ViewerMode", vm.ViewerMode()},
-            {"VerdictFilter", vm.VerdictFilterValue()},
-            {"ViewMode", vm.ViewModeValue()},
-            {"ListCommon", Text(vm.ListCommon())},
-            {"SelectedRow", vm.SelectedRow() ? Json(vm.SelectedRow()->Result().Path) : Json()},
-            {"SelectedReasons", Text(vm.SelectedReasons())},
-            {"Rows", RowsJson(vm.ShownRows().Items())},
+            {"ViewerMode", vm.Frames()->ViewerMode()},
+            {"VerdictFilter", vm.Frames()->VerdictFilterValue()},
+            {"ViewMode", vm.Frames()->ViewModeValue()},
+            {"ListCommon", Text(vm.Frames()->ListCommon())},
+            {"SelectedRow", vm.Frames()->SelectedRow() ? Json(vm.Frames()->SelectedRow()->Result().Path) : Json()},
+            {"SelectedReasons", Text(vm.Frames()->SelectedReasons())},
+            {"Rows", RowsJson(vm.Frames()->ShownRows().Items())},
             {"SheetRows", sheet}};
 }
 
@@ -80,12 +80,13 @@ Json RunInsert(Session& session, const Arguments& args) {
     }
     auto& vm = session.ViewModel;
     for (const auto& path : args) {
-        vm.InsertRow(FrameScan::MeasureFrame(path, vm.CurrentSettings(), vm.Culture(), app::PictureFiles::Decoder()));
+        vm.Frames()->InsertRow(
+            FrameScan::MeasureFrame(path, vm.CurrentSettings(), vm.Culture(), app::PictureFiles::Decoder()));
     }
     vm.RecountVerdicts();
     vm.RebuildTargets();
     vm.RebuildSessions();
-    vm.ApplyFilter();
+    vm.Frames()->ApplyFilter();
     session.Settle();
     return ListState(vm);
 }
@@ -100,21 +101,21 @@ Json RunList(Session& session, const Arguments& args) {
             return QString::fromStdString(args[++i]);
         };
         if (args[i] == "--filter") {
-            vm.SetFilter(value());
+            vm.Frames()->SetFilter(value());
         } else if (args[i] == "--name") {
-            vm.SetNameFilter(value());
+            vm.Frames()->SetNameFilter(value());
         } else if (args[i] == "--view") {
-            vm.SetView(value());
+            vm.Frames()->SetView(value());
         } else if (args[i] == "--columns") {
-            vm.SetSheetColumns(value().toInt());
+            vm.Frames()->SetSheetColumns(value().toInt());
         } else if (args[i] == "--viewer") {
-            vm.SetViewerMode(value() == "on");
+            vm.Frames()->SetViewerMode(value() == "on");
         } else if (args[i] == "--select") {
-            app::FrameRow* row = vm.RowOf(value());
+            app::FrameRow* row = vm.Frames()->RowOf(value());
             if (row == nullptr) {
                 throw std::invalid_argument("hvvm list: no row for " + args[i]);
             }
-            vm.SetSelectedRow(row);
+            vm.Frames()->SetSelectedRow(row);
         } else {
             throw std::invalid_argument("hvvm list: unknown option " + args[i]);
         }

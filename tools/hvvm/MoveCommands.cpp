@@ -21,7 +21,7 @@ void WaitUntilIdle(Session& session) {
 
 Json SummaryJson(app::MainViewModel& vm) {
     Json groups = Json::array();
-    for (const app::SummaryGroup* group : vm.SummaryGroups()) {
+    for (const app::SummaryGroup* group : vm.Summary()->SummaryGroups()) {
         groups.push_back({{"Label", Text(group->Label())},
                           {"Frames", group->Frames()},
                           {"Kept", group->KeptFrames().size()},
@@ -34,10 +34,10 @@ Json SummaryJson(app::MainViewModel& vm) {
                           {"MoveLabel", Text(group->MoveLabel())},
                           {"AdviceTip", Text(group->AdviceTip())}});
     }
-    return {{"Headline", Text(vm.StorageHeadline())},
-            {"Detail", Text(vm.StorageDetail())},
-            {"MoveButtonText", Text(vm.MoveButtonText())},
-            {"MovesWeakerAndUnusable", vm.MovesWeakerAndUnusable()},
+    return {{"Headline", Text(vm.Summary()->StorageHeadline())},
+            {"Detail", Text(vm.Summary()->StorageDetail())},
+            {"MoveButtonText", Text(vm.Summary()->MoveButtonText())},
+            {"MovesWeakerAndUnusable", vm.Summary()->MovesWeakerAndUnusable()},
             {"Groups", groups}};
 }
 
@@ -47,13 +47,13 @@ Json RunSummary(Session& session, const Arguments& args) {
     auto& vm = session.ViewModel;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--policy" && i + 1 < args.size() && (args[i + 1] == "0" || args[i + 1] == "1")) {
-            vm.SetSummaryMove(args[++i] == "1" ? "all" : "unusable");
+            vm.Summary()->SetSummaryMove(args[++i] == "1" ? "all" : "unusable");
         } else {
             throw std::invalid_argument("usage: hvvm summary [--policy 0|1]");
         }
     }
     WaitUntilIdle(session);
-    vm.SetView("summary");
+    vm.Frames()->SetView("summary");
     return SummaryJson(vm);
 }
 
@@ -85,8 +85,8 @@ Json RunMove(Session& session, const Arguments& args) {
         vm.MoveRejected();
     } else {
         // The Summary view's move-out: the unusable frames, or every rejected one with the "all" policy.
-        vm.SetView("summary");
-        vm.MoveOut();
+        vm.Frames()->SetView("summary");
+        vm.Summary()->MoveOut();
     }
     if (!vm.Move()->IsMoveVisible()) {
         return {{"Status", Text(vm.Status())}, {"IsError", vm.IsError()}, {"Moved", Json::array()}};

@@ -1,52 +1,23 @@
 #include "Commands.h"
 
+#include "viewmodels/Command.h"
 #include "viewmodels/MainViewModel.h"
+#include "viewmodels/PropertyLookup.h"
 
 #include <QMetaProperty>
 #include <QStringList>
+#include <QVariantList>
 
+#include <chrono>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
 namespace halvorn::hvvm {
 namespace {
 
-struct FoundProperty {
-    QObject* Holder;
-    QMetaProperty Property;
-};
-
-std::optional<QMetaProperty> PropertyOf(const QObject& holder, const std::string& name) {
-    const QMetaObject* meta = holder.metaObject();
-    const int index = meta->indexOfProperty(name.c_str());
-    return index < 0 ? std::nullopt : std::optional(meta->property(index));
-}
-
-// "Panel.Name" is the property of that panel model; a plain name is the main view model's own, else that of the
-// panel model that holds it, so the names from before the panels still answer.
-std::optional<FoundProperty> FindProperty(app::MainViewModel& vm, const std::string& name) {
-    const auto dot = name.find('.');
-    if (dot != std::string::npos) {
-        const std::string panelName = name.substr(0, dot);
-        for (const auto& panel : vm.Panels()) {
-            if (panel.Name == panelName) {
-                const auto property = PropertyOf(*panel.Model, name.substr(dot + 1));
-                return property ? std::optional(FoundProperty{panel.Model, *property}) : std::nullopt;
-            }
-        }
-        return std::nullopt;
-    }
-    if (const auto own = PropertyOf(vm, name)) {
-        return FoundProperty{&vm, *own};
-    }
-    for (const auto& panel : vm.Panels()) {
-        if (const auto property = PropertyOf(*panel.Model, name)) {
-            return FoundProperty{panel.Model, *property};
-        }
-    }
-    return std::nullopt;
-}
+using app::FindProperty;
 
 QVariant ValueFor(const QMetaProperty& property, const std::string& text) {
     const QString value = QString::fromStdString(text);
@@ -84,26 +55,22 @@ Json JsonOf(const QVariant& value) {
     }
 }
 
-// What get prints: numbers and lists as JSON, an object by its class, anything else as its text.
-Json ReadableJson(const QVariant& value) {
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        return value.toLongLong();
-    case QMetaType::QStringList: {
-        Json items = Json::array();
-        for (const auto& item : value.toStringList()) {
-            items.push_back(item.toStdString());
-        }
-        return items;
+// The commands whose parameter is an item of a list take its 0-based index on the command line.
+std::optional<QVariant> ListItemParameter(app::MainViewModel& vm, const std::string& command, const std::string& text) {
+    static const std::map<std::string, std::string> ListOf{{"ShowWelcomeFeatureCommand", "WelcomeFeatures"}};
+    const auto list = ListOf.find(command);
+    if (list == ListOf.end()) {
+        return std::nullopt;
     }
-    default:
-        if (value.metaType().flags().testFlag(QMetaType::PointerToQObject)) {
-            const QObject* object = value.value<QObject*>();
-            return object != nullptr ? Json(object->metaObject()->className()) : Json(nullptr);
-        }
-        return JsonOf(value);
+    const auto found = FindProperty(vm, list->second);
+    const QVariantList items = found ? found->Property.read(found->Holder).toList() : QVariantList();
+    bool ok = false;
+    const int index = QString::fromStdString(text).toInt(&ok);
+    if (!ok || index < 0 || index >= items.size()) {
+        throw std::invalid_argument(command + " takes the index of an item of " + list->second + " (0 to " +
+                                    std::to_string(items.size() - 1) + "), not '" + text + "'.");
     }
+    return items[index];
 }
 
 } // namespace
@@ -122,15 +89,53 @@ Json RunSet(Session& session, const Arguments& args) {
 }
 
 Json RunGet(Session& session, const Arguments& args) {
-    if (args.size() != 1) {
-        throw std::invalid_argument("usage: hvvm get NAME");
-    }
-    const auto found = FindProperty(session.ViewModel, args[0]);
-    if (!found) {
-        throw std::invalid_argument("No property '" + args[0] + "'.");
+    if (args.empty()) {
+        throw std::invalid_argument("usage: hvvm get NAME...");
     }
     session.Settle(); // construction's background work lands first
-    return Json{{"Name", args[0]}, {"Value", ReadableJson(found->Property.read(found->Holder))}};
+    Json values = app::PropertiesJson(session.ViewModel, args);
+    if (args.size() == 1) {
+        return Json{{"Name", args[0]}, {"Value", values[args[0]]}};
+    }
+    return Json{{"Values", std::move(values)}};
+}
+
+Json RunCommand(Session& session, const Arguments& args) {
+    if (args.empty() || args.size() > 2) {
+        throw std::invalid_argument("usage: hvvm run NAME [PARAM]");
+    }
+    auto& vm = session.ViewModel;
+    app::Command* command = app::FindCommand(vm, args[0]);
+    if (command == nullptr) {
+        throw std::invalid_argument("No command '" + args[0] + "'.");
+    }
+    session.Settle();
+    QVariant parameter;
+    if (args.size() == 2) {
+        parameter = ListItemParameter(vm, args[0], args[1]).value_or(QVariant(QString::fromStdString(args[1])));
+    }
+    const bool couldRun = command->CanRun();
+    command->Run(parameter);
+    if (!session.WaitUntil([&] { return !vm.Scan()->IsBusy(); }, std::chrono::minutes(30))) {
+        throw std::runtime_error("hvvm: the view model did not become idle");
+    }
+    session.Settle();
+    return Json{{"Name", args[0]},
+                {"CouldRun", couldRun},
+                {"Status", vm.Status().toStdString()},
+                {"IsError", vm.IsError()}};
+}
+
+Json RunDefault(Session& session, const Arguments& args) {
+    if (args.empty()) {
+        throw std::invalid_argument("usage: hvvm default NAME...");
+    }
+    Json defaults = Json::array();
+    for (const auto& name : args) {
+        const auto value = session.ViewModel.DefaultOf(QString::fromStdString(name));
+        defaults.push_back({{"Name", name}, {"Value", value ? Json(*value) : Json(nullptr)}});
+    }
+    return Json{{"Defaults", std::move(defaults)}};
 }
 
 Json RunPanels(Session& session, const Arguments& args) {

@@ -101,19 +101,19 @@ Json SortValue(const app::FrameRow& row, app::SortKey key) {
 
 Json ShownJson(app::MainViewModel& vm) {
     Json rows = Json::array();
-    const app::SortKey key = vm.Sort();
-    for (const app::FrameRow* row : vm.ShownRows().Items()) {
+    const app::SortKey key = vm.Frames()->Sort();
+    for (const app::FrameRow* row : vm.Frames()->ShownRows().Items()) {
         rows.push_back(
             {{"Path", row->Result().Path}, {"Verdict", row->Result().Verdict}, {"Value", SortValue(*row, key)}});
     }
     Json sheet = Json::array();
-    for (const auto& line : vm.SheetLines()) {
+    for (const auto& line : vm.Frames()->SheetLines()) {
         sheet.push_back(static_cast<int>(line.Frames.size()));
     }
     return {{"Sort", Text(app::RowOrder::NameOf(key))},
-            {"Descending", vm.SortDescending()},
+            {"Descending", vm.Frames()->SortDescending()},
             {"ResultSummary", Text(vm.Frames()->ResultSummary())},
-            {"ListCommon", Text(vm.ListCommon())},
+            {"ListCommon", Text(vm.Frames()->ListCommon())},
             {"Rows", rows},
             {"SheetLines", sheet}};
 }
@@ -215,7 +215,7 @@ Json RunSort(Session& session, const Arguments& args) {
                                     " (Name, Quality, Ellipticity, Angle, Fwhm, Stars, Glow, Altitude, Reasons, Ai, "
                                     "Time, FilterTime, TargetFilterTime, Exposure)");
     }
-    session.ViewModel.SetSort(*key, args.size() == 2);
+    session.ViewModel.Frames()->SetSort(*key, args.size() == 2);
     session.Settle();
     return ShownJson(session.ViewModel);
 }
@@ -225,9 +225,9 @@ Json RunFilter(Session& session, const Arguments& args) {
         throw std::invalid_argument("usage: hvvm filter all|good|bad [--name TEXT]");
     }
     auto& vm = session.ViewModel;
-    vm.SetFilter(QString::fromStdString(args[0]));
+    vm.Frames()->SetFilter(QString::fromStdString(args[0]));
     if (args.size() == 3 && args[1] == "--name") {
-        vm.SetNameFilter(QString::fromStdString(args[2]));
+        vm.Frames()->SetNameFilter(QString::fromStdString(args[2]));
     } else if (args.size() != 1) {
         throw std::invalid_argument("usage: hvvm filter all|good|bad [--name TEXT]");
     }
@@ -241,10 +241,10 @@ Json RunView(Session& session, const Arguments& args) {
     if (args.size() != 1) {
         throw std::invalid_argument("usage: hvvm view NAME (single, grid, table, report, summary, ...)");
     }
-    session.ViewModel.SetView(QString::fromStdString(args[0]));
+    session.ViewModel.Frames()->SetView(QString::fromStdString(args[0]));
     session.Settle();
     Json result = ShownJson(session.ViewModel);
-    result["ViewMode"] = session.ViewModel.ViewModeValue();
+    result["ViewMode"] = session.ViewModel.Frames()->ViewModeValue();
     return result;
 }
 
@@ -252,7 +252,7 @@ Json RunSheet(Session& session, const Arguments& args) {
     if (!args.empty()) {
         throw std::invalid_argument("usage: hvvm sheet");
     }
-    session.ViewModel.SetView("grid");
+    session.ViewModel.Frames()->SetView("grid");
     session.Settle();
     return ShownJson(session.ViewModel);
 }

@@ -2,6 +2,7 @@
 
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/MainViewModel.h"
+#include "viewmodels/PropertyLookup.h"
 
 #include <QStringList>
 
@@ -14,15 +15,6 @@ namespace {
 
 std::string Text(const QString& text) {
     return text.toStdString();
-}
-
-Json CountersJson(const app::MainViewModel::ScanCounters& counters) {
-    return {{"DrainTicks", counters.DrainTicks},
-            {"MaxRowsPerTick", counters.MaxRowsPerTick},
-            {"FilesRead", counters.FilesRead},
-            {"FromStore", counters.FromStore},
-            {"VerdictPassesStarted", counters.VerdictPassesStarted},
-            {"VerdictPassesPublished", counters.VerdictPassesPublished}};
 }
 
 // Status, counts and counters after the view model went idle.
@@ -41,9 +33,9 @@ Json Outcome(Session& session, bool withRows, int goodBefore, int badBefore) {
                 {"BadChange", vm.Frames()->BadCount() - badBefore},
                 {"ProfileName", Text(vm.Screening()->ProfileName())}};
     if (withRows) {
-        result["Rows"] = RowsJson(vm.AllRows());
+        result["Rows"] = RowsJson(vm.Frames()->AllRows());
     }
-    result["Counters"] = CountersJson(vm.Counters());
+    result["Counters"] = app::CountersJson(vm);
     return result;
 }
 
@@ -73,20 +65,20 @@ Json RunScan(Session& session, const Arguments& args) {
         throw std::invalid_argument("usage: hvvm scan DIR... [--subfolders] [--headers] [--rescan] "
                                     "[--cancel-after N]");
     }
-    vm.ResetCounters();
+    vm.ScanRuns().ResetCounters();
     vm.Scan()->SetFolderPath(folders.join("; "));
     vm.Scan()->SetScanSubfolders(subfolders);
     vm.Scan()->SetCalculateMetrics(!headers);
     rescan ? vm.Rescan() : vm.Analyse();
     if (cancelAfter) {
-        session.WaitUntil([&] { return !vm.Scan()->IsRunning() || vm.AllRows().size() >= *cancelAfter; });
+        session.WaitUntil([&] { return !vm.Scan()->IsRunning() || vm.Frames()->AllRows().size() >= *cancelAfter; });
         vm.Cancel();
     }
     return Outcome(session, true, vm.Frames()->GoodCount(), vm.Frames()->BadCount());
 }
 
 Json RunRows(Session& session, const Arguments&) {
-    return Json{{"Rows", RowsJson(session.ViewModel.AllRows())}};
+    return Json{{"Rows", RowsJson(session.ViewModel.Frames()->AllRows())}};
 }
 
 Json RunClear(Session& session, const Arguments&) {
@@ -101,7 +93,7 @@ Json RunProfile(Session& session, const Arguments& args) {
     auto& vm = session.ViewModel;
     const int good = vm.Frames()->GoodCount();
     const int bad = vm.Frames()->BadCount();
-    vm.ResetCounters();
+    vm.ScanRuns().ResetCounters();
     vm.Screening()->SelectProfile(QString::fromStdString(args[0]));
     return Outcome(session, false, good, bad);
 }
@@ -113,7 +105,7 @@ Json RunThreshold(Session& session, const Arguments& args) {
     auto& vm = session.ViewModel;
     const int good = vm.Frames()->GoodCount();
     const int bad = vm.Frames()->BadCount();
-    vm.ResetCounters();
+    vm.ScanRuns().ResetCounters();
     const QByteArray name = QByteArray::fromStdString(args[0]);
     auto& screening = *vm.Screening();
     if (screening.metaObject()->indexOfProperty(name.constData()) < 0 ||
@@ -137,14 +129,14 @@ Json RunVerdict(Session& session, const Arguments& args) {
     // The frames are selected together, as the list hands a multi-selection in, and the verdict given to them.
     std::vector<app::FrameRow*> rows;
     for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-        app::FrameRow* row = vm.RowOf(QString::fromStdString(args[i]));
+        app::FrameRow* row = vm.Frames()->RowOf(QString::fromStdString(args[i]));
         if (row == nullptr) {
             throw std::invalid_argument("hvvm verdict: no row for " + args[i]);
         }
         rows.push_back(row);
     }
-    vm.SetSelectedRow(rows.front());
-    vm.SetSelectedRows(rows);
+    vm.Frames()->SetSelectedRow(rows.front());
+    vm.Frames()->SetSelectedRows(rows);
     verdict == "good" ? vm.ApproveFrame() : verdict == "bad" ? vm.RejectFrame() : vm.ClearFrameVerdict();
     return Outcome(session, true, good, bad);
 }
@@ -155,7 +147,7 @@ Json RunStored(Session& session, const Arguments& args) {
         folders.push_back(QString::fromStdString(folder));
     }
     auto& vm = session.ViewModel;
-    vm.ResetCounters();
+    vm.ScanRuns().ResetCounters();
     vm.LoadStoredScans(folders, true);
     session.WaitUntil([&] { return vm.Status() != "Loading stored scans from the database…"; });
     return Outcome(session, true, vm.Frames()->GoodCount(), vm.Frames()->BadCount());
@@ -205,7 +197,7 @@ Json RunSaveProfile(Session& session, const Arguments& args) {
     auto& vm = session.ViewModel;
     const int good = vm.Frames()->GoodCount();
     const int bad = vm.Frames()->BadCount();
-    vm.ResetCounters();
+    vm.ScanRuns().ResetCounters();
     vm.Screening()->SaveProfile();
     vm.Screening()->SetProfileNameInput(QString::fromStdString(args[0]));
     vm.Screening()->ConfirmSaveProfile();
@@ -236,7 +228,7 @@ Json RunRejectFor(Session& session, const Arguments& args) {
     auto& vm = session.ViewModel;
     const int good = vm.Frames()->GoodCount();
     const int bad = vm.Frames()->BadCount();
-    vm.ResetCounters();
+    vm.ScanRuns().ResetCounters();
     // The named kinds are ticked, the others unticked; ticking first keeps one kind ticked throughout.
     static const std::pair<const char*, IssueClass> Kinds[] = {{"clouds", IssueClass::Clouds},
                                                                {"bright-sky", IssueClass::BrightSky},

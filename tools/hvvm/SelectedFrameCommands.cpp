@@ -21,14 +21,15 @@ Json RunSelect(Session& session, const Arguments& args) {
     }
     // Each path is selected in turn, as quick clicks would: only the last one's work counts.
     for (const auto& path : args) {
-        app::FrameRow* row = vm.RowOf(QString::fromStdString(path));
+        app::FrameRow* row = vm.Frames()->RowOf(QString::fromStdString(path));
         if (row == nullptr) {
             throw std::invalid_argument("hvvm: no row for " + path);
         }
-        vm.SetSelectedRow(row);
+        vm.Frames()->SetSelectedRow(row);
     }
     session.Settle();
-    return {{"Selected", vm.SelectedRow()->Result().Path}, {"SelectedReasons", Text(vm.SelectedReasons())}};
+    return {{"Selected", vm.Frames()->SelectedRow()->Result().Path},
+            {"SelectedReasons", Text(vm.Frames()->SelectedReasons())}};
 }
 
 Json RunHeader(Session& session, const Arguments& args) {
@@ -65,7 +66,7 @@ Json RunWcs(Session& session, const Arguments& args) {
     }
     vm.SaveWcsFile(QString::fromStdString(args[0]));
     Json result{{"Status", Text(vm.Status())}, {"IsError", vm.IsError()}};
-    const app::FrameRow* row = vm.SelectedRow();
+    const app::FrameRow* row = vm.Frames()->SelectedRow();
     if (row != nullptr && row->Result().Plate) {
         result["Solution"] = Text(app::MainViewModel::DescribeSolution(*row->Result().Plate, vm.Culture()));
     }
@@ -120,13 +121,14 @@ Json RunOpen(Session& session, const Arguments& args) {
     for (const auto& path : picked) {
         pickedJson.push_back(path.toStdString());
     }
-    return {{"Status", vm.Status().toStdString()},
-            {"IsError", vm.IsError()},
-            {"ViewerMode", vm.ViewerMode()},
-            {"FrameCount", vm.Frames()->FrameCount()},
-            {"ResultSummary", vm.Frames()->ResultSummary().toStdString()},
-            {"Selected", vm.SelectedRow() != nullptr ? vm.SelectedRow()->Result().Path : std::string()},
-            {"Picked", pickedJson}};
+    return {
+        {"Status", vm.Status().toStdString()},
+        {"IsError", vm.IsError()},
+        {"ViewerMode", vm.Frames()->ViewerMode()},
+        {"FrameCount", vm.Frames()->FrameCount()},
+        {"ResultSummary", vm.Frames()->ResultSummary().toStdString()},
+        {"Selected", vm.Frames()->SelectedRow() != nullptr ? vm.Frames()->SelectedRow()->Result().Path : std::string()},
+        {"Picked", pickedJson}};
 }
 
 } // namespace halvorn::hvvm

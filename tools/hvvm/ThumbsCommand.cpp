@@ -35,7 +35,7 @@ Json RunThumbs(Session& session, const Arguments& args) {
     if (count == 0 || loader == nullptr) {
         throw std::invalid_argument("usage: hvvm thumbs --rows N [--png DIR]");
     }
-    const auto& shown = vm.ShownRows().Items();
+    const auto& shown = vm.Frames()->ShownRows().Items();
     const std::size_t rows = std::min(count, shown.size());
     // Scrolled top to bottom a screenful at a time: each row drawn asks for its pictures.
     for (std::size_t first = 0; first < rows; first += VisibleRows) {

@@ -58,7 +58,7 @@ Json OpticsJson(const app::MainViewModel& vm) {
 Json ViewerJson(app::MainViewModel& vm) {
     const auto counts = vm.Preview()->PreviewCounts();
     Json viewer = {{"PreviewCaption", Text(vm.Preview()->PreviewCaption())},
-                   {"SelectedReasons", Text(vm.SelectedReasons())},
+                   {"SelectedReasons", Text(vm.Frames()->SelectedReasons())},
                    {"StarProfileCaption", Text(vm.Preview()->StarProfileCaption())},
                    {"HasStarProfile", !vm.Preview()->StarProfile().isNull()},
                    {"Width", vm.Preview()->Preview().width()},
@@ -86,7 +86,7 @@ Json ViewerJson(app::MainViewModel& vm) {
 }
 
 app::FrameRow* RowOf(app::MainViewModel& vm, const std::string& path) {
-    app::FrameRow* row = vm.RowOf(QString::fromStdString(path));
+    app::FrameRow* row = vm.Frames()->RowOf(QString::fromStdString(path));
     if (row == nullptr) {
         throw std::invalid_argument("hvvm: no row for " + path);
     }
@@ -145,11 +145,11 @@ Json RunReference(Session& session, const Arguments& args) {
         vm.Preview()->PinBest();
     } else {
         // The frame is shown and pinned, then the selection goes back to where it was.
-        app::FrameRow* selected = vm.SelectedRow();
-        vm.SetSelectedRow(RowOf(vm, args[0]));
+        app::FrameRow* selected = vm.Frames()->SelectedRow();
+        vm.Frames()->SetSelectedRow(RowOf(vm, args[0]));
         WaitForViewer(session);
         vm.Preview()->SetReference();
-        vm.SetSelectedRow(selected);
+        vm.Frames()->SetSelectedRow(selected);
     }
     WaitForViewer(session);
     return {{"ReferencePath", Text(vm.Preview()->ReferencePathText())},

@@ -24,7 +24,10 @@ namespace {
 
 constexpr Command CommandTable[] = {
     {"state", "state", RunState},
-    {"get", "get NAME|PANEL.NAME", RunGet},
+    {"get", "get NAME|PANEL.NAME...", RunGet},
+    {"run", "run NAME [PARAM]", RunCommand},
+    {"default", "default NAME...", RunDefault},
+    {"star-field", "star-field W H [--png OUT]", RunStarField},
     {"set", "set NAME VALUE", RunSet},
     {"panels", "panels", RunPanels},
     {"night-map", "night-map [--night] COLOUR...", RunNightMap},

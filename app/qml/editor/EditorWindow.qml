@@ -31,13 +31,18 @@ Window {
     palette.toolTipText: Theme.TextPrimaryBrush
 
     Component.onCompleted: {
+        controller.AttachWindow(editorWindow, canvas)
         controller.SetPixelColours(Theme.C_F06A6A, Theme.C_5FD06E, Theme.C_6A9BF5)
         // A new current step at the top of the list scrolls the list back to it, after the list is laid out again.
         controller.NewestStepShown.connect(() => Qt.callLater(() => historyList.positionViewAtBeginning()))
     }
     onVisibleChanged: if (!visible) controller.OnClosed()
-    // A key held for panning is let go when another window takes the foreground.
-    onActiveChanged: if (!active) canvas.panHeld = false
+    onActiveChanged: if (!active) controller.OnDeactivated(canvas)
+
+    // The interface scale, for content shown outside the scaled layout (a menu's popup) to wear the same scale.
+    function contentScale() {
+        return scaler.scale
+    }
 
     Item {
         id: scaler
@@ -177,7 +182,52 @@ Window {
                             ToolTip.visible: hovered
                             ToolTip.text: "The picture as it was when the editor opened, at the same zoom and place. Hold the backslash key (\\) to peek"
                         }
+                        SegToggle {
+                            objectName: "CropToggle"
+                            text: "Crop"
+                            font.pixelSize: 11
+                            leftPadding: 9; rightPadding: 9; topPadding: 2; bottomPadding: 2
+                            enabled: editorWindow.viewModel.Idle
+                            checked: editorWindow.viewModel.IsCropping
+                            onToggled: editorWindow.viewModel.IsCropping = checked
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Trim the stacking borders or reframe the picture (C): drag the box on the picture, its settings are above it. Esc leaves"
+                        }
+                        SegToggle {
+                            objectName: "RotateToggle"
+                            text: "Rotate"
+                            font.pixelSize: 11
+                            leftPadding: 9; rightPadding: 9; topPadding: 2; bottomPadding: 2
+                            enabled: editorWindow.viewModel.Idle
+                            checked: editorWindow.viewModel.RotateActive
+                            onToggled: editorWindow.viewModel.RotateActive = checked
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Turn, mirror or flip the picture, or straighten it by any angle (R). Esc leaves"
+                        }
+                        VButton {
+                            objectName: "FullScreenButton"
+                            text: "Full screen"
+                            size: 11
+                            leftPadding: 9; rightPadding: 9; topPadding: 2; bottomPadding: 2
+                            ToolTip.visible: hovered
+                            ToolTip.text: "The picture alone over the whole screen, to look at it or show it (F or F11). Esc, F or F11 leaves"
+                            onClicked: editorWindow.controller.OnFullScreen()
+                        }
                     }
+                }
+
+                // The tool bars, each shown in its mode.
+                CropBar {
+                    controller: editorWindow.controller
+                    viewModel: editorWindow.viewModel
+                    Layout.fillWidth: true
+                    Layout.bottomMargin: 8
+                }
+                RotateBar {
+                    controller: editorWindow.controller
+                    viewModel: editorWindow.viewModel
+                    Layout.fillWidth: true
+                    Layout.bottomMargin: 8
                 }
 
                 // The picture frame: the canvas with its overlays.
@@ -199,6 +249,15 @@ Window {
                         imageWidth: editorWindow.viewModel.ImageWidth
                         imageHeight: editorWindow.viewModel.ImageHeight
                         onViewChanged: editorWindow.controller.OnCanvasViewChanged(canvas)
+                        isCropping: editorWindow.viewModel.IsCropping
+                        cropSelection: editorWindow.viewModel.CropSelection
+                        cropRotation: editorWindow.viewModel.CropRotation
+                        cropAspectRatio: editorWindow.viewModel.CropAspectRatio
+                        cropCentred: editorWindow.viewModel.CropCentred
+                        onCropSelectionEdited: selection => editorWindow.viewModel.CropSelection = selection
+                        onCropRotationEdited: rotation => editorWindow.viewModel.CropRotation = rotation
+                        stampMode: editorWindow.viewModel.StampActive
+                        pickingBackground: editorWindow.viewModel.PickingBackground
                         onPointerOverImage: point => editorWindow.controller.OnPointerOverImage(point)
                     }
                     Rectangle {
@@ -246,7 +305,7 @@ Window {
                     }
                     Rectangle {
                         objectName: "FullScreenHint"
-                        visible: false
+                        visible: editorWindow.controller.FullScreenHintShown
                         anchors.horizontalCenter: parent.horizontalCenter
                         anchors.top: parent.top
                         anchors.topMargin: 18
@@ -424,7 +483,27 @@ Window {
                                 visible: editorWindow.viewModel.IsLookTab
                                 Layout.fillWidth: true
                                 spacing: 12
+                                StretchCard {
+                                    controller: editorWindow.controller
+                                    viewModel: editorWindow.viewModel
+                                    Layout.fillWidth: true
+                                }
                                 CurvesCard {
+                                    controller: editorWindow.controller
+                                    viewModel: editorWindow.viewModel
+                                    Layout.fillWidth: true
+                                }
+                                ToneCard {
+                                    controller: editorWindow.controller
+                                    viewModel: editorWindow.viewModel
+                                    Layout.fillWidth: true
+                                }
+                                ContrastCard {
+                                    controller: editorWindow.controller
+                                    viewModel: editorWindow.viewModel
+                                    Layout.fillWidth: true
+                                }
+                                ByColorCard {
                                     controller: editorWindow.controller
                                     viewModel: editorWindow.viewModel
                                     Layout.fillWidth: true

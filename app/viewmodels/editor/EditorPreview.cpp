@@ -369,10 +369,14 @@ void EditorViewModel::SetPixelInfo(const QString& text) {
 }
 
 void EditorViewModel::SetPresenting(bool presenting) {
-    // Presenting also ends the stamp and the background pick, which come with their tools.
     if (Assign(m_presenting, presenting)) {
         emit PresentingChanged();
         emit ShowPixelInfoChanged();
+    }
+    // The picture alone on the screen takes no presses of the stamp or the background pick.
+    if (presenting) {
+        SetStampActive(false);
+        SetPickingBackground(false);
     }
 }
 

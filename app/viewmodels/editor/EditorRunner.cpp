@@ -18,7 +18,8 @@ template <typename T> std::shared_ptr<T> Shared(T value) {
 
 std::span<const EditorViewModel::Announcement> EditorViewModel::BusyAnnounces() {
     static constexpr Announcement list[] = {&EditorViewModel::IdleChanged, &EditorViewModel::CanUndoChanged,
-                                            &EditorViewModel::CanRedoChanged};
+                                            &EditorViewModel::CanRedoChanged, &EditorViewModel::CanApplyCropChanged,
+                                            &EditorViewModel::CanRotateByAngleChanged};
     return list;
 }
 

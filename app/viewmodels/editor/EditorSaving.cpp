@@ -33,13 +33,6 @@ fs::path PictureFileFor(const QString& chosen) {
     return path;
 }
 
-// A stop asked for while a writer ran takes effect once it returns: the ".part" it wrote is removed.
-void StopIfAsked(const std::stop_token& stop) {
-    if (stop.stop_requested()) {
-        throw OperationCancelled();
-    }
-}
-
 fs::path FolderOf(const fs::path& path) {
     return path.has_parent_path() ? path.parent_path() : fs::current_path();
 }

@@ -71,7 +71,19 @@ constexpr const char* StateNames[] = {"Title",
                                       "CanUndo",
                                       "CanRedo",
                                       "UndoTip",
-                                      "RedoTip"};
+                                      "RedoTip",
+                                      "IsCropping",
+                                      "CropAspectIndex",
+                                      "CropAspectRatio",
+                                      "CropCentred",
+                                      "CropRotation",
+                                      "HasCropRotation",
+                                      "CropSummary",
+                                      "CanApplyCrop",
+                                      "RotateActive",
+                                      "StraightenAngle",
+                                      "HasStraightenAngle",
+                                      "CanRotateByAngle"};
 
 #define HALVORN_LOOK_NAME(type, name, field, key, conversion) #name,
 constexpr const char* LookNames[] = {HALVORN_EDITOR_LOOK_PROPERTIES(HALVORN_LOOK_NAME)};
@@ -88,6 +100,13 @@ Json EditorSnapshot(const EditorViewModel& editor) {
     for (const char* name : StateNames) {
         state[name] = PropertyJson(editor, name);
     }
+    const QRectF selection = editor.CropSelection();
+    state["CropSelection"] = Json::array({selection.x(), selection.y(), selection.width(), selection.height()});
+    Json aspects = Json::array();
+    for (const QString& name : EditorViewModel::CropAspectNames()) {
+        aspects.push_back(Text(name));
+    }
+    state["CropAspectNames"] = aspects;
     state["KeptPixelPairs"] = editor.KeptPixelPairs();
     Json rows = Json::array();
     for (const HistoryItem& row : editor.History()) {
@@ -137,6 +156,8 @@ Json EditorSnapshot(const EditorViewModel& editor) {
     state["PixelInfo"] = Text(editor.PixelInfo());
     state["ShowPixelInfo"] = editor.ShowPixelInfo();
     state["Presenting"] = editor.Presenting();
+    state["PickingBackground"] = editor.PickingBackground();
+    state["StampActive"] = editor.StampActive();
     state["LayersFileName"] = Text(editor.LayersFileName());
     Json stackFiles = Json::array();
     for (const QString& file : editor.StackFiles()) {

@@ -52,6 +52,8 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
     }
     m_imageWidth = m_pipeline->Layer()->Width();
     m_imageHeight = m_pipeline->Layer()->Height();
+    m_cropBox = CropBox([this] { return m_pipeline->Layer()->FindAutoCropBounds(); });
+    m_cropBox.SetPictureSize(m_imageWidth, m_imageHeight);
     if (m_pipeline->Stars()) {
         m_hasStars = true;
         m_starsFrom = Q(m_source.StarsLabel);
@@ -265,10 +267,10 @@ void EditorViewModel::SetLayers(std::shared_ptr<EditLayer> picture, std::shared_
         emit ImageHeightChanged();
     }
     if (resized) {
-        // The detail render shows pixels of the old picture. The crop box and the frame preview follow with
-        // their tools.
+        // The detail render shows pixels of the old picture. The frame preview follows with its tool.
         SetCrop(QImage());
         SetCropRect(QRectF());
+        ChangeCrop([this](CropBox& box) { box.SetPictureSize(m_imageWidth, m_imageHeight); });
     }
     if (Assign(m_starsFromThis, starsFromThis)) {
         emit StarsFromThisChanged();

@@ -5,6 +5,7 @@
 #include "edit/LayerLook.h"
 #include "viewmodels/IDefaultValues.h"
 #include "viewmodels/ViewModelServices.h"
+#include "viewmodels/editor/CropBox.h"
 #include "viewmodels/editor/EditState.h"
 #include "viewmodels/editor/EditorCardList.h"
 #include "viewmodels/editor/EditorLookProperties.h"
@@ -48,6 +49,13 @@ class OperationCancelled : public std::runtime_error {
 public:
     OperationCancelled() : std::runtime_error("Cancelled.") {}
 };
+
+// Between the steps of a run's work: a stop asked for ends the work here.
+inline void StopIfAsked(const std::stop_token& stop) {
+    if (stop.stop_requested()) {
+        throw OperationCancelled();
+    }
+}
 
 // What the editor is built with: the view-model services, the settings saver (the settings it holds are the
 // ones the editor reads and writes), night vision for what it shows and the user's number culture.
@@ -129,6 +137,24 @@ class EditorViewModel : public QObject, public IDefaultValues {
     Q_PROPERTY(QString PixelInfo READ PixelInfo NOTIFY PixelInfoChanged)
     Q_PROPERTY(bool ShowPixelInfo READ ShowPixelInfo NOTIFY ShowPixelInfoChanged)
     Q_PROPERTY(bool Presenting READ Presenting WRITE SetPresenting NOTIFY PresentingChanged)
+    // The tools that take presses on the picture.
+    Q_PROPERTY(bool PickingBackground READ PickingBackground WRITE SetPickingBackground NOTIFY PickingBackgroundChanged)
+    Q_PROPERTY(bool StampActive READ StampActive WRITE SetStampActive NOTIFY StampActiveChanged)
+    // The crop tool and the rotate tool.
+    Q_PROPERTY(bool IsCropping READ IsCropping WRITE SetCropping NOTIFY IsCroppingChanged)
+    Q_PROPERTY(QRectF CropSelection READ CropSelection WRITE SetCropSelection NOTIFY CropSelectionChanged)
+    Q_PROPERTY(int CropAspectIndex READ CropAspectIndex WRITE SetCropAspectIndex NOTIFY CropAspectIndexChanged)
+    Q_PROPERTY(double CropAspectRatio READ CropAspectRatio NOTIFY CropAspectRatioChanged)
+    Q_PROPERTY(QStringList CropAspectNames READ CropAspectNames CONSTANT)
+    Q_PROPERTY(bool CropCentred READ CropCentred WRITE SetCropCentred NOTIFY CropCentredChanged)
+    Q_PROPERTY(double CropRotation READ CropRotation WRITE SetCropRotation NOTIFY CropRotationChanged)
+    Q_PROPERTY(bool HasCropRotation READ HasCropRotation NOTIFY HasCropRotationChanged)
+    Q_PROPERTY(QString CropSummary READ CropSummary NOTIFY CropSummaryChanged)
+    Q_PROPERTY(bool CanApplyCrop READ CanApplyCrop NOTIFY CanApplyCropChanged)
+    Q_PROPERTY(bool RotateActive READ RotateActive WRITE SetRotateActive NOTIFY RotateActiveChanged)
+    Q_PROPERTY(double StraightenAngle READ StraightenAngle WRITE SetStraightenAngle NOTIFY StraightenAngleChanged)
+    Q_PROPERTY(bool HasStraightenAngle READ HasStraightenAngle NOTIFY HasStraightenAngleChanged)
+    Q_PROPERTY(bool CanRotateByAngle READ CanRotateByAngle NOTIFY CanRotateByAngleChanged)
     // Saving.
     Q_PROPERTY(QString LayersFileName READ LayersFileName NOTIFY HasStarsChanged)
     Q_PROPERTY(QStringList StackFiles READ StackFiles CONSTANT)
@@ -193,6 +219,14 @@ public:
     }
     const std::array<LayerLook, 2>& BaseLooks() const {
         return m_baseLooks;
+    }
+    // A timer of the editor's services, for the window's own delays.
+    std::unique_ptr<UiTimer> MakeTimer() const {
+        return m_services.Services.Timers.Make();
+    }
+    // The user's number culture, for the texts the window formats.
+    const NumberCulture& Culture() const {
+        return m_services.Culture;
     }
     QString Title() const;
     QString Detail() const;
@@ -319,6 +353,70 @@ public:
         return m_presenting;
     }
     void SetPresenting(bool presenting);
+    // The tools that take presses on the picture exclude one another; presenting ends both.
+    bool PickingBackground() const {
+        return m_pickingBackground;
+    }
+    void SetPickingBackground(bool picking);
+    bool StampActive() const {
+        return m_stampActive;
+    }
+    void SetStampActive(bool active);
+    // The crop tool: a box turned by any angle, applied to both layers; the rotate tool's turns, mirror, flip and
+    // straightening. Each applied change is one history step.
+    bool IsCropping() const {
+        return m_cropBox.Cropping();
+    }
+    void SetCropping(bool cropping);
+    QRectF CropSelection() const;
+    void SetCropSelection(const QRectF& box);
+    int CropAspectIndex() const {
+        return m_cropBox.AspectIndex();
+    }
+    void SetCropAspectIndex(int index);
+    double CropAspectRatio() const {
+        return m_cropBox.AspectRatio();
+    }
+    static QStringList CropAspectNames();
+    bool CropCentred() const;
+    void SetCropCentred(bool centred);
+    double CropRotation() const {
+        return m_cropBox.Rotation();
+    }
+    void SetCropRotation(double degrees);
+    bool HasCropRotation() const {
+        return m_cropBox.HasRotation();
+    }
+    QString CropSummary() const;
+    bool CanApplyCrop() const {
+        return !m_busy && m_cropBox.CanApply();
+    }
+    const CropBox& CropState() const {
+        return m_cropBox;
+    }
+    Q_INVOKABLE void AutoTrimCrop();
+    Q_INVOKABLE void ResetCropBox();
+    Q_INVOKABLE void CropInset(double percent);
+    Q_INVOKABLE void RotateCropBy90(double degrees);
+    // Crops both layers to the box (the stretch kept); a box that is the whole picture unturned does nothing.
+    Q_INVOKABLE void ApplyCropAsync();
+    bool RotateActive() const {
+        return m_rotateActive;
+    }
+    void SetRotateActive(bool active);
+    double StraightenAngle() const {
+        return m_straightenAngle;
+    }
+    void SetStraightenAngle(double degrees);
+    bool HasStraightenAngle() const;
+    bool CanRotateByAngle() const {
+        return !m_busy && HasStraightenAngle();
+    }
+    // The history's name of each turn: "Rotated 90° counter-clockwise" … "Flipped top to bottom".
+    static QString OrientationLabel(PictureTurn turn);
+    Q_INVOKABLE void OrientAsync(int turn);
+    Q_INVOKABLE void RotateByAngleAsync();
+
     // How many renders were asked for and made, for the driver's checks.
     struct RenderCounters {
         int RenderRequests = 0;
@@ -551,6 +649,21 @@ signals:
     void PixelInfoChanged();
     void ShowPixelInfoChanged();
     void PresentingChanged();
+    void PickingBackgroundChanged();
+    void StampActiveChanged();
+    void IsCroppingChanged();
+    void CropSelectionChanged();
+    void CropAspectIndexChanged();
+    void CropAspectRatioChanged();
+    void CropCentredChanged();
+    void CropRotationChanged();
+    void HasCropRotationChanged();
+    void CropSummaryChanged();
+    void CanApplyCropChanged();
+    void RotateActiveChanged();
+    void StraightenAngleChanged();
+    void HasStraightenAngleChanged();
+    void CanRotateByAngleChanged();
 #define HALVORN_LOOK_SIGNAL(type, name, field, key, conversion) void name##Changed();
     HALVORN_EDITOR_LOOK_PROPERTIES(HALVORN_LOOK_SIGNAL)
 #undef HALVORN_LOOK_SIGNAL
@@ -599,6 +712,9 @@ private:
     void SetCropRect(const QRectF& rect);
     void SetHistogram(QList<int> histogram);
     void SetPixelInfo(const QString& text);
+    // Runs a change of the crop box and announces what it changed; the crop tool turned on ends the others.
+    void ChangeCrop(const std::function<void(CropBox&)>& change);
+    void FinishOrientation(const QString& label, std::shared_ptr<EditLayer> picture, std::shared_ptr<EditLayer> stars);
     void ShowChannelHistogram();
 
     EditorSource m_source;
@@ -656,6 +772,11 @@ private:
     std::optional<QPointF> m_pointerPoint;
     QString m_pixelInfo;
     bool m_presenting = false;
+    bool m_pickingBackground = false;
+    bool m_stampActive = false;
+    CropBox m_cropBox;
+    bool m_rotateActive = false;
+    double m_straightenAngle = 0;
     RenderCounters m_counters;
 
     std::shared_ptr<Alive> m_alive = std::make_shared<Alive>();

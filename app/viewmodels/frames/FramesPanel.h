@@ -1,16 +1,39 @@
 #pragma once
 
+#include "common/NumberCulture.h"
+#include "grading/RuleSettings.h"
+#include "viewmodels/AsyncRunner.h"
+#include "viewmodels/BulkCollection.h"
+#include "viewmodels/CommandCache.h"
 #include "viewmodels/FrameRow.h"
+#include "viewmodels/FrameRowLook.h"
+#include "viewmodels/RowOrder.h"
+#include "viewmodels/SheetRow.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
 
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace halvorn::app {
 
-// The frame list's counts: every frame, the good and the rejected ones, and the line that says how many are shown.
-// The owner keeps the rows and has them counted after every change.
+class NightVision;
+class RailNode;
+struct SummaryPick;
+
+// The frame list: every scanned frame's row in path order, the rows shown (the verdict and name filters, the rail's
+// node and the summary's pick applied, in the list's order), the contact sheet's lines, the selection, the viewer
+// mode and the views, and the counts. The rows are children of this panel; the rail's node and the target names
+// come from the owner, which is told through signals what changed.
 class FramesPanel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(int FrameCount READ FrameCount NOTIFY FrameCountChanged)
@@ -19,9 +42,75 @@ class FramesPanel final : public QObject {
     Q_PROPERTY(int BadCount READ BadCount NOTIFY BadCountChanged)
     Q_PROPERTY(bool HasRejected READ HasRejected NOTIFY BadCountChanged)
     Q_PROPERTY(QString ResultSummary READ ResultSummary NOTIFY ResultSummaryChanged)
+    // Rows holds the rows shown, SheetRows the grid view's lines.
+    Q_PROPERTY(halvorn::app::BulkListModel* Rows READ RowsModel CONSTANT)
+    Q_PROPERTY(halvorn::app::BulkListModel* SheetRows READ SheetRowsModel CONSTANT)
+    Q_PROPERTY(halvorn::app::FrameRow* SelectedRow READ SelectedRow WRITE SetSelectedRow NOTIFY SelectedRowChanged)
+    Q_PROPERTY(bool HasSelection READ HasSelection NOTIFY HasSelectionChanged)
+    Q_PROPERTY(QString SelectedReasons READ SelectedReasons NOTIFY SelectedReasonsChanged)
+    Q_PROPERTY(bool HasSelectedReasons READ HasSelectedReasons NOTIFY SelectedReasonsChanged)
+    Q_PROPERTY(QString SelectedReasonsBrief READ SelectedReasonsBrief NOTIFY SelectedReasonsChanged)
+    Q_PROPERTY(QVariant SelectedReasonsFull READ SelectedReasonsFull NOTIFY SelectedReasonsChanged)
+    Q_PROPERTY(QString SelectedWarningsBrief READ SelectedWarningsBrief NOTIFY SelectedReasonsChanged)
+    Q_PROPERTY(QVariant SelectedWarningsFull READ SelectedWarningsFull NOTIFY SelectedReasonsChanged)
+    Q_PROPERTY(bool ViewerMode READ ViewerMode WRITE SetViewerMode NOTIFY ViewerModeChanged)
+    Q_PROPERTY(int VerdictFilter READ VerdictFilterValue WRITE SetVerdictFilterValue NOTIFY VerdictFilterChanged)
+    Q_PROPERTY(bool FilterAll READ FilterAll NOTIFY VerdictFilterChanged)
+    Q_PROPERTY(bool FilterGood READ FilterGood NOTIFY VerdictFilterChanged)
+    Q_PROPERTY(bool FilterRejected READ FilterRejected NOTIFY VerdictFilterChanged)
+    Q_PROPERTY(QString NameFilter READ NameFilter WRITE SetNameFilter NOTIFY NameFilterChanged)
+    Q_PROPERTY(int ViewMode READ ViewModeValue WRITE SetViewModeValue NOTIFY ViewModeChanged)
+    Q_PROPERTY(bool IsSingleView READ IsSingleView NOTIFY ViewModeChanged)
+    Q_PROPERTY(bool IsGridView READ IsGridView NOTIFY ViewModeChanged)
+    Q_PROPERTY(bool IsTableView READ IsTableView NOTIFY ViewModeChanged)
+    Q_PROPERTY(bool IsReportView READ IsReportView NOTIFY ViewModeChanged)
+    Q_PROPERTY(bool IsSummaryView READ IsSummaryView NOTIFY ViewModeChanged)
+    Q_PROPERTY(int SheetColumns READ SheetColumns WRITE SetSheetColumns NOTIFY SheetColumnsChanged)
+    Q_PROPERTY(double ListPaneWidth READ ListPaneWidth WRITE SetListPaneWidth NOTIFY ListPaneWidthChanged)
+    Q_PROPERTY(QString ListCommon READ ListCommon NOTIFY ListCommonChanged)
+    Q_PROPERTY(bool HasListCommon READ HasListCommon NOTIFY ListCommonChanged)
+    Q_PROPERTY(int SortIndex READ SortIndex WRITE SetSortIndex NOTIFY SortChanged)
+    Q_PROPERTY(bool SortDescending READ SortDescending WRITE SetSortDescending NOTIFY SortChanged)
+    // The direction toggle's arrow: "↓" where the column header shows ▼, "↑" where it shows ▲.
+    Q_PROPERTY(QString SortDirectionText READ SortDirectionText NOTIFY SortChanged)
+    Q_PROPERTY(int ViewerSortIndex READ ViewerSortIndex WRITE SetViewerSortIndex NOTIFY SortChanged)
+    Q_PROPERTY(int ActiveSortIndex READ ActiveSortIndex NOTIFY SortChanged)
+    Q_PROPERTY(QStringList SortLabels READ SortLabels CONSTANT)
+    Q_PROPERTY(QStringList ViewerSortLabels READ ViewerSortLabels CONSTANT)
+    // The summary's pick the list is narrowed to.
+    Q_PROPERTY(bool HasFocus READ HasFocus NOTIFY FocusChanged)
+    Q_PROPERTY(QString FocusTitle READ FocusTitle NOTIFY FocusChanged)
+    Q_PROPERTY(halvorn::app::Command* SetFilterCommand READ SetFilterCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* SetViewCommand READ SetViewCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* SetSortCommand READ SetSortCommand CONSTANT)
 
 public:
-    explicit FramesPanel(QObject* parent = nullptr) : QObject(parent) {}
+    enum class VerdictFilter { All = 0, Good = 1, Rejected = 2 };
+    enum class ViewMode {
+        Single = 0,
+        Grid = 1,
+        Table = 2,
+        Report = 3,
+        Summary = 4,
+        Mosaics = 5,
+        Annotate = 6,
+        Stacks = 7,
+        Projects = 8
+    };
+
+    // What the list takes from the other panels: the grading of the current screening, the rail's selected node
+    // (none: every session), the name a found OBJECT text is shown as, and whether there are results at all.
+    struct Needs {
+        const NightVision& Night;
+        const NumberCulture& Culture;
+        std::function<RuleSettings()> Grading;
+        std::function<const RailNode*()> SelectedSession;
+        std::function<QString(const QString&)> TargetName;
+        std::function<bool()> HasResults;
+    };
+
+    FramesPanel(AsyncRunner& runner, Needs needs, QObject* parent = nullptr);
+    ~FramesPanel() override;
 
     int FrameCount() const { return m_frameCount; }
     int GoodCount() const { return m_goodCount; }
@@ -29,22 +118,207 @@ public:
     int BadCount() const { return m_badCount; }
     bool HasRejected() const { return m_badCount > 0; }
     const QString& ResultSummary() const { return m_resultSummary; }
-
     // Counts the rows: good are those read without error and judged good, rejected those judged bad.
     void Count(std::span<FrameRow* const> rows);
     void SetResultSummary(const QString& text);
+
+    // Every row in path order (shown or not); the shown rows; one row per path.
+    const std::vector<FrameRow*>& AllRows() const { return m_allRows; }
+    BulkCollection<FrameRow*>& ShownRows() { return *m_rows; }
+    const BulkCollection<FrameRow*>& ShownRows() const { return *m_rows; }
+    BulkListModel* RowsModel() const { return m_rows; }
+    BulkListModel* SheetRowsModel() const { return m_sheetRows; }
+    const std::vector<SheetRow>& SheetLines() const { return m_sheetRows->Items(); }
+    FrameRow* RowOf(const QString& path) const;
+    // The rows of light frames that could be read, in path order.
+    std::vector<FrameRow*> LightRows() const;
+    // What every row of the list shares: brushes, filter colours, label switches and the thumbnail source.
+    FrameRowLook& Look() { return m_look; }
+    // Makes the row of a scanned frame: graded by itself, its manual verdict applied, placed in path order and,
+    // when it passes the list's filters, among the shown rows. The first rejected frame is selected while nothing
+    // is.
+    FrameRow* InsertRow(FrameResult result);
+    // The rows of one batch of scanned frames, made as InsertRow makes each, shown with one change of the list per
+    // run of neighbouring rows.
+    void InsertRows(std::vector<FrameResult> records);
+    // One pass of the list's filters: the shown rows replaced at once (left alone when they stay the same), the
+    // summary written, the selection kept (or moved to the first shown row).
+    void ApplyFilter();
+    // Takes the rows of these paths out of every list and the selection; the caller deletes them once nothing
+    // else holds them.
+    std::vector<FrameRow*> DetachRows(const std::set<std::string>& paths);
+    // Forgets every row, the selection, the pick, the sheet and the counts.
+    void Clear();
+    // The user's verdict of a frame ("good" or "bad"; empty: the automatic one), kept for the run only, and the
+    // row's record marked with it (whether it applied).
+    void RememberVerdict(const std::string& path, const std::string& verdict);
+    bool ApplyManualVerdict(FrameRow& row);
+    // Tells the rows to show their list names again (their look changed).
+    void RenameRows();
+
+    FrameRow* SelectedRow() const { return m_selectedRow; }
+    // A row chosen (by the user or for them) also ends the wait for a frame to select again.
+    void SetSelectedRow(FrameRow* row);
+    // The list was emptied under the selection (a rescan): the frame of this path is selected again once its row
+    // is back and shown, unless another row is chosen first. Nothing else is selected for the user meanwhile.
+    void SelectWhenListed(const std::string& path) { m_wantedPath = path; }
+    bool HasSelection() const { return m_selectedRow != nullptr; }
+    // The rows selected in the list (the view hands them in whenever its selection changes).
+    void SetSelectedRows(std::vector<FrameRow*> rows) { m_selectedRows = std::move(rows); }
+    const std::vector<FrameRow*>& SelectedRows() const { return m_selectedRows; }
+    Q_INVOKABLE void SetSelectedRowList(const QVariantList& rows);
+    QString SelectedReasons() const;
+    // The selected row was graded again: its reasons are announced anew.
+    void UpdateSelectedReasons() { emit SelectedReasonsChanged(); }
+    bool HasSelectedReasons() const { return !SelectedReasons().trimmed().isEmpty(); }
+    QString SelectedReasonsBrief() const;
+    QVariant SelectedReasonsFull() const;
+    QString SelectedWarningsBrief() const;
+    QVariant SelectedWarningsFull() const;
+    // The grid line that shows the row, or -1 when it is not shown.
+    int SheetLineOf(const FrameRow* row) const;
+
+    bool ViewerMode() const { return m_viewerMode; }
+    void SetViewerMode(bool on);
+    VerdictFilter CurrentFilter() const { return m_verdictFilter; }
+    void SetVerdictFilter(VerdictFilter filter);
+    int VerdictFilterValue() const { return static_cast<int>(m_verdictFilter); }
+    void SetVerdictFilterValue(int value);
+    bool FilterAll() const { return m_verdictFilter == VerdictFilter::All; }
+    bool FilterGood() const { return m_verdictFilter == VerdictFilter::Good; }
+    bool FilterRejected() const { return m_verdictFilter == VerdictFilter::Rejected; }
+    // "good", "bad", or "" when the verdict filter shows all.
+    QString CurrentVerdictText() const;
+    // "good" shows the good frames, "bad" the rejected ones, anything else all.
+    Q_INVOKABLE void SetFilter(const QString& key);
+    const QString& NameFilter() const { return m_nameFilter; }
+    void SetNameFilter(const QString& text);
+    ViewMode CurrentView() const { return m_viewMode; }
+    void SetViewMode(ViewMode mode);
+    int ViewModeValue() const { return static_cast<int>(m_viewMode); }
+    void SetViewModeValue(int value);
+    // "grid", "table", "report", "summary", "mosaics", "annotate", "stacks", "projects"; anything else the
+    // single-frame view.
+    Q_INVOKABLE void SetView(const QString& key);
+    bool IsSingleView() const { return m_viewMode == ViewMode::Single; }
+    bool IsGridView() const { return m_viewMode == ViewMode::Grid; }
+    bool IsTableView() const { return m_viewMode == ViewMode::Table; }
+    bool IsReportView() const { return m_viewMode == ViewMode::Report; }
+    bool IsSummaryView() const { return m_viewMode == ViewMode::Summary; }
+    // The views that show frames one by one (the rail has a place beside them).
+    bool IsFrameView() const;
+    int SheetColumns() const { return m_sheetColumns; }
+    void SetSheetColumns(int columns);
+    // The frame list's width; its splitter writes it. Not stored: every start begins at 460.
+    double ListPaneWidth() const { return m_listPaneWidth; }
+    void SetListPaneWidth(double width);
+    const QString& ListCommon() const { return m_listCommon; }
+    bool HasListCommon() const { return !m_listCommon.isEmpty(); }
+    // The filter and exposure every shown row shares, said once above the list and left out of the rows.
+    void UpdateListCommon();
+    // Rebuilds the sheet once, after any number of changes in this turn of the event loop.
+    void ScheduleSheet();
+
+    // The list's order. SortIndex is the list's column (a SortKey); in viewer mode the viewer's choice
+    // (ViewerSortIndex into ViewerSortLabels) orders the list instead.
+    SortKey Sort() const;
+    RowOrder CurrentOrder() const;
+    int SortIndex() const { return m_sortIndex; }
+    void SetSortIndex(int key);
+    bool SortDescending() const { return m_sortDescending; }
+    void SetSortDescending(bool on);
+    QString SortDirectionText() const;
+    int ViewerSortIndex() const { return m_viewerSortIndex; }
+    // A negative index is taken as 0.
+    void SetViewerSortIndex(int index);
+    // The list column that shows the sort mark, or -1 (a viewer order without a column).
+    int ActiveSortIndex() const;
+    static QStringList SortLabels();
+    static QStringList ViewerSortLabels();
+    static const std::vector<SortKey>& ViewerSortKeys();
+    // Sorts by the key in the direction, with one filter pass; the same sort again does nothing.
+    void SetSort(SortKey key, bool descending);
+    // Filter passes run so far.
+    int FilterPasses() const { return m_filterPasses; }
+
+    // The summary's pick: the list shows only the frames picked from a summary line (its kept, weaker or unusable
+    // frames, or all of them) in the grid until the pick is cleared or a rail node is chosen.
+    void Focus(const SummaryPick& pick);
+    Q_INVOKABLE void ClearFocus();
+    Q_INVOKABLE void BackToSummary();
+    // Forgets the pick without a filter pass; whether there was one.
+    bool DropFocus();
+    bool HasFocus() const { return m_focus.has_value(); }
+    const QString& FocusTitle() const { return m_focusTitle; }
+
+    Command* SetFilterCommand();
+    Command* SetViewCommand();
+    Command* SetSortCommand();
 
 signals:
     void FrameCountChanged();
     void GoodCountChanged();
     void BadCountChanged();
     void ResultSummaryChanged();
+    void SelectedRowChanged();
+    void HasSelectionChanged();
+    void SelectedReasonsChanged();
+    void ViewerModeChanged();
+    void VerdictFilterChanged();
+    void NameFilterChanged();
+    // A view was chosen (also the one already shown); ViewModeChanged follows when it is another.
+    void ViewChosen();
+    void ViewModeChanged();
+    void SheetColumnsChanged();
+    void ListPaneWidthChanged();
+    void ListCommonChanged();
+    void SortChanged();
+    void FocusChanged();
 
 private:
+    // Whether the row passes the verdict and name filters and the summary's pick.
+    bool Passes(const FrameRow& row) const;
+    // The row of a scanned frame, graded by itself with its manual verdict applied, not yet in any list.
+    FrameRow* MakeRow(FrameResult result);
+    // Whether a row joins the shown rows when it arrives.
+    bool ShownOnArrival(const FrameRow& row) const;
+    // Whether a row that arrives is the one to select while nothing is: the frame selected before a rescan, or
+    // else the first rejected frame.
+    bool WantedOnArrival(FrameRow* row);
+    bool InFocus(const FrameRow& row) const { return !m_focus || m_focus->contains(row.Result().Path); }
+    void BuildSheet();
+
+    AsyncRunner& m_runner;
+    Needs m_needs;
+    CommandCache m_commands;
+    FrameRowLook m_look;
+    BulkCollection<FrameRow*>* m_rows = nullptr;
+    BulkCollection<SheetRow>* m_sheetRows = nullptr;
+    std::vector<FrameRow*> m_allRows; // path order
+    std::vector<FrameRow*> m_selectedRows;
+    // The user's own verdicts by frame path ("good" or "bad").
+    std::map<std::string, std::string> m_manualVerdicts;
+    FrameRow* m_selectedRow = nullptr;
+    std::string m_wantedPath; // the frame to select again once it is listed; empty: none
     int m_frameCount = 0;
     int m_goodCount = 0;
     int m_badCount = 0;
     QString m_resultSummary;
+    bool m_viewerMode = false;
+    VerdictFilter m_verdictFilter = VerdictFilter::All;
+    QString m_nameFilter;
+    ViewMode m_viewMode = ViewMode::Single;
+    int m_sheetColumns = 4;
+    double m_listPaneWidth = 460;
+    bool m_sheetPending = false;
+    QString m_listCommon;
+    int m_sortIndex = 0;
+    bool m_sortDescending = false;
+    int m_viewerSortIndex = 0;
+    bool m_settingSort = false;
+    int m_filterPasses = 0;
+    std::optional<std::set<std::string>> m_focus; // the paths of the picked frames
+    QString m_focusTitle;
 };
 
 } // namespace halvorn::app

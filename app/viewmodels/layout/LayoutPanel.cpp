@@ -2,10 +2,16 @@
 
 #include "viewmodels/PropertyRule.h"
 
+#include <cmath>
+
 namespace halvorn::app {
 namespace {
 
 constexpr double UiScales[] = {1, 1.25, 1.5, 1.75, 2};
+
+QString Percent(double scale) {
+    return QString::number(std::lround(scale * 100));
+}
 
 } // namespace
 
@@ -26,7 +32,36 @@ void LayoutPanel::SetIsInspectorVisible(bool visible) {
     emit IsInspectorVisibleChanged();
 }
 
+bool LayoutPanel::Fits(double scale) const {
+    return scale <= 1 || m_room.isEmpty() ||
+           (MinimumWidth() * scale <= m_room.width() && MinimumHeight() * scale <= m_room.height());
+}
+
+QString LayoutPanel::Refusal(double scale, double kept) const {
+    return QStringLiteral("Interface size %1% needs a window of at least %2 × %3, and this screen has room for "
+                          "%4 × %5: the size stays at %6%.")
+        .arg(Percent(scale))
+        .arg(std::ceil(MinimumWidth() * scale))
+        .arg(std::ceil(MinimumHeight() * scale))
+        .arg(std::floor(m_room.width()))
+        .arg(std::floor(m_room.height()))
+        .arg(Percent(kept));
+}
+
+void LayoutPanel::SetRefusal(const QString& refusal) {
+    if (Assign(m_refusal, refusal)) {
+        emit UiScaleRefusalChanged();
+    }
+}
+
 void LayoutPanel::SetUiScale(double scale) {
+    if (!m_autoScale && !Fits(scale)) {
+        SetRefusal(Refusal(scale, m_uiScale));
+        // The choice box shows the scale kept again.
+        emit UiScaleChanged();
+        return;
+    }
+    SetRefusal({});
     if (!Assign(m_uiScale, scale)) {
         return;
     }
@@ -36,6 +71,23 @@ void LayoutPanel::SetUiScale(double scale) {
         m_settings.Request();
     }
     emit UiScaleChanged();
+}
+
+// A stored size the screen cannot hold (the window opened on a smaller screen than it was picked on) is not
+// applied: the largest size that fits serves on this screen, and the stored pick stays, to come back on a screen
+// that holds it.
+void LayoutPanel::SetRoom(QSizeF room) {
+    m_room = room;
+    const double wanted = m_settings.Settings().UiScalePicked ? m_settings.Settings().UiScale : m_uiScale;
+    double fitting = 1;
+    for (const double scale : UiScales) {
+        fitting = scale <= wanted && Fits(scale) ? scale : fitting;
+    }
+    const double used = Fits(wanted) ? wanted : fitting;
+    SetRefusal(used == wanted ? QString() : Refusal(wanted, used));
+    if (Assign(m_uiScale, used)) {
+        emit UiScaleChanged();
+    }
 }
 
 QVariantList LayoutPanel::UiScaleOptions() {

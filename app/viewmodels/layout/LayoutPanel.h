@@ -4,6 +4,8 @@
 #include "viewmodels/SettingsSaver.h"
 
 #include <QObject>
+#include <QSizeF>
+#include <QString>
 #include <QVariantList>
 
 namespace halvorn::app {
@@ -18,6 +20,11 @@ class LayoutPanel final : public QObject {
     Q_PROPERTY(halvorn::app::Command* ToggleInspectorCommand READ ToggleInspectorCommand CONSTANT)
     Q_PROPERTY(double UiScale READ UiScale WRITE SetUiScale NOTIFY UiScaleChanged)
     Q_PROPERTY(QVariantList UiScaleOptions READ UiScaleOptions CONSTANT)
+    // The smallest size the window's content is laid out at, before the interface scale.
+    Q_PROPERTY(double MinimumWidth READ MinimumWidth CONSTANT)
+    Q_PROPERTY(double MinimumHeight READ MinimumHeight CONSTANT)
+    // Why the last scale picked was refused, or empty.
+    Q_PROPERTY(QString UiScaleRefusal READ UiScaleRefusal NOTIFY UiScaleRefusalChanged)
 
 public:
     explicit LayoutPanel(SettingsSaver& settings, QObject* parent = nullptr);
@@ -27,7 +34,15 @@ public:
     Q_INVOKABLE void ToggleInspector() { SetIsInspectorVisible(!IsInspectorVisible()); }
     Command* ToggleInspectorCommand();
     double UiScale() const { return m_uiScale; }
+    // The user's pick. A scale at which the content's minimum would not fit the room of the window's screen is
+    // refused with a message and the scale stays; 100 % is always taken.
     void SetUiScale(double scale);
+    static constexpr double MinimumWidth() { return 900; }
+    static constexpr double MinimumHeight() { return 560; }
+    const QString& UiScaleRefusal() const { return m_refusal; }
+    // The room of the window's screen (its work area, device-independent pixels), told by the window. A scale
+    // already set that does not fit it gives way, for this screen only, to the largest that does.
+    void SetRoom(QSizeF room);
     static QVariantList UiScaleOptions();
     // The scale the window proposes for its screen; taken only while the user has not picked one, and not stored.
     void ApplyAutoUiScale(double scale);
@@ -35,13 +50,21 @@ public:
 signals:
     void IsInspectorVisibleChanged();
     void UiScaleChanged();
+    void UiScaleRefusalChanged();
 
 private:
+    // Whether the content's minimum at that scale fits the room (always at 100 % or while the room is unknown).
+    bool Fits(double scale) const;
+    QString Refusal(double scale, double kept) const;
+    void SetRefusal(const QString& refusal);
+
     SettingsSaver& m_settings;
     CommandCache m_commands;
     bool m_inspectorVisible = true;
     double m_uiScale = 1;
     bool m_autoScale = false;
+    QSizeF m_room; // empty until the window tells it
+    QString m_refusal;
 };
 
 } // namespace halvorn::app

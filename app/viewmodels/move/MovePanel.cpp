@@ -1,5 +1,6 @@
 #include "viewmodels/move/MovePanel.h"
 
+#include "viewmodels/FrameRow.h"
 #include "viewmodels/PropertyRule.h"
 #include "workflow/FrameFiles.h"
 
@@ -31,6 +32,15 @@ MovePanel::MovePanel(SettingsSaver& settings, AsyncRunner& runner, StatusReport 
                      QObject* parent)
     : QObject(parent), m_settings(settings), m_runner(runner), m_status(std::move(status)), m_scanCache(scanCache),
       m_scan(std::move(scan)) {}
+
+void MovePanel::OpenMoveOf(const std::vector<FrameRow*>& rows, const QString& kind, const QString& group) {
+    std::vector<std::string> paths;
+    paths.reserve(rows.size());
+    for (const FrameRow* row : rows) {
+        paths.push_back(row->Result().Path);
+    }
+    OpenMove(paths, kind, group);
+}
 
 void MovePanel::OpenMove(const std::vector<std::string>& paths, const QString& kind, const QString& group) {
     if (paths.empty()) {

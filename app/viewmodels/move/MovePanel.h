@@ -18,6 +18,7 @@
 
 namespace halvorn::app {
 
+class FrameRow;
 class ScanCache;
 
 // The move panel. It opens with a fixed plan (the frames' paths and a kind word such as "rejected"), shows where the
@@ -50,6 +51,8 @@ public:
     // Opens the panel for these frames ("Move 3 rejected frames", followed by " of " and the group when one is
     // named); none is refused with an error status.
     void OpenMove(const std::vector<std::string>& paths, const QString& kind, const QString& group = {});
+    // The same for the frames of these rows.
+    void OpenMoveOf(const std::vector<FrameRow*>& rows, const QString& kind, const QString& group = {});
     Q_INVOKABLE void CancelMove();
     Q_INVOKABLE void ConfirmMove();
     bool IsMoveVisible() const { return m_moveVisible; }

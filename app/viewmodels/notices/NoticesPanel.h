@@ -27,7 +27,7 @@ class NoticesPanel final : public QObject {
     Q_PROPERTY(QString CheckGapNotice READ CheckGapNotice NOTIFY NoticesChanged)
     Q_PROPERTY(QString CheckGapBrief READ CheckGapBrief NOTIFY NoticesChanged)
     Q_PROPERTY(bool HasCheckGaps READ HasCheckGaps NOTIFY NoticesChanged)
-    Q_PROPERTY(bool StarDbMissing READ StarDbMissing CONSTANT)
+    Q_PROPERTY(bool HasStarDbPrompt READ HasStarDbPrompt CONSTANT)
     Q_PROPERTY(bool HasNotices READ HasNotices NOTIFY NoticesChanged)
     Q_PROPERTY(bool NextStepsVisible READ NextStepsVisible NOTIFY NextStepsChanged)
     Q_PROPERTY(QString NextStepsText READ NextStepsText NOTIFY NextStepsChanged)
@@ -53,9 +53,10 @@ public:
     const QString& CheckGapNotice() const { return m_checkGapNotice; }
     const QString& CheckGapBrief() const { return m_checkGapBrief; }
     bool HasCheckGaps() const { return !m_checkGapNotice.isEmpty() && !m_gapsDismissed; }
-    // The stacking side of the window is not built yet, so the star database counts as missing.
-    bool StarDbMissing() const { return true; }
-    bool HasNotices() const { return HasCopies() || HasMixedRigs() || HasCheckGaps() || StarDbMissing(); }
+    // The window does not yet follow the star database's installation, so its prompt stays hidden.
+    bool HasStarDbPrompt() const { return false; }
+    // The strip shows while a notice or the star database's prompt does.
+    bool HasNotices() const { return HasCopies() || HasMixedRigs() || HasCheckGaps() || HasStarDbPrompt(); }
     // The copies a scan left out, shown below the chosen folder that holds them.
     void UpdateCopiesNotice(const std::vector<FileCopy>& copies, const std::vector<std::filesystem::path>& folders);
     // The image scales of the rows; a setup dismissed before stays dismissed.

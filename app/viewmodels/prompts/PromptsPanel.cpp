@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace halvorn::app {
 namespace {
@@ -130,8 +131,13 @@ void PromptsPanel::RequestConfirm(const QString& title, const QString& message, 
     m_confirmMessage = message;
     m_confirmActionText = actionText;
     m_confirmDestructive = destructive;
+    m_confirmWindow = std::exchange(m_nextConfirmWindow, MainWindow);
     m_confirmVisible = true;
     emit ConfirmChanged();
+}
+
+void PromptsPanel::AskNextIn(const QString& window) {
+    m_nextConfirmWindow = window.isEmpty() ? QString(MainWindow) : window;
 }
 
 void PromptsPanel::CloseConfirmPrompt() {

@@ -40,6 +40,8 @@ class PromptsPanel final : public QObject {
     Q_PROPERTY(bool IsConfirmDestructive READ IsConfirmDestructive NOTIFY ConfirmChanged)
     Q_PROPERTY(QString ConfirmSecondText READ ConfirmSecondText NOTIFY ConfirmChanged)
     Q_PROPERTY(bool HasConfirmSecond READ HasConfirmSecond NOTIFY ConfirmChanged)
+    // The window the question shows in: "main", or the one named by AskNextIn before it was asked.
+    Q_PROPERTY(QString ConfirmWindow READ ConfirmWindow NOTIFY ConfirmChanged)
     Q_PROPERTY(bool CrashVisible READ CrashVisible NOTIFY CrashVisibleChanged)
     Q_PROPERTY(QString CrashTitle READ CrashTitle NOTIFY CrashChanged)
     Q_PROPERTY(QString CrashMessage READ CrashMessage NOTIFY CrashChanged)
@@ -105,6 +107,12 @@ public:
     void RequestConfirm(const QString& title, const QString& message, std::function<void()> action,
                         const QString& actionText = "Delete", bool destructive = true, const QString& secondText = {},
                         std::function<void()> secondAction = {});
+    // The next question asked shows in that window ("settings", ...) rather than in the main window: a window
+    // that asks calls this first, so the question shows there alone.
+    Q_INVOKABLE void AskNextIn(const QString& window);
+    const QString& ConfirmWindow() const { return m_confirmWindow; }
+    // The question shows in the main window.
+    bool IsConfirmInMainWindow() const { return m_confirmVisible && m_confirmWindow == MainWindow; }
     Q_INVOKABLE void Confirm();
     Q_INVOKABLE void ConfirmSecond();
     // What the window's Escape calls.
@@ -156,7 +164,10 @@ private:
     bool m_showWelcomeOnStartup = true;
     std::optional<std::vector<halvorn::app::WelcomeFeature>> m_welcomeFeatures;
     std::optional<halvorn::app::WelcomeFeature> m_welcomeFeature;
+    static constexpr const char* MainWindow = "main";
     bool m_confirmVisible = false;
+    QString m_confirmWindow = MainWindow;
+    QString m_nextConfirmWindow = MainWindow;
     QString m_confirmTitle;
     QString m_confirmMessage;
     QString m_confirmActionText = "Delete";

@@ -1,6 +1,7 @@
 #include "viewmodels/scan/ScanPanel.h"
 
 #include "viewmodels/PropertyRule.h"
+#include "viewmodels/scan/ScanReport.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -10,11 +11,9 @@
 namespace halvorn::app {
 namespace {
 
-constexpr auto RateWindow = std::chrono::seconds(20);
+using ScanReport::Grouped;
 
-QString Grouped(std::size_t value) {
-    return QLocale().toString(static_cast<qulonglong>(value));
-}
+constexpr auto RateWindow = std::chrono::seconds(20);
 
 double Seconds(std::chrono::steady_clock::duration duration) {
     return std::chrono::duration<double>(duration).count();

@@ -22,6 +22,11 @@ QString FromStd(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+QVariantMap ItemOf(const ScreeningProfile& profile) {
+    return {{"Name", FromStd(profile.Name)}, {"Label", FromStd(profile.Label())},
+            {"Description", FromStd(profile.Description())}};
+}
+
 QString Quoted(const std::string& name) {
     return "\"" + QString::fromStdString(name) + "\"";
 }
@@ -158,6 +163,55 @@ QString ScreeningPanel::MaxFwhmText() const {
     return QString::number(m_thresholds.MaxFwhm, 'f', 1) + (m_thresholds.MaxFwhmInPixels ? " px" : "″");
 }
 
+
+std::optional<double> ScreeningPanel::DefaultOf(const QString& name) const {
+    const auto balanced = std::find_if(m_profiles.begin(), m_profiles.end(), [](const ScreeningProfile& profile) {
+        return profile.IsBuiltIn && profile.Name == BalancedProfile;
+    });
+    const ScreeningProfile base = balanced != m_profiles.end() ? *balanced : ScreeningProfile{};
+    if (name == "MaxFwhm") {
+        return base.MaxFwhm;
+    }
+    if (name == "HaloRatio") {
+        return base.HaloRatio;
+    }
+    if (name == "MinAltitude") {
+        return base.MinAltitude;
+    }
+    if (name == "CloudThreshold") {
+        return base.GlowWarning;
+    }
+    if (name == "DimmerStarsPercent") {
+        return base.DimmerStarsPercent;
+    }
+    if (name == "TrailPercentLimit") {
+        return std::nearbyint(Elongation::Percent(base.Trail));
+    }
+    return std::nullopt;
+}
+
+QVariantList ScreeningPanel::ProfileItems() const {
+    QVariantList items;
+    for (const auto& profile : m_profiles) {
+        items.push_back(ItemOf(profile));
+    }
+    return items;
+}
+
+QVariantMap ScreeningPanel::SelectedProfileItem() const {
+    const ScreeningProfile* profile = SelectedProfile();
+    return profile ? ItemOf(*profile) : QVariantMap();
+}
+
+void ScreeningPanel::SelectProfileItem(const QVariant& profile) {
+    const QVariantMap record = profile.toMap();
+    SelectProfile(record.isEmpty() ? profile.toString() : record.value("Name").toString());
+}
+
+QString ScreeningPanel::PresetDescription() const {
+    const ScreeningProfile* profile = SelectedProfile();
+    return profile ? FromStd(profile->Description()) : QString();
+}
 
 bool ScreeningPanel::CanDeleteProfile() const {
     const ScreeningProfile* profile = SelectedProfile();

@@ -3,14 +3,19 @@
 #include "grading/RuleSettings.h"
 #include "settings/ScreeningProfile.h"
 #include "viewmodels/CommandCache.h"
+#include "viewmodels/IDefaultValues.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/StatusReport.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace halvorn::app {
@@ -20,7 +25,7 @@ namespace halvorn::app {
 // differently asks for a new grading (RegradeAsked); a slider dragged over many values asks once, when it ends.
 // Built with the settings saver (the profile, the profiles and the kinds of problem are stored at once), the status
 // line and the window's confirmation prompt.
-class ScreeningPanel final : public QObject {
+class ScreeningPanel final : public QObject, public IDefaultValues {
     Q_OBJECT
     Q_PROPERTY(double TrailThreshold READ TrailThreshold WRITE SetTrailThreshold NOTIFY TrailThresholdChanged)
     Q_PROPERTY(
@@ -40,7 +45,11 @@ class ScreeningPanel final : public QObject {
     Q_PROPERTY(bool RejectBrightSky READ RejectBrightSky WRITE SetRejectBrightSky NOTIFY RejectForChanged)
     Q_PROPERTY(bool RejectRoundness READ RejectRoundness WRITE SetRejectRoundness NOTIFY RejectForChanged)
     Q_PROPERTY(bool RejectSoft READ RejectSoft WRITE SetRejectSoft NOTIFY RejectForChanged)
-    Q_PROPERTY(QStringList Profiles READ ProfileNames NOTIFY SelectedProfileChanged)
+    // The profiles as the card lists them: each a record of Name, Label and Description.
+    Q_PROPERTY(QVariantList Profiles READ ProfileItems NOTIFY SelectedProfileChanged)
+    // The selected profile's record; set to a record (its Name counts) or a name to select that profile.
+    Q_PROPERTY(QVariantMap SelectedProfile READ SelectedProfileItem WRITE SelectProfileItem NOTIFY SelectedProfileChanged)
+    Q_PROPERTY(QString PresetDescription READ PresetDescription NOTIFY SelectedProfileChanged)
     Q_PROPERTY(bool CanDeleteProfile READ CanDeleteProfile NOTIFY SelectedProfileChanged)
     Q_PROPERTY(bool IsProfileNameVisible READ IsProfileNameVisible NOTIFY ProfilePromptChanged)
     Q_PROPERTY(QString ProfileNameInput READ ProfileNameInput WRITE SetProfileNameInput NOTIFY ProfilePromptChanged)
@@ -85,6 +94,8 @@ public:
     const ScreeningThresholds& Thresholds() const { return m_thresholds; }
     // The grading settings of the current thresholds and kinds of problem that reject.
     RuleSettings CurrentSettings() const;
+    // The six thresholds' defaults by their property names: the built-in "Balanced" profile's values.
+    std::optional<double> DefaultOf(const QString& name) const override;
 
     const std::vector<ScreeningProfile>& Profiles() const { return m_profiles; }
     const ScreeningProfile* SelectedProfile() const;
@@ -93,6 +104,11 @@ public:
     void SelectProfile(const QString& name);
     bool CanDeleteProfile() const;
     QStringList ProfileNames() const;
+    QVariantList ProfileItems() const;
+    QVariantMap SelectedProfileItem() const;
+    void SelectProfileItem(const QVariant& profile);
+    // The selected profile's description; empty when none is selected.
+    QString PresetDescription() const;
     Q_INVOKABLE void ResetThresholds();
     // The view calls these when a threshold slider is pressed and when the press ends (or its pointer is lost): a
     // drag over many values grades once, when it ends.

@@ -51,7 +51,7 @@ std::map<std::string, std::string> WindowScan(MainViewModel& window, testing::Ma
     services.Settle();
     EXPECT_FALSE(window.Scan()->IsRunning());
     std::map<std::string, std::string> targets;
-    for (const FrameRow* row : window.AllRows()) {
+    for (const FrameRow* row : window.Frames()->AllRows()) {
         targets[row->Result().Path] = row->TargetName().toStdString();
     }
     return targets;

@@ -57,6 +57,31 @@ TEST_F(FrameRowTest, WithoutANumberTheTimeHasSecondsAndWithoutADateTheStemIsShow
     EXPECT_EQ(FrameRow(zero, m_look).ExposureText(), "0 s");
 }
 
+TEST_F(FrameRowTest, TrailAndFwhmCellsShowADashWithoutStars) {
+    struct Case {
+        const char* Name;
+        bool Measured;
+        int Stars;
+        const char* Trail;
+        const char* Fwhm;
+    };
+    const Case cases[] = {
+        {"measured with stars", true, 40, "7%", "3.00 px"},
+        {"measured, no star found", true, 0, "-", "-"},
+        {"headers only", false, 0, "-", "-"},
+    };
+    for (const Case& c : cases) {
+        auto result = Light("/n/a.fits");
+        result->Measured = c.Measured;
+        result->NStars = c.Stars;
+        result->CoherentEllip = c.Stars > 0 ? 0.07 : 0.0;
+        result->MedianFwhm = c.Measured ? 3 : 0; // a measurement without stars may still carry a width
+        const FrameRow row(result, m_look);
+        EXPECT_EQ(row.TrailPercent(), c.Trail) << c.Name;
+        EXPECT_EQ(row.FwhmCell(), c.Fwhm) << c.Name;
+    }
+}
+
 TEST_F(FrameRowTest, AQuotedLocalDateIsLocalTime) {
     auto result = Light("/n/a_0001.fits");
     result->Header["DATE-LOC"] = " '2024-09-02T00:14:05' ";

@@ -56,7 +56,7 @@ protected:
             if (std::find(missing.begin(), missing.end(), name) == missing.end()) {
                 Write(folder / name, "frame " + name);
             }
-            rows.push_back(m_viewModel.InsertRow(Light(folder / name, true)));
+            rows.push_back(m_viewModel.Frames()->InsertRow(Light(folder / name, true)));
         }
         m_viewModel.RecountVerdicts();
         return rows;
@@ -87,7 +87,7 @@ TEST_F(MainViewModelMoveTest, ThePanelShowsTheFirstTargetAndTheFolderCount) {
     vm.Move()->CancelMove();
     EXPECT_FALSE(vm.Move()->IsMoveVisible());
 
-    vm.OpenMove({}, "good");
+    vm.Move()->OpenMoveOf({}, "good");
     EXPECT_EQ(vm.Status(), "No good frames to move.");
     EXPECT_TRUE(vm.IsError());
 }
@@ -131,8 +131,8 @@ TEST_F(MainViewModelMoveTest, FailedFilesStayListedAndAreNamed) {
     m_services.Settle();
 
     EXPECT_EQ(vm.Frames()->FrameCount(), 2);
-    EXPECT_NE(vm.RowOf(QString::fromStdString((night / "b.fits").string())), nullptr);
-    EXPECT_NE(vm.RowOf(QString::fromStdString((night / "d.fits").string())), nullptr);
+    EXPECT_NE(vm.Frames()->RowOf(QString::fromStdString((night / "b.fits").string())), nullptr);
+    EXPECT_NE(vm.Frames()->RowOf(QString::fromStdString((night / "d.fits").string())), nullptr);
     EXPECT_TRUE(fs::exists(m_dir.Path() / "out" / "e.fits"));
     const std::string status = vm.Status().toStdString();
     EXPECT_TRUE(status.starts_with("Moved 3 rejected frames to " + (m_dir.Path() / "out").string() +
@@ -165,7 +165,7 @@ TEST_F(MainViewModelMoveTest, TheStoredMeasurementFollowsAFrameToAnotherFileSyst
     {
         auto store = ScanCache::TryOpen();
         ASSERT_NE(store, nullptr);
-        store->Put(m_viewModel.AllRows()[0]->Result(), false, *FileIdentity::Of(night / "a.fits"));
+        store->Put(m_viewModel.Frames()->AllRows()[0]->Result(), false, *FileIdentity::Of(night / "a.fits"));
         store->Flush();
     }
     auto& vm = m_viewModel;
@@ -237,23 +237,23 @@ namespace {
 TEST_F(MainViewModelMoveTest, ASummaryPickFocusesTheListUntilCleared) {
     auto& vm = m_viewModel;
     for (const char* name : {"a.fits", "b.fits", "c.fits"}) {
-        vm.InsertRow(Light(m_dir.Path() / name, false));
+        vm.Frames()->InsertRow(Light(m_dir.Path() / name, false));
     }
-    vm.InsertRow(Light(m_dir.Path() / "d.fits", true));
+    vm.Frames()->InsertRow(Light(m_dir.Path() / "d.fits", true));
     vm.RecountVerdicts();
-    vm.SetView("summary");
-    ASSERT_TRUE(vm.HasStorage());
-    ASSERT_EQ(vm.SummaryGroups().size(), 1u);
-    vm.OpenSummaryLine(0, "kept");
-    EXPECT_TRUE(vm.HasFocus());
-    EXPECT_EQ(vm.FocusTitle(), "M31 - 3 kept frames");
-    EXPECT_TRUE(vm.IsGridView());
-    EXPECT_EQ(vm.ShownRows().Items().size(), 3u);
-    EXPECT_EQ(vm.SelectedRow(), vm.ShownRows().Items().front());
-    vm.BackToSummary();
-    EXPECT_FALSE(vm.HasFocus());
-    EXPECT_TRUE(vm.IsSummaryView());
-    EXPECT_EQ(vm.ShownRows().Items().size(), 4u);
+    vm.Frames()->SetView("summary");
+    ASSERT_TRUE(vm.Summary()->HasStorage());
+    ASSERT_EQ(vm.Summary()->SummaryGroups().size(), 1u);
+    vm.Summary()->OpenSummaryLine(0, "kept");
+    EXPECT_TRUE(vm.Frames()->HasFocus());
+    EXPECT_EQ(vm.Frames()->FocusTitle(), "M31 - 3 kept frames");
+    EXPECT_TRUE(vm.Frames()->IsGridView());
+    EXPECT_EQ(vm.Frames()->ShownRows().Items().size(), 3u);
+    EXPECT_EQ(vm.Frames()->SelectedRow(), vm.Frames()->ShownRows().Items().front());
+    vm.Frames()->BackToSummary();
+    EXPECT_FALSE(vm.Frames()->HasFocus());
+    EXPECT_TRUE(vm.Frames()->IsSummaryView());
+    EXPECT_EQ(vm.Frames()->ShownRows().Items().size(), 4u);
 }
 
 } // namespace
@@ -265,7 +265,7 @@ namespace {
 TEST_F(MainViewModelMoveTest, TheSelectedRailNodesFramesCanBeMoved) {
     auto& vm = m_viewModel;
     Rejected(m_dir.Path() / "night", {"a.fits", "b.fits"});
-    vm.InsertRow(Light(m_dir.Path() / "night" / "c.fits", false));
+    vm.Frames()->InsertRow(Light(m_dir.Path() / "night" / "c.fits", false));
     vm.RecountVerdicts();
     vm.RebuildSessions();
     EXPECT_FALSE(vm.HasSessionMove());

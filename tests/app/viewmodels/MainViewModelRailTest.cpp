@@ -46,7 +46,7 @@ std::vector<std::string> Keys(const RailModel& rail, bool expandedOnly = false) 
 
 std::vector<int> SessionSizes(const MainViewModel& vm) {
     std::vector<int> sizes;
-    for (const FrameRow* row : vm.AllRows()) {
+    for (const FrameRow* row : vm.Frames()->AllRows()) {
         sizes.push_back(row->Result().SessionSize);
     }
     return sizes;
@@ -57,7 +57,7 @@ protected:
     // The rows arrive and are graded and grouped as at the end of a scan.
     void Scan(const std::vector<FrameResult>& frames) {
         for (const auto& frame : frames) {
-            m_viewModel.InsertRow(frame);
+            m_viewModel.Frames()->InsertRow(frame);
         }
         m_viewModel.RebuildTargets();
         m_viewModel.RebuildSessions();
@@ -92,11 +92,11 @@ TEST_F(MainViewModelRailTest, FramesOfOneNightShareASessionAndTheRailNarrowsTheL
     }
 
     ASSERT_TRUE(vm.SelectSessionByKey("d:/M42"));
-    EXPECT_EQ(vm.ShownRows().Count(), 2);
+    EXPECT_EQ(vm.Frames()->ShownRows().Count(), 2);
     EXPECT_EQ(vm.Frames()->ResultSummary(), "2 frames");
-    vm.SetFilter("bad");
+    vm.Frames()->SetFilter("bad");
     EXPECT_EQ(vm.Frames()->ResultSummary(), "1 of 2 shown");
-    vm.SetFilter("all");
+    vm.Frames()->SetFilter("all");
     vm.ShowAllSessions();
     EXPECT_EQ(vm.Frames()->ResultSummary(), "5 frames");
 }
@@ -109,18 +109,18 @@ TEST_F(MainViewModelRailTest, TheRailHasAPlaceWithSessionsInAFrameViewOutsideVie
     EXPECT_TRUE(rail.ShowRail());
     using View = MainViewModel::ViewMode;
     for (const View view : {View::Summary, View::Mosaics, View::Annotate, View::Stacks, View::Projects}) {
-        vm.SetViewMode(view);
+        vm.Frames()->SetViewMode(view);
         EXPECT_FALSE(rail.ShowRail() || rail.ShowRailStrip()) << static_cast<int>(view);
     }
     for (const View view : {View::Single, View::Grid, View::Table, View::Report}) {
-        vm.SetViewMode(view);
+        vm.Frames()->SetViewMode(view);
         EXPECT_TRUE(rail.ShowRail()) << static_cast<int>(view);
     }
     rail.ToggleRail();
     EXPECT_TRUE(rail.ShowRailStrip());
-    vm.SetViewerMode(true);
+    vm.Frames()->SetViewerMode(true);
     EXPECT_FALSE(rail.ShowRailStrip()) << "viewer mode has no rail";
-    vm.SetViewerMode(false);
+    vm.Frames()->SetViewerMode(false);
     EXPECT_TRUE(rail.ShowRailStrip());
 }
 
@@ -129,7 +129,7 @@ TEST_F(MainViewModelRailTest, CountsFollowAVerdictAndTheBadFilterDropsSessionsWi
     auto& vm = m_viewModel;
     const RailNode* m42 = vm.RailItems()->TopLevel()[1];
     EXPECT_EQ(m42->Counts(), "2 frames · 1 good · 1 rejected");
-    vm.SetManualVerdict(vm.RowOf("/d/M42/c1.fits"), "bad");
+    vm.SetManualVerdict(vm.Frames()->RowOf("/d/M42/c1.fits"), "bad");
     m_services.Settle();
     EXPECT_EQ(vm.RailItems()->TopLevel()[1]->Counts(), "2 frames · 0 good · 2 rejected");
 
@@ -139,7 +139,7 @@ TEST_F(MainViewModelRailTest, CountsFollowAVerdictAndTheBadFilterDropsSessionsWi
     EXPECT_EQ(vm.FramesFor("good").size(), 3u);
     vm.ShowAllSessions();
     EXPECT_EQ(vm.SessionCount("bad"), 0);
-    vm.SetFilter("bad");
+    vm.Frames()->SetFilter("bad");
     // One session left: its folder is the tree's root, so it stands alone.
     EXPECT_EQ(Keys(*vm.RailItems()), (std::vector<std::string>{"s:" + vm.Sessions()[2]->Key().toStdString()}));
     EXPECT_EQ(vm.Frames()->ResultSummary(), "2 of 5 shown");
@@ -147,7 +147,7 @@ TEST_F(MainViewModelRailTest, CountsFollowAVerdictAndTheBadFilterDropsSessionsWi
 
 TEST_F(MainViewModelRailTest, AFilterThatHidesEveryFrameSaysSo) {
     Scan({Light("/d/a.fits", "M31", "Ha", "2024-03-09T23:30:00")});
-    m_viewModel.SetNameFilter("nothing like it");
+    m_viewModel.Frames()->SetNameFilter("nothing like it");
     EXPECT_EQ(m_viewModel.Frames()->ResultSummary(), "0 of 1 shown");
 }
 
@@ -184,13 +184,13 @@ TEST_F(MainViewModelRailTest, FoldingAndSelectionSurviveARebuild) {
     vm.RebuildSessions();
     EXPECT_EQ(vm.SelectedSession()->Key().toStdString(), m31Night);
     EXPECT_FALSE(vm.RailItems()->TopLevel()[1]->IsExpanded());
-    EXPECT_EQ(vm.ShownRows().Count(), 1);
+    EXPECT_EQ(vm.Frames()->ShownRows().Count(), 1);
     // The selected session survives a verdict pass and a new layout too.
-    vm.SetManualVerdict(vm.RowOf("/d/M31/b1.fits"), "bad");
+    vm.SetManualVerdict(vm.Frames()->RowOf("/d/M31/b1.fits"), "bad");
     m_services.Settle();
     vm.SetRailByTarget(true);
     EXPECT_EQ(vm.SelectedSession()->Key().toStdString(), m31Night);
-    EXPECT_EQ(vm.ShownRows().Count(), 1);
+    EXPECT_EQ(vm.Frames()->ShownRows().Count(), 1);
 }
 
 TEST_F(MainViewModelRailTest, FoldingANodeTellsTheTreeModelAtItsIndex) {
@@ -221,7 +221,7 @@ TEST_F(MainViewModelRailTest, AClearedListsRailTakesUpItsPlaceWhenItsNodesComeBa
     ASSERT_NE(vm.SelectedSession(), nullptr);
     EXPECT_EQ(vm.SelectedSession()->Key().toStdString(), m42);
     EXPECT_EQ(Keys(*vm.RailItems(), true), expanded);
-    EXPECT_EQ(vm.ShownRows().Count(), 2);
+    EXPECT_EQ(vm.Frames()->ShownRows().Count(), 2);
 
     // Only the next rail takes it up: another folder's rail starts afresh.
     vm.ClearResults();
@@ -253,7 +253,7 @@ TEST_F(MainViewModelRailTest, ATargetCorrectionJoinsSessionsEverywhereAndHoldsIn
     auto& vm = m_viewModel;
     ASSERT_EQ(vm.Sessions().size(), 2u);
     EXPECT_EQ(SessionSizes(vm), (std::vector<int>{1, 2, 2}));
-    const QString m31 = vm.RowOf("/d/a.fits")->TargetName();
+    const QString m31 = vm.Frames()->RowOf("/d/a.fits")->TargetName();
 
     vm.RenameTarget("Andromeda", m31);
     m_services.Settle();
@@ -265,8 +265,8 @@ TEST_F(MainViewModelRailTest, ATargetCorrectionJoinsSessionsEverywhereAndHoldsIn
     {
         // A new run reads the same correction.
         MainViewModel again(m_settings, nullptr, m_services.Services(), m_night, {});
-        again.InsertRow(Light("/d/b.fits", "Andromeda", "Ha", "2024-03-09T23:40:00"));
-        EXPECT_EQ(again.RowOf("/d/b.fits")->TargetName(), m31);
+        again.Frames()->InsertRow(Light("/d/b.fits", "Andromeda", "Ha", "2024-03-09T23:40:00"));
+        EXPECT_EQ(again.Frames()->RowOf("/d/b.fits")->TargetName(), m31);
     }
 
     vm.ResetTarget("Andromeda");
@@ -280,7 +280,7 @@ TEST_F(MainViewModelRailTest, ATargetCorrectionJoinsSessionsEverywhereAndHoldsIn
     andromeda->SetCanonical("  ");
     m_services.Settle();
     EXPECT_EQ(andromeda->Canonical(), "Andromeda");
-    EXPECT_EQ(vm.RowOf("/d/b.fits")->TargetName(), "Andromeda");
+    EXPECT_EQ(vm.Frames()->RowOf("/d/b.fits")->TargetName(), "Andromeda");
     EXPECT_EQ(m_settings.TargetOverrides.count("Andromeda"), 0u);
     EXPECT_THROW(vm.RenameTarget("M 42", "M42"), std::invalid_argument);
     EXPECT_THROW(vm.RenameTarget(m31, "  "), std::invalid_argument);
@@ -289,32 +289,32 @@ TEST_F(MainViewModelRailTest, ATargetCorrectionJoinsSessionsEverywhereAndHoldsIn
 TEST_F(MainViewModelRailTest, TheListSortsByItsKeyAndTheViewerChoiceFallsBackToTheFirst) {
     ScanTwoTargets();
     auto& vm = m_viewModel;
-    vm.SetSort(SortKey::Quality, false);
-    EXPECT_EQ(vm.ShownRows().Items().back()->Result().Path, "/d/M42/c2.fits"); // the only rejected frame
-    vm.SetSort(SortKey::Quality, true);
-    EXPECT_EQ(vm.ShownRows().Items().front()->Result().Path, "/d/M42/c2.fits");
-    const int passes = vm.FilterPasses();
-    vm.SetSort(SortKey::Quality, true);
-    EXPECT_EQ(vm.FilterPasses(), passes);
+    vm.Frames()->SetSort(SortKey::Quality, false);
+    EXPECT_EQ(vm.Frames()->ShownRows().Items().back()->Result().Path, "/d/M42/c2.fits"); // the only rejected frame
+    vm.Frames()->SetSort(SortKey::Quality, true);
+    EXPECT_EQ(vm.Frames()->ShownRows().Items().front()->Result().Path, "/d/M42/c2.fits");
+    const int passes = vm.Frames()->FilterPasses();
+    vm.Frames()->SetSort(SortKey::Quality, true);
+    EXPECT_EQ(vm.Frames()->FilterPasses(), passes);
 
-    vm.SetViewerMode(true);
-    vm.SetViewerSortIndex(3);
-    const int before = vm.FilterPasses();
-    vm.SetViewerSortIndex(-1);
-    EXPECT_EQ(vm.ViewerSortIndex(), 0);
-    EXPECT_EQ(vm.FilterPasses(), before + 1);
-    EXPECT_EQ(vm.Sort(), SortKey::Time);
-    EXPECT_EQ(vm.ActiveSortIndex(), -1);
+    vm.Frames()->SetViewerMode(true);
+    vm.Frames()->SetViewerSortIndex(3);
+    const int before = vm.Frames()->FilterPasses();
+    vm.Frames()->SetViewerSortIndex(-1);
+    EXPECT_EQ(vm.Frames()->ViewerSortIndex(), 0);
+    EXPECT_EQ(vm.Frames()->FilterPasses(), before + 1);
+    EXPECT_EQ(vm.Frames()->Sort(), SortKey::Time);
+    EXPECT_EQ(vm.Frames()->ActiveSortIndex(), -1);
 }
 
 TEST_F(MainViewModelRailTest, ANewRowArrivesInItsSortedPlace) {
     auto& vm = m_viewModel;
-    vm.SetSort(SortKey::Time, true);
-    vm.InsertRow(Light("/d/a.fits", "M31", "Ha", "2024-03-09T23:30:00"));
-    vm.InsertRow(Light("/d/b.fits", "M31", "Ha", "2024-03-09T23:00:00"));
-    vm.InsertRow(Light("/d/c.fits", "M31", "Ha", "2024-03-09T23:45:00"));
+    vm.Frames()->SetSort(SortKey::Time, true);
+    vm.Frames()->InsertRow(Light("/d/a.fits", "M31", "Ha", "2024-03-09T23:30:00"));
+    vm.Frames()->InsertRow(Light("/d/b.fits", "M31", "Ha", "2024-03-09T23:00:00"));
+    vm.Frames()->InsertRow(Light("/d/c.fits", "M31", "Ha", "2024-03-09T23:45:00"));
     std::vector<std::string> paths;
-    for (const FrameRow* row : vm.ShownRows().Items()) {
+    for (const FrameRow* row : vm.Frames()->ShownRows().Items()) {
         paths.push_back(row->Result().Path);
     }
     EXPECT_EQ(paths, (std::vector<std::string>{"/d/c.fits", "/d/a.fits", "/d/b.fits"}));
@@ -368,8 +368,8 @@ TEST_F(MainViewModelProjectsTest, CardsFollowTheSearchAndTargetNodesNoteTheirPro
     EXPECT_EQ(vm.RailProjects().Count(), 2);
 
     vm.SetRailLayout("targets");
-    vm.InsertRow(Light("/d/a.fits", "M 31", "Ha", "2024-03-09T23:30:00"));
-    vm.InsertRow(Light("/d/b.fits", "", "Ha", "2024-03-09T23:30:00"));
+    vm.Frames()->InsertRow(Light("/d/a.fits", "M 31", "Ha", "2024-03-09T23:30:00"));
+    vm.Frames()->InsertRow(Light("/d/b.fits", "", "Ha", "2024-03-09T23:30:00"));
     vm.RebuildTargets();
     vm.RebuildSessions();
     const auto& targets = vm.RailItems()->TopLevel();

@@ -3,6 +3,7 @@
 #include "ViewModelFixture.h"
 
 #include "pictures/FitsImage.h"
+#include "support/SmallLight.h"
 #include "support/SyntheticFits.h"
 #include "support/TempDir.h"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace halvorn::app {
@@ -31,7 +33,7 @@ protected:
         FrameResult record;
         record.Path = (m_dir / name).string();
         record.ImageType = "Light Frame";
-        return m_viewModel.InsertRow(std::move(record));
+        return m_viewModel.Frames()->InsertRow(std::move(record));
     }
 
     testing::TempDir m_dir;
@@ -41,13 +43,13 @@ TEST_F(MainViewModelReactionsTest, TheHeaderPanelShowsTheSelectedFrame) {
     auto& header = *m_viewModel.Header();
     FrameRow* row = Row("a.fits");
     header.SetHeaderOpen(true);
-    m_viewModel.SetSelectedRow(row);
+    m_viewModel.Frames()->SetSelectedRow(row);
     m_services.Settle();
     EXPECT_EQ(header.HeaderTitle(), row->ShortName());
     EXPECT_EQ(header.HeaderReadsStarted(), 1);
     EXPECT_TRUE(header.HasHeader());
 
-    m_viewModel.SetSelectedRow(nullptr);
+    m_viewModel.Frames()->SetSelectedRow(nullptr);
     EXPECT_FALSE(header.HasHeader()) << "no frame selected, no cards";
     EXPECT_TRUE(header.HeaderTitle().isEmpty());
 }
@@ -84,7 +86,7 @@ TEST_F(MainViewModelReactionsTest, OpeningAFrameDismissesTheWelcomePanel) {
 
 TEST_F(MainViewModelReactionsTest, TheHintsButtonSwitchesTheView) {
     m_viewModel.Notices()->OpenNextStep("summary");
-    EXPECT_TRUE(m_viewModel.IsSummaryView());
+    EXPECT_TRUE(m_viewModel.Frames()->IsSummaryView());
 }
 
 TEST_F(MainViewModelReactionsTest, OtherFoldersMakeTheResultsOutOfDate) {
@@ -101,17 +103,199 @@ TEST_F(MainViewModelReactionsTest, OtherFoldersMakeTheResultsOutOfDate) {
     EXPECT_TRUE(vm.IsDirty());
 }
 
-TEST_F(MainViewModelReactionsTest, TheMoveLabelsFollowTheVerdictCounts) {
+TEST_F(MainViewModelReactionsTest, AVerdictChangeUpdatesTheCountsTheMoveLabelsAndTheSummary) {
     auto& vm = m_viewModel;
-    QSignalSpy labels(&vm, &MainViewModel::MoveLabelsChanged);
+    vm.Frames()->SetView("summary");
+    QSignalSpy labels(vm.Summary(), &SummaryPanel::MoveLabelsChanged);
     QSignalSpy sessionMove(&vm, &MainViewModel::SessionMoveChanged);
+    QSignalSpy storage(vm.Summary(), &SummaryPanel::StorageChanged);
     FrameRow* row = Row("a.fits");
     row->SharedResult()->Verdict = "bad";
+    row->SharedResult()->Unusable = true;
     vm.RecountVerdicts();
     EXPECT_EQ(vm.Frames()->BadCount(), 1);
     EXPECT_GE(labels.count(), 1);
     EXPECT_GE(sessionMove.count(), 1);
-    EXPECT_EQ(vm.MoveRejectedLabel(), "Move 1 rejected frame…");
+    EXPECT_EQ(vm.Summary()->MoveRejectedLabel(), "Move 1 rejected frame…");
+    EXPECT_GE(storage.count(), 1);
+    ASSERT_TRUE(vm.Summary()->HasStorage());
+    EXPECT_EQ(vm.Summary()->Storage()->MoveCount(), 1);
+}
+
+TEST_F(MainViewModelReactionsTest, ChoosingAViewPutsTheHintAwayAndBuildsTheSummaryWhileItIsShown) {
+    auto& vm = m_viewModel;
+    Row("a.fits");
+    vm.RebuildSessions();
+    vm.RecountVerdicts();
+    struct Step {
+        const char* View;
+        bool Summary;
+        bool RailPlace;
+    };
+    for (const Step& step : {Step{"summary", true, false}, Step{"grid", false, true}, Step{"summary", true, false}}) {
+        SCOPED_TRACE(step.View);
+        vm.Notices()->SetNextSteps(true, true);
+        vm.Frames()->SetView(step.View);
+        EXPECT_FALSE(vm.Notices()->NextStepsVisible());
+        EXPECT_EQ(vm.Summary()->HasStorage(), step.Summary);
+        EXPECT_EQ(vm.Rail()->ShowRail() || vm.Rail()->ShowRailStrip(), step.RailPlace);
+    }
+    vm.Notices()->SetNextSteps(true, true);
+    vm.Frames()->SetView("summary");
+    EXPECT_FALSE(vm.Notices()->NextStepsVisible()) << "the view shown already, chosen again";
+}
+
+TEST_F(MainViewModelReactionsTest, ViewerModeHidesTheMoveActions) {
+    auto& vm = m_viewModel;
+    vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
+    vm.Analyse();
+    m_services.Settle();
+    ASSERT_TRUE(vm.ShowMoveActions());
+    QSignalSpy moveActions(&vm, &MainViewModel::ShowMoveActionsChanged);
+    vm.Frames()->SetViewerMode(true);
+    EXPECT_EQ(moveActions.count(), 1);
+    EXPECT_FALSE(vm.ShowMoveActions());
+}
+
+TEST_F(MainViewModelReactionsTest, ASummaryLinePickedNarrowsTheListInPlaceOfTheRailNode) {
+    auto& vm = m_viewModel;
+    FrameRow* first = Row("a.fits");
+    Row("b.fits");
+    vm.RebuildSessions();
+    vm.RecountVerdicts();
+    ASSERT_FALSE(vm.RailItems()->AllNodes().empty());
+    vm.SetSelectedSession(vm.RailItems()->AllNodes().front());
+    ASSERT_NE(vm.SelectedSession(), nullptr);
+    vm.Frames()->SetView("summary");
+    ASSERT_EQ(vm.Summary()->SummaryGroups().size(), 1u);
+    vm.Summary()->OpenSummaryLine(0, "");
+    EXPECT_EQ(vm.SelectedSession(), nullptr);
+    EXPECT_TRUE(vm.Frames()->HasFocus());
+    EXPECT_TRUE(vm.Frames()->IsGridView());
+    EXPECT_EQ(vm.Frames()->ShownRows().Count(), 2);
+    EXPECT_EQ(vm.Frames()->SelectedRow(), first);
+}
+
+TEST_F(MainViewModelReactionsTest, ClearingTheResultsEmptiesTheListTheRailAndTheSummary) {
+    auto& vm = m_viewModel;
+    Row("a.fits");
+    vm.RebuildSessions();
+    vm.Frames()->SetView("summary");
+    vm.RecountVerdicts();
+    ASSERT_TRUE(vm.Summary()->HasStorage());
+    vm.ClearResults();
+    EXPECT_TRUE(vm.Frames()->AllRows().empty());
+    EXPECT_EQ(vm.Frames()->FrameCount(), 0);
+    EXPECT_TRUE(vm.Sessions().empty());
+    EXPECT_EQ(vm.RailItems()->Count(), 0);
+    EXPECT_FALSE(vm.Summary()->HasStorage());
+}
+
+TEST_F(MainViewModelReactionsTest, AScansDrainReachesTheListAsOneBatch) {
+    using namespace std::chrono_literals;
+    auto& vm = m_viewModel;
+    vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(600).string()));
+    vm.Analyse();
+    m_services.RunBackground(); // listing
+    m_services.RunPosted();     // the drain timer starts with the measuring
+    m_services.RunBackground(); // every frame measured and queued
+    QSignalSpy inserted(vm.Frames()->RowsModel(), &QAbstractItemModel::rowsInserted);
+    m_services.Advance(120ms);
+    // The first drain's 250 rows go into the empty list in one change, whatever order they finished in.
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.front().at(2).toInt() - inserted.front().at(1).toInt() + 1, 250);
+    EXPECT_EQ(vm.Frames()->FrameCount(), 250);
+    EXPECT_EQ(vm.Frames()->ResultSummary(), "250 frames");
+    m_services.Settle();
+    EXPECT_EQ(vm.Frames()->RowsModel()->Count(), 600);
+}
+
+TEST_F(MainViewModelReactionsTest, TheScanDatabaseSummaryAndTheNextStepsFollowTheScan) {
+    auto& vm = m_viewModel;
+    vm.Notices()->SetNextSteps(true, false);
+    const fs::path folder = m_folders.Root() / "lights";
+    fs::create_directories(folder);
+    for (int i = 0; i < 3; ++i) {
+        testing::WriteSmallLight(folder / ("light_" + std::to_string(i) + ".fits"), 40 + i);
+    }
+    vm.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
+    vm.Analyse();
+    EXPECT_FALSE(vm.Notices()->NextStepsVisible()) << "hidden while a scan runs";
+    QSignalSpy summary(&vm, &MainViewModel::CacheSummaryChanged);
+    m_services.Settle();
+    EXPECT_GE(summary.count(), 1);
+    EXPECT_EQ(vm.CacheSummary().left(8), "3 frames");
+}
+
+TEST_F(MainViewModelReactionsTest, AFolderListedWithCopiesRaisesTheCopiesNotice) {
+    auto& vm = m_viewModel;
+    const fs::path first = m_folders.Root() / "one";
+    const fs::path second = m_folders.Root() / "two";
+    fs::create_directories(first);
+    fs::create_directories(second);
+    for (const fs::path& folder : {first, second}) {
+        std::ofstream(folder / "frame_1.fits") << "the same bytes";
+    }
+    vm.Scan()->SetFolderPath(QString::fromStdString(first.string() + "; " + second.string()));
+    vm.Analyse();
+    m_services.Settle();
+    EXPECT_TRUE(vm.Notices()->HasCopies());
+    EXPECT_EQ(vm.Frames()->AllRows().size(), 1U) << "the copy is left out";
+}
+
+// Small light frames in a folder of the test's own, read with their headers only.
+class MainViewModelScanReactionsTest : public MainViewModelReactionsTest {
+protected:
+    fs::path Lights(int count) {
+        const fs::path folder = m_folders.Root() / "lights";
+        fs::create_directories(folder);
+        for (int i = 0; i < count; ++i) {
+            testing::WriteSmallLight(folder / ("light_" + std::to_string(i) + ".fits"), 60 + i);
+        }
+        return folder;
+    }
+
+    void ScanFolder(const fs::path& folder) {
+        m_viewModel.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
+        m_viewModel.Analyse();
+        m_services.Settle();
+    }
+};
+
+TEST_F(MainViewModelScanReactionsTest, AScanAgainRemovesTheRowsOfVanishedFilesAndKeepsTheRest) {
+    const fs::path folder = Lights(3);
+    ScanFolder(folder);
+    ASSERT_EQ(m_viewModel.Frames()->AllRows().size(), 3U);
+    fs::remove(folder / "light_1.fits");
+    ScanFolder(folder);
+    EXPECT_EQ(m_viewModel.Frames()->AllRows().size(), 2U);
+    EXPECT_EQ(m_viewModel.Frames()->FrameCount(), 2);
+    EXPECT_EQ(m_viewModel.Status(), "Removed 1 frame no longer on disk. Already scanned - all 2 frames are in the "
+                                    "results. Clear to scan afresh.");
+}
+
+TEST_F(MainViewModelScanReactionsTest, AfterAScanWithoutRejectedFramesTheFirstShownFrameIsSelected) {
+    ScanFolder(Lights(3));
+    ASSERT_FALSE(m_viewModel.Frames()->ShownRows().Items().empty());
+    EXPECT_EQ(m_viewModel.Frames()->SelectedRow(), m_viewModel.Frames()->ShownRows().Items().front());
+}
+
+TEST_F(MainViewModelScanReactionsTest, ARegradeNamesTheChosenProfileOnTheScanCard) {
+    auto& vm = m_viewModel;
+    ScanFolder(Lights(2));
+    QString other;
+    for (const QString& name : vm.Screening()->ProfileNames()) {
+        if (name != vm.Screening()->ProfileName() && name != "Custom") {
+            other = name;
+        }
+    }
+    ASSERT_FALSE(other.isEmpty());
+    vm.Screening()->SelectProfile(other);
+    EXPECT_TRUE(vm.Scan()->IsRejudging());
+    EXPECT_EQ(vm.Scan()->ScanHeadline(), "Applying " + other + " screening to 2 frames");
+    m_services.Settle();
+    EXPECT_FALSE(vm.Scan()->IsBusy());
+    EXPECT_EQ(vm.Status().left(21), "Screening applied in ");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "ViewModelFixture.h"
 #include "support/SmallLight.h"
+#include "workflow/FolderScan.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -33,31 +34,31 @@ TEST_F(MainViewModelScanTest, SixHundredFinishedFramesBecomeRowsInTicksOf250_250
     MeasureWithoutDraining(UnreadableFrames(600));
     auto& vm = m_viewModel;
     EXPECT_TRUE(vm.Scan()->IsRunning());
-    EXPECT_TRUE(vm.AllRows().empty());
+    EXPECT_TRUE(vm.Frames()->AllRows().empty());
     m_services.Advance(120ms);
-    EXPECT_EQ(vm.AllRows().size(), 250U);
+    EXPECT_EQ(vm.Frames()->AllRows().size(), 250U);
     EXPECT_EQ(vm.Frames()->FrameCount(), 250);
     EXPECT_TRUE(vm.HasResults());
     m_services.Advance(120ms);
-    EXPECT_EQ(vm.AllRows().size(), 500U);
+    EXPECT_EQ(vm.Frames()->AllRows().size(), 500U);
     m_services.Advance(120ms);
-    EXPECT_EQ(vm.AllRows().size(), 600U);
-    EXPECT_EQ(vm.Counters().DrainTicks, 3);
-    EXPECT_EQ(vm.Counters().MaxRowsPerTick, 250);
+    EXPECT_EQ(vm.Frames()->AllRows().size(), 600U);
+    EXPECT_EQ(vm.ScanRuns().Counters().DrainTicks, 3);
+    EXPECT_EQ(vm.ScanRuns().Counters().MaxRowsPerTick, 250);
     // The first tick started a session pass; the later ones found it still running.
-    EXPECT_EQ(vm.Counters().VerdictPassesStarted, 1);
+    EXPECT_EQ(vm.ScanRuns().Counters().VerdictPassesStarted, 1);
 
     m_services.Settle();
     EXPECT_FALSE(vm.Scan()->IsRunning());
-    EXPECT_EQ(vm.Status(), "Read 600 light frames · 600 unreadable.");
-    EXPECT_EQ(vm.Counters().FilesRead, 600);
+    EXPECT_EQ(vm.Status(), "Read 0 light frames · 600 unreadable.") << "an unreadable file is no light frame";
+    EXPECT_EQ(vm.ScanRuns().Counters().FilesRead, 600);
 }
 
 TEST_F(MainViewModelScanTest, ACancelledRunKeepsItsRowsAndTheNextRunItsOwnCounts) {
     MeasureWithoutDraining(UnreadableFrames(300));
     auto& vm = m_viewModel;
     m_services.Advance(120ms);
-    ASSERT_EQ(vm.AllRows().size(), 250U);
+    ASSERT_EQ(vm.Frames()->AllRows().size(), 250U);
     vm.Cancel();
     EXPECT_TRUE(vm.Scan()->IsCancelling());
     EXPECT_EQ(vm.Status(), "Stopping - keeping the 300 frames scanned so far…");
@@ -65,15 +66,15 @@ TEST_F(MainViewModelScanTest, ACancelledRunKeepsItsRowsAndTheNextRunItsOwnCounts
     EXPECT_FALSE(vm.Scan()->IsRunning());
     EXPECT_FALSE(vm.Scan()->IsCancelling());
     // The frames queued before the stop still became rows.
-    EXPECT_EQ(vm.AllRows().size(), 300U);
+    EXPECT_EQ(vm.Frames()->AllRows().size(), 300U);
     EXPECT_EQ(vm.Status().left(22), "Cancelled - kept the 3");
 
     // Failed frames are read again by the next run, which counts only its own.
-    vm.ResetCounters();
+    vm.ScanRuns().ResetCounters();
     vm.Analyse();
     m_services.Settle();
-    EXPECT_EQ(vm.Counters().FilesRead, 300);
-    EXPECT_EQ(vm.AllRows().size(), 300U);
+    EXPECT_EQ(vm.ScanRuns().Counters().FilesRead, 300);
+    EXPECT_EQ(vm.Frames()->AllRows().size(), 300U);
 }
 
 TEST_F(MainViewModelScanTest, CancellingWhileListingScansNothing) {
@@ -86,7 +87,7 @@ TEST_F(MainViewModelScanTest, CancellingWhileListingScansNothing) {
     m_services.Settle();
     EXPECT_FALSE(vm.Scan()->IsRunning());
     EXPECT_EQ(vm.Status(), "Cancelled while looking for frames - nothing was scanned.");
-    EXPECT_TRUE(vm.AllRows().empty());
+    EXPECT_TRUE(vm.Frames()->AllRows().empty());
 }
 
 TEST_F(MainViewModelScanTest, AStopAskedForAfterTheListingEndedStillStopsBeforeMeasuring) {
@@ -98,7 +99,7 @@ TEST_F(MainViewModelScanTest, AStopAskedForAfterTheListingEndedStillStopsBeforeM
     m_services.Settle();
     EXPECT_FALSE(vm.Scan()->IsRunning());
     EXPECT_EQ(vm.Status(), "Cancelled while looking for frames - nothing was scanned.");
-    EXPECT_TRUE(vm.AllRows().empty());
+    EXPECT_TRUE(vm.Frames()->AllRows().empty());
 }
 
 TEST_F(MainViewModelScanTest, ChangesDuringARegradeFoldIntoOneRepeatAndOnePublication) {
@@ -106,7 +107,7 @@ TEST_F(MainViewModelScanTest, ChangesDuringARegradeFoldIntoOneRepeatAndOnePublic
     vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
     vm.Analyse();
     m_services.Settle();
-    vm.ResetCounters();
+    vm.ScanRuns().ResetCounters();
     vm.Screening()->SetMinAltitude(30);
     EXPECT_TRUE(vm.Scan()->IsRejudging());
     EXPECT_EQ(vm.Screening()->ProfileName(), "Custom");
@@ -114,8 +115,8 @@ TEST_F(MainViewModelScanTest, ChangesDuringARegradeFoldIntoOneRepeatAndOnePublic
     vm.Screening()->SetMinAltitude(32);
     m_services.Settle();
     EXPECT_FALSE(vm.Scan()->IsRejudging());
-    EXPECT_EQ(vm.Counters().VerdictPassesStarted, 2);
-    EXPECT_EQ(vm.Counters().VerdictPassesPublished, 1);
+    EXPECT_EQ(vm.ScanRuns().Counters().VerdictPassesStarted, 2);
+    EXPECT_EQ(vm.ScanRuns().Counters().VerdictPassesPublished, 1);
     EXPECT_EQ(vm.Status().left(21), "Screening applied in ");
 }
 
@@ -127,7 +128,7 @@ TEST_F(MainViewModelScanTest, AScanAskedForDuringARegradeStartsWhenItHasPublishe
     measured.Measured = true;
     measured.NStars = 40;
     std::ofstream(measured.Path) << "x"; // still on disk, so the scan keeps its row
-    vm.InsertRow(measured);
+    vm.Frames()->InsertRow(measured);
     vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
     vm.Screening()->SetMinAltitude(30);
     ASSERT_TRUE(vm.Scan()->IsRejudging());
@@ -137,7 +138,7 @@ TEST_F(MainViewModelScanTest, AScanAskedForDuringARegradeStartsWhenItHasPublishe
     EXPECT_FALSE(vm.Scan()->IsRejudging());
     EXPECT_FALSE(vm.Scan()->IsRunning());
     EXPECT_EQ(vm.Frames()->FrameCount(), 3);
-    EXPECT_EQ(vm.Status(), "Added 2 frames - now 3 light frames · 2 unreadable.");
+    EXPECT_EQ(vm.Status(), "Added 2 frames - now 1 light frame · 2 unreadable.");
 }
 
 TEST_F(MainViewModelScanTest, AScanOfMeasuredFramesOffersTheNextStepsUntilAViewIsChosen) {
@@ -153,10 +154,11 @@ TEST_F(MainViewModelScanTest, AScanOfMeasuredFramesOffersTheNextStepsUntilAViewI
     m_services.Settle();
     EXPECT_TRUE(vm.Notices()->NextStepsVisible());
     EXPECT_TRUE(vm.Notices()->ViewsPulse());
-    EXPECT_EQ(vm.Notices()->NextStepsText(),
-              QString("Scan finished: %1 good, %2 rejected.").arg(vm.Frames()->GoodCount()).arg(vm.Frames()->BadCount()));
+    EXPECT_EQ(
+        vm.Notices()->NextStepsText(),
+        QString("Scan finished: %1 good, %2 rejected.").arg(vm.Frames()->GoodCount()).arg(vm.Frames()->BadCount()));
     vm.Notices()->OpenNextStep("grid");
-    EXPECT_TRUE(vm.IsGridView());
+    EXPECT_TRUE(vm.Frames()->IsGridView());
     EXPECT_FALSE(vm.Notices()->NextStepsVisible());
     EXPECT_FALSE(vm.Notices()->ViewsPulse());
     vm.Notices()->HideNextStepsForGood();
@@ -184,7 +186,7 @@ TEST_F(MainViewModelScanTest, MetricsOffReadsHeadersOnlyAndGivesNoVerdict) {
     };
 
     scan(false);
-    for (const FrameRow* row : vm.AllRows()) {
+    for (const FrameRow* row : vm.Frames()->AllRows()) {
         EXPECT_FALSE(row->Result().Measured) << row->Result().Path;
         EXPECT_EQ(row->Result().Verdict, "unknown") << row->Result().Path;
         EXPECT_EQ(row->Result().MedianFwhm, 0.0) << row->Result().Path;
@@ -192,7 +194,7 @@ TEST_F(MainViewModelScanTest, MetricsOffReadsHeadersOnlyAndGivesNoVerdict) {
     EXPECT_EQ(vm.Frames()->GoodCount() + vm.Frames()->BadCount(), 0);
 
     scan(true);
-    for (const FrameRow* row : vm.AllRows()) {
+    for (const FrameRow* row : vm.Frames()->AllRows()) {
         EXPECT_TRUE(row->Result().Measured) << row->Result().Path;
         EXPECT_NE(row->Result().Verdict, "unknown") << row->Result().Path;
     }
@@ -277,10 +279,41 @@ TEST_F(MainViewModelScanTest, ARecentScanIsListedOpenedAgainAndForgotten) {
 }
 
 TEST(MainViewModelRejectedSubfolder, OnlyFoldersBelowTheRootCount) {
-    EXPECT_TRUE(MainViewModel::InRejectedSubfolder("rejected", "/n", "/n/Rejected/a.fits"));
-    EXPECT_TRUE(MainViewModel::InRejectedSubfolder("rejected", "/n", "/n/M31/rejected/a.fits"));
-    EXPECT_FALSE(MainViewModel::InRejectedSubfolder("rejected", "/rejected", "/rejected/a.fits"));
-    EXPECT_FALSE(MainViewModel::InRejectedSubfolder("", "/n", "/n/rejected/a.fits"));
+    EXPECT_TRUE(FolderScan::InRejectedSubfolder("rejected", "/n", "/n/Rejected/a.fits"));
+    EXPECT_TRUE(FolderScan::InRejectedSubfolder("rejected", "/n", "/n/M31/rejected/a.fits"));
+    EXPECT_FALSE(FolderScan::InRejectedSubfolder("rejected", "/rejected", "/rejected/a.fits"));
+    EXPECT_FALSE(FolderScan::InRejectedSubfolder("", "/n", "/n/rejected/a.fits"));
+}
+
+TEST_F(MainViewModelScanTest, ARescanKeepsTheSelectedFrameByItsPath) {
+    struct Case {
+        const char* Name;
+        bool RemoveSelected;
+        int Expected; // the frame selected after the rescan, by its place in the first scan's list
+    };
+    for (const Case& c : {Case{"the frame is still there", false, 2}, Case{"the frame is gone", true, 0}}) {
+        SCOPED_TRACE(c.Name);
+        auto& vm = m_viewModel;
+        const auto folder = UnreadableFrames(4);
+        vm.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
+        vm.Analyse();
+        m_services.Settle();
+        const auto& shown = vm.Frames()->ShownRows().Items();
+        ASSERT_EQ(shown.size(), 4u);
+        std::vector<std::string> paths;
+        for (const FrameRow* row : shown) {
+            paths.push_back(row->Result().Path);
+        }
+        vm.Frames()->SetSelectedRow(shown[2]);
+        if (c.RemoveSelected) {
+            std::filesystem::remove(paths[2]);
+            paths.erase(paths.begin() + 2);
+        }
+        vm.Rescan();
+        m_services.Settle();
+        ASSERT_NE(vm.Frames()->SelectedRow(), nullptr);
+        EXPECT_EQ(vm.Frames()->SelectedRow()->Result().Path, paths[static_cast<std::size_t>(c.Expected)]);
+    }
 }
 
 } // namespace

@@ -71,7 +71,7 @@ protected:
         result.Path = (m_dir / name).string();
         result.ImageType = "Light Frame";
         result.Plate = plate;
-        m_viewModel.SetSelectedRow(m_viewModel.InsertRow(result));
+        m_viewModel.Frames()->SetSelectedRow(m_viewModel.Frames()->InsertRow(result));
     }
     static std::string Read(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);

@@ -92,7 +92,7 @@ TEST_F(MainViewModelTest, TheWelcomeAndNextStepsTicksAreStoredAtOnce) {
     auto vm = Make();
     vm->Prompts()->SetShowWelcomeOnStartup(false);
     vm->Notices()->SetShowNextStepsSetting(false);
-    m_services.RunPosted();
+    m_services.Settle(); // the save is written on the pool
     const AppSettings stored = AppSettings::Load();
     EXPECT_FALSE(stored.ShowWelcome);
     EXPECT_FALSE(stored.ShowNextSteps);

@@ -36,7 +36,7 @@ class MainViewModelVerdictsTest : public ViewModelFixture {
 protected:
     void InsertSession(int frames) {
         for (int i = 0; i < frames; ++i) {
-            m_viewModel.InsertRow(SessionLight(i));
+            m_viewModel.Frames()->InsertRow(SessionLight(i));
         }
         m_viewModel.RecountVerdicts();
     }
@@ -50,7 +50,7 @@ TEST_F(MainViewModelVerdictsTest, AThresholdChangeGradesEveryFrameByItselfAgain)
     vm.Screening()->SetMaxFwhm(2); // below every frame's 3 pixels
     m_services.Settle();
     EXPECT_EQ(vm.Frames()->BadCount(), 6);
-    const auto& reasons = vm.AllRows().front()->Result().Reasons;
+    const auto& reasons = vm.Frames()->AllRows().front()->Result().Reasons;
     // Graded again from scratch: the same reason once, however many passes ran.
     EXPECT_EQ(std::count(reasons.begin(), reasons.end(), reasons.front()), 1);
     vm.Screening()->SetMaxFwhm(0);
@@ -62,22 +62,22 @@ TEST_F(MainViewModelVerdictsTest, AThresholdChangeGradesEveryFrameByItselfAgain)
 TEST_F(MainViewModelVerdictsTest, ADragOverTenValuesGradesOnceWhenItEnds) {
     auto& vm = m_viewModel;
     InsertSession(6);
-    vm.ResetCounters();
+    vm.ScanRuns().ResetCounters();
     vm.Screening()->BeginThresholdDrag();
     for (int step = 1; step <= 10; ++step) {
         vm.Screening()->SetTrailThreshold(0.15 + 0.01 * step);
     }
     m_services.Settle();
     EXPECT_EQ(vm.Screening()->ProfileName(), "Custom"); // a hand edit, graded later
-    EXPECT_EQ(vm.Counters().VerdictPassesStarted, 0);
+    EXPECT_EQ(vm.ScanRuns().Counters().VerdictPassesStarted, 0);
     vm.Screening()->EndThresholdDrag();
     m_services.Settle();
-    EXPECT_EQ(vm.Counters().VerdictPassesStarted, 1);
-    EXPECT_EQ(vm.Counters().VerdictPassesPublished, 1);
+    EXPECT_EQ(vm.ScanRuns().Counters().VerdictPassesStarted, 1);
+    EXPECT_EQ(vm.ScanRuns().Counters().VerdictPassesPublished, 1);
     vm.Screening()->BeginThresholdDrag();
     vm.Screening()->EndThresholdDrag(); // a press that moved nothing grades nothing
     m_services.Settle();
-    EXPECT_EQ(vm.Counters().VerdictPassesStarted, 1);
+    EXPECT_EQ(vm.ScanRuns().Counters().VerdictPassesStarted, 1);
 }
 
 TEST_F(MainViewModelVerdictsTest, RejectingThreeSelectedFramesGradesTheirSessionAtOnce) {
@@ -86,10 +86,10 @@ TEST_F(MainViewModelVerdictsTest, RejectingThreeSelectedFramesGradesTheirSession
     FrameResult other = SessionLight(0);
     other.Path = "/night/m31/light_200.fits";
     other.Object = "M 31";
-    vm.InsertRow(other);
-    const auto rows = vm.AllRows();
+    vm.Frames()->InsertRow(other);
+    const auto rows = vm.Frames()->AllRows();
     std::vector<FrameRow*> chosen(rows.begin() + 1, rows.begin() + 4);
-    vm.SetSelectedRows(chosen);
+    vm.Frames()->SetSelectedRows(chosen);
     vm.SetManualVerdict(chosen[1], "bad");
     EXPECT_EQ(vm.Status(), "3 frames rejected by you.");
     EXPECT_EQ(vm.Frames()->BadCount(), 3);
@@ -98,10 +98,10 @@ TEST_F(MainViewModelVerdictsTest, RejectingThreeSelectedFramesGradesTheirSession
         EXPECT_EQ(row->Result().Reasons.front(), "rejected by you");
     }
     // Its session was graded at once, on the spot; the other session was not touched.
-    EXPECT_EQ(vm.Counters().VerdictPassesPublished, 1);
+    EXPECT_EQ(vm.ScanRuns().Counters().VerdictPassesPublished, 1);
     EXPECT_EQ(m_services.PendingJobs(), 0U);
-    EXPECT_EQ(vm.RowOf("/night/m42/light_100.fits")->Result().SessionSize, 6);
-    EXPECT_EQ(vm.RowOf("/night/m31/light_200.fits")->Result().SessionSize, 0);
+    EXPECT_EQ(vm.Frames()->RowOf("/night/m42/light_100.fits")->Result().SessionSize, 6);
+    EXPECT_EQ(vm.Frames()->RowOf("/night/m31/light_200.fits")->Result().SessionSize, 0);
 
     // Marked once, however often graded; a row outside the selection is marked alone.
     vm.RefreshVerdicts();
@@ -120,19 +120,19 @@ TEST_F(MainViewModelVerdictsTest, ThePauseBetweenPassesIsAtLeast400MsAndTheLastP
     m_services.RunBackground(); // measuring, whose end waits
     m_services.HoldPosted();
     m_services.Advance(120ms); // the first tick starts a pass ...
-    ASSERT_EQ(vm.Counters().VerdictPassesStarted, 1);
+    ASSERT_EQ(vm.ScanRuns().Counters().VerdictPassesStarted, 1);
     m_services.Advance(150ms); // ... that takes 150 ms
     m_services.RunBackground();
     m_services.RunPosted();
-    EXPECT_EQ(vm.PassGap(), 400ms);
+    EXPECT_EQ(vm.ScanRuns().PassGap(), 400ms);
     m_services.Advance(399ms); // ticks at 360, 480 and 600 ms: within the pause
-    EXPECT_EQ(vm.Counters().VerdictPassesStarted, 1);
+    EXPECT_EQ(vm.ScanRuns().Counters().VerdictPassesStarted, 1);
     m_services.Advance(51ms); // the tick at 720 ms
-    ASSERT_EQ(vm.Counters().VerdictPassesStarted, 2);
+    ASSERT_EQ(vm.ScanRuns().Counters().VerdictPassesStarted, 2);
     m_services.Advance(1234ms); // a pass of 1,234 ms
     m_services.RunBackground();
     m_services.RunPosted();
-    EXPECT_EQ(vm.PassGap(), 1234ms);
+    EXPECT_EQ(vm.ScanRuns().PassGap(), 1234ms);
     m_services.ReleaseHeld();
     m_services.Settle();
     EXPECT_EQ(vm.Frames()->FrameCount(), 1500);
@@ -158,13 +158,13 @@ TEST_F(MainViewModelVerdictsTest, TicksServedFromTheScanDatabaseStartNoPass) {
         m_services.Settle();
     };
     scan();
-    ASSERT_EQ(vm.Counters().FilesRead, 3);
-    EXPECT_EQ(vm.Counters().VerdictPassesStarted, 2); // one while frames arrived, the last one
+    ASSERT_EQ(vm.ScanRuns().Counters().FilesRead, 3);
+    EXPECT_EQ(vm.ScanRuns().Counters().VerdictPassesStarted, 2); // one while frames arrived, the last one
     vm.ClearScan();
-    vm.ResetCounters();
+    vm.ScanRuns().ResetCounters();
     scan();
-    EXPECT_EQ(vm.Counters().FromStore, 3);
-    EXPECT_EQ(vm.Counters().VerdictPassesStarted, 1); // the last one only
+    EXPECT_EQ(vm.ScanRuns().Counters().FromStore, 3);
+    EXPECT_EQ(vm.ScanRuns().Counters().VerdictPassesStarted, 1); // the last one only
     EXPECT_EQ(vm.Status().toStdString(), "Analysed 3 light frames · all from stored scans.");
 }
 

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -106,6 +108,42 @@ TEST(BulkCollection, ReplaceAllIsOneResetWhateverTheContent) {
     EXPECT_EQ(list.Items(), std::vector<int>{6});
     EXPECT_EQ(inserts.count(), 2);
 }
+
+struct OrderedInsertCase {
+    const char* Name;
+    std::vector<int> Before;
+    std::vector<int> Added; // in order
+    int Changes;            // one per run of added items that land side by side
+};
+
+class BulkCollectionInsertOrdered : public ::testing::TestWithParam<OrderedInsertCase> {};
+
+TEST_P(BulkCollectionInsertOrdered, KeepsTheOrderWithOneChangePerRun) {
+    const OrderedInsertCase& test = GetParam();
+    BulkCollection<int> list;
+    list.ReplaceAll(test.Before);
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy inserts(&list, &QAbstractItemModel::rowsInserted);
+    QSignalSpy counts(&list, &BulkListModel::CountChanged);
+    list.InsertOrdered(test.Added, std::less<int>());
+    std::vector<int> expected = test.Before;
+    expected.insert(expected.end(), test.Added.begin(), test.Added.end());
+    std::stable_sort(expected.begin(), expected.end());
+    EXPECT_EQ(list.Items(), expected);
+    EXPECT_EQ(inserts.count(), test.Changes);
+    EXPECT_EQ(counts.count(), test.Added.empty() ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BulkCollectionInsertOrdered,
+    ::testing::Values(OrderedInsertCase{"IntoAnEmptyList", {}, {1, 2, 3}, 1},
+                      OrderedInsertCase{"AtTheEnd", {1, 2}, {5, 6, 7}, 1},
+                      OrderedInsertCase{"AtTheStart", {5, 6}, {1, 2}, 1},
+                      OrderedInsertCase{"Between", {1, 9}, {4, 5}, 1},
+                      OrderedInsertCase{"Interleaved", {2, 4, 6}, {1, 3, 5, 7}, 4},
+                      OrderedInsertCase{"EqualsAfterTheirPeers", {3, 3}, {3, 4}, 1},
+                      OrderedInsertCase{"Nothing", {1}, {}, 0}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(BulkCollection, AChangeFromAHandlerOfAnotherChangeIsRefused) {
     BulkCollection<int> list;

@@ -63,14 +63,14 @@ TEST_F(AppTest, FilesGivenAtTheStartOpenOnceAfterTheWindowExistsAndLaterOnesOpen
     ASSERT_EQ(picked.count(), 1) << "the files of the start open once";
     EXPECT_EQ(picked.first().first().toStringList(),
               (QStringList{QString::fromStdString(Frame(3)), QString::fromStdString(Frame(5))}));
-    ASSERT_NE(model.SelectedRow(), nullptr);
-    EXPECT_EQ(model.SelectedRow()->Result().Path, Frame(3));
+    ASSERT_NE(model.Frames()->SelectedRow(), nullptr);
+    EXPECT_EQ(model.Frames()->SelectedRow()->Result().Path, Frame(3));
     EXPECT_TRUE(m_app->GetShell()->MainWindow()->isVisible());
 
     // A later start hands its file over from the listener's thread.
     std::thread([&] { m_files.Dispatch(m_files.FilesIn({Frame(7)})); }).join();
     ASSERT_TRUE(WaitFor([&] { return picked.count() == 2; }));
-    EXPECT_EQ(model.SelectedRow()->Result().Path, Frame(7));
+    EXPECT_EQ(model.Frames()->SelectedRow()->Result().Path, Frame(7));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "support/TempDir.h"
 #include "viewmodels/editor/EditorSource.h"
+#include "window/EditCanvasItem.h"
 #include "window/EditorWindowController.h"
 #include "window/UiProbe.h"
 
@@ -72,6 +73,36 @@ TEST_F(EditorOpeningTest, OneEditorOpensBesideTheMainWindowAndASecondRequestRais
     }
     EXPECT_TRUE(canvasSeen);
     EXPECT_TRUE(curvesSeen);
+
+    // The crop box's corners, turned with it, in window coordinates: none until there is a box.
+    auto* canvas = editor->findChild<EditCanvasItem*>(QStringLiteral("Canvas"));
+    ASSERT_NE(canvas, nullptr);
+    const auto canvasEntry = [&] {
+        const auto answer = nlohmann::json::parse(probe.Answer(false));
+        for (const auto& item : answer["items"]) {
+            if (item["name"] == "Canvas") {
+                return item;
+            }
+        }
+        return nlohmann::json();
+    };
+    EXPECT_TRUE(canvasEntry()["cropCorners"].empty());
+    canvas->setCropping(true);
+    canvas->setCropSelection(QRectF(0, 0, 300, 200));
+    const auto upright = canvasEntry();
+    const auto& picture = upright["pictureRect"];
+    ASSERT_EQ(upright["cropCorners"].size(), 4u);
+    EXPECT_NEAR(upright["cropCorners"][0][0].get<double>(), picture["x"].get<double>(), 1e-6);
+    EXPECT_NEAR(upright["cropCorners"][2][1].get<double>(),
+                picture["y"].get<double>() + picture["height"].get<double>(), 1e-6);
+    // Turned a quarter clockwise, the top-left corner goes to the top right of the upright box's centre.
+    canvas->setCropRotation(90);
+    const auto turned = canvasEntry()["cropCorners"];
+    const double cx = picture["x"].get<double>() + picture["width"].get<double>() / 2;
+    const double cy = picture["y"].get<double>() + picture["height"].get<double>() / 2;
+    EXPECT_NEAR(turned[0][0].get<double>(), cx + picture["height"].get<double>() / 2, 1e-6);
+    EXPECT_NEAR(turned[0][1].get<double>(), cy - picture["width"].get<double>() / 2, 1e-6);
+    canvas->setCropping(false);
 
     emit ViewModel().EditorRequested([] { return Sky(); });
     EXPECT_EQ(Editor().Window(), editor);

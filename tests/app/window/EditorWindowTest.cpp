@@ -1,8 +1,11 @@
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
 #include "support/UserFolders.h"
 #include "viewmodels/QtServices.h"
 #include "viewmodels/SettingsSaver.h"
+#include "viewmodels/editor/EditorFileSource.h"
 #include "viewmodels/editor/EditorViewModel.h"
 #include "window/EditCanvasItem.h"
 #include "window/EditorWindowController.h"
@@ -16,7 +19,9 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -76,7 +81,10 @@ protected:
     }
 
     void Open(int width = 2400, int height = 1600, double scale = 1.0) {
-        EditorSource source{.Title = "M 94", .Detail = "/night/M 94", .FileStem = "m94", .Picture = Sky(width, height)};
+        Open(EditorSource{.Title = "M 94", .Detail = "/night/M 94", .FileStem = "m94", .Picture = Sky(width, height)},
+             scale);
+    }
+    void Open(EditorSource source, double scale = 1.0) {
         auto model = std::make_unique<EditorViewModel>(
             EditorOpening::Prepare(std::move(source)),
             EditorServices{m_services.Services(), m_saver, m_night, NumberCulture::Invariant()});
@@ -309,6 +317,418 @@ TEST_F(EditorWindowTest, TheInterfaceScaleScalesTheContentNotTheWindow) {
     EXPECT_EQ(m_window->size(), QSize(1500, 920));
     EXPECT_DOUBLE_EQ(Item("Scaler")->scale(), 1.25);
     EXPECT_NEAR(Item("Scaler")->width(), 1500 / 1.25, 1e-9);
+    // Content shown outside the layout takes the same scale.
+    QVariant scale;
+    ASSERT_TRUE(QMetaObject::invokeMethod(m_window.get(), "contentScale", Q_RETURN_ARG(QVariant, scale)));
+    EXPECT_DOUBLE_EQ(scale.toDouble(), 1.25);
+}
+
+// The shared M 94 night stacked by hvtool: a real colour picture, taller than wide, opened from its file.
+TEST_F(EditorWindowTest, TheM94StackOpensFittedReadsItsColoursAndTakesACurve) {
+    const std::string folder = halvorn::testing::SharedDataFolder("osc-m94");
+    if (folder.empty()) {
+        GTEST_SKIP() << "the shared M 94 frames are absent";
+    }
+    const halvorn::testing::TempDir out;
+    std::vector<std::string> frames;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        frames.push_back(entry.path().string());
+    }
+    std::sort(frames.begin(), frames.end());
+    std::vector<std::string> arguments{"stack", "--out", (out / "m94.fits").string(), "--min-matches", "8"};
+    arguments.insert(arguments.end(), frames.begin(), frames.end());
+    const auto stack = halvorn::testing::RunProcess(HVTOOL_PATH, arguments);
+    ASSERT_EQ(stack.ExitCode, 0) << stack.Errors;
+    Open(EditorSourceFromFiles({.Picture = out / "m94.fits"}));
+    ASSERT_TRUE(Model().IsColour());
+    ASSERT_GT(Model().ImageHeight(), Model().ImageWidth());
+
+    // Taller than the view is wide for it: fitted to the height, centred across.
+    EditCanvasItem& canvas = Canvas();
+    const QRectF picture = canvas.pictureRect();
+    EXPECT_TRUE(canvas.fitMode());
+    EXPECT_NEAR(picture.height(), canvas.height(), 1e-6);
+    EXPECT_NEAR(picture.left(), canvas.width() - picture.right(), 1e-6);
+
+    // The galaxy's core sits near the middle: the readout there colours its channel labels.
+    QTest::mouseMove(m_window.get(), InWindow(canvas, picture.center()).toPoint());
+    ASSERT_TRUE(WaitFor([&] { return Item("PixelReadout")->isVisible(); }));
+    const QString text = Item("PixelText")->property("text").toString();
+    for (const char* colour : {"color:#f06a6a", "color:#5fd06e", "color:#6a9bf5"}) {
+        EXPECT_TRUE(text.contains(QLatin1String(colour))) << text.toStdString();
+    }
+
+    // Zoomed in past where the preview turns soft, the visible part is rendered sharp.
+    for (int notch = 0; notch < 4; ++notch) {
+        Wheel(canvas, picture.center(), 1);
+    }
+    EXPECT_TRUE(WaitFor([&] { return !Model().ShownCrop().isNull() && canvas.cropRect().width() > 0; }));
+
+    // A point raised on the master curve brightens what is shown, as one history step.
+    const qint64 shown = Model().ShownPreview().cacheKey();
+    Click(Item("CurvesFoldButton"));
+    QQuickItem* curves = Item("Curves");
+    ASSERT_TRUE(WaitFor([&] { return curves->isVisible() && curves->height() > 100; }));
+    const QRectF plot = curves->property("plotRect").toRectF();
+    Click(*curves, {plot.x() + plot.width() * 0.3, plot.y() + plot.height() * 0.4});
+    ASSERT_TRUE(WaitFor([&] { return HistoryRows() == 2 && Model().RenderSettled(); }));
+    EXPECT_NE(Model().ShownPreview().cacheKey(), shown);
+    EXPECT_EQ(Model().CurrentCurve().Points().size(), 3u);
+}
+
+TEST_F(EditorWindowTest, TheCropBarsBoxIsDraggedOnTheCanvasAndApplied) {
+    Open(600, 400);
+    EditCanvasItem& canvas = Canvas();
+    const double fit = canvas.zoom();
+    EXPECT_FALSE(Item("CropBar")->isVisible());
+    Click(Item("CropToggle"));
+    ASSERT_TRUE(Model().IsCropping());
+    EXPECT_TRUE(Item("CropBar")->isVisible());
+    EXPECT_TRUE(canvas.isCropping());
+    EXPECT_LT(canvas.zoom(), fit) << "room for the handles";
+    // No border to trim: the default inset, shown on the canvas.
+    EXPECT_EQ(Model().CropSelection(), QRectF(18, 12, 564, 376));
+    EXPECT_EQ(canvas.cropSelection(), Model().CropSelection());
+    EXPECT_EQ(Item("CropSummaryText")->property("text").toString(), QStringLiteral("564 × 376 px  at (18, 12)"));
+
+    // A corner dragged in is the model's new box.
+    const QRectF box = canvas.View().CropScreenRect(canvas.cropSelection());
+    const QPointF corner = InWindow(canvas, box.bottomRight());
+    QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::NoModifier, corner.toPoint());
+    QTest::mouseMove(m_window.get(), (corner - QPointF(60, 40)).toPoint());
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, (corner - QPointF(60, 40)).toPoint());
+    const QRectF dragged = Model().CropSelection();
+    EXPECT_LT(dragged.width(), 564);
+    EXPECT_EQ(canvas.cropSelection(), dragged);
+
+    // Turning the box: the value text in the user's culture, the slider's double-click puts it back.
+    Model().SetCropRotation(2.5);
+    EXPECT_EQ(Item("CropRotationValue")->property("text").toString(), QStringLiteral("+2.5°"));
+    EXPECT_DOUBLE_EQ(canvas.cropRotation(), 2.5);
+    EXPECT_TRUE(Item("CropZeroButton")->isEnabled());
+    QQuickItem* slider = Item("CropRotationSlider");
+    QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier,
+                       InWindow(*slider, {slider->width() * 0.8, slider->height() / 2}).toPoint());
+    EXPECT_DOUBLE_EQ(Model().CropRotation(), 0);
+    EXPECT_FALSE(Item("CropZeroButton")->isEnabled());
+    EXPECT_EQ(Model().CropSelection(), dragged) << "turned back, the dragged box again";
+
+    Click(Item("ApplyCropButton"));
+    ASSERT_TRUE(WaitFor([&] { return !Model().Busy() && Model().ImageWidth() == qRound(dragged.width()); }));
+    EXPECT_FALSE(Item("CropBar")->isVisible());
+    EXPECT_EQ(HistoryRows(), 2);
+    EXPECT_TRUE(canvas.fitMode());
+}
+
+TEST_F(EditorWindowTest, TheRotateBarTurnsTheWholePicture) {
+    Open(600, 400);
+    Click(Item("CropToggle"));
+    Click(Item("RotateToggle"));
+    EXPECT_TRUE(Model().RotateActive());
+    EXPECT_FALSE(Model().IsCropping()) << "one tool at a time";
+    EXPECT_TRUE(Item("RotateBar")->isVisible());
+    EXPECT_FALSE(Item("CropBar")->isVisible());
+    Click(Item("RotateRight90Button"));
+    ASSERT_TRUE(WaitFor([&] { return !Model().Busy() && Model().ImageWidth() == 400; }));
+    EXPECT_EQ(Model().History().front().Text, QStringLiteral("Rotated 90° clockwise (600 × 400 → 400 × 600 px)"));
+    EXPECT_TRUE(Item("RotateBar")->isVisible()) << "the rotate bar stays";
+    EXPECT_FALSE(Item("RotateByAngleButton")->isEnabled());
+    Model().SetStraightenAngle(-3);
+    EXPECT_EQ(Item("StraightenAngleValue")->property("text").toString(), QStringLiteral("-3.0°"));
+    EXPECT_TRUE(Item("RotateByAngleButton")->isEnabled());
+    Click(Item("RotateByAngleButton"));
+    ASSERT_TRUE(WaitFor([&] { return !Model().Busy() && Model().HistorySteps().size() == 3u; }));
+    EXPECT_EQ(Item("StraightenAngleValue")->property("text").toString(), QStringLiteral("0.0°"));
+    Click(Item("UndoButton"));
+    EXPECT_EQ(Model().ImageWidth(), 400);
+}
+
+TEST_F(EditorWindowTest, KeysSwitchTheToolsFullScreenThePeekAndTheHistory) {
+    Open(600, 400);
+    m_window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(m_window.get(), key, modifiers);
+    };
+    press(Qt::Key_C);
+    EXPECT_TRUE(Model().IsCropping());
+    press(Qt::Key_R);
+    EXPECT_TRUE(Model().RotateActive());
+    EXPECT_FALSE(Model().IsCropping());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(Model().RotateActive());
+
+    // Full screen: the picture alone with the hint; a second entry after leaving shows the hint again.
+    press(Qt::Key_F11);
+    EXPECT_TRUE(Model().Presenting());
+    EXPECT_TRUE(WaitFor([&] { return m_window->visibility() == QWindow::FullScreen; }));
+    EXPECT_TRUE(Item("FullScreenHint")->isVisible());
+    EXPECT_FALSE(Item("Inspector")->isVisible());
+    press(Qt::Key_C);
+    EXPECT_FALSE(Model().IsCropping()) << "no tool keys in full screen";
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(Model().Presenting());
+    EXPECT_FALSE(Item("FullScreenHint")->isVisible());
+    EXPECT_TRUE(WaitFor([&] { return m_window->visibility() == QWindow::Windowed; }));
+    press(Qt::Key_F);
+    EXPECT_TRUE(Item("FullScreenHint")->isVisible());
+    press(Qt::Key_F);
+    EXPECT_TRUE(WaitFor([&] { return Canvas().fitMode() && Item("Inspector")->isVisible(); }));
+
+    // The peek shows the opening picture while the key is down.
+    QTest::keyPress(m_window.get(), Qt::Key_Backslash);
+    EXPECT_TRUE(Model().ComparingOriginal());
+    EXPECT_TRUE(m_controller->PeekHeld());
+    QTest::keyRelease(m_window.get(), Qt::Key_Backslash);
+    EXPECT_FALSE(Model().ComparingOriginal());
+
+    // Ctrl+Z and Ctrl+Y go through the history; with nothing to undo the key is still taken.
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Model().StepIndex(), 0);
+    Model().OrientAsync(3);
+    ASSERT_TRUE(WaitFor([&] { return !Model().Busy(); }));
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Model().StepIndex(), 0);
+    press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Model().StepIndex(), 1);
+}
+
+TEST_F(EditorWindowTest, TheStretchCardShowsTheRowsOfTheLayerBeingEdited) {
+    struct Case {
+        const char* What;
+        int Planes;
+        bool Stars;
+        std::vector<const char*> Shown;
+        std::vector<const char*> Hidden;
+        const char* BrightnessLabel;
+    };
+    const Case cases[] = {
+        {"colour",
+         3,
+         false,
+         {"StretchModeIndexBox", "BrightnessSlider", "BlackClipSlider", "WhiteSlider", "HighlightCompressSlider",
+          "ColorKeepSlider", "ChannelStretchSlider"},
+         {"CoreSoftnessSlider", "StarReduceSlider", "StarReduceModeBox", "OpacitySlider"},
+         "Background"},
+        {"mono",
+         1,
+         false,
+         {"StretchModeIndexBox", "BrightnessSlider", "BlackClipSlider", "WhiteSlider", "HighlightCompressSlider"},
+         {"ColorKeepSlider", "ChannelStretchSlider", "CoreSoftnessSlider", "StarReduceSlider", "OpacitySlider"},
+         "Background"},
+        {"the stars layer",
+         3,
+         true,
+         {"BrightnessSlider", "WhiteSlider", "HighlightCompressSlider", "ColorKeepSlider", "CoreSoftnessSlider",
+          "StarReduceSlider", "StarReduceModeBox", "OpacitySlider"},
+         {"BlackClipSlider", "ChannelStretchSlider"},
+         "Star brightness"},
+    };
+    for (const Case& c : cases) {
+        LinearPicture picture = Sky(300, 200);
+        picture.Planes.resize(static_cast<std::size_t>(c.Planes));
+        EditorSource source{.Title = "M 94", .FileStem = "m94", .Picture = std::move(picture)};
+        if (c.Stars) {
+            source.Stars = Sky(300, 200);
+            source.StarsLabel = "stars";
+        }
+        Open(std::move(source));
+        if (c.Stars) {
+            Click(Item("StarsLayerButton"));
+            ASSERT_TRUE(Model().StarsActive()) << c.What;
+        }
+        for (const char* name : c.Shown) {
+            EXPECT_TRUE(Item(QString::fromLatin1(name))->isVisible()) << c.What << ": " << name;
+        }
+        for (const char* name : c.Hidden) {
+            EXPECT_FALSE(Item(QString::fromLatin1(name))->isVisible()) << c.What << ": " << name;
+        }
+        EXPECT_EQ(Item("BrightnessLabel")->property("text").toString(), QString::fromLatin1(c.BrightnessLabel));
+        m_window.reset();
+        m_controller.reset();
+    }
+}
+
+TEST_F(EditorWindowTest, TheToneAndContrastCardsShowTheRowsThatApply) {
+    struct Case {
+        const char* What;
+        int Planes;
+        bool Stars;
+        std::vector<const char*> Shown;
+        std::vector<const char*> Hidden;
+    };
+    const Case cases[] = {
+        {"mono", 1, false, {"ContrastSlider", "ToneCard"},
+         {"TemperatureSlider", "TintSlider", "SaturationSlider", "ScnrAmountSlider", "ScnrModeBox",
+          "HaloMagentaSlider"}},
+        {"colour",
+         3,
+         false,
+         {"TemperatureSlider", "TintSlider", "ContrastSlider", "SaturationSlider", "ScnrAmountSlider", "ScnrModeBox",
+          "ToneCard"},
+         {"HaloMagentaSlider"}},
+        {"the stars layer", 3, true, {"HaloMagentaSlider", "ContrastSlider"}, {"ToneCard"}},
+    };
+    for (const Case& c : cases) {
+        LinearPicture picture = Sky(300, 200);
+        picture.Planes.resize(static_cast<std::size_t>(c.Planes));
+        EditorSource source{.Title = "M 94", .FileStem = "m94", .Picture = std::move(picture)};
+        if (c.Stars) {
+            source.Stars = Sky(300, 200);
+            source.StarsLabel = "stars";
+        }
+        Open(std::move(source));
+        if (c.Stars) {
+            Click(Item("StarsLayerButton"));
+        }
+        // The card may lie below the inspector's fold; its fold button's handler opens it (the settings remember
+        // it open from the case before).
+        if (!Model().ContrastOpen()) {
+            m_controller->OnFoldTool(QStringLiteral("contrast"));
+        }
+        ASSERT_TRUE(Model().ContrastOpen()) << c.What;
+        for (const char* name : c.Shown) {
+            EXPECT_TRUE(Item(QString::fromLatin1(name))->isVisible()) << c.What << ": " << name;
+        }
+        for (const char* name : c.Hidden) {
+            EXPECT_FALSE(Item(QString::fromLatin1(name))->isVisible()) << c.What << ": " << name;
+        }
+        m_window.reset();
+        m_controller.reset();
+    }
+}
+
+TEST_F(EditorWindowTest, ToneAndContrastValuesReadInTheirFormats) {
+    Open(600, 400);
+    Click(Item("ToneFoldButton"));
+    ASSERT_TRUE(Item("ShadowsSlider")->isVisible());
+    struct Case {
+        const char* Value;
+        std::function<void(EditorViewModel&)> Set;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {"ShadowsValue", [](EditorViewModel& m) { m.SetShadows(0.25); }, "+25%"},
+        {"ShadowsValue", [](EditorViewModel& m) { m.SetShadows(-1); }, "-100%"},
+        {"HighlightsValue", [](EditorViewModel& m) { m.SetHighlights(0.004); }, "0%"},
+        {"DarkStructuresValue", [](EditorViewModel& m) { m.SetDarkStructures(1); }, "100 %"},
+        {"TemperatureValue", [](EditorViewModel& m) { m.SetTemperature(-0.25); }, "-25%"},
+        {"ContrastValue", [](EditorViewModel& m) { m.SetContrast(0.3); }, "+0.30"},
+        {"ContrastValue", [](EditorViewModel& m) { m.SetContrast(-0.004); }, "0"},
+        {"SaturationValue", [](EditorViewModel& m) { m.SetSaturation(1); }, "1.00"},
+    };
+    for (const Case& c : cases) {
+        c.Set(Model());
+        EXPECT_EQ(Item(QString::fromLatin1(c.Value))->property("text").toString(), QString::fromUtf8(c.Text))
+            << c.Value << " " << c.Text;
+    }
+}
+
+TEST_F(EditorWindowTest, TheByColourCardShowsOnePageOfSixBandsInColourOnly) {
+    Open(600, 400);
+    m_controller->OnFoldTool(QStringLiteral("bycolor"));
+    ASSERT_TRUE(Model().ByColorOpen());
+    EXPECT_TRUE(Item("ByColorCard")->isVisible());
+    EXPECT_TRUE(Item("SatRedSlider")->isVisible());
+    EXPECT_FALSE(Item("HueRedSlider")->isVisible());
+    EXPECT_EQ(Item("SatCyanValue")->property("text").toString(), QStringLiteral("1.00"));
+    Click(Item("HueHueToggle"));
+    EXPECT_EQ(Model().ByColorPage(), 2);
+    EXPECT_TRUE(Item("HueHueToggle")->property("checked").toBool());
+    EXPECT_FALSE(Item("HueSaturationToggle")->property("checked").toBool());
+    EXPECT_TRUE(Item("HueMagentaSlider")->isVisible());
+    EXPECT_FALSE(Item("SatMagentaSlider")->isVisible());
+    Model().SetHueGreen(-12.4);
+    EXPECT_EQ(Item("HueGreenValue")->property("text").toString(), QStringLiteral("-12°"));
+    Model().SetHueBlue(0.3);
+    EXPECT_EQ(Item("HueBlueValue")->property("text").toString(), QStringLiteral("0°"));
+    Model().SetSatRed(2);
+    Click(Item("ByColorResetLink"));
+    EXPECT_DOUBLE_EQ(Model().HueGreen(), 0) << "the page shown goes back";
+    EXPECT_DOUBLE_EQ(Model().SatRed(), 2) << "the other pages stay";
+    m_window.reset();
+    m_controller.reset();
+
+    LinearPicture mono = Sky(300, 200);
+    mono.Planes.resize(1);
+    Open(EditorSource{.Title = "M 94", .FileStem = "m94", .Picture = std::move(mono)});
+    EXPECT_FALSE(Item("ByColorCard")->isVisible());
+}
+
+TEST_F(EditorWindowTest, AStretchSliderWritesTheLookAndADoubleClickPutsItBack) {
+    Open(600, 400);
+    EXPECT_EQ(Item("WhiteValue")->property("text").toString(), QStringLiteral("100 %"));
+    Model().SetWhite(0.8);
+    EXPECT_EQ(Item("WhiteValue")->property("text").toString(), QStringLiteral("80 %"));
+    EXPECT_EQ(HistoryRows(), 2);
+    QQuickItem* slider = Item("BlackClipSlider");
+    const double base = Model().BlackClip();
+    Model().SetBlackClip(-5);
+    QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier,
+                       InWindow(*slider, {slider->width() * 0.3, slider->height() / 2}).toPoint());
+    EXPECT_DOUBLE_EQ(Model().BlackClip(), base);
+    Click(Item("StretchResetAllLink"));
+    EXPECT_DOUBLE_EQ(Model().White(), 1.0);
+}
+
+TEST_F(EditorWindowTest, TheCanvasShowsTheCrossWhileAToolTakesPressesOnThePicture) {
+    Open(600, 400);
+    EditCanvasItem& canvas = Canvas();
+    struct Case {
+        bool Picking;
+        bool Stamp;
+        Qt::CursorShape Cursor;
+    };
+    for (const Case& c : {Case{false, false, Qt::OpenHandCursor}, Case{true, false, Qt::CrossCursor},
+                          Case{false, true, Qt::CrossCursor}, Case{false, false, Qt::OpenHandCursor}}) {
+        Model().SetPickingBackground(c.Picking);
+        Model().SetStampActive(c.Stamp);
+        EXPECT_EQ(canvas.cursor().shape(), c.Cursor) << c.Picking << " " << c.Stamp;
+    }
+    // The tools exclude one another: the stamp switched on ends the pick, and the cross stays.
+    Model().SetPickingBackground(true);
+    Model().SetStampActive(true);
+    EXPECT_FALSE(Model().PickingBackground());
+    EXPECT_EQ(canvas.cursor().shape(), Qt::CrossCursor);
+    // A pan ends with the cursor the tool wants, not the pan's.
+    Model().SetStampActive(false);
+    Model().SetPickingBackground(true);
+    canvas.setPanHeld(true);
+    EXPECT_EQ(canvas.cursor().shape(), Qt::OpenHandCursor) << "the pan key held";
+    canvas.setPanHeld(false);
+    const QPointF start = InWindow(canvas, canvas.pictureRect().center());
+    QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::NoModifier, start.toPoint());
+    QTest::mouseMove(m_window.get(), (start + QPointF(30, 20)).toPoint());
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, (start + QPointF(30, 20)).toPoint());
+    EXPECT_EQ(canvas.cursor().shape(), Qt::CrossCursor);
+    // The picture presented alone takes no tool's presses.
+    Model().SetPresenting(true);
+    EXPECT_FALSE(Model().PickingBackground());
+    Model().SetStampActive(true);
+    EXPECT_FALSE(Model().StampActive());
+    EXPECT_EQ(canvas.cursor().shape(), Qt::OpenHandCursor);
+}
+
+TEST_F(EditorWindowTest, LosingTheForegroundLetsGoOfTheHeldPanAndPeek) {
+    Open(600, 400);
+    m_window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    EditCanvasItem& canvas = Canvas();
+    canvas.setPanHeld(true);
+    m_controller->SetPeekHeld(true);
+    ASSERT_TRUE(Model().ComparingOriginal());
+    ASSERT_TRUE(WaitFor([&] { return Item("CompareBadge")->isVisible(); }));
+
+    QQuickWindow other;
+    other.resize(200, 200);
+    other.show();
+    other.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(WaitFor([&] { return !m_window->isActive(); }));
+    EXPECT_FALSE(canvas.panHeld());
+    EXPECT_FALSE(m_controller->PeekHeld());
+    EXPECT_FALSE(Model().ComparingOriginal()) << "the current picture is shown again";
+    EXPECT_FALSE(Item("CompareBadge")->isVisible());
 }
 
 } // namespace

@@ -107,7 +107,7 @@ protected:
     // The first shown rows of readable light frames, as many as asked for, with their places in the list.
     std::vector<int> ReadableRows(std::size_t count) const {
         std::vector<int> places;
-        const auto& shown = ViewModel().ShownRows().Items();
+        const auto& shown = ViewModel().Frames()->ShownRows().Items();
         for (int i = 0; i < static_cast<int>(shown.size()) && places.size() < count; ++i) {
             if (shown[static_cast<std::size_t>(i)]->VerdictMark() != QStringLiteral("!")) {
                 places.push_back(i);
@@ -121,7 +121,7 @@ TEST_F(FrameTableTest, ARightClickedRowGetsTheFrameMenuWhoseEntriesActOnTheSelec
     ScanFrames();
     const std::vector<int> places = ReadableRows(3);
     ASSERT_EQ(places.size(), 3U);
-    const auto& shown = ViewModel().ShownRows().Items();
+    const auto& shown = ViewModel().Frames()->ShownRows().Items();
     FrameRow* first = shown[static_cast<std::size_t>(places[0])];
     FrameRow* second = shown[static_cast<std::size_t>(places[1])];
     FrameRow* outside = shown[static_cast<std::size_t>(places[2])];
@@ -133,7 +133,7 @@ TEST_F(FrameTableTest, ARightClickedRowGetsTheFrameMenuWhoseEntriesActOnTheSelec
               (QStringList{"Stack the 2 selected frames…", "Approve the 2 selected", "Reject the 2 selected",
                            "Back to automatic verdict (2)", "Copy full path"}));
     EXPECT_FALSE(Item(QStringLiteral("StackSelectedMenuItem"))->isEnabled()) << "stacking is not offered here yet";
-    EXPECT_EQ(ViewModel().SelectedRows(), (std::vector<FrameRow*>{first, second}));
+    EXPECT_EQ(ViewModel().Frames()->SelectedRows(), (std::vector<FrameRow*>{first, second}));
     Click(Item(QStringLiteral("ApproveMenuItem")));
     EXPECT_TRUE(first->IsManual());
     EXPECT_TRUE(second->IsManual());
@@ -144,8 +144,8 @@ TEST_F(FrameTableTest, ARightClickedRowGetsTheFrameMenuWhoseEntriesActOnTheSelec
     // Outside it the row alone becomes the selection; the copied path is the frame's.
     ASSERT_TRUE(WaitFor([this] { return !Menu("visible"); }));
     EXPECT_EQ(OpenMenuOn(places[2]), (QStringList{"Approve", "Reject", "Copy full path"}));
-    EXPECT_EQ(ViewModel().SelectedRows(), std::vector<FrameRow*>{outside});
-    EXPECT_EQ(ViewModel().SelectedRow(), outside);
+    EXPECT_EQ(ViewModel().Frames()->SelectedRows(), std::vector<FrameRow*>{outside});
+    EXPECT_EQ(ViewModel().Frames()->SelectedRow(), outside);
     Click(Item(QStringLiteral("CopyFullPathMenuItem")));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(outside->Result().Path));
     EXPECT_FALSE(outside->IsManual());
@@ -154,24 +154,24 @@ TEST_F(FrameTableTest, ARightClickedRowGetsTheFrameMenuWhoseEntriesActOnTheSelec
     ASSERT_TRUE(WaitFor([this] { return !Menu("visible"); }));
     Key(Qt::Key_Menu);
     ASSERT_TRUE(WaitFor([this] { return Menu("opened"); }));
-    EXPECT_EQ(ViewModel().SelectedRows(), std::vector<FrameRow*>{outside});
+    EXPECT_EQ(ViewModel().Frames()->SelectedRows(), std::vector<FrameRow*>{outside});
 }
 
 TEST_F(FrameTableTest, HeaderClicksSortByTheColumnAndMarkOnlyItsHeader) {
     ScanFrames();
     Window().resize(1600, 900);
-    ViewModel().SetListPaneWidth(900); // every column in view
+    ViewModel().Frames()->SetListPaneWidth(900); // every column in view
     ASSERT_TRUE(WaitFor([this] { return Item(QStringLiteral("FramesGrid"))->width() > 850; }));
     EXPECT_TRUE(HeadersBecome({"Frame  ▲", "Trail", "FWHM", "Stars", "Cloud", "Reasons"}))
         << "sorted by name at the start; the AI column is built but never shown";
 
     Click(Header(QStringLiteral("FWHM")));
-    EXPECT_EQ(ViewModel().SortIndex(), static_cast<int>(SortKey::Fwhm));
-    EXPECT_FALSE(ViewModel().SortDescending());
+    EXPECT_EQ(ViewModel().Frames()->SortIndex(), static_cast<int>(SortKey::Fwhm));
+    EXPECT_FALSE(ViewModel().Frames()->SortDescending());
     EXPECT_EQ(Text(Header(QStringLiteral("FWHM"))), QStringLiteral("FWHM  ▲"));
     EXPECT_EQ(Text(Header(QStringLiteral("Frame"))), QStringLiteral("Frame"));
     std::vector<double> fwhm;
-    for (const FrameRow* row : ViewModel().ShownRows().Items()) {
+    for (const FrameRow* row : ViewModel().Frames()->ShownRows().Items()) {
         if (row->Result().Measured && !row->Result().Error) {
             fwhm.push_back(row->Fwhm());
         }
@@ -179,19 +179,22 @@ TEST_F(FrameTableTest, HeaderClicksSortByTheColumnAndMarkOnlyItsHeader) {
     EXPECT_TRUE(std::is_sorted(fwhm.begin(), fwhm.end()));
 
     Click(Header(QStringLiteral("FWHM")));
-    EXPECT_TRUE(ViewModel().SortDescending());
+    EXPECT_TRUE(ViewModel().Frames()->SortDescending());
     EXPECT_EQ(Text(Header(QStringLiteral("FWHM"))), QStringLiteral("FWHM  ▼"));
 
     Click(Header(QStringLiteral("Stars")));
-    EXPECT_EQ(ViewModel().SortIndex(), static_cast<int>(SortKey::Stars));
-    EXPECT_FALSE(ViewModel().SortDescending());
+    EXPECT_EQ(ViewModel().Frames()->SortIndex(), static_cast<int>(SortKey::Stars));
+    EXPECT_FALSE(ViewModel().Frames()->SortDescending());
     EXPECT_EQ(Text(Header(QStringLiteral("FWHM"))), QStringLiteral("FWHM"));
 
+    EXPECT_EQ(Text(Item(QStringLiteral("SortDescendingToggle"))), QStringLiteral("↑"));
     Click(Item(QStringLiteral("SortDescendingToggle")));
-    EXPECT_TRUE(ViewModel().SortDescending());
+    EXPECT_TRUE(ViewModel().Frames()->SortDescending());
     EXPECT_EQ(Text(Header(QStringLiteral("Stars"))), QStringLiteral("Stars  ▼")) << "the toggle and the mark agree";
+    EXPECT_EQ(Text(Item(QStringLiteral("SortDescendingToggle"))), QStringLiteral("↓"));
     Click(Item(QStringLiteral("SortDescendingToggle")));
-    EXPECT_FALSE(ViewModel().SortDescending());
+    EXPECT_FALSE(ViewModel().Frames()->SortDescending());
+    EXPECT_EQ(Text(Item(QStringLiteral("SortDescendingToggle"))), QStringLiteral("↑"));
 
     // The sort box's list sorts by its entry, and the header marks follow.
     Click(Item(QStringLiteral("SortBox")));
@@ -201,13 +204,13 @@ TEST_F(FrameTableTest, HeaderClicksSortByTheColumnAndMarkOnlyItsHeader) {
                                         [](const QQuickItem* entry) { return Text(entry) == QStringLiteral("FWHM"); });
     ASSERT_NE(fwhmEntry, entries.end());
     Click(*fwhmEntry);
-    EXPECT_EQ(ViewModel().SortIndex(), static_cast<int>(SortKey::Fwhm));
+    EXPECT_EQ(ViewModel().Frames()->SortIndex(), static_cast<int>(SortKey::Fwhm));
     EXPECT_EQ(Text(Header(QStringLiteral("FWHM"))), QStringLiteral("FWHM  ▲"));
 
     Click(Header(QStringLiteral("Cloud")));
-    EXPECT_EQ(ViewModel().SortIndex(), static_cast<int>(SortKey::Glow));
+    EXPECT_EQ(ViewModel().Frames()->SortIndex(), static_cast<int>(SortKey::Glow));
     Click(Header(QStringLiteral("Trail")));
-    EXPECT_EQ(ViewModel().SortIndex(), static_cast<int>(SortKey::Ellipticity));
+    EXPECT_EQ(ViewModel().Frames()->SortIndex(), static_cast<int>(SortKey::Ellipticity));
 }
 
 TEST_F(FrameTableTest, EveryRowIs28HighWithTheGridLineAlongItsFootAndItsCellsPadded4) {
@@ -251,32 +254,33 @@ TEST_F(FrameTableTest, AHeadersDragHandleResizesItsColumnDownToItsMinimum) {
         QTest::mouseMove(&Window(), edge + QPoint(by, 0));
         QTest::mouseRelease(&Window(), Qt::LeftButton, Qt::NoModifier, edge + QPoint(by, 0));
     };
-    const int sort = ViewModel().SortIndex();
+    const int sort = ViewModel().Frames()->SortIndex();
     drag(30);
     EXPECT_TRUE(WaitFor([&] { return Header(QStringLiteral("FWHM"))->width() == 118.0; }));
-    EXPECT_EQ(ViewModel().SortIndex(), sort) << "resizing is no header click";
+    EXPECT_EQ(ViewModel().Frames()->SortIndex(), sort) << "resizing is no header click";
     drag(-100);
     EXPECT_TRUE(WaitFor([&] { return Header(QStringLiteral("FWHM"))->width() == 64.0; })) << "the minimum";
 }
 
 TEST_F(FrameTableTest, InViewerModeOnlyTheFrameColumnShowsAndOnlyViewerOrdersSort) {
     ScanFrames();
-    ViewModel().SetViewerMode(true);
+    ViewModel().Frames()->SetViewerMode(true);
     EXPECT_TRUE(HeadersBecome({"Frame"})) << "the capture-time order marks no column";
     EXPECT_TRUE(Item(QStringLiteral("ViewerSortBox"))->isVisible());
     EXPECT_FALSE(Item(QStringLiteral("SortBox"))->isVisible());
-    const int before = ViewModel().ViewerSortIndex();
+    const int before = ViewModel().Frames()->ViewerSortIndex();
     FrameTable& table = *Controller().Table();
     for (int column : {1, 4, 6}) { // Trail, Cloud, Reasons: no viewer order
         table.SortBy(column);
-        EXPECT_EQ(ViewModel().ViewerSortIndex(), before) << "column " << column;
+        EXPECT_EQ(ViewModel().Frames()->ViewerSortIndex(), before) << "column " << column;
     }
     table.SortBy(2);
-    EXPECT_EQ(ViewModel().ViewerSortLabels().value(ViewModel().ViewerSortIndex()), QStringLiteral("FWHM (measured)"));
+    EXPECT_EQ(ViewModel().Frames()->ViewerSortLabels().value(ViewModel().Frames()->ViewerSortIndex()),
+              QStringLiteral("FWHM (measured)"));
     EXPECT_TRUE(HeadersBecome({"Frame"}));
 
-    ViewModel().SetViewerMode(false);
-    ViewModel().SetListPaneWidth(900); // every column in view
+    ViewModel().Frames()->SetViewerMode(false);
+    ViewModel().Frames()->SetListPaneWidth(900); // every column in view
     EXPECT_TRUE(HeadersBecome({"Frame  ▲", "Trail", "FWHM", "Stars", "Cloud", "Reasons"}))
         << "the other columns come back, the list's own order (by name) marked";
 }
@@ -285,17 +289,17 @@ TEST_F(FrameTableTest, CtrlAndShiftClicksSelectSeveralRowsAndApproveMarksThemAll
     ScanFrames();
     const std::vector<int> places = ReadableRows(4);
     ASSERT_EQ(places.size(), 4U);
-    const auto& shown = ViewModel().ShownRows().Items();
+    const auto& shown = ViewModel().Frames()->ShownRows().Items();
     std::vector<FrameRow*> rows;
     for (int place : places) {
         rows.push_back(shown[static_cast<std::size_t>(place)]);
     }
 
     ClickRow(places[0]);
-    EXPECT_EQ(ViewModel().SelectedRow(), rows[0]);
+    EXPECT_EQ(ViewModel().Frames()->SelectedRow(), rows[0]);
     ClickRow(places[2], Qt::ControlModifier);
-    EXPECT_EQ(ViewModel().SelectedRow(), rows[2]);
-    EXPECT_EQ(ViewModel().SelectedRows(), (std::vector<FrameRow*>{rows[0], rows[2]}));
+    EXPECT_EQ(ViewModel().Frames()->SelectedRow(), rows[2]);
+    EXPECT_EQ(ViewModel().Frames()->SelectedRows(), (std::vector<FrameRow*>{rows[0], rows[2]}));
     const QColor selectedColour(0x2A, 0x21, 0x40);
     EXPECT_EQ(RowCell(places[0])->property("color").value<QColor>(), selectedColour) << "both rows drawn selected";
     EXPECT_EQ(RowCell(places[2])->property("color").value<QColor>(), selectedColour);
@@ -309,7 +313,7 @@ TEST_F(FrameTableTest, CtrlAndShiftClicksSelectSeveralRowsAndApproveMarksThemAll
 
     // The rows keep their places under the name order; a plain click leaves one row selected.
     ClickRow(places[3]);
-    EXPECT_EQ(ViewModel().SelectedRows(), std::vector<FrameRow*>{rows[3]});
+    EXPECT_EQ(ViewModel().Frames()->SelectedRows(), std::vector<FrameRow*>{rows[3]});
     EXPECT_FALSE(Item(QStringLiteral("AutoButton"))->isVisible());
     Click(Item(QStringLiteral("RejectButton")));
     EXPECT_TRUE(rows[3]->IsManual());
@@ -321,58 +325,58 @@ TEST_F(FrameTableTest, CtrlAndShiftClicksSelectSeveralRowsAndApproveMarksThemAll
     // Shift selects the range from the last plain click; the keyboard brings the selection back to one row.
     ClickRow(places[1]);
     ClickRow(places[3], Qt::ShiftModifier);
-    EXPECT_EQ(ViewModel().SelectedRows().size(), static_cast<std::size_t>(places[3] - places[1] + 1));
-    EXPECT_EQ(ViewModel().SelectedRow(), rows[3]);
+    EXPECT_EQ(ViewModel().Frames()->SelectedRows().size(), static_cast<std::size_t>(places[3] - places[1] + 1));
+    EXPECT_EQ(ViewModel().Frames()->SelectedRow(), rows[3]);
     Key(Qt::Key_Up);
-    EXPECT_EQ(ViewModel().SelectedRows().size(), 1U);
+    EXPECT_EQ(ViewModel().Frames()->SelectedRows().size(), 1U);
 }
 
 TEST_F(FrameTableTest, PickedFilesBecomeTheSelectionAndADoubleClickShowsTheFrame) {
     ScanFrames();
     const std::vector<int> places = ReadableRows(3);
     ASSERT_EQ(places.size(), 3U);
-    const auto& shown = ViewModel().ShownRows().Items();
+    const auto& shown = ViewModel().Frames()->ShownRows().Items();
     FrameRow* first = shown[static_cast<std::size_t>(places[0])];
     FrameRow* third = shown[static_cast<std::size_t>(places[2])];
     ViewModel().OpenFiles({third->FullPath(), first->FullPath()});
-    EXPECT_EQ(ViewModel().SelectedRow(), third);
-    EXPECT_EQ(ViewModel().SelectedRows(), (std::vector<FrameRow*>{third, first}));
+    EXPECT_EQ(ViewModel().Frames()->SelectedRow(), third);
+    EXPECT_EQ(ViewModel().Frames()->SelectedRows(), (std::vector<FrameRow*>{third, first}));
 
-    ViewModel().SetView(QStringLiteral("grid"));
-    ASSERT_FALSE(ViewModel().IsSingleView());
+    ViewModel().Frames()->SetView(QStringLiteral("grid"));
+    ASSERT_FALSE(ViewModel().Frames()->IsSingleView());
     QQuickItem* cell = RowCell(places[1]);
     ASSERT_NE(cell, nullptr);
     QTest::mouseDClick(&Window(), Qt::LeftButton, Qt::NoModifier,
                        cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2)).toPoint());
-    EXPECT_TRUE(ViewModel().IsSingleView());
+    EXPECT_TRUE(ViewModel().Frames()->IsSingleView());
 }
 
 TEST_F(FrameTableTest, TheListSplitterFollowsThePointerWithinItsLimitsUntilReleasedOrCancelled) {
     QQuickItem* splitter = Item(QStringLiteral("ListSplitter"));
     ASSERT_NE(splitter, nullptr);
-    EXPECT_EQ(ViewModel().ListPaneWidth(), 460.0);
+    EXPECT_EQ(ViewModel().Frames()->ListPaneWidth(), 460.0);
     const int y = static_cast<int>(splitter->mapToScene(QPointF(0, splitter->height() / 2)).y());
     const int x = static_cast<int>(splitter->mapToScene(QPointF(3, 0)).x());
     QTest::mousePress(&Window(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
     QTest::mouseMove(&Window(), QPoint(x + 40, y));
-    EXPECT_EQ(ViewModel().ListPaneWidth(), 500.0);
+    EXPECT_EQ(ViewModel().Frames()->ListPaneWidth(), 500.0);
     EXPECT_TRUE(WaitFor([this] { return Item(QStringLiteral("ListPane"))->width() == 500.0; }));
     QTest::mouseMove(&Window(), QPoint(x - 400, y));
-    EXPECT_EQ(ViewModel().ListPaneWidth(), 220.0);
+    EXPECT_EQ(ViewModel().Frames()->ListPaneWidth(), 220.0);
     QTest::mouseMove(&Window(), QPoint(x - 390, y));
-    EXPECT_EQ(ViewModel().ListPaneWidth(), 230.0) << "back from the limit at once";
+    EXPECT_EQ(ViewModel().Frames()->ListPaneWidth(), 230.0) << "back from the limit at once";
     QTest::mouseRelease(&Window(), Qt::LeftButton, Qt::NoModifier, QPoint(x - 390, y));
     Controller().MoveSplitter(x);
-    EXPECT_EQ(ViewModel().ListPaneWidth(), 230.0) << "released";
+    EXPECT_EQ(ViewModel().Frames()->ListPaneWidth(), 230.0) << "released";
 
     // A capture taken away mid-drag ends the drag as well.
     const int x2 = static_cast<int>(splitter->mapToScene(QPointF(3, 0)).x());
     QTest::mousePress(&Window(), Qt::LeftButton, Qt::NoModifier, QPoint(x2, y));
     QTest::mouseMove(&Window(), QPoint(x2 + 10, y));
-    EXPECT_EQ(ViewModel().ListPaneWidth(), 240.0);
+    EXPECT_EQ(ViewModel().Frames()->ListPaneWidth(), 240.0);
     splitter->childItems().front()->ungrabMouse();
     Controller().MoveSplitter(x2 + 100);
-    EXPECT_EQ(ViewModel().ListPaneWidth(), 240.0);
+    EXPECT_EQ(ViewModel().Frames()->ListPaneWidth(), 240.0);
     QTest::mouseRelease(&Window(), Qt::LeftButton, Qt::NoModifier, QPoint(x2 + 10, y));
 }
 

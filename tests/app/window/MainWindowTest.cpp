@@ -124,7 +124,7 @@ TEST_F(MainWindowTest, AClickedRowIsShownAndProfileStarsAddTheirRings) {
     QQuickItem* readable = *std::find_if(
         rows.begin(), rows.end(), [](QQuickItem* row) { return RowOf(row)->VerdictMark() == QStringLiteral("●"); });
     Click(readable);
-    EXPECT_EQ(ViewModel().SelectedRow(), RowOf(readable));
+    EXPECT_EQ(ViewModel().Frames()->SelectedRow(), RowOf(readable));
     ASSERT_TRUE(WaitFor([this] { return !ViewModel().Preview()->HeroDisplay().isNull(); }));
     QQuickItem* hero = Item(QStringLiteral("HeroImage"));
     const QImage plain = Part(Grab(), *hero);
@@ -146,7 +146,7 @@ TEST_F(MainWindowTest, AClickedRowIsShownAndProfileStarsAddTheirRings) {
 
 TEST_F(MainWindowTest, TheStarMarksFlyoutIsDrawnAtTheInterfaceScaleLikeTheWindow) {
     ScanFrames();
-    ViewModel().SetSelectedRow(ViewModel().ShownRows().Items().front());
+    ViewModel().Frames()->SetSelectedRow(ViewModel().Frames()->ShownRows().Items().front());
     ViewModel().Layout()->SetUiScale(1.5);
     QQuickItem* button = Item(QStringLiteral("StarMarksButton"));
     ASSERT_TRUE(WaitFor([button] { return button->isVisible(); }));
@@ -162,12 +162,12 @@ TEST_F(MainWindowTest, TheStarMarksFlyoutIsDrawnAtTheInterfaceScaleLikeTheWindow
 TEST_F(MainWindowTest, AnUnreadableFrameShowsNoPictureButItsError) {
     ScanFrames();
     FrameRow* unreadable = nullptr;
-    for (FrameRow* row : ViewModel().AllRows()) {
+    for (FrameRow* row : ViewModel().Frames()->AllRows()) {
         unreadable = row->VerdictMark() == QStringLiteral("!") ? row : unreadable;
     }
     ASSERT_NE(unreadable, nullptr);
     EXPECT_TRUE(unreadable->VerdictTip().startsWith(QStringLiteral("Could not be read: ")));
-    ViewModel().SetSelectedRow(unreadable);
+    ViewModel().Frames()->SetSelectedRow(unreadable);
     EXPECT_TRUE(ViewModel().Preview()->HeroDisplay().isNull());
     EXPECT_EQ(ViewModel().Preview()->PreviewCaption(), QString::fromStdString(*unreadable->Result().Error));
 }
@@ -187,31 +187,31 @@ TEST_F(MainWindowTest, ABrowsedFolderIsScannedAndAnythingButALocalFolderIsIgnore
 TEST_F(MainWindowTest, TheFiltersShowTheirRowsAndTheArrowsStepTheSelection) {
     ScanFrames();
     Click(Item(QStringLiteral("FilterRejected")));
-    ASSERT_TRUE(ViewModel().FilterRejected());
-    EXPECT_EQ(ViewModel().RowsModel()->Count(), ViewModel().Frames()->BadCount());
+    ASSERT_TRUE(ViewModel().Frames()->FilterRejected());
+    EXPECT_EQ(ViewModel().Frames()->RowsModel()->Count(), ViewModel().Frames()->BadCount());
     Click(Item(QStringLiteral("FilterGood")));
-    EXPECT_EQ(ViewModel().RowsModel()->Count(), ViewModel().Frames()->GoodCount());
+    EXPECT_EQ(ViewModel().Frames()->RowsModel()->Count(), ViewModel().Frames()->GoodCount());
     Click(Item(QStringLiteral("FilterAll")));
-    EXPECT_EQ(ViewModel().RowsModel()->Count(), WindowFrames::Count);
+    EXPECT_EQ(ViewModel().Frames()->RowsModel()->Count(), WindowFrames::Count);
 
-    ViewModel().SetSelectedRow(ViewModel().ShownRows().At(0));
+    ViewModel().Frames()->SetSelectedRow(ViewModel().Frames()->ShownRows().At(0));
     Key(Qt::Key_Down);
     Key(Qt::Key_Down);
-    EXPECT_EQ(ViewModel().SelectedRow(), ViewModel().ShownRows().At(2));
+    EXPECT_EQ(ViewModel().Frames()->SelectedRow(), ViewModel().Frames()->ShownRows().At(2));
     Key(Qt::Key_Up);
-    EXPECT_EQ(ViewModel().SelectedRow(), ViewModel().ShownRows().At(1));
+    EXPECT_EQ(ViewModel().Frames()->SelectedRow(), ViewModel().Frames()->ShownRows().At(1));
 }
 
 TEST_F(MainWindowTest, WhileTheConfirmCardIsOpenOnlyEscapeActsAndItCancelsTheCard) {
     ScanFrames();
-    ViewModel().SetSelectedRow(ViewModel().ShownRows().At(0));
+    ViewModel().Frames()->SetSelectedRow(ViewModel().Frames()->ShownRows().At(0));
     bool confirmed = false;
     ViewModel().Prompts()->RequestConfirm(QStringLiteral("Forget"), QStringLiteral("Sure?"), [&confirmed] { confirmed = true; });
     ASSERT_TRUE(ViewModel().Prompts()->IsConfirmVisible());
     Key(Qt::Key_W);
     Key(Qt::Key_Right);
-    EXPECT_FALSE(ViewModel().SelectedRow()->IsManual()) << "no verdict behind the card";
-    EXPECT_EQ(ViewModel().SelectedRow(), ViewModel().ShownRows().At(0));
+    EXPECT_FALSE(ViewModel().Frames()->SelectedRow()->IsManual()) << "no verdict behind the card";
+    EXPECT_EQ(ViewModel().Frames()->SelectedRow(), ViewModel().Frames()->ShownRows().At(0));
     Key(Qt::Key_Escape);
     EXPECT_FALSE(ViewModel().Prompts()->IsConfirmVisible());
     EXPECT_FALSE(confirmed);
@@ -219,7 +219,7 @@ TEST_F(MainWindowTest, WhileTheConfirmCardIsOpenOnlyEscapeActsAndItCancelsTheCar
 
 TEST_F(MainWindowTest, TheZoomBoxZoomsThePictureWithoutUploadingItAgainAndTheViewCarriesOver) {
     ScanFrames();
-    ViewModel().SetSelectedRow(ViewModel().ShownRows().At(0));
+    ViewModel().Frames()->SetSelectedRow(ViewModel().Frames()->ShownRows().At(0));
     ASSERT_TRUE(WaitFor([this] { return !ViewModel().Preview()->HeroDisplay().isNull(); }));
     QQuickItem* label = Item(QStringLiteral("ZoomLabel"));
     auto* picture = qobject_cast<PictureItem*>(Item(QStringLiteral("HeroImage")));
@@ -247,7 +247,7 @@ TEST_F(MainWindowTest, TheZoomBoxZoomsThePictureWithoutUploadingItAgainAndTheVie
 
     // The next frame shows the same part of the picture at the same size on screen.
     const double shownWidth = picture->scale() * picture->width();
-    ViewModel().SetSelectedRow(ViewModel().ShownRows().At(1));
+    ViewModel().Frames()->SetSelectedRow(ViewModel().Frames()->ShownRows().At(1));
     ASSERT_TRUE(WaitFor([&] { return picture->image() == ViewModel().Preview()->HeroDisplay(); }));
     EXPECT_NEAR(picture->scale() * picture->width(), shownWidth, 1e-6);
     Click(Item(QStringLiteral("ZoomFitButton")));
@@ -292,6 +292,7 @@ TEST_F(MainWindowTest, CtrlCommaOpensOneSettingsWindowThatStoresTheInterfaceSize
     EXPECT_DOUBLE_EQ(mainScaler->scale(), 1.5);
     EXPECT_NEAR(mainScaler->width() * 1.5, Window().width(), 1e-6) << "the content is laid out for the scaled size";
     QCoreApplication::processEvents();
+    ViewModel().Saver().Flush(); // the file is written on the pool
     std::ifstream stored(m_folders.SettingsFile());
     const std::string json((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
     EXPECT_NE(json.find("\"UiScale\": 1.5"), std::string::npos) << json;
@@ -354,7 +355,7 @@ TEST_F(MainWindowTest, EscapeStopsARunningScanAndKeepsItsRows) {
     WaitForScanEnd();
     EXPECT_EQ(Item(QStringLiteral("ClearButton"))->isEnabled(), ViewModel().HasResults());
     EXPECT_LE(ViewModel().Frames()->FrameCount(), WindowFrames::Count);
-    EXPECT_EQ(ViewModel().Frames()->FrameCount(), ViewModel().RowsModel()->Count());
+    EXPECT_EQ(ViewModel().Frames()->FrameCount(), ViewModel().Frames()->RowsModel()->Count());
     EXPECT_TRUE(Item(QStringLiteral("ScanButton"))->isVisible());
 }
 
@@ -380,12 +381,13 @@ TEST_F(MainWindowTest, ClosingStoresThePlaceAndTheScansAndTheNextStartRestoresTh
     OpenWindow();
     EXPECT_EQ(Window().width(), 1100);
     EXPECT_EQ(Window().height(), 700);
-    ViewModel().ResetCounters();
+    ViewModel().ScanRuns().ResetCounters();
     ViewModel().Scan()->SetFolderPath(QString());
     ScanByEnter(QString::fromStdString(WindowFrames::Folder().string()));
     WaitForScanEnd();
     EXPECT_EQ(ViewModel().Frames()->FrameCount(), WindowFrames::Count);
-    EXPECT_GE(ViewModel().Counters().FromStore, WindowFrames::Count - 1) << "every readable frame came from the store";
+    EXPECT_GE(ViewModel().ScanRuns().Counters().FromStore, WindowFrames::Count - 1)
+        << "every readable frame came from the store";
 }
 
 } // namespace

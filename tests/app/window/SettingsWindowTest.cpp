@@ -45,6 +45,7 @@ TEST_F(SettingsWindowTest, ForgettingAllStoredScansAsksFirstInTheSettingsWindow)
     QMetaObject::invokeMethod(forget, "clicked");
     QQuickItem* card = FindIn(settings.contentItem(), QStringLiteral("ConfirmCard"));
     ASSERT_TRUE(Shown(card));
+    EXPECT_FALSE(Shown(Item(QStringLiteral("ConfirmCard")))) << "the question shows in the window that asked it";
     EXPECT_EQ(QQmlProperty::read(FindIn(card, QStringLiteral("ConfirmActionButton")), QStringLiteral("kind")),
               QStringLiteral("danger"));
     ClickIn(settings, FindIn(card, QStringLiteral("ConfirmCancelButton")));
@@ -86,8 +87,9 @@ TEST_F(SettingsWindowTest, EveryRowOfTheWindowIsBoundToTheViewModel) {
     QQuickWindow& settings = OpenSettings();
     QQuickItem* welcome = FindIn(settings.contentItem(), QStringLiteral("WelcomeCheck"));
     ASSERT_NE(welcome, nullptr);
+    const bool welcomeBefore = ViewModel().Prompts()->ShowWelcomeOnStartup();
     ClickIn(settings, welcome);
-    EXPECT_FALSE(ViewModel().Prompts()->ShowWelcomeOnStartup());
+    EXPECT_NE(ViewModel().Prompts()->ShowWelcomeOnStartup(), welcomeBefore);
     QQuickItem* starRemoval = FindIn(settings.contentItem(), QStringLiteral("StarRemovalBox"));
     ASSERT_NE(starRemoval, nullptr);
     QMetaObject::invokeMethod(starRemoval, "activated", Q_ARG(int, 2));
@@ -95,8 +97,9 @@ TEST_F(SettingsWindowTest, EveryRowOfTheWindowIsBoundToTheViewModel) {
     ViewModel().Settings()->SetStarRemovalIndex(1);
     EXPECT_EQ(starRemoval->property("currentIndex").toInt(), 1);
     QCoreApplication::processEvents();
+    ViewModel().Saver().Flush(); // the file is written on the pool
     const AppSettings stored = AppSettings::Load();
-    EXPECT_FALSE(stored.ShowWelcome);
+    EXPECT_EQ(stored.ShowWelcome, !welcomeBefore);
     EXPECT_EQ(stored.StarRemoval, "rcastro");
     EXPECT_TRUE(WaitFor([&] { return ViewModel().Settings()->StarNetSetting()->Text() != QStringLiteral("Looking…"); }))
         << "opening the window looks for the outside programs";

@@ -9,6 +9,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <stdexcept>
 #include <set>
 
 namespace halvorn::app::testing {
@@ -50,8 +52,56 @@ TEST_F(UiProbeTest, AnswersARequestOnceWithTheWindowItsNamedItemsAndTheRows) {
     EXPECT_EQ(vm["IsRunning"], false);
     ASSERT_EQ(vm["Rows"].size(), static_cast<std::size_t>(WindowFrames::Count));
     EXPECT_EQ(vm["Rows"][0]["Path"], (WindowFrames::Folder() / "light_100.fits").string());
+    // Each row on screen names its frame, one of the listed ones.
+    std::set<std::string> listed;
+    for (const auto& row : vm["Rows"]) {
+        listed.insert(row["Path"].get<std::string>());
+    }
+    std::set<std::string> onScreen;
+    for (const auto& item : json["items"]) {
+        if (item["name"] == "FramesGridRow" && item["visible"] == true) {
+            ASSERT_TRUE(item.contains("path")) << item.dump();
+            EXPECT_TRUE(listed.contains(item["path"].get<std::string>())) << item["path"];
+            onScreen.insert(item["path"].get<std::string>());
+        }
+    }
+    EXPECT_TRUE(onScreen.contains((WindowFrames::Folder() / "light_100.fits").string()));
     EXPECT_TRUE(json["timing"]["frames"].get<int>() > 0);
     EXPECT_TRUE(json["timing"]["firstFrameEpochMs"].is_number());
+}
+
+// A request's "get" lines add view-model members as hvvm reads them, "counters" the scan's counters (a re-grade
+// counts as a verdict pass; "reset" zeroes them); items tell their values, ranges, chosen texts and focus.
+TEST_F(UiProbeTest, AnswersWithTheMembersAndCountersAskedForAndTheControlsValues) {
+    ScanFrames();
+    ViewModel().Screening()->OpenScreening();
+    ViewModel().ScanRuns().ResetCounters();
+    ViewModel().Screening()->SetHaloRatio(1.6);
+    ASSERT_TRUE(WaitFor([&] { return !ViewModel().Scan()->IsBusy(); }));
+    const halvorn::testing::TempDir folder;
+    UiProbe probe(folder / "probe.json", ViewModel());
+
+    const Json json = Json::parse(probe.Answer(UiProbe::Asked::From("counters\nget Screening.Profiles HaloRatio ProfileName")));
+    const auto& vm = json["vm"];
+    EXPECT_EQ(vm["HaloRatio"], 1.6);
+    EXPECT_EQ(vm["ProfileName"], "Custom");
+    ASSERT_EQ(vm["Screening.Profiles"].size(), 4U);
+    EXPECT_EQ(vm["Screening.Profiles"][1]["Label"], "Balanced (default)");
+    EXPECT_GE(vm["counters"]["VerdictPassesStarted"].get<int>(), 1);
+    std::map<std::string, Json> items;
+    for (const auto& item : json["items"]) {
+        items[item["name"].get<std::string>()] = item;
+    }
+    EXPECT_EQ(items["HaloRatioSlider"]["value"], 1.6);
+    EXPECT_EQ(items["HaloRatioSlider"]["from"], 1.05);
+    EXPECT_EQ(items["HaloRatioSlider"]["to"], 2.0);
+    EXPECT_EQ(items["HaloRatioSlider"]["focused"], false);
+    EXPECT_EQ(items["ScreeningProfileBox"]["currentText"], "Custom (unsaved)");
+
+    std::ofstream(folder / "probe.json.request") << "reset";
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(folder / "probe.json"); }));
+    EXPECT_EQ(Json::parse(probe.Answer(UiProbe::Asked::From("counters")))["vm"]["counters"]["VerdictPassesStarted"], 0);
+    EXPECT_THROW(probe.Answer(UiProbe::Asked::From("get Nothing")), std::invalid_argument);
 }
 
 } // namespace

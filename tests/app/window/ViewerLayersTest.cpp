@@ -20,7 +20,7 @@ void DoubleClick(QQuickWindow& window, const QQuickItem& item, QPointF at) {
 
 TEST_F(ViewerLayersTest, TheLayersFollowTheViewAndADoubleClickFitsUnlessOnABoxOverThePicture) {
     ScanFrames();
-    ViewModel().SetSelectedRow(ViewModel().ShownRows().At(0));
+    ViewModel().Frames()->SetSelectedRow(ViewModel().Frames()->ShownRows().At(0));
     ASSERT_TRUE(WaitFor([this] { return !ViewModel().Preview()->HeroDisplay().isNull(); }));
     auto* picture = qobject_cast<PictureItem*>(Item(QStringLiteral("HeroImage")));
     ASSERT_NE(picture, nullptr);
@@ -46,7 +46,7 @@ TEST_F(ViewerLayersTest, TheLayersFollowTheViewAndADoubleClickFitsUnlessOnABoxOv
 
 TEST_F(ViewerLayersTest, TheCaptionStripHidesWhileFramesPlay) {
     ScanFrames();
-    ViewModel().SetSelectedRow(ViewModel().ShownRows().At(0));
+    ViewModel().Frames()->SetSelectedRow(ViewModel().Frames()->ShownRows().At(0));
     QQuickItem* strip = Item(QStringLiteral("CaptionStrip"));
     EXPECT_TRUE(strip->isVisible());
     ViewModel().Preview()->SetIsPlaying(true);

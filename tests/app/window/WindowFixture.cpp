@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace halvorn::app::testing {
 
@@ -18,8 +19,12 @@ namespace {
 
 QStringList g_warnings;
 
+// The headless platform has no window manager to tell a window's minimum size to, and says so each time the
+// window's minimum changes (a larger interface size); that is the platform's notice, not the program's.
+constexpr const char* HeadlessSizeHintsNotice = "This plugin does not support propagateSizeHints()";
+
 void CollectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type != QtDebugMsg && type != QtInfoMsg) {
+    if (type != QtDebugMsg && type != QtInfoMsg && message != QLatin1String(HeadlessSizeHintsNotice)) {
         g_warnings << message;
     }
 }
@@ -86,6 +91,10 @@ const std::filesystem::path& WindowFrames::Folder() {
 WindowFixture::WindowFixture() {
     g_warnings.clear();
     m_previousHandler = qInstallMessageHandler(CollectWarnings);
+    // The welcome card would cover what the tests press; the tests of the cards show it themselves.
+    AppSettings settings = AppSettings::Load();
+    settings.ShowWelcome = false;
+    settings.Save();
     OpenWindow();
 }
 
@@ -163,6 +172,10 @@ void WindowFixture::WaitForScanEnd() const {
 
 bool WindowFixture::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) const {
     return QTest::qWaitFor(done, static_cast<int>(limit.count()));
+}
+
+QStringList WindowFixture::TakeWarnings() {
+    return std::exchange(g_warnings, {});
 }
 
 QImage WindowFixture::Grab() const {

@@ -63,6 +63,8 @@ protected:
     // The window as drawn, and the part of it an item covers.
     QImage Grab() const;
     static QImage Part(const QImage& grab, const QQuickItem& item);
+    // The warnings Qt printed since the test began (each one fails the test at its end); taking them clears them.
+    static QStringList TakeWarnings();
 
     halvorn::testing::UserFolders m_folders;
 

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace halvorn::testing {
@@ -278,6 +279,11 @@ TEST_F(EditorCommands, BadInputOpensNothing) {
         {{"editor", "open", File("mono.fits"), ";", "editor", "set", "Nope", "1"}, "Unknown editor property 'Nope'.\n"},
         {{"editor", "open", File("mono.fits"), ";", "editor", "set", "Title", "x"},
          "Unknown editor property 'Title'.\n"},
+        {{"editor", "open", File("mono.fits"), ";", "editor", "set", "CropSelection", "1,2,3"},
+         "CropSelection takes x,y,width,height, not '1,2,3'.\n"},
+        {{"editor", "open", File("mono.fits"), ";", "editor", "crop-turn", "45"},
+         "crop-turn takes -90 or 90, not '45'.\n"},
+        {{"editor", "open", File("mono.fits"), ";", "editor", "orient", "5"}, "orient takes 0 to 4, not '5'.\n"},
     };
     for (const auto& [arguments, message] : cases) {
         Run(arguments, 1);
@@ -434,6 +440,86 @@ TEST(EditorCommandsRealFrames, OpensTheM94StackAndSavesWhatTheEngineRenders) {
             EXPECT_NEAR(layer.Planes[p][i] * scale, shown[p], 1e-4 * scale + 1e-4 * std::abs(shown[p])) << readout;
         }
     }
+}
+
+// A sample of a saved picture whose planes hold their rows bottom up, by its place from the top left.
+float At(const std::vector<FloatBuffer>& planes, int width, int height, std::size_t plane, int x, int y) {
+    return planes[plane][static_cast<std::size_t>(height - 1 - y) * width + x];
+}
+
+// The largest difference between a picture and what a place mapping says it should show of another.
+double LargestOff(const std::vector<FloatBuffer>& picture, int width, int height, const std::vector<FloatBuffer>& from,
+                  int fromWidth, int fromHeight, const std::function<std::pair<int, int>(int, int)>& source) {
+    double largest = 0;
+    for (std::size_t p = 0; p < picture.size(); ++p) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const auto [sx, sy] = source(x, y);
+                largest = std::max(largest, std::abs(static_cast<double>(At(picture, width, height, p, x, y)) -
+                                                     At(from, fromWidth, fromHeight, p, sx, sy)));
+            }
+        }
+    }
+    return largest;
+}
+
+TEST(EditorCommandsRealFrames, ACropTurnAndMirrorOfTheM94StackShowTheSamePixelsMoved) {
+    const UserFolders folders;
+    TempDir out;
+    const fs::path stack = M94Stack(out);
+    if (stack.empty()) {
+        GTEST_SKIP() << "the shared M 94 frames are absent";
+    }
+    const auto path = [&](const char* name) { return (out / name).string(); };
+    // A point-wise look: each shown pixel depends on that pixel alone, so a moved pixel shows the same.
+    std::vector<std::string> commands{"editor", "open", stack.string(), ";", "editor", "set", "Brightness", "0.2", ";",
+                                      "editor", "set", "HighlightCompress", "0", ";", "editor", "set", "Saturation",
+                                      "1", ";", "editor", "curve", "0,0;0.3,0.45;1,1", ";", "editor", "save",
+                                      path("A.tif"), ";", "editor", "set", "IsCropping", "true", ";", "editor", "set",
+                                      "CropSelection", "60,80,300,400", ";", "editor", "apply-crop", ";", "editor",
+                                      "save", path("C.tif"), ";", "editor", "orient", "1", ";", "editor", "save",
+                                      path("D.tif"), ";", "editor", "orient", "3", ";", "editor", "save",
+                                      path("E.jpg")};
+    for (int mirror = 0; mirror < 10; ++mirror) {
+        commands.insert(commands.end(), {";", "editor", "orient", "3"});
+    }
+    const ProcessResult run = RunProcess(HVVM_PATH, commands);
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    const auto lines = JsonLines(run.Output);
+    ASSERT_EQ(lines.size(), 24u);
+    const int width = lines[0]["ImageWidth"];
+    const int height = lines[0]["ImageHeight"];
+    const Json& cropped = lines[8];
+    EXPECT_EQ(cropped["History"][0]["Text"], "Cropped to 300 × 400 px (from " + std::to_string(width) + " × " +
+                                                 std::to_string(height) + ")");
+    EXPECT_EQ(cropped["ImageWidth"], 300);
+    EXPECT_FALSE(cropped["IsCropping"]);
+
+    const auto original = PlanesOf(out / "A.tif");
+    const auto window = PlanesOf(out / "C.tif");
+    const auto inWindow = [](int x, int y) { return std::pair{x + 60, y + 80}; };
+    EXPECT_LE(LargestOff(window, 300, 400, original, width, height, inWindow), 1.0)
+        << "the cropped picture is the earlier picture's window";
+    const auto turned = PlanesOf(out / "D.tif");
+    EXPECT_EQ(lines[10]["ImageWidth"], 400);
+    EXPECT_LE(LargestOff(turned, 400, 300, window, 300, 400, [](int x, int y) { return std::pair{y, 399 - x}; }), 1.0)
+        << "turned clockwise";
+    // The JPEG of the mirrored picture is the turned one mirrored, within its loss.
+    const auto mirrored = DecodedPlanes("/usr/bin/djpeg", {"-pnm", "-outfile", path("E.ppm"), path("E.jpg")},
+                                        out / "E.ppm");
+    std::vector<FloatBuffer> expected = turned;
+    for (std::size_t p = 0; p < expected.size(); ++p) {
+        for (int y = 0; y < 300; ++y) {
+            for (int x = 0; x < 400; ++x) {
+                expected[p][static_cast<std::size_t>(299 - y) * 400 + x] = At(turned, 400, 300, p, 399 - x, y);
+            }
+        }
+    }
+    EXPECT_LT(Differences(mirrored, expected).second, 0.015 * 65535);
+    EXPECT_GT(Differences(mirrored, turned).second, Differences(mirrored, expected).second) << "and not unmirrored";
+
+    // Ten mirrors later the history keeps pixels for the opening picture and the newest three steps only.
+    EXPECT_EQ(lines.back()["KeptPixelPairs"], 4);
 }
 
 } // namespace

@@ -36,7 +36,7 @@ TEST_F(HvvmScan, AFirstScanASecondFromTheStoreAndAnUnreadableFrameReadAgain) {
     ASSERT_EQ(result.ExitCode, 0) << result.Errors;
     const auto lines = JsonLines(result.Output);
     ASSERT_EQ(lines.size(), 4U);
-    EXPECT_EQ(lines[0]["Status"], "Analysed 7 light frames · 1 unreadable.");
+    EXPECT_EQ(lines[0]["Status"], "Analysed 6 light frames · 1 unreadable.");
     EXPECT_EQ(lines[0]["IsError"], false);
     ASSERT_EQ(lines[0]["Rows"].size(), 7U);
     EXPECT_EQ(lines[0]["Rows"][0]["TargetName"], "M42");
@@ -45,10 +45,10 @@ TEST_F(HvvmScan, AFirstScanASecondFromTheStoreAndAnUnreadableFrameReadAgain) {
     EXPECT_GE(lines[0]["Counters"]["VerdictPassesPublished"], 1);
     EXPECT_LE(lines[0]["Counters"]["MaxRowsPerTick"], 250);
     // Only the unreadable frame is read again.
-    EXPECT_EQ(lines[1]["Status"], "Added 1 frame - now 7 light frames · 1 unreadable.");
+    EXPECT_EQ(lines[1]["Status"], "Added 1 frame - now 6 light frames · 1 unreadable.");
     EXPECT_EQ(lines[1]["Counters"]["FilesRead"], 1);
     EXPECT_EQ(lines[2]["Status"], "Results cleared. Choose a folder and press Scan.");
-    EXPECT_EQ(lines[3]["Status"], "Analysed 7 light frames · 1 read, 6 stored · 1 unreadable.");
+    EXPECT_EQ(lines[3]["Status"], "Analysed 6 light frames · 1 read, 6 stored · 1 unreadable.");
     EXPECT_EQ(lines[3]["Counters"]["FromStore"], 6);
 }
 

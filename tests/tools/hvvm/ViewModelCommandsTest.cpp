@@ -100,10 +100,12 @@ TEST(Hvvm, TheScanCardAndTheFrameCountsAnswerByTheirPanelAndByTheirPlainNames) {
     const UserFolders folders;
     const auto result = RunProcess(HVVM_PATH, {"set", "Scan.CalculateMetrics", "true", ";", "get", "Scan.IsRunning", ";",
                                                "get", "IsRunning", ";", "get", "CalculateMetrics", ";", "panels", ";",
-                                               "get", "Frames.FrameCount"});
+                                               "get", "Frames.FrameCount", ";", "get", "SortDescending", ";", "set",
+                                               "Frames.SortDescending", "true", ";", "get", "Frames.SortDirectionText",
+                                               ";", "get", "Summary.SummaryFreesHeader", ";", "get", "HasStorage"});
     ASSERT_EQ(result.ExitCode, 0) << result.Errors;
     const auto lines = JsonLines(result.Output);
-    ASSERT_EQ(lines.size(), 6U);
+    ASSERT_EQ(lines.size(), 11U);
     EXPECT_EQ(lines[0], Json({{"Name", "Scan.CalculateMetrics"}, {"Value", true}}));
     EXPECT_EQ(lines[1], Json({{"Name", "Scan.IsRunning"}, {"Value", false}}));
     EXPECT_EQ(lines[2], Json({{"Name", "IsRunning"}, {"Value", false}}));
@@ -113,9 +115,15 @@ TEST(Hvvm, TheScanCardAndTheFrameCountsAnswerByTheirPanelAndByTheirPlainNames) {
         sizes[panel["Name"]] = panel["Properties"];
     }
     EXPECT_EQ(sizes["Scan"], 12);
-    EXPECT_EQ(sizes["Frames"], 6);
+    EXPECT_EQ(sizes["Frames"], 44);
+    EXPECT_EQ(sizes["Summary"], 15);
     EXPECT_GT(sizes["Preview"], 30);
     EXPECT_EQ(lines[5], Json({{"Name", "Frames.FrameCount"}, {"Value", 0}}));
+    EXPECT_EQ(lines[6], Json({{"Name", "SortDescending"}, {"Value", false}})) << "a moved property keeps its plain name";
+    EXPECT_EQ(lines[7], Json({{"Name", "Frames.SortDescending"}, {"Value", true}}));
+    EXPECT_EQ(lines[8], Json({{"Name", "Frames.SortDirectionText"}, {"Value", "↓"}}));
+    EXPECT_EQ(lines[9], Json({{"Name", "Summary.SummaryFreesHeader"}, {"Value", "FREES ▼"}}));
+    EXPECT_EQ(lines[10], Json({{"Name", "HasStorage"}, {"Value", false}}));
     std::ifstream settings(folders.SettingsFile());
     EXPECT_EQ(Json::parse(settings)["CalculateMetrics"], true);
 }

@@ -12,6 +12,8 @@ Rectangle {
     required property string key
     required property string title
     required property bool open
+    // A tip of the title's own, beside the fold button's.
+    property string titleTip: ""
     // The card's rows, shown while it is open.
     default property alias rows: body.data
     // What the header holds beside the fold button (links such as "Reset"), shown while folded too.
@@ -51,7 +53,13 @@ Rectangle {
                 contentItem: Row {
                     spacing: 6
                     Muted { text: card.open ? "▾" : "▸"; size: 12; anchors.verticalCenter: parent.verticalCenter }
-                    SectionLabel { text: card.title; anchors.verticalCenter: parent.verticalCenter }
+                    SectionLabel {
+                        text: card.title
+                        anchors.verticalCenter: parent.verticalCenter
+                        ToolTip.visible: card.titleTip !== "" && titleHover.hovered
+                        ToolTip.text: card.titleTip
+                        HoverHandler { id: titleHover }
+                    }
                 }
             }
             Row {

@@ -62,8 +62,10 @@ TEST_F(NoticesPanelTest, ThirteenFolderPairsOfCopiesListTwelveAndCountTheRest) {
     EXPECT_TRUE(notice.endsWith("\n…and 1 more folders.\n\nNothing was moved or deleted."));
     EXPECT_EQ(m_panel.CopiesBrief(), "14 duplicate frames left out (13 folders)");
     EXPECT_TRUE(m_panel.HasCopies());
+    EXPECT_TRUE(m_panel.HasNotices());
     m_panel.DismissCopiesNotice();
     EXPECT_FALSE(m_panel.HasCopies());
+    EXPECT_FALSE(m_panel.HasNotices()) << "the last notice dismissed hides the strip";
     m_panel.UpdateCopiesNotice({}, {"/night"});
     EXPECT_EQ(m_panel.CopiesNotice(), "");
 }
@@ -120,7 +122,7 @@ TEST_F(NoticesPanelTest, TheHintIsOfferedAfterMeasuredFramesAndItsButtonAsksForT
     EXPECT_FALSE(m_settings.ShowNextSteps);
     m_panel.OfferNextSteps(m_rows, 1, 0);
     EXPECT_FALSE(m_panel.NextStepsVisible()) << "switched off for good";
-    EXPECT_TRUE(m_panel.HasNotices()) << "the star database counts as missing";
+    EXPECT_FALSE(m_panel.HasNotices()) << "no notice and no star database prompt: the strip stays hidden";
 }
 
 } // namespace

@@ -87,6 +87,21 @@ TEST_F(PromptsPanelTest, ConfirmForgetsItsActionsBeforeRunningOne) {
     EXPECT_FALSE(vm->IsConfirmVisible());
 }
 
+// A question shows in one window: the one that said it asks, for that question alone; else the main window.
+TEST_F(PromptsPanelTest, AQuestionShowsInTheWindowThatAskedItOnly) {
+    auto vm = Make();
+    vm->AskNextIn("settings");
+    vm->RequestConfirm("Forget all stored scans?", "", [] {});
+    EXPECT_EQ(vm->ConfirmWindow(), "settings");
+    EXPECT_FALSE(vm->IsConfirmInMainWindow()) << "the main window's keys stay its own";
+    vm->CancelConfirm();
+    vm->RequestConfirm("Delete the profile \"Mine\"?", "", [] {});
+    EXPECT_EQ(vm->ConfirmWindow(), "main");
+    EXPECT_TRUE(vm->IsConfirmInMainWindow());
+    vm->CancelConfirm();
+    EXPECT_FALSE(vm->IsConfirmInMainWindow());
+}
+
 TEST_F(PromptsPanelTest, TheWelcomeGuideNightVisionAndFeatureCardsFollowTheirRules) {
     auto vm = Make();
     EXPECT_TRUE(vm->WelcomeVisible()) << "a first start shows the welcome panel";

@@ -1,5 +1,5 @@
-// The main view model's list order: the list's column, the viewer's choice and the direction.
-#include "viewmodels/MainViewModel.h"
+// The frame list's order: the list's column, the viewer's choice and the direction.
+#include "viewmodels/frames/FramesPanel.h"
 
 #include "viewmodels/PropertyRule.h"
 
@@ -12,23 +12,23 @@ constexpr int LastSortKey = static_cast<int>(SortKey::Exposure);
 
 } // namespace
 
-const std::vector<SortKey>& MainViewModel::ViewerSortKeys() {
+const std::vector<SortKey>& FramesPanel::ViewerSortKeys() {
     static const std::vector<SortKey> Keys = {
         SortKey::Time,     SortKey::Name,     SortKey::FilterTime, SortKey::TargetFilterTime,
         SortKey::Exposure, SortKey::Altitude, SortKey::Fwhm,       SortKey::Stars};
     return Keys;
 }
 
-QStringList MainViewModel::SortLabels() {
+QStringList FramesPanel::SortLabels() {
     return {"Name", "Verdict", "Trailing", "Angle", "FWHM", "Stars", "Cloud glow", "Altitude", "Reasons"};
 }
 
-QStringList MainViewModel::ViewerSortLabels() {
+QStringList FramesPanel::ViewerSortLabels() {
     return {"Capture time", "Name",     "Filter, then time", "Target, filter, time",
             "Exposure",     "Altitude", "FWHM (measured)",   "Stars (measured)"};
 }
 
-SortKey MainViewModel::Sort() const {
+SortKey FramesPanel::Sort() const {
     if (!m_viewerMode) {
         return static_cast<SortKey>(m_sortIndex);
     }
@@ -36,11 +36,11 @@ SortKey MainViewModel::Sort() const {
     return keys[static_cast<std::size_t>(std::clamp(m_viewerSortIndex, 0, static_cast<int>(keys.size()) - 1))];
 }
 
-RowOrder MainViewModel::CurrentOrder() const {
+RowOrder FramesPanel::CurrentOrder() const {
     return RowOrder(Sort(), m_sortDescending, m_viewerMode, m_look.Filters());
 }
 
-int MainViewModel::ActiveSortIndex() const {
+int FramesPanel::ActiveSortIndex() const {
     if (!m_viewerMode) {
         return m_sortIndex;
     }
@@ -48,7 +48,7 @@ int MainViewModel::ActiveSortIndex() const {
     return key < static_cast<int>(SortKey::Time) ? key : -1;
 }
 
-void MainViewModel::SetSortIndex(int key) {
+void FramesPanel::SetSortIndex(int key) {
     if (key < 0 || key > LastSortKey || !Assign(m_sortIndex, key)) {
         return;
     }
@@ -58,7 +58,7 @@ void MainViewModel::SetSortIndex(int key) {
     }
 }
 
-void MainViewModel::SetSortDescending(bool on) {
+void FramesPanel::SetSortDescending(bool on) {
     if (!Assign(m_sortDescending, on)) {
         return;
     }
@@ -68,7 +68,11 @@ void MainViewModel::SetSortDescending(bool on) {
     }
 }
 
-void MainViewModel::SetViewerSortIndex(int index) {
+QString FramesPanel::SortDirectionText() const {
+    return m_sortDescending ? "↓" : "↑";
+}
+
+void FramesPanel::SetViewerSortIndex(int index) {
     if (!Assign(m_viewerSortIndex, std::max(index, 0))) {
         return;
     }
@@ -78,7 +82,7 @@ void MainViewModel::SetViewerSortIndex(int index) {
     }
 }
 
-void MainViewModel::SetSort(SortKey key, bool descending) {
+void FramesPanel::SetSort(SortKey key, bool descending) {
     if (m_viewerMode) {
         const auto& keys = ViewerSortKeys();
         const auto choice = std::find(keys.begin(), keys.end(), key);
@@ -103,7 +107,7 @@ void MainViewModel::SetSort(SortKey key, bool descending) {
     ApplyFilter();
 }
 
-Command* MainViewModel::SetSortCommand() {
+Command* FramesPanel::SetSortCommand() {
     // The list's column header: the same column again turns the direction round.
     return m_commands.Get("SetSort", [this](const QVariant& column) {
         const int key = column.toInt();

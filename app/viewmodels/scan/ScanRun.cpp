@@ -1,4 +1,4 @@
-#include "viewmodels/ScanRun.h"
+#include "viewmodels/scan/ScanRun.h"
 
 #include <algorithm>
 #include <utility>

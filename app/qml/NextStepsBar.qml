@@ -1,0 +1,92 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Veldrin
+
+// The bar offered once after a scan: how it went, the views that show it, "Don't show again" and the cross. A
+// view's button shows once that view is drawn.
+Rectangle {
+    id: bar
+    required property QtObject viewModel
+    readonly property QtObject notices: viewModel.Notices
+    // The keys of the views the window draws so far.
+    property var drawnViews: []
+
+    objectName: "NextStepsBar"
+    visible: notices.NextStepsVisible
+    color: Theme.C_141A2A
+    implicitHeight: visible ? row.implicitHeight + 20 : 0
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 1
+        color: Theme.C_2E3A55
+    }
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.topMargin: 10
+        anchors.bottomMargin: 10
+        spacing: 12
+
+        Text {
+            objectName: "NextStepsText"
+            Layout.alignment: Qt.AlignVCenter
+            textFormat: Text.StyledText
+            text: "<b>" + bar.notices.NextStepsText + "</b> <font color=\"" + Theme.C_AAB4C0
+                + "\">&nbsp;&nbsp;See how it went:</font>"
+            color: Theme.TextPrimaryBrush
+            font.pixelSize: 14
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Repeater {
+                model: [
+                    { key: "report", icon: Icons.report, label: "Night report",
+                      tip: "Frames through the night: what you kept, what was lost and why, star sampling" },
+                    { key: "summary", icon: Icons.summary, label: "Summary",
+                      tip: "Every target: what to move out and how much space it frees" },
+                    { key: "grid", icon: Icons.grid, label: "Contact sheet",
+                      tip: "All the frames side by side, rejected ones outlined in red" }
+                ]
+                VButton {
+                    required property var modelData
+                    objectName: "NextStepButton"
+                    visible: bar.drawnViews.indexOf(modelData.key) >= 0
+                    kind: "nextstep"
+                    iconPath: modelData.icon
+                    text: modelData.label
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                    ToolTip.text: modelData.tip
+                    onClicked: bar.notices.OpenNextStepCommand.Run(modelData.key)
+                }
+            }
+        }
+        VButton {
+            objectName: "NextStepsHideButton"
+            Layout.alignment: Qt.AlignVCenter
+            kind: "link"
+            text: "Don't show again"
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+            ToolTip.text: "The same views are always in the bar at the left edge"
+            onClicked: bar.notices.HideNextStepsForGoodCommand.Run()
+        }
+        VButton {
+            objectName: "NextStepsCloseButton"
+            Layout.alignment: Qt.AlignVCenter
+            kind: "tool"
+            text: "✕"
+            font.pixelSize: 13
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+            ToolTip.text: "Close"
+            onClicked: bar.notices.CloseNextStepsCommand.Run()
+        }
+    }
+}

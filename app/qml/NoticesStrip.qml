@@ -1,0 +1,126 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Veldrin
+
+// The notices strip above the status bar: frames not fully checked, several setups in one folder, copies left
+// out, each with its cross; the star database's prompt; and "Details" with each notice in full.
+Rectangle {
+    id: strip
+    required property QtObject viewModel
+    readonly property QtObject notices: viewModel.Notices
+
+    objectName: "NoticesStrip"
+    visible: notices.HasNotices
+    color: Theme.C_16140F
+    implicitHeight: row.implicitHeight + 6
+    Rectangle {
+        width: parent.width
+        height: 1
+        color: Theme.C_3A3220
+    }
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        anchors.topMargin: 3
+        anchors.bottomMargin: 3
+        spacing: 0
+
+        NoticeGroup {
+            objectName: "CheckGapNotice"
+            Layout.rightMargin: 18
+            visible: strip.notices.HasCheckGaps
+            mark: "⚠"
+            markColour: Theme.WarnBrush
+            brief: strip.notices.CheckGapBrief
+            briefColour: Theme.WarnBrush
+            cut: false
+            dismissName: "DismissGapButton"
+            dismissTip: "Hide this until the next scan"
+            onDismissed: strip.notices.DismissGapNoticeCommand.Run()
+        }
+        NoticeGroup {
+            objectName: "MixedRigNotice"
+            Layout.preferredWidth: implicitWidth
+            Layout.maximumWidth: implicitWidth
+            Layout.minimumWidth: 60
+            visible: strip.notices.HasMixedRigs
+            brief: strip.notices.MixedRigBrief
+            dismissName: "DismissRigButton"
+            dismissTip: "Hide this while the image scales stay the same"
+            onDismissed: strip.notices.DismissRigNoticeCommand.Run()
+        }
+        NoticeGroup {
+            objectName: "CopiesNotice"
+            readonly property string text: strip.notices.CopiesBrief
+            Layout.leftMargin: 18
+            Layout.preferredWidth: implicitWidth
+            Layout.maximumWidth: implicitWidth
+            Layout.minimumWidth: 60
+            visible: strip.notices.HasCopies
+            brief: strip.notices.CopiesBrief
+            briefTip: "Details says which folders"
+            dismissName: "DismissCopiesButton"
+            dismissTip: "Hide this until the next scan"
+            onDismissed: strip.notices.DismissCopiesNoticeCommand.Run()
+        }
+        // The star database's prompt: hidden while the window does not follow its installation.
+        RowLayout {
+            objectName: "StarDbPrompt"
+            Layout.leftMargin: 18
+            Layout.fillWidth: true
+            visible: strip.notices.HasStarDbPrompt
+            spacing: 8
+            Item { Layout.fillWidth: true }
+        }
+        Item {
+            Layout.fillWidth: true
+            visible: !strip.notices.HasStarDbPrompt
+        }
+        VButton {
+            id: details
+            objectName: "NoticesDetailsButton"
+            Layout.preferredHeight: 22
+            Layout.alignment: Qt.AlignVCenter
+            kind: "tool"
+            text: "Details"
+            font.pixelSize: 11
+            leftPadding: 10
+            rightPadding: 10
+            topPadding: 0
+            bottomPadding: 0
+            onClicked: flyout.open()
+
+            Flyout {
+                id: flyout
+                x: details.width - width
+                y: -height - 4
+                padding: 14
+                contentItem: ColumnLayout {
+                    objectName: "NoticesDetailsFlyout"
+                    width: 440
+                    spacing: 12
+                    NoticeSection {
+                        visible: strip.notices.HasCheckGaps
+                        text: "Not fully checked"
+                        notice: strip.notices.CheckGapNotice
+                        colour: Theme.WarnBrush
+                    }
+                    NoticeSection {
+                        visible: strip.notices.HasCopies
+                        text: "Duplicate frames"
+                        notice: strip.notices.CopiesNotice
+                    }
+                    NoticeSection {
+                        visible: strip.notices.HasMixedRigs
+                        text: "Several setups"
+                        notice: strip.notices.MixedRigNotice
+                    }
+                }
+            }
+        }
+    }
+}

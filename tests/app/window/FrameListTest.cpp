@@ -1,0 +1,225 @@
+#include "WindowFixture.h"
+
+#include "support/SmallLight.h"
+#include "support/TempDir.h"
+#include "viewmodels/FrameRow.h"
+
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QTest>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+
+namespace halvorn::app::testing {
+namespace {
+
+// A folder of small lights, many more than the list shows at once, so the list scrolls far and keeps cells for
+// reuse.
+struct ManyFrames {
+    static constexpr int Count = 90;
+    static QString Folder() {
+        static const halvorn::testing::TempDir folder;
+        static const bool written = [] {
+            for (int i = 0; i < Count; ++i) {
+                halvorn::testing::WriteSmallLight(folder / ("many_" + std::to_string(1000 + i) + ".fits"),
+                                                  static_cast<std::uint64_t>(i + 7), {.Width = 96, .Height = 96});
+            }
+            return true;
+        }();
+        (void)written;
+        return QString::fromStdString(folder.Path().string());
+    }
+};
+
+class FrameListTest : public WindowFixture {
+protected:
+    QQuickItem* Grid() const { return Item(QStringLiteral("FramesGrid")); }
+
+    // Scans the long folder, then scrolls the list down to its end and half way back, as a reader of the list does.
+    void ScanAndScroll() {
+        Click(Item(QStringLiteral("MetricsToggle")));
+        ScanByEnter(ManyFrames::Folder());
+        WaitForScanEnd();
+        ASSERT_EQ(ViewModel().Frames()->FrameCount(), ManyFrames::Count) << ViewModel().Status().toStdString();
+        Scroll();
+    }
+
+    void Scroll() const {
+        QQuickItem* grid = Grid();
+        const double end = QQmlProperty::read(grid, QStringLiteral("contentHeight")).toDouble() - grid->height();
+        ASSERT_GT(end, 0) << "the list is longer than its pane";
+        for (const double at : {end / 3, end, end / 2}) {
+            QQmlProperty::write(grid, QStringLiteral("contentY"), at);
+            Grab();
+        }
+    }
+
+    void Scan(const QString& folder) const {
+        QQuickItem* box = Item(QStringLiteral("FolderBox"));
+        QQmlProperty::write(box, QStringLiteral("text"), QString());
+        ViewModel().Scan()->SetFolderPath(QString());
+        ScanByEnter(folder);
+        WaitForScanEnd();
+    }
+};
+
+class FrameListChangeTest;
+
+// What the user does to a long, scrolled list that replaces or empties its rows.
+struct ListChange {
+    const char* Name;
+    void (FrameListChangeTest::*Do)();
+    int RowsAfter;
+};
+
+void PrintTo(const ListChange& change, std::ostream* out) {
+    *out << change.Name;
+}
+
+class FrameListChangeTest : public FrameListTest, public ::testing::WithParamInterface<ListChange> {
+public:
+    void Clear() { Click(Item(QStringLiteral("ClearButton"))); }
+    void Rescan() {
+        Key(Qt::Key_F5, Qt::ShiftModifier);
+        WaitForScanEnd();
+    }
+    void SecondFolder() { Scan(QString::fromStdString(WindowFrames::Folder().string())); }
+    void FilterAndBack() {
+        Click(Item(QStringLiteral("FilterRejected")));
+        Grab();
+        Click(Item(QStringLiteral("FilterAll")));
+    }
+    void SortByHeaders() {
+        for (int column : {2, 2, 0}) {
+            Click(Items(QStringLiteral("FramesGridHeader")).at(column));
+            Grab();
+        }
+    }
+    void ClearWithTheMenuOpen() {
+        QQuickItem* cell = nullptr;
+        for (QQuickItem* candidate : Items(QStringLiteral("FramesGridRow"))) {
+            cell = candidate->isVisible() ? candidate : cell;
+        }
+        const QPointF centre = cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2));
+        QTest::mouseClick(&Window(), Qt::RightButton, Qt::NoModifier, centre.toPoint());
+        Grab();
+        ViewModel().ClearScanCommand()->Run();
+        Grab();
+        Key(Qt::Key_Escape);
+    }
+    void ClearThenSecondFolder() {
+        Clear();
+        SecondFolder();
+        Scan(ManyFrames::Folder());
+    }
+};
+
+TEST_P(FrameListChangeTest, PrintsNoWarningAndShowsTheRowsItLeaves) {
+    ScanAndScroll();
+    ASSERT_TRUE(TakeWarnings().isEmpty());
+    (this->*GetParam().Do)();
+    Grab();
+    EXPECT_EQ(ViewModel().Frames()->RowsModel()->Count(), GetParam().RowsAfter);
+    // The table lets the cells of rows that are gone go at its next layout, not at once.
+    const auto orphans = [this] {
+        const auto cells = Items(QStringLiteral("FramesGridCell")) + Items(QStringLiteral("FramesGridRow"));
+        return std::count_if(cells.begin(), cells.end(), [](const QQuickItem* cell) {
+            return cell->isVisible() && QQmlProperty::read(cell, QStringLiteral("item")).value<QObject*>() == nullptr;
+        });
+    };
+    EXPECT_TRUE(WaitFor([&] {
+        Grab();
+        return orphans() == 0;
+    })) << orphans()
+        << " cells without a row still shown";
+    EXPECT_EQ(TakeWarnings().join('\n').toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AfterALongScroll, FrameListChangeTest,
+    ::testing::Values(ListChange{"Clear", &FrameListChangeTest::Clear, 0},
+                      ListChange{"ShiftF5", &FrameListChangeTest::Rescan, ManyFrames::Count},
+                      ListChange{"SecondFolder", &FrameListChangeTest::SecondFolder, WindowFrames::Count},
+                      ListChange{"FilterAndBack", &FrameListChangeTest::FilterAndBack, ManyFrames::Count},
+                      ListChange{"SortByHeaders", &FrameListChangeTest::SortByHeaders, ManyFrames::Count},
+                      ListChange{"ClearWithTheMenuOpen", &FrameListChangeTest::ClearWithTheMenuOpen, 0},
+                      ListChange{"ClearThenTwoFolders", &FrameListChangeTest::ClearThenSecondFolder,
+                                 ManyFrames::Count}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+class ClickTakesKeysTest;
+
+// Where a click takes the keyboard from the folder box.
+struct KeysTarget {
+    const char* Name;
+    QPointF (*At)(const ClickTakesKeysTest& test); // a point of the window
+};
+
+void PrintTo(const KeysTarget& target, std::ostream* out) {
+    *out << target.Name;
+}
+
+class ClickTakesKeysTest : public FrameListTest, public ::testing::WithParamInterface<KeysTarget> {
+public:
+    static QPointF Centre(const QQuickItem* item) {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    }
+    static QPointF FirstRow(const ClickTakesKeysTest& test) {
+        for (QQuickItem* cell : test.Items(QStringLiteral("FramesGridRow"))) {
+            if (cell->isVisible() && QQmlProperty::read(cell, QStringLiteral("item")).value<QObject*>() ==
+                                         test.ViewModel().Frames()->ShownRows().At(0)) {
+                return Centre(cell);
+            }
+        }
+        ADD_FAILURE() << "no cell of the first row";
+        return {};
+    }
+    static QPointF BelowTheRows(const ClickTakesKeysTest& test) {
+        const QQuickItem* grid = test.Grid();
+        const double rowsHeight = QQmlProperty::read(grid, QStringLiteral("contentHeight")).toDouble();
+        EXPECT_LT(rowsHeight + 20, grid->height()) << "room below the rows";
+        return grid->mapToScene(QPointF(grid->width() / 2, grid->height() - 10));
+    }
+    static QPointF Viewer(const ClickTakesKeysTest& test) { return Centre(test.Item(QStringLiteral("HeroViewport"))); }
+};
+
+TEST_P(ClickTakesKeysTest, SoTheCullingKeysActOnTheFramesAndTheFolderBoxKeepsItsText) {
+    Click(Item(QStringLiteral("MetricsToggle")));
+    const QString folder = QString::fromStdString(WindowFrames::Folder().string());
+    ScanByEnter(folder);
+    WaitForScanEnd();
+    // A short list, so the pane has room below its rows.
+    Click(Item(QStringLiteral("FilterGood")));
+    ASSERT_GE(ViewModel().Frames()->ShownRows().Items().size(), 3U);
+    ViewModel().Frames()->SetSelectedRow(ViewModel().Frames()->ShownRows().At(0));
+    QQuickItem* box = Item(QStringLiteral("FolderBox"));
+    ASSERT_TRUE(box->hasActiveFocus()) << "typed into, as the user did";
+
+    QTest::mouseClick(&Window(), Qt::LeftButton, Qt::NoModifier, GetParam().At(*this).toPoint());
+    EXPECT_FALSE(box->hasActiveFocus());
+    Key(Qt::Key_D);
+    Key(Qt::Key_W);
+    Key(Qt::Key_Right);
+    Key(Qt::Key_A);
+    EXPECT_EQ(ViewModel().Frames()->SelectedRow(), ViewModel().Frames()->ShownRows().At(1));
+    EXPECT_TRUE(ViewModel().Frames()->ShownRows().At(1)->IsManual()) << "W approved the frame D stepped to";
+    EXPECT_EQ(QQmlProperty::read(box, QStringLiteral("text")).toString(), folder) << "nothing typed into the path";
+
+    // Clicked, the folder box takes the keys back.
+    Click(box);
+    EXPECT_TRUE(box->hasActiveFocus());
+    QTest::keyClick(&Window(), Qt::Key_D);
+    EXPECT_EQ(QQmlProperty::read(box, QStringLiteral("text")).toString().size(), folder.size() + 1);
+    EXPECT_EQ(ViewModel().Frames()->SelectedRow(), ViewModel().Frames()->ShownRows().At(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(FromTheFolderBox, ClickTakesKeysTest,
+                         ::testing::Values(KeysTarget{"Row", &ClickTakesKeysTest::FirstRow},
+                                           KeysTarget{"BelowTheRows", &ClickTakesKeysTest::BelowTheRows},
+                                           KeysTarget{"Viewer", &ClickTakesKeysTest::Viewer}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
+} // namespace halvorn::app::testing
