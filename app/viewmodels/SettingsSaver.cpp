@@ -64,6 +64,11 @@ void SettingsSaver::Flush() {
     m_writer->Write(true);
 }
 
+void SettingsSaver::SaveNow() {
+    m_waiting = true;
+    Flush();
+}
+
 void SettingsSaver::SaveWaiting() {
     if (!m_waiting) {
         return;

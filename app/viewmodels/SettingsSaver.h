@@ -26,6 +26,10 @@ public:
     void Request();
     // Saves what waits and returns once the file holds it (also a save on the pool).
     void Flush();
+    // Saves the settings as they are now and returns once the file holds them. Every write of "app.json" goes
+    // through the saver: a second writer would share its part file with the pool's write and could be undone by an
+    // older copy the pool writes after it.
+    void SaveNow();
 
     struct Writer;
 

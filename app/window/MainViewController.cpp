@@ -118,7 +118,7 @@ MainViewController::MainViewController(MainViewModel& viewModel, AppSettings& se
                                        QObject* parent)
     : QObject(parent), m_viewModel(viewModel), m_settings(settings),
       m_geometry(
-          settings, timers, [&settings] { settings.Save(); }, [this] { return Current(); }),
+          settings, timers, [&viewModel] { viewModel.Saver().SaveNow(); }, [this] { return Current(); }),
       m_table(viewModel) {
     connect(m_viewModel.Frames(), &FramesPanel::SelectedRowChanged, this, &MainViewController::SelectedIndexChanged);
     // A row selected by the keyboard or the view model becomes the list's whole selection.

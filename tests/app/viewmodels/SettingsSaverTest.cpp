@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace halvorn::app {
 namespace {
@@ -59,6 +62,52 @@ TEST_F(SettingsSaverTest, FlushReturnsOnceTheFileHoldsTheChange) {
     saver.Request();
     saver.Flush();
     EXPECT_EQ(StoredSubfolder(), "flushed");
+}
+
+TEST_F(SettingsSaverTest, SaveNowIsNeverUndoneByAnOlderCopyOnThePool) {
+    SettingsSaver saver(m_settings, m_services, &m_services);
+    m_settings.RejectedSubfolder = "older";
+    saver.Request();
+    m_services.RunPosted(); // the older copy now waits on the pool
+    m_settings.RejectedSubfolder = "newer";
+    saver.SaveNow();
+    EXPECT_EQ(StoredSubfolder(), "newer");
+    m_services.Settle();
+    EXPECT_EQ(StoredSubfolder(), "newer") << "the pool's job wrote the older copy over the newer file";
+}
+
+// A pool whose every job runs on a thread of its own, so the saver's hand-over between the UI thread and its
+// writer is run as the window runs it, where the thread checker sees it.
+class ThreadPerJobPool final : public BackgroundPool {
+public:
+    void RunShort(std::function<void()> job) override { m_threads.emplace_back(std::move(job)); }
+    void RunLong(std::function<void(std::stop_token)> run) override { m_threads.emplace_back(std::move(run)); }
+    void StopAndWait() override { m_threads.clear(); }
+
+private:
+    std::vector<std::jthread> m_threads;
+};
+
+TEST_F(SettingsSaverTest, WritesOnThreadsEndWithTheNewestSettings) {
+    constexpr int Changes = 40;
+    ThreadPerJobPool pool;
+    {
+        SettingsSaver saver(m_settings, m_services, &pool);
+        for (int change = 0; change < Changes; ++change) {
+            m_settings.RejectedSubfolder = "change " + std::to_string(change);
+            saver.Request();
+            m_services.RunPosted();
+            if (change % 4 == 3) {
+                saver.SaveNow();
+                EXPECT_EQ(StoredSubfolder(), m_settings.RejectedSubfolder);
+            }
+        }
+        m_settings.RejectedSubfolder = "last";
+        saver.SaveNow();
+        EXPECT_EQ(StoredSubfolder(), "last");
+    }
+    pool.StopAndWait();
+    EXPECT_EQ(StoredSubfolder(), "last");
 }
 
 } // namespace
