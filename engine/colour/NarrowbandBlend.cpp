@@ -118,6 +118,39 @@ NarrowbandBlend::SmoothingRadii NarrowbandBlend::RadiiFor(int bin) {
     return SmoothingRadii{.R1 = std::max(1, 3 / bin), .R2 = std::max(3, 10 / bin), .R3 = std::max(6, 24 / bin)};
 }
 
+NarrowbandSmoothPlan NarrowbandBlend::PrepareNarrowbandSmooth(std::span<const std::span<const float>> planes,
+                                                              ColourPalette palette, int width, int height, int bin,
+                                                              std::stop_token stop) {
+    if (planes.size() != 3) {
+        throw std::invalid_argument("The picture to tune needs red, green and blue.");
+    }
+    if (width <= 0 || height <= 0) {
+        throw std::invalid_argument("The picture to tune is empty.");
+    }
+    const std::size_t pixels = Pixels(width, height);
+    for (const std::span<const float> plane : planes) {
+        if (plane.size() != pixels) {
+            throw std::invalid_argument("The picture to tune is not of the given size.");
+        }
+    }
+    const Radii radii = RadiiFor(bin);
+    std::array<NarrowbandSmoothPlan::Channel, 3> channels;
+    for (std::size_t c = 0; c < 3; ++c) {
+        NarrowbandSmoothPlan::Channel& channel = channels[c];
+        channel.Input.assign(planes[c].begin(), planes[c].end());
+        channel.Sky = NarrowbandStatistics::SkyOf(planes[c], width, height);
+        channel.Noise = NarrowbandStatistics::Spread(planes[c], width, height);
+        ThrowIfStopped(stop);
+        channel.Smooth1 = NarrowbandStatistics::SmoothBox(channel.Input, width, height, radii.R1);
+        ThrowIfStopped(stop);
+        channel.Smooth2 = NarrowbandStatistics::SmoothBox(channel.Smooth1, width, height, radii.R2);
+        ThrowIfStopped(stop);
+        channel.Smooth3 = NarrowbandStatistics::SmoothBox(channel.Smooth2, width, height, radii.R3);
+    }
+    ThrowIfStopped(stop);
+    return NarrowbandSmoothPlan(std::move(channels), palette, width, height);
+}
+
 void NarrowbandBlend::MeasureEmissionBackground(Line& line, int width, int height) {
     struct TileFigures {
         double MedianC = 0;

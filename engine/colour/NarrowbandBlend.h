@@ -1,6 +1,8 @@
 #pragma once
 
+#include "colour/ColourPalette.h"
 #include "colour/HaBlendOptions.h"
+#include "colour/NarrowbandSmoothPlan.h"
 
 #include <memory>
 #include <optional>
@@ -91,6 +93,13 @@ public:
     static Plan Prepare(std::span<const std::span<const float>> rgb, std::span<const float> ha, double haStarRatio,
                         int width, int height, int bin, std::optional<std::span<const float>> oiii,
                         double oiiiStarRatio, const NumberCulture& culture, std::stop_token stop = {});
+
+    // A narrowband colour picture (red, green, blue planes of width x height) measured and smoothed at the radii of
+    // the bin factor, for its tuning. Other than three planes of that size is an argument error; a stop request
+    // ends it with Cancelled between its smoothing passes.
+    static NarrowbandSmoothPlan PrepareNarrowbandSmooth(std::span<const std::span<const float>> planes,
+                                                        ColourPalette palette, int width, int height, int bin,
+                                                        std::stop_token stop = {});
 
     // The emission background and noises of a line's residuals over the tile grid.
     static void MeasureEmissionBackground(Line& line, int width, int height);
