@@ -297,6 +297,83 @@ TEST(HaBlendCommand, BlendsHaIntoRedAndTellsHowItWasMatched) {
     EXPECT_THAT(wrong.Errors, HasSubstr("The picture to blend into needs red, green and blue."));
 }
 
+// A narrowband colour picture of the shared field: red brighter than green and blue, each with its own noise.
+std::string WriteNarrowband(const TempDir& folder) {
+    std::vector<std::vector<float>> planes{Layout.Plane(120, 1, 3, 1, 1), Layout.Plane(60, 0.5, 3, 1, 2),
+                                           Layout.Plane(50, 0.5, 3, 1, 3)};
+    const std::vector<std::span<const float>> spans(planes.begin(), planes.end());
+    const std::string path = (folder / "nb.fits").string();
+    FitsWriter::WritePlanes(path, spans, Layout.Width, Layout.Height);
+    return path;
+}
+
+struct TuneCase {
+    const char* Name;
+    std::vector<std::string> Flags;
+    const char* Note;
+    bool Unchanged;
+};
+
+class NarrowbandTuneCommand : public ::testing::TestWithParam<TuneCase> {};
+
+TEST_P(NarrowbandTuneCommand, WritesTheTunedPictureAndItsNote) {
+    const TuneCase& c = GetParam();
+    const TempDir folder;
+    const std::string in = WriteNarrowband(folder);
+    const std::string out = (folder / "tuned.fits").string();
+    std::vector<std::string> arguments{"nb-tune", in, out};
+    arguments.insert(arguments.end(), c.Flags.begin(), c.Flags.end());
+    const Json json = RunHvtool(arguments);
+    EXPECT_EQ(json["Note"], c.Note);
+    const FitsImage before = FitsReader::Read(in);
+    const FitsImage after = FitsReader::Read(out);
+    ASSERT_EQ(after.Planes.size(), 3U);
+    EXPECT_EQ(after.Width, Layout.Width);
+    EXPECT_EQ(after.Planes == before.Planes, c.Unchanged);
+    EXPECT_FALSE(fs::exists(out + ".part"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NarrowbandTuneCommand,
+    ::testing::Values(
+        TuneCase{"Neutral",
+                 {"--palette", "hoo", "--options", R"({"ChromaSmooth": 0})"},
+                 "gain Ha 1.00, OIII 1.00 \u00b7 colour noise 0 % \u00b7 smooth Ha 0 %, OIII 0 %",
+                 true},
+        TuneCase{"ColourSmoothing",
+                 {"--palette", "sho", "--bin", "4"},
+                 "gain SII 1.00, Ha 1.00, OIII 1.00 \u00b7 colour noise 50 % \u00b7 smooth SII 0 %, Ha 0 %, OIII 0 %",
+                 false},
+        TuneCase{"Gains",
+                 {"--palette", "sho", "--options", R"({"ChromaSmooth": 0, "GainSii": 20, "SmoothHa": 0.4})"},
+                 "gain SII 20.00, Ha 1.00, OIII 1.00 \u00b7 colour noise 0 % \u00b7 smooth SII 0 %, Ha 40 %, OIII 0 %",
+                 false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(NarrowbandTuneCommandRefusal, SaysWhatIsWrong) {
+    const TempDir folder;
+    const std::string in = WriteNarrowband(folder);
+    const std::string mono = WriteStack(folder, "mono.fits", 50, 1, 2, 4);
+    const std::string out = (folder / "x.fits").string();
+    const struct {
+        std::vector<std::string> Arguments;
+        const char* Error;
+    } cases[] = {
+        {{"nb-tune", mono, out, "--palette", "hoo"}, "The picture to tune needs red, green and blue."},
+        {{"nb-tune", in, out}, "usage: hvtool nb-tune"},
+        {{"nb-tune", in, out, "--palette", "rgb"}, "usage: hvtool nb-tune"},
+        {{"nb-tune", in, out, "--palette", "hoo", "--options", R"({"Gain": 2})"}, "unknown option"},
+        {{"nb-tune", in, out, "--palette", "hoo", "--bin", "0"}, "--bin must be a whole number from 1 to 64"},
+        {{"nb-tune", in, in, "--palette", "hoo"}, "which it is made from"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult run = RunProcess(HVTOOL_PATH, c.Arguments);
+        EXPECT_EQ(run.ExitCode, 1) << c.Error;
+        EXPECT_THAT(run.Errors, HasSubstr(c.Error));
+    }
+    EXPECT_FALSE(fs::exists(out));
+}
+
 TEST(CombineFilesCommand, DescribesGuessesRolesAndLinesFilesUp) {
     const TempDir folder;
     ColourField moved = Layout;

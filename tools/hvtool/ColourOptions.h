@@ -3,6 +3,7 @@
 #include "Commands.h"
 
 #include "colour/HaBlendOptions.h"
+#include "colour/NarrowbandCombineOptions.h"
 #include "process/GaiaConeQuery.h"
 #include "process/SpccOptions.h"
 #include "process/tools/OutsideTools.h"
@@ -36,6 +37,10 @@ std::string OptionsText(const std::string& given);
 
 // HaBlendOptions from a JSON object (or the file of one) with its field names; missing fields keep their defaults.
 HaBlendOptions ParseBlendOptions(const std::string& given);
+
+// NarrowbandCombineOptions from a JSON object (or the file of one) with its field names; missing fields keep their
+// defaults.
+NarrowbandCombineOptions ParseCombineOptions(const std::string& given);
 
 // SpccOptions from a JSON object (or the file of one) with its field names; missing fields keep their defaults.
 SpccOptions ParseSpccOptions(const std::string& given);

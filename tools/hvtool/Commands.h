@@ -84,6 +84,7 @@ int RunCombine(Arguments args);
 int RunCombineFiles(Arguments args);
 int RunSplitDualBand(Arguments args);
 int RunHaBlend(Arguments args);
+int RunNarrowbandTune(Arguments args);
 int RunMosaicOptions(Arguments args);
 int RunMosaic(Arguments args);
 int RunAlign(Arguments args);

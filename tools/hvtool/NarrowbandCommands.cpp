@@ -7,6 +7,7 @@
 #include "colour/FilterRole.h"
 #include "colour/HaBlendOptions.h"
 #include "colour/NarrowbandBlend.h"
+#include "colour/NarrowbandCombineOptions.h"
 #include "common/EchoedText.h"
 #include "common/JsonText.h"
 #include "common/NumberCulture.h"
@@ -34,6 +35,8 @@ constexpr std::string_view SplitUsage =
 constexpr std::string_view BlendUsage =
     "usage: hvtool ha-blend RGB.fits HA.fits OUT.fits [--oiii OIII.fits] [--k-ha V] [--k-oiii V] [--options JSON] "
     "[--bin N]";
+constexpr std::string_view TuneUsage =
+    "usage: hvtool nb-tune IN.fits OUT.fits --palette hoo|sho [--options JSON] [--bin N]";
 constexpr std::string_view MosaicRefused =
     "The picture is a colour-filter mosaic: it is split or blended once debayered.";
 
@@ -48,18 +51,16 @@ void RefuseReplacing(const std::string& output, std::initializer_list<std::strin
 
 } // namespace
 
-// HaBlendOptions from a JSON object with its field names; missing fields keep their defaults.
-HaBlendOptions ParseBlendOptions(const std::string& given) {
+namespace {
+
+// A record of numbers from a JSON object with its field names; missing fields keep the record's defaults.
+template <typename Record, std::size_t N>
+Record ParseNumberFields(const std::string& given, const std::pair<const char*, double Record::*> (&fields)[N]) {
     const Json object = ParseJsonText(OptionsText(given));
     if (!object.is_object()) {
         throw std::invalid_argument("hvtool: --options must be a JSON object");
     }
-    HaBlendOptions options;
-    const std::pair<const char*, double HaBlendOptions::*> fields[] = {
-        {"RedAmount", &HaBlendOptions::RedAmount},         {"LuminanceAmount", &HaBlendOptions::LuminanceAmount},
-        {"Threshold", &HaBlendOptions::Threshold},         {"ContinuumScale", &HaBlendOptions::ContinuumScale},
-        {"BalmerBlue", &HaBlendOptions::BalmerBlue},       {"Smoothing", &HaBlendOptions::Smoothing},
-        {"OiiiAmount", &HaBlendOptions::OiiiAmount}};
+    Record options;
     for (const auto& [name, value] : object.items()) {
         bool known = false;
         for (const auto& [field, member] : fields) {
@@ -67,7 +68,7 @@ HaBlendOptions ParseBlendOptions(const std::string& given) {
                 if (!value.is_number()) {
                     throw std::invalid_argument(fmt::format("hvtool: option {} must be a number", name));
                 }
-                options.*member = value.get<double>();
+                options.*member = value.template get<double>();
                 known = true;
             }
         }
@@ -78,12 +79,41 @@ HaBlendOptions ParseBlendOptions(const std::string& given) {
     return options;
 }
 
+} // namespace
+
+HaBlendOptions ParseBlendOptions(const std::string& given) {
+    static const std::pair<const char*, double HaBlendOptions::*> fields[] = {
+        {"RedAmount", &HaBlendOptions::RedAmount},         {"LuminanceAmount", &HaBlendOptions::LuminanceAmount},
+        {"Threshold", &HaBlendOptions::Threshold},         {"ContinuumScale", &HaBlendOptions::ContinuumScale},
+        {"BalmerBlue", &HaBlendOptions::BalmerBlue},       {"Smoothing", &HaBlendOptions::Smoothing},
+        {"OiiiAmount", &HaBlendOptions::OiiiAmount}};
+    return ParseNumberFields(given, fields);
+}
+
+NarrowbandCombineOptions ParseCombineOptions(const std::string& given) {
+    using Options = NarrowbandCombineOptions;
+    static const std::pair<const char*, double Options::*> fields[] = {
+        {"SmoothOiii", &Options::SmoothOiii}, {"SmoothHa", &Options::SmoothHa}, {"SmoothSii", &Options::SmoothSii},
+        {"GainOiii", &Options::GainOiii},     {"GainHa", &Options::GainHa},     {"GainSii", &Options::GainSii},
+        {"ChromaSmooth", &Options::ChromaSmooth}};
+    return ParseNumberFields(given, fields);
+}
+
 namespace {
 
 void RequirePlanes(const ProcessPicture& picture, std::size_t count, std::string_view what) {
     if (picture.Planes.size() != count) {
         throw std::invalid_argument(std::string(what));
     }
+}
+
+// The reduction factor a preview was made with, a whole number from 1 to 64.
+int BinArgument(std::string_view command, const std::string& text) {
+    const double value = NumberArgument(command, "--bin", text);
+    if (!(value >= 1 && value <= 64) || value != std::floor(value)) {
+        throw std::invalid_argument(fmt::format("hvtool {}: --bin must be a whole number from 1 to 64", command));
+    }
+    return static_cast<int>(value);
 }
 
 int SplitCommand(Arguments args, std::stop_token stop) {
@@ -154,11 +184,7 @@ int BlendCommand(Arguments args, std::stop_token stop) {
         } else if (args[i] == "--options" && hasValue) {
             options = ParseBlendOptions(args[++i]);
         } else if (args[i] == "--bin" && hasValue) {
-            const double value = NumberArgument("ha-blend", "--bin", args[++i]);
-            if (!(value >= 1 && value <= 64) || value != std::floor(value)) {
-                throw std::invalid_argument("hvtool ha-blend: --bin must be a whole number from 1 to 64");
-            }
-            bin = static_cast<int>(value);
+            bin = BinArgument("ha-blend", args[++i]);
         } else if (args[i].starts_with("--")) {
             throw std::invalid_argument(std::string(BlendUsage));
         } else {
@@ -202,7 +228,54 @@ int BlendCommand(Arguments args, std::stop_token stop) {
     return 0;
 }
 
+int TuneCommand(Arguments args, std::stop_token stop) {
+    std::vector<std::string> positional;
+    std::optional<ColourPalette> palette;
+    NarrowbandCombineOptions options;
+    int bin = 1;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == "--palette" && hasValue) {
+            const std::string& name = args[++i];
+            if (name != "hoo" && name != "sho") {
+                throw std::invalid_argument(std::string(TuneUsage));
+            }
+            palette = name == "sho" ? ColourPalette::Sho : ColourPalette::Hoo;
+        } else if (args[i] == "--options" && hasValue) {
+            options = ParseCombineOptions(args[++i]);
+        } else if (args[i] == "--bin" && hasValue) {
+            bin = BinArgument("nb-tune", args[++i]);
+        } else if (args[i].starts_with("--")) {
+            throw std::invalid_argument(std::string(TuneUsage));
+        } else {
+            positional.push_back(args[i]);
+        }
+    }
+    if (positional.size() != 2 || !palette) {
+        throw std::invalid_argument(std::string(TuneUsage));
+    }
+    const std::string& out = positional[1];
+    RefuseReplacing(out, {positional[0]});
+    const ProcessPicture picture = ReadProcessPicture(positional[0], MosaicRefused);
+    RequirePlanes(picture, 3, "The picture to tune needs red, green and blue.");
+    const int width = picture.Image.Width;
+    const int height = picture.Image.Height;
+    const NarrowbandSmoothPlan plan =
+        NarrowbandBlend::PrepareNarrowbandSmooth(picture.Planes, *palette, width, height, bin, stop);
+    const std::vector<NarrowbandSmoothPlan::Plane> tuned = plan.Apply(options);
+    ThrowIfStopped(stop);
+    const std::vector<std::span<const float>> outPlanes(tuned.begin(), tuned.end());
+    const FitsWriter::Cards cards = HeaderCards(positional[0], picture.Image.Header);
+    WriteFitsFile(out, outPlanes, width, height, &cards);
+    fmt::print("{}\n", Json{{"Note", options.Describe(*palette, NumberCulture::Invariant())}}.dump(2));
+    return 0;
+}
+
 } // namespace
+
+int RunNarrowbandTune(Arguments args) {
+    return RunStoppable(args, TuneCommand);
+}
 
 int RunSplitDualBand(Arguments args) {
     return RunStoppable(args, SplitCommand);

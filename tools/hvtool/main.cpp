@@ -160,6 +160,7 @@ constexpr Command CommandTable[] = {
     {"ha-blend",
      "ha-blend RGB.fits HA.fits OUT.fits [--oiii OIII.fits] [--k-ha V] [--k-oiii V] [--options JSON] [--bin N]",
      RunHaBlend},
+    {"nb-tune", "nb-tune IN.fits OUT.fits --palette hoo|sho [--options JSON] [--bin N]", RunNarrowbandTune},
     {"mosaic-options", "mosaic-options [JSON] [--decimal-comma]", RunMosaicOptions},
     {"mosaic",
      "mosaic PANEL... --out OUT.fits [--options JSON] [--label PANEL=TEXT]... [--db FILE | --folder DIR] [--plan-only] "
