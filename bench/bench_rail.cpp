@@ -6,8 +6,8 @@
 #include "support/BenchTimes.h"
 #include "support/QtBench.h"
 
-#include "settings/AppSettings.h"
 #include "services/NightVision.h"
+#include "settings/AppSettings.h"
 #include "stores/ScanCache.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/QtServices.h"

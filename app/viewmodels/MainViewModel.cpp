@@ -26,8 +26,9 @@ QString FromStd(const std::string& text) {
 
 MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> scanCache, ViewModelServices services,
                              const NightVision& night, Startup startup, QObject* parent)
-    : QObject(parent), m_settings(settings, services.Dispatcher, &services.Pool), m_scanCache(std::move(scanCache)), m_night(night),
-      m_frameFiles(startup.IncludeRaw), m_runner(services), m_commands(*this), m_culture(LocaleCulture(QLocale())) {
+    : QObject(parent), m_settings(settings, services.Dispatcher, &services.Pool), m_scanCache(std::move(scanCache)),
+      m_night(night), m_frameFiles(startup.IncludeRaw), m_runner(services), m_commands(*this),
+      m_culture(LocaleCulture(QLocale())) {
     // The temporary folder the user chose takes effect before anything writes temporary files.
     m_settingsPanel = std::make_unique<SettingsPanel>(
         m_settings, m_runner, [this](const QString& text, bool isError) { SetStatus(text, isError); },
@@ -197,13 +198,12 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     // The header panel and the viewer show the selected frame.
     connect(m_frames.get(), &FramesPanel::SelectedRowChanged, this, &MainViewModel::OnSelectionShown);
     connect(m_preview.get(), &PreviewPanel::PinnedChanged, this, &MainViewModel::UpdateStretchReferences);
-    m_sky = std::make_unique<SkyPanel>(
-        [this](const QString& text, bool isError) { SetStatus(text, isError); },
-        [this] {
-            const FrameRow* selected = m_frames->SelectedRow();
-            return selected != nullptr ? &selected->Result() : nullptr;
-        },
-        this);
+    m_sky = std::make_unique<SkyPanel>([this](const QString& text, bool isError) { SetStatus(text, isError); },
+                                       [this] {
+                                           const FrameRow* selected = m_frames->SelectedRow();
+                                           return selected != nullptr ? &selected->Result() : nullptr;
+                                       },
+                                       this);
     m_open = std::make_unique<OpenPanel>(
         OpenPanel::Needs{
             .Runner = m_runner,
@@ -267,21 +267,11 @@ void MainViewModel::Shutdown() {
 }
 
 std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
-    return {{"Frames", m_frames.get()},
-            {"Header", m_header.get()},
-            {"Layout", m_layout.get()},
-            {"Move", m_move.get()},
-            {"Notices", m_notices.get()},
-            {"Open", m_open.get()},
-            {"Preview", m_preview.get()},
-            {"Prompts", m_prompts.get()},
-            {"Rail", m_railPanel.get()},
-            {"Scan", m_scan.get()},
-            {"Screening", m_screening.get()},
-            {"Settings", m_settingsPanel.get()},
-            {"Sky", m_sky.get()},
-            {"Store", m_store.get()},
-            {"Summary", m_summary.get()}};
+    return {{"Frames", m_frames.get()},   {"Header", m_header.get()},       {"Layout", m_layout.get()},
+            {"Move", m_move.get()},       {"Notices", m_notices.get()},     {"Open", m_open.get()},
+            {"Preview", m_preview.get()}, {"Prompts", m_prompts.get()},     {"Rail", m_railPanel.get()},
+            {"Scan", m_scan.get()},       {"Screening", m_screening.get()}, {"Settings", m_settingsPanel.get()},
+            {"Sky", m_sky.get()},         {"Store", m_store.get()},         {"Summary", m_summary.get()}};
 }
 
 void MainViewModel::SetStatus(const QString& text, bool isError) {

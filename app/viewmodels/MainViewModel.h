@@ -3,8 +3,8 @@
 #include "common/NumberCulture.h"
 #include "grading/RuleSettings.h"
 #include "measure/FrameResult.h"
-#include "settings/ScreeningProfile.h"
 #include "services/ExternalApps.h"
+#include "settings/ScreeningProfile.h"
 #include "stores/MeasuredHistory.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/BulkCollection.h"
@@ -23,12 +23,12 @@
 #include "viewmodels/frames/FramesPanel.h"
 #include "viewmodels/header/HeaderPanel.h"
 #include "viewmodels/layout/LayoutPanel.h"
-#include "viewmodels/open/OpenPanel.h"
-#include "viewmodels/rail/RailPanel.h"
 #include "viewmodels/move/MovePanel.h"
 #include "viewmodels/notices/NoticesPanel.h"
+#include "viewmodels/open/OpenPanel.h"
 #include "viewmodels/preview/PreviewPanel.h"
 #include "viewmodels/prompts/PromptsPanel.h"
+#include "viewmodels/rail/RailPanel.h"
 #include "viewmodels/scan/ScanPanel.h"
 #include "viewmodels/scan/ScanRunner.h"
 #include "viewmodels/screening/ScreeningPanel.h"
@@ -203,7 +203,6 @@ public:
     ScreeningPanel* Screening() const { return m_screening.get(); }
     NoticesPanel* Notices() const { return m_notices.get(); }
 
-
     // The stacking side of the window is not built yet: nothing stacks and no stack is shown.
     bool IsStacking() const { return false; }
     bool StackShown() const { return false; }
@@ -221,7 +220,6 @@ public:
     Q_INVOKABLE void OpenRecent(int index);
     Q_INVOKABLE void ForgetRecent(int index);
     FolderPickerViewModel* FolderPicker() const { return m_folderPicker; }
-
 
     bool SessionStretch() const { return m_sessionStretch; }
     void SetSessionStretch(bool on);
@@ -249,7 +247,6 @@ public:
     FramesPanel* Frames() const { return m_frames.get(); }
     bool ShowMoveActions() const { return m_hasResults && !m_frames->ViewerMode(); }
     SummaryPanel* Summary() const { return m_summary.get(); }
-
 
     HeaderPanel* Header() const { return m_header.get(); }
     bool DisplayPanelOpen() const { return m_displayPanelOpen; }
@@ -280,7 +277,6 @@ public:
     void UpdateStretchReferences();
     // Forgets the rows' thumbnails and the playback pictures (after clearing the results).
     void ClearImageCaches();
-
 
     // Moving the rejected or good frames of the selected rail node: "Move 3 rejected frames from M31 · Ha…".
     bool HasSessionMove() const { return m_railPanel->SelectedSession() != nullptr; }
@@ -385,10 +381,8 @@ private:
     bool m_isError = false;
     QVariantList m_recentFolders;
 
-
     bool m_sessionStretch = false;
     bool m_sheetDetail = false;
-
 
     bool m_displayPanelOpen = true;
     std::unique_ptr<FrameImages> m_frameImages;

@@ -93,9 +93,9 @@ ScanWiring MainViewModel::MakeScanWiring() {
         .Refusal =
             [this] {
                 // A scan would list files that are being moved and measure them again under their old paths.
-                return m_move->IsMoving() ? QString("Wait until the frames are moved, then scan.")
-                       : m_open->IsOpening()      ? QString("Busy. Scan again when the pictures are read.")
-                                          : QString();
+                return m_move->IsMoving()    ? QString("Wait until the frames are moved, then scan.")
+                       : m_open->IsOpening() ? QString("Busy. Scan again when the pictures are read.")
+                                             : QString();
             },
         .Rules = [this] { return CurrentSettings(); },
         .ProfileName =

@@ -225,7 +225,12 @@ TEST(MosaicCommand, AnInterruptEndsTheStitchWithNothingWritten) {
     FitsWriter::WritePlanes(panel, planes, 3000, 2400, &cards);
     const std::string out = (folder / "mosaic.fits").string();
     BackgroundProcess hvtool(HVTOOL_PATH, {"mosaic", panel, panel, panel, panel, "--out", out});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The interrupt comes once the stitch has said what it does, so it meets the command's own handler and not a
+    // program still starting (slow under the sanitizers on a loaded machine).
+    for (int i = 0; i < 6000 && hvtool.Errors().empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(hvtool.Errors().empty()) << "the stitch said nothing within 30 s";
     hvtool.Signal(SIGINT);
     const std::optional<int> exit = hvtool.Wait(std::chrono::seconds(60));
     ASSERT_TRUE(exit);

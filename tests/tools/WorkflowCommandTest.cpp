@@ -232,11 +232,12 @@ TEST_F(WorkflowCommand, AnInterruptStopsAWaitingStepAndLeavesNoPartFile) {
     std::ofstream(m_folder / "graph.json") << Graph({{"Body", "wait"}}).dump();
     BackgroundProcess hvtool(HVTOOL_PATH, {"workflow", (m_folder / "graph.json").string(), "--cache", Cache(), "run",
                                            "c"});
-    // The file step's picture in the cache means the run has reached the waiting step.
-    for (int i = 0; i < 2000 && !(fs::exists(Cache()) && !fs::is_empty(Cache())); ++i) {
+    // The interrupt comes once the waiting step has started: its event is on stderr (a loaded machine can take a
+    // while between the first step's end and the second's start).
+    for (int i = 0; i < 6000 && hvtool.Errors().find("event b Running") == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_THAT(hvtool.Errors(), HasSubstr("event b Running"));
     hvtool.Signal(SIGINT);
     const std::optional<int> status = hvtool.Wait(std::chrono::seconds(20));
     ASSERT_TRUE(status.has_value());

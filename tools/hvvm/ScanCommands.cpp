@@ -187,8 +187,9 @@ Json RunProfiles(Session& session, const Arguments&) {
     for (const auto& name : vm.Screening()->ProfileNames()) {
         names.push_back(Text(name));
     }
-    return Json{
-        {"Profiles", names}, {"ProfileName", Text(vm.Screening()->ProfileName())}, {"CanDeleteProfile", vm.Screening()->CanDeleteProfile()}};
+    return Json{{"Profiles", names},
+                {"ProfileName", Text(vm.Screening()->ProfileName())},
+                {"CanDeleteProfile", vm.Screening()->CanDeleteProfile()}};
 }
 
 Json RunSaveProfile(Session& session, const Arguments& args) {

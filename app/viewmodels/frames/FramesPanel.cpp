@@ -2,8 +2,8 @@
 
 #include "grading/SessionRules.h"
 #include "viewmodels/PropertyRule.h"
-#include "viewmodels/rail/RailNode.h"
 #include "viewmodels/SummaryPick.h"
+#include "viewmodels/rail/RailNode.h"
 
 #include <algorithm>
 
