@@ -106,7 +106,7 @@ RowLayout {
                     text: "Approve"
                     ToolTip.visible: hovered
                     ToolTip.text: "Mark this frame good whatever the checks say (W)"
-                    onClicked: frameHeader.viewModel.ApproveFrameCommand.Run()
+                    onClicked: frameHeader.viewModel.Frames.ApproveFrameCommand.Run()
                 }
                 VButton {
                     objectName: "RejectButton"
@@ -120,7 +120,7 @@ RowLayout {
                     text: "Reject"
                     ToolTip.visible: hovered
                     ToolTip.text: "Mark this frame rejected whatever the checks say (S)"
-                    onClicked: frameHeader.viewModel.RejectFrameCommand.Run()
+                    onClicked: frameHeader.viewModel.Frames.RejectFrameCommand.Run()
                 }
             }
             // A disabled button sees no pointer, so a cover over the pair says why while they are disabled.
@@ -152,7 +152,7 @@ RowLayout {
                 text: "Auto"
                 ToolTip.visible: hovered
                 ToolTip.text: "Drop your mark and use the automatic verdict again (Q)"
-                onClicked: frameHeader.viewModel.ClearFrameVerdictCommand.Run()
+                onClicked: frameHeader.viewModel.Frames.ClearFrameVerdictCommand.Run()
             }
         }
         Item {

@@ -272,19 +272,19 @@ ColumnLayout {
             objectName: "ApproveMenuItem"
             text: frameMenu.entries.Approve || ""
             hint: "W"
-            onTriggered: pane.viewModel.ApproveFrameCommand.Run()
+            onTriggered: pane.viewModel.Frames.ApproveFrameCommand.Run()
         }
         FrameMenuItem {
             objectName: "RejectMenuItem"
             text: frameMenu.entries.Reject || ""
             hint: "S"
-            onTriggered: pane.viewModel.RejectFrameCommand.Run()
+            onTriggered: pane.viewModel.Frames.RejectFrameCommand.Run()
         }
         FrameMenuItem {
             objectName: "AutoVerdictMenuItem"
             text: frameMenu.entries.Auto || ""
             hint: "Q"
-            onTriggered: pane.viewModel.ClearFrameVerdictCommand.Run()
+            onTriggered: pane.viewModel.Frames.ClearFrameVerdictCommand.Run()
         }
         MenuSeparator { visible: !!frameMenu.entries.Approve; height: visible ? implicitHeight : 0 }
         MenuItem {

@@ -45,7 +45,14 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                            .Grading = [this] { return CurrentSettings(); },
                            .SelectedSession = [this] { return m_railPanel->SelectedSession(); },
                            .TargetName = [this](const QString& found) { return m_railPanel->CanonicalTarget(found); },
-                           .HasResults = [this] { return m_hasResults; }},
+                           .HasResults = [this] { return m_hasResults; },
+                           .Verdicts = {.History = [this] { return m_scanRuns->RigHistory(); },
+                                        .ScanRunning = [this] { return m_scan->IsRunning(); },
+                                        .GradeSoon = [this] { m_scanRuns->GradeSoon(); },
+                                        .GradedNow = [this] { m_scanRuns->GradedNow(); },
+                                        .Status = [this](const QString& text, bool isError) {
+                                            SetStatus(text, isError);
+                                        }}},
         this);
     m_railPanel = std::make_unique<RailPanel>(
         m_settings,
@@ -123,6 +130,14 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     });
     m_notices = std::make_unique<NoticesPanel>(m_settings, this);
     connect(m_notices.get(), &NoticesPanel::ViewAsked, m_frames.get(), &FramesPanel::SetView);
+    // New verdicts are counted, the rail's sessions take them, and the notices about mixed rigs and unchecked gaps
+    // look again.
+    connect(m_frames.get(), &FramesPanel::VerdictsShown, this, [this] {
+        RecountVerdicts();
+        m_railPanel->UpdateAfterVerdicts();
+        m_notices->UpdateMixedRigNotice(m_frames->AllRows());
+        m_notices->UpdateCheckGapNotice(m_frames->LightRows());
+    });
     // Choosing a view puts the hint after a scan away; the summary and the rail's place follow the view.
     connect(m_frames.get(), &FramesPanel::ViewChosen, this, [this] { m_notices->SetNextSteps(false, false); });
     connect(m_frames.get(), &FramesPanel::ViewModeChanged, m_summary.get(), &SummaryPanel::Refresh);
@@ -171,7 +186,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                     ShowStoredScans(std::move(records), std::move(shown));
                 },
             .ReloadHistory = [this](std::function<void()> then) { m_scanRuns->LoadRigHistory(std::move(then)); },
-            .Regrade = [this] { RefreshVerdicts(); }},
+            .Regrade = [this] { m_frames->RefreshVerdicts(); }},
         this);
     RefreshRecentFolders();
 

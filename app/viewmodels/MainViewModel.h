@@ -54,7 +54,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -70,9 +69,9 @@ class ScanCache;
 
 // The view model the main window and the shell hold: the owner of one model per panel (exposed by the panel's name;
 // Panels() lists them), which it builds with its services and whose reactions to one another it wires, and for now
-// still the scan commands, the verdict passes' publishing and the status line. It is built with the settings record,
-// the scan database (absent when it could not be opened) and the services; nothing but the scan database is written
-// while it is built. Shutdown stops every background run and waits for it before the scan database is closed.
+// still the scan commands and the status line. It is built with the settings record, the scan database (absent when
+// it could not be opened) and the services; nothing but the scan database is written while it is built. Shutdown
+// stops every background run and waits for it before the scan database is closed.
 class MainViewModel final : public QObject, public IDefaultValues {
     Q_OBJECT
     // The scan card and the folders, subfolders and metrics switch it starts from.
@@ -114,9 +113,6 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::Command* RescanCommand READ RescanCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* CancelCommand READ CancelCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* ClearScanCommand READ ClearScanCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* ApproveFrameCommand READ ApproveFrameCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* RejectFrameCommand READ RejectFrameCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* ClearFrameVerdictCommand READ ClearFrameVerdictCommand CONSTANT)
     // The panel that moves frames out of the way.
     Q_PROPERTY(halvorn::app::MovePanel* Move READ Move CONSTANT)
     // The Summary view: the frames by target and filter, its order, the move policy and the list's move labels.
@@ -192,13 +188,6 @@ public:
     Q_INVOKABLE void ClearScan();
     // Grades every frame again with the current thresholds, from their measurements (no file is read).
     void Rejudge();
-    // The user's verdict of a row ("good", "bad", or empty for the automatic one); its session is graded again.
-    void SetManualVerdict(FrameRow* row, const QString& verdict);
-    // Grades every frame again now, on the UI thread.
-    void RefreshVerdicts();
-    Q_INVOKABLE void ApproveFrame();
-    Q_INVOKABLE void RejectFrame();
-    Q_INVOKABLE void ClearFrameVerdict();
 
     ScreeningPanel* Screening() const { return m_screening.get(); }
     NoticesPanel* Notices() const { return m_notices.get(); }
@@ -297,9 +286,6 @@ public:
     Command* RescanCommand();
     Command* CancelCommand();
     Command* ClearScanCommand();
-    Command* ApproveFrameCommand();
-    Command* RejectFrameCommand();
-    Command* ClearFrameVerdictCommand();
 
     // Tells the rail whether a frame view is shown outside viewer mode.
     void UpdateRailPlace();
@@ -334,12 +320,6 @@ private:
     void RefreshRecentFolders();
     // Removes the rows of these paths from every list.
     void RemoveRows(const std::set<std::string>& paths);
-    // Every light frame, or only those of the given sessions (the others then become references, read in place:
-    // such a pass runs on the UI thread).
-    GradingSnapshot GradingCopies(const std::set<std::string>& sessions = {}) const;
-    // The session key a pass grades the row's frame under: its record with the target the row shows.
-    static std::string SessionKeyOf(const FrameRow& row);
-    void ShowVerdicts(const GradingSnapshot& graded);
     // The opened pictures made rows and shown; the first of them, or none.
     FrameRow* ShowPictures(std::vector<FrameResult> results);
     // The stored frames made rows, graded against their sessions and shown; then the continuation with the rows.
@@ -369,8 +349,6 @@ private:
     std::unique_ptr<FramesPanel> m_frames;
     std::unique_ptr<SummaryPanel> m_summary;
     NumberCulture m_culture;
-    // Held exclusively while the rows' records change, shared while a verdict pass copies them.
-    std::shared_ptr<std::shared_mutex> m_recordsLock = std::make_shared<std::shared_mutex>();
     bool m_hasResults = false;
     bool m_isDirty = false;
 

@@ -3,7 +3,6 @@
 #include "viewmodels/PropertyRule.h"
 #include "viewmodels/RecentFolderItem.h"
 #include "viewmodels/scan/ScanReport.h"
-#include "workflow/NightGrading.h"
 
 #include <QDateTime>
 #include <QVariantMap>
@@ -18,7 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using ScanReport::Plural;
 
-constexpr const char* GoodVerdict = "good";
 constexpr const char* BadVerdict = "bad";
 
 } // namespace
@@ -73,9 +71,9 @@ ScanWiring MainViewModel::MakeScanWiring() {
         .ClearResults = [this] { ClearResults(); },
         .RemoveRows = [this](const std::set<std::string>& paths) { RemoveRows(paths); },
         .AddRows = [this](std::vector<FrameResult> records) { AddScannedRows(std::move(records)); },
-        .GradingCopies = [this] { return GradingCopies(); },
-        .ShowVerdicts = [this](const GradingSnapshot& graded) { ShowVerdicts(graded); },
-        .RefreshVerdicts = [this] { RefreshVerdicts(); },
+        .GradingCopies = [this] { return m_frames->GradingCopies(); },
+        .ShowVerdicts = [this](const GradingSnapshot& graded) { m_frames->ShowVerdicts(graded); },
+        .RefreshVerdicts = [this] { m_frames->RefreshVerdicts(); },
         .ApplyFilter = [this] { m_frames->ApplyFilter(); },
         .Regroup =
             [this] {
@@ -235,118 +233,6 @@ void MainViewModel::ClearScan() {
     SetStatus("Results cleared. Choose a folder and press Scan.", false);
 }
 
-std::string MainViewModel::SessionKeyOf(const FrameRow& row) {
-    return row.SessionKey();
-}
-
-GradingSnapshot MainViewModel::GradingCopies(const std::set<std::string>& sessions) const {
-    GradingSnapshot snapshot{.RecordsLock = m_recordsLock, .History = m_scanRuns->RigHistory()};
-    for (const FrameRow* row : m_frames->LightRows()) {
-        if (!sessions.empty()) {
-            snapshot.RowPaths.insert(row->Result().Path);
-            if (!sessions.contains(SessionKeyOf(*row))) {
-                // A frame of another session is graded as it stands: it only serves as a reference.
-                const FrameResult& record = row->Result();
-                if (record.Measured && record.NStars > 0) {
-                    snapshot.References.push_back(&record);
-                }
-                continue;
-            }
-        }
-        // Copied where the pass runs; one session key everywhere: the target the row shows.
-        snapshot.ToCopy.push_back({.Record = row->SharedResult(), .Object = row->TargetName().toStdString()});
-        snapshot.Sources.push_back(row->Result().InstanceStamp());
-    }
-    return snapshot;
-}
-
-void MainViewModel::ShowVerdicts(const GradingSnapshot& graded) {
-    for (std::size_t i = 0; i < graded.Copies.size(); ++i) {
-        const FrameResult& result = graded.Copies[i];
-        FrameRow* row = m_frames->RowOf(QString::fromStdString(result.Path));
-        // A row made again since the snapshot (its frame read once more) keeps its own, newer record.
-        if (row == nullptr || row->Result().InstanceStamp() != graded.Sources[i]) {
-            continue;
-        }
-        {
-            // A pass on the pool may be copying the records now.
-            const std::unique_lock hold(*m_recordsLock);
-            NightGrading::CopyOutcome(result, *row->SharedResult());
-            m_frames->ApplyManualVerdict(*row);
-        }
-        row->Refresh();
-    }
-    RecountVerdicts();
-    m_railPanel->UpdateAfterVerdicts();
-    m_frames->UpdateSelectedReasons();
-    m_notices->UpdateMixedRigNotice(m_frames->AllRows());
-    m_notices->UpdateCheckGapNotice(m_frames->LightRows());
-}
-
-void MainViewModel::RefreshVerdicts() {
-    if (m_frames->AllRows().empty()) {
-        return;
-    }
-    GradingSnapshot snapshot = GradingCopies();
-    snapshot.Grade(CurrentSettings(), m_culture);
-    ShowVerdicts(snapshot);
-    m_scanRuns->GradedNow();
-    m_frames->ApplyFilter();
-}
-
-void MainViewModel::SetManualVerdict(FrameRow* row, const QString& verdict) {
-    if (row == nullptr) {
-        return;
-    }
-    // The whole selection when the row is part of it, else the row alone; only light frames that could be read.
-    std::vector<FrameRow*> rows{row};
-    const auto& selected = m_frames->SelectedRows();
-    if (selected.size() > 1 && std::ranges::find(selected, row) != selected.end()) {
-        rows = selected;
-    }
-    std::erase_if(rows, [this](const FrameRow* candidate) {
-        const auto& all = m_frames->AllRows();
-        return std::ranges::find(all, candidate) == all.end() || !candidate->IsJudgeable();
-    });
-    if (rows.empty()) {
-        return;
-    }
-    std::set<std::string> sessions;
-    for (const FrameRow* changed : rows) {
-        const std::string& path = changed->Result().Path;
-        m_frames->RememberVerdict(path, verdict.toStdString());
-        sessions.insert(SessionKeyOf(*changed));
-    }
-    if (m_scan->IsRunning()) {
-        m_scanRuns->GradeSoon();
-    } else {
-        // Graded now, on the UI thread: a frame kept or rejected by hand changes its session's statistics, so its
-        // whole session is graded again; the other sessions only serve as references.
-        GradingSnapshot snapshot = GradingCopies(sessions);
-        snapshot.Grade(CurrentSettings(), m_culture);
-        ShowVerdicts(snapshot);
-        m_scanRuns->GradedNow();
-        m_frames->ApplyFilter();
-    }
-    SetStatus((rows.size() == 1 ? rows.front()->ShortName() : QString::number(rows.size()) + " frames") +
-                  (verdict == GoodVerdict  ? " approved by you."
-                   : verdict == BadVerdict ? " rejected by you."
-                                           : " back to the automatic verdict."),
-              false);
-}
-
-void MainViewModel::ApproveFrame() {
-    SetManualVerdict(m_frames->SelectedRow(), GoodVerdict);
-}
-
-void MainViewModel::RejectFrame() {
-    SetManualVerdict(m_frames->SelectedRow(), BadVerdict);
-}
-
-void MainViewModel::ClearFrameVerdict() {
-    SetManualVerdict(m_frames->SelectedRow(), {});
-}
-
 Command* MainViewModel::AnalyseCommand() {
     return m_commands.Get("Analyse", [this](const QVariant&) { Analyse(); });
 }
@@ -363,18 +249,6 @@ Command* MainViewModel::ClearScanCommand() {
     return m_commands.Get(
         "ClearScan", [this](const QVariant&) { ClearScan(); },
         [this] { return !m_scan->IsRunning() && !IsStacking() && m_hasResults; });
-}
-
-Command* MainViewModel::ApproveFrameCommand() {
-    return m_commands.Get("ApproveFrame", [this](const QVariant&) { ApproveFrame(); });
-}
-
-Command* MainViewModel::RejectFrameCommand() {
-    return m_commands.Get("RejectFrame", [this](const QVariant&) { RejectFrame(); });
-}
-
-Command* MainViewModel::ClearFrameVerdictCommand() {
-    return m_commands.Get("ClearFrameVerdict", [this](const QVariant&) { ClearFrameVerdict(); });
 }
 
 } // namespace halvorn::app

@@ -415,11 +415,11 @@ bool MainViewController::Carry(const KeyRouter::Decision& decision) {
         StepSelection(decision.Amount);
         return true;
     case Action::Approve:
-        return vm.ApproveFrameCommand()->Run();
+        return vm.Frames()->ApproveFrameCommand()->Run();
     case Action::Reject:
-        return vm.RejectFrameCommand()->Run();
+        return vm.Frames()->RejectFrameCommand()->Run();
     case Action::ClearVerdict:
-        return vm.ClearFrameVerdictCommand()->Run();
+        return vm.Frames()->ClearFrameVerdictCommand()->Run();
     case Action::SetView:
         return vm.Frames()->SetViewCommand()->Run(QString::fromLatin1(Views[decision.Amount]));
     case Action::ToggleRail:

@@ -137,7 +137,8 @@ Json RunVerdict(Session& session, const Arguments& args) {
     }
     vm.Frames()->SetSelectedRow(rows.front());
     vm.Frames()->SetSelectedRows(rows);
-    verdict == "good" ? vm.ApproveFrame() : verdict == "bad" ? vm.RejectFrame() : vm.ClearFrameVerdict();
+    auto& frames = *vm.Frames();
+    verdict == "good" ? frames.ApproveFrame() : verdict == "bad" ? frames.RejectFrame() : frames.ClearFrameVerdict();
     return Outcome(session, true, good, bad);
 }
 

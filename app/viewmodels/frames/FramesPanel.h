@@ -9,6 +9,8 @@
 #include "viewmodels/FrameRowLook.h"
 #include "viewmodels/RowOrder.h"
 #include "viewmodels/SheetRow.h"
+#include "viewmodels/StatusReport.h"
+#include "viewmodels/scan/GradingSnapshot.h"
 
 #include <QObject>
 #include <QString>
@@ -18,8 +20,10 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,8 +36,9 @@ struct SummaryPick;
 
 // The frame list: every scanned frame's row in path order, the rows shown (the verdict and name filters, the rail's
 // node and the summary's pick applied, in the list's order), the contact sheet's lines, the selection, the viewer
-// mode and the views, and the counts. The rows are children of this panel; the rail's node and the target names
-// come from the owner, which is told through signals what changed.
+// mode and the views, the counts, and the verdicts: a pass's outcome written into the rows and the user's own. The
+// rows are children of this panel; the rail's node, the target names and the scan's passes come from the owner,
+// which is told through signals what changed.
 class FramesPanel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(int FrameCount READ FrameCount NOTIFY FrameCountChanged)
@@ -83,6 +88,9 @@ class FramesPanel final : public QObject {
     Q_PROPERTY(halvorn::app::Command* SetFilterCommand READ SetFilterCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* SetViewCommand READ SetViewCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* SetSortCommand READ SetSortCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ApproveFrameCommand READ ApproveFrameCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* RejectFrameCommand READ RejectFrameCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ClearFrameVerdictCommand READ ClearFrameVerdictCommand CONSTANT)
 
 public:
     enum class VerdictFilter { All = 0, Good = 1, Rejected = 2 };
@@ -98,8 +106,20 @@ public:
         Projects = 8
     };
 
+    // What the verdicts take from the scan: the rigs' stored history a pass grades against, whether a scan runs
+    // (the user's verdict is then graded by its next pass), that a pass was graded here, outside the scan's passes,
+    // and where a verdict given by the user is said.
+    struct VerdictNeeds {
+        std::function<std::shared_ptr<const MeasuredHistory>()> History;
+        std::function<bool()> ScanRunning;
+        std::function<void()> GradeSoon;
+        std::function<void()> GradedNow;
+        StatusReport Status;
+    };
+
     // What the list takes from the other panels: the grading of the current screening, the rail's selected node
-    // (none: every session), the name a found OBJECT text is shown as, and whether there are results at all.
+    // (none: every session), the name a found OBJECT text is shown as, whether there are results at all, and what
+    // the verdicts take.
     struct Needs {
         const NightVision& Night;
         const NumberCulture& Culture;
@@ -107,6 +127,7 @@ public:
         std::function<const RailNode*()> SelectedSession;
         std::function<QString(const QString&)> TargetName;
         std::function<bool()> HasResults;
+        VerdictNeeds Verdicts{};
     };
 
     FramesPanel(AsyncRunner& runner, Needs needs, QObject* parent = nullptr);
@@ -155,6 +176,21 @@ public:
     bool ApplyManualVerdict(FrameRow& row);
     // Tells the rows to show their list names again (their look changed).
     void RenameRows();
+
+    // Every light frame, or only those of the given sessions (the others then become references, read in place:
+    // such a pass runs on the UI thread).
+    GradingSnapshot GradingCopies(const std::set<std::string>& sessions = {}) const;
+    // A pass's outcome written into the rows it graded (the user's verdicts kept); VerdictsShown follows.
+    void ShowVerdicts(const GradingSnapshot& graded);
+    // Grades every frame again now, on the UI thread.
+    void RefreshVerdicts();
+    // The user's verdict of a row ("good", "bad", or empty for the automatic one), given to the whole selection
+    // when the row is part of it; its session is graded again.
+    void SetManualVerdict(FrameRow* row, const QString& verdict);
+    // The same for the selected row.
+    Q_INVOKABLE void ApproveFrame();
+    Q_INVOKABLE void RejectFrame();
+    Q_INVOKABLE void ClearFrameVerdict();
 
     FrameRow* SelectedRow() const { return m_selectedRow; }
     // A row chosen (by the user or for them) also ends the wait for a frame to select again.
@@ -254,6 +290,9 @@ public:
     Command* SetFilterCommand();
     Command* SetViewCommand();
     Command* SetSortCommand();
+    Command* ApproveFrameCommand();
+    Command* RejectFrameCommand();
+    Command* ClearFrameVerdictCommand();
 
 signals:
     void FrameCountChanged();
@@ -274,6 +313,8 @@ signals:
     void ListCommonChanged();
     void SortChanged();
     void FocusChanged();
+    // A pass's verdicts were written into the rows (and the counts are not yet taken).
+    void VerdictsShown();
 
 private:
     // Whether the row passes the verdict and name filters and the summary's pick.
@@ -298,6 +339,8 @@ private:
     std::vector<FrameRow*> m_selectedRows;
     // The user's own verdicts by frame path ("good" or "bad").
     std::map<std::string, std::string> m_manualVerdicts;
+    // Held exclusively while the rows' records change, shared while a verdict pass copies them.
+    std::shared_ptr<std::shared_mutex> m_recordsLock = std::make_shared<std::shared_mutex>();
     FrameRow* m_selectedRow = nullptr;
     std::string m_wantedPath; // the frame to select again once it is listed; empty: none
     int m_frameCount = 0;

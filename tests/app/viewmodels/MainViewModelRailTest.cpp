@@ -130,7 +130,7 @@ TEST_F(MainViewModelRailTest, CountsFollowAVerdictAndTheBadFilterDropsSessionsWi
     auto& vm = m_viewModel;
     const RailNode* m42 = vm.Rail()->RailItems()->TopLevel()[1];
     EXPECT_EQ(m42->Counts(), "2 frames · 1 good · 1 rejected");
-    vm.SetManualVerdict(vm.Frames()->RowOf("/d/M42/c1.fits"), "bad");
+    vm.Frames()->SetManualVerdict(vm.Frames()->RowOf("/d/M42/c1.fits"), "bad");
     m_services.Settle();
     EXPECT_EQ(vm.Rail()->RailItems()->TopLevel()[1]->Counts(), "2 frames · 0 good · 2 rejected");
 
@@ -188,7 +188,7 @@ TEST_F(MainViewModelRailTest, FoldingAndSelectionSurviveARebuild) {
     EXPECT_FALSE(vm.Rail()->RailItems()->TopLevel()[1]->IsExpanded());
     EXPECT_EQ(vm.Frames()->ShownRows().Count(), 1);
     // The selected session survives a verdict pass and a new layout too.
-    vm.SetManualVerdict(vm.Frames()->RowOf("/d/M31/b1.fits"), "bad");
+    vm.Frames()->SetManualVerdict(vm.Frames()->RowOf("/d/M31/b1.fits"), "bad");
     m_services.Settle();
     vm.Rail()->SetRailByTarget(true);
     EXPECT_EQ(vm.Rail()->SelectedSession()->Key().toStdString(), m31Night);

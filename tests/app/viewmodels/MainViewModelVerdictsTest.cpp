@@ -90,7 +90,7 @@ TEST_F(MainViewModelVerdictsTest, RejectingThreeSelectedFramesGradesTheirSession
     const auto rows = vm.Frames()->AllRows();
     std::vector<FrameRow*> chosen(rows.begin() + 1, rows.begin() + 4);
     vm.Frames()->SetSelectedRows(chosen);
-    vm.SetManualVerdict(chosen[1], "bad");
+    vm.Frames()->SetManualVerdict(chosen[1], "bad");
     EXPECT_EQ(vm.Status(), "3 frames rejected by you.");
     EXPECT_EQ(vm.Frames()->BadCount(), 3);
     for (const FrameRow* row : chosen) {
@@ -104,11 +104,28 @@ TEST_F(MainViewModelVerdictsTest, RejectingThreeSelectedFramesGradesTheirSession
     EXPECT_EQ(vm.Frames()->RowOf("/night/m31/light_200.fits")->Result().SessionSize, 0);
 
     // Marked once, however often graded; a row outside the selection is marked alone.
-    vm.RefreshVerdicts();
+    vm.Frames()->RefreshVerdicts();
     const auto& reasons = chosen[0]->Result().Reasons;
     EXPECT_EQ(std::count(reasons.begin(), reasons.end(), std::string("rejected by you")), 1);
-    vm.SetManualVerdict(rows[5], "good");
+    vm.Frames()->SetManualVerdict(rows[5], "good");
     EXPECT_EQ(vm.Status(), rows[5]->ShortName() + " approved by you.");
+}
+
+TEST_F(MainViewModelVerdictsTest, VerdictsShownAreCountedAndTheNoticesLookAgain) {
+    auto& vm = m_viewModel;
+    // Two rigs by their image scales; rows inserted without a count taken.
+    for (int i = 0; i < 4; ++i) {
+        FrameResult frame = SessionLight(i);
+        frame.PixelScale = i < 2 ? 1.2 : 3.4;
+        vm.Frames()->InsertRow(frame);
+    }
+    ASSERT_EQ(vm.Frames()->FrameCount(), 0);
+    ASSERT_FALSE(vm.Notices()->HasMixedRigs());
+    vm.Frames()->RefreshVerdicts();
+    EXPECT_EQ(vm.Frames()->FrameCount(), 4);
+    EXPECT_EQ(vm.Frames()->GoodCount(), 4);
+    EXPECT_TRUE(vm.Notices()->HasMixedRigs());
+    EXPECT_EQ(vm.ScanRuns().Counters().VerdictPassesPublished, 1);
 }
 
 TEST_F(MainViewModelVerdictsTest, ThePauseBetweenPassesIsAtLeast400MsAndTheLastPassesLength) {

@@ -115,7 +115,7 @@ TEST(Hvvm, TheScanCardAndTheFrameCountsAnswerByTheirPanelAndByTheirPlainNames) {
         sizes[panel["Name"]] = panel["Properties"];
     }
     EXPECT_EQ(sizes["Scan"], 12);
-    EXPECT_EQ(sizes["Frames"], 44);
+    EXPECT_EQ(sizes["Frames"], 47);
     EXPECT_EQ(sizes["Summary"], 15);
     EXPECT_GT(sizes["Preview"], 30);
     EXPECT_EQ(lines[5], Json({{"Name", "Frames.FrameCount"}, {"Value", 0}}));
