@@ -2,7 +2,8 @@
 // alone (the stitch's floor: every other step is extra), and the binned trim preview of a 20,000-pixel mosaic.
 // Peak memory is reported as the process's largest resident size so far. The same comparison is made once more as
 // a user runs it: hvtool mosaic of four such mono panel files against hvtool warp of each of the same four files,
-// best of 2; the goal is at most 5 times the warps.
+// best of 2; the goal is at most 5 times the warps. A child's peak resident size never reads below this program's
+// own size when it was started, so run the hvtool pair on its own (--benchmark_filter=Hvtool) for their memory.
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
 #include "support/PeerTool.h"
