@@ -1,18 +1,32 @@
 // Stitching four 6000 x 4000 panels (2 x 2, 20 % overlap), mono and colour, against warping the same four panels
 // alone (the stitch's floor: every other step is extra), and the binned trim preview of a 20,000-pixel mosaic.
-// Peak memory is reported as the process's largest resident size so far.
+// Peak memory is reported as the process's largest resident size so far. The same comparison is made once more as
+// a user runs it: hvtool mosaic of four such mono panel files against hvtool warp of each of the same four files,
+// best of 2; the goal is at most 5 times the warps. A child's peak resident size never reads below this program's
+// own size when it was started, so run the hvtool pair on its own (--benchmark_filter=Hvtool) for their memory.
+#include "support/BenchFolder.h"
+#include "support/BenchTimes.h"
+#include "support/PeerTool.h"
+
 #include "mosaic/MosaicPlanning.h"
 #include "mosaic/MosaicStitch.h"
 #include "mosaic/MosaicTrims.h"
 #include "mosaic/PanelWarp.h"
+#include "pictures/FitsWriter.h"
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <limits>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace halvorn;
@@ -126,6 +140,141 @@ void BM_TrimPreview(benchmark::State& state) {
 }
 BENCHMARK(BM_TrimPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+constexpr double HvtoolGoal = 5;
+constexpr int SkyStars = 4000;
+
+const bench::BenchFolder& Folder() {
+    static const bench::BenchFolder folder("mosaic");
+    return folder;
+}
+
+// The four panel files, cut from one sky of stars and noise so their overlaps share stars for the alignment, each
+// with its own TAN solution; written once, on first use, outside any timing.
+const std::vector<std::string>& PanelFiles() {
+    static const std::vector<std::string> paths = [] {
+        const double stepX = PanelWidth * 0.8;
+        const double stepY = PanelHeight * 0.8;
+        std::mt19937 random(3);
+        std::uniform_real_distribution<double> acrossSky(0, stepX + PanelWidth);
+        std::uniform_real_distribution<double> upSky(0, stepY + PanelHeight);
+        std::uniform_real_distribution<double> peak(0.05, 0.6);
+        struct SkyStar {
+            double X, Y, Peak;
+        };
+        std::vector<SkyStar> stars(SkyStars);
+        for (SkyStar& star : stars) {
+            star = {acrossSky(random), upSky(random), peak(random)};
+        }
+        std::vector<std::string> written;
+        for (int i = 0; i < 4; ++i) {
+            const double originX = (i % 2) * stepX;
+            const double originY = (i / 2) * stepY;
+            std::vector<float> plane = SkyPlane();
+            for (const SkyStar& star : stars) {
+                const double cx = star.X - originX;
+                const double cy = star.Y - originY;
+                if (cx < 8 || cy < 8 || cx >= PanelWidth - 8 || cy >= PanelHeight - 8) {
+                    continue;
+                }
+                for (int y = static_cast<int>(cy) - 6; y <= static_cast<int>(cy) + 6; ++y) {
+                    for (int x = static_cast<int>(cx) - 6; x <= static_cast<int>(cx) + 6; ++x) {
+                        const double r2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+                        plane[static_cast<std::size_t>(y) * PanelWidth + x] +=
+                            static_cast<float>(star.Peak * std::exp(-r2 / 8));
+                    }
+                }
+            }
+            const double decDeg = (originY * ScaleRad) * 180 / std::numbers::pi;
+            const double raDeg = 100 - (originX * ScaleRad) * 180 / std::numbers::pi / std::cos(decDeg * std::numbers::pi / 180);
+            const PlateSolution plate{.RaDeg = raDeg,
+                                      .DecDeg = decDeg,
+                                      .PixelScaleArcsec = 1.2,
+                                      .SensorWidth = PanelWidth,
+                                      .SensorHeight = PanelHeight,
+                                      .CdXX = -ScaleRad,
+                                      .CdYY = ScaleRad};
+            FitsWriter::Cards cards{{"OBJECT", "Field"}};
+            for (const auto& card : plate.ToFitsWcsCards(1)) {
+                cards.push_back(card);
+            }
+            const std::string path = (Folder() / ("panel" + std::to_string(i) + ".fits")).string();
+            const std::vector<std::span<const float>> planes{plane};
+            FitsWriter::WritePlanes(path, planes, PanelWidth, PanelHeight, &cards);
+            written.push_back(path);
+        }
+        return written;
+    }();
+    return paths;
+}
+
+struct HvtoolRun {
+    double BestMilliseconds = std::numeric_limits<double>::infinity();
+    double PeakMegabytes = 0;
+};
+
+std::map<std::string, HvtoolRun>& HvtoolRuns() {
+    static std::map<std::string, HvtoolRun> runs;
+    return runs;
+}
+
+// Each iteration runs the commands one after another and counts their sum; the best iteration is kept.
+void RunHvtool(benchmark::State& state, const std::string& name,
+               const std::vector<std::vector<std::string>>& commands) {
+    HvtoolRun run;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (std::vector<std::string> arguments : commands) {
+            arguments.insert(arguments.begin(), HVTOOL_PATH);
+            try {
+                run.PeakMegabytes = std::max(run.PeakMegabytes, bench::RunPeerTool(arguments));
+            } catch (const std::runtime_error& error) {
+                state.SkipWithError(error.what());
+                return;
+            }
+        }
+        run.BestMilliseconds = std::min(
+            run.BestMilliseconds, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    HvtoolRuns()[name] = run;
+    state.counters["PeakMB"] = run.PeakMegabytes;
+    state.SetItemsProcessed(state.iterations() * 4LL * PanelWidth * PanelHeight);
+}
+
+void BM_HvtoolMosaic(benchmark::State& state) {
+    std::vector<std::string> arguments{"mosaic"};
+    for (const std::string& path : PanelFiles()) {
+        arguments.push_back(path);
+    }
+    arguments.insert(arguments.end(), {"--out", (Folder() / "mosaic.fits").string()});
+    RunHvtool(state, "mosaic", {arguments});
+}
+BENCHMARK(BM_HvtoolMosaic)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
+// A sub-pixel shift, so every pixel is interpolated as the stitch's warp interpolates it.
+void BM_HvtoolWarp(benchmark::State& state) {
+    std::vector<std::vector<std::string>> commands;
+    for (const std::string& path : PanelFiles()) {
+        commands.push_back({"warp", path, path + ".warped.fits", "--transform", "1", "0", "0.37", "0.21"});
+    }
+    RunHvtool(state, "warp", commands);
+}
+BENCHMARK(BM_HvtoolWarp)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
+void Summarise(const bench::BenchTimes&) {
+    const auto& runs = HvtoolRuns();
+    if (runs.contains("mosaic") && runs.contains("warp")) {
+        const HvtoolRun& mosaic = runs.at("mosaic");
+        const HvtoolRun& warp = runs.at("warp");
+        const double ratio = mosaic.BestMilliseconds / warp.BestMilliseconds;
+        fmt::print("hvtool mosaic: {:.0f} ms (peak {:.0f} MB), hvtool warp of the four files: {:.0f} ms (peak {:.0f} "
+                   "MB), best of 2: {:.2f} times the warps (goal at most {}): {}\n",
+                   mosaic.BestMilliseconds, mosaic.PeakMegabytes, warp.BestMilliseconds, warp.PeakMegabytes, ratio,
+                   HvtoolGoal, ratio <= HvtoolGoal ? "met" : "missed");
+    }
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::RunAndSummarise(argc, argv, [] {}, Summarise);
+}

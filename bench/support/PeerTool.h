@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +15,8 @@ extern char** environ;
 namespace halvorn::bench {
 
 // Runs a peer program the benchmarks time against (found on PATH, no shell), its output discarded so that
-// printing costs it nothing; throws unless it exits with 0.
-inline void RunPeerTool(const std::vector<std::string>& arguments) {
+// printing costs it nothing; throws unless it exits with 0. Returns the program's peak resident size in megabytes.
+inline double RunPeerTool(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     for (const auto& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -32,9 +33,17 @@ inline void RunPeerTool(const std::vector<std::string>& arguments) {
         throw std::runtime_error("could not start " + arguments[0]);
     }
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) {
+        throw std::runtime_error(arguments[0] + " could not be waited for");
+    }
+    if (WIFSIGNALED(status)) {
+        throw std::runtime_error(arguments[0] + " was killed by signal " + std::to_string(WTERMSIG(status)));
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw std::runtime_error(arguments[0] + " failed");
     }
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 } // namespace halvorn::bench

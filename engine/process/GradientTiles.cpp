@@ -7,6 +7,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <bit>
@@ -59,7 +60,9 @@ void SortData(std::vector<float>& values, SortScratch& scratch) {
         const auto bits = std::bit_cast<std::uint32_t>(values[i]);
         keys[i] = (bits & SignBit) != 0 ? ~bits : bits | SignBit;
     }
-    RadixSort(keys, scratch.Buffer, scratch.Places);
+    // The sort runs parallel loops of its own; while this thread waits on them it must not pick up another tile
+    // of the caller's loop, which would reuse this thread's scratch under the vectors in use here.
+    tbb::this_task_arena::isolate([&] { RadixSort(keys, scratch.Buffer, scratch.Places); });
     for (std::size_t i = 0; i < values.size(); ++i) {
         const std::uint32_t key = keys[i];
         values[i] = std::bit_cast<float>((key & SignBit) != 0 ? key & ~SignBit : ~key);

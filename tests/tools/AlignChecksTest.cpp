@@ -2,6 +2,7 @@
 // with its message and the fill where the moved picture does not reach; and the real nights of the shared data.
 #include "pictures/FitsReader.h"
 #include "pictures/FitsWriter.h"
+#include "NightStacks.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 
@@ -198,40 +199,19 @@ TEST(AlignChecks, TurnedFieldLinesUpWithinATenthOfAPixelAndFillsWhatItCannotReac
     }
 }
 
-std::vector<Point> BrightStars(const std::string& picture, int count) {
-    const ProcessResult result = RunProcess(HVTOOL_PATH, {"stars", picture, "--max", std::to_string(count)});
-    EXPECT_EQ(result.ExitCode, 0) << result.Errors;
-    const Json listed = Json::parse(result.Output);
-    std::vector<Point> stars;
-    for (const Json& star : listed["Stars"]) {
-        stars.push_back({star["X"].get<double>(), star["Y"].get<double>()});
-    }
-    return stars;
-}
-
 // How many of the picture's bright stars lie within a pixel of one of the reference's.
 int StarsOnTheReference(const std::string& picture, const std::string& reference) {
-    const std::vector<Point> wanted = BrightStars(reference, 60);
+    const std::vector<StarPlace> wanted = BrightStars(HVTOOL_PATH, reference, 60);
     int close = 0;
-    for (const Point& star : BrightStars(picture, 60)) {
+    for (const StarPlace& star : BrightStars(HVTOOL_PATH, picture, 60)) {
         close += std::any_of(wanted.begin(), wanted.end(),
-                             [&](const Point& w) { return std::hypot(star.X - w.X, star.Y - w.Y) < 1.0; });
+                             [&](const StarPlace& w) { return std::hypot(star.X - w.X, star.Y - w.Y) < 1.0; });
     }
     return close;
 }
 
 std::string StackNight(const fs::path& out, const std::string& folder, const std::string& night) {
-    std::vector<std::string> arguments{"stack", "--out", out.string()};
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.is_regular_file() && name.find(".fit") != std::string::npos && name.find(night) != std::string::npos) {
-            arguments.push_back(entry.path().string());
-        }
-    }
-    std::sort(arguments.begin() + 3, arguments.end());
-    const ProcessResult stacked = RunProcess(HVTOOL_PATH, arguments);
-    EXPECT_EQ(stacked.ExitCode, 0) << stacked.Errors;
-    return out.string();
+    return halvorn::testing::StackNight(HVTOOL_PATH, out, folder, night);
 }
 
 // Two nights of NGC 7023 a year apart, the field turned differently each time: the second night's stack is drawn

@@ -1,6 +1,7 @@
 #include "process/GradientTiles.h"
 
 #include <gtest/gtest.h>
+#include <tbb/parallel_for.h>
 
 #include <cmath>
 #include <limits>
@@ -184,6 +185,30 @@ TEST(Normal, MapsTheEdgesToMinusOneAndOne) {
     EXPECT_DOUBLE_EQ(Normal(0, 101), -1);
     EXPECT_DOUBLE_EQ(Normal(100, 101), 1);
     EXPECT_DOUBLE_EQ(Normal(0, 1), -1);
+}
+
+// Levels taken inside a parallel loop, each big enough for the sort to run parallel loops of its own, come out
+// as they do one after another: a thread waiting on its sort never takes up another level over its scratch.
+TEST(GradientTiles, RobustLevelsTakenInParallelMatchThoseTakenInTurn) {
+    constexpr int Sets = 48;
+    std::vector<std::vector<float>> sets(Sets);
+    std::mt19937 random(11);
+    for (int k = 0; k < Sets; ++k) {
+        std::normal_distribution<float> noise(1.0f + 0.1f * static_cast<float>(k), 0.01f);
+        sets[k].resize(200000);
+        for (float& value : sets[k]) {
+            value = noise(random);
+        }
+    }
+    std::vector<double> inTurn(Sets);
+    for (int k = 0; k < Sets; ++k) {
+        inTurn[k] = RobustLevel(sets[k]);
+    }
+    for (int round = 0; round < 3; ++round) {
+        std::vector<double> inParallel(Sets);
+        tbb::parallel_for(0, Sets, [&](int k) { inParallel[k] = RobustLevel(sets[k]); });
+        EXPECT_EQ(inParallel, inTurn);
+    }
 }
 
 } // namespace
