@@ -6,6 +6,7 @@
 #include "viewmodels/QtServices.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/editor/EditorFileSource.h"
+#include "viewmodels/ManualServices.h"
 #include "viewmodels/editor/EditorViewModel.h"
 #include "window/EditCanvasItem.h"
 #include "window/EditorWindowController.h"
@@ -85,9 +86,11 @@ protected:
              scale);
     }
     void Open(EditorSource source, double scale = 1.0) {
+        const ViewModelServices real = m_services.Services();
         auto model = std::make_unique<EditorViewModel>(
             EditorOpening::Prepare(std::move(source)),
-            EditorServices{m_services.Services(), m_saver, m_night, NumberCulture::Invariant()});
+            EditorServices{m_handTimers ? ViewModelServices{real.Dispatcher, real.Pool, real.Clock, m_timers} : real,
+                           m_saver, m_night, NumberCulture::Invariant()});
         m_controller = std::make_unique<EditorWindowController>(std::move(model), scale);
         m_engine.addImportPath(QStringLiteral("qrc:/"));
         new Theme(m_night, m_engine);
@@ -97,7 +100,17 @@ protected:
         ASSERT_NE(m_window, nullptr) << component.errorString().toStdString();
         m_window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
-        ASSERT_TRUE(WaitFor([&] { return !Model().ShownPreview().isNull() && Model().RenderSettled(); }));
+        ASSERT_TRUE(WaitFor([&] {
+            if (m_handTimers) {
+                m_timers.Advance(100ms); // the view's settling delay
+            }
+            return !Model().ShownPreview().isNull() && Model().RenderSettled();
+        }));
+    }
+    // The editor's timers then move only when the test advances them; the rest of its services stay real.
+    void OpenWithHandTimers(int width, int height) {
+        m_handTimers = true;
+        Open(width, height);
     }
 
     EditorViewModel& Model() const { return *m_controller->Model(); }
@@ -149,6 +162,8 @@ protected:
 
     halvorn::testing::UserFolders m_folders;
     QtServices m_services;
+    halvorn::testing::ManualServices m_timers;
+    bool m_handTimers = false;
     AppSettings m_settings;
     SettingsSaver m_saver{m_settings, m_services};
     NightVision m_night{false};
@@ -491,6 +506,45 @@ TEST_F(EditorWindowTest, KeysSwitchTheToolsFullScreenThePeekAndTheHistory) {
     EXPECT_EQ(Model().StepIndex(), 0);
     press(Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(Model().StepIndex(), 1);
+}
+
+TEST_F(EditorWindowTest, TheFullScreenHintGoesAfterItsTimeAndAnEarlierEntryHidesNothing) {
+    OpenWithHandTimers(600, 400);
+    m_window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    const auto hint = [&] { return m_controller->FullScreenHintShown() && Item("FullScreenHint")->isVisible(); };
+    constexpr auto shown = EditorWindowController::FullScreenHintTime;
+
+    QTest::keyClick(m_window.get(), Qt::Key_F11);
+    EXPECT_TRUE(hint());
+    m_timers.Advance(shown - 1ms);
+    EXPECT_TRUE(hint());
+    m_timers.Advance(1ms);
+    EXPECT_FALSE(hint()) << "the hint goes after its time while the picture stays full screen";
+    EXPECT_TRUE(Model().Presenting());
+
+    // Out and in again before the first entry's time is up: that time passing leaves the second entry's hint.
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    QTest::keyClick(m_window.get(), Qt::Key_F11);
+    m_timers.Advance(1500ms);
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(hint()) << "leaving full screen takes the hint away at once";
+    QTest::keyClick(m_window.get(), Qt::Key_F11);
+    EXPECT_TRUE(hint());
+    m_timers.Advance(shown - 1500ms);
+    EXPECT_TRUE(hint()) << "the earlier entry's time hid the later entry's hint";
+    m_timers.Advance(1500ms - 1ms);
+    EXPECT_TRUE(hint());
+    m_timers.Advance(1ms);
+    EXPECT_FALSE(hint());
+
+    // Leaving before the time is up: the time passing later shows nothing again.
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    QTest::keyClick(m_window.get(), Qt::Key_F11);
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    m_timers.Advance(shown);
+    EXPECT_FALSE(hint());
+    EXPECT_FALSE(Model().Presenting());
 }
 
 TEST_F(EditorWindowTest, TheStretchCardShowsTheRowsOfTheLayerBeingEdited) {
