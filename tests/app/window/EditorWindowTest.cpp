@@ -1,3 +1,5 @@
+#include "EscapedErrors.h"
+#include "services/CrashReports.h"
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
 #include "support/Process.h"
@@ -18,6 +20,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QWheelEvent>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -456,6 +460,47 @@ TEST_F(EditorWindowTest, TheRotateBarTurnsTheWholePicture) {
     EXPECT_EQ(Item("StraightenAngleValue")->property("text").toString(), QStringLiteral("0.0°"));
     Click(Item("UndoButton"));
     EXPECT_EQ(Model().ImageWidth(), 400);
+}
+
+// An error no handler expects escapes the finished run to the application's guard, which reports it; the editor
+// comes out of its busy state and goes on working.
+TEST_F(EditorWindowTest, AnErrorARunDoesNotCatchIsReportedAndTheWindowStays) {
+    struct Case {
+        const char* Where;
+        bool OnThePool; // thrown by the work, or by the step that shows its result
+    };
+    const Case cases[] = {{"the work", true}, {"the step on screen", false}};
+    Open(600, 400);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Where);
+        const std::string message = std::string("the box lost a corner in ") + test.Where;
+        std::vector<std::filesystem::path> reports;
+        CrashReports::SetReportedHandler([&](const std::filesystem::path& report) { reports.push_back(report); });
+        Model().RunAsync(QStringLiteral("Turning"), [&](const auto&, const auto&, std::stop_token) {
+            if (test.OnThePool) {
+                throw std::logic_error(message);
+            }
+            return EditorViewModel::UiStep([message] { throw std::logic_error(message); });
+        });
+        const bool reported = WaitFor([&] { return !reports.empty(); });
+        testing::FailOnEscapedErrors();
+        ASSERT_TRUE(reported);
+        ASSERT_EQ(reports.size(), 1u);
+        QFile report(QString::fromStdString(reports.front().string()));
+        ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(report.readAll());
+        EXPECT_TRUE(text.contains(QStringLiteral("Outcome: The app kept running"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromStdString("std::logic_error: " + message))) << text.toStdString();
+
+        EXPECT_TRUE(m_window->isVisible());
+        EXPECT_FALSE(Model().Busy());
+        const int steps = static_cast<int>(Model().HistorySteps().size());
+        Click(Item("RotateToggle"));
+        Click(Item("RotateRight90Button"));
+        ASSERT_TRUE(WaitFor([&] { return !Model().Busy() && static_cast<int>(Model().HistorySteps().size()) > steps; }))
+            << "the next turn runs";
+        Model().SetRotateActive(false);
+    }
 }
 
 TEST_F(EditorWindowTest, KeysSwitchTheToolsFullScreenThePeekAndTheHistory) {
