@@ -473,7 +473,10 @@ TEST_F(EditorWindowTest, AnErrorARunDoesNotCatchIsReportedAndTheWindowStays) {
     Open(600, 400);
     for (const Case& test : cases) {
         SCOPED_TRACE(test.Where);
-        const std::string message = std::string("the box lost a corner in ") + test.Where;
+        // The guard reports only the first error of each kind a process sees, so every run of the test has its own.
+        static int attempt = 0;
+        const std::string message =
+            "the box lost a corner in " + std::string(test.Where) + " #" + std::to_string(++attempt);
         std::vector<std::filesystem::path> reports;
         CrashReports::SetReportedHandler([&](const std::filesystem::path& report) { reports.push_back(report); });
         Model().RunAsync(QStringLiteral("Turning"), [&](const auto&, const auto&, std::stop_token) {
@@ -494,12 +497,13 @@ TEST_F(EditorWindowTest, AnErrorARunDoesNotCatchIsReportedAndTheWindowStays) {
 
         EXPECT_TRUE(m_window->isVisible());
         EXPECT_FALSE(Model().Busy());
-        const int steps = static_cast<int>(Model().HistorySteps().size());
-        Click(Item("RotateToggle"));
-        Click(Item("RotateRight90Button"));
-        ASSERT_TRUE(WaitFor([&] { return !Model().Busy() && static_cast<int>(Model().HistorySteps().size()) > steps; }))
+        const auto steps = Model().HistorySteps().size();
+        Model().OrientAsync(3);
+        ASSERT_TRUE(WaitFor([&] { return !Model().Busy() && Model().HistorySteps().size() == steps + 1; }))
             << "the next turn runs";
-        Model().SetRotateActive(false);
+        Click(Item("CropToggle"));
+        EXPECT_TRUE(Model().IsCropping()) << "the window still takes clicks";
+        Model().SetCropping(false);
     }
 }
 
