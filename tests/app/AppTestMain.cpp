@@ -1,4 +1,6 @@
-#include <QGuiApplication>
+#include "EscapedErrors.h"
+#include "services/GuardedApplication.h"
+
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdlib>
 #include <filesystem>
@@ -7,8 +9,10 @@
 
 Q_IMPORT_QML_PLUGIN(VeldrinPlugin)
 
-// One application object serves every test; it runs headless unless the caller chose a platform. Qt warns at
-// start when the session has no runtime folder, so a run without one gets a private folder of its own.
+// One application object serves every test: the program's own, so an error that escapes a handler is met as the
+// program meets it. Such an error fails the running test unless the test listens for it. It runs headless unless
+// the caller chose a platform. Qt warns at start when the session has no runtime folder, so a run without one gets
+// a private folder of its own.
 int main(int argc, char* argv[]) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -20,6 +24,7 @@ int main(int argc, char* argv[]) {
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
     ::testing::InitGoogleTest(&argc, argv);
-    QGuiApplication application(argc, argv);
+    halvorn::app::GuardedApplication application(argc, argv);
+    halvorn::testing::FailOnEscapedErrors();
     return RUN_ALL_TESTS();
 }

@@ -1,3 +1,5 @@
+#include "EscapedErrors.h"
+#include "services/CrashReports.h"
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
 #include "support/Process.h"
@@ -6,6 +8,7 @@
 #include "viewmodels/QtServices.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/editor/EditorFileSource.h"
+#include "viewmodels/ManualServices.h"
 #include "viewmodels/editor/EditorViewModel.h"
 #include "window/EditCanvasItem.h"
 #include "window/EditorWindowController.h"
@@ -17,6 +20,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QWheelEvent>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -85,9 +90,11 @@ protected:
              scale);
     }
     void Open(EditorSource source, double scale = 1.0) {
+        const ViewModelServices real = m_services.Services();
         auto model = std::make_unique<EditorViewModel>(
             EditorOpening::Prepare(std::move(source)),
-            EditorServices{m_services.Services(), m_saver, m_night, NumberCulture::Invariant()});
+            EditorServices{m_handTimers ? ViewModelServices{real.Dispatcher, real.Pool, real.Clock, m_timers} : real,
+                           m_saver, m_night, NumberCulture::Invariant()});
         m_controller = std::make_unique<EditorWindowController>(std::move(model), scale);
         m_engine.addImportPath(QStringLiteral("qrc:/"));
         new Theme(m_night, m_engine);
@@ -97,7 +104,17 @@ protected:
         ASSERT_NE(m_window, nullptr) << component.errorString().toStdString();
         m_window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
-        ASSERT_TRUE(WaitFor([&] { return !Model().ShownPreview().isNull() && Model().RenderSettled(); }));
+        ASSERT_TRUE(WaitFor([&] {
+            if (m_handTimers) {
+                m_timers.Advance(100ms); // the view's settling delay
+            }
+            return !Model().ShownPreview().isNull() && Model().RenderSettled();
+        }));
+    }
+    // The editor's timers then move only when the test advances them; the rest of its services stay real.
+    void OpenWithHandTimers(int width, int height) {
+        m_handTimers = true;
+        Open(width, height);
     }
 
     EditorViewModel& Model() const { return *m_controller->Model(); }
@@ -149,6 +166,8 @@ protected:
 
     halvorn::testing::UserFolders m_folders;
     QtServices m_services;
+    halvorn::testing::ManualServices m_timers;
+    bool m_handTimers = false;
     AppSettings m_settings;
     SettingsSaver m_saver{m_settings, m_services};
     NightVision m_night{false};
@@ -443,6 +462,51 @@ TEST_F(EditorWindowTest, TheRotateBarTurnsTheWholePicture) {
     EXPECT_EQ(Model().ImageWidth(), 400);
 }
 
+// An error no handler expects escapes the finished run to the application's guard, which reports it; the editor
+// comes out of its busy state and goes on working.
+TEST_F(EditorWindowTest, AnErrorARunDoesNotCatchIsReportedAndTheWindowStays) {
+    struct Case {
+        const char* Where;
+        bool OnThePool; // thrown by the work, or by the step that shows its result
+    };
+    const Case cases[] = {{"the work", true}, {"the step on screen", false}};
+    Open(600, 400);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Where);
+        // The guard reports only the first error of each kind a process sees, so every run of the test has its own.
+        static int attempt = 0;
+        const std::string message =
+            "the box lost a corner in " + std::string(test.Where) + " #" + std::to_string(++attempt);
+        std::vector<std::filesystem::path> reports;
+        CrashReports::SetReportedHandler([&](const std::filesystem::path& report) { reports.push_back(report); });
+        Model().RunAsync(QStringLiteral("Turning"), [&](const auto&, const auto&, std::stop_token) {
+            if (test.OnThePool) {
+                throw std::logic_error(message);
+            }
+            return EditorViewModel::UiStep([message] { throw std::logic_error(message); });
+        });
+        const bool reported = WaitFor([&] { return !reports.empty(); });
+        testing::FailOnEscapedErrors();
+        ASSERT_TRUE(reported);
+        ASSERT_EQ(reports.size(), 1u);
+        QFile report(QString::fromStdString(reports.front().string()));
+        ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(report.readAll());
+        EXPECT_TRUE(text.contains(QStringLiteral("Outcome: The app kept running"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromStdString("std::logic_error: " + message))) << text.toStdString();
+
+        EXPECT_TRUE(m_window->isVisible());
+        EXPECT_FALSE(Model().Busy());
+        const auto steps = Model().HistorySteps().size();
+        Model().OrientAsync(3);
+        ASSERT_TRUE(WaitFor([&] { return !Model().Busy() && Model().HistorySteps().size() == steps + 1; }))
+            << "the next turn runs";
+        Click(Item("CropToggle"));
+        EXPECT_TRUE(Model().IsCropping()) << "the window still takes clicks";
+        Model().SetCropping(false);
+    }
+}
+
 TEST_F(EditorWindowTest, KeysSwitchTheToolsFullScreenThePeekAndTheHistory) {
     Open(600, 400);
     m_window->requestActivate();
@@ -491,6 +555,45 @@ TEST_F(EditorWindowTest, KeysSwitchTheToolsFullScreenThePeekAndTheHistory) {
     EXPECT_EQ(Model().StepIndex(), 0);
     press(Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(Model().StepIndex(), 1);
+}
+
+TEST_F(EditorWindowTest, TheFullScreenHintGoesAfterItsTimeAndAnEarlierEntryHidesNothing) {
+    OpenWithHandTimers(600, 400);
+    m_window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    const auto hint = [&] { return m_controller->FullScreenHintShown() && Item("FullScreenHint")->isVisible(); };
+    constexpr auto shown = EditorWindowController::FullScreenHintTime;
+
+    QTest::keyClick(m_window.get(), Qt::Key_F11);
+    EXPECT_TRUE(hint());
+    m_timers.Advance(shown - 1ms);
+    EXPECT_TRUE(hint());
+    m_timers.Advance(1ms);
+    EXPECT_FALSE(hint()) << "the hint goes after its time while the picture stays full screen";
+    EXPECT_TRUE(Model().Presenting());
+
+    // Out and in again before the first entry's time is up: that time passing leaves the second entry's hint.
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    QTest::keyClick(m_window.get(), Qt::Key_F11);
+    m_timers.Advance(1500ms);
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(hint()) << "leaving full screen takes the hint away at once";
+    QTest::keyClick(m_window.get(), Qt::Key_F11);
+    EXPECT_TRUE(hint());
+    m_timers.Advance(shown - 1500ms);
+    EXPECT_TRUE(hint()) << "the earlier entry's time hid the later entry's hint";
+    m_timers.Advance(1500ms - 1ms);
+    EXPECT_TRUE(hint());
+    m_timers.Advance(1ms);
+    EXPECT_FALSE(hint());
+
+    // Leaving before the time is up: the time passing later shows nothing again.
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    QTest::keyClick(m_window.get(), Qt::Key_F11);
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    m_timers.Advance(shown);
+    EXPECT_FALSE(hint());
+    EXPECT_FALSE(Model().Presenting());
 }
 
 TEST_F(EditorWindowTest, TheStretchCardShowsTheRowsOfTheLayerBeingEdited) {
