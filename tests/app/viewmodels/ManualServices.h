@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stop_token>
 #include <vector>
 
@@ -19,21 +20,32 @@ using app::UiTimer;
 using app::ViewModelServices;
 
 // Services that do nothing until the test says so: posted calls, background jobs, the clock and timers all move
-// by hand, so orderings, generations and time gaps are tested exactly and without sleeps. Single-threaded: every
-// "thread" is the test's own, and IsUiThread answers what the test sets.
+// by hand, so orderings, generations and time gaps are tested exactly and without sleeps. Everything runs on the
+// test's own thread and IsUiThread answers what the test sets; calls and jobs may still be queued from any thread,
+// as the engine's parallel passes report progress from their workers while a long run goes.
 class ManualServices final : public UiDispatcher, public BackgroundPool, public SteadyClock, public TimerFactory {
 public:
     ViewModelServices Services() { return {*this, *this, *this, *this}; }
 
-    void Post(std::function<void()> call) override { m_posted.push_back(std::move(call)); }
+    void Post(std::function<void()> call) override {
+        const std::scoped_lock lock(m_queues);
+        m_posted.push_back(std::move(call));
+    }
     bool IsUiThread() const override { return m_onUiThread; }
-    void RunShort(std::function<void()> job) override { m_jobs.push_back(std::move(job)); }
+    void RunShort(std::function<void()> job) override {
+        const std::scoped_lock lock(m_queues);
+        m_jobs.push_back(std::move(job));
+    }
     void RunLong(std::function<void(std::stop_token)> run) override {
+        const std::scoped_lock lock(m_queues);
         m_long.push_back({std::move(run), std::make_unique<std::stop_source>()});
     }
     void StopAndWait() override {
-        for (auto& run : m_long) {
-            run.Stop->request_stop();
+        {
+            const std::scoped_lock lock(m_queues);
+            for (auto& run : m_long) {
+                run.Stop->request_stop();
+            }
         }
         RunBackground();
     }
@@ -45,14 +57,25 @@ public:
         const bool wasUi = m_onUiThread;
         m_onUiThread = false;
         int count = 0;
-        while (!m_jobs.empty() || !m_long.empty()) {
-            if (!m_jobs.empty()) {
-                auto job = std::move(m_jobs.front());
-                m_jobs.pop_front();
+        // Each job runs outside the lock: it may queue more, from its own thread or from workers it starts.
+        while (true) {
+            std::function<void()> job;
+            LongRun run;
+            {
+                const std::scoped_lock lock(m_queues);
+                if (!m_jobs.empty()) {
+                    job = std::move(m_jobs.front());
+                    m_jobs.pop_front();
+                } else if (!m_long.empty()) {
+                    run = std::move(m_long.front());
+                    m_long.pop_front();
+                } else {
+                    break;
+                }
+            }
+            if (job) {
                 job();
             } else {
-                auto run = std::move(m_long.front());
-                m_long.pop_front();
                 run.Run(run.Stop->get_token());
             }
             ++count;
@@ -64,9 +87,16 @@ public:
     // Runs the posted calls queued so far, and those they post, on the "UI thread".
     int RunPosted() {
         int count = 0;
-        while (!m_posted.empty()) {
-            auto call = std::move(m_posted.front());
-            m_posted.pop_front();
+        while (true) {
+            std::function<void()> call;
+            {
+                const std::scoped_lock lock(m_queues);
+                if (m_posted.empty()) {
+                    break;
+                }
+                call = std::move(m_posted.front());
+                m_posted.pop_front();
+            }
             call();
             ++count;
         }
@@ -82,17 +112,25 @@ public:
     // Keeps the calls posted so far back (the end of a run a test wants to come later) until ReleaseHeld puts them
     // before anything posted meanwhile.
     void HoldPosted() {
+        const std::scoped_lock lock(m_queues);
         m_held.insert(m_held.end(), std::make_move_iterator(m_posted.begin()), std::make_move_iterator(m_posted.end()));
         m_posted.clear();
     }
     void ReleaseHeld() {
+        const std::scoped_lock lock(m_queues);
         m_posted.insert(m_posted.begin(), std::make_move_iterator(m_held.begin()),
                         std::make_move_iterator(m_held.end()));
         m_held.clear();
     }
 
-    std::size_t PendingJobs() const { return m_jobs.size() + m_long.size(); }
-    std::size_t PendingPosts() const { return m_posted.size(); }
+    std::size_t PendingJobs() const {
+        const std::scoped_lock lock(m_queues);
+        return m_jobs.size() + m_long.size();
+    }
+    std::size_t PendingPosts() const {
+        const std::scoped_lock lock(m_queues);
+        return m_posted.size();
+    }
 
     // Moves the clock and fires every active timer whose time came, in time order.
     void Advance(std::chrono::milliseconds step);
@@ -113,6 +151,7 @@ private:
     };
     class Timer;
 
+    mutable std::mutex m_queues; // guards the four queues below
     std::deque<std::function<void()>> m_posted;
     std::deque<std::function<void()>> m_held;
     std::deque<std::function<void()>> m_jobs;
