@@ -1,5 +1,6 @@
 #include "mosaic/OverlapEqualisation.h"
 
+#include "common/GaussianSigmaPerMad.h"
 #include "mosaic/LinearSystem.h"
 
 #include <tbb/parallel_for.h>
@@ -39,7 +40,6 @@ constexpr double OffsetCoupling = 0.25;
 constexpr double SlopeCoupling = 0.5;
 constexpr std::size_t MinPlaneRecords = 3;
 constexpr double RejectMads = 4;
-constexpr double MadToSigma = 1.4826;
 constexpr double MinRecordWeight = 0.05;
 constexpr double RecordScale = 10;
 constexpr std::size_t MinGuardSamples = 63;
@@ -65,6 +65,32 @@ constexpr double NegligibleSaturation = 0.001;
 constexpr std::size_t PedestalSamples = 100000;
 constexpr double PedestalQuantile = 0.12;
 constexpr double SamePedestal = 1e-6;
+
+// Adds to the normal equations of per-panel log factors the wish that panel j's factor be r times panel i's,
+// with weight q.
+void AddLogRatio(std::vector<double>& a, std::vector<double>& b, std::size_t n, std::size_t i, std::size_t j, double q,
+                 double r) {
+    a[i * n + i] += q;
+    a[j * n + j] += q;
+    a[i * n + j] -= q;
+    a[j * n + i] -= q;
+    b[i] += q * std::log(r);
+    b[j] -= q * std::log(r);
+}
+
+// The per-panel factors the log system solves for, scaled so that their geometric mean is 1; none when the system
+// is singular.
+std::optional<std::vector<double>> CentredFactors(const std::vector<double>& a, const std::vector<double>& b) {
+    std::optional<std::vector<double>> x = SolveLinearSystem(a, b);
+    if (!x) {
+        return std::nullopt;
+    }
+    const double mean = std::accumulate(x->begin(), x->end(), 0.0) / static_cast<double>(x->size());
+    for (double& value : *x) {
+        value = std::exp(value - mean);
+    }
+    return x;
+}
 
 struct Overlap {
     int X0 = 0;
@@ -187,21 +213,15 @@ void MatchContrast(std::span<const std::shared_ptr<WarpedPanel>> warped, int cha
             }
             const double r = std::clamp(spreadJ / spreadI, MinGainRatio, MaxGainRatio);
             const double q = std::min(MaxGainPairWeight, static_cast<double>(levelsI.size()) / GainPairTiles);
-            a[i * n + i] += q;
-            a[j * n + j] += q;
-            a[i * n + j] -= q;
-            a[j * n + i] -= q;
-            b[i] += q * std::log(r);
-            b[j] -= q * std::log(r);
+            AddLogRatio(a, b, n, i, j, q, r);
         }
     }
-    const std::optional<std::vector<double>> x = SolveLinearSystem(a, b);
-    if (!x) {
+    const std::optional<std::vector<double>> factors = CentredFactors(a, b);
+    if (!factors) {
         return;
     }
-    const double mean = std::accumulate(x->begin(), x->end(), 0.0) / static_cast<double>(n);
     for (std::size_t k = 0; k < n; ++k) {
-        const double gain = std::clamp(std::exp((*x)[k] - mean), MinGain, MaxGain);
+        const double gain = std::clamp((*factors)[k], MinGain, MaxGain);
         if (std::abs(gain - 1) <= NegligibleGain) {
             continue;
         }
@@ -306,7 +326,7 @@ void MatchSkyPlanes(std::span<const std::shared_ptr<WarpedPanel>> warped, int ch
                 deviations.push_back(std::abs(diff - medianDiff));
             }
             std::sort(deviations.begin(), deviations.end());
-            const double reach = RejectMads * std::max(1e-6, MadToSigma * deviations[deviations.size() / 2]);
+            const double reach = RejectMads * std::max(1e-6, GaussianSigmaPerMad * deviations[deviations.size() / 2]);
             const double keptCount = static_cast<double>(std::max<std::size_t>(kept.size(), 1));
             for (const PlaneRecord& record : kept) {
                 if (std::abs(record.Diff - medianDiff) > reach) {
@@ -340,7 +360,7 @@ void MatchSkyPlanes(std::span<const std::shared_ptr<WarpedPanel>> warped, int ch
             const double p20 = samples[samples.size() / 5];
             const double p30 = samples[3 * samples.size() / 10];
             const double limit =
-                std::max(GuardSigmas * std::max(1e-6, 0.25 * MadToSigma * (p30 - p10)), GuardSkyShare * p20);
+                std::max(GuardSigmas * std::max(1e-6, 0.25 * GaussianSigmaPerMad * (p30 - p10)), GuardSkyShare * p20);
             const double swing = (static_cast<double>(panel.Width) / width * std::abs(slopeU) +
                                   static_cast<double>(panel.Height) / height * std::abs(slopeV)) /
                                  2;
@@ -439,21 +459,15 @@ void EqualizeOverlapChromaAndSaturation(std::span<const std::shared_ptr<WarpedPa
             }
             const double r = std::clamp(spreadJ / spreadI, MinChromaRatio, MaxChromaRatio);
             const double q = std::min(MaxChromaPairWeight, static_cast<double>(ci.size()) / ChromaPairPixels);
-            a[i * n + i] += q;
-            a[j * n + j] += q;
-            a[i * n + j] -= q;
-            a[j * n + i] -= q;
-            b[i] += q * std::log(r);
-            b[j] -= q * std::log(r);
+            AddLogRatio(a, b, n, i, j, q, r);
         }
     }
-    const std::optional<std::vector<double>> x = SolveLinearSystem(a, b);
-    if (!x) {
+    const std::optional<std::vector<double>> factors = CentredFactors(a, b);
+    if (!factors) {
         return;
     }
-    const double mean = std::accumulate(x->begin(), x->end(), 0.0) / static_cast<double>(n);
     for (std::size_t k = 0; k < n; ++k) {
-        const double sigma = std::clamp(std::exp((*x)[k] - mean), MinSaturation, MaxSaturation);
+        const double sigma = std::clamp((*factors)[k], MinSaturation, MaxSaturation);
         if (std::abs(sigma - 1) <= NegligibleSaturation) {
             continue;
         }

@@ -2,15 +2,14 @@
 
 #include "ViewModelFixture.h"
 
+#include "preview/ScatteredStars.h"
 #include "support/SmallLight.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -19,25 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// Scattered stars of a 128 x 128 frame, moved by (dx, dy) and turned by `turnDeg` about the centre.
-std::vector<Star> Field(double dx, double dy, double turnDeg) {
-    std::mt19937 random(7);
-    std::uniform_real_distribution<double> place(10, 118);
-    const double turn = turnDeg * 3.14159265358979 / 180;
-    std::vector<Star> stars;
-    for (int i = 0; i < 30; ++i) {
-        const double x = place(random) - 64;
-        const double y = place(random) - 64;
-        stars.push_back({.X = 64 + x * std::cos(turn) - y * std::sin(turn) + dx,
-                         .Y = 64 + x * std::sin(turn) + y * std::cos(turn) + dy,
-                         .Flux = 1000.0 + 100 * i,
-                         .SigmaMajor = 1.5,
-                         .SigmaMinor = 1.5,
-                         .Fwhm = 3.5});
-    }
-    return stars;
-}
 
 // What the viewer does on a change elsewhere: the main view model wires these.
 class MainViewModelPreviewTest : public ViewModelFixture {
@@ -57,7 +37,7 @@ protected:
         result.CoherentEllip = 0.02;
         result.Width = 128;
         result.Height = 128;
-        result.Stars = Field(0, 0, 0);
+        result.Stars = testing::ScatteredStars(0, 0, 0);
         return m_viewModel.Frames()->InsertRow(result);
     }
 

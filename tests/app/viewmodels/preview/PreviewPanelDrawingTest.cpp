@@ -3,6 +3,7 @@
 #include "PreviewPanelFixture.h"
 #include "viewmodels/PlayCache.h"
 
+#include "ScatteredStars.h"
 #include "measure/Elongation.h"
 #include "support/SmallLight.h"
 #include "support/TempDir.h"
@@ -17,7 +18,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,25 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// Scattered stars of a 128 x 128 frame, moved by (dx, dy) and turned by `turnDeg` about the centre.
-std::vector<Star> Field(double dx, double dy, double turnDeg) {
-    std::mt19937 random(7);
-    std::uniform_real_distribution<double> place(10, 118);
-    const double turn = turnDeg * 3.14159265358979 / 180;
-    std::vector<Star> stars;
-    for (int i = 0; i < 30; ++i) {
-        const double x = place(random) - 64;
-        const double y = place(random) - 64;
-        stars.push_back({.X = 64 + x * std::cos(turn) - y * std::sin(turn) + dx,
-                         .Y = 64 + x * std::sin(turn) + y * std::cos(turn) + dy,
-                         .Flux = 1000.0 + 100 * i,
-                         .SigmaMajor = 1.5,
-                         .SigmaMinor = 1.5,
-                         .Fwhm = 3.5});
-    }
-    return stars;
-}
 
 // The viewer over frames whose stars were measured: each a measured, good light frame of 30 scattered stars.
 class PreviewPanelDrawingTest : public PreviewPanelFixture {
@@ -57,7 +38,7 @@ protected:
         result.NShapeStars = 25;
         result.MedianFwhm = 3;
         result.CoherentEllip = 0.02;
-        result.Stars = Field(0, 0, 0);
+        result.Stars = testing::ScatteredStars(0, 0, 0);
         return row;
     }
 };
@@ -137,7 +118,8 @@ TEST_F(PreviewPanelDrawingTest, StretchTextsAndTheAutomaticStretch) {
     m_panel.ResetStretch();
     EXPECT_EQ(m_panel.CurrentStretch(), StretchSetting{});
     EXPECT_EQ(m_panel.RenderSignature(),
-              "False|False|" + QString::fromStdString(NumberCulture::Invariant().Format(m_screening.TrailThreshold(), "0.000")) +
+              "False|False|" +
+                  QString::fromStdString(NumberCulture::Invariant().Format(m_screening.TrailThreshold(), "0.000")) +
                   "|False|0.100/-2.80/1.0000");
 }
 
@@ -164,7 +146,6 @@ TEST(PlayCache, The25thPictureEvictsTheOldestAndTheShownOneStaysValid) {
     EXPECT_TRUE(cache.Lookup("/f1", "other").isNull());                   // a new look empties the cache
     EXPECT_EQ(cache.Size(), 0u);
 }
-
 
 TEST_F(PreviewPanelDrawingTest, TheBestFrameIsOnTheSamePierSideWhenThereIsOne) {
     FrameRow* bad = Frame("a.fits");
@@ -203,7 +184,7 @@ TEST_P(PreviewPanelAlign, TheReferenceIsLaidOntoTheShownFrame) {
     const auto& test = GetParam();
     FrameRow* reference = Frame("ref.fits", 5);
     FrameResult& pinned = *reference->SharedResult();
-    pinned.Stars = Field(test.Dx, test.Dy, test.TurnDeg);
+    pinned.Stars = testing::ScatteredStars(test.Dx, test.Dy, test.TurnDeg);
     pinned.Width = test.ReferenceWidth;
     FrameRow* shown = Frame("shown.fits", 6);
     Select(reference);
@@ -251,9 +232,9 @@ TEST_F(PreviewPanelDrawingTest, WhilePlayingTheViewerShowsCachedPlaybackPictures
     EXPECT_EQ(m_panel.PlayPictures().Size(), 1u); // the look changed: the cache started again
     m_panel.SetIsPlaying(false);
     m_services.Settle();
-    EXPECT_TRUE(m_panel.PreviewCaption().startsWith("Auto-stretched preview")) << m_panel.PreviewCaption().toStdString();
+    EXPECT_TRUE(m_panel.PreviewCaption().startsWith("Auto-stretched preview"))
+        << m_panel.PreviewCaption().toStdString();
 }
-
 
 } // namespace
 } // namespace halvorn::app
@@ -370,7 +351,8 @@ TEST_F(PreviewPanelDrawingTest, TheHistogramTextsFollowTheShownFrame) {
     m_services.Settle();
     EXPECT_TRUE(m_panel.HistogramHasFile());
     EXPECT_EQ(m_panel.HistogramStretchedLabel(), "After the stretch");
-    for (const double mark : {m_panel.HistogramBlack(), m_panel.HistogramMid(), m_panel.HistogramWhite(), m_panel.HistogramSky()}) {
+    for (const double mark :
+         {m_panel.HistogramBlack(), m_panel.HistogramMid(), m_panel.HistogramWhite(), m_panel.HistogramSky()}) {
         EXPECT_TRUE(std::isfinite(mark));
     }
     EXPECT_LT(m_panel.HistogramBlack(), m_panel.HistogramMid());
@@ -438,7 +420,7 @@ struct ReferencesCase {
 };
 
 class PreviewPanelStretchReferences : public PreviewPanelDrawingTest,
-                                       public ::testing::WithParamInterface<ReferencesCase> {};
+                                      public ::testing::WithParamInterface<ReferencesCase> {};
 
 TEST_P(PreviewPanelStretchReferences, EachSessionSharesTheStretchOfOneFrame) {
     const auto& test = GetParam();
@@ -511,7 +493,8 @@ TEST_F(PreviewPanelDrawingTest, PrefetchingTenFromTheLastOfFiveRowsFetchesTheOth
     for (int i = 0; i < 4; ++i) {
         expected.push_back(rows[static_cast<std::size_t>(i)]->Result().Path);
     }
-    EXPECT_EQ(std::vector<std::string>(m_panel.PlayPictures().Order().begin(), m_panel.PlayPictures().Order().end()), expected);
+    EXPECT_EQ(std::vector<std::string>(m_panel.PlayPictures().Order().begin(), m_panel.PlayPictures().Order().end()),
+              expected);
     EXPECT_FALSE(m_panel.IsPrefetching());
 }
 
@@ -536,10 +519,7 @@ TEST_F(PreviewPanelDrawingTest, APinnedReferenceIsDrawnAgainWithANewStretch) {
 } // namespace halvorn::app
 
 namespace halvorn::app {
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 } // namespace halvorn::app
 
 namespace halvorn::app {
