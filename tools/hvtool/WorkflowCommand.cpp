@@ -1,6 +1,8 @@
+#include "ColourOptions.h"
 #include "Commands.h"
 #include "OutsideFlags.h"
 #include "ProcessPicture.h"
+#include "SolvingDatabase.h"
 #include "UserMessage.h"
 #include "WorkflowGraphFile.h"
 #include "WorkflowReview.h"
@@ -8,11 +10,16 @@
 #include "common/EchoedText.h"
 #include "common/OperationErrors.h"
 #include "common/ScopedTempDir.h"
+#include "common/NumberCulture.h"
 #include "pictures/FitsReader.h"
+#include "process/GaiaConeQuery.h"
 #include "process/tools/OutsideTools.h"
 #include "process/tools/ToolRouting.h"
 #include "workflow/graph/StepTools.h"
+#include "workflow/PictureSolving.h"
+#include "workflow/PlateSolving.h"
 #include "workflow/graph/WorkflowException.h"
+#include "workflow/reviews/ReviewFactory.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -32,7 +39,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view Usage =
     "usage: hvtool workflow GRAPH.json [--cache DIR] [--rc-astro P] [--starnet P] [--deepsnr P] "
     "[--star-removal auto|rcastro|starnetastro] [--noise-reduction auto|rcastro|starnetastro] [--reference-peak V] "
-    "COMMAND [; COMMAND]...";
+    "[--db FILE | --folder DIR] [--gaia-hosts URL,...] [--attempt-seconds N] COMMAND [; COMMAND]...";
 
 Json EventJson(const NodeEvent& event) {
     return Json{{"NodeId", event.NodeId},
@@ -63,8 +70,8 @@ WorkPicture::PlaneList ReadPlanes(const std::string& path) {
 // One session over a test graph: the commands of the command line, one after another.
 class GraphSession {
 public:
-    GraphSession(Workflow& workflow, const OutsideTools& tools, std::stop_token stop)
-        : m_workflow(workflow), m_tools(tools), m_stop(std::move(stop)) {}
+    GraphSession(Workflow& workflow, const ReviewServices& services, std::stop_token stop)
+        : m_workflow(workflow), m_services(services), m_stop(std::move(stop)) {}
 
     Json Run(Arguments words) {
         if (words.empty()) {
@@ -76,7 +83,7 @@ public:
         if (name == "state") return State();
         if (name == "set") return Set(rest);
         if (name == "update") return Update(rest);
-        if (name == "review") return ReviewCommand(m_workflow, rest, m_tools, m_stop);
+        if (name == "review") return ReviewCommand(m_workflow, rest, m_services, m_stop);
         if (name == "clear") {
             m_workflow.Clear();
             return Json{{"Cleared", true}};
@@ -237,7 +244,7 @@ private:
     }
 
     Workflow& m_workflow;
-    const OutsideTools& m_tools;
+    const ReviewServices& m_services;
     std::stop_token m_stop;
 };
 
@@ -248,14 +255,30 @@ int WorkflowCommand(Arguments args, std::stop_token stop) {
     OutsideTools tools{ProgramSearchRoots::FromEnvironment()};
     double referencePeak = 0;
     std::optional<std::filesystem::path> cache;
+    SolvingDatabase database;
+    bool databaseNamed = false;
+    ConeSettings cone;
     std::size_t at = 1;
     for (; at < args.size() && args[at].starts_with("--"); ++at) {
         if (args[at] == "--cache" && at + 1 < args.size()) {
             cache = args[++at];
-        } else if (!TakeOutsideFlag("workflow", args, at, tools, referencePeak)) {
+        } else if (database.Parse(args, at, Usage)) {
+            databaseNamed = true;
+        } else if (!cone.Parse(args, at) && !TakeOutsideFlag("workflow", args, at, tools, referencePeak)) {
             throw std::invalid_argument(std::string(Usage));
         }
     }
+    // The colour calibration's review solves the picture only with a star database named here.
+    PlateSolving solving;
+    if (databaseNamed) {
+        database.LoadInto(solving);
+    }
+    const PictureSolving solver(solving);
+    const GaiaConeQuery catalogue(cone.QueryOptions());
+    const ReviewServices services{.Tools = tools,
+                                  .Culture = NumberCulture::Invariant(),
+                                  .Solver = databaseNamed ? &solver : nullptr,
+                                  .Catalogue = catalogue};
     ToolRouting::Refresh(tools, stop);
     const RoutedStepTools stepTools(tools);
     std::unique_ptr<Workflow> workflow = ReadTestGraph(args[0], stepTools, tools, referencePeak);
@@ -267,7 +290,7 @@ int WorkflowCommand(Arguments args, std::stop_token stop) {
         scratch.emplace("veldrin-wf-");
         workflow->Folder = scratch->Path();
     }
-    GraphSession session(*workflow, tools, stop);
+    GraphSession session(*workflow, services, stop);
     const Arguments commands = args.subspan(at);
     std::size_t start = 0;
     while (start <= commands.size()) {

@@ -1,5 +1,6 @@
 #include "workflow/reviews/Reviews.h"
 
+#include "common/OperationErrors.h"
 #include "edit/EditLayer.h"
 #include "edit/EditPipeline.h"
 
@@ -53,6 +54,14 @@ Reduced Reduce(std::span<const float> plane, int width, int height, int factor) 
     return reduced;
 }
 
+ReducedPlanes ReduceAll(const std::vector<std::vector<float>>& planes, int width, int height, int factor) {
+    ReducedPlanes reduced{.Planes = {}, .Width = width / factor, .Height = height / factor};
+    for (const auto& plane : planes) {
+        reduced.Planes.push_back(Reduce(plane, width, height, factor).Plane);
+    }
+    return reduced;
+}
+
 Rendered Picture(const std::vector<std::vector<float>>& planes, int width, int height,
                  const std::optional<Stretch::Curve>& curve) {
     auto layer = std::make_shared<EditLayer>(planes, width, height, std::max(SmallestPreviewSize, width), false);
@@ -79,6 +88,13 @@ Window ToolWindow(int width, int height) {
 
 std::string ReducedDescription(int width, int height) {
     return fmt::format("The whole picture at reduced size ({} × {}).", width, height);
+}
+
+OneRenderAtATime::OneRenderAtATime(std::atomic<bool>& rendering, const std::string& busyMessage)
+    : m_rendering(rendering) {
+    if (m_rendering.exchange(true)) {
+        throw InvalidOperation(busyMessage);
+    }
 }
 
 } // namespace halvorn::Reviews

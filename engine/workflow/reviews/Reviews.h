@@ -3,6 +3,7 @@
 #include "display/Stretch.h"
 #include "pictures/PreviewImage.h"
 
+#include <atomic>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +23,13 @@ constexpr int ToolWindowSide = 768;
 
 struct Reduced {
     std::vector<float> Plane;
+    int Width = 0;
+    int Height = 0;
+};
+
+// Every plane of a picture reduced by one factor.
+struct ReducedPlanes {
+    std::vector<std::vector<float>> Planes;
     int Width = 0;
     int Height = 0;
 };
@@ -49,6 +57,9 @@ int ReductionFactor(int width);
 // none); leftover columns and rows are dropped. Rows are done in parallel.
 Reduced Reduce(std::span<const float> plane, int width, int height, int factor);
 
+// Each plane reduced as Reduce does.
+ReducedPlanes ReduceAll(const std::vector<std::vector<float>>& planes, int width, int height, int factor);
+
 // The planes rendered as a picture with the curve, or with a curve fitted to them when none is given; the curve
 // used comes back with it.
 Rendered Picture(const std::vector<std::vector<float>>& planes, int width, int height,
@@ -63,6 +74,19 @@ Window ToolWindow(int width, int height);
 
 // "The whole picture at reduced size (W × H)."
 std::string ReducedDescription(int width, int height);
+
+// Held for the length of one render of a session whose prepared plan must not serve two renders at once: a second
+// render while the first runs is refused with InvalidOperation(busyMessage) rather than let them interleave.
+class OneRenderAtATime {
+public:
+    OneRenderAtATime(std::atomic<bool>& rendering, const std::string& busyMessage);
+    ~OneRenderAtATime() { m_rendering = false; }
+    OneRenderAtATime(const OneRenderAtATime&) = delete;
+    OneRenderAtATime& operator=(const OneRenderAtATime&) = delete;
+
+private:
+    std::atomic<bool>& m_rendering;
+};
 
 } // namespace Reviews
 } // namespace halvorn
