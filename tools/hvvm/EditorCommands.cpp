@@ -44,6 +44,9 @@ struct EditorSession {
 
 namespace {
 
+// The editor names its noise reduction's settings "Denoise.<Name>".
+constexpr std::string_view DenoisePrefix = "Denoise.";
+
 // An editor operation may run this long before a command gives up waiting for it.
 constexpr std::chrono::minutes IdleLimit{10};
 
@@ -220,8 +223,12 @@ Json Set(Session& session, const Arguments& args) {
     }
     app::EditorViewModel& editor = OpenEditor(session);
     WaitIdle(session, editor);
-    const QMetaObject* meta = editor.metaObject();
-    const int index = meta->indexOfProperty(args[0].c_str());
+    // "Denoise.<Name>" reaches the noise reduction's settings.
+    const bool denoise = args[0].starts_with(DenoisePrefix);
+    QObject& target = denoise ? static_cast<QObject&>(*editor.Denoise()) : static_cast<QObject&>(editor);
+    const std::string name = denoise ? args[0].substr(DenoisePrefix.size()) : args[0];
+    const QMetaObject* meta = target.metaObject();
+    const int index = meta->indexOfProperty(name.c_str());
     if (index < 0 || !meta->property(index).isWritable() ||
         meta->property(index).metaType().id() == QMetaType::QVariantList) {
         throw std::invalid_argument(fmt::format("Unknown editor property '{}'.", args[0]));
@@ -248,7 +255,7 @@ Json Set(Session& session, const Arguments& args) {
         value = QString::fromStdString(args[1]);
         break;
     }
-    property.write(&editor, value);
+    property.write(&target, value);
     return State(session);
 }
 
@@ -309,7 +316,9 @@ Json Default(Session& session, const Arguments& args) {
     }
     app::EditorViewModel& editor = OpenEditor(session);
     WaitIdle(session, editor);
-    const auto value = editor.DefaultOf(QString::fromStdString(args[0]));
+    const auto value = args[0].starts_with(DenoisePrefix)
+                           ? editor.Denoise()->DefaultOf(QString::fromStdString(args[0].substr(DenoisePrefix.size())))
+                           : editor.DefaultOf(QString::fromStdString(args[0]));
     return Json{{"Name", args[0]}, {"Default", value ? Json(*value) : Json(nullptr)}};
 }
 

@@ -18,7 +18,7 @@ std::string Text(const QString& text) {
 }
 
 // A property's value by its name, as JSON: numbers, switches and texts.
-Json PropertyJson(const EditorViewModel& editor, const char* name) {
+Json PropertyJson(const QObject& editor, const char* name) {
     const QVariant value = editor.property(name);
     switch (value.metaType().id()) {
     case QMetaType::Bool:
@@ -93,6 +93,16 @@ constexpr const char* LookNames[] = {HALVORN_EDITOR_LOOK_PROPERTIES(HALVORN_LOOK
 constexpr const char* CardNames[] = {HALVORN_EDITOR_CARDS(HALVORN_CARD_NAME)};
 #undef HALVORN_CARD_NAME
 
+// Every property an object of the editor declares itself (none of QObject's), by name.
+Json ObjectJson(const QObject& object) {
+    Json json;
+    const QMetaObject* meta = object.metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        json[meta->property(i).name()] = PropertyJson(object, meta->property(i).name());
+    }
+    return json;
+}
+
 } // namespace
 
 Json EditorSnapshot(const EditorViewModel& editor) {
@@ -136,6 +146,7 @@ Json EditorSnapshot(const EditorViewModel& editor) {
     state["HueShowsBrightness"] = editor.HueShowsBrightness();
     state["HueShowsHue"] = editor.HueShowsHue();
     state["Looks"] = Json::array({LookToJson(editor.Looks()[0]), LookToJson(editor.Looks()[1])});
+    state["Denoise"] = ObjectJson(*editor.Denoise());
     state["InspectorTab"] = editor.InspectorTab();
     state["IsLookTab"] = editor.IsLookTab();
     state["IsToolsTab"] = editor.IsToolsTab();

@@ -54,6 +54,7 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
     m_imageHeight = m_pipeline->Layer()->Height();
     m_cropBox = CropBox([this] { return m_pipeline->Layer()->FindAutoCropBounds(); });
     m_cropBox.SetPictureSize(m_imageWidth, m_imageHeight);
+    m_denoise->SetIsColour(IsColour());
     if (m_pipeline->Stars()) {
         m_hasStars = true;
         m_starsFrom = Q(m_source.StarsLabel);
@@ -260,6 +261,7 @@ void EditorViewModel::SetLayers(std::shared_ptr<EditLayer> picture, std::shared_
     const bool withStars = stars != nullptr;
     const bool resized = picture->Width() != m_imageWidth || picture->Height() != m_imageHeight;
     m_pipeline->Set(picture, std::move(stars));
+    m_denoise->SetIsColour(IsColour());
     if (Assign(m_imageWidth, picture->Width())) {
         emit ImageWidthChanged();
     }

@@ -6,6 +6,7 @@
 #include "viewmodels/IDefaultValues.h"
 #include "viewmodels/ViewModelServices.h"
 #include "viewmodels/editor/CropBox.h"
+#include "viewmodels/editor/DenoiseSettings.h"
 #include "viewmodels/editor/EditState.h"
 #include "viewmodels/editor/EditorCardList.h"
 #include "viewmodels/editor/EditorLookProperties.h"
@@ -112,6 +113,7 @@ class EditorViewModel : public QObject, public IDefaultValues {
     Q_PROPERTY(QString HighlightCompressTip READ HighlightCompressTip NOTIFY HighlightCompressTipChanged)
     Q_PROPERTY(QString Status READ Status NOTIFY StatusChanged)
     Q_PROPERTY(bool StatusIsError READ StatusIsError NOTIFY StatusIsErrorChanged)
+    Q_PROPERTY(halvorn::app::DenoiseSettings* Denoise READ Denoise CONSTANT)
     // The runner.
     Q_PROPERTY(bool Busy READ Busy NOTIFY BusyChanged)
     Q_PROPERTY(bool Idle READ Idle NOTIFY IdleChanged)
@@ -289,6 +291,8 @@ public:
     double BrightnessMax() const;
     QString HighlightCompressLabel() const;
     QString HighlightCompressTip() const;
+    // The noise reduction's settings, made with the editor; IsColour follows the picture.
+    DenoiseSettings* Denoise() const { return m_denoise; }
     QString Status() const {
         return m_status;
     }
@@ -727,6 +731,7 @@ private:
     int m_imageHeight = 0;
     int m_activeLayer = 0;
     bool m_hasStars = false;
+    DenoiseSettings* m_denoise = new DenoiseSettings(this);
     bool m_showStars = true;
     QString m_starsFrom;
     bool m_starsFromThis = false;

@@ -92,6 +92,28 @@ TEST_F(EditorCommands, OpensAPictureWithItsLayersAndOneStep) {
     EXPECT_EQ(state["IsLookTab"], true);
 }
 
+TEST_F(EditorCommands, TheNoiseReductionsSettingsAreReachedAndRecordNoStep) {
+    const auto lines = Run({"editor", "open", File("mono.fits"), ";", "editor", "set", "Denoise.SeparateColor",
+                            "false", ";", "editor", "set", "Denoise.SeparateFrequency", "false", ";", "editor", "set",
+                            "Denoise.Strength", "0.6", ";", "editor", "set", "Denoise.SeparateFrequency", "true", ";",
+                            "editor", "default", "Denoise.Scale", ";", "editor", "default", "Denoise.Full"});
+    ASSERT_EQ(lines.size(), 7u);
+    // A grey picture: no colour rows, whatever the colour separation says.
+    EXPECT_EQ(lines[0]["Denoise"]["IsColour"], false);
+    EXPECT_EQ(lines[0]["Denoise"]["ShowColorSeparation"], false);
+    EXPECT_EQ(lines[0]["Denoise"]["HfIntensityLabel"], "HF");
+    const Json& seeded = lines[4]["Denoise"];
+    EXPECT_EQ(seeded["Strength"], 0.6);
+    EXPECT_EQ(seeded["HfIntensity"], 0.6);
+    EXPECT_EQ(seeded["LfColor"], 0.6);
+    EXPECT_EQ(seeded["ShowScale"], true);
+    EXPECT_EQ(lines[4]["History"].size(), 1u);
+    EXPECT_EQ(lines[5], Json::parse(R"({"Name":"Denoise.Scale","Default":30.0})"));
+    EXPECT_EQ(lines[6]["Default"], nullptr);
+    Run({"editor", "open", File("mono.fits"), ";", "editor", "set", "Denoise.Loudness", "1"}, 1);
+    EXPECT_NE(m_errors.find("Unknown editor property 'Denoise.Loudness'."), std::string::npos) << m_errors;
+}
+
 TEST_F(EditorCommands, LookStepsUndoRedoAndGoTo) {
     const auto lines =
         Run({"editor", "open",   File("mono.fits"), ";",      "editor", "set",    "Brightness", "0.2",    ";",
