@@ -40,11 +40,7 @@ std::unique_ptr<ColorCalibrationReview> ColorCalibrationReview::Prepare(const Pi
                                                                         const PictureSolver* solver,
                                                                         const GaiaConeQuery& catalogue,
                                                                         std::stop_token token) {
-    const auto in = inputs.find("in");
-    if (in == inputs.end() || !in->second) {
-        throw InvalidOperation("The review has no input picture.");
-    }
-    const WorkPicture& picture = *in->second;
+    const WorkPicture& picture = Reviews::InputPicture(inputs);
     if (picture.PlaneCount() != 3) {
         throw InvalidOperation("The colour calibration needs a colour picture.");
     }

@@ -13,11 +13,7 @@ namespace halvorn {
 std::unique_ptr<NarrowbandSmoothReview> NarrowbandSmoothReview::Prepare(const PictureMap& inputs,
                                                                         ColourPalette palette,
                                                                         std::stop_token token) {
-    const auto in = inputs.find("in");
-    if (in == inputs.end() || !in->second) {
-        throw InvalidOperation("The review has no input picture.");
-    }
-    const WorkPicture& picture = *in->second;
+    const WorkPicture& picture = Reviews::InputPicture(inputs);
     if (picture.PlaneCount() != 3) {
         throw InvalidOperation("The narrowband tuning needs a colour picture.");
     }

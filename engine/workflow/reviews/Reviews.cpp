@@ -24,6 +24,14 @@ std::string Window::ToString() const {
     return fmt::format("Window {{ X = {}, Y = {}, Width = {}, Height = {} }}", X, Y, Width, Height);
 }
 
+const WorkPicture& InputPicture(const PictureMap& inputs) {
+    const auto in = inputs.find("in");
+    if (in == inputs.end() || !in->second) {
+        throw InvalidOperation("The review has no input picture.");
+    }
+    return *in->second;
+}
+
 int ReductionFactor(int width) {
     return std::max(1, (width + ReducedWidth - 1) / ReducedWidth);
 }

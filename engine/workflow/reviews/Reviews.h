@@ -2,6 +2,7 @@
 
 #include "display/Stretch.h"
 #include "pictures/PreviewImage.h"
+#include "workflow/graph/NodeRun.h"
 
 #include <atomic>
 #include <optional>
@@ -49,6 +50,9 @@ struct Window {
     bool operator==(const Window&) const = default;
     std::string ToString() const;
 };
+
+// The review's main input, "in"; InvalidOperation "The review has no input picture." without it.
+const WorkPicture& InputPicture(const PictureMap& inputs);
 
 // max(1, ceil(width / 1200)).
 int ReductionFactor(int width);
