@@ -290,8 +290,9 @@ TEST_F(RecipeRun, PlainLrgbRunsToTheEndWithTheOutsideTools) {
     EXPECT_THAT(result["sky"]["Label"].get<std::string>(), HasSubstr("· starless"));
     EXPECT_EQ(result["stars"]["Label"], NodeOf(nodes, "stars_rgb")["Outputs"]["stars"]["Label"].get<std::string>() + " · tuned");
     EXPECT_EQ(result["stars"]["Numbers"]["star_brightness"], 0.15);
-    // Everything is fresh: running again runs nothing.
+    // Everything is fresh: running again runs nothing. How long that answer took is recorded, not judged.
     EXPECT_EQ(out[2]["Ran"], Json::array());
+    RecordProperty("RerunSeconds", std::to_string(out[2]["Seconds"].get<double>()));
     EXPECT_EQ(out[2]["Error"], nullptr);
 }
 

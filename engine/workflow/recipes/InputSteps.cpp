@@ -10,6 +10,8 @@
 #include "workflow/recipes/StepRecords.h"
 #include "workflow/recipes/WorkflowRecipes.h"
 
+#include <stdexcept>
+
 namespace halvorn::WorkflowRecipes {
 namespace {
 
@@ -172,6 +174,9 @@ WorkNode MosaicFilterInput(std::string id, char role, std::string title, int pan
 WorkNode CombineMosaicChannels(const RecipeServices& services, std::string id, std::string title,
                                ColourPalette palette, const std::vector<std::pair<char, Edge>>& channels,
                                std::optional<std::string> description, std::optional<std::string> label) {
+    if (channels.empty()) {
+        throw std::invalid_argument("A channel combination needs at least one channel.");
+    }
     WorkNode node;
     node.Id = std::move(id);
     node.Title = std::move(title);
