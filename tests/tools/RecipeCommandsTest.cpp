@@ -1,6 +1,7 @@
 #include "BackgroundProcess.h"
 #include "NightStacks.h"
 #include "pictures/FitsWriter.h"
+#include "sky/PlateSolution.h"
 #include "support/ColourField.h"
 #include "support/FakeProgram.h"
 #include "support/Process.h"
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -451,6 +453,49 @@ TEST_F(RecipeRun, AMissingSettingsFileIsAnError) {
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0]["Matched"], 0);
     EXPECT_THAT(out[0]["Error"].get<std::string>(), HasSubstr("none.vdflow"));
+}
+
+// Two solved panels per filter of one starry sky, the second 300 columns further west.
+Json WriteMosaicPanels(const fs::path& folder) {
+    constexpr double ScaleRad = 1.5 * std::numbers::pi / (180 * 3600);
+    Json panels = Json::object();
+    unsigned seed = 60;
+    for (const char role : std::string("RGB")) {
+        for (int i = 0; i < 2; ++i) {
+            const ColourField field{.Width = 500, .Height = 400, .StarCount = 140, .ShiftX = -300.0 * i,
+                                    .SpreadWidth = 800, .SpreadHeight = 400};
+            const std::vector<float> plane = field.Plane(100, 1, 2, role == 'B' ? 1.1 : 1.0, ++seed);
+            const PlateSolution plate{.RaDeg = 150 - i * 300 * 1.5 / 3600, .DecDeg = 0, .PixelScaleArcsec = 1.5,
+                                      .SensorWidth = 500, .SensorHeight = 400, .CdXX = -ScaleRad, .CdYY = ScaleRad};
+            FitsWriter::Cards cards{{"OBJECT", "Field"}, {"FILTER", std::string(1, role)}};
+            for (const auto& card : plate.ToFitsWcsCards(1)) {
+                cards.push_back(card);
+            }
+            const fs::path path = folder / (std::string(1, role) + std::to_string(i) + ".fits");
+            const std::vector<std::span<const float>> planes{plane};
+            FitsWriter::WritePlanes(path, planes, 500, 400, &cards);
+            panels[std::string(1, role)].push_back(path.string());
+        }
+    }
+    return panels;
+}
+
+TEST_F(RecipeRun, AnRgbMosaicIsStitchedPerFilterAndCombined) {
+    WriteInputs(Json{{"Panels", WriteMosaicPanels(m_folder.Path())}});
+    const auto out = Run("mosaic-rgb", {"run", "crop", ";", "state"});
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0]["Error"], nullptr);
+    const Json& nodes = out[1]["Nodes"];
+    const Json stitched = NodeOf(nodes, "stitch_g")["Outputs"]["main"];
+    EXPECT_EQ(stitched["Label"], "G mosaic");
+    EXPECT_GT(stitched["Width"].get<int>(), 500);
+    EXPECT_EQ(NodeOf(nodes, "stitch_g")["Note"], "2 panels · " + std::to_string(stitched["Width"].get<int>()) + "×" +
+                                                      std::to_string(stitched["Height"].get<int>()));
+    const Json combined = NodeOf(nodes, "combine")["Outputs"]["main"];
+    EXPECT_EQ(combined["Label"], "RGB mosaic");
+    EXPECT_EQ(combined["PlaneCount"], 3);
+    EXPECT_EQ(combined["Width"], stitched["Width"]);
+    EXPECT_EQ(NodeOf(nodes, "crop")["State"], "Done");
 }
 
 TEST_F(RecipeRun, TheColourCameraRecipeRunsOnARealNight) {
