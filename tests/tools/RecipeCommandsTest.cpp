@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <csignal>
 #include <fstream>
 #include <map>
@@ -496,6 +497,33 @@ TEST_F(RecipeRun, AnRgbMosaicIsStitchedPerFilterAndCombined) {
     EXPECT_EQ(combined["PlaneCount"], 3);
     EXPECT_EQ(combined["Width"], stitched["Width"]);
     EXPECT_EQ(NodeOf(nodes, "crop")["State"], "Done");
+}
+
+TEST_F(RecipeRun, TheColourCameraWithItsDualBandStackBlendsBothLines) {
+    const ColourField field;
+    for (const auto& [name, gains] : std::vector<std::pair<std::string, std::array<double, 3>>>{
+             {"osc.fits", {1.0, 1.0, 1.0}}, {"ho.fits", {1.2, 0.6, 0.5}}}) {
+        std::vector<std::vector<float>> planes;
+        for (int i = 0; i < 3; ++i) {
+            planes.push_back(field.Plane(150, gains[i], 3, 1, 70 + i + static_cast<unsigned>(name.size())));
+        }
+        const std::vector<std::span<const float>> spans(planes.begin(), planes.end());
+        FitsWriter::WritePlanes(m_folder / name, spans, field.Width, field.Height);
+    }
+    WriteInputs(Json{{"Camera", "osc.fits"}, {"DualBand", "ho.fits"}});
+    const auto out = Run("osc-rgb-dual", {"run", "result", ";", "state"});
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0]["Error"], nullptr);
+    const Json& nodes = out[1]["Nodes"];
+    EXPECT_EQ(NodeOf(nodes, "dual")["Note"], "400×300 px");
+    const Json aligned = NodeOf(nodes, "align_dual")["Outputs"];
+    EXPECT_EQ(aligned["main"]["Label"], "Ha · lined up");
+    EXPECT_EQ(aligned["oiii"]["Label"], "OIII · lined up");
+    EXPECT_TRUE(aligned["main"]["Numbers"].contains("k"));
+    EXPECT_THAT(NodeOf(nodes, "green")["Note"].get<std::string>(), StartsWith("green lowered in "));
+    EXPECT_EQ(NodeOf(nodes, "blend")["Outputs"]["main"]["Label"],
+              "Color camera stack · green out · color-calibrated + Ha + OIII");
+    EXPECT_EQ(NodeOf(nodes, "result")["Outputs"]["sky"]["PlaneCount"], 3);
 }
 
 TEST_F(RecipeRun, TheColourCameraRecipeRunsOnARealNight) {
