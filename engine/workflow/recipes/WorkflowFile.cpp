@@ -61,7 +61,7 @@ struct StepChange {
 
 std::string Loaded::ToString() const {
     return "Loaded { WorkflowId = " + WorkflowId + ", Title = " + Title + ", Target = " + Target +
-           ", Steps = " + Steps.dump() + " }";
+           ", Steps = " + Steps.dump(-1, ' ', false, Json::error_handler_t::replace) + " }";
 }
 
 std::string ToJson(const Workflow& workflow, const std::string& target) {
@@ -86,7 +86,8 @@ std::string ToJson(const Workflow& workflow, const std::string& target) {
     const Json file{{"format", FormatWord},         {"version", FormatVersion}, {"workflow", workflow.Id},
                     {"title", workflow.Title},      {"target", target},         {"saved", LocalMinute()},
                     {"steps", std::move(steps)}};
-    return file.dump(Indent);
+    // A target name is the user's text: bytes that are no UTF-8 are written as U+FFFD rather than refused.
+    return file.dump(Indent, ' ', false, Json::error_handler_t::replace);
 }
 
 Loaded Parse(const std::string& text) {

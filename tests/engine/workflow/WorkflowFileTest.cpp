@@ -312,6 +312,11 @@ TEST_F(WorkflowFileTest, ChangingOptionsChangesTheStamp) {
     EXPECT_NE(workflow.StampOf(workflow.Node("denoise")), before);
 }
 
+TEST_F(WorkflowFileTest, ATargetNameThatIsNoUtf8IsWrittenReadably) {
+    const Json file = Json::parse(WorkflowFile::ToJson(Lrgb(), "M\xff 42"));
+    EXPECT_EQ(file["target"], "M\xEF\xBF\xBD 42");
+}
+
 TEST_F(WorkflowFileTest, SavesThroughAPartFileAndLoadsBack) {
     const testing::TempDir folder;
     const std::filesystem::path path = folder.Path() / "m42.vdflow";
