@@ -334,10 +334,19 @@ TEST_F(RecipeRun, ARecipeTheInputsDoNotOfferIsRefusedNamingTheOffered) {
     const ProcessResult refused = Hvtool("plain-hoo", {"state"});
     EXPECT_EQ(refused.ExitCode, 1);
     EXPECT_THAT(refused.Errors, HasSubstr("'plain-hoo' is not a workflow for these inputs; they offer plain-lrgb."));
-    WriteInputs(Json{{"Stacks", {{"Q", "q.fits"}}}});
-    const ProcessResult badRole = Hvtool("plain-lrgb", {"state"});
-    EXPECT_EQ(badRole.ExitCode, 1);
-    EXPECT_THAT(badRole.Errors, HasSubstr("'Q' in the inputs is no filter role"));
+    const std::vector<std::pair<std::string, std::string>> badInputs{
+        {R"({"Stacks":{"Q":"q.fits"}})", "'Q' in the inputs is no filter role"},
+        {R"({"Stacks":"q.fits"})", "Stacks in the inputs is not an object."},
+        {R"({"Panels":{"R":"p.fits"}})", "Panels.R in the inputs is not a list."},
+        {R"({"Camera":7})", "Camera in the inputs is not a file name."},
+        {"[]", "is not a JSON object."},
+        {"Stacks: L", "is not JSON."}};
+    for (const auto& [text, message] : badInputs) {
+        std::ofstream(m_folder / "inputs.json") << text;
+        const ProcessResult refusedInputs = Hvtool("plain-lrgb", {"state"});
+        EXPECT_EQ(refusedInputs.ExitCode, 1) << text;
+        EXPECT_THAT(refusedInputs.Errors, HasSubstr(message)) << text;
+    }
 }
 
 TEST_F(RecipeRun, AnInterruptStopsTheRunWithCode130) {

@@ -113,6 +113,9 @@ std::filesystem::path PathOf(const Json& value, const std::filesystem::path& fol
 
 FileWorkflowInputs::Files ReadInputFiles(const std::string& file) {
     const Json json = ReadJsonFile(file, "inputs file");
+    if (json.is_discarded()) {
+        throw std::invalid_argument("hvtool workflow: the inputs file " + EchoedPath(file) + " is not JSON.");
+    }
     if (!json.is_object()) {
         throw std::invalid_argument("hvtool workflow: the inputs file " + EchoedPath(file) + " is not a JSON object.");
     }
