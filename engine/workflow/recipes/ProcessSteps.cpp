@@ -9,6 +9,7 @@
 #include "edit/EditLayer.h"
 #include "process/GradientAssessment.h"
 #include "process/Gradients.h"
+#include "workflow/recipes/ColourInputOptions.h"
 #include "workflow/recipes/RecipeServices.h"
 #include "workflow/recipes/StepPictures.h"
 #include "workflow/recipes/WorkflowRecipes.h"
@@ -221,7 +222,8 @@ WorkNode TuneNarrowband(const RecipeServices& services, std::string id, ColourPa
     node.Options = StepOptions::Of(TuneDefaults(), services.Culture);
     node.Optional = true;
     node.PauseBefore = true;
-    node.Review = "narrowband";
+    // The review names the palette: its sliders are those of the lines the palette has.
+    node.Review = "narrowband-" + InvariantLower(PaletteMemberName(palette));
     node.Run = [&services, palette](NodeRun& run, const StepOptions& options) {
         const NarrowbandCombineOptions& tune = RequiredOptions<NarrowbandCombineOptions>(options, "narrowband tuning");
         const std::shared_ptr<WorkPicture>& in = Required(run, "in");
