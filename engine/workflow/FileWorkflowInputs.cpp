@@ -3,6 +3,7 @@
 #include "colour/ColourCombine.h"
 #include "colour/DualBandExtract.h"
 #include "colour/StackFiles.h"
+#include "common/StopBoundContext.h"
 #include "common/NumberCulture.h"
 #include "common/OperationErrors.h"
 #include "mosaic/MosaicPanel.h"
@@ -31,12 +32,6 @@ struct FileWorkflowInputs::State {
 };
 
 namespace {
-
-void ThrowIfStopped(const std::stop_token& token) {
-    if (token.stop_requested()) {
-        throw Cancelled();
-    }
-}
 
 std::shared_ptr<WorkPicture> ReadStack(const std::filesystem::path& path, const std::string& label) {
     FitsImage image = FitsReader::Read(path);

@@ -1,6 +1,7 @@
 #include "workflow/recipes/InputSteps.h"
 
 #include "colour/NarrowbandStatistics.h"
+#include "common/StopBoundContext.h"
 #include "common/NumberCulture.h"
 #include "common/OperationErrors.h"
 #include "process/PictureAlign.h"
@@ -18,12 +19,6 @@ using namespace StepPictures;
 
 // The aperture radius used for the star ratio when the stars' size is not known, pixels.
 constexpr double RatioApertureRadiusPx = 8.0;
-
-void ThrowIfStopped(const std::stop_token& token) {
-    if (token.stop_requested()) {
-        throw Cancelled();
-    }
-}
 
 // The planes lined up on the reference's stars, or the planes as they are when they already lie on its pixels;
 // fails with the alignment's own sentence when too few stars match.

@@ -2,6 +2,7 @@
 
 #include "colour/ColourCombine.h"
 #include "colour/DualBandExtract.h"
+#include "common/StopBoundContext.h"
 #include "common/NumberCulture.h"
 #include "common/OperationErrors.h"
 #include "process/PictureAlign.h"
@@ -21,12 +22,6 @@ const char* const StackDescription = "The filter's stack, made from its good fra
 const char* const OiiiJoinDescription =
     "Both dual-band filters pass the OIII, so each holds a picture of it. They are joined weighted by their noise "
     "(the deeper one counts more), which gives the OIII, the faintest channel, the time of both filters.";
-
-void ThrowIfStopped(const std::stop_token& token) {
-    if (token.stop_requested()) {
-        throw Cancelled();
-    }
-}
 
 // A provider that gave nothing is a fault of the caller's provider; the step fails with a sentence, not a crash.
 std::shared_ptr<WorkPicture> Given(std::shared_ptr<WorkPicture> picture, const std::string& what) {

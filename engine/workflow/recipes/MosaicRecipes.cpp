@@ -1,3 +1,4 @@
+#include "common/AsciiCase.h"
 #include "workflow/recipes/InputSteps.h"
 #include "workflow/recipes/ProcessSteps.h"
 #include "workflow/recipes/RecipeAssembly.h"
@@ -9,7 +10,7 @@ namespace {
 using namespace RecipeAssembly;
 
 std::string StitchId(char role) {
-    return std::string("stitch_") + static_cast<char>(role >= 'A' && role <= 'Z' ? role - 'A' + 'a' : role);
+    return std::string("stitch_") + AsciiLower(role);
 }
 
 void AddStitch(Workflow& workflow, char role, int panels, const WorkflowInputs& inputs,

@@ -4,6 +4,7 @@
 #include "colour/NarrowbandBlend.h"
 #include "colour/NarrowbandSmoothPlan.h"
 #include "colour/NarrowbandStatistics.h"
+#include "common/AsciiCase.h"
 #include "common/NumberCulture.h"
 #include "common/OperationErrors.h"
 #include "edit/EditLayer.h"
@@ -35,24 +36,6 @@ WorkNode ProcessNode(std::string id, std::string title, std::string description)
     node.Description = std::move(description);
     node.Kind = NodeKind::Process;
     return node;
-}
-
-template <typename Record>
-const Record& RequiredOptions(const StepOptions& options, const char* what) {
-    const Record* record = options.As<Record>();
-    if (record == nullptr) {
-        throw InvalidOperation(std::string("The step's settings are not ") + what + " settings.");
-    }
-    return *record;
-}
-
-std::string InvariantLower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
 }
 
 std::shared_ptr<WorkPicture> CropOne(const WorkPicture& picture, const ResolvedCrop& crop, bool rotated) {
@@ -223,7 +206,7 @@ WorkNode TuneNarrowband(const RecipeServices& services, std::string id, ColourPa
     node.Optional = true;
     node.PauseBefore = true;
     // The review names the palette: its sliders are those of the lines the palette has.
-    node.Review = "narrowband-" + InvariantLower(PaletteMemberName(palette));
+    node.Review = "narrowband-" + ToAsciiLower(PaletteMemberName(palette));
     node.Run = [&services, palette](NodeRun& run, const StepOptions& options) {
         const NarrowbandCombineOptions& tune = RequiredOptions<NarrowbandCombineOptions>(options, "narrowband tuning");
         const std::shared_ptr<WorkPicture>& in = Required(run, "in");
@@ -378,7 +361,7 @@ WorkNode StretchStars(const RecipeServices& services, std::string id, Edge stars
                       const std::string& starsWording) {
     WorkNode node = ProcessNode(
         std::move(id), "Stretch and saturate stars",
-        "Stretches and saturates " + InvariantLower(starsWording) +
+        "Stretches and saturates " + ToAsciiLower(starsWording) +
             " separately from the background nebulosity, and softens saturated star cores so they do not show orange, "
             "yellow or reddish rings, and can take the magenta out of star halos. Pause here to tune the stars "
             "against a live preview over the background.");

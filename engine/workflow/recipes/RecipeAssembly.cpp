@@ -1,5 +1,6 @@
 #include "workflow/recipes/RecipeAssembly.h"
 
+#include "common/AsciiCase.h"
 #include "workflow/recipes/ColourInputOptions.h"
 #include "workflow/recipes/ProcessSteps.h"
 #include "workflow/recipes/WorkflowRecipes.h"
@@ -42,13 +43,7 @@ std::string Code(ColourPalette palette) {
 }
 
 std::string Lower(ColourPalette palette) {
-    std::string lower = PaletteMemberName(palette);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
+    return ToAsciiLower(PaletteMemberName(palette));
 }
 
 int PanelsOf(int panelCount) {

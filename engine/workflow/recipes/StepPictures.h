@@ -1,7 +1,9 @@
 #pragma once
 
+#include "common/OperationErrors.h"
 #include "process/GradientResult.h"
 #include "workflow/graph/NodeRun.h"
+#include "workflow/graph/StepOptions.h"
 
 #include <memory>
 #include <span>
@@ -30,5 +32,16 @@ void RequireSameSize(const WorkPicture& picture, const WorkPicture& reference);
 // A new picture of the same size as `like`, labelled with its label and the suffix.
 std::shared_ptr<WorkPicture> Derived(const WorkPicture& like, const std::string& suffix, WorkPicture::PlaneList planes,
                                      bool isStars, const WorkPicture::NumberMap& numbers);
+
+// The step's settings record; InvalidOperation "The step's settings are not <what> settings." for another kind,
+// which only a caller that built the step wrongly can cause.
+template <typename Record>
+const Record& RequiredOptions(const StepOptions& options, const char* what) {
+    const Record* record = options.As<Record>();
+    if (record == nullptr) {
+        throw InvalidOperation(std::string("The step's settings are not ") + what + " settings.");
+    }
+    return *record;
+}
 
 } // namespace halvorn::StepPictures

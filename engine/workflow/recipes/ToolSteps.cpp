@@ -1,5 +1,6 @@
 #include "workflow/recipes/ProcessSteps.h"
 
+#include "common/AsciiCase.h"
 #include "common/NumberCulture.h"
 #include "common/OperationErrors.h"
 #include "edit/EditLayer.h"
@@ -16,15 +17,6 @@ using namespace StepPictures;
 
 // The preview size the colour calibration works its layer at, pixels.
 constexpr int CalibrationPreviewSize = 1600;
-
-std::string InvariantUpper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return text;
-}
 
 WorkNode ToolNode(std::string id, std::string title, std::string description, const char* tool) {
     WorkNode node;
@@ -44,17 +36,8 @@ RcResult RunTool(const RecipeServices& services, const char* tool, NodeRun& run,
     RcResult result = RcAstro::Run(tool, Spans(planes), in.Width(), in.Height(), arguments, stars, run.Progress,
                                    run.Status, services.Tools, run.Token, services.ReferencePeak);
     // A program that names no device leaves no note rather than a sentence missing its end.
-    run.Note = result.Device.empty() ? std::string() : "on the " + InvariantUpper(result.Device);
+    run.Note = result.Device.empty() ? std::string() : "on the " + ToAsciiUpper(result.Device);
     return result;
-}
-
-template <typename Record>
-const Record& RequiredOptions(const StepOptions& options, const char* what) {
-    const Record* record = options.As<Record>();
-    if (record == nullptr) {
-        throw InvalidOperation(std::string("The step's settings are not ") + what + " settings.");
-    }
-    return *record;
 }
 
 } // namespace
