@@ -187,6 +187,19 @@ TEST_P(RecipeGraphShape, HasItsStepsInOrderWithTheirSwitchesAndPauses) {
         }
     }
     EXPECT_THAT(order, ElementsAreArray(GetParam().Order));
+    const bool camera = GetParam().Id.starts_with("osc");
+    const Json calibration = NodeOf(workflow["Nodes"], "color_cal");
+    if (!calibration.is_null()) {
+        EXPECT_EQ(calibration["Options"], std::string("SpccOptions { Mode = Spcc, Sensor = SonyImx571Bsi, Filters = ") +
+                                              (camera ? "SonyBayerOsc" : "BroadbandLrgb") +
+                                              ", WhiteReference = G2vSun, NeutralizeBackground = True }");
+    }
+    EXPECT_EQ(NodeOf(workflow["Nodes"], "crop")["Options"],
+              "CropOptions { X = 0, Y = 0, Width = 1, Height = 1, RotationDegrees = 0, AspectIndex = 1, AutoTrim = True, "
+              "Transposed90 = False, HasRotation = False, IsFullFrame = False }");
+    EXPECT_EQ(NodeOf(workflow["Nodes"], "stretch_stars")["Options"],
+              "StarStretchOptions { Brightness = 0.15, Saturation = 1.2, Tightness = 0, ColorKeep = 0.65, "
+              "CoreSoftness = 0.65, Strength = 1, HaloMagenta = 0 }");
     const Json denoise = NodeOf(workflow["Nodes"], "denoise");
     EXPECT_EQ(denoise["Options"], "DenoiseOptions { Strength = 0.4, Iterations = 1, SeparateColor = True, "
                                   "SeparateFrequency = True, HfIntensity = 0.35, HfColor = 0.55, LfIntensity = 0.15, "
@@ -328,6 +341,10 @@ TEST_F(RecipeRun, SetKeepsTheFieldsTheJsonLeavesOut) {
     const ProcessResult refused = Hvtool("plain-lrgb", {"set", "lum", R"(Options={"x":1})"});
     EXPECT_EQ(refused.ExitCode, 1);
     EXPECT_THAT(refused.Errors, HasSubstr("the step 'lum' has no settings to change."));
+    const ProcessResult misspelt = Hvtool("plain-lrgb", {"set", "blur", R"(Options={"sharpenStar":0.2})"});
+    EXPECT_EQ(misspelt.ExitCode, 1);
+    EXPECT_THAT(misspelt.Errors, HasSubstr("the step 'blur' has no setting 'sharpenStar' (it has sharpenStars, "
+                                           "sharpenNonstellar, starHalos, autoPsf, psfDiameter, correctOnly)."));
 }
 
 TEST_F(RecipeRun, ARecipeTheInputsDoNotOfferIsRefusedNamingTheOffered) {

@@ -165,9 +165,20 @@ StepOptions MergedRecipeOptions(const WorkNode& node, const std::string& text) {
     }
     Json merged = *current;
     for (const auto& [key, value] : changes.items()) {
-        if (key != "type") {
-            merged[key] = value;
+        if (key == "type") {
+            continue;
         }
+        // A misspelt setting would otherwise be passed over without a word.
+        const bool trims = key == "panelTrims" && (*current)["type"] == "mosaic";
+        if (!current->contains(key) && !trims) {
+            std::string known;
+            for (const auto& [name, ignored] : current->items()) {
+                if (name != "type") known += (known.empty() ? "" : ", ") + name;
+            }
+            throw std::invalid_argument("hvtool workflow set: the step '" + node.Id + "' has no setting '" +
+                                        EchoedText(key) + "' (it has " + known + ").");
+        }
+        merged[key] = value;
     }
     std::optional<StepOptions> options = WorkflowFile::OptionsFromJson(merged, node.Options, NumberCulture::Invariant());
     if (!options) {
