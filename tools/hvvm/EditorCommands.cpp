@@ -86,7 +86,9 @@ app::EditorServices ServicesOf(Session& session) {
 // saves) run, and waits again for what that started.
 void WaitIdle(Session& session, app::EditorViewModel& editor) {
     for (int round = 0; round < 2; ++round) {
-        if (!session.WaitUntil([&] { return !editor.Busy() && editor.RenderSettled(); }, IdleLimit)) {
+        if (!session.WaitUntil(
+                [&] { return !editor.Busy() && editor.RenderSettled() && !editor.ToolSettingsPending(); },
+                IdleLimit)) {
             throw std::runtime_error("The editor did not become idle within 10 minutes.");
         }
         session.Settle();

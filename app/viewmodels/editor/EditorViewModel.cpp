@@ -55,6 +55,7 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
     m_cropBox = CropBox([this] { return m_pipeline->Layer()->FindAutoCropBounds(); });
     m_cropBox.SetPictureSize(m_imageWidth, m_imageHeight);
     m_denoise->SetIsColour(IsColour());
+    m_toolSettings = std::make_unique<EditorToolSettings>(*m_denoise, m_services.Saver, m_services.Services.Timers);
     if (m_pipeline->Stars()) {
         m_hasStars = true;
         m_starsFrom = Q(m_source.StarsLabel);

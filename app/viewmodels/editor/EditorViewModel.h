@@ -7,6 +7,7 @@
 #include "viewmodels/ViewModelServices.h"
 #include "viewmodels/editor/CropBox.h"
 #include "viewmodels/editor/DenoiseSettings.h"
+#include "viewmodels/editor/EditorToolSettings.h"
 #include "viewmodels/editor/EditState.h"
 #include "viewmodels/editor/EditorCardList.h"
 #include "viewmodels/editor/EditorLookProperties.h"
@@ -293,6 +294,8 @@ public:
     QString HighlightCompressTip() const;
     // The noise reduction's settings, made with the editor; IsColour follows the picture.
     DenoiseSettings* Denoise() const { return m_denoise; }
+    // A change of the tool settings waits for its delayed save.
+    bool ToolSettingsPending() const { return m_toolSettings && m_toolSettings->SavePending(); }
     QString Status() const {
         return m_status;
     }
@@ -732,6 +735,7 @@ private:
     int m_activeLayer = 0;
     bool m_hasStars = false;
     DenoiseSettings* m_denoise = new DenoiseSettings(this);
+    std::unique_ptr<EditorToolSettings> m_toolSettings;
     bool m_showStars = true;
     QString m_starsFrom;
     bool m_starsFromThis = false;

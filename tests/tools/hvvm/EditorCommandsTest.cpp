@@ -114,6 +114,20 @@ TEST_F(EditorCommands, TheNoiseReductionsSettingsAreReachedAndRecordNoStep) {
     EXPECT_NE(m_errors.find("Unknown editor property 'Denoise.Loudness'."), std::string::npos) << m_errors;
 }
 
+TEST_F(EditorCommands, TheNoiseReductionsSettingsAreKeptForTheNextEditor) {
+    Run({"editor", "open", File("stack.fits"), ";", "editor", "set", "Denoise.Strength", "0.3", ";", "editor", "set",
+         "Denoise.Iterations", "3.5"});
+    // The command printed once the delayed save was done.
+    std::ifstream file(m_folders.SettingsFile());
+    const Json settings = Json::parse(file);
+    EXPECT_EQ(settings["Tools"]["DenoiseStrength"], 0.3);
+    EXPECT_EQ(settings["Tools"]["DenoiseIterations"], 4);
+    const auto next = Run({"editor", "open", File("stack.fits")});
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0]["Denoise"]["Strength"], 0.3);
+    EXPECT_EQ(next[0]["Denoise"]["Iterations"], 4.0);
+}
+
 TEST_F(EditorCommands, LookStepsUndoRedoAndGoTo) {
     const auto lines =
         Run({"editor", "open",   File("mono.fits"), ";",      "editor", "set",    "Brightness", "0.2",    ";",
