@@ -94,6 +94,7 @@ Rectangle {
         objectName: "SavePictureDialog"
         title: "Save the picture"
         fileMode: FileDialog.SaveFile
+        acceptLabel: "Save"
         defaultSuffix: "jpg"
         nameFilters: ["JPEG picture (*.jpg *.jpeg)", "TIFF picture (16-bit) (*.tif *.tiff)",
                       "JPEG XL picture (16-bit) (*.jxl)"]
@@ -105,6 +106,7 @@ Rectangle {
         objectName: "SaveLayersDialog"
         title: "Save the linear layers"
         fileMode: FileDialog.SaveFile
+        acceptLabel: "Save"
         defaultSuffix: "fits"
         nameFilters: ["FITS image (*.fits *.fit *.fts)", "TIFF image (32-bit float) (*.tif *.tiff)"]
         options: FileDialog.DontUseNativeDialog
