@@ -537,6 +537,8 @@ TEST_F(EditorWindowTest, AnErrorARunDoesNotCatchIsReportedAndTheWindowStays) {
         Click(Item("RotateToggle"));
         ASSERT_TRUE(Model().RotateActive());
         ASSERT_TRUE(Item("RotateRight90Button")->isEnabled());
+        // The bar shows at the next layout pass: it is pressed once it has its place, as a user sees it.
+        ASSERT_TRUE(StopsMoving(*Item("RotateRight90Button")));
         Click(Item("RotateRight90Button"));
         ASSERT_TRUE(WaitFor([&] { return !Model().Busy() && Model().HistorySteps().size() == steps + 2; }))
             << "a turn from the rotate bar runs";
@@ -923,7 +925,27 @@ TEST_F(EditorWindowTest, SavePictureAsksWithTheSuggestedNameAndSavesTheTypedOne)
                       .Inputs = {(folder / "stack.fits").string()}});
     QObject* dialog = Dialog(*m_window, "SavePictureDialog");
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->property("title").toString(), QStringLiteral("Save the picture"));
+    // The pickers' titles, types in order and default extensions.
+    struct Picker {
+        const char* Name;
+        const char* Title;
+        QStringList Types;
+        const char* Extension;
+    };
+    const Picker pickers[] = {
+        {"SavePictureDialog", "Save the picture",
+         {"JPEG picture (*.jpg *.jpeg)", "TIFF picture (16-bit) (*.tif *.tiff)", "JPEG XL picture (16-bit) (*.jxl)"},
+         "jpg"},
+        {"SaveLayersDialog", "Save the linear layers",
+         {"FITS image (*.fits *.fit *.fts)", "TIFF image (32-bit float) (*.tif *.tiff)"}, "fits"},
+    };
+    for (const Picker& picker : pickers) {
+        QObject* found = Dialog(*m_window, picker.Name);
+        ASSERT_NE(found, nullptr) << picker.Name;
+        EXPECT_EQ(found->property("title").toString(), QString::fromUtf8(picker.Title));
+        EXPECT_EQ(found->property("nameFilters").toStringList(), picker.Types) << picker.Name;
+        EXPECT_EQ(found->property("defaultSuffix").toString(), QString::fromLatin1(picker.Extension));
+    }
     Click(Item("SavePictureButton"));
     ASSERT_TRUE(WaitFor([&] { return dialog->property("visible").toBool(); }));
     EXPECT_EQ(dialog->property("currentFolder").toUrl(), LocalUrl(folder.Path()))
