@@ -56,6 +56,10 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
         [&viewModel](const QString& text, bool isError) { viewModel.SetStatus(text, isError); },
         [&viewModel] { return viewModel.Layout()->UiScale(); });
     connect(m_viewModel.get(), &MainViewModel::EditorRequested, m_editor.get(), &EditorOpener::Request);
+    connect(m_viewModel->Edit(), &EditPanel::EditAsked, m_editor.get(),
+            [this] { m_editor->OnEditClicked(*m_viewModel->Edit()); });
+    // The editor closes before the main window's closing shuts the view model down.
+    connect(m_controller.get(), &MainViewController::Closing, m_editor.get(), &EditorOpener::CloseForQuit);
 }
 
 Shell::~Shell() {

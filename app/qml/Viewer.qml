@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veldrin
 
-// The frame viewer: the selected frame fitted into a dark rounded panel, the star marks' legend and the Stars
-// menu floating over its bottom left corner.
+// The frame viewer: the selected frame fitted into a dark rounded panel, its tool bar over the top left corner,
+// the star marks' legend and the Stars menu floating over its bottom left corner.
 Rectangle {
     id: viewport
     objectName: "HeroViewport"
@@ -93,6 +93,33 @@ Rectangle {
         text: "Select a frame to preview it."
         color: Theme.C_6B7683
         font.pixelSize: 14
+    }
+
+    // The viewer's tool bar over the top left corner.
+    Hud {
+        objectName: "ViewerToolBar"
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.margins: 8
+        visible: viewport.viewModel.Frames.HasSelection
+        Row {
+            spacing: 2
+            VButton {
+                objectName: "EditButton"
+                focusPolicy: Qt.NoFocus
+                implicitHeight: 22
+                topPadding: 1
+                bottomPadding: 1
+                leftPadding: 7
+                rightPadding: 7
+                font.pixelSize: 11
+                text: "Edit\u2026"
+                enabled: viewport.viewModel.Edit.CanEdit
+                ToolTip.visible: hovered
+                ToolTip.text: "Stretch, curves, color, sharpen and denoise this picture; take its stars out to stretch the nebulosity alone, or lay other stars over it"
+                onClicked: viewport.viewModel.Edit.AskToEdit()
+            }
+        }
     }
 
     Column {

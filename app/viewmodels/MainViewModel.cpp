@@ -219,6 +219,29 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                            return selected != nullptr ? &selected->Result() : nullptr;
                                        },
                                        this);
+    m_edit = std::make_unique<EditPanel>(
+        EditPanel::Needs{
+            .Runner = m_runner,
+            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+            .ViewerMode = [this] { return m_frames->ViewerMode(); },
+            .SelectedFile =
+                [this] {
+                    const FrameRow* selected = m_frames->SelectedRow();
+                    return selected != nullptr ? selected->Result().Path : std::string();
+                },
+            .IsStacking = [this] { return IsStacking(); },
+            .StackDiffShown = [] { return false; },
+            // No stack is shown until the stacking side fills this in.
+            .ShownStack = []() -> std::optional<ShownStackFile> { return std::nullopt; },
+            .RequestEditor =
+                [this](EditorSource source) {
+                    auto held = std::make_shared<EditorSource>(std::move(source));
+                    emit EditorRequested([held] { return std::move(*held); });
+                },
+            .TemporaryDirectory = &EditPanel::DefaultTemporaryDirectory},
+        this);
+    connect(m_frames.get(), &FramesPanel::SelectedRowChanged, m_edit.get(), &EditPanel::Refresh);
+    connect(m_frames.get(), &FramesPanel::ViewerModeChanged, m_edit.get(), &EditPanel::Refresh);
     m_open = std::make_unique<OpenPanel>(
         OpenPanel::Needs{
             .Runner = m_runner,
@@ -247,7 +270,8 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             .Select = [this](FrameRow* row) { m_frames->SetSelectedRow(row); },
             .ShowPictures = [this](std::vector<FrameResult> results) { return ShowPictures(std::move(results)); },
             .ListGeneration = [this] { return m_resultsGeneration; },
-            .FrameCount = [this] { return m_frames->FrameCount(); }},
+            .FrameCount = [this] { return m_frames->FrameCount(); },
+            .OpenTiff = [this](const QString& path) { m_edit->OpenTiffInEditorAsync(path); }},
         this);
     m_frameImages = std::make_unique<FrameImages>(services, night, FrameImages::DefaultWorkers());
     m_frameImages->SetDetail(m_sheetDetail);
@@ -284,6 +308,7 @@ void MainViewModel::Shutdown() {
 std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
     return {{"Frames", m_frames.get()},   {"Header", m_header.get()},       {"Layout", m_layout.get()},
             {"Move", m_move.get()},       {"Notices", m_notices.get()},     {"Open", m_open.get()},
+            {"Edit", m_edit.get()},
             {"Preview", m_preview.get()}, {"Prompts", m_prompts.get()},     {"Rail", m_railPanel.get()},
             {"Scan", m_scan.get()},       {"Screening", m_screening.get()}, {"Settings", m_settingsPanel.get()},
             {"Sky", m_sky.get()},         {"Store", m_store.get()},         {"Summary", m_summary.get()}};

@@ -20,6 +20,7 @@
 #include "viewmodels/StarNetAstroSetting.h"
 #include "viewmodels/StorageSummary.h"
 #include "viewmodels/StretchSetting.h"
+#include "viewmodels/edit/EditPanel.h"
 #include "viewmodels/frames/FramesPanel.h"
 #include "viewmodels/header/HeaderPanel.h"
 #include "viewmodels/layout/LayoutPanel.h"
@@ -137,6 +138,8 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::OpenPanel* Open READ Open CONSTANT)
     // The sky of the frame on screen: its solution described and saved.
     Q_PROPERTY(halvorn::app::SkyPanel* Sky READ Sky CONSTANT)
+    // The editor's door: Edit… and the pictures handed to the editor.
+    Q_PROPERTY(halvorn::app::EditPanel* Edit READ Edit CONSTANT)
 
 public:
     using ProjectLister = RailPanel::ProjectLister;
@@ -247,6 +250,7 @@ public:
     StorePanel* Store() const { return m_store.get(); }
     OpenPanel* Open() const { return m_open.get(); }
     SkyPanel* Sky() const { return m_sky.get(); }
+    EditPanel* Edit() const { return m_edit.get(); }
 
     SettingsPanel* Settings() const { return m_settingsPanel.get(); }
     // The panel models, by the names the window binds them under.
@@ -344,6 +348,7 @@ private:
     std::unique_ptr<ScanPanel> m_scan;
     std::unique_ptr<PreviewPanel> m_preview;
     std::unique_ptr<SkyPanel> m_sky;
+    std::unique_ptr<EditPanel> m_edit;
     std::unique_ptr<OpenPanel> m_open;
     std::unique_ptr<StorePanel> m_store;
     std::unique_ptr<FramesPanel> m_frames;

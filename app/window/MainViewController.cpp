@@ -436,6 +436,7 @@ void MainViewController::OnClosing() {
         return;
     }
     m_closed = true;
+    emit Closing();
     m_geometry.Close(Current());
     m_viewModel.Shutdown();
 }

@@ -87,6 +87,8 @@ signals:
     void SelectionChanged();
     // Ctrl+comma: the window shows the settings window (the open one, when there is one).
     void settingsRequested(); // lower case: QML names its handler onSettingsRequested
+    // The window is closing, before its view model shuts down: the tool windows close first.
+    void Closing();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

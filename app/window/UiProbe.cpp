@@ -13,6 +13,7 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QUrl>
 
 #include <nlohmann/json.hpp>
 
@@ -98,11 +99,40 @@ void AddExtras(const QQuickItem& item, Json& entry) {
     }
 }
 
+// A button of a dialog's button box, which Qt leaves unnamed.
+bool IsDialogButton(const QQuickItem& item) {
+    if (!item.inherits("QQuickAbstractButton")) {
+        return false;
+    }
+    for (const QQuickItem* up = item.parentItem(); up != nullptr; up = up->parentItem()) {
+        if (up->inherits("QQuickDialogButtonBox")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The window's named dialogs (pickers), which are no items: whether each is open, its title and its folder.
+void AddDialogs(const QQuickWindow& window, Json& items) {
+    for (const QObject* dialog : window.findChildren<QObject*>()) {
+        if (!dialog->inherits("QQuickAbstractDialog") || dialog->objectName().isEmpty()) {
+            continue;
+        }
+        const QUrl folder = dialog->property("currentFolder").toUrl();
+        items.push_back({{"window", Utf8(window.title())},
+                         {"name", Utf8(dialog->objectName())},
+                         {"type", dialog->metaObject()->className()},
+                         {"visible", dialog->property("visible").toBool()},
+                         {"title", Utf8(dialog->property("title").toString())},
+                         {"path", Utf8(folder.isLocalFile() ? folder.toLocalFile() : folder.toString())}});
+    }
+}
+
 void AddItems(const QQuickItem& item, const QString& window, Json& items) {
-    if (!item.objectName().isEmpty()) {
+    if (!item.objectName().isEmpty() || IsDialogButton(item)) {
         const QRectF box = item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
         Json entry{{"window", Utf8(window)},
-                   {"name", Utf8(item.objectName())},
+                   {"name", item.objectName().isEmpty() ? std::string("DialogButton") : Utf8(item.objectName())},
                    {"type", item.metaObject()->className()},
                    {"visible", item.isVisible()},
                    {"enabled", item.isEnabled()},
@@ -290,6 +320,7 @@ std::string UiProbe::Answer(const Asked& asked) const {
                            {"active", window->isActive()}});
         if (const auto* quick = qobject_cast<QQuickWindow*>(window)) {
             AddItems(*quick->contentItem(), window->title(), items);
+            AddDialogs(*quick, items);
         }
     }
     const FrameRow* selected = m_viewModel.Frames()->SelectedRow();

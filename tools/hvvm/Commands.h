@@ -87,6 +87,10 @@ Json RunExternalApps(Session& session, const Arguments& args);
 Json RunOpenWith(Session& session, const Arguments& args);
 // The picture editor's model: "editor open|state|set|...", one editor a run.
 Json RunEditor(Session& session, const Arguments& args);
+// Edit… on what the main window shows: the picture read for the editor and the editor opened with it.
+Json RunEdit(Session& session, const Arguments& args);
+// The hand-off's members once a picture given to the editor was read: CanEdit, Status, IsError, EditorOpen, Editor.
+Json EditHandOff(Session& session);
 // The JSON of the list's state and of rows, shared by the list and scan commands.
 Json ListState(app::MainViewModel& vm);
 Json RowsJson(const std::vector<app::FrameRow*>& rows);

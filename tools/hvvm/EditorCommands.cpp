@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "EditorSession.h"
 
 #include "common/InvariantNumber.h"
 #include "common/PartFile.h"
@@ -35,13 +36,6 @@
 
 namespace halvorn::hvvm {
 
-// The run's one editor and the saver it writes its settings through.
-struct EditorSession {
-    EditorSession(app::AppSettings& settings, app::UiDispatcher& dispatcher) : Saver(settings, dispatcher) {}
-    app::SettingsSaver Saver;
-    std::unique_ptr<app::EditorViewModel> Editor;
-};
-
 namespace {
 
 // The editor names its noise reduction's settings "Denoise.<Name>".
@@ -77,10 +71,7 @@ app::EditorViewModel& OpenEditor(Session& session) {
     return *session.Editor->Editor;
 }
 
-app::EditorServices ServicesOf(Session& session) {
-    return app::EditorServices{session.Services, session.Editor->Saver, session.Night,
-                               app::LocaleCulture(QLocale::system())};
-}
+} // namespace
 
 // Waits until the runner, the render loop and the view timer are done, then lets queued work (reports, settings
 // saves) run, and waits again for what that started.
@@ -94,6 +85,8 @@ void WaitIdle(Session& session, app::EditorViewModel& editor) {
         session.Settle();
     }
 }
+
+namespace {
 
 // Writes a shown bitmap as PNG through "<path>.part"; an absent bitmap writes nothing.
 void WritePng(const QImage& image, const std::string& path) {
@@ -120,11 +113,15 @@ std::map<std::string, std::string> Options(const Arguments& args, std::size_t fr
     return options;
 }
 
+} // namespace
+
 Json State(Session& session) {
     app::EditorViewModel& editor = OpenEditor(session);
     WaitIdle(session, editor);
     return app::EditorSnapshot(editor);
 }
+
+namespace {
 
 double Number(const std::string& text) {
     const auto value = ParseInvariantDouble(text);
@@ -180,23 +177,10 @@ Json Open(Session& session, const Arguments& args) {
             RefuseUsage();
         }
     }
-    if (!session.Editor) {
-        session.Editor = std::make_shared<EditorSession>(session.Settings, session.Services.Dispatcher);
-    }
-    std::optional<std::string> failure;
-    bool done = false;
-    app::EditorViewModel::Open([files] { return app::EditorSourceFromFiles(files); }, ServicesOf(session),
-                               [&](std::unique_ptr<app::EditorViewModel> editor) {
-                                   session.Editor->Editor = std::move(editor);
-                                   done = true;
-                               },
-                               [&](const std::string& message) {
-                                   failure = message;
-                                   done = true;
-                               });
-    session.WaitUntil([&] { return done; }, IdleLimit);
-    if (failure) {
-        throw std::runtime_error(*failure);
+    StartEditor(session, [files] { return app::EditorSourceFromFiles(files); });
+    session.WaitUntil([&] { return !session.Editor->Opening; }, IdleLimit);
+    if (session.Editor->Failure) {
+        throw std::runtime_error(*session.Editor->Failure);
     }
     return State(session);
 }

@@ -121,9 +121,13 @@ Json RunOpen(Session& session, const Arguments& args) {
     for (const auto& path : picked) {
         pickedJson.push_back(path.toStdString());
     }
+    Json handOff = EditHandOff(session);
     return {
         {"Status", vm.Status().toStdString()},
         {"IsError", vm.IsError()},
+        {"CanEdit", handOff["CanEdit"]},
+        {"EditorOpen", handOff["EditorOpen"]},
+        {"Editor", handOff["Editor"]},
         {"ViewerMode", vm.Frames()->ViewerMode()},
         {"FrameCount", vm.Frames()->FrameCount()},
         {"ResultSummary", vm.Frames()->ResultSummary().toStdString()},

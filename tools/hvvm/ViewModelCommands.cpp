@@ -76,6 +76,9 @@ Json RunState(Session& session, const Arguments& args) {
         {"CrashTitle", Text(vm.Prompts()->CrashTitle())},
         {"CrashMessage", Text(vm.Prompts()->CrashMessage())},
         {"CrashReport", vm.Prompts()->CrashVisible() ? Text(vm.Prompts()->CrashReportText()) : std::string()},
+        {"CanEdit", vm.Edit()->CanEdit()},
+        {"ShowMosaicAndOpenWith", vm.Edit()->ShowMosaicAndOpenWith()},
+        {"TemporaryDirectory", Text(vm.Edit()->TemporaryDirectory())},
     };
 }
 

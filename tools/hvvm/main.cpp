@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "EditorSession.h"
 
 #include "settings/AppSettings.h"
 #include "services/NightVision.h"
@@ -79,6 +80,7 @@ constexpr Command CommandTable[] = {
     {"external-apps", "external-apps", RunExternalApps},
     {"open-with", "open-with NAME FILE", RunOpenWith},
     {"editor", "editor open|state|set|curve|layer|reset|default|fold|undo|redo|goto|look|wait|close ...", RunEditor},
+    {"edit", "edit", RunEdit},
 };
 
 std::string Usage() {
@@ -162,6 +164,7 @@ int main(int argc, char* argv[]) {
     app::MainViewModel viewModel(settings, app::ScanCache::TryOpen(), services.Services(), night, {});
     const app::ViewModelServices viewModelServices = services.Services();
     hvvm::Session session{viewModel, settings, night, viewModelServices};
+    hvvm::WatchEditorRequests(session);
     for (const auto& command : commands) {
         const auto started = std::chrono::steady_clock::now();
         try {

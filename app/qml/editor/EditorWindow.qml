@@ -524,6 +524,12 @@ Window {
                             Item { implicitHeight: 10 }
                         }
                     }
+
+                    SaveBar {
+                        controller: editorWindow.controller
+                        viewModel: editorWindow.viewModel
+                        Layout.fillWidth: true
+                    }
                 }
             }
         }

@@ -64,10 +64,7 @@ void OpenPanel::OpenFiles(const QStringList& files) {
         }
     }
     if (!tiff.isEmpty()) {
-        // The picture editor is not part of the program yet: the TIFF file is not opened.
-        m_needs.Status(NameOf(tiff) + " was not opened: TIFF files open in the picture editor, which this version "
-                                      "does not have yet.",
-                       true);
+        m_needs.OpenTiff(tiff);
         if (rest.isEmpty()) {
             return;
         }

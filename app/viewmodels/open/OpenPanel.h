@@ -51,6 +51,8 @@ public:
         // The list's generation, which a clearing raises, and its frame count.
         std::function<int()> ListGeneration;
         std::function<int()> FrameCount;
+        // Opens a picture file in the editor.
+        std::function<void(const QString& path)> OpenTiff;
     };
 
     explicit OpenPanel(Needs needs, QObject* parent = nullptr);

@@ -100,16 +100,32 @@ protected:
                                return m_pictures.empty() ? nullptr : Row(QString::fromStdString(m_pictures[0].Path));
                            },
                        .ListGeneration = [this] { return m_generation; },
-                       .FrameCount = [this] { return static_cast<int>(m_rows.size()); }}};
+                       .FrameCount = [this] { return static_cast<int>(m_rows.size()); },
+                       .OpenTiff = [this](const QString& path) { m_tiffs << path; }}};
+    QStringList m_tiffs;
 };
 
-TEST_F(OpenPanelTest, ATiffIsLeftForTheEditorAndNothingElseHappens) {
-    m_panel.OpenFiles({Path("notes.tif")});
-    EXPECT_EQ(m_status, "notes.tif was not opened: TIFF files open in the picture editor, which this version does not "
-                        "have yet.");
-    EXPECT_TRUE(m_isError);
-    EXPECT_EQ(m_viewers, 0);
-    EXPECT_EQ(m_scans, 0);
+TEST_F(OpenPanelTest, TheFirstTiffGoesToTheEditorAndTheFramesAreScanned) {
+    struct Case {
+        const char* Name;
+        QStringList Files;
+        QStringList Tiffs;
+        int Scans;
+    };
+    const Case cases[] = {
+        {"a TIFF alone", {Path("notes.tif")}, {Path("notes.tif")}, 0},
+        {"the first of two, any case", {Path("a.TIFF"), Path("b.tif")}, {Path("a.TIFF")}, 0},
+        {"a TIFF and two frames", {Path("frame1.fits"), Path("edit.tif"), Path("frame2.fits")}, {Path("edit.tif")},
+         1},
+    };
+    for (const Case& c : cases) {
+        m_tiffs.clear();
+        m_scans = 0;
+        m_scan.SetRunning(false, false, false);
+        m_panel.OpenFiles(c.Files);
+        EXPECT_EQ(m_tiffs, c.Tiffs) << c.Name;
+        EXPECT_EQ(m_scans, c.Scans) << c.Name;
+    }
 }
 
 TEST_F(OpenPanelTest, NothingIsOpenedWhileSomethingElseRuns) {
