@@ -70,6 +70,8 @@ void FolderPickerViewModel::SetRoot(const QString& path) {
 void FolderPickerViewModel::List(const QString& root) {
     m_folders.Clear();
     m_rows.clear();
+    m_anchor = -1;
+    SetCurrent(-1);
     UpdateSelection();
     SetListing(true);
     SetMessage("Looking for folders with FITS frames…");
@@ -144,9 +146,88 @@ void FolderPickerViewModel::ApplyFilter() {
         });
         if (all) {
             shown.push_back(row.get());
+        } else {
+            row->SetIsSelected(false);
         }
     }
     m_folders.ReplaceAll(std::move(shown));
+    m_anchor = -1;
+    SetCurrent(-1);
+}
+
+void FolderPickerViewModel::ClickRow(int index, int modifiers) {
+    const auto& shown = m_folders.Items();
+    if (index < 0 || index >= static_cast<int>(shown.size())) {
+        return;
+    }
+    const auto keys = Qt::KeyboardModifiers::fromInt(modifiers);
+    if (keys.testFlag(Qt::ShiftModifier) && m_anchor >= 0) {
+        SelectRange(m_anchor, index);
+    } else if (keys.testFlag(Qt::ControlModifier)) {
+        FolderChoice* row = shown[static_cast<std::size_t>(index)];
+        row->SetIsSelected(!row->IsSelected());
+        m_anchor = index;
+    } else {
+        SelectRange(index, index);
+        m_anchor = index;
+    }
+    SetCurrent(index);
+}
+
+void FolderPickerViewModel::MoveCurrent(int delta, bool extend) {
+    const int count = static_cast<int>(m_folders.Items().size());
+    if (count == 0) {
+        return;
+    }
+    const int next = m_current < 0 ? 0 : std::clamp(m_current + delta, 0, count - 1);
+    if (extend) {
+        m_anchor = m_anchor < 0 ? std::max(m_current, 0) : m_anchor;
+        SelectRange(m_anchor, next);
+    } else {
+        SelectRange(next, next);
+        m_anchor = next;
+    }
+    SetCurrent(next);
+}
+
+bool FolderPickerViewModel::SelectFirstIfNone() {
+    const auto& shown = m_folders.Items();
+    if (shown.empty()) {
+        return false;
+    }
+    const auto selected = std::find_if(shown.begin(), shown.end(), [](const FolderChoice* row) {
+        return row->IsSelected();
+    });
+    if (selected == shown.end()) {
+        ClickRow(0, Qt::NoModifier);
+    } else if (m_current < 0) {
+        SetCurrent(static_cast<int>(selected - shown.begin()));
+    }
+    return true;
+}
+
+std::vector<FolderChoice*> FolderPickerViewModel::SelectedRows() const {
+    std::vector<FolderChoice*> selected;
+    for (FolderChoice* row : m_folders.Items()) {
+        if (row->IsSelected()) {
+            selected.push_back(row);
+        }
+    }
+    return selected;
+}
+
+void FolderPickerViewModel::SelectRange(int from, int to) {
+    const auto [low, high] = std::minmax(from, to);
+    const auto& shown = m_folders.Items();
+    for (int i = 0; i < static_cast<int>(shown.size()); ++i) {
+        shown[static_cast<std::size_t>(i)]->SetIsSelected(i >= low && i <= high);
+    }
+}
+
+void FolderPickerViewModel::SetCurrent(int index) {
+    if (Assign(m_current, index)) {
+        emit CurrentIndexChanged();
+    }
 }
 
 void FolderPickerViewModel::UpdateSelection() {

@@ -1,6 +1,7 @@
 #include "window/MainViewController.h"
 
 #include "settings/AppSettings.h"
+#include "viewmodels/ElidePath.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/MainViewModel.h"
 #include "window/FrameMenu.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -398,6 +400,18 @@ bool MainViewController::Carry(const KeyRouter::Decision& decision) {
         return vm.Screening()->CancelSaveProfileCommand()->Run();
     case Action::ConfirmSaveProfile:
         return vm.Screening()->ConfirmSaveProfileCommand()->Run();
+    case Action::PickerToggleChecked:
+        vm.FolderPicker()->ToggleSelected();
+        return true;
+    case Action::PickerFocusList:
+        emit pickerFocusRequested();
+        return true;
+    case Action::Browse:
+        emit browseRequested();
+        return true;
+    case Action::OpenFile:
+        emit openFileRequested();
+        return true;
     case Action::PickerAccept:
         return vm.FolderPicker()->AcceptCommand()->Run();
     case Action::PickerCancel:
@@ -452,6 +466,39 @@ void MainViewController::ScanBrowsedFolder(const QUrl& folder) {
     }
     m_viewModel.Scan()->SetFolderPath(folder.toLocalFile());
     m_viewModel.ScanChosenFolders();
+}
+
+QStringList MainViewController::OpenDropped(const QList<QUrl>& items) {
+    QStringList paths;
+    for (const QUrl& item : items) {
+        if (item.isLocalFile()) {
+            paths << item.toLocalFile();
+        }
+    }
+    return m_viewModel.Open()->OpenDroppedFiles(paths);
+}
+
+void MainViewController::AddMultipleFolders() {
+    FolderPickerViewModel& picker = *m_viewModel.FolderPicker();
+    picker.Open();
+    std::error_code error;
+    if (!picker.RootPath().isEmpty() && std::filesystem::is_directory(picker.RootPath().toStdString(), error)) {
+        emit pickerFocusRequested();
+    } else {
+        emit pickerRootRequested();
+    }
+}
+
+void MainViewController::ChoosePickerRoot(const QUrl& folder) {
+    if (!folder.isLocalFile()) {
+        return;
+    }
+    m_viewModel.FolderPicker()->SetRoot(folder.toLocalFile());
+    emit pickerFocusRequested();
+}
+
+QString MainViewController::ElidePath(const QString& text, const QFont& font, double width) {
+    return halvorn::app::ElidePath(text, font, width);
 }
 
 bool MainViewController::IsRowSelected(const QObject* row) const {

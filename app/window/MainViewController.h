@@ -54,6 +54,16 @@ public:
 
     // The browse dialog's answer: the folder becomes the folder to scan, and the scan starts.
     Q_INVOKABLE void ScanBrowsedFolder(const QUrl& folder);
+    // The open-file dialog's answer or a drop: the local files among the items, in order, opened as dropped files
+    // are (an item without a local path is passed over); the paths handed on.
+    Q_INVOKABLE QStringList OpenDropped(const QList<QUrl>& items);
+    // "Add multiple folders": the picker opens; the list takes the keys when its root exists, else the root is
+    // asked for at once.
+    Q_INVOKABLE void AddMultipleFolders();
+    // The root dialog's answer: listed as the picker's root, and the list takes the keys once it is listed.
+    Q_INVOKABLE void ChoosePickerRoot(const QUrl& folder);
+    // A path shortened to a width by dropping whole folder names from its middle (ElidePath).
+    Q_INVOKABLE static QString ElidePath(const QString& text, const QFont& font, double width);
     // Moves the selection one shown row up (-1) or down (+1).
     Q_INVOKABLE void StepSelection(int delta);
     FrameTable* Table() { return &m_table; }
@@ -87,6 +97,13 @@ signals:
     void SelectionChanged();
     // Ctrl+comma: the window shows the settings window (the open one, when there is one).
     void settingsRequested(); // lower case: QML names its handler onSettingsRequested
+    // Ctrl+O, Ctrl+Shift+O and the picker's "Choose root…": the window opens that dialog.
+    void browseRequested();
+    void openFileRequested();
+    void pickerRootRequested();
+    // The folder picker's list takes the keyboard (its first row selected when none is), or its filter box when
+    // the list is empty.
+    void pickerFocusRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -11,6 +11,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace halvorn::app {
 namespace {
@@ -133,6 +136,64 @@ TEST_F(FolderPickerTest, AMissingRootIsNotListedAndAnEmptyTreeSaysSo) {
     picker.SetRoot(QString::fromStdString((Root() / "empty").string()));
     m_services.Settle();
     EXPECT_EQ(picker.Message(), "No FITS frames anywhere under this folder.");
+}
+
+// The list's selection after a run of clicks and arrow keys, as the rows' marks ("x" selected, "." not).
+struct SelectionCase {
+    const char* Name;
+    std::vector<std::pair<int, int>> Clicks; // row and keyboard modifiers
+    std::vector<std::pair<int, bool>> Moves; // delta and Shift, after the clicks
+    const char* Selected;
+    int Current;
+};
+
+class FolderPickerSelection : public FolderPickerTest, public ::testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(FolderPickerSelection, FollowsClicksAndArrows) {
+    m_picker.SetRoot(QString::fromStdString(Root().string()));
+    m_services.Settle();
+    for (const auto& [row, keys] : GetParam().Clicks) {
+        m_picker.ClickRow(row, keys);
+    }
+    for (const auto& [delta, extend] : GetParam().Moves) {
+        m_picker.MoveCurrent(delta, extend);
+    }
+    std::string marks;
+    for (const auto* row : m_picker.Folders()->Items()) {
+        marks += row->IsSelected() ? 'x' : '.';
+    }
+    EXPECT_EQ(marks, GetParam().Selected);
+    EXPECT_EQ(m_picker.CurrentIndex(), GetParam().Current);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FolderPickerSelection,
+    ::testing::Values(SelectionCase{"AClickSelectsOne", {{1, 0}, {2, 0}}, {}, "..x.", 2},
+                      SelectionCase{"CtrlAddsAndRemoves", {{0, Qt::ControlModifier}, {2, Qt::ControlModifier},
+                                                           {0, Qt::ControlModifier}}, {}, "..x.", 0},
+                      SelectionCase{"ShiftExtendsFromTheLastPlainClick", {{1, 0}, {3, Qt::ShiftModifier}}, {}, ".xxx", 3},
+                      SelectionCase{"DownWithNothingTakesTheFirst", {}, {{1, false}}, "x...", 0},
+                      SelectionCase{"ShiftDownExtends", {{1, 0}}, {{1, true}, {1, true}}, ".xxx", 3},
+                      SelectionCase{"UpStopsAtTheTop", {{1, 0}}, {{-1, false}, {-1, false}}, "x...", 0},
+                      SelectionCase{"AClickOutsideTheRowsDoesNothing", {{7, 0}, {-1, 0}}, {}, "....", -1}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(FolderPickerTest, SpaceTicksTheSelectedRowsOrUnticksThemWhenAllAreTicked) {
+    m_picker.SetRoot(QString::fromStdString(Root().string()));
+    m_services.Settle();
+    const auto rows = m_picker.AllRows();
+    rows[1]->SetIsChecked(true);
+    m_picker.ClickRow(0, Qt::NoModifier);
+    m_picker.ClickRow(2, Qt::ShiftModifier);
+    m_picker.ToggleSelected();
+    EXPECT_TRUE(rows[0]->IsChecked() && rows[1]->IsChecked() && rows[2]->IsChecked());
+    m_picker.ToggleSelected();
+    EXPECT_FALSE(rows[0]->IsChecked() || rows[1]->IsChecked() || rows[2]->IsChecked());
+    EXPECT_FALSE(rows[3]->IsChecked()) << "a row outside the selection keeps its tick";
+    m_picker.SetFilter("b/ha");
+    EXPECT_TRUE(m_picker.SelectedRows().empty()) << "rows the filter hides leave the selection";
+    EXPECT_TRUE(m_picker.SelectFirstIfNone());
+    EXPECT_EQ(m_picker.SelectedRows(), std::vector<FolderChoice*>{rows[3]});
 }
 
 } // namespace
