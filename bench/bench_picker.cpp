@@ -79,7 +79,16 @@ double ListingSeconds(app::FolderPickerViewModel& picker, const fs::path& root) 
     return seconds;
 }
 
+// The picker's own walk alone, off the UI thread's part (the rows made and shown).
+double CountSeconds(const fs::path& root, const FrameFiles& files) {
+    const auto start = Clock::now();
+    const auto counts = app::FolderPickerViewModel::CountFrames(root.string(), files, std::stop_token());
+    benchmark::DoNotOptimize(counts.size());
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 double g_bestWalk = 0;
+double g_bestCount = 0;
 double g_bestListing = 0;
 
 void BM_ListingAgainstWalk(benchmark::State& state) {
@@ -91,15 +100,18 @@ void BM_ListingAgainstWalk(benchmark::State& state) {
     const FrameFiles files(true);
     app::FolderPickerViewModel picker(saver, runner, files, {});
     double bestWalk = 1e9;
+    double bestCount = 1e9;
     double bestListing = 1e9;
     for (auto _ : state) {
         for (int round = 0; round < Rounds; ++round) {
             bestWalk = std::min(bestWalk, WalkSeconds(tree.Sessions()));
             bestListing = std::min(bestListing, ListingSeconds(picker, tree.Sessions()));
+            bestCount = std::min(bestCount, CountSeconds(tree.Sessions(), files));
         }
     }
     runner.Shutdown();
     g_bestWalk = bestWalk;
+    g_bestCount = bestCount;
     g_bestListing = bestListing;
     state.counters["WalkMs"] = bestWalk * 1000;
     state.counters["ListingMs"] = bestListing * 1000;
@@ -113,6 +125,7 @@ void PrintFigures(const bench::BenchTimes&) {
                "(best of {}, alternating): {:.2f} times the walk, goal at most {:.1f}: {}\n",
                Folders, FramesPerFolder, g_bestListing * 1000, g_bestWalk * 1000, Rounds, ratio, Goal,
                ratio <= Goal ? "met" : "NOT met");
+    fmt::print("Of the listing, the picker's walk alone: {:.1f} ms\n", g_bestCount * 1000);
 }
 
 } // namespace

@@ -4,10 +4,10 @@
 #include "viewmodels/SettingsSaver.h"
 #include "workflow/FrameFiles.h"
 
-#include <QDir>
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <stdexcept>
 #include <system_error>
 
@@ -99,6 +99,10 @@ FolderPickerViewModel::FolderCounts FolderPickerViewModel::CountFrames(const std
     if (error) {
         throw std::runtime_error(error.message());
     }
+    // Files of one folder mostly come one after another: the folder's count is kept at hand while they do, so
+    // most files cost no lookup and no copy of their folder's path.
+    std::string lastFolder;
+    int* lastCount = nullptr;
     for (const fs::recursive_directory_iterator end; walk != end && !stop.stop_requested();
          walk.increment(error)) {
         if (error) {
@@ -113,20 +117,30 @@ FolderPickerViewModel::FolderCounts FolderPickerViewModel::CountFrames(const std
             }
             continue;
         }
-        if (entry.is_regular_file(error) && frameFiles.IsScannableFrame(entry.path())) {
-            ++counts[entry.path().parent_path().string()];
+        if (!entry.is_regular_file(error) || !frameFiles.IsScannableFrame(entry.path())) {
+            continue;
         }
+        const std::string& path = entry.path().native();
+        const std::string_view folder(path.data(), std::min(path.size(), path.rfind('/')));
+        if (lastCount == nullptr || folder != lastFolder) {
+            lastFolder.assign(folder);
+            lastCount = &counts[lastFolder];
+        }
+        ++*lastCount;
     }
     return counts;
 }
 
 void FolderPickerViewModel::ShowListing(const QString& root, const FolderCounts& counts) {
-    const QDir rootDir(root);
+    // Every folder was met below the root as written, so its relative path is what follows the root's text.
+    std::string prefix = root.toStdString();
+    if (!prefix.empty() && prefix.back() != '/') {
+        prefix += '/';
+    }
     for (const auto& [folder, count] : counts) {
-        QString relative = rootDir.relativeFilePath(FromPath(folder));
-        if (relative.isEmpty() || relative == ".") {
-            relative = FolderChoice::RootLabel;
-        }
+        const QString relative = folder.size() > prefix.size() && folder.starts_with(prefix)
+                                     ? FromPath(folder.substr(prefix.size()))
+                                     : QString(FolderChoice::RootLabel);
         m_rows.push_back(
             std::make_unique<FolderChoice>(FromPath(folder), relative, count, [this] { UpdateSelection(); }));
     }

@@ -259,5 +259,20 @@ TEST_F(start, AMissingRootAsksForOneAtOnce) {
     EXPECT_TRUE(Shown("FolderPickerCard")) << "cancelling leaves the picker open on its empty list";
 }
 
+TEST_F(start, TheStoredScansFlyoutAsksBeforeForgettingEverything) {
+    ASSERT_TRUE(WaitFor([&] { return !ViewModel().Store()->CacheSummary().isEmpty(); }));
+    ASSERT_TRUE(Shown("StoredScansButton"));
+    EXPECT_EQ(QQmlProperty::read(Item("StoredScansButton"), "text").toString(), "STORED SCANS empty");
+    Click(Item("StoredScansButton"));
+    ASSERT_TRUE(WaitFor([&] { return Shown("StoredScansFlyout"); }));
+    EXPECT_TRUE(Item("ForgetMissingScansButton")->isEnabled());
+    Click(Item("ForgetAllScansButton"));
+    EXPECT_TRUE(ViewModel().Prompts()->IsConfirmVisible()) << "the confirm card asks first";
+    EXPECT_EQ(ViewModel().Prompts()->ConfirmTitle(), "Forget all stored scans?");
+    EXPECT_FALSE(Shown("StoredScansFlyout")) << "the flyout does not wait for the answer";
+    ViewModel().Prompts()->CancelConfirmCommand()->Run();
+    EXPECT_EQ(ViewModel().Store()->CacheSummary(), "empty");
+}
+
 } // namespace
 } // namespace halvorn::app::testing
