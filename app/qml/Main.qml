@@ -34,6 +34,13 @@ ApplicationWindow {
     palette.placeholderText: Theme.C_6B7683
     palette.toolTipBase: Theme.PanelBgBrush
     palette.toolTipText: Theme.TextPrimaryBrush
+    // The dialogs drawn by the program take their header, borders and shades from these: dark, as the window is,
+    // so their light text stays readable.
+    palette.light: Theme.C_1A2029
+    palette.midlight: Theme.C_1B212B
+    palette.mid: Theme.C_222A36
+    palette.dark: Theme.C_2A3340
+    palette.shadow: Theme.C_07090D
 
     // One settings window, owned by this one; asking again restores and activates it.
     SettingsWindow {
@@ -240,7 +247,8 @@ ApplicationWindow {
         objectName: "BrowseDialog"
         title: "Choose a folder of FITS or XISF frames"
         options: FolderDialog.DontUseNativeDialog
-        onAccepted: window.controller.ScanBrowsedFolder(selectedFolder)
+        // "Open" in a folder without subfolders selects none: the folder shown is the one chosen then.
+        onAccepted: window.controller.ScanBrowsedFolder(window.controller.ChosenFolder(selectedFolder, currentFolder))
         // What the probe's dialog-accept hands in, as a choice of the user.
         function acceptPaths(urls) {
             close()
@@ -268,7 +276,7 @@ ApplicationWindow {
         objectName: "PickerRootDialog"
         title: "Choose the folder that holds your sessions"
         options: FolderDialog.DontUseNativeDialog
-        onAccepted: window.controller.ChoosePickerRoot(selectedFolder)
+        onAccepted: window.controller.ChoosePickerRoot(window.controller.ChosenFolder(selectedFolder, currentFolder))
         function acceptPaths(urls) {
             close()
             if (urls.length > 0)

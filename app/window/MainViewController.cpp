@@ -497,6 +497,22 @@ void MainViewController::ChoosePickerRoot(const QUrl& folder) {
     emit pickerFocusRequested();
 }
 
+QUrl MainViewController::ChosenFolder(const QUrl& selected, const QUrl& shown) {
+    if (!selected.isLocalFile() || !shown.isLocalFile()) {
+        return shown.isLocalFile() ? shown : selected;
+    }
+    const auto folderOf = [](const std::filesystem::path& path) {
+        std::string text = path.lexically_normal().string();
+        while (text.size() > 1 && text.back() == '/') {
+            text.pop_back();
+        }
+        return text;
+    };
+    const std::filesystem::path inside(selected.toLocalFile().toStdString());
+    const std::filesystem::path place(shown.toLocalFile().toStdString());
+    return folderOf(inside.parent_path()) == folderOf(place) ? selected : shown;
+}
+
 QString MainViewController::ElidePath(const QString& text, const QFont& font, double width) {
     return halvorn::app::ElidePath(text, font, width);
 }

@@ -274,5 +274,38 @@ TEST_F(start, TheStoredScansFlyoutAsksBeforeForgettingEverything) {
     EXPECT_EQ(ViewModel().Store()->CacheSummary(), "empty");
 }
 
+TEST_F(start, OpenInAFolderWithoutSubfoldersTakesTheFolderShown) {
+    const fs::path night = m_root.Path() / "night";
+    fs::create_directories(night);
+    QObject* dialog = Dialog("BrowseDialog");
+    ASSERT_NE(dialog, nullptr);
+    // The dialog opens on the folder, which has no subfolders to select.
+    dialog->setProperty("currentFolder", QUrl::fromLocalFile(QString::fromStdString(night.string())));
+    Key(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return dialog->property("visible").toBool(); }));
+    QMetaObject::invokeMethod(dialog, "accept");
+    EXPECT_EQ(ViewModel().Scan()->FolderPath().toStdString(), night.string());
+    WaitForScanEnd();
+}
+
+TEST(start_folder_dialog, OpenTakesASubfolderOfTheFolderShownOrTheFolderShown) {
+    struct Case {
+        const char* Name;
+        QUrl Selected;
+        QUrl Shown;
+        QUrl Chosen;
+    };
+    const QUrl night = QUrl::fromLocalFile("/astro/night");
+    const QUrl ha = QUrl::fromLocalFile("/astro/night/Ha");
+    const QUrl elsewhere = QUrl::fromLocalFile("/astro/other/Ha");
+    for (const Case& c : {Case{"a selected subfolder", ha, night, ha},
+                          Case{"no subfolder selected", QUrl(), night, night},
+                          Case{"a selection left from another folder", elsewhere, night, night},
+                          Case{"the shown folder's trailing slash", ha, QUrl::fromLocalFile("/astro/night/"), ha},
+                          Case{"nothing local shown", ha, QUrl(), ha}}) {
+        EXPECT_EQ(MainViewController::ChosenFolder(c.Selected, c.Shown), c.Chosen) << c.Name;
+    }
+}
+
 } // namespace
 } // namespace halvorn::app::testing
