@@ -71,6 +71,7 @@ Rectangle {
             Flyout {
                 id: createFlyout
                 y: createButton.height + 4
+                focus: true
                 contentItem: Column {
                     objectName: "CreateFlyout"
                     spacing: 1

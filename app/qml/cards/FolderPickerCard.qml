@@ -52,7 +52,6 @@ ModalCard {
             readonly property Item filterBox: filter
             readonly property Item list: folders
             anchors.fill: parent
-            implicitHeight: 520
             spacing: 12
             VText {
                 text: "Add multiple folders"
@@ -108,9 +107,11 @@ ModalCard {
                     onClicked: picker.model.SelectShownCommand.Run("none")
                 }
             }
+            // The list takes what the card's 560 leave of its height (a layout's own height is its rows').
             Rectangle {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                Layout.preferredHeight: 350
                 color: "transparent"
                 border.width: 1
                 border.color: Theme.C_1B212B

@@ -11,11 +11,12 @@ Flyout {
     required property QtObject controller
     signal picked(int index)
 
+    focus: true
     contentItem: ColumnLayout {
         objectName: "RecentFlyout"
-        width: 420
         spacing: 4
         SectionLabel {
+            Layout.preferredWidth: 410
             Layout.leftMargin: 10
             Layout.bottomMargin: 2
             text: "Recent"

@@ -43,18 +43,21 @@ Button {
         x: button.width - width
         y: -height - 4
         padding: 12
+        focus: true
+        // 300 wide: the texts wrap within it (a layout's own width is its rows').
         contentItem: ColumnLayout {
             objectName: "StoredScansFlyout"
-            width: 300
             spacing: 10
             Muted {
                 Layout.fillWidth: true
+                Layout.preferredWidth: 300
                 wrapMode: Text.Wrap
                 size: 12
                 text: "Each scanned frame's header and measurements are stored. A rescan skips unchanged frames, so a big folder takes seconds. Threshold changes still apply."
             }
             Muted {
                 Layout.fillWidth: true
+                Layout.preferredWidth: 300
                 wrapMode: Text.Wrap
                 size: 12
                 text: "Frames deleted from a folder are forgotten when that folder is scanned again. To tidy up everything at once:"

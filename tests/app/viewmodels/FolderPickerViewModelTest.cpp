@@ -1,6 +1,7 @@
 #include "viewmodels/FolderPickerViewModel.h"
 
 #include "ManualServices.h"
+#include "support/Process.h"
 #include "support/UserFolders.h"
 #include "viewmodels/SettingsSaver.h"
 #include "workflow/FrameFiles.h"
@@ -194,6 +195,46 @@ TEST_F(FolderPickerTest, SpaceTicksTheSelectedRowsOrUnticksThemWhenAllAreTicked)
     EXPECT_TRUE(m_picker.SelectedRows().empty()) << "rows the filter hides leave the selection";
     EXPECT_TRUE(m_picker.SelectFirstIfNone());
     EXPECT_EQ(m_picker.SelectedRows(), std::vector<FolderChoice*>{rows[3]});
+}
+
+// Two real nights as session folders under one root: the M 94 night unpacked from its tile-compressed files (the
+// packed ones beside them are no frames) and the NGC 7023 night.
+TEST_F(FolderPickerTest, RealNightsUnderARootAreListedWithTheirFrames) {
+    const std::string m94 = testing::SharedDataFolder("osc-m94");
+    const std::string ngc7023 = testing::SharedDataFolder("osc-ngc7023");
+    if (m94.empty() || ngc7023.empty() || !fs::exists("/usr/bin/funpack")) {
+        GTEST_SKIP() << "the shared nights or funpack are not here";
+    }
+    const fs::path root = m_folders.Root() / "sessions";
+    const fs::path m94Night = root / "M 94" / "2025-03-26";
+    const fs::path ngcNight = root / "NGC 7023";
+    fs::create_directories(m94Night);
+    fs::create_directories(ngcNight);
+    int unpacked = 0;
+    for (const auto& entry : fs::directory_iterator(m94)) {
+        if (unpacked == 3) {
+            break;
+        }
+        const fs::path packed = m94Night / entry.path().filename();
+        fs::copy_file(entry.path(), packed);
+        const fs::path frame = m94Night / entry.path().stem(); // "….fit"
+        ASSERT_EQ(testing::RunProcess("/usr/bin/funpack", {"-O", frame.string(), packed.string()}).ExitCode, 0);
+        ++unpacked;
+    }
+    int ngcFrames = 0;
+    for (const auto& entry : fs::directory_iterator(ngc7023)) {
+        fs::copy_file(entry.path(), ngcNight / entry.path().filename());
+        ngcFrames += entry.path().extension() == ".fit" ? 1 : 0;
+    }
+    m_picker.SetRoot(QString::fromStdString(root.string()));
+    m_services.Settle();
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"M 94/2025-03-26 3 frames",
+                                                 "NGC 7023 " + std::to_string(ngcFrames) + " frames"}));
+    m_picker.SelectShown("all");
+    m_picker.Accept();
+    ASSERT_EQ(m_accepted.size(), 1u);
+    EXPECT_EQ(m_accepted[0], (QStringList{QString::fromStdString(m94Night.string()),
+                                          QString::fromStdString(ngcNight.string())}));
 }
 
 } // namespace
