@@ -334,6 +334,10 @@ KeyRouter::State MainViewController::KeyState() const {
 }
 
 bool MainViewController::OnKey(const QKeyEvent& key) {
+    // An open flyout or menu takes Escape itself, to close: nothing behind it is cancelled by that press.
+    if (key.key() == Qt::Key_Escape && PopupOpen()) {
+        return false;
+    }
     const KeyRouter::State state = KeyState();
     const auto decision = KeyRouter::decide(key.key(), key.modifiers(), state);
     if (!decision.Handled) {
@@ -348,6 +352,22 @@ bool MainViewController::OnKey(const QKeyEvent& key) {
         return false;
     }
     return Carry(decision);
+}
+
+// The window's pop-ups (flyouts, menus, dialogs) lie on its overlay, a child of the window's root item above the
+// content.
+bool MainViewController::PopupOpen() const {
+    const QQuickItem* root = m_window->contentItem();
+    if (root == nullptr) {
+        return false;
+    }
+    for (const QQuickItem* layer : root->childItems()) {
+        if (layer->inherits("QQuickOverlay")) {
+            const auto popups = layer->childItems();
+            return std::any_of(popups.begin(), popups.end(), [](const QQuickItem* popup) { return popup->isVisible(); });
+        }
+    }
+    return false;
 }
 
 // Buttons, plain items and one-line text boxes do nothing with Up and Down; text areas, combo boxes and sliders do.

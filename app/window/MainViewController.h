@@ -118,6 +118,7 @@ private:
     void TellRoom();
     void GrowToMinimum();
     bool OnKey(const QKeyEvent& key);
+    bool PopupOpen() const;
     void WatchThresholdDrag(const QEvent& event);
     void TakeKeysOnPress(const QEvent& event);
     KeyRouter::State KeyState() const;

@@ -126,6 +126,7 @@ TEST_F(start, TheRecentFlyoutForgetsInPlaceAndClosesBeforeItOpens) {
     ASSERT_TRUE(Shown("RecentFlyout"));
     EXPECT_TRUE(Shown("RecentEmptyText"));
     Key(Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([&] { return !Shown("RecentFlyout"); })) << "Escape closes the flyout";
 
     const fs::path gone = m_root.Path() / "gone";
     fs::create_directories(gone);
