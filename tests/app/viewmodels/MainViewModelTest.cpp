@@ -2,6 +2,7 @@
 
 #include "ManualServices.h"
 #include "services/NightVision.h"
+#include "viewmodels/PropertyLookup.h"
 #include "stores/ScanCache.h"
 #include "viewmodels/QtServices.h"
 
@@ -151,6 +152,8 @@ TEST_F(MainViewModelTest, TheStatusColourFollowsTheErrorFlagThroughNightVision) 
         vm.SetStatus("Something happened.", c.IsError);
         EXPECT_EQ(vm.StatusBrush().color(), c.Shown) << c.Night << c.IsError;
         EXPECT_EQ(changed.count(), c.IsError ? 1 : 0) << "a change of the flag notifies the brush";
+        // Scripts read the brush as its colour.
+        EXPECT_EQ(PropertiesJson(vm, {"StatusBrush"})["StatusBrush"], NightVision::Text(c.Shown).toStdString());
     }
 }
 
