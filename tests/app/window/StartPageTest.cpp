@@ -6,6 +6,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQmlProperty>
 #include <QSignalSpy>
 #include <QTest>
@@ -13,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -306,6 +309,36 @@ TEST(start_folder_dialog, OpenTakesASubfolderOfTheFolderShownOrTheFolderShown) {
                           Case{"nothing local shown", ha, QUrl(), ha}}) {
         EXPECT_EQ(MainViewController::ChosenFolder(c.Selected, c.Shown), c.Chosen) << c.Name;
     }
+}
+
+TEST_F(start, AProjectCardShowsItsNameBadgeAndSavedTextAndCutsALongName) {
+    // No projects are kept for the start page yet: the card is made here over a made-up project.
+    QQmlEngine* engine = qmlEngine(&Window());
+    ASSERT_NE(engine, nullptr);
+    QQmlComponent component(engine);
+    component.setData("import QtQuick\nimport Veldrin\n"
+                      "Item { width: 400; height: 200\n"
+                      "  StartProjectCard { modelData: ({ Name: 'Andromeda Galaxy, the whole disc in LRGB', "
+                      "    Badge: 'LRGB', SavedText: 'Saved yesterday', Tip: 'M31 from 4 nights' }) } }",
+                      QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_NE(root, nullptr) << component.errorString().toStdString();
+    auto* card = FindIn(qobject_cast<QQuickItem*>(root.get()), "StartProjectCard");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->width(), 176);
+    QStringList texts;
+    bool cut = false;
+    for (QQuickItem* item : card->findChildren<QQuickItem*>()) {
+        const QString text = QQmlProperty::read(item, "text").toString();
+        if (item->inherits("QQuickText") && !text.isEmpty()) {
+            texts << text;
+            cut = cut || QQmlProperty::read(item, "truncated").toBool();
+        }
+    }
+    EXPECT_TRUE(texts.contains("LRGB"));
+    EXPECT_TRUE(texts.contains("Saved yesterday"));
+    EXPECT_TRUE(texts.contains("Andromeda Galaxy, the whole disc in LRGB"));
+    EXPECT_TRUE(cut) << "a long name is cut at the tile's width";
 }
 
 } // namespace
