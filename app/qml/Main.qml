@@ -245,6 +245,8 @@ ApplicationWindow {
     FolderDialog {
         id: browseDialog
         objectName: "BrowseDialog"
+        // Opened with its path box ready for typing.
+        onVisibleChanged: if (visible) Qt.callLater(window.controller.ShowPathBox)
         title: "Choose a folder of FITS or XISF frames"
         options: FolderDialog.DontUseNativeDialog
         // "Open" in a folder without subfolders selects none: the folder shown is the one chosen then.
@@ -260,6 +262,8 @@ ApplicationWindow {
     FileDialog {
         id: openFileDialog
         objectName: "OpenFileDialog"
+        // Opened with its path box ready for typing.
+        onVisibleChanged: if (visible) Qt.callLater(window.controller.ShowPathBox)
         title: "Open a FITS frame, a TIFF or a picture"
         fileMode: FileDialog.OpenFiles
         options: FileDialog.DontUseNativeDialog
@@ -274,6 +278,8 @@ ApplicationWindow {
     FolderDialog {
         id: pickerRootDialog
         objectName: "PickerRootDialog"
+        // Opened with its path box ready for typing.
+        onVisibleChanged: if (visible) Qt.callLater(window.controller.ShowPathBox)
         title: "Choose the folder that holds your sessions"
         options: FolderDialog.DontUseNativeDialog
         onAccepted: window.controller.ChoosePickerRoot(window.controller.ChosenFolder(selectedFolder, currentFolder))

@@ -66,6 +66,9 @@ public:
     // itself when none of its subfolders is selected (a folder without subfolders, or a selection left from a
     // folder shown before).
     Q_INVOKABLE static QUrl ChosenFolder(const QUrl& selected, const QUrl& shown);
+    // The open file or folder dialog shows its path box ready for typing (the dialog's own way to it, Ctrl+L, is
+    // hidden), with the folder's path in it.
+    Q_INVOKABLE void ShowPathBox();
     // A path shortened to a width by dropping whole folder names from its middle (ElidePath).
     Q_INVOKABLE static QString ElidePath(const QString& text, const QFont& font, double width);
     // Moves the selection one shown row up (-1) or down (+1).

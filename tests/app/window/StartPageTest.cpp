@@ -199,6 +199,22 @@ TEST_F(start, CtrlOAndCtrlShiftOOpenTheirDialogs) {
         Key(Qt::Key_O, c.Keys);
         ASSERT_TRUE(WaitFor([&] { return dialog->property("visible").toBool(); })) << c.Dialog;
         EXPECT_EQ(dialog->property("title").toString(), c.Title);
+        // The path box is ready for typing, with the folder shown in it.
+        QQuickItem* pathBox = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            pathBox = Window().activeFocusItem();
+            return pathBox != nullptr && pathBox->inherits("QQuickTextField") && pathBox->isVisible();
+        })) << c.Dialog;
+        const QUrl folder = dialog->property("currentFolder").toUrl();
+        EXPECT_EQ(QQmlProperty::read(pathBox, "text").toString(), folder.toLocalFile()) << c.Dialog;
+        if (std::string(c.Dialog) == "BrowseDialog") {
+            // A path typed there and Enter go to that folder.
+            const QString typed = QString::fromStdString(m_root.Path().string());
+            pathBox->setProperty("text", typed);
+            Key(Qt::Key_Return);
+            EXPECT_TRUE(WaitFor([&] { return dialog->property("currentFolder").toUrl().toLocalFile() == typed; }))
+                << dialog->property("currentFolder").toUrl().toString().toStdString();
+        }
         QMetaObject::invokeMethod(dialog, "reject");
         EXPECT_TRUE(WaitFor([&] { return !dialog->property("visible").toBool(); })) << c.Dialog;
     }
