@@ -9,6 +9,8 @@ RowLayout {
     id: workspace
     required property QtObject viewModel
     required property QtObject controller
+    // The content column right of the list pane, which the start page covers.
+    readonly property Item contentColumn: singleView
     spacing: 0
 
     // The list pane, as wide as the view model says; the splitter beside it changes that.
@@ -51,6 +53,7 @@ RowLayout {
 
     // The single-frame view: header, viewer, caption.
     ColumnLayout {
+        id: singleView
         Layout.fillWidth: true
         Layout.fillHeight: true
         Layout.margins: 12

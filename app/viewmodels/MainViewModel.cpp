@@ -188,7 +188,6 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             .ReloadHistory = [this](std::function<void()> then) { m_scanRuns->LoadRigHistory(std::move(then)); },
             .Regrade = [this] { m_frames->RefreshVerdicts(); }},
         this);
-    RefreshRecentFolders();
 
     // The session move labels follow the selected rail node.
     connect(m_railPanel.get(), &RailPanel::SelectedSessionChanged, this, &MainViewModel::SessionMoveChanged);
@@ -271,8 +270,28 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             .ShowPictures = [this](std::vector<FrameResult> results) { return ShowPictures(std::move(results)); },
             .ListGeneration = [this] { return m_resultsGeneration; },
             .FrameCount = [this] { return m_frames->FrameCount(); },
-            .OpenTiff = [this](const QString& path) { m_edit->OpenTiffInEditorAsync(path); }},
+            .OpenTiff = [this](const QString& path) { m_edit->OpenTiffInEditorAsync(path); },
+            .Files = m_frameFiles},
         this);
+    m_start = std::make_unique<StartPanel>(
+        StartPanel::Needs{.Settings = m_settings,
+                          .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                          .Scan = *m_scan,
+                          .ScanFolders = [this] { Analyse(); },
+                          .HasResults = [this] { return m_hasResults; },
+                          .IsRunning = [this] { return m_scan->IsRunning(); },
+                          .StackShown = [this] { return StackShown(); },
+                          .LibraryView =
+                              [this] {
+                                  const ViewMode view = m_frames->CurrentView();
+                                  return view == ViewMode::Mosaics || view == ViewMode::Annotate ||
+                                         view == ViewMode::Stacks || view == ViewMode::Projects;
+                              }},
+        this);
+    // The start page hides the moment a scan starts or results exist, and in a library view.
+    connect(this, &MainViewModel::HasResultsChanged, m_start.get(), &StartPanel::UpdatePlaceholder);
+    connect(m_scan.get(), &ScanPanel::IsRunningChanged, m_start.get(), &StartPanel::UpdatePlaceholder);
+    connect(m_frames.get(), &FramesPanel::ViewModeChanged, m_start.get(), &StartPanel::UpdatePlaceholder);
     m_frameImages = std::make_unique<FrameImages>(services, night, FrameImages::DefaultWorkers());
     m_frameImages->SetDetail(m_sheetDetail);
     m_frames->Look().Images = m_frameImages.get();
@@ -311,7 +330,8 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"Edit", m_edit.get()},
             {"Preview", m_preview.get()}, {"Prompts", m_prompts.get()},     {"Rail", m_railPanel.get()},
             {"Scan", m_scan.get()},       {"Screening", m_screening.get()}, {"Settings", m_settingsPanel.get()},
-            {"Sky", m_sky.get()},         {"Store", m_store.get()},         {"Summary", m_summary.get()}};
+            {"Sky", m_sky.get()},         {"Store", m_store.get()},         {"Summary", m_summary.get()},
+            {"Start", m_start.get()}};
 }
 
 void MainViewModel::SetStatus(const QString& text, bool isError) {
@@ -322,6 +342,12 @@ void MainViewModel::SetStatus(const QString& text, bool isError) {
     if (Assign(m_isError, isError)) {
         emit IsErrorChanged();
     }
+}
+
+QBrush MainViewModel::StatusBrush() const {
+    static const QColor ErrorColour(0xF8, 0x51, 0x49);
+    static const QColor OrdinaryColour(0xA9, 0xB4, 0xC0);
+    return QBrush(m_night.Map(m_isError ? ErrorColour : OrdinaryColour));
 }
 
 void MainViewModel::ShowStoredScans(std::vector<FrameResult> records, std::function<void(std::size_t)> shown) {

@@ -35,11 +35,13 @@
 #include "viewmodels/screening/ScreeningPanel.h"
 #include "viewmodels/settings/SettingsPanel.h"
 #include "viewmodels/sky/SkyPanel.h"
+#include "viewmodels/start/StartPanel.h"
 #include "viewmodels/store/StorePanel.h"
 #include "viewmodels/summary/SummaryPanel.h"
 #include "workflow/FrameFiles.h"
 #include "workflow/FrameScan.h"
 
+#include <QBrush>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -80,6 +82,7 @@ class MainViewModel final : public QObject, public IDefaultValues {
     // The status line.
     Q_PROPERTY(QString Status READ Status NOTIFY StatusChanged)
     Q_PROPERTY(bool IsError READ IsError NOTIFY IsErrorChanged)
+    Q_PROPERTY(QBrush StatusBrush READ StatusBrush NOTIFY IsErrorChanged)
     Q_PROPERTY(bool IsStacking READ IsStacking CONSTANT)
     Q_PROPERTY(bool StackShown READ StackShown CONSTANT)
     Q_PROPERTY(QString ShownStackTitle READ NoStackText CONSTANT)
@@ -91,8 +94,6 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(bool AiFeatures READ AiFeatures CONSTANT)
     Q_PROPERTY(bool HasResults READ HasResults NOTIFY HasResultsChanged)
     Q_PROPERTY(bool IsDirty READ IsDirty NOTIFY IsDirtyChanged)
-    Q_PROPERTY(QVariantList RecentFolders READ RecentFolders NOTIFY RecentFoldersChanged)
-    Q_PROPERTY(bool HasRecentFolders READ HasRecentFolders NOTIFY RecentFoldersChanged)
     Q_PROPERTY(halvorn::app::FolderPickerViewModel* FolderPicker READ FolderPicker CONSTANT)
     // The screening panel: thresholds, the screening profile and the kinds of problem that reject.
     Q_PROPERTY(halvorn::app::ScreeningPanel* Screening READ Screening CONSTANT)
@@ -140,6 +141,8 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::SkyPanel* Sky READ Sky CONSTANT)
     // The editor's door: Edit… and the pictures handed to the editor.
     Q_PROPERTY(halvorn::app::EditPanel* Edit READ Edit CONSTANT)
+    // The start page and the recent folders.
+    Q_PROPERTY(halvorn::app::StartPanel* Start READ Start CONSTANT)
 
 public:
     using ProjectLister = RailPanel::ProjectLister;
@@ -178,6 +181,8 @@ public:
     ScanPanel* Scan() const { return m_scan.get(); }
     const QString& Status() const { return m_status; }
     bool IsError() const { return m_isError; }
+    // The status text's colour: the error colour for an error, else the ordinary one (both through night vision).
+    QBrush StatusBrush() const;
 
     // The scan card's runs and verdict passes.
     ScanRunner& ScanRuns() const { return *m_scanRuns; }
@@ -205,12 +210,6 @@ public:
     bool AiFeatures() const { return false; }
     bool HasResults() const { return m_hasResults; }
     bool IsDirty() const { return m_isDirty; }
-    // The settings' recent scans, newest first, one entry each: Path, Subfolders, Title, Location, Detail, Tip.
-    const QVariantList& RecentFolders() const { return m_recentFolders; }
-    bool HasRecentFolders() const { return !m_recentFolders.isEmpty(); }
-    // Scans the folders of a recent entry again (or says which of them are missing); forgets an entry.
-    Q_INVOKABLE void OpenRecent(int index);
-    Q_INVOKABLE void ForgetRecent(int index);
     FolderPickerViewModel* FolderPicker() const { return m_folderPicker; }
 
     bool SessionStretch() const { return m_sessionStretch; }
@@ -251,6 +250,7 @@ public:
     OpenPanel* Open() const { return m_open.get(); }
     SkyPanel* Sky() const { return m_sky.get(); }
     EditPanel* Edit() const { return m_edit.get(); }
+    StartPanel* Start() const { return m_start.get(); }
 
     SettingsPanel* Settings() const { return m_settingsPanel.get(); }
     // The panel models, by the names the window binds them under.
@@ -301,7 +301,6 @@ signals:
     void EditorRequested(std::function<halvorn::app::EditorSource()> makeSource);
     void StatusChanged();
     void IsErrorChanged();
-    void RecentFoldersChanged();
     void SessionStretchChanged();
     void SheetDetailChanged();
     void DisplayPanelOpenChanged();
@@ -320,8 +319,6 @@ private:
     ScanWiring MakeScanWiring();
     void AddScannedRows(std::vector<FrameResult> records);
     ScanTally TallyRows() const;
-    void RememberRecent(const QString& folders, bool subfolders, std::size_t frames);
-    void RefreshRecentFolders();
     // Removes the rows of these paths from every list.
     void RemoveRows(const std::set<std::string>& paths);
     // The opened pictures made rows and shown; the first of them, or none.
@@ -353,6 +350,7 @@ private:
     std::unique_ptr<StorePanel> m_store;
     std::unique_ptr<FramesPanel> m_frames;
     std::unique_ptr<SummaryPanel> m_summary;
+    std::unique_ptr<StartPanel> m_start;
     NumberCulture m_culture;
     bool m_hasResults = false;
     bool m_isDirty = false;
@@ -362,7 +360,6 @@ private:
 
     QString m_status = FirstStatus;
     bool m_isError = false;
-    QVariantList m_recentFolders;
 
     bool m_sessionStretch = false;
     bool m_sheetDetail = false;

@@ -6,6 +6,7 @@
 #include "viewmodels/PropertyLookup.h"
 #include "viewmodels/editor/EditorFileSource.h"
 #include "viewmodels/editor/EditorSnapshot.h"
+#include "window/DialogProbe.h"
 #include "window/EditorOpener.h"
 
 #include <QDateTime>
@@ -244,6 +245,7 @@ void UiProbe::Poll() {
     in.close();
     std::filesystem::remove(request, error);
     RequestEditors(asked);
+    DialogProbe::Answer(asked);
     std::string answer;
     try {
         answer = Answer(Asked::From(asked));
@@ -366,6 +368,7 @@ std::string UiProbe::Answer(const Asked& asked) const {
     const EditorWindowController* editor = m_editor != nullptr ? m_editor->Controller() : nullptr;
     return Json{{"windows", std::move(windows)},
                 {"items", std::move(items)},
+                {"dialogs", DialogProbe::List()},
                 {"vm", std::move(vm)},
                 {"editor", editor != nullptr ? Json::parse(EditorSnapshot(*editor->Model()).dump()) : Json(nullptr)},
                 {"timing", std::move(timing)}}

@@ -2,6 +2,7 @@
 
 #include "Session.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,14 @@ Json RunWcs(Session& session, const Arguments& args);
 Json RunFitsViewer(Session& session, const Arguments& args);
 // Files as a second start delivers them: frames scanned with their folder and selected, pictures read.
 Json RunOpen(Session& session, const Arguments& args);
+// Runs an opening and waits for it: the status, the list's mode, counts and selection, and the files picked.
+Json OpenedOutcome(Session& session, const std::function<void()>& open);
+// The recent folders listed, reopened and forgotten; files dropped on the window; a path shortened to a width.
+Json RunRecent(Session& session, const Arguments& args);
+Json RunRecentOpen(Session& session, const Arguments& args);
+Json RunRecentForget(Session& session, const Arguments& args);
+Json RunDrop(Session& session, const Arguments& args);
+Json RunElidePath(Session& session, const Arguments& args);
 // The viewer: the selected frame drawn, its stretch, the reference frame, blinking and playback pictures.
 Json RunPreview(Session& session, const Arguments& args);
 Json RunStretch(Session& session, const Arguments& args);

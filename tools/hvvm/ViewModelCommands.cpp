@@ -71,7 +71,7 @@ Json RunState(Session& session, const Arguments& args) {
         {"Status", Text(vm.Status())},
         {"IsError", vm.IsError()},
         {"CacheSummary", Text(vm.Store()->CacheSummary())},
-        {"RecentFolders", RecentPaths(vm.RecentFolders())},
+        {"RecentFolders", RecentPaths(vm.Start()->RecentFolders())},
         {"CrashVisible", vm.Prompts()->CrashVisible()},
         {"CrashTitle", Text(vm.Prompts()->CrashTitle())},
         {"CrashMessage", Text(vm.Prompts()->CrashMessage())},
