@@ -9,6 +9,7 @@
 #include "viewmodels/LocaleCulture.h"
 #include "viewmodels/PropertyRule.h"
 #include "viewmodels/VerdictRows.h"
+#include "viewmodels/stack/RecentStackCards.h"
 
 #include "measure/Elongation.h"
 #include "measure/FrameAnalyzer.h"
@@ -18,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <utility>
 
 namespace halvorn::app {
 namespace {
@@ -254,7 +257,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             .FrameCount = [this] { return m_frames->FrameCount(); }},
         this);
     m_stackEntries = std::make_unique<StackEntries>(
-        m_scanCache ? std::optional(m_scanCache->DatabasePath()) : std::nullopt,
+        m_runner, m_scanCache ? std::optional(m_scanCache->DatabasePath()) : std::nullopt,
         SyncPaths::LocalDirectory() / "stacks", this);
     m_shownStack = std::make_unique<ShownStackPanel>(
         ShownStackPanel::Needs{.Night = night,
@@ -297,6 +300,18 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                                                      : StackPanel::PreviewSide;
                               }},
         this);
+    // The recent stacks follow every stack stored, and the count of them kept.
+    const auto refreshRecent = [this] {
+        m_stackEntries->RefreshRecentStacks(RecentStackCards::KeptCount(m_settingsPanel->KeptRecentStacks()));
+    };
+    connect(m_stack.get(), &StackPanel::StackStored, this, refreshRecent);
+    connect(m_settingsPanel.get(), &SettingsPanel::SettingSwitchesChanged, this,
+            [this, refreshRecent, kept = std::make_shared<int>(m_settingsPanel->KeptRecentStacks())] {
+                if (std::exchange(*kept, m_settingsPanel->KeptRecentStacks()) != *kept) {
+                    refreshRecent();
+                }
+            });
+    refreshRecent();
     // The scan commands wait for a stack; the viewer goes back to the frame when another frame is chosen.
     connect(m_stack.get(), &StackPanel::IsStackingChanged, this, [this] { m_commands.ReevaluateAll(); });
     connect(m_frames.get(), &FramesPanel::SelectedRowChanged, m_shownStack.get(), [this] {

@@ -3,6 +3,7 @@
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/stack/RecentStackCards.h"
 #include "viewmodels/stack/StackFrameSets.h"
 
 #include <QElapsedTimer>
@@ -287,6 +288,35 @@ Json RunStackEntries(Session& session, const Arguments& args) {
             {"EntryOf", EntryJson(stacks.EntryOf(target))},
             {"StackCountOf", stacks.StackCountOf(target)},
             {"HasStack", vm.Stack()->HasStack()}};
+}
+
+Json RunRecent(Session& session, const Arguments& args) {
+    auto& vm = session.ViewModel;
+    if (args.size() == 2 && args[0] == "--keep") {
+        try {
+            vm.Settings()->SetKeptRecentStacks(std::stoi(args[1]));
+        } catch (const std::logic_error&) {
+            throw std::invalid_argument("usage: hvvm recent [--keep N]");
+        }
+    } else if (!args.empty()) {
+        throw std::invalid_argument("usage: hvvm recent [--keep N]");
+    }
+    WaitUntilIdle(session);
+    const int kept = app::RecentStackCards::KeptCount(vm.Settings()->KeptRecentStacks());
+    vm.Entries()->RefreshRecentStacks(kept);
+    if (!session.WaitUntil([&] { return !vm.Entries()->IsRefreshingRecent(); })) {
+        throw std::runtime_error("hvvm: the recent stacks were not read");
+    }
+    Json cards = Json::array();
+    for (const app::RecentStackCard& card : vm.Entries()->RecentStacks()) {
+        cards.push_back({{"Target", Text(card.Target)},
+                         {"Filter", Text(card.Filter)},
+                         {"Subtitle", Text(card.Subtitle)},
+                         {"Badge", Text(card.Badge)},
+                         {"Tip", Text(card.Tip)},
+                         {"Path", card.Entry.Path}});
+    }
+    return {{"KeptRecentStacks", kept}, {"Cards", cards}};
 }
 
 Json RunBackToFrame(Session& session, const Arguments& args) {

@@ -62,6 +62,7 @@ constexpr Command CommandTable[] = {
      RunStackRun},
     {"stack-good-and-all", "stack-good-and-all [--session KEY]", RunStackGoodAndAll},
     {"stack-entries", "stack-entries [--session KEY]", RunStackEntries},
+    {"recent", "recent [--keep N]", RunRecent},
     {"back-to-frame", "back-to-frame", RunBackToFrame},
     {"header", "header [--filter TEXT]", RunHeader},
     {"wcs", "wcs OUT", RunWcs},

@@ -7,6 +7,8 @@
 #include "stores/ScanDatabaseError.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/AsyncRunner.h"
+#include "viewmodels/stack/RecentStackCards.h"
 #include "viewmodels/stack/StackFrameSets.h"
 
 #include <QStringList>
@@ -56,9 +58,10 @@ std::vector<std::string> Split(const std::string& text, char mark, bool dropEmpt
 
 } // namespace
 
-StackEntries::StackEntries(std::optional<std::filesystem::path> database, std::filesystem::path temporaryDirectory,
-                           QObject* parent)
-    : QObject(parent), m_database(std::move(database)), m_temporary(std::move(temporaryDirectory)) {}
+StackEntries::StackEntries(AsyncRunner& runner, std::optional<std::filesystem::path> database,
+                           std::filesystem::path temporaryDirectory, QObject* parent)
+    : QObject(parent), m_runner(runner), m_database(std::move(database)),
+      m_temporary(std::move(temporaryDirectory)) {}
 
 StackEntries::~StackEntries() = default;
 
@@ -221,6 +224,46 @@ StackEntries::ParsedStack StackEntries::ParseStackEntry(const StackEntry& entry)
             .Date = {},
             .Set = parsed.Set,
             .IsColour = parsed.IsColour};
+}
+
+void StackEntries::RefreshRecentStacks(int keep) {
+    const StackStore* store = Stacks();
+    if (store == nullptr) {
+        return;
+    }
+    const int asked = ++m_recentAsked;
+    m_runner.Start<std::vector<RecentStackCards::Parsed>>(
+        [store, count = RecentStackCards::ReadCount(keep)](std::stop_token) {
+            std::vector<RecentStackCards::Parsed> parsed;
+            for (StackEntry& entry : store->Recent(count)) {
+                StackEntries::ParsedStack facts = ParseStackEntry(entry);
+                parsed.emplace_back(std::move(entry), std::move(facts));
+            }
+            return parsed;
+        },
+        [this, keep, asked](Outcome<std::vector<RecentStackCards::Parsed>> read) {
+            if (asked != m_recentAsked) {
+                return; // a later refresh was asked for: its cards are the ones to show
+            }
+            m_recentLanded = asked;
+            if (!read.HasValue()) {
+                return; // the cards stay: a store that cannot be read now may be read next time
+            }
+            m_recent = RecentStackCards::Build(std::move(read.Value()), keep);
+            emit RecentStacksChanged();
+        });
+}
+
+bool StackEntries::HasRecentStacks() const {
+    return !m_recent.empty();
+}
+
+QVariantList StackEntries::RecentStacksList() const {
+    QVariantList cards;
+    for (const RecentStackCard& card : m_recent) {
+        cards.append(card.ToVariant());
+    }
+    return cards;
 }
 
 } // namespace halvorn::app

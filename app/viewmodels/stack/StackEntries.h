@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 
 #include <filesystem>
 #include <functional>
@@ -13,7 +14,9 @@
 
 namespace halvorn::app {
 
+class AsyncRunner;
 class MasterLibrary;
+struct RecentStackCard;
 class SessionGroup;
 
 // The stacks the program made, as the window finds them: the stack key of a session and frame set, the newest
@@ -21,6 +24,9 @@ class SessionGroup;
 // The stack store and the master library open on first use over the scan database (none without one). UI thread.
 class StackEntries final : public QObject {
     Q_OBJECT
+    // The newest stored stacks as cards (colour pictures first); their headers are read off the UI thread.
+    Q_PROPERTY(QVariantList RecentStacks READ RecentStacksList NOTIFY RecentStacksChanged)
+    Q_PROPERTY(bool HasRecentStacks READ HasRecentStacks NOTIFY RecentStacksChanged)
 
 public:
     // Target, filter and date of a stored stack, its frame set and whether it is a colour picture.
@@ -36,8 +42,8 @@ public:
 
     // `database` is the scan database's file (none when it could not be opened); temporary stacks go to
     // `temporaryDirectory`.
-    StackEntries(std::optional<std::filesystem::path> database, std::filesystem::path temporaryDirectory,
-                 QObject* parent = nullptr);
+    StackEntries(AsyncRunner& runner, std::optional<std::filesystem::path> database,
+                 std::filesystem::path temporaryDirectory, QObject* parent = nullptr);
     ~StackEntries() override;
 
     // None without a scan database.
@@ -60,7 +66,23 @@ public:
     // Newest of several entries: the latest Created, the earlier in the list on a tie.
     static std::optional<StackEntry> Newest(const std::vector<StackEntry>& entries);
 
+    // Reads the newest stored stacks and their headers on the pool, then replaces the cards with `keep` of them;
+    // the cards stay as they are without a store.
+    void RefreshRecentStacks(int keep);
+    const std::vector<RecentStackCard>& RecentStacks() const { return m_recent; }
+    QVariantList RecentStacksList() const;
+    bool HasRecentStacks() const;
+    // A refresh is under way; only the last one asked for lands.
+    bool IsRefreshingRecent() const { return m_recentAsked != m_recentLanded; }
+
+signals:
+    void RecentStacksChanged();
+
 private:
+    AsyncRunner& m_runner;
+    std::vector<RecentStackCard> m_recent;
+    int m_recentAsked = 0;
+    int m_recentLanded = 0;
     std::optional<std::filesystem::path> m_database;
     std::filesystem::path m_temporary;
     std::unique_ptr<StackStore> m_stacks;

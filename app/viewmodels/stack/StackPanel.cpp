@@ -288,13 +288,15 @@ QString StackPanel::StackKeepText() const {
 }
 
 void StackPanel::SetStackRejectOutliers(bool on) {
-    if (!m_isStacking && Assign(m_reject, on)) {
+    if (!m_isStacking && Assign(m_settings.Settings().RejectOutliers, on)) {
+        m_settings.Request();
         emit CardChanged();
     }
 }
 
 void StackPanel::SetStackFullResolution(bool on) {
-    if (!m_isStacking && Assign(m_fullResolution, on)) {
+    if (!m_isStacking && Assign(m_settings.Settings().FullResolutionColour, on)) {
+        m_settings.Request();
         emit CardChanged();
     }
 }
@@ -358,7 +360,7 @@ void StackPanel::RunStack() {
         lights.push_back(row->Result());
     }
     if (const auto refusal =
-            StackRunTexts::MemoryRefusal(lights.front(), m_fullResolution, m_needs.AvailableMemory())) {
+            StackRunTexts::MemoryRefusal(lights.front(), StackFullResolution(), m_needs.AvailableMemory())) {
         SetProblem(*refusal);
         return;
     }
@@ -409,13 +411,13 @@ void StackPanel::RunStack() {
     if (m_channel) {
         m_channel->Close();
     }
-    m_channel = std::make_shared<Channel>(m_needs.Runner, [this](const RunReport& report) {
+    m_channel = std::make_shared<Channel>(m_needs.Runner, [this, reject = StackRejectOutliers()](const RunReport& report) {
         ++m_counters.ProgressReports;
         if (report.Measuring) {
             m_progress = std::clamp(static_cast<double>(report.Done) / std::max(report.Total, 1), 0.0, 1.0);
             m_phase = StackRunTexts::MeasuringText(report.Done, report.Total);
         } else {
-            m_progress = StackRunTexts::ProgressOf(report.Progress, m_reject);
+            m_progress = StackRunTexts::ProgressOf(report.Progress, reject);
             m_phase = StackRunTexts::PhaseText(report.Progress);
         }
         if (m_counters.Phases.isEmpty() || m_counters.Phases.back() != m_phase) {
@@ -424,7 +426,7 @@ void StackPanel::RunStack() {
         emit ProgressChanged();
     });
     const StackRun::Switches switches{
-        .RejectOutliers = m_reject, .UseGpu = StackUseGpu(), .FullResolution = m_fullResolution};
+        .RejectOutliers = StackRejectOutliers(), .UseGpu = StackUseGpu(), .FullResolution = StackFullResolution()};
     const int previewSide = m_needs.PreviewSide();
     GpuHandOff* gpu = m_needs.Gpu;
     m_needs.Runner.StartLong<std::shared_ptr<Finish>>(

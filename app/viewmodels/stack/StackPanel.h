@@ -145,9 +145,10 @@ public:
     bool StackKeep() const { return m_keep; }
     void SetStackKeep(bool on);
     QString StackKeepText() const;
-    bool StackRejectOutliers() const { return m_reject; }
+    // The switches are the settings' own, saved as they change.
+    bool StackRejectOutliers() const { return m_settings.Settings().RejectOutliers; }
     void SetStackRejectOutliers(bool on);
-    bool StackFullResolution() const { return m_fullResolution; }
+    bool StackFullResolution() const { return m_settings.Settings().FullResolutionColour; }
     void SetStackFullResolution(bool on);
     bool StackUseGpu() const { return m_needs.UseGpu(); }
     void SetStackUseGpu(bool on);
@@ -200,8 +201,6 @@ private:
     QString m_summary;
     QString m_problem;
     bool m_keep = false;
-    bool m_reject = true;
-    bool m_fullResolution = false;
     bool m_isStacking = false;
     double m_progress = 0;
     QString m_phase;

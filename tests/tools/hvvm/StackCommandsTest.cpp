@@ -101,11 +101,16 @@ TEST_F(HvvmStack, TheWindowsStackIsHvtoolsStack) {
     if (!CopyRealNight(6)) {
         GTEST_SKIP() << "the M 94 frames are not here";
     }
-    const auto result = RunProcess(
-        HVVM_PATH, {"scan", m_night.string(), ";", "stack-open", ";", "stack-run", "--cpu", "--keep"});
+    const auto result = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "stack-open", ";", "stack-run", "--cpu",
+                                               "--keep", ";", "recent", "--keep", "4"});
     ASSERT_EQ(result.ExitCode, 0) << result.Errors;
     const auto lines = JsonLines(result.Output);
-    ASSERT_EQ(lines.size(), 3U);
+    ASSERT_EQ(lines.size(), 4U);
+    EXPECT_EQ(lines[3]["KeptRecentStacks"], 4);
+    ASSERT_EQ(lines[3]["Cards"].size(), 1U);
+    // A one-shot-colour camera's stack has three planes: its card is a colour picture's, named by its filter.
+    EXPECT_EQ(lines[3]["Cards"][0]["Badge"], "IRCUT");
+    EXPECT_EQ(lines[3]["Cards"][0]["Target"], "M 94");
     const auto& run = lines[2];
     ASSERT_FALSE(run["LastStack"].is_null()) << run.dump();
     EXPECT_FALSE(run["IsError"]);

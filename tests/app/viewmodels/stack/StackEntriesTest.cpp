@@ -1,9 +1,11 @@
 #include "viewmodels/stack/StackEntries.h"
 
+#include "../ManualServices.h"
 #include "pictures/FitsWriter.h"
 #include "services/NightVision.h"
 #include "support/TempDir.h"
 #include "viewmodels/FrameRow.h"
+#include "viewmodels/AsyncRunner.h"
 #include "viewmodels/FrameRowLook.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/StackFrameSets.h"
@@ -64,7 +66,9 @@ protected:
     NightVision m_night{false};
     FrameRowLook m_look{m_night};
     std::vector<std::unique_ptr<FrameRow>> m_rows;
-    StackEntries m_entries{m_dir / "scans.db", m_dir / "stacks"};
+    testing::ManualServices m_services;
+    AsyncRunner m_runner{m_services.Services()};
+    StackEntries m_entries{m_runner, m_dir / "scans.db", m_dir / "stacks"};
     std::chrono::sys_seconds m_now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
 };
 
@@ -99,7 +103,7 @@ TEST_F(StackEntriesStoreTest, EntryOfIsTheNewestStackOfTheSessionTheLowerSetOnAT
 }
 
 TEST_F(StackEntriesStoreTest, NoScanDatabaseMeansNoStacks) {
-    StackEntries none(std::nullopt, m_dir / "stacks");
+    StackEntries none(m_runner, std::nullopt, m_dir / "stacks");
     SessionGroup session;
     session.Fill("s", "M 94", "L", "", {Row("/night/a.fits")});
     EXPECT_EQ(none.Stacks(), nullptr);

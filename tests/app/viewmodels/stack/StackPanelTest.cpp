@@ -84,7 +84,7 @@ protected:
     std::int64_t m_memory = 0;
     std::int64_t m_free = -1;
     QString m_status;
-    StackEntries m_entries{m_dir / "scans.db", m_dir / "stacks"};
+    StackEntries m_entries{m_runner, m_dir / "scans.db", m_dir / "stacks"};
     ShownStackPanel m_shown{{.Night = m_night,
                              .SelectedSession = [this] { return m_selected ? m_selected->Session() : nullptr; },
                              .HasSelection = [this] { return m_selected != nullptr; },
