@@ -146,6 +146,24 @@ TEST_F(HvvmStack, TheWindowsStackIsHvtoolsStack) {
     EXPECT_EQ(JsonLines(again.Output)[1]["Rows"].size(), 6U);
 }
 
+TEST_F(HvvmStack, GoodAndAllStacksBothSetsOnce) {
+    if (!CopyRealNight(6)) {
+        GTEST_SKIP() << "the M 94 frames are not here";
+    }
+    const auto result = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "stack-good-and-all", ";",
+                                               "stack-good-and-all", ";", "stack-entries"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 4U);
+    const auto& first = lines[1];
+    ASSERT_FALSE(first["Entries"]["0"].is_null()) << first.dump();
+    ASSERT_FALSE(first["Entries"]["1"].is_null()) << first.dump();
+    EXPECT_GT(first["Entries"]["1"]["Frames"].get<int>(), first["Entries"]["0"]["Frames"].get<int>());
+    // Both stacks exist: the second press stacks nothing again.
+    EXPECT_EQ(lines[2]["Entries"], first["Entries"]);
+    EXPECT_EQ(lines[3]["StackCountOf"], 2);
+}
+
 TEST_F(HvvmStack, ACancelledStackLeavesNoFileAndShowsTheCardAgain) {
     if (!CopyRealNight(8)) {
         GTEST_SKIP() << "the M 94 frames are not here";
