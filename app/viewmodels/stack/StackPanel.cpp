@@ -12,10 +12,12 @@
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/PropertyRule.h"
 #include "viewmodels/ScreenPictures.h"
+#include "viewmodels/rail/RailNode.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
 #include "viewmodels/stack/StackFrameSets.h"
+#include "viewmodels/stack/StackMenus.h"
 #include "viewmodels/stack/StackRun.h"
 #include "viewmodels/stack/StackRunTexts.h"
 #include "workflow/StackNight.h"
@@ -596,6 +598,34 @@ void StackPanel::StackGoodAndAll(SessionGroup* session) {
     OpenStackForSession(session, StackFrameSets::Good);
     m_queuedSets = {StackFrameSets::Good, StackFrameSets::All};
     EndRun(); // starts the first set that has no stack yet
+}
+
+QVariantList StackPanel::SessionMenu(QObject* railNode) {
+    const auto* node = qobject_cast<RailNode*>(railNode);
+    if (node == nullptr) {
+        return {};
+    }
+    return StackMenus::ToVariant(
+        StackMenus::SessionEntries(node->Sessions(), m_isStacking, [this](std::vector<SessionGroup*> group) {
+            return ShownStackPanel::AllNights(std::move(group), this);
+        }));
+}
+
+void StackPanel::Act(const QVariantMap& entry) {
+    auto* session = qobject_cast<SessionGroup*>(entry.value(QStringLiteral("Session")).value<QObject*>());
+    const QString what = entry.value(QStringLiteral("What")).toString();
+    const int set = entry.value(QStringLiteral("Set"), -1).toInt();
+    if (what == QStringLiteral("OpenSet")) {
+        if (session == nullptr) {
+            OpenStack(set); // the frame menu's entries act on the selection
+        } else {
+            OpenStackForSession(session, set < 0 ? std::nullopt : std::optional(set));
+        }
+    } else if (what == QStringLiteral("OpenNights")) {
+        OpenStackForNights(session, std::max(set, 0));
+    } else if (what == QStringLiteral("GoodAndAll")) {
+        StackGoodAndAll(session);
+    }
 }
 
 QVariantMap StackPanel::LastStackMap() const {

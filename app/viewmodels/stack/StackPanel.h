@@ -128,6 +128,9 @@ public:
     Q_INVOKABLE void CloseStack();
     // The good frames, then all frames of a session, each stacked unless a stack of it is stored.
     void StackGoodAndAll(SessionGroup* session);
+    // The stack section of a rail line's menu (a RailNode), as entries a menu shows; Act carries one out.
+    Q_INVOKABLE QVariantList SessionMenu(QObject* railNode);
+    Q_INVOKABLE void Act(const QVariantMap& entry);
     // Stops a run and waits for nothing: the runner joins it on shutdown.
     void Shutdown();
 

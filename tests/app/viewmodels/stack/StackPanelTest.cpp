@@ -146,6 +146,32 @@ TEST_F(StackPanelTest, RefusalsStartNoRun) {
     }
 }
 
+TEST_F(StackPanelTest, MenuEntriesOpenTheCardTheyName) {
+    for (int i = 0; i < 4; ++i) {
+        Row("f" + std::to_string(i) + ".fits");
+    }
+    MakeSession();
+    const struct {
+        QVariantMap Entry;
+        int Set;
+    } cases[]{
+        {{{"What", "OpenSet"}, {"Set", StackFrameSets::Good}, {"Session", QVariant::fromValue<QObject*>(&m_session)}},
+         StackFrameSets::Good},
+        {{{"What", "OpenSet"}, {"Set", -1}, {"Session", QVariant::fromValue<QObject*>(&m_session)}},
+         StackFrameSets::Good},
+        {{{"What", "OpenNights"}, {"Set", StackFrameSets::All}, {"Session", QVariant::fromValue<QObject*>(&m_session)}},
+         StackFrameSets::All},
+    };
+    for (const auto& test : cases) {
+        m_panel.CloseStack();
+        m_panel.Act(test.Entry);
+        EXPECT_TRUE(m_panel.StackVisible());
+        EXPECT_EQ(m_panel.StackFrameSet(), test.Set);
+    }
+    EXPECT_EQ(m_panel.SessionToStack(), &m_session) << "the nights session the card was opened for";
+    EXPECT_TRUE(m_panel.SessionMenu(nullptr).isEmpty());
+}
+
 TEST_F(StackPanelTest, OneFrameIsNoStack) {
     Row("only.fits");
     MakeSession();
