@@ -24,6 +24,7 @@
 
 #include <unistd.h>
 
+#include <QImage>
 #include <QVariantList>
 
 #include <algorithm>
@@ -112,6 +113,7 @@ private:
 // What the run's thread hands back: the finished stack, or why it made none.
 struct StackPanel::Finish {
     std::optional<StackRun::Finished> Stack{};
+    QImage Picture{}; // the preview as the screen shows it, made on the run's thread
     int Reference = 0;
     std::optional<PlateSolution> ReferencePlate{};
     QString Problem{};
@@ -432,9 +434,13 @@ void StackPanel::RunStack() {
     const int previewSide = m_needs.PreviewSide();
     GpuHandOff* gpu = m_needs.Gpu;
     m_needs.Runner.StartLong<std::shared_ptr<Finish>>(
-        [finish, lights = std::move(lights), switches, previewSide, gpu,
-         channel = m_channel](std::stop_token stop) mutable {
+        [finish, lights = std::move(lights), switches, previewSide, gpu, channel = m_channel,
+         night = &m_needs.Night](std::stop_token stop) mutable {
             RunOnThread(*finish, std::move(lights), switches, previewSide, gpu, *channel, stop);
+            if (finish->Stack) {
+                // The picture is made here: a large stack's conversion would hold up the window.
+                finish->Picture = ScreenBitmap(finish->Stack->Preview, *night);
+            }
             return finish;
         },
         [this](Outcome<std::shared_ptr<Finish>> outcome) {
@@ -539,7 +545,7 @@ void StackPanel::ShowFinished(const Finish& finish) {
                                  .ReferenceIndex = finish.Reference,
                                  .UsedFrames = stack.UsedFrames,
                                  .Seconds = stack.Seconds};
-    m_needs.Shown.DisplayStack(ScreenBitmap(stack.Preview, m_needs.Night), finish.ReferencePlate, caption, finish.Set,
+    m_needs.Shown.DisplayStack(finish.Picture, finish.ReferencePlate, caption, finish.Set,
                                finish.Nights, FromStd(finish.Key), stack.UsedFrames);
     m_visible = false;
     emit HasStackChanged();
