@@ -240,10 +240,6 @@ void StackPanel::OpenStackForSession(SessionGroup* session, std::optional<int> s
     }
 }
 
-void StackPanel::OpenStackForSessionAt(QObject* session, int set) {
-    OpenStackForSession(qobject_cast<SessionGroup*>(session), set < 0 ? std::nullopt : std::optional(set));
-}
-
 void StackPanel::SetStackFrameSet(int set) {
     const int clamped = std::clamp(set, 0, StackFrameSets::Count - 1);
     if (m_isStacking || !Assign(m_set, clamped)) {

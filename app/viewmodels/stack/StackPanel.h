@@ -119,7 +119,6 @@ public:
     Q_INVOKABLE void OpenStack(int set) { OpenStackDialog(set < 0 ? std::nullopt : std::optional(set)); }
     // From the rail: the session's first measured frame (else its first) is selected, then the card opens.
     void OpenStackForSession(SessionGroup* session, std::optional<int> set);
-    Q_INVOKABLE void OpenStackForSessionAt(QObject* session, int set);
     // From the nights line: the joined session's frame is selected as above, and the card stacks every night.
     void OpenStackForNights(SessionGroup* nights, int set);
     // The Stack button; the Cancel button (and Esc while stacking); Close (and Esc while idle).

@@ -44,10 +44,6 @@ public:
     // Stacks and writes the file through "<out>.part"; a stop ends it with StackCancelled and nothing written.
     Finished Run(std::stop_token stop, const std::function<void(const StackProgress&)>& progress) const;
 
-    const std::vector<FrameResult>& Lights() const { return m_lights; }
-    int Reference() const { return m_reference; }
-    const std::filesystem::path& Out() const { return m_out; }
-
 private:
     std::vector<FrameResult> m_lights;
     int m_reference;
