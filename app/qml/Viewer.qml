@@ -106,6 +106,7 @@ Rectangle {
         // The legend of the marks shown.
         Hud {
             visible: (viewport.viewModel.Preview.ShowWhiskers || viewport.viewModel.Preview.ShowProfileStars)
+                     && !viewport.viewModel.ShownStack.StackShown
             opaque: true
             padding: 6
             x: 8
