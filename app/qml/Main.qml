@@ -192,6 +192,7 @@ ApplicationWindow {
         ScreeningCard { viewModel: window.viewModel }
         ProfileNameCard { viewModel: window.viewModel }
         MoveCard { viewModel: window.viewModel }
+        StackCard { viewModel: window.viewModel }
         ConfirmCard {
             anchors.fill: parent
             viewModel: window.viewModel

@@ -37,7 +37,8 @@ Rectangle {
             objectName: "HeroImage"
             fit: false
             smooth: true
-            image: viewport.viewModel.Preview.HeroDisplay
+            image: viewport.viewModel.ShownStack.StackShown ? viewport.viewModel.ShownStack.Picture
+                : viewport.viewModel.Preview.HeroDisplay
             width: imageSize.width
             height: imageSize.height
             transformOrigin: Item.TopLeft
@@ -132,6 +133,7 @@ Rectangle {
         // The legend of the marks shown.
         Hud {
             visible: (viewport.viewModel.Preview.ShowWhiskers || viewport.viewModel.Preview.ShowProfileStars)
+                     && !viewport.viewModel.ShownStack.StackShown
             opaque: true
             padding: 6
             x: 8
@@ -298,6 +300,35 @@ Rectangle {
                 ToolTip.visible: hovered
                 ToolTip.text: "Actual size (1:1)"
                 onClicked: view.actualSize()
+            }
+        }
+    }
+
+    // A stack on screen is framed in the colour of its frame set, its tag in the corner.
+    Rectangle {
+        objectName: "StackFrame"
+        anchors.fill: parent
+        visible: viewport.viewModel.ShownStack.StackShown
+        color: "transparent"
+        radius: viewport.radius
+        border.width: 2
+        border.color: viewport.viewModel.ShownStack.ShownStackAccent
+        Rectangle {
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.margins: 10
+            width: stackTag.implicitWidth + 16
+            height: stackTag.implicitHeight + 6
+            radius: 4
+            color: viewport.viewModel.ShownStack.ShownStackSoft
+            Text {
+                id: stackTag
+                objectName: "StackTag"
+                anchors.centerIn: parent
+                text: viewport.viewModel.ShownStack.ShownStackTag
+                color: viewport.viewModel.ShownStack.ShownStackAccent
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
             }
         }
     }

@@ -83,7 +83,7 @@ RowLayout {
             Text {
                 objectName: "ReasonsLine"
                 Layout.fillWidth: true
-                visible: workspace.viewModel.Frames.HasSelectedReasons && !workspace.viewModel.StackShown
+                visible: workspace.viewModel.Frames.HasSelectedReasons && !workspace.viewModel.ShownStack.StackShown
                 text: workspace.viewModel.Frames.SelectedReasonsBrief
                 color: Theme.WarnBrush
                 wrapMode: Text.Wrap
@@ -95,7 +95,7 @@ RowLayout {
                 objectName: "WarningsLine"
                 Layout.fillWidth: true
                 visible: workspace.viewModel.Frames.SelectedRow !== null && workspace.viewModel.Frames.SelectedRow.HasWarnings
-                         && !workspace.viewModel.StackShown
+                         && !workspace.viewModel.ShownStack.StackShown
                 text: workspace.viewModel.Frames.SelectedWarningsBrief
                 color: Theme.C_7FB2D8
                 wrapMode: Text.Wrap

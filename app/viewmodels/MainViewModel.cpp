@@ -3,17 +3,24 @@
 #include "services/CrashReports.h"
 #include "services/MemoryTrim.h"
 #include "services/NightVision.h"
+#include "services/TemporaryFolder.h"
+#include "stores/SyncPaths.h"
 #include "stores/ScanCache.h"
 #include "viewmodels/LocaleCulture.h"
 #include "viewmodels/PropertyRule.h"
 #include "viewmodels/VerdictRows.h"
+#include "viewmodels/stack/RecentStackCards.h"
 
 #include "measure/Elongation.h"
+#include "measure/FrameAnalyzer.h"
 
 #include <QLocale>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
+#include <utility>
 
 namespace halvorn::app {
 namespace {
@@ -230,8 +237,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                 },
             .IsStacking = [this] { return IsStacking(); },
             .StackDiffShown = [] { return false; },
-            // No stack is shown until the stacking side fills this in.
-            .ShownStack = []() -> std::optional<ShownStackFile> { return std::nullopt; },
+            .ShownStack = [this] { return ShownStackForEditor(); },
             .RequestEditor =
                 [this](EditorSource source) {
                     auto held = std::make_shared<EditorSource>(std::move(source));
@@ -292,6 +298,74 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     connect(this, &MainViewModel::HasResultsChanged, m_start.get(), &StartPanel::UpdatePlaceholder);
     connect(m_scan.get(), &ScanPanel::IsRunningChanged, m_start.get(), &StartPanel::UpdatePlaceholder);
     connect(m_frames.get(), &FramesPanel::ViewModeChanged, m_start.get(), &StartPanel::UpdatePlaceholder);
+    m_stackEntries = std::make_unique<StackEntries>(
+        m_runner, m_scanCache ? std::optional(m_scanCache->DatabasePath()) : std::nullopt,
+        SyncPaths::LocalDirectory() / "stacks", this);
+    m_shownStack = std::make_unique<ShownStackPanel>(
+        ShownStackPanel::Needs{.Night = night,
+                               .SelectedSession =
+                                   [this] {
+                                       const FrameRow* row = m_frames->SelectedRow();
+                                       return row != nullptr ? row->Session() : nullptr;
+                                   },
+                               .HasSelection = [this] { return m_frames->HasSelection(); },
+                               .ViewerMode = [this] { return m_frames->ViewerMode(); },
+                               .ShowSelectedFrame = [this] { m_preview->SchedulePreviewRefresh(); }},
+        this);
+    m_stack = std::make_unique<StackPanel>(
+        m_settings,
+        StackPanel::Needs{.Runner = m_runner,
+                          .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                          .Entries = *m_stackEntries,
+                          .Shown = *m_shownStack,
+                          .Night = night,
+                          .AllRows = [this]() -> const std::vector<FrameRow*>& { return m_frames->AllRows(); },
+                          .SelectedRow = [this] { return m_frames->SelectedRow(); },
+                          .SelectedRows = [this] { return m_frames->SelectedRows(); },
+                          .Select = [this](FrameRow* row) { m_frames->SetSelectedRow(row); },
+                          .ScanBusy = [this] { return m_scan->IsRunning() || m_scan->IsRejudging(); },
+                          .UseGpu = [this] { return m_settingsPanel->StackUseGpu(); },
+                          .SetUseGpu = [this](bool on) { m_settingsPanel->SetStackUseGpu(on); },
+                          .HasGpu = [this] { return m_settingsPanel->HasGpuAccelerator(); },
+                          .GpuLabel = [this] { return m_settingsPanel->StackGpuLabel(); },
+                          .Gpu = startup.Gpu,
+                          .AvailableMemory = [] { return MachineFigures::OfThisProcess().AvailableMemory; },
+                          .TemporaryFreeBytes =
+                              [] {
+                                  std::error_code error;
+                                  return TemporaryFolder::FreeBytes(
+                                      std::filesystem::temp_directory_path(error).string());
+                              },
+                          .PreviewSide =
+                              [this] {
+                                  return m_preview->FullResolution() ? std::numeric_limits<int>::max()
+                                                                     : StackPanel::PreviewSide;
+                              }},
+        this);
+    // The recent stacks follow every stack stored, and the count of them kept.
+    const auto refreshRecent = [this] {
+        m_stackEntries->RefreshRecentStacks(RecentStackCards::KeptCount(m_settingsPanel->KeptRecentStacks()));
+    };
+    connect(m_stack.get(), &StackPanel::StackStored, this, refreshRecent);
+    connect(m_settingsPanel.get(), &SettingsPanel::SettingSwitchesChanged, this,
+            [this, refreshRecent, kept = std::make_shared<int>(m_settingsPanel->KeptRecentStacks())] {
+                if (std::exchange(*kept, m_settingsPanel->KeptRecentStacks()) != *kept) {
+                    refreshRecent();
+                }
+            });
+    refreshRecent();
+    // The scan commands wait for a stack; the viewer goes back to the frame when another frame is chosen.
+    connect(m_stack.get(), &StackPanel::IsStackingChanged, this, [this] { m_commands.ReevaluateAll(); });
+    // Edit… follows the stack on screen and the run.
+    connect(m_shownStack.get(), &ShownStackPanel::ShownChanged, m_edit.get(), &EditPanel::Refresh);
+    connect(m_stack.get(), &StackPanel::IsStackingChanged, m_edit.get(), &EditPanel::Refresh);
+    connect(m_frames.get(), &FramesPanel::SelectedRowChanged, m_shownStack.get(), [this] {
+        if (m_shownStack->StackShown()) {
+            m_shownStack->ShowFrame();
+        } else {
+            emit m_shownStack->ShownChanged();
+        }
+    });
     m_frameImages = std::make_unique<FrameImages>(services, night, FrameImages::DefaultWorkers());
     m_frameImages->SetDetail(m_sheetDetail);
     m_frames->Look().Images = m_frameImages.get();
@@ -313,6 +387,8 @@ void MainViewModel::Shutdown() {
     // The thumbnail workers are stopped and joined first: the rows stop asking, and nothing draws for them.
     m_frames->Look().Images = nullptr;
     m_frameImages.reset();
+    // A running stack is cancelled first, so that the join below waits for its cancellation only.
+    m_stack->Shutdown();
     m_runner.Shutdown();
     if (m_scanCache) {
         try {
@@ -331,7 +407,24 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"Preview", m_preview.get()}, {"Prompts", m_prompts.get()},     {"Rail", m_railPanel.get()},
             {"Scan", m_scan.get()},       {"Screening", m_screening.get()}, {"Settings", m_settingsPanel.get()},
             {"Sky", m_sky.get()},         {"Store", m_store.get()},         {"Summary", m_summary.get()},
-            {"Start", m_start.get()}};
+            {"Start", m_start.get()},
+            {"Stack", m_stack.get()},     {"ShownStack", m_shownStack.get()}, {"StackEntries", m_stackEntries.get()}};
+}
+
+std::optional<ShownStackFile> MainViewModel::ShownStackForEditor() const {
+    if (!m_shownStack || !m_shownStack->StackShown()) {
+        return std::nullopt;
+    }
+    ShownStackFile file{.Title = m_shownStack->ShownStackTitle().toStdString(),
+                        .Caption = m_shownStack->ShownStackDetail().toStdString(),
+                        .Plate = m_shownStack->ShownSolution()};
+    // The stack on screen is the one the last run stored; its entry names the file.
+    const std::string key = m_shownStack->ShownStackKey().toStdString();
+    if (const auto& last = m_stack->LastStack(); last && last->Key == key) {
+        file.Path = last->Path;
+        file.FileStem = std::filesystem::path(last->Path).stem().string();
+    }
+    return file;
 }
 
 void MainViewModel::SetStatus(const QString& text, bool isError) {

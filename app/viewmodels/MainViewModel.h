@@ -36,6 +36,9 @@
 #include "viewmodels/settings/SettingsPanel.h"
 #include "viewmodels/sky/SkyPanel.h"
 #include "viewmodels/start/StartPanel.h"
+#include "viewmodels/stack/ShownStackPanel.h"
+#include "viewmodels/stack/StackEntries.h"
+#include "viewmodels/stack/StackPanel.h"
 #include "viewmodels/store/StorePanel.h"
 #include "viewmodels/summary/SummaryPanel.h"
 #include "workflow/FrameFiles.h"
@@ -83,13 +86,10 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(QString Status READ Status NOTIFY StatusChanged)
     Q_PROPERTY(bool IsError READ IsError NOTIFY IsErrorChanged)
     Q_PROPERTY(QBrush StatusBrush READ StatusBrush NOTIFY IsErrorChanged)
-    Q_PROPERTY(bool IsStacking READ IsStacking CONSTANT)
-    Q_PROPERTY(bool StackShown READ StackShown CONSTANT)
-    Q_PROPERTY(QString ShownStackTitle READ NoStackText CONSTANT)
-    Q_PROPERTY(QString ShownStackDetail READ NoStackText CONSTANT)
-    Q_PROPERTY(QString ShownStackBadge READ NoStackText CONSTANT)
-    Q_PROPERTY(QString BackFromStackText READ NoStackText CONSTANT)
-    Q_PROPERTY(QString BackFromStackTip READ NoStackText CONSTANT)
+    // The stack card and its run; the stack on screen; the stored stacks.
+    Q_PROPERTY(halvorn::app::StackPanel* Stack READ Stack CONSTANT)
+    Q_PROPERTY(halvorn::app::ShownStackPanel* ShownStack READ ShownStack CONSTANT)
+    Q_PROPERTY(halvorn::app::StackEntries* StackEntries READ Entries CONSTANT)
     Q_PROPERTY(bool HasColourOptions READ HasColourOptions CONSTANT)
     Q_PROPERTY(bool AiFeatures READ AiFeatures CONSTANT)
     Q_PROPERTY(bool HasResults READ HasResults NOTIFY HasResultsChanged)
@@ -200,11 +200,12 @@ public:
     ScreeningPanel* Screening() const { return m_screening.get(); }
     NoticesPanel* Notices() const { return m_notices.get(); }
 
-    // The stacking side of the window is not built yet: nothing stacks and no stack is shown.
-    bool IsStacking() const { return false; }
-    bool StackShown() const { return false; }
-    // The shown stack's title, detail, badge and the way back to the frame: empty while no stack is shown.
-    QString NoStackText() const { return {}; }
+    StackPanel* Stack() const { return m_stack.get(); }
+    ShownStackPanel* ShownStack() const { return m_shownStack.get(); }
+    StackEntries* Entries() const { return m_stackEntries.get(); }
+    // What the scan commands and the window's keys ask of the stacking side.
+    bool IsStacking() const { return m_stack->IsStacking(); }
+    bool StackShown() const { return m_shownStack->StackShown(); }
     bool HasColourOptions() const { return false; }
     // The frame-scoring features are not offered.
     bool AiFeatures() const { return false; }
@@ -316,6 +317,8 @@ private:
     void SetHasResults(bool on);
     void SetIsDirty(bool on);
     // What the scan runs ask of the list, the status line and the notices.
+    // The stack on screen as the editor reads it; none when a frame is shown.
+    std::optional<ShownStackFile> ShownStackForEditor() const;
     ScanWiring MakeScanWiring();
     void AddScannedRows(std::vector<FrameResult> records);
     ScanTally TallyRows() const;
@@ -351,6 +354,9 @@ private:
     std::unique_ptr<FramesPanel> m_frames;
     std::unique_ptr<SummaryPanel> m_summary;
     std::unique_ptr<StartPanel> m_start;
+    std::unique_ptr<StackEntries> m_stackEntries;
+    std::unique_ptr<ShownStackPanel> m_shownStack;
+    std::unique_ptr<StackPanel> m_stack;
     NumberCulture m_culture;
     bool m_hasResults = false;
     bool m_isDirty = false;

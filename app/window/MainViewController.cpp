@@ -314,6 +314,7 @@ KeyRouter::State MainViewController::KeyState() const {
     state.Source = FocusOf(focus);
     state.InFolderPickerList = HasAncestorNamed(focus, QStringLiteral("FolderPickerList"));
     state.IsStacking = vm.IsStacking();
+    state.StackVisible = vm.Stack()->StackVisible();
     state.AboutVisible = vm.Prompts()->AboutVisible();
     state.GuideVisible = vm.Prompts()->GuideVisible();
     state.CrashVisible = vm.Prompts()->CrashVisible();
@@ -414,6 +415,12 @@ bool MainViewController::Carry(const KeyRouter::Decision& decision) {
         return vm.Prompts()->DismissWelcomeCommand()->Run();
     case Action::CancelMove:
         vm.Move()->CancelMove();
+        return true;
+    case Action::CancelStack:
+        vm.Stack()->CancelStack();
+        return true;
+    case Action::CloseStack:
+        vm.Stack()->CloseStack();
         return true;
     case Action::CloseScreening:
         return vm.Screening()->CloseScreeningCommand()->Run();

@@ -219,6 +219,9 @@ void UiProbe::OnTick() {
     if (m_viewModel.Scan()->IsRunning()) {
         m_scanStalls.push_back(late);
     }
+    if (m_viewModel.Stack()->IsStacking()) {
+        m_stackStalls.push_back(late);
+    }
     if (m_editor != nullptr && m_editor->Window() != nullptr) {
         m_editorStalls.push_back(late);
     }
@@ -230,6 +233,7 @@ void UiProbe::Reset() {
     m_frameIntervals.clear();
     m_stalls.clear();
     m_scanStalls.clear();
+    m_stackStalls.clear();
     m_editorStalls.clear();
 }
 
@@ -335,6 +339,27 @@ std::string UiProbe::Answer(const Asked& asked) const {
             {"GoodCount", m_viewModel.Frames()->GoodCount()},
             {"BadCount", m_viewModel.Frames()->BadCount()},
             {"SelectedPath", selected != nullptr ? Utf8(selected->FullPath()) : std::string()}};
+    const StackPanel& stack = *m_viewModel.Stack();
+    vm["IsStacking"] = stack.IsStacking();
+    vm["StackVisible"] = stack.StackVisible();
+    vm["StackProgress"] = stack.StackProgressValue();
+    vm["StackPhase"] = Utf8(stack.StackPhase());
+    vm["StackProblem"] = Utf8(stack.StackProblem());
+    vm["StackShown"] = m_viewModel.ShownStack()->StackShown();
+    vm["ShownStackTitle"] = Utf8(m_viewModel.ShownStack()->ShownStackTitle());
+    Json notUsed = Json::array();
+    for (const QString& line : m_viewModel.ShownStack()->StackNotUsed()) {
+        notUsed.push_back(Utf8(line));
+    }
+    vm["StackNotUsed"] = std::move(notUsed);
+    if (const auto& last = stack.LastStack()) {
+        vm["LastStack"] = {{"Path", last->Path},         {"Key", last->Key},
+                           {"Kept", last->Kept},         {"Caption", Utf8(last->Caption)},
+                           {"Frames", last->Frames},     {"ReferenceIndex", last->ReferenceIndex},
+                           {"UsedFrames", last->UsedFrames}, {"Seconds", last->Seconds}};
+    } else {
+        vm["LastStack"] = nullptr;
+    }
     if (withRows) {
         Json rows = Json::array();
         for (const FrameRow* row : m_viewModel.Frames()->ShownRows().Items()) {
@@ -363,6 +388,7 @@ std::string UiProbe::Answer(const Asked& asked) const {
                 {"maxStallMs", Largest(m_stalls)},
                 {"p99StallMs", Percentile(m_stalls, 0.99)},
                 {"scanMaxStallMs", Largest(m_scanStalls)},
+                {"stackMaxStallMs", Largest(m_stackStalls)},
                 {"editorFirstFrameMs", m_editorFirstFrameEpochMs ? Json(*m_editorFirstFrameEpochMs) : Json(nullptr)},
                 {"editorMaxStallMs", Largest(m_editorStalls)}};
     const EditorWindowController* editor = m_editor != nullptr ? m_editor->Controller() : nullptr;

@@ -74,6 +74,7 @@ private:
     std::vector<double> m_frameIntervals;
     std::vector<double> m_stalls;
     std::vector<double> m_scanStalls;
+    std::vector<double> m_stackStalls; // the tick's lateness while a stack runs
     std::optional<double> m_editorFirstFrameEpochMs;
     std::vector<double> m_editorStalls;
 };

@@ -57,6 +57,14 @@ Json RunNotices(Session& session, const Arguments& args);
 // The summary of the scanned frames and moving frames out of the way; each waits until the view model is idle.
 Json RunSummary(Session& session, const Arguments& args);
 Json RunMove(Session& session, const Arguments& args);
+// StackCommands.cpp
+Json RunStackOpen(Session& session, const Arguments& args);
+Json RunStackSet(Session& session, const Arguments& args);
+Json RunStackRun(Session& session, const Arguments& args);
+Json RunStackGoodAndAll(Session& session, const Arguments& args);
+Json RunStackEntries(Session& session, const Arguments& args);
+Json RunRecent(Session& session, const Arguments& args);
+Json RunBackToFrame(Session& session, const Arguments& args);
 // The selected frame: selecting rows, its header panel, its sky solution file and the FITS-viewer switch.
 Json RunSelect(Session& session, const Arguments& args);
 Json RunHeader(Session& session, const Arguments& args);
