@@ -55,11 +55,14 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
     m_cropBox = CropBox([this] { return m_pipeline->Layer()->FindAutoCropBounds(); });
     m_cropBox.SetPictureSize(m_imageWidth, m_imageHeight);
     m_denoise->SetIsColour(IsColour());
-    m_toolSettings = std::make_unique<EditorToolSettings>(*m_denoise, m_services.Saver, m_services.Services.Timers);
+    m_toolSettings = std::make_unique<EditorToolSettings>(*m_denoise, *m_sharpen, m_services.Saver,
+                                                          m_services.Services.Timers);
     if (m_pipeline->Stars()) {
         m_hasStars = true;
         m_starsFrom = Q(m_source.StarsLabel);
     }
+    m_outsideTools->SetHasStars(m_hasStars);
+    m_outsideTools->FindAsync(m_services.Services);
     LoadLook();
     PushLooks();
     AppendOpeningStep();
@@ -177,6 +180,7 @@ void EditorViewModel::SetHasStars(bool hasStars) {
         return;
     }
     emit HasStarsChanged();
+    m_outsideTools->SetHasStars(hasStars);
     Announce(HasStarsAnnounces());
 }
 
