@@ -229,12 +229,12 @@ void BM_DenoiseAgainstWavelets(benchmark::State& state) {
                 benchmark::DoNotOptimize(
                     WaveletDenoise::Apply(planes, picture->Width(), picture->Height(), options, {}, {}));
             }));
-            const std::size_t steps = model.History().size();
+            const int step = model.StepIndex();
             bestModel = std::min(bestModel, Seconds([&] {
                 model.DenoiseAsync();
                 Editor::WaitUntil([&] { return !model.Busy(); });
             }));
-            if (model.History().size() != steps + 1 || model.StatusIsError()) {
+            if (model.StepIndex() != step + 1 || model.StatusIsError()) {
                 state.SkipWithError(model.Status().toStdString().c_str());
                 return;
             }

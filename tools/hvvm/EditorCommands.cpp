@@ -329,9 +329,14 @@ Json Default(Session& session, const Arguments& args) {
     }
     app::EditorViewModel& editor = OpenEditor(session);
     WaitIdle(session, editor);
-    const auto value = args[0].starts_with(DenoisePrefix)
-                           ? editor.Denoise()->DefaultOf(QString::fromStdString(args[0].substr(DenoisePrefix.size())))
-                           : editor.DefaultOf(QString::fromStdString(args[0]));
+    const QString name = QString::fromStdString(args[0]);
+    // The sharpening values answer by their own names, as set reaches them.
+    auto value = args[0].starts_with(DenoisePrefix)
+                     ? editor.Denoise()->DefaultOf(QString::fromStdString(args[0].substr(DenoisePrefix.size())))
+                     : editor.DefaultOf(name);
+    if (!value && !args[0].starts_with(DenoisePrefix)) {
+        value = editor.Sharpen()->DefaultOf(name);
+    }
     return Json{{"Name", args[0]}, {"Default", value ? Json(*value) : Json(nullptr)}};
 }
 

@@ -132,8 +132,9 @@ TEST_F(EditorCommands, TheNoiseReductionsSettingsAreKeptForTheNextEditor) {
 
 TEST_F(EditorCommands, WithNothingOutsideTheBuiltInMethodsAreOfferedAndTheStarsCannotBeTakenOut) {
     const auto lines = Run({"editor", "open", File("stack.fits"), ";", "editor", "set", "BlurStars", "0.3", ";",
-                            "editor", "remove-stars"});
-    ASSERT_EQ(lines.size(), 3u);
+                            "editor", "remove-stars", ";", "editor", "default", "BlurPsf"});
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3]["Default"], 3.0);
     const Json& opened = lines[0];
     EXPECT_EQ(opened["BlurAvailable"], true);
     EXPECT_EQ(opened["BlurIsBuiltIn"], true);
