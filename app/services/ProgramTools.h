@@ -12,4 +12,7 @@ struct AppSettings;
 // DeepSNR and the two choices of program for star removal and noise reduction, looked for also under `roots`.
 std::shared_ptr<OutsideTools> ProgramToolsOf(const AppSettings& settings, ProgramSearchRoots roots);
 
+// Puts the settings' paths and choices into the tools, so that what was chosen since they were made holds.
+void TakeProgramSettings(OutsideTools& tools, const AppSettings& settings);
+
 } // namespace halvorn::app

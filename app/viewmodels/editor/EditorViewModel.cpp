@@ -1,5 +1,6 @@
 #include "viewmodels/editor/EditorViewModel.h"
 
+#include "services/ProgramTools.h"
 #include "viewmodels/PropertyRule.h"
 #include "viewmodels/SettingsSaver.h"
 
@@ -62,6 +63,10 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
         m_starsFrom = Q(m_source.StarsLabel);
     }
     m_outsideTools->SetHasStars(m_hasStars);
+    if (m_services.Tools) {
+        // A program or a choice set in the settings since the tools were made holds from this editor on.
+        TakeProgramSettings(*m_services.Tools, m_services.Saver.Settings());
+    }
     m_outsideTools->FindAsync(m_services.Services);
     LoadLook();
     PushLooks();

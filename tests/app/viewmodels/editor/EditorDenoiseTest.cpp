@@ -52,7 +52,7 @@ TEST_F(EditorDenoise, TheBuiltInWaveletsGiveWhatTheEngineGivesInOneStep) {
 }
 
 TEST_F(EditorDenoise, DeepSnrRunsWithTheStrengthOnlyAndTheStarsLayerAlone) {
-    m_tools->SetDeepSnrCustomPath(WriteFakeProgram(m_folder / "deepsnr", testing::FakeStarNet).string());
+    m_settings.DeepSnrPath = WriteFakeProgram(m_folder / "deepsnr", testing::FakeStarNet).string();
     auto editor = WithStars();
     m_services.Settle();
     ASSERT_EQ(editor->OutsideToolsFound()->DenoiseToolName(), "DeepSNR");

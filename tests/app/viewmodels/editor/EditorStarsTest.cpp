@@ -23,10 +23,10 @@ protected:
           m_pwd("FAKE_PWD", (m_folder / "pwd.txt").string()) {}
 
     void InstallRcAstro() {
-        m_tools->SetRcAstroCustomPath(WriteFakeProgram(m_folder / "rc" / "rc-astro", testing::FakeRcAstro).string());
+        m_settings.RcAstroPath = WriteFakeProgram(m_folder / "rc" / "rc-astro", testing::FakeRcAstro).string();
     }
     void InstallStarNet() {
-        m_tools->SetStarNetCustomPath(WriteFakeProgram(m_folder / "sn" / "starnet2", testing::FakeStarNet).string());
+        m_settings.StarNetPath = WriteFakeProgram(m_folder / "sn" / "starnet2", testing::FakeStarNet).string();
     }
 
     // An editor whose discovery has finished.
@@ -72,6 +72,17 @@ TEST_F(EditorStars, RemovingTheStarsMakesALayerOfTheirOwnInOneStep) {
     EXPECT_TRUE(editor->CanRemoveStars());
 }
 
+TEST_F(EditorStars, AProgramChosenInTheSettingsSinceTheToolsWereMadeServesTheNextEditor) {
+    auto before = Opened();
+    EXPECT_FALSE(before->OutsideToolsFound()->StarToolAvailable());
+    m_settings.StarNetPath = WriteFakeProgram(m_folder / "sn" / "starnet2", testing::FakeStarNet).string();
+    m_settings.StarRemoval = "starnetastro";
+    auto next = Opened();
+    EXPECT_TRUE(next->OutsideToolsFound()->StarToolAvailable());
+    EXPECT_EQ(next->OutsideToolsFound()->StarToolName(), "StarNet2");
+    EXPECT_FALSE(before->OutsideToolsFound()->StarToolAvailable()) << "an open editor keeps what it found";
+}
+
 TEST_F(EditorStars, UnscreenIsPassedOnlyToAProgramThatCanUnscreen) {
     struct Case {
         bool StarNet;
@@ -82,7 +93,7 @@ TEST_F(EditorStars, UnscreenIsPassedOnlyToAProgramThatCanUnscreen) {
         SCOPED_TRACE(::testing::Message() << "StarNet " << row.StarNet << " unscreen " << row.Unscreen);
         std::filesystem::remove(m_folder / "log.txt");
         if (row.StarNet) {
-            m_tools->SetRcAstroCustomPath("");
+            m_settings.RcAstroPath.clear();
             InstallStarNet();
         } else {
             InstallRcAstro();
