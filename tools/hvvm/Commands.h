@@ -87,6 +87,8 @@ Json RunExternalApps(Session& session, const Arguments& args);
 Json RunOpenWith(Session& session, const Arguments& args);
 // The picture editor's model: "editor open|state|set|...", one editor a run.
 Json RunEditor(Session& session, const Arguments& args);
+// The workflow window's model driven headless: opened from stack files, its choices, runs, pauses and closing.
+Json RunWorkflow(Session& session, const Arguments& args);
 // The JSON of the list's state and of rows, shared by the list and scan commands.
 Json ListState(app::MainViewModel& vm);
 Json RowsJson(const std::vector<app::FrameRow*>& rows);
