@@ -78,6 +78,26 @@ QVariantList WorkflowViewModel::ItemList() const {
     return list;
 }
 
+QVariantList WorkflowViewModel::StepCards() const {
+    QVariantList cards;
+    Workflow* workflow = Chosen();
+    if (!workflow) {
+        return cards;
+    }
+    for (const WorkNode& node : workflow->Nodes) {
+        const StepView* view = ViewOf(node.Id);
+        cards.push_back(QVariantMap{{"Id", Text(node.Id)},
+                                    {"Title", Text(node.Title)},
+                                    {"Why", Text(node.Description)},
+                                    {"StateText", view ? Text(view->Look.Text) : QString()},
+                                    {"StateColour", view ? Text(view->Look.Colour) : QString()},
+                                    {"Optional", node.Optional},
+                                    {"Enabled", view ? view->Enabled : node.Enabled},
+                                    {"Selected", m_selectedNodeId == node.Id}});
+    }
+    return cards;
+}
+
 int WorkflowViewModel::SelectedIndex() const {
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         if (m_selected && m_items[i] == *m_selected) {
@@ -187,6 +207,7 @@ void WorkflowViewModel::SetSelectedNodeId(std::optional<std::string> id) {
     if (Assign(m_selectedNodeId, std::move(id))) {
         LoadNodePanel();
         emit SelectedNodeIdChanged();
+        emit StepCardsChanged();
         emit CanRunSelectedChanged();
         emit CanSkipStepChanged();
     }
@@ -206,6 +227,7 @@ void WorkflowViewModel::Changed() {
         m_views = StepView::AllOf(*workflow);
     }
     emit GraphChanged();
+    emit StepCardsChanged();
     LoadNodePanel();
     emit ResultReadyChanged();
     emit CanOpenEditorChanged();

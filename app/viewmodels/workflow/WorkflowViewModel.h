@@ -53,6 +53,7 @@ class WorkflowViewModel final : public QObject {
     Q_PROPERTY(bool HasNodeNote READ HasNodeNote NOTIFY NodePanelChanged)
     Q_PROPERTY(bool NodeOptional READ NodeOptional NOTIFY NodePanelChanged)
     Q_PROPERTY(bool NodeEnabled READ NodeEnabled NOTIFY NodePanelChanged)
+    Q_PROPERTY(QVariantList StepCards READ StepCards NOTIFY StepCardsChanged)
 
 public:
     WorkflowViewModel(WorkflowSetup setup, ViewModelServices services, QObject* parent = nullptr);
@@ -61,6 +62,9 @@ public:
     QString Title() const { return QString::fromStdString(m_setup.Target); }
     const std::vector<WorkflowItem>& Items() const { return m_items; }
     QVariantList ItemList() const;
+    // The chosen workflow's steps as the window's cards show them, in order: Id, Title, Why, StateText,
+    // StateColour, Optional, Enabled, Selected.
+    QVariantList StepCards() const;
     const std::optional<WorkflowItem>& SelectedItem() const { return m_selected; }
     int SelectedIndex() const;
     const std::optional<std::string>& SelectedNodeId() const { return m_selectedNodeId; }
@@ -140,6 +144,7 @@ signals:
     void CanOpenEditorChanged();
     void OpeningEditorChanged();
     void NodePanelChanged();
+    void StepCardsChanged();
     void GraphChanged();
     // Each event of a running step as it reached the model: its id, state name, fraction and text.
     void StepEventArrived(const QString& nodeId, const QString& state, double fraction, const QString& text);
