@@ -2,7 +2,9 @@
 
 #include "viewmodels/workflow/CountingWorkflow.h"
 #include "viewmodels/workflow/WorkflowViewModel.h"
+#include "window/WorkflowOpener.h"
 
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlProperty>
@@ -129,6 +131,29 @@ TEST_F(WorkflowWindowTest, ClosingDuringAPauseEndsTheRunAndDeletesTheScratchFold
     EXPECT_TRUE(m_model->Disposed());
     EXPECT_TRUE(WaitFor([this] { return !std::filesystem::exists(m_parts.Scratch()); }));
     EXPECT_EQ(m_parts.Runs("scale"), 0);
+}
+
+TEST_F(WorkflowWindowTest, OneWindowAtATimeAndClosingLetsTheNextOpen) {
+    QString status;
+    WorkflowOpener opener(*qmlEngine(Window().contentItem()), m_parts.Services(),
+                          [&](const QString& text, bool) { status = text; }, [] { return 1.25; });
+    opener.SetOwner(&Window());
+    ASSERT_TRUE(opener.Open(m_parts.Setup()));
+    QQuickWindow* window = opener.Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->title(), QStringLiteral("Veldrin · Workflows"));
+    EXPECT_EQ(window->transientParent(), &Window());
+    EXPECT_EQ(window->property("uiScale").toDouble(), 1.25);
+    EXPECT_FALSE(opener.Open(m_parts.Setup()));
+    EXPECT_EQ(status, QStringLiteral("The workflow window is open: close it to open another target's."));
+
+    QPointer<WorkflowViewModel> model = opener.Model();
+    window->close();
+    EXPECT_EQ(opener.Window(), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return model.isNull(); })) << "the model goes with its window";
+    EXPECT_FALSE(std::filesystem::exists(m_parts.Scratch()));
+    std::filesystem::create_directories(m_parts.Scratch());
+    EXPECT_TRUE(opener.Open(m_parts.Setup()));
 }
 
 } // namespace
