@@ -35,7 +35,7 @@ constexpr std::chrono::minutes RunLimit{30};
 constexpr std::string_view Usage =
     "usage: hvvm workflow open --inputs INPUTS.json [--target T] [--scratch DIR] [--gaia-hosts URL,...] | state | "
     "select N|KIND | step ID | toggle ID | close | run all|selected|to ID [--review-target] [--answers A,...] "
-    "[--cancel-after-ms N | --cancel-in ID] | continue | skip | stop | cancel";
+    "[--cancel-after-ms N | --cancel-in ID] | continue | skip | stop | cancel | carousel [--width W]";
 
 std::string Str(const QString& text) { return text.toStdString(); }
 
@@ -357,6 +357,30 @@ Json RunCommandOf(Session& session, app::WorkflowViewModel& model, const Argumen
     return watch.Report();
 }
 
+Json Carousel(app::WorkflowViewModel& model, const Arguments& args) {
+    double width = 1180;
+    if (args.size() == 3 && args[1] == "--width") {
+        width = WholeNumber(args[2], "--width");
+    } else if (args.size() != 1) {
+        throw std::invalid_argument(std::string(Usage));
+    }
+    Json cards = Json::array();
+    for (const app::RunCarouselLayout::Card& card : model.CarouselCards()) {
+        cards.push_back(Json{{"Id", card.Id},
+                             {"Header", card.Header},
+                             {"Title", card.Title},
+                             {"StateText", card.StateText},
+                             {"Detail", card.Detail},
+                             {"Offset", card.Offset},
+                             {"Left", (width - app::RunCarouselLayout::CardWidth) / 2},
+                             {"Shift", card.Shift},
+                             {"Scale", card.Scale},
+                             {"Opacity", card.Opacity},
+                             {"Z", card.Z}});
+    }
+    return Json{{"Cards", cards}};
+}
+
 Json AnswerCommand(Session& session, app::WorkflowViewModel& model, const std::string& answer) {
     RunWatch watch(session, model);
     RunWatch::Answer(model, answer);
@@ -383,6 +407,7 @@ Json RunWorkflow(Session& session, const Arguments& args) {
         return StateJson(model);
     }
     if (name == "run") return RunCommandOf(session, model, args);
+    if (name == "carousel") return Carousel(model, args);
     if (name == "continue" || name == "skip" || name == "stop" || name == "cancel") {
         return AnswerCommand(session, model, name);
     }

@@ -129,6 +129,17 @@ const StepView* WorkflowViewModel::ViewOf(const std::string& id) const {
     return nullptr;
 }
 
+std::vector<RunCarouselLayout::Card> WorkflowViewModel::CarouselCards() {
+    Workflow* workflow = Chosen();
+    if (!workflow) {
+        return {};
+    }
+    const auto elapsed = m_busy && !m_runningId.empty()
+                             ? std::chrono::duration_cast<std::chrono::seconds>(m_services.Clock.Now() - m_runningSince)
+                             : std::chrono::seconds(0);
+    return m_carousel.Update(*workflow, m_views, m_progress, m_progressKnown, m_status.toStdString(), elapsed);
+}
+
 bool WorkflowViewModel::CanSkipStep() const {
     const WorkNode* node = Node();
     return m_paused && node && node->Optional;
@@ -389,6 +400,10 @@ void WorkflowViewModel::OnEvent(const NodeEvent& event) {
     const QString title = node ? Text(node->Title) : Text(event.NodeId);
     emit StepEventArrived(Text(event.NodeId), Text(ToString(event.State)), event.Fraction, Text(event.Text));
     if (event.State == NodeState::Running) {
+        if (event.NodeId != m_runningId) {
+            m_runningId = event.NodeId;
+            m_runningSince = m_services.Clock.Now();
+        }
         SetRunningStep(title);
         if (event.Fraction > 0) {
             SetProgress(event.Fraction, true);
@@ -456,6 +471,7 @@ void WorkflowViewModel::OnEnd(const RunChannel::End& end) {
     SetPaused(false);
     SetBusy(false);
     SetRunningStep({});
+    m_runningId.clear();
     m_run->Channel->Detach();
     m_run.reset();
     Changed();

@@ -2,6 +2,7 @@
 
 #include "viewmodels/ViewModelServices.h"
 #include "viewmodels/workflow/RunChannel.h"
+#include "viewmodels/workflow/RunCarouselLayout.h"
 #include "viewmodels/workflow/StepView.h"
 #include "viewmodels/workflow/WorkflowItem.h"
 #include "viewmodels/workflow/WorkflowSetup.h"
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -101,6 +103,8 @@ public:
     // What the window shows of the chosen workflow's steps, in their order.
     const std::vector<StepView>& Steps() const { return m_views; }
     const StepView* ViewOf(const std::string& id) const;
+    // The run carousel's cards now, the running step's clock counted on the steady clock.
+    std::vector<RunCarouselLayout::Card> CarouselCards();
     // Progress events with a fraction strictly between 0 and 1 that reached the model.
     int ProgressUpdates() const { return m_progressUpdates; }
 
@@ -194,6 +198,9 @@ private:
     std::shared_ptr<ActiveRun> m_run;
     std::shared_ptr<PauseGate> m_pendingPause;
     std::vector<StepView> m_views;
+    RunCarouselLayout m_carousel;
+    std::string m_runningId;
+    std::chrono::steady_clock::time_point m_runningSince{};
 };
 
 } // namespace halvorn::app

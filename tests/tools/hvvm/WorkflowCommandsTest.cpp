@@ -97,6 +97,19 @@ TEST_F(WorkflowCommands, StopsAtTheFirstPauseWithoutAnswersAndCancelEndsTheRun) 
     EXPECT_EQ(out[3]["ScratchExists"], false);
 }
 
+TEST_F(WorkflowCommands, TheCarouselHoldsTheStepsAWholeRunTakes) {
+    const auto out = Hvvm({";", "workflow", "carousel", "--width", "1180"});
+    ASSERT_EQ(out.size(), 2u) << m_last.Errors;
+    const Json& cards = out[1]["Cards"];
+    ASSERT_GT(cards.size(), 2u);
+    EXPECT_EQ(cards[0]["Offset"], 0);
+    EXPECT_EQ(cards[0]["Left"], 400);
+    EXPECT_EQ(cards[0]["Header"], "STEP 1 OF " + std::to_string(cards.size()));
+    EXPECT_EQ(cards[0]["StateText"], "Waiting");
+    EXPECT_NEAR(cards[1]["Shift"].get<double>(), 333.2, 1e-9);
+    EXPECT_EQ(cards[1]["Opacity"], 0.6);
+}
+
 TEST_F(WorkflowCommands, RefusesWhatItCannotDo) {
     struct Refused {
         std::vector<std::string> Args;
