@@ -244,6 +244,84 @@ ApplicationWindow {
                 }
             }
 
+            // The run carousel: while a run goes, the steps it takes slide by with the running one in the middle.
+            // A card jumps to its first place and slides to the later ones.
+            Item {
+                id: runCarousel
+                objectName: "RunCarousel"
+                Layout.columnSpan: 3
+                Layout.fillWidth: true
+                Layout.preferredHeight: 142
+                visible: workflowWindow.viewModel.Busy
+                clip: true
+                Repeater {
+                    model: workflowWindow.viewModel.Carousel
+                    delegate: Rectangle {
+                        id: carouselCard
+                        required property var modelData
+                        property bool placed: false
+                        property string text: modelData.Title
+                        objectName: "CarouselCard"
+                        width: 380
+                        height: 118
+                        y: 12
+                        x: (runCarousel.width - width) / 2 + modelData.Shift
+                        scale: modelData.Scale
+                        opacity: modelData.Opacity
+                        z: modelData.Z
+                        radius: 12
+                        color: modelData.Running ? "#1A1F2A" : "#11151D"
+                        border.width: 1.5
+                        border.color: modelData.Running ? "#E3B341" : "#2A3340"
+                        Component.onCompleted: placed = true
+                        Behavior on x { enabled: carouselCard.placed; NumberAnimation { duration: 550; easing.type: Easing.InOutCubic } }
+                        Behavior on scale { enabled: carouselCard.placed; NumberAnimation { duration: 550; easing.type: Easing.InOutCubic } }
+                        Behavior on opacity { enabled: carouselCard.placed; NumberAnimation { duration: 450 } }
+                        ColumnLayout {
+                            anchors.fill: parent
+                            anchors.margins: 10
+                            spacing: 4
+                            Label {
+                                text: carouselCard.modelData.Header
+                                font.pixelSize: 10
+                                font.letterSpacing: 1.2
+                                color: "#8B949E"
+                            }
+                            Label {
+                                text: carouselCard.modelData.Title
+                                font.pixelSize: 15
+                                font.weight: Font.DemiBold
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
+                            Label {
+                                objectName: "CarouselCardState"
+                                text: carouselCard.modelData.StateText
+                                color: carouselCard.modelData.StateColour
+                                font.pixelSize: 11
+                            }
+                            ProgressBar {
+                                visible: carouselCard.modelData.Running
+                                from: 0
+                                to: 1
+                                value: workflowWindow.viewModel.ProgressKnown ? workflowWindow.viewModel.Progress : 0
+                                indeterminate: !workflowWindow.viewModel.ProgressKnown
+                                Layout.preferredHeight: 6
+                                Layout.fillWidth: true
+                            }
+                            Label {
+                                visible: text !== ""
+                                text: carouselCard.modelData.Detail
+                                font.pixelSize: 11
+                                color: "#8B949E"
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
+                        }
+                    }
+                }
+            }
+
             // The run bar: the status with the running step's progress, and the answers.
             Rectangle {
                 Layout.columnSpan: 3

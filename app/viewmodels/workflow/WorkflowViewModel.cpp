@@ -52,7 +52,7 @@ struct WorkflowViewModel::ActiveRun {
 };
 
 WorkflowViewModel::WorkflowViewModel(WorkflowSetup setup, ViewModelServices services, QObject* parent)
-    : QObject(parent), m_setup(std::move(setup)), m_services(services) {
+    : QObject(parent), m_setup(std::move(setup)), m_services(services), m_clock(services.Timers.Make()) {
     if (m_setup.Workflows.empty()) {
         throw std::invalid_argument("The workflow window needs at least one workflow.");
     }
@@ -138,6 +138,25 @@ std::vector<RunCarouselLayout::Card> WorkflowViewModel::CarouselCards() {
                              ? std::chrono::duration_cast<std::chrono::seconds>(m_services.Clock.Now() - m_runningSince)
                              : std::chrono::seconds(0);
     return m_carousel.Update(*workflow, m_views, m_progress, m_progressKnown, m_status.toStdString(), elapsed);
+}
+
+QVariantList WorkflowViewModel::CarouselList() {
+    QVariantList list;
+    for (const RunCarouselLayout::Card& card : CarouselCards()) {
+        list.push_back(QVariantMap{{"Id", Text(card.Id)},
+                                   {"Header", Text(card.Header)},
+                                   {"Title", Text(card.Title)},
+                                   {"StateText", Text(card.StateText)},
+                                   {"StateColour", Text(card.StateColour)},
+                                   {"Detail", Text(card.Detail)},
+                                   {"Running", card.Running},
+                                   {"Offset", card.Offset},
+                                   {"Shift", card.Shift},
+                                   {"Scale", card.Scale},
+                                   {"Opacity", card.Opacity},
+                                   {"Z", card.Z}});
+    }
+    return list;
 }
 
 bool WorkflowViewModel::CanSkipStep() const {
@@ -239,6 +258,7 @@ void WorkflowViewModel::Changed() {
     }
     emit GraphChanged();
     emit StepCardsChanged();
+    emit CarouselChanged();
     LoadNodePanel();
     emit ResultReadyChanged();
     emit CanOpenEditorChanged();
@@ -269,6 +289,11 @@ void WorkflowViewModel::LoadNodePanel() {
 void WorkflowViewModel::SetBusy(bool busy) {
     if (!Assign(m_busy, busy)) {
         return;
+    }
+    if (busy) {
+        m_clock->Start(std::chrono::seconds(1), true, [this] { emit CarouselChanged(); });
+    } else {
+        m_clock->Stop();
     }
     emit CanCancelChanged();
     emit BusyChanged();
@@ -414,6 +439,7 @@ void WorkflowViewModel::OnEvent(const NodeEvent& event) {
                   false);
         if (event.Fraction > 0 && event.Fraction < 1) {
             ++m_progressUpdates;
+            emit CarouselChanged();
             return;
         }
     }

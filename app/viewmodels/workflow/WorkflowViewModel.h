@@ -56,6 +56,7 @@ class WorkflowViewModel final : public QObject {
     Q_PROPERTY(bool NodeOptional READ NodeOptional NOTIFY NodePanelChanged)
     Q_PROPERTY(bool NodeEnabled READ NodeEnabled NOTIFY NodePanelChanged)
     Q_PROPERTY(QVariantList StepCards READ StepCards NOTIFY StepCardsChanged)
+    Q_PROPERTY(QVariantList Carousel READ CarouselList NOTIFY CarouselChanged)
 
 public:
     WorkflowViewModel(WorkflowSetup setup, ViewModelServices services, QObject* parent = nullptr);
@@ -105,6 +106,9 @@ public:
     const StepView* ViewOf(const std::string& id) const;
     // The run carousel's cards now, the running step's clock counted on the steady clock.
     std::vector<RunCarouselLayout::Card> CarouselCards();
+    // The same for the window: Id, Header, Title, StateText, StateColour, Detail, Running, Offset, Shift, Scale,
+    // Opacity, Z.
+    QVariantList CarouselList();
     // Progress events with a fraction strictly between 0 and 1 that reached the model.
     int ProgressUpdates() const { return m_progressUpdates; }
 
@@ -149,6 +153,8 @@ signals:
     void OpeningEditorChanged();
     void NodePanelChanged();
     void StepCardsChanged();
+    // The carousel's cards moved or changed, or its clock ticked (once a second while a run goes).
+    void CarouselChanged();
     void GraphChanged();
     // Each event of a running step as it reached the model: its id, state name, fraction and text.
     void StepEventArrived(const QString& nodeId, const QString& state, double fraction, const QString& text);
@@ -200,6 +206,7 @@ private:
     std::vector<StepView> m_views;
     RunCarouselLayout m_carousel;
     std::string m_runningId;
+    std::unique_ptr<UiTimer> m_clock;
     std::chrono::steady_clock::time_point m_runningSince{};
 };
 

@@ -115,6 +115,15 @@ TEST_F(WorkflowWindowTest, APauseShowsItsAnswersAndContinueGoesOn) {
     EXPECT_FALSE(Named(QStringLiteral("WorkflowCloseButton"))->isEnabled());
     EXPECT_FALSE(Named(QStringLiteral("WorkflowList"))->isEnabled());
     EXPECT_TRUE(TextOf(Named(QStringLiteral("RunStatusText"))).startsWith(QStringLiteral("Paused before Scale it")));
+    // The carousel follows the run: the step that ran is done, the paused one waits in the middle.
+    EXPECT_TRUE(Shown(Named(QStringLiteral("RunCarousel"))));
+    const QList<QQuickItem*> carousel = AllNamed(QStringLiteral("CarouselCard"));
+    ASSERT_EQ(carousel.size(), 3);
+    EXPECT_EQ(TextOf(carousel[1]), QStringLiteral("Scale it"));
+    const QList<QQuickItem*> carouselStates = AllNamed(QStringLiteral("CarouselCardState"));
+    ASSERT_EQ(carouselStates.size(), 3);
+    EXPECT_TRUE(TextOf(carouselStates[0]).startsWith(QStringLiteral("Done · ")));
+    EXPECT_EQ(TextOf(carouselStates[1]), QStringLiteral("Waiting"));
     Press(Named(QStringLiteral("ContinueButton")));
     ASSERT_TRUE(WaitFor([this] { return !m_model->Busy(); }));
     EXPECT_EQ(m_model->Status(), QStringLiteral("Done. Open the result in the editor."));
