@@ -3,6 +3,7 @@
 #include "Session.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,7 +64,9 @@ Json RunStackSet(Session& session, const Arguments& args);
 Json RunStackRun(Session& session, const Arguments& args);
 Json RunStackGoodAndAll(Session& session, const Arguments& args);
 Json RunStackEntries(Session& session, const Arguments& args);
-Json RunRecent(Session& session, const Arguments& args);
+// The recent stacks' cards (after keeping `keep` of them) and how many are kept; `recent` prints them with the
+// recent folders.
+Json RecentStacksJson(Session& session, std::optional<int> keep);
 Json RunBackToFrame(Session& session, const Arguments& args);
 // The selected frame: selecting rows, its header panel, its sky solution file and the FITS-viewer switch.
 Json RunSelect(Session& session, const Arguments& args);

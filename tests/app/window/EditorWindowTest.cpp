@@ -1006,6 +1006,8 @@ TEST_F(EditorWindowTest, CopyPictureSaysWhatWentOnTheClipboard) {
                 status == QStringLiteral("The clipboard is not available."))
         << status.toStdString();
     EXPECT_FALSE(Model().StatusIsError());
+}
+
 TEST_F(EditorWindowTest, TheToolsTabShowsThatNothingOutsideCanTakeTheStarsOut) {
     Open(600, 400);
     ASSERT_TRUE(WaitFor([&] { return !Model().OutsideToolsFound()->Finding(); }));
