@@ -30,9 +30,11 @@
 #include <initializer_list>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 namespace halvorn::hvvm {
 
@@ -52,11 +54,16 @@ constexpr std::string_view Usage =
     "compare on|off [--png OUT] | save PATH [--cancel-at F] | save-layers PATH [--cancel-at F] | save-stacks DIR "
     "[--cancel-at F] | copy [--png OUT] [--hold SECONDS] | crop-inset P | auto-trim | full-frame | crop-turn -90|90 "
     "| apply-crop [--cancel-at F] | orient 0..4 [--cancel-at F] | rotate-by-angle [--cancel-at F] | sharpen "
-    "[--cancel-at F] | denoise [--cancel-at F] | remove-stars [--cancel-at F] | merge-stars [--cancel-at F] | drop-stars | wait SECONDS | "
-    "close";
+    "[--cancel-at F] | denoise [--cancel-at F] | remove-stars [--cancel-at F] | merge-stars [--cancel-at F] | drop-stars | "
+    "remove-gradient [--cancel-at F] | calibrate-colours [--cancel-at F] | stars-from INDEX|--file PATH [--cancel-at F] "
+    "| pick-background X Y | stamp-source X Y | stamp \"x,y;x,y;...\" [--interval MS] | stamp-heal true|false | "
+    "resize-stamp bigger|smaller | wait SECONDS | close";
 
 // A copy is held on the clipboard at most this long.
 constexpr int MostHoldSeconds = 3600;
+
+// The longest wait between two points of a stroke.
+constexpr int MostStrokeIntervalMs = 10000;
 
 // A burst of view reports comes this far apart, as a canvas reports a drag.
 constexpr std::chrono::milliseconds BurstGap{20};
@@ -81,7 +88,7 @@ void WaitIdle(Session& session, app::EditorViewModel& editor) {
         if (!session.WaitUntil(
                 [&] {
                     return !editor.Busy() && editor.RenderSettled() && !editor.ToolSettingsPending() &&
-                           !editor.OutsideToolsFound()->Finding();
+                           !editor.OutsideToolsFound()->Finding() && !editor.AssessingGradient();
                 },
                 IdleLimit)) {
             throw std::runtime_error("The editor did not become idle within 10 minutes.");
@@ -216,13 +223,18 @@ Json Set(Session& session, const Arguments& args) {
     // "Denoise.<Name>" reaches the noise reduction's settings.
     const bool denoise = args[0].starts_with(DenoisePrefix);
     const std::string name = denoise ? args[0].substr(DenoisePrefix.size()) : args[0];
-    // The sharpening values and the unscreen choice are the editor's own names too.
-    const bool sharpen = !denoise && editor.metaObject()->indexOfProperty(name.c_str()) < 0 &&
-                         editor.Sharpen()->metaObject()->indexOfProperty(name.c_str()) >= 0;
-    QObject& target = denoise   ? static_cast<QObject&>(*editor.Denoise())
-                      : sharpen ? static_cast<QObject&>(*editor.Sharpen())
-                                : static_cast<QObject&>(editor);
-    const QMetaObject* meta = target.metaObject();
+    // The values of the sharpening, gradient, calibration and stamp cards are the editor's own names too.
+    QObject* target = denoise ? static_cast<QObject*>(editor.Denoise()) : static_cast<QObject*>(&editor);
+    if (!denoise && editor.metaObject()->indexOfProperty(name.c_str()) < 0) {
+        for (QObject* part : {static_cast<QObject*>(editor.Sharpen()), static_cast<QObject*>(editor.Gradient()),
+                              static_cast<QObject*>(editor.Colour()), static_cast<QObject*>(editor.Stamp())}) {
+            if (part->metaObject()->indexOfProperty(name.c_str()) >= 0) {
+                target = part;
+                break;
+            }
+        }
+    }
+    const QMetaObject* meta = target->metaObject();
     const int index = meta->indexOfProperty(name.c_str());
     if (index < 0 || !meta->property(index).isWritable() ||
         meta->property(index).metaType().id() == QMetaType::QVariantList) {
@@ -250,7 +262,7 @@ Json Set(Session& session, const Arguments& args) {
         value = QString::fromStdString(args[1]);
         break;
     }
-    property.write(&target, value);
+    property.write(target, value);
     return State(session);
 }
 
@@ -591,10 +603,134 @@ Json Tool(Session& session, const Arguments& args, const std::string& what) {
             editor.RemoveStarsAsync();
         } else if (what == "merge-stars") {
             editor.MergeStarsAsync();
+        } else if (what == "remove-gradient") {
+            editor.RemoveGradientAsync();
+        } else if (what == "calibrate-colours") {
+            editor.CalibrateStarColorsAsync();
         } else {
             editor.DropStars();
         }
     });
+}
+
+// stars-from INDEX|--file PATH [--cancel-at F], watched.
+Json StarsFrom(Session& session, const Arguments& args) {
+    if (args.empty()) {
+        RefuseUsage();
+    }
+    const bool file = args[0] == "--file";
+    const std::size_t fixed = file ? 2 : 1;
+    if (args.size() < fixed) {
+        RefuseUsage();
+    }
+    const auto options = Options(args, fixed, {"--cancel-at"});
+    const std::optional<double> cancelAt =
+        options.contains("--cancel-at") ? std::optional<double>(Number(options.at("--cancel-at"))) : std::nullopt;
+    app::EditorViewModel& editor = OpenEditor(session);
+    if (file) {
+        return Watched(session, editor, cancelAt,
+                       [&] { editor.StarsFromFileAsync(QString::fromStdString(args[1])); });
+    }
+    const int index = Integer(args[0]);
+    if (index < 0 || index >= static_cast<int>(editor.Source().StarsChoices.size())) {
+        throw std::invalid_argument(fmt::format("stars-from takes a choice of 0 to {}, not '{}'.",
+                                                static_cast<int>(editor.Source().StarsChoices.size()) - 1, args[0]));
+    }
+    return Watched(session, editor, cancelAt, [&] { editor.StarsFromChoiceAsync(index); });
+}
+
+// pick-background X Y: the pick mode on, then the canvas's click at that picture pixel.
+Json PickBackground(Session& session, const Arguments& args) {
+    if (args.size() != 2) {
+        RefuseUsage();
+    }
+    const QPointF point(Number(args[0]), Number(args[1]));
+    app::EditorViewModel& editor = OpenEditor(session);
+    WaitIdle(session, editor);
+    editor.SetPickingBackground(true);
+    return Watched(session, editor, std::nullopt, [&] {
+        if (editor.PickingBackground()) {
+            editor.PickBackgroundAsync(point);
+        }
+    });
+}
+
+// "x,y;x,y;..." as picture points.
+std::vector<QPointF> StrokePoints(const std::string& text) {
+    std::vector<QPointF> points;
+    std::stringstream list(text);
+    std::string pair;
+    while (std::getline(list, pair, ';')) {
+        const std::size_t comma = pair.find(',');
+        if (comma == std::string::npos) {
+            throw std::invalid_argument(fmt::format("A stroke point is x,y, not '{}'.", pair));
+        }
+        points.emplace_back(Number(pair.substr(0, comma)), Number(pair.substr(comma + 1)));
+    }
+    if (points.empty()) {
+        throw std::invalid_argument("A stroke needs at least one point.");
+    }
+    return points;
+}
+
+// The stamp's presses, strokes and settings: stamp-source X Y, stamp "x,y;..." [--interval MS], stamp-heal
+// true|false, resize-stamp bigger|smaller. The tool is turned on first, as the window's S key does.
+Json Stamp(Session& session, const Arguments& args, const std::string& what) {
+    app::EditorViewModel& editor = OpenEditor(session);
+    WaitIdle(session, editor);
+    if (what == "stamp-heal" || what == "resize-stamp") {
+        if (args.size() != 1) {
+            RefuseUsage();
+        }
+        const bool first = args[0] == (what == "stamp-heal" ? "true" : "bigger");
+        const bool second = args[0] == (what == "stamp-heal" ? "false" : "smaller");
+        if (!first && !second) {
+            RefuseUsage();
+        }
+        if (what == "stamp-heal") {
+            editor.SetStampHeal(first);
+        } else {
+            editor.ResizeStamp(first);
+        }
+        return State(session);
+    }
+    editor.SetStampActive(true);
+    if (what == "stamp-source") {
+        if (args.size() != 2) {
+            RefuseUsage();
+        }
+        editor.StampStart(QPointF(Number(args[0]), Number(args[1])), true);
+        return State(session);
+    }
+    if (args.empty()) {
+        RefuseUsage();
+    }
+    const std::vector<QPointF> points = StrokePoints(args[0]);
+    const auto options = Options(args, 1, {"--interval"});
+    const int interval = options.contains("--interval") ? Integer(options.at("--interval")) : 0;
+    if (interval < 0 || interval > MostStrokeIntervalMs) {
+        throw std::invalid_argument(fmt::format("--interval takes 0 to {} ms.", MostStrokeIntervalMs));
+    }
+    // The longest the UI thread was held by one call of the stroke, for the stall checks.
+    double longestMs = 0;
+    const auto timed = [&longestMs](const auto& call) {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        longestMs = std::max(longestMs, std::chrono::duration<double, std::milli>(
+                                            std::chrono::steady_clock::now() - start).count());
+    };
+    timed([&] { editor.StampStart(points.front(), false); });
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        if (interval > 0) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(interval);
+            session.WaitUntil([&] { return std::chrono::steady_clock::now() >= until; }, IdleLimit);
+        }
+        timed([&] { editor.StampMove(points[i]); });
+    }
+    timed([&] { editor.StampEnd(); });
+    Json state = State(session);
+    state["Stroke"] = Json{{"Points", points.size()}, {"LongestCallMs", longestMs}};
+    return state;
 }
 
 Json Copy(Session& session, const Arguments& args) {
@@ -705,8 +841,17 @@ Json RunEditor(Session& session, const Arguments& args) {
         return Reshape(session, rest, what);
     }
     if (what == "sharpen" || what == "denoise" || what == "remove-stars" || what == "merge-stars" ||
-        what == "drop-stars") {
+        what == "drop-stars" || what == "remove-gradient" || what == "calibrate-colours") {
         return Tool(session, rest, what);
+    }
+    if (what == "stars-from") {
+        return StarsFrom(session, rest);
+    }
+    if (what == "pick-background") {
+        return PickBackground(session, rest);
+    }
+    if (what == "stamp-source" || what == "stamp" || what == "stamp-heal" || what == "resize-stamp") {
+        return Stamp(session, rest, what);
     }
     if (what == "wait") {
         return Wait(session, rest);
