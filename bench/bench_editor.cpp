@@ -12,6 +12,7 @@
 #include "edit/TiffWriter.h"
 #include "export/StackImageWriter.h"
 #include "process/DenoiseOptions.h"
+#include "process/GradientFit.h"
 #include "process/WaveletDenoise.h"
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
@@ -45,6 +46,8 @@ constexpr double SaveTarget = 1.15;
 constexpr double CropTarget = 1.2;
 constexpr int DenoiseRounds = 3;
 constexpr double DenoiseTarget = 1.25;
+constexpr int GradientRounds = 3;
+constexpr double GradientTarget = 1.25;
 
 // A sky with a gradient, a faint nebula and a grid of stars, in three planes of slightly different levels.
 app::LinearPicture GeneratedPicture() {
@@ -110,6 +113,7 @@ double SaveRatio = 0;
 double LookRatio = 0;
 double CropRatio = 0;
 double DenoiseRatio = 0;
+double GradientRatio = 0;
 
 // Best of Rounds of each, the two taken in turn, reported as counters in milliseconds; the model's over the peer's.
 double Alternate(benchmark::State& state, const std::function<void()>& model, const std::function<void()>& peer) {
@@ -251,6 +255,46 @@ void BM_DenoiseAgainstWavelets(benchmark::State& state) {
 }
 BENCHMARK(BM_DenoiseAgainstWavelets)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
+// The editor's built-in gradient removal (degree 2) against the fit of the same planes alone.
+void BM_RemoveGradientAgainstFit(benchmark::State& state) {
+    Editor& editor = TheEditor();
+    app::EditorViewModel& model = *editor.Model;
+    model.Gradient()->SetMethodIndex(0);
+    model.Gradient()->SetDegree(2);
+    Editor::WaitUntil([&] { return !model.AssessingGradient(); });
+    for (auto _ : state) {
+        double bestModel = 1e300;
+        double bestPeer = 1e300;
+        for (int round = 0; round < GradientRounds; ++round) {
+            const auto picture = model.Pipeline().Layer();
+            const std::vector<std::span<const float>> planes(picture->Planes().begin(), picture->Planes().end());
+            const GradientOptions options = model.Gradient()->ToOptions();
+            bestPeer = std::min(bestPeer, Seconds([&] {
+                benchmark::DoNotOptimize(GradientFit::Remove(planes, picture->Width(), picture->Height(),
+                                                             options.Degree, options.Local, options.Divide,
+                                                             std::stop_token(), true));
+            }));
+            const int step = model.StepIndex();
+            bestModel = std::min(bestModel, Seconds([&] {
+                model.RemoveGradientAsync();
+                Editor::WaitUntil([&] { return !model.Busy(); });
+            }));
+            if (model.StepIndex() != step + 1 || model.StatusIsError()) {
+                state.SkipWithError(model.Status().toStdString().c_str());
+                return;
+            }
+            model.Undo();
+            Editor::WaitUntil([&] { return model.RenderSettled(); });
+        }
+        state.counters["ModelMs"] = bestModel * 1000;
+        state.counters["PeerMs"] = bestPeer * 1000;
+        GradientRatio = bestModel / bestPeer;
+        state.counters["Ratio"] = GradientRatio;
+        state.SetIterationTime(bestModel);
+    }
+}
+BENCHMARK(BM_RemoveGradientAgainstFit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
 void BM_JpegXlWrite(benchmark::State& state) {
     Editor& editor = TheEditor();
     const StretchedImage picture = editor.Model->Pipeline().RenderFull();
@@ -276,6 +320,10 @@ int main(int argc, char** argv) {
         if (DenoiseRatio > 0) {
             fmt::print("the built-in noise reduction: {:.3f} times the wavelets alone (target at most {:.2f}: {})\n",
                        DenoiseRatio, DenoiseTarget, DenoiseRatio <= DenoiseTarget ? "met" : "NOT met");
+        }
+        if (GradientRatio > 0) {
+            fmt::print("the built-in gradient removal: {:.3f} times the fit alone (target at most {:.2f}: {})\n",
+                       GradientRatio, GradientTarget, GradientRatio <= GradientTarget ? "met" : "NOT met");
         }
         if (LookRatio > 0) {
             fmt::print("a look change to its new preview: {:.3f} times the preview render alone\n", LookRatio);

@@ -448,6 +448,50 @@ std::pair<double, double> Differences(const std::vector<FloatBuffer>& a, const s
     return {largest, count == 0 ? 0.0 : sum / static_cast<double>(count)};
 }
 
+TEST_F(EditorCommands, TheSkyToolsStampAndStarsFromAreReachedFromOutside) {
+    WritePicture(m_folders.Root() / "sky.fits", 3, 320, 240, 0.1);
+    const auto lines =
+        Run({"editor", "open", File("sky.fits"), ";", "editor", "set", "GradientMethodIndex", "1", ";", "editor",
+             "set", "GradientMethodIndex", "0", ";", "editor", "remove-gradient", ";", "editor", "stamp", "40,30", ";",
+             "editor", "stamp-source", "20", "20", ";", "editor", "stamp", "40,30;44,31;48,32", "--interval", "5", ";",
+             "editor", "resize-stamp", "smaller", ";", "editor", "stamp-heal", "false", ";", "editor",
+             "pick-background", "60", "10", ";", "editor", "calibrate-colours", ";", "editor", "stars-from", "--file",
+             File("small.fits"), ";", "editor", "stars-from", "0"},
+            1);
+    ASSERT_EQ(lines.size(), 12u) << m_errors;
+    EXPECT_EQ(lines[0]["GradientBadge"], "Built-in");
+    EXPECT_EQ(lines[0]["GradientMethods"], Json::array({"Veldrin: fit the sky", "GraXpert: AI model", "GraXpert: fit"}));
+    EXPECT_EQ(lines[0]["ColorCalibrationModes"].size(), 3u);
+    EXPECT_EQ(lines[0]["StampSource"], nullptr);
+    EXPECT_EQ(lines[0]["StampOffset"], nullptr);
+    EXPECT_EQ(lines[0]["StarsChoices"], Json::array());
+    EXPECT_EQ(lines[0]["ReferenceStarCount"], nullptr);
+    EXPECT_EQ(lines[0]["PickingBackground"], false);
+    EXPECT_EQ(lines[1]["GradientBadge"], "GraXpert \u00b7 missing");
+    EXPECT_EQ(lines[1]["GradientAvailable"], false);
+    EXPECT_EQ(lines[2]["GradientNote"], "");
+    EXPECT_EQ(lines[3]["History"][0]["Text"], "Picture: gradient removed \u00b7 Veldrin fit, degree 1, subtracted")
+        << lines[3]["Status"];
+    EXPECT_EQ(lines[4]["Status"], "Alt+click a clean spot first: that is what the stamp copies from.");
+    EXPECT_EQ(lines[5]["StampSource"], Json::array({20.0, 20.0}));
+    EXPECT_EQ(lines[6]["StampOffset"], Json::array({-20, -10}));
+    EXPECT_EQ(lines[6]["History"][0]["Text"], "Picture: healed with the stamp (30 px, hardness 50 %, opacity 100 %)");
+    EXPECT_TRUE(lines[6]["Stroke"]["LongestCallMs"].is_number());
+    EXPECT_EQ(lines[7]["StampRadius"], 25);
+    EXPECT_EQ(lines[7]["StampRadiusText"], "25 px");
+    EXPECT_EQ(lines[8]["StampHeal"], false);
+    EXPECT_EQ(lines[9]["PickingBackground"], false);
+    EXPECT_EQ(lines[9]["History"][0]["Text"].get<std::string>().rfind("Picture: background neutralised from a 13 px "
+                                                                       "patch at 60, 10", 0),
+              0u)
+        << lines[9]["Status"];
+    EXPECT_EQ(lines[10]["StatusIsError"], true);
+    EXPECT_EQ(lines[10]["ColorCalibrationAdvisory"], lines[10]["Status"]);
+    EXPECT_EQ(lines[11]["StatusIsError"], true);
+    EXPECT_EQ(lines[11]["Status"].get<std::string>().rfind("Stars from small.fits failed: ", 0), 0u) << lines[11]["Status"];
+    EXPECT_NE(m_errors.find("stars-from takes a choice of 0 to -1"), std::string::npos) << m_errors;
+}
+
 TEST(EditorCommandsRealFrames, OpensTheM94StackAndSavesWhatTheEngineRenders) {
     const UserFolders folders;
     TempDir out;
