@@ -13,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <tuple>
+#include <utility>
 #include <memory>
 #include <set>
 #include <string>
@@ -44,7 +48,9 @@ inline LinearPicture GeneratedPicture(int planes, int width, int height, float l
 
 // A field of round stars of several colours on a slightly noisy sky, the same for the same seed; the stars keep
 // clear of the edges. Planes are stored bottom row first, as layers keep them.
-inline LinearPicture StarField(int planes, int width, int height, int stars, unsigned seed = 7, float sky = 0.05f) {
+// `moved` places each star elsewhere (a shifted and turned copy of the same field).
+inline LinearPicture StarField(int planes, int width, int height, int stars, unsigned seed = 7, float sky = 0.05f,
+                               const std::function<std::pair<float, float>(float, float)>& moved = {}) {
     LinearPicture picture{.Width = width, .Height = height};
     unsigned state = seed;
     const auto next = [&state] {
@@ -62,12 +68,16 @@ inline LinearPicture StarField(int planes, int width, int height, int stars, uns
         }
     }
     for (int s = 0; s < stars; ++s) {
-        const float cx = 12 + next() * static_cast<float>(width - 24);
-        const float cy = 12 + next() * static_cast<float>(height - 24);
+        float cx = 12 + next() * static_cast<float>(width - 24);
+        float cy = 12 + next() * static_cast<float>(height - 24);
+        if (moved) {
+            std::tie(cx, cy) = moved(cx, cy);
+        }
         const float peak = 0.1f + next() * 0.5f;
         const float warmth = 0.7f + next() * 0.6f;
-        for (int y = static_cast<int>(cy) - 6; y <= static_cast<int>(cy) + 6; ++y) {
-            for (int x = static_cast<int>(cx) - 6; x <= static_cast<int>(cx) + 6; ++x) {
+        for (int y = std::max(0, static_cast<int>(cy) - 6); y <= std::min(height - 1, static_cast<int>(cy) + 6); ++y) {
+            for (int x = std::max(0, static_cast<int>(cx) - 6); x <= std::min(width - 1, static_cast<int>(cx) + 6);
+                 ++x) {
                 const float d2 = (static_cast<float>(x) - cx) * (static_cast<float>(x) - cx) +
                                  (static_cast<float>(y) - cy) * (static_cast<float>(y) - cy);
                 const float light = peak * std::exp(-d2 / (2 * 1.6f * 1.6f));

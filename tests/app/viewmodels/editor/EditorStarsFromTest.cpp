@@ -1,11 +1,16 @@
 #include "EditorFixture.h"
 
 #include "pictures/FitsWriter.h"
+#include "process/PictureAlign.h"
 #include "support/FakeProgram.h"
 #include "support/TempDir.h"
 #include "support/ToolFakes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <span>
+#include <vector>
 
 namespace halvorn::app {
 namespace {
@@ -96,6 +101,53 @@ TEST_F(EditorStarsFrom, TheOtherPicturesStarsReplaceThisOnesInOneStep) {
         ASSERT_TRUE(editor->Undo());
         m_services.Settle();
         EXPECT_EQ(editor->Pipeline().Layer(), picture);
+    }
+}
+
+// The nearest star of the list to (x, y), how far.
+double Nearest(const std::vector<Star>& stars, double x, double y) {
+    double best = 1e300;
+    for (const Star& star : stars) {
+        best = std::min(best, std::hypot(star.X - x, star.Y - y));
+    }
+    return best;
+}
+
+TEST_F(EditorStarsFrom, StarsOfAMovedAndTurnedCopyLandOnThisPicturesStars) {
+    constexpr float Angle = 0.6f * 3.14159265f / 180;
+    const auto moved = [](float x, float y) {
+        const float dx = x - 160;
+        const float dy = y - 120;
+        return std::pair<float, float>(160 + 3.4f + dx * std::cos(Angle) - dy * std::sin(Angle),
+                                       120 - 2.7f + dx * std::sin(Angle) + dy * std::cos(Angle));
+    };
+    for (const bool withStars : {false, true}) {
+        SCOPED_TRACE(withStars ? "opened with a stars layer" : "a picture with its stars");
+        const LinearPicture field = StarField(3, 320, 240, 60);
+        EditorSource source = withStars ? SourceOf(StarField(3, 320, 240, 0), field) : SourceOf(field);
+        source.StarsChoices.push_back(ChoiceOf("RGB picture", StarField(3, 320, 240, 60, 7, 0.05f, moved)));
+        auto editor = Opened(std::move(source));
+        editor->StarsFromChoiceAsync(0);
+        m_services.Settle();
+        ASSERT_TRUE(editor->Pipeline().Stars()) << editor->Status().toStdString();
+        const EditLayer& stars = *editor->Pipeline().Stars();
+        const std::vector<std::span<const float>> landed(stars.Planes().begin(), stars.Planes().end());
+        const std::vector<std::span<const float>> own(field.Planes.begin(), field.Planes.end());
+        const std::vector<Star> landedStars = PictureAlign::FindStars(landed, 320, 240);
+        const std::vector<Star> ownStars = PictureAlign::FindStars(own, 320, 240);
+        ASSERT_GE(ownStars.size(), 30u);
+        // Every landed star that lies on one of this picture's stars (within 2 px) lies on it within 0.15 px;
+        // the search may find a blend or miss a faint star on either side, which matches nothing.
+        int matched = 0;
+        for (const Star& star : landedStars) {
+            const double off = Nearest(ownStars, star.X, star.Y);
+            if (off > 2) {
+                continue;
+            }
+            ++matched;
+            EXPECT_LE(off, 0.15) << "the star landed at " << star.X << ", " << star.Y;
+        }
+        EXPECT_GE(matched, static_cast<int>(ownStars.size() * 3 / 4));
     }
 }
 
