@@ -143,6 +143,26 @@ TEST_F(EditorStamp, ThreeStrokesUndoAndRedoExactly) {
     }
 }
 
+TEST_F(EditorStamp, NoStepIsLeftAndNoRunStartsWhileAStrokeIsPainted) {
+    auto editor = Large();
+    editor->SetStampActive(true);
+    editor->SetStampHeal(false);
+    editor->StampStart(QPointF(50, 50), true);
+    Stroke(*editor, {QPointF(150, 150)});
+    const std::shared_ptr<EditLayer> painted = editor->Pipeline().Layer();
+    const int steps = editor->StepIndex();
+    editor->StampStart(QPointF(200, 200), false);
+    editor->StampMove(QPointF(230, 210));
+    EXPECT_FALSE(editor->Undo()) << "the stroke would paint the step undone to";
+    editor->RemoveGradientAsync();
+    EXPECT_FALSE(editor->Busy());
+    editor->StampEnd();
+    m_services.Settle();
+    EXPECT_EQ(editor->StepIndex(), steps + 1);
+    EXPECT_EQ(editor->Pipeline().Layer(), painted) << "the strokes in a row paint one copy";
+    EXPECT_TRUE(editor->Undo());
+}
+
 TEST_F(EditorStamp, ResizingStepsAndHoldsTheRadius) {
     auto editor = Colour();
     for (const auto& [from, bigger, to] : std::vector<std::tuple<double, bool, double>>{
