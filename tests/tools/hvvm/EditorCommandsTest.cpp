@@ -492,6 +492,43 @@ TEST_F(EditorCommands, TheSkyToolsStampAndStarsFromAreReachedFromOutside) {
     EXPECT_NE(m_errors.find("stars-from takes a choice of 0 to -1"), std::string::npos) << m_errors;
 }
 
+// A mono picture: no colour to neutralise when it is first shown, so the layer is the file's as hvtool reads it.
+TEST_F(EditorCommands, AStrokeEqualsHvtoolsStampAndItsUndoIsExact) {
+    Run({"editor", "open", File("mono.fits"), ";", "editor", "stamp-source", "20", "20", ";", "editor", "stamp",
+         "40,30;44,31;48,32", ";", "editor", "save-layers", File("stamped.fits"), ";", "editor", "undo", ";",
+         "editor", "save-layers", File("undone.fits")});
+    const ProcessResult stamp =
+        RunProcess(HVTOOL_PATH, {"stamp", File("mono.fits"), File("expected.fits"), "--offset", "-20", "-10",
+                                 "--radius", "30", "--hardness", "0.5", "--opacity", "1", "--heal", "--path",
+                                 "40,30;44,31;48,32"});
+    ASSERT_EQ(stamp.ExitCode, 0) << stamp.Errors;
+    const std::vector<FloatBuffer> stamped = PlanesOf(File("stamped.fits"));
+    const std::vector<FloatBuffer> expected = PlanesOf(File("expected.fits"));
+    ASSERT_EQ(stamped.size(), 1u);
+    ASSERT_EQ(expected.size(), 1u);
+    EXPECT_TRUE(std::equal(stamped[0].begin(), stamped[0].end(), expected[0].begin(), expected[0].end()));
+    const std::vector<FloatBuffer> undone = PlanesOf(File("undone.fits"));
+    const std::vector<FloatBuffer> original = PlanesOf(File("mono.fits"));
+    EXPECT_TRUE(std::equal(undone[0].begin(), undone[0].end(), original[0].begin(), original[0].end()));
+    EXPECT_FALSE(std::equal(stamped[0].begin(), stamped[0].end(), original[0].begin(), original[0].end()));
+}
+
+TEST_F(EditorCommands, APickShiftsTheLayerTheEditorHeldAsHvtoolsNeutralize) {
+    WritePicture(m_folders.Root() / "sky.fits", 3, 320, 240, 0.1);
+    Run({"editor", "open", File("sky.fits"), ";", "editor", "save-layers", File("held.fits"), ";", "editor",
+         "pick-background", "60", "10", ";", "editor", "save-layers", File("picked.fits")});
+    const ProcessResult neutralize =
+        RunProcess(HVTOOL_PATH, {"neutralize", File("held.fits"), File("expected.fits"), "--at", "60", "10"});
+    ASSERT_EQ(neutralize.ExitCode, 0) << neutralize.Errors;
+    const std::vector<FloatBuffer> picked = PlanesOf(File("picked.fits"));
+    const std::vector<FloatBuffer> expected = PlanesOf(File("expected.fits"));
+    ASSERT_EQ(picked.size(), 3u);
+    ASSERT_EQ(expected.size(), 3u);
+    for (std::size_t p = 0; p < 3; ++p) {
+        EXPECT_TRUE(std::equal(picked[p].begin(), picked[p].end(), expected[p].begin(), expected[p].end())) << p;
+    }
+}
+
 TEST(EditorCommandsRealFrames, OpensTheM94StackAndSavesWhatTheEngineRenders) {
     const UserFolders folders;
     TempDir out;
