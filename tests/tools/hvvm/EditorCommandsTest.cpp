@@ -529,6 +529,77 @@ TEST_F(EditorCommands, APickShiftsTheLayerTheEditorHeldAsHvtoolsNeutralize) {
     }
 }
 
+// A colour field of 120 round stars of several colours on a noisy sky, 400 x 300, as 32-bit float FITS.
+void WriteStarField(const fs::path& path) {
+    constexpr int Width = 400;
+    constexpr int Height = 300;
+    unsigned state = 3;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<double>(state >> 8) / static_cast<double>(1u << 24);
+    };
+    std::vector<double> sky(static_cast<std::size_t>(Width) * Height);
+    for (double& value : sky) {
+        value = 0.05 + next() * 0.004;
+    }
+    std::vector<std::vector<double>> planes(3, sky);
+    for (int star = 0; star < 120; ++star) {
+        const double cx = 12 + next() * (Width - 24);
+        const double cy = 12 + next() * (Height - 24);
+        const double peak = 0.1 + next() * 0.5;
+        const double warmth = 0.7 + next() * 0.6;
+        for (int y = static_cast<int>(cy) - 7; y <= static_cast<int>(cy) + 7; ++y) {
+            for (int x = static_cast<int>(cx) - 7; x <= static_cast<int>(cx) + 7; ++x) {
+                const double light = peak * std::exp(-((x - cx) * (x - cx) + (y - cy) * (y - cy)) / (2 * 1.6 * 1.6));
+                const std::size_t at = static_cast<std::size_t>(y) * Width + x;
+                planes[0][at] += light * warmth;
+                planes[1][at] += light;
+                planes[2][at] += light * (2 - warmth);
+            }
+        }
+    }
+    std::vector<double> samples;
+    for (const auto& plane : planes) {
+        samples.insert(samples.end(), plane.begin(), plane.end());
+    }
+    WriteBytes(path, FitsFile(-32, {Width, Height, 3}, samples));
+}
+
+bool SamePlanes(const std::vector<FloatBuffer>& a, const std::vector<FloatBuffer>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+               return std::equal(x.begin(), x.end(), y.begin(), y.end());
+           });
+}
+
+// The layer the editor held, saved before the run, is what hvtool is given: the colour picture's sky is
+// neutralised when it is first shown, a mono picture's is not.
+TEST_F(EditorCommands, TheRemovalAndTheLocusCalibrationEqualHvtools) {
+    WritePicture(m_folders.Root() / "wide.fits", 1, 320, 240, 0.1);
+    WriteStarField(m_folders.Root() / "field.fits");
+    const auto lines = Run({"editor", "open", File("wide.fits"), ";", "editor", "set", "GradientDegree", "2.5", ";",
+                            "editor", "remove-gradient", ";", "editor", "save-layers", File("flat.fits"), ";",
+                            "editor", "close", ";", "editor", "open", File("field.fits"), ";", "editor",
+                            "save-layers", File("held.fits"), ";", "editor", "set", "ColorCalibrationModeIndex", "2",
+                            ";", "editor", "calibrate-colours", ";", "editor", "save-layers", File("calibrated.fits")});
+    ASSERT_EQ(lines.size(), 10u) << m_errors;
+    EXPECT_EQ(lines[2]["History"][0]["Text"], "Picture: gradient removed \u00b7 Veldrin fit, degree 2, subtracted");
+    const ProcessResult gradient = RunProcess(
+        HVTOOL_PATH, {"gradient", File("wide.fits"), File("expected-flat.fits"), "--options", R"({"Degree":2,"Local":false})"});
+    ASSERT_EQ(gradient.ExitCode, 0) << gradient.Errors;
+    EXPECT_TRUE(SamePlanes(PlanesOf(File("flat.fits")), PlanesOf(File("expected-flat.fits"))));
+
+    const std::string step = lines[8]["History"][0]["Text"];
+    EXPECT_EQ(step.rfind("Picture: Stellar locus from ", 0), 0u) << step;
+    const ProcessResult calibrate =
+        RunProcess(HVTOOL_PATH, {"colour-calibrate", File("held.fits"), File("expected-calibrated.fits"), "--options",
+                                 R"({"Mode":"StellarLocus"})", "--no-plate"});
+    ASSERT_EQ(calibrate.ExitCode, 0) << calibrate.Errors;
+    const Json report = Json::parse(calibrate.Output);
+    EXPECT_NE(step.find(" from " + std::to_string(report["StarCount"].get<int>()) + " stars "), std::string::npos)
+        << step;
+    EXPECT_TRUE(SamePlanes(PlanesOf(File("calibrated.fits")), PlanesOf(File("expected-calibrated.fits"))));
+}
+
 TEST(EditorCommandsRealFrames, OpensTheM94StackAndSavesWhatTheEngineRenders) {
     const UserFolders folders;
     TempDir out;
