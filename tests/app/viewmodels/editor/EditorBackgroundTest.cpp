@@ -4,11 +4,14 @@
 #include "process/GradientAssessment.h"
 #include "process/Gradients.h"
 #include "settings/SavedTools.h"
+#include "pictures/FitsWriter.h"
 #include "support/FakeProgram.h"
 #include "support/TempDir.h"
 
 #include <chrono>
+#include <filesystem>
 #include <span>
+#include <thread>
 
 namespace halvorn::app {
 namespace {
@@ -160,6 +163,55 @@ TEST_F(EditorBackground, AFailedOrCancelledRemovalChangesNothing) {
             EXPECT_TRUE(editor->Status().startsWith("Removing the gradient failed: ")) << editor->Status().toStdString();
         }
     }
+}
+
+// A GraXpert that answers with a flat background, or sleeps until it is stopped.
+constexpr const char* FakeGraXpert = R"(
+if [ "$1" = "-v" ]; then echo "GraXpert version: 3.1.0rc2"; exit 0; fi
+out=""; prev=""
+for a in "$@"; do if [ "$prev" = "-output" ]; then out="$a"; fi; prev="$a"; done
+echo "$out" > "$FAKE_GX_MARK"
+if [ -n "$FAKE_GX_SLEEP" ]; then sleep 100 & wait; fi
+cp "$FAKE_GX_BACKGROUND" "${out}_background.fits"
+)";
+
+TEST_F(EditorBackground, GraXpertRemovesTheGradientAndACancelStopsItWithinASecond) {
+    using halvorn::testing::ScopedVariable;
+    std::vector<FloatBuffer> background(3, FloatBuffer(static_cast<std::size_t>(160) * 120, 0.04F));
+    FitsWriter::WritePlanes(m_folder / "bg.fits", background, 160, 120);
+    m_settings.GraXpertPath = halvorn::testing::WriteFakeProgram(m_folder / "gx" / "GraXpert", FakeGraXpert).string();
+    const ScopedVariable mark("FAKE_GX_MARK", (m_folder / "mark.txt").string());
+    const ScopedVariable bg("FAKE_GX_BACKGROUND", (m_folder / "bg.fits").string());
+    auto editor = Make(SourceOf(StarField(3, 160, 120, 12)));
+    m_services.Settle();
+    editor->Gradient()->SetMethodIndex(2);
+    ASSERT_EQ(editor->Gradient()->Badge(), "GraXpert");
+    int steps = editor->StepIndex();
+    editor->RemoveGradientAsync();
+    m_services.Settle();
+    ASSERT_EQ(editor->StepIndex(), steps + 1) << editor->Status().toStdString();
+    EXPECT_TRUE(editor->History().front().Text.startsWith(QString::fromUtf8("Picture: gradient removed \u00b7 ")));
+
+    std::filesystem::remove(m_folder / "mark.txt");
+    const ScopedVariable sleeping("FAKE_GX_SLEEP", "1");
+    const std::shared_ptr<EditLayer> before = editor->Pipeline().Layer();
+    steps = editor->StepIndex();
+    editor->RemoveGradientAsync();
+    std::chrono::steady_clock::time_point cancelled;
+    std::thread canceller([&] {
+        for (int i = 0; i < 3000 && !std::filesystem::exists(m_folder / "mark.txt"); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        cancelled = std::chrono::steady_clock::now();
+        editor->Cancel();
+    });
+    m_services.Settle();
+    const auto ended = std::chrono::steady_clock::now();
+    canceller.join();
+    EXPECT_LT(ended - cancelled, std::chrono::seconds(1));
+    EXPECT_EQ(editor->Status().toStdString(), "Cancelled.");
+    EXPECT_EQ(editor->StepIndex(), steps);
+    EXPECT_EQ(editor->Pipeline().Layer(), before);
 }
 
 TEST_F(EditorBackground, TheAdvisoryIsTheAssessmentsReasonAndAnEditorClosedFirstIsLeftAlone) {
