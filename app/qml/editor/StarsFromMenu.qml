@@ -38,6 +38,8 @@ Flyout {
     }
 
     ColumnLayout {
+        // The menu as the window's probe sees it: the pop-up itself is no item of the window.
+        objectName: "StarsFromMenu"
         spacing: 1
         width: Math.min(420, Math.max(260, implicitWidth))
 

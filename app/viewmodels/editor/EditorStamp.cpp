@@ -42,7 +42,9 @@ void EditorStamp::SetOpacity(double opacity) {
 }
 
 void EditorStamp::SetHeal(bool heal) {
-    m_heal = heal;
+    if (Assign(m_heal, heal)) {
+        emit StampHealChanged();
+    }
     emit StampHealChanged();
 }
 

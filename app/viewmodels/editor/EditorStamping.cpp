@@ -129,8 +129,8 @@ void EditorViewModel::StampEnd() {
                                   Whole(m_stamp->Opacity() * 100));
     const QString status = DescribeStroke(*patch, m_strokeOnStars);
     RecordStamp(text, std::move(*patch), m_strokeOnStars);
+    // The history rows are refreshed once the older steps let go of the painted layer.
     LetGoOfPainted(painted);
-    RefreshHistory();
     SetStatus(status, false);
 }
 

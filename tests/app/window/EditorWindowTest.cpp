@@ -1180,6 +1180,7 @@ TEST_F(EditorWindowTest, TheStarsFromMenuListsTheChoicesAndAFile) {
     Click(Item("ToolsTabButton"));
     Press("StarsFromButton");
     ASSERT_TRUE(WaitFor([&] { return ShownItem("StarsFromHeading") != nullptr; }));
+    EXPECT_NE(ShownItem("StarsFromMenu"), nullptr);
     EXPECT_EQ(Items("StarsFromItem").size(), 1);
     EXPECT_EQ(Item("StarsFromItem")->property("text").toString(), "RGB picture");
     EXPECT_FALSE(Item("StarsFromNoChoicesText")->isVisible());

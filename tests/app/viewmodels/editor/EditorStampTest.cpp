@@ -182,6 +182,9 @@ TEST_F(EditorStamp, HealChosenAgainIsStillAnnounced) {
     editor->SetStampHeal(true);
     EXPECT_EQ(seen.Count("StampHealChanged"), 1);
     EXPECT_TRUE(editor->Stamp()->Heal());
+    seen.Clear();
+    editor->SetStampHeal(false);
+    EXPECT_EQ(seen.Count("StampHealChanged"), 2) << "the change, then once more";
 }
 
 TEST_F(EditorStamp, TheDisplayIsRefreshedAtMostEvery80Ms) {
