@@ -12,6 +12,7 @@
 #include "edit/TiffWriter.h"
 #include "export/StackImageWriter.h"
 #include "process/DenoiseOptions.h"
+#include "process/GradientFit.h"
 #include "process/WaveletDenoise.h"
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
@@ -46,6 +47,8 @@ constexpr double SaveTarget = 1.15;
 constexpr double CropTarget = 1.2;
 constexpr int DenoiseRounds = 3;
 constexpr double DenoiseTarget = 1.25;
+constexpr int GradientRounds = 3;
+constexpr double GradientTarget = 1.25;
 
 // A sky with a gradient, a faint nebula and a grid of stars, in three planes of slightly different levels.
 app::LinearPicture GeneratedPicture() {
@@ -111,6 +114,7 @@ double SaveRatio = 0;
 double LookRatio = 0;
 double CropRatio = 0;
 double DenoiseRatio = 0;
+double GradientRatio = 0;
 
 // A round that cannot be measured (the model failed, or did not do what was asked).
 struct RoundFailed : std::runtime_error {
@@ -261,6 +265,41 @@ void BM_DenoiseAgainstWavelets(benchmark::State& state) {
 }
 BENCHMARK(BM_DenoiseAgainstWavelets)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
+// The editor's built-in gradient removal (degree 2) against the fit of the same planes alone.
+void BM_RemoveGradientAgainstFit(benchmark::State& state) {
+    Editor& editor = TheEditor();
+    app::EditorViewModel& model = *editor.Model;
+    model.Gradient()->SetMethodIndex(0);
+    model.Gradient()->SetDegree(2);
+    Editor::WaitUntil([&] { return !model.AssessingGradient(); });
+    GradientRatio = Alternate(
+        state, GradientRounds,
+        [&] {
+            const int step = model.StepIndex();
+            const double seconds = Seconds([&] {
+                model.RemoveGradientAsync();
+                Editor::WaitUntil([&] { return !model.Busy(); });
+            });
+            if (model.StepIndex() != step + 1 || model.StatusIsError()) {
+                throw RoundFailed(model.Status().toStdString());
+            }
+            model.Undo();
+            Editor::WaitUntil([&] { return model.RenderSettled(); });
+            return seconds;
+        },
+        [&] {
+            const auto picture = model.Pipeline().Layer();
+            const std::vector<std::span<const float>> planes(picture->Planes().begin(), picture->Planes().end());
+            const GradientOptions options = model.Gradient()->ToOptions();
+            return Seconds([&] {
+                benchmark::DoNotOptimize(GradientFit::Remove(planes, picture->Width(), picture->Height(),
+                                                             options.Degree, options.Local, options.Divide,
+                                                             std::stop_token(), true));
+            });
+        });
+}
+BENCHMARK(BM_RemoveGradientAgainstFit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
 void BM_JpegXlWrite(benchmark::State& state) {
     Editor& editor = TheEditor();
     const StretchedImage picture = editor.Model->Pipeline().RenderFull();
@@ -289,6 +328,10 @@ int main(int argc, char** argv) {
                 fmt::print(
                     "the built-in noise reduction: {:.3f} times the wavelets alone (target at most {:.2f}: {})\n",
                     DenoiseRatio, DenoiseTarget, DenoiseRatio <= DenoiseTarget ? "met" : "NOT met");
+            }
+            if (GradientRatio > 0) {
+                fmt::print("the built-in gradient removal: {:.3f} times the fit alone (target at most {:.2f}: {})\n",
+                           GradientRatio, GradientTarget, GradientRatio <= GradientTarget ? "met" : "NOT met");
             }
             if (LookRatio > 0) {
                 fmt::print("a look change to its new preview: {:.3f} times the preview render alone\n", LookRatio);
