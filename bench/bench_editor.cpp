@@ -17,9 +17,11 @@
 #include "settings/AppSettings.h"
 #include "viewmodels/QtServices.h"
 #include "viewmodels/SettingsSaver.h"
+#include "decorations/PictureFrame.h"
 #include "viewmodels/editor/EditorViewModel.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QEventLoop>
 
 #include <fmt/format.h>
@@ -45,6 +47,8 @@ constexpr double SaveTarget = 1.15;
 constexpr double CropTarget = 1.2;
 constexpr int DenoiseRounds = 3;
 constexpr double DenoiseTarget = 1.25;
+constexpr int FrameRounds = 3;
+constexpr double FrameTarget = 1.3;
 
 // A sky with a gradient, a faint nebula and a grid of stars, in three planes of slightly different levels.
 app::LinearPicture GeneratedPicture() {
@@ -110,6 +114,8 @@ double SaveRatio = 0;
 double LookRatio = 0;
 double CropRatio = 0;
 double DenoiseRatio = 0;
+double FrameRatio = 0;
+double OverlayMs = 0;
 
 // Best of Rounds of each, the two taken in turn, reported as counters in milliseconds; the model's over the peer's.
 double Alternate(benchmark::State& state, const std::function<void()>& model, const std::function<void()>& peer) {
@@ -251,6 +257,55 @@ void BM_DenoiseAgainstWavelets(benchmark::State& state) {
 }
 BENCHMARK(BM_DenoiseAgainstWavelets)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
+// A picture saved with a gallery mat, a title and a logo, against the same save without them; best of three each.
+void BM_SavePictureAsyncFramedAgainstBare(benchmark::State& state) {
+    Editor& editor = TheEditor();
+    app::EditorFrame& frame = *editor.Model->Frame();
+    const fs::path logo = editor.Folder / "logo.png";
+    QImage mark(600, 300, QImage::Format_ARGB32);
+    mark.fill(QColor(200, 160, 90, 200));
+    mark.save(QString::fromStdString(logo.string()), "PNG");
+    const fs::path saved = editor.Folder / "framed.tif";
+    const auto save = [&](bool framed) {
+        frame.SetFrameOn(framed);
+        frame.SetLogoOn(framed);
+        Editor::WaitUntil([&] { return frame.OverlaysPending() == 0; });
+        editor.Model->SavePictureAsync(QString::fromStdString(saved.string()));
+        Editor::WaitUntil([&] { return !editor.Model->Busy(); });
+    };
+    frame.SetLogo(QString::fromStdString(logo.string()));
+    frame.SetFrameTitle(QStringLiteral("M31 \u00b7 Andromeda"));
+    frame.SetFrameSubtitle(QStringLiteral("40 \u00d7 300 s"));
+    for (auto _ : state) {
+        double bestFramed = 1e300;
+        double bestBare = 1e300;
+        for (int round = 0; round < FrameRounds; ++round) {
+            bestBare = std::min(bestBare, Seconds([&] { save(false); }));
+            bestFramed = std::min(bestFramed, Seconds([&] { save(true); }));
+        }
+        state.counters["ModelMs"] = bestFramed * 1000;
+        state.counters["PeerMs"] = bestBare * 1000;
+        FrameRatio = bestFramed / bestBare;
+        state.counters["Ratio"] = FrameRatio;
+        state.SetIterationTime(bestFramed);
+    }
+    const std::optional<app::FrameLook> look = frame.FrameLookNow();
+    OverlayMs = 1e300;
+    for (int round = 0; round < FrameRounds && look; ++round) {
+        OverlayMs = std::min(OverlayMs, 1000 * Seconds([&] {
+                                            app::PictureFrame::RenderOverlay(*look, Width, Height,
+                                                                             app::EditorFrame::OverlaySide);
+                                        }));
+    }
+    state.counters["RenderOverlayMs"] = OverlayMs;
+    frame.SetFrameOn(false);
+    frame.SetLogoOn(false);
+    if (editor.Model->StatusIsError()) {
+        state.SkipWithError(editor.Model->Status().toStdString().c_str());
+    }
+}
+BENCHMARK(BM_SavePictureAsyncFramedAgainstBare)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
 void BM_JpegXlWrite(benchmark::State& state) {
     Editor& editor = TheEditor();
     const StretchedImage picture = editor.Model->Pipeline().RenderFull();
@@ -276,6 +331,12 @@ int main(int argc, char** argv) {
         if (DenoiseRatio > 0) {
             fmt::print("the built-in noise reduction: {:.3f} times the wavelets alone (target at most {:.2f}: {})\n",
                        DenoiseRatio, DenoiseTarget, DenoiseRatio <= DenoiseTarget ? "met" : "NOT met");
+        }
+        if (FrameRatio > 0) {
+            fmt::print("saving with a frame, a title and a logo: {:.3f} times the bare save (target at most {:.2f}: "
+                       "{}); the frame's preview at {} px: {:.1f} ms\n",
+                       FrameRatio, FrameTarget, FrameRatio <= FrameTarget ? "met" : "NOT met",
+                       app::EditorFrame::OverlaySide, OverlayMs);
         }
         if (LookRatio > 0) {
             fmt::print("a look change to its new preview: {:.3f} times the preview render alone\n", LookRatio);

@@ -52,8 +52,8 @@ constexpr std::string_view Usage =
     "compare on|off [--png OUT] | save PATH [--cancel-at F] | save-layers PATH [--cancel-at F] | save-stacks DIR "
     "[--cancel-at F] | copy [--png OUT] [--hold SECONDS] | crop-inset P | auto-trim | full-frame | crop-turn -90|90 "
     "| apply-crop [--cancel-at F] | orient 0..4 [--cancel-at F] | rotate-by-angle [--cancel-at F] | sharpen "
-    "[--cancel-at F] | denoise [--cancel-at F] | remove-stars [--cancel-at F] | merge-stars [--cancel-at F] | drop-stars | wait SECONDS | "
-    "close";
+    "[--cancel-at F] | denoise [--cancel-at F] | remove-stars [--cancel-at F] | merge-stars [--cancel-at F] | drop-stars | logo PATH | frame [--png OUT] | "
+    "wait SECONDS | close";
 
 // A copy is held on the clipboard at most this long.
 constexpr int MostHoldSeconds = 3600;
@@ -81,7 +81,7 @@ void WaitIdle(Session& session, app::EditorViewModel& editor) {
         if (!session.WaitUntil(
                 [&] {
                     return !editor.Busy() && editor.RenderSettled() && !editor.ToolSettingsPending() &&
-                           !editor.OutsideToolsFound()->Finding();
+                           !editor.OutsideToolsFound()->Finding() && editor.Frame()->OverlaysPending() == 0;
                 },
                 IdleLimit)) {
             throw std::runtime_error("The editor did not become idle within 10 minutes.");
@@ -216,11 +216,13 @@ Json Set(Session& session, const Arguments& args) {
     // "Denoise.<Name>" reaches the noise reduction's settings.
     const bool denoise = args[0].starts_with(DenoisePrefix);
     const std::string name = denoise ? args[0].substr(DenoisePrefix.size()) : args[0];
-    // The sharpening values and the unscreen choice are the editor's own names too.
-    const bool sharpen = !denoise && editor.metaObject()->indexOfProperty(name.c_str()) < 0 &&
-                         editor.Sharpen()->metaObject()->indexOfProperty(name.c_str()) >= 0;
+    // The sharpening values, the unscreen choice and the frame's settings are the editor's own names too.
+    const bool own = editor.metaObject()->indexOfProperty(name.c_str()) >= 0;
+    const bool sharpen = !denoise && !own && editor.Sharpen()->metaObject()->indexOfProperty(name.c_str()) >= 0;
+    const bool frame = !denoise && !own && editor.Frame()->metaObject()->indexOfProperty(name.c_str()) >= 0;
     QObject& target = denoise   ? static_cast<QObject&>(*editor.Denoise())
                       : sharpen ? static_cast<QObject&>(*editor.Sharpen())
+                      : frame   ? static_cast<QObject&>(*editor.Frame())
                                 : static_cast<QObject&>(editor);
     const QMetaObject* meta = target.metaObject();
     const int index = meta->indexOfProperty(name.c_str());
@@ -246,6 +248,22 @@ Json Set(Session& session, const Arguments& args) {
     case QMetaType::QRectF:
         value = Rectangle(args[0], args[1]);
         break;
+    case QMetaType::QVariantMap: {
+        // A colour choice by its name or hex, chosen as the card's box chooses it: by its index.
+        QString hex = QString::fromStdString(args[1]);
+        hex.remove(QLatin1Char('#'));
+        const QVariantList colours = editor.Frame()->FrameColours();
+        const auto found = std::find_if(colours.begin(), colours.end(), [&](const QVariant& colour) {
+            const QVariantMap map = colour.toMap();
+            return map.value("Name").toString().compare(QString::fromStdString(args[1]), Qt::CaseInsensitive) == 0 ||
+                   map.value("Hex").toString().compare(hex, Qt::CaseInsensitive) == 0;
+        });
+        if (found == colours.end()) {
+            throw std::invalid_argument(fmt::format("'{}' is not one of the frame's colours.", args[1]));
+        }
+        target.setProperty((name + "Index").c_str(), static_cast<int>(found - colours.begin()));
+        return State(session);
+    }
     default:
         value = QString::fromStdString(args[1]);
         break;
@@ -621,6 +639,27 @@ Json Copy(Session& session, const Arguments& args) {
     return state;
 }
 
+Json Logo(Session& session, const Arguments& args) {
+    if (args.size() != 1) {
+        RefuseUsage();
+    }
+    app::EditorViewModel& editor = OpenEditor(session);
+    WaitIdle(session, editor);
+    editor.Frame()->SetLogo(QString::fromStdString(args[0]));
+    return State(session);
+}
+
+// Waits for the frame's preview and writes it as PNG.
+Json Frame(Session& session, const Arguments& args) {
+    const auto options = Options(args, 0, {"--png"});
+    app::EditorViewModel& editor = OpenEditor(session);
+    WaitIdle(session, editor);
+    if (options.contains("--png")) {
+        WritePng(editor.Frame()->FrameOverlay(), options.at("--png"));
+    }
+    return State(session);
+}
+
 Json Wait(Session& session, const Arguments& args) {
     if (args.size() != 1) {
         RefuseUsage();
@@ -707,6 +746,12 @@ Json RunEditor(Session& session, const Arguments& args) {
     if (what == "sharpen" || what == "denoise" || what == "remove-stars" || what == "merge-stars" ||
         what == "drop-stars") {
         return Tool(session, rest, what);
+    }
+    if (what == "logo") {
+        return Logo(session, rest);
+    }
+    if (what == "frame") {
+        return Frame(session, rest);
     }
     if (what == "wait") {
         return Wait(session, rest);

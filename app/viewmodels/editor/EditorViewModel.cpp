@@ -68,6 +68,14 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
         TakeProgramSettings(*m_services.Tools, m_services.Saver.Settings());
     }
     m_outsideTools->FindAsync(m_services.Services);
+    m_frame = new EditorFrame(
+        m_services.Services, m_services.Saver, m_services.Night,
+        EditorFrame::Editor{.PictureSize = [this] { return QSize(m_imageWidth, m_imageHeight); },
+                            .SetStatus = [this](const QString& text, bool isError) { SetStatus(text, isError); }},
+        this);
+    m_frame->InitFrame(Title());
+    // A logo remembered from the last picture is drawn from the start, as every saved copy will carry it.
+    m_frame->Redraw();
     LoadLook();
     PushLooks();
     AppendOpeningStep();
@@ -283,6 +291,7 @@ void EditorViewModel::SetLayers(std::shared_ptr<EditLayer> picture, std::shared_
         SetCrop(QImage());
         SetCropRect(QRectF());
         ChangeCrop([this](CropBox& box) { box.SetPictureSize(m_imageWidth, m_imageHeight); });
+        m_frame->Redraw();
     }
     if (Assign(m_starsFromThis, starsFromThis)) {
         emit StarsFromThisChanged();

@@ -11,6 +11,7 @@
 #include "viewmodels/editor/EditorToolSettings.h"
 #include "viewmodels/editor/EditState.h"
 #include "viewmodels/editor/EditorCardList.h"
+#include "viewmodels/editor/EditorFrame.h"
 #include "viewmodels/editor/EditorLookProperties.h"
 #include "viewmodels/editor/EditorSource.h"
 #include "viewmodels/editor/HistoryItem.h"
@@ -120,6 +121,7 @@ class EditorViewModel : public QObject, public IDefaultValues {
     Q_PROPERTY(bool StatusIsError READ StatusIsError NOTIFY StatusIsErrorChanged)
     Q_PROPERTY(halvorn::app::DenoiseSettings* Denoise READ Denoise CONSTANT)
     Q_PROPERTY(halvorn::app::SharpenSettings* Sharpen READ Sharpen CONSTANT)
+    Q_PROPERTY(halvorn::app::EditorFrame* Frame READ Frame CONSTANT)
     Q_PROPERTY(halvorn::app::EditorOutsideTools* OutsideTools READ OutsideToolsFound CONSTANT)
     Q_PROPERTY(bool CanRemoveStars READ CanRemoveStars NOTIFY HasStarsChanged)
     // The runner.
@@ -302,6 +304,8 @@ public:
     // The noise reduction's settings, made with the editor; IsColour follows the picture.
     DenoiseSettings* Denoise() const { return m_denoise; }
     SharpenSettings* Sharpen() const { return m_sharpen; }
+    // The frame, title and logo of the finished picture, and their preview around the picture.
+    EditorFrame* Frame() const { return m_frame; }
     EditorOutsideTools* OutsideToolsFound() const { return m_outsideTools; }
     const GradientValues& Gradient() const { return m_toolSettings->Gradient(); }
     // Star separation: the outside program takes the stars out into a layer of their own; merging bakes both
@@ -763,6 +767,7 @@ private:
     SharpenSettings* m_sharpen = new SharpenSettings(this);
     EditorOutsideTools* m_outsideTools = new EditorOutsideTools(m_services.Tools, *m_denoise, this);
     std::unique_ptr<EditorToolSettings> m_toolSettings;
+    EditorFrame* m_frame = nullptr;
     bool m_showStars = true;
     QString m_starsFrom;
     bool m_starsFromThis = false;

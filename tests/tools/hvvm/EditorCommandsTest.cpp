@@ -617,3 +617,65 @@ TEST(EditorCommandsRealFrames, ACropTurnAndMirrorOfTheM94StackShowTheSamePixelsM
 
 } // namespace
 } // namespace halvorn::testing
+
+namespace halvorn::testing {
+namespace {
+
+TEST_F(EditorCommands, FramesThePictureWithItsLogoAndKeepsTheLookForTheNextEditor) {
+    {
+        // A 10 × 10 red logo; the reader goes by the content, not the name.
+        std::ofstream logo(File("logo.png"), std::ios::binary);
+        logo << "P6\n10 10\n255\n";
+        for (int i = 0; i < 100; ++i) {
+            logo << static_cast<char>(255) << static_cast<char>(0) << static_cast<char>(0);
+        }
+        std::ofstream bad(File("bad.png"));
+        bad << "no picture";
+    }
+    const std::string framePng = File("frame.png");
+    const std::string saved = File("framed.tif");
+    const auto lines =
+        Run({"editor", "open", File("stack.fits"), "--title", "M31 \u00b7 Andromeda", ";", "editor", "set", "FrameOn",
+             "true", ";", "editor", "set", "FrameStyleIndex", "2", ";", "editor", "set", "FrameColour", "Copper", ";",
+             "editor", "logo", File("bad.png"), ";", "editor", "logo", File("logo.png"), ";", "editor", "frame",
+             "--png", framePng, ";", "editor", "save", saved});
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0]["FrameTitle"], "M31");
+    EXPECT_EQ(lines[0]["FrameStyleNames"][4], "Title on the picture");
+    EXPECT_EQ(lines[0]["FrameColours"].size(), 13u);
+    EXPECT_EQ(lines[0]["LogoFileName"], "No file chosen");
+    EXPECT_EQ(lines[2]["FrameColour"], Json::parse(R"({"Name": "Ivory", "Hex": "F3EEE2"})"));
+    EXPECT_EQ(lines[3]["FrameColour"], Json::parse(R"({"Name": "Copper", "Hex": "B87340"})"));
+    EXPECT_EQ(lines[4]["Status"], "Could not read bad.png as a picture (PNG, JPG or WebP).");
+    EXPECT_EQ(lines[4]["HasLogoFile"], false);
+    EXPECT_EQ(lines[5]["LogoOn"], true);
+    EXPECT_EQ(lines[5]["LogoFileName"], "logo.png");
+    // An instant print of 80 × 60: sides of 3.5 units, a band of 12 units below (u = 0.8).
+    const Json& frame = lines[6];
+    EXPECT_EQ(frame["FrameMargin"], Json::parse("[3.0, 3.0, 3.0, 10.0]"));
+    EXPECT_EQ(frame["FrameSizeText"], "Saved at 86 \u00d7 73");
+    EXPECT_EQ(frame["FrameOverlayWidth"], 86);
+    // The PNG's header gives its size, big-endian, at bytes 16 to 23.
+    std::ifstream png(framePng, std::ios::binary);
+    std::vector<unsigned char> header(24);
+    png.read(reinterpret_cast<char*>(header.data()), 24);
+    ASSERT_TRUE(png.good());
+    EXPECT_EQ((header[18] << 8) | header[19], 86);
+    EXPECT_EQ((header[22] << 8) | header[23], 73);
+    EXPECT_EQ(lines[7]["Status"], "Saved framed.tif.");
+    EXPECT_TRUE(fs::exists(saved));
+    // The next editor starts with the style, the colour and the logo; the frame itself starts off.
+    const auto next = Run({"editor", "open", File("stack.fits")});
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0]["FrameStyleIndex"], 2);
+    EXPECT_EQ(next[0]["FrameColour"]["Name"], "Copper");
+    EXPECT_EQ(next[0]["LogoOn"], true);
+    EXPECT_EQ(next[0]["FrameOn"], false);
+    EXPECT_EQ(next[0]["FrameSizeText"], "Saved at 80 \u00d7 60");
+    // Unknown colours are refused.
+    Run({"editor", "open", File("stack.fits"), ";", "editor", "set", "FrameColour", "Mauve"}, 1);
+    EXPECT_NE(m_errors.find("'Mauve' is not one of the frame's colours."), std::string::npos) << m_errors;
+}
+
+} // namespace
+} // namespace halvorn::testing
