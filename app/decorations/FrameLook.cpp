@@ -43,16 +43,16 @@ bool FrameLook::operator==(const FrameLook& other) const {
            TitleFont == other.TitleFont && SubtitleFont == other.SubtitleFont && FrameHex == other.FrameHex &&
            LineHex == other.LineHex && TextHex == other.TextHex && Same(TextSize, other.TextSize) &&
            Same(BorderWidth, other.BorderWidth) && Align == other.Align && SpacedTitle == other.SpacedTitle &&
-           Logo == other.Logo;
+           Notes == other.Notes && Logo == other.Logo;
 }
 
 std::string FrameLook::ToString() const {
     return fmt::format("FrameLook {{ Style = {}, Title = {}, Subtitle = {}, TitleFont = {}, SubtitleFont = {}, "
                        "FrameHex = {}, LineHex = {}, TextHex = {}, TextSize = {}, BorderWidth = {}, Align = {}, "
-                       "SpacedTitle = {}, Logo = {}, HasText = {} }}",
+                       "SpacedTitle = {}, Notes = {}, Logo = {}, HasText = {} }}",
                        MemberName(Style), Title, Subtitle, TitleFont, SubtitleFont, FrameHex, LineHex, TextHex,
                        TextSize, BorderWidth, Align, SpacedTitle ? "True" : "False",
-                       Logo ? Logo->ToString() : std::string(), HasText() ? "True" : "False");
+                       Notes ? Notes->ToString() : std::string(), Logo ? Logo->ToString() : std::string(), HasText() ? "True" : "False");
 }
 
 } // namespace halvorn::app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decorations/FrameLogo.h"
+#include "decorations/SkyNotes.h"
 
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@ struct FrameLook {
     double BorderWidth = 1; // used within 0 .. 3 for the margins; the keyline's inset on the picture
     int Align = 1;          // 0 left, 1 centre, 2 right
     bool SpacedTitle = true;
+    std::optional<SkyNotes> Notes{}; // drawn on the picture
     std::optional<FrameLogo> Logo{};
 
     // The trimmed title or second line is not empty.

@@ -1,5 +1,6 @@
 #include "decorations/PictureFrame.h"
 
+#include "decorations/PictureAnnotations.h"
 #include "decorations/SoftShadow.h"
 
 #include <QFontMetricsF>
@@ -69,10 +70,6 @@ const QImage& MeasuringDevice() {
         return image;
     }();
     return device;
-}
-
-QFontMetricsF MetricsOf(const QFont& font) {
-    return QFontMetricsF(font, &MeasuringDevice());
 }
 
 void FillPolygon(QPainter& painter, std::initializer_list<QPointF> corners, const QColor& colour) {
@@ -247,8 +244,25 @@ void DrawText(QPainter& painter, const FrameLook& look, const PictureFrame::Layo
     }
 }
 
-// The text's user-perceived characters, so a letter with its combining marks or a surrogate pair stays whole.
-QStringList ElementsOf(const QString& text) {
+double WidthOf(const QStringList& elements, const QString& text, const QFont& font, double tracking) {
+    const QFontMetricsF metrics = PictureFrame::MetricsOf(font);
+    if (tracking == 0) {
+        return metrics.horizontalAdvance(text);
+    }
+    double width = 0;
+    for (const QString& element : elements) {
+        width += metrics.horizontalAdvance(element);
+    }
+    return width + static_cast<double>(elements.size() - 1) * tracking;
+}
+
+} // namespace
+
+QFontMetricsF PictureFrame::MetricsOf(const QFont& font) {
+    return QFontMetricsF(font, &MeasuringDevice());
+}
+
+QStringList PictureFrame::ElementsOf(const QString& text) {
     QStringList elements;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype start = 0;
@@ -261,20 +275,6 @@ QStringList ElementsOf(const QString& text) {
     }
     return elements;
 }
-
-double WidthOf(const QStringList& elements, const QString& text, const QFont& font, double tracking) {
-    const QFontMetricsF metrics = MetricsOf(font);
-    if (tracking == 0) {
-        return metrics.horizontalAdvance(text);
-    }
-    double width = 0;
-    for (const QString& element : elements) {
-        width += metrics.horizontalAdvance(element);
-    }
-    return width + static_cast<double>(elements.size() - 1) * tracking;
-}
-
-} // namespace
 
 std::span<const PictureFrame::NamedStyle> PictureFrame::Styles() {
     return StyleTable;
@@ -341,9 +341,9 @@ PictureFrame::Layout PictureFrame::LayoutOf(const FrameLook& look, int width, in
     layout.TitleSize = 3 * u * k;
     layout.SubtitleSize = 1.45 * u * k;
     layout.LineGap = 0.9 * u * k;
-    const QFontMetricsF title = MetricsOf(Sized(TypefaceOf(QString::fromStdString(look.TitleFont), true), layout.TitleSize));
+    const QFontMetricsF title = PictureFrame::MetricsOf(Sized(TypefaceOf(QString::fromStdString(look.TitleFont), true), layout.TitleSize));
     const QFontMetricsF second =
-        MetricsOf(Sized(TypefaceOf(QString::fromStdString(look.SubtitleFont), false), layout.SubtitleSize));
+        PictureFrame::MetricsOf(Sized(TypefaceOf(QString::fromStdString(look.SubtitleFont), false), layout.SubtitleSize));
     layout.TitleAscent = title.ascent();
     layout.TitleLineHeight = title.ascent() + title.descent();
     layout.SubtitleAscent = second.ascent();
@@ -395,6 +395,10 @@ void PictureFrame::Draw(QPainter& painter, const FrameLook& look, int width, int
         painter.setCompositionMode(QPainter::CompositionMode_Clear);
         painter.fillRect(picture, Qt::transparent);
         painter.restore();
+    }
+    if (look.Notes) {
+        PictureAnnotations::Draw(painter, *look.Notes, picture,
+                                 TypefaceOf(QString::fromStdString(look.Notes->Font), false));
     }
     DrawText(painter, look, layout, picture);
     if (look.Logo) {

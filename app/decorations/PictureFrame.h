@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QRectF>
 #include <QSize>
@@ -91,6 +92,11 @@ public:
     static QFont TypefaceOf(const QString& name, bool title);
     // The typeface at a size in pixels of the picture it is drawn on (every picture drawn here has 96 dots per inch).
     static QFont Sized(QFont font, double pixels);
+
+    // Metrics of a font on the 96-dpi pictures drawn here.
+    static QFontMetricsF MetricsOf(const QFont& font);
+    // The text's user-perceived characters, so a letter with its combining marks or a surrogate pair stays whole.
+    static QStringList ElementsOf(const QString& text);
 
     static Layout LayoutOf(const FrameLook& look, int width, int height);
     // "#" + hex parsed; black when it does not parse; alpha replaced in both cases.

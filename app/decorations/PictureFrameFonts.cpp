@@ -34,9 +34,11 @@ std::mutex& TypefaceLock() {
     return lock;
 }
 
+// Kept for the whole run and never destroyed: a font let go after the application object is gone would reach
+// into the font engines it already freed.
 QHash<QString, QFont>& Typefaces() {
-    static QHash<QString, QFont> typefaces;
-    return typefaces;
+    static auto* typefaces = new QHash<QString, QFont>;
+    return *typefaces;
 }
 
 } // namespace

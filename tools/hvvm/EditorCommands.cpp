@@ -11,11 +11,14 @@
 #include "viewmodels/editor/EditorFileSource.h"
 #include "viewmodels/editor/EditorSnapshot.h"
 #include "viewmodels/editor/EditorViewModel.h"
+#include "decorations/PictureAnnotations.h"
+#include "decorations/PictureFrame.h"
 
 #include <QLocale>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QMetaProperty>
 #include <QPointF>
 #include <QRectF>
@@ -46,13 +49,13 @@ constexpr std::chrono::minutes IdleLimit{10};
 
 constexpr std::string_view Usage =
     "usage: hvvm editor open FILE [--stars FILE] [--look FILE] [--stars-look FILE] [--title T] [--detail T] "
-    "[--stem T] [--kind K] [--fit-full] [--input PATH]... | state | set NAME VALUE | curve \"x,y;x,y;...\" | layer "
+    "[--stem T] [--kind K] [--fit-full] [--no-plate] [--input PATH]... | state | set NAME VALUE | curve \"x,y;x,y;...\" | layer "
     "0|1 | reset look|stretch|color | default NAME | fold CARD | undo | redo | goto INDEX | look --out FILE "
     "[--layer 0|1] | preview [--png OUT] [--crop-png OUT] | view X Y W H --zoom Z [--burst N] | pointer X Y|none | "
     "compare on|off [--png OUT] | save PATH [--cancel-at F] | save-layers PATH [--cancel-at F] | save-stacks DIR "
     "[--cancel-at F] | copy [--png OUT] [--hold SECONDS] | crop-inset P | auto-trim | full-frame | crop-turn -90|90 "
     "| apply-crop [--cancel-at F] | orient 0..4 [--cancel-at F] | rotate-by-angle [--cancel-at F] | sharpen "
-    "[--cancel-at F] | denoise [--cancel-at F] | remove-stars [--cancel-at F] | merge-stars [--cancel-at F] | drop-stars | logo PATH | frame [--png OUT] | "
+    "[--cancel-at F] | denoise [--cancel-at F] | remove-stars [--cancel-at F] | merge-stars [--cancel-at F] | drop-stars | logo PATH | frame [--png OUT] | annotations [--png OUT] | "
     "wait SECONDS | close";
 
 // A copy is held on the clipboard at most this long.
@@ -81,7 +84,8 @@ void WaitIdle(Session& session, app::EditorViewModel& editor) {
         if (!session.WaitUntil(
                 [&] {
                     return !editor.Busy() && editor.RenderSettled() && !editor.ToolSettingsPending() &&
-                           !editor.OutsideToolsFound()->Finding() && editor.Frame()->OverlaysPending() == 0;
+                           !editor.OutsideToolsFound()->Finding() && editor.Frame()->OverlaysPending() == 0 &&
+                           !editor.SkyNotes()->Searching();
                 },
                 IdleLimit)) {
             throw std::runtime_error("The editor did not become idle within 10 minutes.");
@@ -157,6 +161,10 @@ Json Open(Session& session, const Arguments& args) {
             files.FitFullResolution = true;
             continue;
         }
+        if (word == "--no-plate") {
+            files.Plate = false;
+            continue;
+        }
         if (i + 1 >= args.size()) {
             RefuseUsage();
         }
@@ -220,13 +228,18 @@ Json Set(Session& session, const Arguments& args) {
     const bool own = editor.metaObject()->indexOfProperty(name.c_str()) >= 0;
     const bool sharpen = !denoise && !own && editor.Sharpen()->metaObject()->indexOfProperty(name.c_str()) >= 0;
     const bool frame = !denoise && !own && editor.Frame()->metaObject()->indexOfProperty(name.c_str()) >= 0;
+    const bool notes = !denoise && !own && !frame &&
+                       editor.SkyNotes()->metaObject()->indexOfProperty(name.c_str()) >= 0;
     QObject& target = denoise   ? static_cast<QObject&>(*editor.Denoise())
                       : sharpen ? static_cast<QObject&>(*editor.Sharpen())
                       : frame   ? static_cast<QObject&>(*editor.Frame())
+                      : notes   ? static_cast<QObject&>(*editor.SkyNotes())
                                 : static_cast<QObject&>(editor);
     const QMetaObject* meta = target.metaObject();
     const int index = meta->indexOfProperty(name.c_str());
-    if (index < 0 || !meta->property(index).isWritable() ||
+    const bool choice = index >= 0 && meta->property(index).metaType().id() == QMetaType::QVariantMap &&
+                        meta->indexOfProperty((name + "Index").c_str()) >= 0;
+    if (index < 0 || (!meta->property(index).isWritable() && !choice) ||
         meta->property(index).metaType().id() == QMetaType::QVariantList) {
         throw std::invalid_argument(fmt::format("Unknown editor property '{}'.", args[0]));
     }
@@ -660,6 +673,70 @@ Json Frame(Session& session, const Arguments& args) {
     return State(session);
 }
 
+Json Box(const QRectF& box) {
+    return Json::array({box.left(), box.top(), box.right(), box.bottom()});
+}
+
+// Waits for the sky search, then draws the notes over the whole picture as a saved picture gets them: what was
+// placed, in picture pixels from the top left; OUT gets the drawing alone.
+Json Annotations(Session& session, const Arguments& args) {
+    const auto options = Options(args, 0, {"--png"});
+    app::EditorViewModel& editor = OpenEditor(session);
+    WaitIdle(session, editor);
+    const app::EditorSkyNotes& notes = *editor.SkyNotes();
+    Json result = State(session);
+    Json shown = nullptr;
+    if (notes.Sky()) {
+        const SkyAnnotations& sky = *notes.Sky();
+        shown = Json{{"ArcsecPerPixel", notes.ArcsecPerPixel()},
+                     {"Sky", Json{{"SensorWidth", sky.SensorWidth},
+                                  {"SensorHeight", sky.SensorHeight},
+                                  {"Objects", sky.Objects.size()},
+                                  {"Stars", sky.Stars.size()},
+                                  {"Grid", sky.Grid.size()},
+                                  {"Constellations", sky.Constellations.size()}}}};
+    }
+    result["Notes"] = shown;
+    Json drawn = nullptr;
+    if (const std::optional<app::SkyNotes> now = notes.NotesNow()) {
+        QImage picture(editor.ImageWidth(), editor.ImageHeight(), QImage::Format_ARGB32_Premultiplied);
+        picture.setDotsPerMeterX(3780);
+        picture.setDotsPerMeterY(3780);
+        picture.fill(Qt::transparent);
+        app::PictureAnnotations::Drawn placed;
+        {
+            QPainter painter(&picture);
+            app::PictureAnnotations::Draw(painter, *now, QRectF(0, 0, picture.width(), picture.height()),
+                                          app::PictureFrame::TypefaceOf(QString::fromStdString(now->Font), false),
+                                          &placed);
+        }
+        Json marks = Json::array();
+        for (const auto& mark : placed.Marks) {
+            marks.push_back(Json{{"Kind", mark.Kind},
+                                 {"Text", mark.Text},
+                                 {"X", mark.At.x()},
+                                 {"Y", mark.At.y()},
+                                 {"R", mark.Radius}});
+        }
+        Json labels = Json::array();
+        for (const auto& label : placed.Labels) {
+            labels.push_back(Json{{"Kind", label.Kind}, {"Text", label.Text}, {"Box", Box(label.Box)}});
+        }
+        drawn = Json{{"Marks", marks},
+                     {"Labels", labels},
+                     {"ScaleBar", placed.ScaleBar ? Json{{"Arcsec", placed.ScaleBar->Arcsec},
+                                                          {"Pixels", placed.ScaleBar->Pixels},
+                                                          {"Text", placed.ScaleBar->Text.toStdString()}}
+                                                  : Json(nullptr)},
+                     {"Compass", placed.Compass}};
+        if (options.contains("--png")) {
+            WritePng(picture, options.at("--png"));
+        }
+    }
+    result["Drawn"] = drawn;
+    return result;
+}
+
 Json Wait(Session& session, const Arguments& args) {
     if (args.size() != 1) {
         RefuseUsage();
@@ -752,6 +829,9 @@ Json RunEditor(Session& session, const Arguments& args) {
     }
     if (what == "frame") {
         return Frame(session, rest);
+    }
+    if (what == "annotations") {
+        return Annotations(session, rest);
     }
     if (what == "wait") {
         return Wait(session, rest);

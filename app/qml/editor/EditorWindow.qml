@@ -547,6 +547,11 @@ Window {
                                     viewModel: editorWindow.viewModel
                                     Layout.fillWidth: true
                                 }
+                                AnnotationsCard {
+                                    controller: editorWindow.controller
+                                    viewModel: editorWindow.viewModel
+                                    Layout.fillWidth: true
+                                }
                             }
                             Item { implicitHeight: 10 }
                         }

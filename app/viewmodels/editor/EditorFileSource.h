@@ -23,6 +23,7 @@ struct EditorFiles {
     std::string Kind = "picture";
     bool FitFullResolution = false;
     std::vector<std::string> Inputs{};
+    bool Plate = true; // the picture's WCS cards become the source's sky solution
 };
 
 // Reads the files (their planes as the readers give them: one, or three colour planes) into a source. Reads

@@ -3,6 +3,7 @@
 #include "decorations/PictureFrame.h"
 #include "services/NightVision.h"
 #include "viewmodels/SettingsSaver.h"
+#include "viewmodels/editor/EditorSkyNotes.h"
 
 #include <QFileInfo>
 
@@ -96,22 +97,30 @@ QStringList EditorFrame::LogoPlaceNames() {
     return names;
 }
 
-QVariantMap EditorFrame::ChoiceAt(int index) const {
+std::string EditorFrame::HexOf(int index) {
+    return HexAt(index);
+}
+
+QVariantMap EditorFrame::ChoiceOf(int index, const NightVision& night) {
     const auto colours = PictureFrame::Colours();
     const PictureFrame::NamedColour& colour =
         colours[static_cast<std::size_t>(std::clamp<int>(index, 0, static_cast<int>(colours.size()) - 1))];
-    const QColor swatch = m_night.Map(PictureFrame::ColourOf(colour.Hex, 255));
+    const QColor swatch = night.Map(PictureFrame::ColourOf(colour.Hex, 255));
     return {{QStringLiteral("Name"), QString::fromUtf8(colour.Name)},
             {QStringLiteral("Hex"), QString::fromUtf8(colour.Hex)},
             {QStringLiteral("Swatch"), swatch}};
 }
 
-QVariantList EditorFrame::FrameColours() const {
+QVariantList EditorFrame::ChoicesOf(const NightVision& night) {
     QVariantList choices;
     for (int i = 0; i < static_cast<int>(PictureFrame::Colours().size()); ++i) {
-        choices.push_back(ChoiceAt(i));
+        choices.push_back(ChoiceOf(i, night));
     }
     return choices;
+}
+
+QVariantList EditorFrame::FrameColours() const {
+    return ChoicesOf(m_night);
 }
 
 int EditorFrame::ColourIndexOf(const QString& hex) {
@@ -263,8 +272,9 @@ std::optional<FrameLogo> EditorFrame::LogoNow() const {
 
 std::optional<FrameLook> EditorFrame::FrameLookNow() const {
     std::optional<FrameLogo> logo = LogoNow();
+    std::optional<SkyNotes> notes = m_notes != nullptr ? m_notes->NotesNow() : std::nullopt;
     if (!m_frameOn) {
-        if (!logo) {
+        if (!logo && !notes) {
             return std::nullopt;
         }
         // The logo alone: no frame, no text, no keyline.
@@ -276,6 +286,7 @@ std::optional<FrameLook> EditorFrame::FrameLookNow() const {
                          .BorderWidth = 0,
                          .Align = 0,
                          .SpacedTitle = false,
+                         .Notes = std::move(notes),
                          .Logo = std::move(logo)};
     }
     return FrameLook{.Style = FrameStyleChosen(),
@@ -290,6 +301,7 @@ std::optional<FrameLook> EditorFrame::FrameLookNow() const {
                      .BorderWidth = m_border,
                      .Align = m_align,
                      .SpacedTitle = m_spaced,
+                     .Notes = std::move(notes),
                      .Logo = std::move(logo)};
 }
 
@@ -300,7 +312,9 @@ void EditorFrame::InitFrame(const QString& editorTitle) {
         ~Cleared() { Flag = false; }
     } cleared{m_loading};
     const SavedFrame saved = m_saver.Settings().Frame.value_or(SavedFrame{});
-    m_savedNotes = saved;
+    if (m_notes != nullptr) {
+        m_notes->Restore(saved);
+    }
     const int index = StyleIndexOf(saved.Style);
     SetFrameStyleIndex(std::max(0, index));
     const PictureFrame::StyleDefaults defaults = PictureFrame::DefaultsOf(FrameStyleChosen());
@@ -360,7 +374,10 @@ void EditorFrame::FrameChanged() {
 }
 
 void EditorFrame::Save() {
-    SavedFrame record = m_savedNotes;
+    SavedFrame record = m_saver.Settings().Frame.value_or(SavedFrame{});
+    if (m_notes != nullptr) {
+        m_notes->Write(record);
+    }
     record.Style = MemberName(FrameStyleChosen());
     record.TitleFont = m_titleFont.toStdString();
     record.SubtitleFont = m_subtitleFont.toStdString();

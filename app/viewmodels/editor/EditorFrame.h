@@ -24,6 +24,7 @@
 
 namespace halvorn::app {
 
+class EditorSkyNotes;
 class NightVision;
 class SettingsSaver;
 
@@ -89,6 +90,10 @@ public:
     std::optional<FrameLook> FrameLookNow() const;
     // Draws the preview again for the current look, as a new picture size needs.
     void Redraw();
+    // The sky notes drawn with the frame, whose settings are kept in the same record.
+    void SetNotes(EditorSkyNotes* notes) { m_notes = notes; }
+    // A note setting changed or the notes were found: saved and drawn like a frame setting.
+    void NotesChanged() { FrameChanged(); }
     // A logo file chosen by the user: a readable one becomes the logo and is switched on.
     Q_INVOKABLE void SetLogo(const QString& path);
     // The logo picker's choice.
@@ -148,6 +153,13 @@ public:
     static QStringList FrameAlignments();
     QVariantList FrameColours() const;
     static QStringList LogoPlaceNames();
+    // The {Name, Hex, Swatch} record of a colour of the list, its swatch as the screen shows it.
+    static QVariantMap ChoiceOf(int index, const NightVision& night);
+    static QVariantList ChoicesOf(const NightVision& night);
+    // The list's index of a colour by its name or hex (case ignored; a record by its hex); throws for another.
+    static int IndexOfChoice(const QVariant& choice);
+    // The hex of a colour of the list.
+    static std::string HexOf(int index);
     // The colour choice of a hex (case ignored), else the first, "Black".
     static int ColourIndexOf(const QString& hex);
     // The name when installed exactly, else the fallback.
@@ -195,8 +207,7 @@ private:
     void RenderFrameAsync(const std::optional<FrameLook>& look);
     void ShowOverlay(QImage overlay, const FrameMargins& margins, QSize picture);
     void SetOverlay(QImage overlay, const FrameMargins& margins, const QString& sizeText);
-    QVariantMap ChoiceAt(int index) const;
-    static int IndexOfChoice(const QVariant& choice);
+    QVariantMap ChoiceAt(int index) const { return ChoiceOf(index, m_night); }
     template <typename Value>
     void Change(Value& field, Value value, void (EditorFrame::*notify)());
 
@@ -204,8 +215,7 @@ private:
     SettingsSaver& m_saver;
     const NightVision& m_night;
     Editor m_editor;
-    // The sky-note settings of the saved record, kept as read so that writing the record keeps them.
-    SavedFrame m_savedNotes;
+    EditorSkyNotes* m_notes = nullptr;
 
     bool m_frameOn = false;
     int m_styleIndex = 0;

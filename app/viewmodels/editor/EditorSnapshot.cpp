@@ -72,6 +72,17 @@ void AddFrame(const EditorFrame& frame, Json& state) {
     state["FrameOverlayHeight"] = frame.FrameOverlay().height();
 }
 
+// The sky notes' settings and the search's note, as members of the editor's state.
+void AddSkyNotes(const EditorSkyNotes& notes, Json& state) {
+    for (const char* name : {"AnnotateOn", "NotesObjects", "NotesStars", "NotesConstellations", "NotesGrid",
+                             "NotesCompass", "NotesScaleBar", "NotesDensity", "NotesFont", "NotesTextSize",
+                             "NotesByKind", "NotesSpaced", "AnnotateNote", "HasSkyNotes"}) {
+        state[name] = PropertyJson(notes, name);
+    }
+    state["NotesMarkColour"] = ColourJson(notes.NotesMarkColour());
+    state["NotesTextColour"] = ColourJson(notes.NotesTextColour());
+}
+
 constexpr const char* StateNames[] = {"Title",
                                       "Detail",
                                       "FileStem",
@@ -208,6 +219,7 @@ Json EditorSnapshot(const EditorViewModel& editor) {
         {"Denoise", editor.Denoise()->ToOptions().Arguments()},
         {"StarRemoval", editor.OutsideToolsFound()->StarRemoval(editor.Sharpen()->StarUnscreen()).Arguments()}};
     AddFrame(*editor.Frame(), state);
+    AddSkyNotes(*editor.SkyNotes(), state);
     state["InspectorTab"] = editor.InspectorTab();
     state["IsLookTab"] = editor.IsLookTab();
     state["IsToolsTab"] = editor.IsToolsTab();
@@ -243,7 +255,8 @@ Json EditorSnapshot(const EditorViewModel& editor) {
                              {"PreviewRenders", counters.PreviewRenders},
                              {"CropRenders", counters.CropRenders},
                              {"BeforeRenders", counters.BeforeRenders},
-                             {"FrameOverlays", editor.Frame()->OverlaysShown()}};
+                             {"FrameOverlays", editor.Frame()->OverlaysShown()},
+                             {"SkySearches", editor.SkyNotes()->Searches()}};
     return state;
 }
 

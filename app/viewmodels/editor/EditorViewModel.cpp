@@ -73,6 +73,15 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
         EditorFrame::Editor{.PictureSize = [this] { return QSize(m_imageWidth, m_imageHeight); },
                             .SetStatus = [this](const QString& text, bool isError) { SetStatus(text, isError); }},
         this);
+    m_skyNotes = new EditorSkyNotes(
+        m_services.Services, m_services.Night,
+        EditorSkyNotes::Editor{.Picture = [this] { return m_pipeline->Layer(); },
+                               .OpeningSize = QSize(m_imageWidth, m_imageHeight),
+                               .Plate = m_source.Plate,
+                               .Solver = m_services.Solver,
+                               .Changed = [this] { m_frame->NotesChanged(); }},
+        this);
+    m_frame->SetNotes(m_skyNotes);
     m_frame->InitFrame(Title());
     // A logo remembered from the last picture is drawn from the start, as every saved copy will carry it.
     m_frame->Redraw();
@@ -291,6 +300,7 @@ void EditorViewModel::SetLayers(std::shared_ptr<EditLayer> picture, std::shared_
         SetCrop(QImage());
         SetCropRect(QRectF());
         ChangeCrop([this](CropBox& box) { box.SetPictureSize(m_imageWidth, m_imageHeight); });
+        m_skyNotes->PictureResized();
         m_frame->Redraw();
     }
     if (Assign(m_starsFromThis, starsFromThis)) {

@@ -12,6 +12,7 @@
 #include "viewmodels/editor/EditState.h"
 #include "viewmodels/editor/EditorCardList.h"
 #include "viewmodels/editor/EditorFrame.h"
+#include "viewmodels/editor/EditorSkyNotes.h"
 #include "viewmodels/editor/EditorLookProperties.h"
 #include "viewmodels/editor/EditorSource.h"
 #include "viewmodels/editor/HistoryItem.h"
@@ -71,6 +72,8 @@ struct EditorServices {
     const NightVision& Night;
     NumberCulture Culture{};
     std::shared_ptr<OutsideTools> Tools{};
+    // Finds a picture's place on the sky; none: the star database is not installed.
+    std::shared_ptr<const PictureSolver> Solver{};
 };
 
 // The layers and the render pipeline of a source, made off the UI thread before the model is built.
@@ -122,6 +125,7 @@ class EditorViewModel : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::DenoiseSettings* Denoise READ Denoise CONSTANT)
     Q_PROPERTY(halvorn::app::SharpenSettings* Sharpen READ Sharpen CONSTANT)
     Q_PROPERTY(halvorn::app::EditorFrame* Frame READ Frame CONSTANT)
+    Q_PROPERTY(halvorn::app::EditorSkyNotes* SkyNotes READ SkyNotes CONSTANT)
     Q_PROPERTY(halvorn::app::EditorOutsideTools* OutsideTools READ OutsideToolsFound CONSTANT)
     Q_PROPERTY(bool CanRemoveStars READ CanRemoveStars NOTIFY HasStarsChanged)
     // The runner.
@@ -306,6 +310,8 @@ public:
     SharpenSettings* Sharpen() const { return m_sharpen; }
     // The frame, title and logo of the finished picture, and their preview around the picture.
     EditorFrame* Frame() const { return m_frame; }
+    // What the annotations name in the picture, and the search for its place on the sky.
+    EditorSkyNotes* SkyNotes() const { return m_skyNotes; }
     EditorOutsideTools* OutsideToolsFound() const { return m_outsideTools; }
     const GradientValues& Gradient() const { return m_toolSettings->Gradient(); }
     // Star separation: the outside program takes the stars out into a layer of their own; merging bakes both
@@ -768,6 +774,7 @@ private:
     EditorOutsideTools* m_outsideTools = new EditorOutsideTools(m_services.Tools, *m_denoise, this);
     std::unique_ptr<EditorToolSettings> m_toolSettings;
     EditorFrame* m_frame = nullptr;
+    EditorSkyNotes* m_skyNotes = nullptr;
     bool m_showStars = true;
     QString m_starsFrom;
     bool m_starsFromThis = false;

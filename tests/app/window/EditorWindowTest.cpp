@@ -1124,3 +1124,30 @@ TEST_F(EditorWindowTest, TheFrameTabFramesThePictureOnTheCanvas) {
 
 } // namespace
 } // namespace halvorn::app
+
+namespace halvorn::app {
+namespace {
+
+TEST_F(EditorWindowTest, TheAnnotationsCardSaysWhyNothingIsNamed) {
+    Open(600, 400);
+    Click(Item("FrameTabButton"));
+    Press("AnnotationsFoldButton");
+    ASSERT_TRUE(Model().AnnotationsOpen());
+    EXPECT_FALSE(Item("NotesObjectsCheck")->isVisible());
+    Model().SkyNotes()->SetAnnotateOn(true);
+    ASSERT_TRUE(WaitFor([&] { return !Model().SkyNotes()->AnnotateNote().isEmpty(); }));
+    EXPECT_EQ(Item("AnnotateNoteText")->property("text").toString().toStdString(), EditorSkyNotes::NoDatabaseNote);
+    for (const char* name : {"NotesObjectsCheck", "NotesStarsCheck", "NotesConstellationsCheck", "NotesGridCheck",
+                             "NotesCompassCheck", "NotesScaleBarCheck", "NotesDensitySlider", "NotesFontBox",
+                             "NotesMarkColourBox", "NotesTextColourBox"}) {
+        QQuickItem* item = Item(QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_TRUE(StopsMoving(*item));
+        EXPECT_TRUE(item->isVisible()) << name;
+    }
+    EXPECT_EQ(Item("NotesObjectsCheck")->property("checked").toBool(), true);
+    EXPECT_EQ(Item("NotesGridCheck")->property("checked").toBool(), false);
+}
+
+} // namespace
+} // namespace halvorn::app

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veldrin
 
-// A row choosing a font family of the frame's list, the family names in the window's font (<name>Box).
+// A row choosing a font family of the frame's list, the family names in the window's font (<name>Box). `frame`
+// is the model holding the property and the list.
 RowLayout {
     id: row
     required property QtObject frame

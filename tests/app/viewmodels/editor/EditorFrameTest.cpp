@@ -3,6 +3,7 @@
 #include "pictures/TiffReader.h"
 #include "support/TempDir.h"
 #include "viewmodels/editor/EditorFrame.h"
+#include "viewmodels/editor/EditorSkyNotes.h"
 
 #include <QImage>
 
@@ -238,6 +239,114 @@ TEST_F(EditorFrameSettings, SavedPicturesCarryTheFrame) {
     });
     m_services.Settle();
     EXPECT_EQ(copied, QSize(72, 57));
+}
+
+} // namespace
+} // namespace halvorn::app
+
+namespace halvorn::app {
+namespace {
+
+struct AngleCase {
+    double Degrees;
+    QString Text;
+};
+
+TEST(EditorSkyNotesTexts, RightAscensionDeclinationAndField) {
+    const std::vector<AngleCase> ra{{83.82, "RA 5h 35m"}, {359.99, "RA 0h 00m"}, {-10, "RA 23h 20m"},
+                                    {35.625, "RA 2h 22m"}};
+    for (const AngleCase& c : ra) {
+        EXPECT_EQ(EditorSkyNotes::Ra(c.Degrees), c.Text) << c.Degrees;
+    }
+    const std::vector<AngleCase> dec{{-5.391, "Dec \u22125\u00b0 23\u2032"}, {0.9999, "Dec +1\u00b0 00\u2032"},
+                                     {-0.0, "Dec +0\u00b0 00\u2032"}, {10.375, "Dec +10\u00b0 22\u2032"}};
+    for (const AngleCase& c : dec) {
+        EXPECT_EQ(EditorSkyNotes::Dec(c.Degrees), c.Text) << c.Degrees;
+    }
+    const std::vector<AngleCase> fov{{1.25, "1.25\u00b0"}, {2, "2.0\u00b0"}, {0.5, "30\u2032"}};
+    for (const AngleCase& c : fov) {
+        EXPECT_EQ(EditorSkyNotes::Fov(c.Degrees), c.Text) << c.Degrees;
+    }
+}
+
+TEST(EditorSkyNotesTexts, ASolutionFitsOnlyAtTheSameScaleBothWays) {
+    PlateSolution solution;
+    solution.SensorWidth = 4000;
+    solution.SensorHeight = 3000;
+    EXPECT_TRUE(EditorSkyNotes::Fits(solution, 2000, 1500));
+    EXPECT_FALSE(EditorSkyNotes::Fits(solution, 3000, 3000));
+}
+
+// A solution at M 31 of the fixture's 64 × 48 picture, 60″ a pixel, north up.
+PlateSolution M31(int width, int height) {
+    PlateSolution solution;
+    solution.RaDeg = 10.6847;
+    solution.DecDeg = 41.2690;
+    solution.PixelScaleArcsec = 60;
+    solution.SensorWidth = width;
+    solution.SensorHeight = height;
+    constexpr double RadiansPerArcsec = 3.14159265358979323846 / (180 * 3600);
+    solution.CdXX = -60 * RadiansPerArcsec;
+    solution.CdYY = 60 * RadiansPerArcsec;
+    return solution;
+}
+
+class EditorSkyNotesSearch : public EditorFixture {};
+
+TEST_F(EditorSkyNotesSearch, TheStacksOwnSolutionNamesThePictureWithoutADatabase) {
+    EditorSource source = SourceOf(GeneratedPicture(3, 64, 48));
+    source.Plate = M31(64, 48);
+    const auto editor = Make(std::move(source));
+    EditorSkyNotes& notes = *editor->SkyNotes();
+    m_services.Settle();
+    EXPECT_EQ(notes.AnnotateNote(), "");
+    notes.SetAnnotateOn(true);
+    m_services.Settle();
+    ASSERT_TRUE(notes.HasSkyNotes());
+    EXPECT_EQ(notes.AnnotateNote(),
+              "Centre RA 0h 43m, Dec +41\u00b0 16\u2032 \u00b7 1.07\u00b0 \u00d7 48\u2032 \u00b7 60\u2033 per pixel");
+    EXPECT_TRUE(editor->Frame()->FrameLookNow().has_value()) << "the notes alone are drawn";
+    EXPECT_EQ(editor->Frame()->FrameSizeText(), "Saved at 64 \u00d7 48");
+    // Off and on again: shown at once, searched once.
+    notes.SetAnnotateOn(false);
+    EXPECT_FALSE(editor->Frame()->FrameLookNow().has_value());
+    notes.SetAnnotateOn(true);
+    EXPECT_EQ(notes.Searches(), 1);
+    // The settings are kept with the frame's.
+    notes.SetNotesDensity(0.3);
+    m_services.Settle();
+    ASSERT_TRUE(m_settings.Frame.has_value());
+    EXPECT_EQ(m_settings.Frame->NotesDensity, 0.3);
+    EXPECT_EQ(m_settings.Frame->NotesMarkHex, "F3EEE2");
+}
+
+TEST_F(EditorSkyNotesSearch, WithoutADatabaseOrAFittingSolutionTheNoteSaysSo) {
+    EditorSource source = SourceOf(GeneratedPicture(3, 64, 48));
+    source.Plate = M31(64, 64); // another aspect: it does not fit
+    const auto editor = Make(std::move(source));
+    EditorSkyNotes& notes = *editor->SkyNotes();
+    notes.SetAnnotateOn(true);
+    m_services.Settle();
+    EXPECT_EQ(notes.AnnotateNote().toStdString(), EditorSkyNotes::NoDatabaseNote);
+    EXPECT_FALSE(notes.HasSkyNotes());
+    EXPECT_FALSE(editor->Frame()->FrameLookNow().has_value());
+}
+
+TEST_F(EditorSkyNotesSearch, RestoresClampedSettings) {
+    SavedFrame saved;
+    saved.NotesDensity = 5;
+    saved.NotesTextSize = 0.1;
+    saved.NotesMarkHex = "86b6e8";
+    saved.NotesFont = "Not Installed Here";
+    m_settings.Frame = saved;
+    const auto editor = Colour();
+    const EditorSkyNotes& notes = *editor->SkyNotes();
+    EXPECT_EQ(notes.NotesDensity(), 1);
+    EXPECT_EQ(notes.NotesTextSize(), 0.5);
+    EXPECT_EQ(notes.NotesMarkColour().value("Name").toString(), "Sky blue");
+    EXPECT_EQ(notes.NotesTextColour().value("Name").toString(), "Ivory");
+    EXPECT_EQ(notes.NotesFont(), "DejaVu Sans");
+    EXPECT_FALSE(notes.AnnotateOn());
 }
 
 } // namespace
