@@ -679,3 +679,67 @@ TEST_F(EditorCommands, FramesThePictureWithItsLogoAndKeepsTheLookForTheNextEdito
 
 } // namespace
 } // namespace halvorn::testing
+
+namespace halvorn::testing {
+namespace {
+
+// The stack's WCS cards: a TAN solution at M 31 of 2 × 2 degrees on a 240 × 160 picture (30″ a pixel, north up).
+std::vector<std::string> M31Cards() {
+    return {ValueCard("CTYPE1", "'RA---TAN'"), ValueCard("CTYPE2", "'DEC--TAN'"), ValueCard("CRVAL1", "10.6847"),
+            ValueCard("CRVAL2", "41.2690"),    ValueCard("CRPIX1", "120.5"),      ValueCard("CRPIX2", "80.5"),
+            ValueCard("CD1_1", "-0.008333333"), ValueCard("CD1_2", "0"),          ValueCard("CD2_1", "0"),
+            ValueCard("CD2_2", "0.008333333")};
+}
+
+TEST_F(EditorCommands, NamesWhatIsInThePictureFromItsOwnSolution) {
+    std::vector<double> samples(240u * 160 * 3, 0.1);
+    WriteBytes(m_folders.Root() / "m31.fits", FitsFile(-32, {240, 160, 3}, samples, M31Cards()));
+    const std::string notesPng = File("notes.png");
+    const auto lines = Run({"editor", "open", File("m31.fits"), ";", "editor", "set", "AnnotateOn", "true", ";",
+                            "editor", "annotations", "--png", notesPng, ";", "editor", "set", "NotesMarkColour", "Gold",
+                            ";", "editor", "set", "IsCropping", "true", ";", "editor", "crop-inset", "10", ";", "editor",
+                            "apply-crop", ";", "editor", "annotations"});
+    ASSERT_EQ(lines.size(), 8u);
+    const Json& found = lines[2];
+    EXPECT_EQ(found["HasSkyNotes"], true);
+    EXPECT_EQ(found["AnnotateNote"], "Centre RA 0h 43m, Dec +41\u00b0 16\u2032 \u00b7 2.0\u00b0 \u00d7 1.33\u00b0 \u00b7 "
+                                     "30\u2033 per pixel");
+    EXPECT_EQ(found["Counters"]["SkySearches"], 1);
+    EXPECT_EQ(found["Notes"]["Sky"]["SensorWidth"], 240);
+    EXPECT_GT(found["Notes"]["Sky"]["Objects"].get<int>(), 0);
+    const Json& drawn = found["Drawn"];
+    ASSERT_TRUE(drawn.is_object());
+    EXPECT_EQ(drawn["Compass"], true);
+    // 240 px at 30″: a seventh of the width is 1029″, so the bar is the 1200 limit's largest candidate, 900″.
+    EXPECT_EQ(drawn["ScaleBar"]["Arcsec"], 900.0);
+    EXPECT_NEAR(drawn["ScaleBar"]["Pixels"].get<double>(), 30, 1e-4);
+    EXPECT_EQ(drawn["ScaleBar"]["Text"], "15′");
+    bool andromeda = false;
+    for (const Json& mark : drawn["Marks"]) {
+        if (mark["Kind"] == "object" && mark["Text"].get<std::string>().rfind("M31", 0) == 0) {
+            andromeda = true;
+            EXPECT_NEAR(mark["X"].get<double>(), 120, 2);
+            EXPECT_NEAR(mark["Y"].get<double>(), 80, 2);
+        }
+    }
+    EXPECT_TRUE(andromeda) << drawn["Marks"].dump();
+    EXPECT_TRUE(fs::exists(notesPng));
+    EXPECT_EQ(lines[3]["NotesMarkColour"]["Name"], "Gold");
+    // A crop gives the picture another size: what was found no longer fits it, and the opening solution is not
+    // used for a cropped picture; without a star database nothing is found again.
+    const Json& cropped = lines[7];
+    EXPECT_EQ(cropped["HasSkyNotes"], false);
+    EXPECT_EQ(cropped["Drawn"], nullptr);
+    EXPECT_EQ(cropped["AnnotateNote"],
+              "The star database is not installed, so the picture's place on the sky cannot be found. Install it in "
+              "Settings.");
+    EXPECT_EQ(cropped["Counters"]["SkySearches"], 2);
+    // Without the plate there is nothing to go on.
+    const auto bare = Run({"editor", "open", File("m31.fits"), "--no-plate", ";", "editor", "set", "AnnotateOn",
+                           "true", ";", "editor", "annotations"});
+    ASSERT_EQ(bare.size(), 3u);
+    EXPECT_EQ(bare[2]["HasSkyNotes"], false);
+}
+
+} // namespace
+} // namespace halvorn::testing
