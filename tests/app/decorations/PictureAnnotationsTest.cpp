@@ -178,3 +178,24 @@ TEST(PictureAnnotationsObjects, LargeObjectsGetTheirOutlineAndSmallOnesBrackets)
 
 } // namespace
 } // namespace halvorn::app
+
+namespace halvorn::app {
+namespace {
+
+TEST(PictureAnnotationsText, TextSizesAreHeldWithinTheirRange) {
+    SkyAnnotations sky;
+    sky.Stars = {StarMark{.Name = "Vega", .X = 3000, .Y = 2000}};
+    const auto heightAt = [&](double size) {
+        SkyNotes notes = NotesOf(sky);
+        notes.TextSize = size;
+        const PictureAnnotations::Drawn drawn = DrawOn(notes);
+        EXPECT_EQ(drawn.Labels.size(), 1u) << size;
+        return drawn.Labels.empty() ? 0.0 : drawn.Labels[0].Box.height();
+    };
+    EXPECT_DOUBLE_EQ(heightAt(5), heightAt(3));
+    EXPECT_DOUBLE_EQ(heightAt(0.1), heightAt(0.4));
+    EXPECT_GT(heightAt(3), heightAt(1));
+}
+
+} // namespace
+} // namespace halvorn::app
