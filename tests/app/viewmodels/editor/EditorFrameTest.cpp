@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 
+#include "decorations/PictureFrame.h"
 #include "pictures/TiffReader.h"
 #include "support/TempDir.h"
 #include "viewmodels/editor/EditorFrame.h"
@@ -347,6 +348,55 @@ TEST_F(EditorSkyNotesSearch, RestoresClampedSettings) {
     EXPECT_EQ(notes.NotesTextColour().value("Name").toString(), "Ivory");
     EXPECT_EQ(notes.NotesFont(), "DejaVu Sans");
     EXPECT_FALSE(notes.AnnotateOn());
+}
+
+} // namespace
+} // namespace halvorn::app
+
+namespace halvorn::app {
+namespace {
+
+class EditorFrameSaving : public EditorFrameSettings {};
+
+// Every framing style saved as TIFF: the framed size its layout gives, and inside the frame's window the picture's
+// own pixels exactly as the bare save has them.
+TEST_F(EditorFrameSaving, FramesLeaveThePicturesOwnPixelsUntouched) {
+    const auto editor = Colour();
+    EditorFrame& frame = *editor->Frame();
+    m_services.Settle();
+    const fs::path bare = m_out / "bare.tif";
+    editor->SavePictureAsync(QString::fromStdString(bare.string()));
+    m_services.Settle();
+    const FitsImage plain = TiffReader::Read(bare);
+    ASSERT_EQ(plain.Planes.size(), 3u);
+    frame.SetFrameOn(true);
+    for (int style = 0; style < 4; ++style) {
+        for (const bool titled : {false, true}) {
+            frame.SetFrameStyleIndex(style);
+            frame.SetFrameTitle(titled ? QStringLiteral("M31") : QString());
+            m_services.Settle();
+            const fs::path path = m_out / ("framed" + std::to_string(style) + (titled ? "t" : "") + ".tif");
+            editor->SavePictureAsync(QString::fromStdString(path.string()));
+            m_services.Settle();
+            ASSERT_EQ(editor->Status().toStdString(), "Saved " + path.filename().string() + ".");
+            const FrameMargins m = PictureFrame::LayoutOf(*frame.FrameLookNow(), 64, 48).Margins;
+            const FitsImage framed = TiffReader::Read(path);
+            ASSERT_EQ(framed.Width, 64 + static_cast<int>(m.Left + m.Right)) << style;
+            ASSERT_EQ(framed.Height, 48 + static_cast<int>(m.Top + m.Bottom)) << style;
+            for (int k = 0; k < 3; ++k) {
+                for (int y = 0; y < 48; ++y) {
+                    for (int x = 0; x < 64; ++x) {
+                        const auto inPlain = static_cast<std::size_t>(47 - y) * 64 + x;
+                        const auto inFramed = static_cast<std::size_t>(framed.Height - 1 - (static_cast<int>(m.Top) + y)) *
+                                                  framed.Width +
+                                              static_cast<std::size_t>(m.Left) + x;
+                        ASSERT_EQ(framed.Planes[k][inFramed], plain.Planes[k][inPlain])
+                            << "style " << style << " at " << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
 }
 
 } // namespace
