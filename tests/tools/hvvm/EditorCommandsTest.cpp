@@ -723,6 +723,22 @@ TEST_F(EditorCommands, NamesWhatIsInThePictureFromItsOwnSolution) {
         }
     }
     EXPECT_TRUE(andromeda) << drawn["Marks"].dump();
+    // The marks lie where hvtool's annotations put the objects, moved to y from the top and pixel centres.
+    const ProcessResult annotate = RunProcess(HVTOOL_PATH, {"annotate", File("m31.fits")});
+    ASSERT_EQ(annotate.ExitCode, 0) << annotate.Errors;
+    const Json objects = Json::parse(annotate.Output)["Annotations"]["Objects"];
+    std::size_t compared = 0;
+    for (const Json& mark : drawn["Marks"]) {
+        if (mark["Kind"] != "object") {
+            continue;
+        }
+        ASSERT_LT(compared, objects.size());
+        const Json& object = objects[compared++];
+        EXPECT_EQ(mark["Text"], object["Label"]);
+        EXPECT_NEAR(mark["X"].get<double>(), object["X"].get<double>() + 0.5, 1e-6);
+        EXPECT_NEAR(mark["Y"].get<double>(), 160 - object["Y"].get<double>() - 0.5, 1e-6);
+    }
+    EXPECT_GT(compared, 0u);
     EXPECT_TRUE(fs::exists(notesPng));
     EXPECT_EQ(lines[3]["NotesMarkColour"]["Name"], "Gold");
     // A crop gives the picture another size: what was found no longer fits it, and the opening solution is not
