@@ -263,18 +263,11 @@ Json Set(Session& session, const Arguments& args) {
         break;
     case QMetaType::QVariantMap: {
         // A colour choice by its name or hex, chosen as the card's box chooses it: by its index.
-        QString hex = QString::fromStdString(args[1]);
-        hex.remove(QLatin1Char('#'));
-        const QVariantList colours = editor.Frame()->FrameColours();
-        const auto found = std::find_if(colours.begin(), colours.end(), [&](const QVariant& colour) {
-            const QVariantMap map = colour.toMap();
-            return map.value("Name").toString().compare(QString::fromStdString(args[1]), Qt::CaseInsensitive) == 0 ||
-                   map.value("Hex").toString().compare(hex, Qt::CaseInsensitive) == 0;
-        });
-        if (found == colours.end()) {
+        const std::optional<int> found = app::EditorFrame::IndexOfChoice(QString::fromStdString(args[1]));
+        if (!found) {
             throw std::invalid_argument(fmt::format("'{}' is not one of the frame's colours.", args[1]));
         }
-        target.setProperty((name + "Index").c_str(), static_cast<int>(found - colours.begin()));
+        target.setProperty((name + "Index").c_str(), *found);
         return State(session);
     }
     default:

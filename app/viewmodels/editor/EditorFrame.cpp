@@ -133,7 +133,7 @@ int EditorFrame::ColourIndexOf(const QString& hex) {
     return 0;
 }
 
-int EditorFrame::IndexOfChoice(const QVariant& choice) {
+std::optional<int> EditorFrame::IndexOfChoice(const QVariant& choice) {
     const QString text = choice.typeId() == QMetaType::QVariantMap
                              ? choice.toMap().value(QStringLiteral("Hex")).toString()
                              : choice.toString();
@@ -152,7 +152,7 @@ int EditorFrame::IndexOfChoice(const QVariant& choice) {
             return static_cast<int>(i);
         }
     }
-    throw std::invalid_argument("'" + text.toStdString() + "' is not one of the frame's colours.");
+    return std::nullopt;
 }
 
 QString EditorFrame::FontOrDefault(const QString& name, const QString& fallback) {

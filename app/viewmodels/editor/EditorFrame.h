@@ -123,11 +123,11 @@ public:
     bool FrameSpaced() const { return m_spaced; }
     void SetFrameSpaced(bool spaced);
     QVariantMap FrameColour() const { return ChoiceAt(m_frameColour); }
-    void SetFrameColour(const QVariant& choice) { SetFrameColourIndex(IndexOfChoice(choice)); }
+    void SetFrameColour(const QVariant& choice) { SetChoice(choice, &EditorFrame::SetFrameColourIndex); }
     QVariantMap FrameLineColour() const { return ChoiceAt(m_lineColour); }
-    void SetFrameLineColour(const QVariant& choice) { SetFrameLineColourIndex(IndexOfChoice(choice)); }
+    void SetFrameLineColour(const QVariant& choice) { SetChoice(choice, &EditorFrame::SetFrameLineColourIndex); }
     QVariantMap FrameTextColour() const { return ChoiceAt(m_textColour); }
-    void SetFrameTextColour(const QVariant& choice) { SetFrameTextColourIndex(IndexOfChoice(choice)); }
+    void SetFrameTextColour(const QVariant& choice) { SetChoice(choice, &EditorFrame::SetFrameTextColourIndex); }
     int FrameColourIndex() const { return m_frameColour; }
     void SetFrameColourIndex(int index);
     int FrameLineColourIndex() const { return m_lineColour; }
@@ -156,8 +156,8 @@ public:
     // The {Name, Hex, Swatch} record of a colour of the list, its swatch as the screen shows it.
     static QVariantMap ChoiceOf(int index, const NightVision& night);
     static QVariantList ChoicesOf(const NightVision& night);
-    // The list's index of a colour by its name or hex (case ignored; a record by its hex); throws for another.
-    static int IndexOfChoice(const QVariant& choice);
+    // The list's index of a colour by its name or hex (case ignored; a record by its hex); none for another.
+    static std::optional<int> IndexOfChoice(const QVariant& choice);
     // The hex of a colour of the list.
     static std::string HexOf(int index);
     // The colour choice of a hex (case ignored), else the first, "Black".
@@ -208,6 +208,12 @@ private:
     void ShowOverlay(QImage overlay, const FrameMargins& margins, QSize picture);
     void SetOverlay(QImage overlay, const FrameMargins& margins, const QString& sizeText);
     QVariantMap ChoiceAt(int index) const { return ChoiceOf(index, m_night); }
+    // A colour that is not one of the list leaves the choice as it is.
+    void SetChoice(const QVariant& choice, void (EditorFrame::*set)(int)) {
+        if (const std::optional<int> index = IndexOfChoice(choice)) {
+            (this->*set)(*index);
+        }
+    }
     template <typename Value>
     void Change(Value& field, Value value, void (EditorFrame::*notify)());
 

@@ -154,7 +154,8 @@ TEST_F(EditorFrameSettings, ChoosingAStylePutsItsColoursAndSavesOnce) {
     EXPECT_EQ(frame.FrameColourIndex(), Black);
     EXPECT_EQ(frame.FrameAlign(), 1);
     EXPECT_TRUE(frame.FrameSpaced());
-    EXPECT_THROW(frame.SetFrameColour(QStringLiteral("Mauve")), std::invalid_argument);
+    frame.SetFrameColour(QStringLiteral("Mauve"));
+    EXPECT_EQ(frame.FrameColourIndex(), Black) << "a colour not in the list changes nothing";
     frame.SetFrameColour(QStringLiteral("#b87340"));
     EXPECT_EQ(frame.FrameColourIndex(), Copper);
 }
