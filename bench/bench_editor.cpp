@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -117,15 +118,28 @@ double DenoiseRatio = 0;
 double FrameRatio = 0;
 double OverlayMs = 0;
 
-// Best of Rounds of each, the two taken in turn, reported as counters in milliseconds; the model's over the peer's.
-double Alternate(benchmark::State& state, const std::function<void()>& model, const std::function<void()>& peer) {
+// A round that cannot be measured (the model failed, or did not do what was asked).
+struct RoundFailed : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Best of `rounds` of each, the two taken in turn, reported as counters in milliseconds; the model's over the
+// peer's. Each side times its own work and returns the seconds, so that it can set up or undo outside the clock;
+// either may throw RoundFailed, which ends the benchmark with its message.
+double Alternate(benchmark::State& state, int rounds, const std::function<double()>& model,
+                 const std::function<double()>& peer) {
     double ratio = 0;
     for (auto _ : state) {
         double bestModel = 1e300;
         double bestPeer = 1e300;
-        for (int round = 0; round < Rounds; ++round) {
-            bestPeer = std::min(bestPeer, Seconds(peer));
-            bestModel = std::min(bestModel, Seconds(model));
+        try {
+            for (int round = 0; round < rounds; ++round) {
+                bestPeer = std::min(bestPeer, peer());
+                bestModel = std::min(bestModel, model());
+            }
+        } catch (const RoundFailed& failure) {
+            state.SkipWithError(failure.what());
+            return 0;
         }
         state.counters["ModelMs"] = bestModel * 1000;
         state.counters["PeerMs"] = bestPeer * 1000;
@@ -134,6 +148,12 @@ double Alternate(benchmark::State& state, const std::function<void()>& model, co
         state.SetIterationTime(bestModel);
     }
     return ratio;
+}
+
+// Alternate for two sides that need no set-up: each is timed whole.
+double Alternate(benchmark::State& state, const std::function<void()>& model, const std::function<void()>& peer) {
+    return Alternate(
+        state, Rounds, [&] { return Seconds(model); }, [&] { return Seconds(peer); });
 }
 
 void BM_SaveTiffAgainstRenderAndWrite(benchmark::State& state) {
@@ -183,36 +203,31 @@ void BM_ApplyCropAgainstLayerCrop(benchmark::State& state) {
     app::EditorViewModel& model = *editor.Model;
     const QRectF box(1000, 750, 4000, 2500);
     constexpr double Angle = 2.5;
-    for (auto _ : state) {
-        double bestModel = 1e300;
-        double bestPeer = 1e300;
-        for (int round = 0; round < Rounds; ++round) {
-            const auto picture = model.Pipeline().Layer();
-            bestPeer = std::min(bestPeer, Seconds([&] {
-                benchmark::DoNotOptimize(picture->Crop(box.center().x(), box.center().y(), 4000, 2500, Angle,
-                                                       app::EditorViewModel::PreviewSize));
-            }));
+    CropRatio = Alternate(
+        state, Rounds,
+        [&] {
             model.SetCropping(true);
             model.SetCropSelection(box);
             model.SetCropRotation(Angle);
-            bestModel = std::min(bestModel, Seconds([&] {
+            const double seconds = Seconds([&] {
                 model.ApplyCropAsync();
                 Editor::WaitUntil([&] { return !model.Busy(); });
-            }));
+            });
             if (model.ImageWidth() != 4000 || model.StatusIsError()) {
-                state.SkipWithError(model.Status().toStdString().c_str());
-                return;
+                throw RoundFailed(model.Status().toStdString());
             }
             // Back to the whole picture, untimed, with its preview drawn again.
             model.Undo();
             Editor::WaitUntil([&] { return model.RenderSettled(); });
-        }
-        state.counters["ModelMs"] = bestModel * 1000;
-        state.counters["PeerMs"] = bestPeer * 1000;
-        CropRatio = bestModel / bestPeer;
-        state.counters["Ratio"] = CropRatio;
-        state.SetIterationTime(bestModel);
-    }
+            return seconds;
+        },
+        [&] {
+            const auto picture = model.Pipeline().Layer();
+            return Seconds([&] {
+                benchmark::DoNotOptimize(picture->Crop(box.center().x(), box.center().y(), 4000, 2500, Angle,
+                                                       app::EditorViewModel::PreviewSize));
+            });
+        });
 }
 BENCHMARK(BM_ApplyCropAgainstLayerCrop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
@@ -224,36 +239,31 @@ void BM_DenoiseAgainstWavelets(benchmark::State& state) {
         state.SkipWithError("An outside noise-reduction program is set up; the built-in method is not used.");
         return;
     }
-    for (auto _ : state) {
-        double bestModel = 1e300;
-        double bestPeer = 1e300;
-        for (int round = 0; round < DenoiseRounds; ++round) {
-            const auto picture = model.Pipeline().Layer();
-            const std::vector<std::span<const float>> planes(picture->Planes().begin(), picture->Planes().end());
-            const DenoiseOptions options = model.Denoise()->ToOptions();
-            bestPeer = std::min(bestPeer, Seconds([&] {
-                benchmark::DoNotOptimize(
-                    WaveletDenoise::Apply(planes, picture->Width(), picture->Height(), options, {}, {}));
-            }));
+    DenoiseRatio = Alternate(
+        state, DenoiseRounds,
+        [&] {
             const int step = model.StepIndex();
-            bestModel = std::min(bestModel, Seconds([&] {
+            const double seconds = Seconds([&] {
                 model.DenoiseAsync();
                 Editor::WaitUntil([&] { return !model.Busy(); });
-            }));
+            });
             if (model.StepIndex() != step + 1 || model.StatusIsError()) {
-                state.SkipWithError(model.Status().toStdString().c_str());
-                return;
+                throw RoundFailed(model.Status().toStdString());
             }
             // Back to the picture as it was, untimed, with its preview drawn again.
             model.Undo();
             Editor::WaitUntil([&] { return model.RenderSettled(); });
-        }
-        state.counters["ModelMs"] = bestModel * 1000;
-        state.counters["PeerMs"] = bestPeer * 1000;
-        DenoiseRatio = bestModel / bestPeer;
-        state.counters["Ratio"] = DenoiseRatio;
-        state.SetIterationTime(bestModel);
-    }
+            return seconds;
+        },
+        [&] {
+            const auto picture = model.Pipeline().Layer();
+            const std::vector<std::span<const float>> planes(picture->Planes().begin(), picture->Planes().end());
+            const DenoiseOptions options = model.Denoise()->ToOptions();
+            return Seconds([&] {
+                benchmark::DoNotOptimize(
+                    WaveletDenoise::Apply(planes, picture->Width(), picture->Height(), options, {}, {}));
+            });
+        });
 }
 BENCHMARK(BM_DenoiseAgainstWavelets)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
@@ -266,29 +276,26 @@ void BM_SavePictureAsyncFramedAgainstBare(benchmark::State& state) {
     mark.fill(QColor(200, 160, 90, 200));
     mark.save(QString::fromStdString(logo.string()), "PNG");
     const fs::path saved = editor.Folder / "framed.tif";
+    // The frame switched on or off and its preview drawn outside the clock; the save alone is timed.
     const auto save = [&](bool framed) {
         frame.SetFrameOn(framed);
         frame.SetLogoOn(framed);
         Editor::WaitUntil([&] { return frame.OverlaysPending() == 0; });
-        editor.Model->SavePictureAsync(QString::fromStdString(saved.string()));
-        Editor::WaitUntil([&] { return !editor.Model->Busy(); });
+        return Seconds([&] {
+            editor.Model->SavePictureAsync(QString::fromStdString(saved.string()));
+            Editor::WaitUntil([&] { return !editor.Model->Busy(); });
+            if (editor.Model->StatusIsError()) {
+                throw RoundFailed(editor.Model->Status().toStdString());
+            }
+        });
     };
     frame.SetLogo(QString::fromStdString(logo.string()));
     frame.SetFrameTitle(QStringLiteral("M31 \u00b7 Andromeda"));
     frame.SetFrameSubtitle(QStringLiteral("40 \u00d7 300 s"));
-    for (auto _ : state) {
-        double bestFramed = 1e300;
-        double bestBare = 1e300;
-        for (int round = 0; round < FrameRounds; ++round) {
-            bestBare = std::min(bestBare, Seconds([&] { save(false); }));
-            bestFramed = std::min(bestFramed, Seconds([&] { save(true); }));
-        }
-        state.counters["ModelMs"] = bestFramed * 1000;
-        state.counters["PeerMs"] = bestBare * 1000;
-        FrameRatio = bestFramed / bestBare;
-        state.counters["Ratio"] = FrameRatio;
-        state.SetIterationTime(bestFramed);
-    }
+    FrameRatio = Alternate(
+        state, FrameRounds, [&] { return save(true); }, [&] { return save(false); });
+    frame.SetFrameOn(true);
+    frame.SetLogoOn(true);
     const std::optional<app::FrameLook> look = frame.FrameLookNow();
     OverlayMs = 1e300;
     for (int round = 0; round < FrameRounds && look; ++round) {
@@ -300,9 +307,6 @@ void BM_SavePictureAsyncFramedAgainstBare(benchmark::State& state) {
     state.counters["RenderOverlayMs"] = OverlayMs;
     frame.SetFrameOn(false);
     frame.SetLogoOn(false);
-    if (editor.Model->StatusIsError()) {
-        state.SkipWithError(editor.Model->Status().toStdString().c_str());
-    }
 }
 BENCHMARK(BM_SavePictureAsyncFramedAgainstBare)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
@@ -319,27 +323,30 @@ BENCHMARK(BM_JpegXlWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunWithQt(argc, argv, [] { TheEditor(); }, [](const bench::BenchTimes&) {
-        if (SaveRatio > 0) {
-            fmt::print("saving a TIFF: {:.3f} times the render and write alone (target at most {:.2f}: {})\n",
-                       SaveRatio, SaveTarget, SaveRatio <= SaveTarget ? "met" : "NOT met");
-        }
-        if (CropRatio > 0) {
-            fmt::print("applying a turned crop: {:.3f} times the layer's crop alone (target at most {:.2f}: {})\n",
-                       CropRatio, CropTarget, CropRatio <= CropTarget ? "met" : "NOT met");
-        }
-        if (DenoiseRatio > 0) {
-            fmt::print("the built-in noise reduction: {:.3f} times the wavelets alone (target at most {:.2f}: {})\n",
-                       DenoiseRatio, DenoiseTarget, DenoiseRatio <= DenoiseTarget ? "met" : "NOT met");
-        }
-        if (FrameRatio > 0) {
-            fmt::print("saving with a frame, a title and a logo: {:.3f} times the bare save (target at most {:.2f}: "
-                       "{}); the frame's preview at {} px: {:.1f} ms\n",
-                       FrameRatio, FrameTarget, FrameRatio <= FrameTarget ? "met" : "NOT met",
-                       app::EditorFrame::OverlaySide, OverlayMs);
-        }
-        if (LookRatio > 0) {
-            fmt::print("a look change to its new preview: {:.3f} times the preview render alone\n", LookRatio);
-        }
-    });
+    return bench::RunWithQt(
+        argc, argv, [] { TheEditor(); },
+        [](const bench::BenchTimes&) {
+            if (SaveRatio > 0) {
+                fmt::print("saving a TIFF: {:.3f} times the render and write alone (target at most {:.2f}: {})\n",
+                           SaveRatio, SaveTarget, SaveRatio <= SaveTarget ? "met" : "NOT met");
+            }
+            if (CropRatio > 0) {
+                fmt::print("applying a turned crop: {:.3f} times the layer's crop alone (target at most {:.2f}: {})\n",
+                           CropRatio, CropTarget, CropRatio <= CropTarget ? "met" : "NOT met");
+            }
+            if (DenoiseRatio > 0) {
+                fmt::print(
+                    "the built-in noise reduction: {:.3f} times the wavelets alone (target at most {:.2f}: {})\n",
+                    DenoiseRatio, DenoiseTarget, DenoiseRatio <= DenoiseTarget ? "met" : "NOT met");
+            }
+            if (FrameRatio > 0) {
+                fmt::print("saving with a frame, a title and a logo: {:.3f} times the bare save (target at most "
+                           "{:.2f}: {}); the frame's preview at {} px: {:.1f} ms\n",
+                           FrameRatio, FrameTarget, FrameRatio <= FrameTarget ? "met" : "NOT met",
+                           app::EditorFrame::OverlaySide, OverlayMs);
+            }
+            if (LookRatio > 0) {
+                fmt::print("a look change to its new preview: {:.3f} times the preview render alone\n", LookRatio);
+            }
+        });
 }
