@@ -307,6 +307,8 @@ void BM_SavePictureAsyncFramedAgainstBare(benchmark::State& state) {
     state.counters["RenderOverlayMs"] = OverlayMs;
     frame.SetFrameOn(false);
     frame.SetLogoOn(false);
+    // No preview may still be drawing on the pool when the program's end takes the fonts away.
+    Editor::WaitUntil([&] { return frame.OverlaysPending() == 0; });
 }
 BENCHMARK(BM_SavePictureAsyncFramedAgainstBare)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
