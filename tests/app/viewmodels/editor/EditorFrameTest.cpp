@@ -402,3 +402,29 @@ TEST_F(EditorFrameSaving, FramesLeaveThePicturesOwnPixelsUntouched) {
 
 } // namespace
 } // namespace halvorn::app
+
+namespace halvorn::app {
+namespace {
+
+TEST_F(EditorFrameSettings, AtNightThePreviewIsRedButSavedPicturesAreNot) {
+    const NightVision night{true};
+    const auto editor = std::make_unique<EditorViewModel>(
+        EditorOpening::Prepare(SourceOf(GeneratedPicture(3, 64, 48))),
+        EditorServices{m_services.Services(), m_saver, night, NumberCulture::Invariant(), m_tools});
+    EditorFrame& frame = *editor->Frame();
+    frame.SetFrameStyleIndex(2); // an ivory instant print
+    frame.SetFrameOn(true);
+    m_services.Settle();
+    const QImage& overlay = frame.FrameOverlay();
+    ASSERT_FALSE(overlay.isNull());
+    const QRgb corner = overlay.pixel(1, 1);
+    EXPECT_GT(qRed(corner), 150);
+    EXPECT_EQ(qGreen(corner), 0);
+    EXPECT_EQ(qBlue(corner), 0);
+    // The swatches are night-mapped too; the look that saved pictures are framed with is not.
+    EXPECT_EQ(frame.FrameColour().value("Swatch").value<QColor>().green(), 0);
+    EXPECT_EQ(frame.FrameLookNow()->FrameHex, "F3EEE2");
+}
+
+} // namespace
+} // namespace halvorn::app
