@@ -9,6 +9,7 @@
 #include "support/QtBench.h"
 
 #include "common/PartFile.h"
+#include "decorations/PictureFrame.h"
 #include "edit/TiffWriter.h"
 #include "export/StackImageWriter.h"
 #include "process/DenoiseOptions.h"
@@ -22,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QImage>
 
 #include <fmt/format.h>
 
@@ -49,6 +51,8 @@ constexpr int DenoiseRounds = 3;
 constexpr double DenoiseTarget = 1.25;
 constexpr int GradientRounds = 3;
 constexpr double GradientTarget = 1.25;
+constexpr int FrameRounds = 3;
+constexpr double FrameTarget = 1.3;
 
 // A sky with a gradient, a faint nebula and a grid of stars, in three planes of slightly different levels.
 app::LinearPicture GeneratedPicture() {
@@ -115,6 +119,8 @@ double LookRatio = 0;
 double CropRatio = 0;
 double DenoiseRatio = 0;
 double GradientRatio = 0;
+double FrameRatio = 0;
+double OverlayMs = 0;
 
 // A round that cannot be measured (the model failed, or did not do what was asked).
 struct RoundFailed : std::runtime_error {
@@ -300,6 +306,51 @@ void BM_RemoveGradientAgainstFit(benchmark::State& state) {
 }
 BENCHMARK(BM_RemoveGradientAgainstFit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
+// A picture saved with a gallery mat, a title and a logo, against the same save without them; best of three each.
+void BM_SavePictureAsyncFramedAgainstBare(benchmark::State& state) {
+    Editor& editor = TheEditor();
+    app::EditorFrame& frame = *editor.Model->Frame();
+    const fs::path logo = editor.Folder / "logo.png";
+    QImage mark(600, 300, QImage::Format_ARGB32);
+    mark.fill(QColor(200, 160, 90, 200));
+    mark.save(QString::fromStdString(logo.string()), "PNG");
+    const fs::path saved = editor.Folder / "framed.tif";
+    // The frame switched on or off and its preview drawn outside the clock; the save alone is timed.
+    const auto save = [&](bool framed) {
+        frame.SetFrameOn(framed);
+        frame.SetLogoOn(framed);
+        Editor::WaitUntil([&] { return frame.OverlaysPending() == 0; });
+        return Seconds([&] {
+            editor.Model->SavePictureAsync(QString::fromStdString(saved.string()));
+            Editor::WaitUntil([&] { return !editor.Model->Busy(); });
+            if (editor.Model->StatusIsError()) {
+                throw RoundFailed(editor.Model->Status().toStdString());
+            }
+        });
+    };
+    frame.SetLogo(QString::fromStdString(logo.string()));
+    frame.SetFrameTitle(QStringLiteral("M31 \u00b7 Andromeda"));
+    frame.SetFrameSubtitle(QStringLiteral("40 \u00d7 300 s"));
+    FrameRatio = Alternate(
+        state, FrameRounds, [&] { return save(true); }, [&] { return save(false); });
+    frame.SetFrameOn(true);
+    frame.SetLogoOn(true);
+    const std::optional<app::FrameLook> look = frame.FrameLookNow();
+    OverlayMs = 1e300;
+    for (int round = 0; round < FrameRounds && look; ++round) {
+        OverlayMs = std::min(OverlayMs, 1000 * Seconds([&] {
+                                            app::PictureFrame::RenderOverlay(*look, Width, Height,
+                                                                             app::EditorFrame::OverlaySide);
+                                        }));
+    }
+    state.counters["RenderOverlayMs"] = OverlayMs;
+    frame.SetFrameOn(false);
+    frame.SetLogoOn(false);
+    // No preview may still be drawing on the pool when the program's end takes the fonts away.
+    Editor::WaitUntil([&] { return frame.OverlaysPending() == 0; });
+}
+BENCHMARK(BM_SavePictureAsyncFramedAgainstBare)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
 void BM_JpegXlWrite(benchmark::State& state) {
     Editor& editor = TheEditor();
     const StretchedImage picture = editor.Model->Pipeline().RenderFull();
@@ -332,6 +383,12 @@ int main(int argc, char** argv) {
             if (GradientRatio > 0) {
                 fmt::print("the built-in gradient removal: {:.3f} times the fit alone (target at most {:.2f}: {})\n",
                            GradientRatio, GradientTarget, GradientRatio <= GradientTarget ? "met" : "NOT met");
+            }
+            if (FrameRatio > 0) {
+                fmt::print("saving with a frame, a title and a logo: {:.3f} times the bare save (target at most "
+                           "{:.2f}: {}); the frame's preview at {} px: {:.1f} ms\n",
+                           FrameRatio, FrameTarget, FrameRatio <= FrameTarget ? "met" : "NOT met",
+                           app::EditorFrame::OverlaySide, OverlayMs);
             }
             if (LookRatio > 0) {
                 fmt::print("a look change to its new preview: {:.3f} times the preview render alone\n", LookRatio);

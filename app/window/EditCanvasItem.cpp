@@ -59,6 +59,9 @@ EditCanvasItem::EditCanvasItem(QQuickItem* parent) : QQuickItem(parent) {
     setAcceptedMouseButtons(Qt::LeftButton | Qt::MiddleButton | Qt::RightButton);
     setAcceptHoverEvents(true);
     setCursor(Qt::OpenHandCursor);
+    // The frame's place moves with the view and goes while the crop tool is on.
+    connect(this, &EditCanvasItem::viewChanged, this, &EditCanvasItem::frameRectChanged);
+    connect(this, &EditCanvasItem::isCroppingChanged, this, &EditCanvasItem::frameRectChanged);
     auto* overlay = new CanvasOverlay(*this);
     overlay->setZ(1);
     m_overlay = overlay;
@@ -79,6 +82,7 @@ void EditCanvasItem::setFrame(const QImage& frame) {
     m_frameDirty = true;
     update();
     emit frameChanged();
+    emit frameRectChanged();
 }
 
 void EditCanvasItem::setHighlightPolygon(const QVariantList& points) {

@@ -59,6 +59,8 @@ class EditCanvasItem : public QQuickItem {
     Q_PROPERTY(bool fitMode READ fitMode WRITE setFitMode NOTIFY viewChanged)
     Q_PROPERTY(QRectF visibleRect READ visibleRect NOTIFY viewChanged)
     Q_PROPERTY(QRectF pictureRect READ pictureRect NOTIFY viewChanged)
+    // Where the frame is drawn around the picture, in the control's pixels; empty while none is drawn.
+    Q_PROPERTY(QRectF frameRect READ frameRect NOTIFY frameRectChanged)
     // The turned crop box's corners (top left, top right, bottom right, bottom left) in item coordinates; empty
     // while not cropping or without a box.
     Q_PROPERTY(QVariantList cropCorners READ cropCorners NOTIFY cropCornersChanged)
@@ -83,6 +85,9 @@ public:
     QRectF visibleRect() const { return m_view.VisibleImageRect(); }
     // Where the picture is drawn, in item coordinates.
     QRectF pictureRect() const { return m_view.PictureRect(); }
+    QRectF frameRect() const {
+        return m_frame.isNull() || m_view.Cropping() || m_view.ImageWidth() < 1 ? QRectF() : m_view.ContentRect();
+    }
     const CanvasGeometry& View() const { return m_view; }
 
     QImage frame() const { return m_frame; }
@@ -140,6 +145,7 @@ signals:
     void pointerOverImage(const QVariant& point);
     void imageClicked(QPointF point);
     void frameChanged();
+    void frameRectChanged();
     void highlightChanged();
     void isCroppingChanged();
     void cropSelectionChanged();

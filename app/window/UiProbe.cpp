@@ -76,7 +76,7 @@ void AddExtras(const QQuickItem& item, Json& entry) {
     if (visible.isValid() && visible.propertyMetaType().id() == QMetaType::QRectF) {
         entry["visibleRect"] = RectJson(visible.read().toRectF());
     }
-    for (const char* name : {"pictureRect", "plotRect"}) {
+    for (const char* name : {"pictureRect", "plotRect", "frameRect"}) {
         const QQmlProperty property(object, QString::fromLatin1(name));
         if (property.isValid() && property.propertyMetaType().id() == QMetaType::QRectF) {
             entry[name] = RectJson(item.mapRectToScene(property.read().toRectF()));

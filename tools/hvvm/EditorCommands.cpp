@@ -12,11 +12,14 @@
 #include "viewmodels/editor/EditorFileSource.h"
 #include "viewmodels/editor/EditorSnapshot.h"
 #include "viewmodels/editor/EditorViewModel.h"
+#include "decorations/PictureAnnotations.h"
+#include "decorations/PictureFrame.h"
 
 #include <QLocale>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QMetaProperty>
 #include <QPointF>
 #include <QRectF>
@@ -46,7 +49,7 @@ constexpr std::string_view DenoisePrefix = "Denoise.";
 
 constexpr std::string_view Usage =
     "usage: hvvm editor open FILE [--stars FILE] [--look FILE] [--stars-look FILE] [--title T] [--detail T] "
-    "[--stem T] [--kind K] [--fit-full] [--input PATH]... | state | set NAME VALUE | curve \"x,y;x,y;...\" | layer "
+    "[--stem T] [--kind K] [--fit-full] [--no-plate] [--input PATH]... | state | set NAME VALUE | curve \"x,y;x,y;...\" | layer "
     "0|1 | reset look|stretch|color | default NAME | fold CARD | undo | redo | goto INDEX | look --out FILE "
     "[--layer 0|1] | preview [--png OUT] [--crop-png OUT] | view X Y W H --zoom Z [--burst N] | pointer X Y|none | "
     "compare on|off [--png OUT] | save PATH [--cancel-at F] | save-layers PATH [--cancel-at F] | save-stacks DIR "
@@ -55,7 +58,7 @@ constexpr std::string_view Usage =
     "[--cancel-at F] | denoise [--cancel-at F] | remove-stars [--cancel-at F] | merge-stars [--cancel-at F] | drop-stars | "
     "remove-gradient [--cancel-at F] | calibrate-colours [--cancel-at F] | stars-from INDEX|--file PATH [--cancel-at F] "
     "| pick-background X Y | stamp-source X Y | stamp \"x,y;x,y;...\" [--interval MS] | stamp-heal true|false | "
-    "resize-stamp bigger|smaller | wait SECONDS | close";
+    "resize-stamp bigger|smaller | logo PATH | frame [--png OUT] | annotations [--png OUT] | wait SECONDS | close";
 
 // A copy is held on the clipboard at most this long.
 constexpr int MostHoldSeconds = 3600;
@@ -83,7 +86,8 @@ void WaitIdle(Session& session, app::EditorViewModel& editor) {
         if (!session.WaitUntil(
                 [&] {
                     return !editor.Busy() && editor.RenderSettled() && !editor.ToolSettingsPending() &&
-                           !editor.OutsideToolsFound()->Finding() && !editor.AssessingGradient();
+                           !editor.OutsideToolsFound()->Finding() && !editor.AssessingGradient() &&
+                           editor.Frame()->OverlaysPending() == 0 && !editor.SkyNotes()->Searching();
                 },
                 IdleLimit)) {
             throw std::runtime_error("The editor did not become idle within 10 minutes.");
@@ -159,6 +163,10 @@ Json Open(Session& session, const Arguments& args) {
             files.FitFullResolution = true;
             continue;
         }
+        if (word == "--no-plate") {
+            files.Plate = false;
+            continue;
+        }
         if (i + 1 >= args.size()) {
             RefuseUsage();
         }
@@ -218,11 +226,13 @@ Json Set(Session& session, const Arguments& args) {
     // "Denoise.<Name>" reaches the noise reduction's settings.
     const bool denoise = args[0].starts_with(DenoisePrefix);
     const std::string name = denoise ? args[0].substr(DenoisePrefix.size()) : args[0];
-    // The values of the sharpening, gradient, calibration and stamp cards are the editor's own names too.
+    // The values of the sharpening, gradient, calibration, stamp, frame and sky-notes cards are the editor's own
+    // names too.
     QObject* target = denoise ? static_cast<QObject*>(editor.Denoise()) : static_cast<QObject*>(&editor);
     if (!denoise && editor.metaObject()->indexOfProperty(name.c_str()) < 0) {
         for (QObject* part : {static_cast<QObject*>(editor.Sharpen()), static_cast<QObject*>(editor.Gradient()),
-                              static_cast<QObject*>(editor.Colour()), static_cast<QObject*>(editor.Stamp())}) {
+                              static_cast<QObject*>(editor.Colour()), static_cast<QObject*>(editor.Stamp()),
+                              static_cast<QObject*>(editor.Frame()), static_cast<QObject*>(editor.SkyNotes())}) {
             if (part->metaObject()->indexOfProperty(name.c_str()) >= 0) {
                 target = part;
                 break;
@@ -231,7 +241,9 @@ Json Set(Session& session, const Arguments& args) {
     }
     const QMetaObject* meta = target->metaObject();
     const int index = meta->indexOfProperty(name.c_str());
-    if (index < 0 || !meta->property(index).isWritable() ||
+    const bool choice = index >= 0 && meta->property(index).metaType().id() == QMetaType::QVariantMap &&
+                        meta->indexOfProperty((name + "Index").c_str()) >= 0;
+    if (index < 0 || (!meta->property(index).isWritable() && !choice) ||
         meta->property(index).metaType().id() == QMetaType::QVariantList) {
         throw std::invalid_argument(fmt::format("Unknown editor property '{}'.", args[0]));
     }
@@ -253,6 +265,15 @@ Json Set(Session& session, const Arguments& args) {
     case QMetaType::QRectF:
         value = Rectangle(args[0], args[1]);
         break;
+    case QMetaType::QVariantMap: {
+        // A colour choice by its name or hex, chosen as the card's box chooses it: by its index.
+        const std::optional<int> found = app::EditorFrame::IndexOfChoice(QString::fromStdString(args[1]));
+        if (!found) {
+            throw std::invalid_argument(fmt::format("'{}' is not one of the frame's colours.", args[1]));
+        }
+        target->setProperty((name + "Index").c_str(), *found);
+        return State(session);
+    }
     default:
         value = QString::fromStdString(args[1]);
         break;
@@ -636,6 +657,91 @@ Json Copy(Session& session, const Arguments& args) {
     return state;
 }
 
+Json Logo(Session& session, const Arguments& args) {
+    if (args.size() != 1) {
+        RefuseUsage();
+    }
+    app::EditorViewModel& editor = OpenEditor(session);
+    WaitIdle(session, editor);
+    editor.Frame()->SetLogo(QString::fromStdString(args[0]));
+    return State(session);
+}
+
+// Waits for the frame's preview and writes it as PNG.
+Json Frame(Session& session, const Arguments& args) {
+    const auto options = Options(args, 0, {"--png"});
+    app::EditorViewModel& editor = OpenEditor(session);
+    WaitIdle(session, editor);
+    if (options.contains("--png")) {
+        WritePng(editor.Frame()->FrameOverlay(), options.at("--png"));
+    }
+    return State(session);
+}
+
+Json Box(const QRectF& box) {
+    return Json::array({box.left(), box.top(), box.right(), box.bottom()});
+}
+
+// Waits for the sky search, then draws the notes over the whole picture as a saved picture gets them: what was
+// placed, in picture pixels from the top left; OUT gets the drawing alone.
+Json Annotations(Session& session, const Arguments& args) {
+    const auto options = Options(args, 0, {"--png"});
+    app::EditorViewModel& editor = OpenEditor(session);
+    WaitIdle(session, editor);
+    const app::EditorSkyNotes& notes = *editor.SkyNotes();
+    Json result = State(session);
+    Json shown = nullptr;
+    if (notes.Sky()) {
+        const SkyAnnotations& sky = *notes.Sky();
+        shown = Json{{"ArcsecPerPixel", notes.ArcsecPerPixel()},
+                     {"Sky", Json{{"SensorWidth", sky.SensorWidth},
+                                  {"SensorHeight", sky.SensorHeight},
+                                  {"Objects", sky.Objects.size()},
+                                  {"Stars", sky.Stars.size()},
+                                  {"Grid", sky.Grid.size()},
+                                  {"Constellations", sky.Constellations.size()}}}};
+    }
+    result["Notes"] = shown;
+    Json drawn = nullptr;
+    if (const std::optional<app::SkyNotes> now = notes.NotesNow()) {
+        QImage picture(editor.ImageWidth(), editor.ImageHeight(), QImage::Format_ARGB32_Premultiplied);
+        picture.setDotsPerMeterX(3780);
+        picture.setDotsPerMeterY(3780);
+        picture.fill(Qt::transparent);
+        app::PictureAnnotations::Drawn placed;
+        {
+            QPainter painter(&picture);
+            app::PictureAnnotations::Draw(painter, *now, QRectF(0, 0, picture.width(), picture.height()),
+                                          app::PictureFrame::TypefaceOf(QString::fromStdString(now->Font), false),
+                                          &placed);
+        }
+        Json marks = Json::array();
+        for (const auto& mark : placed.Marks) {
+            marks.push_back(Json{{"Kind", mark.Kind},
+                                 {"Text", mark.Text},
+                                 {"X", mark.At.x()},
+                                 {"Y", mark.At.y()},
+                                 {"R", mark.Radius}});
+        }
+        Json labels = Json::array();
+        for (const auto& label : placed.Labels) {
+            labels.push_back(Json{{"Kind", label.Kind}, {"Text", label.Text}, {"Box", Box(label.Box)}});
+        }
+        drawn = Json{{"Marks", marks},
+                     {"Labels", labels},
+                     {"ScaleBar", placed.ScaleBar ? Json{{"Arcsec", placed.ScaleBar->Arcsec},
+                                                          {"Pixels", placed.ScaleBar->Pixels},
+                                                          {"Text", placed.ScaleBar->Text.toStdString()}}
+                                                  : Json(nullptr)},
+                     {"Compass", placed.Compass}};
+        if (options.contains("--png")) {
+            WritePng(picture, options.at("--png"));
+        }
+    }
+    result["Drawn"] = drawn;
+    return result;
+}
+
 Json Wait(Session& session, const Arguments& args) {
     if (args.size() != 1) {
         RefuseUsage();
@@ -731,6 +837,15 @@ Json RunEditor(Session& session, const Arguments& args) {
     }
     if (what == "stamp-source" || what == "stamp" || what == "stamp-heal" || what == "resize-stamp") {
         return Stamp(session, rest, what);
+    }
+    if (what == "logo") {
+        return Logo(session, rest);
+    }
+    if (what == "frame") {
+        return Frame(session, rest);
+    }
+    if (what == "annotations") {
+        return Annotations(session, rest);
     }
     if (what == "wait") {
         return Wait(session, rest);

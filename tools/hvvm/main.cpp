@@ -92,7 +92,7 @@ constexpr Command CommandTable[] = {
     {"external-apps", "external-apps", RunExternalApps},
     {"open-with", "open-with NAME FILE", RunOpenWith},
     {"workflow", "workflow open|state|select|step|toggle|run|continue|skip|stop|cancel|carousel|close ...", RunWorkflow},
-    {"editor", "editor open|state|set|curve|layer|reset|default|fold|undo|redo|goto|look|wait|close ...", RunEditor},
+    {"editor", "editor open|state|set|curve|layer|reset|default|fold|undo|redo|goto|look|logo|frame|annotations|wait|close ...", RunEditor},
     {"edit", "edit", RunEdit},
 };
 

@@ -265,6 +265,8 @@ Window {
                         cropRect: editorWindow.viewModel.CropRect
                         imageWidth: editorWindow.viewModel.ImageWidth
                         imageHeight: editorWindow.viewModel.ImageHeight
+                        frame: editorWindow.viewModel.Frame.FrameOverlay
+                        frameMargin: editorWindow.viewModel.Frame.FrameMargin
                         onViewChanged: editorWindow.controller.OnCanvasViewChanged(canvas)
                         isCropping: editorWindow.viewModel.IsCropping
                         cropSelection: editorWindow.viewModel.CropSelection
@@ -560,6 +562,21 @@ Window {
                                 visible: editorWindow.viewModel.IsFrameTab
                                 Layout.fillWidth: true
                                 spacing: 12
+                                TitleCard {
+                                    controller: editorWindow.controller
+                                    viewModel: editorWindow.viewModel
+                                    Layout.fillWidth: true
+                                }
+                                LogoCard {
+                                    controller: editorWindow.controller
+                                    viewModel: editorWindow.viewModel
+                                    Layout.fillWidth: true
+                                }
+                                AnnotationsCard {
+                                    controller: editorWindow.controller
+                                    viewModel: editorWindow.viewModel
+                                    Layout.fillWidth: true
+                                }
                             }
                             Item { implicitHeight: 10 }
                         }

@@ -71,7 +71,7 @@ void EditorViewModel::CalibrateStarColorsAsync() {
               stem = m_source.FileStem](const ProgressReporter&, const MessageReporter& message,
                                         std::stop_token stop) -> UiStep {
                  const GaiaConeQuery query(catalogue);
-                 const StarColourCalibrator calibrator(solver, query, culture);
+                 const StarColourCalibrator calibrator(solver.get(), query, culture);
                  std::optional<StarColorCalibrationResult> result;
                  try {
                      result = calibrator.Calibrate(

@@ -2,11 +2,13 @@
 
 #include "edit/LookJson.h"
 #include "pictures/FitsReader.h"
+#include "sky/PlateSolution.h"
 
 namespace halvorn::app {
 
-LinearPicture ReadLinearPicture(const std::filesystem::path& path) {
-    const FitsImage image = FitsReader::Read(path);
+namespace {
+
+LinearPicture PictureOf(const FitsImage& image) {
     LinearPicture picture{.Width = image.Width, .Height = image.Height};
     if (!image.Planes.empty()) {
         for (const FloatBuffer& plane : image.Planes) {
@@ -18,17 +20,28 @@ LinearPicture ReadLinearPicture(const std::filesystem::path& path) {
     return picture;
 }
 
+} // namespace
+
+LinearPicture ReadLinearPicture(const std::filesystem::path& path) {
+    return PictureOf(FitsReader::Read(path));
+}
+
 EditorSource EditorSourceFromFiles(const EditorFiles& files) {
     const std::string name = files.Picture.stem().string();
+    const FitsImage image = FitsReader::Read(files.Picture);
     EditorSource source{
         .Title = files.Title.value_or(name),
         .Detail = files.Detail.value_or(files.Picture.parent_path().string()),
         .FileStem = files.Stem.value_or(name),
-        .Picture = ReadLinearPicture(files.Picture),
+        .Picture = PictureOf(image),
         .FitFullResolution = files.FitFullResolution,
         .Inputs = files.Inputs.empty() ? std::vector<std::string>{files.Picture.string()} : files.Inputs,
         .Kind = files.Kind,
     };
+    if (files.Plate) {
+        // A stack's sky solution travels in its WCS cards.
+        source.Plate = PlateSolution::FromFitsHeader(image.Header, image.Width, image.Height);
+    }
     if (files.Look) {
         source.InitialLook = ReadLookFile(files.Look->string(), LayerKind::Sky);
     }

@@ -23,6 +23,7 @@ struct EditorFiles {
     std::string Kind = "picture";
     bool FitFullResolution = false;
     std::vector<std::string> Inputs{};
+    bool Plate = true; // the picture's WCS cards become the source's sky solution
 };
 
 // A picture file's planes as the reader gives them: its colour planes, or its one data plane. Throws the reader's

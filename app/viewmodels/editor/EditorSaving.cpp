@@ -2,6 +2,7 @@
 
 #include "common/PartFile.h"
 #include "decoders/ClipboardPictures.h"
+#include "decorations/PictureFrame.h"
 #include "edit/TiffWriter.h"
 #include "export/StackImageWriter.h"
 #include "pictures/TiffReader.h"
@@ -33,6 +34,14 @@ fs::path PictureFileFor(const QString& chosen) {
     return path;
 }
 
+// The rendered picture with the frame look drawn on it, when there is one.
+StretchedImage Framed(StretchedImage picture, const std::optional<FrameLook>& look, const std::stop_token& stop) {
+    if (!look) {
+        return picture;
+    }
+    return PictureFrame::Apply(picture, *look, nullptr, stop);
+}
+
 fs::path FolderOf(const fs::path& path) {
     return path.has_parent_path() ? path.parent_path() : fs::current_path();
 }
@@ -41,10 +50,10 @@ fs::path FolderOf(const fs::path& path) {
 
 void EditorViewModel::SavePictureAsync(const QString& path) {
     const fs::path target = PictureFileFor(path);
-    RunAsync(QStringLiteral("Saving"), [this, pipeline = m_pipeline, target](const ProgressReporter& progress,
-                                                                            const MessageReporter&,
-                                                                            std::stop_token stop) -> UiStep {
-        const StretchedImage picture = pipeline->RenderFull(progress, stop);
+    RunAsync(QStringLiteral("Saving"), [this, pipeline = m_pipeline, target, look = m_frame->FrameLookNow()](
+                                           const ProgressReporter& progress, const MessageReporter&,
+                                           std::stop_token stop) -> UiStep {
+        const StretchedImage picture = Framed(pipeline->RenderFull(progress, stop), look, stop);
         WriteThroughPart(target, [&](const fs::path& part) {
             if (StackImageWriter::IsJpeg(target)) {
                 StackImageWriter::WriteJpeg(picture, part);
@@ -60,10 +69,11 @@ void EditorViewModel::SavePictureAsync(const QString& path) {
 }
 
 void EditorViewModel::CopyPictureAsync(PictureCopier copier) {
-    RunAsync(QStringLiteral("Copying"), [this, pipeline = m_pipeline, copier = std::move(copier)](
-                                            const ProgressReporter& progress, const MessageReporter&,
-                                            std::stop_token stop) -> UiStep {
-        const StretchedImage picture = pipeline->RenderFull(progress, stop);
+    RunAsync(QStringLiteral("Copying"), [this, pipeline = m_pipeline, copier = std::move(copier),
+                                         look = m_frame->FrameLookNow()](const ProgressReporter& progress,
+                                                                          const MessageReporter&,
+                                                                          std::stop_token stop) -> UiStep {
+        const StretchedImage picture = Framed(pipeline->RenderFull(progress, stop), look, stop);
         auto bitmap = std::make_shared<const QImage>(ClipboardPictures::ToBitmap(picture));
         StopIfAsked(stop);
         return [this, bitmap, copier] {

@@ -48,6 +48,56 @@ Json PropertyJson(const QObject& editor, const char* name) {
     }
 }
 
+Json ColourJson(const QVariantMap& choice) {
+    return Json{{"Name", Text(choice.value(QStringLiteral("Name")).toString())},
+                {"Hex", Text(choice.value(QStringLiteral("Hex")).toString())}};
+}
+
+Json TextsJson(const QStringList& texts) {
+    Json list = Json::array();
+    for (const QString& text : texts) {
+        list.push_back(Text(text));
+    }
+    return list;
+}
+
+// The frame's settings, lists and preview, as members of the editor's state.
+void AddFrame(const EditorFrame& frame, Json& state) {
+    for (const char* name : {"FrameOn", "FrameStyleIndex", "FrameTitle", "FrameSubtitle", "FrameTitleFont",
+                             "FrameSubtitleFont", "FrameTextSize", "FrameBorder", "FrameAlign", "FrameSpaced",
+                             "LogoOn", "LogoPath", "LogoPlaceIndex", "LogoSize", "LogoOpacity", "LogoFileName",
+                             "HasLogoFile", "FrameSizeText"}) {
+        state[name] = PropertyJson(frame, name);
+    }
+    state["FrameColour"] = ColourJson(frame.FrameColour());
+    state["FrameLineColour"] = ColourJson(frame.FrameLineColour());
+    state["FrameTextColour"] = ColourJson(frame.FrameTextColour());
+    state["FrameStyleNames"] = TextsJson(frame.FrameStyleNames());
+    state["FrameAlignments"] = TextsJson(frame.FrameAlignments());
+    state["LogoPlaceNames"] = TextsJson(frame.LogoPlaceNames());
+    state["FrameFonts"] = TextsJson(frame.FrameFonts());
+    Json colours = Json::array();
+    for (const QVariant& choice : frame.FrameColours()) {
+        colours.push_back(ColourJson(choice.toMap()));
+    }
+    state["FrameColours"] = colours;
+    const FrameMargins& margin = frame.FrameMargin();
+    state["FrameMargin"] = Json::array({margin.Left, margin.Top, margin.Right, margin.Bottom});
+    state["FrameOverlayWidth"] = frame.FrameOverlay().width();
+    state["FrameOverlayHeight"] = frame.FrameOverlay().height();
+}
+
+// The sky notes' settings and the search's note, as members of the editor's state.
+void AddSkyNotes(const EditorSkyNotes& notes, Json& state) {
+    for (const char* name : {"AnnotateOn", "NotesObjects", "NotesStars", "NotesConstellations", "NotesGrid",
+                             "NotesCompass", "NotesScaleBar", "NotesDensity", "NotesFont", "NotesTextSize",
+                             "NotesByKind", "NotesSpaced", "AnnotateNote", "HasSkyNotes"}) {
+        state[name] = PropertyJson(notes, name);
+    }
+    state["NotesMarkColour"] = ColourJson(notes.NotesMarkColour());
+    state["NotesTextColour"] = ColourJson(notes.NotesTextColour());
+}
+
 constexpr const char* StateNames[] = {"Title",
                                       "Detail",
                                       "FileStem",
@@ -185,6 +235,8 @@ Json EditorSnapshot(const EditorViewModel& editor) {
         {"Blur", editor.Sharpen()->ToOptions().Arguments()},
         {"Denoise", editor.Denoise()->ToOptions().Arguments()},
         {"StarRemoval", editor.OutsideToolsFound()->StarRemoval(editor.Sharpen()->StarUnscreen()).Arguments()}};
+    AddFrame(*editor.Frame(), state);
+    AddSkyNotes(*editor.SkyNotes(), state);
     state["InspectorTab"] = editor.InspectorTab();
     state["IsLookTab"] = editor.IsLookTab();
     state["IsToolsTab"] = editor.IsToolsTab();
@@ -219,7 +271,9 @@ Json EditorSnapshot(const EditorViewModel& editor) {
     state["Counters"] = Json{{"RenderRequests", counters.RenderRequests},
                              {"PreviewRenders", counters.PreviewRenders},
                              {"CropRenders", counters.CropRenders},
-                             {"BeforeRenders", counters.BeforeRenders}};
+                             {"BeforeRenders", counters.BeforeRenders},
+                             {"FrameOverlays", editor.Frame()->OverlaysShown()},
+                             {"SkySearches", editor.SkyNotes()->Searches()}};
     return state;
 }
 

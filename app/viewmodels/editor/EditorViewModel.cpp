@@ -74,6 +74,23 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
     m_gradient->Load(m_toolSettings->Gradient());
     connect(m_gradient, &EditorGradient::Changed, this, [this] { m_toolSettings->SetGradient(m_gradient->Values()); });
     AssessGradientAsync();
+    m_frame = new EditorFrame(
+        m_services.Services, m_services.Saver, m_services.Night,
+        EditorFrame::Editor{.PictureSize = [this] { return QSize(m_imageWidth, m_imageHeight); },
+                            .SetStatus = [this](const QString& text, bool isError) { SetStatus(text, isError); }},
+        this);
+    m_skyNotes = new EditorSkyNotes(
+        m_services.Services, m_services.Night,
+        EditorSkyNotes::Editor{.Picture = [this] { return m_pipeline->Layer(); },
+                               .OpeningSize = QSize(m_imageWidth, m_imageHeight),
+                               .Plate = m_source.Plate,
+                               .Solver = m_services.Solver,
+                               .Changed = [this] { m_frame->NotesChanged(); }},
+        this);
+    m_frame->SetNotes(m_skyNotes);
+    m_frame->InitFrame(Title());
+    // A logo remembered from the last picture is drawn from the start, as every saved copy will carry it.
+    m_frame->Redraw();
     LoadLook();
     PushLooks();
     AppendOpeningStep();
@@ -290,6 +307,8 @@ void EditorViewModel::SetLayers(std::shared_ptr<EditLayer> picture, std::shared_
         SetCrop(QImage());
         SetCropRect(QRectF());
         ChangeCrop([this](CropBox& box) { box.SetPictureSize(m_imageWidth, m_imageHeight); });
+        m_skyNotes->PictureResized();
+        m_frame->Redraw();
     }
     if (Assign(m_starsFromThis, starsFromThis)) {
         emit StarsFromThisChanged();

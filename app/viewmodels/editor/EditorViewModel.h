@@ -15,6 +15,8 @@
 #include "viewmodels/editor/EditorToolSettings.h"
 #include "viewmodels/editor/EditState.h"
 #include "viewmodels/editor/EditorCardList.h"
+#include "viewmodels/editor/EditorFrame.h"
+#include "viewmodels/editor/EditorSkyNotes.h"
 #include "viewmodels/editor/EditorLookProperties.h"
 #include "viewmodels/editor/EditorSource.h"
 #include "viewmodels/editor/HistoryItem.h"
@@ -81,9 +83,10 @@ struct EditorServices {
     const NightVision& Night;
     NumberCulture Culture{};
     std::shared_ptr<OutsideTools> Tools{};
-    // The plate solving of the star database, when one is loaded: the colour calibration solves a picture
-    // without a plate with it. None: the catalogue modes fall back to the stellar locus.
-    const PictureSolver* Solver = nullptr;
+    // Finds a picture's place on the sky, when the star database is installed: the colour calibration solves a
+    // picture without a plate with it and the sky notes place their marks. None: the catalogue modes fall back to
+    // the stellar locus, and the notes say the star database is not installed.
+    std::shared_ptr<const PictureSolver> Solver{};
     // Where the sky catalogue's answers are kept between runs; none for no cache.
     std::optional<std::filesystem::path> CatalogueCache{};
 };
@@ -136,6 +139,8 @@ class EditorViewModel : public QObject, public IDefaultValues {
     Q_PROPERTY(bool StatusIsError READ StatusIsError NOTIFY StatusIsErrorChanged)
     Q_PROPERTY(halvorn::app::DenoiseSettings* Denoise READ Denoise CONSTANT)
     Q_PROPERTY(halvorn::app::SharpenSettings* Sharpen READ Sharpen CONSTANT)
+    Q_PROPERTY(halvorn::app::EditorFrame* Frame READ Frame CONSTANT)
+    Q_PROPERTY(halvorn::app::EditorSkyNotes* SkyNotes READ SkyNotes CONSTANT)
     Q_PROPERTY(halvorn::app::EditorOutsideTools* OutsideTools READ OutsideToolsFound CONSTANT)
     Q_PROPERTY(bool CanRemoveStars READ CanRemoveStars NOTIFY HasStarsChanged)
     Q_PROPERTY(halvorn::app::EditorGradient* Gradient READ Gradient CONSTANT)
@@ -322,6 +327,10 @@ public:
     // The noise reduction's settings, made with the editor; IsColour follows the picture.
     DenoiseSettings* Denoise() const { return m_denoise; }
     SharpenSettings* Sharpen() const { return m_sharpen; }
+    // The frame, title and logo of the finished picture, and their preview around the picture.
+    EditorFrame* Frame() const { return m_frame; }
+    // What the annotations name in the picture, and the search for its place on the sky.
+    EditorSkyNotes* SkyNotes() const { return m_skyNotes; }
     EditorOutsideTools* OutsideToolsFound() const { return m_outsideTools; }
     EditorGradient* Gradient() const { return m_gradient; }
     EditorColour* Colour() const { return m_colour; }
@@ -839,6 +848,8 @@ private:
     bool m_strokeOnStars = false;
     std::chrono::steady_clock::time_point m_lastStampRefresh{};
     std::array<std::shared_ptr<EditLayer>, 2> m_stampCopies;
+    EditorFrame* m_frame = nullptr;
+    EditorSkyNotes* m_skyNotes = nullptr;
     bool m_showStars = true;
     QString m_starsFrom;
     bool m_starsFromThis = false;

@@ -1194,3 +1194,85 @@ TEST_F(EditorWindowTest, TheStarsFromMenuListsTheChoicesAndAFile) {
 
 } // namespace
 } // namespace halvorn::app
+
+namespace halvorn::app {
+namespace {
+
+TEST_F(EditorWindowTest, TheFrameTabFramesThePictureOnTheCanvas) {
+    Open(600, 400);
+    Click(Item("FrameTabButton"));
+    ASSERT_TRUE(Model().IsFrameTab());
+    ASSERT_TRUE(Model().TitleOpen());
+    EditorFrame& frame = *Model().Frame();
+    EXPECT_FALSE(Item("FrameStyleIndexBox")->isVisible()) << "the settings hide while the frame is off";
+    EXPECT_TRUE(Canvas().frameRect().isEmpty());
+    Click(Item("FrameOnCheck"));
+    ASSERT_TRUE(frame.FrameOn());
+    ASSERT_TRUE(WaitFor([&] { return !frame.FrameOverlay().isNull() && frame.OverlaysPending() == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return !Canvas().frameRect().isEmpty(); }));
+    const QRectF framed = Canvas().frameRect();
+    const QRectF picture = Canvas().pictureRect();
+    EXPECT_TRUE(framed.contains(picture));
+    EXPECT_GT(framed.height() - picture.height(), framed.width() - picture.width())
+        << "the gallery mat is deeper below the picture";
+    EXPECT_EQ(Item("FrameSizeText")->property("text").toString(), frame.FrameSizeText());
+    // A style chosen shows on the canvas: the title on the picture adds no margin.
+    frame.SetFrameStyleIndex(4);
+    EXPECT_EQ(Item("FrameStyleIndexBox")->property("currentIndex").toInt(), 4);
+    ASSERT_TRUE(WaitFor([&] { return frame.OverlaysPending() == 0 && Canvas().frameRect() == Canvas().pictureRect(); }));
+    // The title redraws at every keystroke.
+    const int shown = frame.OverlaysShown();
+    TypeInto(*Item("FrameTitleField"), QStringLiteral("M94"));
+    EXPECT_EQ(frame.FrameTitle(), "M94");
+    ASSERT_TRUE(WaitFor([&] { return frame.OverlaysPending() == 0 && frame.OverlaysShown() > shown; }));
+    // The colour rows list the thirteen colours with their swatches, the chosen one in the closed box.
+    QQuickItem* colours = Item("FrameColourBox");
+    ASSERT_NE(colours, nullptr);
+    auto* list = colours->property("popup").value<QObject*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(list, "open"));
+    ASSERT_TRUE(WaitFor([&] { return Items(QStringLiteral("ColourRow")).size() == 13; }));
+    QStringList names;
+    for (QQuickItem* row : Items(QStringLiteral("ColourRow"))) {
+        names.push_back(row->property("text").toString());
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("Copper")));
+    EXPECT_TRUE(names.contains(QStringLiteral("Warm grey")));
+    ASSERT_TRUE(QMetaObject::invokeMethod(list, "close"));
+    // The logo card: no file, so its switch is off and the rows below it hidden.
+    Press("LogoFoldButton");
+    ASSERT_TRUE(Model().LogoOpen());
+    EXPECT_EQ(Item("LogoFileText")->property("text").toString(), "No file chosen");
+    EXPECT_FALSE(Item("LogoOnCheck")->isEnabled());
+    EXPECT_FALSE(Item("LogoPlaceIndexBox")->isVisible());
+}
+
+} // namespace
+} // namespace halvorn::app
+
+namespace halvorn::app {
+namespace {
+
+TEST_F(EditorWindowTest, TheAnnotationsCardSaysWhyNothingIsNamed) {
+    Open(600, 400);
+    Click(Item("FrameTabButton"));
+    Press("AnnotationsFoldButton");
+    ASSERT_TRUE(Model().AnnotationsOpen());
+    EXPECT_FALSE(Item("NotesObjectsCheck")->isVisible());
+    Model().SkyNotes()->SetAnnotateOn(true);
+    ASSERT_TRUE(WaitFor([&] { return !Model().SkyNotes()->AnnotateNote().isEmpty(); }));
+    EXPECT_EQ(Item("AnnotateNoteText")->property("text").toString().toStdString(), EditorSkyNotes::NoDatabaseNote);
+    for (const char* name : {"NotesObjectsCheck", "NotesStarsCheck", "NotesConstellationsCheck", "NotesGridCheck",
+                             "NotesCompassCheck", "NotesScaleBarCheck", "NotesDensitySlider", "NotesFontBox",
+                             "NotesMarkColourBox", "NotesTextColourBox"}) {
+        QQuickItem* item = Item(QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_TRUE(StopsMoving(*item));
+        EXPECT_TRUE(item->isVisible()) << name;
+    }
+    EXPECT_EQ(Item("NotesObjectsCheck")->property("checked").toBool(), true);
+    EXPECT_EQ(Item("NotesGridCheck")->property("checked").toBool(), false);
+}
+
+} // namespace
+} // namespace halvorn::app

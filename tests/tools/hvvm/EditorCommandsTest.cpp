@@ -769,3 +769,145 @@ TEST(EditorCommandsRealFrames, ACropTurnAndMirrorOfTheM94StackShowTheSamePixelsM
 
 } // namespace
 } // namespace halvorn::testing
+
+namespace halvorn::testing {
+namespace {
+
+TEST_F(EditorCommands, FramesThePictureWithItsLogoAndKeepsTheLookForTheNextEditor) {
+    {
+        // A 10 × 10 red logo; the reader goes by the content, not the name.
+        std::ofstream logo(File("logo.png"), std::ios::binary);
+        logo << "P6\n10 10\n255\n";
+        for (int i = 0; i < 100; ++i) {
+            logo << static_cast<char>(255) << static_cast<char>(0) << static_cast<char>(0);
+        }
+        std::ofstream bad(File("bad.png"));
+        bad << "no picture";
+    }
+    const std::string framePng = File("frame.png");
+    const std::string saved = File("framed.tif");
+    const auto lines =
+        Run({"editor", "open", File("stack.fits"), "--title", "M31 \u00b7 Andromeda", ";", "editor", "set", "FrameOn",
+             "true", ";", "editor", "set", "FrameStyleIndex", "2", ";", "editor", "set", "FrameColour", "Copper", ";",
+             "editor", "logo", File("bad.png"), ";", "editor", "logo", File("logo.png"), ";", "editor", "frame",
+             "--png", framePng, ";", "editor", "save", saved});
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0]["FrameTitle"], "M31");
+    EXPECT_EQ(lines[0]["FrameStyleNames"][4], "Title on the picture");
+    EXPECT_EQ(lines[0]["FrameColours"].size(), 13u);
+    EXPECT_EQ(lines[0]["LogoFileName"], "No file chosen");
+    EXPECT_EQ(lines[2]["FrameColour"], Json::parse(R"({"Name": "Ivory", "Hex": "F3EEE2"})"));
+    EXPECT_EQ(lines[3]["FrameColour"], Json::parse(R"({"Name": "Copper", "Hex": "B87340"})"));
+    EXPECT_EQ(lines[4]["Status"], "Could not read bad.png as a picture (PNG, JPG or WebP).");
+    EXPECT_EQ(lines[4]["HasLogoFile"], false);
+    EXPECT_EQ(lines[5]["LogoOn"], true);
+    EXPECT_EQ(lines[5]["LogoFileName"], "logo.png");
+    // An instant print of 80 × 60: sides of 3.5 units, a band of 12 units below (u = 0.8).
+    const Json& frame = lines[6];
+    EXPECT_EQ(frame["FrameMargin"], Json::parse("[3.0, 3.0, 3.0, 10.0]"));
+    EXPECT_EQ(frame["FrameSizeText"], "Saved at 86 \u00d7 73");
+    EXPECT_EQ(frame["FrameOverlayWidth"], 86);
+    // The PNG's header gives its size, big-endian, at bytes 16 to 23.
+    std::ifstream png(framePng, std::ios::binary);
+    std::vector<unsigned char> header(24);
+    png.read(reinterpret_cast<char*>(header.data()), 24);
+    ASSERT_TRUE(png.good());
+    EXPECT_EQ((header[18] << 8) | header[19], 86);
+    EXPECT_EQ((header[22] << 8) | header[23], 73);
+    EXPECT_EQ(lines[7]["Status"], "Saved framed.tif.");
+    EXPECT_TRUE(fs::exists(saved));
+    // The next editor starts with the style, the colour and the logo; the frame itself starts off.
+    const auto next = Run({"editor", "open", File("stack.fits")});
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0]["FrameStyleIndex"], 2);
+    EXPECT_EQ(next[0]["FrameColour"]["Name"], "Copper");
+    EXPECT_EQ(next[0]["LogoOn"], true);
+    EXPECT_EQ(next[0]["FrameOn"], false);
+    EXPECT_EQ(next[0]["FrameSizeText"], "Saved at 80 \u00d7 60");
+    // Unknown colours are refused.
+    Run({"editor", "open", File("stack.fits"), ";", "editor", "set", "FrameColour", "Mauve"}, 1);
+    EXPECT_NE(m_errors.find("'Mauve' is not one of the frame's colours."), std::string::npos) << m_errors;
+}
+
+} // namespace
+} // namespace halvorn::testing
+
+namespace halvorn::testing {
+namespace {
+
+// The stack's WCS cards: a TAN solution at M 31 of 2 × 2 degrees on a 240 × 160 picture (30″ a pixel, north up).
+std::vector<std::string> M31Cards() {
+    return {ValueCard("CTYPE1", "'RA---TAN'"), ValueCard("CTYPE2", "'DEC--TAN'"), ValueCard("CRVAL1", "10.6847"),
+            ValueCard("CRVAL2", "41.2690"),    ValueCard("CRPIX1", "120.5"),      ValueCard("CRPIX2", "80.5"),
+            ValueCard("CD1_1", "-0.008333333"), ValueCard("CD1_2", "0"),          ValueCard("CD2_1", "0"),
+            ValueCard("CD2_2", "0.008333333")};
+}
+
+TEST_F(EditorCommands, NamesWhatIsInThePictureFromItsOwnSolution) {
+    std::vector<double> samples(240u * 160 * 3, 0.1);
+    WriteBytes(m_folders.Root() / "m31.fits", FitsFile(-32, {240, 160, 3}, samples, M31Cards()));
+    const std::string notesPng = File("notes.png");
+    const auto lines = Run({"editor", "open", File("m31.fits"), ";", "editor", "set", "AnnotateOn", "true", ";",
+                            "editor", "annotations", "--png", notesPng, ";", "editor", "set", "NotesMarkColour", "Gold",
+                            ";", "editor", "set", "IsCropping", "true", ";", "editor", "crop-inset", "10", ";", "editor",
+                            "apply-crop", ";", "editor", "annotations"});
+    ASSERT_EQ(lines.size(), 8u);
+    const Json& found = lines[2];
+    EXPECT_EQ(found["HasSkyNotes"], true);
+    EXPECT_EQ(found["AnnotateNote"], "Centre RA 0h 43m, Dec +41\u00b0 16\u2032 \u00b7 2.0\u00b0 \u00d7 1.33\u00b0 \u00b7 "
+                                     "30\u2033 per pixel");
+    EXPECT_EQ(found["Counters"]["SkySearches"], 1);
+    EXPECT_EQ(found["Notes"]["Sky"]["SensorWidth"], 240);
+    EXPECT_GT(found["Notes"]["Sky"]["Objects"].get<int>(), 0);
+    const Json& drawn = found["Drawn"];
+    ASSERT_TRUE(drawn.is_object());
+    EXPECT_EQ(drawn["Compass"], true);
+    // 240 px at 30″: a seventh of the width is 1029″, so the bar is the 1200 limit's largest candidate, 900″.
+    EXPECT_EQ(drawn["ScaleBar"]["Arcsec"], 900.0);
+    EXPECT_NEAR(drawn["ScaleBar"]["Pixels"].get<double>(), 30, 1e-4);
+    EXPECT_EQ(drawn["ScaleBar"]["Text"], "15′");
+    bool andromeda = false;
+    for (const Json& mark : drawn["Marks"]) {
+        if (mark["Kind"] == "object" && mark["Text"].get<std::string>().rfind("M31", 0) == 0) {
+            andromeda = true;
+            EXPECT_NEAR(mark["X"].get<double>(), 120, 2);
+            EXPECT_NEAR(mark["Y"].get<double>(), 80, 2);
+        }
+    }
+    EXPECT_TRUE(andromeda) << drawn["Marks"].dump();
+    // The marks lie where hvtool's annotations put the objects, moved to y from the top and pixel centres.
+    const ProcessResult annotate = RunProcess(HVTOOL_PATH, {"annotate", File("m31.fits")});
+    ASSERT_EQ(annotate.ExitCode, 0) << annotate.Errors;
+    const Json objects = Json::parse(annotate.Output)["Annotations"]["Objects"];
+    std::size_t compared = 0;
+    for (const Json& mark : drawn["Marks"]) {
+        if (mark["Kind"] != "object") {
+            continue;
+        }
+        ASSERT_LT(compared, objects.size());
+        const Json& object = objects[compared++];
+        EXPECT_EQ(mark["Text"], object["Label"]);
+        EXPECT_NEAR(mark["X"].get<double>(), object["X"].get<double>() + 0.5, 1e-6);
+        EXPECT_NEAR(mark["Y"].get<double>(), 160 - object["Y"].get<double>() - 0.5, 1e-6);
+    }
+    EXPECT_GT(compared, 0u);
+    EXPECT_TRUE(fs::exists(notesPng));
+    EXPECT_EQ(lines[3]["NotesMarkColour"]["Name"], "Gold");
+    // A crop gives the picture another size: what was found no longer fits it, and the opening solution is not
+    // used for a cropped picture; without a star database nothing is found again.
+    const Json& cropped = lines[7];
+    EXPECT_EQ(cropped["HasSkyNotes"], false);
+    EXPECT_EQ(cropped["Drawn"], nullptr);
+    EXPECT_EQ(cropped["AnnotateNote"],
+              "The star database is not installed, so the picture's place on the sky cannot be found. Install it in "
+              "Settings.");
+    EXPECT_EQ(cropped["Counters"]["SkySearches"], 2);
+    // Without the plate there is nothing to go on.
+    const auto bare = Run({"editor", "open", File("m31.fits"), "--no-plate", ";", "editor", "set", "AnnotateOn",
+                           "true", ";", "editor", "annotations"});
+    ASSERT_EQ(bare.size(), 3u);
+    EXPECT_EQ(bare[2]["HasSkyNotes"], false);
+}
+
+} // namespace
+} // namespace halvorn::testing
