@@ -1,0 +1,15 @@
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace halvorn {
+
+class SessionReport;
+
+// The night report as the command-line tools print it: every member under its own name, times in universal time,
+// missing values as null.
+struct SessionReportJson {
+    static nlohmann::ordered_json Of(const SessionReport& report);
+};
+
+} // namespace halvorn
