@@ -54,6 +54,8 @@ constexpr Command CommandTable[] = {
     {"reject-for", "reject-for KIND... (clouds, bright-sky, roundness, soft)", RunRejectFor},
     {"notices", "notices", RunNotices},
     {"summary", "summary [--policy 0|1]", RunSummary},
+    {"report", "report [--select N] [--step N] [--open] [--text]", RunReport},
+    {"share-text", "share-text", RunShareText},
     {"move", "move --rejected|--weaker [--to DIR] [--layout subfolder|flat|tree]", RunMove},
     {"select", "select PATH...", RunSelect},
     {"header", "header [--filter TEXT]", RunHeader},

@@ -1,0 +1,206 @@
+#include "viewmodels/report/ReportPanel.h"
+
+#include "grading/SessionRules.h"
+#include "measure/FrameResult.h"
+#include "viewmodels/FrameRow.h"
+
+#include <algorithm>
+
+namespace halvorn::app {
+
+namespace {
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string NightKey(const ReportRow& row) {
+    return SessionRules::NightOf(row.Result->DateObs);
+}
+
+} // namespace
+
+ReportPanel::ReportPanel(Needs needs, QObject* parent) : QObject(parent), m_needs(std::move(needs)) {}
+
+void ReportPanel::RefreshReport() {
+    m_refreshing = true;
+    emit IsRefreshingChanged();
+    const ReportFrame* before = ChosenFrame();
+    const std::string keptPath = before != nullptr ? before->Row.Result->Path : std::string();
+
+    std::optional<SessionReport> report;
+    std::vector<std::shared_ptr<const FrameResult>> results;
+    if (const FrameRow* anchor = m_needs.Anchor()) {
+        const QString target = anchor->TargetName();
+        std::vector<ReportRow> rows;
+        for (FrameRow* row : m_needs.LightRows()) {
+            if (row->TargetName() == target) {
+                results.push_back(row->SharedResult());
+                rows.push_back({results.back().get(), row->IsManual()});
+            }
+        }
+        report = SessionReport::Build(target.toStdString(), SessionRules::NightOf(anchor->Result().DateObs), rows,
+                                      NightKey);
+    }
+    m_report = std::move(report);
+    m_results = std::move(results);
+
+    int index = -1;
+    if (m_report) {
+        const FrameRow* selected = m_needs.SelectedRow ? m_needs.SelectedRow() : nullptr;
+        const auto indexOf = [&](const std::string& path) {
+            const auto found = std::find_if(m_report->Frames.begin(), m_report->Frames.end(),
+                                            [&](const ReportFrame& frame) { return frame.Row.Result->Path == path; });
+            return found == m_report->Frames.end() ? -1 : static_cast<int>(found - m_report->Frames.begin());
+        };
+        index = keptPath.empty() ? -1 : indexOf(keptPath);
+        if (index < 0 && selected != nullptr) {
+            index = indexOf(selected->Result().Path);
+        }
+        index = std::max(index, 0);
+    }
+    m_frameIndex = index;
+    m_refreshing = false;
+    emit NightReportChanged();
+    emit ReportFrameChanged();
+    emit IsRefreshingChanged();
+}
+
+void ReportPanel::SelectReportFrame(int index) {
+    if (!m_report) {
+        return;
+    }
+    Choose(std::clamp(index, 0, static_cast<int>(m_report->Frames.size()) - 1), true);
+}
+
+void ReportPanel::StepReportFrame(int step) {
+    if (m_report) {
+        SelectReportFrame(m_frameIndex + step);
+    }
+}
+
+void ReportPanel::OpenReportFrame() {
+    const ReportFrame* frame = ChosenFrame();
+    if (frame == nullptr || !m_needs.OpenRow) {
+        return;
+    }
+    if (FrameRow* row = RowOf(*frame)) {
+        m_needs.OpenRow(row);
+    }
+}
+
+void ReportPanel::SyncReportFrame(const FrameRow* row) {
+    if (!m_report || row == nullptr) {
+        return;
+    }
+    for (std::size_t i = 0; i < m_report->Frames.size(); ++i) {
+        if (m_report->Frames[i].Row.Result->Path == row->Result().Path) {
+            Choose(static_cast<int>(i), false);
+            return;
+        }
+    }
+}
+
+void ReportPanel::OnShareCopyText() {
+    if (!m_report) {
+        return;
+    }
+    m_needs.CopyText(ReportText());
+    m_needs.Status("Report copied as text.", false);
+}
+
+void ReportPanel::Choose(int index, bool selectRow) {
+    if (index != m_frameIndex) {
+        m_frameIndex = index;
+        emit ReportFrameChanged();
+    }
+    if (selectRow && m_needs.SelectRow) {
+        if (FrameRow* row = RowOf(m_report->Frames[static_cast<std::size_t>(index)])) {
+            m_needs.SelectRow(row);
+        }
+    }
+}
+
+const ReportFrame* ReportPanel::ChosenFrame() const {
+    if (!m_report || m_frameIndex < 0 || m_frameIndex >= static_cast<int>(m_report->Frames.size())) {
+        return nullptr;
+    }
+    return &m_report->Frames[static_cast<std::size_t>(m_frameIndex)];
+}
+
+FrameRow* ReportPanel::RowOf(const ReportFrame& frame) const {
+    for (FrameRow* row : m_needs.LightRows()) {
+        if (row->Result().Path == frame.Row.Result->Path) {
+            return row;
+        }
+    }
+    return nullptr;
+}
+
+QString ReportPanel::Target() const { return m_report ? Q(m_report->Target) : QString(); }
+QString ReportPanel::NightWithYear() const { return m_report ? Q(m_report->NightWithYear()) : QString(); }
+QString ReportPanel::Rig() const { return m_report ? Q(m_report->Rig) : QString(); }
+QString ReportPanel::Summary() const { return m_report ? Q(m_report->Summary) : QString(); }
+QString ReportPanel::KeptFramesText() const { return m_report ? Q(m_report->KeptFramesText()) : QString(); }
+QString ReportPanel::KeptTimeText() const { return m_report ? Q(m_report->KeptTimeText()) : QString(); }
+QString ReportPanel::LostTimeText() const { return m_report ? Q(m_report->LostTimeText()) : QString(); }
+QString ReportPanel::LostCauseText() const { return m_report ? Q(m_report->LostCauseText()) : QString(); }
+QString ReportPanel::MedianFwhmText() const { return m_report ? Q(m_report->MedianFwhmText()) : QString(); }
+QString ReportPanel::SamplingText() const { return m_report ? Q(m_report->SamplingText) : QString(); }
+QString ReportPanel::AllNights() const { return m_report ? Q(m_report->AllNights) : QString(); }
+
+QStringList ReportPanel::FilterLines() const {
+    QStringList lines;
+    if (m_report) {
+        for (const FilterKept& filter : m_report->Filters) {
+            lines.append(Q(filter.Filter + ": " + filter.KeptText() + " " + filter.ShotText()));
+        }
+    }
+    return lines;
+}
+
+QStringList ReportPanel::LossLines() const {
+    QStringList lines;
+    if (m_report) {
+        for (const LegendItem& loss : m_report->Losses) {
+            lines.append(Q(loss.Text));
+        }
+    }
+    return lines;
+}
+
+QString ReportPanel::ReportFramePath() const {
+    const ReportFrame* frame = ChosenFrame();
+    return frame != nullptr ? Q(frame->Row.Result->Path) : QString();
+}
+
+QString ReportPanel::FrameTitle() const {
+    const ReportFrame* frame = ChosenFrame();
+    return frame != nullptr ? Q(frame->Title()) : QString();
+}
+
+QString ReportPanel::FrameBigValue() const {
+    const ReportFrame* frame = ChosenFrame();
+    return frame != nullptr ? Q(frame->BigValue()) : QString();
+}
+
+QString ReportPanel::FrameVerdictText() const {
+    const ReportFrame* frame = ChosenFrame();
+    return frame != nullptr ? Q(frame->VerdictText()) : QString();
+}
+
+QStringList ReportPanel::FrameReasons() const {
+    QStringList lines;
+    if (const ReportFrame* frame = ChosenFrame()) {
+        for (const ReportReason& reason : frame->Reasons()) {
+            lines.append(Q(reason.Text));
+        }
+    }
+    return lines;
+}
+
+QString ReportPanel::ReportText() const {
+    return m_report ? Q(m_report->ToText()) : QString();
+}
+
+} // namespace halvorn::app

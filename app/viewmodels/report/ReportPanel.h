@@ -1,0 +1,115 @@
+#pragma once
+
+#include "viewmodels/StatusReport.h"
+#include "workflow/report/SessionReport.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace halvorn::app {
+
+class FrameRow;
+
+// The night report panel: the report of the anchor frame's target and night, built from the frame list's rows on
+// the UI thread, the frame chosen on it, and the report as text for the clipboard. What it asks of the window
+// comes in through Needs.
+class ReportPanel final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool HasNightReport READ HasNightReport NOTIFY NightReportChanged)
+    Q_PROPERTY(bool IsRefreshing READ IsRefreshing NOTIFY IsRefreshingChanged)
+    Q_PROPERTY(QString Target READ Target NOTIFY NightReportChanged)
+    Q_PROPERTY(QString NightWithYear READ NightWithYear NOTIFY NightReportChanged)
+    Q_PROPERTY(QString Rig READ Rig NOTIFY NightReportChanged)
+    Q_PROPERTY(QString Summary READ Summary NOTIFY NightReportChanged)
+    Q_PROPERTY(QString KeptFramesText READ KeptFramesText NOTIFY NightReportChanged)
+    Q_PROPERTY(QString KeptTimeText READ KeptTimeText NOTIFY NightReportChanged)
+    Q_PROPERTY(QString LostTimeText READ LostTimeText NOTIFY NightReportChanged)
+    Q_PROPERTY(QString LostCauseText READ LostCauseText NOTIFY NightReportChanged)
+    Q_PROPERTY(QString MedianFwhmText READ MedianFwhmText NOTIFY NightReportChanged)
+    Q_PROPERTY(QString SamplingText READ SamplingText NOTIFY NightReportChanged)
+    Q_PROPERTY(QString AllNights READ AllNights NOTIFY NightReportChanged)
+    Q_PROPERTY(QStringList FilterLines READ FilterLines NOTIFY NightReportChanged)
+    Q_PROPERTY(QStringList LossLines READ LossLines NOTIFY NightReportChanged)
+    Q_PROPERTY(int ReportFrameIndex READ ReportFrameIndex NOTIFY ReportFrameChanged)
+    Q_PROPERTY(QString ReportFramePath READ ReportFramePath NOTIFY ReportFrameChanged)
+    Q_PROPERTY(QString FrameTitle READ FrameTitle NOTIFY ReportFrameChanged)
+    Q_PROPERTY(QString FrameBigValue READ FrameBigValue NOTIFY ReportFrameChanged)
+    Q_PROPERTY(QString FrameVerdictText READ FrameVerdictText NOTIFY ReportFrameChanged)
+    Q_PROPERTY(QStringList FrameReasons READ FrameReasons NOTIFY ReportFrameChanged)
+
+public:
+    struct Needs {
+        std::function<std::vector<FrameRow*>()> LightRows; // every light row of the frame list
+        std::function<FrameRow*()> Anchor;                 // the row whose target and night the report shows
+        std::function<FrameRow*()> SelectedRow;            // the frame list's chosen row, or none
+        std::function<void(FrameRow*)> SelectRow;          // chooses a row in the frame list
+        std::function<void(FrameRow*)> OpenRow;            // shows a row in the single-frame view
+        std::function<void(const QString&)> CopyText;      // puts a text on the clipboard
+        StatusReport Status;
+    };
+
+    explicit ReportPanel(Needs needs, QObject* parent = nullptr);
+
+    // Builds the report anew. The chosen frame stays when it is still in the night; else the frame list's chosen
+    // row when it is; else the first frame.
+    Q_INVOKABLE void RefreshReport();
+    // Chooses the frame at an index of the report (held to the frames), and its row in the frame list.
+    Q_INVOKABLE void SelectReportFrame(int index);
+    // Moves the chosen frame by a number of frames, held to the first and last.
+    Q_INVOKABLE void StepReportFrame(int step);
+    // Shows the chosen frame in the single-frame view.
+    Q_INVOKABLE void OpenReportFrame();
+    // Follows a row chosen in the frame list without choosing it back.
+    void SyncReportFrame(const FrameRow* row);
+    Q_INVOKABLE void OnShareCopyText();
+
+    const std::optional<SessionReport>& NightReport() const { return m_report; }
+    bool HasNightReport() const { return m_report.has_value(); }
+    bool IsRefreshing() const { return m_refreshing; }
+    QString Target() const;
+    QString NightWithYear() const;
+    QString Rig() const;
+    QString Summary() const;
+    QString KeptFramesText() const;
+    QString KeptTimeText() const;
+    QString LostTimeText() const;
+    QString LostCauseText() const;
+    QString MedianFwhmText() const;
+    QString SamplingText() const;
+    QString AllNights() const;
+    QStringList FilterLines() const;
+    QStringList LossLines() const;
+    int ReportFrameIndex() const { return m_frameIndex; }
+    QString ReportFramePath() const;
+    QString FrameTitle() const;
+    QString FrameBigValue() const;
+    QString FrameVerdictText() const;
+    QStringList FrameReasons() const;
+    // The plain-text report, empty without one.
+    QString ReportText() const;
+
+signals:
+    void NightReportChanged();
+    void IsRefreshingChanged();
+    void ReportFrameChanged();
+
+private:
+    const ReportFrame* ChosenFrame() const;
+    FrameRow* RowOf(const ReportFrame& frame) const;
+    void Choose(int index, bool selectRow);
+
+    Needs m_needs;
+    std::optional<SessionReport> m_report;
+    // The records the report borrows, kept alive while it lives even when the frame list drops their rows.
+    std::vector<std::shared_ptr<const FrameResult>> m_results;
+    int m_frameIndex = -1;
+    bool m_refreshing = false;
+};
+
+} // namespace halvorn::app

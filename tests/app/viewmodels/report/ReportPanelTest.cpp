@@ -1,0 +1,152 @@
+#include "viewmodels/report/ReportPanel.h"
+
+#include "measure/FrameResult.h"
+#include "services/NightVision.h"
+#include "viewmodels/FrameRow.h"
+#include "viewmodels/FrameRowLook.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace halvorn::app {
+namespace {
+
+// Five frames of M 94 five minutes apart, the fourth lost to cloud, and one frame of M 81; the panel's hooks write
+// down what it asked of the window.
+class ReportPanelTest : public ::testing::Test {
+protected:
+    ReportPanelTest() {
+        for (int i = 0; i < 6; ++i) {
+            auto result = std::make_shared<FrameResult>();
+            result->Path = "/n/M94_" + std::to_string(i) + ".fits";
+            result->ImageType = "Light Frame";
+            result->Object = i == 5 ? "M 81" : "M 94";
+            result->ExpTime = "300";
+            result->Filter = "L";
+            result->DateObs = "2024-03-15T02:" + std::to_string(10 + 5 * i) + ":00";
+            result->Verdict = i == 3 ? "bad" : "good";
+            result->RejectedFor = i == 3 ? IssueClass::Clouds : IssueClass::None;
+            m_owned.push_back(std::make_unique<FrameRow>(result, m_look));
+            m_rows.push_back(m_owned.back().get());
+        }
+    }
+
+    ReportPanel::Needs Needs() {
+        return {.LightRows = [this] { return m_rows; },
+                .Anchor = [this] { return m_anchor; },
+                .SelectedRow = [this] { return m_selected; },
+                .SelectRow = [this](FrameRow* row) { m_selectedCalls.push_back(row); },
+                .OpenRow = [this](FrameRow* row) { m_opened.push_back(row); },
+                .CopyText = [this](const QString& text) { m_clipboard = text; },
+                .Status = [this](const QString& text, bool) { m_status = text; }};
+    }
+
+    NightVision m_night{false};
+    FrameRowLook m_look{m_night};
+    std::vector<std::unique_ptr<FrameRow>> m_owned;
+    std::vector<FrameRow*> m_rows;
+    FrameRow* m_anchor = nullptr;
+    FrameRow* m_selected = nullptr;
+    std::vector<FrameRow*> m_selectedCalls;
+    std::vector<FrameRow*> m_opened;
+    QString m_clipboard;
+    QString m_status;
+    ReportPanel m_panel{Needs()};
+};
+
+TEST_F(ReportPanelTest, NoAnchorNoReport) {
+    m_panel.RefreshReport();
+    EXPECT_FALSE(m_panel.HasNightReport());
+    EXPECT_EQ(m_panel.ReportFrameIndex(), -1);
+    m_panel.OnShareCopyText();
+    EXPECT_TRUE(m_clipboard.isEmpty());
+    m_panel.StepReportFrame(1);
+    m_panel.OpenReportFrame();
+    EXPECT_TRUE(m_opened.empty());
+}
+
+TEST_F(ReportPanelTest, ReportsTheAnchorsTargetOnly) {
+    m_anchor = m_rows[1];
+    m_panel.RefreshReport();
+    ASSERT_TRUE(m_panel.HasNightReport());
+    EXPECT_EQ(m_panel.Target(), "M 94");
+    EXPECT_EQ(m_panel.KeptFramesText(), "4 of 5");
+    EXPECT_EQ(m_panel.LossLines(), QStringList{"Cloud or haze, 5 min"});
+    EXPECT_EQ(m_panel.FilterLines(), QStringList{"L: 20 min of 25 min"});
+    EXPECT_FALSE(m_panel.IsRefreshing());
+}
+
+// Which frame a report chooses: the one chosen before while it is still there, else the frame list's row, else the
+// first. A case with nothing chosen before is the first build.
+TEST_F(ReportPanelTest, RebuildKeepsTheChosenFrame) {
+    struct Case {
+        int chosenBefore; // -1: none chosen yet
+        int selectedRow;  // -1: none
+        bool dropChosen;  // the chosen frame leaves the night before the rebuild
+        int chosenAfter;
+    };
+    const std::vector<Case> cases = {
+        {-1, -1, false, 0}, {-1, 2, false, 2}, {3, 1, false, 3}, {3, 1, true, 1}, {3, -1, true, 0}, {-1, 5, false, 0},
+    };
+    for (const Case& c : cases) {
+        ReportPanel panel(Needs());
+        m_anchor = m_rows[0];
+        m_selected = c.chosenBefore < 0 && c.selectedRow >= 0 ? m_rows[static_cast<std::size_t>(c.selectedRow)] : nullptr;
+        panel.RefreshReport();
+        if (c.chosenBefore >= 0) {
+            panel.SelectReportFrame(c.chosenBefore);
+        }
+        if (c.dropChosen) {
+            m_owned[static_cast<std::size_t>(c.chosenBefore)]->SetTargetName("Elsewhere");
+        }
+        m_selected = c.selectedRow >= 0 ? m_rows[static_cast<std::size_t>(c.selectedRow)] : nullptr;
+        panel.RefreshReport();
+        EXPECT_EQ(panel.ReportFrameIndex(), c.chosenAfter) << c.chosenBefore << " " << c.selectedRow;
+        if (c.dropChosen) {
+            m_owned[static_cast<std::size_t>(c.chosenBefore)]->SetTargetName("M 94");
+        }
+    }
+}
+
+TEST_F(ReportPanelTest, StepsAreHeldToTheNightAndChooseTheRow) {
+    m_anchor = m_rows[0];
+    m_panel.RefreshReport();
+    m_panel.StepReportFrame(-1);
+    EXPECT_EQ(m_panel.ReportFrameIndex(), 0);
+    m_panel.StepReportFrame(2);
+    EXPECT_EQ(m_panel.ReportFrameIndex(), 2);
+    m_panel.StepReportFrame(10);
+    EXPECT_EQ(m_panel.ReportFrameIndex(), 4);
+    EXPECT_EQ(m_panel.ReportFramePath(), "/n/M94_4.fits");
+    ASSERT_FALSE(m_selectedCalls.empty());
+    EXPECT_EQ(m_selectedCalls.back(), m_rows[4]);
+    m_panel.OpenReportFrame();
+    EXPECT_EQ(m_opened, std::vector<FrameRow*>{m_rows[4]});
+}
+
+TEST_F(ReportPanelTest, FollowingTheFrameListDoesNotChooseBack) {
+    m_anchor = m_rows[0];
+    m_panel.RefreshReport();
+    m_selectedCalls.clear();
+    m_panel.SyncReportFrame(m_rows[3]);
+    EXPECT_EQ(m_panel.ReportFrameIndex(), 3);
+    EXPECT_EQ(m_panel.FrameVerdictText(), "Rejected");
+    m_panel.SyncReportFrame(m_rows[5]);
+    EXPECT_EQ(m_panel.ReportFrameIndex(), 3);
+    EXPECT_TRUE(m_selectedCalls.empty());
+}
+
+TEST_F(ReportPanelTest, CopiesThePlainTextReport) {
+    m_anchor = m_rows[0];
+    m_panel.RefreshReport();
+    m_panel.OnShareCopyText();
+    EXPECT_TRUE(m_clipboard.startsWith("M 94 - Night of 14/15 Mar 2024\r\n"));
+    EXPECT_TRUE(m_clipboard.endsWith("Graded with Veldrin\r\n"));
+    EXPECT_EQ(m_status, "Report copied as text.");
+}
+
+} // namespace
+} // namespace halvorn::app
