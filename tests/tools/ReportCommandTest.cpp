@@ -54,6 +54,13 @@ TEST_F(ReportCommand, PrintsTheFirstTargetsNightWithItsLosses) {
     EXPECT_EQ(report["LostCauseText"], "mostly bright sky");
     EXPECT_EQ(report["UtcOffsetMinutes"], -300);
     EXPECT_EQ(report["AllNights"], "");
+    // The five kept frames of one camera combine into the rig's optics; the rejected one stays out.
+    const nlohmann::json& optics = output["NightOptics"];
+    ASSERT_FALSE(optics.is_null());
+    EXPECT_EQ(optics["Optics"]["FrameCount"], 5);
+    EXPECT_EQ(optics["Nights"].size(), 1u);
+    EXPECT_EQ(optics["Nights"][0]["IsCurrent"], true);
+    EXPECT_EQ(optics["Notes"].back()["Title"], "Even field");
     ASSERT_EQ(report["Frames"].size(), 6u);
     EXPECT_EQ(report["Frames"][4]["Loss"], "BrightSky");
     EXPECT_EQ(report["Frames"][0]["Loss"], nullptr);

@@ -5,6 +5,7 @@
 #include "grading/SessionRules.h"
 #include "measure/FrameResult.h"
 #include "workflow/NightGrading.h"
+#include "workflow/report/OpticsReport.h"
 #include "workflow/report/SessionReport.h"
 #include "workflow/report/SessionReportJson.h"
 
@@ -56,7 +57,8 @@ std::string NightOf(const ReportRow& row) {
 } // namespace
 
 // Measures and grades frames as `grade` does, then prints the night report of one target's night: the target and
-// night named, else those of the first light frame that was read without error.
+// night named, else those of the first light frame that was read without error, and the optics of the rig read
+// from the star shapes of that night's frames.
 int RunReport(Arguments args) {
     const ReportChoices choices = ParseChoices(args);
     const FrameScan::Options options = ParseFrameOptions(choices.Rest, "report", Usage);
@@ -84,7 +86,18 @@ int RunReport(Arguments args) {
         report = SessionReport::Build(target, choices.Night.value_or(SessionRules::NightOf(anchor->DateObs)), rows,
                                       NightOf);
     }
-    nlohmann::ordered_json output = {{"NightReport", report ? SessionReportJson::Of(*report) : nullptr}};
+    std::optional<OpticsReport> optics;
+    if (report) {
+        std::vector<OpticsReport::Item> items;
+        for (const FrameResult& record : records) {
+            if (record.IsLightFrame()) {
+                items.push_back({&record, record.Verdict != "bad", SessionRules::NightOf(record.DateObs)});
+            }
+        }
+        optics = OpticsReport::Build(*anchor, report->Night, items);
+    }
+    nlohmann::ordered_json output = {{"NightReport", report ? SessionReportJson::Of(*report) : nullptr},
+                                     {"NightOptics", optics ? SessionReportJson::Of(*optics) : nullptr}};
     if (choices.Text) {
         output["Text"] = report ? nlohmann::ordered_json(report->ToText()) : nullptr;
     }

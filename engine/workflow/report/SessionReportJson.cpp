@@ -1,6 +1,7 @@
 #include "workflow/report/SessionReportJson.h"
 
 #include "measure/FrameResult.h"
+#include "workflow/report/OpticsReport.h"
 #include "workflow/report/SessionReport.h"
 
 #include <nlohmann/json.hpp>
@@ -113,6 +114,40 @@ Json SessionReportJson::Of(const SessionReport& report) {
             {"Frames", frames},
             {"KeptSpark", Spark(report.KeptSpark())},
             {"FwhmSpark", Spark(report.FwhmSpark())}};
+}
+
+Json SessionReportJson::Of(const OpticsReport& optics) {
+    Json notes = Json::array();
+    for (const OpticsNote& note : optics.Notes) {
+        notes.push_back({{"Title", note.Title}, {"Text", note.Text}, {"Colour", note.Colour}});
+    }
+    Json nights = Json::array();
+    for (const OpticsNight& night : optics.Nights) {
+        nights.push_back({{"Night", night.Night},
+                          {"NightText", night.NightText()},
+                          {"Frames", night.Frames},
+                          {"TiltText", night.TiltText()},
+                          {"EdgesText", night.EdgesText()},
+                          {"CornersText", night.CornersText()},
+                          {"IsCurrent", night.IsCurrent}});
+    }
+    const FieldOptics& figures = optics.Optics;
+    return {{"Camera", optics.Camera},
+            {"Caption", optics.Caption()},
+            {"NightsTitle", optics.NightsTitle()},
+            {"HasNights", optics.HasNights()},
+            {"Notes", notes},
+            {"Nights", nights},
+            {"Optics",
+             {{"FrameCount", figures.Frames},
+              {"Tilt", figures.Tilt},
+              {"TiltAngle", figures.TiltAngle},
+              {"Curvature", figures.Edges},
+              {"CornerStretch", figures.CornerStretch},
+              {"CentreStretch", figures.CentreEllipticity},
+              {"HasTilt", figures.TiltConfirmed},
+              {"HasCurvature", figures.CurvatureConfirmed},
+              {"HasStretchedCorners", figures.CornersConfirmed}}}};
 }
 
 } // namespace halvorn
