@@ -57,6 +57,7 @@ Json RunReport(Session& session, const Arguments& args) {
     }
     session.Settle();
     Json output = {{"NightReport", report.NightReport() ? SessionReportJson::Of(*report.NightReport()) : Json(nullptr)},
+                   {"NightOptics", report.NightOptics() ? SessionReportJson::Of(*report.NightOptics()) : Json(nullptr)},
                    {"ReportFrame", report.HasNightReport()
                                        ? Json{{"Index", report.ReportFrameIndex()},
                                               {"Path", report.ReportFramePath().toStdString()}}

@@ -29,20 +29,28 @@ void ReportPanel::RefreshReport() {
     const std::string keptPath = before != nullptr ? before->Row.Result->Path : std::string();
 
     std::optional<SessionReport> report;
+    std::optional<OpticsReport> optics;
     std::vector<std::shared_ptr<const FrameResult>> results;
     if (const FrameRow* anchor = m_needs.Anchor()) {
         const QString target = anchor->TargetName();
         std::vector<ReportRow> rows;
+        std::vector<OpticsReport::Item> items;
         for (FrameRow* row : m_needs.LightRows()) {
+            results.push_back(row->SharedResult());
+            const FrameResult* result = results.back().get();
+            items.push_back({result, result->Verdict != "bad", SessionRules::NightOf(result->DateObs)});
             if (row->TargetName() == target) {
-                results.push_back(row->SharedResult());
-                rows.push_back({results.back().get(), row->IsManual()});
+                rows.push_back({result, row->IsManual()});
             }
         }
-        report = SessionReport::Build(target.toStdString(), SessionRules::NightOf(anchor->Result().DateObs), rows,
-                                      NightKey);
+        const std::string night = SessionRules::NightOf(anchor->Result().DateObs);
+        report = SessionReport::Build(target.toStdString(), night, rows, NightKey);
+        if (report) {
+            optics = OpticsReport::Build(anchor->Result(), night, items);
+        }
     }
     m_report = std::move(report);
+    m_optics = std::move(optics);
     m_results = std::move(results);
 
     int index = -1;

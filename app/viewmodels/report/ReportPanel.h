@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewmodels/StatusReport.h"
+#include "workflow/report/OpticsReport.h"
 #include "workflow/report/SessionReport.h"
 
 #include <QObject>
@@ -23,6 +24,7 @@ class ReportPanel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool HasNightReport READ HasNightReport NOTIFY NightReportChanged)
     Q_PROPERTY(bool IsRefreshing READ IsRefreshing NOTIFY IsRefreshingChanged)
+    Q_PROPERTY(bool HasNightOptics READ HasNightOptics NOTIFY NightReportChanged)
     Q_PROPERTY(QString Target READ Target NOTIFY NightReportChanged)
     Q_PROPERTY(QString NightWithYear READ NightWithYear NOTIFY NightReportChanged)
     Q_PROPERTY(QString Rig READ Rig NOTIFY NightReportChanged)
@@ -70,6 +72,9 @@ public:
     Q_INVOKABLE void OnShareCopyText();
 
     const std::optional<SessionReport>& NightReport() const { return m_report; }
+    // The rig's optics from the star shapes of the night's frames of the anchor's camera, whatever their target.
+    const std::optional<OpticsReport>& NightOptics() const { return m_optics; }
+    bool HasNightOptics() const { return m_optics.has_value(); }
     bool HasNightReport() const { return m_report.has_value(); }
     bool IsRefreshing() const { return m_refreshing; }
     QString Target() const;
@@ -106,6 +111,7 @@ private:
 
     Needs m_needs;
     std::optional<SessionReport> m_report;
+    std::optional<OpticsReport> m_optics;
     // The records the report borrows, kept alive while it lives even when the frame list drops their rows.
     std::vector<std::shared_ptr<const FrameResult>> m_results;
     int m_frameIndex = -1;

@@ -60,6 +60,7 @@ protected:
 TEST_F(ReportPanelTest, NoAnchorNoReport) {
     m_panel.RefreshReport();
     EXPECT_FALSE(m_panel.HasNightReport());
+    EXPECT_FALSE(m_panel.HasNightOptics());
     EXPECT_EQ(m_panel.ReportFrameIndex(), -1);
     m_panel.OnShareCopyText();
     EXPECT_TRUE(m_clipboard.isEmpty());
@@ -137,6 +138,29 @@ TEST_F(ReportPanelTest, FollowingTheFrameListDoesNotChooseBack) {
     m_panel.SyncReportFrame(m_rows[5]);
     EXPECT_EQ(m_panel.ReportFrameIndex(), 3);
     EXPECT_TRUE(m_selectedCalls.empty());
+}
+
+TEST_F(ReportPanelTest, OpticsCombineTheCamerasFramesWhateverTheirTarget) {
+    for (const auto& row : m_owned) {
+        FrameResult& result = *row->SharedResult();
+        result.Measured = true;
+        result.MedianFwhm = 3;
+        result.NStars = 100;
+        result.Field = FieldShape{.Cols = 3,
+                                  .Rows = 3,
+                                  .Fwhm = std::vector<double>(9, 1.0),
+                                  .E1 = std::vector<double>(9, 0.0),
+                                  .E2 = std::vector<double>(9, 0.0),
+                                  .Count = std::vector<int>(9, 20)};
+    }
+    m_anchor = m_rows[0];
+    m_panel.RefreshReport();
+    ASSERT_TRUE(m_panel.HasNightOptics());
+    EXPECT_EQ(m_panel.NightOptics()->Optics.Frames, 5); // four kept M 94 frames and the M 81 one
+    m_owned[5]->SetTargetName("M 94");
+    m_owned[0]->SharedResult()->Verdict = "bad";
+    m_panel.RefreshReport();
+    EXPECT_FALSE(m_panel.HasNightOptics());
 }
 
 TEST_F(ReportPanelTest, CopiesThePlainTextReport) {
