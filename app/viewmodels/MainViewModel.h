@@ -20,6 +20,7 @@
 #include "viewmodels/StarNetAstroSetting.h"
 #include "viewmodels/StorageSummary.h"
 #include "viewmodels/StretchSetting.h"
+#include "viewmodels/edit/EditPanel.h"
 #include "viewmodels/frames/FramesPanel.h"
 #include "viewmodels/header/HeaderPanel.h"
 #include "viewmodels/layout/LayoutPanel.h"
@@ -35,11 +36,16 @@
 #include "viewmodels/screening/ScreeningPanel.h"
 #include "viewmodels/settings/SettingsPanel.h"
 #include "viewmodels/sky/SkyPanel.h"
+#include "viewmodels/start/StartPanel.h"
+#include "viewmodels/stack/ShownStackPanel.h"
+#include "viewmodels/stack/StackEntries.h"
+#include "viewmodels/stack/StackPanel.h"
 #include "viewmodels/store/StorePanel.h"
 #include "viewmodels/summary/SummaryPanel.h"
 #include "workflow/FrameFiles.h"
 #include "workflow/FrameScan.h"
 
+#include <QBrush>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -80,19 +86,15 @@ class MainViewModel final : public QObject, public IDefaultValues {
     // The status line.
     Q_PROPERTY(QString Status READ Status NOTIFY StatusChanged)
     Q_PROPERTY(bool IsError READ IsError NOTIFY IsErrorChanged)
-    Q_PROPERTY(bool IsStacking READ IsStacking CONSTANT)
-    Q_PROPERTY(bool StackShown READ StackShown CONSTANT)
-    Q_PROPERTY(QString ShownStackTitle READ NoStackText CONSTANT)
-    Q_PROPERTY(QString ShownStackDetail READ NoStackText CONSTANT)
-    Q_PROPERTY(QString ShownStackBadge READ NoStackText CONSTANT)
-    Q_PROPERTY(QString BackFromStackText READ NoStackText CONSTANT)
-    Q_PROPERTY(QString BackFromStackTip READ NoStackText CONSTANT)
+    Q_PROPERTY(QBrush StatusBrush READ StatusBrush NOTIFY IsErrorChanged)
+    // The stack card and its run; the stack on screen; the stored stacks.
+    Q_PROPERTY(halvorn::app::StackPanel* Stack READ Stack CONSTANT)
+    Q_PROPERTY(halvorn::app::ShownStackPanel* ShownStack READ ShownStack CONSTANT)
+    Q_PROPERTY(halvorn::app::StackEntries* StackEntries READ Entries CONSTANT)
     Q_PROPERTY(bool HasColourOptions READ HasColourOptions CONSTANT)
     Q_PROPERTY(bool AiFeatures READ AiFeatures CONSTANT)
     Q_PROPERTY(bool HasResults READ HasResults NOTIFY HasResultsChanged)
     Q_PROPERTY(bool IsDirty READ IsDirty NOTIFY IsDirtyChanged)
-    Q_PROPERTY(QVariantList RecentFolders READ RecentFolders NOTIFY RecentFoldersChanged)
-    Q_PROPERTY(bool HasRecentFolders READ HasRecentFolders NOTIFY RecentFoldersChanged)
     Q_PROPERTY(halvorn::app::FolderPickerViewModel* FolderPicker READ FolderPicker CONSTANT)
     // The screening panel: thresholds, the screening profile and the kinds of problem that reject.
     Q_PROPERTY(halvorn::app::ScreeningPanel* Screening READ Screening CONSTANT)
@@ -139,6 +141,10 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::OpenPanel* Open READ Open CONSTANT)
     // The sky of the frame on screen: its solution described and saved.
     Q_PROPERTY(halvorn::app::SkyPanel* Sky READ Sky CONSTANT)
+    // The editor's door: Edit… and the pictures handed to the editor.
+    Q_PROPERTY(halvorn::app::EditPanel* Edit READ Edit CONSTANT)
+    // The start page and the recent folders.
+    Q_PROPERTY(halvorn::app::StartPanel* Start READ Start CONSTANT)
 
 public:
     using ProjectLister = RailPanel::ProjectLister;
@@ -177,6 +183,8 @@ public:
     ScanPanel* Scan() const { return m_scan.get(); }
     const QString& Status() const { return m_status; }
     bool IsError() const { return m_isError; }
+    // The status text's colour: the error colour for an error, else the ordinary one (both through night vision).
+    QBrush StatusBrush() const;
 
     // The scan card's runs and verdict passes.
     ScanRunner& ScanRuns() const { return *m_scanRuns; }
@@ -194,22 +202,18 @@ public:
     ScreeningPanel* Screening() const { return m_screening.get(); }
     NoticesPanel* Notices() const { return m_notices.get(); }
 
-    // The stacking side of the window is not built yet: nothing stacks and no stack is shown.
-    bool IsStacking() const { return false; }
-    bool StackShown() const { return false; }
-    // The shown stack's title, detail, badge and the way back to the frame: empty while no stack is shown.
-    QString NoStackText() const { return {}; }
+    StackPanel* Stack() const { return m_stack.get(); }
+    ShownStackPanel* ShownStack() const { return m_shownStack.get(); }
+    StackEntries* Entries() const { return m_stackEntries.get(); }
+    // What the scan commands and the window's keys ask of the stacking side.
+    // False while the panels are still being made (a panel made earlier may ask).
+    bool IsStacking() const { return m_stack && m_stack->IsStacking(); }
+    bool StackShown() const { return m_shownStack && m_shownStack->StackShown(); }
     bool HasColourOptions() const { return false; }
     // The frame-scoring features are not offered.
     bool AiFeatures() const { return false; }
     bool HasResults() const { return m_hasResults; }
     bool IsDirty() const { return m_isDirty; }
-    // The settings' recent scans, newest first, one entry each: Path, Subfolders, Title, Location, Detail, Tip.
-    const QVariantList& RecentFolders() const { return m_recentFolders; }
-    bool HasRecentFolders() const { return !m_recentFolders.isEmpty(); }
-    // Scans the folders of a recent entry again (or says which of them are missing); forgets an entry.
-    Q_INVOKABLE void OpenRecent(int index);
-    Q_INVOKABLE void ForgetRecent(int index);
     FolderPickerViewModel* FolderPicker() const { return m_folderPicker; }
 
     bool SessionStretch() const { return m_sessionStretch; }
@@ -250,6 +254,8 @@ public:
     StorePanel* Store() const { return m_store.get(); }
     OpenPanel* Open() const { return m_open.get(); }
     SkyPanel* Sky() const { return m_sky.get(); }
+    EditPanel* Edit() const { return m_edit.get(); }
+    StartPanel* Start() const { return m_start.get(); }
 
     SettingsPanel* Settings() const { return m_settingsPanel.get(); }
     // The panel models, by the names the window binds them under.
@@ -300,7 +306,6 @@ signals:
     void EditorRequested(std::function<halvorn::app::EditorSource()> makeSource);
     void StatusChanged();
     void IsErrorChanged();
-    void RecentFoldersChanged();
     void SessionStretchChanged();
     void SheetDetailChanged();
     void DisplayPanelOpenChanged();
@@ -316,11 +321,11 @@ private:
     void SetHasResults(bool on);
     void SetIsDirty(bool on);
     // What the scan runs ask of the list, the status line and the notices.
+    // The stack on screen as the editor reads it; none when a frame is shown.
+    std::optional<ShownStackFile> ShownStackForEditor() const;
     ScanWiring MakeScanWiring();
     void AddScannedRows(std::vector<FrameResult> records);
     ScanTally TallyRows() const;
-    void RememberRecent(const QString& folders, bool subfolders, std::size_t frames);
-    void RefreshRecentFolders();
     // Removes the rows of these paths from every list.
     void RemoveRows(const std::set<std::string>& paths);
     // The opened pictures made rows and shown; the first of them, or none.
@@ -347,11 +352,16 @@ private:
     std::unique_ptr<ScanPanel> m_scan;
     std::unique_ptr<PreviewPanel> m_preview;
     std::unique_ptr<SkyPanel> m_sky;
+    std::unique_ptr<EditPanel> m_edit;
     std::unique_ptr<OpenPanel> m_open;
     std::unique_ptr<StorePanel> m_store;
     std::unique_ptr<FramesPanel> m_frames;
     std::unique_ptr<SummaryPanel> m_summary;
     std::unique_ptr<ReportPanel> m_report;
+    std::unique_ptr<StartPanel> m_start;
+    std::unique_ptr<StackEntries> m_stackEntries;
+    std::unique_ptr<ShownStackPanel> m_shownStack;
+    std::unique_ptr<StackPanel> m_stack;
     NumberCulture m_culture;
     bool m_hasResults = false;
     bool m_isDirty = false;
@@ -361,7 +371,6 @@ private:
 
     QString m_status = FirstStatus;
     bool m_isError = false;
-    QVariantList m_recentFolders;
 
     bool m_sessionStretch = false;
     bool m_sheetDetail = false;

@@ -65,6 +65,7 @@ constexpr Command CommandTable[] = {
     {"warp", "warp IN OUT --transform Ar Ai Br Bi [Sx Sy] [--undershoot V] [--stack-align]", RunWarp},
     {"fit-transform", "fit-transform PAIRS.json [--affine ITERATIONS]", RunFitTransform},
     {"debayer", "debayer IN OUT [--bilinear]", RunDebayer},
+    {"balance", "balance FILE OUT.fits", RunBalance},
     {"calibrate", "calibrate LIGHT OUT [--dark F] [--bias F] [--flat F] [--dark-flat F] [--exposure SECONDS]",
      RunCalibrate},
     {"skypoly", "skypoly MEDIANS.json", RunSkyPoly},
