@@ -152,7 +152,9 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                         clipboard->setText(text);
                     }
                 },
-            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); }},
+            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+            .Night = &m_night,
+            .Culture = &m_culture},
         this);
     // The report is built only while its view is shown: on switching to it and after each verdict pass. A row
     // chosen in the frame list moves the report's highlight.

@@ -1,7 +1,9 @@
 #include "viewmodels/report/ReportPanel.h"
 
+#include "common/NumberCulture.h"
 #include "grading/SessionRules.h"
 #include "measure/FrameResult.h"
+#include "viewmodels/FileNameChars.h"
 #include "viewmodels/FrameRow.h"
 
 #include <algorithm>
@@ -18,9 +20,30 @@ std::string NightKey(const ReportRow& row) {
     return SessionRules::NightOf(row.Result->DateObs);
 }
 
+// The view's colours are the screen's: mapped for night vision here, once per rebuild.
+QString Shown(const ReportInk& ink, std::string_view colour) {
+    return NightVision::Text(ink.Colour(colour));
+}
+
+QVariantMap Legend(const ReportInk& ink, const std::string& text, std::string_view colour) {
+    return {{"Text", Q(text)}, {"Colour", Shown(ink, colour)}};
+}
+
+QVariantList Legends(const ReportInk& ink, const std::vector<LegendItem>& items) {
+    QVariantList list;
+    for (const LegendItem& item : items) {
+        list.append(Legend(ink, item.Text, item.Colour));
+    }
+    return list;
+}
+
 } // namespace
 
-ReportPanel::ReportPanel(Needs needs, QObject* parent) : QObject(parent), m_needs(std::move(needs)) {}
+ReportPanel::ReportPanel(Needs needs, QObject* parent)
+    : QObject(parent),
+      m_needs(std::move(needs)),
+      m_ink(m_needs.Night != nullptr ? *m_needs.Night : m_dayColours,
+            m_needs.Culture != nullptr ? *m_needs.Culture : NumberCulture::Invariant()) {}
 
 void ReportPanel::RefreshReport() {
     m_refreshing = true;
@@ -209,6 +232,95 @@ QStringList ReportPanel::FrameReasons() const {
 
 QString ReportPanel::ReportText() const {
     return m_report ? Q(m_report->ToText()) : QString();
+}
+
+QString ReportPanel::ShareFileName() const {
+    return m_report ? ShareFileName(m_report->Target, m_report->Night) : ShareFileName({}, {});
+}
+
+QString ReportPanel::ShareFileName(const std::string& target, const std::string& night) {
+    const QString name = FileNameChars((Q(target) + " " + Q(night)).trimmed(), true);
+    return (name.isEmpty() ? QStringLiteral("night report") : name) + ".png";
+}
+
+QString ReportPanel::KeptShareText() const { return m_report ? Q(m_report->KeptShareText()) : QString(); }
+QString ReportPanel::ShotTimeText() const { return m_report ? Q(m_report->ShotTimeText()) : QString(); }
+QString ReportPanel::BestFwhmText() const { return m_report ? Q(m_report->BestFwhmText()) : QString(); }
+QString ReportPanel::LostColour() const { return m_report ? Shown(m_ink, m_report->LostColour()) : QString(); }
+
+QVariantList ReportPanel::RejectKinds() const { return m_report ? Legends(m_ink, m_report->RejectKinds) : QVariantList(); }
+QVariantList ReportPanel::LossItems() const { return m_report ? Legends(m_ink, m_report->Losses) : QVariantList(); }
+
+QVariantList ReportPanel::FilterItems() const {
+    QVariantList list;
+    if (m_report) {
+        for (std::size_t i = 0; i < m_report->Filters.size(); ++i) {
+            const FilterKept& filter = m_report->Filters[i];
+            list.append(QVariantMap{{"Filter", Q(filter.Filter)},
+                                    {"KeptText", Q(filter.KeptText())},
+                                    {"ShotText", Q(filter.ShotText())},
+                                    {"Index", static_cast<int>(i)}});
+        }
+    }
+    return list;
+}
+
+QVariantList ReportPanel::FrameMeasurements() const {
+    QVariantList list;
+    if (const ReportFrame* frame = ChosenFrame()) {
+        const std::pair<const char*, std::string> cells[] = {
+            {"Star size", frame->StarSize()},         {"Stars found", frame->StarsFound()},
+            {"Altitude", frame->Altitude()},          {"Star brightness", frame->Brightness()},
+            {"Elongation", frame->Elongation()},      {"Halo width", frame->Halo()}};
+        for (const auto& [label, value] : cells) {
+            list.append(QVariantMap{{"Label", QString::fromUtf8(label)}, {"Value", Q(value)}});
+        }
+    }
+    return list;
+}
+
+QVariantList ReportPanel::FrameReasonItems() const {
+    QVariantList list;
+    if (const ReportFrame* frame = ChosenFrame()) {
+        for (const ReportReason& reason : frame->Reasons()) {
+            list.append(Legend(m_ink, reason.Text, reason.Colour));
+        }
+    }
+    return list;
+}
+
+QString ReportPanel::FrameVerdictColour() const {
+    const ReportFrame* frame = ChosenFrame();
+    return frame != nullptr ? Shown(m_ink, frame->VerdictColour()) : QString();
+}
+
+QString ReportPanel::OpticsCaption() const { return m_optics ? Q(m_optics->Caption()) : QString(); }
+QString ReportPanel::OpticsNightsTitle() const { return m_optics ? Q(m_optics->NightsTitle()) : QString(); }
+
+QVariantList ReportPanel::OpticsNotes() const {
+    QVariantList list;
+    if (m_optics) {
+        for (const OpticsNote& note : m_optics->Notes) {
+            list.append(
+                QVariantMap{{"Title", Q(note.Title)}, {"Text", Q(note.Text)}, {"Colour", Shown(m_ink, note.Colour)}});
+        }
+    }
+    return list;
+}
+
+QVariantList ReportPanel::OpticsNights() const {
+    QVariantList list;
+    if (m_optics && m_optics->HasNights()) {
+        for (const OpticsNight& night : m_optics->Nights) {
+            list.append(QVariantMap{{"NightText", Q(night.NightText())},
+                                    {"Frames", night.Frames},
+                                    {"TiltText", Q(night.TiltText())},
+                                    {"EdgesText", Q(night.EdgesText())},
+                                    {"CornersText", Q(night.CornersText())},
+                                    {"IsCurrent", night.IsCurrent}});
+        }
+    }
+    return list;
 }
 
 } // namespace halvorn::app

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "viewmodels/StatusReport.h"
+#include "services/NightVision.h"
+#include "viewmodels/report/paint/ReportInk.h"
 #include "workflow/report/OpticsReport.h"
 #include "workflow/report/SessionReport.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <functional>
 #include <memory>
@@ -44,6 +47,24 @@ class ReportPanel final : public QObject {
     Q_PROPERTY(QString FrameBigValue READ FrameBigValue NOTIFY ReportFrameChanged)
     Q_PROPERTY(QString FrameVerdictText READ FrameVerdictText NOTIFY ReportFrameChanged)
     Q_PROPERTY(QStringList FrameReasons READ FrameReasons NOTIFY ReportFrameChanged)
+    Q_PROPERTY(QString ShareFileName READ ShareFileName NOTIFY NightReportChanged)
+    Q_PROPERTY(QString KeptShareText READ KeptShareText NOTIFY NightReportChanged)
+    Q_PROPERTY(QString ShotTimeText READ ShotTimeText NOTIFY NightReportChanged)
+    Q_PROPERTY(QString BestFwhmText READ BestFwhmText NOTIFY NightReportChanged)
+    Q_PROPERTY(QString LostColour READ LostColour NOTIFY NightReportChanged)
+    Q_PROPERTY(bool HasSizes READ HasSizes NOTIFY NightReportChanged)
+    Q_PROPERTY(bool HasLosses READ HasLosses NOTIFY NightReportChanged)
+    Q_PROPERTY(bool HasSampling READ HasSampling NOTIFY NightReportChanged)
+    Q_PROPERTY(QVariantList RejectKinds READ RejectKinds NOTIFY NightReportChanged)
+    Q_PROPERTY(QVariantList LossItems READ LossItems NOTIFY NightReportChanged)
+    Q_PROPERTY(QVariantList FilterItems READ FilterItems NOTIFY NightReportChanged)
+    Q_PROPERTY(QVariantList FrameMeasurements READ FrameMeasurements NOTIFY ReportFrameChanged)
+    Q_PROPERTY(QVariantList FrameReasonItems READ FrameReasonItems NOTIFY ReportFrameChanged)
+    Q_PROPERTY(QString FrameVerdictColour READ FrameVerdictColour NOTIFY ReportFrameChanged)
+    Q_PROPERTY(QString OpticsCaption READ OpticsCaption NOTIFY NightReportChanged)
+    Q_PROPERTY(QString OpticsNightsTitle READ OpticsNightsTitle NOTIFY NightReportChanged)
+    Q_PROPERTY(QVariantList OpticsNotes READ OpticsNotes NOTIFY NightReportChanged)
+    Q_PROPERTY(QVariantList OpticsNights READ OpticsNights NOTIFY NightReportChanged)
 
 public:
     struct Needs {
@@ -54,6 +75,9 @@ public:
         std::function<void(FrameRow*)> OpenRow;            // shows a row in the single-frame view
         std::function<void(const QString&)> CopyText;      // puts a text on the clipboard
         StatusReport Status;
+        // The charts' colours and the culture of their few user-facing numbers; none: day colours, invariant.
+        const NightVision* Night = nullptr;
+        const NumberCulture* Culture = nullptr;
     };
 
     explicit ReportPanel(Needs needs, QObject* parent = nullptr);
@@ -98,6 +122,30 @@ public:
     QStringList FrameReasons() const;
     // The plain-text report, empty without one.
     QString ReportText() const;
+    // The suggested name of a saved card: target and night, characters no file system takes replaced by "_".
+    QString ShareFileName() const;
+    static QString ShareFileName(const std::string& target, const std::string& night);
+    QString KeptShareText() const;
+    QString ShotTimeText() const;
+    QString BestFwhmText() const;
+    QString LostColour() const;
+    bool HasSizes() const { return m_report && m_report->HasSizes(); }
+    bool HasLosses() const { return m_report && !m_report->Losses.empty(); }
+    bool HasSampling() const { return m_report && m_report->HasSampling(); }
+    // Lists of {Text, Colour} (and {Filter, Text, Index} for the filters) for the view's legends and rows.
+    QVariantList RejectKinds() const;
+    QVariantList LossItems() const;
+    QVariantList FilterItems() const;
+    // The chosen frame's six measurements, {Label, Value}, in the card's order.
+    QVariantList FrameMeasurements() const;
+    QVariantList FrameReasonItems() const;
+    QString FrameVerdictColour() const;
+    QString OpticsCaption() const;
+    QString OpticsNightsTitle() const;
+    QVariantList OpticsNotes() const;
+    QVariantList OpticsNights() const;
+    // What the charts draw with.
+    const ReportInk& Ink() const { return m_ink; }
 
 signals:
     void NightReportChanged();
@@ -110,6 +158,8 @@ private:
     void Choose(int index, bool selectRow);
 
     Needs m_needs;
+    NightVision m_dayColours{false}; // for a panel given no night vision
+    ReportInk m_ink;
     std::optional<SessionReport> m_report;
     std::optional<OpticsReport> m_optics;
     // The records the report borrows, kept alive while it lives even when the frame list drops their rows.

@@ -83,6 +83,20 @@ protected:
         }
         return found;
     }
+    // An item shown later (a menu's entries live in a popup): the first of that name once there.
+    QQuickItem* WaitForItem(const QString& name) const {
+        QQuickItem* found = nullptr;
+        static_cast<void>(QTest::qWaitFor([&] {
+            const QList<QQuickItem*> items = Items(name);
+            found = items.isEmpty() ? nullptr : items.front();
+            return found != nullptr && found->isVisible() && found->width() > 0;
+        }));
+        return found;
+    }
+    void Click(QQuickItem* item) const {
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
     QString TextOf(const QString& name) const {
         const QList<QQuickItem*> items = Items(name);
         return items.isEmpty() ? QString("<none>") : items.front()->property("text").toString();
@@ -126,11 +140,23 @@ TEST_F(ReportViewTest, ShowsTheNightAndStepsThroughItsFrames) {
     EXPECT_TRUE(Visible("ReportPage"));
     EXPECT_EQ(TextOf("ReportTitle"), "M 101");
     EXPECT_EQ(TextOf("ReportSummary"), "2/3 May · 3 of 4 frames kept · 6 min of 8 min · scan with Metrics on for star sizes");
-    EXPECT_EQ(Items("ReportTile").size(), 3);
-    EXPECT_EQ(TextOf("FilterLine"), "Ha: 6 min of 8 min");
+    // The four tiles by their labels; without star sizes the fourth is hidden.
+    const QList<QQuickItem*> tiles = Items("ReportTile");
+    ASSERT_EQ(tiles.size(), 4);
+    EXPECT_EQ(tiles[0]->property("text").toString(), "Frames kept");
+    EXPECT_EQ(tiles[0]->findChild<QQuickItem*>("ReportTileValue")->property("text").toString(), "3 of 4");
+    EXPECT_TRUE(tiles[2]->isVisible());
+    EXPECT_FALSE(tiles[3]->isVisible());
+    EXPECT_EQ(TextOf("FilterLine"), "Ha");
     EXPECT_EQ(TextOf("LossLegendItem"), "Trailing, 2 min");
     EXPECT_FALSE(Visible("NothingLostText"));
-    EXPECT_FALSE(Visible("SamplingCard"));
+    EXPECT_TRUE(Visible("SamplingCard"));
+    EXPECT_FALSE(Visible("SamplingGauge"));
+    EXPECT_TRUE(Visible("SamplingNeedsText"));
+    EXPECT_FALSE(Visible("OpticsCard"));
+    EXPECT_EQ(Items("ReportMeasurementValue").size(), 6);
+    EXPECT_TRUE(Visible("ReportRibbon"));
+    EXPECT_TRUE(Visible("ReportLegend"));
     EXPECT_EQ(TextOf("ReportFrameTitle"), "Frame 0000, Ha, 120 s");
     EXPECT_TRUE(Visible("ReportNothingWrongText"));
 
@@ -148,14 +174,38 @@ TEST_F(ReportViewTest, ShowsTheNightAndStepsThroughItsFrames) {
     EXPECT_EQ(m_opened, std::vector<FrameRow*>{m_rows[1]});
 }
 
-TEST_F(ReportViewTest, ShareCopiesThePlainText) {
+TEST_F(ReportViewTest, ShareMenuCopiesThePlainTextAndKeepsTheImagesForLater) {
     m_anchor = m_rows[0];
     m_panel.RefreshReport();
     Show();
-    QQuickItem* share = Items("ShareButton").front();
-    QTest::mouseClick(m_window.get(), Qt::LeftButton, {},
-                      share->mapToScene(QPointF(share->width() / 2, share->height() / 2)).toPoint());
+    Click(Items("ShareButton").front());
+    QQuickItem* copyImage = WaitForItem("ShareCopyImageItem");
+    ASSERT_NE(copyImage, nullptr);
+    EXPECT_FALSE(copyImage->isEnabled());
+    EXPECT_FALSE(WaitForItem("ShareSaveImageItem")->isEnabled());
+    QQuickItem* copyText = WaitForItem("ShareCopyTextItem");
+    ASSERT_NE(copyText, nullptr);
+    EXPECT_TRUE(copyText->isEnabled());
+    Click(copyText);
     EXPECT_TRUE(m_clipboard.startsWith("M 101 - Night of 2/3 May 2024\r\n"));
+}
+
+TEST_F(ReportViewTest, ClickingABarOnTheRibbonChoosesItsFrame) {
+    m_anchor = m_rows[0];
+    m_panel.RefreshReport();
+    Show();
+    QQuickItem* ribbon = Items("ReportRibbon").front();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ribbon->property("selectedFrame").toInt() == 0; }));
+    // The frames start a minute apart, 40 minutes into a window of 40 + 3 + 2 + 40 minutes, and overlap, so they
+    // stand in two lanes: the last frame's bar is the second half of its two minutes.
+    const double width = ribbon->width();
+    const double last = (40.0 + 3 + 1.5) / (40 + 3 + 2 + 40) * width;
+    QTest::qWait(50); // one paint, whose bars the ribbon hit-tests
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, ribbon->mapToScene(QPointF(last, 150)).toPoint());
+    EXPECT_EQ(m_panel.ReportFrameIndex(), 3);
+    EXPECT_EQ(ribbon->property("selectedFrame").toInt(), 3);
+    QTest::mouseDClick(m_window.get(), Qt::LeftButton, {}, ribbon->mapToScene(QPointF(last, 150)).toPoint());
+    EXPECT_EQ(m_opened, std::vector<FrameRow*>{m_rows[3]});
 }
 
 } // namespace

@@ -172,5 +172,47 @@ TEST_F(ReportPanelTest, CopiesThePlainTextReport) {
     EXPECT_EQ(m_status, "Report copied as text.");
 }
 
+TEST_F(ReportPanelTest, CopiesNothingWithoutAReport) {
+    m_panel.RefreshReport();
+    m_panel.OnShareCopyText();
+    EXPECT_TRUE(m_clipboard.isEmpty());
+    EXPECT_TRUE(m_status.isEmpty());
+    EXPECT_EQ(m_panel.ShareFileName(), "night report.png");
+}
+
+TEST(ReportShareName, NamesTheCardAfterTargetAndNightInEverySystemsTerms) {
+    struct Case {
+        const char* Target;
+        const char* Night;
+        QString Name;
+    };
+    const Case cases[] = {
+        {"M 94", "2025-03-26", "M 94 2025-03-26.png"},
+        {"  Sh2-129 ", "", "Sh2-129.png"},
+        {"NGC 7000/IC 5070", "2024-08-01", "NGC 7000_IC 5070 2024-08-01.png"},
+        {"a<b>c:d\"e\\f|g?h*i", "n", "a_b_c_d_e_f_g_h_i n.png"},
+        {"tab\there\x7f", "n", "tab_here_ n.png"},
+        {"", "", "night report.png"},
+        {"   ", "  ", "night report.png"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReportPanel::ShareFileName(c.Target, c.Night), c.Name) << c.Target;
+    }
+}
+
+TEST_F(ReportPanelTest, ListsTheChosenFramesMeasurementsInTheCardsOrder) {
+    m_anchor = m_rows[0];
+    m_panel.RefreshReport();
+    QStringList labels;
+    for (const QVariant& cell : m_panel.FrameMeasurements()) {
+        labels << cell.toMap().value("Label").toString();
+    }
+    EXPECT_EQ(labels, (QStringList{"Star size", "Stars found", "Altitude", "Star brightness", "Elongation",
+                                   "Halo width"}));
+    ASSERT_EQ(m_panel.LossItems().size(), 1);
+    EXPECT_EQ(m_panel.LossItems()[0].toMap().value("Colour").toString().size(), 7);
+    EXPECT_EQ(m_panel.FilterItems()[0].toMap().value("Filter").toString(), "L");
+}
+
 } // namespace
 } // namespace halvorn::app
