@@ -1,10 +1,20 @@
 #include "Commands.h"
 
+#include "common/InvariantNumber.h"
+#include "common/PartFile.h"
+#include "services/NightVision.h"
 #include "viewmodels/MainViewModel.h"
+#include "viewmodels/report/paint/FieldCharts.h"
+#include "viewmodels/report/paint/RibbonPainter.h"
+#include "viewmodels/report/paint/SmallCharts.h"
 #include "workflow/report/SessionReportJson.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <fmt/format.h>
 
 #include <stdexcept>
 #include <string>
@@ -34,16 +44,71 @@ int Count(const std::string& text, const std::string& usage) {
     throw std::invalid_argument(usage);
 }
 
+double Number(const std::string& text, const std::string& usage) {
+    try {
+        std::size_t used = 0;
+        const double value = std::stod(text, &used);
+        if (used == text.size() && value > 0 && value <= 8192) {
+            return value;
+        }
+    } catch (const std::logic_error&) {
+    }
+    throw std::invalid_argument(usage);
+}
+
+// A chart painted at a scale onto a fresh picture of the report's ground, written as PNG through "<path>.part".
+template <typename Draw>
+void PaintPng(const std::string& path, QSizeF size, double scale, const Draw& draw) {
+    QImage picture(QSize(static_cast<int>(std::ceil(size.width() * scale)),
+                         static_cast<int>(std::ceil(size.height() * scale))),
+                   QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.scale(scale, scale);
+        draw(painter);
+    }
+    if (path.empty()) {
+        return;
+    }
+    WriteThroughPart(path, [&](const std::filesystem::path& part) {
+        if (!picture.save(QString::fromStdString(part.string()), "PNG")) {
+            throw std::runtime_error(fmt::format("Could not write {}.", part.string()));
+        }
+    });
+}
+
+Json Utc(std::optional<UtcTime> time) {
+    return time ? Json(SessionReport::UtcSeconds(*time)) : Json(nullptr);
+}
+
+Json Marks(const std::vector<app::RibbonPainter::Mark>& marks) {
+    Json list = Json::array();
+    for (const auto& mark : marks) {
+        list.push_back({{"Kind", mark.Kind.toStdString()}, {"Utc", Utc(mark.Utc)}, {"Text", mark.Text.toStdString()}});
+    }
+    return list;
+}
+
 } // namespace
 
 Json RunReport(Session& session, const Arguments& args) {
-    const std::string usage = "usage: hvvm report [--select N] [--step N] [--open] [--text]";
+    const std::string usage = "usage: hvvm report [--session KEY] [--select N] [--step N] [--open] [--text]";
     auto& vm = session.ViewModel;
+    if (args.size() >= 2 && args[0] == "--session") {
+        const QString key = QString::fromStdString(args[1]);
+        if (!vm.Rail()->SelectSessionByKey(key) && !vm.Rail()->SelectSessionByKey("s:" + key)) {
+            throw std::invalid_argument("hvvm report: no rail node has the key " + args[1]);
+        }
+        session.Settle();
+    }
     ShowReport(session);
     app::ReportPanel& report = *vm.Report();
     bool withText = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--select" && i + 1 < args.size()) {
+        if (args[i] == "--session" && i == 0 && i + 1 < args.size()) {
+            ++i;
+        } else if (args[i] == "--select" && i + 1 < args.size()) {
             report.SelectReportFrame(Count(args[++i], usage));
         } else if (args[i] == "--step" && i + 1 < args.size()) {
             report.StepReportFrame(Count(args[++i], usage));
@@ -82,6 +147,154 @@ Json RunShareText(Session& session, const Arguments& args) {
     const QClipboard* clipboard = QGuiApplication::clipboard();
     return {{"Status", session.ViewModel.Status().toStdString()},
             {"Clipboard", clipboard != nullptr ? Json(clipboard->text().toStdString()) : Json(nullptr)}};
+}
+
+Json RunReportRibbon(Session& session, const Arguments& args) {
+    const std::string usage =
+        "usage: hvvm report-ribbon [--width W] [--height H] [--scale S] [--png OUT] [--hover X Y] [--night]";
+    double width = 900;
+    double height = 240;
+    double scale = 1;
+    std::string png;
+    std::optional<QPointF> hover;
+    bool night = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--width" && i + 1 < args.size()) {
+            width = Number(args[++i], usage);
+        } else if (args[i] == "--height" && i + 1 < args.size()) {
+            height = Number(args[++i], usage);
+        } else if (args[i] == "--scale" && i + 1 < args.size()) {
+            scale = Number(args[++i], usage);
+        } else if (args[i] == "--png" && i + 1 < args.size()) {
+            png = args[++i];
+        } else if (args[i] == "--hover" && i + 2 < args.size()) {
+            const auto x = ParseInvariantDouble(args[i + 1]);
+            const auto y = ParseInvariantDouble(args[i + 2]);
+            if (!x || !y) {
+                throw std::invalid_argument(usage);
+            }
+            hover = QPointF(*x, *y);
+            i += 2;
+        } else if (args[i] == "--night") {
+            night = true;
+        } else {
+            throw std::invalid_argument(usage);
+        }
+    }
+    ShowReport(session);
+    const app::ReportPanel& panel = *session.ViewModel.Report();
+    const app::NightVision nightColours(true);
+    const app::ReportInk ink(night ? nightColours : panel.Ink().Night(), panel.Ink().Culture());
+    const auto& report = panel.NightReport();
+    app::RibbonPainter::Drawn drawn;
+    PaintPng(png, QSizeF(width, height), scale, [&](QPainter& painter) {
+        drawn = app::RibbonPainter::Paint(painter, QSizeF(width, height), report ? &*report : nullptr,
+                                          panel.ReportFrameIndex(), ink);
+    });
+    Json bars = Json::array();
+    for (const auto& bar : drawn.Bars) {
+        bars.push_back({{"Frame", bar.Frame},
+                        {"X", bar.X},
+                        {"Top", bar.Top},
+                        {"Width", bar.Width},
+                        {"Lane", bar.Lane},
+                        {"Lanes", bar.Lanes}});
+    }
+    Json ticks = Json::array();
+    for (const auto& tick : drawn.Ticks) {
+        ticks.push_back({{"Utc", Utc(tick.Utc)}, {"Text", tick.Text.toStdString()}});
+    }
+    Json hovered = nullptr;
+    if (hover && report) {
+        const int frame = drawn.FrameAt(*hover);
+        if (frame >= 0) {
+            hovered = app::RibbonPainter::HoverText(report->Frames[static_cast<std::size_t>(frame)], ink).toStdString();
+        }
+    }
+    return {{"Start", Utc(drawn.Start)},
+            {"End", Utc(drawn.End)},
+            {"Scale", drawn.Scale ? Json{{"Lo", drawn.Scale->Lo},
+                                         {"Hi", drawn.Scale->Hi},
+                                         {"Step", drawn.Scale->Step},
+                                         {"Median", drawn.Scale->Median}}
+                                  : Json(nullptr)},
+            {"Bars", bars},
+            {"Twilight", Marks(drawn.Twilight)},
+            {"Meridian", Marks(drawn.Meridian)},
+            {"AltitudeText", drawn.AltitudeText.toStdString()},
+            {"Ticks", ticks},
+            {"Hover", hovered}};
+}
+
+Json RunReportChart(Session& session, const Arguments& args) {
+    const std::string usage =
+        "usage: hvvm report-chart gauge|sticks|tile N|segment N [--width W] [--height H] --png OUT";
+    if (args.empty()) {
+        throw std::invalid_argument(usage);
+    }
+    const std::string chart = args[0];
+    std::size_t next = 1;
+    int index = 0;
+    if (chart == "tile" || chart == "segment") {
+        if (args.size() < 2) {
+            throw std::invalid_argument(usage);
+        }
+        index = Count(args[1], usage);
+        next = 2;
+    } else if (chart != "gauge" && chart != "sticks") {
+        throw std::invalid_argument(chart == "map" ? "hvvm report-chart: the star-size map is not drawn yet" : usage);
+    }
+    double width = chart == "gauge" ? 500 : chart == "segment" ? 200 : chart == "tile" ? 200 : 300;
+    double height = chart == "gauge" ? 150 : chart == "segment" ? 16 : chart == "tile" ? 26 : 198;
+    std::string png;
+    for (std::size_t i = next; i < args.size(); ++i) {
+        if (args[i] == "--width" && i + 1 < args.size()) {
+            width = Number(args[++i], usage);
+        } else if (args[i] == "--height" && i + 1 < args.size()) {
+            height = Number(args[++i], usage);
+        } else if (args[i] == "--png" && i + 1 < args.size()) {
+            png = args[++i];
+        } else {
+            throw std::invalid_argument(usage);
+        }
+    }
+    if (png.empty()) {
+        throw std::invalid_argument(usage);
+    }
+    ShowReport(session);
+    const app::ReportPanel& panel = *session.ViewModel.Report();
+    const auto& report = panel.NightReport();
+    const QSizeF size(width, height);
+    PaintPng(png, size, 1, [&](QPainter& painter) {
+        if (chart == "gauge") {
+            app::FieldCharts::SamplingGauge(painter, size, report ? &*report : nullptr, panel.Ink());
+        } else if (chart == "sticks") {
+            const auto& optics = panel.NightOptics();
+            app::FieldCharts::Sticks(painter, size, optics ? &optics->Optics : nullptr, panel.Ink());
+        } else if (chart == "segment") {
+            const FilterKept* item = report && index >= 0 && index < static_cast<int>(report->Filters.size())
+                                         ? &report->Filters[static_cast<std::size_t>(index)]
+                                         : nullptr;
+            app::SmallCharts::SegmentBar(painter, size, item, panel.Ink());
+        } else if (report) {
+            // The tiles with a spark: 0 the kept frames' bars, 3 the star sizes' line.
+            if (index == 0) {
+                app::SmallCharts::Sparkline(painter, size, report->KeptSpark(), app::SparkMode::Bars, {}, panel.Ink());
+            } else if (index == 3) {
+                app::SmallCharts::Sparkline(painter, size, report->FwhmSpark(), app::SparkMode::Line, "#4C8DFF",
+                                            panel.Ink());
+            }
+        }
+    });
+    return {{"Chart", chart}, {"Width", width}, {"Height", height}, {"Png", png}};
+}
+
+Json RunShareName(Session& session, const Arguments& args) {
+    if (!args.empty()) {
+        throw std::invalid_argument("usage: hvvm share-name");
+    }
+    ShowReport(session);
+    return {{"ShareFileName", session.ViewModel.Report()->ShareFileName().toStdString()}};
 }
 
 } // namespace halvorn::hvvm

@@ -65,6 +65,36 @@ TEST_F(HvvmReport, ReportsTheNightChoosesAFrameAndCopiesTheText) {
     EXPECT_EQ(lines[5]["ViewMode"], "other");
 }
 
+TEST_F(HvvmReport, PaintsTheRibbonAndChartsOfTheNight) {
+    const fs::path ribbon = m_folders.Root() / "ribbon.png";
+    const fs::path gauge = m_folders.Root() / "gauge.png";
+    const auto result = RunProcess(HVVM_PATH, {"report-ribbon", ";", "scan", m_night.string(), ";", "report-ribbon",
+                                               "--width", "600", "--png", ribbon.string(), "--hover", "10", "150", ";",
+                                               "report-chart", "gauge", "--png", gauge.string(), ";", "share-name"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 5U);
+    EXPECT_EQ(lines[0]["Start"], nullptr);
+    EXPECT_TRUE(lines[0]["Bars"].empty());
+
+    const auto& drawn = lines[2];
+    EXPECT_EQ(drawn["Start"], "2026-01-10T20:21:00Z");
+    EXPECT_EQ(drawn["End"], "2026-01-10T21:46:00Z");
+    ASSERT_EQ(drawn["Bars"].size(), 5U);
+    EXPECT_EQ(drawn["Bars"][0]["Lanes"], 1);
+    EXPECT_EQ(drawn["Hover"], nullptr); // before the first frame
+    // The clock is the site's, an hour ahead: whole local hours are labelled.
+    bool labelled = false;
+    for (const auto& tick : drawn["Ticks"]) {
+        labelled = labelled || tick["Text"] == "22:00";
+    }
+    EXPECT_TRUE(labelled) << drawn["Ticks"].dump();
+    EXPECT_TRUE(fs::is_regular_file(ribbon));
+    EXPECT_FALSE(fs::exists(ribbon.string() + ".part"));
+    EXPECT_TRUE(fs::is_regular_file(gauge));
+    EXPECT_EQ(lines[4]["ShareFileName"], "M42 2026-01-10.png"); // the target as the frame list names it
+}
+
 TEST_F(HvvmReport, RefusesAnUnreadableCount) {
     const auto result = RunProcess(HVVM_PATH, {"report", "--select", "two"});
     EXPECT_EQ(result.ExitCode, 1);
