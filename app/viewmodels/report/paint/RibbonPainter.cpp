@@ -250,6 +250,9 @@ void RibbonPaint::ScaleMarks() {
 }
 
 void RibbonPaint::Bars(int selected) {
+    // Bars and strip runs are a few pixels wide and lie on whole pixels more often than not: smoothing their corners
+    // costs most of a long night's paint and shows little.
+    m_p.setRenderHint(QPainter::Antialiasing, false);
     const auto lanes = RibbonPainter::Lanes(m_report.Frames);
     const double plot = m_f.Bottom - RibbonPainter::PlotTop;
     for (std::size_t i = 0; i < m_report.Frames.size(); ++i) {
@@ -281,6 +284,7 @@ void RibbonPaint::Bars(int selected) {
                                 .Hit = QRectF(x0, RibbonPainter::PlotTop, width + 1.5, plot)});
     }
     m_p.setBrush(Qt::NoBrush);
+    m_p.setRenderHint(QPainter::Antialiasing, true);
 }
 
 void RibbonPaint::Brightness() {
@@ -313,6 +317,7 @@ void RibbonPaint::Brightness() {
 }
 
 void RibbonPaint::Filters() {
+    m_p.setRenderHint(QPainter::Antialiasing, false); // as the bars
     m_p.fillRect(QRectF(0, m_f.Bottom, m_f.Width, FilterStrip), m_ink.Colour("#0E131B"));
     const auto& frames = m_report.Frames;
     const double textHeight = ReportInk::Height(10.5, 600);
@@ -327,15 +332,18 @@ void RibbonPaint::Filters() {
         m_p.setPen(Qt::NoPen);
         m_p.setBrush(m_ink.Colour(run % 2 == 0 ? "#1F2733" : "#2A3342"));
         m_p.drawRoundedRect(QRectF(x0, m_f.Bottom + 3, std::max(x1 - x0 - 2, 1.0), 10), 2, 2);
+        // Most runs of a night that changes filter every frame are too narrow for any name: they skip the
+        // measuring.
         const QString name = Q(frames[first].Filter);
-        const double width = ReportInk::Width(name, 10.5, 600);
-        if (width + 6 < x1 - x0) {
+        const double width = x1 - x0 > 6 ? ReportInk::Width(name, 10.5, 600) : 0;
+        if (x1 - x0 > 6 && width + 6 < x1 - x0) {
             ReportInk::Text(m_p, name, QPointF((x0 + x1 - width) / 2, m_f.Bottom + (FilterStrip - textHeight) / 2),
                             10.5, m_ink.Colour(AxisText), 600);
         }
         first = last + 1;
     }
     m_p.setBrush(Qt::NoBrush);
+    m_p.setRenderHint(QPainter::Antialiasing, true);
 }
 
 void RibbonPaint::Clock(double height) {
