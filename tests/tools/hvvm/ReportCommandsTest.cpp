@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 namespace halvorn::testing {
 namespace {
@@ -93,6 +95,58 @@ TEST_F(HvvmReport, PaintsTheRibbonAndChartsOfTheNight) {
     EXPECT_FALSE(fs::exists(ribbon.string() + ".part"));
     EXPECT_TRUE(fs::is_regular_file(gauge));
     EXPECT_EQ(lines[4]["ShareFileName"], "M42 2026-01-10.png"); // the target as the frame list names it
+}
+
+// The real M 94 night of a colour camera, in the site's zone (the computer's, as the frames name none).
+class HvvmRealReport : public ::testing::Test {
+protected:
+    HvvmRealReport() : m_night(m_folders.Root() / "M 94"), m_zone("TZ", "America/New_York") {
+        fs::create_directories(m_night);
+    }
+
+    // Every frame of the night, copied under a frame extension; false when the data is absent.
+    bool CopyRealNight() {
+        const std::string data = SharedDataFolder("osc-m94");
+        if (data.empty()) {
+            return false;
+        }
+        for (const auto& entry : fs::directory_iterator(data)) {
+            fs::copy_file(entry.path(), m_night / entry.path().stem());
+        }
+        return true;
+    }
+
+    UserFolders m_folders;
+    fs::path m_night;
+    ScopedVariable m_zone;
+};
+
+TEST_F(HvvmRealReport, TheM94NightIsDrawnInTheSitesTimeAndCameraPixels) {
+    if (!CopyRealNight()) {
+        GTEST_SKIP() << "the M 94 frames are not here";
+    }
+    const auto result =
+        RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "report", ";", "report-ribbon", "--width", "1000"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 3U);
+    const auto& report = lines[1]["NightReport"];
+    ASSERT_FALSE(report.is_null());
+    EXPECT_EQ(report["Frames"].size(), 32U);
+    // The binned plane's scale is halved back to the camera's pixels: FOCALLEN 250 mm and 2.9 µm pixels.
+    EXPECT_NEAR(report["PixelScale"].get<double>(), 2.39, 0.01);
+    EXPECT_NE(report["SamplingText"].get<std::string>().find("well sampled"), std::string::npos)
+        << report["SamplingText"];
+    EXPECT_EQ(report["UtcOffsetMinutes"], -240);
+
+    const auto& ribbon = lines[2];
+    ASSERT_EQ(ribbon["Bars"].size(), 32U);
+    ASSERT_FALSE(ribbon["Scale"].is_null());
+    ASSERT_EQ(ribbon["Twilight"].size(), 1U);
+    EXPECT_EQ(ribbon["Twilight"][0]["Kind"], "dusk");
+    EXPECT_EQ(ribbon["Twilight"][0]["Text"], "Astronomical dusk 20:57");
+    EXPECT_EQ(ribbon["AltitudeText"], "M94 45° up");
+    EXPECT_TRUE(ribbon["Meridian"].empty()); // it culminates after the night's frames
 }
 
 TEST_F(HvvmReport, RefusesAnUnreadableCount) {
