@@ -7,6 +7,7 @@
 #include "viewmodels/FrameRow.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace halvorn::app {
 
@@ -58,16 +59,23 @@ void ReportPanel::RefreshReport() {
         const QString target = anchor->TargetName();
         std::vector<ReportRow> rows;
         std::vector<OpticsReport::Item> items;
+        // Each row's night is read from its date once: the report asks for it several times per row.
+        std::unordered_map<const FrameResult*, std::string> nights;
         for (FrameRow* row : m_needs.LightRows()) {
             results.push_back(row->SharedResult());
             const FrameResult* result = results.back().get();
-            items.push_back({result, result->Verdict != "bad", SessionRules::NightOf(result->DateObs)});
+            const std::string& rowNight = nights.try_emplace(result, SessionRules::NightOf(result->DateObs)).first->second;
+            items.push_back({result, result->Verdict != "bad", rowNight});
             if (row->TargetName() == target) {
                 rows.push_back({result, row->IsManual()});
             }
         }
+        const auto nightOf = [&nights](const ReportRow& row) {
+            const auto known = nights.find(row.Result);
+            return known != nights.end() ? known->second : NightKey(row);
+        };
         const std::string night = SessionRules::NightOf(anchor->Result().DateObs);
-        report = SessionReport::Build(target.toStdString(), night, rows, NightKey);
+        report = SessionReport::Build(target.toStdString(), night, rows, nightOf);
         if (report) {
             optics = OpticsReport::Build(anchor->Result(), night, items);
         }
