@@ -152,6 +152,12 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                         clipboard->setText(text);
                     }
                 },
+            .CopyImage =
+                [](const QImage& image) {
+                    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+                        clipboard->setImage(image);
+                    }
+                },
             .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
             .Night = &m_night,
             .Culture = &m_culture},

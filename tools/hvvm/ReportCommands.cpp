@@ -6,6 +6,7 @@
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/report/paint/FieldCharts.h"
 #include "viewmodels/report/paint/RibbonPainter.h"
+#include "viewmodels/report/paint/ShareCard.h"
 #include "viewmodels/report/paint/SmallCharts.h"
 #include "workflow/report/SessionReportJson.h"
 
@@ -287,6 +288,84 @@ Json RunReportChart(Session& session, const Arguments& args) {
         }
     });
     return {{"Chart", chart}, {"Width", width}, {"Height", height}, {"Png", png}};
+}
+
+namespace {
+
+Json Box(const QRectF& box) {
+    return Json::array({box.left(), box.top(), box.right(), box.bottom()});
+}
+
+} // namespace
+
+Json RunShareCard(Session& session, const Arguments& args) {
+    const std::string usage = "usage: hvvm share-card [--png OUT] [--night]";
+    std::string png;
+    bool night = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--png" && i + 1 < args.size()) {
+            png = args[++i];
+        } else if (args[i] == "--night") {
+            night = true;
+        } else {
+            throw std::invalid_argument(usage);
+        }
+    }
+    ShowReport(session);
+    const app::ReportPanel& panel = *session.ViewModel.Report();
+    const auto& report = panel.NightReport();
+    if (!report) {
+        return {{"Width", nullptr}, {"Height", nullptr}, {"LaidOutHeight", nullptr}, {"Blocks", nullptr}};
+    }
+    const app::NightVision nightColours(true);
+    const app::ReportInk ink(night ? nightColours : panel.Ink().Night(), panel.Ink().Culture());
+    app::ShareCard::Blocks blocks;
+    const QImage card = app::ShareCard::Render(*report, ink, &blocks);
+    if (!png.empty()) {
+        WriteThroughPart(png, [&](const std::filesystem::path& part) {
+            if (!card.save(QString::fromStdString(part.string()), "PNG")) {
+                throw std::runtime_error(fmt::format("Could not write {}.", part.string()));
+            }
+        });
+    }
+    Json tiles = Json::array();
+    for (const QRectF& tile : blocks.Tiles) {
+        tiles.push_back(Box(tile));
+    }
+    return {{"Width", card.width()},
+            {"Height", card.height()},
+            {"LaidOutHeight", blocks.Height},
+            {"Blocks", {{"Header", Box(blocks.Header)},
+                        {"Tiles", tiles},
+                        {"Ribbon", Box(blocks.Ribbon)},
+                        {"Legend", Box(blocks.Legend)},
+                        {"Kept", Box(blocks.Kept)},
+                        {"Sampling", Box(blocks.Sampling)},
+                        {"Footer", Box(blocks.Footer)}}}};
+}
+
+Json RunShareSave(Session& session, const Arguments& args) {
+    if (args.size() != 1) {
+        throw std::invalid_argument("usage: hvvm share-save OUT");
+    }
+    ShowReport(session);
+    session.ViewModel.Report()->SaveShareImage(QString::fromStdString(args[0]));
+    session.Settle();
+    return {{"Status", session.ViewModel.Status().toStdString()}, {"IsError", session.ViewModel.IsError()}};
+}
+
+Json RunShareCopyImage(Session& session, const Arguments& args) {
+    if (!args.empty()) {
+        throw std::invalid_argument("usage: hvvm share-copy-image");
+    }
+    ShowReport(session);
+    session.ViewModel.Report()->OnShareCopyImage();
+    session.Settle();
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QImage image = clipboard != nullptr ? clipboard->image() : QImage();
+    return {{"Status", session.ViewModel.Status().toStdString()},
+            {"ClipboardWidth", image.isNull() ? Json(nullptr) : Json(image.width())},
+            {"ClipboardHeight", image.isNull() ? Json(nullptr) : Json(image.height())}};
 }
 
 Json RunShareName(Session& session, const Arguments& args) {

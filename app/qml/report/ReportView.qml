@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Veldrin
 
@@ -16,6 +17,19 @@ FocusScope {
     Keys.onRightPressed: if (view.hasReport) view.report.StepReportFrame(1)
     Keys.onReturnPressed: if (view.hasReport) view.report.OpenReportFrame()
     Keys.onEnterPressed: if (view.hasReport) view.report.OpenReportFrame()
+
+    // The card is written only once a file is chosen; cancelling is silent.
+    FileDialog {
+        id: shareSaveDialog
+        objectName: "ShareSaveDialog"
+        title: "Save the night report"
+        fileMode: FileDialog.SaveFile
+        acceptLabel: "Save"
+        defaultSuffix: "png"
+        nameFilters: ["PNG image (*.png)"]
+        options: FileDialog.DontUseNativeDialog
+        onAccepted: view.report.SaveShareImage(selectedFile)
+    }
 
     VText {
         objectName: "ReportEmptyText"
@@ -89,12 +103,15 @@ FocusScope {
                         MenuItem {
                             objectName: "ShareCopyImageItem"
                             text: "Copy image"
-                            enabled: false
+                            onTriggered: view.report.OnShareCopyImage()
                         }
                         MenuItem {
                             objectName: "ShareSaveImageItem"
                             text: "Save image…"
-                            enabled: false
+                            onTriggered: {
+                                shareSaveDialog.selectedFile = shareSaveDialog.currentFolder + "/" + view.report.ShareFileName
+                                shareSaveDialog.open()
+                            }
                         }
                         MenuItem {
                             objectName: "ShareCopyTextItem"

@@ -1,12 +1,18 @@
 #include "viewmodels/report/ReportPanel.h"
 
 #include "common/NumberCulture.h"
+#include "common/PartFile.h"
 #include "grading/SessionRules.h"
 #include "measure/FrameResult.h"
 #include "viewmodels/FileNameChars.h"
 #include "viewmodels/FrameRow.h"
+#include "viewmodels/report/paint/ShareCard.h"
+
+#include <QUrl>
 
 #include <algorithm>
+#include <filesystem>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace halvorn::app {
@@ -146,6 +152,39 @@ void ReportPanel::OnShareCopyText() {
     }
     m_needs.CopyText(ReportText());
     m_needs.Status("Report copied as text.", false);
+}
+
+QImage ReportPanel::RenderShareCard() const {
+    return m_report ? ShareCard::Render(*m_report, m_ink) : QImage();
+}
+
+void ReportPanel::OnShareCopyImage() {
+    if (!m_report || !m_needs.CopyImage) {
+        return;
+    }
+    m_lastCopiedCard = RenderShareCard();
+    m_needs.CopyImage(m_lastCopiedCard);
+    m_needs.Status("Report image copied - paste it into a post or a message.", false);
+}
+
+void ReportPanel::SaveShareImage(const QString& file) {
+    if (!m_report || file.isEmpty()) {
+        return;
+    }
+    const QUrl url(file);
+    const std::filesystem::path path = (url.isLocalFile() ? url.toLocalFile() : file).toStdString();
+    try {
+        const QImage card = RenderShareCard();
+        // PNG whatever the chosen name ends in.
+        WriteThroughPart(path, [&](const std::filesystem::path& part) {
+            if (!card.save(QString::fromStdString(part.string()), "PNG")) {
+                throw std::runtime_error("the picture could not be written to " + part.string() + ".");
+            }
+        });
+        m_needs.Status("Report saved as " + QString::fromStdString(path.filename().string()) + ".", false);
+    } catch (const std::exception& error) {
+        m_needs.Status(QStringLiteral("Could not save the report: ") + QString::fromUtf8(error.what()), true);
+    }
 }
 
 void ReportPanel::Choose(int index, bool selectRow) {

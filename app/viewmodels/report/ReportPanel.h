@@ -6,6 +6,7 @@
 #include "workflow/report/OpticsReport.h"
 #include "workflow/report/SessionReport.h"
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -74,6 +75,7 @@ public:
         std::function<void(FrameRow*)> SelectRow;          // chooses a row in the frame list
         std::function<void(FrameRow*)> OpenRow;            // shows a row in the single-frame view
         std::function<void(const QString&)> CopyText;      // puts a text on the clipboard
+        std::function<void(const QImage&)> CopyImage;      // puts a picture on the clipboard; none: not offered
         StatusReport Status;
         // The charts' colours and the culture of their few user-facing numbers; none: day colours, invariant.
         const NightVision* Night = nullptr;
@@ -94,6 +96,13 @@ public:
     // Follows a row chosen in the frame list without choosing it back.
     void SyncReportFrame(const FrameRow* row);
     Q_INVOKABLE void OnShareCopyText();
+    // Puts the report's card on the clipboard; nothing without a report.
+    Q_INVOKABLE void OnShareCopyImage();
+    // Writes the report's card as PNG to the file chosen in the save dialog (a file URL or a path); nothing
+    // without a report. A failure is shown and leaves an earlier file as it was.
+    Q_INVOKABLE void SaveShareImage(const QString& file);
+    // The card of the report, empty without one.
+    QImage RenderShareCard() const;
 
     const std::optional<SessionReport>& NightReport() const { return m_report; }
     // The rig's optics from the star shapes of the night's frames of the anchor's camera, whatever their target.
@@ -164,6 +173,7 @@ private:
     std::optional<OpticsReport> m_optics;
     // The records the report borrows, kept alive while it lives even when the frame list drops their rows.
     std::vector<std::shared_ptr<const FrameResult>> m_results;
+    QImage m_lastCopiedCard; // kept while the clipboard may still hand it out
     int m_frameIndex = -1;
     bool m_refreshing = false;
 };

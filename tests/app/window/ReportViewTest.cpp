@@ -113,12 +113,14 @@ protected:
     FrameRow* m_anchor = nullptr;
     std::vector<FrameRow*> m_opened;
     QString m_clipboard;
+    QImage m_copied;
     ReportPanel m_panel{{.LightRows = [this] { return m_rows; },
                          .Anchor = [this] { return m_anchor; },
                          .SelectedRow = [] { return nullptr; },
                          .SelectRow = [](FrameRow*) {},
                          .OpenRow = [this](FrameRow* row) { m_opened.push_back(row); },
                          .CopyText = [this](const QString& text) { m_clipboard = text; },
+                         .CopyImage = [this](const QImage& image) { m_copied = image; },
                          .Status = [](const QString&, bool) {}}};
     QQmlEngine m_engine;
     std::unique_ptr<QQuickWindow> m_window;
@@ -174,15 +176,18 @@ TEST_F(ReportViewTest, ShowsTheNightAndStepsThroughItsFrames) {
     EXPECT_EQ(m_opened, std::vector<FrameRow*>{m_rows[1]});
 }
 
-TEST_F(ReportViewTest, ShareMenuCopiesThePlainTextAndKeepsTheImagesForLater) {
+TEST_F(ReportViewTest, ShareMenuCopiesThePlainTextAndTheCard) {
     m_anchor = m_rows[0];
     m_panel.RefreshReport();
     Show();
     Click(Items("ShareButton").front());
     QQuickItem* copyImage = WaitForItem("ShareCopyImageItem");
     ASSERT_NE(copyImage, nullptr);
-    EXPECT_FALSE(copyImage->isEnabled());
-    EXPECT_FALSE(WaitForItem("ShareSaveImageItem")->isEnabled());
+    EXPECT_TRUE(copyImage->isEnabled());
+    EXPECT_TRUE(WaitForItem("ShareSaveImageItem")->isEnabled());
+    Click(copyImage);
+    EXPECT_EQ(m_copied.width(), 2400);
+    Click(Items("ShareButton").front());
     QQuickItem* copyText = WaitForItem("ShareCopyTextItem");
     ASSERT_NE(copyText, nullptr);
     EXPECT_TRUE(copyText->isEnabled());

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -147,6 +148,31 @@ TEST_F(HvvmRealReport, TheM94NightIsDrawnInTheSitesTimeAndCameraPixels) {
     EXPECT_EQ(ribbon["Twilight"][0]["Text"], "Astronomical dusk 20:57");
     EXPECT_EQ(ribbon["AltitudeText"], "M94 45° up");
     EXPECT_TRUE(ribbon["Meridian"].empty()); // it culminates after the night's frames
+}
+
+TEST_F(HvvmReport, RendersSavesAndCopiesTheCard) {
+    const fs::path card = m_folders.Root() / "card.png";
+    const fs::path saved = m_folders.Root() / "saved.png";
+    const fs::path nowhere = m_folders.Root() / "missing" / "card.png";
+    const auto result = RunProcess(HVVM_PATH, {"share-card", ";", "scan", m_night.string(), ";", "share-card",
+                                               "--png", card.string(), ";", "share-save", saved.string(), ";",
+                                               "share-save", nowhere.string(), ";", "share-copy-image"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 6U);
+    EXPECT_EQ(lines[0]["Width"], nullptr);
+    EXPECT_EQ(lines[2]["Width"], 2400);
+    EXPECT_EQ(lines[2]["Height"].get<int>(), static_cast<int>(std::ceil(2 * lines[2]["LaidOutHeight"].get<double>())));
+    EXPECT_EQ(lines[2]["Blocks"]["Tiles"].size(), 3U); // no pixel scale, so no arcsecond sizes: no fourth tile
+    EXPECT_TRUE(fs::is_regular_file(card));
+    EXPECT_EQ(lines[3]["Status"], "Report saved as saved.png.");
+    EXPECT_EQ(lines[3]["IsError"], false);
+    EXPECT_TRUE(fs::is_regular_file(saved));
+    EXPECT_FALSE(fs::exists(saved.string() + ".part"));
+    EXPECT_TRUE(lines[4]["Status"].get<std::string>().starts_with("Could not save the report: ")) << lines[4];
+    EXPECT_EQ(lines[4]["IsError"], true);
+    EXPECT_EQ(lines[5]["Status"], "Report image copied - paste it into a post or a message.");
+    EXPECT_EQ(lines[5]["ClipboardWidth"], 2400);
 }
 
 TEST_F(HvvmReport, RefusesAnUnreadableCount) {

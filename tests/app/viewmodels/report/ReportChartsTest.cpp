@@ -1,6 +1,7 @@
 #include "viewmodels/report/paint/FieldCharts.h"
 #include "viewmodels/report/paint/ReportInk.h"
 #include "viewmodels/report/paint/RibbonPainter.h"
+#include "viewmodels/report/paint/ShareCard.h"
 #include "viewmodels/report/paint/SmallCharts.h"
 
 #include "common/NumberCulture.h"
@@ -365,6 +366,56 @@ TEST_F(ReportChartsTest, GaugeDrawsNothingWithoutSizesAndItsScaleWithThem) {
     const int x = static_cast<int>(FieldCharts::GaugeX(2.1, 500));
     EXPECT_GT(gauge.pixelColor(x, 60).alpha(), 150);
     EXPECT_EQ(gauge.pixelColor(x, 77).alpha(), 0);
+}
+
+TEST(ShareCardSize, IsTwiceTheLaidOutSizeRoundedUp) {
+    EXPECT_EQ(ShareCard::Pixels(ShareCard::Width), 2400);
+    EXPECT_EQ(ShareCard::Pixels(812.3), 1625);
+    EXPECT_EQ(ShareCard::Pixels(800), 1600);
+}
+
+TEST_F(ReportChartsTest, ShareCardHidesTheSizeTileWithoutArcsecondSizes) {
+    AddNight({0, 0, 0});
+    m_report.Target = "M 31";
+    const auto without = ShareCard::Lay(m_report, m_ink);
+    EXPECT_EQ(without.Tiles.size(), 3u);
+    m_report.Frames.clear();
+    AddNight({2.0, 2.1, 2.2});
+    const auto with = ShareCard::Lay(m_report, m_ink);
+    ASSERT_EQ(with.Tiles.size(), 4u);
+    // The shown tiles share the inner width, every one as tall as the tallest (those with a spark).
+    EXPECT_NEAR(with.Tiles.back().right(), ShareCard::Width - 40, 1e-9);
+    EXPECT_NEAR(without.Tiles.back().right(), ShareCard::Width - 40, 1e-9);
+    EXPECT_DOUBLE_EQ(with.Tiles[1].height(), with.Tiles[3].height());
+    // The parts follow one another down the card.
+    EXPECT_LT(with.Header.bottom(), with.Tiles[0].top());
+    EXPECT_LT(with.Tiles[0].bottom(), with.Ribbon.top());
+    EXPECT_DOUBLE_EQ(with.Ribbon.height(), 260);
+    EXPECT_LT(with.Ribbon.bottom(), with.Legend.top());
+    EXPECT_LT(with.Legend.bottom(), with.Kept.top());
+    EXPECT_DOUBLE_EQ(with.Kept.top(), with.Sampling.top());
+    EXPECT_DOUBLE_EQ(with.Kept.height(), with.Sampling.height());
+    EXPECT_LT(with.Kept.bottom(), with.Footer.top());
+    EXPECT_DOUBLE_EQ(with.Height, with.Footer.bottom() + 26);
+
+    const QImage card = ShareCard::Render(m_report, m_ink);
+    EXPECT_EQ(card.width(), 2400);
+    EXPECT_EQ(card.height(), ShareCard::Pixels(with.Height));
+}
+
+TEST_F(ReportChartsTest, ShareCardAtNightHasNoGreenOrBluePixel) {
+    AddNight({2.0, 2.1, 2.2});
+    m_report.Target = "M 31";
+    const NightVision night(true);
+    const ReportInk ink(night, NumberCulture::Invariant());
+    const QImage card = ShareCard::Render(m_report, ink).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < card.height(); y += 3) {
+        for (int x = 0; x < card.width(); x += 3) {
+            const QColor colour = card.pixelColor(x, y);
+            ASSERT_EQ(colour.green(), 0) << x << "," << y;
+            ASSERT_EQ(colour.blue(), 0) << x << "," << y;
+        }
+    }
 }
 
 } // namespace
