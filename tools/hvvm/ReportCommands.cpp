@@ -57,6 +57,20 @@ double Number(const std::string& text, const std::string& usage) {
     throw std::invalid_argument(usage);
 }
 
+// A picture written as PNG through "<path>.part".
+void SavePng(const QImage& picture, const std::string& path) {
+    WriteThroughPart(path, [&](const std::filesystem::path& part) {
+        if (!picture.save(QString::fromStdString(part.string()), "PNG")) {
+            throw std::runtime_error(fmt::format("Could not write {}.", part.string()));
+        }
+    });
+}
+
+// The panel's colours, or the night's with --night (whatever the run's night vision).
+app::ReportInk InkOf(const app::ReportPanel& panel, bool night, const app::NightVision& nightColours) {
+    return app::ReportInk(night ? nightColours : panel.Ink().Night(), panel.Ink().Culture());
+}
+
 // A chart painted at a scale onto a fresh picture of the report's ground, written as PNG through "<path>.part".
 template <typename Draw>
 void PaintPng(const std::string& path, QSizeF size, double scale, const Draw& draw) {
@@ -69,14 +83,9 @@ void PaintPng(const std::string& path, QSizeF size, double scale, const Draw& dr
         painter.scale(scale, scale);
         draw(painter);
     }
-    if (path.empty()) {
-        return;
+    if (!path.empty()) {
+        SavePng(picture, path);
     }
-    WriteThroughPart(path, [&](const std::filesystem::path& part) {
-        if (!picture.save(QString::fromStdString(part.string()), "PNG")) {
-            throw std::runtime_error(fmt::format("Could not write {}.", part.string()));
-        }
-    });
 }
 
 Json Utc(std::optional<UtcTime> time) {
@@ -185,7 +194,7 @@ Json RunReportRibbon(Session& session, const Arguments& args) {
     ShowReport(session);
     const app::ReportPanel& panel = *session.ViewModel.Report();
     const app::NightVision nightColours(true);
-    const app::ReportInk ink(night ? nightColours : panel.Ink().Night(), panel.Ink().Culture());
+    const app::ReportInk ink = InkOf(panel, night, nightColours);
     const auto& report = panel.NightReport();
     app::RibbonPainter::Drawn drawn;
     PaintPng(png, QSizeF(width, height), scale, [&](QPainter& painter) {
@@ -318,15 +327,10 @@ Json RunShareCard(Session& session, const Arguments& args) {
         return {{"Width", nullptr}, {"Height", nullptr}, {"LaidOutHeight", nullptr}, {"Blocks", nullptr}};
     }
     const app::NightVision nightColours(true);
-    const app::ReportInk ink(night ? nightColours : panel.Ink().Night(), panel.Ink().Culture());
     app::ShareCard::Blocks blocks;
-    const QImage card = app::ShareCard::Render(*report, ink, &blocks);
+    const QImage card = app::ShareCard::Render(*report, InkOf(panel, night, nightColours), &blocks);
     if (!png.empty()) {
-        WriteThroughPart(png, [&](const std::filesystem::path& part) {
-            if (!card.save(QString::fromStdString(part.string()), "PNG")) {
-                throw std::runtime_error(fmt::format("Could not write {}.", part.string()));
-            }
-        });
+        SavePng(card, png);
     }
     Json tiles = Json::array();
     for (const QRectF& tile : blocks.Tiles) {
