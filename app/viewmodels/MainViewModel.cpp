@@ -14,6 +14,8 @@
 #include "measure/Elongation.h"
 #include "measure/FrameAnalyzer.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLocale>
 
 #include <algorithm>
@@ -125,6 +127,54 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         }
     });
     m_summary = std::make_unique<SummaryPanel>(m_settings, m_culture, *m_frames, *m_scan, *m_move, this);
+    m_report = std::make_unique<ReportPanel>(
+        ReportPanel::Needs{
+            .LightRows = [this] { return m_frames->LightRows(); },
+            .Anchor =
+                [this]() -> FrameRow* {
+                    FrameRow* selected = m_frames->SelectedRow();
+                    if (selected != nullptr && selected->Result().IsLightFrame() && !selected->Result().Error) {
+                        return selected;
+                    }
+                    const std::vector<FrameRow*> lights = m_frames->LightRows();
+                    return lights.empty() ? nullptr : lights.front();
+                },
+            .SelectedRow = [this] { return m_frames->SelectedRow(); },
+            .SelectRow = [this](FrameRow* row) { m_frames->SetSelectedRow(row); },
+            .OpenRow =
+                [this](FrameRow* row) {
+                    m_frames->SetSelectedRow(row);
+                    m_frames->SetView("single");
+                },
+            .CopyText =
+                [](const QString& text) {
+                    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+                        clipboard->setText(text);
+                    }
+                },
+            .CopyImage =
+                [](const QImage& image) {
+                    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+                        clipboard->setImage(image);
+                    }
+                },
+            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+            .Night = &m_night,
+            .Culture = &m_culture},
+        this);
+    // The report is built only while its view is shown: on switching to it and after each verdict pass. A row
+    // chosen in the frame list moves the report's highlight.
+    const auto refreshShownReport = [this] {
+        if (m_frames->IsReportView()) {
+            m_report->RefreshReport();
+        }
+    };
+    connect(m_frames.get(), &FramesPanel::ViewModeChanged, this, refreshShownReport);
+    for (auto counted : {&FramesPanel::GoodCountChanged, &FramesPanel::BadCountChanged}) {
+        connect(m_frames.get(), counted, this, refreshShownReport);
+    }
+    connect(m_frames.get(), &FramesPanel::SelectedRowChanged, this,
+            [this] { m_report->SyncReportFrame(m_frames->SelectedRow()); });
     // The summary's labels follow the verdict counts and the summary is built while its view is shown; the session
     // move follows the counts too. A picked line narrows the list to its frames, in place of a rail node.
     for (auto counted : {&FramesPanel::GoodCountChanged, &FramesPanel::BadCountChanged}) {
@@ -407,7 +457,7 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"Preview", m_preview.get()}, {"Prompts", m_prompts.get()},     {"Rail", m_railPanel.get()},
             {"Scan", m_scan.get()},       {"Screening", m_screening.get()}, {"Settings", m_settingsPanel.get()},
             {"Sky", m_sky.get()},         {"Store", m_store.get()},         {"Summary", m_summary.get()},
-            {"Start", m_start.get()},
+            {"Report", m_report.get()}, {"Start", m_start.get()},
             {"Stack", m_stack.get()},     {"ShownStack", m_shownStack.get()}, {"StackEntries", m_stackEntries.get()}};
 }
 

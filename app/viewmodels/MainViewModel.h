@@ -25,6 +25,7 @@
 #include "viewmodels/header/HeaderPanel.h"
 #include "viewmodels/layout/LayoutPanel.h"
 #include "viewmodels/move/MovePanel.h"
+#include "viewmodels/report/ReportPanel.h"
 #include "viewmodels/notices/NoticesPanel.h"
 #include "viewmodels/open/OpenPanel.h"
 #include "viewmodels/preview/PreviewPanel.h"
@@ -119,6 +120,7 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::MovePanel* Move READ Move CONSTANT)
     // The Summary view: the frames by target and filter, its order, the move policy and the list's move labels.
     Q_PROPERTY(halvorn::app::SummaryPanel* Summary READ Summary CONSTANT)
+    Q_PROPERTY(halvorn::app::ReportPanel* Report READ Report CONSTANT)
     Q_PROPERTY(bool HasSessionMove READ HasSessionMove NOTIFY SessionMoveChanged)
     Q_PROPERTY(bool HasSessionRejected READ HasSessionRejected NOTIFY SessionMoveChanged)
     Q_PROPERTY(bool HasSessionGood READ HasSessionGood NOTIFY SessionMoveChanged)
@@ -240,6 +242,7 @@ public:
     FramesPanel* Frames() const { return m_frames.get(); }
     bool ShowMoveActions() const { return m_hasResults && !m_frames->ViewerMode(); }
     SummaryPanel* Summary() const { return m_summary.get(); }
+    ReportPanel* Report() const { return m_report.get(); }
 
     HeaderPanel* Header() const { return m_header.get(); }
     bool DisplayPanelOpen() const { return m_displayPanelOpen; }
@@ -354,6 +357,7 @@ private:
     std::unique_ptr<StorePanel> m_store;
     std::unique_ptr<FramesPanel> m_frames;
     std::unique_ptr<SummaryPanel> m_summary;
+    std::unique_ptr<ReportPanel> m_report;
     std::unique_ptr<StartPanel> m_start;
     std::unique_ptr<StackEntries> m_stackEntries;
     std::unique_ptr<ShownStackPanel> m_shownStack;

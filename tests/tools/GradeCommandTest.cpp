@@ -87,9 +87,11 @@ TEST_F(GradeCommand, GradesEveryFrameAgainstItsSession) {
         if (i == 5) {
             EXPECT_EQ(frame["Verdict"], "bad");
             EXPECT_THAT(frame["Reasons"].get<std::vector<std::string>>(), ElementsAre(StartsWith("bright sky (")));
+            EXPECT_EQ(frame["RejectedFor"], "BrightSky");
         } else {
             EXPECT_EQ(frame["Verdict"], "good");
             EXPECT_THAT(frame["Reasons"].get<std::vector<std::string>>(), IsEmpty());
+            EXPECT_EQ(frame["RejectedFor"], nullptr);
         }
     }
     for (int i = 7; i <= 8; ++i) {

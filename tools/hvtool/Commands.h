@@ -17,6 +17,7 @@ int RunRecord(Arguments args);
 int RunDetect(Arguments args);
 int RunAnalyze(Arguments args);
 int RunGrade(Arguments args);
+int RunReport(Arguments args);
 int RunScan(Arguments args);
 int RunPreview(Arguments args);
 int RunHistogram(Arguments args);

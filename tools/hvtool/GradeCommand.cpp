@@ -47,6 +47,9 @@ int RunGrade(Arguments args) {
         frame["Verdict"] = record.Verdict;
         frame["Reasons"] = record.Reasons;
         frame["Warnings"] = record.Warnings;
+        frame["RejectedFor"] = record.RejectedFor == IssueClass::None
+                                   ? nlohmann::ordered_json(nullptr)
+                                   : nlohmann::ordered_json(ToString(record.RejectedFor));
         frame["SessionSize"] = record.SessionSize;
         if (record.Error) {
             frame["Error"] = *record.Error;

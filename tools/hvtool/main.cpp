@@ -29,6 +29,8 @@ constexpr Command CommandTable[] = {
     {"detect", "detect FILE", RunDetect},
     {"analyze", "analyze FILE... [--profile NAME] [--reject-for KIND ...]", RunAnalyze},
     {"grade", "grade DIR_OR_FILES... [--profile NAME] [--reject-for KIND ...]", RunGrade},
+    {"report", "report DIR_OR_FILES... [--target NAME] [--night YYYY-MM-DD] [--text] [--profile NAME] [--reject-for KIND ...]",
+     RunReport},
     {"scan", "scan DIR... [--db FILE]", RunScan},
     {"preview", "preview FILE OUT.png [--stars] [--width N]", RunPreview},
     {"histogram", "histogram FILE", RunHistogram},

@@ -50,6 +50,15 @@ Json RunVerdict(Session& session, const Arguments& args);
 Json RunStored(Session& session, const Arguments& args);
 Json RunForgetMissing(Session& session, const Arguments& args);
 Json RunForgetAll(Session& session, const Arguments& args);
+// The night report: its records, the chosen frame and the frame list's row; the report copied as text.
+Json RunReport(Session& session, const Arguments& args);
+Json RunShareText(Session& session, const Arguments& args);
+Json RunReportRibbon(Session& session, const Arguments& args);
+Json RunReportChart(Session& session, const Arguments& args);
+Json RunShareName(Session& session, const Arguments& args);
+Json RunShareCard(Session& session, const Arguments& args);
+Json RunShareSave(Session& session, const Arguments& args);
+Json RunShareCopyImage(Session& session, const Arguments& args);
 Json RunProfiles(Session& session, const Arguments& args);
 Json RunSaveProfile(Session& session, const Arguments& args);
 Json RunDeleteProfile(Session& session, const Arguments& args);

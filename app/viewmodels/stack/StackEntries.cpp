@@ -5,6 +5,7 @@
 #include "pictures/FitsReader.h"
 #include "stores/MasterLibrary.h"
 #include "stores/ScanDatabaseError.h"
+#include "viewmodels/FileNameChars.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/AsyncRunner.h"
@@ -162,13 +163,8 @@ std::string StackEntries::FriendlyStackName(const SessionGroup& session, int set
             parts.append(part.trimmed());
         }
     }
-    QString name = parts.isEmpty() ? QStringLiteral("stack") : parts.join('_');
-    // What no common file system takes in a name, and the spaces that make names awkward to type.
-    for (QChar& c : name) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("/\\<>:\"|?* ").contains(c)) {
-            c = '_';
-        }
-    }
+    // Spaces make names awkward to type.
+    const QString name = FileNameChars(parts.isEmpty() ? QStringLiteral("stack") : parts.join('_'), false);
     return Utf8(name) + StackFrameSets::FileSuffix(set) + "_stack.fits";
 }
 

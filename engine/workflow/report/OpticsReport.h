@@ -1,0 +1,65 @@
+#pragma once
+
+#include "measure/FieldOptics.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace halvorn {
+
+class FrameResult;
+
+// One line of the diagnosis, with its colour ("#RRGGBB").
+struct OpticsNote {
+    std::string Title;
+    std::string Text;
+    std::string Colour;
+
+    bool operator==(const OpticsNote&) const = default;
+};
+
+// One night of the rig's optics table.
+struct OpticsNight {
+    std::string Night; // "yyyy-MM-dd"
+    FieldOptics Optics;
+    int Frames = 0;
+    bool IsCurrent = false;
+
+    std::string NightText() const;   // "14/15 Mar 2024"
+    std::string TiltText() const;    // "12% top-left"
+    std::string EdgesText() const;   // "+3%", "−8%"
+    std::string CornersText() const; // "round", "6% to centre", "4% sideways"
+};
+
+// The rig's optical faults read from the star shapes of many frames of the same camera and plate scale: the
+// report's night combined, and the nights before it, so a change of spacing shows from night to night.
+class OpticsReport {
+public:
+    // A frame offered to the report: its record, whether it was kept (none for a frame from earlier scans) and
+    // its night key.
+    struct Item {
+        const FrameResult* Frame = nullptr;
+        std::optional<bool> Kept;
+        std::string Night;
+    };
+
+    FieldOptics Optics;
+    std::string Camera;
+    std::vector<OpticsNote> Notes;
+    std::vector<OpticsNight> Nights; // newest first, the report's night and at most ten before it
+
+    // None when the report's night cannot be combined (fewer than five usable frames of the rig, among others).
+    static std::optional<OpticsReport> Build(const FrameResult& reference, const std::string& night,
+                                             std::span<const Item> items);
+    // Measured, with a field shape, stars above 0 in size and a coherent ellipticity below 0.15.
+    static bool Usable(const FrameResult& frame);
+    static std::vector<OpticsNote> Describe(const FieldOptics& optics);
+
+    std::string Caption() const;
+    std::string NightsTitle() const; // Camera + ", night by night"
+    bool HasNights() const { return Nights.size() > 1; }
+};
+
+} // namespace halvorn

@@ -1,0 +1,164 @@
+#include "workflow/report/OpticsReport.h"
+
+#include "measure/FrameResult.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace halvorn {
+namespace {
+
+// A usable frame of an even field: a 3 × 3 map of equal star sizes and round stars.
+FrameResult EvenFrame(double pixelScale = 1.5, int stars = 100) {
+    FrameResult frame;
+    frame.Measured = true;
+    frame.MedianFwhm = 3;
+    frame.NStars = stars;
+    frame.Instrument = "Cam";
+    frame.PixelScale = pixelScale;
+    frame.Field = FieldShape{.Cols = 3,
+                             .Rows = 3,
+                             .Fwhm = std::vector<double>(9, 1.0),
+                             .E1 = std::vector<double>(9, 0.0),
+                             .E2 = std::vector<double>(9, 0.0),
+                             .Count = std::vector<int>(9, 20)};
+    return frame;
+}
+
+class OpticsNights {
+public:
+    void Add(const std::string& night, int count, FrameResult frame = EvenFrame(), std::optional<bool> kept = true) {
+        for (int i = 0; i < count; ++i) {
+            m_items.push_back({&m_frames.emplace_back(frame), kept, night});
+        }
+    }
+    std::optional<OpticsReport> Build(const std::string& night) const {
+        const FrameResult reference = EvenFrame();
+        return OpticsReport::Build(reference, night, m_items);
+    }
+
+private:
+    std::deque<FrameResult> m_frames;
+    std::vector<OpticsReport::Item> m_items;
+};
+
+TEST(OpticsReport, NeedsFiveFramesOfTheNight) {
+    OpticsNights nights;
+    nights.Add("2024-03-14", 4);
+    EXPECT_FALSE(nights.Build("2024-03-14"));
+    nights.Add("2024-03-14", 1);
+    const std::optional<OpticsReport> report = nights.Build("2024-03-14");
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->Nights.size(), 1u);
+    EXPECT_EQ(report->Nights[0].Frames, 5);
+    EXPECT_EQ(report->Camera, "Cam at 1.50″/px");
+    EXPECT_FALSE(report->HasNights());
+}
+
+TEST(OpticsReport, CombinesOnlyFramesOfTheSameRig) {
+    struct Case {
+        double scale;
+        std::string camera;
+        std::optional<bool> kept;
+        bool combined;
+    };
+    const std::vector<Case> cases = {
+        {1.5 * 1.019, "Cam", true, true},   {1.5 * 1.021, "Cam", true, false}, {1.5, "Other", true, false},
+        {1.5, "Cam", false, false},          {1.5, "Cam", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        OpticsNights nights;
+        nights.Add("2024-03-14", 4);
+        FrameResult frame = EvenFrame(c.scale);
+        frame.Instrument = c.camera;
+        nights.Add("2024-03-14", 1, frame, c.kept);
+        EXPECT_EQ(nights.Build("2024-03-14").has_value(), c.combined) << c.scale << " " << c.camera;
+    }
+}
+
+TEST(OpticsReport, StoredFramesWithFewStarsAreDropped) {
+    OpticsNights nights;
+    nights.Add("2024-03-14", 5, EvenFrame(1.5, 100), std::nullopt);
+    nights.Add("2024-03-14", 1, EvenFrame(1.5, 40), true);
+    ASSERT_TRUE(nights.Build("2024-03-14"));
+    EXPECT_EQ(nights.Build("2024-03-14")->Nights[0].Frames, 5);
+    OpticsNights rows;
+    rows.Add("2024-03-14", 5, EvenFrame(1.5, 100));
+    rows.Add("2024-03-14", 1, EvenFrame(1.5, 40));
+    EXPECT_EQ(rows.Build("2024-03-14")->Nights[0].Frames, 6);
+}
+
+TEST(OpticsReport, ListsTheNightAndTenBeforeIt) {
+    OpticsNights nights;
+    for (int day = 1; day <= 13; ++day) {
+        nights.Add("2024-03-" + std::string(day < 10 ? "0" : "") + std::to_string(day), 5);
+    }
+    nights.Add("2024-03-20", 5);
+    const std::optional<OpticsReport> report = nights.Build("2024-03-13");
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->Nights.size(), 11u);
+    EXPECT_EQ(report->Nights.front().Night, "2024-03-13");
+    EXPECT_TRUE(report->Nights.front().IsCurrent);
+    EXPECT_EQ(report->Nights.back().Night, "2024-03-03");
+    EXPECT_EQ(report->Nights.front().NightText(), "13/14 Mar 2024");
+    EXPECT_TRUE(report->HasNights());
+    EXPECT_EQ(report->NightsTitle(), "Cam at 1.50″/px, night by night");
+}
+
+TEST(OpticsReport, NightTexts) {
+    struct Case {
+        double tilt;
+        double edges;
+        double corners;
+        std::string tiltText;
+        std::string edgesText;
+        std::string cornersText;
+    };
+    const std::vector<Case> cases = {
+        {0.02, -0.08, 0.005, "2%", "\u22128%", "round"},
+        {0.03, 0, -0.05, "3% right", "+0%", "5% sideways"},
+        {0.12, 0.031, 0.05, "12% right", "+3%", "5% to centre"},
+    };
+    for (const Case& c : cases) {
+        OpticsNight night{.Night = "2024-03-14"};
+        night.Optics.Tilt = c.tilt;
+        night.Optics.Edges = c.edges;
+        night.Optics.CornerStretch = c.corners;
+        EXPECT_EQ(night.TiltText(), c.tiltText);
+        EXPECT_EQ(night.EdgesText(), c.edgesText);
+        EXPECT_EQ(night.CornersText(), c.cornersText);
+    }
+}
+
+TEST(OpticsReport, DescribesWhatHoldsUp) {
+    FieldOptics even;
+    even.Tilt = 0.02;
+    even.Edges = -0.01;
+    even.CentreEllipticity = 0.1;
+    const std::vector<OpticsNote> evenNotes = OpticsReport::Describe(even);
+    ASSERT_EQ(evenNotes.size(), 2u);
+    EXPECT_EQ(evenNotes[0].Title, "Same stretch everywhere");
+    EXPECT_EQ(evenNotes[1].Title, "Even field");
+    EXPECT_EQ(evenNotes[1].Colour, "#3FB950");
+    EXPECT_NE(evenNotes[1].Text.find("within 2%), the corners within 1% of"), std::string::npos);
+
+    FieldOptics faulty = even;
+    faulty.TiltConfirmed = true;
+    faulty.CurvatureConfirmed = true;
+    faulty.CornersConfirmed = true;
+    faulty.Tilt = 0.12;
+    faulty.TiltAngle = 135;
+    faulty.CornerStretch = -0.1;
+    std::vector<std::string> titles;
+    for (const OpticsNote& note : OpticsReport::Describe(faulty)) {
+        titles.push_back(note.Title);
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Tilt", "Soft centre", "Stretched corners"}));
+    EXPECT_NE(OpticsReport::Describe(faulty)[0].Text.find("towards the top-left are 12% larger"), std::string::npos);
+}
+
+} // namespace
+} // namespace halvorn
