@@ -111,6 +111,32 @@ ApplicationWindow {
                         }
                     }
                 }
+                ColumnLayout {
+                    spacing: 4
+                    Layout.topMargin: 10
+                    SectionLabel { text: "PIPELINE SPEED" }
+                    RowLayout {
+                        spacing: 12
+                        VButton {
+                            objectName: "FastModeButton"
+                            kind: "link"
+                            text: "Fast mode (no AI)"
+                            enabled: workflowWindow.viewModel.Idle
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Turns off heavy AI steps (sharpening, star extraction, denoising) for faster processing on slower PCs; you can still run them later in the editor"
+                            onClicked: workflowWindow.viewModel.ApplyFastMode()
+                        }
+                        VButton {
+                            objectName: "FullPipelineButton"
+                            kind: "link"
+                            text: "Full pipeline"
+                            enabled: workflowWindow.viewModel.Idle
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Turns all optional steps back on"
+                            onClicked: workflowWindow.viewModel.ApplyFullPipeline()
+                        }
+                    }
+                }
             }
 
             // The chosen workflow's steps, in the order they run; a card chooses its step, its box switches an
@@ -214,7 +240,17 @@ ApplicationWindow {
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }
-                Item { Layout.fillHeight: true }
+                ScrollView {
+                    objectName: "StepSettingsScroll"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    contentWidth: availableWidth
+                    clip: true
+                    StepSettings {
+                        width: parent.width
+                        viewModel: workflowWindow.viewModel
+                    }
+                }
                 ColumnLayout {
                     spacing: 6
                     Layout.fillWidth: true

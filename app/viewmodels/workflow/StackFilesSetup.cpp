@@ -70,6 +70,7 @@ WorkflowSetup StackFilesSetup(const std::string& target, const FileWorkflowInput
         if (*path) setup.StackFiles.push_back(**path);
     }
     setup.Tools = &services->Tools;
+    setup.Culture = &NumberCulture::Invariant();
     setup.Keep = services;
     return setup;
 }

@@ -9,6 +9,7 @@
 
 namespace halvorn {
 class OutsideTools;
+struct NumberCulture;
 }
 
 namespace halvorn::app {
@@ -26,6 +27,9 @@ struct WorkflowSetup {
     std::vector<std::filesystem::path> StackFiles;
     // The outside tools, for the names of the programs a step runs; may be none.
     const OutsideTools* Tools = nullptr;
+    // The user's number format: the settings records' text forms (and so their stamps) and the panel's value
+    // texts; the invariant format when none.
+    const NumberCulture* Culture = nullptr;
     std::shared_ptr<const void> Keep;
 };
 
