@@ -4,11 +4,13 @@ import QtQuick.Layouts
 import Veldrin
 
 // One choice setting: its label (76 wide, with the setting's tip) and a choice box filling the rest, at least 28
-// high, showing `items` with the index property `name` of `values` bound both ways. The box is named <name>Box.
+// high, showing `items` with the index property `name` of `values` bound both ways. The box is named
+// <itemName>Box (the property's name by default).
 GridLayout {
     id: row
     required property QtObject values
     required property string name
+    property string itemName: name
     property var items: []
     property string label: ""
     property string tip: ""
@@ -27,7 +29,7 @@ GridLayout {
         HoverHandler { id: labelHover }
     }
     VComboBox {
-        objectName: row.name + "Box"
+        objectName: row.itemName + "Box"
         model: row.items
         currentIndex: row.values[row.name]
         onActivated: index => row.values[row.name] = index

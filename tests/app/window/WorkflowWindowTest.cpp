@@ -202,10 +202,10 @@ TEST_F(WorkflowWindowTest, TheStepsOptionsShowTheirEditorAndTheSwitches) {
         const char* Step;
         const char* Shown;
     } cases[] = {{"blur", "BlurStarsSlider"},
-                 {"grad", "GradientMethodIndexBox"},
+                 {"grad", "GradientMethodBox"},
                  {"nxt", "DenoisePanel"},
                  {"crop", "CropSummaryText"}};
-    const char* all[] = {"BlurStarsSlider", "GradientMethodIndexBox", "DenoisePanel", "CropSummaryText"};
+    const char* all[] = {"BlurStarsSlider", "GradientMethodBox", "DenoisePanel", "CropSummaryText"};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Step);
         m_model->SetSelectedNodeIdText(QString::fromLatin1(c.Step));

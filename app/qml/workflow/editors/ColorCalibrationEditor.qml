@@ -14,7 +14,7 @@ ColumnLayout {
 
     SectionLabel { text: "SETTINGS" }
     VComboBox {
-        objectName: "SpccModeIndexBox"
+        objectName: "SpccModeBox"
         model: editor.viewModel.ColorCalibrationModes
         currentIndex: editor.viewModel.SpccModeIndex
         onActivated: index => editor.viewModel.SpccModeIndex = index
@@ -25,16 +25,16 @@ ColumnLayout {
     }
     ChoiceRow {
         visible: editor.viewModel.SpccIsCatalogMode
-        values: editor.viewModel; name: "SpccSensorIndex"; items: editor.viewModel.SpccSensors
+        values: editor.viewModel; name: "SpccSensorIndex"; itemName: "SpccSensor"; items: editor.viewModel.SpccSensors
         label: "Sensor QE"; tip: "Quantum efficiency curve of the camera sensor"
     }
     ChoiceRow {
         visible: editor.viewModel.SpccIsCatalogMode
-        values: editor.viewModel; name: "SpccFilterIndex"; items: editor.viewModel.SpccFilterProfiles
+        values: editor.viewModel; name: "SpccFilterIndex"; itemName: "SpccFilter"; items: editor.viewModel.SpccFilterProfiles
         label: "Filters"; tip: "RGB filter transmission passbands (or Bayer CFA + UV/IR cut for color cameras)"
     }
     ChoiceRow {
-        values: editor.viewModel; name: "SpccWhiteReferenceIndex"; items: editor.viewModel.SpccWhiteReferences
+        values: editor.viewModel; name: "SpccWhiteReferenceIndex"; itemName: "SpccWhiteReference"; items: editor.viewModel.SpccWhiteReferences
         label: "White ref"; tip: "Reference spectrum that defines neutral white (R = G = B)"
     }
     VCheckBox {

@@ -14,7 +14,7 @@ ColumnLayout {
 
     SectionLabel { text: "SETTINGS" }
     VComboBox {
-        objectName: "GradientMethodIndexBox"
+        objectName: "GradientMethodBox"
         model: editor.viewModel.GradientMethods
         currentIndex: editor.viewModel.GradientMethodIndex
         onActivated: index => editor.viewModel.GradientMethodIndex = index
