@@ -10,7 +10,10 @@
 #include <QMetaProperty>
 #include <QRectF>
 
+#include <QImage>
+
 #include <charconv>
+#include <filesystem>
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
@@ -132,12 +135,22 @@ std::pair<QObject*, QMetaProperty> PropertyNamed(app::WorkflowViewModel& model, 
     return {target, target->metaObject()->property(index)};
 }
 
-Json Set(app::WorkflowViewModel& model, const std::string& name, const std::string& text) {
+// Waits until the review is prepared and no preview or window is being made (at most 10 minutes).
+void AwaitReview(Session& session, const app::WorkflowViewModel& model) {
+    if (!session.WaitUntil([&] { return !model.ReviewWorking(); }, std::chrono::minutes(10))) {
+        throw std::runtime_error("hvvm workflow review: the preview was not made within 10 minutes.");
+    }
+}
+
+Json Set(Session& session, app::WorkflowViewModel& model, const std::string& name, const std::string& text) {
     const auto [target, property] = PropertyNamed(model, name);
     const int writes = model.Writes();
+    const int renders = model.Counters().Renders;
     property.write(target, Parsed(text, property.metaType(), name));
+    AwaitReview(session, model);
     Json json = PanelJson(model);
     json["Writes"] = model.Writes() - writes;
+    json["ReviewRenders"] = model.Counters().Renders - renders;
     return json;
 }
 
@@ -228,6 +241,64 @@ Json Crop(Session& session, app::WorkflowViewModel& model, const Arguments& args
     return CropJson(model);
 }
 
+void SavePicture(const QImage& image, const std::string& path, const char* what) {
+    if (image.isNull()) {
+        throw std::invalid_argument(std::string("hvvm workflow review: there is no ") + what + " picture to save.");
+    }
+    const std::string part = path + ".part";
+    if (!image.save(QString::fromStdString(part), "PNG")) {
+        throw std::runtime_error("hvvm workflow review: could not write " + EchoedText(path) + ".");
+    }
+    std::error_code error;
+    std::filesystem::rename(part, path, error);
+    if (error) {
+        std::filesystem::remove(part, error);
+        throw std::runtime_error("hvvm workflow review: could not write " + EchoedText(path) + ".");
+    }
+}
+
+Json ReviewJson(const app::WorkflowViewModel& model) {
+    const QRectF crop = model.ReviewCropRect();
+    const app::WorkflowViewModel::ReviewCounters& c = model.Counters();
+    return Json{{"ShowReviewPane", model.ShowReviewPane()},
+                {"ReviewBusy", model.ReviewBusy()},
+                {"ReviewLive", model.ReviewLive()},
+                {"ReviewStale", model.ReviewStale()},
+                {"ReviewUpdating", model.ReviewUpdating()},
+                {"ReviewNote", Str(model.ReviewNote())},
+                {"ReviewHeaderText", Str(model.ReviewHeaderText())},
+                {"ReviewWidth", model.ReviewWidth()},
+                {"ReviewHeight", model.ReviewHeight()},
+                {"ReviewFullSize", model.ReviewFullSize()},
+                {"ReviewHasBackground", model.ReviewHasBackground()},
+                {"ReviewShowBackground", model.ReviewShowBackground()},
+                {"ShowBefore", model.ShowBefore()},
+                {"ReviewIsBefore", model.ReviewIsBefore()},
+                {"ReviewIsAfter", model.ReviewIsAfter()},
+                {"ReviewCropRect", Json{{"X", crop.x()}, {"Y", crop.y()}, {"Width", crop.width()}, {"Height", crop.height()}}},
+                {"HasReviewCrop", !model.ReviewCrop().isNull()},
+                {"Counters", Json{{"Prepares", c.Prepares},
+                                  {"Renders", c.Renders},
+                                  {"Windows", c.Windows},
+                                  {"WindowsDropped", c.WindowsDropped},
+                                  {"LastRenderMs", c.LastRenderMs},
+                                  {"SessionRenderMs", c.SessionRenderMs}}}};
+}
+
+Json Review(Session& session, app::WorkflowViewModel& model, const Arguments& args) {
+    AwaitReview(session, model);
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (i + 1 >= args.size()) throw std::invalid_argument("usage: hvvm workflow review [--png OUT] [--before-png OUT] [--crop-png OUT]");
+        const std::string& path = args[i + 1];
+        if (args[i] == "--png") SavePicture(model.ReviewAfter(), path, "after");
+        else if (args[i] == "--before-png") SavePicture(model.ReviewBefore(), path, "before");
+        else if (args[i] == "--crop-png") SavePicture(model.ReviewCrop(), path, "full-size window");
+        else throw std::invalid_argument("usage: hvvm workflow review [--png OUT] [--before-png OUT] [--crop-png OUT]");
+        ++i;
+    }
+    return ReviewJson(model);
+}
+
 } // namespace
 
 Json PanelJson(const app::WorkflowViewModel& model) {
@@ -245,7 +316,7 @@ Json PanelJson(const app::WorkflowViewModel& model) {
         lists[name] = ValueJson(model.property(name));
     }
     const QString editor = model.EditorName();
-    return Json{{"NodeOptional", model.NodeOptional()},
+    Json panel{{"NodeOptional", model.NodeOptional()},
                 {"NodeEnabled", model.NodeEnabled()},
                 {"NodeHasReview", model.NodeHasReview()},
                 {"NodePause", model.NodePause()},
@@ -256,14 +327,29 @@ Json PanelJson(const app::WorkflowViewModel& model) {
                 {"Values", values},
                 {"Options", OptionsJson(model)},
                 {"Lists", lists}};
+    panel.update(ReviewJson(model));
+    return panel;
 }
 
 std::optional<Json> RunPanelCommand(Session& session, app::WorkflowViewModel& model, const Arguments& args) {
     const std::string& name = args[0];
     if (name == "panel" && args.size() == 1) return PanelJson(model);
-    if (name == "set" && args.size() == 3) return Set(model, args[1], args[2]);
+    if (name == "set" && args.size() == 3) return Set(session, model, args[1], args[2]);
     if (name == "reset" && args.size() == 2) return Reset(model, args[1]);
     if (name == "crop") return Crop(session, model, args);
+    if (name == "review") return Review(session, model, args);
+    if (name == "update-preview" && args.size() == 1) {
+        model.UpdatePreview();
+        AwaitReview(session, model);
+        return ReviewJson(model);
+    }
+    if (name == "review-view" && args.size() == 6) {
+        model.ReviewViewChanged(QRectF(Number(args[1], "X"), Number(args[2], "Y"), Number(args[3], "W"),
+                                       Number(args[4], "H")),
+                                Number(args[5], "ZOOM"));
+        AwaitReview(session, model);
+        return ReviewJson(model);
+    }
     return std::nullopt;
 }
 

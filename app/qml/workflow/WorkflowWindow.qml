@@ -141,70 +141,81 @@ ApplicationWindow {
 
             // The chosen workflow's steps, in the order they run; a card chooses its step, its box switches an
             // optional step on or off.
-            ScrollView {
-                objectName: "WorkflowGraph"
+            // At a pause before a step with a review, the review pane takes the graph's place.
+            Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                clip: true
-                Flow {
-                    width: workflowWindow.width / workflowWindow.scaling - 600
-                    spacing: 10
-                    padding: 12
-                    Repeater {
-                        model: workflowWindow.viewModel.StepCards
-                        delegate: AbstractButton {
-                            id: card
-                            required property var modelData
-                            objectName: "WorkflowCard"
-                            text: modelData.Title
-                            checkable: false
-                            checked: modelData.Selected
-                            width: 190
-                            height: 74
-                            opacity: modelData.Optional && !modelData.Enabled ? 0.55 : 1
-                            ToolTip.visible: hovered && modelData.Why !== ""
-                            ToolTip.text: modelData.Why
-                            onClicked: workflowWindow.viewModel.SelectedNodeId = modelData.Id
-                            background: Rectangle {
-                                radius: 8
-                                color: Theme.C_0E131B
-                                border.width: card.checked ? 2 : 1
-                                border.color: card.checked ? Theme.AccentBrush : Theme.C_1B212B
-                            }
-                            contentItem: ColumnLayout {
-                                spacing: 4
-                                RowLayout {
-                                    Layout.fillWidth: true
-                                    Layout.leftMargin: 8
-                                    Layout.rightMargin: 8
-                                    Layout.topMargin: 6
-                                    CheckBox {
-                                        objectName: "WorkflowCardUse"
-                                        visible: card.modelData.Optional
-                                        checked: card.modelData.Enabled
-                                        enabled: workflowWindow.viewModel.Idle
-                                        focusPolicy: Qt.NoFocus
-                                        padding: 0
-                                        onToggled: workflowWindow.viewModel.Toggle(card.modelData.Id)
+                ScrollView {
+                    objectName: "WorkflowGraph"
+                    anchors.fill: parent
+                    visible: !workflowWindow.viewModel.ShowReviewPane
+                    clip: true
+                    Flow {
+                        width: workflowWindow.width / workflowWindow.scaling - 600
+                        spacing: 10
+                        padding: 12
+                        Repeater {
+                            model: workflowWindow.viewModel.StepCards
+                            delegate: AbstractButton {
+                                id: card
+                                required property var modelData
+                                objectName: "WorkflowCard"
+                                text: modelData.Title
+                                checkable: false
+                                checked: modelData.Selected
+                                width: 190
+                                height: 74
+                                opacity: modelData.Optional && !modelData.Enabled ? 0.55 : 1
+                                ToolTip.visible: hovered && modelData.Why !== ""
+                                ToolTip.text: modelData.Why
+                                onClicked: workflowWindow.viewModel.SelectedNodeId = modelData.Id
+                                background: Rectangle {
+                                    radius: 8
+                                    color: Theme.C_0E131B
+                                    border.width: card.checked ? 2 : 1
+                                    border.color: card.checked ? Theme.AccentBrush : Theme.C_1B212B
+                                }
+                                contentItem: ColumnLayout {
+                                    spacing: 4
+                                    RowLayout {
+                                        Layout.fillWidth: true
+                                        Layout.leftMargin: 8
+                                        Layout.rightMargin: 8
+                                        Layout.topMargin: 6
+                                        CheckBox {
+                                            objectName: "WorkflowCardUse"
+                                            visible: card.modelData.Optional
+                                            checked: card.modelData.Enabled
+                                            enabled: workflowWindow.viewModel.Idle
+                                            focusPolicy: Qt.NoFocus
+                                            padding: 0
+                                            onToggled: workflowWindow.viewModel.Toggle(card.modelData.Id)
+                                        }
+                                        Label {
+                                            text: card.modelData.Title
+                                            font.weight: Font.DemiBold
+                                            elide: Text.ElideRight
+                                            Layout.fillWidth: true
+                                        }
                                     }
                                     Label {
-                                        text: card.modelData.Title
-                                        font.weight: Font.DemiBold
-                                        elide: Text.ElideRight
-                                        Layout.fillWidth: true
+                                        objectName: "WorkflowCardState"
+                                        text: card.modelData.StateText
+                                        color: card.modelData.StateColour
+                                        font.pixelSize: 11
+                                        Layout.leftMargin: 8
+                                        Layout.bottomMargin: 6
                                     }
-                                }
-                                Label {
-                                    objectName: "WorkflowCardState"
-                                    text: card.modelData.StateText
-                                    color: card.modelData.StateColour
-                                    font.pixelSize: 11
-                                    Layout.leftMargin: 8
-                                    Layout.bottomMargin: 6
                                 }
                             }
                         }
                     }
+                }
+                ReviewPane {
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    visible: workflowWindow.viewModel.ShowReviewPane
+                    viewModel: workflowWindow.viewModel
                 }
             }
 

@@ -168,12 +168,6 @@ void WorkflowViewModel::StoreOptions(WorkNode& node, StepOptions options, bool t
     }
 }
 
-void WorkflowViewModel::SettingsChanged() {
-    if (m_paused) {
-        emit ReviewSettingsChanged();
-    }
-}
-
 void WorkflowViewModel::ApplyFastMode() {
     Workflow* workflow = Chosen();
     if (m_busy || !workflow) {

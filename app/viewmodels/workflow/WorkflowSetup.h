@@ -1,9 +1,13 @@
 #pragma once
 
 #include "workflow/graph/Workflow.h"
+#include "workflow/reviews/ReviewSession.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,8 @@ struct NumberCulture;
 }
 
 namespace halvorn::app {
+
+class NightVision;
 
 // What the workflow window opens with: the target, the workflows proposed for it (the recommended one first, at
 // least one), the scratch folder their cache files go to and the stack files they start from. The workflows' steps
@@ -30,6 +36,13 @@ struct WorkflowSetup {
     // The user's number format: the settings records' text forms (and so their stamps) and the panel's value
     // texts; the invariant format when none.
     const NumberCulture* Culture = nullptr;
+    // Opens the review of a step's kind of review and tool over its inputs (run on a worker; may throw the failures
+    // a review reports); none when the window offers no reviews.
+    using ReviewOpener = std::function<std::unique_ptr<ReviewSession>(
+        const std::string& kind, const std::optional<std::string>& tool, const PictureMap& inputs, std::stop_token)>;
+    ReviewOpener OpenReview;
+    // How the screen shows pictures; the plain colours when none.
+    const NightVision* Night = nullptr;
     std::shared_ptr<const void> Keep;
 };
 

@@ -54,7 +54,7 @@ struct WorkflowViewModel::ActiveRun {
 
 WorkflowViewModel::WorkflowViewModel(WorkflowSetup setup, ViewModelServices services, QObject* parent)
     : QObject(parent), m_setup(std::move(setup)), m_services(services), m_denoise(new DenoiseSettings(this)),
-      m_clock(services.Timers.Make()) {
+      m_viewTimer(services.Timers.Make()), m_clock(services.Timers.Make()) {
     if (m_setup.Workflows.empty()) {
         throw std::invalid_argument("The workflow window needs at least one workflow.");
     }
@@ -296,6 +296,9 @@ void WorkflowViewModel::SetPaused(bool paused) {
     if (!Assign(m_paused, paused)) {
         return;
     }
+    if (!paused) {
+        CloseReview();
+    }
     emit PausedChanged();
     emit CanCancelChanged();
     emit CanRunSelectedChanged();
@@ -456,6 +459,9 @@ void WorkflowViewModel::OnPause(const RunChannel::Pause& pause) {
         SetStatus(QStringLiteral("Paused before ") + title +
                       QStringLiteral(": set it as you like against the preview, then press Continue."),
                   false);
+    }
+    if (pause.Point == Workflow::PausePoint::Before && node.Review) {
+        PrepareReview(node);
     }
     Changed();
 }

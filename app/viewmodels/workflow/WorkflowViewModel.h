@@ -11,8 +11,11 @@
 #include "viewmodels/workflow/StepView.h"
 #include "viewmodels/workflow/WorkflowItem.h"
 #include "viewmodels/workflow/WorkflowSetup.h"
+#include "workflow/reviews/ReviewSession.h"
 
+#include <QImage>
 #include <QObject>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -141,6 +144,25 @@ class WorkflowViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(double CropAspectRatio READ CropAspectRatio NOTIFY NodePanelChanged)
     Q_PROPERTY(QString CropSummary READ CropSummary NOTIFY NodePanelChanged)
     Q_PROPERTY(QStringList CropAspectNames READ CropAspectNames CONSTANT)
+    // The review pane of a pause before a step with a review.
+    Q_PROPERTY(bool ShowReviewPane READ ShowReviewPane NOTIFY ReviewChanged)
+    Q_PROPERTY(QImage ReviewShown READ ReviewShown NOTIFY ReviewChanged)
+    Q_PROPERTY(QImage ReviewCrop READ ReviewCrop NOTIFY ReviewChanged)
+    Q_PROPERTY(QRectF ReviewCropRect READ ReviewCropRect NOTIFY ReviewChanged)
+    Q_PROPERTY(int ReviewWidth READ ReviewWidth NOTIFY ReviewChanged)
+    Q_PROPERTY(int ReviewHeight READ ReviewHeight NOTIFY ReviewChanged)
+    Q_PROPERTY(bool ReviewLive READ ReviewLive NOTIFY ReviewChanged)
+    Q_PROPERTY(bool ReviewBusy READ ReviewBusy NOTIFY ReviewChanged)
+    Q_PROPERTY(bool ReviewStale READ ReviewStale NOTIFY ReviewChanged)
+    Q_PROPERTY(bool ReviewUpdating READ ReviewUpdating NOTIFY ReviewChanged)
+    Q_PROPERTY(bool ReviewFullSize READ ReviewFullSize NOTIFY ReviewChanged)
+    Q_PROPERTY(bool ReviewHasBackground READ ReviewHasBackground NOTIFY ReviewChanged)
+    Q_PROPERTY(bool ReviewShowBackground READ ReviewShowBackground WRITE SetReviewShowBackground NOTIFY ReviewChanged)
+    Q_PROPERTY(bool ShowBefore READ ShowBefore WRITE SetShowBefore NOTIFY ReviewChanged)
+    Q_PROPERTY(bool ReviewIsBefore READ ReviewIsBefore NOTIFY ReviewChanged)
+    Q_PROPERTY(bool ReviewIsAfter READ ReviewIsAfter NOTIFY ReviewChanged)
+    Q_PROPERTY(QString ReviewNote READ ReviewNote NOTIFY ReviewChanged)
+    Q_PROPERTY(QString ReviewHeaderText READ ReviewHeaderText NOTIFY NodePanelChanged)
     Q_PROPERTY(QVariantList StepCards READ StepCards NOTIFY StepCardsChanged)
     Q_PROPERTY(QVariantList Carousel READ CarouselList NOTIFY CarouselChanged)
 
@@ -328,6 +350,50 @@ public:
     // Switches the heavy outside-tool steps (and the star stretch and line-up) off, or every optional step on.
     Q_INVOKABLE void ApplyFastMode();
     Q_INVOKABLE void ApplyFullPipeline();
+    // The review pane: shown from the start of a pause before a step with a review to its end.
+    bool ShowReviewPane() const { return m_showReviewPane; }
+    const QImage& ReviewAfter() const { return m_reviewAfter; }
+    const QImage& ReviewBefore() const { return m_reviewBefore; }
+    QImage ReviewShown() const { return m_showBefore && !m_reviewBefore.isNull() ? m_reviewBefore : m_reviewAfter; }
+    const QImage& ReviewCrop() const { return m_reviewCrop; }
+    QRectF ReviewCropRect() const { return m_reviewCropRect; }
+    int ReviewWidth() const;
+    int ReviewHeight() const;
+    bool ReviewLive() const { return m_reviewLive; }
+    bool ReviewBusy() const { return m_reviewBusy; }
+    bool ReviewStale() const { return m_reviewStale; }
+    bool ReviewUpdating() const { return m_reviewUpdating; }
+    bool ReviewFullSize() const { return m_reviewFullSize; }
+    bool ReviewHasBackground() const { return m_reviewHasBackground; }
+    bool ReviewShowBackground() const { return m_reviewShowBackground; }
+    void SetReviewShowBackground(bool on);
+    bool ShowBefore() const { return m_showBefore; }
+    void SetShowBefore(bool on);
+    bool ReviewIsBefore() const { return m_showBefore && !m_reviewBefore.isNull() && !m_reviewAfter.isNull(); }
+    bool ReviewIsAfter() const { return !m_showBefore && !m_reviewBefore.isNull() && !m_reviewAfter.isNull(); }
+    const QString& ReviewNote() const { return m_reviewNote; }
+    QString ReviewHeaderText() const;
+    // A preview or a full-size window is being made, or the review is being prepared.
+    bool ReviewWorking() const { return m_reviewPreparing || m_renderRunning || m_windowRunning || m_viewTimer->IsActive(); }
+    // The previews again with the present settings ("Update preview").
+    Q_INVOKABLE void UpdatePreview();
+    // The canvas's view changed: the part of the picture in view (picture pixels) and its zoom.
+    Q_INVOKABLE void ReviewViewChanged(const QRectF& view, double zoom);
+    bool NeedsWindow() const;
+    bool ViewExceedsWindowLimit() const;
+    // The window of the full-size picture to render for a view: widened by 15 % each way, clipped to the picture,
+    // at most 4,000,000 pixels (shrunk about its centre), whole pixels, at least 16 a side.
+    static QRect WindowRect(const QRectF& view, int fullWidth, int fullHeight);
+    struct ReviewCounters {
+        int Prepares = 0;
+        int Renders = 0;
+        int Windows = 0;
+        int WindowsDropped = 0;
+        double LastRenderMs = 0;
+        double SessionRenderMs = 0;
+    };
+    const ReviewCounters& Counters() const { return m_counters; }
+
     // Settings records stored by the editors since the model was made.
     int Writes() const { return m_writes; }
     const std::filesystem::path& TemporaryDirectory() const { return m_setup.TemporaryDirectory; }
@@ -384,6 +450,7 @@ signals:
     void OpeningEditorChanged();
     void NodePanelChanged();
     void CanEditChanged();
+    void ReviewChanged();
     // An edit at a pause that a review shows should reach it.
     void ReviewSettingsChanged();
     void StepCardsChanged();
@@ -409,6 +476,14 @@ private:
     // Stores a new options record in the step, then refreshes and (unless quiet) tells the review.
     void StoreOptions(WorkNode& node, StepOptions options, bool tellReview);
     void SettingsChanged();
+    void PrepareReview(const WorkNode& node);
+    void ReviewOpened();
+    void CloseReview();
+    void RenderReview();
+    void RenderPass();
+    void RenderWindow();
+    void WindowPass();
+    QImage BitmapOf(const PreviewImage& image) const;
     // Shared by the setters: stores a different value, runs the hook, notifies; false when it was the same.
     template <typename T, typename U> bool SetPanelValue(T& field, U value, void (WorkflowViewModel::*hook)());
     void ApplyBlur();
@@ -517,6 +592,34 @@ private:
         std::optional<AutoCropBounds> Bounds;
     };
     CropReviewSize m_cropReview;
+    // The review open at the present pause, and what the pane shows of it.
+    std::shared_ptr<ReviewSession> m_review;
+    std::shared_ptr<std::stop_source> m_reviewStop;
+    bool m_showReviewPane = false;
+    QImage m_reviewAfter;
+    QImage m_reviewBefore;
+    QImage m_reviewCrop;
+    QRectF m_reviewCropRect;
+    bool m_reviewLive = false;
+    bool m_reviewBusy = false;
+    bool m_reviewStale = false;
+    bool m_reviewUpdating = false;
+    bool m_reviewFullSize = false;
+    bool m_reviewHasBackground = false;
+    bool m_reviewShowBackground = true;
+    bool m_showBefore = false;
+    QString m_reviewNote;
+    bool m_reviewPreparing = false;
+    // One render of each kind at a time; requests meanwhile collapse into one repetition.
+    bool m_renderRunning = false;
+    bool m_renderAgain = false;
+    bool m_windowRunning = false;
+    bool m_windowAgain = false;
+    QRectF m_view;
+    double m_zoom = 0;
+    int m_viewGeneration = 0;
+    std::unique_ptr<UiTimer> m_viewTimer;
+    ReviewCounters m_counters;
     // Present only while a run goes on.
     std::shared_ptr<ActiveRun> m_run;
     std::shared_ptr<PauseGate> m_pendingPause;

@@ -6,6 +6,7 @@
 #include "process/DenoiseOptions.h"
 #include "process/GradientOptions.h"
 #include "viewmodels/workflow/CountingWorkflow.h"
+#include "viewmodels/workflow/PlannedReview.h"
 #include "viewmodels/workflow/WorkflowViewModel.h"
 #include "window/WorkflowOpener.h"
 
@@ -260,6 +261,44 @@ TEST_F(WorkflowWindowTest, ADoubleClickOnASliderGoesBackToTheRecipesValue) {
     const QPoint centre = strength->mapToScene(QPointF(strength->width() / 2, strength->height() / 2)).toPoint();
     QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre);
     EXPECT_TRUE(WaitFor([&] { return std::abs(m_model->Denoise().Strength() - 0.4) < 1e-9; }));
+}
+
+TEST_F(WorkflowWindowTest, APauseWithAReviewShowsThePaneInPlaceOfTheGraph) {
+    halvorn::testing::ReviewPlan plan;
+    plan.Live = false;
+    WorkflowSetup setup = m_parts.Setup();
+    WorkNode& scale = setup.Workflows[0]->Node("scale");
+    scale.Options = StepOptions::Of(BlurOptions{}, NumberCulture::Invariant());
+    scale.Review = "tool";
+    scale.PauseBefore = true;
+    setup.OpenReview = [&plan](const std::string&, const std::optional<std::string>&, const PictureMap&,
+                               std::stop_token) -> std::unique_ptr<ReviewSession> {
+        return std::make_unique<halvorn::testing::PlannedReview>(plan);
+    };
+    Open(std::move(setup));
+    EXPECT_FALSE(Shown(Named(QStringLiteral("ReviewPane"))));
+    Press(Named(QStringLiteral("RunAllButton")));
+    ASSERT_TRUE(WaitFor([this] { return m_model->Paused() && !m_model->ReviewWorking(); }));
+    QTest::qWait(20);
+    EXPECT_TRUE(Shown(Named(QStringLiteral("ReviewPane"))));
+    EXPECT_FALSE(Shown(Named(QStringLiteral("WorkflowGraph"))));
+    EXPECT_TRUE(Shown(Named(QStringLiteral("ReviewCanvas"))));
+    EXPECT_TRUE(Shown(Named(QStringLiteral("ReviewAfterBadge"))));
+    EXPECT_FALSE(Shown(Named(QStringLiteral("ReviewBusyCard"))));
+    EXPECT_TRUE(Shown(Named(QStringLiteral("UpdatePreviewButton"))));
+    EXPECT_EQ(TextOf(Named(QStringLiteral("ReviewNoteText"))), QStringLiteral("Planned review"));
+    m_model->SetBlurStars(0.2);
+    QTest::qWait(10);
+    EXPECT_TRUE(Shown(Named(QStringLiteral("ReviewStaleText"))));
+    Named(QStringLiteral("ShowBeforeToggle"))->setProperty("checked", true);
+    QMetaObject::invokeMethod(Named(QStringLiteral("ShowBeforeToggle")), "toggled");
+    QTest::qWait(10);
+    EXPECT_TRUE(Shown(Named(QStringLiteral("ReviewBeforeBadge"))));
+    Press(Named(QStringLiteral("ContinueButton")));
+    ASSERT_TRUE(WaitFor([this] { return !m_model->Busy(); }));
+    QTest::qWait(10);
+    EXPECT_FALSE(Shown(Named(QStringLiteral("ReviewPane"))));
+    EXPECT_TRUE(Shown(Named(QStringLiteral("WorkflowGraph"))));
 }
 
 } // namespace
