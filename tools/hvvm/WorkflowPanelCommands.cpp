@@ -82,9 +82,13 @@ Json RecordJson(const std::string& text) {
         while (!name.empty() && name.front() == ' ') name.erase(0, 1);
         while (!value.empty() && value.back() == ' ') value.pop_back();
         double number = 0;
+        long long whole = 0;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+        const auto [wholeEnd, wholeError] = std::from_chars(value.data(), value.data() + value.size(), whole);
         if (value == "True" || value == "False") {
             record[name] = value == "True";
+        } else if (wholeError == std::errc() && wholeEnd == value.data() + value.size()) {
+            record[name] = whole; // whole numbers (indices, degrees) stay whole
         } else if (error == std::errc() && end == value.data() + value.size()) {
             record[name] = number;
         } else {

@@ -177,6 +177,27 @@ TEST_F(WorkflowCommands, TheCropIsFramedAtItsPauseAndTheStepMakesThatSize) {
     }
 }
 
+TEST_F(WorkflowCommands, TheStoredCropResolvesAsTheEngineResolvesIt) {
+    const auto out = Hvvm({";", "workflow", "run", "to", "crop", ";", "workflow", "step", "crop", ";", "workflow",
+                           "crop", "--select", "30", "20", "90", "70", "--rotate", "12.34", "--aspect", "3"});
+    ASSERT_EQ(out.size(), 4u) << m_last.Errors;
+    const Json& crop = out[3];
+    Json options = crop["Options"];
+    options.erase("HasRotation");
+    options.erase("IsFullFrame");
+    EXPECT_EQ(options["RotationDegrees"], 12.3) << "stored to a tenth";
+    const fs::path file = m_folders.Root() / "crop.json";
+    std::ofstream(file) << options.dump();
+    const auto resolved = RunProcess(HVTOOL_PATH, {"crop-resolve", std::to_string(crop["PictureWidth"].get<int>()),
+                                                   std::to_string(crop["PictureHeight"].get<int>()), "--options",
+                                                   file.string()});
+    ASSERT_EQ(resolved.ExitCode, 0) << resolved.Errors;
+    const Json engine = Json::parse(resolved.Output);
+    for (const char* member : {"X", "Y", "Width", "Height"}) {
+        EXPECT_EQ(crop["CropSelection"][member].get<double>(), engine[member].get<double>()) << member;
+    }
+}
+
 TEST_F(WorkflowCommands, RefusesPanelValuesItCannotTake) {
     for (const auto& [args, error] : std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"workflow", "set", "Nowhere", "1"}, "'Nowhere' is no panel setting"},
