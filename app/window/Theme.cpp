@@ -51,6 +51,10 @@ constexpr std::array CardColours{"2C3644",   "8B96A3",   "16140F",   "3A3220",  
                                  "141A2A",   "2E3A55",   "5E8BD6",   "3FB950",   "000000",   "1A11151D",
                                  "4D11151D", "D911151D", "F211151D", "F711151D", "A0000000", "E3B341"};
 
+// The colours of the workflow graph: the chips, the lanes, the links and arrowheads, the kinds of step.
+constexpr std::array GraphColours{"1C2431", "2A3A52", "C9D1D9", "5A6778", "4A5768", "6B7A8F",
+                                  "343E4B", "44505E", "3A8FD6", "8E6FD0", "2FA89A"};
+
 } // namespace
 
 Theme::Theme(const NightVision& night, QQmlEngine& engine) : QQmlPropertyMap(this, &engine) {
@@ -67,6 +71,7 @@ Theme::Theme(const NightVision& night, QQmlEngine& engine) : QQmlPropertyMap(thi
     insertColours(KitColours);
     insertColours(EditorColours);
     insertColours(CardColours);
+    insertColours(GraphColours);
     // Pictures of the program's own (the logo) are not drawn at night.
     insert(QStringLiteral("Night"), night.Enabled());
     // QML reads the theme, the engine's object tree owns it.

@@ -38,7 +38,8 @@ constexpr std::string_view Usage =
     "select N|KIND | step ID | toggle ID | close | run all|selected|to ID [--review-target] [--answers A,...] "
     "[--cancel-after-ms N | --cancel-in ID] | continue | skip | stop | cancel | carousel [--width W] | panel | "
     "set NAME VALUE | reset NAME | fast | full | crop [--select X Y W H] [--rotate DEG] [--aspect N] "
-    "[--turn left|right|180|zero] [--auto-trim] [--full-frame] [--adjust]";
+    "[--turn left|right|180|zero] [--auto-trim] [--full-frame] [--adjust] | review [--png OUT] [--before-png OUT] "
+    "[--crop-png OUT] | review-view X Y W H ZOOM | update-preview | graph [--fit W H]";
 
 std::string Str(const QString& text) { return text.toStdString(); }
 

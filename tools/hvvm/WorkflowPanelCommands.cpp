@@ -303,6 +303,49 @@ Json Review(Session& session, app::WorkflowViewModel& model, const Arguments& ar
     return ReviewJson(model);
 }
 
+Json RectJson(const app::WorkflowGraphLayout::Rect& rect) {
+    return Json{{"X", rect.X}, {"Y", rect.Y}, {"Width", rect.Width}, {"Height", rect.Height}};
+}
+
+// The chosen workflow's graph laid out for a room of W x H (none: one lane at full size).
+Json Graph(app::WorkflowViewModel& model, const Arguments& args) {
+    double width = 0;
+    double height = 0;
+    if (args.size() == 4 && args[1] == "--fit") {
+        width = Number(args[2], "W");
+        height = Number(args[3], "H");
+    } else if (args.size() != 1) {
+        throw std::invalid_argument("usage: hvvm workflow graph [--fit W H]");
+    }
+    const app::WorkflowGraphLayout layout = model.GraphLayoutFor(width, height);
+    Json cards = Json::array();
+    for (const app::WorkflowGraphLayout::Card& card : layout.Cards) {
+        cards.push_back(Json{{"Members", card.Members},
+                             {"Representative", card.Representative},
+                             {"Number", card.Number},
+                             {"Box", RectJson(card.Box)},
+                             {"Selected", card.Selected}});
+    }
+    Json edges = Json::array();
+    for (const app::WorkflowGraphLayout::Edge& edge : layout.Edges) {
+        Json route = nullptr;
+        if (edge.Route) {
+            route = Json::array();
+            for (const app::WorkflowGraphLayout::Point& point : *edge.Route) route.push_back(Json{point.X, point.Y});
+        }
+        edges.push_back(Json{{"From", RectJson(edge.From)},
+                             {"To", RectJson(edge.To)},
+                             {"Port", edge.Port},
+                             {"Route", route},
+                             {"Reference", edge.Reference}});
+    }
+    Json lanes = Json::array();
+    for (const app::WorkflowGraphLayout::Rect& lane : layout.LaneRects) lanes.push_back(RectJson(lane));
+    return Json{{"Scale", layout.Scale}, {"Width", layout.Width},   {"Height", layout.Height},
+                {"Cards", cards},        {"Edges", edges},          {"Lanes", lanes},
+                {"FocusStepId", layout.FocusStepId}};
+}
+
 } // namespace
 
 Json PanelJson(const app::WorkflowViewModel& model) {
@@ -342,6 +385,7 @@ std::optional<Json> RunPanelCommand(Session& session, app::WorkflowViewModel& mo
     if (name == "reset" && args.size() == 2) return Reset(model, args[1]);
     if (name == "crop") return Crop(session, model, args);
     if (name == "review") return Review(session, model, args);
+    if (name == "graph") return Graph(model, args);
     if (name == "update-preview" && args.size() == 1) {
         model.UpdatePreview();
         AwaitReview(session, model);

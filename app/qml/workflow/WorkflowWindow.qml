@@ -146,69 +146,15 @@ ApplicationWindow {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 ScrollView {
+                    id: graphScroll
                     objectName: "WorkflowGraph"
                     anchors.fill: parent
                     visible: !workflowWindow.viewModel.ShowReviewPane
                     clip: true
-                    Flow {
-                        width: workflowWindow.width / workflowWindow.scaling - 600
-                        spacing: 10
-                        padding: 12
-                        Repeater {
-                            model: workflowWindow.viewModel.StepCards
-                            delegate: AbstractButton {
-                                id: card
-                                required property var modelData
-                                objectName: "WorkflowCard"
-                                text: modelData.Title
-                                checkable: false
-                                checked: modelData.Selected
-                                width: 190
-                                height: 74
-                                opacity: modelData.Optional && !modelData.Enabled ? 0.55 : 1
-                                ToolTip.visible: hovered && modelData.Why !== ""
-                                ToolTip.text: modelData.Why
-                                onClicked: workflowWindow.viewModel.SelectedNodeId = modelData.Id
-                                background: Rectangle {
-                                    radius: 8
-                                    color: Theme.C_0E131B
-                                    border.width: card.checked ? 2 : 1
-                                    border.color: card.checked ? Theme.AccentBrush : Theme.C_1B212B
-                                }
-                                contentItem: ColumnLayout {
-                                    spacing: 4
-                                    RowLayout {
-                                        Layout.fillWidth: true
-                                        Layout.leftMargin: 8
-                                        Layout.rightMargin: 8
-                                        Layout.topMargin: 6
-                                        CheckBox {
-                                            objectName: "WorkflowCardUse"
-                                            visible: card.modelData.Optional
-                                            checked: card.modelData.Enabled
-                                            enabled: workflowWindow.viewModel.Idle
-                                            focusPolicy: Qt.NoFocus
-                                            padding: 0
-                                            onToggled: workflowWindow.viewModel.Toggle(card.modelData.Id)
-                                        }
-                                        Label {
-                                            text: card.modelData.Title
-                                            font.weight: Font.DemiBold
-                                            elide: Text.ElideRight
-                                            Layout.fillWidth: true
-                                        }
-                                    }
-                                    Label {
-                                        objectName: "WorkflowCardState"
-                                        text: card.modelData.StateText
-                                        color: card.modelData.StateColour
-                                        font.pixelSize: 11
-                                        Layout.leftMargin: 8
-                                        Layout.bottomMargin: 6
-                                    }
-                                }
-                            }
-                        }
+                    WorkflowGraphView {
+                        viewModel: workflowWindow.viewModel
+                        fitWidth: graphScroll.width - 12
+                        fitHeight: graphScroll.height - 12
                     }
                 }
                 ReviewPane {

@@ -9,6 +9,7 @@
 #include "viewmodels/workflow/RunChannel.h"
 #include "viewmodels/workflow/RunCarouselLayout.h"
 #include "viewmodels/workflow/StepView.h"
+#include "viewmodels/workflow/WorkflowGraphLayout.h"
 #include "viewmodels/workflow/WorkflowItem.h"
 #include "viewmodels/workflow/WorkflowSetup.h"
 #include "workflow/reviews/ReviewSession.h"
@@ -20,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <map>
 
@@ -401,6 +403,12 @@ public:
     // What the window shows of the chosen workflow's steps, in their order.
     const std::vector<StepView>& Steps() const { return m_views; }
     const StepView* ViewOf(const std::string& id) const;
+    // The chosen workflow's graph laid out for that room (none: one lane at full size).
+    WorkflowGraphLayout GraphLayoutFor(double fitWidth, double fitHeight) const;
+    // The same for the window: Scale, Width, Height, Lanes [{X, Y, Width, Height}], Edges [{Points [x, y, ...],
+    // Port, Reference}], Cards [{Id, Number, X, Y, Title, Why, StateText, StateColour, Accent, Optional, Enabled,
+    // Selected, Running, Members [{Id, Word, StateText, StateColour, Enabled, Shown}]}].
+    Q_INVOKABLE QVariantMap GraphFor(double fitWidth, double fitHeight) const;
     // The run carousel's cards now, the running step's clock counted on the steady clock.
     std::vector<RunCarouselLayout::Card> CarouselCards();
     // The same for the window: Id, Header, Title, StateText, StateColour, Detail, Running, Offset, Shift, Scale,

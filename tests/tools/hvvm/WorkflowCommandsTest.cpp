@@ -198,6 +198,22 @@ TEST_F(WorkflowCommands, TheStoredCropResolvesAsTheEngineResolvesIt) {
     }
 }
 
+TEST_F(WorkflowCommands, TheGraphFitsItsLanesIntoTheRoomGiven) {
+    const auto out = Hvvm({";", "workflow", "graph", ";", "workflow", "graph", "--fit", "700", "460"});
+    ASSERT_EQ(out.size(), 3u) << m_last.Errors;
+    const Json& tall = out[1];
+    EXPECT_EQ(tall["Scale"], 1.0);
+    EXPECT_EQ(tall["Lanes"], Json::array()) << "without room, one lane";
+    ASSERT_GT(tall["Cards"].size(), 3u);
+    EXPECT_EQ(tall["Cards"][0]["Box"], (Json{{"X", 16.0}, {"Y", 34.0}, {"Width", 200.0}, {"Height", 92.0}}));
+    const Json& fitted = out[2];
+    EXPECT_GE(fitted["Lanes"].size(), 2u);
+    EXPECT_GE(fitted["Scale"].get<double>(), 0.75);
+    EXPECT_LE(fitted["Scale"].get<double>(), 1.0);
+    EXPECT_LT(fitted["Height"].get<double>(), tall["Height"].get<double>());
+    EXPECT_EQ(fitted["Cards"].size(), tall["Cards"].size());
+}
+
 TEST_F(WorkflowCommands, RefusesPanelValuesItCannotTake) {
     for (const auto& [args, error] : std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"workflow", "set", "Nowhere", "1"}, "'Nowhere' is no panel setting"},
