@@ -143,6 +143,8 @@ ApplicationWindow {
             // optional step on or off.
             // At a pause before a step with a review, the review pane takes the graph's place.
             Item {
+                // The columns beside it keep their widths: the graph (or the review) takes the rest.
+                Layout.preferredWidth: scaler.width - 600
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 ScrollView {
