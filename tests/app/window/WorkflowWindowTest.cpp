@@ -217,6 +217,7 @@ TEST_F(WorkflowWindowTest, TheStepsOptionsShowTheirEditorAndTheSwitches) {
         EXPECT_TRUE(Shown(Named(QStringLiteral("UseStepCheck"))));
     }
     EXPECT_TRUE(Shown(Named(QStringLiteral("PauseHereCheck"))));
+    EXPECT_GT(Named(QStringLiteral("WorkflowGraph"))->width(), 400) << "the graph keeps the room between the columns";
     EXPECT_EQ(TextOf(Named(QStringLiteral("CropSummaryText"))), QStringLiteral("Auto-trim dark stacking borders"));
     EXPECT_TRUE(Shown(Named(QStringLiteral("SetCropButton"))));
     m_model->SetSelectedNodeIdText(QStringLiteral("result"));
