@@ -23,17 +23,17 @@ ColumnLayout {
         ToolTip.visible: hovered
         ToolTip.text: "SPCC integrates Gaia DR3 stellar spectra over your camera's QE curve and filter passbands; PCC uses ideal flat-QE photometric passbands; Stellar Locus locks star colors onto the Planckian locus without a catalog"
     }
-    ChoiceRow {
+    ChoiceBoxRow {
         visible: editor.viewModel.SpccIsCatalogMode
         values: editor.viewModel; name: "SpccSensorIndex"; itemName: "SpccSensor"; items: editor.viewModel.SpccSensors
         label: "Sensor QE"; tip: "Quantum efficiency curve of the camera sensor"
     }
-    ChoiceRow {
+    ChoiceBoxRow {
         visible: editor.viewModel.SpccIsCatalogMode
         values: editor.viewModel; name: "SpccFilterIndex"; itemName: "SpccFilter"; items: editor.viewModel.SpccFilterProfiles
         label: "Filters"; tip: "RGB filter transmission passbands (or Bayer CFA + UV/IR cut for color cameras)"
     }
-    ChoiceRow {
+    ChoiceBoxRow {
         values: editor.viewModel; name: "SpccWhiteReferenceIndex"; itemName: "SpccWhiteReference"; items: editor.viewModel.SpccWhiteReferences
         label: "White ref"; tip: "Reference spectrum that defines neutral white (R = G = B)"
     }
