@@ -14,6 +14,9 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <filesystem>
+#include <ios>
+#include <stdexcept>
 #include <optional>
 #include <string>
 
@@ -29,22 +32,50 @@ double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The message of a failure a render reports; none for a stop, which ends a render unseen.
-std::optional<std::string> FailureOf(const std::exception_ptr& failure) {
+// What a review shows of a failure: the previews' and the windows' expected kinds give their message; a stop
+// ends a render unseen; any other failure is none of the user's doing and goes to the background-error report.
+enum class Expected { Preview, Window };
+
+struct Failure {
+    std::optional<std::string> Message;
+    bool Unexpected = false;
+};
+
+Failure FailureOf(const std::exception_ptr& failure, Expected expected) {
+    const bool preview = expected == Expected::Preview;
     try {
         std::rethrow_exception(failure);
     } catch (const Cancelled&) {
-        return std::nullopt;
+        return {};
     } catch (const std::bad_alloc&) {
-        return "not enough memory for the preview.";
-    } catch (const std::exception& error) {
-        return std::string(error.what());
+        return {"not enough memory for the preview.", false};
+    } catch (const InvalidOperation& error) {
+        return {std::string(error.what()), false};
+    } catch (const ToolError& error) {
+        // Every outside tool's failure, not only RC-Astro's: a gradient review's GraXpert says why as well.
+        if (preview) return {std::string(error.what()), false};
+    } catch (const InvalidData& error) {
+        if (preview) return {std::string(error.what()), false};
+    } catch (const std::filesystem::filesystem_error& error) {
+        if (preview) return {std::string(error.what()), false};
+    } catch (const std::ios_base::failure& error) {
+        if (preview) return {std::string(error.what()), false};
+    } catch (const std::invalid_argument& error) {
+        if (!preview) return {std::string(error.what()), false};
+    } catch (const std::out_of_range& error) {
+        if (!preview) return {std::string(error.what()), false};
     } catch (...) {
-        return "an unknown failure.";
     }
+    return {std::nullopt, true};
 }
 
 } // namespace
+
+void WorkflowViewModel::ReportUnexpected(const std::exception_ptr& failure) const {
+    if (m_setup.ReportBackgroundError) {
+        m_setup.ReportBackgroundError(failure);
+    }
+}
 
 QImage WorkflowViewModel::BitmapOf(const PreviewImage& image) const {
     static const NightVision plain(false);
@@ -130,8 +161,11 @@ void WorkflowViewModel::PrepareReview(const WorkNode& node) {
             }
             self->m_reviewPreparing = false;
             if (failure) {
-                if (const std::optional<std::string> message = FailureOf(failure)) {
-                    self->m_reviewNote = QStringLiteral("No preview: ") + QString::fromStdString(*message);
+                const Failure seen = FailureOf(failure, Expected::Preview);
+                if (seen.Message) {
+                    self->m_reviewNote = QStringLiteral("No preview: ") + QString::fromStdString(*seen.Message);
+                } else if (seen.Unexpected) {
+                    self->ReportUnexpected(failure);
                 }
                 self->m_reviewBusy = false;
                 emit self->ReviewChanged();
@@ -257,8 +291,11 @@ void WorkflowViewModel::RenderPass() {
                     return;
                 }
             } else if (failure) {
-                if (const std::optional<std::string> message = FailureOf(failure)) {
-                    model.m_reviewNote = QStringLiteral("No preview: ") + QString::fromStdString(*message);
+                const Failure seen = FailureOf(failure, Expected::Preview);
+                if (seen.Message) {
+                    model.m_reviewNote = QStringLiteral("No preview: ") + QString::fromStdString(*seen.Message);
+                } else if (seen.Unexpected) {
+                    model.ReportUnexpected(failure);
                 }
             }
             model.m_renderRunning = model.m_renderAgain = false;
@@ -379,11 +416,14 @@ void WorkflowViewModel::WindowPass() {
             } else if (picture) {
                 ++model.m_counters.WindowsDropped; // made for an older view or another review
             } else if (failure) {
-                if (const std::optional<std::string> message = FailureOf(failure)) {
-                    model.m_reviewNote = QStringLiteral("No full-size view: ") + QString::fromStdString(*message);
-                    model.m_windowAgain = false;
+                const Failure seen = FailureOf(failure, Expected::Window);
+                if (seen.Message) {
+                    model.m_reviewNote = QStringLiteral("No full-size view: ") + QString::fromStdString(*seen.Message);
                     emit model.ReviewChanged();
+                } else if (seen.Unexpected) {
+                    model.ReportUnexpected(failure);
                 }
+                model.m_windowAgain = false; // a failed pass ends the repetition
             }
             if (model.m_windowAgain) {
                 model.WindowPass();

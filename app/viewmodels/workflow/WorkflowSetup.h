@@ -3,6 +3,7 @@
 #include "workflow/graph/Workflow.h"
 #include "workflow/reviews/ReviewSession.h"
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -41,6 +42,9 @@ struct WorkflowSetup {
     using ReviewOpener = std::function<std::unique_ptr<ReviewSession>(
         const std::string& kind, const std::optional<std::string>& tool, const PictureMap& inputs, std::stop_token)>;
     ReviewOpener OpenReview;
+    // Told of a failure of background work that no one waits for and that none of the expected kinds explains (the
+    // program's crash reports note it and it runs on); none: such a failure only ends its work.
+    std::function<void(const std::exception_ptr&)> ReportBackgroundError;
     // How the screen shows pictures; the plain colours when none.
     const NightVision* Night = nullptr;
     std::shared_ptr<const void> Keep;

@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -492,6 +493,7 @@ private:
     void RenderWindow();
     void WindowPass();
     QImage BitmapOf(const PreviewImage& image) const;
+    void ReportUnexpected(const std::exception_ptr& failure) const;
     // Shared by the setters: stores a different value, runs the hook, notifies; false when it was the same.
     template <typename T, typename U> bool SetPanelValue(T& field, U value, void (WorkflowViewModel::*hook)());
     void ApplyBlur();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -20,6 +21,8 @@ struct ReviewPlan {
     std::atomic<int> Renders{0};
     std::atomic<int> Windows{0};
     std::atomic<bool> FailOpening{false};
+    // A render fails with a fault of the program rather than a failure a review reports.
+    std::atomic<bool> Faulty{false};
 };
 
 // A session whose pictures are 100 × 50 previews; a render waits while the plan holds it.
@@ -30,6 +33,7 @@ public:
     std::string Description() const override { return "Planned review"; }
     ReviewPictures Render(const StepOptions&, const ProgressReceiver& progress, std::stop_token token) override {
         ++m_plan.Renders;
+        if (m_plan.Faulty) throw std::logic_error("a fault of the review");
         while (m_plan.Hold && !token.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         progress(1);
         return {Picture(100, 50, 200), Picture(100, 50, 40)};

@@ -34,6 +34,7 @@ protected:
             if (m_plan.FailOpening) throw InvalidOperation("'Load the stack' has not run.");
             return std::make_unique<PlannedReview>(m_plan);
         };
+        setup.ReportBackgroundError = [this](const std::exception_ptr&) { ++m_reported; };
         m_model = std::make_unique<WorkflowViewModel>(std::move(setup), m_parts.Services());
         m_model->RunAll();
         EXPECT_TRUE(CountingWorkflow::Until([this] { return m_model->Paused() || !m_model->Busy(); }));
@@ -52,6 +53,7 @@ protected:
     }
 
     ReviewPlan m_plan;
+    int m_reported = 0;
     CountingWorkflow m_parts;
     std::unique_ptr<WorkflowViewModel> m_model;
 };
@@ -113,6 +115,20 @@ TEST_F(WorkflowReviewTest, AReviewThatCannotOpenSaysWhyAndTheRunGoesOn) {
     model.Continue();
     ASSERT_TRUE(CountingWorkflow::Until([&] { return !model.Busy(); }));
     EXPECT_EQ(m_parts.Runs("scale"), 1);
+}
+
+TEST_F(WorkflowReviewTest, AFaultOfTheReviewIsReportedAndThePaneRecovers) {
+    m_plan.Faulty = true;
+    WorkflowViewModel& model = PausedModel();
+    ASSERT_TRUE(Rendered());
+    EXPECT_EQ(m_reported, 1);
+    EXPECT_EQ(model.ReviewNote(), "Planned review") << "a fault is no reason the user can act on";
+    EXPECT_FALSE(model.ReviewBusy());
+    EXPECT_FALSE(model.ReviewUpdating());
+    m_plan.Faulty = false;
+    model.UpdatePreview();
+    ASSERT_TRUE(Rendered());
+    EXPECT_FALSE(model.ReviewAfter().isNull()) << "the next render runs";
 }
 
 TEST_F(WorkflowReviewTest, ZoomingInRendersAFullSizeWindowOfTheView) {
