@@ -61,7 +61,7 @@ Item {
                         spacing: 6
                         Layout.fillWidth: true
                         Layout.leftMargin: 9
-                        Layout.rightMargin: 9
+                        Layout.rightMargin: thumb.hasImage ? 83 : 9
                         Layout.topMargin: 7
                         Rectangle {
                             objectName: "WorkflowCardNumber"
@@ -148,6 +148,18 @@ Item {
                         Layout.preferredHeight: 4
                     }
                     Item { Layout.fillHeight: true }
+                }
+                PictureItem {
+                    id: thumb
+                    objectName: "WorkflowCardThumb"
+                    visible: hasImage
+                    anchors.right: parent.right
+                    anchors.rightMargin: 9
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 66
+                    height: 46
+                    fit: true
+                    image: graph.viewModel.CardThumb(card.modelData.Id)
                 }
             }
         }

@@ -227,6 +227,21 @@ ApplicationWindow {
                         wrapMode: Text.Wrap
                         Layout.fillWidth: true
                     }
+                    Rectangle {
+                        objectName: "NodeThumb"
+                        visible: nodeThumb.hasImage
+                        radius: 6
+                        clip: true
+                        color: "transparent"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 120
+                        PictureItem {
+                            id: nodeThumb
+                            anchors.fill: parent
+                            fit: true
+                            image: workflowWindow.viewModel.NodeThumb
+                        }
+                    }
                 }
                 Button {
                     objectName: "RunSelectedButton"

@@ -24,6 +24,20 @@ QString AccentOf(NodeKind kind) {
 
 } // namespace
 
+QImage WorkflowViewModel::ThumbnailOf(const std::string& id) const {
+    const StepView* view = ViewOf(id);
+    if (!view || !view->Outputs || view->Outputs->empty()) {
+        return {};
+    }
+    const auto main = view->Outputs->find("main");
+    const std::shared_ptr<WorkPicture>& picture = main != view->Outputs->end() ? main->second
+                                                                               : view->Outputs->begin()->second;
+    if (!picture || !picture->Thumbnail()) {
+        return {};
+    }
+    return BitmapOf(*picture->Thumbnail());
+}
+
 WorkflowGraphLayout WorkflowViewModel::GraphLayoutFor(double fitWidth, double fitHeight) const {
     Workflow* workflow = Chosen();
     if (!workflow) {

@@ -63,6 +63,7 @@ void WorkflowViewModel::LoadNodePanel() {
     if (!node) {
         m_nodeTitle = m_nodeKindText = m_nodeWhy = m_nodeStateText = m_nodeNote = QString();
         m_nodePauseAfter = m_nodeCanPauseAfter = m_nodePause = m_nodeHasReview = m_nodeOptional = false;
+        m_nodeThumb = QImage();
         m_flags = {};
         emit NodePanelChanged();
         return;
@@ -75,6 +76,7 @@ void WorkflowViewModel::LoadNodePanel() {
     m_nodeNote = !view                                 ? QString()
                  : view->State == NodeState::Failed ? Text(view->Error.value_or(""))
                                                     : Text(view->Note);
+    m_nodeThumb = ThumbnailOf(node->Id);
     m_nodeOptional = node->Optional;
     m_nodeEnabled = node->Enabled;
     m_nodeHasReview = node->Review.has_value();

@@ -81,6 +81,7 @@ class WorkflowViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(bool HasNodeNote READ HasNodeNote NOTIFY NodePanelChanged)
     Q_PROPERTY(bool NodeOptional READ NodeOptional NOTIFY NodePanelChanged)
     Q_PROPERTY(bool NodeEnabled READ NodeEnabled WRITE SetNodeEnabled NOTIFY NodePanelChanged)
+    Q_PROPERTY(QImage NodeThumb READ NodeThumb NOTIFY NodePanelChanged)
     Q_PROPERTY(bool NodeHasReview READ NodeHasReview NOTIFY NodePanelChanged)
     Q_PROPERTY(bool NodePause READ NodePause WRITE SetNodePause NOTIFY NodePanelChanged)
     Q_PROPERTY(bool NodeCanPauseAfter READ NodeCanPauseAfter NOTIFY NodePanelChanged)
@@ -211,6 +212,11 @@ public:
     bool NodeOptional() const { return m_nodeOptional; }
     bool NodeEnabled() const { return m_nodeEnabled; }
     bool NodeHasReview() const { return m_nodeHasReview; }
+    // The thumbnail of the chosen step's main output (its first when it has no "main"); none before it ran.
+    const QImage& NodeThumb() const { return m_nodeThumb; }
+    // The same of any step, as the graph's cards show it.
+    QImage ThumbnailOf(const std::string& id) const;
+    Q_INVOKABLE QImage CardThumb(const QString& id) const { return ThumbnailOf(id.toStdString()); }
     bool NodePause() const { return m_nodePause; }
     bool NodeCanPauseAfter() const { return m_nodeCanPauseAfter; }
     bool NodePauseAfter() const { return m_nodePauseAfter; }
@@ -547,6 +553,7 @@ private:
     bool m_nodeOptional = false;
     bool m_nodeEnabled = true;
     bool m_nodeHasReview = false;
+    QImage m_nodeThumb;
     bool m_nodePause = false;
     bool m_nodeCanPauseAfter = false;
     bool m_nodePauseAfter = false;

@@ -102,6 +102,9 @@ TEST_F(WorkflowWindowTest, RunAllRunsToTheEndAndTheCardsFollow) {
     Press(Named(QStringLiteral("RunAllButton")));
     ASSERT_TRUE(WaitFor([this] { return !m_model->Busy(); }));
     EXPECT_EQ(TextOf(Named(QStringLiteral("RunStatusText"))), QStringLiteral("Done. Open the result in the editor."));
+    QTest::qWait(10);
+    EXPECT_TRUE(Shown(Named(QStringLiteral("NodeThumb")))) << "the chosen step's result shows";
+    EXPECT_TRUE(Named(QStringLiteral("WorkflowCardThumb"))->property("hasImage").toBool());
     const QList<QQuickItem*> states = AllNamed(QStringLiteral("WorkflowCardState"));
     ASSERT_EQ(states.size(), 3);
     for (QQuickItem* state : states) {
