@@ -237,7 +237,10 @@ Json Crop(Session& session, app::WorkflowViewModel& model, const Arguments& args
             model.ResetCropBox();
         } else if (option == "--adjust") {
             model.AdjustCropStep();
-            session.WaitUntil([&] { return !model.Busy() || model.Paused(); }, std::chrono::minutes(30));
+            if (!session.WaitUntil([&] { return !model.Busy() || model.Paused(); }, std::chrono::minutes(30))) {
+                throw std::runtime_error("hvvm workflow crop: the run neither ended nor paused within 30 minutes.");
+            }
+            AwaitReview(session, model);
         } else {
             throw std::invalid_argument(std::string(CropUsage));
         }

@@ -214,6 +214,18 @@ TEST_F(WorkflowCommands, TheGraphFitsItsLanesIntoTheRoomGiven) {
     EXPECT_EQ(fitted["Cards"].size(), tall["Cards"].size());
 }
 
+TEST_F(WorkflowCommands, SettingTheCropOnThePictureRunsWhatItNeedsAndPausesThere) {
+    const auto out = Hvvm({";", "workflow", "step", "crop", ";", "workflow", "crop", "--adjust", ";", "workflow",
+                           "cancel"});
+    ASSERT_EQ(out.size(), 4u) << m_last.Errors;
+    EXPECT_EQ(out[1]["Values"]["CropSummary"], "Auto-trim dark stacking borders") << "the stack is not made yet";
+    const Json& framed = out[2];
+    EXPECT_EQ(framed["IsReviewCropping"], true);
+    EXPECT_GT(framed["PictureWidth"].get<int>(), 0);
+    EXPECT_NE(framed["AutoTrimBounds"], nullptr);
+    EXPECT_TRUE(framed["CropSummary"].get<std::string>().starts_with("Auto-trim borders: ")) << framed["CropSummary"];
+}
+
 TEST_F(WorkflowCommands, RefusesPanelValuesItCannotTake) {
     for (const auto& [args, error] : std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"workflow", "set", "Nowhere", "1"}, "'Nowhere' is no panel setting"},
