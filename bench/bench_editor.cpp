@@ -12,6 +12,7 @@
 #include "edit/TiffWriter.h"
 #include "export/StackImageWriter.h"
 #include "process/DenoiseOptions.h"
+#include "process/GradientFit.h"
 #include "process/WaveletDenoise.h"
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
@@ -30,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -45,6 +47,8 @@ constexpr double SaveTarget = 1.15;
 constexpr double CropTarget = 1.2;
 constexpr int DenoiseRounds = 3;
 constexpr double DenoiseTarget = 1.25;
+constexpr int GradientRounds = 3;
+constexpr double GradientTarget = 1.25;
 
 // A sky with a gradient, a faint nebula and a grid of stars, in three planes of slightly different levels.
 app::LinearPicture GeneratedPicture() {
@@ -110,16 +114,30 @@ double SaveRatio = 0;
 double LookRatio = 0;
 double CropRatio = 0;
 double DenoiseRatio = 0;
+double GradientRatio = 0;
 
-// Best of Rounds of each, the two taken in turn, reported as counters in milliseconds; the model's over the peer's.
-double Alternate(benchmark::State& state, const std::function<void()>& model, const std::function<void()>& peer) {
+// A round that cannot be measured (the model failed, or did not do what was asked).
+struct RoundFailed : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Best of `rounds` of each, the two taken in turn, reported as counters in milliseconds; the model's over the
+// peer's. Each side times its own work and returns the seconds, so that it can set up or undo outside the clock;
+// either may throw RoundFailed, which ends the benchmark with its message.
+double Alternate(benchmark::State& state, int rounds, const std::function<double()>& model,
+                 const std::function<double()>& peer) {
     double ratio = 0;
     for (auto _ : state) {
         double bestModel = 1e300;
         double bestPeer = 1e300;
-        for (int round = 0; round < Rounds; ++round) {
-            bestPeer = std::min(bestPeer, Seconds(peer));
-            bestModel = std::min(bestModel, Seconds(model));
+        try {
+            for (int round = 0; round < rounds; ++round) {
+                bestPeer = std::min(bestPeer, peer());
+                bestModel = std::min(bestModel, model());
+            }
+        } catch (const RoundFailed& failure) {
+            state.SkipWithError(failure.what());
+            return 0;
         }
         state.counters["ModelMs"] = bestModel * 1000;
         state.counters["PeerMs"] = bestPeer * 1000;
@@ -128,6 +146,12 @@ double Alternate(benchmark::State& state, const std::function<void()>& model, co
         state.SetIterationTime(bestModel);
     }
     return ratio;
+}
+
+// Alternate for two sides that need no set-up: each is timed whole.
+double Alternate(benchmark::State& state, const std::function<void()>& model, const std::function<void()>& peer) {
+    return Alternate(
+        state, Rounds, [&] { return Seconds(model); }, [&] { return Seconds(peer); });
 }
 
 void BM_SaveTiffAgainstRenderAndWrite(benchmark::State& state) {
@@ -177,36 +201,31 @@ void BM_ApplyCropAgainstLayerCrop(benchmark::State& state) {
     app::EditorViewModel& model = *editor.Model;
     const QRectF box(1000, 750, 4000, 2500);
     constexpr double Angle = 2.5;
-    for (auto _ : state) {
-        double bestModel = 1e300;
-        double bestPeer = 1e300;
-        for (int round = 0; round < Rounds; ++round) {
-            const auto picture = model.Pipeline().Layer();
-            bestPeer = std::min(bestPeer, Seconds([&] {
-                benchmark::DoNotOptimize(picture->Crop(box.center().x(), box.center().y(), 4000, 2500, Angle,
-                                                       app::EditorViewModel::PreviewSize));
-            }));
+    CropRatio = Alternate(
+        state, Rounds,
+        [&] {
             model.SetCropping(true);
             model.SetCropSelection(box);
             model.SetCropRotation(Angle);
-            bestModel = std::min(bestModel, Seconds([&] {
+            const double seconds = Seconds([&] {
                 model.ApplyCropAsync();
                 Editor::WaitUntil([&] { return !model.Busy(); });
-            }));
+            });
             if (model.ImageWidth() != 4000 || model.StatusIsError()) {
-                state.SkipWithError(model.Status().toStdString().c_str());
-                return;
+                throw RoundFailed(model.Status().toStdString());
             }
             // Back to the whole picture, untimed, with its preview drawn again.
             model.Undo();
             Editor::WaitUntil([&] { return model.RenderSettled(); });
-        }
-        state.counters["ModelMs"] = bestModel * 1000;
-        state.counters["PeerMs"] = bestPeer * 1000;
-        CropRatio = bestModel / bestPeer;
-        state.counters["Ratio"] = CropRatio;
-        state.SetIterationTime(bestModel);
-    }
+            return seconds;
+        },
+        [&] {
+            const auto picture = model.Pipeline().Layer();
+            return Seconds([&] {
+                benchmark::DoNotOptimize(picture->Crop(box.center().x(), box.center().y(), 4000, 2500, Angle,
+                                                       app::EditorViewModel::PreviewSize));
+            });
+        });
 }
 BENCHMARK(BM_ApplyCropAgainstLayerCrop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
@@ -218,38 +237,68 @@ void BM_DenoiseAgainstWavelets(benchmark::State& state) {
         state.SkipWithError("An outside noise-reduction program is set up; the built-in method is not used.");
         return;
     }
-    for (auto _ : state) {
-        double bestModel = 1e300;
-        double bestPeer = 1e300;
-        for (int round = 0; round < DenoiseRounds; ++round) {
-            const auto picture = model.Pipeline().Layer();
-            const std::vector<std::span<const float>> planes(picture->Planes().begin(), picture->Planes().end());
-            const DenoiseOptions options = model.Denoise()->ToOptions();
-            bestPeer = std::min(bestPeer, Seconds([&] {
-                benchmark::DoNotOptimize(
-                    WaveletDenoise::Apply(planes, picture->Width(), picture->Height(), options, {}, {}));
-            }));
+    DenoiseRatio = Alternate(
+        state, DenoiseRounds,
+        [&] {
             const int step = model.StepIndex();
-            bestModel = std::min(bestModel, Seconds([&] {
+            const double seconds = Seconds([&] {
                 model.DenoiseAsync();
                 Editor::WaitUntil([&] { return !model.Busy(); });
-            }));
+            });
             if (model.StepIndex() != step + 1 || model.StatusIsError()) {
-                state.SkipWithError(model.Status().toStdString().c_str());
-                return;
+                throw RoundFailed(model.Status().toStdString());
             }
             // Back to the picture as it was, untimed, with its preview drawn again.
             model.Undo();
             Editor::WaitUntil([&] { return model.RenderSettled(); });
-        }
-        state.counters["ModelMs"] = bestModel * 1000;
-        state.counters["PeerMs"] = bestPeer * 1000;
-        DenoiseRatio = bestModel / bestPeer;
-        state.counters["Ratio"] = DenoiseRatio;
-        state.SetIterationTime(bestModel);
-    }
+            return seconds;
+        },
+        [&] {
+            const auto picture = model.Pipeline().Layer();
+            const std::vector<std::span<const float>> planes(picture->Planes().begin(), picture->Planes().end());
+            const DenoiseOptions options = model.Denoise()->ToOptions();
+            return Seconds([&] {
+                benchmark::DoNotOptimize(
+                    WaveletDenoise::Apply(planes, picture->Width(), picture->Height(), options, {}, {}));
+            });
+        });
 }
 BENCHMARK(BM_DenoiseAgainstWavelets)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// The editor's built-in gradient removal (degree 2) against the fit of the same planes alone.
+void BM_RemoveGradientAgainstFit(benchmark::State& state) {
+    Editor& editor = TheEditor();
+    app::EditorViewModel& model = *editor.Model;
+    model.Gradient()->SetMethodIndex(0);
+    model.Gradient()->SetDegree(2);
+    Editor::WaitUntil([&] { return !model.AssessingGradient(); });
+    GradientRatio = Alternate(
+        state, GradientRounds,
+        [&] {
+            const int step = model.StepIndex();
+            const double seconds = Seconds([&] {
+                model.RemoveGradientAsync();
+                Editor::WaitUntil([&] { return !model.Busy(); });
+            });
+            if (model.StepIndex() != step + 1 || model.StatusIsError()) {
+                throw RoundFailed(model.Status().toStdString());
+            }
+            model.Undo();
+            Editor::WaitUntil([&] { return model.RenderSettled(); });
+            return seconds;
+        },
+        [&] {
+            const auto picture = model.Pipeline().Layer();
+            const std::vector<std::span<const float>> planes(picture->Planes().begin(), picture->Planes().end());
+            const GradientOptions options = model.Gradient()->ToOptions();
+            return Seconds([&] {
+                benchmark::DoNotOptimize(GradientFit::Remove(planes, picture->Width(), picture->Height(),
+                                                             options.Degree, options.Local, options.Divide,
+                                                             std::stop_token(), true));
+            });
+        });
+}
+BENCHMARK(BM_RemoveGradientAgainstFit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void BM_JpegXlWrite(benchmark::State& state) {
     Editor& editor = TheEditor();
@@ -264,21 +313,28 @@ BENCHMARK(BM_JpegXlWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunWithQt(argc, argv, [] { TheEditor(); }, [](const bench::BenchTimes&) {
-        if (SaveRatio > 0) {
-            fmt::print("saving a TIFF: {:.3f} times the render and write alone (target at most {:.2f}: {})\n",
-                       SaveRatio, SaveTarget, SaveRatio <= SaveTarget ? "met" : "NOT met");
-        }
-        if (CropRatio > 0) {
-            fmt::print("applying a turned crop: {:.3f} times the layer's crop alone (target at most {:.2f}: {})\n",
-                       CropRatio, CropTarget, CropRatio <= CropTarget ? "met" : "NOT met");
-        }
-        if (DenoiseRatio > 0) {
-            fmt::print("the built-in noise reduction: {:.3f} times the wavelets alone (target at most {:.2f}: {})\n",
-                       DenoiseRatio, DenoiseTarget, DenoiseRatio <= DenoiseTarget ? "met" : "NOT met");
-        }
-        if (LookRatio > 0) {
-            fmt::print("a look change to its new preview: {:.3f} times the preview render alone\n", LookRatio);
-        }
-    });
+    return bench::RunWithQt(
+        argc, argv, [] { TheEditor(); },
+        [](const bench::BenchTimes&) {
+            if (SaveRatio > 0) {
+                fmt::print("saving a TIFF: {:.3f} times the render and write alone (target at most {:.2f}: {})\n",
+                           SaveRatio, SaveTarget, SaveRatio <= SaveTarget ? "met" : "NOT met");
+            }
+            if (CropRatio > 0) {
+                fmt::print("applying a turned crop: {:.3f} times the layer's crop alone (target at most {:.2f}: {})\n",
+                           CropRatio, CropTarget, CropRatio <= CropTarget ? "met" : "NOT met");
+            }
+            if (DenoiseRatio > 0) {
+                fmt::print(
+                    "the built-in noise reduction: {:.3f} times the wavelets alone (target at most {:.2f}: {})\n",
+                    DenoiseRatio, DenoiseTarget, DenoiseRatio <= DenoiseTarget ? "met" : "NOT met");
+            }
+            if (GradientRatio > 0) {
+                fmt::print("the built-in gradient removal: {:.3f} times the fit alone (target at most {:.2f}: {})\n",
+                           GradientRatio, GradientTarget, GradientRatio <= GradientTarget ? "met" : "NOT met");
+            }
+            if (LookRatio > 0) {
+                fmt::print("a look change to its new preview: {:.3f} times the preview render alone\n", LookRatio);
+            }
+        });
 }

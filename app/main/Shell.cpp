@@ -4,6 +4,7 @@
 #include "services/NightVision.h"
 #include "services/ProgramTools.h"
 #include "stores/ScanCache.h"
+#include "stores/SyncPaths.h"
 #include "viewmodels/QtServices.h"
 #include "viewmodels/editor/EditorViewModel.h"
 #include "window/EditorOpener.h"
@@ -54,8 +55,12 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
     MainViewModel& viewModel = *m_viewModel;
     m_editor = std::make_unique<EditorOpener>(
         *m_engine,
-        EditorServices{m_services->Services(), viewModel.Saver(), night, viewModel.Culture(),
-                       ProgramToolsOf(viewModel.Saver().Settings(), ProgramSearchRoots::FromEnvironment())},
+        EditorServices{.Services = m_services->Services(),
+                       .Saver = viewModel.Saver(),
+                       .Night = night,
+                       .Culture = viewModel.Culture(),
+                       .Tools = ProgramToolsOf(viewModel.Saver().Settings(), ProgramSearchRoots::FromEnvironment()),
+                       .CatalogueCache = SyncPaths::LocalDirectory().parent_path()},
         [&viewModel](const QString& text, bool isError) { viewModel.SetStatus(text, isError); },
         [&viewModel] { return viewModel.Layout()->UiScale(); });
     connect(m_viewModel.get(), &MainViewModel::EditorRequested, m_editor.get(), &EditorOpener::Request);

@@ -15,6 +15,7 @@ void TakeProgramSettings(OutsideTools& tools, const AppSettings& settings) {
     tools.SetRcAstroCustomPath(settings.RcAstroPath);
     tools.SetStarNetCustomPath(settings.StarNetPath);
     tools.SetDeepSnrCustomPath(settings.DeepSnrPath);
+    tools.SetGraXpertCustomPath(settings.GraXpertPath);
     tools.SetStarRemovalChoice(ToolChoiceFromText(settings.StarRemoval));
     tools.SetNoiseReductionChoice(ToolChoiceFromText(settings.NoiseReduction));
 }

@@ -201,6 +201,11 @@ void EditCanvasItem::setPanHeld(bool held) {
 }
 
 void EditCanvasItem::ShowCursor(CanvasCursor cursor) {
+    SetCursorOf(cursor);
+    emit cursorShapeChanged();
+}
+
+void EditCanvasItem::SetCursorOf(CanvasCursor cursor) {
     switch (cursor) {
     case CanvasCursor::Hand:
         setCursor(Qt::OpenHandCursor);

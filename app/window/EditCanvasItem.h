@@ -3,6 +3,7 @@
 #include "window/CanvasGeometry.h"
 #include "window/CropDrag.h"
 
+#include <QCursor>
 #include <QImage>
 #include <QMarginsF>
 #include <QPointF>
@@ -49,6 +50,9 @@ class EditCanvasItem : public QQuickItem {
     Q_PROPERTY(QVariant stampSource READ stampSource WRITE setStampSource NOTIFY stampChanged)
     Q_PROPERTY(QVariant stampOffset READ stampOffset WRITE setStampOffset NOTIFY stampChanged)
     Q_PROPERTY(bool panHeld READ panHeld WRITE setPanHeld NOTIFY panHeldChanged)
+    // The stamp on, as the probe reads it, and the cursor shown now (a Qt::CursorShape).
+    Q_PROPERTY(bool stampActive READ stampMode NOTIFY stampChanged)
+    Q_PROPERTY(int cursorShape READ cursorShape NOTIFY cursorShapeChanged)
     // A click names a background sample: the idle cursor is the cross, as with the stamp.
     Q_PROPERTY(bool pickingBackground READ pickingBackground WRITE setPickingBackground NOTIFY pickingBackgroundChanged)
     Q_PROPERTY(double zoom READ zoom NOTIFY viewChanged)
@@ -106,6 +110,7 @@ public:
     QVariant stampOffset() const { return m_stampOffset; }
     void setStampOffset(const QVariant& offset);
     bool panHeld() const { return m_panHeld; }
+    int cursorShape() const { return static_cast<int>(cursor().shape()); }
     void setPanHeld(bool held);
     bool pickingBackground() const { return m_pickingBackground; }
     void setPickingBackground(bool picking);
@@ -144,6 +149,7 @@ signals:
     void cropSelectionEdited(QRectF selection);
     void cropRotationEdited(double rotation);
     void stampChanged();
+    void cursorShapeChanged();
     void panHeldChanged();
     void pickingBackgroundChanged();
     void cropCornersChanged();
@@ -169,6 +175,7 @@ private:
     void ReportPointer(QPointF point);
     void SetImageSize(int width, int height);
     void ShowCursor(CanvasCursor cursor);
+    void SetCursorOf(CanvasCursor cursor);
     void ShowIdleCursor();
     void Repaint();
 

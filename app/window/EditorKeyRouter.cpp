@@ -42,6 +42,12 @@ EditorKeyRouter::Action EditorKeyRouter::Decide(const Key& key, const State& sta
     if ((key.Code == Qt::Key_C || key.Code == Qt::Key_R) && free && !state.Busy && !state.Presenting) {
         return key.Code == Qt::Key_C ? Action::ToggleCrop : Action::ToggleRotate;
     }
+    if ((key.Code == Qt::Key_BracketLeft || key.Code == Qt::Key_BracketRight) && free && state.StampActive) {
+        return key.Code == Qt::Key_BracketRight ? Action::GrowStamp : Action::ShrinkStamp;
+    }
+    if (key.Code == Qt::Key_S && free && !state.Busy && !state.Presenting) {
+        return Action::ToggleStamp;
+    }
     if (IsPeekKey(key) && free) {
         return state.PeekHeld || !state.CanCompare ? Action::Handled : Action::StartPeek;
     }
@@ -56,6 +62,10 @@ EditorKeyRouter::Action EditorKeyRouter::Decide(const Key& key, const State& sta
         }
     }
     return Action::None;
+}
+
+bool EditorKeyRouter::HoldsPan(const Key& key, const State& state) {
+    return key.Code == Qt::Key_Space && state.StampActive && !state.InTextBox;
 }
 
 bool EditorKeyRouter::EndsPeek(const Key& key, const State& state) {

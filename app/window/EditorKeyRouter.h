@@ -43,6 +43,9 @@ public:
         EndRotate,
         ToggleCrop,
         ToggleRotate,
+        GrowStamp,
+        ShrinkStamp,
+        ToggleStamp,
         StartPeek,
         Undo,
         Redo,
@@ -54,6 +57,8 @@ public:
     static Action Decide(const Key& key, const State& state);
     // A key released: whether it ends the peek.
     static bool EndsPeek(const Key& key, const State& state);
+    // Space held pans the canvas instead of stamping, while the stamp is on and no text box has the focus.
+    static bool HoldsPan(const Key& key, const State& state);
 };
 
 } // namespace halvorn::app

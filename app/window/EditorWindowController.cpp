@@ -74,10 +74,16 @@ void EditorWindowController::AttachWindow(QQuickWindow* window, EditCanvasItem* 
 
 bool EditorWindowController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window && event->type() == QEvent::KeyPress) {
-        return OnKeyPress(static_cast<const QKeyEvent&>(*event));
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        return OnSpaceDown(key) || OnKeyPress(key);
     }
     if (watched == m_window && event->type() == QEvent::KeyRelease) {
-        return OnKeyRelease(static_cast<const QKeyEvent&>(*event));
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        return OnSpaceUp(key) || OnKeyRelease(key);
+    }
+    if (watched == m_window && (event->type() == QEvent::FocusOut || event->type() == QEvent::WindowDeactivate)) {
+        // A Space let go in another window never comes back here.
+        SetPanHeld(false);
     }
     return QObject::eventFilter(watched, event);
 }
@@ -127,6 +133,15 @@ bool EditorWindowController::OnKeyPress(const QKeyEvent& event) {
     case Action::ToggleRotate:
         m_model->SetRotateActive(!m_model->RotateActive());
         return true;
+    case Action::GrowStamp:
+        m_model->ResizeStamp(true);
+        return true;
+    case Action::ShrinkStamp:
+        m_model->ResizeStamp(false);
+        return true;
+    case Action::ToggleStamp:
+        m_model->SetStampActive(!m_model->StampActive());
+        return true;
     case Action::StartPeek:
         SetPeekHeld(true);
         return true;
@@ -138,6 +153,31 @@ bool EditorWindowController::OnKeyPress(const QKeyEvent& event) {
         return true;
     }
     return false;
+}
+
+bool EditorWindowController::OnSpaceDown(const QKeyEvent& event) {
+    if (!EditorKeyRouter::HoldsPan({event.key(), event.modifiers(), event.nativeScanCode()},
+                                   {.InTextBox = InTextBox(), .StampActive = m_model->StampActive()})) {
+        return false;
+    }
+    SetPanHeld(true);
+    return true;
+}
+
+bool EditorWindowController::OnSpaceUp(const QKeyEvent& event) {
+    if (event.key() != Qt::Key_Space || m_canvas == nullptr || !m_canvas->panHeld()) {
+        return false;
+    }
+    if (!event.isAutoRepeat()) {
+        SetPanHeld(false);
+    }
+    return true;
+}
+
+void EditorWindowController::SetPanHeld(bool held) {
+    if (m_canvas != nullptr) {
+        m_canvas->setPanHeld(held);
+    }
 }
 
 bool EditorWindowController::OnKeyRelease(const QKeyEvent& event) {
@@ -322,6 +362,60 @@ void EditorWindowController::OnMergeStars() {
 void EditorWindowController::OnDropStars() {
     m_model->DropStars();
     AfterStarsChanged();
+}
+
+void EditorWindowController::OnRemoveGradient() {
+    m_model->RemoveGradientAsync();
+}
+
+void EditorWindowController::OnPickBackground() {
+    m_model->SetPickingBackground(!m_model->PickingBackground());
+}
+
+void EditorWindowController::OnCalibrateStarColors() {
+    m_model->CalibrateStarColorsAsync();
+}
+
+void EditorWindowController::OnStampHeal() {
+    m_model->SetStampHeal(true);
+}
+
+void EditorWindowController::OnStampClone() {
+    m_model->SetStampHeal(false);
+}
+
+void EditorWindowController::OnImageClicked(QPointF point) {
+    if (m_model->PickingBackground()) {
+        m_model->PickBackgroundAsync(point);
+    }
+}
+
+void EditorWindowController::RunThenAfterStarsChanged(const std::function<void()>& start) {
+    start();
+    if (!m_model->Busy()) {
+        // Refused, or done at once.
+        AfterStarsChanged();
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(m_model.get(), &EditorViewModel::BusyChanged, this, [this, connection] {
+        if (m_model->Busy()) {
+            return;
+        }
+        disconnect(*connection);
+        AfterStarsChanged();
+    });
+}
+
+void EditorWindowController::OnStarsFromChoice(int index) {
+    RunThenAfterStarsChanged([this, index] { m_model->StarsFromChoiceAsync(index); });
+}
+
+void EditorWindowController::OnStarsFromFile(const QUrl& file) {
+    if (!file.isLocalFile()) {
+        return;
+    }
+    RunThenAfterStarsChanged([this, path = file.toLocalFile()] { m_model->StarsFromFileAsync(path); });
 }
 
 void EditorWindowController::OnSharpen() {

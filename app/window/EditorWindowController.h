@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -15,6 +16,7 @@ class QKeyEvent;
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -101,6 +103,17 @@ public:
     Q_INVOKABLE void OnMergeStars();
     Q_INVOKABLE void OnDropStars();
     Q_INVOKABLE void OnSharpen();
+    Q_INVOKABLE void OnRemoveGradient();
+    Q_INVOKABLE void OnPickBackground();
+    Q_INVOKABLE void OnCalibrateStarColors();
+    Q_INVOKABLE void OnStampHeal();
+    Q_INVOKABLE void OnStampClone();
+    // The canvas's click: a background pick while the pick is on.
+    Q_INVOKABLE void OnImageClicked(QPointF point);
+    // The stars-from menu's rows: a choice of the source, or a picked file; the layer choice follows afterwards,
+    // whatever the outcome.
+    Q_INVOKABLE void OnStarsFromChoice(int index);
+    Q_INVOKABLE void OnStarsFromFile(const QUrl& file);
     Q_INVOKABLE void OnDenoise();
     Q_INVOKABLE void OnCurveChannel(const QString& tag);
     Q_INVOKABLE void UpdateCurveTabs();
@@ -138,6 +151,12 @@ protected:
 private:
     bool OnKeyPress(const QKeyEvent& event);
     bool OnKeyRelease(const QKeyEvent& event);
+    // Space, seen before the focused control: held, the canvas pans instead of stamping.
+    bool OnSpaceDown(const QKeyEvent& event);
+    bool OnSpaceUp(const QKeyEvent& event);
+    void SetPanHeld(bool held);
+    // Starts an operation and puts the layer choice back in step when it has ended, whatever its outcome.
+    void RunThenAfterStarsChanged(const std::function<void()>& start);
     bool InTextBox() const;
     void ShowFullScreenHint(bool shown);
 

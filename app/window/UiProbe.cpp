@@ -59,14 +59,14 @@ Json RectJson(const QRectF& rect) {
 // picture pixels).
 void AddExtras(const QQuickItem& item, Json& entry) {
     auto* object = const_cast<QQuickItem*>(&item);
-    for (const char* name : {"value", "from", "to", "currentIndex", "zoom"}) {
+    for (const char* name : {"value", "from", "to", "currentIndex", "zoom", "cursorShape"}) {
         const QQmlProperty property(object, QString::fromLatin1(name));
         if (property.isValid() &&
             (property.propertyMetaType().id() == QMetaType::Double || property.propertyMetaType().id() == QMetaType::Int)) {
             entry[name] = property.read().toDouble();
         }
     }
-    for (const char* name : {"indeterminate", "fitMode", "dimmed"}) {
+    for (const char* name : {"indeterminate", "fitMode", "dimmed", "stampActive", "panHeld"}) {
         const QQmlProperty property(object, QString::fromLatin1(name));
         if (property.isValid() && property.propertyMetaType().id() == QMetaType::Bool) {
             entry[name] = property.read().toBool();

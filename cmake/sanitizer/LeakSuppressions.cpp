@@ -6,3 +6,14 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libpocl\n"
            "leak:libLLVM\n";
 }
+
+// The runtime's record of the thread-local blocks of libraries loaded at run time (PoCL and its compiler, here) is
+// now and then left holding a block that is not one: with Debian's C library the checker then read a range such as
+// 0x15c2-0x8000026c4 while it stopped the threads at exit, crashed, and failed the program with "LeakSanitizer has
+// encountered a fatal error" although nothing had leaked (about one run in twelve of a test that opens the OpenCL
+// driver). Without that record those blocks are not searched for pointers; what they hold belongs to the two
+// libraries named above, whose allocations are not reported anyway. Our own thread-local values live in the programs'
+// static blocks, which are still searched.
+extern "C" const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}

@@ -77,6 +77,13 @@ public:
     // The caller changed the picture layer's pixels in place: the tone mask is made again, the fits stay.
     void PixelsChanged();
 
+    // Runs work that changes a layer's pixels in place under the lock every set and render takes, so that it never
+    // overlaps a render reading the same layer.
+    template <typename Work> decltype(auto) WithLock(Work&& work) {
+        std::scoped_lock lock(m_lock);
+        return std::forward<Work>(work)();
+    }
+
     View SkyView(bool preview) const;
     std::optional<View> StarsView(bool preview) const;
 

@@ -2,6 +2,7 @@
 #include "EditorSession.h"
 
 #include "services/ProgramTools.h"
+#include "stores/SyncPaths.h"
 #include "viewmodels/LocaleCulture.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/edit/EditPanel.h"
@@ -56,8 +57,13 @@ void StartEditor(Session& session, std::function<app::EditorSource()> makeSource
     editor->Failure.reset();
     app::EditorViewModel::Open(
         std::move(makeSource),
-        app::EditorServices{session.Services, editor->Saver, session.Night, app::LocaleCulture(QLocale::system()),
-                            app::ProgramToolsOf(editor->Saver.Settings(), ProgramSearchRoots::FromEnvironment())},
+        app::EditorServices{
+            .Services = session.Services,
+            .Saver = editor->Saver,
+            .Night = session.Night,
+            .Culture = app::LocaleCulture(QLocale::system()),
+            .Tools = app::ProgramToolsOf(editor->Saver.Settings(), ProgramSearchRoots::FromEnvironment()),
+            .CatalogueCache = app::SyncPaths::LocalDirectory().parent_path()},
         [editor, &vm = session.ViewModel](std::unique_ptr<app::EditorViewModel> model) {
             vm.SetStatus(QStringLiteral("Editing ") + model->Title() + QStringLiteral("."), false);
             editor->Editor = std::move(model);

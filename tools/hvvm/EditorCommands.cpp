@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "EditorCommandParts.h"
 #include "EditorSession.h"
 
 #include "common/InvariantNumber.h"
@@ -30,9 +31,11 @@
 #include <initializer_list>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 namespace halvorn::hvvm {
 
@@ -40,9 +43,6 @@ namespace {
 
 // The editor names its noise reduction's settings "Denoise.<Name>".
 constexpr std::string_view DenoisePrefix = "Denoise.";
-
-// An editor operation may run this long before a command gives up waiting for it.
-constexpr std::chrono::minutes IdleLimit{10};
 
 constexpr std::string_view Usage =
     "usage: hvvm editor open FILE [--stars FILE] [--look FILE] [--stars-look FILE] [--title T] [--detail T] "
@@ -52,14 +52,18 @@ constexpr std::string_view Usage =
     "compare on|off [--png OUT] | save PATH [--cancel-at F] | save-layers PATH [--cancel-at F] | save-stacks DIR "
     "[--cancel-at F] | copy [--png OUT] [--hold SECONDS] | crop-inset P | auto-trim | full-frame | crop-turn -90|90 "
     "| apply-crop [--cancel-at F] | orient 0..4 [--cancel-at F] | rotate-by-angle [--cancel-at F] | sharpen "
-    "[--cancel-at F] | denoise [--cancel-at F] | remove-stars [--cancel-at F] | merge-stars [--cancel-at F] | drop-stars | wait SECONDS | "
-    "close";
+    "[--cancel-at F] | denoise [--cancel-at F] | remove-stars [--cancel-at F] | merge-stars [--cancel-at F] | drop-stars | "
+    "remove-gradient [--cancel-at F] | calibrate-colours [--cancel-at F] | stars-from INDEX|--file PATH [--cancel-at F] "
+    "| pick-background X Y | stamp-source X Y | stamp \"x,y;x,y;...\" [--interval MS] | stamp-heal true|false | "
+    "resize-stamp bigger|smaller | wait SECONDS | close";
 
 // A copy is held on the clipboard at most this long.
 constexpr int MostHoldSeconds = 3600;
 
 // A burst of view reports comes this far apart, as a canvas reports a drag.
 constexpr std::chrono::milliseconds BurstGap{20};
+
+} // namespace
 
 [[noreturn]] void RefuseUsage() {
     throw std::invalid_argument(std::string(Usage));
@@ -72,8 +76,6 @@ app::EditorViewModel& OpenEditor(Session& session) {
     return *session.Editor->Editor;
 }
 
-} // namespace
-
 // Waits until the runner, the render loop and the view timer are done, then lets queued work (reports, settings
 // saves) run, and waits again for what that started.
 void WaitIdle(Session& session, app::EditorViewModel& editor) {
@@ -81,7 +83,7 @@ void WaitIdle(Session& session, app::EditorViewModel& editor) {
         if (!session.WaitUntil(
                 [&] {
                     return !editor.Busy() && editor.RenderSettled() && !editor.ToolSettingsPending() &&
-                           !editor.OutsideToolsFound()->Finding();
+                           !editor.OutsideToolsFound()->Finding() && !editor.AssessingGradient();
                 },
                 IdleLimit)) {
             throw std::runtime_error("The editor did not become idle within 10 minutes.");
@@ -104,6 +106,8 @@ void WritePng(const QImage& image, const std::string& path) {
     });
 }
 
+} // namespace
+
 // The values after each option of a command: "--png OUT" gives png = OUT; anything else is refused.
 std::map<std::string, std::string> Options(const Arguments& args, std::size_t from,
                                            std::initializer_list<std::string_view> known) {
@@ -117,15 +121,11 @@ std::map<std::string, std::string> Options(const Arguments& args, std::size_t fr
     return options;
 }
 
-} // namespace
-
 Json State(Session& session) {
     app::EditorViewModel& editor = OpenEditor(session);
     WaitIdle(session, editor);
     return app::EditorSnapshot(editor);
 }
-
-namespace {
 
 double Number(const std::string& text) {
     const auto value = ParseInvariantDouble(text);
@@ -142,6 +142,8 @@ int Integer(const std::string& text) {
     }
     return *value;
 }
+
+namespace {
 
 Json Open(Session& session, const Arguments& args) {
     if (session.Editor && session.Editor->Editor) {
@@ -216,13 +218,18 @@ Json Set(Session& session, const Arguments& args) {
     // "Denoise.<Name>" reaches the noise reduction's settings.
     const bool denoise = args[0].starts_with(DenoisePrefix);
     const std::string name = denoise ? args[0].substr(DenoisePrefix.size()) : args[0];
-    // The sharpening values and the unscreen choice are the editor's own names too.
-    const bool sharpen = !denoise && editor.metaObject()->indexOfProperty(name.c_str()) < 0 &&
-                         editor.Sharpen()->metaObject()->indexOfProperty(name.c_str()) >= 0;
-    QObject& target = denoise   ? static_cast<QObject&>(*editor.Denoise())
-                      : sharpen ? static_cast<QObject&>(*editor.Sharpen())
-                                : static_cast<QObject&>(editor);
-    const QMetaObject* meta = target.metaObject();
+    // The values of the sharpening, gradient, calibration and stamp cards are the editor's own names too.
+    QObject* target = denoise ? static_cast<QObject*>(editor.Denoise()) : static_cast<QObject*>(&editor);
+    if (!denoise && editor.metaObject()->indexOfProperty(name.c_str()) < 0) {
+        for (QObject* part : {static_cast<QObject*>(editor.Sharpen()), static_cast<QObject*>(editor.Gradient()),
+                              static_cast<QObject*>(editor.Colour()), static_cast<QObject*>(editor.Stamp())}) {
+            if (part->metaObject()->indexOfProperty(name.c_str()) >= 0) {
+                target = part;
+                break;
+            }
+        }
+    }
+    const QMetaObject* meta = target->metaObject();
     const int index = meta->indexOfProperty(name.c_str());
     if (index < 0 || !meta->property(index).isWritable() ||
         meta->property(index).metaType().id() == QMetaType::QVariantList) {
@@ -250,7 +257,7 @@ Json Set(Session& session, const Arguments& args) {
         value = QString::fromStdString(args[1]);
         break;
     }
-    property.write(&target, value);
+    property.write(target, value);
     return State(session);
 }
 
@@ -447,6 +454,8 @@ Json Compare(Session& session, const Arguments& args) {
     return state;
 }
 
+} // namespace
+
 // Runs one operation of the editor's runner and watches it: its progress reports, the distinct status texts in
 // order, and, when cancelAt is given, a Cancel() once the progress first reaches it, timed to the editor's idle.
 Json Watched(Session& session, app::EditorViewModel& editor, std::optional<double> cancelAt,
@@ -505,6 +514,8 @@ Json Watched(Session& session, app::EditorViewModel& editor, std::optional<doubl
                         {"CancelToIdleMs", cancelToIdleMs ? Json(*cancelToIdleMs) : Json(nullptr)}};
     return state;
 }
+
+namespace {
 
 Json Save(Session& session, const Arguments& args, const std::string& what) {
     if (args.empty()) {
@@ -591,6 +602,10 @@ Json Tool(Session& session, const Arguments& args, const std::string& what) {
             editor.RemoveStarsAsync();
         } else if (what == "merge-stars") {
             editor.MergeStarsAsync();
+        } else if (what == "remove-gradient") {
+            editor.RemoveGradientAsync();
+        } else if (what == "calibrate-colours") {
+            editor.CalibrateStarColorsAsync();
         } else {
             editor.DropStars();
         }
@@ -705,8 +720,17 @@ Json RunEditor(Session& session, const Arguments& args) {
         return Reshape(session, rest, what);
     }
     if (what == "sharpen" || what == "denoise" || what == "remove-stars" || what == "merge-stars" ||
-        what == "drop-stars") {
+        what == "drop-stars" || what == "remove-gradient" || what == "calibrate-colours") {
         return Tool(session, rest, what);
+    }
+    if (what == "stars-from") {
+        return StarsFrom(session, rest);
+    }
+    if (what == "pick-background") {
+        return PickBackground(session, rest);
+    }
+    if (what == "stamp-source" || what == "stamp" || what == "stamp-heal" || what == "resize-stamp") {
+        return Stamp(session, rest, what);
     }
     if (what == "wait") {
         return Wait(session, rest);

@@ -183,6 +183,17 @@ Window {
                             ToolTip.text: "The picture as it was when the editor opened, at the same zoom and place. Hold the backslash key (\\) to peek"
                         }
                         SegToggle {
+                            objectName: "StampToggle"
+                            text: "Stamp"
+                            font.pixelSize: 11
+                            leftPadding: 9; rightPadding: 9; topPadding: 2; bottomPadding: 2
+                            enabled: editorWindow.viewModel.Idle
+                            checked: editorWindow.viewModel.StampActive
+                            onToggled: editorWindow.viewModel.StampActive = checked
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Fixes a star's halo, a hot pixel or a trail with what is round a clean spot (S). Alt+click the spot to copy from, then paint over the blemish. Hold Space and drag (or drag with the middle or right button) to pan, [ and ] resize the brush, Esc leaves the tool. Works on the layer on screen; each stroke is one undo step"
+                        }
+                        SegToggle {
                             objectName: "CropToggle"
                             text: "Crop"
                             font.pixelSize: 11
@@ -217,6 +228,12 @@ Window {
                 }
 
                 // The tool bars, each shown in its mode.
+                StampBar {
+                    controller: editorWindow.controller
+                    viewModel: editorWindow.viewModel
+                    Layout.fillWidth: true
+                    Layout.bottomMargin: 8
+                }
                 CropBar {
                     controller: editorWindow.controller
                     viewModel: editorWindow.viewModel
@@ -257,6 +274,14 @@ Window {
                         onCropSelectionEdited: selection => editorWindow.viewModel.CropSelection = selection
                         onCropRotationEdited: rotation => editorWindow.viewModel.CropRotation = rotation
                         stampMode: editorWindow.viewModel.StampActive
+                        stampRadius: editorWindow.viewModel.Stamp.StampRadius
+                        stampHardness: editorWindow.viewModel.Stamp.StampHardness
+                        stampSource: editorWindow.viewModel.Stamp.StampSource
+                        stampOffset: editorWindow.viewModel.Stamp.StampOffset
+                        onStampStarted: (point, alt) => editorWindow.viewModel.StampStart(point, alt)
+                        onStampMoved: point => editorWindow.viewModel.StampMove(point)
+                        onStampEnded: editorWindow.viewModel.StampEnd()
+                        onImageClicked: point => editorWindow.controller.OnImageClicked(point)
                         pickingBackground: editorWindow.viewModel.PickingBackground
                         onPointerOverImage: point => editorWindow.controller.OnPointerOverImage(point)
                     }

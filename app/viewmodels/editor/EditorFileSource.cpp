@@ -5,9 +5,7 @@
 
 namespace halvorn::app {
 
-namespace {
-
-LinearPicture ReadPicture(const std::filesystem::path& path) {
+LinearPicture ReadLinearPicture(const std::filesystem::path& path) {
     const FitsImage image = FitsReader::Read(path);
     LinearPicture picture{.Width = image.Width, .Height = image.Height};
     if (!image.Planes.empty()) {
@@ -20,15 +18,13 @@ LinearPicture ReadPicture(const std::filesystem::path& path) {
     return picture;
 }
 
-} // namespace
-
 EditorSource EditorSourceFromFiles(const EditorFiles& files) {
     const std::string name = files.Picture.stem().string();
     EditorSource source{
         .Title = files.Title.value_or(name),
         .Detail = files.Detail.value_or(files.Picture.parent_path().string()),
         .FileStem = files.Stem.value_or(name),
-        .Picture = ReadPicture(files.Picture),
+        .Picture = ReadLinearPicture(files.Picture),
         .FitFullResolution = files.FitFullResolution,
         .Inputs = files.Inputs.empty() ? std::vector<std::string>{files.Picture.string()} : files.Inputs,
         .Kind = files.Kind,
@@ -37,7 +33,7 @@ EditorSource EditorSourceFromFiles(const EditorFiles& files) {
         source.InitialLook = ReadLookFile(files.Look->string(), LayerKind::Sky);
     }
     if (files.Stars) {
-        source.Stars = ReadPicture(*files.Stars);
+        source.Stars = ReadLinearPicture(*files.Stars);
         source.StarsLabel = files.Stars->filename().string();
     }
     if (files.StarsLook) {

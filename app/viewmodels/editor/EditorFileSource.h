@@ -25,6 +25,10 @@ struct EditorFiles {
     std::vector<std::string> Inputs{};
 };
 
+// A picture file's planes as the reader gives them: its colour planes, or its one data plane. Throws the reader's
+// errors.
+LinearPicture ReadLinearPicture(const std::filesystem::path& path);
+
 // Reads the files (their planes as the readers give them: one, or three colour planes) into a source. Reads
 // files, so it runs off the UI thread. Throws the readers' errors and the look files' errors unchanged.
 EditorSource EditorSourceFromFiles(const EditorFiles& files);

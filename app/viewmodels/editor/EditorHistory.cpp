@@ -222,7 +222,8 @@ EditorViewModel::Rebuilt EditorViewModel::Rebuild(int index) const {
 }
 
 bool EditorViewModel::GoTo(int index) {
-    if (m_busy || index < 0 || index >= static_cast<int>(m_steps.size()) || index == m_stepIndex || !Available(index)) {
+    // A stroke being painted holds its layer: moving away would leave it painting a step's pixels.
+    if (m_busy || m_currentStroke || index < 0 || index >= static_cast<int>(m_steps.size()) || index == m_stepIndex || !Available(index)) {
         return false;
     }
     EditState& step = m_steps[index];

@@ -56,7 +56,8 @@ std::optional<EditorViewModel::RunFailure> EditorViewModel::FailureText(const QS
 }
 
 void EditorViewModel::RunAsync(const QString& label, RunWork work) {
-    if (m_busy) {
+    // Nor while a stroke is painted: the run's result would replace the layer under the brush.
+    if (m_busy || m_currentStroke) {
         return;
     }
     SetBusy(true);

@@ -7,6 +7,7 @@
 #include "process/StarLayers.h"
 #include "process/tools/RcAstroRun.h"
 #include "process/tools/ToolRouting.h"
+#include "viewmodels/editor/EngineHandOver.h"
 
 #include <fmt/format.h>
 
@@ -20,22 +21,6 @@ namespace {
 // The sharpening run's share of the progress when the stars are separated again after it.
 constexpr double SharpeningShare = 0.75;
 
-std::vector<std::span<const float>> Spans(const EditLayer::PlaneList& planes) {
-    return {planes.begin(), planes.end()};
-}
-
-EditLayer::PlaneList Copies(const std::vector<SharedPlane>& planes) {
-    EditLayer::PlaneList copies;
-    copies.reserve(planes.size());
-    for (const SharedPlane& plane : planes) {
-        copies.push_back(*plane);
-    }
-    return copies;
-}
-
-StatusReceiver Forwarded(const EditorViewModel::MessageReporter& message) {
-    return [&message](std::string_view text) { message(std::string(text)); };
-}
 
 } // namespace
 
@@ -68,10 +53,10 @@ void EditorViewModel::SharpenAsync() {
                  const int height = picture->Height();
                  try {
                      if (!stars) {
-                         const RcResult result = RcAstro::Run("bxt", Spans(picture->Planes()), width, height, arguments,
+                         const RcResult result = RcAstro::Run("bxt", SpansOf(picture->Planes()), width, height, arguments,
                                                               false, progress, Forwarded(message), *tools, stop, 0);
                          auto sharpened =
-                             std::make_shared<EditLayer>(Copies(result.Planes), width, height, PreviewSize, false);
+                             std::make_shared<EditLayer>(CopiesOf(result.Planes), width, height, PreviewSize, false);
                          return [this, sharpened, device = ToAsciiUpper(result.Device)] {
                              SetLayers(sharpened, m_pipeline->Stars(), m_starsFromThis, m_starsFrom);
                              Record(QStringLiteral("Picture: BlurXTerminator · stars ") + SharpenSettingsTail(),
@@ -84,7 +69,7 @@ void EditorViewModel::SharpenAsync() {
                      const StarLayers::PlaneList combined = StarLayers::WithStars(*picture, *stars);
                      StopIfAsked(stop);
                      const RcResult result = RcAstro::Run(
-                         "bxt", Spans(combined), width, height, arguments, false,
+                         "bxt", SpansOf(combined), width, height, arguments, false,
                          [&progress](double fraction) { progress(SharpeningShare * fraction); }, Forwarded(message),
                          *tools, stop, 0);
                      std::shared_ptr<EditLayer> newPicture;
@@ -104,11 +89,11 @@ void EditorViewModel::SharpenAsync() {
                          if (!split.Stars) {
                              throw ToolError("StarXTerminator gave no stars picture.");
                          }
-                         newPicture = std::make_shared<EditLayer>(Copies(split.Planes), width, height, PreviewSize, false);
-                         newStars = std::make_shared<EditLayer>(Copies(*split.Stars), width, height, PreviewSize, false);
+                         newPicture = std::make_shared<EditLayer>(CopiesOf(split.Planes), width, height, PreviewSize, false);
+                         newStars = std::make_shared<EditLayer>(CopiesOf(*split.Stars), width, height, PreviewSize, false);
                      } else {
                          auto [sky, starPlanes] =
-                             StarLayers::SplitSharpened(*picture, *stars, combined, Copies(result.Planes));
+                             StarLayers::SplitSharpened(*picture, *stars, combined, CopiesOf(result.Planes));
                          StopIfAsked(stop);
                          newPicture = std::make_shared<EditLayer>(std::move(sky), width, height, PreviewSize, false);
                          newStars = std::make_shared<EditLayer>(std::move(starPlanes), width, height, PreviewSize, false);
@@ -147,7 +132,7 @@ void EditorViewModel::SharpenBuiltInAsync() {
                  }
                  Deconvolution::Result result;
                  try {
-                     result = Deconvolution::Apply(stars ? Spans(combined) : Spans(picture->Planes()), width, height,
+                     result = Deconvolution::Apply(stars ? SpansOf(combined) : SpansOf(picture->Planes()), width, height,
                                                    blurSize, strength, progress, stop);
                  } catch (const Cancelled&) {
                      throw OperationCancelled();

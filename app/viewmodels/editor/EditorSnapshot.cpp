@@ -18,9 +18,13 @@ std::string Text(const QString& text) {
     return text.toStdString();
 }
 
-// A property's value by its name, as JSON: numbers, switches and texts.
+// A property's value by its name, as JSON: numbers, switches, texts, lists of texts, points as [x, y] and nothing
+// as null.
 Json PropertyJson(const QObject& editor, const char* name) {
     const QVariant value = editor.property(name);
+    if (!value.isValid()) {
+        return nullptr;
+    }
     switch (value.metaType().id()) {
     case QMetaType::Bool:
         return value.toBool();
@@ -28,6 +32,17 @@ Json PropertyJson(const QObject& editor, const char* name) {
         return value.toInt();
     case QMetaType::Double:
         return value.toDouble();
+    case QMetaType::QPoint:
+        return Json::array({value.toPoint().x(), value.toPoint().y()});
+    case QMetaType::QPointF:
+        return Json::array({value.toPointF().x(), value.toPointF().y()});
+    case QMetaType::QStringList: {
+        Json list = Json::array();
+        for (const QString& entry : value.toStringList()) {
+            list.push_back(Text(entry));
+        }
+        return list;
+    }
     default:
         return Text(value.toString());
     }
@@ -149,21 +164,23 @@ Json EditorSnapshot(const EditorViewModel& editor) {
     state["Looks"] = Json::array({LookToJson(editor.Looks()[0]), LookToJson(editor.Looks()[1])});
     state["Denoise"] = ObjectJson(*editor.Denoise());
     // What the outside programs let the cards do and the sharpening values, as members of their own.
-    for (const QObject* part : {static_cast<const QObject*>(editor.OutsideToolsFound()),
-                                static_cast<const QObject*>(editor.Sharpen())}) {
+    for (const QObject* part :
+         {static_cast<const QObject*>(editor.OutsideToolsFound()), static_cast<const QObject*>(editor.Sharpen()),
+          static_cast<const QObject*>(editor.Gradient()), static_cast<const QObject*>(editor.Colour()),
+          static_cast<const QObject*>(editor.Stamp())}) {
         const Json members = ObjectJson(*part);
         for (const auto& [name, value] : members.items()) {
             state[name] = value;
         }
     }
     state["CanRemoveStars"] = editor.CanRemoveStars();
-    const GradientValues& gradient = editor.Gradient();
-    state["GradientMethodIndex"] = gradient.MethodIndex;
-    state["GradientDivide"] = gradient.Divide;
-    state["GradientLocal"] = gradient.Local;
-    state["GradientSmoothing"] = gradient.Smoothing;
-    state["GradientDegree"] = gradient.Degree;
-    state["GradientSmoothness"] = gradient.Smoothness;
+    Json choices = Json::array();
+    for (const StarsChoice& choice : editor.Source().StarsChoices) {
+        choices.push_back(Json{{"Label", choice.Label}, {"Detail", choice.Detail}});
+    }
+    state["StarsChoices"] = choices;
+    const std::optional<int> referenceStars = editor.ReferenceStarCount();
+    state["ReferenceStarCount"] = referenceStars ? Json(*referenceStars) : Json(nullptr);
     state["ToolArguments"] = Json{
         {"Blur", editor.Sharpen()->ToOptions().Arguments()},
         {"Denoise", editor.Denoise()->ToOptions().Arguments()},

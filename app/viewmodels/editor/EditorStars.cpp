@@ -3,6 +3,7 @@
 #include "common/AsciiCase.h"
 #include "common/OperationErrors.h"
 #include "process/tools/RcAstroRun.h"
+#include "viewmodels/editor/EngineHandOver.h"
 
 #include <span>
 #include <utility>
@@ -12,15 +13,6 @@ namespace halvorn::app {
 namespace {
 
 const QString StarsFromThisPicture = QStringLiteral("this picture");
-
-EditLayer::PlaneList Copies(const std::vector<SharedPlane>& planes) {
-    EditLayer::PlaneList copies;
-    copies.reserve(planes.size());
-    for (const SharedPlane& plane : planes) {
-        copies.push_back(*plane);
-    }
-    return copies;
-}
 
 } // namespace
 
@@ -51,10 +43,10 @@ void EditorViewModel::RemoveStarsAsync() {
                      throw ToolError("The star removal gave no stars picture.");
                  }
                  StopIfAsked(stop);
-                 auto starless = std::make_shared<EditLayer>(Copies(result.Planes), picture->Width(),
+                 auto starless = std::make_shared<EditLayer>(CopiesOf(result.Planes), picture->Width(),
                                                              picture->Height(), PreviewSize, false);
                  StopIfAsked(stop);
-                 auto stars = std::make_shared<EditLayer>(Copies(*result.Stars), picture->Width(), picture->Height(),
+                 auto stars = std::make_shared<EditLayer>(CopiesOf(*result.Stars), picture->Width(), picture->Height(),
                                                           PreviewSize, false);
                  return [this, starless, stars, device = ToAsciiUpper(result.Device)] {
                      SetLayers(starless, stars, true, StarsFromThisPicture);

@@ -52,6 +52,11 @@ EditorToolSettings::~EditorToolSettings() {
     }
 }
 
+void EditorToolSettings::SetGradient(const GradientValues& values) {
+    m_gradient = values;
+    SaveLater();
+}
+
 void EditorToolSettings::SaveLater() {
     m_timer->Start(SaveDelay, false, [this] { Save(); });
 }

@@ -14,7 +14,7 @@ class DenoiseSettings;
 class SettingsSaver;
 class SharpenSettings;
 
-// The gradient removal's last settings, loaded and saved back as plain values until its card uses them.
+// The gradient removal's settings as they are kept.
 struct GradientValues {
     static constexpr int MethodCount = 3;
 
@@ -46,6 +46,8 @@ public:
     // A change waits for its save.
     bool SavePending() const { return m_timer->IsActive(); }
     const GradientValues& Gradient() const { return m_gradient; }
+    // The gradient card changed its values: saved with the rest after the delay.
+    void SetGradient(const GradientValues& values);
 
 private:
     void Load();

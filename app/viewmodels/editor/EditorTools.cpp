@@ -15,6 +15,7 @@ void EditorViewModel::SetPickingBackground(bool picking) {
     emit PickingBackgroundChanged();
     if (picking) {
         SetStampActive(false);
+        SetStatus(QStringLiteral("Click empty sky. Esc cancels."), false);
     }
 }
 
@@ -28,7 +29,18 @@ void EditorViewModel::SetStampActive(bool active) {
     emit StampActiveChanged();
     if (active) {
         SetPickingBackground(false);
+        SetCropping(false);
+        SetRotateActive(false);
+        SetStatus(QStringLiteral("Stamp: Alt+click a clean spot to copy from, then paint over the blemish. Hold Space "
+                                 "and drag (or drag with the middle or right button) to pan; [ and ] resize the "
+                                 "brush. Esc leaves the tool."),
+                  false);
+        return;
     }
+    // A stroke still held when the tool goes ends as a release would end it.
+    StampEnd();
+    m_stamp->SetSource(std::nullopt);
+    m_stamp->SetOffset(std::nullopt);
 }
 
 } // namespace halvorn::app

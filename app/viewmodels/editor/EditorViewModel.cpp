@@ -1,5 +1,6 @@
 #include "viewmodels/editor/EditorViewModel.h"
 
+#include "process/tools/GraXpertLocator.h"
 #include "services/ProgramTools.h"
 #include "viewmodels/PropertyRule.h"
 #include "viewmodels/SettingsSaver.h"
@@ -68,6 +69,11 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
         TakeProgramSettings(*m_services.Tools, m_services.Saver.Settings());
     }
     m_outsideTools->FindAsync(m_services.Services);
+    m_gradient = new EditorGradient(
+        [tools = m_outsideTools->Tools()] { return GraXpert::Find(*tools).has_value(); }, this);
+    m_gradient->Load(m_toolSettings->Gradient());
+    connect(m_gradient, &EditorGradient::Changed, this, [this] { m_toolSettings->SetGradient(m_gradient->Values()); });
+    AssessGradientAsync();
     LoadLook();
     PushLooks();
     AppendOpeningStep();
@@ -75,6 +81,7 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
 }
 
 EditorViewModel::~EditorViewModel() {
+    m_stop.request_stop();
     if (m_runCancellation) {
         m_runCancellation->request_stop();
     }

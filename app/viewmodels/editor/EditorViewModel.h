@@ -3,10 +3,14 @@
 #include "common/NumberCulture.h"
 #include "edit/EditPipeline.h"
 #include "edit/LayerLook.h"
+#include "edit/StampStroke.h"
 #include "viewmodels/IDefaultValues.h"
 #include "viewmodels/ViewModelServices.h"
 #include "viewmodels/editor/CropBox.h"
 #include "viewmodels/editor/DenoiseSettings.h"
+#include "viewmodels/editor/EditorColour.h"
+#include "viewmodels/editor/EditorGradient.h"
+#include "viewmodels/editor/EditorStamp.h"
 #include "viewmodels/editor/EditorOutsideTools.h"
 #include "viewmodels/editor/EditorToolSettings.h"
 #include "viewmodels/editor/EditState.h"
@@ -16,6 +20,7 @@
 #include "viewmodels/editor/HistoryItem.h"
 #include "viewmodels/editor/OpenCardsByTab.h"
 #include "viewmodels/editor/PreviewBitmap.h"
+#include "viewmodels/editor/ReferenceStars.h"
 #include "viewmodels/editor/SharpenSettings.h"
 
 #include <QColor>
@@ -31,8 +36,10 @@
 #include <QVariantList>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +49,10 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+namespace halvorn {
+class PictureSolver;
+}
 
 namespace halvorn::app {
 
@@ -70,6 +81,11 @@ struct EditorServices {
     const NightVision& Night;
     NumberCulture Culture{};
     std::shared_ptr<OutsideTools> Tools{};
+    // The plate solving of the star database, when one is loaded: the colour calibration solves a picture
+    // without a plate with it. None: the catalogue modes fall back to the stellar locus.
+    const PictureSolver* Solver = nullptr;
+    // Where the sky catalogue's answers are kept between runs; none for no cache.
+    std::optional<std::filesystem::path> CatalogueCache{};
 };
 
 // The layers and the render pipeline of a source, made off the UI thread before the model is built.
@@ -122,6 +138,10 @@ class EditorViewModel : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::SharpenSettings* Sharpen READ Sharpen CONSTANT)
     Q_PROPERTY(halvorn::app::EditorOutsideTools* OutsideTools READ OutsideToolsFound CONSTANT)
     Q_PROPERTY(bool CanRemoveStars READ CanRemoveStars NOTIFY HasStarsChanged)
+    Q_PROPERTY(halvorn::app::EditorGradient* Gradient READ Gradient CONSTANT)
+    Q_PROPERTY(halvorn::app::EditorColour* Colour READ Colour CONSTANT)
+    Q_PROPERTY(halvorn::app::EditorStamp* Stamp READ Stamp CONSTANT)
+    Q_PROPERTY(QVariantList StarsChoices READ StarsChoiceRows CONSTANT)
     // The runner.
     Q_PROPERTY(bool Busy READ Busy NOTIFY BusyChanged)
     Q_PROPERTY(bool Idle READ Idle NOTIFY IdleChanged)
@@ -303,7 +323,50 @@ public:
     DenoiseSettings* Denoise() const { return m_denoise; }
     SharpenSettings* Sharpen() const { return m_sharpen; }
     EditorOutsideTools* OutsideToolsFound() const { return m_outsideTools; }
-    const GradientValues& Gradient() const { return m_toolSettings->Gradient(); }
+    EditorGradient* Gradient() const { return m_gradient; }
+    EditorColour* Colour() const { return m_colour; }
+    EditorStamp* Stamp() const { return m_stamp; }
+
+    // Gradient removal with the chosen method and its settings; one step replacing the picture layer, the sky
+    // stretch fitted again. The advice against it never blocks it.
+    Q_INVOKABLE void RemoveGradientAsync();
+    // The advice against gradient removal for the opening picture, asked once on the pool while the editor opens
+    // and is used; it only ever sets the gradient card's advisory.
+    void AssessGradientAsync();
+    bool AssessingGradient() const { return m_assessingGradient; }
+    // Neutralises the sky colour from the patch round a clicked point (picture pixels, y from the top).
+    Q_INVOKABLE void PickBackgroundAsync(QPointF point);
+    // "red +0.00123, blue -0.00050": the amounts a pick added to red and blue, from its shifts.
+    static QString CorrectionText(double shiftRed, double shiftBlue);
+    // Calibrates the star colours of both layers by the catalogue or the stellar locus.
+    Q_INVOKABLE void CalibrateStarColorsAsync();
+
+    // Stars from another picture of the same field and size: its stars taken out with the star-removal program,
+    // lined up on this picture's by their patterns, made the stars layer; this picture's own stars are taken out
+    // first when it still has them. One step.
+    void StarsFromAsync(StarsChoice choice);
+    // The source's choice of that index; nothing for an index outside the list.
+    Q_INVOKABLE void StarsFromChoiceAsync(int index);
+    // The same with a picture file the reader accepts (FITS, XISF, TIFF).
+    Q_INVOKABLE void StarsFromFileAsync(const QString& path);
+    // The source's choices as the menu shows them: {Label, Detail}.
+    QVariantList StarsChoiceRows() const;
+    // How many reference stars this picture has, once an operation has looked for them.
+    std::optional<int> ReferenceStarCount() const;
+
+    // The stamp: the canvas's press (with Alt: picks the source), drag and release, in picture pixels, y from the
+    // top. Each stroke that painted is one step.
+    Q_INVOKABLE void StampStart(QPointF point, bool alt);
+    Q_INVOKABLE void StampMove(QPointF point);
+    Q_INVOKABLE void StampEnd();
+    Q_INVOKABLE void SetStampHeal(bool heal);
+    Q_INVOKABLE void ResizeStamp(bool bigger);
+    // The layer a stroke paints: the one in the pipeline when the stamp made it and no other step holds it, else
+    // a copy put in its place.
+    std::shared_ptr<EditLayer> LayerToStamp(bool onStars);
+    QString DescribeStroke(const StampPatch& patch, bool onStars) const;
+    // The interval within which a drag refreshes the display once.
+    static constexpr std::chrono::milliseconds StampRefreshInterval{80};
     // Star separation: the outside program takes the stars out into a layer of their own; merging bakes both
     // layers through their looks into one stretched picture; dropping leaves the stars layer out. One step each.
     bool CanRemoveStars() const;
@@ -747,6 +810,7 @@ private:
     // Runs a change of the crop box and announces what it changed; the crop tool turned on ends the others.
     void ChangeCrop(const std::function<void(CropBox&)>& change);
     void FinishOrientation(const QString& label, std::shared_ptr<EditLayer> picture, std::shared_ptr<EditLayer> stars);
+    void RefreshStamp();
     void ShowChannelHistogram();
 
     EditorSource m_source;
@@ -763,6 +827,18 @@ private:
     SharpenSettings* m_sharpen = new SharpenSettings(this);
     EditorOutsideTools* m_outsideTools = new EditorOutsideTools(m_services.Tools, *m_denoise, this);
     std::unique_ptr<EditorToolSettings> m_toolSettings;
+    EditorGradient* m_gradient;
+    EditorColour* m_colour = new EditorColour(this);
+    EditorStamp* m_stamp = new EditorStamp(this);
+    bool m_assessingGradient = false;
+    // Stops the editor's own background work (the assessment) when it closes.
+    std::stop_source m_stop;
+    std::shared_ptr<ReferenceStars> m_referenceStars = std::make_shared<ReferenceStars>();
+    std::unique_ptr<StampStroke> m_currentStroke;
+    std::shared_ptr<EditLayer> m_strokeLayer;
+    bool m_strokeOnStars = false;
+    std::chrono::steady_clock::time_point m_lastStampRefresh{};
+    std::array<std::shared_ptr<EditLayer>, 2> m_stampCopies;
     bool m_showStars = true;
     QString m_starsFrom;
     bool m_starsFromThis = false;

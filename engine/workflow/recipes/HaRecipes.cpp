@@ -23,35 +23,19 @@ Workflow HaRgb(ColourPalette palette, const WorkflowInputs& inputs, const std::f
                                    "Moves the Ha stack onto the pixels of the RGB picture, and measures how bright the "
                                    "stars are in the Ha against the red.",
                                    false));
-    std::vector<std::pair<std::string, Edge>> further{{"ha", EdgeOf("align")}};
     if (lrgb) {
         nodes.push_back(StackInput("lum", 'L', "L stack", inputs));
         nodes.push_back(AlignToPicture(services, "align_lum", "Line up L", "lum", "rgb", AlignLuminanceText, false));
-        further.emplace_back("lum", EdgeOf("align_lum"));
     }
-    nodes.push_back(Crop(services, "crop", "Crop the stack", EdgeOf("rgb"), further));
-    nodes.push_back(Gradient(services, "grad_rgb", "Remove the gradient of RGB", EdgeOf("crop"), std::nullopt));
-    nodes.push_back(Gradient(services, "grad_ha", "Remove the gradient of Ha", EdgeOf("crop:ha"), std::nullopt));
-    nodes.push_back(Blur(services, "blur_rgb", "Sharpen RGB", SharpenText, EdgeOf("grad_rgb")));
-    nodes.push_back(Blur(services, "blur_ha", "Sharpen Ha", SharpenText, EdgeOf("grad_ha")));
-    if (lrgb) {
-        nodes.push_back(Gradient(services, "grad_lum", "Remove the gradient of L", EdgeOf("crop:lum"), std::nullopt));
-        nodes.push_back(Blur(services, "blur_lum", "Sharpen L", SharpenLuminanceText, EdgeOf("grad_lum")));
-        nodes.push_back(FoldLuminance(services, "fold_lum", EdgeOf("blur_rgb"), EdgeOf("blur_lum")));
-    }
-    nodes.push_back(
-        ColorCalibrate(services, "color_cal", "Calibrate colors", EdgeOf(lrgb ? "fold_lum" : "blur_rgb"), false));
-    nodes.push_back(RemoveStars(services, "stars_rgb", "Remove the stars of " + name, EdgeOf("color_cal"), true,
-                                "The nebulosity of the " + name +
-                                    " picture on its own; its stars are kept, to go over the finished picture.",
-                                true));
-    nodes.push_back(RemoveStars(services, "stars_ha", "Remove the stars of Ha", EdgeOf("blur_ha"), false,
-                                std::string(HaStarsUnwantedText) +
+    AddHaBlendSteps(workflow, services,
+                    {.PaletteName = name,
+                     .Noun = "picture",
+                     .CropTitle = "Crop the stack",
+                     .LuminanceSharpenText = SharpenLuminanceText,
+                     .HaStarsText = std::string(HaStarsUnwantedText) +
                                     " Without a star remover the blend still works, as the Ha's stars are mostly "
-                                    "taken away with the red's light.",
-                                true));
-    nodes.push_back(BlendHa(services, "blend", EdgeOf("stars_rgb"), EdgeOf("stars_ha"), std::nullopt));
-    AddEnding(workflow, services, "blend", "stars_rgb:stars", DenoiseText, "The " + name + " picture's own stars");
+                                    "taken away with the red's light."},
+                    "rgb", "align", lrgb ? std::optional<std::string>("align_lum") : std::nullopt);
     return workflow;
 }
 

@@ -53,7 +53,8 @@ Workflow MosaicPalette(ColourPalette palette, const WorkflowInputs& inputs, cons
     if (palette == ColourPalette::Lrgb) {
         nodes.push_back(CombineMosaicChannels(services, "combine_rgb", "Combine RGB mosaic", ColourPalette::Rgb,
                                               StitchedChannels("RGB"), std::nullopt, std::nullopt));
-        nodes.push_back(Crop(services, "crop", "Crop the mosaic", EdgeOf("combine_rgb"), {{"lum", EdgeOf("stitch_l")}}));
+        nodes.push_back(
+            Crop(services, "crop", "Crop the mosaic", EdgeOf("combine_rgb"), {{"lum", EdgeOf("stitch_l")}}));
         nodes.push_back(Gradient(services, "grad_rgb", "Remove the gradient of RGB", EdgeOf("crop"), std::nullopt));
         nodes.push_back(Gradient(services, "grad_lum", "Remove the gradient of L", EdgeOf("crop:lum"), std::nullopt));
         nodes.push_back(Blur(services, "blur_rgb", "Sharpen RGB", SharpenText, EdgeOf("grad_rgb")));
@@ -94,30 +95,13 @@ Workflow MosaicHaRgb(ColourPalette palette, const WorkflowInputs& inputs, const 
     }
     nodes.push_back(CombineMosaicChannels(services, "combine_rgb", "Combine RGB mosaic", ColourPalette::Rgb,
                                           StitchedChannels("RGB"), std::nullopt, std::nullopt));
-    std::vector<std::pair<std::string, Edge>> further{{"ha", EdgeOf("stitch_h")}};
-    if (lrgb) {
-        further.emplace_back("lum", EdgeOf("stitch_l"));
-    }
-    nodes.push_back(Crop(services, "crop", "Crop the mosaic", EdgeOf("combine_rgb"), further));
-    nodes.push_back(Gradient(services, "grad_rgb", "Remove the gradient of RGB", EdgeOf("crop"), std::nullopt));
-    nodes.push_back(Gradient(services, "grad_ha", "Remove the gradient of Ha", EdgeOf("crop:ha"), std::nullopt));
-    nodes.push_back(Blur(services, "blur_rgb", "Sharpen RGB", SharpenText, EdgeOf("grad_rgb")));
-    nodes.push_back(Blur(services, "blur_ha", "Sharpen Ha", SharpenText, EdgeOf("grad_ha")));
-    if (lrgb) {
-        nodes.push_back(Gradient(services, "grad_lum", "Remove the gradient of L", EdgeOf("crop:lum"), std::nullopt));
-        nodes.push_back(Blur(services, "blur_lum", "Sharpen L", SharpenMosaicLuminanceText, EdgeOf("grad_lum")));
-        nodes.push_back(FoldLuminance(services, "fold_lum", EdgeOf("blur_rgb"), EdgeOf("blur_lum")));
-    }
-    nodes.push_back(
-        ColorCalibrate(services, "color_cal", "Calibrate colors", EdgeOf(lrgb ? "fold_lum" : "blur_rgb"), false));
-    nodes.push_back(RemoveStars(services, "stars_rgb", "Remove the stars of " + name, EdgeOf("color_cal"), true,
-                                "The nebulosity of the " + name +
-                                    " mosaic on its own; its stars are kept, to go over the finished picture.",
-                                true));
-    nodes.push_back(RemoveStars(services, "stars_ha", "Remove the stars of Ha", EdgeOf("blur_ha"), false,
-                                HaStarsUnwantedText, true));
-    nodes.push_back(BlendHa(services, "blend", EdgeOf("stars_rgb"), EdgeOf("stars_ha"), std::nullopt));
-    AddEnding(workflow, services, "blend", "stars_rgb:stars", DenoiseText, "The " + name + " mosaic's own stars");
+    AddHaBlendSteps(workflow, services,
+                    {.PaletteName = name,
+                     .Noun = "mosaic",
+                     .CropTitle = "Crop the mosaic",
+                     .LuminanceSharpenText = SharpenMosaicLuminanceText,
+                     .HaStarsText = HaStarsUnwantedText},
+                    "combine_rgb", "stitch_h", lrgb ? std::optional<std::string>("stitch_l") : std::nullopt);
     return workflow;
 }
 

@@ -6,6 +6,8 @@
 #include "workflow/recipes/WorkflowRecipes.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace halvorn::RecipeAssembly {
 
@@ -34,10 +36,14 @@ const char* const AlignLuminanceText = "Moves the luminance stack onto the pixel
 
 std::string Code(ColourPalette palette) {
     switch (palette) {
-    case ColourPalette::Rgb: return "RGB";
-    case ColourPalette::Lrgb: return "LRGB";
-    case ColourPalette::Hoo: return "HOO";
-    case ColourPalette::Sho: return "SHO";
+    case ColourPalette::Rgb:
+        return "RGB";
+    case ColourPalette::Lrgb:
+        return "LRGB";
+    case ColourPalette::Hoo:
+        return "HOO";
+    case ColourPalette::Sho:
+        return "SHO";
     }
     return PaletteMemberName(palette);
 }
@@ -69,6 +75,39 @@ void AddEnding(Workflow& workflow, const RecipeServices& services, const std::st
     workflow.Nodes.push_back(
         StretchStars(services, "stretch_stars", EdgeOf(starsEdge), EdgeOf("denoise"), starsWording));
     workflow.Nodes.push_back(Result("result", EdgeOf("denoise"), EdgeOf("stretch_stars")));
+}
+
+void AddHaBlendSteps(Workflow& workflow, const RecipeServices& services, const HaBlendWording& wording,
+                     const std::string& colourEdge, const std::string& haEdge,
+                     const std::optional<std::string>& luminanceEdge) {
+    using namespace WorkflowRecipes;
+    auto& nodes = workflow.Nodes;
+    std::vector<std::pair<std::string, Edge>> further{{"ha", EdgeOf(haEdge)}};
+    if (luminanceEdge) {
+        further.emplace_back("lum", EdgeOf(*luminanceEdge));
+    }
+    nodes.push_back(Crop(services, "crop", wording.CropTitle, EdgeOf(colourEdge), further));
+    nodes.push_back(Gradient(services, "grad_rgb", "Remove the gradient of RGB", EdgeOf("crop"), std::nullopt));
+    nodes.push_back(Gradient(services, "grad_ha", "Remove the gradient of Ha", EdgeOf("crop:ha"), std::nullopt));
+    nodes.push_back(Blur(services, "blur_rgb", "Sharpen RGB", SharpenText, EdgeOf("grad_rgb")));
+    nodes.push_back(Blur(services, "blur_ha", "Sharpen Ha", SharpenText, EdgeOf("grad_ha")));
+    if (luminanceEdge) {
+        nodes.push_back(Gradient(services, "grad_lum", "Remove the gradient of L", EdgeOf("crop:lum"), std::nullopt));
+        nodes.push_back(Blur(services, "blur_lum", "Sharpen L", wording.LuminanceSharpenText, EdgeOf("grad_lum")));
+        nodes.push_back(FoldLuminance(services, "fold_lum", EdgeOf("blur_rgb"), EdgeOf("blur_lum")));
+    }
+    nodes.push_back(ColorCalibrate(services, "color_cal", "Calibrate colors",
+                                   EdgeOf(luminanceEdge ? "fold_lum" : "blur_rgb"), false));
+    const std::string& name = wording.PaletteName;
+    nodes.push_back(RemoveStars(services, "stars_rgb", "Remove the stars of " + name, EdgeOf("color_cal"), true,
+                                "The nebulosity of the " + name + " " + wording.Noun +
+                                    " on its own; its stars are kept, to go over the finished picture.",
+                                true));
+    nodes.push_back(RemoveStars(services, "stars_ha", "Remove the stars of Ha", EdgeOf("blur_ha"), false,
+                                wording.HaStarsText, true));
+    nodes.push_back(BlendHa(services, "blend", EdgeOf("stars_rgb"), EdgeOf("stars_ha"), std::nullopt));
+    AddEnding(workflow, services, "blend", "stars_rgb:stars", DenoiseText,
+              "The " + name + " " + wording.Noun + "'s own stars");
 }
 
 } // namespace halvorn::RecipeAssembly

@@ -20,6 +20,8 @@ TEST(EditorKeyRouter, KeysActInTheEditorsOrder) {
     const State busy{.Busy = true, .CanCompare = true};
     const State peeking{.PeekHeld = true, .CanCompare = true};
     const State cropped{.CanCompare = false};
+    const State stamping{.StampActive = true};
+    const State stampTyping{.InTextBox = true, .StampActive = true};
     struct Case {
         const char* What;
         Key Pressed;
@@ -58,10 +60,28 @@ TEST(EditorKeyRouter, KeysActInTheEditorsOrder) {
         {"Ctrl+Shift+Y", {Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier}, idle, Action::Redo},
         {"Ctrl+Z in a text box is the box's", {Qt::Key_Z, Qt::ControlModifier}, typing, Action::None},
         {"Z alone", {Qt::Key_Z}, idle, Action::None},
+        {"] grows the stamp", {Qt::Key_BracketRight}, stamping, Action::GrowStamp},
+        {"[ shrinks it", {Qt::Key_BracketLeft}, stamping, Action::ShrinkStamp},
+        {"[ without the stamp", {Qt::Key_BracketLeft}, idle, Action::None},
+        {"] types in a text box", {Qt::Key_BracketRight}, stampTyping, Action::None},
+        {"Ctrl+] is not the editor's", {Qt::Key_BracketRight, Qt::ControlModifier}, stamping, Action::None},
+        {"S", {Qt::Key_S}, idle, Action::ToggleStamp},
+        {"S ends the stamp too", {Qt::Key_S}, stamping, Action::ToggleStamp},
+        {"S while busy", {Qt::Key_S}, busy, Action::None},
+        {"S in full screen", {Qt::Key_S}, presenting, Action::None},
+        {"S in a text box", {Qt::Key_S}, typing, Action::None},
+        {"Shift+S", {Qt::Key_S, Qt::ShiftModifier}, idle, Action::None},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(EditorKeyRouter::Decide(c.Pressed, c.Now), c.Expected) << c.What;
     }
+}
+
+TEST(EditorKeyRouter, SpaceHoldsThePanOnlyWhileStampingOutsideTextBoxes) {
+    EXPECT_TRUE(EditorKeyRouter::HoldsPan({Qt::Key_Space}, {.StampActive = true}));
+    EXPECT_FALSE(EditorKeyRouter::HoldsPan({Qt::Key_Space}, {.StampActive = false}));
+    EXPECT_FALSE(EditorKeyRouter::HoldsPan({Qt::Key_Space}, {.InTextBox = true, .StampActive = true}));
+    EXPECT_FALSE(EditorKeyRouter::HoldsPan({Qt::Key_S}, {.StampActive = true}));
 }
 
 TEST(EditorKeyRouter, OnlyAPeekKeysReleaseEndsAHeldPeek) {

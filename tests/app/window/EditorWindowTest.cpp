@@ -1067,5 +1067,130 @@ TEST_F(EditorWindowTest, AStarsLayerIsDroppedFromItsCardAndMergedFromTheLayerBar
     EXPECT_EQ(Model().History().front().Text, "Merged Picture and Stars layers for final touches");
 }
 
+TEST_F(EditorWindowTest, TheGradientCardShowsTheRowsOfItsMethodAndRemovesTheGradient) {
+    Open(600, 400);
+    Click(Item("ToolsTabButton"));
+    if (!Model().GradientOpen()) {
+        Press("GradientFoldButton");
+    }
+    ASSERT_TRUE(Model().GradientOpen());
+    EXPECT_EQ(Item("GradientBadge")->property("text").toString(), "Built-in");
+    struct Case {
+        int Method;
+        bool Degree;
+        bool Local;
+        bool Smoothing;
+        bool Button;
+        const char* Badge;
+    };
+    for (const Case row : {Case{1, false, false, false, false, "GraXpert \u00b7 missing"},
+                           Case{2, false, false, false, false, "GraXpert \u00b7 missing"},
+                           Case{0, true, true, false, true, "Built-in"}}) {
+        SCOPED_TRACE(row.Method);
+        Model().Gradient()->SetMethodIndex(row.Method);
+        EXPECT_EQ(Item("GradientDegreeSlider")->isVisible(), row.Degree);
+        EXPECT_EQ(Item("GradientLocalCheck")->isVisible(), row.Local);
+        EXPECT_EQ(Item("GradientSmoothingSlider")->isVisible(), row.Smoothing);
+        EXPECT_EQ(Item("RemoveGradientButton")->isVisible(), row.Button);
+        EXPECT_EQ(Item("GradientNoteText")->isVisible(), !row.Button);
+        EXPECT_EQ(Item("GradientBadge")->property("text").toString(), QString::fromUtf8(row.Badge));
+    }
+    EXPECT_EQ(Item("GradientDegreeSlider")->property("stepSize").toDouble(), 1.0) << "whole degrees only";
+    const auto steps = Model().History().size();
+    Press("RemoveGradientButton");
+    ASSERT_TRUE(WaitFor([&] { return Model().History().size() == steps + 1 && Model().Idle(); }));
+    EXPECT_TRUE(Model().History().front().Text.startsWith(QString::fromUtf8("Picture: gradient removed \u00b7 ")));
+}
+
+TEST_F(EditorWindowTest, TheColourCardPicksTheBackgroundFromAClickOnThePicture) {
+    Open(600, 400);
+    Click(Item("ToolsTabButton"));
+    if (!Model().ColorCalOpen()) {
+        Press("ColorCalFoldButton");
+    }
+    ASSERT_TRUE(Model().ColorCalOpen());
+    EXPECT_TRUE(Item("ColorCalCard")->isVisible());
+    EXPECT_EQ(Item("ColorCalBadge")->property("text").toString(), QString::fromUtf8("SPCC \u00b7 Gaia DR3"));
+    EXPECT_TRUE(Item("SpccSensorIndexBox")->isVisible());
+    Model().Colour()->SetModeIndex(1);
+    EXPECT_FALSE(Item("SpccSensorIndexBox")->isVisible());
+    EXPECT_FALSE(Item("SpccFilterIndexBox")->isVisible());
+    EXPECT_TRUE(Item("SpccWhiteReferenceIndexBox")->isVisible());
+    Press("PickBackgroundButton");
+    ASSERT_TRUE(Model().PickingBackground());
+    EXPECT_TRUE(Item("PickBackgroundButton")->property("checked").toBool());
+    EXPECT_EQ(Canvas().cursorShape(), static_cast<int>(Qt::CrossCursor));
+    Press("PickBackgroundButton");
+    EXPECT_FALSE(Model().PickingBackground());
+    EXPECT_FALSE(Item("PickBackgroundButton")->property("checked").toBool());
+    Press("PickBackgroundButton");
+    const auto steps = Model().History().size();
+    EditCanvasItem& canvas = Canvas();
+    Click(canvas, canvas.pictureRect().center());
+    ASSERT_TRUE(WaitFor([&] { return Model().History().size() == steps + 1 && Model().Idle(); }));
+    EXPECT_FALSE(Model().PickingBackground());
+    EXPECT_TRUE(Model().History().front().Text.startsWith("Picture: background neutralised from a "));
+}
+
+TEST_F(EditorWindowTest, TheStampBarFollowsTheKeysAndAStrokeIsOneStep) {
+    Open(600, 400);
+    m_window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    QTest::keyClick(m_window.get(), Qt::Key_S);
+    ASSERT_TRUE(Model().StampActive());
+    EXPECT_TRUE(Item("StampBar")->isVisible());
+    EXPECT_TRUE(Item("StampToggle")->property("checked").toBool());
+    EXPECT_TRUE(Canvas().property("stampActive").toBool());
+    QTest::keyClick(m_window.get(), Qt::Key_BracketRight);
+    EXPECT_EQ(Model().Stamp()->Radius(), 36);
+    EXPECT_EQ(Item("StampRadiusValue")->property("text").toString(), "36 px");
+    Press("StampCloneToggle");
+    EXPECT_FALSE(Model().Stamp()->Heal());
+    Press("StampCloneToggle");
+    EXPECT_TRUE(Item("StampCloneToggle")->property("checked").toBool()) << "the chosen segment stays chosen";
+    EXPECT_FALSE(Item("StampHealToggle")->property("checked").toBool());
+    EXPECT_EQ(Item("StampLayerText")->property("text").toString(), "PICTURE");
+    // Space held pans instead of stamping, and lets go when it is released.
+    QTest::keyPress(m_window.get(), Qt::Key_Space);
+    EXPECT_TRUE(Canvas().panHeld());
+    QTest::keyRelease(m_window.get(), Qt::Key_Space);
+    EXPECT_FALSE(Canvas().panHeld());
+    EditCanvasItem& canvas = Canvas();
+    const QPointF centre = InWindow(canvas, canvas.pictureRect().center());
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::AltModifier, (centre - QPointF(40, 0)).toPoint());
+    ASSERT_TRUE(Model().Stamp()->Source());
+    const auto steps = Model().History().size();
+    QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QTest::mouseMove(m_window.get(), (centre + QPointF(20, 5)).toPoint());
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, (centre + QPointF(20, 5)).toPoint());
+    ASSERT_TRUE(WaitFor([&] { return Model().History().size() == steps + 1; }));
+    EXPECT_TRUE(Model().History().front().Text.startsWith("Picture: cloned with the stamp (36 px"));
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(Model().StampActive());
+    EXPECT_FALSE(Item("StampBar")->isVisible());
+}
+
+TEST_F(EditorWindowTest, TheStarsFromMenuListsTheChoicesAndAFile) {
+    EditorSource source{.Title = "M 94", .Detail = "/night/M 94", .FileStem = "m94", .Picture = Sky(300, 200)};
+    source.StarsChoices.push_back(StarsChoice{.Label = "RGB picture", .Detail = "the colour stacks",
+                                              .Make = [](const StarsChoice::Reporter&, std::stop_token) {
+                                                  return LinearPicture{};
+                                              }});
+    Open(std::move(source));
+    Click(Item("ToolsTabButton"));
+    Press("StarsFromButton");
+    ASSERT_TRUE(WaitFor([&] { return ShownItem("StarsFromHeading") != nullptr; }));
+    EXPECT_NE(ShownItem("StarsFromMenu"), nullptr);
+    EXPECT_EQ(Items("StarsFromItem").size(), 1);
+    EXPECT_EQ(Item("StarsFromItem")->property("text").toString(), "RGB picture");
+    EXPECT_FALSE(Item("StarsFromNoChoicesText")->isVisible());
+    EXPECT_TRUE(Item("StarsFromFileItem")->isVisible());
+    Press("StarsFromItem");
+    ASSERT_TRUE(WaitFor([&] { return Model().Idle() && ShownItem("StarsFromHeading") == nullptr; }));
+    // Nothing here takes the stars out of this picture first.
+    EXPECT_TRUE(Model().Status().startsWith("Stars from RGB picture failed: ")) << Model().Status().toStdString();
+    EXPECT_TRUE(Model().StatusIsError());
+}
+
 } // namespace
 } // namespace halvorn::app

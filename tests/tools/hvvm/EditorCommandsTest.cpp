@@ -448,6 +448,158 @@ std::pair<double, double> Differences(const std::vector<FloatBuffer>& a, const s
     return {largest, count == 0 ? 0.0 : sum / static_cast<double>(count)};
 }
 
+TEST_F(EditorCommands, TheSkyToolsStampAndStarsFromAreReachedFromOutside) {
+    WritePicture(m_folders.Root() / "sky.fits", 3, 320, 240, 0.1);
+    const auto lines =
+        Run({"editor", "open", File("sky.fits"), ";", "editor", "set", "GradientMethodIndex", "1", ";", "editor",
+             "set", "GradientMethodIndex", "0", ";", "editor", "remove-gradient", ";", "editor", "stamp", "40,30", ";",
+             "editor", "stamp-source", "20", "20", ";", "editor", "stamp", "40,30;44,31;48,32", "--interval", "5", ";",
+             "editor", "resize-stamp", "smaller", ";", "editor", "stamp-heal", "false", ";", "editor",
+             "pick-background", "60", "10", ";", "editor", "calibrate-colours", ";", "editor", "stars-from", "--file",
+             File("small.fits"), ";", "editor", "stars-from", "0"},
+            1);
+    ASSERT_EQ(lines.size(), 12u) << m_errors;
+    EXPECT_EQ(lines[0]["GradientBadge"], "Built-in");
+    EXPECT_EQ(lines[0]["GradientMethods"], Json::array({"Veldrin: fit the sky", "GraXpert: AI model", "GraXpert: fit"}));
+    EXPECT_EQ(lines[0]["ColorCalibrationModes"].size(), 3u);
+    EXPECT_EQ(lines[0]["StampSource"], nullptr);
+    EXPECT_EQ(lines[0]["StampOffset"], nullptr);
+    EXPECT_EQ(lines[0]["StarsChoices"], Json::array());
+    EXPECT_EQ(lines[0]["ReferenceStarCount"], nullptr);
+    EXPECT_EQ(lines[0]["PickingBackground"], false);
+    EXPECT_EQ(lines[1]["GradientBadge"], "GraXpert \u00b7 missing");
+    EXPECT_EQ(lines[1]["GradientAvailable"], false);
+    EXPECT_EQ(lines[2]["GradientNote"], "");
+    EXPECT_EQ(lines[3]["History"][0]["Text"], "Picture: gradient removed \u00b7 Veldrin fit, degree 1, subtracted")
+        << lines[3]["Status"];
+    EXPECT_EQ(lines[4]["Status"], "Alt+click a clean spot first: that is what the stamp copies from.");
+    EXPECT_EQ(lines[5]["StampSource"], Json::array({20.0, 20.0}));
+    EXPECT_EQ(lines[6]["StampOffset"], Json::array({-20, -10}));
+    EXPECT_EQ(lines[6]["History"][0]["Text"], "Picture: healed with the stamp (30 px, hardness 50 %, opacity 100 %)");
+    EXPECT_TRUE(lines[6]["Stroke"]["LongestCallMs"].is_number());
+    EXPECT_EQ(lines[7]["StampRadius"], 25);
+    EXPECT_EQ(lines[7]["StampRadiusText"], "25 px");
+    EXPECT_EQ(lines[8]["StampHeal"], false);
+    EXPECT_EQ(lines[9]["PickingBackground"], false);
+    EXPECT_EQ(lines[9]["History"][0]["Text"].get<std::string>().rfind("Picture: background neutralised from a 13 px "
+                                                                       "patch at 60, 10", 0),
+              0u)
+        << lines[9]["Status"];
+    EXPECT_EQ(lines[10]["StatusIsError"], true);
+    EXPECT_EQ(lines[10]["ColorCalibrationAdvisory"], lines[10]["Status"]);
+    EXPECT_EQ(lines[11]["StatusIsError"], true);
+    EXPECT_EQ(lines[11]["Status"].get<std::string>().rfind("Stars from small.fits failed: ", 0), 0u) << lines[11]["Status"];
+    EXPECT_NE(m_errors.find("stars-from takes a choice of 0 to -1"), std::string::npos) << m_errors;
+}
+
+// A mono picture: no colour to neutralise when it is first shown, so the layer is the file's as hvtool reads it.
+TEST_F(EditorCommands, AStrokeEqualsHvtoolsStampAndItsUndoIsExact) {
+    Run({"editor", "open", File("mono.fits"), ";", "editor", "stamp-source", "20", "20", ";", "editor", "stamp",
+         "40,30;44,31;48,32", ";", "editor", "save-layers", File("stamped.fits"), ";", "editor", "undo", ";",
+         "editor", "save-layers", File("undone.fits")});
+    const ProcessResult stamp =
+        RunProcess(HVTOOL_PATH, {"stamp", File("mono.fits"), File("expected.fits"), "--offset", "-20", "-10",
+                                 "--radius", "30", "--hardness", "0.5", "--opacity", "1", "--heal", "--path",
+                                 "40,30;44,31;48,32"});
+    ASSERT_EQ(stamp.ExitCode, 0) << stamp.Errors;
+    const std::vector<FloatBuffer> stamped = PlanesOf(File("stamped.fits"));
+    const std::vector<FloatBuffer> expected = PlanesOf(File("expected.fits"));
+    ASSERT_EQ(stamped.size(), 1u);
+    ASSERT_EQ(expected.size(), 1u);
+    EXPECT_TRUE(std::equal(stamped[0].begin(), stamped[0].end(), expected[0].begin(), expected[0].end()));
+    const std::vector<FloatBuffer> undone = PlanesOf(File("undone.fits"));
+    const std::vector<FloatBuffer> original = PlanesOf(File("mono.fits"));
+    EXPECT_TRUE(std::equal(undone[0].begin(), undone[0].end(), original[0].begin(), original[0].end()));
+    EXPECT_FALSE(std::equal(stamped[0].begin(), stamped[0].end(), original[0].begin(), original[0].end()));
+}
+
+TEST_F(EditorCommands, APickShiftsTheLayerTheEditorHeldAsHvtoolsNeutralize) {
+    WritePicture(m_folders.Root() / "sky.fits", 3, 320, 240, 0.1);
+    Run({"editor", "open", File("sky.fits"), ";", "editor", "save-layers", File("held.fits"), ";", "editor",
+         "pick-background", "60", "10", ";", "editor", "save-layers", File("picked.fits")});
+    const ProcessResult neutralize =
+        RunProcess(HVTOOL_PATH, {"neutralize", File("held.fits"), File("expected.fits"), "--at", "60", "10"});
+    ASSERT_EQ(neutralize.ExitCode, 0) << neutralize.Errors;
+    const std::vector<FloatBuffer> picked = PlanesOf(File("picked.fits"));
+    const std::vector<FloatBuffer> expected = PlanesOf(File("expected.fits"));
+    ASSERT_EQ(picked.size(), 3u);
+    ASSERT_EQ(expected.size(), 3u);
+    for (std::size_t p = 0; p < 3; ++p) {
+        EXPECT_TRUE(std::equal(picked[p].begin(), picked[p].end(), expected[p].begin(), expected[p].end())) << p;
+    }
+}
+
+// A colour field of 120 round stars of several colours on a noisy sky, 400 x 300, as 32-bit float FITS.
+void WriteStarField(const fs::path& path) {
+    constexpr int Width = 400;
+    constexpr int Height = 300;
+    unsigned state = 3;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<double>(state >> 8) / static_cast<double>(1u << 24);
+    };
+    std::vector<double> sky(static_cast<std::size_t>(Width) * Height);
+    for (double& value : sky) {
+        value = 0.05 + next() * 0.004;
+    }
+    std::vector<std::vector<double>> planes(3, sky);
+    for (int star = 0; star < 120; ++star) {
+        const double cx = 12 + next() * (Width - 24);
+        const double cy = 12 + next() * (Height - 24);
+        const double peak = 0.1 + next() * 0.5;
+        const double warmth = 0.7 + next() * 0.6;
+        for (int y = static_cast<int>(cy) - 7; y <= static_cast<int>(cy) + 7; ++y) {
+            for (int x = static_cast<int>(cx) - 7; x <= static_cast<int>(cx) + 7; ++x) {
+                const double light = peak * std::exp(-((x - cx) * (x - cx) + (y - cy) * (y - cy)) / (2 * 1.6 * 1.6));
+                const std::size_t at = static_cast<std::size_t>(y) * Width + x;
+                planes[0][at] += light * warmth;
+                planes[1][at] += light;
+                planes[2][at] += light * (2 - warmth);
+            }
+        }
+    }
+    std::vector<double> samples;
+    for (const auto& plane : planes) {
+        samples.insert(samples.end(), plane.begin(), plane.end());
+    }
+    WriteBytes(path, FitsFile(-32, {Width, Height, 3}, samples));
+}
+
+bool SamePlanes(const std::vector<FloatBuffer>& a, const std::vector<FloatBuffer>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+               return std::equal(x.begin(), x.end(), y.begin(), y.end());
+           });
+}
+
+// The layer the editor held, saved before the run, is what hvtool is given: the colour picture's sky is
+// neutralised when it is first shown, a mono picture's is not.
+TEST_F(EditorCommands, TheRemovalAndTheLocusCalibrationEqualHvtools) {
+    WritePicture(m_folders.Root() / "wide.fits", 1, 320, 240, 0.1);
+    WriteStarField(m_folders.Root() / "field.fits");
+    const auto lines = Run({"editor", "open", File("wide.fits"), ";", "editor", "set", "GradientDegree", "2.5", ";",
+                            "editor", "remove-gradient", ";", "editor", "save-layers", File("flat.fits"), ";",
+                            "editor", "close", ";", "editor", "open", File("field.fits"), ";", "editor",
+                            "save-layers", File("held.fits"), ";", "editor", "set", "ColorCalibrationModeIndex", "2",
+                            ";", "editor", "calibrate-colours", ";", "editor", "save-layers", File("calibrated.fits")});
+    ASSERT_EQ(lines.size(), 10u) << m_errors;
+    EXPECT_EQ(lines[2]["History"][0]["Text"], "Picture: gradient removed \u00b7 Veldrin fit, degree 2, subtracted");
+    const ProcessResult gradient = RunProcess(
+        HVTOOL_PATH, {"gradient", File("wide.fits"), File("expected-flat.fits"), "--options", R"({"Degree":2,"Local":false})"});
+    ASSERT_EQ(gradient.ExitCode, 0) << gradient.Errors;
+    EXPECT_TRUE(SamePlanes(PlanesOf(File("flat.fits")), PlanesOf(File("expected-flat.fits"))));
+
+    const std::string step = lines[8]["History"][0]["Text"];
+    EXPECT_EQ(step.rfind("Picture: Stellar locus from ", 0), 0u) << step;
+    const ProcessResult calibrate =
+        RunProcess(HVTOOL_PATH, {"colour-calibrate", File("held.fits"), File("expected-calibrated.fits"), "--options",
+                                 R"({"Mode":"StellarLocus"})", "--no-plate"});
+    ASSERT_EQ(calibrate.ExitCode, 0) << calibrate.Errors;
+    const Json report = Json::parse(calibrate.Output);
+    EXPECT_NE(step.find(" from " + std::to_string(report["StarCount"].get<int>()) + " stars "), std::string::npos)
+        << step;
+    EXPECT_TRUE(SamePlanes(PlanesOf(File("calibrated.fits")), PlanesOf(File("expected-calibrated.fits"))));
+}
+
 TEST(EditorCommandsRealFrames, OpensTheM94StackAndSavesWhatTheEngineRenders) {
     const UserFolders folders;
     TempDir out;

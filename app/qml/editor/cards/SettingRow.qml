@@ -19,6 +19,8 @@ RowLayout {
     property real from: 0
     property real to: 1
     property string format: "0.00"
+    // Whole steps the slider snaps to; 0 for a continuous slider.
+    property real stepSize: 0
     // Written after the number ("°").
     property string suffix: ""
     // A colour band's dot before the name; none when transparent.
@@ -56,6 +58,8 @@ RowLayout {
         Layout.minimumHeight: 24
         from: row.from
         to: row.to
+        stepSize: row.stepSize
+        snapMode: row.stepSize > 0 ? Slider.SnapAlways : Slider.NoSnap
         value: row.viewModel[row.name]
         onMoved: row.viewModel[row.name] = value
         SliderReset.property: row.name

@@ -41,6 +41,16 @@ ToolCard {
             onClicked: card.controller.OnRemoveStars()
         }
         VButton {
+            id: starsFromButton
+            objectName: "StarsFromButton"
+            kind: "accent"
+            text: "Stars from…"
+            enabled: card.tools.StarToolAvailable && card.viewModel.Idle
+            ToolTip.visible: hovered
+            ToolTip.text: "Lay the stars of another picture over this picture without its stars"
+            onClicked: starsFromMenu.openUnder(starsFromButton)
+        }
+        VButton {
             objectName: "DropStarsButton"
             kind: "accent"
             text: "Drop stars"
@@ -50,6 +60,11 @@ ToolCard {
             ToolTip.text: "Leave the stars out of the picture"
             onClicked: card.controller.OnDropStars()
         }
+    }
+    StarsFromMenu {
+        id: starsFromMenu
+        controller: card.controller
+        viewModel: card.viewModel
     }
     VCheckBox {
         objectName: "StarUnscreenCheck"

@@ -15,12 +15,26 @@ ColumnLayout {
     VText {
         objectName: "PrepareHeading"
         text: "PREPARE"
+        ToolTip.visible: prepareHover.hovered
+        ToolTip.text: "Built into Veldrin: take out the sky's gradient and balance its color, on the linear data before stretching (Crop and Rotate are above the picture)"
+        HoverHandler { id: prepareHover }
         size: 12
         font.weight: Font.DemiBold
         color: Theme.C_9FC2DC
         Layout.leftMargin: 2
         Layout.topMargin: 6
         Layout.bottomMargin: -4
+    }
+    GradientCard {
+        controller: tab.controller
+        viewModel: tab.viewModel
+        Layout.fillWidth: true
+    }
+    ColorCalibrationCard {
+        visible: tab.viewModel.IsColour
+        controller: tab.controller
+        viewModel: tab.viewModel
+        Layout.fillWidth: true
     }
     VText {
         objectName: "AiToolsHeading"

@@ -13,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <tuple>
+#include <utility>
 #include <memory>
 #include <set>
 #include <string>
@@ -38,6 +42,51 @@ inline LinearPicture GeneratedPicture(int planes, int width, int height, float l
             plane[static_cast<std::size_t>(y) * width + x] = 0.9f;
         }
         picture.Planes.push_back(std::move(plane));
+    }
+    return picture;
+}
+
+// A field of round stars of several colours on a slightly noisy sky, the same for the same seed; the stars keep
+// clear of the edges. Planes are stored bottom row first, as layers keep them.
+// `moved` places each star elsewhere (a shifted and turned copy of the same field).
+inline LinearPicture StarField(int planes, int width, int height, int stars, unsigned seed = 7, float sky = 0.05f,
+                               const std::function<std::pair<float, float>(float, float)>& moved = {}) {
+    LinearPicture picture{.Width = width, .Height = height};
+    unsigned state = seed;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+    };
+    std::vector<float> noise(static_cast<std::size_t>(width) * height);
+    for (float& value : noise) {
+        value = (next() - 0.5f) * 0.004f;
+    }
+    for (int p = 0; p < planes; ++p) {
+        picture.Planes.emplace_back(noise.size());
+        for (std::size_t i = 0; i < noise.size(); ++i) {
+            picture.Planes.back()[i] = sky + noise[i];
+        }
+    }
+    for (int s = 0; s < stars; ++s) {
+        float cx = 12 + next() * static_cast<float>(width - 24);
+        float cy = 12 + next() * static_cast<float>(height - 24);
+        if (moved) {
+            std::tie(cx, cy) = moved(cx, cy);
+        }
+        const float peak = 0.1f + next() * 0.5f;
+        const float warmth = 0.7f + next() * 0.6f;
+        for (int y = std::max(0, static_cast<int>(cy) - 6); y <= std::min(height - 1, static_cast<int>(cy) + 6); ++y) {
+            for (int x = std::max(0, static_cast<int>(cx) - 6); x <= std::min(width - 1, static_cast<int>(cx) + 6);
+                 ++x) {
+                const float d2 = (static_cast<float>(x) - cx) * (static_cast<float>(x) - cx) +
+                                 (static_cast<float>(y) - cy) * (static_cast<float>(y) - cy);
+                const float light = peak * std::exp(-d2 / (2 * 1.6f * 1.6f));
+                for (int p = 0; p < planes; ++p) {
+                    const float tint = planes == 1 ? 1.0f : (p == 0 ? warmth : p == 2 ? 2.0f - warmth : 1.0f);
+                    picture.Planes[static_cast<std::size_t>(p)][static_cast<std::size_t>(y) * width + x] += light * tint;
+                }
+            }
+        }
     }
     return picture;
 }
