@@ -10,6 +10,7 @@
 #include "process/SpccOptions.h"
 #include "process/StarRemovalOptions.h"
 #include "process/tools/ToolRouting.h"
+#include "viewmodels/editor/EditorGradient.h"
 #include "workflow/recipes/ColourInputOptions.h"
 
 #include <algorithm>
@@ -45,8 +46,7 @@ QStringList WorkflowViewModel::SpccWhiteReferences() {
     return NamesOf<SpccWhiteReference>(WhiteReferenceCount, SpccCalibration::WhiteReferenceName);
 }
 QStringList WorkflowViewModel::GradientMethods() {
-    return {QStringLiteral("Veldrin: fit the sky"), QStringLiteral("GraXpert: AI model"),
-            QStringLiteral("GraXpert: fit")};
+    return EditorGradient::GradientMethods();
 }
 
 void WorkflowViewModel::LoadEditorValues(const WorkNode& node) {
@@ -180,7 +180,7 @@ void WorkflowViewModel::ApplyGradient() {
     m_nodeKindText = index == 1 || index == 2 ? QStringLiteral("GraXpert") : QStringLiteral("Veldrin");
     const double degree = std::nearbyint(v.GradientDegree);
     const GradientOptions gradient{
-        .Method = index == 1 ? GradientMethod::Ai : index == 2 ? GradientMethod::SampleFree : GradientMethod::BuiltIn,
+        .Method = EditorGradient::MethodOf(index),
         .Divide = v.GradientDivide,
         .Smoothing = v.GradientSmoothing,
         .Degree = std::isfinite(degree) ? static_cast<int>(std::clamp(degree, -1e6, 1e6)) : 1,
