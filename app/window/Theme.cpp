@@ -53,6 +53,9 @@ constexpr std::array CardColours{"2C3644",   "8B96A3",   "16140F",   "3A3220",  
 
 // The colours of the night report: its cards and chips, the legend's swatches, the empty text.
 constexpr std::array ReportColours{"11151D", "222A36", "1C2230", "6B7683", "8B949E", "9FC3E6", "737C5CBF"};
+// The colours of the workflow graph: the chips, the lanes, the links and arrowheads, the kinds of step.
+constexpr std::array GraphColours{"1C2431", "2A3A52", "C9D1D9", "5A6778", "4A5768", "6B7A8F",
+                                  "343E4B", "44505E", "3A8FD6", "8E6FD0", "2FA89A"};
 
 } // namespace
 
@@ -71,6 +74,7 @@ Theme::Theme(const NightVision& night, QQmlEngine& engine) : QQmlPropertyMap(thi
     insertColours(EditorColours);
     insertColours(CardColours);
     insertColours(ReportColours);
+    insertColours(GraphColours);
     // Pictures of the program's own (the logo) are not drawn at night.
     insert(QStringLiteral("Night"), night.Enabled());
     // QML reads the theme, the engine's object tree owns it.

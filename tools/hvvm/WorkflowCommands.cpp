@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "WorkflowPanelCommands.h"
 
 #include "common/EchoedText.h"
 #include "process/GaiaConeQuery.h"
@@ -35,7 +36,10 @@ constexpr std::chrono::minutes RunLimit{30};
 constexpr std::string_view Usage =
     "usage: hvvm workflow open --inputs INPUTS.json [--target T] [--scratch DIR] [--gaia-hosts URL,...] | state | "
     "select N|KIND | step ID | toggle ID | close | run all|selected|to ID [--review-target] [--answers A,...] "
-    "[--cancel-after-ms N | --cancel-in ID] | continue | skip | stop | cancel | carousel [--width W]";
+    "[--cancel-after-ms N | --cancel-in ID] | continue | skip | stop | cancel | carousel [--width W] | panel | "
+    "set NAME VALUE | reset NAME | fast | full | crop [--select X Y W H] [--rotate DEG] [--aspect N] "
+    "[--turn left|right|180|zero] [--auto-trim] [--full-frame] [--adjust] | review [--png OUT] [--before-png OUT] "
+    "[--crop-png OUT] | review-view X Y W H ZOOM | update-preview | graph [--fit W H]";
 
 std::string Str(const QString& text) { return text.toStdString(); }
 
@@ -96,7 +100,7 @@ Json StateJson(const app::WorkflowViewModel& model) {
                              {"Needs", item.Needs()},
                              {"Recommended", item.Recommended()}});
     }
-    return Json{{"Title", Str(model.Title())},
+    Json state{{"Title", Str(model.Title())},
                 {"Items", items},
                 {"SelectedIndex", model.SelectedIndex()},
                 {"SelectedNodeId", model.SelectedNodeId() ? Json(*model.SelectedNodeId()) : Json(nullptr)},
@@ -120,6 +124,8 @@ Json StateJson(const app::WorkflowViewModel& model) {
                               {"HasNodeNote", model.HasNodeNote()}}},
                 {"TemporaryDirectory", model.TemporaryDirectory().string()},
                 {"Steps", StepsJson(model)}};
+    state.update(PanelJson(model));
+    return state;
 }
 
 std::vector<std::string> SplitCommas(const std::string& text) {
@@ -408,6 +414,15 @@ Json RunWorkflow(Session& session, const Arguments& args) {
     }
     if (name == "run") return RunCommandOf(session, model, args);
     if (name == "carousel") return Carousel(model, args);
+    if (name == "fast" && args.size() == 1) {
+        model.ApplyFastMode();
+        return StateJson(model);
+    }
+    if (name == "full" && args.size() == 1) {
+        model.ApplyFullPipeline();
+        return StateJson(model);
+    }
+    if (std::optional<Json> panel = RunPanelCommand(session, model, args)) return *panel;
     if (name == "continue" || name == "skip" || name == "stop" || name == "cancel") {
         return AnswerCommand(session, model, name);
     }

@@ -111,74 +111,59 @@ ApplicationWindow {
                         }
                     }
                 }
+                ColumnLayout {
+                    spacing: 4
+                    Layout.topMargin: 10
+                    SectionLabel { text: "PIPELINE SPEED" }
+                    RowLayout {
+                        spacing: 12
+                        VButton {
+                            objectName: "FastModeButton"
+                            kind: "link"
+                            text: "Fast mode (no AI)"
+                            enabled: workflowWindow.viewModel.Idle
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Turns off heavy AI steps (sharpening, star extraction, denoising) for faster processing on slower PCs; you can still run them later in the editor"
+                            onClicked: workflowWindow.viewModel.ApplyFastMode()
+                        }
+                        VButton {
+                            objectName: "FullPipelineButton"
+                            kind: "link"
+                            text: "Full pipeline"
+                            enabled: workflowWindow.viewModel.Idle
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Turns all optional steps back on"
+                            onClicked: workflowWindow.viewModel.ApplyFullPipeline()
+                        }
+                    }
+                }
             }
 
             // The chosen workflow's steps, in the order they run; a card chooses its step, its box switches an
             // optional step on or off.
-            ScrollView {
-                objectName: "WorkflowGraph"
+            // At a pause before a step with a review, the review pane takes the graph's place.
+            Item {
+                // The columns beside it keep their widths: the graph (or the review) takes the rest.
+                Layout.preferredWidth: scaler.width - 600
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                clip: true
-                Flow {
-                    width: workflowWindow.width / workflowWindow.scaling - 600
-                    spacing: 10
-                    padding: 12
-                    Repeater {
-                        model: workflowWindow.viewModel.StepCards
-                        delegate: AbstractButton {
-                            id: card
-                            required property var modelData
-                            objectName: "WorkflowCard"
-                            text: modelData.Title
-                            checkable: false
-                            checked: modelData.Selected
-                            width: 190
-                            height: 74
-                            opacity: modelData.Optional && !modelData.Enabled ? 0.55 : 1
-                            ToolTip.visible: hovered && modelData.Why !== ""
-                            ToolTip.text: modelData.Why
-                            onClicked: workflowWindow.viewModel.SelectedNodeId = modelData.Id
-                            background: Rectangle {
-                                radius: 8
-                                color: Theme.C_0E131B
-                                border.width: card.checked ? 2 : 1
-                                border.color: card.checked ? Theme.AccentBrush : Theme.C_1B212B
-                            }
-                            contentItem: ColumnLayout {
-                                spacing: 4
-                                RowLayout {
-                                    Layout.fillWidth: true
-                                    Layout.leftMargin: 8
-                                    Layout.rightMargin: 8
-                                    Layout.topMargin: 6
-                                    CheckBox {
-                                        objectName: "WorkflowCardUse"
-                                        visible: card.modelData.Optional
-                                        checked: card.modelData.Enabled
-                                        enabled: workflowWindow.viewModel.Idle
-                                        focusPolicy: Qt.NoFocus
-                                        padding: 0
-                                        onToggled: workflowWindow.viewModel.Toggle(card.modelData.Id)
-                                    }
-                                    Label {
-                                        text: card.modelData.Title
-                                        font.weight: Font.DemiBold
-                                        elide: Text.ElideRight
-                                        Layout.fillWidth: true
-                                    }
-                                }
-                                Label {
-                                    objectName: "WorkflowCardState"
-                                    text: card.modelData.StateText
-                                    color: card.modelData.StateColour
-                                    font.pixelSize: 11
-                                    Layout.leftMargin: 8
-                                    Layout.bottomMargin: 6
-                                }
-                            }
-                        }
+                ScrollView {
+                    id: graphScroll
+                    objectName: "WorkflowGraph"
+                    anchors.fill: parent
+                    visible: !workflowWindow.viewModel.ShowReviewPane
+                    clip: true
+                    WorkflowGraphView {
+                        viewModel: workflowWindow.viewModel
+                        fitWidth: graphScroll.width - 12
+                        fitHeight: graphScroll.height - 12
                     }
+                }
+                ReviewPane {
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    visible: workflowWindow.viewModel.ShowReviewPane
+                    viewModel: workflowWindow.viewModel
                 }
             }
 
@@ -214,7 +199,17 @@ ApplicationWindow {
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }
-                Item { Layout.fillHeight: true }
+                ScrollView {
+                    objectName: "StepSettingsScroll"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    contentWidth: availableWidth
+                    clip: true
+                    StepSettings {
+                        width: parent.width
+                        viewModel: workflowWindow.viewModel
+                    }
+                }
                 ColumnLayout {
                     spacing: 6
                     Layout.fillWidth: true
@@ -231,6 +226,21 @@ ApplicationWindow {
                         opacity: 0.7
                         wrapMode: Text.Wrap
                         Layout.fillWidth: true
+                    }
+                    Rectangle {
+                        objectName: "NodeThumb"
+                        visible: nodeThumb.hasImage
+                        radius: 6
+                        clip: true
+                        color: "transparent"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 120
+                        PictureItem {
+                            id: nodeThumb
+                            anchors.fill: parent
+                            fit: true
+                            image: workflowWindow.viewModel.NodeThumb
+                        }
                     }
                 }
                 Button {

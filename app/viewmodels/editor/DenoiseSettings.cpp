@@ -192,7 +192,7 @@ void DenoiseSettings::Load(const DenoiseOptions& options) {
 }
 
 std::optional<double> DenoiseSettings::DefaultOf(const QString& name) const {
-    const DenoiseOptions defaults = DenoiseOptions::PanelDefaults();
+    const DenoiseOptions& defaults = m_defaults;
     if (name == QLatin1String("Strength")) return defaults.Strength;
     if (name == QLatin1String("Iterations")) return defaults.Iterations;
     if (name == QLatin1String("HfIntensity")) return defaults.HfIntensity;

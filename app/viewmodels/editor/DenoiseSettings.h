@@ -86,8 +86,13 @@ public:
     // Takes stored values without seeding and without raising Changed; each changed value is announced.
     void Load(const DenoiseOptions& options);
 
-    // The built-in default of "Strength", "Iterations", "HfIntensity", "HfColor", "LfIntensity", "LfColor" or
-    // "Scale"; none for any other name.
+    // What a double-click goes back to: the panel's defaults unless the owner sets its own (the workflow window
+    // sets the step's options as the recipe made them).
+    const DenoiseOptions& Defaults() const { return m_defaults; }
+    void SetDefaults(const DenoiseOptions& defaults) { m_defaults = defaults; }
+
+    // The default of "Strength", "Iterations", "HfIntensity", "HfColor", "LfIntensity", "LfColor" or "Scale" from
+    // Defaults; none for any other name.
     std::optional<double> DefaultOf(const QString& name) const override;
 
 signals:
@@ -115,6 +120,7 @@ private:
     void Seed();
 
     DenoiseOptions m_options;
+    DenoiseOptions m_defaults = DenoiseOptions::PanelDefaults();
     double m_iterations = 1; // kept as the panel's number; ToOptions rounds it
     bool m_full = true;
     bool m_isColour = true;

@@ -5,6 +5,7 @@
 #include "process/tools/ToolRouting.h"
 #include "workflow/graph/StepTools.h"
 #include "workflow/recipes/WorkflowRecipes.h"
+#include "workflow/reviews/ReviewFactory.h"
 
 #include <memory>
 #include <stdexcept>
@@ -31,6 +32,7 @@ struct StackServices {
     FileWorkflowInputs Inputs;
     // The steps keep a reference to this record itself.
     RecipeServices Recipes;
+    ReviewServices Reviews{.Tools = Tools, .Culture = NumberCulture::Invariant(), .Solver = nullptr, .Catalogue = Catalogue};
 };
 
 // A folder name of the target: path separators and dots alone would climb out of the temporary folder.
@@ -70,6 +72,11 @@ WorkflowSetup StackFilesSetup(const std::string& target, const FileWorkflowInput
         if (*path) setup.StackFiles.push_back(**path);
     }
     setup.Tools = &services->Tools;
+    setup.Culture = &NumberCulture::Invariant();
+    setup.OpenReview = [reviews = &services->Reviews](const std::string& kind, const std::optional<std::string>& tool,
+                                                      const PictureMap& inputs, std::stop_token token) {
+        return OpenReview(kind, tool, inputs, *reviews, token);
+    };
     setup.Keep = services;
     return setup;
 }

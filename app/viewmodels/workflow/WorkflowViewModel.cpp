@@ -1,5 +1,6 @@
 #include "viewmodels/workflow/WorkflowViewModel.h"
 
+#include "common/NumberCulture.h"
 #include "common/OperationErrors.h"
 #include "mosaic/MosaicOptions.h"
 #include "edit/StarStretchOptions.h"
@@ -52,13 +53,16 @@ struct WorkflowViewModel::ActiveRun {
 };
 
 WorkflowViewModel::WorkflowViewModel(WorkflowSetup setup, ViewModelServices services, QObject* parent)
-    : QObject(parent), m_setup(std::move(setup)), m_services(services), m_clock(services.Timers.Make()) {
+    : QObject(parent), m_setup(std::move(setup)), m_services(services), m_denoise(new DenoiseSettings(this)),
+      m_viewTimer(services.Timers.Make()), m_clock(services.Timers.Make()) {
     if (m_setup.Workflows.empty()) {
         throw std::invalid_argument("The workflow window needs at least one workflow.");
     }
     for (const std::shared_ptr<Workflow>& workflow : m_setup.Workflows) {
         m_items.emplace_back(workflow);
     }
+    NoteInitialOptions();
+    connect(m_denoise, &DenoiseSettings::Changed, this, &WorkflowViewModel::OnDenoiseChanged);
     Select(m_items.front());
 }
 
@@ -264,26 +268,11 @@ void WorkflowViewModel::Changed() {
     emit CanOpenEditorChanged();
     emit CanRunSelectedChanged();
     emit IdleChanged();
+    emit CanEditChanged();
 }
 
-void WorkflowViewModel::LoadNodePanel() {
-    const WorkNode* node = Node();
-    const StepView* view = node ? ViewOf(node->Id) : nullptr;
-    if (!node) {
-        m_nodeTitle = m_nodeKindText = m_nodeWhy = m_nodeStateText = m_nodeNote = QString();
-        m_nodeOptional = false;
-    } else {
-        m_nodeTitle = Text(node->Title);
-        m_nodeKindText = Text(OriginText(*node, m_setup.Tools));
-        m_nodeWhy = Text(node->Description);
-        m_nodeStateText = view ? Text(view->Look.Text) : QString();
-        m_nodeNote = !view ? QString()
-                     : view->State == NodeState::Failed ? Text(view->Error.value_or(""))
-                                                        : Text(view->Note);
-        m_nodeOptional = node->Optional;
-        m_nodeEnabled = node->Enabled;
-    }
-    emit NodePanelChanged();
+const NumberCulture& WorkflowViewModel::Culture() const {
+    return m_setup.Culture ? *m_setup.Culture : NumberCulture::Invariant();
 }
 
 void WorkflowViewModel::SetBusy(bool busy) {
@@ -300,16 +289,21 @@ void WorkflowViewModel::SetBusy(bool busy) {
     emit IdleChanged();
     emit CanRunSelectedChanged();
     emit CanOpenEditorChanged();
+    emit CanEditChanged();
 }
 
 void WorkflowViewModel::SetPaused(bool paused) {
     if (!Assign(m_paused, paused)) {
         return;
     }
+    if (!paused) {
+        CloseReview();
+    }
     emit PausedChanged();
     emit CanCancelChanged();
     emit CanRunSelectedChanged();
     emit CanSkipStepChanged();
+    emit CanEditChanged();
 }
 
 void WorkflowViewModel::SetProgress(double progress, bool known) {
@@ -465,6 +459,9 @@ void WorkflowViewModel::OnPause(const RunChannel::Pause& pause) {
         SetStatus(QStringLiteral("Paused before ") + title +
                       QStringLiteral(": set it as you like against the preview, then press Continue."),
                   false);
+    }
+    if (pause.Point == Workflow::PausePoint::Before && node.Review) {
+        PrepareReview(node);
     }
     Changed();
 }

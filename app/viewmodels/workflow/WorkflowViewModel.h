@@ -1,22 +1,42 @@
 #pragma once
 
+#include "edit/AutoCropBounds.h"
+#include "edit/CropOptions.h"
+#include "viewmodels/IDefaultValues.h"
+#include "viewmodels/PropertyRule.h"
 #include "viewmodels/ViewModelServices.h"
+#include "viewmodels/editor/DenoiseSettings.h"
 #include "viewmodels/workflow/RunChannel.h"
 #include "viewmodels/workflow/RunCarouselLayout.h"
 #include "viewmodels/workflow/StepView.h"
+#include "viewmodels/workflow/WorkflowGraphLayout.h"
 #include "viewmodels/workflow/WorkflowItem.h"
 #include "viewmodels/workflow/WorkflowSetup.h"
+#include "workflow/reviews/ReviewSession.h"
 
+#include <QImage>
 #include <QObject>
+#include <QRect>
+#include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
+
+#include <map>
 
 #include <chrono>
+#include <cmath>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
+
+namespace halvorn {
+struct NumberCulture;
+}
 
 namespace halvorn::app {
 
@@ -27,7 +47,13 @@ class PauseGate;
 // through one channel, and a pause waits on a gate the UI thread answers (it never blocks on the run). Disposed
 // once when the window has closed: the run is cancelled, a waiting pause is answered "stop", and every workflow is
 // cleared and the scratch folder deleted as soon as no run uses them any more.
-class WorkflowViewModel final : public QObject {
+//
+// The step panel mirrors the chosen step: LoadNodePanel copies it into the panel's properties under a loading
+// guard, and every edit stores a new options record in the step (never one changed in place), refreshes through
+// Changed and tells a review open at a pause. The panel's values share one notification, NodePanelChanged; their
+// setters store and notify only a different value and run their hook in between. While a run goes on and is not
+// paused, the runner reads the steps, so an edit is refused there and the panel shows the step as stored.
+class WorkflowViewModel final : public QObject, public IDefaultValues {
     Q_OBJECT
     Q_PROPERTY(QString Title READ Title CONSTANT)
     Q_PROPERTY(QVariantList Items READ ItemList CONSTANT)
@@ -54,7 +80,93 @@ class WorkflowViewModel final : public QObject {
     Q_PROPERTY(QString NodeNote READ NodeNote NOTIFY NodePanelChanged)
     Q_PROPERTY(bool HasNodeNote READ HasNodeNote NOTIFY NodePanelChanged)
     Q_PROPERTY(bool NodeOptional READ NodeOptional NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool NodeEnabled READ NodeEnabled NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool NodeEnabled READ NodeEnabled WRITE SetNodeEnabled NOTIFY NodePanelChanged)
+    Q_PROPERTY(QImage NodeThumb READ NodeThumb NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool NodeHasReview READ NodeHasReview NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool NodePause READ NodePause WRITE SetNodePause NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool NodeCanPauseAfter READ NodeCanPauseAfter NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool NodePauseAfter READ NodePauseAfter WRITE SetNodePauseAfter NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool CanEdit READ CanEdit NOTIFY CanEditChanged)
+    Q_PROPERTY(QString Editor READ EditorName NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool IsBlur READ IsBlur NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool IsStarRemoval READ IsStarRemoval NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool IsGradient READ IsGradient NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool IsDenoise READ IsDenoise NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool IsBlend READ IsBlend NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool BlendHasOiii READ BlendHasOiii NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool IsNarrowbandSmooth READ IsNarrowbandSmooth NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool IsShoSmooth READ IsShoSmooth NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool IsStarStretch READ IsStarStretch NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool IsCrop READ IsCrop NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool IsMosaicStitch READ IsMosaicStitch NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool IsColourInput READ IsColourInput NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool IsColorCalibration READ IsColorCalibration NOTIFY NodePanelChanged)
+    // The editors' values (colour input, colour calibration, star removal, sharpening, gradient).
+    Q_PROPERTY(bool ColourMatchRgbSnr READ ColourMatchRgbSnr WRITE SetColourMatchRgbSnr NOTIFY NodePanelChanged)
+    Q_PROPERTY(int SpccModeIndex READ SpccModeIndex WRITE SetSpccModeIndex NOTIFY NodePanelChanged)
+    Q_PROPERTY(int SpccSensorIndex READ SpccSensorIndex WRITE SetSpccSensorIndex NOTIFY NodePanelChanged)
+    Q_PROPERTY(int SpccFilterIndex READ SpccFilterIndex WRITE SetSpccFilterIndex NOTIFY NodePanelChanged)
+    Q_PROPERTY(int SpccWhiteReferenceIndex READ SpccWhiteReferenceIndex WRITE SetSpccWhiteReferenceIndex
+                   NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool SpccNeutralizeBackground READ SpccNeutralizeBackground WRITE SetSpccNeutralizeBackground
+                   NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool SpccIsCatalogMode READ SpccIsCatalogMode NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool StarUnscreen READ StarUnscreen WRITE SetStarUnscreen NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool CanUnscreen READ CanUnscreen NOTIFY NodePanelChanged)
+    Q_PROPERTY(double BlurStars READ BlurStars WRITE SetBlurStars NOTIFY NodePanelChanged)
+    Q_PROPERTY(double BlurNonstellar READ BlurNonstellar WRITE SetBlurNonstellar NOTIFY NodePanelChanged)
+    Q_PROPERTY(double BlurHalos READ BlurHalos WRITE SetBlurHalos NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool BlurAuto READ BlurAuto WRITE SetBlurAuto NOTIFY NodePanelChanged)
+    Q_PROPERTY(double BlurPsf READ BlurPsf WRITE SetBlurPsf NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool BlurCorrectOnly READ BlurCorrectOnly WRITE SetBlurCorrectOnly NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool ManualPsf READ ManualPsf NOTIFY NodePanelChanged)
+    Q_PROPERTY(int GradientMethodIndex READ GradientMethodIndex WRITE SetGradientMethodIndex NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool GradientLocal READ GradientLocal WRITE SetGradientLocal NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool GradientDivide READ GradientDivide WRITE SetGradientDivide NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool GradientAutoSkip READ GradientAutoSkip WRITE SetGradientAutoSkip NOTIFY NodePanelChanged)
+    Q_PROPERTY(double GradientSmoothing READ GradientSmoothing WRITE SetGradientSmoothing NOTIFY NodePanelChanged)
+    Q_PROPERTY(double GradientDegree READ GradientDegree WRITE SetGradientDegree NOTIFY NodePanelChanged)
+    Q_PROPERTY(double GradientSmoothness READ GradientSmoothness WRITE SetGradientSmoothness NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool GradientIsBuiltIn READ GradientIsBuiltIn NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool GradientIsAi READ GradientIsAi NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool GradientShowDegree READ GradientShowDegree NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool GradientIsGraXpertFit READ GradientIsGraXpertFit NOTIFY NodePanelChanged)
+    Q_PROPERTY(double GradientDegreeMax READ GradientDegreeMax NOTIFY NodePanelChanged)
+    Q_PROPERTY(QStringList ColorCalibrationModes READ ColorCalibrationModes CONSTANT)
+    Q_PROPERTY(QStringList SpccSensors READ SpccSensors CONSTANT)
+    Q_PROPERTY(QStringList SpccFilterProfiles READ SpccFilterProfiles CONSTANT)
+    Q_PROPERTY(QStringList SpccWhiteReferences READ SpccWhiteReferences CONSTANT)
+    Q_PROPERTY(QStringList GradientMethods READ GradientMethods CONSTANT)
+    Q_PROPERTY(QObject* Denoise READ DenoiseObject CONSTANT)
+    // The crop step.
+    Q_PROPERTY(bool IsReviewCropping READ IsReviewCropping WRITE SetIsReviewCropping NOTIFY NodePanelChanged)
+    Q_PROPERTY(QRectF CropSelection READ CropSelection WRITE SetCropSelection NOTIFY NodePanelChanged)
+    Q_PROPERTY(int CropAspectIndex READ CropAspectIndex WRITE SetCropAspectIndex NOTIFY NodePanelChanged)
+    Q_PROPERTY(double CropRotation READ CropRotation WRITE SetCropRotation NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool CropAutoTrim READ CropAutoTrim NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool HasCropRotation READ HasCropRotation NOTIFY NodePanelChanged)
+    Q_PROPERTY(double CropAspectRatio READ CropAspectRatio NOTIFY NodePanelChanged)
+    Q_PROPERTY(QString CropSummary READ CropSummary NOTIFY NodePanelChanged)
+    Q_PROPERTY(QStringList CropAspectNames READ CropAspectNames CONSTANT)
+    // The review pane of a pause before a step with a review.
+    Q_PROPERTY(bool ShowReviewPane READ ShowReviewPane NOTIFY ReviewChanged)
+    Q_PROPERTY(QImage ReviewShown READ ReviewShown NOTIFY ReviewChanged)
+    Q_PROPERTY(QImage ReviewCrop READ ReviewCrop NOTIFY ReviewChanged)
+    Q_PROPERTY(QRectF ReviewCropRect READ ReviewCropRect NOTIFY ReviewChanged)
+    Q_PROPERTY(int ReviewWidth READ ReviewWidth NOTIFY ReviewChanged)
+    Q_PROPERTY(int ReviewHeight READ ReviewHeight NOTIFY ReviewChanged)
+    Q_PROPERTY(bool ReviewLive READ ReviewLive NOTIFY ReviewChanged)
+    Q_PROPERTY(bool ReviewBusy READ ReviewBusy NOTIFY ReviewChanged)
+    Q_PROPERTY(bool ReviewStale READ ReviewStale NOTIFY ReviewChanged)
+    Q_PROPERTY(bool ReviewUpdating READ ReviewUpdating NOTIFY ReviewChanged)
+    Q_PROPERTY(bool ReviewFullSize READ ReviewFullSize NOTIFY ReviewChanged)
+    Q_PROPERTY(bool ReviewHasBackground READ ReviewHasBackground NOTIFY ReviewChanged)
+    Q_PROPERTY(bool ReviewShowBackground READ ReviewShowBackground WRITE SetReviewShowBackground NOTIFY ReviewChanged)
+    Q_PROPERTY(bool ShowBefore READ ShowBefore WRITE SetShowBefore NOTIFY ReviewChanged)
+    Q_PROPERTY(bool ReviewIsBefore READ ReviewIsBefore NOTIFY ReviewChanged)
+    Q_PROPERTY(bool ReviewIsAfter READ ReviewIsAfter NOTIFY ReviewChanged)
+    Q_PROPERTY(QString ReviewNote READ ReviewNote NOTIFY ReviewChanged)
+    Q_PROPERTY(QString ReviewHeaderText READ ReviewHeaderText NOTIFY NodePanelChanged)
     Q_PROPERTY(QVariantList StepCards READ StepCards NOTIFY StepCardsChanged)
     Q_PROPERTY(QVariantList Carousel READ CarouselList NOTIFY CarouselChanged)
 
@@ -99,11 +211,211 @@ public:
     bool HasNodeNote() const { return !m_nodeNote.isEmpty(); }
     bool NodeOptional() const { return m_nodeOptional; }
     bool NodeEnabled() const { return m_nodeEnabled; }
+    bool NodeHasReview() const { return m_nodeHasReview; }
+    // The thumbnail of the chosen step's main output (its first when it has no "main"); none before it ran.
+    const QImage& NodeThumb() const { return m_nodeThumb; }
+    // The same of any step, as the graph's cards show it.
+    QImage ThumbnailOf(const std::string& id) const;
+    Q_INVOKABLE QImage CardThumb(const QString& id) const { return ThumbnailOf(id.toStdString()); }
+    bool NodePause() const { return m_nodePause; }
+    bool NodeCanPauseAfter() const { return m_nodeCanPauseAfter; }
+    bool NodePauseAfter() const { return m_nodePauseAfter; }
+    void SetNodeEnabled(bool on);
+    void SetNodePause(bool on);
+    void SetNodePauseAfter(bool on);
+    // The steps may be written: no run goes on, or it waits at a pause.
+    bool CanEdit() const { return StepsReadable(); }
+
+    // Which editor the chosen step's options show; at most one flag is set.
+    struct EditorFlags {
+        bool Blur = false;
+        bool StarRemoval = false;
+        bool Gradient = false;
+        bool Denoise = false;
+        bool Blend = false;
+        bool BlendHasOiii = false;
+        bool NarrowbandSmooth = false;
+        bool ShoSmooth = false;
+        bool StarStretch = false;
+        bool Crop = false;
+        bool MosaicStitch = false;
+        bool ColourInput = false;
+        bool ColorCalibration = false;
+
+        bool operator==(const EditorFlags&) const = default;
+    };
+    // The editor's name ("Blur", "StarRemoval", "Gradient", "Denoise", "ColourInput", "ColorCalibration", "Blend",
+    // "NarrowbandSmooth", "StarStretch", "Crop", "MosaicStitch"), empty for none.
+    QString EditorName() const;
+    const EditorFlags& Flags() const { return m_flags; }
+    bool IsBlur() const { return m_flags.Blur; }
+    bool IsStarRemoval() const { return m_flags.StarRemoval; }
+    bool IsGradient() const { return m_flags.Gradient; }
+    bool IsDenoise() const { return m_flags.Denoise; }
+    bool IsBlend() const { return m_flags.Blend; }
+    bool BlendHasOiii() const { return m_flags.BlendHasOiii; }
+    bool IsNarrowbandSmooth() const { return m_flags.NarrowbandSmooth; }
+    bool IsShoSmooth() const { return m_flags.ShoSmooth; }
+    bool IsStarStretch() const { return m_flags.StarStretch; }
+    bool IsCrop() const { return m_flags.Crop; }
+    bool IsMosaicStitch() const { return m_flags.MosaicStitch; }
+    bool IsColourInput() const { return m_flags.ColourInput; }
+    bool IsColorCalibration() const { return m_flags.ColorCalibration; }
+
+    bool ColourMatchRgbSnr() const { return m_values.ColourMatchRgbSnr; }
+    int SpccModeIndex() const { return m_values.SpccModeIndex; }
+    int SpccSensorIndex() const { return m_values.SpccSensorIndex; }
+    int SpccFilterIndex() const { return m_values.SpccFilterIndex; }
+    int SpccWhiteReferenceIndex() const { return m_values.SpccWhiteReferenceIndex; }
+    bool SpccNeutralizeBackground() const { return m_values.SpccNeutralizeBackground; }
+    bool SpccIsCatalogMode() const { return m_values.SpccModeIndex == 0; }
+    bool StarUnscreen() const { return m_values.StarUnscreen; }
+    bool CanUnscreen() const { return m_values.CanUnscreen; }
+    double BlurStars() const { return m_values.BlurStars; }
+    double BlurNonstellar() const { return m_values.BlurNonstellar; }
+    double BlurHalos() const { return m_values.BlurHalos; }
+    bool BlurAuto() const { return m_values.BlurAuto; }
+    double BlurPsf() const { return m_values.BlurPsf; }
+    bool BlurCorrectOnly() const { return m_values.BlurCorrectOnly; }
+    bool ManualPsf() const { return !m_values.BlurAuto; }
+    int GradientMethodIndex() const { return m_values.GradientMethodIndex; }
+    bool GradientLocal() const { return m_values.GradientLocal; }
+    bool GradientDivide() const { return m_values.GradientDivide; }
+    bool GradientAutoSkip() const { return m_values.GradientAutoSkip; }
+    double GradientSmoothing() const { return m_values.GradientSmoothing; }
+    double GradientDegree() const { return m_values.GradientDegree; }
+    double GradientSmoothness() const { return m_values.GradientSmoothness; }
+    bool GradientIsBuiltIn() const { return m_values.GradientMethodIndex == 0; }
+    bool GradientIsAi() const { return m_values.GradientMethodIndex == 1; }
+    bool GradientShowDegree() const { return m_values.GradientMethodIndex != 1; }
+    bool GradientIsGraXpertFit() const { return m_values.GradientMethodIndex == 2; }
+    double GradientDegreeMax() const { return m_values.GradientMethodIndex == 2 ? 6.0 : 4.0; }
+    void SetColourMatchRgbSnr(bool value);
+    void SetSpccModeIndex(int value);
+    void SetSpccSensorIndex(int value);
+    void SetSpccFilterIndex(int value);
+    void SetSpccWhiteReferenceIndex(int value);
+    void SetSpccNeutralizeBackground(bool value);
+    void SetStarUnscreen(bool value);
+    void SetBlurStars(double value);
+    void SetBlurNonstellar(double value);
+    void SetBlurHalos(double value);
+    void SetBlurAuto(bool value);
+    void SetBlurPsf(double value);
+    void SetBlurCorrectOnly(bool value);
+    void SetGradientMethodIndex(int value);
+    void SetGradientLocal(bool value);
+    void SetGradientDivide(bool value);
+    void SetGradientAutoSkip(bool value);
+    void SetGradientSmoothing(double value);
+    void SetGradientDegree(double value);
+    void SetGradientSmoothness(double value);
+    static QStringList ColorCalibrationModes();
+    static QStringList SpccSensors();
+    static QStringList SpccFilterProfiles();
+    static QStringList SpccWhiteReferences();
+    static QStringList GradientMethods();
+    DenoiseSettings& Denoise() { return *m_denoise; }
+    QObject* DenoiseObject() const { return m_denoise; }
+
+    // The crop step's values: the box as drawn (picture pixels, before rotation), the aspect, the rotation.
+    bool IsReviewCropping() const { return m_isReviewCropping; }
+    void SetIsReviewCropping(bool on);
+    QRectF CropSelection() const { return m_cropSelection; }
+    void SetCropSelection(const QRectF& selection);
+    int CropAspectIndex() const { return m_cropAspectIndex; }
+    void SetCropAspectIndex(int index);
+    double CropRotation() const { return m_cropRotation; }
+    void SetCropRotation(double degrees);
+    bool CropAutoTrim() const { return m_cropAutoTrim; }
+    bool HasCropRotation() const { return std::abs(m_cropRotation) > 0.05; }
+    double CropAspectRatio() const;
+    QString CropSummary() const;
+    static QStringList CropAspectNames();
+    int PictureWidth() const { return m_pictureWidth; }
+    int PictureHeight() const { return m_pictureHeight; }
+    const std::optional<AutoCropBounds>& AutoTrimBounds() const { return m_autoTrimBounds; }
+    // The crop values read from a crop step's record, with the size of the picture coming into it when known.
+    void LoadCropOptionsIntoPanel(const WorkNode& step, const CropOptions& options);
+    // Stores the crop values as a new record in the chosen crop step; reloads the panel from it when refresh.
+    void SaveCropOptionsFromPanel(bool refresh);
+    Q_INVOKABLE void AutoTrimCrop();
+    Q_INVOKABLE void ResetCropBox();
+    Q_INVOKABLE void RotateCropBy90(double degrees);
+    Q_INVOKABLE void RotateCrop180();
+    // Runs what the crop step needs and pauses before it, so the box is framed on the picture.
+    Q_INVOKABLE void AdjustCropStep();
+    // An angle in (-180, 180] to a tenth of a degree; 0 for an angle that is no number.
+    static double NormalizeCropAngle(double degrees);
+    static QRectF FitRotatedCropToBounds(const QRectF& box, double degrees, const QRectF& bounds);
+
+    // The chosen step's options as the model was built, or none.
+    const StepOptions* InitialOptions() const;
+    // The value a double-click on a slider goes back to: the chosen step's options as the model was built.
+    std::optional<double> DefaultOf(const QString& name) const override;
+    Q_INVOKABLE QVariant DefaultValueOf(const QString& name) const;
+    // A number in a display pattern ("0.00", "P0", "+0.0;-0.0;0.0"), in the user's culture.
+    Q_INVOKABLE QString FormatLike(double value, const QString& pattern) const;
+    // Switches the heavy outside-tool steps (and the star stretch and line-up) off, or every optional step on.
+    Q_INVOKABLE void ApplyFastMode();
+    Q_INVOKABLE void ApplyFullPipeline();
+    // The review pane: shown from the start of a pause before a step with a review to its end.
+    bool ShowReviewPane() const { return m_showReviewPane; }
+    const QImage& ReviewAfter() const { return m_reviewAfter; }
+    const QImage& ReviewBefore() const { return m_reviewBefore; }
+    QImage ReviewShown() const { return m_showBefore && !m_reviewBefore.isNull() ? m_reviewBefore : m_reviewAfter; }
+    const QImage& ReviewCrop() const { return m_reviewCrop; }
+    QRectF ReviewCropRect() const { return m_reviewCropRect; }
+    int ReviewWidth() const;
+    int ReviewHeight() const;
+    bool ReviewLive() const { return m_reviewLive; }
+    bool ReviewBusy() const { return m_reviewBusy; }
+    bool ReviewStale() const { return m_reviewStale; }
+    bool ReviewUpdating() const { return m_reviewUpdating; }
+    bool ReviewFullSize() const { return m_reviewFullSize; }
+    bool ReviewHasBackground() const { return m_reviewHasBackground; }
+    bool ReviewShowBackground() const { return m_reviewShowBackground; }
+    void SetReviewShowBackground(bool on);
+    bool ShowBefore() const { return m_showBefore; }
+    void SetShowBefore(bool on);
+    bool ReviewIsBefore() const { return m_showBefore && !m_reviewBefore.isNull() && !m_reviewAfter.isNull(); }
+    bool ReviewIsAfter() const { return !m_showBefore && !m_reviewBefore.isNull() && !m_reviewAfter.isNull(); }
+    const QString& ReviewNote() const { return m_reviewNote; }
+    QString ReviewHeaderText() const;
+    // A preview or a full-size window is being made, or the review is being prepared.
+    bool ReviewWorking() const { return m_reviewPreparing || m_renderRunning || m_windowRunning || m_viewTimer->IsActive(); }
+    // The previews again with the present settings ("Update preview").
+    Q_INVOKABLE void UpdatePreview();
+    // The canvas's view changed: the part of the picture in view (picture pixels) and its zoom.
+    Q_INVOKABLE void ReviewViewChanged(const QRectF& view, double zoom);
+    bool NeedsWindow() const;
+    bool ViewExceedsWindowLimit() const;
+    // The window of the full-size picture to render for a view: widened by 15 % each way, clipped to the picture,
+    // at most 4,000,000 pixels (shrunk about its centre), whole pixels, at least 16 a side.
+    static QRect WindowRect(const QRectF& view, int fullWidth, int fullHeight);
+    struct ReviewCounters {
+        int Prepares = 0;
+        int Renders = 0;
+        int Windows = 0;
+        int WindowsDropped = 0;
+        double LastRenderMs = 0;
+        double SessionRenderMs = 0;
+    };
+    const ReviewCounters& Counters() const { return m_counters; }
+
+    // Settings records stored by the editors since the model was made.
+    int Writes() const { return m_writes; }
     const std::filesystem::path& TemporaryDirectory() const { return m_setup.TemporaryDirectory; }
     bool Disposed() const { return m_disposed; }
     // What the window shows of the chosen workflow's steps, in their order.
     const std::vector<StepView>& Steps() const { return m_views; }
     const StepView* ViewOf(const std::string& id) const;
+    // The chosen workflow's graph laid out for that room (none: one lane at full size).
+    WorkflowGraphLayout GraphLayoutFor(double fitWidth, double fitHeight) const;
+    // The same for the window: Scale, Width, Height, Lanes [{X, Y, Width, Height}], Edges [{Points [x, y, ...],
+    // Port, Reference}], Cards [{Id, Number, X, Y, Title, Why, StateText, StateColour, Accent, Optional, Enabled,
+    // Selected, Running, Members [{Id, Word, StateText, StateColour, Enabled, Shown}]}].
+    Q_INVOKABLE QVariantMap GraphFor(double fitWidth, double fitHeight) const;
     // The run carousel's cards now, the running step's clock counted on the steady clock.
     std::vector<RunCarouselLayout::Card> CarouselCards();
     // The same for the window: Id, Header, Title, StateText, StateColour, Detail, Running, Offset, Shift, Scale,
@@ -152,6 +464,10 @@ signals:
     void CanOpenEditorChanged();
     void OpeningEditorChanged();
     void NodePanelChanged();
+    void CanEditChanged();
+    void ReviewChanged();
+    // An edit at a pause that a review shows should reach it.
+    void ReviewSettingsChanged();
     void StepCardsChanged();
     // The carousel's cards moved or changed, or its clock ticked (once a second while a run goes).
     void CarouselChanged();
@@ -168,6 +484,42 @@ private:
     void SetProgress(double progress, bool known);
     void SetRunningStep(const QString& title);
     void LoadNodePanel();
+    void LoadEditorValues(const WorkNode& node);
+    void NoteInitialOptions();
+    // The chosen step when an edit may be stored into it, else null.
+    WorkNode* EditableNode();
+    // Stores a new options record in the step, then refreshes and (unless quiet) tells the review.
+    void StoreOptions(WorkNode& node, StepOptions options, bool tellReview);
+    void SettingsChanged();
+    void PrepareReview(const WorkNode& node);
+    void ReviewOpened();
+    void CloseReview();
+    void RenderReview();
+    void RenderPass();
+    void RenderWindow();
+    void WindowPass();
+    QImage BitmapOf(const PreviewImage& image) const;
+    void ReportUnexpected(const std::exception_ptr& failure) const;
+    // Shared by the setters: stores a different value, runs the hook, notifies; false when it was the same.
+    template <typename T, typename U> bool SetPanelValue(T& field, U value, void (WorkflowViewModel::*hook)());
+    void ApplyBlur();
+    void ApplyGradient();
+    void ApplyColorCalibration();
+    void OnGradientMethodIndexChanged();
+    void OnColourMatchRgbSnrChanged();
+    void OnStarUnscreenChanged();
+    void OnDenoiseChanged();
+    void OnNodeEnabledChanged();
+    void OnNodePauseChanged();
+    void OnNodePauseAfterChanged();
+    void OnCropSelectionChanged();
+    void OnCropAspectIndexChanged();
+    void OnCropRotationChanged();
+    const NumberCulture& Culture() const;
+    bool CropGuarded() const { return m_loading || m_cropLoading; }
+    bool SizeKnown() const { return m_pictureWidth > 0 && m_pictureHeight > 0; }
+    // The crop box, else CropSelection, else the whole picture.
+    CropOptions::Box CropBoxOrSelection() const;
     void Receive(const RunChannel::Item& item);
     void OnEvent(const NodeEvent& event);
     void OnPause(const RunChannel::Pause& pause);
@@ -199,7 +551,92 @@ private:
     QString m_nodeStateText;
     QString m_nodeNote;
     bool m_nodeOptional = false;
-    bool m_nodeEnabled = false;
+    bool m_nodeEnabled = true;
+    bool m_nodeHasReview = false;
+    QImage m_nodeThumb;
+    bool m_nodePause = false;
+    bool m_nodeCanPauseAfter = false;
+    bool m_nodePauseAfter = false;
+    EditorFlags m_flags;
+    struct EditorValues {
+        bool ColourMatchRgbSnr = false;
+        int SpccModeIndex = 0;
+        int SpccSensorIndex = 0;
+        int SpccFilterIndex = 0;
+        int SpccWhiteReferenceIndex = 0;
+        bool SpccNeutralizeBackground = true;
+        bool StarUnscreen = false;
+        bool CanUnscreen = false;
+        double BlurStars = 0.5;
+        double BlurNonstellar = 0.5;
+        double BlurHalos = 0;
+        bool BlurAuto = true;
+        double BlurPsf = 3.0;
+        bool BlurCorrectOnly = false;
+        int GradientMethodIndex = 0;
+        bool GradientLocal = false;
+        bool GradientDivide = false;
+        bool GradientAutoSkip = true;
+        double GradientSmoothing = 0.3;
+        double GradientDegree = 1.0;
+        double GradientSmoothness = 1.0;
+    };
+    EditorValues m_values;
+    DenoiseSettings* m_denoise;
+    // Set while LoadNodePanel copies the step into the panel: the hooks then store nothing.
+    bool m_loading = false;
+    // Keyed by the step's identity, filled once as the model is built: what a double-click goes back to.
+    std::map<const WorkNode*, StepOptions> m_initialOptions;
+    int m_writes = 0;
+    // The crop step: what the panel shows and what it knows of the picture coming into the step.
+    bool m_isReviewCropping = false;
+    QRectF m_cropSelection;
+    int m_cropAspectIndex = 1;
+    double m_cropRotation = 0;
+    bool m_cropAutoTrim = true;
+    int m_pictureWidth = 0;
+    int m_pictureHeight = 0;
+    std::optional<AutoCropBounds> m_autoTrimBounds;
+    CropOptions::Box m_cropBox;
+    bool m_transposed = false;
+    bool m_cropLoading = false;
+    // Set while a hook puts a fitted rectangle into CropSelection, which is then no new box.
+    bool m_cropAdjusting = false;
+    // The picture size and clean area the crop review found; nothing while no crop review is open.
+    struct CropReviewSize {
+        int Width = 0;
+        int Height = 0;
+        std::optional<AutoCropBounds> Bounds;
+    };
+    CropReviewSize m_cropReview;
+    // The review open at the present pause, and what the pane shows of it.
+    std::shared_ptr<ReviewSession> m_review;
+    std::shared_ptr<std::stop_source> m_reviewStop;
+    bool m_showReviewPane = false;
+    QImage m_reviewAfter;
+    QImage m_reviewBefore;
+    QImage m_reviewCrop;
+    QRectF m_reviewCropRect;
+    bool m_reviewLive = false;
+    bool m_reviewBusy = false;
+    bool m_reviewStale = false;
+    bool m_reviewUpdating = false;
+    bool m_reviewFullSize = false;
+    bool m_reviewHasBackground = false;
+    bool m_reviewShowBackground = true;
+    bool m_showBefore = false;
+    QString m_reviewNote;
+    bool m_reviewPreparing = false;
+    // One render of each kind at a time; requests meanwhile collapse into one repetition.
+    bool m_renderRunning = false;
+    bool m_renderAgain = false;
+    bool m_windowRunning = false;
+    bool m_windowAgain = false;
+    QRectF m_view;
+    double m_zoom = 0;
+    int m_viewGeneration = 0;
+    std::unique_ptr<UiTimer> m_viewTimer;
+    ReviewCounters m_counters;
     // Present only while a run goes on.
     std::shared_ptr<ActiveRun> m_run;
     std::shared_ptr<PauseGate> m_pendingPause;
@@ -209,5 +646,17 @@ private:
     std::unique_ptr<UiTimer> m_clock;
     std::chrono::steady_clock::time_point m_runningSince{};
 };
+
+template <typename T, typename U>
+inline bool WorkflowViewModel::SetPanelValue(T& field, U value, void (WorkflowViewModel::*hook)()) {
+    if (!Assign(field, static_cast<T>(value))) {
+        return false;
+    }
+    if (hook) {
+        (this->*hook)();
+    }
+    emit NodePanelChanged();
+    return true;
+}
 
 } // namespace halvorn::app

@@ -1,6 +1,12 @@
 #include "WindowFixture.h"
 
+#include "common/NumberCulture.h"
+#include "edit/CropOptions.h"
+#include "process/BlurOptions.h"
+#include "process/DenoiseOptions.h"
+#include "process/GradientOptions.h"
 #include "viewmodels/workflow/CountingWorkflow.h"
+#include "viewmodels/workflow/PlannedReview.h"
 #include "viewmodels/workflow/WorkflowViewModel.h"
 #include "window/WorkflowOpener.h"
 
@@ -11,6 +17,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -95,6 +102,9 @@ TEST_F(WorkflowWindowTest, RunAllRunsToTheEndAndTheCardsFollow) {
     Press(Named(QStringLiteral("RunAllButton")));
     ASSERT_TRUE(WaitFor([this] { return !m_model->Busy(); }));
     EXPECT_EQ(TextOf(Named(QStringLiteral("RunStatusText"))), QStringLiteral("Done. Open the result in the editor."));
+    QTest::qWait(10);
+    EXPECT_TRUE(Shown(Named(QStringLiteral("NodeThumb")))) << "the chosen step's result shows";
+    EXPECT_TRUE(Named(QStringLiteral("WorkflowCardThumb"))->property("hasImage").toBool());
     const QList<QQuickItem*> states = AllNamed(QStringLiteral("WorkflowCardState"));
     ASSERT_EQ(states.size(), 3);
     for (QQuickItem* state : states) {
@@ -163,6 +173,136 @@ TEST_F(WorkflowWindowTest, OneWindowAtATimeAndClosingLetsTheNextOpen) {
     EXPECT_FALSE(std::filesystem::exists(m_parts.Scratch()));
     std::filesystem::create_directories(m_parts.Scratch());
     EXPECT_TRUE(opener.Open(m_parts.Setup()));
+}
+
+// The counting workflow with a sharpening, a gradient, a noise reduction and a crop step taking its stack.
+WorkflowSetup WithEditorSteps(CountingWorkflow& parts) {
+    WorkflowSetup setup = parts.Setup();
+    Workflow& flow = *setup.Workflows[0];
+    const NumberCulture& culture = NumberCulture::Invariant();
+    const auto step = [&flow](const std::string& id, NodeKind kind, StepOptions options, const char* tool) {
+        WorkNode node;
+        node.Id = id;
+        node.Title = id;
+        node.Kind = kind;
+        node.Optional = true;
+        node.Options = std::move(options);
+        if (tool) node.Tool = tool;
+        node.SetInput("in", Edge{.From = "load", .Port = "main"});
+        flow.Nodes.insert(flow.Nodes.end() - 1, std::move(node));
+    };
+    step("blur", NodeKind::Tool, StepOptions::Of(BlurOptions{}, culture), "bxt");
+    step("grad", NodeKind::Process, StepOptions::Of(GradientOptions{}, culture), nullptr);
+    step("nxt", NodeKind::Tool, StepOptions::Of(DenoiseOptions::PanelDefaults(), culture), "nxt");
+    step("crop", NodeKind::Process, StepOptions::Of(CropOptions{}), nullptr);
+    flow.Node("crop").Review = "crop";
+    flow.Node("crop").PauseBefore = true;
+    return setup;
+}
+
+TEST_F(WorkflowWindowTest, TheStepsOptionsShowTheirEditorAndTheSwitches) {
+    Open(WithEditorSteps(m_parts));
+    const struct {
+        const char* Step;
+        const char* Shown;
+    } cases[] = {{"blur", "BlurStarsSlider"},
+                 {"grad", "GradientMethodBox"},
+                 {"nxt", "DenoisePanel"},
+                 {"crop", "CropSummaryText"}};
+    const char* all[] = {"BlurStarsSlider", "GradientMethodBox", "DenoisePanel", "CropSummaryText"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Step);
+        m_model->SetSelectedNodeIdText(QString::fromLatin1(c.Step));
+        QTest::qWait(10);
+        for (const char* name : all) {
+            EXPECT_EQ(Shown(Named(QString::fromLatin1(name))), std::string(name) == c.Shown) << name;
+        }
+        EXPECT_TRUE(Shown(Named(QStringLiteral("UseStepCheck"))));
+    }
+    EXPECT_TRUE(Shown(Named(QStringLiteral("PauseHereCheck"))));
+    EXPECT_GT(Named(QStringLiteral("WorkflowGraph"))->width(), 400) << "the graph keeps the room between the columns";
+    EXPECT_EQ(TextOf(Named(QStringLiteral("CropSummaryText"))), QStringLiteral("Auto-trim dark stacking borders"));
+    EXPECT_TRUE(Shown(Named(QStringLiteral("SetCropButton"))));
+    m_model->SetSelectedNodeIdText(QStringLiteral("result"));
+    QTest::qWait(10);
+    EXPECT_FALSE(Shown(Named(QStringLiteral("UseStepCheck"))));
+    EXPECT_FALSE(Shown(Named(QStringLiteral("PauseHereCheck"))));
+    Press(Named(QStringLiteral("FastModeButton")));
+    EXPECT_FALSE(m_model->SelectedItem()->Flow().Node("blur").Enabled);
+}
+
+TEST_F(WorkflowWindowTest, ADoubleClickOnASliderGoesBackToTheRecipesValue) {
+    Open(WithEditorSteps(m_parts));
+    const struct {
+        const char* Step;
+        const char* Slider;
+        const char* Property;
+        double Moved, Reset;
+    } cases[] = {{"blur", "BlurStarsSlider", "BlurStars", 0.2, 0.5},
+                 {"grad", "GradientDegreeSlider", "GradientDegree", 4, 2},
+                 {"crop", "CropRotationSlider", "CropRotation", 30, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Slider);
+        m_model->SetSelectedNodeIdText(QString::fromLatin1(c.Step));
+        m_model->setProperty(c.Property, c.Moved);
+        QTest::qWait(10);
+        QQuickItem* slider = Named(QString::fromLatin1(c.Slider));
+        ASSERT_TRUE(Shown(slider));
+        const QPoint centre = slider->mapToScene(QPointF(slider->width() / 2, slider->height() / 2)).toPoint();
+        QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre);
+        EXPECT_TRUE(WaitFor([&] { return std::abs(m_model->property(c.Property).toDouble() - c.Reset) < 1e-9; }))
+            << m_model->property(c.Property).toDouble();
+    }
+    EXPECT_DOUBLE_EQ(m_model->SelectedItem()->Flow().Node("blur").Options.As<BlurOptions>()->SharpenStars, 0.5);
+    // The noise panel's sliders go back to the step's first options.
+    m_model->SetSelectedNodeIdText(QStringLiteral("nxt"));
+    m_model->Denoise().SetStrength(0.9);
+    m_model->Denoise().SetSeparateColor(false);
+    m_model->Denoise().SetSeparateFrequency(false);
+    QTest::qWait(10);
+    QQuickItem* strength = Named(QStringLiteral("DenoiseStrengthSlider"));
+    ASSERT_TRUE(Shown(strength));
+    const QPoint centre = strength->mapToScene(QPointF(strength->width() / 2, strength->height() / 2)).toPoint();
+    QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_TRUE(WaitFor([&] { return std::abs(m_model->Denoise().Strength() - 0.4) < 1e-9; }));
+}
+
+TEST_F(WorkflowWindowTest, APauseWithAReviewShowsThePaneInPlaceOfTheGraph) {
+    halvorn::testing::ReviewPlan plan;
+    plan.Live = false;
+    WorkflowSetup setup = m_parts.Setup();
+    WorkNode& scale = setup.Workflows[0]->Node("scale");
+    scale.Options = StepOptions::Of(BlurOptions{}, NumberCulture::Invariant());
+    scale.Review = "tool";
+    scale.PauseBefore = true;
+    setup.OpenReview = [&plan](const std::string&, const std::optional<std::string>&, const PictureMap&,
+                               std::stop_token) -> std::unique_ptr<ReviewSession> {
+        return std::make_unique<halvorn::testing::PlannedReview>(plan);
+    };
+    Open(std::move(setup));
+    EXPECT_FALSE(Shown(Named(QStringLiteral("ReviewPane"))));
+    Press(Named(QStringLiteral("RunAllButton")));
+    ASSERT_TRUE(WaitFor([this] { return m_model->Paused() && !m_model->ReviewWorking(); }));
+    QTest::qWait(20);
+    EXPECT_TRUE(Shown(Named(QStringLiteral("ReviewPane"))));
+    EXPECT_FALSE(Shown(Named(QStringLiteral("WorkflowGraph"))));
+    EXPECT_TRUE(Shown(Named(QStringLiteral("ReviewCanvas"))));
+    EXPECT_TRUE(Shown(Named(QStringLiteral("ReviewAfterBadge"))));
+    EXPECT_FALSE(Shown(Named(QStringLiteral("ReviewBusyCard"))));
+    EXPECT_TRUE(Shown(Named(QStringLiteral("UpdatePreviewButton"))));
+    EXPECT_EQ(TextOf(Named(QStringLiteral("ReviewNoteText"))), QStringLiteral("Planned review"));
+    m_model->SetBlurStars(0.2);
+    QTest::qWait(10);
+    EXPECT_TRUE(Shown(Named(QStringLiteral("ReviewStaleText"))));
+    Named(QStringLiteral("ShowBeforeToggle"))->setProperty("checked", true);
+    QMetaObject::invokeMethod(Named(QStringLiteral("ShowBeforeToggle")), "toggled");
+    QTest::qWait(10);
+    EXPECT_TRUE(Shown(Named(QStringLiteral("ReviewBeforeBadge"))));
+    Press(Named(QStringLiteral("ContinueButton")));
+    ASSERT_TRUE(WaitFor([this] { return !m_model->Busy(); }));
+    QTest::qWait(10);
+    EXPECT_FALSE(Shown(Named(QStringLiteral("ReviewPane"))));
+    EXPECT_TRUE(Shown(Named(QStringLiteral("WorkflowGraph"))));
 }
 
 } // namespace

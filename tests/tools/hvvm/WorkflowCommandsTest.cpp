@@ -129,5 +129,115 @@ TEST_F(WorkflowCommands, RefusesWhatItCannotDo) {
     EXPECT_NE(m_last.Errors.find("'maybe' is no answer"), std::string::npos) << m_last.Errors;
 }
 
+TEST_F(WorkflowCommands, ThePanelSetsAStepsSettingsAndGoesBackToTheRecipes) {
+    const auto out = Hvvm({";", "workflow", "step", "blur", ";", "workflow", "set", "BlurStars", "0.25", ";",
+                           "workflow", "set", "GradientDegree", "3", ";", "workflow", "reset", "BlurStars", ";",
+                           "workflow", "panel", ";", "workflow", "fast", ";", "workflow", "full"});
+    ASSERT_EQ(out.size(), 8u) << m_last.Errors;
+    EXPECT_EQ(out[1]["Editor"], "Blur");
+    EXPECT_EQ(out[1]["Values"]["BlurStars"], 0.5);
+    EXPECT_EQ(out[1]["Lists"]["GradientMethods"][0], "Veldrin: fit the sky");
+    EXPECT_EQ(out[2]["Writes"], 1);
+    EXPECT_EQ(out[2]["Options"]["SharpenStars"], 0.25);
+    EXPECT_EQ(out[3]["Writes"], 0) << "the gradient's value is not the sharpening step's";
+    EXPECT_EQ(out[4]["Default"], 0.5);
+    EXPECT_EQ(out[5]["Options"]["SharpenStars"], 0.5);
+    EXPECT_EQ(out[5]["NodeOptional"], true);
+    EXPECT_TRUE(out[6]["Status"].get<std::string>().starts_with("Fast mode: ")) << out[6]["Status"];
+    EXPECT_EQ(out[6]["NodeEnabled"], false);
+    EXPECT_EQ(out[7]["Status"], "Full pipeline: all optional steps enabled.");
+    EXPECT_EQ(out[7]["NodeEnabled"], true);
+}
+
+TEST_F(WorkflowCommands, TheCropIsFramedAtItsPauseAndTheStepMakesThatSize) {
+    const auto out = Hvvm({";", "workflow", "run", "all", ";", "workflow", "review", ";", "workflow", "crop",
+                           "--select", "20", "10", "100", "80", ";", "workflow", "crop", "--turn", "right", "--turn",
+                           "left", ";", "workflow", "continue"});
+    ASSERT_EQ(out.size(), 6u) << m_last.Errors;
+    ASSERT_EQ(out[1]["PausedAt"], "crop") << out[1]["Status"];
+    const Json& review = out[2];
+    EXPECT_EQ(review["ShowReviewPane"], true);
+    EXPECT_EQ(review["ReviewBusy"], false);
+    EXPECT_EQ(review["ReviewFullSize"], true);
+    EXPECT_GT(review["ReviewWidth"].get<int>(), 100);
+    EXPECT_TRUE(review["ReviewHeaderText"].get<std::string>().starts_with("Frame the stack")) << review["ReviewHeaderText"];
+    const Json& framed = out[3];
+    EXPECT_EQ(framed["IsReviewCropping"], true);
+    EXPECT_EQ(framed["CropSummary"], "100 × 80 px at (20, 10)");
+    EXPECT_EQ(framed["Options"]["AutoTrim"], false);
+    EXPECT_EQ(out[4]["CropSelection"], (Json{{"X", 20.0}, {"Y", 10.0}, {"Width", 100.0}, {"Height", 80.0}}))
+        << "a quarter turn and back frames the same box";
+    const Json& done = out[5];
+    EXPECT_EQ(done["ShowReviewPane"], false);
+    for (const Json& step : done["Steps"]) {
+        if (step["Id"] == "crop") {
+            EXPECT_EQ(step["Outputs"]["main"]["Width"], 100);
+            EXPECT_EQ(step["Outputs"]["main"]["Height"], 80);
+        }
+    }
+}
+
+TEST_F(WorkflowCommands, TheStoredCropResolvesAsTheEngineResolvesIt) {
+    const auto out = Hvvm({";", "workflow", "run", "to", "crop", ";", "workflow", "step", "crop", ";", "workflow",
+                           "crop", "--select", "30", "20", "90", "70", "--rotate", "12.34", "--aspect", "3"});
+    ASSERT_EQ(out.size(), 4u) << m_last.Errors;
+    const Json& crop = out[3];
+    Json options = crop["Options"];
+    options.erase("HasRotation");
+    options.erase("IsFullFrame");
+    EXPECT_EQ(options["RotationDegrees"], 12.3) << "stored to a tenth";
+    const fs::path file = m_folders.Root() / "crop.json";
+    std::ofstream(file) << options.dump();
+    const auto resolved = RunProcess(HVTOOL_PATH, {"crop-resolve", std::to_string(crop["PictureWidth"].get<int>()),
+                                                   std::to_string(crop["PictureHeight"].get<int>()), "--options",
+                                                   file.string()});
+    ASSERT_EQ(resolved.ExitCode, 0) << resolved.Errors;
+    const Json engine = Json::parse(resolved.Output);
+    for (const char* member : {"X", "Y", "Width", "Height"}) {
+        EXPECT_EQ(crop["CropSelection"][member].get<double>(), engine[member].get<double>()) << member;
+    }
+}
+
+TEST_F(WorkflowCommands, TheGraphFitsItsLanesIntoTheRoomGiven) {
+    const auto out = Hvvm({";", "workflow", "graph", ";", "workflow", "graph", "--fit", "700", "460"});
+    ASSERT_EQ(out.size(), 3u) << m_last.Errors;
+    const Json& tall = out[1];
+    EXPECT_EQ(tall["Scale"], 1.0);
+    EXPECT_EQ(tall["Lanes"], Json::array()) << "without room, one lane";
+    ASSERT_GT(tall["Cards"].size(), 3u);
+    EXPECT_EQ(tall["Cards"][0]["Box"], (Json{{"X", 16.0}, {"Y", 34.0}, {"Width", 200.0}, {"Height", 92.0}}));
+    const Json& fitted = out[2];
+    EXPECT_GE(fitted["Lanes"].size(), 2u);
+    EXPECT_GE(fitted["Scale"].get<double>(), 0.75);
+    EXPECT_LE(fitted["Scale"].get<double>(), 1.0);
+    EXPECT_LT(fitted["Height"].get<double>(), tall["Height"].get<double>());
+    EXPECT_EQ(fitted["Cards"].size(), tall["Cards"].size());
+}
+
+TEST_F(WorkflowCommands, SettingTheCropOnThePictureRunsWhatItNeedsAndPausesThere) {
+    const auto out = Hvvm({";", "workflow", "step", "crop", ";", "workflow", "crop", "--adjust", ";", "workflow",
+                           "cancel"});
+    ASSERT_EQ(out.size(), 4u) << m_last.Errors;
+    EXPECT_EQ(out[1]["Values"]["CropSummary"], "Auto-trim dark stacking borders") << "the stack is not made yet";
+    const Json& framed = out[2];
+    EXPECT_EQ(framed["IsReviewCropping"], true);
+    EXPECT_GT(framed["PictureWidth"].get<int>(), 0);
+    EXPECT_NE(framed["AutoTrimBounds"], nullptr);
+    EXPECT_TRUE(framed["CropSummary"].get<std::string>().starts_with("Auto-trim borders: ")) << framed["CropSummary"];
+}
+
+TEST_F(WorkflowCommands, RefusesPanelValuesItCannotTake) {
+    for (const auto& [args, error] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"workflow", "set", "Nowhere", "1"}, "'Nowhere' is no panel setting"},
+             {{"workflow", "set", "BlurAuto", "maybe"}, "takes true or false"},
+             {{"workflow", "set", "SpccModeIndex", "1.5"}, "takes a whole number"},
+             {{"workflow", "crop", "--rotate", "lots"}, "--rotate must be a number"}}) {
+        std::vector<std::string> commands{";"};
+        commands.insert(commands.end(), args.begin(), args.end());
+        Hvvm(commands, 1);
+        EXPECT_NE(m_last.Errors.find(error), std::string::npos) << m_last.Errors;
+    }
+}
+
 } // namespace
 } // namespace halvorn::testing

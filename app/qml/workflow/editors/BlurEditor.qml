@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Veldrin
+
+// The sharpening step's settings; "Correct only" hides the rest but keeps their values.
+ColumnLayout {
+    id: editor
+    required property QtObject viewModel
+    visible: viewModel.IsBlur
+    spacing: 4
+    Layout.fillWidth: true
+
+    SectionLabel { text: "SETTINGS" }
+    VCheckBox {
+        objectName: "BlurCorrectOnlyCheck"
+        text: "Correct only, no sharpening"
+        checked: editor.viewModel.BlurCorrectOnly
+        onToggled: editor.viewModel.BlurCorrectOnly = checked
+        ToolTip.visible: hovered
+        ToolTip.text: "Fixes out-of-round stars and blur that differs across the picture, without sharpening"
+    }
+    ColumnLayout {
+        visible: !editor.viewModel.BlurCorrectOnly
+        spacing: 4
+        Layout.fillWidth: true
+        SliderRow { values: editor.viewModel; formatter: editor.viewModel; name: "BlurStars"; label: "Stars"; to: 0.7 }
+        SliderRow { values: editor.viewModel; formatter: editor.viewModel; name: "BlurNonstellar"; label: "Nebulosity" }
+        SliderRow {
+            values: editor.viewModel; formatter: editor.viewModel; name: "BlurHalos"; label: "Star halos"
+            from: -0.5; to: 0.5; format: "+0.00;-0.00;0"
+        }
+        VCheckBox {
+            objectName: "BlurAutoCheck"
+            text: "Find the blur from the stars"
+            checked: editor.viewModel.BlurAuto
+            onToggled: editor.viewModel.BlurAuto = checked
+        }
+        SliderRow {
+            visible: editor.viewModel.ManualPsf
+            values: editor.viewModel; formatter: editor.viewModel; name: "BlurPsf"; label: "Blur size (px)"
+            to: 8; format: "0.0"
+        }
+    }
+}

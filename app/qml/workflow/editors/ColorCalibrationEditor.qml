@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Veldrin
+
+// The colour calibration step's settings; the sensor and filter rows show only for the catalogue modes and keep
+// their values when hidden.
+ColumnLayout {
+    id: editor
+    required property QtObject viewModel
+    visible: viewModel.IsColorCalibration
+    spacing: 6
+    Layout.fillWidth: true
+
+    SectionLabel { text: "SETTINGS" }
+    VComboBox {
+        objectName: "SpccModeBox"
+        model: editor.viewModel.ColorCalibrationModes
+        currentIndex: editor.viewModel.SpccModeIndex
+        onActivated: index => editor.viewModel.SpccModeIndex = index
+        Layout.fillWidth: true
+        Layout.minimumHeight: 28
+        ToolTip.visible: hovered
+        ToolTip.text: "SPCC integrates Gaia DR3 stellar spectra over your camera's QE curve and filter passbands; PCC uses ideal flat-QE photometric passbands; Stellar Locus locks star colors onto the Planckian locus without a catalog"
+    }
+    ChoiceBoxRow {
+        visible: editor.viewModel.SpccIsCatalogMode
+        values: editor.viewModel; name: "SpccSensorIndex"; itemName: "SpccSensor"; items: editor.viewModel.SpccSensors
+        label: "Sensor QE"; tip: "Quantum efficiency curve of the camera sensor"
+    }
+    ChoiceBoxRow {
+        visible: editor.viewModel.SpccIsCatalogMode
+        values: editor.viewModel; name: "SpccFilterIndex"; itemName: "SpccFilter"; items: editor.viewModel.SpccFilterProfiles
+        label: "Filters"; tip: "RGB filter transmission passbands (or Bayer CFA + UV/IR cut for color cameras)"
+    }
+    ChoiceBoxRow {
+        values: editor.viewModel; name: "SpccWhiteReferenceIndex"; itemName: "SpccWhiteReference"; items: editor.viewModel.SpccWhiteReferences
+        label: "White ref"; tip: "Reference spectrum that defines neutral white (R = G = B)"
+    }
+    VCheckBox {
+        objectName: "SpccNeutralizeBackgroundCheck"
+        text: "Neutralize sky background"
+        checked: editor.viewModel.SpccNeutralizeBackground
+        onToggled: editor.viewModel.SpccNeutralizeBackground = checked
+        ToolTip.visible: hovered
+        ToolTip.text: "Aligns the dark-sky floor of red and blue to green when calibrating star colors"
+    }
+}

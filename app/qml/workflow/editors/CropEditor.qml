@@ -1,0 +1,141 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Veldrin
+
+// The crop step's settings: auto-trim or the full frame, the aspect, the rotation with its quick turns, the
+// summary, and "Set crop on picture…", which runs what the crop needs and pauses at it to frame the box.
+ColumnLayout {
+    id: editor
+    required property QtObject viewModel
+    visible: viewModel.IsCrop
+    spacing: 6
+    Layout.fillWidth: true
+
+    SectionLabel { text: "SETTINGS" }
+    Flow {
+        spacing: 6
+        Layout.fillWidth: true
+        VButton {
+            objectName: "CropAutoTrimButton"
+            text: "Auto-trim borders"
+            ToolTip.visible: hovered
+            ToolTip.text: "Detect and trim dark or uncovered stacking borders around the edges"
+            onClicked: editor.viewModel.AutoTrimCrop()
+        }
+        VButton {
+            objectName: "CropFullFrameButton"
+            text: "Full frame"
+            ToolTip.visible: hovered
+            ToolTip.text: "Reset the crop box and rotation to the whole picture"
+            onClicked: editor.viewModel.ResetCropBox()
+        }
+    }
+    GridLayout {
+        columns: 2
+        columnSpacing: 6
+        Layout.fillWidth: true
+        VText { text: "Aspect ratio"; size: 12; Layout.preferredWidth: 96 }
+        VComboBox {
+            objectName: "CropAspectBox"
+            model: editor.viewModel.CropAspectNames
+            currentIndex: editor.viewModel.CropAspectIndex
+            onActivated: index => editor.viewModel.CropAspectIndex = index
+            Layout.fillWidth: true
+            Layout.minimumHeight: 26
+        }
+    }
+    GridLayout {
+        columns: 3
+        columnSpacing: 6
+        Layout.fillWidth: true
+        VText {
+            text: "Rotation"
+            size: 12
+            Layout.preferredWidth: 96
+            ToolTip.visible: rotationHover.hovered
+            ToolTip.text: "Rotate the crop box (double-click the slider to reset to 0°; hold Shift while dragging on the canvas to snap by 15°)"
+            HoverHandler { id: rotationHover }
+        }
+        Slider {
+            objectName: "CropRotationSlider"
+            from: -180
+            to: 180
+            value: editor.viewModel.CropRotation
+            onMoved: editor.viewModel.CropRotation = value
+            Layout.fillWidth: true
+            SliderReset.property: "CropRotation"
+            SliderReset.values: editor.viewModel
+        }
+        VText {
+            objectName: "CropRotationValue"
+            kind: "muted"
+            size: 12
+            horizontalAlignment: Text.AlignRight
+            Layout.preferredWidth: 50
+            text: editor.viewModel.FormatLike(editor.viewModel.CropRotation, "+0.0;-0.0;0.0") + "°"
+        }
+    }
+    GridLayout {
+        columns: 2
+        columnSpacing: 6
+        Layout.fillWidth: true
+        VText { text: "Quick turn"; size: 12; Layout.preferredWidth: 96 }
+        RowLayout {
+            spacing: 6
+            VButton {
+                objectName: "CropTurnLeftButton"
+                text: "↺ 90°"
+                leftPadding: 8; rightPadding: 8; topPadding: 3; bottomPadding: 3
+                ToolTip.visible: hovered
+                ToolTip.text: "Rotate 90° counter-clockwise"
+                onClicked: editor.viewModel.RotateCropBy90(-90)
+            }
+            VButton {
+                objectName: "CropTurnRightButton"
+                text: "↻ 90°"
+                leftPadding: 8; rightPadding: 8; topPadding: 3; bottomPadding: 3
+                ToolTip.visible: hovered
+                ToolTip.text: "Rotate 90° clockwise"
+                onClicked: editor.viewModel.RotateCropBy90(90)
+            }
+            VButton {
+                objectName: "CropTurn180Button"
+                text: "180°"
+                leftPadding: 8; rightPadding: 8; topPadding: 3; bottomPadding: 3
+                ToolTip.visible: hovered
+                ToolTip.text: "Rotate 180°"
+                onClicked: editor.viewModel.RotateCrop180()
+            }
+            VButton {
+                objectName: "CropZeroButton"
+                text: "0°"
+                enabled: editor.viewModel.HasCropRotation
+                leftPadding: 8; rightPadding: 8; topPadding: 3; bottomPadding: 3
+                ToolTip.visible: hovered
+                ToolTip.text: "Reset rotation angle to 0°"
+                onClicked: editor.viewModel.CropRotation = 0
+            }
+        }
+    }
+    VText {
+        objectName: "CropSummaryText"
+        kind: "muted"
+        size: 12
+        text: editor.viewModel.CropSummary
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
+    VButton {
+        objectName: "SetCropButton"
+        kind: "accent"
+        text: "Set crop on picture…"
+        visible: editor.viewModel.Idle
+        focusPolicy: Qt.NoFocus
+        Layout.fillWidth: true
+        Layout.topMargin: 4
+        ToolTip.visible: hovered
+        ToolTip.text: "Builds the stack (if not built yet) and opens the interactive crop box on the picture so you can frame it visually"
+        onPressed: editor.viewModel.AdjustCropStep()
+    }
+}

@@ -1,0 +1,24 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Veldrin
+
+// The star removal step's one setting; only StarXTerminator itself can unscreen kept stars.
+ColumnLayout {
+    id: editor
+    required property QtObject viewModel
+    visible: viewModel.IsStarRemoval
+    spacing: 4
+    Layout.fillWidth: true
+
+    SectionLabel { text: "SETTINGS" }
+    VCheckBox {
+        objectName: "StarUnscreenCheck"
+        text: "Unscreen the stars"
+        enabled: editor.viewModel.CanUnscreen
+        checked: editor.viewModel.StarUnscreen
+        onToggled: editor.viewModel.StarUnscreen = checked
+        ToolTip.visible: hovered
+        ToolTip.text: "Takes the stars out so that screening them back gives the picture as it was. StarXTerminator only."
+    }
+}

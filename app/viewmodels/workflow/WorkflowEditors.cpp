@@ -1,0 +1,243 @@
+// The settings editors of the colour input, colour calibration, star removal, sharpening, gradient and noise
+// reduction steps: their values loaded from the step's record and each edit stored as a new record.
+#include "viewmodels/workflow/WorkflowViewModel.h"
+
+#include "common/NumberCulture.h"
+#include "process/BlurOptions.h"
+#include "process/DenoiseOptions.h"
+#include "process/GradientOptions.h"
+#include "process/SpccColourModel.h"
+#include "process/SpccOptions.h"
+#include "process/StarRemovalOptions.h"
+#include "process/tools/ToolRouting.h"
+#include "viewmodels/editor/EditorGradient.h"
+#include "workflow/recipes/ColourInputOptions.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace halvorn::app {
+namespace {
+
+template <typename Enumeration>
+QStringList NamesOf(int count, std::string (*name)(Enumeration)) {
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        names.push_back(QString::fromStdString(name(static_cast<Enumeration>(i))));
+    }
+    return names;
+}
+
+constexpr int ModeCount = 3;
+constexpr int SensorCount = 6;
+constexpr int FilterCount = 4;
+constexpr int WhiteReferenceCount = 4;
+
+int Clamped(int index, int count) {
+    return std::clamp(index, 0, count - 1);
+}
+
+} // namespace
+
+QStringList WorkflowViewModel::ColorCalibrationModes() { return NamesOf<ColorCalibrationMode>(ModeCount, SpccCalibration::ModeName); }
+QStringList WorkflowViewModel::SpccSensors() { return NamesOf<SpccSensorProfile>(SensorCount, SpccCalibration::SensorName); }
+QStringList WorkflowViewModel::SpccFilterProfiles() { return NamesOf<SpccFilterProfile>(FilterCount, SpccCalibration::FilterName); }
+QStringList WorkflowViewModel::SpccWhiteReferences() {
+    return NamesOf<SpccWhiteReference>(WhiteReferenceCount, SpccCalibration::WhiteReferenceName);
+}
+QStringList WorkflowViewModel::GradientMethods() {
+    return EditorGradient::GradientMethods();
+}
+
+void WorkflowViewModel::LoadEditorValues(const WorkNode& node) {
+    EditorValues& v = m_values;
+    const StepOptions& options = node.Options;
+    if (const auto* blur = options.As<BlurOptions>()) {
+        v.BlurStars = blur->SharpenStars;
+        v.BlurNonstellar = blur->SharpenNonstellar;
+        v.BlurHalos = blur->StarHalos;
+        v.BlurAuto = blur->AutoPsf;
+        v.BlurPsf = blur->PsfDiameter > 0 ? blur->PsfDiameter : 3.0;
+        v.BlurCorrectOnly = blur->CorrectOnly;
+    } else if (const auto* stars = options.As<StarRemovalOptions>()) {
+        v.StarUnscreen = stars->Unscreen;
+        // Only StarXTerminator itself can unscreen; the routing is asked only when stars are kept.
+        v.CanUnscreen = stars->KeepStars && !(m_setup.Tools && ToolRouting::Route("sxt", *m_setup.Tools));
+    } else if (const auto* gradient = options.As<GradientOptions>()) {
+        v.GradientMethodIndex = gradient->Method == GradientMethod::Ai           ? 1
+                                : gradient->Method == GradientMethod::SampleFree ? 2
+                                                                                 : 0;
+        v.GradientLocal = gradient->Local;
+        v.GradientDivide = gradient->Divide;
+        v.GradientAutoSkip = gradient->AutoSkipNebula;
+        v.GradientSmoothing = gradient->Smoothing;
+        v.GradientDegree = gradient->Degree;
+        v.GradientSmoothness = gradient->Smoothness;
+    } else if (const auto* denoise = options.As<DenoiseOptions>()) {
+        m_denoise->SetFull(!(m_setup.Tools && ToolRouting::Route("nxt", *m_setup.Tools)));
+        const StepOptions* initial = InitialOptions();
+        const DenoiseOptions* defaults = initial ? initial->As<DenoiseOptions>() : nullptr;
+        m_denoise->SetDefaults(defaults ? *defaults : *denoise);
+        m_denoise->Load(*denoise);
+    } else if (const auto* colour = options.As<ColourInputOptions>()) {
+        v.ColourMatchRgbSnr = colour->MatchRgbSnr;
+    } else if (const auto* spcc = options.As<SpccOptions>()) {
+        v.SpccModeIndex = static_cast<int>(spcc->Mode);
+        v.SpccSensorIndex = static_cast<int>(spcc->Sensor);
+        v.SpccFilterIndex = static_cast<int>(spcc->Filters);
+        v.SpccWhiteReferenceIndex = static_cast<int>(spcc->WhiteReference);
+        v.SpccNeutralizeBackground = spcc->NeutralizeBackground;
+    } else if (const auto* crop = options.As<CropOptions>()) {
+        LoadCropOptionsIntoPanel(node, *crop);
+    }
+}
+
+void WorkflowViewModel::SetColourMatchRgbSnr(bool value) {
+    SetPanelValue(m_values.ColourMatchRgbSnr, value, &WorkflowViewModel::OnColourMatchRgbSnrChanged);
+}
+void WorkflowViewModel::SetSpccModeIndex(int value) {
+    SetPanelValue(m_values.SpccModeIndex, value, &WorkflowViewModel::ApplyColorCalibration);
+}
+void WorkflowViewModel::SetSpccSensorIndex(int value) {
+    SetPanelValue(m_values.SpccSensorIndex, value, &WorkflowViewModel::ApplyColorCalibration);
+}
+void WorkflowViewModel::SetSpccFilterIndex(int value) {
+    SetPanelValue(m_values.SpccFilterIndex, value, &WorkflowViewModel::ApplyColorCalibration);
+}
+void WorkflowViewModel::SetSpccWhiteReferenceIndex(int value) {
+    SetPanelValue(m_values.SpccWhiteReferenceIndex, value, &WorkflowViewModel::ApplyColorCalibration);
+}
+void WorkflowViewModel::SetSpccNeutralizeBackground(bool value) {
+    SetPanelValue(m_values.SpccNeutralizeBackground, value, &WorkflowViewModel::ApplyColorCalibration);
+}
+void WorkflowViewModel::SetStarUnscreen(bool value) {
+    SetPanelValue(m_values.StarUnscreen, value, &WorkflowViewModel::OnStarUnscreenChanged);
+}
+void WorkflowViewModel::SetBlurStars(double value) { SetPanelValue(m_values.BlurStars, value, &WorkflowViewModel::ApplyBlur); }
+void WorkflowViewModel::SetBlurNonstellar(double value) {
+    SetPanelValue(m_values.BlurNonstellar, value, &WorkflowViewModel::ApplyBlur);
+}
+void WorkflowViewModel::SetBlurHalos(double value) { SetPanelValue(m_values.BlurHalos, value, &WorkflowViewModel::ApplyBlur); }
+void WorkflowViewModel::SetBlurAuto(bool value) { SetPanelValue(m_values.BlurAuto, value, &WorkflowViewModel::ApplyBlur); }
+void WorkflowViewModel::SetBlurPsf(double value) { SetPanelValue(m_values.BlurPsf, value, &WorkflowViewModel::ApplyBlur); }
+void WorkflowViewModel::SetBlurCorrectOnly(bool value) {
+    SetPanelValue(m_values.BlurCorrectOnly, value, &WorkflowViewModel::ApplyBlur);
+}
+void WorkflowViewModel::SetGradientMethodIndex(int value) {
+    SetPanelValue(m_values.GradientMethodIndex, value, &WorkflowViewModel::OnGradientMethodIndexChanged);
+}
+void WorkflowViewModel::SetGradientLocal(bool value) {
+    SetPanelValue(m_values.GradientLocal, value, &WorkflowViewModel::ApplyGradient);
+}
+void WorkflowViewModel::SetGradientDivide(bool value) {
+    SetPanelValue(m_values.GradientDivide, value, &WorkflowViewModel::ApplyGradient);
+}
+void WorkflowViewModel::SetGradientAutoSkip(bool value) {
+    SetPanelValue(m_values.GradientAutoSkip, value, &WorkflowViewModel::ApplyGradient);
+}
+void WorkflowViewModel::SetGradientSmoothing(double value) {
+    SetPanelValue(m_values.GradientSmoothing, value, &WorkflowViewModel::ApplyGradient);
+}
+void WorkflowViewModel::SetGradientDegree(double value) {
+    SetPanelValue(m_values.GradientDegree, value, &WorkflowViewModel::ApplyGradient);
+}
+void WorkflowViewModel::SetGradientSmoothness(double value) {
+    SetPanelValue(m_values.GradientSmoothness, value, &WorkflowViewModel::ApplyGradient);
+}
+
+void WorkflowViewModel::ApplyBlur() {
+    WorkNode* node = EditableNode();
+    if (!node || !node->Options.As<BlurOptions>()) {
+        if (!m_loading) LoadNodePanel();
+        return;
+    }
+    const EditorValues& v = m_values;
+    const BlurOptions blur{.SharpenStars = v.BlurStars,
+                           .SharpenNonstellar = v.BlurNonstellar,
+                           .StarHalos = v.BlurHalos,
+                           .AutoPsf = v.BlurAuto,
+                           .PsfDiameter = v.BlurAuto ? 0 : v.BlurPsf,
+                           .CorrectOnly = v.BlurCorrectOnly};
+    StoreOptions(*node, StepOptions::Of(blur, Culture()), true);
+}
+
+void WorkflowViewModel::OnGradientMethodIndexChanged() {
+    const double highest = GradientDegreeMax();
+    if (m_values.GradientDegree > highest) {
+        SetGradientDegree(highest);
+    }
+    ApplyGradient();
+}
+
+void WorkflowViewModel::ApplyGradient() {
+    WorkNode* node = EditableNode();
+    if (!node || !node->Options.As<GradientOptions>()) {
+        if (!m_loading) LoadNodePanel();
+        return;
+    }
+    const EditorValues& v = m_values;
+    const int index = v.GradientMethodIndex;
+    m_nodeKindText = index == 1 || index == 2 ? QStringLiteral("GraXpert") : QStringLiteral("Veldrin");
+    const double degree = std::nearbyint(v.GradientDegree);
+    const GradientOptions gradient{
+        .Method = EditorGradient::MethodOf(index),
+        .Divide = v.GradientDivide,
+        .Smoothing = v.GradientSmoothing,
+        .Degree = std::isfinite(degree) ? static_cast<int>(std::clamp(degree, -1e6, 1e6)) : 1,
+        .Smoothness = v.GradientSmoothness,
+        .Local = v.GradientLocal,
+        .AutoSkipNebula = v.GradientAutoSkip};
+    StoreOptions(*node, StepOptions::Of(gradient, Culture()), true);
+}
+
+void WorkflowViewModel::ApplyColorCalibration() {
+    WorkNode* node = EditableNode();
+    if (!node || !node->Options.As<SpccOptions>()) {
+        if (!m_loading) LoadNodePanel();
+        return;
+    }
+    const EditorValues& v = m_values;
+    const SpccOptions spcc{
+        .Mode = static_cast<ColorCalibrationMode>(Clamped(v.SpccModeIndex, ModeCount)),
+        .Sensor = static_cast<SpccSensorProfile>(Clamped(v.SpccSensorIndex, SensorCount)),
+        .Filters = static_cast<SpccFilterProfile>(Clamped(v.SpccFilterIndex, FilterCount)),
+        .WhiteReference = static_cast<SpccWhiteReference>(Clamped(v.SpccWhiteReferenceIndex, WhiteReferenceCount)),
+        .NeutralizeBackground = v.SpccNeutralizeBackground};
+    StoreOptions(*node, StepOptions::Of(spcc), true);
+}
+
+void WorkflowViewModel::OnStarUnscreenChanged() {
+    WorkNode* node = EditableNode();
+    const StarRemovalOptions* stars = node ? node->Options.As<StarRemovalOptions>() : nullptr;
+    if (!stars) {
+        if (!m_loading) LoadNodePanel();
+        return;
+    }
+    StarRemovalOptions changed = *stars;
+    changed.Unscreen = m_values.StarUnscreen;
+    StoreOptions(*node, StepOptions::Of(changed), true);
+}
+
+void WorkflowViewModel::OnColourMatchRgbSnrChanged() {
+    WorkNode* node = EditableNode();
+    const ColourInputOptions* colour = node ? node->Options.As<ColourInputOptions>() : nullptr;
+    if (!colour) {
+        if (!m_loading) LoadNodePanel();
+        return;
+    }
+    ColourInputOptions changed = *colour;
+    changed.MatchRgbSnr = m_values.ColourMatchRgbSnr;
+    // The review shows what comes after the input; matching the depth changes the stacks, not the preview.
+    StoreOptions(*node, StepOptions::Of(changed), false);
+}
+
+void WorkflowViewModel::OnDenoiseChanged() {
+    WorkNode* node = EditableNode();
+    if (!node || !node->Options.As<DenoiseOptions>()) {
+        if (!m_loading) LoadNodePanel();
+        return;
+    }
+    StoreOptions(*node, StepOptions::Of(m_denoise->ToOptions(), Culture()), true);
+}
+
+} // namespace halvorn::app

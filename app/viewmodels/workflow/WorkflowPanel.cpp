@@ -1,0 +1,295 @@
+// The step panel of the workflow window's model: loading the chosen step under the guard, the three switches, the
+// two shortcuts, the values a double-click goes back to and the value texts.
+#include "viewmodels/workflow/WorkflowViewModel.h"
+
+#include "viewmodels/ScopedFlag.h"
+
+#include "colour/HaBlendOptions.h"
+#include "colour/NarrowbandCombineOptions.h"
+#include "common/NumberCulture.h"
+#include "edit/CropOptions.h"
+#include "edit/StarStretchOptions.h"
+#include "mosaic/MosaicOptions.h"
+#include "process/BlurOptions.h"
+#include "process/DenoiseOptions.h"
+#include "process/GradientOptions.h"
+#include "process/SpccOptions.h"
+#include "process/StarRemovalOptions.h"
+#include "viewmodels/PropertyRule.h"
+#include "workflow/recipes/ColourInputOptions.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+namespace halvorn::app {
+namespace {
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+bool IsTool(const WorkNode& node, const char* id) {
+    return node.Tool == std::optional<std::string>(id);
+}
+
+WorkflowViewModel::EditorFlags FlagsOf(const WorkNode& node) {
+    WorkflowViewModel::EditorFlags flags;
+    const StepOptions& options = node.Options;
+    flags.Blur = options.As<BlurOptions>() != nullptr;
+    flags.StarRemoval = options.As<StarRemovalOptions>() != nullptr;
+    flags.Gradient = options.As<GradientOptions>() != nullptr;
+    flags.Denoise = options.As<DenoiseOptions>() != nullptr;
+    flags.Blend = options.As<HaBlendOptions>() != nullptr;
+    flags.BlendHasOiii = flags.Blend && node.HasInput("oiii");
+    flags.NarrowbandSmooth = options.As<NarrowbandCombineOptions>() != nullptr;
+    flags.ShoSmooth = flags.NarrowbandSmooth && node.Title.find("SII") != std::string::npos;
+    flags.StarStretch = options.As<StarStretchOptions>() != nullptr;
+    flags.Crop = options.As<CropOptions>() != nullptr;
+    flags.MosaicStitch = options.As<MosaicOptions>() != nullptr;
+    const ColourInputOptions* colour = options.As<ColourInputOptions>();
+    flags.ColourInput = colour != nullptr && colour->HasRgb();
+    flags.ColorCalibration = options.As<SpccOptions>() != nullptr;
+    return flags;
+}
+
+double RoundHalfEven(double value) {
+    return std::nearbyint(value); // the default rounding mode rounds halves to even
+}
+
+} // namespace
+
+void WorkflowViewModel::LoadNodePanel() {
+    const ScopedFlag loading(m_loading);
+    const WorkNode* node = Node();
+    if (!node) {
+        m_nodeTitle = m_nodeKindText = m_nodeWhy = m_nodeStateText = m_nodeNote = QString();
+        m_nodePauseAfter = m_nodeCanPauseAfter = m_nodePause = m_nodeHasReview = m_nodeOptional = false;
+        m_nodeThumb = QImage();
+        m_flags = {};
+        emit NodePanelChanged();
+        return;
+    }
+    const StepView* view = ViewOf(node->Id);
+    m_nodeTitle = Text(node->Title);
+    m_nodeKindText = Text(OriginText(*node, m_setup.Tools));
+    m_nodeWhy = Text(node->Description);
+    m_nodeStateText = view ? Text(view->Look.Text) : QString();
+    m_nodeNote = !view                                 ? QString()
+                 : view->State == NodeState::Failed ? Text(view->Error.value_or(""))
+                                                    : Text(view->Note);
+    m_nodeThumb = ThumbnailOf(node->Id);
+    m_nodeOptional = node->Optional;
+    m_nodeEnabled = node->Enabled;
+    m_nodeHasReview = node->Review.has_value();
+    m_nodePause = node->PauseBefore;
+    m_nodeCanPauseAfter = node->CanPauseAfter;
+    m_nodePauseAfter = node->PauseAfter;
+    m_flags = FlagsOf(*node);
+    LoadEditorValues(*node);
+    emit NodePanelChanged();
+}
+
+QString WorkflowViewModel::EditorName() const {
+    const std::pair<bool, const char*> names[] = {
+        {m_flags.Blur, "Blur"},
+        {m_flags.StarRemoval, "StarRemoval"},
+        {m_flags.Gradient, "Gradient"},
+        {m_flags.Denoise, "Denoise"},
+        {m_flags.ColourInput, "ColourInput"},
+        {m_flags.ColorCalibration, "ColorCalibration"},
+        {m_flags.Blend, "Blend"},
+        {m_flags.NarrowbandSmooth, "NarrowbandSmooth"},
+        {m_flags.StarStretch, "StarStretch"},
+        {m_flags.Crop, "Crop"},
+        {m_flags.MosaicStitch, "MosaicStitch"},
+    };
+    for (const auto& [shown, name] : names) {
+        if (shown) {
+            return QString::fromLatin1(name);
+        }
+    }
+    return {};
+}
+
+WorkNode* WorkflowViewModel::EditableNode() {
+    if (m_loading || !StepsReadable() || !m_selectedNodeId || !Chosen()) {
+        return nullptr;
+    }
+    return Node() ? &Chosen()->Node(*m_selectedNodeId) : nullptr;
+}
+
+void WorkflowViewModel::SetNodeEnabled(bool on) { SetPanelValue(m_nodeEnabled, on, &WorkflowViewModel::OnNodeEnabledChanged); }
+void WorkflowViewModel::SetNodePause(bool on) { SetPanelValue(m_nodePause, on, &WorkflowViewModel::OnNodePauseChanged); }
+void WorkflowViewModel::SetNodePauseAfter(bool on) {
+    SetPanelValue(m_nodePauseAfter, on, &WorkflowViewModel::OnNodePauseAfterChanged);
+}
+
+void WorkflowViewModel::OnNodeEnabledChanged() {
+    if (m_loading) {
+        return;
+    }
+    // "Use this step" is refused while a run is busy: the panel goes back to the stored switch.
+    WorkNode* node = m_busy ? nullptr : EditableNode();
+    if (!node || !node->Optional) {
+        LoadNodePanel();
+        return;
+    }
+    SetNodeEnabledWithDependents(*node, m_nodeEnabled);
+    Changed();
+}
+
+void WorkflowViewModel::OnNodePauseChanged() {
+    if (m_loading) {
+        return;
+    }
+    WorkNode* node = EditableNode();
+    if (!node || !node->Review) {
+        LoadNodePanel();
+        return;
+    }
+    node->PauseBefore = m_nodePause;
+}
+
+void WorkflowViewModel::OnNodePauseAfterChanged() {
+    if (m_loading) {
+        return;
+    }
+    WorkNode* node = EditableNode();
+    if (!node || !node->CanPauseAfter) {
+        LoadNodePanel();
+        return;
+    }
+    node->PauseAfter = m_nodePauseAfter;
+}
+
+void WorkflowViewModel::StoreOptions(WorkNode& node, StepOptions options, bool tellReview) {
+    node.Options = std::move(options);
+    ++m_writes;
+    Changed();
+    if (tellReview) {
+        SettingsChanged();
+    }
+}
+
+void WorkflowViewModel::ApplyFastMode() {
+    Workflow* workflow = Chosen();
+    if (m_busy || !workflow) {
+        return;
+    }
+    for (WorkNode& node : workflow->Nodes) {
+        if (node.Optional && (IsTool(node, "bxt") || IsTool(node, "sxt") || IsTool(node, "nxt") ||
+                              node.Options.As<StarStretchOptions>() || node.Id == "align")) {
+            node.Enabled = false;
+        }
+    }
+    Changed();
+    SetStatus(QStringLiteral("Fast mode: heavy AI steps (sharpening, star removal, denoise) switched off. You can run "
+                             "them selectively in the editor."),
+              false);
+}
+
+void WorkflowViewModel::ApplyFullPipeline() {
+    Workflow* workflow = Chosen();
+    if (m_busy || !workflow) {
+        return;
+    }
+    for (WorkNode& node : workflow->Nodes) {
+        if (node.Optional) {
+            node.Enabled = true;
+        }
+    }
+    Changed();
+    SetStatus(QStringLiteral("Full pipeline: all optional steps enabled."), false);
+}
+
+void WorkflowViewModel::NoteInitialOptions() {
+    for (const WorkflowItem& item : m_items) {
+        for (const WorkNode& node : item.Flow().Nodes) {
+            m_initialOptions[&node] = node.Options;
+        }
+    }
+}
+
+const StepOptions* WorkflowViewModel::InitialOptions() const {
+    const WorkNode* node = Node();
+    const auto found = node ? m_initialOptions.find(node) : m_initialOptions.end();
+    return found == m_initialOptions.end() ? nullptr : &found->second;
+}
+
+std::optional<double> WorkflowViewModel::DefaultOf(const QString& name) const {
+    const StepOptions* initial = InitialOptions();
+    if (!initial) {
+        return std::nullopt;
+    }
+    const auto pick = [&name](std::initializer_list<std::pair<const char*, double>> table) -> std::optional<double> {
+        for (const auto& [key, value] : table) {
+            if (name == QLatin1String(key)) {
+                return value;
+            }
+        }
+        return std::nullopt;
+    };
+    if (const auto* blur = initial->As<BlurOptions>()) {
+        return pick({{"BlurStars", blur->SharpenStars},
+                     {"BlurNonstellar", blur->SharpenNonstellar},
+                     {"BlurHalos", blur->StarHalos},
+                     {"BlurPsf", blur->PsfDiameter > 0 ? blur->PsfDiameter : 3.0}});
+    }
+    if (const auto* gradient = initial->As<GradientOptions>()) {
+        return pick({{"GradientSmoothing", gradient->Smoothing},
+                     {"GradientDegree", static_cast<double>(gradient->Degree)},
+                     {"GradientSmoothness", gradient->Smoothness}});
+    }
+    if (const auto* blend = initial->As<HaBlendOptions>()) {
+        return pick({{"BlendRed", blend->RedAmount},
+                     {"BlendLuminance", blend->LuminanceAmount},
+                     {"BlendThreshold", blend->Threshold},
+                     {"BlendContinuum", blend->ContinuumScale},
+                     {"BlendBalmer", blend->BalmerBlue},
+                     {"BlendSmoothing", blend->Smoothing},
+                     {"BlendOiii", blend->OiiiAmount}});
+    }
+    if (const auto* tune = initial->As<NarrowbandCombineOptions>()) {
+        return pick({{"SmoothOiii", tune->SmoothOiii},
+                     {"SmoothHa", tune->SmoothHa},
+                     {"SmoothSii", tune->SmoothSii},
+                     {"GainOiii", tune->GainOiii},
+                     {"GainHa", tune->GainHa},
+                     {"GainSii", tune->GainSii},
+                     {"ChromaSmooth", tune->ChromaSmooth}});
+    }
+    if (const auto* stars = initial->As<StarStretchOptions>()) {
+        return pick({{"StarBrightness", stars->Brightness},
+                     {"StarSaturation", stars->Saturation},
+                     {"StarTightness", stars->Tightness},
+                     {"StarColorKeep", stars->ColorKeep},
+                     {"StarCoreSoftness", stars->CoreSoftness},
+                     {"StarStrength", stars->Strength},
+                     {"StarHaloMagenta", stars->HaloMagenta}});
+    }
+    if (const auto* crop = initial->As<CropOptions>()) {
+        return pick({{"CropRotation", crop->RotationDegrees}});
+    }
+    if (const auto* mosaic = initial->As<MosaicOptions>()) {
+        return pick({{"MosaicFeather", RoundHalfEven(mosaic->FeatherFraction * 100)},
+                     {"MosaicEdgeCrop", RoundHalfEven(mosaic->EdgeCropFraction * 1000) / 10},
+                     {"MosaicPanelGradDegree", static_cast<double>(mosaic->PanelGradientDegree)},
+                     {"MosaicPanelGradSmoothing", mosaic->PanelGradientSmoothing}});
+    }
+    return std::nullopt;
+}
+
+QVariant WorkflowViewModel::DefaultValueOf(const QString& name) const {
+    const std::optional<double> value = DefaultOf(name);
+    return value ? QVariant(*value) : QVariant();
+}
+
+QString WorkflowViewModel::FormatLike(double value, const QString& pattern) const {
+    try {
+        return Text(Culture().Format(value, pattern.toStdString()));
+    } catch (const std::invalid_argument&) {
+        // A pattern the culture does not know: the number as it is rather than no text.
+        return QString::number(value);
+    }
+}
+
+} // namespace halvorn::app
