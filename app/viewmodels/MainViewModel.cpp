@@ -249,6 +249,31 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             .ListGeneration = [this] { return m_resultsGeneration; },
             .FrameCount = [this] { return m_frames->FrameCount(); }},
         this);
+    m_handOffs = std::make_unique<HandOffsPanel>(
+        HandOffsPanel::Needs{
+            .Sessions = [this]() -> const std::vector<SessionGroup*>& { return m_railPanel->Sessions(); },
+            .ScanDatabase =
+                [this] { return m_scanCache ? std::optional(m_scanCache->DatabasePath()) : std::nullopt; },
+            .Culture = m_culture,
+            .SelectedTarget = [this]() -> std::optional<std::string> {
+                const FrameRow* row = m_frames->SelectedRow();
+                if (row == nullptr || row->Session() == nullptr) {
+                    return std::nullopt;
+                }
+                return row->Session()->Target().toStdString();
+            },
+            .IsBusy = [this] { return m_scan->IsRunning() || IsStacking(); }},
+        this);
+    m_colour = std::make_unique<ColourPanel>(
+        ColourPanel::Needs{.HandOffs = *m_handOffs,
+                           .SelectedRow = [this] { return m_frames->SelectedRow(); },
+                           .IsBusy = [this] { return m_scan->IsRunning() || IsStacking(); }},
+        this);
+    // Whether a colour picture can be made follows the selection, the sessions and the scan.
+    connect(m_frames.get(), &FramesPanel::SelectedRowChanged, m_colour.get(), &ColourPanel::Refresh);
+    connect(m_railPanel.get(), &RailPanel::SessionsChanged, m_colour.get(), &ColourPanel::Refresh);
+    connect(m_frames.get(), &FramesPanel::VerdictsShown, m_colour.get(), &ColourPanel::Refresh);
+    connect(m_scan.get(), &ScanPanel::IsRunningChanged, m_colour.get(), &ColourPanel::Refresh);
     m_frameImages = std::make_unique<FrameImages>(services, night, FrameImages::DefaultWorkers());
     m_frameImages->SetDetail(m_sheetDetail);
     m_frames->Look().Images = m_frameImages.get();
@@ -286,7 +311,8 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"Move", m_move.get()},       {"Notices", m_notices.get()},     {"Open", m_open.get()},
             {"Preview", m_preview.get()}, {"Prompts", m_prompts.get()},     {"Rail", m_railPanel.get()},
             {"Scan", m_scan.get()},       {"Screening", m_screening.get()}, {"Settings", m_settingsPanel.get()},
-            {"Sky", m_sky.get()},         {"Store", m_store.get()},         {"Summary", m_summary.get()}};
+            {"Sky", m_sky.get()},         {"Store", m_store.get()},         {"Summary", m_summary.get()},
+            {"HandOffs", m_handOffs.get()}, {"Colour", m_colour.get()}};
 }
 
 void MainViewModel::SetStatus(const QString& text, bool isError) {

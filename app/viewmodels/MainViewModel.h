@@ -20,7 +20,9 @@
 #include "viewmodels/StarNetAstroSetting.h"
 #include "viewmodels/StorageSummary.h"
 #include "viewmodels/StretchSetting.h"
+#include "viewmodels/colour/ColourPanel.h"
 #include "viewmodels/frames/FramesPanel.h"
+#include "viewmodels/handoffs/HandOffsPanel.h"
 #include "viewmodels/header/HeaderPanel.h"
 #include "viewmodels/layout/LayoutPanel.h"
 #include "viewmodels/move/MovePanel.h"
@@ -86,7 +88,6 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(QString ShownStackBadge READ NoStackText CONSTANT)
     Q_PROPERTY(QString BackFromStackText READ NoStackText CONSTANT)
     Q_PROPERTY(QString BackFromStackTip READ NoStackText CONSTANT)
-    Q_PROPERTY(bool HasColourOptions READ HasColourOptions CONSTANT)
     Q_PROPERTY(bool AiFeatures READ AiFeatures CONSTANT)
     Q_PROPERTY(bool HasResults READ HasResults NOTIFY HasResultsChanged)
     Q_PROPERTY(bool IsDirty READ IsDirty NOTIFY IsDirtyChanged)
@@ -137,6 +138,10 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::OpenPanel* Open READ Open CONSTANT)
     // The sky of the frame on screen: its solution described and saved.
     Q_PROPERTY(halvorn::app::SkyPanel* Sky READ Sky CONSTANT)
+    // What the scan offers the workflow, mosaic and planner windows: filter roles and types, sources, stacks.
+    Q_PROPERTY(halvorn::app::HandOffsPanel* HandOffs READ HandOffs CONSTANT)
+    // The colour pictures the scan offers.
+    Q_PROPERTY(halvorn::app::ColourPanel* Colour READ Colour CONSTANT)
 
 public:
     using ProjectLister = RailPanel::ProjectLister;
@@ -197,7 +202,6 @@ public:
     bool StackShown() const { return false; }
     // The shown stack's title, detail, badge and the way back to the frame: empty while no stack is shown.
     QString NoStackText() const { return {}; }
-    bool HasColourOptions() const { return false; }
     // The frame-scoring features are not offered.
     bool AiFeatures() const { return false; }
     bool HasResults() const { return m_hasResults; }
@@ -247,6 +251,8 @@ public:
     StorePanel* Store() const { return m_store.get(); }
     OpenPanel* Open() const { return m_open.get(); }
     SkyPanel* Sky() const { return m_sky.get(); }
+    HandOffsPanel* HandOffs() const { return m_handOffs.get(); }
+    ColourPanel* Colour() const { return m_colour.get(); }
 
     SettingsPanel* Settings() const { return m_settingsPanel.get(); }
     // The panel models, by the names the window binds them under.
@@ -348,6 +354,8 @@ private:
     std::unique_ptr<StorePanel> m_store;
     std::unique_ptr<FramesPanel> m_frames;
     std::unique_ptr<SummaryPanel> m_summary;
+    std::unique_ptr<HandOffsPanel> m_handOffs;
+    std::unique_ptr<ColourPanel> m_colour;
     NumberCulture m_culture;
     bool m_hasResults = false;
     bool m_isDirty = false;
