@@ -262,7 +262,12 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                 }
                 return row->Session()->Target().toStdString();
             },
-            .IsBusy = [this] { return m_scan->IsRunning() || IsStacking(); }},
+            .IsBusy = [this] { return m_scan->IsRunning() || IsStacking(); },
+            .RememberedFrameSet = [this](const std::string& setKey) -> std::optional<int> {
+                const auto& sets = m_settings.Settings().WorkflowFrameSets;
+                const auto found = sets.find(setKey);
+                return found == sets.end() ? std::nullopt : std::optional<int>(found->second);
+            }},
         this);
     m_colour = std::make_unique<ColourPanel>(
         ColourPanel::Needs{.HandOffs = *m_handOffs,
@@ -274,6 +279,17 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     connect(m_railPanel.get(), &RailPanel::SessionsChanged, m_colour.get(), &ColourPanel::Refresh);
     connect(m_frames.get(), &FramesPanel::VerdictsShown, m_colour.get(), &ColourPanel::Refresh);
     connect(m_scan.get(), &ScanPanel::IsRunningChanged, m_colour.get(), &ColourPanel::Refresh);
+    // The workflow entry follows the same changes, after the colour options took them.
+    for (auto changed : {&FramesPanel::SelectedRowChanged, &FramesPanel::VerdictsShown}) {
+        connect(m_frames.get(), changed, m_handOffs.get(),
+                [this] { m_handOffs->RefreshWorkflows(m_colour->HasColourOptions()); });
+    }
+    connect(m_railPanel.get(), &RailPanel::SessionsChanged, m_handOffs.get(),
+            [this] { m_handOffs->RefreshWorkflows(m_colour->HasColourOptions()); });
+    connect(m_scan.get(), &ScanPanel::IsRunningChanged, m_handOffs.get(),
+            [this] { m_handOffs->RefreshWorkflows(m_colour->HasColourOptions()); });
+    connect(m_handOffs.get(), &HandOffsPanel::FilterTypesChanged, m_handOffs.get(),
+            [this] { m_handOffs->RefreshWorkflows(m_colour->HasColourOptions()); });
     m_frameImages = std::make_unique<FrameImages>(services, night, FrameImages::DefaultWorkers());
     m_frameImages->SetDetail(m_sheetDetail);
     m_frames->Look().Images = m_frameImages.get();

@@ -30,6 +30,8 @@ class SessionGroup;
 // tried again later while it cannot be). UI thread only.
 class HandOffsPanel final : public QObject {
     Q_OBJECT
+    // The window offers workflows for the selected frame's target.
+    Q_PROPERTY(bool HasWorkflows READ HasWorkflows NOTIFY HasWorkflowsChanged)
 
 public:
     struct Needs {
@@ -42,6 +44,8 @@ public:
         std::function<std::optional<std::string>()> SelectedTarget;
         // A scan or a stack runs.
         std::function<bool()> IsBusy;
+        // The frame set each workflow set key remembers (1 all frames; anything else or none good frames).
+        std::function<std::optional<int>(const std::string& setKey)> RememberedFrameSet;
     };
 
     // One session's filter facts, as the hand-offs and hvvm show them.
@@ -82,6 +86,11 @@ public:
     // Whether the window offers workflows for the selected frame's target: a colour picture can be made, its
     // colour-camera sessions have enough frames, or two of its mosaic panels give a palette's roles.
     bool HasWorkflows(bool hasColourOptions);
+    bool HasWorkflows() const { return m_hasWorkflows; }
+    // Looks again whether workflows are offered, after a change of the colour options, the selection or the work.
+    void RefreshWorkflows(bool hasColourOptions);
+    // The frame set a session's workflow stack takes: 1 (good and rejected frames) when remembered so, else 0.
+    int WorkflowSetOf(const SessionFacts& session) const;
     // The other scanned targets that can be processed with this one (similar names), ordered by name.
     std::vector<std::string> TargetsToJoin(const std::string& target) const;
 
@@ -92,11 +101,13 @@ public:
 signals:
     // A stored type changed what a session's filter gives.
     void FilterTypesChanged();
+    void HasWorkflowsChanged();
 
 private:
     Needs m_needs;
     std::unique_ptr<FilterTypeStore> m_filterTypes;
     std::optional<std::vector<std::string>> m_joinedTargets;
+    bool m_hasWorkflows = false;
 };
 
 } // namespace halvorn::app

@@ -23,6 +23,20 @@ std::optional<WorkflowSources> HandOffsPanel::WorkflowSourcesOf(const std::vecto
     return WorkflowSourcing::Find(target, panelTargets, m_needs.SelectedTarget(), PointersTo(facts), Filters());
 }
 
+void HandOffsPanel::RefreshWorkflows(bool hasColourOptions) {
+    const bool has = HasWorkflows(hasColourOptions);
+    if (has != m_hasWorkflows) {
+        m_hasWorkflows = has;
+        emit HasWorkflowsChanged();
+    }
+}
+
+int HandOffsPanel::WorkflowSetOf(const SessionFacts& session) const {
+    constexpr int allFrames = 1;
+    const auto remembered = m_needs.RememberedFrameSet(WorkflowSourcing::WorkflowSetKey(session));
+    return remembered == allFrames ? allFrames : 0;
+}
+
 std::vector<std::string> HandOffsPanel::TargetsToJoin(const std::string& target) const {
     const std::vector<SessionFacts> facts = SessionFactsOf();
     return WorkflowSourcing::TargetsToJoin(target, PointersTo(facts));

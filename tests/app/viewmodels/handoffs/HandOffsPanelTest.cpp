@@ -84,5 +84,28 @@ TEST_F(HandOffsPanelTest, WorkflowsAreOfferedForColourCamerasAndMosaicPalettes) 
     EXPECT_TRUE(HandOffs().TargetsToJoin("Veil_1").empty());
 }
 
+TEST_F(HandOffsPanelTest, TheWorkflowEntryFollowsTheSelection) {
+    Scan({ScannedLight("/d/c/1.fits", "Lagoon Field", "UV/IR", true),
+          ScannedLight("/d/c/2.fits", "Lagoon Field", "UV/IR", true), ScannedLight("/d/s/r1.fits", "Crab Field", "Red"),
+          ScannedLight("/d/s/r2.fits", "Crab Field", "Red")});
+    QSignalSpy changed(&HandOffs(), &HandOffsPanel::HasWorkflowsChanged);
+    EXPECT_FALSE(HandOffs().HasWorkflows());
+    Select("/d/c/1.fits");
+    EXPECT_TRUE(HandOffs().HasWorkflows());
+    Select("/d/s/r1.fits");
+    EXPECT_FALSE(HandOffs().HasWorkflows());
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(HandOffsPanelTest, TheRememberedFrameSetIsSharedByEveryPanelOfATargetAndFilter) {
+    Scan({ScannedLight("/d/a/1.fits", "Veil_1", "Ha"), ScannedLight("/d/b/1.fits", "Veil_2", "Ha"),
+          ScannedLight("/d/b/2.fits", "Veil_2", "OIII")});
+    m_settings.WorkflowFrameSets["VEIL|HA"] = 1;
+    m_settings.WorkflowFrameSets["VEIL|OIII"] = 2; // not a frame set of workflows: good frames
+    for (const SessionFacts& session : HandOffs().SessionFactsOf()) {
+        EXPECT_EQ(HandOffs().WorkflowSetOf(session), session.Filter == "Ha" ? 1 : 0) << session.Key;
+    }
+}
+
 } // namespace
 } // namespace halvorn::app
