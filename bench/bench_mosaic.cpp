@@ -130,7 +130,7 @@ void BM_TrimPreview(benchmark::State& state) {
         warped.push_back(panel);
     }
     const MosaicStitcher::BinnedMosaicPreviewCache cache =
-        MosaicStitcher::BuildBinnedPreviewCache(warped, Width, Height, 3, 1800);
+        MosaicStitcher::BuildBinnedPreviewCache(warped, Width, Height, {}, 1800);
     warped[1]->Panel->Brightness = 0.3;
     for (auto _ : state) {
         const auto planes = MosaicStitcher::ComposeBinnedPreviewPlanes(cache, true);

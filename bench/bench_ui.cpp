@@ -3,7 +3,8 @@
 // while 1,536 and 32 generated frames (and the shared M 94 frames, when present) are scanned through it; and
 // scrolling its frame table of 5,000 generated rows one screen per frame against a table of 50; and panning a
 // 6000×4000 picture at 1:1 against still frames of the same picture; and opening the editor window on a 6000×4000
-// colour picture against the editor's model alone opening it. The figures and their goals are printed at the end.
+// colour picture against the editor's model alone opening it; and Edit… on a 6000×4000 colour stack shown in viewer
+// mode to the editor's first drawn picture against reading the stack's file. The figures and their goals are printed at the end.
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
 #include "support/BusyLights.h"
@@ -11,6 +12,8 @@
 #include "settings/AppSettings.h"
 #include "services/NightVision.h"
 #include "main/Shell.h"
+#include "pictures/FitsReader.h"
+#include "pictures/FitsWriter.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/QtServices.h"
 #include "viewmodels/SettingsSaver.h"
@@ -44,6 +47,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -436,8 +440,9 @@ double ModelFirstPreview(app::AppSettings& settings, const app::NightVision& nig
     return ms;
 }
 
-// Milliseconds from the main window's request to the editor window's first frame with the preview drawn.
-double WindowFirstPreview(Window& window) {
+// Milliseconds from what `open` does in the main window to the editor window's first frame with the preview drawn;
+// the editor is closed again afterwards.
+double TimeToFirstPreview(Window& window, const std::function<void()>& open) {
     app::EditorOpener& opener = window.Shell->Editor();
     std::optional<double> drawn;
     QElapsedTimer clock;
@@ -452,15 +457,20 @@ double WindowFirstPreview(Window& window) {
             Qt::QueuedConnection);
     });
     clock.start();
-    emit window.ViewModel().EditorRequested(BigSource);
+    open();
     WaitUntil([&] { return drawn.has_value(); });
     QObject::disconnect(shown);
     if (QQuickWindow* editor = opener.Window()) {
         QPointer<QQuickWindow> closing(editor);
         editor->close();
-        WaitUntil([&] { return closing.isNull(); });
+        WaitUntil([&] { return closing.isNull() && !opener.IsOpen(); });
     }
     return drawn.value_or(-1);
+}
+
+// Milliseconds from the main window's request to the editor window's first frame with the preview drawn.
+double WindowFirstPreview(Window& window) {
+    return TimeToFirstPreview(window, [&] { emit window.ViewModel().EditorRequested(BigSource); });
 }
 
 // Opening the editor window against its model alone, alternating, median of 3.
@@ -484,6 +494,45 @@ void BM_EditorFirstFrame(benchmark::State& state) {
     state.counters["WindowMs"] = Median(shown);
 }
 BENCHMARK(BM_EditorFirstFrame)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Edit… on a 6000x4000 colour stack file shown in viewer mode, against reading that file with the FITS reader,
+// alternating, median of 3.
+void BM_EditFromViewer(benchmark::State& state) {
+    Window window;
+    const fs::path stack = window.Home / "m94_0001.fits";
+    {
+        const app::LinearPicture& picture = BigColourPicture();
+        const std::vector<std::span<const float>> planes(picture.Planes.begin(), picture.Planes.end());
+        const FitsWriter::Cards cards{{"XKGAINR", "1.2"}, {"XKGAINB", "0.9"}};
+        FitsWriter::WritePlanes(stack, planes, picture.Width, picture.Height, &cards);
+    }
+    window.ViewModel().Open()->OpenFiles({QString::fromStdString(stack.string())});
+    WaitUntil([&] { return window.ViewModel().Edit()->CanEdit() && !window.ViewModel().Scan()->IsBusy(); });
+    if (!window.ViewModel().Edit()->CanEdit()) {
+        state.SkipWithError("the stack was not shown in viewer mode");
+        return;
+    }
+    std::vector<double> read;
+    std::vector<double> edited;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        FitsImage image = FitsReader::Read(stack);
+        read.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        image.Release();
+        const double ms = TimeToFirstPreview(window, [&] { window.ViewModel().Edit()->AskToEdit(); });
+        if (ms < 0) {
+            state.SkipWithError("the editor window drew no picture");
+            return;
+        }
+        edited.push_back(ms);
+    }
+    Figures["edit.read"] = Median(read);
+    Figures["edit.window"] = Median(edited);
+    state.counters["ReadMs"] = Median(read);
+    state.counters["EditMs"] = Median(edited);
+}
+BENCHMARK(BM_EditFromViewer)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void PrintFigures(const bench::BenchTimes&) {
     for (const char* platform : {"offscreen", "xcb"}) {
@@ -527,6 +576,12 @@ void PrintFigures(const bench::BenchTimes&) {
                    "{:.0f} ms: {:.2f}x (goal: at most 1.5x)\n",
                    Figures["editor.window"], Figures["editor.model"],
                    Figures["editor.window"] / Figures["editor.model"]);
+    }
+    if (Figures.count("edit.window")) {
+        const double ratio = Figures["edit.window"] / Figures["edit.read"];
+        fmt::print("Edit… on a 6000x4000 colour stack to the editor's first drawn picture: {:.0f} ms against reading "
+                   "the stack's file, {:.0f} ms: {:.2f}x (goal: at most 2.5x, {})\n",
+                   Figures["edit.window"], Figures["edit.read"], ratio, ratio <= 2.5 ? "met" : "NOT met");
     }
 }
 

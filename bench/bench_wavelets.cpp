@@ -38,15 +38,7 @@ void MakePicture() {
     halvorn::bench::AddGaussianStars(Planes(), Width, Height, StarCount, 0.05, 0.8);
 }
 
-const halvorn::DenoiseOptions StepOptions{.Strength = 0.4,
-                                          .Iterations = 1,
-                                          .SeparateColor = true,
-                                          .SeparateFrequency = true,
-                                          .HfIntensity = 0.35,
-                                          .HfColor = 0.55,
-                                          .LfIntensity = 0.15,
-                                          .LfColor = 0.5,
-                                          .Scale = 30};
+const halvorn::DenoiseOptions StepOptions = halvorn::DenoiseOptions::PanelDefaults();
 
 void Denoise(benchmark::State& state, std::size_t planeCount) {
     const std::vector<std::span<const float>> planes(Planes().begin(),

@@ -116,7 +116,12 @@ std::optional<StackEntry> StackStore::Find(const std::string& key) const {
         return EntryOf(key, select, 0);
     });
     if (entry && !FileExists(entry->Path)) {
-        Remove(key);
+        // A stack on a disk that is not plugged in is still the user's: only a file gone from a folder that is
+        // there loses its row.
+        std::error_code error;
+        if (std::filesystem::is_directory(std::filesystem::path(entry->Path).parent_path(), error)) {
+            Remove(key);
+        }
         return std::nullopt;
     }
     return entry;

@@ -47,8 +47,8 @@ public:
     // UTF-8 bytes and ".fits".
     std::filesystem::path TemporaryPathFor(const std::string& key) const;
 
-    // The key's stack when its file still exists; a row whose file is gone is removed. Throws when the database
-    // cannot be read or the row cannot be removed.
+    // The key's stack when its file still exists; a row whose file is gone from a folder that exists is removed
+    // (one on an unplugged disk stays). Throws when the database cannot be read or the row cannot be removed.
     std::optional<StackEntry> Find(const std::string& key) const;
     // Every stack whose file exists, key to its kept flag. A database that cannot be read gives what was read.
     std::map<std::string, bool> Existing() const;

@@ -83,23 +83,7 @@ void App::Open(const QStringList& files) {
     // the program sees what reached it.
     std::fputs(("Files to open: " + files.join("; ") + '\n').toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
-    QStringList frames;
-    QString folder;
-    for (const QString& file : files) {
-        std::error_code error;
-        if (std::filesystem::is_directory(file.toStdString(), error)) {
-            folder = folder.isEmpty() ? file : folder;
-        } else {
-            frames << file;
-        }
-    }
-    // Files open as they always do; a folder named without them is scanned as one chosen in the window is.
-    if (!frames.isEmpty()) {
-        m_shell->ViewModel().Open()->OpenFiles(frames);
-    } else if (!folder.isEmpty()) {
-        m_shell->ViewModel().Scan()->SetFolderPath(folder);
-        m_shell->ViewModel().ScanChosenFolders();
-    }
+    m_shell->ViewModel().Open()->OpenPaths(files);
 }
 
 } // namespace halvorn::app

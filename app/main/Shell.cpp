@@ -2,6 +2,7 @@
 
 #include "settings/AppSettings.h"
 #include "services/NightVision.h"
+#include "services/ProgramTools.h"
 #include "stores/ScanCache.h"
 #include "viewmodels/QtServices.h"
 #include "viewmodels/editor/EditorViewModel.h"
@@ -52,10 +53,16 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
     QGuiApplication::setPalette(palette);
     MainViewModel& viewModel = *m_viewModel;
     m_editor = std::make_unique<EditorOpener>(
-        *m_engine, EditorServices{m_services->Services(), viewModel.Saver(), night, viewModel.Culture()},
+        *m_engine,
+        EditorServices{m_services->Services(), viewModel.Saver(), night, viewModel.Culture(),
+                       ProgramToolsOf(viewModel.Saver().Settings(), ProgramSearchRoots::FromEnvironment())},
         [&viewModel](const QString& text, bool isError) { viewModel.SetStatus(text, isError); },
         [&viewModel] { return viewModel.Layout()->UiScale(); });
     connect(m_viewModel.get(), &MainViewModel::EditorRequested, m_editor.get(), &EditorOpener::Request);
+    connect(m_viewModel->Edit(), &EditPanel::EditAsked, m_editor.get(),
+            [this] { m_editor->OnEditClicked(*m_viewModel->Edit()); });
+    // The editor closes before the main window's closing shuts the view model down.
+    connect(m_controller.get(), &MainViewController::Closing, m_editor.get(), &EditorOpener::CloseForQuit);
 }
 
 Shell::~Shell() {

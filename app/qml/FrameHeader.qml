@@ -10,7 +10,8 @@ RowLayout {
     required property QtObject viewModel
     required property QtObject controller
     readonly property QtObject row: viewModel.Frames.SelectedRow
-    readonly property bool stackShown: viewModel.StackShown
+    readonly property QtObject shownStack: viewModel.ShownStack
+    readonly property bool stackShown: shownStack.StackShown
     spacing: 8
 
     ColumnLayout {
@@ -19,7 +20,7 @@ RowLayout {
         Text {
             objectName: "FrameTitle"
             Layout.fillWidth: true
-            text: frameHeader.stackShown ? frameHeader.viewModel.ShownStackTitle
+            text: frameHeader.stackShown ? frameHeader.shownStack.ShownStackTitle
                 : frameHeader.row ? frameHeader.row.Name : ""
             color: Theme.TextPrimaryBrush
             font.pixelSize: 13
@@ -29,7 +30,7 @@ RowLayout {
         Muted {
             objectName: "FramePath"
             Layout.fillWidth: true
-            text: frameHeader.stackShown ? frameHeader.viewModel.ShownStackDetail
+            text: frameHeader.stackShown ? frameHeader.shownStack.ShownStackDetail
                 : frameHeader.row ? frameHeader.row.FullPath : ""
             elide: Text.ElideRight
         }
@@ -46,8 +47,8 @@ RowLayout {
             width: badgeText.implicitWidth + 20
             height: badgeText.implicitHeight + 6
             radius: 9
-            color: Theme.C_151A23
-            border.color: Theme.AccentBrush
+            color: frameHeader.shownStack.ShownStackSoft
+            border.color: frameHeader.shownStack.ShownStackAccent
             border.width: 1
             ToolTip.visible: badgeHover.hovered
             ToolTip.text: "This is a stacked preview, not one of your frames: it has no verdict to approve or reject. "
@@ -56,10 +57,44 @@ RowLayout {
             Text {
                 id: badgeText
                 anchors.centerIn: parent
-                text: frameHeader.viewModel.ShownStackBadge
+                text: frameHeader.shownStack.ShownStackBadge
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
-                color: Theme.AccentBrush
+                color: frameHeader.shownStack.ShownStackAccent
+            }
+        }
+        // The frames the stack left out, each with the engine's reason, behind a link.
+        Text {
+            objectName: "StackNotUsedLink"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: frameHeader.shownStack.StackNotUsed.length > 0
+            text: frameHeader.shownStack.StackNotUsedText
+            color: Theme.WarnBrush
+            font.pixelSize: 11
+            font.underline: true
+            TapHandler { onTapped: notUsedFlyout.open() }
+            Popup {
+                id: notUsedFlyout
+                y: parent.height + 4
+                padding: 10
+                background: Rectangle {
+                    color: Theme.C_151A23
+                    border.color: Theme.PanelBorderBrush
+                    radius: 6
+                }
+                Column {
+                    spacing: 4
+                    Repeater {
+                        model: frameHeader.shownStack.StackNotUsed
+                        Text {
+                            required property string modelData
+                            objectName: "StackNotUsedLine"
+                            text: modelData
+                            color: Theme.TextPrimaryBrush
+                            font.pixelSize: 11
+                        }
+                    }
+                }
             }
         }
         VButton {
@@ -70,9 +105,10 @@ RowLayout {
             rightPadding: 8
             topPadding: 2
             bottomPadding: 2
-            text: frameHeader.viewModel.BackFromStackText
+            text: frameHeader.shownStack.BackFromStackText
             ToolTip.visible: hovered
-            ToolTip.text: frameHeader.viewModel.BackFromStackTip
+            ToolTip.text: frameHeader.shownStack.BackFromStackTip
+            onClicked: frameHeader.shownStack.ShowFrame()
         }
     }
 

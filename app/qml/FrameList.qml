@@ -256,16 +256,20 @@ ColumnLayout {
         objectName: "FrameMenu"
         property var entries: ({})
         width: Math.max(230, implicitWidth)
-        // Stacking is done in the stack window for now: the main window shows what it will offer.
         FrameMenuItem {
             objectName: "StackSelectedMenuItem"
             text: frameMenu.entries.StackSelected || ""
-            enabled: false
+            enabled: !pane.viewModel.Stack.IsStacking
+            onTriggered: pane.viewModel.Stack.OpenStack(3)
         }
         FrameMenuItem {
             objectName: "StackAllMenuItem"
             text: frameMenu.entries.StackAll || ""
-            enabled: false
+            enabled: !pane.viewModel.Stack.IsStacking
+            onTriggered: {
+                pane.viewModel.Frames.SelectedRow = frameMenu.entries.Row
+                pane.viewModel.Stack.OpenStack(4)
+            }
         }
         MenuSeparator { visible: !!frameMenu.entries.StackSelected || !!frameMenu.entries.StackAll; height: visible ? implicitHeight : 0 }
         FrameMenuItem {

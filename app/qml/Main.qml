@@ -34,6 +34,13 @@ ApplicationWindow {
     palette.placeholderText: Theme.C_6B7683
     palette.toolTipBase: Theme.PanelBgBrush
     palette.toolTipText: Theme.TextPrimaryBrush
+    // The dialogs drawn by the program take their header, borders and shades from these: dark, as the window is,
+    // so their light text stays readable.
+    palette.light: Theme.C_1A2029
+    palette.midlight: Theme.C_1B212B
+    palette.mid: Theme.C_222A36
+    palette.dark: Theme.C_2A3340
+    palette.shadow: Theme.C_07090D
 
     // One settings window, owned by this one; asking again restores and activates it.
     SettingsWindow {
@@ -56,6 +63,9 @@ ApplicationWindow {
     Connections {
         target: window.controller
         function onSettingsRequested() { window.showSettings() }
+        function onBrowseRequested() { browseDialog.open() }
+        function onOpenFileRequested() { openFileDialog.open() }
+        function onPickerRootRequested() { pickerRootDialog.open() }
     }
 
     // The content is laid out at 100 % in this item, which scales it as a whole by the interface size; each part
@@ -103,7 +113,9 @@ ApplicationWindow {
             TopBar {
                 Layout.fillWidth: true
                 viewModel: window.viewModel
-                onBrowse: folderDialog.open()
+                controller: window.controller
+                onBrowse: browseDialog.open()
+                onOpenFile: openFileDialog.open()
                 onSettings: window.showSettings()
             }
             ProgressStrip {
@@ -116,6 +128,7 @@ ApplicationWindow {
             }
             // The workspace: the frame list and the viewer.
             Workspace {
+                id: workspace
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 viewModel: window.viewModel
@@ -129,6 +142,48 @@ ApplicationWindow {
         }
     }
 
+    // The start page over the workspace's content column while nothing else is shown there.
+    StartPage {
+        parent: scaler
+        z: 0.5
+        // Re-read whenever the workspace or its column moves or is resized.
+        readonly property rect room: {
+            workspace.x; workspace.y; workspace.width; workspace.height
+            workspace.contentColumn.x; workspace.contentColumn.width
+            const place = workspace.mapToItem(scaler, workspace.contentColumn.x - workspace.contentColumn.Layout.leftMargin, 0)
+            return Qt.rect(place.x, place.y, workspace.width - workspace.contentColumn.x + workspace.contentColumn.Layout.leftMargin, workspace.height)
+        }
+        x: room.x
+        y: room.y
+        width: room.width
+        height: room.height
+        viewModel: window.viewModel
+        controller: window.controller
+        onBrowse: browseDialog.open()
+        onRecentPicked: index => window.viewModel.Start.OpenRecent(index)
+    }
+
+    // Files dropped anywhere on the main view: only drags that carry local files are taken (as a copy); their
+    // paths, in order, are opened as the open-file dialog opens them.
+    DropArea {
+        objectName: "MainDropArea"
+        parent: scaler
+        anchors.fill: parent
+        z: 0.6
+        onEntered: drag => {
+            drag.accepted = drag.hasUrls && drag.urls.some(url => url.toString().startsWith("file:"))
+            if (drag.accepted)
+                drag.action = Qt.CopyAction
+        }
+        onDropped: drop => {
+            if (!drop.hasUrls)
+                return
+            drop.action = Qt.CopyAction
+            drop.accept()
+            window.controller.OpenDropped(drop.urls)
+        }
+    }
+
     Item {
         id: panelsAndWorkingCards
         parent: scaler
@@ -137,11 +192,16 @@ ApplicationWindow {
         ScreeningCard { viewModel: window.viewModel }
         ProfileNameCard { viewModel: window.viewModel }
         MoveCard { viewModel: window.viewModel }
+        StackCard { viewModel: window.viewModel }
         ConfirmCard {
             anchors.fill: parent
             viewModel: window.viewModel
         }
-        FolderPickerCard { viewModel: window.viewModel }
+        FolderPickerCard {
+            viewModel: window.viewModel
+            controller: window.controller
+            onChooseRoot: pickerRootDialog.open()
+        }
         WelcomeCard { viewModel: window.viewModel }
     }
 
@@ -165,6 +225,7 @@ ApplicationWindow {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         viewModel: window.viewModel
+        controller: window.controller
     }
 
     Item {
@@ -180,10 +241,53 @@ ApplicationWindow {
         }
     }
 
+    // The dialogs: drawn by the program (the platform's own are not there under a bare display), one of each.
+    // A folder dialog gives one folder: several come from "Add multiple folders" or typed "; "-joined.
     FolderDialog {
-        id: folderDialog
-        title: "Choose one or more folders of FITS or XISF frames"
+        id: browseDialog
+        objectName: "BrowseDialog"
+        // Opened with its path box ready for typing.
+        onVisibleChanged: if (visible) Qt.callLater(window.controller.ShowPathBox)
+        title: "Choose a folder of FITS or XISF frames"
         options: FolderDialog.DontUseNativeDialog
-        onAccepted: window.controller.ScanBrowsedFolder(selectedFolder)
+        // "Open" in a folder without subfolders selects none: the folder shown is the one chosen then.
+        onAccepted: window.controller.ScanBrowsedFolder(window.controller.ChosenFolder(selectedFolder, currentFolder))
+        // What the probe's dialog-accept hands in, as a choice of the user.
+        function acceptPaths(urls) {
+            close()
+            if (urls.length > 0)
+                window.controller.ScanBrowsedFolder(urls[0])
+        }
+    }
+    // A cancelled choice changes nothing.
+    FileDialog {
+        id: openFileDialog
+        objectName: "OpenFileDialog"
+        // Opened with its path box ready for typing.
+        onVisibleChanged: if (visible) Qt.callLater(window.controller.ShowPathBox)
+        title: "Open a FITS frame, a TIFF or a picture"
+        fileMode: FileDialog.OpenFiles
+        options: FileDialog.DontUseNativeDialog
+        nameFilters: ["FITS frames, TIFFs and pictures (*.fits *.fit *.fts *.xisf *.tif *.tiff *.jpg *.jpeg *.png *.bmp *.webp)",
+            "All files (*)"]
+        onAccepted: window.controller.OpenDropped(selectedFiles)
+        function acceptPaths(urls) {
+            close()
+            window.controller.OpenDropped(urls)
+        }
+    }
+    FolderDialog {
+        id: pickerRootDialog
+        objectName: "PickerRootDialog"
+        // Opened with its path box ready for typing.
+        onVisibleChanged: if (visible) Qt.callLater(window.controller.ShowPathBox)
+        title: "Choose the folder that holds your sessions"
+        options: FolderDialog.DontUseNativeDialog
+        onAccepted: window.controller.ChoosePickerRoot(window.controller.ChosenFolder(selectedFolder, currentFolder))
+        function acceptPaths(urls) {
+            close()
+            if (urls.length > 0)
+                window.controller.ChoosePickerRoot(urls[0])
+        }
     }
 }

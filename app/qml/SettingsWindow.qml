@@ -293,7 +293,7 @@ Window {
                                 chooseText: "Change…"
                                 resetText: "Default"
                                 resetShown: settingsWindow.viewModel.Settings.TemporaryFolderIsCustom
-                                buttonsEnabled: !settingsWindow.viewModel.IsStacking
+                                buttonsEnabled: !settingsWindow.viewModel.Stack.IsStacking
                                 onChoose: temporaryFolderDialog.open()
                                 onReset: settingsWindow.viewModel.Settings.SetTemporaryFolder("")
                             }

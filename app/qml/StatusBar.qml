@@ -3,10 +3,12 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veldrin
 
-// The status bar: the status line (in the error colour for an error) and the frame, good and rejected counts.
+// The status bar: the status line (in the error colour for an error), the frame, good and rejected counts, and the
+// stored scans with their flyout.
 Rectangle {
     id: statusBar
     required property QtObject viewModel
+    required property QtObject controller
     color: Theme.C_0E131B
     implicitHeight: row.implicitHeight + 14
     Rectangle {
@@ -29,7 +31,7 @@ Rectangle {
             objectName: "StatusText"
             Layout.fillWidth: true
             text: statusBar.viewModel.Status
-            color: statusBar.viewModel.IsError ? Theme.BadBrush : Theme.C_A9B4C0
+            color: statusBar.controller.Colour(statusBar.viewModel.StatusBrush)
             elide: Text.ElideRight
             ToolTip.visible: statusHover.hovered && truncated
             ToolTip.text: text
@@ -67,6 +69,10 @@ Rectangle {
                 font.weight: Font.DemiBold
             }
             Muted { text: "rejected"; anchors.verticalCenter: parent.verticalCenter }
+        }
+        StoredScansButton {
+            Layout.leftMargin: 14
+            store: statusBar.viewModel.Store
         }
     }
 }

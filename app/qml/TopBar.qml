@@ -3,12 +3,15 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veldrin
 
-// The top bar: the folder box with its browse button; subfolders, Scan (Cancel while scanning), Clear, Metrics, the
+// The top bar: the Create menu, the folder box with its buttons (choose a folder, open files, the recent folders,
+// several folders at once); subfolders, Scan (Cancel while scanning), Clear, Metrics, the
 // verdict filter and, at the right end, the program's menu.
 Rectangle {
     id: bar
     required property QtObject viewModel
+    required property QtObject controller
     signal browse()
+    signal openFile()
     signal settings()
 
     color: Theme.C_0E131B
@@ -29,14 +32,95 @@ Rectangle {
         anchors.bottomMargin: 8
         spacing: 10
 
-        // The text keeps clear of the folder icon at its left and the browse button at its right.
+        // The Create menu: its entries' windows come later, so they are drawn disabled with their tips.
+        VButton {
+            id: createButton
+            objectName: "CreateButton"
+            kind: "accent"
+            implicitHeight: 34
+            focusPolicy: Qt.NoFocus
+            ToolTip.visible: hovered && !createFlyout.visible
+            ToolTip.text: "Make something from files on the disk: a color picture from stacks, a mosaic, or a picture opened in the editor"
+            text: "Create"
+            contentItem: Row {
+                spacing: 6
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.verticalCenterOffset: -2
+                    text: "+"
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                    color: createButton.foreground
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Create"
+                    font: createButton.font
+                    color: createButton.foreground
+                }
+                Icon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 10
+                    height: 10
+                    path: Icons.chevronDown
+                    strokeWidth: 2.6
+                    colour: Theme.C_FFFFFF
+                }
+            }
+            onClicked: createFlyout.open()
+            Flyout {
+                id: createFlyout
+                y: createButton.height + 4
+                focus: true
+                contentItem: Column {
+                    objectName: "CreateFlyout"
+                    spacing: 1
+                    width: Math.max(300, implicitWidth)
+                    Repeater {
+                        model: [
+                            { name: "CreateColourItem", title: "Color picture from stacks…", line: "Stack files from anywhere, lined up by their stars",
+                              tip: "LRGB, RGB, HOO or SHO from stack files: FITS, XISF or TIFF, made here or in APP, PixInsight or Siril" },
+                            { name: "CreateMosaicItem", title: "Mosaic…", line: "Panels from stacks, files or pictures",
+                              tip: "Mosaic Stitcher: stack files or pictures as panels of one wide field" },
+                            { name: "CreateEditItem", title: "Open in the editor…", line: "A stack or linear picture: FITS, XISF or TIFF",
+                              tip: "A FITS, XISF or TIFF file straight in the editor: a stack, or a linear picture made elsewhere" }
+                        ]
+                        Item {
+                            id: entry
+                            required property var modelData
+                            width: Math.max(300, item.implicitWidth)
+                            implicitWidth: item.implicitWidth
+                            implicitHeight: item.implicitHeight
+                            VButton {
+                                id: item
+                                objectName: entry.modelData.name
+                                anchors.fill: parent
+                                kind: "menuitem"
+                                enabled: false
+                                text: entry.modelData.title
+                                contentItem: Column {
+                                    spacing: 1
+                                    VText { text: entry.modelData.title; color: item.foreground }
+                                    Muted { text: entry.modelData.line }
+                                }
+                            }
+                            HoverHandler { id: entryHover }
+                            ToolTip.visible: entryHover.hovered
+                            ToolTip.text: entry.modelData.tip
+                        }
+                    }
+                }
+            }
+        }
+
+        // The text keeps clear of the folder icon at its left and the four buttons at its right.
         VTextField {
             id: folderBox
             objectName: "FolderBox"
             Layout.fillWidth: true
             Layout.minimumWidth: 90
             leftPadding: 36
-            rightPadding: browseButton.width + 6
+            rightPadding: folderButtons.width + 6
             placeholderText: "Folder of FITS or XISF frames - or several, separated by ;"
             text: bar.viewModel.Scan.FolderPath
             onTextEdited: bar.viewModel.Scan.FolderPath = text
@@ -46,18 +130,63 @@ Rectangle {
                 path: Icons.folder
                 colour: Theme.TextMutedBrush
             }
-            VButton {
-                id: browseButton
-                objectName: "BrowseButton"
-                kind: "tool"
+            Row {
+                id: folderButtons
                 anchors.right: parent.right
                 anchors.rightMargin: 3
                 anchors.verticalCenter: parent.verticalCenter
-                focusPolicy: Qt.NoFocus
-                ToolTip.visible: hovered
-                ToolTip.text: "Choose a folder (Ctrl+O)"
-                iconPath: Icons.folder
-                onClicked: bar.browse()
+                VButton {
+                    objectName: "BrowseButton"
+                    kind: "tool"
+                    focusPolicy: Qt.NoFocus
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Choose a folder (Ctrl+O)"
+                    iconPath: Icons.folder
+                    onClicked: bar.browse()
+                }
+                VButton {
+                    objectName: "OpenFileButton"
+                    kind: "tool"
+                    focusPolicy: Qt.NoFocus
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Open a file: a FITS frame, or any picture (JPEG, PNG…) to annotate - Ctrl+Shift+O, or drop it on the window"
+                    iconPath: Icons.single
+                    onClicked: bar.openFile()
+                }
+                VButton {
+                    id: recentButton
+                    objectName: "RecentButton"
+                    kind: "tool"
+                    focusPolicy: Qt.NoFocus
+                    ToolTip.visible: hovered && !recentFlyout.visible
+                    ToolTip.text: "Recent: the folders you scanned last"
+                    iconPath: Icons.recent
+                    onClicked: {
+                        // Read again at every opening: the list as saved at this moment.
+                        bar.viewModel.Start.RefreshRecentFolders()
+                        recentFlyout.open()
+                    }
+                    RecentFlyout {
+                        id: recentFlyout
+                        x: recentButton.width - width
+                        y: recentButton.height + 4
+                        start: bar.viewModel.Start
+                        controller: bar.controller
+                        onPicked: index => {
+                            recentFlyout.close()
+                            bar.viewModel.Start.OpenRecent(index)
+                        }
+                    }
+                }
+                VButton {
+                    objectName: "AddMultipleButton"
+                    kind: "tool"
+                    focusPolicy: Qt.NoFocus
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Add multiple folders: pick a root and tick the sessions under it"
+                    iconPath: Icons.tickList
+                    onClicked: bar.controller.AddMultipleFolders()
+                }
             }
         }
 

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veldrin
 
-// The frame viewer: the selected frame fitted into a dark rounded panel, the star marks' legend and the Stars
-// menu floating over its bottom left corner.
+// The frame viewer: the selected frame fitted into a dark rounded panel, its tool bar over the top left corner,
+// the star marks' legend and the Stars menu floating over its bottom left corner.
 Rectangle {
     id: viewport
     objectName: "HeroViewport"
@@ -37,7 +37,8 @@ Rectangle {
             objectName: "HeroImage"
             fit: false
             smooth: true
-            image: viewport.viewModel.Preview.HeroDisplay
+            image: viewport.viewModel.ShownStack.StackShown ? viewport.viewModel.ShownStack.Picture
+                : viewport.viewModel.Preview.HeroDisplay
             width: imageSize.width
             height: imageSize.height
             transformOrigin: Item.TopLeft
@@ -95,6 +96,33 @@ Rectangle {
         font.pixelSize: 14
     }
 
+    // The viewer's tool bar over the top left corner.
+    Hud {
+        objectName: "ViewerToolBar"
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.margins: 8
+        visible: viewport.viewModel.Frames.HasSelection
+        Row {
+            spacing: 2
+            VButton {
+                objectName: "EditButton"
+                focusPolicy: Qt.NoFocus
+                implicitHeight: 22
+                topPadding: 1
+                bottomPadding: 1
+                leftPadding: 7
+                rightPadding: 7
+                font.pixelSize: 11
+                text: "Edit\u2026"
+                enabled: viewport.viewModel.Edit.CanEdit
+                ToolTip.visible: hovered
+                ToolTip.text: "Stretch, curves, color, sharpen and denoise this picture; take its stars out to stretch the nebulosity alone, or lay other stars over it"
+                onClicked: viewport.viewModel.Edit.AskToEdit()
+            }
+        }
+    }
+
     Column {
         anchors.left: parent.left
         anchors.bottom: parent.bottom
@@ -105,6 +133,7 @@ Rectangle {
         // The legend of the marks shown.
         Hud {
             visible: (viewport.viewModel.Preview.ShowWhiskers || viewport.viewModel.Preview.ShowProfileStars)
+                     && !viewport.viewModel.ShownStack.StackShown
             opaque: true
             padding: 6
             x: 8
@@ -271,6 +300,35 @@ Rectangle {
                 ToolTip.visible: hovered
                 ToolTip.text: "Actual size (1:1)"
                 onClicked: view.actualSize()
+            }
+        }
+    }
+
+    // A stack on screen is framed in the colour of its frame set, its tag in the corner.
+    Rectangle {
+        objectName: "StackFrame"
+        anchors.fill: parent
+        visible: viewport.viewModel.ShownStack.StackShown
+        color: "transparent"
+        radius: viewport.radius
+        border.width: 2
+        border.color: viewport.viewModel.ShownStack.ShownStackAccent
+        Rectangle {
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.margins: 10
+            width: stackTag.implicitWidth + 16
+            height: stackTag.implicitHeight + 6
+            radius: 4
+            color: viewport.viewModel.ShownStack.ShownStackSoft
+            Text {
+                id: stackTag
+                objectName: "StackTag"
+                anchors.centerIn: parent
+                text: viewport.viewModel.ShownStack.ShownStackTag
+                color: viewport.viewModel.ShownStack.ShownStackAccent
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
             }
         }
     }

@@ -9,6 +9,8 @@ RowLayout {
     id: workspace
     required property QtObject viewModel
     required property QtObject controller
+    // The content column right of the list pane, which the start page covers.
+    readonly property Item contentColumn: singleView
     spacing: 0
 
     // The list pane, as wide as the view model says; the splitter beside it changes that.
@@ -51,6 +53,7 @@ RowLayout {
 
     // The single-frame view: header, viewer, caption.
     ColumnLayout {
+        id: singleView
         Layout.fillWidth: true
         Layout.fillHeight: true
         Layout.margins: 12
@@ -80,7 +83,7 @@ RowLayout {
             Text {
                 objectName: "ReasonsLine"
                 Layout.fillWidth: true
-                visible: workspace.viewModel.Frames.HasSelectedReasons && !workspace.viewModel.StackShown
+                visible: workspace.viewModel.Frames.HasSelectedReasons && !workspace.viewModel.ShownStack.StackShown
                 text: workspace.viewModel.Frames.SelectedReasonsBrief
                 color: Theme.WarnBrush
                 wrapMode: Text.Wrap
@@ -92,7 +95,7 @@ RowLayout {
                 objectName: "WarningsLine"
                 Layout.fillWidth: true
                 visible: workspace.viewModel.Frames.SelectedRow !== null && workspace.viewModel.Frames.SelectedRow.HasWarnings
-                         && !workspace.viewModel.StackShown
+                         && !workspace.viewModel.ShownStack.StackShown
                 text: workspace.viewModel.Frames.SelectedWarningsBrief
                 color: Theme.C_7FB2D8
                 wrapMode: Text.Wrap

@@ -23,4 +23,10 @@ void FolderChoice::SetIsChecked(bool checked) {
     }
 }
 
+void FolderChoice::SetIsSelected(bool selected) {
+    if (Assign(m_selected, selected)) {
+        emit IsSelectedChanged();
+    }
+}
+
 } // namespace halvorn::app

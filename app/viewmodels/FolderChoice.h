@@ -15,6 +15,8 @@ class FolderChoice final : public QObject {
     Q_PROPERTY(int FrameCount READ FrameCount CONSTANT)
     Q_PROPERTY(QString FrameLabel READ FrameLabel CONSTANT)
     Q_PROPERTY(bool IsChecked READ IsChecked WRITE SetIsChecked NOTIFY IsCheckedChanged)
+    // Selected in the picker's list (the rows Space ticks); not a tick.
+    Q_PROPERTY(bool IsSelected READ IsSelected NOTIFY IsSelectedChanged)
 
 public:
     // The root itself is shown as this.
@@ -29,15 +31,19 @@ public:
     QString FrameLabel() const;
     bool IsChecked() const { return m_checked; }
     void SetIsChecked(bool checked);
+    bool IsSelected() const { return m_selected; }
+    void SetIsSelected(bool selected);
 
 signals:
     void IsCheckedChanged();
+    void IsSelectedChanged();
 
 private:
     QString m_fullPath;
     QString m_relativePath;
     int m_frameCount;
     bool m_checked = false;
+    bool m_selected = false;
     std::function<void()> m_onChecked;
 };
 

@@ -4,10 +4,10 @@
 #include "viewmodels/SettingsSaver.h"
 #include "workflow/FrameFiles.h"
 
-#include <QDir>
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <stdexcept>
 #include <system_error>
 
@@ -70,6 +70,8 @@ void FolderPickerViewModel::SetRoot(const QString& path) {
 void FolderPickerViewModel::List(const QString& root) {
     m_folders.Clear();
     m_rows.clear();
+    m_anchor = -1;
+    SetCurrent(-1);
     UpdateSelection();
     SetListing(true);
     SetMessage("Looking for folders with FITS frames…");
@@ -97,6 +99,10 @@ FolderPickerViewModel::FolderCounts FolderPickerViewModel::CountFrames(const std
     if (error) {
         throw std::runtime_error(error.message());
     }
+    // Files of one folder mostly come one after another: the folder's count is kept at hand while they do, so
+    // most files cost no lookup and no copy of their folder's path.
+    std::string lastFolder;
+    int* lastCount = nullptr;
     for (const fs::recursive_directory_iterator end; walk != end && !stop.stop_requested();
          walk.increment(error)) {
         if (error) {
@@ -111,20 +117,30 @@ FolderPickerViewModel::FolderCounts FolderPickerViewModel::CountFrames(const std
             }
             continue;
         }
-        if (entry.is_regular_file(error) && frameFiles.IsScannableFrame(entry.path())) {
-            ++counts[entry.path().parent_path().string()];
+        if (!entry.is_regular_file(error) || !frameFiles.IsScannableFrame(entry.path())) {
+            continue;
         }
+        const std::string& path = entry.path().native();
+        const std::string_view folder(path.data(), std::min(path.size(), path.rfind('/')));
+        if (lastCount == nullptr || folder != lastFolder) {
+            lastFolder.assign(folder);
+            lastCount = &counts[lastFolder];
+        }
+        ++*lastCount;
     }
     return counts;
 }
 
 void FolderPickerViewModel::ShowListing(const QString& root, const FolderCounts& counts) {
-    const QDir rootDir(root);
+    // Every folder was met below the root as written, so its relative path is what follows the root's text.
+    std::string prefix = root.toStdString();
+    if (!prefix.empty() && prefix.back() != '/') {
+        prefix += '/';
+    }
     for (const auto& [folder, count] : counts) {
-        QString relative = rootDir.relativeFilePath(FromPath(folder));
-        if (relative.isEmpty() || relative == ".") {
-            relative = FolderChoice::RootLabel;
-        }
+        const QString relative = folder.size() > prefix.size() && folder.starts_with(prefix)
+                                     ? FromPath(folder.substr(prefix.size()))
+                                     : QString(FolderChoice::RootLabel);
         m_rows.push_back(
             std::make_unique<FolderChoice>(FromPath(folder), relative, count, [this] { UpdateSelection(); }));
     }
@@ -144,9 +160,88 @@ void FolderPickerViewModel::ApplyFilter() {
         });
         if (all) {
             shown.push_back(row.get());
+        } else {
+            row->SetIsSelected(false);
         }
     }
     m_folders.ReplaceAll(std::move(shown));
+    m_anchor = -1;
+    SetCurrent(-1);
+}
+
+void FolderPickerViewModel::ClickRow(int index, int modifiers) {
+    const auto& shown = m_folders.Items();
+    if (index < 0 || index >= static_cast<int>(shown.size())) {
+        return;
+    }
+    const auto keys = Qt::KeyboardModifiers::fromInt(modifiers);
+    if (keys.testFlag(Qt::ShiftModifier) && m_anchor >= 0) {
+        SelectRange(m_anchor, index);
+    } else if (keys.testFlag(Qt::ControlModifier)) {
+        FolderChoice* row = shown[static_cast<std::size_t>(index)];
+        row->SetIsSelected(!row->IsSelected());
+        m_anchor = index;
+    } else {
+        SelectRange(index, index);
+        m_anchor = index;
+    }
+    SetCurrent(index);
+}
+
+void FolderPickerViewModel::MoveCurrent(int delta, bool extend) {
+    const int count = static_cast<int>(m_folders.Items().size());
+    if (count == 0) {
+        return;
+    }
+    const int next = m_current < 0 ? 0 : std::clamp(m_current + delta, 0, count - 1);
+    if (extend) {
+        m_anchor = m_anchor < 0 ? std::max(m_current, 0) : m_anchor;
+        SelectRange(m_anchor, next);
+    } else {
+        SelectRange(next, next);
+        m_anchor = next;
+    }
+    SetCurrent(next);
+}
+
+bool FolderPickerViewModel::SelectFirstIfNone() {
+    const auto& shown = m_folders.Items();
+    if (shown.empty()) {
+        return false;
+    }
+    const auto selected = std::find_if(shown.begin(), shown.end(), [](const FolderChoice* row) {
+        return row->IsSelected();
+    });
+    if (selected == shown.end()) {
+        ClickRow(0, Qt::NoModifier);
+    } else if (m_current < 0) {
+        SetCurrent(static_cast<int>(selected - shown.begin()));
+    }
+    return true;
+}
+
+std::vector<FolderChoice*> FolderPickerViewModel::SelectedRows() const {
+    std::vector<FolderChoice*> selected;
+    for (FolderChoice* row : m_folders.Items()) {
+        if (row->IsSelected()) {
+            selected.push_back(row);
+        }
+    }
+    return selected;
+}
+
+void FolderPickerViewModel::SelectRange(int from, int to) {
+    const auto [low, high] = std::minmax(from, to);
+    const auto& shown = m_folders.Items();
+    for (int i = 0; i < static_cast<int>(shown.size()); ++i) {
+        shown[static_cast<std::size_t>(i)]->SetIsSelected(i >= low && i <= high);
+    }
+}
+
+void FolderPickerViewModel::SetCurrent(int index) {
+    if (Assign(m_current, index)) {
+        emit CurrentIndexChanged();
+    }
 }
 
 void FolderPickerViewModel::UpdateSelection() {

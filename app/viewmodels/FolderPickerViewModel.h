@@ -36,6 +36,8 @@ class FolderPickerViewModel final : public QObject {
     Q_PROPERTY(QString SelectionSummary READ SelectionSummary NOTIFY SelectionSummaryChanged)
     Q_PROPERTY(bool HasSelection READ HasSelection NOTIFY HasSelectionChanged)
     Q_PROPERTY(QObject* Folders READ Folders CONSTANT)
+    // The shown row the list's keyboard is on, or -1; the list's selection is the rows whose IsSelected is set.
+    Q_PROPERTY(int CurrentIndex READ CurrentIndex NOTIFY CurrentIndexChanged)
     Q_PROPERTY(halvorn::app::Command* SelectShownCommand READ SelectShownCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* AcceptCommand READ AcceptCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* CancelCommand READ CancelCommand CONSTANT)
@@ -65,6 +67,18 @@ public:
     void List(const QString& root);
     void ToggleChecked(const std::vector<FolderChoice*>& rows);
     Q_INVOKABLE void SelectShown(const QString& which);
+
+    // The list's selection, over the shown rows as any list's: a click selects one row, Ctrl adds or removes it,
+    // Shift extends from the last row clicked alone; the arrows move the current row, Shift extending. Rows hidden
+    // by the filter leave the selection.
+    int CurrentIndex() const { return m_current; }
+    Q_INVOKABLE void ClickRow(int index, int modifiers);
+    Q_INVOKABLE void MoveCurrent(int delta, bool extend);
+    // The first shown row becomes selected when none is; whether the list has rows.
+    Q_INVOKABLE bool SelectFirstIfNone();
+    std::vector<FolderChoice*> SelectedRows() const;
+    // Space in the list: ticks the selected rows, or unticks them when all are ticked.
+    Q_INVOKABLE void ToggleSelected() { ToggleChecked(SelectedRows()); }
     Q_INVOKABLE void Accept();
     Q_INVOKABLE void Cancel();
 
@@ -84,6 +98,7 @@ signals:
     void IsListingChanged();
     void SelectionSummaryChanged();
     void HasSelectionChanged();
+    void CurrentIndexChanged();
 
 private:
     void ApplyFilter();
@@ -92,6 +107,8 @@ private:
     void SetMessage(const QString& message);
     void SetListing(bool listing);
     void ShowListing(const QString& root, const FolderCounts& counts);
+    void SelectRange(int from, int to);
+    void SetCurrent(int index);
 
     SettingsSaver& m_settings;
     const FrameFiles& m_frameFiles;
@@ -107,6 +124,8 @@ private:
     QString m_selectionSummary;
     bool m_hasSelection = false;
     LatestWins<FolderCounts> m_listingSlot;
+    int m_current = -1;
+    int m_anchor = -1;
 };
 
 } // namespace halvorn::app

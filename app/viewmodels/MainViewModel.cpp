@@ -3,17 +3,24 @@
 #include "services/CrashReports.h"
 #include "services/MemoryTrim.h"
 #include "services/NightVision.h"
+#include "services/TemporaryFolder.h"
+#include "stores/SyncPaths.h"
 #include "stores/ScanCache.h"
 #include "viewmodels/LocaleCulture.h"
 #include "viewmodels/PropertyRule.h"
 #include "viewmodels/VerdictRows.h"
+#include "viewmodels/stack/RecentStackCards.h"
 
 #include "measure/Elongation.h"
+#include "measure/FrameAnalyzer.h"
 
 #include <QLocale>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
+#include <utility>
 
 namespace halvorn::app {
 namespace {
@@ -188,7 +195,6 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             .ReloadHistory = [this](std::function<void()> then) { m_scanRuns->LoadRigHistory(std::move(then)); },
             .Regrade = [this] { m_frames->RefreshVerdicts(); }},
         this);
-    RefreshRecentFolders();
 
     // The session move labels follow the selected rail node.
     connect(m_railPanel.get(), &RailPanel::SelectedSessionChanged, this, &MainViewModel::SessionMoveChanged);
@@ -219,6 +225,28 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                            return selected != nullptr ? &selected->Result() : nullptr;
                                        },
                                        this);
+    m_edit = std::make_unique<EditPanel>(
+        EditPanel::Needs{
+            .Runner = m_runner,
+            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+            .ViewerMode = [this] { return m_frames->ViewerMode(); },
+            .SelectedFile =
+                [this] {
+                    const FrameRow* selected = m_frames->SelectedRow();
+                    return selected != nullptr ? selected->Result().Path : std::string();
+                },
+            .IsStacking = [this] { return IsStacking(); },
+            .StackDiffShown = [] { return false; },
+            .ShownStack = [this] { return ShownStackForEditor(); },
+            .RequestEditor =
+                [this](EditorSource source) {
+                    auto held = std::make_shared<EditorSource>(std::move(source));
+                    emit EditorRequested([held] { return std::move(*held); });
+                },
+            .TemporaryDirectory = &EditPanel::DefaultTemporaryDirectory},
+        this);
+    connect(m_frames.get(), &FramesPanel::SelectedRowChanged, m_edit.get(), &EditPanel::Refresh);
+    connect(m_frames.get(), &FramesPanel::ViewerModeChanged, m_edit.get(), &EditPanel::Refresh);
     m_open = std::make_unique<OpenPanel>(
         OpenPanel::Needs{
             .Runner = m_runner,
@@ -247,8 +275,97 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             .Select = [this](FrameRow* row) { m_frames->SetSelectedRow(row); },
             .ShowPictures = [this](std::vector<FrameResult> results) { return ShowPictures(std::move(results)); },
             .ListGeneration = [this] { return m_resultsGeneration; },
-            .FrameCount = [this] { return m_frames->FrameCount(); }},
+            .FrameCount = [this] { return m_frames->FrameCount(); },
+            .OpenTiff = [this](const QString& path) { m_edit->OpenTiffInEditorAsync(path); },
+            .Files = m_frameFiles},
         this);
+    m_start = std::make_unique<StartPanel>(
+        StartPanel::Needs{.Settings = m_settings,
+                          .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                          .Scan = *m_scan,
+                          .ScanFolders = [this] { Analyse(); },
+                          .HasResults = [this] { return m_hasResults; },
+                          .IsRunning = [this] { return m_scan->IsRunning(); },
+                          .StackShown = [this] { return StackShown(); },
+                          .LibraryView =
+                              [this] {
+                                  const ViewMode view = m_frames->CurrentView();
+                                  return view == ViewMode::Mosaics || view == ViewMode::Annotate ||
+                                         view == ViewMode::Stacks || view == ViewMode::Projects;
+                              }},
+        this);
+    // The start page hides the moment a scan starts or results exist, and in a library view.
+    connect(this, &MainViewModel::HasResultsChanged, m_start.get(), &StartPanel::UpdatePlaceholder);
+    connect(m_scan.get(), &ScanPanel::IsRunningChanged, m_start.get(), &StartPanel::UpdatePlaceholder);
+    connect(m_frames.get(), &FramesPanel::ViewModeChanged, m_start.get(), &StartPanel::UpdatePlaceholder);
+    m_stackEntries = std::make_unique<StackEntries>(
+        m_runner, m_scanCache ? std::optional(m_scanCache->DatabasePath()) : std::nullopt,
+        SyncPaths::LocalDirectory() / "stacks", this);
+    m_shownStack = std::make_unique<ShownStackPanel>(
+        ShownStackPanel::Needs{.Night = night,
+                               .SelectedSession =
+                                   [this] {
+                                       const FrameRow* row = m_frames->SelectedRow();
+                                       return row != nullptr ? row->Session() : nullptr;
+                                   },
+                               .HasSelection = [this] { return m_frames->HasSelection(); },
+                               .ViewerMode = [this] { return m_frames->ViewerMode(); },
+                               .ShowSelectedFrame = [this] { m_preview->SchedulePreviewRefresh(); }},
+        this);
+    m_stack = std::make_unique<StackPanel>(
+        m_settings,
+        StackPanel::Needs{.Runner = m_runner,
+                          .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                          .Entries = *m_stackEntries,
+                          .Shown = *m_shownStack,
+                          .Night = night,
+                          .AllRows = [this]() -> const std::vector<FrameRow*>& { return m_frames->AllRows(); },
+                          .SelectedRow = [this] { return m_frames->SelectedRow(); },
+                          .SelectedRows = [this] { return m_frames->SelectedRows(); },
+                          .Select = [this](FrameRow* row) { m_frames->SetSelectedRow(row); },
+                          .ScanBusy = [this] { return m_scan->IsRunning() || m_scan->IsRejudging(); },
+                          .UseGpu = [this] { return m_settingsPanel->StackUseGpu(); },
+                          .SetUseGpu = [this](bool on) { m_settingsPanel->SetStackUseGpu(on); },
+                          .HasGpu = [this] { return m_settingsPanel->HasGpuAccelerator(); },
+                          .GpuLabel = [this] { return m_settingsPanel->StackGpuLabel(); },
+                          .Gpu = startup.Gpu,
+                          .AvailableMemory = [] { return MachineFigures::OfThisProcess().AvailableMemory; },
+                          .TemporaryFreeBytes =
+                              [] {
+                                  std::error_code error;
+                                  return TemporaryFolder::FreeBytes(
+                                      std::filesystem::temp_directory_path(error).string());
+                              },
+                          .PreviewSide =
+                              [this] {
+                                  return m_preview->FullResolution() ? std::numeric_limits<int>::max()
+                                                                     : StackPanel::PreviewSide;
+                              }},
+        this);
+    // The recent stacks follow every stack stored, and the count of them kept.
+    const auto refreshRecent = [this] {
+        m_stackEntries->RefreshRecentStacks(RecentStackCards::KeptCount(m_settingsPanel->KeptRecentStacks()));
+    };
+    connect(m_stack.get(), &StackPanel::StackStored, this, refreshRecent);
+    connect(m_settingsPanel.get(), &SettingsPanel::SettingSwitchesChanged, this,
+            [this, refreshRecent, kept = std::make_shared<int>(m_settingsPanel->KeptRecentStacks())] {
+                if (std::exchange(*kept, m_settingsPanel->KeptRecentStacks()) != *kept) {
+                    refreshRecent();
+                }
+            });
+    refreshRecent();
+    // The scan commands wait for a stack; the viewer goes back to the frame when another frame is chosen.
+    connect(m_stack.get(), &StackPanel::IsStackingChanged, this, [this] { m_commands.ReevaluateAll(); });
+    // Edit… follows the stack on screen and the run.
+    connect(m_shownStack.get(), &ShownStackPanel::ShownChanged, m_edit.get(), &EditPanel::Refresh);
+    connect(m_stack.get(), &StackPanel::IsStackingChanged, m_edit.get(), &EditPanel::Refresh);
+    connect(m_frames.get(), &FramesPanel::SelectedRowChanged, m_shownStack.get(), [this] {
+        if (m_shownStack->StackShown()) {
+            m_shownStack->ShowFrame();
+        } else {
+            emit m_shownStack->ShownChanged();
+        }
+    });
     m_handOffs = std::make_unique<HandOffsPanel>(
         HandOffsPanel::Needs{
             .Sessions = [this]() -> const std::vector<SessionGroup*>& { return m_railPanel->Sessions(); },
@@ -311,6 +428,8 @@ void MainViewModel::Shutdown() {
     // The thumbnail workers are stopped and joined first: the rows stop asking, and nothing draws for them.
     m_frames->Look().Images = nullptr;
     m_frameImages.reset();
+    // A running stack is cancelled first, so that the join below waits for its cancellation only.
+    m_stack->Shutdown();
     m_runner.Shutdown();
     if (m_scanCache) {
         try {
@@ -325,10 +444,29 @@ void MainViewModel::Shutdown() {
 std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
     return {{"Frames", m_frames.get()},   {"Header", m_header.get()},       {"Layout", m_layout.get()},
             {"Move", m_move.get()},       {"Notices", m_notices.get()},     {"Open", m_open.get()},
+            {"Edit", m_edit.get()},
             {"Preview", m_preview.get()}, {"Prompts", m_prompts.get()},     {"Rail", m_railPanel.get()},
             {"Scan", m_scan.get()},       {"Screening", m_screening.get()}, {"Settings", m_settingsPanel.get()},
             {"Sky", m_sky.get()},         {"Store", m_store.get()},         {"Summary", m_summary.get()},
+            {"Start", m_start.get()},
+            {"Stack", m_stack.get()},     {"ShownStack", m_shownStack.get()}, {"StackEntries", m_stackEntries.get()},
             {"HandOffs", m_handOffs.get()}, {"Colour", m_colour.get()}};
+}
+
+std::optional<ShownStackFile> MainViewModel::ShownStackForEditor() const {
+    if (!m_shownStack || !m_shownStack->StackShown()) {
+        return std::nullopt;
+    }
+    ShownStackFile file{.Title = m_shownStack->ShownStackTitle().toStdString(),
+                        .Caption = m_shownStack->ShownStackDetail().toStdString(),
+                        .Plate = m_shownStack->ShownSolution()};
+    // The stack on screen is the one the last run stored; its entry names the file.
+    const std::string key = m_shownStack->ShownStackKey().toStdString();
+    if (const auto& last = m_stack->LastStack(); last && last->Key == key) {
+        file.Path = last->Path;
+        file.FileStem = std::filesystem::path(last->Path).stem().string();
+    }
+    return file;
 }
 
 void MainViewModel::SetStatus(const QString& text, bool isError) {
@@ -339,6 +477,12 @@ void MainViewModel::SetStatus(const QString& text, bool isError) {
     if (Assign(m_isError, isError)) {
         emit IsErrorChanged();
     }
+}
+
+QBrush MainViewModel::StatusBrush() const {
+    static const QColor ErrorColour(0xF8, 0x51, 0x49);
+    static const QColor OrdinaryColour(0xA9, 0xB4, 0xC0);
+    return QBrush(m_night.Map(m_isError ? ErrorColour : OrdinaryColour));
 }
 
 void MainViewModel::ShowStoredScans(std::vector<FrameResult> records, std::function<void(std::size_t)> shown) {

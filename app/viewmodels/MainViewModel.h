@@ -21,6 +21,7 @@
 #include "viewmodels/StorageSummary.h"
 #include "viewmodels/StretchSetting.h"
 #include "viewmodels/colour/ColourPanel.h"
+#include "viewmodels/edit/EditPanel.h"
 #include "viewmodels/frames/FramesPanel.h"
 #include "viewmodels/handoffs/HandOffsPanel.h"
 #include "viewmodels/header/HeaderPanel.h"
@@ -36,11 +37,16 @@
 #include "viewmodels/screening/ScreeningPanel.h"
 #include "viewmodels/settings/SettingsPanel.h"
 #include "viewmodels/sky/SkyPanel.h"
+#include "viewmodels/start/StartPanel.h"
+#include "viewmodels/stack/ShownStackPanel.h"
+#include "viewmodels/stack/StackEntries.h"
+#include "viewmodels/stack/StackPanel.h"
 #include "viewmodels/store/StorePanel.h"
 #include "viewmodels/summary/SummaryPanel.h"
 #include "workflow/FrameFiles.h"
 #include "workflow/FrameScan.h"
 
+#include <QBrush>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -81,18 +87,14 @@ class MainViewModel final : public QObject, public IDefaultValues {
     // The status line.
     Q_PROPERTY(QString Status READ Status NOTIFY StatusChanged)
     Q_PROPERTY(bool IsError READ IsError NOTIFY IsErrorChanged)
-    Q_PROPERTY(bool IsStacking READ IsStacking CONSTANT)
-    Q_PROPERTY(bool StackShown READ StackShown CONSTANT)
-    Q_PROPERTY(QString ShownStackTitle READ NoStackText CONSTANT)
-    Q_PROPERTY(QString ShownStackDetail READ NoStackText CONSTANT)
-    Q_PROPERTY(QString ShownStackBadge READ NoStackText CONSTANT)
-    Q_PROPERTY(QString BackFromStackText READ NoStackText CONSTANT)
-    Q_PROPERTY(QString BackFromStackTip READ NoStackText CONSTANT)
+    Q_PROPERTY(QBrush StatusBrush READ StatusBrush NOTIFY IsErrorChanged)
+    // The stack card and its run; the stack on screen; the stored stacks.
+    Q_PROPERTY(halvorn::app::StackPanel* Stack READ Stack CONSTANT)
+    Q_PROPERTY(halvorn::app::ShownStackPanel* ShownStack READ ShownStack CONSTANT)
+    Q_PROPERTY(halvorn::app::StackEntries* StackEntries READ Entries CONSTANT)
     Q_PROPERTY(bool AiFeatures READ AiFeatures CONSTANT)
     Q_PROPERTY(bool HasResults READ HasResults NOTIFY HasResultsChanged)
     Q_PROPERTY(bool IsDirty READ IsDirty NOTIFY IsDirtyChanged)
-    Q_PROPERTY(QVariantList RecentFolders READ RecentFolders NOTIFY RecentFoldersChanged)
-    Q_PROPERTY(bool HasRecentFolders READ HasRecentFolders NOTIFY RecentFoldersChanged)
     Q_PROPERTY(halvorn::app::FolderPickerViewModel* FolderPicker READ FolderPicker CONSTANT)
     // The screening panel: thresholds, the screening profile and the kinds of problem that reject.
     Q_PROPERTY(halvorn::app::ScreeningPanel* Screening READ Screening CONSTANT)
@@ -142,6 +144,10 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::HandOffsPanel* HandOffs READ HandOffs CONSTANT)
     // The colour pictures the scan offers.
     Q_PROPERTY(halvorn::app::ColourPanel* Colour READ Colour CONSTANT)
+    // The editor's door: Edit… and the pictures handed to the editor.
+    Q_PROPERTY(halvorn::app::EditPanel* Edit READ Edit CONSTANT)
+    // The start page and the recent folders.
+    Q_PROPERTY(halvorn::app::StartPanel* Start READ Start CONSTANT)
 
 public:
     using ProjectLister = RailPanel::ProjectLister;
@@ -180,6 +186,8 @@ public:
     ScanPanel* Scan() const { return m_scan.get(); }
     const QString& Status() const { return m_status; }
     bool IsError() const { return m_isError; }
+    // The status text's colour: the error colour for an error, else the ordinary one (both through night vision).
+    QBrush StatusBrush() const;
 
     // The scan card's runs and verdict passes.
     ScanRunner& ScanRuns() const { return *m_scanRuns; }
@@ -197,21 +205,17 @@ public:
     ScreeningPanel* Screening() const { return m_screening.get(); }
     NoticesPanel* Notices() const { return m_notices.get(); }
 
-    // The stacking side of the window is not built yet: nothing stacks and no stack is shown.
-    bool IsStacking() const { return false; }
-    bool StackShown() const { return false; }
-    // The shown stack's title, detail, badge and the way back to the frame: empty while no stack is shown.
-    QString NoStackText() const { return {}; }
+    StackPanel* Stack() const { return m_stack.get(); }
+    ShownStackPanel* ShownStack() const { return m_shownStack.get(); }
+    StackEntries* Entries() const { return m_stackEntries.get(); }
+    // What the scan commands and the window's keys ask of the stacking side.
+    // False while the panels are still being made (a panel made earlier may ask).
+    bool IsStacking() const { return m_stack && m_stack->IsStacking(); }
+    bool StackShown() const { return m_shownStack && m_shownStack->StackShown(); }
     // The frame-scoring features are not offered.
     bool AiFeatures() const { return false; }
     bool HasResults() const { return m_hasResults; }
     bool IsDirty() const { return m_isDirty; }
-    // The settings' recent scans, newest first, one entry each: Path, Subfolders, Title, Location, Detail, Tip.
-    const QVariantList& RecentFolders() const { return m_recentFolders; }
-    bool HasRecentFolders() const { return !m_recentFolders.isEmpty(); }
-    // Scans the folders of a recent entry again (or says which of them are missing); forgets an entry.
-    Q_INVOKABLE void OpenRecent(int index);
-    Q_INVOKABLE void ForgetRecent(int index);
     FolderPickerViewModel* FolderPicker() const { return m_folderPicker; }
 
     bool SessionStretch() const { return m_sessionStretch; }
@@ -253,6 +257,8 @@ public:
     SkyPanel* Sky() const { return m_sky.get(); }
     HandOffsPanel* HandOffs() const { return m_handOffs.get(); }
     ColourPanel* Colour() const { return m_colour.get(); }
+    EditPanel* Edit() const { return m_edit.get(); }
+    StartPanel* Start() const { return m_start.get(); }
 
     SettingsPanel* Settings() const { return m_settingsPanel.get(); }
     // The panel models, by the names the window binds them under.
@@ -303,7 +309,6 @@ signals:
     void EditorRequested(std::function<halvorn::app::EditorSource()> makeSource);
     void StatusChanged();
     void IsErrorChanged();
-    void RecentFoldersChanged();
     void SessionStretchChanged();
     void SheetDetailChanged();
     void DisplayPanelOpenChanged();
@@ -319,11 +324,11 @@ private:
     void SetHasResults(bool on);
     void SetIsDirty(bool on);
     // What the scan runs ask of the list, the status line and the notices.
+    // The stack on screen as the editor reads it; none when a frame is shown.
+    std::optional<ShownStackFile> ShownStackForEditor() const;
     ScanWiring MakeScanWiring();
     void AddScannedRows(std::vector<FrameResult> records);
     ScanTally TallyRows() const;
-    void RememberRecent(const QString& folders, bool subfolders, std::size_t frames);
-    void RefreshRecentFolders();
     // Removes the rows of these paths from every list.
     void RemoveRows(const std::set<std::string>& paths);
     // The opened pictures made rows and shown; the first of them, or none.
@@ -350,10 +355,15 @@ private:
     std::unique_ptr<ScanPanel> m_scan;
     std::unique_ptr<PreviewPanel> m_preview;
     std::unique_ptr<SkyPanel> m_sky;
+    std::unique_ptr<EditPanel> m_edit;
     std::unique_ptr<OpenPanel> m_open;
     std::unique_ptr<StorePanel> m_store;
     std::unique_ptr<FramesPanel> m_frames;
     std::unique_ptr<SummaryPanel> m_summary;
+    std::unique_ptr<StartPanel> m_start;
+    std::unique_ptr<StackEntries> m_stackEntries;
+    std::unique_ptr<ShownStackPanel> m_shownStack;
+    std::unique_ptr<StackPanel> m_stack;
     std::unique_ptr<HandOffsPanel> m_handOffs;
     std::unique_ptr<ColourPanel> m_colour;
     NumberCulture m_culture;
@@ -365,7 +375,6 @@ private:
 
     QString m_status = FirstStatus;
     bool m_isError = false;
-    QVariantList m_recentFolders;
 
     bool m_sessionStretch = false;
     bool m_sheetDetail = false;

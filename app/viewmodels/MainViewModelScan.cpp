@@ -1,10 +1,8 @@
 #include "viewmodels/MainViewModel.h"
 
 #include "viewmodels/PropertyRule.h"
-#include "viewmodels/RecentFolderItem.h"
 #include "viewmodels/scan/ScanReport.h"
 
-#include <QDateTime>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -109,7 +107,7 @@ ScanWiring MainViewModel::MakeScanWiring() {
                 }
             },
         .Remember = [this](const QString& folders, bool subfolders,
-                           std::size_t frames) { RememberRecent(folders, subfolders, frames); },
+                           std::size_t frames) { m_start->RememberRecent(folders, subfolders, frames); },
         .CopiesFound = [this](const std::vector<FileCopy>& copies,
                               const std::vector<fs::path>& folders) { m_notices->UpdateCopiesNotice(copies, folders); },
         .Started = [this] { m_notices->SetNextSteps(false, false); },
@@ -139,67 +137,6 @@ ScanTally MainViewModel::TallyRows() const {
         tally.WithoutMetrics += light && !result.Error && !result.Measured ? 1 : 0;
     }
     return tally;
-}
-
-void MainViewModel::RememberRecent(const QString& folders, bool subfolders, std::size_t frames) {
-    const QDateTime now = QDateTime::currentDateTime();
-    const std::chrono::milliseconds local(now.toMSecsSinceEpoch() + static_cast<qint64>(now.offsetFromUtc()) * 1000);
-    const DateTimeStamp scanned{
-        .Time = std::chrono::local_time<DateTimeStamp::Ticks>(std::chrono::duration_cast<DateTimeStamp::Ticks>(local)),
-        .Kind = DateTimeStamp::Zone::Offset,
-        .Offset = std::chrono::minutes(now.offsetFromUtc() / 60)};
-    FrameFiles::RememberRecent(m_settings.Settings().RecentFolders, folders.toStdString(), subfolders, scanned,
-                               static_cast<int>(frames));
-    m_settings.Request();
-    RefreshRecentFolders();
-}
-
-void MainViewModel::RefreshRecentFolders() {
-    const QDateTime now = QDateTime::currentDateTime();
-    QVariantList items;
-    for (const RecentFolder& entry : m_settings.Settings().RecentFolders) {
-        const RecentFolderItem item(entry);
-        items.push_back(QVariantMap{{"Path", QString::fromStdString(entry.Path)},
-                                    {"Subfolders", entry.Subfolders},
-                                    {"Title", item.Title()},
-                                    {"Location", item.Location()},
-                                    {"Detail", item.Detail(now)},
-                                    {"Tip", item.Tip()}});
-    }
-    m_recentFolders = std::move(items);
-    emit RecentFoldersChanged();
-}
-
-void MainViewModel::OpenRecent(int index) {
-    const auto& recent = m_settings.Settings().RecentFolders;
-    if (index < 0 || static_cast<std::size_t>(index) >= recent.size()) {
-        return;
-    }
-    const RecentFolder entry = recent[static_cast<std::size_t>(index)];
-    m_scan->SetFolderPath(QString::fromStdString(entry.Path));
-    m_scan->SetScanSubfolders(entry.Subfolders);
-    QStringList missing;
-    for (const auto& folder : FrameFiles::SplitFolders(entry.Path)) {
-        std::error_code error;
-        if (!fs::is_directory(folder, error)) {
-            missing.push_back(QString::fromStdString(folder));
-        }
-    }
-    if (!missing.isEmpty()) {
-        SetStatus("Folder not found: " + missing.join("; ") + " - is the drive connected?", true);
-        return;
-    }
-    Analyse();
-}
-
-void MainViewModel::ForgetRecent(int index) {
-    auto& recent = m_settings.Settings().RecentFolders;
-    if (index < 0 || static_cast<std::size_t>(index) >= recent.size()) {
-        return;
-    }
-    recent.erase(recent.begin() + index);
-    m_settings.Request();
-    RefreshRecentFolders();
 }
 
 void MainViewModel::RemoveRows(const std::set<std::string>& paths) {

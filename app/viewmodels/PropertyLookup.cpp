@@ -1,9 +1,11 @@
 #include "viewmodels/PropertyLookup.h"
 
+#include "services/NightVision.h"
 #include "viewmodels/Command.h"
 #include "viewmodels/MainViewModel.h"
 
 #include <QAbstractItemModel>
+#include <QBrush>
 #include <QMetaObject>
 #include <QStringList>
 #include <QVariantList>
@@ -61,6 +63,9 @@ Json Plain(const QVariant& value) {
         }
         return items;
     }
+    case QMetaType::QBrush:
+        // A brush is told by its colour, "#RRGGBB" ("#AARRGGBB" when not opaque).
+        return NightVision::Text(value.value<QBrush>().color()).toStdString();
     default:
         if (type.flags().testFlag(QMetaType::PointerToQObject)) {
             return ObjectName(value.value<QObject*>());

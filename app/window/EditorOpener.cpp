@@ -1,6 +1,7 @@
 #include "window/EditorOpener.h"
 
 #include "services/MemoryTrim.h"
+#include "viewmodels/edit/EditPanel.h"
 #include "window/EditorWindowController.h"
 
 #include <QGuiApplication>
@@ -8,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 
+#include <algorithm>
 #include <chrono>
 
 namespace halvorn::app {
@@ -25,14 +27,56 @@ EditorOpener::EditorOpener(QQmlEngine& engine, EditorServices services, StatusSi
 
 EditorOpener::~EditorOpener() {
     delete m_window.data();
+    // The pool that ran their work has been stopped and waited for by now, or the program ends.
+    for (const QPointer<EditorWindowController>& controller : m_closing) {
+        delete controller.data();
+    }
 }
 
 void EditorOpener::Request(std::function<EditorSource()> makeSource) {
-    if (m_window != nullptr || m_opening) {
-        BringToFront();
-        m_status(QStringLiteral("The editor is open: close it to edit another picture."), true);
+    if (IsOpen()) {
+        RefuseWhileOpen(true);
         return;
     }
+    Open(std::move(makeSource));
+}
+
+void EditorOpener::OnEditClicked(EditPanel& edit) {
+    if (IsOpen()) {
+        RefuseWhileOpen(false);
+        return;
+    }
+    const std::weak_ptr<int> alive = m_alive;
+    edit.PrepareEditorAsync([this, alive](std::optional<EditorSource> source) {
+        if (alive.expired() || !source) {
+            return;
+        }
+        if (IsOpen()) {
+            RefuseWhileOpen(false);
+            return;
+        }
+        auto held = std::make_shared<EditorSource>(std::move(*source));
+        Open([held] { return std::move(*held); });
+    });
+}
+
+void EditorOpener::CloseForQuit() {
+    if (m_window == nullptr) {
+        return;
+    }
+    if (m_controller != nullptr) {
+        m_controller->OnClosed();
+    }
+    m_window->close();
+    OnClosed();
+}
+
+void EditorOpener::RefuseWhileOpen(bool isError) {
+    BringToFront();
+    m_status(QString::fromLatin1(OpenText), isError);
+}
+
+void EditorOpener::Open(std::function<EditorSource()> makeSource) {
     m_opening = true;
     const std::weak_ptr<int> alive = m_alive;
     EditorViewModel::Open(
@@ -65,8 +109,13 @@ void EditorOpener::ShowEditor(std::unique_ptr<EditorViewModel> model) {
         delete controller;
         return;
     }
-    // The model goes after the window whose bindings read it.
-    connect(window, &QObject::destroyed, [controller] { delete controller; });
+    // The model goes after the window whose bindings read it, and after its work.
+    QPointer<EditorWindowController> held = controller;
+    connect(window, &QObject::destroyed, this, [this, held] {
+        if (held != nullptr) {
+            ReleaseWhenIdle(held);
+        }
+    });
     m_window = window;
     m_controller = controller;
     if (m_owner != nullptr) {
@@ -82,6 +131,23 @@ void EditorOpener::ShowEditor(std::unique_ptr<EditorViewModel> model) {
     m_status(QStringLiteral("Editing ") + title + QStringLiteral("."), false);
     window->show();
     emit EditorShown();
+}
+
+void EditorOpener::ReleaseWhenIdle(EditorWindowController* controller) {
+    EditorViewModel& model = *controller->Model();
+    if (!model.Busy()) {
+        delete controller;
+        return;
+    }
+    m_closing.emplace_back(controller);
+    connect(&model, &EditorViewModel::BusyChanged, controller, [this, controller] {
+        if (controller->Model()->Busy()) {
+            return;
+        }
+        std::erase(m_closing, QPointer<EditorWindowController>(controller));
+        // Not from inside the model's own notification.
+        controller->deleteLater();
+    });
 }
 
 void EditorOpener::BringToFront() {

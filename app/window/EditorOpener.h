@@ -9,16 +9,20 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QQmlEngine;
 class QQuickWindow;
 
 namespace halvorn::app {
 
+class EditPanel;
+
 // Keeps the program's one editor window. A request opens the editor's model on the pool and then its window,
 // beside the main window and centred on it; a request while one is open brings that one to the front instead.
-// Closing the window cancels its running operation; its model goes once the window is gone, and memory is given
-// back a little later. UI thread only.
+// Closing the window cancels its running operation; its model goes once the window is gone and its work has ended
+// (so a cancelled save has removed its ".part" file first), and memory is given back a little later. The main
+// window closes the editor before it shuts its view model down. UI thread only.
 class EditorOpener : public QObject {
     Q_OBJECT
 
@@ -33,8 +37,17 @@ public:
 
     // The window the editor stands beside and is centred on.
     void SetOwner(QQuickWindow* owner) { m_owner = owner; }
-    // The main window's request: the source is made off the UI thread.
+    static constexpr auto OpenText = "The editor is open: close it to edit another picture.";
+
+    // The view model's request: the source is made off the UI thread; with an editor open, that one comes to the
+    // front and the status says so as an error.
     void Request(std::function<EditorSource()> makeSource);
+    // Edit… on the viewer: the picture on screen, prepared by the hand-off; with an editor open (also once the
+    // picture was read), that one comes to the front and the status says so, not as an error.
+    void OnEditClicked(EditPanel& edit);
+    // The main window closes: the editor closes with it, its work asked to stop.
+    void CloseForQuit();
+    bool IsOpen() const { return m_window != nullptr || m_opening; }
     // The open editor window, or nullptr.
     QQuickWindow* Window() const { return m_window; }
     EditorWindowController* Controller() const { return m_controller; }
@@ -45,7 +58,11 @@ signals:
     void EditorClosed();
 
 private:
+    void Open(std::function<EditorSource()> makeSource);
+    void RefuseWhileOpen(bool isError);
     void ShowEditor(std::unique_ptr<EditorViewModel> model);
+    // Deletes the controller, with its model, once the model's running work has ended.
+    void ReleaseWhenIdle(EditorWindowController* controller);
     void BringToFront();
     void OnClosed();
 
@@ -58,6 +75,8 @@ private:
     // Owned by its window, which deletes it when it goes.
     QPointer<EditorWindowController> m_controller;
     bool m_opening = false;
+    // Controllers of closed windows whose work is still ending; deleted with this object at the latest.
+    std::vector<QPointer<EditorWindowController>> m_closing;
     // Whether this object still exists when an opening ends.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

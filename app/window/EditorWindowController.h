@@ -21,6 +21,7 @@ class QKeyEvent;
 namespace halvorn::app {
 
 class EditCanvasItem;
+class EditorSaveActions;
 
 // The editor window's own code beyond its bindings: the toolbar's, history's, tabs', layer bar's and curve card's
 // handlers, the refreshes that put the unbound toggles in step with the model, and the coloured pixel readout.
@@ -42,6 +43,8 @@ class EditorWindowController : public QObject {
     Q_PROPERTY(bool PeekHeld READ PeekHeld NOTIFY PeekHeldChanged)
     // The hint shown for a while after the picture went full screen.
     Q_PROPERTY(bool FullScreenHintShown READ FullScreenHintShown NOTIFY FullScreenHintShownChanged)
+    // The save bar's pickers and actions.
+    Q_PROPERTY(halvorn::app::EditorSaveActions* Saving READ Saving CONSTANT)
 
 public:
     // One piece of the readout: plain text, or a channel label (0 red, 1 green, 2 blue).
@@ -64,6 +67,7 @@ public:
     QString PixelText() const { return m_pixelText; }
     bool PeekHeld() const { return m_peekHeld; }
     bool FullScreenHintShown() const { return m_fullScreenHintShown; }
+    EditorSaveActions* Saving() const { return m_saving.get(); }
     static constexpr std::chrono::milliseconds FullScreenHintTime{2500};
     // Holding the peek key shows the opening picture; letting go shows the current one again.
     void SetPeekHeld(bool held);
@@ -92,6 +96,12 @@ public:
     Q_INVOKABLE void ShowLayer(int layer);
     Q_INVOKABLE void AfterStarsChanged();
     Q_INVOKABLE void OnFoldTool(const QString& card);
+    // The star separation's buttons and the layer bar's merge; the layer buttons follow the layers when done.
+    Q_INVOKABLE void OnRemoveStars();
+    Q_INVOKABLE void OnMergeStars();
+    Q_INVOKABLE void OnDropStars();
+    Q_INVOKABLE void OnSharpen();
+    Q_INVOKABLE void OnDenoise();
     Q_INVOKABLE void OnCurveChannel(const QString& tag);
     Q_INVOKABLE void UpdateCurveTabs();
     Q_INVOKABLE void OnResetCurve();
@@ -146,6 +156,7 @@ private:
     bool m_fullScreenHintShown = false;
     std::unique_ptr<UiTimer> m_hintTimer;
     std::array<QColor, 3> m_pixelColours;
+    std::unique_ptr<EditorSaveActions> m_saving;
 };
 
 } // namespace halvorn::app

@@ -1,5 +1,8 @@
 #include "window/FrameMenu.h"
 
+#include "viewmodels/stack/StackFrameSets.h"
+#include "viewmodels/stack/StackMenus.h"
+
 namespace halvorn::app {
 
 FrameMenu FrameMenu::For(const Facts& facts) {
@@ -9,16 +12,17 @@ FrameMenu FrameMenu::For(const Facts& facts) {
     }
     const bool onSelection = facts.SelectedCount >= 2;
     const QString count = QString::number(facts.SelectedCount);
-    if (onSelection) {
-        menu.StackSelected = QStringLiteral("Stack the ") + count + QStringLiteral(" selected frames…");
+    // The stack entries are the stack card's own: the chosen frames' entry first, then viewer mode's.
+    const auto stackEntries = StackMenus::FrameEntries({.Judgeable = facts.Judgeable,
+                                                        .SelectedCount = facts.SelectedCount,
+                                                        .ViewerMode = facts.ViewerMode,
+                                                        .Filter = facts.Filter,
+                                                        .Target = facts.Target},
+                                                       false);
+    for (const StackMenus::Entry& entry : stackEntries) {
+        (entry.Set == StackFrameSets::Chosen ? menu.StackSelected : menu.StackAll) = entry.Text;
     }
     if (facts.ViewerMode) {
-        const QString filter = facts.Filter.trimmed();
-        const QString target = facts.Target.trimmed();
-        menu.StackAll =
-            QStringLiteral("Stack all ") +
-            (filter.isEmpty() ? QStringLiteral("frames of this filter") : filter + QStringLiteral(" frames")) +
-            (target.isEmpty() ? QString() : QStringLiteral(" of ") + target) + QStringLiteral(" in this folder…");
         return menu;
     }
     const QString suffix = onSelection ? QStringLiteral(" the ") + count + QStringLiteral(" selected") : QString();

@@ -1,6 +1,7 @@
 #include "window/MainViewController.h"
 
 #include "settings/AppSettings.h"
+#include "viewmodels/ElidePath.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/MainViewModel.h"
 #include "window/FrameMenu.h"
@@ -19,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -311,6 +314,7 @@ KeyRouter::State MainViewController::KeyState() const {
     state.Source = FocusOf(focus);
     state.InFolderPickerList = HasAncestorNamed(focus, QStringLiteral("FolderPickerList"));
     state.IsStacking = vm.IsStacking();
+    state.StackVisible = vm.Stack()->StackVisible();
     state.AboutVisible = vm.Prompts()->AboutVisible();
     state.GuideVisible = vm.Prompts()->GuideVisible();
     state.CrashVisible = vm.Prompts()->CrashVisible();
@@ -332,6 +336,10 @@ KeyRouter::State MainViewController::KeyState() const {
 }
 
 bool MainViewController::OnKey(const QKeyEvent& key) {
+    // An open flyout or menu takes Escape itself, to close: nothing behind it is cancelled by that press.
+    if (key.key() == Qt::Key_Escape && PopupOpen()) {
+        return false;
+    }
     const KeyRouter::State state = KeyState();
     const auto decision = KeyRouter::decide(key.key(), key.modifiers(), state);
     if (!decision.Handled) {
@@ -346,6 +354,22 @@ bool MainViewController::OnKey(const QKeyEvent& key) {
         return false;
     }
     return Carry(decision);
+}
+
+// The window's pop-ups (flyouts, menus, dialogs) lie on its overlay, a child of the window's root item above the
+// content.
+bool MainViewController::PopupOpen() const {
+    const QQuickItem* root = m_window->contentItem();
+    if (root == nullptr) {
+        return false;
+    }
+    for (const QQuickItem* layer : root->childItems()) {
+        if (layer->inherits("QQuickOverlay")) {
+            const auto popups = layer->childItems();
+            return std::any_of(popups.begin(), popups.end(), [](const QQuickItem* popup) { return popup->isVisible(); });
+        }
+    }
+    return false;
 }
 
 // Buttons, plain items and one-line text boxes do nothing with Up and Down; text areas, combo boxes and sliders do.
@@ -392,12 +416,30 @@ bool MainViewController::Carry(const KeyRouter::Decision& decision) {
     case Action::CancelMove:
         vm.Move()->CancelMove();
         return true;
+    case Action::CancelStack:
+        vm.Stack()->CancelStack();
+        return true;
+    case Action::CloseStack:
+        vm.Stack()->CloseStack();
+        return true;
     case Action::CloseScreening:
         return vm.Screening()->CloseScreeningCommand()->Run();
     case Action::CancelSaveProfile:
         return vm.Screening()->CancelSaveProfileCommand()->Run();
     case Action::ConfirmSaveProfile:
         return vm.Screening()->ConfirmSaveProfileCommand()->Run();
+    case Action::PickerToggleChecked:
+        vm.FolderPicker()->ToggleSelected();
+        return true;
+    case Action::PickerFocusList:
+        emit pickerFocusRequested();
+        return true;
+    case Action::Browse:
+        emit browseRequested();
+        return true;
+    case Action::OpenFile:
+        emit openFileRequested();
+        return true;
     case Action::PickerAccept:
         return vm.FolderPicker()->AcceptCommand()->Run();
     case Action::PickerCancel:
@@ -436,6 +478,7 @@ void MainViewController::OnClosing() {
         return;
     }
     m_closed = true;
+    emit Closing();
     m_geometry.Close(Current());
     m_viewModel.Shutdown();
 }
@@ -452,6 +495,93 @@ void MainViewController::ScanBrowsedFolder(const QUrl& folder) {
     }
     m_viewModel.Scan()->SetFolderPath(folder.toLocalFile());
     m_viewModel.ScanChosenFolders();
+}
+
+QStringList MainViewController::OpenDropped(const QList<QUrl>& items) {
+    QStringList paths;
+    for (const QUrl& item : items) {
+        if (item.isLocalFile()) {
+            paths << item.toLocalFile();
+        }
+    }
+    return m_viewModel.Open()->OpenDroppedFiles(paths);
+}
+
+void MainViewController::AddMultipleFolders() {
+    FolderPickerViewModel& picker = *m_viewModel.FolderPicker();
+    picker.Open();
+    std::error_code error;
+    if (!picker.RootPath().isEmpty() && std::filesystem::is_directory(picker.RootPath().toStdString(), error)) {
+        emit pickerFocusRequested();
+    } else {
+        emit pickerRootRequested();
+    }
+}
+
+void MainViewController::ChoosePickerRoot(const QUrl& folder) {
+    if (!folder.isLocalFile()) {
+        return;
+    }
+    m_viewModel.FolderPicker()->SetRoot(folder.toLocalFile());
+    emit pickerFocusRequested();
+}
+
+QUrl MainViewController::ChosenFolder(const QUrl& selected, const QUrl& shown) {
+    if (!selected.isLocalFile() || !shown.isLocalFile()) {
+        return shown.isLocalFile() ? shown : selected;
+    }
+    const auto folderOf = [](const std::filesystem::path& path) {
+        std::string text = path.lexically_normal().string();
+        while (text.size() > 1 && text.back() == '/') {
+            text.pop_back();
+        }
+        return text;
+    };
+    const std::filesystem::path inside(selected.toLocalFile().toStdString());
+    const std::filesystem::path place(shown.toLocalFile().toStdString());
+    return folderOf(inside.parent_path()) == folderOf(place) ? selected : shown;
+}
+
+void MainViewController::ShowPathBox() {
+    if (!m_window) {
+        return;
+    }
+    // The dialogs lie on the window's overlay: their items are found through the item tree.
+    std::vector<QQuickItem*> bars;
+    const std::function<void(QQuickItem*)> gather = [&](QQuickItem* item) {
+        if (item->inherits("QQuickFolderBreadcrumbBar")) {
+            bars.push_back(item);
+        }
+        for (QQuickItem* child : item->childItems()) {
+            gather(child);
+        }
+    };
+    gather(m_window->contentItem());
+    for (QQuickItem* bar : bars) {
+        if (!bar->isVisible()) {
+            continue;
+        }
+        auto* box = bar->property("textField").value<QQuickItem*>();
+        auto* crumbs = bar->property("contentItem").value<QQuickItem*>();
+        if (box == nullptr || box->isVisible()) {
+            continue;
+        }
+        // What the dialog's Ctrl+L does: the box with the folder's path in place of the folder names.
+        const QVariant dialog = bar->property("dialog");
+        if (auto* owner = dialog.value<QObject*>()) {
+            const QUrl folder = owner->property("currentFolder").toUrl();
+            box->setProperty("text", folder.isLocalFile() ? folder.toLocalFile() : folder.toString());
+        }
+        if (crumbs != nullptr) {
+            crumbs->setVisible(false);
+        }
+        box->setVisible(true);
+        box->forceActiveFocus(Qt::ShortcutFocusReason);
+    }
+}
+
+QString MainViewController::ElidePath(const QString& text, const QFont& font, double width) {
+    return halvorn::app::ElidePath(text, font, width);
 }
 
 bool MainViewController::IsRowSelected(const QObject* row) const {

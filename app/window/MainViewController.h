@@ -54,6 +54,23 @@ public:
 
     // The browse dialog's answer: the folder becomes the folder to scan, and the scan starts.
     Q_INVOKABLE void ScanBrowsedFolder(const QUrl& folder);
+    // The open-file dialog's answer or a drop: the local files among the items, in order, opened as dropped files
+    // are (an item without a local path is passed over); the paths handed on.
+    Q_INVOKABLE QStringList OpenDropped(const QList<QUrl>& items);
+    // "Add multiple folders": the picker opens; the list takes the keys when its root exists, else the root is
+    // asked for at once.
+    Q_INVOKABLE void AddMultipleFolders();
+    // The root dialog's answer: listed as the picker's root, and the list takes the keys once it is listed.
+    Q_INVOKABLE void ChoosePickerRoot(const QUrl& folder);
+    // The folder a folder dialog's "Open" chose: the selected subfolder of the folder shown, or the folder shown
+    // itself when none of its subfolders is selected (a folder without subfolders, or a selection left from a
+    // folder shown before).
+    Q_INVOKABLE static QUrl ChosenFolder(const QUrl& selected, const QUrl& shown);
+    // The open file or folder dialog shows its path box ready for typing (the dialog's own way to it, Ctrl+L, is
+    // hidden), with the folder's path in it.
+    Q_INVOKABLE void ShowPathBox();
+    // A path shortened to a width by dropping whole folder names from its middle (ElidePath).
+    Q_INVOKABLE static QString ElidePath(const QString& text, const QFont& font, double width);
     // Moves the selection one shown row up (-1) or down (+1).
     Q_INVOKABLE void StepSelection(int delta);
     FrameTable* Table() { return &m_table; }
@@ -87,6 +104,15 @@ signals:
     void SelectionChanged();
     // Ctrl+comma: the window shows the settings window (the open one, when there is one).
     void settingsRequested(); // lower case: QML names its handler onSettingsRequested
+    // The window is closing, before its view model shuts down: the tool windows close first.
+    void Closing();
+    // Ctrl+O, Ctrl+Shift+O and the picker's "Choose root…": the window opens that dialog.
+    void browseRequested();
+    void openFileRequested();
+    void pickerRootRequested();
+    // The folder picker's list takes the keyboard (its first row selected when none is), or its filter box when
+    // the list is empty.
+    void pickerFocusRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -97,6 +123,7 @@ private:
     void TellRoom();
     void GrowToMinimum();
     bool OnKey(const QKeyEvent& key);
+    bool PopupOpen() const;
     void WatchThresholdDrag(const QEvent& event);
     void TakeKeysOnPress(const QEvent& event);
     KeyRouter::State KeyState() const;

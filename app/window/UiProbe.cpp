@@ -6,6 +6,7 @@
 #include "viewmodels/PropertyLookup.h"
 #include "viewmodels/editor/EditorFileSource.h"
 #include "viewmodels/editor/EditorSnapshot.h"
+#include "window/DialogProbe.h"
 #include "window/EditorOpener.h"
 
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QUrl>
 
 #include <nlohmann/json.hpp>
 
@@ -64,7 +66,7 @@ void AddExtras(const QQuickItem& item, Json& entry) {
             entry[name] = property.read().toDouble();
         }
     }
-    for (const char* name : {"indeterminate", "fitMode"}) {
+    for (const char* name : {"indeterminate", "fitMode", "dimmed"}) {
         const QQmlProperty property(object, QString::fromLatin1(name));
         if (property.isValid() && property.propertyMetaType().id() == QMetaType::Bool) {
             entry[name] = property.read().toBool();
@@ -98,11 +100,40 @@ void AddExtras(const QQuickItem& item, Json& entry) {
     }
 }
 
+// A button of a dialog's button box, which Qt leaves unnamed.
+bool IsDialogButton(const QQuickItem& item) {
+    if (!item.inherits("QQuickAbstractButton")) {
+        return false;
+    }
+    for (const QQuickItem* up = item.parentItem(); up != nullptr; up = up->parentItem()) {
+        if (up->inherits("QQuickDialogButtonBox")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The window's named dialogs (pickers), which are no items: whether each is open, its title and its folder.
+void AddDialogs(const QQuickWindow& window, Json& items) {
+    for (const QObject* dialog : window.findChildren<QObject*>()) {
+        if (!dialog->inherits("QQuickAbstractDialog") || dialog->objectName().isEmpty()) {
+            continue;
+        }
+        const QUrl folder = dialog->property("currentFolder").toUrl();
+        items.push_back({{"window", Utf8(window.title())},
+                         {"name", Utf8(dialog->objectName())},
+                         {"type", dialog->metaObject()->className()},
+                         {"visible", dialog->property("visible").toBool()},
+                         {"title", Utf8(dialog->property("title").toString())},
+                         {"path", Utf8(folder.isLocalFile() ? folder.toLocalFile() : folder.toString())}});
+    }
+}
+
 void AddItems(const QQuickItem& item, const QString& window, Json& items) {
-    if (!item.objectName().isEmpty()) {
+    if (!item.objectName().isEmpty() || IsDialogButton(item)) {
         const QRectF box = item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
         Json entry{{"window", Utf8(window)},
-                   {"name", Utf8(item.objectName())},
+                   {"name", item.objectName().isEmpty() ? std::string("DialogButton") : Utf8(item.objectName())},
                    {"type", item.metaObject()->className()},
                    {"visible", item.isVisible()},
                    {"enabled", item.isEnabled()},
@@ -188,6 +219,9 @@ void UiProbe::OnTick() {
     if (m_viewModel.Scan()->IsRunning()) {
         m_scanStalls.push_back(late);
     }
+    if (m_viewModel.Stack()->IsStacking()) {
+        m_stackStalls.push_back(late);
+    }
     if (m_editor != nullptr && m_editor->Window() != nullptr) {
         m_editorStalls.push_back(late);
     }
@@ -199,6 +233,7 @@ void UiProbe::Reset() {
     m_frameIntervals.clear();
     m_stalls.clear();
     m_scanStalls.clear();
+    m_stackStalls.clear();
     m_editorStalls.clear();
 }
 
@@ -214,6 +249,7 @@ void UiProbe::Poll() {
     in.close();
     std::filesystem::remove(request, error);
     RequestEditors(asked);
+    DialogProbe::Answer(asked);
     std::string answer;
     try {
         answer = Answer(Asked::From(asked));
@@ -290,6 +326,7 @@ std::string UiProbe::Answer(const Asked& asked) const {
                            {"active", window->isActive()}});
         if (const auto* quick = qobject_cast<QQuickWindow*>(window)) {
             AddItems(*quick->contentItem(), window->title(), items);
+            AddDialogs(*quick, items);
         }
     }
     const FrameRow* selected = m_viewModel.Frames()->SelectedRow();
@@ -302,6 +339,27 @@ std::string UiProbe::Answer(const Asked& asked) const {
             {"GoodCount", m_viewModel.Frames()->GoodCount()},
             {"BadCount", m_viewModel.Frames()->BadCount()},
             {"SelectedPath", selected != nullptr ? Utf8(selected->FullPath()) : std::string()}};
+    const StackPanel& stack = *m_viewModel.Stack();
+    vm["IsStacking"] = stack.IsStacking();
+    vm["StackVisible"] = stack.StackVisible();
+    vm["StackProgress"] = stack.StackProgressValue();
+    vm["StackPhase"] = Utf8(stack.StackPhase());
+    vm["StackProblem"] = Utf8(stack.StackProblem());
+    vm["StackShown"] = m_viewModel.ShownStack()->StackShown();
+    vm["ShownStackTitle"] = Utf8(m_viewModel.ShownStack()->ShownStackTitle());
+    Json notUsed = Json::array();
+    for (const QString& line : m_viewModel.ShownStack()->StackNotUsed()) {
+        notUsed.push_back(Utf8(line));
+    }
+    vm["StackNotUsed"] = std::move(notUsed);
+    if (const auto& last = stack.LastStack()) {
+        vm["LastStack"] = {{"Path", last->Path},         {"Key", last->Key},
+                           {"Kept", last->Kept},         {"Caption", Utf8(last->Caption)},
+                           {"Frames", last->Frames},     {"ReferenceIndex", last->ReferenceIndex},
+                           {"UsedFrames", last->UsedFrames}, {"Seconds", last->Seconds}};
+    } else {
+        vm["LastStack"] = nullptr;
+    }
     if (withRows) {
         Json rows = Json::array();
         for (const FrameRow* row : m_viewModel.Frames()->ShownRows().Items()) {
@@ -330,11 +388,13 @@ std::string UiProbe::Answer(const Asked& asked) const {
                 {"maxStallMs", Largest(m_stalls)},
                 {"p99StallMs", Percentile(m_stalls, 0.99)},
                 {"scanMaxStallMs", Largest(m_scanStalls)},
+                {"stackMaxStallMs", Largest(m_stackStalls)},
                 {"editorFirstFrameMs", m_editorFirstFrameEpochMs ? Json(*m_editorFirstFrameEpochMs) : Json(nullptr)},
                 {"editorMaxStallMs", Largest(m_editorStalls)}};
     const EditorWindowController* editor = m_editor != nullptr ? m_editor->Controller() : nullptr;
     return Json{{"windows", std::move(windows)},
                 {"items", std::move(items)},
+                {"dialogs", DialogProbe::List()},
                 {"vm", std::move(vm)},
                 {"editor", editor != nullptr ? Json::parse(EditorSnapshot(*editor->Model()).dump()) : Json(nullptr)},
                 {"timing", std::move(timing)}}

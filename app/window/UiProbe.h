@@ -23,7 +23,8 @@ class MainViewModel;
 // frames and of a 10 ms UI-thread timer (restarted, and the scan's counters zeroed, when the request holds "reset").
 // A request line "edit<TAB>PICTURE[<TAB>STARS]" first asks the main window to open the editor on those files; a
 // line "get NAME..." adds those view-model properties to the answer's "vm" as hvvm's get reads them; the word
-// "counters" adds the scan's counters.
+// "counters" adds the scan's counters. The answer's "dialogs" lists the file and folder dialogs; "dialog-accept"
+// (with one path a line after it) and "dialog-reject" answer the open one (DialogProbe).
 class UiProbe : public QObject {
     Q_OBJECT
 
@@ -73,6 +74,7 @@ private:
     std::vector<double> m_frameIntervals;
     std::vector<double> m_stalls;
     std::vector<double> m_scanStalls;
+    std::vector<double> m_stackStalls; // the tick's lateness while a stack runs
     std::optional<double> m_editorFirstFrameEpochMs;
     std::vector<double> m_editorStalls;
 };

@@ -3,6 +3,9 @@
 #include "common/NumberCulture.h"
 #include "common/OperationErrors.h"
 #include "common/StopBoundContext.h"
+#include "edit/EditLayer.h"
+#include "edit/EditPipeline.h"
+#include "edit/LayerLook.h"
 #include "mosaic/MosaicPanel.h"
 #include "mosaic/PanelBlend.h"
 #include "process/GradientAssessment.h"
@@ -169,14 +172,23 @@ std::vector<std::vector<float>> RecomposeFromWarped(std::span<const std::shared_
 }
 
 BinnedMosaicPreviewCache BuildBinnedPreviewCache(std::span<const std::shared_ptr<WarpedPanel>> warped, int width,
-                                                 int height, int channels, int maxWidth) {
+                                                 int height, const std::vector<std::vector<float>>& planes,
+                                                 int maxWidth) {
     BinnedMosaicPreviewCache cache;
     cache.Width = width;
     cache.Height = height;
     cache.Bin = std::max(1, (width + std::max(1, maxWidth) - 1) / std::max(1, maxWidth));
     cache.BinnedWidth = std::max(1, width / cache.Bin);
     cache.BinnedHeight = std::max(1, height / cache.Bin);
-    cache.Channels = channels;
+    cache.Channels = !planes.empty() ? static_cast<int>(planes.size())
+                     : warped.empty() ? 0
+                                      : static_cast<int>(warped.front()->Planes.size());
+    if (!planes.empty()) {
+        EditPipeline pipeline(std::make_shared<EditLayer>(planes, width, height, std::max(1, maxWidth), false));
+        pipeline.SetLook(LayerLook::Default(LayerKind::Sky));
+        pipeline.SetFitFullResolution(true);
+        cache.Fit = pipeline.FitOf(LayerKind::Sky);
+    }
     const int bin = cache.Bin;
     for (const std::shared_ptr<WarpedPanel>& panel : warped) {
         panel->EnsureSkyStats();

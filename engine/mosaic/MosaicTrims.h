@@ -1,8 +1,10 @@
 #pragma once
 
+#include "display/Stretch.h"
 #include "mosaic/WarpedPanel.h"
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <vector>
@@ -19,6 +21,9 @@ struct BinnedMosaicPreviewCache {
     int BinnedWidth = 0;
     int BinnedHeight = 0;
     int Channels = 0;
+    // The sky stretch fitted to the full mosaic, which trimmed previews are drawn with so that the stretch does not
+    // follow the trims; none when no mosaic planes were given.
+    std::optional<Stretch::Curve> Fit;
 };
 
 // The mosaic composed again from warped panels, each with its panel's current trim applied; the given panels are
@@ -31,9 +36,11 @@ std::vector<std::vector<float>> RecomposeFromWarped(std::span<const std::shared_
 // luminance, and background and tilts in units of the sky spread.
 std::shared_ptr<WarpedPanel> ApplyPanelTrimIfNeeded(const std::shared_ptr<WarpedPanel>& warped);
 
-// The binned copy for previews at most `maxWidth` wide (the mosaic window passes 1800).
+// The binned copy for previews at most `maxWidth` wide (the mosaic window passes 1800), with the stretch fit of the
+// stitched planes (width x height each). Without planes there is no fit and the panels give the channel count.
 BinnedMosaicPreviewCache BuildBinnedPreviewCache(std::span<const std::shared_ptr<WarpedPanel>> warped, int width,
-                                                 int height, int channels, int maxWidth);
+                                                 int height, const std::vector<std::vector<float>>& planes,
+                                                 int maxWidth);
 
 // A preview of BinnedWidth x BinnedHeight with the panels' current trims; the cache is not changed.
 std::vector<std::vector<float>> ComposeBinnedPreviewPlanes(const BinnedMosaicPreviewCache& cache, bool multiBand);

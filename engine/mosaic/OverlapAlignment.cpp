@@ -236,6 +236,11 @@ double Dot(const std::vector<double>& coefficients, std::size_t panel, const Pan
 
 } // namespace
 
+double OverlapPairWeight(double residualX, double residualY) {
+    const double r2 = residualX * residualX + residualY * residualY;
+    return r2 > OffsetAgreement2 ? 0 : 1 / (r2 + 1);
+}
+
 void FilterAndAppendOverlapPairs(std::span<const OverlapStarPair> candidates, std::vector<OverlapStarPair>& pairs) {
     if (candidates.size() <= MaxRejectedCandidates) {
         return;
@@ -369,8 +374,7 @@ void FitJointOverlapDistortion(std::span<const std::shared_ptr<MosaicPanel>> pan
                 rx -= Dot(cx, pj, bj);
                 ry -= Dot(cy, pj, bj);
             }
-            const double r2 = rx * rx + ry * ry;
-            weights[p] = r2 > OffsetAgreement2 ? 0 : 1 / (r2 + 1);
+            weights[p] = OverlapPairWeight(rx, ry);
         }
     }
     for (std::size_t k = 0; k < n; ++k) {

@@ -37,6 +37,10 @@ void FitJointOverlapDistortion(std::span<const std::shared_ptr<MosaicPanel>> pan
                                std::span<const std::vector<ProjectedStar>> stars, std::span<const PanelAnchor> anchors,
                                std::span<const ProjectedStar> anchorStars);
 
+// A pair's weight in the joint fit's next pass from its residual (canvas pixels): 0 beyond 4.5 pixels, so a
+// mismatched star drops out, else 1 / (r² + 1).
+double OverlapPairWeight(double residualX, double residualY);
+
 // Appends the candidates that agree with their median offset (within 4.5 pixels), when there are more than 7
 // candidates and at least 6 agree; otherwise nothing.
 void FilterAndAppendOverlapPairs(std::span<const OverlapStarPair> candidates, std::vector<OverlapStarPair>& pairs);

@@ -56,6 +56,18 @@ std::string DenoiseOptions::Describe(const NumberCulture& culture) const {
     return text;
 }
 
+DenoiseOptions DenoiseOptions::PanelDefaults() {
+    return DenoiseOptions{.Strength = 0.4,
+                          .Iterations = 1,
+                          .SeparateColor = true,
+                          .SeparateFrequency = true,
+                          .HfIntensity = 0.35,
+                          .HfColor = 0.55,
+                          .LfIntensity = 0.15,
+                          .LfColor = 0.5,
+                          .Scale = 30};
+}
+
 std::string DenoiseOptions::F(double value) {
     return CommandLineNumber(value);
 }

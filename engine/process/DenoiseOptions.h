@@ -23,6 +23,10 @@ struct DenoiseOptions {
 
     bool Separated() const { return SeparateColor || SeparateFrequency; }
 
+    // Where the noise-reduction panel and the workflow's step start: strength 0.4, one pass, both separations on
+    // (HF intensity 0.35, HF colour 0.55, LF intensity 0.15, LF colour 0.5) at a scale of 30 pixels.
+    static DenoiseOptions PanelDefaults();
+
     // The tool's options: the strengths the separations choose, then the scale and the iterations when they
     // differ from their neutral values.
     std::vector<std::string> Arguments() const;

@@ -29,6 +29,10 @@ constexpr std::array<std::string_view, 2> ProductWords{"stacked", "master"};
 // Calibration files named by their kind and a hyphen: bad-pixel maps and master bias, dark, flat and dark flat.
 constexpr std::array<std::string_view, 5> ProductKindPrefixes{"bpm-", "mb-", "md-", "mf-", "mdf-"};
 constexpr std::string_view SessionProductMark = "-session_";
+constexpr std::string_view KeptStacksFolder = "Stacks";
+constexpr std::string_view KeptStackEnding = "_stack.fits";
+constexpr std::string_view TemporaryStacksFolder = "stacks";
+constexpr std::string_view TemporaryStackEnding = ".fits";
 constexpr std::string_view FolderSeparators = ";\n\r";
 constexpr std::string_view Blanks = " \t\v\f";
 
@@ -233,10 +237,24 @@ bool FrameFiles::IsScannableFrame(const fs::path& path) const {
 
 bool FrameFiles::IsProcessingProduct(const fs::path& path) {
     const std::string name = ToAsciiLower(path.filename().native());
-    return StartsWithAny(name, ProductPrefixes) ||
+    return IsProgramStack(path) || StartsWithAny(name, ProductPrefixes) ||
            std::any_of(ProductWords.begin(), ProductWords.end(),
                        [&](std::string_view word) { return name.find(word) != std::string::npos; }) ||
            StartsWithAny(name, ProductKindPrefixes) || name.find(SessionProductMark) != std::string::npos;
+}
+
+bool FrameFiles::IsProgramStack(const fs::path& path) {
+    const std::string name = path.filename().native();
+    const std::string folder = path.parent_path().filename().native();
+    if (folder == KeptStacksFolder) {
+        return name.ends_with(KeptStackEnding);
+    }
+    // A temporary stack is named by its key's digest: 16 upper-case hexadecimal digits.
+    constexpr std::size_t DigestLength = 16;
+    return folder == TemporaryStacksFolder && name.size() == DigestLength + TemporaryStackEnding.size() &&
+           name.ends_with(TemporaryStackEnding) &&
+           std::all_of(name.begin(), name.begin() + DigestLength,
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
 }
 
 std::vector<fs::path> FrameFiles::List(const std::vector<fs::path>& folders, bool subfolders, std::stop_token stop,

@@ -64,8 +64,12 @@ public:
     // A frame file whose name is not that of a product of processing.
     bool IsScannableFrame(const std::filesystem::path& path) const;
     // The file name (ignoring case) marks an output of processing, not a frame: "pp_", "r_" or "bkg_" at its start;
-    // "stacked" or "master" in it; "bpm-", "mb-", "md-", "mf-" or "mdf-" at its start; or "-session_" in it.
+    // "stacked" or "master" in it; "bpm-", "mb-", "md-", "mf-" or "mdf-" at its start; or "-session_" in it. A
+    // stack the program made (IsProgramStack) is one too.
     static bool IsProcessingProduct(const std::filesystem::path& path);
+    // A stack the program wrote: "*_stack.fits" in a "Stacks" folder beside the frames, or a temporary stack
+    // (16 upper-case hexadecimal digits and ".fits") in a "stacks" folder.
+    static bool IsProgramStack(const std::filesystem::path& path);
 
     // The frame files (`IsFitsFile`) of the folders, with or without all folders below them, as full paths: folders
     // in the order given, files in the order the file system yields them, each path once. Hidden files are included;

@@ -10,6 +10,7 @@
 #include "pictures/BufferedFile.h"
 #include "pictures/FitsImage.h"
 #include "pictures/FitsReader.h"
+#include "measure/FrameAnalyzer.h"
 #include "registration/ProcessingOrder.h"
 #include "stacking/buildup/BuildUpStep.h"
 #include "stacking/CalibrationMasters.h"
@@ -24,7 +25,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <set>
 #include <utility>
 #include <vector>
 #include <stdexcept>
@@ -41,7 +45,9 @@ constexpr double WellCoveredFraction = 0.85;
 constexpr std::size_t ReportBufferBytes = 64 * 1024;
 // A note names a file and a reason: one line.
 constexpr std::size_t MostNoteCharacters = 1200;
-constexpr std::array<std::string_view, 4> ReferenceTexts{"OBJECT", "FILTER", "INSTRUME", "DATE-OBS"};
+// A reference needs nearly the usual number of stars, and a strongly elongated frame counts no sharper than this.
+constexpr double ReferenceStarShare = 0.7;
+constexpr double MostReferenceEllipticity = 0.9;
 constexpr std::array<std::string_view, 8> ReferenceOptics{"XPIXSZ", "YPIXSZ",   "FOCALLEN", "GAIN",
                                                           "OFFSET", "XBINNING", "YBINNING", "TELESCOP"};
 
@@ -195,19 +201,21 @@ std::vector<std::string> StackNight::FramesOf(const std::vector<std::filesystem:
     return frames;
 }
 
-FitsWriter::Cards StackNight::HeaderCards(const StackResult& result, const FitsHeader& reference,
-                                          double totalExposureSec) {
+FitsWriter::Cards StackNight::StackHeader(const StackResult& result, const FrameResult& reference,
+                                          std::span<const FrameResult> lights) {
     FitsWriter::Cards cards{
         {"IMAGETYP", "Master Light"}, {"NCOMBINE", std::to_string(result.UsedFrames())}, {"SOFTWARE", "Veldrin"}};
-    const auto value = [&](std::string_view keyword) -> std::string {
-        const auto found = reference.find(keyword);
-        return found == reference.end() ? std::string() : Trimmed(found->second);
-    };
-    for (const std::string_view keyword : ReferenceTexts) {
-        if (const std::string text = value(keyword); !text.empty()) {
-            cards.emplace_back(std::string(keyword), text);
+    for (const auto& [keyword, text] : {std::pair{"OBJECT", &reference.Object}, std::pair{"FILTER", &reference.Filter},
+                                        std::pair{"INSTRUME", &reference.Instrument},
+                                        std::pair{"DATE-OBS", &reference.DateObs}}) {
+        if (const std::string trimmed = *text ? Trimmed(**text) : std::string(); !trimmed.empty()) {
+            cards.emplace_back(keyword, trimmed);
         }
     }
+    const auto value = [&](std::string_view keyword) -> std::string {
+        const auto found = reference.Header.find(keyword);
+        return found == reference.Header.end() ? std::string() : Trimmed(found->second);
+    };
     const bool colour = result.Planes && result.Planes->size() == 3;
     // A super-pixel colour stack has half the sensor's resolution: its pixels are twice the size.
     const int bin = colour && !result.BilinearColour ? 2 : 1;
@@ -233,8 +241,21 @@ FitsWriter::Cards StackNight::HeaderCards(const StackResult& result, const FitsH
             cards.emplace_back("XKBAYER", PatternOf(*result.Layout));
         }
     }
-    if (totalExposureSec > 0) {
-        cards.emplace_back("EXPTIME", Invariant(totalExposureSec, "0.###"));
+    std::set<std::string> used;
+    for (const StackFrameInfo& frame : result.Frames) {
+        if (frame.Used) {
+            used.insert(frame.Path);
+        }
+    }
+    double exposureSec = 0;
+    for (const FrameResult& light : lights) {
+        if (light.ExpTime && used.contains(light.Path)) {
+            const auto seconds = ParseInvariantDouble(Trimmed(*light.ExpTime));
+            exposureSec += seconds && std::isfinite(*seconds) ? *seconds : 0;
+        }
+    }
+    if (exposureSec > 0) {
+        cards.emplace_back("EXPTIME", Invariant(exposureSec, "0.###"));
     }
     const bool mapped =
         result.Coverage && result.Coverage->size() == static_cast<std::size_t>(result.Width) * result.Height;
@@ -247,7 +268,53 @@ FitsWriter::Cards StackNight::HeaderCards(const StackResult& result, const FitsH
             cards.emplace_back("XKCOVY1", std::to_string(region->Y + region->Height - 1));
         }
     }
+    if (reference.Plate && reference.Plate->HasWcs()) {
+        for (auto& card : reference.Plate->ToFitsWcsCards(bin)) {
+            cards.push_back(std::move(card));
+        }
+    }
     return cards;
+}
+
+int StackNight::ChooseReference(std::span<const FrameResult> lights) {
+    const auto measured = [](const FrameResult& light) { return light.Measured && light.StarFwhm() > 0; };
+    if (lights.empty() || std::ranges::none_of(lights, measured)) {
+        return 0;
+    }
+    std::vector<int> stars;
+    stars.reserve(lights.size());
+    for (const FrameResult& light : lights) {
+        stars.push_back(light.NStars);
+    }
+    std::ranges::sort(stars);
+    const double median = stars[stars.size() / 2];
+    int best = 0;
+    double bestScore = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < lights.size(); ++i) {
+        const FrameResult& light = lights[i];
+        if (light.NStars < ReferenceStarShare * median || !(light.StarFwhm() > 0)) {
+            continue;
+        }
+        const double ellipticity = std::clamp(light.CoherentEllip, 0.0, MostReferenceEllipticity);
+        const double score = light.StarFwhm() / (1 - 0.5 * ellipticity);
+        if (score < bestScore) {
+            bestScore = score;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+FrameResult StackNight::LightOf(const std::string& path, const PictureDecoder& pictures) {
+    const FitsImage image = FitsReader::ReadHeaderOnly(path, pictures);
+    FrameResult light = FrameAnalyzer::Describe(image, path);
+    const auto width = image.GetDouble({"NAXIS1"});
+    const auto height = image.GetDouble({"NAXIS2"});
+    if (width && height && *width > 0 && *height > 0 && *width < std::numeric_limits<int>::max() &&
+        *height < std::numeric_limits<int>::max()) {
+        light.Plate = PlateSolution::FromFitsHeader(image.Header, static_cast<int>(*width), static_cast<int>(*height));
+    }
+    return light;
 }
 
 std::int64_t StackNight::PeakMemoryBytes() {
@@ -314,9 +381,19 @@ StackNight::Outcome StackNight::Run(const Request& request, const FrameStacker::
         CheckWritable(*request.Report, "stack report");
     }
     Outcome outcome;
-    outcome.Frames = FramesOf(request.Inputs);
+    if (request.Lights.empty()) {
+        outcome.Frames = FramesOf(request.Inputs);
+    } else {
+        for (const FrameResult& light : request.Lights) {
+            outcome.Frames.push_back(light.Path);
+        }
+    }
     CheckNoInputIsReplaced(request, outcome.Frames);
     const int count = static_cast<int>(outcome.Frames.size());
+    if (!request.FrameMasters.empty() && request.FrameMasters.size() != outcome.Frames.size()) {
+        throw std::invalid_argument(fmt::format("{} frames were given {} sets of masters.", outcome.Frames.size(),
+                                                request.FrameMasters.size()));
+    }
     const int reference = std::clamp(request.Options.ReferenceIndex, 0, count - 1);
     const std::string& referencePath = outcome.Frames[static_cast<std::size_t>(reference)];
     const FitsImage referenceHeader = ReadReference(referencePath, false, request.Pictures);
@@ -324,6 +401,10 @@ StackNight::Outcome StackNight::Run(const Request& request, const FrameStacker::
     StackOptions options = request.Options;
     options.LightExposure =
         request.ExposureSec ? request.ExposureSec : referenceHeader.GetDouble({"EXPTIME", "EXPOSURE"});
+    if (!request.FrameMasters.empty()) {
+        options.FrameMasters =
+            std::make_shared<const std::vector<std::shared_ptr<const CalibrationMasters>>>(request.FrameMasters);
+    }
     std::optional<CalibrationMasters> masters;
     if (request.Dark || request.Bias || request.Flat || request.DarkFlat) {
         // The masters are brought to the lights' units, which only the reference's pixels tell.
@@ -373,15 +454,26 @@ StackNight::Outcome StackNight::Run(const Request& request, const FrameStacker::
             outcome.Steps[static_cast<std::size_t>(frame)] = step++;
         }
     }
-    double exposure = 0;
-    for (const StackFrameInfo& frame : result.Frames) {
-        if (frame.Used) {
-            const auto seconds =
-                FitsReader::ReadHeaderOnly(frame.Path, request.Pictures).GetDouble({"EXPTIME", "EXPOSURE"});
-            exposure += seconds && *seconds > 0 ? *seconds : 0;
+    // The header tells what the lights were; frames the program did not describe are read for it, the unused ones
+    // only by their paths (they may be unreadable).
+    std::vector<FrameResult> described;
+    std::span<const FrameResult> lights = request.Lights;
+    if (request.Lights.empty()) {
+        for (int i = 0; i < count; ++i) {
+            const StackFrameInfo& frame = result.Frames[static_cast<std::size_t>(i)];
+            if (frame.Used || i == reference) {
+                described.push_back(LightOf(frame.Path, request.Pictures));
+            } else {
+                described.emplace_back().Path = frame.Path;
+            }
         }
+        lights = described;
     }
-    outcome.Cards = HeaderCards(result, referenceHeader.Header, exposure);
+    FrameResult referenceLight = lights[static_cast<std::size_t>(reference)];
+    if (referenceLight.Header.empty()) {
+        referenceLight.Header = referenceHeader.Header; // a stored record keeps no header
+    }
+    outcome.Cards = StackHeader(result, referenceLight, lights);
 
     // A stop that came while the last frames were read or combined still means nothing is written.
     if (stop.stop_requested()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/NumberCulture.h"
+#include "measure/FrameResult.h"
 #include "pictures/FitsHeader.h"
 #include "pictures/FitsWriter.h"
 #include "pictures/PictureDecoder.h"
@@ -12,7 +13,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -30,6 +33,11 @@ class StackNight {
 public:
     struct Request {
         std::vector<std::filesystem::path> Inputs{}; // frame files and folders (their frame files, in name order)
+        // The lights as the program already knows them (measured, maybe solved), in stack order; when given they
+        // are the frames and Inputs is not read. Otherwise each input frame's header tells its facts.
+        std::vector<FrameResult> Lights{};
+        // Masters per light, indexed like the lights; empty (or a null entry): the masters named below serve all.
+        std::vector<std::shared_ptr<const CalibrationMasters>> FrameMasters{};
         std::filesystem::path Out{};                 // the stack file
         std::optional<std::filesystem::path> Report{};
         std::optional<std::filesystem::path> Dark{};
@@ -66,12 +74,22 @@ public:
                        const FrameStacker::BuildUpCallback& buildUp, const FrameStacker::RejectionCallback& rejection,
                        const NumberCulture& culture = NumberCulture::Invariant());
 
-    // The header cards of a stack file: what it is, the frames used and their total exposure, the reference frame's
-    // target, filter, camera and optics (pixel size and binning of a super-pixel stack doubled), the colour gains
-    // ("XKGAINR", "XKGAING", "XKGAINB") and layout ("XKBAYER") of a colour stack, and the well-covered region
-    // ("XKCOVX0", "XKCOVY0", "XKCOVX1", "XKCOVY1") when the stack has one. Numbers in the invariant culture.
-    static FitsWriter::Cards HeaderCards(const StackResult& result, const FitsHeader& reference,
-                                         double totalExposureSec);
+    // The header cards of a stack file: what it is, the frames used, the reference frame's target, filter, camera
+    // and optics (pixel size and binning of a super-pixel stack doubled), the colour gains ("XKGAINR", "XKGAING",
+    // "XKGAINB") and layout ("XKBAYER") of a colour stack, the total exposure of the lights the stack used, the
+    // well-covered region ("XKCOVX0", "XKCOVY0", "XKCOVX1", "XKCOVY1") when the stack has one, and the reference's
+    // sky solution scaled to the stack's pixels. Numbers in the invariant culture.
+    static FitsWriter::Cards StackHeader(const StackResult& result, const FrameResult& reference,
+                                         std::span<const FrameResult> lights);
+
+    // The light to register the others to: the smallest FWHM / (1 - 0.5 e) among the measured lights with at least
+    // 0.7 of the median star count (e the coherent ellipticity within 0..0.9), the earlier one on a tie; 0 when no
+    // light is measured or none qualifies.
+    static int ChooseReference(std::span<const FrameResult> lights);
+
+    // A frame's header facts as a scan's record of it would hold them (no measurement), with the sky solution its
+    // WCS cards carry. Throws the reader's errors.
+    static FrameResult LightOf(const std::string& path, const PictureDecoder& pictures);
 
     // The report: every frame's outcome, the notes, timings, reference noise and sky, gains, the well-covered region
     // and the process's peak memory.

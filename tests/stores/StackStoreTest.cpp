@@ -94,6 +94,18 @@ TEST_F(StackStoreTest, FindOfAStackWhoseFileIsGoneRemovesItsRow) {
     EXPECT_EQ(m_store.Find("never"), std::nullopt);
 }
 
+TEST_F(StackStoreTest, FindKeepsTheRowOfAStackOnAMissingDisk) {
+    const StackEntry unplugged{.Key = "away",
+                               .Path = (m_dir.Path() / "unplugged" / "Stacks" / "M31_stack.fits").string(),
+                               .Kept = true,
+                               .Frames = 3,
+                               .Caption = "kept",
+                               .Created = Now()};
+    m_store.Put(unplugged);
+    EXPECT_EQ(m_store.Find("away"), std::nullopt);
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"away"}));
+}
+
 TEST_F(StackStoreTest, RecentSkipsMissingFilesAndKeepsTheirRows) {
     for (int i = 0; i < 7; ++i)
         Stack("s" + std::to_string(i), std::chrono::minutes(i));

@@ -329,3 +329,110 @@ TEST_F(WorkflowCommand, TheToolReviewRunsOnTheMiddleWithTheWholePeak) {
 
 } // namespace
 } // namespace halvorn
+
+namespace halvorn {
+namespace {
+
+constexpr int WideWidth = 2400;
+constexpr int WideHeight = 60;
+
+struct ReviewKindRow {
+    const char* Name;
+    const char* Review;
+    const char* Tool;
+    Json Inputs;
+    const char* Settings;
+    bool Live;
+    int FullWidth;
+    bool HasBackground;
+    const char* Description;
+    friend void PrintTo(const ReviewKindRow& row, std::ostream* out) { *out << row.Name; }
+};
+
+const char* const Reduced = "The whole picture at reduced size (1200 × 30).";
+
+class WorkflowCommandReviews : public WorkflowCommand, public ::testing::WithParamInterface<ReviewKindRow> {
+protected:
+    // A wide colour picture "a" (no stars to measure) and a mono line picture "h" of its size.
+    void WriteWidePictures() const {
+        std::vector<std::vector<float>> planes(3, std::vector<float>(WideWidth * WideHeight));
+        for (int c = 0; c < 3; ++c) {
+            for (std::size_t i = 0; i < planes[c].size(); ++i) {
+                planes[c][i] = 0.1f + 0.01f * static_cast<float>((i * 7919 + c * 31) % 13);
+            }
+        }
+        const std::vector<std::span<const float>> colour(planes.begin(), planes.end());
+        FitsWriter::WritePlanes(m_folder / "wide.fits", colour, WideWidth, WideHeight);
+        const std::vector<std::span<const float>> line{planes[1]};
+        FitsWriter::WritePlanes(m_folder / "line.fits", line, WideWidth, WideHeight);
+    }
+};
+
+TEST_P(WorkflowCommandReviews, EachKindDescribesItselfAndGivesItsSizes) {
+    const ReviewKindRow& row = GetParam();
+    WriteWidePictures();
+    Json step = {{"Id", "r"}, {"Title", "Review"}, {"Kind", "Process"}, {"Body", "pass"},
+                 {"Inputs", row.Inputs}, {"Review", row.Review}};
+    if (row.Tool != nullptr) {
+        step["Tool"] = row.Tool;
+    }
+    const Json line = {{"Id", "h"}, {"Title", "Line"}, {"Kind", "Input"}, {"Body", "file"},
+                       {"Options", {{"Path", (m_folder / "line.fits").string()}, {"Numbers", {{"k", 1.0}}}}}};
+    Json graph = Graph(Json::object(), Json::array({line, step}));
+    graph["Nodes"][0]["Options"]["Path"] = (m_folder / "wide.fits").string();
+    const fs::path after = m_folder / "after.png";
+    const fs::path rcAstro = Fake("rc-astro", FakeRcAstro);
+    const auto out = Run(graph,
+                         {"run", "a", ";", "run", "h", ";", "review", "r", "--settings", "{}", "--settings",
+                          row.Settings, "--after", after.string()},
+                         {"--rc-astro", rcAstro.string()});
+    ASSERT_EQ(out.size(), 3u) << m_last.Errors;
+    const Json& review = out[2];
+    EXPECT_EQ(review["Live"], row.Live);
+    EXPECT_EQ(review["Description"], row.Description);
+    EXPECT_EQ(review["FullWidth"], row.FullWidth);
+    EXPECT_EQ(review["FullHeight"], row.FullWidth == 0 ? 0 : WideHeight);
+    EXPECT_EQ(review["HasBackground"], row.HasBackground);
+    ASSERT_EQ(review["Renders"].size(), 2u);
+    EXPECT_EQ(review["Renders"][1]["Description"], row.Description);
+    EXPECT_GT(review["PictureMs"].get<double>(), 0);
+    EXPECT_TRUE(fs::is_regular_file(after));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, WorkflowCommandReviews,
+    ::testing::Values(
+        ReviewKindRow{"Crop", "crop", nullptr, {{"in", "a"}}, "{}", true, WideWidth, false,
+                      "Drag the handles, inside the box, or the top rotation handle to frame the stack. Scroll to "
+                      "zoom, double-click for 1:1."},
+        ReviewKindRow{"Gradient", "gradient", nullptr, {{"in", "a"}}, R"({"AutoSkipNebula":false})", false, 0, false,
+                      "The whole picture at reduced size (1200 × 30), flattened with the settings when you ask. "
+                      "Compare the nebulosity before and after: if the gradient removal has eaten into it, switch "
+                      "the step off or soften it."},
+        ReviewKindRow{"Blend", "blend", nullptr, {{"rgb", "a"}, {"ha", "h"}}, R"({"RedAmount":0.5})", true, 0,
+                      false, Reduced},
+        ReviewKindRow{"NarrowbandHoo", "nb-hoo", nullptr, {{"in", "a"}}, R"({"GainOiii":2,"ChromaSmooth":0})", true,
+                      0, false, Reduced},
+        ReviewKindRow{"NarrowbandSho", "nb-sho", nullptr, {{"in", "a"}}, R"({"GainSii":2})", true, 0, false, Reduced},
+        // The picture has no stars: the calibration says so rather than fail.
+        ReviewKindRow{"Colour", "color", nullptr, {{"in", "a"}}, R"({"Mode":"StellarLocus"})", true, 0, false,
+                      "Too few unsaturated stars in the picture to calibrate star colors."},
+        ReviewKindRow{"StarStretch", "star-stretch", nullptr, {{"in", "a"}}, R"({"Brightness":0.3})", true,
+                      WideWidth, true, "Full size where you zoom in. Show before: without the stars."},
+        ReviewKindRow{"Tool", "tool", "nxt", {{"in", "a"}}, "{}", false, 0, false,
+                      "The middle of the picture at full size (768 × 60), run when you ask."}),
+    [](const auto& info) { return info.param.Name; });
+
+TEST_F(WorkflowCommand, AReviewRefusesSettingsItCannotRead) {
+    const Json tune = {{"Id", "t"}, {"Title", "Tune"}, {"Kind", "Process"}, {"Body", "pass"},
+                       {"Inputs", {{"in", "a"}}}, {"Review", "nb-sho"}};
+    std::ofstream(m_folder / "graph.json") << Graph(Json::object(), Json::array({tune})).dump();
+    const ProcessResult result = RunProcess(
+        HVTOOL_PATH, {"workflow", (m_folder / "graph.json").string(), "--cache", Cache(), "run", "a", ";", "review",
+                      "t", "--settings", R"({"Gain":2})"});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_THAT(result.Errors, HasSubstr("unknown option"));
+}
+
+} // namespace
+} // namespace halvorn

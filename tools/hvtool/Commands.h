@@ -45,6 +45,7 @@ int RunEveningOf(Arguments args);
 int RunWarp(Arguments args);
 int RunFitTransform(Arguments args);
 int RunDebayer(Arguments args);
+int RunBalance(Arguments args);
 int RunCalibrate(Arguments args);
 int RunSkyPoly(Arguments args);
 int RunRawCache(Arguments args);

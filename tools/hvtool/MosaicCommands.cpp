@@ -251,7 +251,7 @@ int Mosaic(Arguments args, std::stop_token stop) {
         if (parsed.Preview) {
             cache =
                 MosaicStitcher::BuildBinnedPreviewCache(result->WarpedPanels, result->Width, result->Height,
-                                                        static_cast<int>(result->Planes.size()), parsed.PreviewWidth);
+                                                        result->Planes, parsed.PreviewWidth);
             preview = MosaicStitcher::ComposeBinnedPreviewPlanes(*cache, options.MultiBandBlend);
         }
         std::vector<std::vector<float>> trimmed;

@@ -86,15 +86,7 @@ void ReadFields(std::string_view command, const std::string& given, const std::m
 } // namespace
 
 DenoiseOptions DenoiseStepDefaults() {
-    return {.Strength = 0.4,
-            .Iterations = 1,
-            .SeparateColor = true,
-            .SeparateFrequency = true,
-            .HfIntensity = 0.35,
-            .HfColor = 0.55,
-            .LfIntensity = 0.15,
-            .LfColor = 0.5,
-            .Scale = 30};
+    return DenoiseOptions::PanelDefaults();
 }
 
 BlurOptions BlurOptionsFromJson(std::string_view command, const std::string& given) {

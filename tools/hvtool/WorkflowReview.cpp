@@ -66,6 +66,8 @@ StarStretchOptions StarStretchFromJson(const std::string& text) {
 StepOptions SettingsOf(const std::string& kind, const std::optional<std::string>& tool, const std::string& text) {
     const NumberCulture& culture = NumberCulture::Invariant();
     if (kind == "blend") return StepOptions::Of(ParseBlendOptions(text), culture);
+    if (kind == "nb-hoo" || kind == "nb-sho") return StepOptions::Of(ParseCombineOptions(text), culture);
+    if (kind == "color") return StepOptions::Of(ParseSpccOptions(text));
     if (kind == "gradient") return StepOptions::Of(ParseGradientOptions(text), culture);
     if (kind == "star-stretch") return StepOptions::Of(StarStretchFromJson(text));
     if (kind == "tool" && tool == "nxt") return StepOptions::Of(DenoiseOptionsFromJson("workflow", text), culture);
@@ -96,9 +98,14 @@ void WritePicture(const std::string& path, const PreviewImage& picture) {
     WriteThroughPart(path, [&](const std::filesystem::path& part) { WritePng(part, picture); });
 }
 
+// The reviews that work on the whole picture reduced.
+bool IsReduced(const std::string& kind) {
+    return kind == "blend" || kind == "gradient" || kind == "nb-hoo" || kind == "nb-sho" || kind == "color";
+}
+
 } // namespace
 
-Json ReviewCommand(Workflow& workflow, Arguments words, const OutsideTools& tools, std::stop_token stop) {
+Json ReviewCommand(Workflow& workflow, Arguments words, const ReviewServices& services, std::stop_token stop) {
     if (words.empty()) {
         throw std::invalid_argument(std::string(Usage));
     }
@@ -125,10 +132,15 @@ Json ReviewCommand(Workflow& workflow, Arguments words, const OutsideTools& tool
         throw std::invalid_argument("hvtool workflow review: the step '" + EchoedText(node.Id) + "' has no review.");
     }
     const std::string& kind = *node.Review;
+    // Settings it cannot read are refused before the session spends its time preparing.
+    std::vector<StepOptions> runs;
+    for (const std::string& text : settings.empty() ? std::vector<std::string>{"{}"} : settings) {
+        runs.push_back(SettingsOf(kind, node.Tool, text));
+    }
     const PictureMap inputs = workflow.InputsOf(node);
     Clock::time_point started = Clock::now();
     std::unique_ptr<ReviewSession> session =
-        OpenReview(kind, node.Tool, inputs, tools, NumberCulture::Invariant(), stop);
+        OpenReview(kind, node.Tool, inputs, services, stop);
     const double prepareMs = MillisecondsSince(started);
     // The session's own rendering of its before planes, the yardstick of its renders.
     const auto main = inputs.find(kind == "blend" ? "rgb" : "in");
@@ -136,26 +148,16 @@ Json ReviewCommand(Workflow& workflow, Arguments words, const OutsideTools& tool
     if (main != inputs.end() && main->second) {
         const WorkPicture& picture = *main->second;
         const auto planes = picture.GetPlanes();
-        const int factor = kind == "blend" || kind == "gradient" ? Reviews::ReductionFactor(picture.Width()) : 1;
-        std::vector<std::vector<float>> reduced;
-        int width = picture.Width();
-        int height = picture.Height();
-        for (const auto& plane : planes) {
-            Reviews::Reduced one = Reviews::Reduce(plane, picture.Width(), picture.Height(), factor);
-            width = one.Width;
-            height = one.Height;
-            reduced.push_back(std::move(one.Plane));
-        }
+        const int factor = IsReduced(kind) ? Reviews::ReductionFactor(picture.Width()) : 1;
+        const Reviews::ReducedPlanes reduced = Reviews::ReduceAll(planes, picture.Width(), picture.Height(), factor);
         started = Clock::now();
-        Reviews::Picture(reduced, width, height, std::nullopt);
+        Reviews::Picture(reduced.Planes, reduced.Width, reduced.Height, std::nullopt);
         pictureMs = MillisecondsSince(started);
     }
     Json renders = Json::array();
     std::optional<ReviewPictures> last;
     std::optional<PreviewImage> lastWindow;
-    const std::vector<std::string> runs = settings.empty() ? std::vector<std::string>{"{}"} : settings;
-    for (const std::string& text : runs) {
-        const StepOptions options = SettingsOf(kind, node.Tool, text);
+    for (const StepOptions& options : runs) {
         started = Clock::now();
         last = session->Render(options, {}, stop);
         if (window) {

@@ -63,6 +63,7 @@ constexpr Command CommandTable[] = {
     {"warp", "warp IN OUT --transform Ar Ai Br Bi [Sx Sy] [--undershoot V] [--stack-align]", RunWarp},
     {"fit-transform", "fit-transform PAIRS.json [--affine ITERATIONS]", RunFitTransform},
     {"debayer", "debayer IN OUT [--bilinear]", RunDebayer},
+    {"balance", "balance FILE OUT.fits", RunBalance},
     {"calibrate", "calibrate LIGHT OUT [--dark F] [--bias F] [--flat F] [--dark-flat F] [--exposure SECONDS]",
      RunCalibrate},
     {"skypoly", "skypoly MEDIANS.json", RunSkyPoly},
@@ -127,7 +128,10 @@ constexpr Command CommandTable[] = {
     {"workflow",
      "workflow GRAPH.json [--cache DIR] [--rc-astro P] [--starnet P] [--deepsnr P] "
      "[--star-removal auto|rcastro|starnetastro] [--noise-reduction auto|rcastro|starnetastro] [--reference-peak V] "
-     "COMMAND [; COMMAND]...",
+     "COMMAND [; COMMAND]...\n"
+     "  hvtool workflow suggest [--filters LETTERS] [--camera] [--dual-band] [--dual-band-sii] [--panels N]\n"
+     "  hvtool workflow RECIPE --inputs INPUTS.json --cache DIR [--gaia-hosts A,B,C] [--db FILE | --folder DIR] "
+     "[outside-tool flags] COMMAND [; COMMAND]... (save FILE --target NAME, load FILE)",
      RunWorkflow},
     {"sky-levels", "sky-levels IN", RunSkyLevels},
     {"sharpen", "sharpen IN OUT [--options JSON] [--rc-astro P] [--starnet P] [--deepsnr P] [--star-removal auto|rcastro|starnetastro] "

@@ -2,6 +2,8 @@
 
 #include "Session.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +58,16 @@ Json RunNotices(Session& session, const Arguments& args);
 // The summary of the scanned frames and moving frames out of the way; each waits until the view model is idle.
 Json RunSummary(Session& session, const Arguments& args);
 Json RunMove(Session& session, const Arguments& args);
+// StackCommands.cpp
+Json RunStackOpen(Session& session, const Arguments& args);
+Json RunStackSet(Session& session, const Arguments& args);
+Json RunStackRun(Session& session, const Arguments& args);
+Json RunStackGoodAndAll(Session& session, const Arguments& args);
+Json RunStackEntries(Session& session, const Arguments& args);
+// The recent stacks' cards (after keeping `keep` of them) and how many are kept; `recent` prints them with the
+// recent folders.
+Json RecentStacksJson(Session& session, std::optional<int> keep);
+Json RunBackToFrame(Session& session, const Arguments& args);
 // The selected frame: selecting rows, its header panel, its sky solution file and the FITS-viewer switch.
 Json RunSelect(Session& session, const Arguments& args);
 Json RunHeader(Session& session, const Arguments& args);
@@ -63,6 +75,14 @@ Json RunWcs(Session& session, const Arguments& args);
 Json RunFitsViewer(Session& session, const Arguments& args);
 // Files as a second start delivers them: frames scanned with their folder and selected, pictures read.
 Json RunOpen(Session& session, const Arguments& args);
+// Runs an opening and waits for it: the status, the list's mode, counts and selection, and the files picked.
+Json OpenedOutcome(Session& session, const std::function<void()>& open);
+// The recent folders listed, reopened and forgotten; files dropped on the window; a path shortened to a width.
+Json RunRecent(Session& session, const Arguments& args);
+Json RunRecentOpen(Session& session, const Arguments& args);
+Json RunRecentForget(Session& session, const Arguments& args);
+Json RunDrop(Session& session, const Arguments& args);
+Json RunElidePath(Session& session, const Arguments& args);
 // The viewer: the selected frame drawn, its stretch, the reference frame, blinking and playback pictures.
 Json RunPreview(Session& session, const Arguments& args);
 Json RunStretch(Session& session, const Arguments& args);
@@ -95,6 +115,12 @@ Json RunExternalApps(Session& session, const Arguments& args);
 Json RunOpenWith(Session& session, const Arguments& args);
 // The picture editor's model: "editor open|state|set|...", one editor a run.
 Json RunEditor(Session& session, const Arguments& args);
+// Edit… on what the main window shows: the picture read for the editor and the editor opened with it.
+Json RunEdit(Session& session, const Arguments& args);
+// The hand-off's members once a picture given to the editor was read: CanEdit, Status, IsError, EditorOpen, Editor.
+Json EditHandOff(Session& session);
+// The workflow window's model driven headless: opened from stack files, its choices, runs, pauses and closing.
+Json RunWorkflow(Session& session, const Arguments& args);
 // The JSON of the list's state and of rows, shared by the list and scan commands.
 Json ListState(app::MainViewModel& vm);
 Json RowsJson(const std::vector<app::FrameRow*>& rows);

@@ -100,20 +100,16 @@ Json RunFitsViewer(Session& session, const Arguments& args) {
 
 namespace halvorn::hvvm {
 
-Json RunOpen(Session& session, const Arguments& args) {
+Json OpenedOutcome(Session& session, const std::function<void()>& open) {
     auto& vm = session.ViewModel;
-    if (args.empty()) {
-        throw std::invalid_argument("usage: hvvm open FILE...");
-    }
-    QStringList files;
-    for (const auto& file : args) {
-        files << QString::fromStdString(file);
-    }
     QStringList picked;
-    QObject::connect(vm.Open(), &app::OpenPanel::FilesPicked, &vm,
-                     [&picked](const QStringList& paths) { picked = paths; });
-    vm.Open()->OpenFiles(files);
-    if (!session.WaitUntil([&] { return !vm.Scan()->IsBusy() && !vm.Open()->IsOpening(); }, std::chrono::minutes(30))) {
+    const auto watch = QObject::connect(vm.Open(), &app::OpenPanel::FilesPicked, &vm,
+                                        [&picked](const QStringList& paths) { picked = paths; });
+    open();
+    const bool opened =
+        session.WaitUntil([&] { return !vm.Scan()->IsBusy() && !vm.Open()->IsOpening(); }, std::chrono::minutes(30));
+    QObject::disconnect(watch);
+    if (!opened) {
         throw std::runtime_error("hvvm: the files were not opened in time");
     }
     session.Settle();
@@ -121,14 +117,29 @@ Json RunOpen(Session& session, const Arguments& args) {
     for (const auto& path : picked) {
         pickedJson.push_back(path.toStdString());
     }
+    Json handOff = EditHandOff(session);
     return {
         {"Status", vm.Status().toStdString()},
         {"IsError", vm.IsError()},
+        {"CanEdit", handOff["CanEdit"]},
+        {"EditorOpen", handOff["EditorOpen"]},
+        {"Editor", handOff["Editor"]},
         {"ViewerMode", vm.Frames()->ViewerMode()},
         {"FrameCount", vm.Frames()->FrameCount()},
         {"ResultSummary", vm.Frames()->ResultSummary().toStdString()},
         {"Selected", vm.Frames()->SelectedRow() != nullptr ? vm.Frames()->SelectedRow()->Result().Path : std::string()},
         {"Picked", pickedJson}};
+}
+
+Json RunOpen(Session& session, const Arguments& args) {
+    if (args.empty()) {
+        throw std::invalid_argument("usage: hvvm open FILE...");
+    }
+    QStringList files;
+    for (const auto& file : args) {
+        files << QString::fromStdString(file);
+    }
+    return OpenedOutcome(session, [&] { session.ViewModel.Open()->OpenFiles(files); });
 }
 
 } // namespace halvorn::hvvm

@@ -71,11 +71,14 @@ Json RunState(Session& session, const Arguments& args) {
         {"Status", Text(vm.Status())},
         {"IsError", vm.IsError()},
         {"CacheSummary", Text(vm.Store()->CacheSummary())},
-        {"RecentFolders", RecentPaths(vm.RecentFolders())},
+        {"RecentFolders", RecentPaths(vm.Start()->RecentFolders())},
         {"CrashVisible", vm.Prompts()->CrashVisible()},
         {"CrashTitle", Text(vm.Prompts()->CrashTitle())},
         {"CrashMessage", Text(vm.Prompts()->CrashMessage())},
         {"CrashReport", vm.Prompts()->CrashVisible() ? Text(vm.Prompts()->CrashReportText()) : std::string()},
+        {"CanEdit", vm.Edit()->CanEdit()},
+        {"ShowMosaicAndOpenWith", vm.Edit()->ShowMosaicAndOpenWith()},
+        {"TemporaryDirectory", Text(vm.Edit()->TemporaryDirectory())},
     };
 }
 

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "EditorSession.h"
 
 #include "settings/AppSettings.h"
 #include "services/NightVision.h"
@@ -60,6 +61,13 @@ constexpr Command CommandTable[] = {
     {"workflow-sources", "workflow-sources [--target T] [--panels T...] [--join T...]", RunWorkflowSources},
     {"targets-to-join", "targets-to-join TARGET", RunTargetsToJoin},
     {"select", "select PATH...", RunSelect},
+    {"stack-open", "stack-open [--set N] [--session KEY | --nights KEY KEY... | --chosen PATH...]", RunStackOpen},
+    {"stack-set", "stack-set N", RunStackSet},
+    {"stack-run", "stack-run [--keep|--temporary] [--no-reject] [--cpu] [--full-resolution] [--cancel-at F]",
+     RunStackRun},
+    {"stack-good-and-all", "stack-good-and-all [--session KEY]", RunStackGoodAndAll},
+    {"stack-entries", "stack-entries [--session KEY]", RunStackEntries},
+    {"back-to-frame", "back-to-frame", RunBackToFrame},
     {"header", "header [--filter TEXT]", RunHeader},
     {"wcs", "wcs OUT", RunWcs},
     {"fits-viewer", "fits-viewer status|on|off", RunFitsViewer},
@@ -70,6 +78,11 @@ constexpr Command CommandTable[] = {
     {"play", "play PATH --count N", RunPlay},
     {"thumbs", "thumbs --rows N [--png DIR]", RunThumbs},
     {"open", "open FILE...", RunOpen},
+    {"recent", "recent [--keep N]", RunRecent},
+    {"recent-open", "recent-open INDEX", RunRecentOpen},
+    {"recent-forget", "recent-forget INDEX", RunRecentForget},
+    {"drop", "drop PATH...", RunDrop},
+    {"elide-path", "elide-path TEXT WIDTH", RunElidePath},
     {"rail", "rail [--tree|--by-target|--flat] [--search TEXT] [--expand KEY...]", RunRail},
     {"sessions", "sessions", RunSessions},
     {"select-session", "select-session KEY|all", RunSelectSession},
@@ -82,7 +95,9 @@ constexpr Command CommandTable[] = {
     {"dismiss-notice", "dismiss-notice copies|mixed-setup|check-gap", RunDismissNotice},
     {"external-apps", "external-apps", RunExternalApps},
     {"open-with", "open-with NAME FILE", RunOpenWith},
+    {"workflow", "workflow open|state|select|step|toggle|run|continue|skip|stop|cancel|carousel|close ...", RunWorkflow},
     {"editor", "editor open|state|set|curve|layer|reset|default|fold|undo|redo|goto|look|wait|close ...", RunEditor},
+    {"edit", "edit", RunEdit},
 };
 
 std::string Usage() {
@@ -166,6 +181,7 @@ int main(int argc, char* argv[]) {
     app::MainViewModel viewModel(settings, app::ScanCache::TryOpen(), services.Services(), night, {});
     const app::ViewModelServices viewModelServices = services.Services();
     hvvm::Session session{viewModel, settings, night, viewModelServices};
+    hvvm::WatchEditorRequests(session);
     for (const auto& command : commands) {
         const auto started = std::chrono::steady_clock::now();
         try {

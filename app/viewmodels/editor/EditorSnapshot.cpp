@@ -1,6 +1,7 @@
 #include "viewmodels/editor/EditorSnapshot.h"
 
 #include "edit/LookJson.h"
+#include "process/DenoiseOptions.h"
 #include "viewmodels/editor/EditorViewModel.h"
 
 #include <QMetaProperty>
@@ -18,7 +19,7 @@ std::string Text(const QString& text) {
 }
 
 // A property's value by its name, as JSON: numbers, switches and texts.
-Json PropertyJson(const EditorViewModel& editor, const char* name) {
+Json PropertyJson(const QObject& editor, const char* name) {
     const QVariant value = editor.property(name);
     switch (value.metaType().id()) {
     case QMetaType::Bool:
@@ -93,6 +94,16 @@ constexpr const char* LookNames[] = {HALVORN_EDITOR_LOOK_PROPERTIES(HALVORN_LOOK
 constexpr const char* CardNames[] = {HALVORN_EDITOR_CARDS(HALVORN_CARD_NAME)};
 #undef HALVORN_CARD_NAME
 
+// Every property an object of the editor declares itself (none of QObject's), by name.
+Json ObjectJson(const QObject& object) {
+    Json json;
+    const QMetaObject* meta = object.metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        json[meta->property(i).name()] = PropertyJson(object, meta->property(i).name());
+    }
+    return json;
+}
+
 } // namespace
 
 Json EditorSnapshot(const EditorViewModel& editor) {
@@ -136,6 +147,27 @@ Json EditorSnapshot(const EditorViewModel& editor) {
     state["HueShowsBrightness"] = editor.HueShowsBrightness();
     state["HueShowsHue"] = editor.HueShowsHue();
     state["Looks"] = Json::array({LookToJson(editor.Looks()[0]), LookToJson(editor.Looks()[1])});
+    state["Denoise"] = ObjectJson(*editor.Denoise());
+    // What the outside programs let the cards do and the sharpening values, as members of their own.
+    for (const QObject* part : {static_cast<const QObject*>(editor.OutsideToolsFound()),
+                                static_cast<const QObject*>(editor.Sharpen())}) {
+        const Json members = ObjectJson(*part);
+        for (const auto& [name, value] : members.items()) {
+            state[name] = value;
+        }
+    }
+    state["CanRemoveStars"] = editor.CanRemoveStars();
+    const GradientValues& gradient = editor.Gradient();
+    state["GradientMethodIndex"] = gradient.MethodIndex;
+    state["GradientDivide"] = gradient.Divide;
+    state["GradientLocal"] = gradient.Local;
+    state["GradientSmoothing"] = gradient.Smoothing;
+    state["GradientDegree"] = gradient.Degree;
+    state["GradientSmoothness"] = gradient.Smoothness;
+    state["ToolArguments"] = Json{
+        {"Blur", editor.Sharpen()->ToOptions().Arguments()},
+        {"Denoise", editor.Denoise()->ToOptions().Arguments()},
+        {"StarRemoval", editor.OutsideToolsFound()->StarRemoval(editor.Sharpen()->StarUnscreen()).Arguments()}};
     state["InspectorTab"] = editor.InspectorTab();
     state["IsLookTab"] = editor.IsLookTab();
     state["IsToolsTab"] = editor.IsToolsTab();

@@ -1,5 +1,6 @@
 #include "viewmodels/editor/EditorViewModel.h"
 
+#include "services/ProgramTools.h"
 #include "viewmodels/PropertyRule.h"
 #include "viewmodels/SettingsSaver.h"
 
@@ -54,10 +55,19 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
     m_imageHeight = m_pipeline->Layer()->Height();
     m_cropBox = CropBox([this] { return m_pipeline->Layer()->FindAutoCropBounds(); });
     m_cropBox.SetPictureSize(m_imageWidth, m_imageHeight);
+    m_denoise->SetIsColour(IsColour());
+    m_toolSettings = std::make_unique<EditorToolSettings>(*m_denoise, *m_sharpen, m_services.Saver,
+                                                          m_services.Services.Timers);
     if (m_pipeline->Stars()) {
         m_hasStars = true;
         m_starsFrom = Q(m_source.StarsLabel);
     }
+    m_outsideTools->SetHasStars(m_hasStars);
+    if (m_services.Tools) {
+        // A program or a choice set in the settings since the tools were made holds from this editor on.
+        TakeProgramSettings(*m_services.Tools, m_services.Saver.Settings());
+    }
+    m_outsideTools->FindAsync(m_services.Services);
     LoadLook();
     PushLooks();
     AppendOpeningStep();
@@ -175,6 +185,7 @@ void EditorViewModel::SetHasStars(bool hasStars) {
         return;
     }
     emit HasStarsChanged();
+    m_outsideTools->SetHasStars(hasStars);
     Announce(HasStarsAnnounces());
 }
 
@@ -260,6 +271,7 @@ void EditorViewModel::SetLayers(std::shared_ptr<EditLayer> picture, std::shared_
     const bool withStars = stars != nullptr;
     const bool resized = picture->Width() != m_imageWidth || picture->Height() != m_imageHeight;
     m_pipeline->Set(picture, std::move(stars));
+    m_denoise->SetIsColour(IsColour());
     if (Assign(m_imageWidth, picture->Width())) {
         emit ImageWidthChanged();
     }

@@ -3,6 +3,7 @@
 #include "decoders/PictureFiles.h"
 #include "measure/FrameAnalyzer.h"
 #include "pictures/TiffReader.h"
+#include "services/FileOpenRouter.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/scan/ScanPanel.h"
 #include "viewmodels/sky/SkyPanel.h"
@@ -50,6 +51,43 @@ std::vector<FrameResult> MeasurePictures(const std::vector<std::string>& paths, 
 
 OpenPanel::OpenPanel(Needs needs, QObject* parent) : QObject(parent), m_needs(std::move(needs)) {}
 
+void OpenPanel::OpenPaths(const QStringList& paths) {
+    QStringList files;
+    QString folder;
+    for (const QString& path : paths) {
+        std::error_code error;
+        if (fs::is_directory(path.toStdString(), error)) {
+            folder = folder.isEmpty() ? path : folder;
+        } else {
+            files << path;
+        }
+    }
+    if (!files.isEmpty()) {
+        OpenFiles(files);
+    } else if (!folder.isEmpty()) {
+        m_needs.Scan.SetFolderPath(folder);
+        m_needs.ScanFolder();
+    }
+}
+
+QStringList OpenPanel::OpenDroppedFiles(const QStringList& paths) {
+    std::vector<std::string> texts;
+    texts.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString& path : paths) {
+        texts.push_back(path.toStdString());
+    }
+    QStringList kept;
+    for (const auto& file : FileOpenRouter(m_needs.Files).FilesIn(texts)) {
+        kept << QString::fromStdString(file.string());
+    }
+    if (kept.isEmpty()) {
+        m_needs.Status(DropHint, true);
+        return kept;
+    }
+    OpenPaths(kept);
+    return kept;
+}
+
 void OpenPanel::OpenFiles(const QStringList& files) {
     if (files.isEmpty()) {
         return;
@@ -64,10 +102,7 @@ void OpenPanel::OpenFiles(const QStringList& files) {
         }
     }
     if (!tiff.isEmpty()) {
-        // The picture editor is not part of the program yet: the TIFF file is not opened.
-        m_needs.Status(NameOf(tiff) + " was not opened: TIFF files open in the picture editor, which this version "
-                                      "does not have yet.",
-                       true);
+        m_needs.OpenTiff(tiff);
         if (rest.isEmpty()) {
             return;
         }

@@ -14,6 +14,10 @@
 #include <optional>
 #include <vector>
 
+namespace halvorn {
+class FrameFiles;
+}
+
 namespace halvorn::app {
 
 class FrameRow;
@@ -51,11 +55,25 @@ public:
         // The list's generation, which a clearing raises, and its frame count.
         std::function<int()> ListGeneration;
         std::function<int()> FrameCount;
+        // Opens a picture file in the editor.
+        std::function<void(const QString& path)> OpenTiff;
+        // Which files are frames (camera RAW files or not, as the program started).
+        const FrameFiles& Files;
     };
+
+    // The status when nothing given could be opened.
+    static constexpr const char* DropHint =
+        "Drop a FITS frame, a TIFF to edit or a picture (JPEG, PNG, BMP, WebP) to open it.";
 
     explicit OpenPanel(Needs needs, QObject* parent = nullptr);
 
     Q_INVOKABLE void OpenFiles(const QStringList& files);
+    // Files and folders that exist, as full paths: the files are opened (OpenFiles); a folder given without files
+    // is scanned as a chosen one is.
+    void OpenPaths(const QStringList& paths);
+    // Dropped or chosen paths: the openable ones among them (frames, TIFF files, pictures, folders), in the order
+    // given, are opened (OpenPaths) and returned; with none the drop hint is shown as an error.
+    Q_INVOKABLE QStringList OpenDroppedFiles(const QStringList& paths);
     void OpenPictures(const QStringList& pictures);
     bool IsOpening() const { return m_isOpening; }
 

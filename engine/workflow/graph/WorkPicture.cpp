@@ -159,6 +159,7 @@ void WorkPicture::DeleteCache() {
         std::filesystem::remove(*m_cachePath, ignored);
     }
     m_cachePath.reset();
+    m_mosaic.reset();
 }
 
 } // namespace halvorn

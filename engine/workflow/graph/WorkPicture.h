@@ -13,6 +13,8 @@
 
 namespace halvorn {
 
+struct MosaicResult;
+
 // An input/output error: a work picture's cache file is gone, so its planes cannot be read back. what() is the
 // sentence the user reads.
 class PictureGoneError : public std::runtime_error {
@@ -52,8 +54,13 @@ public:
     void ReplacePlanesAndSpill(PlaneList planes, const std::filesystem::path& folder,
                                const std::optional<Stretch::Curve>& referenceCurve);
 
-    // Deletes the cache file (failures ignored) and forgets it; a spilled picture then has no planes any more.
+    // Deletes the cache file (failures ignored) and forgets it and the mosaic; a spilled picture then has no planes
+    // any more.
     void DeleteCache();
+
+    // The stitched result a mosaic picture keeps so that its panels can be trimmed again; none for other pictures.
+    const std::shared_ptr<const MosaicResult>& Mosaic() const { return m_mosaic; }
+    void KeepMosaic(std::shared_ptr<const MosaicResult> mosaic) { m_mosaic = std::move(mosaic); }
 
     const std::string& Label() const { return m_label; }
     int Width() const { return m_width; }
@@ -87,6 +94,7 @@ private:
     std::optional<PreviewImage> m_thumbnail;
     std::optional<Stretch::Curve> m_thumbnailCurve;
     std::optional<std::filesystem::path> m_cachePath;
+    std::shared_ptr<const MosaicResult> m_mosaic;
 };
 
 } // namespace halvorn

@@ -2,6 +2,7 @@
 
 #include "common/OperationErrors.h"
 #include "edit/CropOptions.h"
+#include "mosaic/MosaicResult.h"
 #include "workflow/graph/StepTools.h"
 
 #include <algorithm>
@@ -135,7 +136,18 @@ void Workflow::UpdateOutputInPlace(std::string_view id, WorkPicture::PlaneList p
     if (main == node.Outputs->end() || !main->second) {
         return;
     }
-    main->second->ReplacePlanesAndSpill(std::move(planes), Folder, std::nullopt);
+    WorkPicture& picture = *main->second;
+    // The kept mosaic is what later trims start from: it must show the picture as it now is, once the new planes
+    // have been taken.
+    std::shared_ptr<MosaicResult> mosaic;
+    if (picture.Mosaic()) {
+        mosaic = std::make_shared<MosaicResult>(*picture.Mosaic());
+        mosaic->Planes = planes;
+    }
+    picture.ReplacePlanesAndSpill(std::move(planes), Folder, std::nullopt);
+    if (mosaic) {
+        picture.KeepMosaic(std::move(mosaic));
+    }
     node.Stamp = StampOf(node);
 }
 

@@ -31,12 +31,6 @@ void CheckSize(const WorkPicture& line, const WorkPicture& rgb) {
     }
 }
 
-// Clears the rendering flag however a render ends.
-struct RenderingFlag {
-    std::atomic<bool>& Flag;
-    ~RenderingFlag() { Flag = false; }
-};
-
 } // namespace
 
 std::unique_ptr<BlendReview> BlendReview::Prepare(const PictureMap& inputs, const NumberCulture& culture,
@@ -59,15 +53,10 @@ std::unique_ptr<BlendReview> BlendReview::Prepare(const PictureMap& inputs, cons
     const int height = rgb->Height();
     const int factor = Reviews::ReductionFactor(width);
     const std::vector<std::vector<float>> colour = rgb->GetPlanes();
-    std::vector<std::vector<float>> reduced;
-    int reducedWidth = 0;
-    int reducedHeight = 0;
-    for (const auto& plane : colour) {
-        Reviews::Reduced one = Reviews::Reduce(plane, width, height, factor);
-        reducedWidth = one.Width;
-        reducedHeight = one.Height;
-        reduced.push_back(std::move(one.Plane));
-    }
+    const Reviews::ReducedPlanes reducedColour = Reviews::ReduceAll(colour, width, height, factor);
+    const std::vector<std::vector<float>>& reduced = reducedColour.Planes;
+    const int reducedWidth = reducedColour.Width;
+    const int reducedHeight = reducedColour.Height;
     const std::vector<float> haReduced = Reviews::Reduce(ha->GetPlanes().front(), width, height, factor).Plane;
     std::optional<std::vector<float>> oiiiReduced;
     if (oiii) {
@@ -100,10 +89,7 @@ ReviewPictures BlendReview::Render(const StepOptions& settings, const ProgressRe
     if (options == nullptr) {
         throw std::invalid_argument("The blend review needs the settings of an Ha blend.");
     }
-    if (m_rendering.exchange(true)) {
-        throw InvalidOperation("The blend review is still drawing the last settings.");
-    }
-    const RenderingFlag clear{m_rendering};
+    const Reviews::OneRenderAtATime only(m_rendering, "The blend review is still drawing the last settings.");
     if (token.stop_requested()) {
         throw Cancelled();
     }

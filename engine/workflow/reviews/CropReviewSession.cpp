@@ -4,6 +4,7 @@
 #include "edit/CropOptions.h"
 #include "edit/EditLayer.h"
 #include "edit/EditPipeline.h"
+#include "workflow/reviews/Reviews.h"
 
 namespace halvorn {
 namespace {
@@ -21,12 +22,8 @@ void ThrowIfStopped(const std::stop_token& token) {
 CropReviewSession::~CropReviewSession() = default;
 
 std::unique_ptr<CropReviewSession> CropReviewSession::Prepare(const PictureMap& inputs, std::stop_token token) {
-    const auto in = inputs.find("in");
-    if (in == inputs.end() || !in->second) {
-        throw InvalidOperation("The review has no input picture.");
-    }
+    const WorkPicture& picture = Reviews::InputPicture(inputs);
     ThrowIfStopped(token);
-    const WorkPicture& picture = *in->second;
     const int width = picture.Width();
     const int height = picture.Height();
     EditLayer::PlaneList planes = picture.GetPlanes();

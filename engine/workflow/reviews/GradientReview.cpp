@@ -24,12 +24,8 @@ void ThrowIfStopped(const std::stop_token& token) {
 
 std::unique_ptr<GradientReview> GradientReview::Prepare(const PictureMap& inputs, const OutsideTools& tools,
                                                         std::stop_token token) {
-    const auto in = inputs.find("in");
-    if (in == inputs.end() || !in->second) {
-        throw InvalidOperation("The review has no input picture.");
-    }
+    const WorkPicture& picture = Reviews::InputPicture(inputs);
     ThrowIfStopped(token);
-    const WorkPicture& picture = *in->second;
     const std::vector<std::vector<float>> planes = picture.GetPlanes();
     const int factor = Reviews::ReductionFactor(picture.Width());
     std::unique_ptr<GradientReview> review(new GradientReview(tools));

@@ -10,14 +10,26 @@
 
 namespace halvorn {
 
+class GaiaConeQuery;
 class OutsideTools;
+class PictureSolver;
 struct NumberCulture;
 
-// The review session of a step's kind of review ("crop", "gradient", "blend", "star-stretch", "tool") prepared over
-// its inputs; a tool review runs the step's tool with the arguments of its BlurOptions or DenoiseOptions. The tools
-// stay the caller's and must outlive the session. std::invalid_argument for a kind there is no session for.
+// What the sessions work with, all the caller's and outliving the session: the outside tools (tool and gradient
+// reviews), the user's number format (the blend's figures), the plate solver (none without a star database) and
+// the sky catalogue (the colour calibration).
+struct ReviewServices {
+    const OutsideTools& Tools;
+    const NumberCulture& Culture;
+    const PictureSolver* Solver;
+    const GaiaConeQuery& Catalogue;
+};
+
+// The review session of a step's kind of review ("crop", "gradient", "blend", "star-stretch", "tool", "nb-hoo",
+// "nb-sho", "color") prepared over its inputs; a tool review runs the step's tool with the arguments of its
+// BlurOptions or DenoiseOptions. std::invalid_argument for a kind there is no session for.
 std::unique_ptr<ReviewSession> OpenReview(const std::string& kind, const std::optional<std::string>& tool,
-                                          const PictureMap& inputs, const OutsideTools& tools,
-                                          const NumberCulture& culture, std::stop_token token);
+                                          const PictureMap& inputs, const ReviewServices& services,
+                                          std::stop_token token);
 
 } // namespace halvorn

@@ -1,5 +1,6 @@
 #include "workflow/reviews/Reviews.h"
 
+#include "common/OperationErrors.h"
 #include "edit/EditLayer.h"
 #include "edit/EditPipeline.h"
 
@@ -21,6 +22,14 @@ constexpr int SmallestPreviewSize = 64;
 
 std::string Window::ToString() const {
     return fmt::format("Window {{ X = {}, Y = {}, Width = {}, Height = {} }}", X, Y, Width, Height);
+}
+
+const WorkPicture& InputPicture(const PictureMap& inputs) {
+    const auto in = inputs.find("in");
+    if (in == inputs.end() || !in->second) {
+        throw InvalidOperation("The review has no input picture.");
+    }
+    return *in->second;
 }
 
 int ReductionFactor(int width) {
@@ -53,6 +62,14 @@ Reduced Reduce(std::span<const float> plane, int width, int height, int factor) 
     return reduced;
 }
 
+ReducedPlanes ReduceAll(const std::vector<std::vector<float>>& planes, int width, int height, int factor) {
+    ReducedPlanes reduced{.Planes = {}, .Width = width / factor, .Height = height / factor};
+    for (const auto& plane : planes) {
+        reduced.Planes.push_back(Reduce(plane, width, height, factor).Plane);
+    }
+    return reduced;
+}
+
 Rendered Picture(const std::vector<std::vector<float>>& planes, int width, int height,
                  const std::optional<Stretch::Curve>& curve) {
     auto layer = std::make_shared<EditLayer>(planes, width, height, std::max(SmallestPreviewSize, width), false);
@@ -79,6 +96,13 @@ Window ToolWindow(int width, int height) {
 
 std::string ReducedDescription(int width, int height) {
     return fmt::format("The whole picture at reduced size ({} × {}).", width, height);
+}
+
+OneRenderAtATime::OneRenderAtATime(std::atomic<bool>& rendering, const std::string& busyMessage)
+    : m_rendering(rendering) {
+    if (m_rendering.exchange(true)) {
+        throw InvalidOperation(busyMessage);
+    }
 }
 
 } // namespace halvorn::Reviews

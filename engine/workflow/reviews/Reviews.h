@@ -2,7 +2,9 @@
 
 #include "display/Stretch.h"
 #include "pictures/PreviewImage.h"
+#include "workflow/graph/NodeRun.h"
 
+#include <atomic>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,6 +28,13 @@ struct Reduced {
     int Height = 0;
 };
 
+// Every plane of a picture reduced by one factor.
+struct ReducedPlanes {
+    std::vector<std::vector<float>> Planes;
+    int Width = 0;
+    int Height = 0;
+};
+
 struct Rendered {
     PreviewImage Picture;
     Stretch::Curve Curve;
@@ -42,12 +51,18 @@ struct Window {
     std::string ToString() const;
 };
 
+// The review's main input, "in"; InvalidOperation "The review has no input picture." without it.
+const WorkPicture& InputPicture(const PictureMap& inputs);
+
 // max(1, ceil(width / 1200)).
 int ReductionFactor(int width);
 
 // floor(width / f) x floor(height / f) means of the finite, non-zero values of each f x f block (0 when there are
 // none); leftover columns and rows are dropped. Rows are done in parallel.
 Reduced Reduce(std::span<const float> plane, int width, int height, int factor);
+
+// Each plane reduced as Reduce does.
+ReducedPlanes ReduceAll(const std::vector<std::vector<float>>& planes, int width, int height, int factor);
 
 // The planes rendered as a picture with the curve, or with a curve fitted to them when none is given; the curve
 // used comes back with it.
@@ -63,6 +78,19 @@ Window ToolWindow(int width, int height);
 
 // "The whole picture at reduced size (W × H)."
 std::string ReducedDescription(int width, int height);
+
+// Held for the length of one render of a session whose prepared plan must not serve two renders at once: a second
+// render while the first runs is refused with InvalidOperation(busyMessage) rather than let them interleave.
+class OneRenderAtATime {
+public:
+    OneRenderAtATime(std::atomic<bool>& rendering, const std::string& busyMessage);
+    ~OneRenderAtATime() { m_rendering = false; }
+    OneRenderAtATime(const OneRenderAtATime&) = delete;
+    OneRenderAtATime& operator=(const OneRenderAtATime&) = delete;
+
+private:
+    std::atomic<bool>& m_rendering;
+};
 
 } // namespace Reviews
 } // namespace halvorn

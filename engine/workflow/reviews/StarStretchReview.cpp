@@ -5,6 +5,7 @@
 #include "edit/EditPipeline.h"
 #include "edit/LayerLook.h"
 #include "edit/StarStretchOptions.h"
+#include "workflow/reviews/Reviews.h"
 
 #include <cmath>
 #include <limits>
@@ -41,12 +42,8 @@ const StarStretchOptions& StarStretchReview::DefaultStretch() {
 }
 
 std::unique_ptr<StarStretchReview> StarStretchReview::Prepare(const PictureMap& inputs, std::stop_token token) {
-    const auto in = inputs.find("in");
-    if (in == inputs.end() || !in->second) {
-        throw InvalidOperation("The review has no input picture.");
-    }
+    const WorkPicture& stars = Reviews::InputPicture(inputs);
     ThrowIfStopped(token);
-    const WorkPicture& stars = *in->second;
     const int width = stars.Width();
     const int height = stars.Height();
     auto starsLayer = std::make_shared<EditLayer>(stars.GetPlanes(), width, height, PreviewSize, true);

@@ -2,6 +2,7 @@
 
 #include "common/OperationErrors.h"
 #include "process/tools/RcAstroRun.h"
+#include "workflow/reviews/Reviews.h"
 
 #include <fmt/format.h>
 
@@ -28,14 +29,10 @@ double PeakOf(const std::vector<std::vector<float>>& planes) {
 
 std::unique_ptr<ToolReview> ToolReview::Prepare(const PictureMap& inputs, std::string toolId, ArgumentsOf arguments,
                                                 const OutsideTools& tools, std::stop_token token) {
-    const auto in = inputs.find("in");
-    if (in == inputs.end() || !in->second) {
-        throw InvalidOperation("The review has no input picture.");
-    }
+    const WorkPicture& picture = Reviews::InputPicture(inputs);
     if (token.stop_requested()) {
         throw Cancelled();
     }
-    const WorkPicture& picture = *in->second;
     const std::vector<std::vector<float>> planes = picture.GetPlanes();
     std::unique_ptr<ToolReview> review(new ToolReview(tools));
     review->m_toolId = std::move(toolId);

@@ -1,6 +1,7 @@
 #include "viewmodels/FolderPickerViewModel.h"
 
 #include "ManualServices.h"
+#include "support/Process.h"
 #include "support/UserFolders.h"
 #include "viewmodels/SettingsSaver.h"
 #include "workflow/FrameFiles.h"
@@ -11,6 +12,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace halvorn::app {
 namespace {
@@ -133,6 +137,104 @@ TEST_F(FolderPickerTest, AMissingRootIsNotListedAndAnEmptyTreeSaysSo) {
     picker.SetRoot(QString::fromStdString((Root() / "empty").string()));
     m_services.Settle();
     EXPECT_EQ(picker.Message(), "No FITS frames anywhere under this folder.");
+}
+
+// The list's selection after a run of clicks and arrow keys, as the rows' marks ("x" selected, "." not).
+struct SelectionCase {
+    const char* Name;
+    std::vector<std::pair<int, int>> Clicks; // row and keyboard modifiers
+    std::vector<std::pair<int, bool>> Moves; // delta and Shift, after the clicks
+    const char* Selected;
+    int Current;
+};
+
+class FolderPickerSelection : public FolderPickerTest, public ::testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(FolderPickerSelection, FollowsClicksAndArrows) {
+    m_picker.SetRoot(QString::fromStdString(Root().string()));
+    m_services.Settle();
+    for (const auto& [row, keys] : GetParam().Clicks) {
+        m_picker.ClickRow(row, keys);
+    }
+    for (const auto& [delta, extend] : GetParam().Moves) {
+        m_picker.MoveCurrent(delta, extend);
+    }
+    std::string marks;
+    for (const auto* row : m_picker.Folders()->Items()) {
+        marks += row->IsSelected() ? 'x' : '.';
+    }
+    EXPECT_EQ(marks, GetParam().Selected);
+    EXPECT_EQ(m_picker.CurrentIndex(), GetParam().Current);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FolderPickerSelection,
+    ::testing::Values(SelectionCase{"AClickSelectsOne", {{1, 0}, {2, 0}}, {}, "..x.", 2},
+                      SelectionCase{"CtrlAddsAndRemoves", {{0, Qt::ControlModifier}, {2, Qt::ControlModifier},
+                                                           {0, Qt::ControlModifier}}, {}, "..x.", 0},
+                      SelectionCase{"ShiftExtendsFromTheLastPlainClick", {{1, 0}, {3, Qt::ShiftModifier}}, {}, ".xxx", 3},
+                      SelectionCase{"DownWithNothingTakesTheFirst", {}, {{1, false}}, "x...", 0},
+                      SelectionCase{"ShiftDownExtends", {{1, 0}}, {{1, true}, {1, true}}, ".xxx", 3},
+                      SelectionCase{"UpStopsAtTheTop", {{1, 0}}, {{-1, false}, {-1, false}}, "x...", 0},
+                      SelectionCase{"AClickOutsideTheRowsDoesNothing", {{7, 0}, {-1, 0}}, {}, "....", -1}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(FolderPickerTest, SpaceTicksTheSelectedRowsOrUnticksThemWhenAllAreTicked) {
+    m_picker.SetRoot(QString::fromStdString(Root().string()));
+    m_services.Settle();
+    const auto rows = m_picker.AllRows();
+    rows[1]->SetIsChecked(true);
+    m_picker.ClickRow(0, Qt::NoModifier);
+    m_picker.ClickRow(2, Qt::ShiftModifier);
+    m_picker.ToggleSelected();
+    EXPECT_TRUE(rows[0]->IsChecked() && rows[1]->IsChecked() && rows[2]->IsChecked());
+    m_picker.ToggleSelected();
+    EXPECT_FALSE(rows[0]->IsChecked() || rows[1]->IsChecked() || rows[2]->IsChecked());
+    EXPECT_FALSE(rows[3]->IsChecked()) << "a row outside the selection keeps its tick";
+    m_picker.SetFilter("b/ha");
+    EXPECT_TRUE(m_picker.SelectedRows().empty()) << "rows the filter hides leave the selection";
+    EXPECT_TRUE(m_picker.SelectFirstIfNone());
+    EXPECT_EQ(m_picker.SelectedRows(), std::vector<FolderChoice*>{rows[3]});
+}
+
+// Two real nights as session folders under one root: the M 94 night unpacked from its tile-compressed files (the
+// packed ones beside them are no frames) and the NGC 7023 night.
+TEST_F(FolderPickerTest, RealNightsUnderARootAreListedWithTheirFrames) {
+    const std::string m94 = testing::SharedDataFolder("osc-m94");
+    const std::string ngc7023 = testing::SharedDataFolder("osc-ngc7023");
+    if (m94.empty() || ngc7023.empty() || !fs::exists("/usr/bin/funpack")) {
+        GTEST_SKIP() << "the shared nights or funpack are not here";
+    }
+    const fs::path root = m_folders.Root() / "sessions";
+    const fs::path m94Night = root / "M 94" / "2025-03-26";
+    const fs::path ngcNight = root / "NGC 7023";
+    fs::create_directories(m94Night);
+    fs::create_directories(ngcNight);
+    int unpacked = 0;
+    for (const auto& entry : fs::directory_iterator(m94)) {
+        if (unpacked == 3) {
+            break;
+        }
+        const fs::path packed = m94Night / entry.path().filename();
+        fs::copy_file(entry.path(), packed);
+        const fs::path frame = m94Night / entry.path().stem(); // "….fit"
+        ASSERT_EQ(testing::RunProcess("/usr/bin/funpack", {"-O", frame.string(), packed.string()}).ExitCode, 0);
+        ++unpacked;
+    }
+    int ngcFrames = 0;
+    for (const auto& entry : fs::directory_iterator(ngc7023)) {
+        fs::copy_file(entry.path(), ngcNight / entry.path().filename());
+        ngcFrames += entry.path().extension() == ".fit" ? 1 : 0;
+    }
+    m_picker.SetRoot(QString::fromStdString(root.string()));
+    m_services.Settle();
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"M 94/2025-03-26 3 frames",
+                                                 "NGC 7023 " + std::to_string(ngcFrames) + " frames"}));
+    m_picker.SelectShown("all");
+    m_picker.Accept();
+    ASSERT_EQ(m_accepted.size(), 1u);
+    EXPECT_EQ(m_accepted[0], (QStringList{QString::fromStdString(m94Night.string()),
+                                          QString::fromStdString(ngcNight.string())}));
 }
 
 } // namespace

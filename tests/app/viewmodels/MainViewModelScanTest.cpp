@@ -254,27 +254,27 @@ TEST_F(MainViewModelScanTest, ARecentScanIsListedOpenedAgainAndForgotten) {
     vm.Scan()->SetScanSubfolders(false);
     vm.Analyse();
     m_services.Settle();
-    ASSERT_EQ(vm.RecentFolders().size(), 1);
-    const QVariantMap entry = vm.RecentFolders().front().toMap();
+    ASSERT_EQ(vm.Start()->RecentFolders().size(), 1);
+    const QVariantMap entry = vm.Start()->RecentFolders().front().toMap();
     EXPECT_EQ(entry.value("Path").toString().toStdString(), folder.string());
     EXPECT_EQ(entry.value("Subfolders").toBool(), false);
 
     vm.Scan()->SetFolderPath("/elsewhere");
     vm.Scan()->SetScanSubfolders(true);
-    vm.OpenRecent(0); // the same folders, scanned again
+    vm.Start()->OpenRecent(0); // the same folders, scanned again
     EXPECT_EQ(vm.Scan()->FolderPath().toStdString(), folder.string());
     EXPECT_FALSE(vm.Scan()->ScanSubfolders());
     EXPECT_TRUE(vm.Scan()->IsRunning());
     m_services.Settle();
 
     fs::remove_all(folder);
-    vm.OpenRecent(0);
+    vm.Start()->OpenRecent(0);
     EXPECT_FALSE(vm.Scan()->IsRunning());
     EXPECT_TRUE(vm.IsError());
     EXPECT_EQ(vm.Status().toStdString(), "Folder not found: " + folder.string() + " - is the drive connected?");
 
-    vm.ForgetRecent(0);
-    EXPECT_TRUE(vm.RecentFolders().isEmpty());
+    vm.Start()->ForgetRecent(0);
+    EXPECT_TRUE(vm.Start()->RecentFolders().isEmpty());
     EXPECT_TRUE(m_settings.RecentFolders.empty());
 }
 

@@ -2,6 +2,7 @@
 
 #include "ManualServices.h"
 #include "services/NightVision.h"
+#include "viewmodels/PropertyLookup.h"
 #include "stores/ScanCache.h"
 #include "viewmodels/QtServices.h"
 
@@ -62,7 +63,7 @@ TEST_F(MainViewModelTest, AFirstStartTakesTheDefaultsAndWritesOnlyTheScanDatabas
     EXPECT_EQ(vm->Store()->CacheSummary(), "empty");
     EXPECT_EQ(vm->Screening()->MaxFwhmText(), "off");
     EXPECT_TRUE(vm->Prompts()->AboutVersion().startsWith("Version "));
-    EXPECT_FALSE(vm->HasRecentFolders());
+    EXPECT_FALSE(vm->Start()->HasRecentFolders());
     EXPECT_FALSE(fs::exists(m_folders.SettingsFile()));
     for (const auto& file : FilesUnder(m_folders.Root())) {
         EXPECT_TRUE(file.string().find("scans.db") != std::string::npos || fs::is_directory(m_folders.Root() / file))
@@ -134,6 +135,26 @@ TEST_F(MainViewModelTest, DestroyedWithRealServicesWhileWorkIsQueuedLeavesNothin
       // sanitizer build reports any use of it)
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
+}
+
+TEST_F(MainViewModelTest, TheStatusColourFollowsTheErrorFlagThroughNightVision) {
+    struct Case {
+        bool Night;
+        bool IsError;
+        QColor Shown;
+    };
+    for (const Case& c : {Case{false, true, QColor(0xF8, 0x51, 0x49)}, Case{false, false, QColor(0xA9, 0xB4, 0xC0)},
+                          Case{true, true, NightVision(true).Map(QColor(0xF8, 0x51, 0x49))},
+                          Case{true, false, NightVision(true).Map(QColor(0xA9, 0xB4, 0xC0))}}) {
+        const NightVision night(c.Night);
+        MainViewModel vm(m_settings, nullptr, m_services.Services(), night, {});
+        QSignalSpy changed(&vm, &MainViewModel::IsErrorChanged);
+        vm.SetStatus("Something happened.", c.IsError);
+        EXPECT_EQ(vm.StatusBrush().color(), c.Shown) << c.Night << c.IsError;
+        EXPECT_EQ(changed.count(), c.IsError ? 1 : 0) << "a change of the flag notifies the brush";
+        // Scripts read the brush as its colour.
+        EXPECT_EQ(PropertiesJson(vm, {"StatusBrush"})["StatusBrush"], NightVision::Text(c.Shown).toStdString());
+    }
 }
 
 } // namespace

@@ -456,19 +456,22 @@ TEST_F(cards, TipsGiveWayToTheirMenusAndHintsShowWhole) {
         QTest::mouseClick(&Window(), button, Qt::NoModifier, centre);
         QCoreApplication::processEvents();
         EXPECT_FALSE(QQmlProperty::read(item, "ToolTip.visible", qmlContext(item)).toBool());
+        if (std::string(control) == "ScanButton") {
+            // The rescan menu's hint, read while the menu is open (Escape closes it).
+            QQuickItem* rescan = Items("RescanMenuItem").value(0);
+            ASSERT_NE(rescan, nullptr);
+            QQuickItem* hint = nullptr;
+            for (QQuickItem* text : rescan->findChildren<QQuickItem*>()) {
+                if (QQmlProperty::read(text, "text").toString() == "Shift+F5") {
+                    hint = text;
+                }
+            }
+            ASSERT_NE(hint, nullptr);
+            EXPECT_GE(hint->width(), hint->implicitWidth());
+            EXPECT_LE(hint->mapToItem(rescan, QPointF(hint->width(), 0)).x(), rescan->width());
+        }
         Key(Qt::Key_Escape);
     }
-    QQuickItem* rescan = Items("RescanMenuItem").value(0);
-    ASSERT_NE(rescan, nullptr);
-    QQuickItem* hint = nullptr;
-    for (QQuickItem* text : rescan->findChildren<QQuickItem*>()) {
-        if (QQmlProperty::read(text, "text").toString() == "Shift+F5") {
-            hint = text;
-        }
-    }
-    ASSERT_NE(hint, nullptr);
-    EXPECT_GE(hint->width(), hint->implicitWidth());
-    EXPECT_LE(hint->mapToItem(rescan, QPointF(hint->width(), 0)).x(), rescan->width());
 }
 
 struct StarCountCase {

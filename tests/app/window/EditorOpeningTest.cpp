@@ -1,15 +1,21 @@
 #include "WindowFixture.h"
 
+#include "pictures/FitsWriter.h"
 #include "support/TempDir.h"
+#include "viewmodels/editor/EditorViewModel.h"
 #include "viewmodels/editor/EditorSource.h"
 #include "window/EditCanvasItem.h"
 #include "window/EditorWindowController.h"
 #include "window/UiProbe.h"
 
+#include <QPointer>
 #include <QQuickWindow>
+#include <QTest>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
@@ -131,6 +137,97 @@ TEST_F(EditorOpeningTest, TheProbesEditLineOpensTheEditorOnAFile) {
     std::ofstream(folder / "probe.json.request") << "edit\t" << (folder / "unreadable.fits").string() << "\n";
     ASSERT_TRUE(WaitFor([&] { return ViewModel().Status().startsWith(QStringLiteral("Could not open the editor: ")); }));
     EXPECT_TRUE(ViewModel().IsError());
+    EXPECT_EQ(Editor().Window(), nullptr);
+}
+
+class EditorHandOffTest : public EditorOpeningTest {
+protected:
+    std::filesystem::path FirstFrame() const {
+        std::vector<std::filesystem::path> frames;
+        for (const auto& entry : std::filesystem::directory_iterator(WindowFrames::Folder())) {
+            if (entry.path().extension() == ".fits") {
+                frames.push_back(entry.path());
+            }
+        }
+        std::sort(frames.begin(), frames.end());
+        return frames.front();
+    }
+};
+
+TEST_F(EditorHandOffTest, EditInViewerModeOpensTheSelectedFrameAndThenBringsItToTheFront) {
+    QQuickItem* edit = Item(QStringLiteral("EditButton"));
+    ASSERT_NE(edit, nullptr);
+    const std::filesystem::path frame = FirstFrame();
+    ViewModel().Open()->OpenFiles({QString::fromStdString(frame.string())});
+    ASSERT_TRUE(WaitFor([&] { return ViewModel().Frames()->SelectedRow() != nullptr && !ViewModel().Scan()->IsBusy(); },
+                        std::chrono::seconds(60)));
+    ASSERT_TRUE(ViewModel().Frames()->ViewerMode());
+    ASSERT_TRUE(WaitFor([&] { return edit->isVisible() && edit->isEnabled(); }));
+    EXPECT_EQ(edit->property("text").toString(), QStringLiteral("Edit…"));
+    Click(edit);
+    ASSERT_TRUE(WaitFor([&] { return EditorShown(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(ViewModel().Status(), QStringLiteral("Editing ") + QString::fromStdString(frame.stem().string()) + ".");
+    EXPECT_EQ(Editor().Controller()->Model()->Source().Inputs, std::vector<std::string>{frame.string()});
+
+    Click(edit);
+    EXPECT_EQ(ViewModel().Status(), QStringLiteral("The editor is open: close it to edit another picture."));
+    EXPECT_FALSE(ViewModel().IsError()) << "not an error after Edit…";
+}
+
+TEST_F(EditorHandOffTest, APictureFileHandedInOpensTheEditorWithItsStarsFile) {
+    const halvorn::testing::TempDir folder;
+    const std::vector<float> plane(64 * 48, 0.2f);
+    const std::vector<std::span<const float>> planes{plane, plane, plane};
+    const auto starless = folder / "m94_starless.fits";
+    FitsWriter::WritePlanes(starless, planes, 64, 48);
+    FitsWriter::WritePlanes(folder / "m94_stars.fits", planes, 64, 48);
+    ViewModel().Edit()->OpenTiffInEditorAsync(QString::fromStdString(starless.string()));
+    ASSERT_TRUE(WaitFor([&] { return EditorShown(); }));
+    const EditorViewModel& model = *Editor().Controller()->Model();
+    EXPECT_TRUE(model.HasStars());
+    EXPECT_EQ(model.Title(), QStringLiteral("m94_starless"));
+    EXPECT_EQ(ViewModel().Status(), QStringLiteral("Editing m94_starless."));
+}
+
+TEST_F(EditorHandOffTest, ClosingWhileASaveRunsCancelsItAndLeavesNoFile) {
+    const halvorn::testing::TempDir folder;
+    EditorSource source = Sky();
+    Editor().Request([source] { return source; });
+    ASSERT_TRUE(WaitFor([&] { return EditorShown(); }));
+    QPointer<EditorWindowController> controller = Editor().Controller();
+    EditorViewModel* model = controller->Model();
+    // The render waits on the gate until the window has closed.
+    std::mutex gate;
+    gate.lock();
+    const auto target = folder / "x.tif";
+    model->RunAsync(QStringLiteral("Saving"), [&gate, target](const auto&, const auto&, std::stop_token stop) {
+        const std::scoped_lock held(gate);
+        StopIfAsked(stop);
+        std::ofstream(target) << "should never be written";
+        return EditorViewModel::UiStep();
+    });
+    ASSERT_TRUE(model->Busy());
+    Editor().Window()->close();
+    ASSERT_TRUE(WaitFor([&] { return Editor().Window() == nullptr; }));
+    QTest::qWait(50);
+    EXPECT_NE(controller, nullptr) << "the model stays while its work runs";
+    gate.unlock();
+    ASSERT_TRUE(WaitFor([&] { return controller == nullptr; })) << "and goes once it ended";
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_FALSE(std::filesystem::exists(target.string() + ".part"));
+}
+
+TEST_F(EditorHandOffTest, QuittingTheMainWindowClosesTheEditorFirst) {
+    Editor().Request([] { return Sky(); });
+    ASSERT_TRUE(WaitFor([&] { return EditorShown(); }));
+    QPointer<QQuickWindow> editor = Editor().Window();
+    // The editor has closed by the time the view model shuts down, on the window's closing.
+    bool editorOpenAtShutdown = true;
+    QObject::connect(&Controller(), &MainViewController::Closing, &Controller(),
+                     [&] { editorOpenAtShutdown = Editor().Window() != nullptr; });
+    Window().close();
+    EXPECT_FALSE(editorOpenAtShutdown);
+    EXPECT_TRUE(editor == nullptr || !editor->isVisible());
     EXPECT_EQ(Editor().Window(), nullptr);
 }
 

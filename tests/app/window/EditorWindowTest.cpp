@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QFile>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -162,6 +163,41 @@ protected:
         }
         return true;
     }
+    // The one shown item of this name (a picker's parts stay in the window, hidden, once it closed), or nullptr.
+    QQuickItem* ShownItem(const QString& name) const {
+        for (QQuickItem* item : Items(name)) {
+            if (item->isVisible()) {
+                return item;
+            }
+        }
+        return nullptr;
+    }
+    // Whether the item's place in the window stays the same over a few frames (an unfolding card has ended).
+    bool StopsMoving(const QQuickItem& item) const {
+        QRectF last;
+        int still = 0;
+        return WaitFor([&] {
+            const QRectF now = item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
+            still = now == last ? still + 1 : 0;
+            last = now;
+            QTest::qWait(20);
+            return still >= 5;
+        });
+    }
+    // Replaces a text box's text by typing, as the user does.
+    void TypeInto(QQuickItem& box, const QString& text) const {
+        box.forceActiveFocus();
+        QTest::keyClick(m_window.get(), Qt::Key_A, Qt::ControlModifier);
+        for (const char c : text.toLatin1()) {
+            QTest::keyClick(m_window.get(), c);
+        }
+    }
+    // A button's click as its handler takes it, wherever the button is scrolled to.
+    void Press(const char* name) const {
+        QQuickItem* button = Item(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(QMetaObject::invokeMethod(button, "clicked")) << name;
+    }
     int HistoryRows() const { return static_cast<int>(Items(QStringLiteral("HistoryRow")).size()); }
 
     halvorn::testing::UserFolders m_folders;
@@ -261,6 +297,8 @@ TEST_F(EditorWindowTest, CurveEditsAreHistoryStepsThatUndoAndARowTakeBack) {
     ASSERT_TRUE(Model().CurvesOpen());
     QQuickItem* curves = Item("Curves");
     ASSERT_TRUE(WaitFor([&] { return curves->isVisible() && curves->height() > 100; }));
+    // The stretch card above folds as the curves unfold: the plot is pressed once it has stopped moving.
+    ASSERT_TRUE(StopsMoving(*curves));
     const QRectF plot = curves->property("plotRect").toRectF();
     // A press away from the points adds one where the press lands.
     Click(*curves, {plot.x() + plot.width() * 0.25, plot.y() + plot.height() * 0.3});
@@ -501,6 +539,16 @@ TEST_F(EditorWindowTest, AnErrorARunDoesNotCatchIsReportedAndTheWindowStays) {
         Model().OrientAsync(3);
         ASSERT_TRUE(WaitFor([&] { return !Model().Busy() && Model().HistorySteps().size() == steps + 1; }))
             << "the next turn runs";
+        // The rotate bar's buttons, as the user reaches them, turn the picture again as a step of its own.
+        Click(Item("RotateToggle"));
+        ASSERT_TRUE(Model().RotateActive());
+        ASSERT_TRUE(Item("RotateRight90Button")->isEnabled());
+        // The bar shows at the next layout pass: it is pressed once it has its place, as a user sees it.
+        ASSERT_TRUE(StopsMoving(*Item("RotateRight90Button")));
+        Click(Item("RotateRight90Button"));
+        ASSERT_TRUE(WaitFor([&] { return !Model().Busy() && Model().HistorySteps().size() == steps + 2; }))
+            << "a turn from the rotate bar runs";
+        Click(Item("RotateToggle"));
         Click(Item("CropToggle"));
         EXPECT_TRUE(Model().IsCropping()) << "the window still takes clicks";
         Model().SetCropping(false);
@@ -832,6 +880,191 @@ TEST_F(EditorWindowTest, LosingTheForegroundLetsGoOfTheHeldPanAndPeek) {
     EXPECT_FALSE(m_controller->PeekHeld());
     EXPECT_FALSE(Model().ComparingOriginal()) << "the current picture is shown again";
     EXPECT_FALSE(Item("CompareBadge")->isVisible());
+}
+
+QUrl LocalUrl(const std::filesystem::path& path) {
+    return QUrl::fromLocalFile(QString::fromStdString(path.string()));
+}
+
+// The named picker of the editor window, which is no item.
+QObject* Dialog(QQuickWindow& window, const char* name) {
+    return window.findChild<QObject*>(QString::fromLatin1(name));
+}
+
+TEST_F(EditorWindowTest, TheSaveBarShowsTheStatusAndWorksOnlyWhileIdle) {
+    halvorn::testing::TempDir folder;
+    Open(EditorSource{.Title = "M 94", .FileStem = "m94", .Picture = Sky(300, 200),
+                      .Inputs = {(folder / "m94.fits").string(), (folder / "m94_ha.fits").string()}});
+    for (const char* name : {"SaveBar", "SaveStatusText", "SavePictureButton", "CopyPictureButton", "SaveLayersLink",
+                             "SaveStacksLink"}) {
+        EXPECT_NE(Item(QString::fromLatin1(name)), nullptr) << name;
+    }
+    EXPECT_TRUE(Item("SaveStacksLink")->isVisible()) << "two input stacks";
+    EXPECT_EQ(Item("SaveStacksLink")->property("text").toString(), QStringLiteral("Save the 2 stacks it is made from…"));
+    Model().SetStatus(QStringLiteral("The file is gone."), true);
+    QQuickItem* status = Item("SaveStatusText");
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(status->property("text").toString(), QStringLiteral("The file is gone."));
+    EXPECT_EQ(status->property("kind").toString(), QStringLiteral("warn"));
+    Model().SetStatus(QStringLiteral("Saved x.tif."), false);
+    EXPECT_EQ(status->property("kind").toString(), QStringLiteral("muted"));
+
+    // While a run works, the status line gives way to the busy strip and the four actions wait.
+    std::mutex gate;
+    gate.lock();
+    Model().RunAsync(QStringLiteral("Waiting"), [&](const auto&, const auto&, std::stop_token) {
+        const std::scoped_lock held(gate);
+        return EditorViewModel::UiStep();
+    });
+    EXPECT_FALSE(status->isVisible());
+    for (const char* name : {"SavePictureButton", "CopyPictureButton", "SaveLayersLink", "SaveStacksLink"}) {
+        EXPECT_FALSE(Item(QString::fromLatin1(name))->isEnabled()) << name;
+    }
+    gate.unlock();
+    ASSERT_TRUE(WaitFor([&] { return !Model().Busy(); }));
+    EXPECT_TRUE(Item("SavePictureButton")->isEnabled());
+}
+
+TEST_F(EditorWindowTest, SavePictureAsksWithTheSuggestedNameAndSavesTheTypedOne) {
+    halvorn::testing::TempDir folder;
+    Open(EditorSource{.Title = "M/94", .FileStem = "M/94 ", .Picture = Sky(300, 200),
+                      .Inputs = {(folder / "stack.fits").string()}});
+    QObject* dialog = Dialog(*m_window, "SavePictureDialog");
+    ASSERT_NE(dialog, nullptr);
+    // The pickers' titles, types in order and default extensions.
+    struct Picker {
+        const char* Name;
+        const char* Title;
+        QStringList Types;
+        const char* Extension;
+    };
+    const Picker pickers[] = {
+        {"SavePictureDialog", "Save the picture",
+         {"JPEG picture (*.jpg *.jpeg)", "TIFF picture (16-bit) (*.tif *.tiff)", "JPEG XL picture (16-bit) (*.jxl)"},
+         "jpg"},
+        {"SaveLayersDialog", "Save the linear layers",
+         {"FITS image (*.fits *.fit *.fts)", "TIFF image (32-bit float) (*.tif *.tiff)"}, "fits"},
+    };
+    for (const Picker& picker : pickers) {
+        QObject* found = Dialog(*m_window, picker.Name);
+        ASSERT_NE(found, nullptr) << picker.Name;
+        EXPECT_EQ(found->property("title").toString(), QString::fromUtf8(picker.Title));
+        EXPECT_EQ(found->property("nameFilters").toStringList(), picker.Types) << picker.Name;
+        EXPECT_EQ(found->property("defaultSuffix").toString(), QString::fromLatin1(picker.Extension));
+    }
+    Click(Item("SavePictureButton"));
+    ASSERT_TRUE(WaitFor([&] { return dialog->property("visible").toBool(); }));
+    EXPECT_EQ(dialog->property("currentFolder").toUrl(), LocalUrl(folder.Path()))
+        << "the folder of the picture's first input";
+    EXPECT_EQ(dialog->property("selectedFile").toUrl().fileName(), QStringLiteral("M_94_edit.jpg"))
+        << "no folder in a suggested name";
+    // A name typed without an extension gets the picker's default one.
+    QQuickItem* name = ShownItem("fileNameTextField");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("M_94_edit.jpg"));
+    TypeInto(*name, QStringLiteral("x"));
+    QMetaObject::invokeMethod(dialog, "accept");
+    ASSERT_TRUE(WaitFor([&] { return !Model().Busy() && Model().Status().startsWith(QStringLiteral("Saved")); }));
+    EXPECT_EQ(Model().Status(), QStringLiteral("Saved x.jpg."));
+    EXPECT_TRUE(std::filesystem::exists(folder / "x.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "x.jpg.part"));
+
+    // The next picker starts where this editor saved last.
+    halvorn::testing::TempDir elsewhere;
+    Click(Item("SaveLayersLink"));
+    QObject* layers = Dialog(*m_window, "SaveLayersDialog");
+    ASSERT_TRUE(WaitFor([&] { return layers->property("visible").toBool(); }));
+    EXPECT_EQ(layers->property("title").toString(), QStringLiteral("Save the linear layers"));
+    EXPECT_EQ(layers->property("selectedFile").toUrl().fileName(), QStringLiteral("M_94_linear.fits"));
+    EXPECT_EQ(layers->property("currentFolder").toUrl(), LocalUrl(folder.Path()));
+    layers->setProperty("currentFolder", LocalUrl(elsewhere.Path()));
+    ASSERT_NE(ShownItem("fileNameTextField"), nullptr);
+    TypeInto(*ShownItem("fileNameTextField"), QStringLiteral("layers"));
+    QMetaObject::invokeMethod(layers, "accept");
+    ASSERT_TRUE(WaitFor([&] { return !Model().Busy() && std::filesystem::exists(elsewhere / "layers.fits"); }));
+    EXPECT_TRUE(Model().Status().startsWith(QStringLiteral("Saved the linear picture as "))) << Model().Status().toStdString();
+
+    // A picker closed without a choice does nothing.
+    const QString before = Model().Status();
+    Click(Item("SaveStacksLink"));
+    QObject* stacks = Dialog(*m_window, "SaveStacksDialog");
+    ASSERT_TRUE(WaitFor([&] { return stacks->property("visible").toBool(); }));
+    EXPECT_EQ(stacks->property("title").toString(), QStringLiteral("Choose the folder to save the stacks in"));
+    EXPECT_EQ(stacks->property("currentFolder").toUrl(), LocalUrl(elsewhere.Path()));
+    QMetaObject::invokeMethod(stacks, "reject");
+    QTest::qWait(50);
+    EXPECT_FALSE(Model().Busy());
+    EXPECT_EQ(Model().Status(), before);
+}
+
+TEST_F(EditorWindowTest, CopyPictureSaysWhatWentOnTheClipboard) {
+    Open(300, 200);
+    Click(Item("CopyPictureButton"));
+    ASSERT_TRUE(WaitFor([&] { return !Model().Busy() && !Model().Status().startsWith(QStringLiteral("Copying")); }));
+    const QString status = Model().Status();
+    EXPECT_TRUE(status == QStringLiteral("Picture copied (300 × 200) - paste it into a post or a message.") ||
+                status == QStringLiteral("The clipboard is not available."))
+        << status.toStdString();
+    EXPECT_FALSE(Model().StatusIsError());
+}
+
+TEST_F(EditorWindowTest, TheToolsTabShowsThatNothingOutsideCanTakeTheStarsOut) {
+    Open(600, 400);
+    ASSERT_TRUE(WaitFor([&] { return !Model().OutsideToolsFound()->Finding(); }));
+    Click(Item("ToolsTabButton"));
+    EXPECT_TRUE(Item("PrepareHeading")->isVisible());
+    EXPECT_TRUE(Item("AiToolsHeading")->isVisible());
+    EXPECT_TRUE(Item("StarsCard")->property("dimmed").toBool());
+    EXPECT_EQ(Item("StarsBadge")->property("text").toString(), "Unavailable");
+    Press("StarsFoldButton");
+    ASSERT_TRUE(Model().StarsToolOpen());
+    EXPECT_TRUE(Item("StarsNoteText")->isVisible());
+    EXPECT_EQ(Item("StarsNoteText")->property("text").toString(),
+              "Star removal needs StarXTerminator (RC-Astro) or StarNet2; choose it in Settings.");
+    EXPECT_FALSE(Item("StarsIntroText")->isVisible());
+    EXPECT_FALSE(Item("RemoveStarsButton")->isVisible());
+    EXPECT_FALSE(Item("StarUnscreenCheck")->isVisible());
+    // Sharpening and noise reduction fall back on the built-in methods.
+    EXPECT_FALSE(Item("SharpenCard")->property("dimmed").toBool());
+    EXPECT_EQ(Item("SharpenBadge")->property("text").toString(), "Built-in");
+    Press("SharpenFoldButton");
+    EXPECT_TRUE(Item("BlurStrengthSlider")->isVisible());
+    EXPECT_FALSE(Item("BlurStarsSlider")->isVisible());
+    EXPECT_FALSE(Item("BlurCorrectOnlyCheck")->isVisible());
+    EXPECT_TRUE(Item("SharpenNoteText")->property("text").toString().startsWith("BlurXTerminator is not installed."));
+    EXPECT_EQ(Item("DenoiseBadge")->property("text").toString(), "Built-in");
+    Press("DenoiseFoldButton");
+    ASSERT_TRUE(Model().DenoiseOpen());
+    EXPECT_TRUE(Item("DenoiseIterationsSlider")->isVisible());
+    const auto steps = Model().History().size();
+    Press("DenoiseButton");
+    ASSERT_TRUE(WaitFor([&] { return Model().History().size() == steps + 1 && Model().Idle(); }));
+    EXPECT_EQ(Model().Status(), "Veldrin wavelet (built-in) done.");
+}
+
+TEST_F(EditorWindowTest, AStarsLayerIsDroppedFromItsCardAndMergedFromTheLayerBar) {
+    const auto source = [] {
+        return EditorSource{.Title = "M 94", .Detail = "/night/M 94", .FileStem = "m94", .Picture = Sky(300, 200),
+                            .Stars = Sky(300, 200), .StarsLabel = "stars"};
+    };
+    Open(source());
+    Click(Item("ToolsTabButton"));
+    Press("StarsFoldButton");
+    EXPECT_FALSE(Item("StarsCard")->property("dimmed").toBool());
+    EXPECT_EQ(Item("StarsBadge")->property("text").toString(), "Separated");
+    EXPECT_TRUE(Item("DropStarsButton")->isVisible());
+    EXPECT_FALSE(Item("RemoveStarsButton")->isVisible());
+    Press("DropStarsButton");
+    EXPECT_FALSE(Model().HasStars());
+    EXPECT_TRUE(Item("StarsCard")->property("dimmed").toBool());
+    ASSERT_TRUE(m_controller->Model()->Undo());
+    EXPECT_TRUE(Model().HasStars());
+    EXPECT_EQ(Item("StarsBadge")->property("text").toString(), "Separated");
+    ASSERT_TRUE(WaitFor([&] { return Model().Idle() && Model().RenderSettled(); }));
+    Press("MergeLayersButton");
+    ASSERT_TRUE(WaitFor([&] { return !Model().HasStars() && Model().Idle(); }));
+    EXPECT_TRUE(Model().IsMergedLayer());
+    EXPECT_EQ(Model().History().front().Text, "Merged Picture and Stars layers for final touches");
 }
 
 } // namespace

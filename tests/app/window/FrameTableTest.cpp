@@ -2,6 +2,8 @@
 
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/RowKeys.h"
+#include "viewmodels/stack/StackFrameSets.h"
+#include "viewmodels/stack/StackPanel.h"
 
 #include <QClipboard>
 #include <QColor>
@@ -132,7 +134,7 @@ TEST_F(FrameTableTest, ARightClickedRowGetsTheFrameMenuWhoseEntriesActOnTheSelec
     EXPECT_EQ(OpenMenuOn(places[0]),
               (QStringList{"Stack the 2 selected frames…", "Approve the 2 selected", "Reject the 2 selected",
                            "Back to automatic verdict (2)", "Copy full path"}));
-    EXPECT_FALSE(Item(QStringLiteral("StackSelectedMenuItem"))->isEnabled()) << "stacking is not offered here yet";
+    EXPECT_TRUE(Item(QStringLiteral("StackSelectedMenuItem"))->isEnabled());
     EXPECT_EQ(ViewModel().Frames()->SelectedRows(), (std::vector<FrameRow*>{first, second}));
     Click(Item(QStringLiteral("ApproveMenuItem")));
     EXPECT_TRUE(first->IsManual());
@@ -155,6 +157,44 @@ TEST_F(FrameTableTest, ARightClickedRowGetsTheFrameMenuWhoseEntriesActOnTheSelec
     Key(Qt::Key_Menu);
     ASSERT_TRUE(WaitFor([this] { return Menu("opened"); }));
     EXPECT_EQ(ViewModel().Frames()->SelectedRows(), std::vector<FrameRow*>{outside});
+}
+
+// The frame menu opens the stack card on the selected frames; Esc closes the idle card and cancels a running stack.
+TEST_F(FrameTableTest, TheFrameMenuOpensTheStackCardAndEscClosesOrCancels) {
+    ScanFrames();
+    const std::vector<int> places = ReadableRows(2);
+    ASSERT_EQ(places.size(), 2U);
+    ClickRow(places[0]);
+    ClickRow(places[1], Qt::ControlModifier);
+    OpenMenuOn(places[0]);
+    Click(Item(QStringLiteral("StackSelectedMenuItem")));
+    StackPanel& stack = *ViewModel().Stack();
+    ASSERT_TRUE(WaitFor([&] {
+        const auto cards = Items(QStringLiteral("StackCard"));
+        return cards.size() == 1 && cards.first()->isVisible();
+    }));
+    EXPECT_EQ(stack.StackFrameSet(), StackFrameSets::Chosen);
+    EXPECT_EQ(stack.StackFrames().size(), 2U);
+    EXPECT_EQ(Text(Item(QStringLiteral("StackSummaryText"))), stack.StackSummary());
+    EXPECT_TRUE(Item(QStringLiteral("StackRunButton"))->isEnabled());
+    EXPECT_FALSE(Item(QStringLiteral("StackGpuCheck"))->isVisible()) << "no graphics card is offered here";
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(stack.StackVisible());
+
+    OpenMenuOn(places[0]);
+    Click(Item(QStringLiteral("StackSelectedMenuItem")));
+    ASSERT_TRUE(WaitFor([&] { return stack.StackVisible(); }));
+    Click(Item(QStringLiteral("StackRunButton")));
+    ASSERT_TRUE(stack.IsStacking());
+    EXPECT_TRUE(Item(QStringLiteral("StackCancelButton"))->isVisible());
+    EXPECT_FALSE(Item(QStringLiteral("StackRunButton"))->isEnabled());
+    Key(Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return !stack.IsStacking(); }));
+    EXPECT_EQ(stack.StackProblem(), "Cancelled.");
+    EXPECT_TRUE(stack.StackVisible()) << "the card shows again after a cancel";
+    EXPECT_EQ(Text(Item(QStringLiteral("StackProblemText"))), "Cancelled.");
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(stack.StackVisible());
 }
 
 TEST_F(FrameTableTest, HeaderClicksSortByTheColumnAndMarkOnlyItsHeader) {

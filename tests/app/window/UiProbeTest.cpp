@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -102,6 +103,50 @@ TEST_F(UiProbeTest, AnswersWithTheMembersAndCountersAskedForAndTheControlsValues
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(folder / "probe.json"); }));
     EXPECT_EQ(Json::parse(probe.Answer(UiProbe::Asked::From("counters")))["vm"]["counters"]["VerdictPassesStarted"], 0);
     EXPECT_THROW(probe.Answer(UiProbe::Asked::From("get Nothing")), std::invalid_argument);
+}
+
+TEST_F(UiProbeTest, ListsTheDialogsAndAnswersTheOpenOneAsTheUserWould) {
+    const halvorn::testing::TempDir folder;
+    const auto answer = folder / "probe.json";
+    UiProbe probe(answer, ViewModel());
+    const auto ask = [&](const std::string& request) {
+        std::filesystem::remove(answer);
+        std::ofstream(folder / "probe.json.request") << request;
+        EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(answer); }));
+        std::ifstream in(answer);
+        return Json::parse(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    };
+    const auto dialog = [](const Json& json, const std::string& name) {
+        for (const auto& entry : json["dialogs"]) {
+            if (entry["name"] == name) {
+                return entry;
+            }
+        }
+        return Json();
+    };
+
+    Json json = ask("");
+    for (const char* name : {"BrowseDialog", "OpenFileDialog", "PickerRootDialog"}) {
+        ASSERT_FALSE(dialog(json, name).is_null()) << name;
+        EXPECT_FALSE(dialog(json, name)["visible"]) << name;
+    }
+    EXPECT_EQ(dialog(json, "OpenFileDialog")["title"], "Open a FITS frame, a TIFF or a picture");
+    EXPECT_EQ(dialog(json, "OpenFileDialog")["nameFilters"].back(), "All files (*)");
+
+    Key(Qt::Key_O, Qt::ControlModifier);
+    json = ask("");
+    EXPECT_TRUE(dialog(json, "BrowseDialog")["visible"]);
+    json = ask("dialog-reject");
+    EXPECT_FALSE(dialog(json, "BrowseDialog")["visible"]);
+    EXPECT_EQ(ViewModel().Scan()->FolderPath(), "") << "a cancelled choice changes nothing";
+
+    Key(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return dialog(ask(""), "BrowseDialog")["visible"] == true; }));
+    json = ask("dialog-accept\n" + WindowFrames::Folder().string() + "\n");
+    EXPECT_FALSE(dialog(json, "BrowseDialog")["visible"]);
+    EXPECT_EQ(ViewModel().Scan()->FolderPath().toStdString(), WindowFrames::Folder().string());
+    EXPECT_TRUE(ViewModel().Scan()->IsRunning()) << "the chosen folder is scanned";
+    WaitForScanEnd();
 }
 
 } // namespace

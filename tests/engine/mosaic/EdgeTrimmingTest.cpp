@@ -56,6 +56,39 @@ INSTANTIATE_TEST_SUITE_P(
                     BoundsCase{"CoverageTrimsYEvenly", 600, 400, 0, true, 30, 40, 594, 389, {32, 42, 592, 357}}),
     [](const testing::TestParamInfo<BoundsCase>& info) { return info.param.Name; });
 
+struct RowCase {
+    std::string Name;
+    int Width; // the rows sample the columns inside a 15 % margin: 286 gives 200 samples, 142 gives 100, 141 gives 99
+    int Bad;   // samples of the first row that are not finite or at most 0
+    double Y0;
+};
+
+class RowValidity : public testing::TestWithParam<RowCase> {};
+
+// A valid first row starts the rectangle two rows in (the resampler's reach); an invalid one, a row later.
+TEST_P(RowValidity, ARowToleratesOneBadSampleInAHundred) {
+    const RowCase& row = GetParam();
+    constexpr int Height = 100;
+    std::vector<float> plane(static_cast<std::size_t>(row.Width) * Height, 0.1f);
+    const int margin = static_cast<int>(std::lround(0.15 * row.Width));
+    for (int b = 0; b < row.Bad; ++b) {
+        plane[static_cast<std::size_t>(margin + b)] = b % 2 == 0 ? 0.0f : NAN;
+    }
+    MosaicPanel panel;
+    panel.Width = row.Width;
+    panel.Height = Height;
+    panel.IsPicture = true; // no search for a night's step: the valid rows alone decide
+    const std::vector<std::span<const float>> planes{plane};
+    EXPECT_EQ(FindValidDataBounds(panel, planes, row.Width, Height, 0, NoneShared).Y0, row.Y0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RowValidity,
+    testing::Values(RowCase{"TwoHundredSamplesTwoBad", 286, 2, 2}, RowCase{"TwoHundredSamplesThreeBad", 286, 3, 3},
+                    RowCase{"HundredSamplesOneBad", 142, 1, 2}, RowCase{"HundredSamplesTwoBad", 142, 2, 3},
+                    RowCase{"NinetyNineSamplesOneBad", 141, 1, 3}, RowCase{"NinetyNineSamplesClean", 141, 0, 2}),
+    [](const testing::TestParamInfo<RowCase>& info) { return info.param.Name; });
+
 TEST(EdgeTrimming, ABrightNightBandAtAFreeEdgeIsCutSixRowsInside) {
     const int w = 1000;
     const int h = 2000;

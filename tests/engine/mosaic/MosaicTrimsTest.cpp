@@ -130,7 +130,7 @@ struct BinCase {
 class PreviewBin : public testing::TestWithParam<BinCase> {};
 
 TEST_P(PreviewBin, BinsToTheLargestPreviewWidth) {
-    const BinnedMosaicPreviewCache cache = BuildBinnedPreviewCache({}, GetParam().Width, GetParam().Height, 1, 1800);
+    const BinnedMosaicPreviewCache cache = BuildBinnedPreviewCache({}, GetParam().Width, GetParam().Height, {}, 1800);
     EXPECT_EQ(cache.Bin, GetParam().Bin);
     EXPECT_EQ(cache.BinnedWidth, GetParam().BinnedWidth);
     EXPECT_EQ(cache.BinnedHeight, GetParam().BinnedHeight);
@@ -144,8 +144,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, PreviewBin,
 
 TEST(MosaicTrims, BinnedPreviewSamplesBinCentresAndFollowsTrims) {
     std::vector<std::shared_ptr<WarpedPanel>> warped{Panel(1)};
-    const BinnedMosaicPreviewCache cache = BuildBinnedPreviewCache(warped, W, H, 1, 20);
+    const BinnedMosaicPreviewCache cache = BuildBinnedPreviewCache(warped, W, H, {}, 20);
     ASSERT_EQ(cache.Bin, 2);
+    EXPECT_EQ(cache.Channels, 1);
+    EXPECT_FALSE(cache.Fit);
     ASSERT_EQ(cache.Panels.size(), 1u);
     EXPECT_EQ(cache.Panels[0]->Planes[0][0], warped[0]->Planes[0][1 * W + 1]);
     const std::vector<std::vector<float>> plain = ComposeBinnedPreviewPlanes(cache, false);
@@ -153,6 +155,26 @@ TEST(MosaicTrims, BinnedPreviewSamplesBinCentresAndFollowsTrims) {
     const std::vector<std::vector<float>> trimmed = ComposeBinnedPreviewPlanes(cache, false);
     EXPECT_NEAR(trimmed[0][33] - 0.1, 2 * (plain[0][33] - 0.1), 1e-6);
     EXPECT_EQ(cache.Panels[0]->Planes[0][33], plain[0][33]);
+}
+
+TEST(MosaicTrims, ThePreviewStretchIsFittedOnceToTheWholeMosaic) {
+    std::vector<std::shared_ptr<WarpedPanel>> warped{Panel(1)};
+    const std::vector<std::vector<float>> planes = RecomposeFromWarped(warped, W, H, false, false, {});
+    const BinnedMosaicPreviewCache cache = BuildBinnedPreviewCache(warped, W, H, planes, 20);
+    ASSERT_TRUE(cache.Fit);
+    EXPECT_EQ(cache.Channels, 1);
+    // A brighter mosaic has a fit of its own; trims made later do not move the one the cache keeps.
+    std::vector<std::vector<float>> brighter = planes;
+    for (float& value : brighter[0]) {
+        value = std::isfinite(value) ? value * 4 : value;
+    }
+    const BinnedMosaicPreviewCache other = BuildBinnedPreviewCache(warped, W, H, brighter, 20);
+    ASSERT_TRUE(other.Fit);
+    EXPECT_NE(*other.Fit, *cache.Fit);
+    const Stretch::Curve kept = *cache.Fit;
+    warped[0]->Panel->Brightness = 0.5;
+    ComposeBinnedPreviewPlanes(cache, false);
+    EXPECT_EQ(*cache.Fit, kept);
 }
 
 } // namespace

@@ -233,6 +233,26 @@ TEST(OverlapAlignment, FewerThanEightPairsLeaveEveryPanelAtTheIdentity) {
     EXPECT_TRUE(panels[1]->Distortion.IsIdentity());
 }
 
+struct WeightCase {
+    std::string Name;
+    double ResidualX;
+    double ResidualY;
+    double Weight;
+};
+
+class OverlapPairWeights : public testing::TestWithParam<WeightCase> {};
+
+TEST_P(OverlapPairWeights, DropMismatchedStarsAndWeighTheRestByTheirResidual) {
+    EXPECT_DOUBLE_EQ(OverlapPairWeight(GetParam().ResidualX, GetParam().ResidualY), GetParam().Weight);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Residuals, OverlapPairWeights,
+    testing::Values(WeightCase{"Matched", 0, 0, 1}, WeightCase{"OnePixel", 1, 0, 0.5},
+                    WeightCase{"FivePixels", 3, -4, 0}, WeightCase{"JustInside", 4.5, 0, 1 / 21.25},
+                    WeightCase{"JustOutside", 0, -4.5001, 0}, WeightCase{"Diagonal", 3, 3, 1 / 19.0}),
+    [](const testing::TestParamInfo<WeightCase>& info) { return info.param.Name; });
+
 OverlapStarPair Pair(double dx, double dy, int k) {
     return OverlapStarPair{0, 1, 10.0 * k, 5.0 * k, 10.0 * k + dx, 5.0 * k + dy};
 }

@@ -6,6 +6,7 @@
 #include "process/GaiaConeQuery.h"
 #include "process/PictureSolver.h"
 #include "process/SpccColourModel.h"
+#include "support/StarColourField.h"
 #include "support/TempDir.h"
 
 #include <fmt/format.h>
@@ -21,104 +22,23 @@ namespace {
 using namespace halvorn;
 using halvorn::testing::TempDir;
 
-constexpr int Width = 240;
-constexpr int Height = 180;
-constexpr double CatalogueColour = 1.1;
+using halvorn::testing::FakePictureSolver;
+using halvorn::testing::StarColourField::CatalogueColour;
+using halvorn::testing::StarColourField::Height;
+using halvorn::testing::StarColourField::Plate;
 
-struct Spot {
-    double X, Y;
-};
+namespace ColourField = halvorn::testing::StarColourField;
 
-std::vector<Spot> Spots(int count) {
-    std::vector<Spot> spots;
-    for (int s = 0; s < count; ++s) {
-        spots.push_back({30 + 20.0 * (s % 10) + 0.25, 30 + 20.0 * (s / 10) - 0.2});
-    }
-    return spots;
-}
-
-// Stars red 1.2 and blue 0.8 times green on a grey sky, with one clipped star setting the largest values.
 EditLayer Field(int count, int planeCount = 3) {
-    std::mt19937 random(9);
-    std::normal_distribution<float> noise(0, 0.001f);
-    EditLayer::PlaneList planes(planeCount, std::vector<float>(static_cast<std::size_t>(Width) * Height));
-    for (std::size_t i = 0; i < planes[0].size(); ++i) {
-        for (auto& plane : planes) {
-            plane[i] = 0.1f + noise(random);
-        }
-    }
-    const double colour[3] = {1.2, 1.0, 0.8};
-    int s = 0;
-    for (const Spot& spot : Spots(count)) {
-        const double peak = 0.2 + 0.01 * s++;
-        for (int y = static_cast<int>(spot.Y) - 6; y <= static_cast<int>(spot.Y) + 6; ++y) {
-            for (int x = static_cast<int>(spot.X) - 6; x <= static_cast<int>(spot.X) + 6; ++x) {
-                const double r2 = (x - spot.X) * (x - spot.X) + (y - spot.Y) * (y - spot.Y);
-                for (int c = 0; c < planeCount; ++c) {
-                    planes[c][static_cast<std::size_t>(y) * Width + x] +=
-                        static_cast<float>(colour[c] * peak * std::exp(-r2 / (2 * 1.5 * 1.5)));
-                }
-            }
-        }
-    }
-    for (int y = 158; y <= 162; ++y) {
-        for (int x = 218; x <= 222; ++x) {
-            for (auto& plane : planes) {
-                plane[static_cast<std::size_t>(y) * Width + x] = 5.0f;
-            }
-        }
-    }
-    return EditLayer(std::move(planes), Width, Height, 64, false);
+    return EditLayer(ColourField::Planes(count, planeCount), ColourField::Width, ColourField::Height, 64, false);
 }
-
-PlateSolution Plate() {
-    PlateSolution plate;
-    plate.RaDeg = 150;
-    plate.DecDeg = 20;
-    plate.PixelScaleArcsec = 1;
-    plate.FovWidthDeg = Width / 3600.0;
-    plate.FovHeightDeg = Height / 3600.0;
-    plate.SensorWidth = Width;
-    plate.SensorHeight = Height;
-    plate.CdXX = -std::numbers::pi / (180.0 * 3600.0);
-    plate.CdYY = std::numbers::pi / (180.0 * 3600.0);
-    return plate;
-}
-
-class FakeSolver : public PictureSolver {
-public:
-    bool Loaded = true;
-    std::optional<PlateSolution> Solution;
-    mutable int Solves = 0;
-
-    bool IsAvailable() const override { return Loaded; }
-    std::optional<PlateSolution> SolvePicture(const std::vector<std::span<const float>>&, int, int) const override {
-        ++Solves;
-        return Solution;
-    }
-    std::vector<Star> ExtractIsolatedStars(const std::vector<std::span<const float>>&, int, int, int) const override {
-        return {};
-    }
-};
 
 class StarColourCalibratorTest : public ::testing::Test {
 protected:
     // The field's catalogue in this user's cache, as an earlier query would have left it.
     // The last `reddened` stars are too red for the model and never matched.
     void CacheCatalogue(int count, int reddened = 0) {
-        const PlateSolution plate = Plate();
-        const double radius = GaiaCone::ClampedRadius(0.55 * std::hypot(plate.FovWidthDeg, plate.FovHeightDeg));
-        std::string text = GaiaCone::CacheHeader(plate.RaDeg, plate.DecDeg, radius) + "\n";
-        int index = 0;
-        for (const Spot& spot : Spots(count)) {
-            const double colour = index++ < count - reddened ? CatalogueColour : 3.0;
-            const SkyPoint sky = plate.ToWcs().PixelToSky(spot.X, spot.Y);
-            text += fmt::format("{:.9f}\t{:.9f}\t10.0\t{}\t\t\n", sky.Ra * 180 / std::numbers::pi,
-                                sky.Dec * 180 / std::numbers::pi, colour);
-        }
-        const auto path = *GaiaCone::CachePath(m_data.Path(), plate.RaDeg, plate.DecDeg, radius);
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path) << text;
+        ColourField::CacheCatalogue(m_data.Path(), count, reddened);
     }
 
     std::optional<StarColorCalibrationResult> Calibrate(const EditLayer& picture, std::optional<PlateSolution> plate,
@@ -130,7 +50,7 @@ protected:
 
     TempDir m_data;
     GaiaConeQuery m_catalogue{{.Hosts = {}, .DataFolder = m_data.Path()}};
-    FakeSolver m_solver;
+    FakePictureSolver m_solver;
     std::vector<std::string> m_status;
 };
 

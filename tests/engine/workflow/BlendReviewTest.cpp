@@ -1,5 +1,6 @@
 #include "workflow/reviews/BlendReview.h"
 
+#include "ReviewFields.h"
 #include "colour/HaBlendOptions.h"
 #include "common/NumberCulture.h"
 #include "common/OperationErrors.h"
@@ -18,17 +19,7 @@ constexpr int Height = 240;
 
 // A sky with noise and a round nebula that glows brighter in Ha than in the colour picture.
 std::vector<float> Field(float sky, float nebula, unsigned seed) {
-    std::mt19937 random(seed);
-    std::normal_distribution<float> noise(sky, 0.004f);
-    std::vector<float> plane(static_cast<std::size_t>(Width) * Height);
-    for (int y = 0; y < Height; ++y) {
-        for (int x = 0; x < Width; ++x) {
-            const double r2 = (x - 1200.0) * (x - 1200.0) + (y - 120.0) * (y - 120.0);
-            plane[static_cast<std::size_t>(y) * Width + x] =
-                noise(random) + static_cast<float>(nebula * std::exp(-r2 / (2 * 60.0 * 60.0)));
-        }
-    }
-    return plane;
+    return testing::NebulaField(Width, Height, sky, nebula, 0.004f, seed);
 }
 
 PictureMap Inputs() {

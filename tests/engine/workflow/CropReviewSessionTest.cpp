@@ -71,22 +71,3 @@ TEST(CropReviewSession, NeedsItsInputAndStopsWhenAsked) {
 
 } // namespace
 } // namespace halvorn
-
-#include "common/NumberCulture.h"
-#include "process/tools/OutsideTools.h"
-#include "workflow/reviews/ReviewFactory.h"
-
-namespace halvorn {
-namespace {
-
-TEST(ReviewFactory, OpensTheSessionOfTheStepsKindOfReview) {
-    const OutsideTools tools({.Home = {}, .SystemFolders = {}, .RcAstroFolders = {}, .PathVariable = {}});
-    const PictureMap inputs{{"in", Bordered(Width, Height, 10, 10)}};
-    const auto crop = OpenReview("crop", std::nullopt, inputs, tools, NumberCulture::Invariant(), {});
-    EXPECT_NE(dynamic_cast<CropReviewSession*>(crop.get()), nullptr);
-    EXPECT_THAT([&] { OpenReview("sepia", std::nullopt, inputs, tools, NumberCulture::Invariant(), {}); },
-                ::testing::ThrowsMessage<std::invalid_argument>(::testing::StrEq("There is no review 'sepia'.")));
-}
-
-} // namespace
-} // namespace halvorn

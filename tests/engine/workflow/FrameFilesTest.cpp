@@ -58,7 +58,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrameFileNames,
                                            // Only the file name is looked at, never its folders.
                                            NameCase{"ProductWordInFolder", "/masters/stacked/pp_/light.fits", true,
                                                     true, false},
-                                           NameCase{"RawProduct", "/night/master_IMG_1.nef", false, true, true}),
+                                           NameCase{"RawProduct", "/night/master_IMG_1.nef", false, true, true},
+                                           // Stacks the program made are never graded as frames.
+                                           NameCase{"KeptStack", "/night/Stacks/M94_IRCUT_stack.fits", true, true,
+                                                    true},
+                                           NameCase{"TemporaryStack", "/d/Halvorn/stacks/BA7816BF8F01CFEA.fits", true,
+                                                    true, true},
+                                           NameCase{"StackNameElsewhere", "/night/M94_IRCUT_stack.fits", true, true,
+                                                    false},
+                                           NameCase{"DigestElsewhere", "/night/BA7816BF8F01CFEA.fits", true, true,
+                                                    false}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(FrameFiles, PathComparerTellsLetterCaseApart) {

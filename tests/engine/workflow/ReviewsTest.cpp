@@ -129,5 +129,18 @@ TEST_F(ToolReviewSession, AReviewWithoutItsInputIsRefused) {
                  InvalidOperation);
 }
 
+TEST(ReviewsOneRenderAtATime, RefusesASecondRenderUntilTheFirstEnds) {
+    std::atomic<bool> rendering = false;
+    {
+        const Reviews::OneRenderAtATime first(rendering, "Still drawing.");
+        EXPECT_THAT([&] { Reviews::OneRenderAtATime second(rendering, "Still drawing."); },
+                    ::testing::ThrowsMessage<InvalidOperation>(::testing::StrEq("Still drawing.")));
+        // The refused render does not free the session the first one still holds.
+        EXPECT_TRUE(rendering);
+    }
+    EXPECT_FALSE(rendering);
+    EXPECT_NO_THROW(Reviews::OneRenderAtATime again(rendering, "Still drawing."));
+}
+
 } // namespace
 } // namespace halvorn

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <tuple>
 
 namespace halvorn {
 namespace {
@@ -32,23 +33,58 @@ StackResult MadeStack(int planes, int used, std::uint8_t coverage, bool bilinear
     return result;
 }
 
-FitsHeader ReferenceHeader() {
-    FitsHeader header = MakeCaseInsensitiveHeader();
-    header["OBJECT"] = " M 94 ";
-    header["FILTER"] = "";
-    header["XPIXSZ"] = "2.9";
-    header["XBINNING"] = "1";
-    header["BAYERPAT"] = "GRBG";
-    return header;
+FrameResult ReferenceLight() {
+    FrameResult light;
+    light.Path = "f0";
+    light.Object = " M 94 ";
+    light.Filter = "";
+    light.ExpTime = "60";
+    light.Header["XPIXSZ"] = "2.9";
+    light.Header["XBINNING"] = "1";
+    light.Header["GAIN"] = " 120 ";
+    light.Header["BAYERPAT"] = "GRBG";
+    return light;
 }
 
-TEST(StackNight, HeaderCardsOfAMonoStack) {
-    const FitsWriter::Cards cards = StackNight::HeaderCards(MadeStack(1, 4, 4), ReferenceHeader(), 240);
+// The lights of a stack: the reference and `count - 1` more of 60 s each, named as MadeStack names its frames.
+std::vector<FrameResult> Lights(int count) {
+    std::vector<FrameResult> lights{ReferenceLight()};
+    for (int i = 1; i < count; ++i) {
+        FrameResult light;
+        light.Path = "f" + std::to_string(i);
+        light.ExpTime = "60";
+        lights.push_back(light);
+    }
+    return lights;
+}
+
+PlateSolution Solved() {
+    PlateSolution plate;
+    plate.RaDeg = 192.7;
+    plate.DecDeg = 41.1;
+    plate.SensorWidth = 80;
+    plate.SensorHeight = 80;
+    plate.CdXX = 1e-5;
+    plate.CdYY = 1e-5;
+    return plate;
+}
+
+std::vector<std::string> Keywords(const FitsWriter::Cards& cards) {
+    std::vector<std::string> keywords;
+    for (const auto& card : cards) {
+        keywords.push_back(card.first);
+    }
+    return keywords;
+}
+
+TEST(StackNight, HeaderOfAMonoStack) {
+    const FitsWriter::Cards cards = StackNight::StackHeader(MadeStack(1, 4, 4), ReferenceLight(), Lights(4));
     EXPECT_EQ(cards, (FitsWriter::Cards{{"IMAGETYP", "Master Light"},
                                         {"NCOMBINE", "4"},
                                         {"SOFTWARE", "Veldrin"},
                                         {"OBJECT", "M 94"},
                                         {"XPIXSZ", "2.9"},
+                                        {"GAIN", "120"},
                                         {"XBINNING", "1"},
                                         {"EXPTIME", "240"},
                                         {"XKCOVX0", "0"},
@@ -57,24 +93,78 @@ TEST(StackNight, HeaderCardsOfAMonoStack) {
                                         {"XKCOVY1", "39"}}));
 }
 
-TEST(StackNight, HeaderCardsOfASuperPixelColourStackDoubleThePixelSize) {
-    const FitsWriter::Cards cards = StackNight::HeaderCards(MadeStack(3, 4, 4), ReferenceHeader(), 0);
+TEST(StackNight, HeaderCountsTheExposureOfUsedLightsOnly) {
+    StackResult stack = MadeStack(1, 4, 4);
+    stack.Frames[2].Used = false;
+    std::vector<FrameResult> lights = Lights(6); // f4 and f5 were never given to this stack
+    lights[1].ExpTime = "not a number";
+    EXPECT_THAT(StackNight::StackHeader(stack, ReferenceLight(), lights), Contains(Pair("EXPTIME", "120")));
+    lights[0].ExpTime.reset();
+    lights[3].ExpTime.reset();
+    EXPECT_THAT(Keywords(StackNight::StackHeader(stack, ReferenceLight(), lights)), Not(Contains("EXPTIME")));
+}
+
+TEST(StackNight, HeaderOfASuperPixelColourStackDoublesThePixelSize) {
+    FrameResult reference = ReferenceLight();
+    reference.Plate = Solved();
+    const FitsWriter::Cards cards = StackNight::StackHeader(MadeStack(3, 4, 4), reference, {});
     EXPECT_THAT(cards, Contains(Pair("XPIXSZ", "5.8")));
     EXPECT_THAT(cards, Contains(Pair("XBINNING", "2")));
     EXPECT_THAT(cards, Contains(Pair("XKGAINR", "1.2346")));
     EXPECT_THAT(cards, Contains(Pair("XKGAINB", "0.5")));
     EXPECT_THAT(cards, Contains(Pair("XKBAYER", "GRBG")));
-    EXPECT_THAT(cards, Not(Contains(Pair("BAYERPAT", ::testing::_))));
-    EXPECT_THAT(cards, Not(Contains(Pair("EXPTIME", ::testing::_))));
+    EXPECT_THAT(Keywords(cards), Not(Contains("BAYERPAT")));
+    EXPECT_THAT(Keywords(cards), Not(Contains("EXPTIME")));
+    // The sky solution is that of a picture of half the sensor's size.
+    const auto solution = reference.Plate->ToFitsWcsCards(2);
+    EXPECT_EQ(FitsWriter::Cards(cards.end() - static_cast<std::ptrdiff_t>(solution.size()), cards.end()), solution);
 
-    const FitsWriter::Cards bilinear = StackNight::HeaderCards(MadeStack(3, 4, 4, true), ReferenceHeader(), 0);
+    const FitsWriter::Cards bilinear = StackNight::StackHeader(MadeStack(3, 4, 4, true), reference, {});
     EXPECT_THAT(bilinear, Contains(Pair("XPIXSZ", "2.9")));
+    const auto full = reference.Plate->ToFitsWcsCards(1);
+    EXPECT_EQ(FitsWriter::Cards(bilinear.end() - static_cast<std::ptrdiff_t>(full.size()), bilinear.end()), full);
+}
+
+TEST(StackNight, HeaderWithoutASolutionHasNoSkyCards) {
+    FrameResult reference = ReferenceLight();
+    reference.Plate = PlateSolution{}; // measured but not solved
+    EXPECT_THAT(Keywords(StackNight::StackHeader(MadeStack(1, 4, 4), reference, {})), Not(Contains("CD1_1")));
 }
 
 TEST(StackNight, NoRegionCardsWithoutAWellCoveredRegion) {
     for (const auto& [used, coverage] : {std::pair{4, std::uint8_t{1}}, std::pair{1, std::uint8_t{1}}}) {
-        const FitsWriter::Cards cards = StackNight::HeaderCards(MadeStack(1, used, coverage), ReferenceHeader(), 0);
-        EXPECT_THAT(cards, Not(Contains(Pair("XKCOVX0", ::testing::_)))) << used << " frames";
+        const FitsWriter::Cards cards = StackNight::StackHeader(MadeStack(1, used, coverage), ReferenceLight(), {});
+        EXPECT_THAT(Keywords(cards), Not(Contains("XKCOVX0"))) << used << " frames";
+    }
+}
+
+struct ReferenceCase {
+    const char* Name;
+    std::vector<std::tuple<bool, double, int, double>> Lights; // measured, FWHM, stars, coherent ellipticity
+    int Expected;
+};
+
+TEST(StackNight, ChoosesTheSharpestRoundFrameWithEnoughStars) {
+    const std::vector<ReferenceCase> cases{
+        {"none measured", {{false, 3, 100, 0}, {false, 2, 100, 0}}, 0},
+        {"sharpest", {{true, 3, 100, 0}, {true, 2, 100, 0}, {true, 2.5, 100, 0}}, 1},
+        {"tie goes to the earlier", {{true, 3, 100, 0}, {true, 2, 100, 0}, {true, 2, 100, 0}}, 1},
+        {"too few stars", {{true, 3, 100, 0}, {true, 1, 60, 0}, {true, 3.5, 100, 0}}, 0},
+        {"elongated counts blunter", {{true, 2.2, 100, 0}, {true, 2, 100, 0.4}}, 0},
+        {"ellipticity capped at 0.9", {{true, 3.6, 100, 0}, {true, 2, 100, 5}}, 0},
+        {"no FWHM skipped", {{true, 0, 100, 0}, {true, 3, 100, 0}}, 1},
+    };
+    for (const ReferenceCase& test : cases) {
+        std::vector<FrameResult> lights;
+        for (const auto& [measured, fwhm, stars, ellipticity] : test.Lights) {
+            FrameResult light;
+            light.Measured = measured;
+            light.MedianFwhm = fwhm;
+            light.NStars = stars;
+            light.CoherentEllip = ellipticity;
+            lights.push_back(light);
+        }
+        EXPECT_EQ(StackNight::ChooseReference(lights), test.Expected) << test.Name;
     }
 }
 

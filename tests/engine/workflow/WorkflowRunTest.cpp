@@ -4,6 +4,7 @@
 #include "common/OperationErrors.h"
 #include "common/NumberCulture.h"
 #include "edit/CropOptions.h"
+#include "mosaic/MosaicResult.h"
 #include "process/GradientOptions.h"
 #include "support/TempDir.h"
 #include "workflow/graph/WorkflowException.h"
@@ -391,6 +392,35 @@ TEST_F(WorkflowRun, UpdatingAnOutputKeepsTheStepFreshAndMakesLaterStepsStale) {
     Run("c");
     EXPECT_EQ(parts.Runs, (std::map<std::string, int>{{"a", 1}, {"b", 1}, {"c", 2}}));
     EXPECT_EQ(workflow.Node("c").Outputs->at("main")->GetPlanes()[0][0], 126.0f);
+}
+
+TEST_F(WorkflowRun, UpdatingAMosaicPictureGivesItsKeptMosaicTheNewPlanes) {
+    Run("b");
+    const auto main = workflow.Node("b").Outputs->at("main");
+    auto layout = std::make_shared<MosaicLayout>();
+    main->KeepMosaic(std::make_shared<const MosaicResult>(MosaicResult{.Planes = main->GetPlanes(),
+                                                                        .Width = main->Width(),
+                                                                        .Height = main->Height(),
+                                                                        .Plate = {},
+                                                                        .Layout = layout,
+                                                                        .Summary = "2 panels",
+                                                                        .WarpedPanels = {}}));
+    const auto before = main->Mosaic();
+    auto planes = main->GetPlanes();
+    planes[0][1] = 7;
+    workflow.UpdateOutputInPlace("b", planes, std::nullopt, std::nullopt);
+    ASSERT_TRUE(main->Mosaic());
+    EXPECT_NE(main->Mosaic(), before);
+    EXPECT_EQ(main->Mosaic()->Planes, planes);
+    EXPECT_EQ(main->Mosaic()->Summary, "2 panels");
+    EXPECT_EQ(main->Mosaic()->Layout, layout);
+    // The earlier result is a value of its own: whoever still holds it keeps the planes it had.
+    EXPECT_NE(before->Planes, planes);
+    // Planes that do not fit are refused, and the mosaic stays as the picture still is.
+    EXPECT_ANY_THROW(workflow.UpdateOutputInPlace("b", {std::vector<float>(3, 1.0f)}, std::nullopt, std::nullopt));
+    EXPECT_EQ(main->Mosaic()->Planes, planes);
+    workflow.Clear();
+    EXPECT_EQ(main->Mosaic(), nullptr);
 }
 
 TEST_F(WorkflowRun, AStepGivesTheSameResultOnASpilledAndAHeldPictureWithEmptyBorders) {

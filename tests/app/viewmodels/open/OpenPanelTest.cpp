@@ -8,6 +8,7 @@
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
 #include "viewmodels/scan/ScanPanel.h"
+#include "workflow/FrameFiles.h"
 
 #include <QImage>
 #include <QSignalSpy>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -73,6 +75,7 @@ protected:
     std::vector<FrameResult> m_pictures;
     QString m_status;
     bool m_isError = false;
+    FrameFiles m_frameFiles{true};
     OpenPanel m_panel{{.Runner = m_runner,
                        .Status =
                            [this](const QString& text, bool isError) {
@@ -100,16 +103,64 @@ protected:
                                return m_pictures.empty() ? nullptr : Row(QString::fromStdString(m_pictures[0].Path));
                            },
                        .ListGeneration = [this] { return m_generation; },
-                       .FrameCount = [this] { return static_cast<int>(m_rows.size()); }}};
+                       .FrameCount = [this] { return static_cast<int>(m_rows.size()); },
+                       .OpenTiff = [this](const QString& path) { m_tiffs << path; },
+                       .Files = m_frameFiles}};
+    QStringList m_tiffs;
 };
 
-TEST_F(OpenPanelTest, ATiffIsLeftForTheEditorAndNothingElseHappens) {
-    m_panel.OpenFiles({Path("notes.tif")});
-    EXPECT_EQ(m_status, "notes.tif was not opened: TIFF files open in the picture editor, which this version does not "
-                        "have yet.");
-    EXPECT_TRUE(m_isError);
-    EXPECT_EQ(m_viewers, 0);
+TEST_F(OpenPanelTest, DroppedFilesKeepTheOpenableOnesInOrder) {
+    for (const char* name : {"b.fits", "a.fits", "notes.txt"}) {
+        std::ofstream(m_dir.Path() / name) << "x";
+    }
+    const QStringList kept = m_panel.OpenDroppedFiles({Path("b.fits"), Path("notes.txt"), Path("a.fits"), Path("gone.fits")});
+    EXPECT_EQ(kept, (QStringList{Path("b.fits"), Path("a.fits")}));
+    EXPECT_EQ(m_scans, 1) << "the frames are scanned with their folder";
+    EXPECT_FALSE(m_isError);
+}
+
+TEST_F(OpenPanelTest, DroppingNothingOpenableShowsTheHintAsAnError) {
+    std::ofstream(m_dir.Path() / "notes.txt") << "x";
+    for (const QStringList& dropped : {QStringList{Path("notes.txt")}, QStringList{}}) {
+        m_status.clear();
+        EXPECT_TRUE(m_panel.OpenDroppedFiles(dropped).isEmpty());
+        EXPECT_EQ(m_status, OpenPanel::DropHint);
+        EXPECT_TRUE(m_isError);
+    }
     EXPECT_EQ(m_scans, 0);
+    EXPECT_EQ(m_viewers, 0);
+}
+
+TEST_F(OpenPanelTest, ADroppedFolderAloneIsScanned) {
+    const fs::path night = m_dir.Path() / "night";
+    fs::create_directories(night);
+    const QString folder = QString::fromStdString(night.string());
+    EXPECT_EQ(m_panel.OpenDroppedFiles({folder}), QStringList{folder});
+    EXPECT_EQ(m_scan.FolderPath(), folder);
+    EXPECT_EQ(m_scans, 1);
+}
+
+TEST_F(OpenPanelTest, TheFirstTiffGoesToTheEditorAndTheFramesAreScanned) {
+    struct Case {
+        const char* Name;
+        QStringList Files;
+        QStringList Tiffs;
+        int Scans;
+    };
+    const Case cases[] = {
+        {"a TIFF alone", {Path("notes.tif")}, {Path("notes.tif")}, 0},
+        {"the first of two, any case", {Path("a.TIFF"), Path("b.tif")}, {Path("a.TIFF")}, 0},
+        {"a TIFF and two frames", {Path("frame1.fits"), Path("edit.tif"), Path("frame2.fits")}, {Path("edit.tif")},
+         1},
+    };
+    for (const Case& c : cases) {
+        m_tiffs.clear();
+        m_scans = 0;
+        m_scan.SetRunning(false, false, false);
+        m_panel.OpenFiles(c.Files);
+        EXPECT_EQ(m_tiffs, c.Tiffs) << c.Name;
+        EXPECT_EQ(m_scans, c.Scans) << c.Name;
+    }
 }
 
 TEST_F(OpenPanelTest, NothingIsOpenedWhileSomethingElseRuns) {

@@ -1,0 +1,162 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Veldrin
+
+// Where a stack is settled before it runs: which frames of the session go in, the options, then the run with its
+// phase and bar, and its cancel. A click beside the card does nothing; Esc closes it, or cancels a running stack.
+ModalCard {
+    id: stack
+    required property QtObject viewModel
+    readonly property QtObject panel: viewModel.Stack
+
+    shown: panel.StackVisible
+    cardName: "StackCard"
+    cardWidth: 800
+    padding: 24
+
+    deferred: Component {
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 14
+            VText {
+                text: "Stack preview"
+                size: 18
+                font.weight: Font.Bold
+            }
+            VText {
+                objectName: "StackSummaryText"
+                Layout.fillWidth: true
+                text: stack.panel.StackSummary
+                color: Theme.C_C9D3DD
+                wrapMode: Text.Wrap
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 6
+                SectionLabel { text: "FRAMES TO STACK" }
+                VComboBox {
+                    objectName: "StackFrameSetBox"
+                    Layout.fillWidth: true
+                    enabled: !stack.panel.IsStacking
+                    model: stack.panel.StackFrameSetChoices
+                    currentIndex: stack.panel.StackFrameSet
+                    onActivated: index => stack.panel.StackFrameSet = index
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                    ToolTip.text: "Stack the good frames, then the same session with the rejected ones added (or only "
+                        + "the rejected), and compare the stacks to see what the bad frames cost or give. To stack "
+                        + "frames you pick yourself, select them in the list with Ctrl or Shift held (or right-click "
+                        + "a whole filter in the list on the left) and choose to stack them."
+                }
+            }
+            Muted {
+                Layout.fillWidth: true
+                text: "Calibration masters: " + stack.panel.MastersCaption
+                size: 12
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                SectionLabel {
+                    Layout.bottomMargin: 4
+                    text: "OPTIONS"
+                }
+                VCheckBox {
+                    objectName: "StackRejectCheck"
+                    Layout.minimumHeight: 28
+                    enabled: !stack.panel.IsStacking
+                    text: "Reject outliers"
+                    checked: stack.panel.StackRejectOutliers
+                    onToggled: stack.panel.StackRejectOutliers = checked
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Removes satellite trails, cosmic rays and hot pixels."
+                }
+                VCheckBox {
+                    objectName: "StackKeepCheck"
+                    Layout.minimumHeight: 28
+                    enabled: !stack.panel.IsStacking
+                    text: "Save the stack next to the frames"
+                    checked: stack.panel.StackKeep
+                    onToggled: stack.panel.StackKeep = checked
+                    ToolTip.visible: hovered
+                    ToolTip.text: stack.panel.StackKeepText
+                }
+                VCheckBox {
+                    objectName: "StackFullResolutionCheck"
+                    Layout.minimumHeight: 28
+                    enabled: !stack.panel.IsStacking
+                    text: "Full resolution (color cameras)"
+                    checked: stack.panel.StackFullResolution
+                    onToggled: stack.panel.StackFullResolution = checked
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Full sensor size instead of 2 × 2 super-pixels: about 4× the time and memory."
+                }
+                VCheckBox {
+                    objectName: "StackGpuCheck"
+                    Layout.minimumHeight: 28
+                    visible: stack.panel.HasGpuAccelerator
+                    enabled: !stack.panel.IsStacking
+                    text: stack.panel.StackGpuLabel
+                    checked: stack.panel.StackUseGpu
+                    onToggled: stack.panel.StackUseGpu = checked
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Calibration, alignment and stacking run on the graphics card."
+                }
+            }
+            Text {
+                objectName: "StackProblemText"
+                Layout.fillWidth: true
+                visible: stack.panel.StackProblem !== ""
+                text: stack.panel.StackProblem
+                color: Theme.BadBrush
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                visible: stack.panel.IsStacking
+                spacing: 4
+                ProgressBar {
+                    objectName: "StackProgressBar"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 6
+                    from: 0
+                    to: 1
+                    value: stack.panel.StackProgress
+                }
+                Muted {
+                    objectName: "StackPhaseText"
+                    Layout.fillWidth: true
+                    text: stack.panel.StackPhase
+                    size: 12
+                }
+            }
+            RowLayout {
+                Layout.alignment: Qt.AlignRight
+                Layout.topMargin: 4
+                spacing: 8
+                VButton {
+                    objectName: "StackCancelButton"
+                    visible: stack.panel.IsStacking
+                    text: "Cancel"
+                    onClicked: stack.panel.CancelStack()
+                }
+                VButton {
+                    objectName: "StackCloseButton"
+                    visible: !stack.panel.IsStacking
+                    text: "Close"
+                    onClicked: stack.panel.CloseStack()
+                }
+                VButton {
+                    objectName: "StackRunButton"
+                    kind: "accent"
+                    Layout.minimumWidth: 110
+                    enabled: !stack.panel.IsStacking
+                    text: "Stack"
+                    onClicked: stack.panel.RunStack()
+                }
+            }
+        }
+    }
+}

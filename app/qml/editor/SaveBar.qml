@@ -1,0 +1,122 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Veldrin
+
+// The last row of the inspector, under every tab: the editor's status line and the ways out of the editor: save
+// the picture, copy it, save the linear layers and copies of the stacks it is made from. The buttons work only
+// while the editor is idle; the pickers start where the controller says and hand their choice to it.
+Rectangle {
+    id: bar
+    objectName: "SaveBar"
+    required property QtObject controller
+    required property QtObject viewModel
+    readonly property QtObject saving: controller.Saving
+    color: "transparent"
+    implicitHeight: column.implicitHeight + 22
+
+    Rectangle { anchors.top: parent.top; width: parent.width; height: 1; color: Theme.C_1B212B }
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.topMargin: 10
+        anchors.rightMargin: 16
+        anchors.bottomMargin: 12
+        spacing: 8
+
+        VText {
+            objectName: "SaveStatusText"
+            kind: bar.viewModel.StatusIsError ? "warn" : "muted"
+            size: 12
+            text: bar.viewModel.Status
+            visible: !bar.viewModel.Busy && text !== ""
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        VButton {
+            objectName: "SavePictureButton"
+            kind: "accent"
+            text: "Save picture\u2026"
+            enabled: bar.viewModel.Idle
+            Layout.fillWidth: true
+            ToolTip.visible: hovered
+            ToolTip.text: "JPEG, JPEG XL or a 16-bit TIFF, at full size"
+            onClicked: {
+                savePictureDialog.currentFolder = bar.saving.StartFolder
+                savePictureDialog.selectedFile = bar.saving.StartFolder + "/" + bar.saving.PictureFileName
+                savePictureDialog.open()
+            }
+        }
+        VButton {
+            objectName: "CopyPictureButton"
+            text: "Copy picture"
+            enabled: bar.viewModel.Idle
+            Layout.fillWidth: true
+            ToolTip.visible: hovered
+            ToolTip.text: "Put the picture on the clipboard, to paste into a post or a message"
+            onClicked: bar.saving.OnCopyPicture()
+        }
+        VButton {
+            objectName: "SaveLayersLink"
+            kind: "link"
+            text: "Save the linear layers (FITS or TIFF)\u2026"
+            enabled: bar.viewModel.Idle
+            Layout.alignment: Qt.AlignLeft
+            ToolTip.visible: hovered
+            ToolTip.text: "The picture, or the picture without stars and the stars alone, as unstretched FITS or 32-bit float TIFF files for another program"
+            onClicked: {
+                saveLayersDialog.currentFolder = bar.saving.StartFolder
+                saveLayersDialog.selectedFile = bar.saving.StartFolder + "/" + bar.saving.LayersFileName
+                saveLayersDialog.open()
+            }
+        }
+        VButton {
+            objectName: "SaveStacksLink"
+            kind: "link"
+            text: bar.viewModel.SaveStacksText
+            visible: bar.viewModel.HasStackFiles
+            enabled: bar.viewModel.Idle
+            Layout.alignment: Qt.AlignLeft
+            ToolTip.visible: hovered
+            ToolTip.text: "Copies of the stack FITS files the picture is made from, every filter's, into a folder you choose, as they came from stacking"
+            onClicked: {
+                saveStacksDialog.currentFolder = bar.saving.StartFolder
+                saveStacksDialog.open()
+            }
+        }
+    }
+
+    FileDialog {
+        id: savePictureDialog
+        objectName: "SavePictureDialog"
+        title: "Save the picture"
+        fileMode: FileDialog.SaveFile
+        acceptLabel: "Save"
+        defaultSuffix: "jpg"
+        nameFilters: ["JPEG picture (*.jpg *.jpeg)", "TIFF picture (16-bit) (*.tif *.tiff)",
+                      "JPEG XL picture (16-bit) (*.jxl)"]
+        options: FileDialog.DontUseNativeDialog
+        onAccepted: bar.saving.OnSave(selectedFile)
+    }
+    FileDialog {
+        id: saveLayersDialog
+        objectName: "SaveLayersDialog"
+        title: "Save the linear layers"
+        fileMode: FileDialog.SaveFile
+        acceptLabel: "Save"
+        defaultSuffix: "fits"
+        nameFilters: ["FITS image (*.fits *.fit *.fts)", "TIFF image (32-bit float) (*.tif *.tiff)"]
+        options: FileDialog.DontUseNativeDialog
+        onAccepted: bar.saving.OnSaveLayers(selectedFile)
+    }
+    FolderDialog {
+        id: saveStacksDialog
+        objectName: "SaveStacksDialog"
+        title: "Choose the folder to save the stacks in"
+        options: FolderDialog.DontUseNativeDialog
+        onAccepted: bar.saving.OnSaveStacks(selectedFolder)
+    }
+}

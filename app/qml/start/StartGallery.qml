@@ -1,0 +1,104 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Veldrin
+
+// The start page's gallery: the projects or the recent stacks, switched by two segments; one strip, one hint and
+// one checked segment at a time.
+ColumnLayout {
+    id: gallery
+    required property QtObject start
+    spacing: 10
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 12
+        Segment {
+            Row {
+                spacing: 1
+                Repeater {
+                    model: [
+                        { name: "StartProjectsToggle", label: "Projects", key: "projects", checked: "StartShowsProjects",
+                          tip: "Pictures you kept as projects in the editor" },
+                        { name: "StartStacksToggle", label: "Recent stacks", key: "stacks", checked: "StartShowsStacks",
+                          tip: "The stacks you made lately" }
+                    ]
+                    SegToggle {
+                        required property var modelData
+                        objectName: modelData.name
+                        kind: "seg"
+                        checkable: false
+                        focusPolicy: Qt.NoFocus
+                        implicitHeight: 22
+                        leftPadding: 9
+                        rightPadding: 9
+                        topPadding: 1
+                        bottomPadding: 1
+                        font.pixelSize: 11
+                        text: modelData.label
+                        checked: gallery.start[modelData.checked]
+                        ToolTip.visible: hovered
+                        ToolTip.text: modelData.tip
+                        onClicked: gallery.start.SetStartGalleryCommand.Run(modelData.key)
+                    }
+                }
+            }
+        }
+        Muted {
+            objectName: "StartGalleryHint"
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+            elide: Text.ElideRight
+            text: gallery.start.StartShowsProjects ? "Click a project to open it in the editor"
+                : "Click a stack to view it enlarged with sky annotations"
+        }
+        // The projects window comes later: the link stays hidden until then.
+        VButton {
+            objectName: "AllProjectsLink"
+            Layout.alignment: Qt.AlignVCenter
+            kind: "link"
+            visible: false
+            text: "All projects…"
+            ToolTip.visible: hovered
+            ToolTip.text: "Previews, sizes and folders of every project"
+        }
+    }
+
+    // The projects strip.
+    ColumnLayout {
+        Layout.fillWidth: true
+        visible: gallery.start.StartShowsProjects
+        spacing: 10
+        GalleryFlow {
+            Layout.fillWidth: true
+            visible: gallery.start.StartProjects.length > 0
+            model: gallery.start.StartProjects
+            delegate: StartProjectCard {}
+        }
+        Muted {
+            objectName: "StartProjectsHint"
+            Layout.fillWidth: true
+            visible: gallery.start.ShowStartProjectsHint
+            size: 12
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            text: "No projects yet. In the editor, Save as project… keeps a picture to open again here."
+        }
+    }
+
+    // The recent-stacks strip.
+    ColumnLayout {
+        Layout.fillWidth: true
+        visible: gallery.start.StartShowsStacks
+        spacing: 10
+        Muted {
+            objectName: "StartNoStacksText"
+            Layout.fillWidth: true
+            visible: !gallery.start.HasRecentStacks
+            size: 12
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            text: "No recent stacks yet."
+        }
+    }
+}

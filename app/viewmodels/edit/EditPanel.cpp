@@ -1,0 +1,172 @@
+#include "viewmodels/edit/EditPanel.h"
+
+#include "pictures/FitsReader.h"
+#include "viewmodels/PropertyRule.h"
+#include "workflow/EditorPlanes.h"
+
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+namespace halvorn::app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double PlainBrightness = 0.15;
+constexpr double PlainBlackClip = -3.0;
+
+QString NameOf(const std::string& path) {
+    return QString::fromStdString(fs::path(path).filename().string());
+}
+
+LinearPicture LinearOf(BalancedPlanes planes) {
+    return LinearPicture{.Planes = std::move(planes.Planes), .Width = planes.Width, .Height = planes.Height};
+}
+
+} // namespace
+
+EditPanel::EditPanel(Needs needs, QObject* parent) : QObject(parent), m_needs(std::move(needs)) {
+    m_canEdit = CanEdit();
+    m_showMosaic = ShowMosaicAndOpenWith();
+}
+
+LayerLook EditPanel::PlainLook() {
+    LayerLook look;
+    look.Brightness = PlainBrightness;
+    look.BlackClip = PlainBlackClip;
+    return look;
+}
+
+EditorSource EditPanel::SourceOfFile(const std::string& path, PictureWithStars read, const std::string& temporary) {
+    const fs::path file(path);
+    const std::string stem = file.stem().string();
+    const bool colour = read.Picture.Planes.size() == 3;
+    const bool withStars = read.Stars.has_value();
+    EditorSource source{
+        .Title = stem,
+        .Detail = file.parent_path().string(),
+        .FileStem = stem,
+        .Picture = LinearOf(std::move(read.Picture)),
+        .TemporaryDirectory = temporary,
+        .InitialLook = withStars ? LayerLook::Default(LayerKind::Sky) : PlainLook(),
+        .FitFullResolution = colour,
+        .StarsLabel = read.StarsLabel,
+        .Inputs = {path},
+    };
+    if (withStars) {
+        source.Stars = LinearOf(std::move(*read.Stars));
+    }
+    return source;
+}
+
+std::string EditPanel::DefaultTemporaryDirectory() {
+    std::error_code error;
+    fs::path system = fs::temp_directory_path(error);
+    if (error) {
+        system = "/tmp";
+    }
+    return (system / "Veldrin").string();
+}
+
+bool EditPanel::CanEdit() const {
+    if (m_needs.StackDiffShown() || m_needs.IsStacking()) {
+        return false;
+    }
+    if (m_needs.ShownStack().has_value()) {
+        return true;
+    }
+    if (!m_needs.ViewerMode()) {
+        return false;
+    }
+    const std::string file = m_needs.SelectedFile();
+    return !file.empty() && !FitsReader::IsPicture(file);
+}
+
+void EditPanel::Refresh() {
+    if (Assign(m_canEdit, CanEdit())) {
+        emit CanEditChanged();
+    }
+    if (Assign(m_showMosaic, ShowMosaicAndOpenWith())) {
+        emit ShowMosaicAndOpenWithChanged();
+    }
+}
+
+void EditPanel::PrepareEditorAsync(SourceSink done) {
+    if (!CanEdit()) {
+        m_needs.Status(QStringLiteral("Show a stack or a color picture to edit it."), true);
+        done(std::nullopt);
+        return;
+    }
+    if (const std::optional<ShownStackFile> stack = m_needs.ShownStack()) {
+        ReadStack(*stack, std::move(done));
+        return;
+    }
+    ReadFile(m_needs.SelectedFile(), std::move(done));
+}
+
+void EditPanel::OpenTiffInEditorAsync(const QString& path) {
+    ReadFile(path.toStdString(), [this](std::optional<EditorSource> source) {
+        if (source) {
+            m_needs.RequestEditor(std::move(*source));
+        }
+    });
+}
+
+void EditPanel::ReadFile(const std::string& path, SourceSink done) {
+    const QString name = NameOf(path);
+    m_needs.Status(QStringLiteral("Reading ") + name + QStringLiteral(" for the editor\u2026"), false);
+    auto sink = std::make_shared<SourceSink>(std::move(done));
+    ++m_reading;
+    m_needs.Runner.Start<std::shared_ptr<EditorSource>>(
+        [path, temporary = m_needs.TemporaryDirectory()](std::stop_token) {
+            return std::make_shared<EditorSource>(
+                SourceOfFile(path, EditorPlanes::ReadFileWithCompanionStars(path), temporary));
+        },
+        [this, name, sink](Outcome<std::shared_ptr<EditorSource>> outcome) {
+            --m_reading;
+            if (outcome.IsFailed()) {
+                m_needs.Status(QStringLiteral("Could not read ") + name + QStringLiteral(": ") +
+                                   QString::fromStdString(outcome.Error()),
+                               true);
+            }
+            (*sink)(outcome.HasValue() ? std::optional<EditorSource>(std::move(*outcome.Value())) : std::nullopt);
+        });
+}
+
+void EditPanel::ReadStack(const ShownStackFile& stack, SourceSink done) {
+    std::error_code error;
+    if (stack.Path.empty() || !fs::is_regular_file(stack.Path, error)) {
+        m_needs.Status(QStringLiteral("The stack's file is not there any more."), true);
+        done(std::nullopt);
+        return;
+    }
+    m_needs.Status(QStringLiteral("Reading the stack for the editor\u2026"), false);
+    auto sink = std::make_shared<SourceSink>(std::move(done));
+    ++m_reading;
+    m_needs.Runner.Start<std::shared_ptr<EditorSource>>(
+        [stack, temporary = m_needs.TemporaryDirectory()](std::stop_token) {
+            return std::make_shared<EditorSource>(EditorSource{
+                .Title = stack.Title,
+                .Detail = stack.Caption,
+                .FileStem = stack.FileStem,
+                .Picture = LinearOf(EditorPlanes::BalancedStackPlanes(stack.Path)),
+                .TemporaryDirectory = temporary,
+                .InitialLook = PlainLook(),
+                .FitFullResolution = false,
+                .Plate = stack.Plate,
+                .Inputs = {stack.Path},
+            });
+        },
+        [this, sink](Outcome<std::shared_ptr<EditorSource>> outcome) {
+            --m_reading;
+            if (outcome.IsFailed()) {
+                m_needs.Status(QStringLiteral("Could not read the stack: ") + QString::fromStdString(outcome.Error()),
+                               true);
+            }
+            (*sink)(outcome.HasValue() ? std::optional<EditorSource>(std::move(*outcome.Value())) : std::nullopt);
+        });
+}
+
+} // namespace halvorn::app

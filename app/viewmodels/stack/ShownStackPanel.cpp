@@ -1,0 +1,126 @@
+#include "viewmodels/stack/ShownStackPanel.h"
+
+#include "services/NightVision.h"
+#include "viewmodels/FrameRow.h"
+#include "viewmodels/rail/SessionGroup.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+namespace halvorn::app {
+namespace {
+
+constexpr QChar LeftOutMark(0x1f);
+constexpr int SoftAlpha = 38;
+constexpr std::array<QRgb, 4> SetColours{0x3FB950, 0xE3B341, 0xF85149, 0x4C8DFF};
+constexpr QRgb Neutral = 0xA9B4C0;
+constexpr std::array<const char*, 4> UpperNames{"GOOD FRAMES", "ALL FRAMES", "REJECTED ONLY", "CHOSEN FRAMES"};
+
+} // namespace
+
+ShownStackPanel::ShownStackPanel(Needs needs, QObject* parent) : QObject(parent), m_needs(std::move(needs)) {}
+
+void ShownStackPanel::DisplayStack(QImage picture, std::optional<PlateSolution> solution, const QString& caption,
+                                   int set, SessionGroup* nightsSession, const QString& key, int frames) {
+    m_key = key;
+    const qsizetype mark = caption.indexOf(LeftOutMark);
+    m_notUsed = mark < 0 ? QStringList() : caption.mid(mark + 1).split('\n', Qt::SkipEmptyParts);
+    m_caption = mark < 0 ? caption : caption.left(mark);
+    m_picture = std::move(picture);
+    m_solution = solution && solution->HasWcs() ? solution : std::nullopt;
+    m_set = set;
+    m_frames = frames;
+    m_nights = nightsSession;
+    emit ShownChanged();
+}
+
+void ShownStackPanel::ShowFrame() {
+    if (!StackShown()) {
+        return;
+    }
+    m_picture = {};
+    m_solution.reset();
+    m_nights = nullptr;
+    emit ShownChanged();
+    m_needs.ShowSelectedFrame();
+}
+
+SessionGroup* ShownStackPanel::ShownStackSession() const {
+    if (StackShown() && m_nights != nullptr) {
+        return m_nights;
+    }
+    return m_needs.SelectedSession();
+}
+
+QString ShownStackPanel::ShownStackTitle() const {
+    if (!StackShown()) {
+        return {};
+    }
+    const SessionGroup* session = ShownStackSession();
+    return QStringLiteral("Stack · ") + (session != nullptr ? session->Label() : QString());
+}
+
+QString ShownStackPanel::ShownStackBadge() const {
+    if (!StackShown()) {
+        return QStringLiteral("STACK");
+    }
+    return QString::fromLatin1(UpperNames[static_cast<std::size_t>(std::clamp(m_set, 0, 3))]);
+}
+
+QString ShownStackPanel::ShownStackTag() const {
+    if (!StackShown()) {
+        return {};
+    }
+    return ShownStackBadge() + QStringLiteral(" · %1 frame%2").arg(m_frames).arg(m_frames == 1 ? "" : "s");
+}
+
+QColor ShownStackPanel::Accent(int set) const {
+    if (set < 0 || set >= static_cast<int>(SetColours.size())) {
+        return m_needs.Night.Map(QColor(Neutral));
+    }
+    return m_needs.Night.Map(QColor(SetColours[static_cast<std::size_t>(set)]));
+}
+
+QColor ShownStackPanel::Soft(int set) const {
+    QColor soft = Accent(set);
+    soft.setAlpha(SoftAlpha);
+    return soft;
+}
+
+QColor ShownStackPanel::ShownStackAccent() const {
+    return StackShown() ? Accent(m_set) : Accent(-1);
+}
+
+QColor ShownStackPanel::ShownStackSoft() const {
+    return StackShown() ? Soft(m_set) : QColor(Qt::transparent);
+}
+
+QString ShownStackPanel::StackNotUsedText() const {
+    return m_notUsed.size() == 1 ? QStringLiteral("1 frame not used")
+                                 : QStringLiteral("%1 frames not used").arg(m_notUsed.size());
+}
+
+SessionGroup* ShownStackPanel::AllNights(std::vector<SessionGroup*> sessions, QObject* parent) {
+    if (sessions.empty()) {
+        throw std::invalid_argument("All nights of no session.");
+    }
+    std::ranges::stable_sort(sessions, [](const SessionGroup* a, const SessionGroup* b) {
+        return std::pair(a->Night(), a->Key()) < std::pair(b->Night(), b->Key());
+    });
+    if (sessions.size() == 1) {
+        return sessions.front();
+    }
+    QStringList keys{QStringLiteral("all")};
+    std::vector<FrameRow*> frames;
+    for (const SessionGroup* session : sessions) {
+        keys.append(session->Key());
+        frames.insert(frames.end(), session->Frames().begin(), session->Frames().end());
+    }
+    auto* joined = new SessionGroup(parent);
+    joined->Fill(keys.join(QChar(0x1f)), sessions.front()->Target(), sessions.front()->Filter(),
+                 QStringLiteral("%1 nights").arg(sessions.size()), std::move(frames));
+    return joined;
+}
+
+} // namespace halvorn::app

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "sky/PlateSolution.h"
+
+#include <QColor>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace halvorn::app {
+
+class NightVision;
+class SessionGroup;
+
+// The stack on screen in place of the frame: its picture, the badge, tag, title and detail line that name it in
+// the colour of its frame set, the frames it left out, and the way back to the frame. UI thread.
+class ShownStackPanel final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool StackShown READ StackShown NOTIFY ShownChanged)
+    Q_PROPERTY(QImage Picture READ Picture NOTIFY ShownChanged)
+    Q_PROPERTY(QString ShownStackKey READ ShownStackKey NOTIFY ShownChanged)
+    Q_PROPERTY(int ShownStackSet READ ShownStackSet NOTIFY ShownChanged)
+    Q_PROPERTY(QString ShownStackTitle READ ShownStackTitle NOTIFY ShownChanged)
+    Q_PROPERTY(QString ShownStackDetail READ ShownStackDetail NOTIFY ShownChanged)
+    Q_PROPERTY(QString ShownStackBadge READ ShownStackBadge NOTIFY ShownChanged)
+    Q_PROPERTY(QString ShownStackTag READ ShownStackTag NOTIFY ShownChanged)
+    Q_PROPERTY(QColor ShownStackAccent READ ShownStackAccent NOTIFY ShownChanged)
+    Q_PROPERTY(QColor ShownStackSoft READ ShownStackSoft NOTIFY ShownChanged)
+    Q_PROPERTY(QStringList StackNotUsed READ StackNotUsed NOTIFY ShownChanged)
+    Q_PROPERTY(QString StackNotUsedText READ StackNotUsedText NOTIFY ShownChanged)
+    Q_PROPERTY(QString BackFromStackText READ BackFromStackText CONSTANT)
+    Q_PROPERTY(QString BackFromStackTip READ BackFromStackTip CONSTANT)
+    Q_PROPERTY(bool FrameActionsVisible READ FrameActionsVisible NOTIFY ShownChanged)
+    Q_PROPERTY(bool CanReturnToStack READ CanReturnToStack NOTIFY ShownChanged)
+
+public:
+    struct Needs {
+        const NightVision& Night;
+        std::function<SessionGroup*()> SelectedSession; // of the selected row; none without one
+        std::function<bool()> HasSelection;
+        std::function<bool()> ViewerMode;
+        // Puts the selected frame back on screen.
+        std::function<void()> ShowSelectedFrame;
+    };
+
+    ShownStackPanel(Needs needs, QObject* parent = nullptr);
+
+    // Shows a stack: its picture, the sky solution of its reference (kept only with WCS), its caption (the
+    // left-out lines after U+001F become StackNotUsed), its frame set, the all-nights session it was made for
+    // (none: the selected row's), its stack key and the frames it used.
+    void DisplayStack(QImage picture, std::optional<PlateSolution> solution, const QString& caption, int set,
+                      SessionGroup* nightsSession, const QString& key, int frames);
+    // Back to the frame ("Back to frame").
+    Q_INVOKABLE void ShowFrame();
+
+    bool StackShown() const { return !m_picture.isNull(); }
+    const QImage& Picture() const { return m_picture; }
+    const QString& ShownStackKey() const { return m_key; }
+    int ShownStackSet() const { return m_set; }
+    QString ShownStackTitle() const;
+    QString ShownStackDetail() const { return StackShown() ? m_caption : QString(); }
+    QString ShownStackBadge() const;
+    QString ShownStackTag() const;
+    QColor ShownStackAccent() const;
+    QColor ShownStackSoft() const;
+    const QStringList& StackNotUsed() const { return m_notUsed; }
+    QString StackNotUsedText() const;
+    static QString BackFromStackText() { return QStringLiteral("Back to frame"); }
+    static QString BackFromStackTip() { return QStringLiteral("Show the selected frame again"); }
+    bool FrameActionsVisible() const { return m_needs.HasSelection() && !StackShown() && !m_needs.ViewerMode(); }
+    // Coming back to a stack after a frame is not offered yet.
+    bool CanReturnToStack() const { return false; }
+    const std::optional<PlateSolution>& ShownSolution() const { return m_solution; }
+    // While a stack is shown, its all-nights session when it has one, else the selected row's session.
+    SessionGroup* ShownStackSession() const;
+
+    // The colour of a frame set (0-3) and the same at a low alpha, through night vision; the neutral colour for
+    // any other set.
+    QColor Accent(int set) const;
+    QColor Soft(int set) const;
+    // The session that joins the given ones (ordered by night, then key); one session is itself. The new session
+    // is parented to `parent`.
+    static SessionGroup* AllNights(std::vector<SessionGroup*> sessions, QObject* parent);
+
+signals:
+    void ShownChanged();
+
+private:
+    Needs m_needs;
+    QImage m_picture;
+    std::optional<PlateSolution> m_solution;
+    QString m_caption;
+    QString m_key;
+    int m_set = 0;
+    int m_frames = 0;
+    SessionGroup* m_nights = nullptr;
+    QStringList m_notUsed;
+};
+
+} // namespace halvorn::app

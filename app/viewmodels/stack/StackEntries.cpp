@@ -1,0 +1,269 @@
+#include "viewmodels/stack/StackEntries.h"
+
+#include "common/ReaderErrors.h"
+#include "pictures/FitsImage.h"
+#include "pictures/FitsReader.h"
+#include "stores/MasterLibrary.h"
+#include "stores/ScanDatabaseError.h"
+#include "viewmodels/FrameRow.h"
+#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/AsyncRunner.h"
+#include "viewmodels/stack/RecentStackCards.h"
+#include "viewmodels/stack/StackFrameSets.h"
+
+#include <QStringList>
+
+#include <system_error>
+
+namespace halvorn::app {
+namespace {
+
+constexpr char SessionMark = '\x1f';
+constexpr std::string_view AllNightsPrefix = "all\x1f";
+constexpr std::string_view ColourPrefix = "color\x1f";
+constexpr std::size_t DateLength = 10;
+
+std::string Utf8(const QString& text) {
+    return text.toStdString();
+}
+
+std::optional<int> IntegerCard(const FitsImage& header, const char* keyword) {
+    const auto value = header.GetDouble({keyword});
+    if (!value || *value != static_cast<int>(*value)) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*value);
+}
+
+std::string Card(const FitsImage& header, const char* keyword) {
+    const auto found = header.Header.find(keyword);
+    return found == header.Header.end() ? std::string() : QString::fromStdString(found->second).trimmed().toStdString();
+}
+
+std::vector<std::string> Split(const std::string& text, char mark, bool dropEmpty) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find(mark, start);
+        std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!dropEmpty || !part.empty()) {
+            parts.push_back(std::move(part));
+        }
+        if (end == std::string::npos) {
+            return parts;
+        }
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+StackEntries::StackEntries(AsyncRunner& runner, std::optional<std::filesystem::path> database,
+                           std::filesystem::path temporaryDirectory, QObject* parent)
+    : QObject(parent), m_runner(runner), m_database(std::move(database)),
+      m_temporary(std::move(temporaryDirectory)) {}
+
+StackEntries::~StackEntries() = default;
+
+StackStore* StackEntries::Stacks() {
+    if (!m_stacks && m_database) {
+        try {
+            m_stacks = std::make_unique<StackStore>(*m_database, m_temporary);
+        } catch (const ScanDatabaseError&) {
+            // The store is asked for again on the next use; until then stacks are neither found nor kept.
+        }
+    }
+    return m_stacks.get();
+}
+
+MasterLibrary* StackEntries::Library() {
+    if (!m_library && m_database) {
+        try {
+            m_library = std::make_unique<MasterLibrary>(*m_database);
+        } catch (const ScanDatabaseError&) {
+            // As for the stack store: asked for again next time.
+        }
+    }
+    return m_library.get();
+}
+
+std::string StackEntries::StackKey(const SessionGroup& session) {
+    const std::string key = Utf8(session.Key());
+    if (key.starts_with(AllNightsPrefix)) {
+        return key;
+    }
+    std::string folder;
+    if (!session.Frames().empty()) {
+        folder = std::filesystem::path(session.Frames().front()->Result().Path).parent_path().string();
+    }
+    return key + SessionMark + folder;
+}
+
+std::string StackEntries::StackKey(const SessionGroup& session, int set) {
+    return StackKey(session) + StackFrameSets::KeySuffix(set);
+}
+
+std::optional<StackEntry> StackEntries::Newest(const std::vector<StackEntry>& entries) {
+    std::optional<StackEntry> newest;
+    for (const StackEntry& entry : entries) {
+        if (!newest || entry.Created > newest->Created) {
+            newest = entry;
+        }
+    }
+    return newest;
+}
+
+std::optional<StackEntry> StackEntries::EntryOf(const SessionGroup* session) {
+    StackStore* store = Stacks();
+    if (session == nullptr || store == nullptr) {
+        return std::nullopt;
+    }
+    std::vector<StackEntry> found;
+    for (int set = 0; set < StackFrameSets::Count; ++set) {
+        try {
+            if (auto entry = store->Find(StackKey(*session, set))) {
+                found.push_back(std::move(*entry));
+            }
+        } catch (const ScanDatabaseError&) {
+            // An unreadable row is no stack to show; the others still count.
+        }
+    }
+    return Newest(found);
+}
+
+int StackEntries::StackCountOf(const SessionGroup* session) {
+    StackStore* store = Stacks();
+    if (session == nullptr || store == nullptr) {
+        return 0;
+    }
+    int count = 0;
+    for (int set = 0; set < StackFrameSets::Count; ++set) {
+        try {
+            count += store->Find(StackKey(*session, set)) ? 1 : 0;
+        } catch (const ScanDatabaseError&) {
+            // As in EntryOf.
+        }
+    }
+    return count;
+}
+
+std::filesystem::path StackEntries::KeptDirectory(const SessionGroup& session) {
+    std::filesystem::path folder;
+    if (!session.Frames().empty()) {
+        folder = std::filesystem::path(session.Frames().front()->Result().Path).parent_path();
+    }
+    return (folder.empty() ? std::filesystem::path(".") : folder) / "Stacks";
+}
+
+std::string StackEntries::FriendlyStackName(const SessionGroup& session, int set) {
+    QStringList parts;
+    for (const QString& part : {session.Target(), session.Filter(), session.Night()}) {
+        if (!part.trimmed().isEmpty()) {
+            parts.append(part.trimmed());
+        }
+    }
+    QString name = parts.isEmpty() ? QStringLiteral("stack") : parts.join('_');
+    // What no common file system takes in a name, and the spaces that make names awkward to type.
+    for (QChar& c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("/\\<>:\"|?* ").contains(c)) {
+            c = '_';
+        }
+    }
+    return Utf8(name) + StackFrameSets::FileSuffix(set) + "_stack.fits";
+}
+
+StackEntries::ParsedStack StackEntries::ParseStackEntry(const StackEntry& entry) {
+    ParsedStack parsed{.Set = StackFrameSets::SetOfKey(entry.Key)};
+    std::string base = entry.Key;
+    for (int set = 1; set < StackFrameSets::Count; ++set) {
+        if (const std::string suffix = StackFrameSets::KeySuffix(set); base.ends_with(suffix)) {
+            base.resize(base.size() - suffix.size());
+            break;
+        }
+    }
+    parsed.IsColour = base.starts_with(ColourPrefix);
+    try {
+        const FitsImage header = FitsReader::ReadHeaderOnly(entry.Path);
+        parsed.Target = Card(header, "OBJECT");
+        parsed.Filter = Card(header, "FILTER");
+        const std::string date = Card(header, "DATE-OBS");
+        parsed.Date = date.size() >= DateLength ? date.substr(0, DateLength) : std::string();
+        const int axes = IntegerCard(header, "NAXIS").value_or(2);
+        const int planes = IntegerCard(header, "NAXIS3").value_or(1);
+        if (axes > 2 && planes == 3) {
+            parsed.IsColour = true;
+        }
+        if (!parsed.Target.empty() || !parsed.Filter.empty()) {
+            return parsed;
+        }
+    } catch (const std::system_error&) {
+        // An unreadable header: the key and then the file name tell what they can.
+    } catch (const InvalidDataException&) {
+    } catch (const NotSupportedException&) {
+    }
+    const std::vector<std::string> parts = Split(base, SessionMark, true);
+    if (parts.size() >= 2) {
+        if (parts[0] == "color") {
+            const std::vector<std::string> pieces = Split(parts[1], '|', false);
+            if (pieces.size() >= 2) {
+                return {.Target = pieces[0], .Filter = pieces[1], .Date = {}, .Set = parsed.Set, .IsColour = true};
+            }
+        } else if (parts[0] != "all") {
+            const std::vector<std::string> pieces = Split(parts[0], '|', false);
+            if (pieces.size() >= 2) {
+                return {.Target = pieces[0],
+                        .Filter = pieces[1],
+                        .Date = pieces.size() > 2 ? pieces[2] : std::string(),
+                        .Set = parsed.Set,
+                        .IsColour = parsed.IsColour};
+            }
+        }
+    }
+    return {.Target = std::filesystem::path(entry.Path).stem().string(),
+            .Filter = {},
+            .Date = {},
+            .Set = parsed.Set,
+            .IsColour = parsed.IsColour};
+}
+
+void StackEntries::RefreshRecentStacks(int keep) {
+    const StackStore* store = Stacks();
+    if (store == nullptr) {
+        return;
+    }
+    const int asked = ++m_recentAsked;
+    m_runner.Start<std::vector<RecentStackCards::Parsed>>(
+        [store, count = RecentStackCards::ReadCount(keep)](std::stop_token) {
+            std::vector<RecentStackCards::Parsed> parsed;
+            for (StackEntry& entry : store->Recent(count)) {
+                StackEntries::ParsedStack facts = ParseStackEntry(entry);
+                parsed.emplace_back(std::move(entry), std::move(facts));
+            }
+            return parsed;
+        },
+        [this, keep, asked](Outcome<std::vector<RecentStackCards::Parsed>> read) {
+            if (asked != m_recentAsked) {
+                return; // a later refresh was asked for: its cards are the ones to show
+            }
+            m_recentLanded = asked;
+            if (!read.HasValue()) {
+                return; // the cards stay: a store that cannot be read now may be read next time
+            }
+            m_recent = RecentStackCards::Build(std::move(read.Value()), keep);
+            emit RecentStacksChanged();
+        });
+}
+
+bool StackEntries::HasRecentStacks() const {
+    return !m_recent.empty();
+}
+
+QVariantList StackEntries::RecentStacksList() const {
+    QVariantList cards;
+    for (const RecentStackCard& card : m_recent) {
+        cards.append(card.ToVariant());
+    }
+    return cards;
+}
+
+} // namespace halvorn::app

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "stores/StackStore.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace halvorn::app {
+
+class AsyncRunner;
+class MasterLibrary;
+struct RecentStackCard;
+class SessionGroup;
+
+// The stacks the program made, as the window finds them: the stack key of a session and frame set, the newest
+// stack of a session, where kept stacks go and what they are called, and the facts a stored stack's card shows.
+// The stack store and the master library open on first use over the scan database (none without one). UI thread.
+class StackEntries final : public QObject {
+    Q_OBJECT
+    // The newest stored stacks as cards (colour pictures first); their headers are read off the UI thread.
+    Q_PROPERTY(QVariantList RecentStacks READ RecentStacksList NOTIFY RecentStacksChanged)
+    Q_PROPERTY(bool HasRecentStacks READ HasRecentStacks NOTIFY RecentStacksChanged)
+
+public:
+    // Target, filter and date of a stored stack, its frame set and whether it is a colour picture.
+    struct ParsedStack {
+        std::string Target{};
+        std::string Filter{};
+        std::string Date{};
+        int Set = 0;
+        bool IsColour = false;
+
+        bool operator==(const ParsedStack&) const = default;
+    };
+
+    // `database` is the scan database's file (none when it could not be opened); temporary stacks go to
+    // `temporaryDirectory`.
+    StackEntries(AsyncRunner& runner, std::optional<std::filesystem::path> database,
+                 std::filesystem::path temporaryDirectory, QObject* parent = nullptr);
+    ~StackEntries() override;
+
+    // None without a scan database.
+    StackStore* Stacks();
+    MasterLibrary* Library();
+
+    // An all-nights session's own key; any other session's key, U+001F and the folder of its first frame.
+    static std::string StackKey(const SessionGroup& session);
+    static std::string StackKey(const SessionGroup& session, int set);
+    // The newest stored stack of the session over its five frame sets; the lower set on a tie.
+    std::optional<StackEntry> EntryOf(const SessionGroup* session);
+    // How many of the session's five frame sets have a stored stack.
+    int StackCountOf(const SessionGroup* session);
+    // The "Stacks" folder beside the session's first frame.
+    static std::filesystem::path KeptDirectory(const SessionGroup& session);
+    // "NGC_7000_Ha_2024-09-01_all_stack.fits": target, filter and night, with nothing a file name may not hold.
+    static std::string FriendlyStackName(const SessionGroup& session, int set);
+    // The facts a card shows, from the stack file's header, else its key, else its file name.
+    static ParsedStack ParseStackEntry(const StackEntry& entry);
+    // Newest of several entries: the latest Created, the earlier in the list on a tie.
+    static std::optional<StackEntry> Newest(const std::vector<StackEntry>& entries);
+
+    // Reads the newest stored stacks and their headers on the pool, then replaces the cards with `keep` of them;
+    // the cards stay as they are without a store.
+    void RefreshRecentStacks(int keep);
+    const std::vector<RecentStackCard>& RecentStacks() const { return m_recent; }
+    QVariantList RecentStacksList() const;
+    bool HasRecentStacks() const;
+    // A refresh is under way; only the last one asked for lands.
+    bool IsRefreshingRecent() const { return m_recentAsked != m_recentLanded; }
+
+signals:
+    void RecentStacksChanged();
+
+private:
+    AsyncRunner& m_runner;
+    std::vector<RecentStackCard> m_recent;
+    int m_recentAsked = 0;
+    int m_recentLanded = 0;
+    std::optional<std::filesystem::path> m_database;
+    std::filesystem::path m_temporary;
+    std::unique_ptr<StackStore> m_stacks;
+    std::unique_ptr<MasterLibrary> m_library;
+};
+
+} // namespace halvorn::app

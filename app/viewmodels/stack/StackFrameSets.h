@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace halvorn::app {
+
+class FrameRow;
+
+// Which frames of a session a stack takes. A frame set is 0-4: the good frames, good and rejected, the rejected
+// ones, the frames selected in the list ("chosen") and every frame matching the clicked one ("matched"). Each set
+// has the suffix that makes its stack key from the session's key, a noun for texts and a file-name suffix. The
+// functions choose the frames and word the card's summary; they read the rows only. UI thread.
+class StackFrameSets {
+public:
+    static constexpr int Good = 0;
+    static constexpr int All = 1;
+    static constexpr int Rejected = 2;
+    static constexpr int Chosen = 3;
+    static constexpr int Matched = 4;
+    static constexpr int Count = 5;
+    // More frames than this make a stack slow for little gain: the sharpest are taken.
+    static constexpr int SessionCap = 60;
+
+    // U+001E then "all", "bad", "chosen", "matched"; nothing for the good frames.
+    static std::string KeySuffix(int set);
+    static QString Noun(int set);
+    // "_all", "_rejected", "_chosen", "_matched"; nothing for the good frames.
+    static std::string FileSuffix(int set);
+    // "Good frames", "All frames", ...: the card's choices.
+    static QStringList Names();
+    // The set a stack key ends with; 0 when it ends with no suffix.
+    static int SetOfKey(const std::string& key);
+
+    // A session's frames by verdict, the good and rejected lists capped to their sharpest.
+    struct ByVerdict {
+        std::vector<FrameRow*> Chosen{};
+        std::vector<FrameRow*> Good{};
+        std::vector<FrameRow*> Rejected{};
+        int GoodTotal = 0;
+        int RejectedTotal = 0;
+    };
+    static ByVerdict FramesByVerdict(const std::vector<FrameRow*>& sessionFrames, int set, int cap = SessionCap);
+
+    // What the card takes and says: the frames in path order and the summary line.
+    struct Choice {
+        std::vector<FrameRow*> Frames{};
+        QString Summary{};
+    };
+    // Sets 0-2 of a session.
+    static Choice OfSession(const std::vector<FrameRow*>& sessionFrames, const QString& sessionLabel, int set);
+    // Sets 3 and 4 from the clicked row: the chosen paths (set 3) or every row matching the clicked frame's filter,
+    // target and folder (set 4), of the clicked frame's size.
+    static Choice OfChosen(const std::vector<FrameRow*>& allRows, const std::vector<std::string>& chosenPaths,
+                           const FrameRow& clicked, int set);
+
+    // The sort key that puts the sharpest frames first and unmeasured ones last.
+    static double SharpnessKey(const FrameRow& row);
+};
+
+} // namespace halvorn::app

@@ -1,0 +1,651 @@
+#include "viewmodels/stack/StackPanel.h"
+
+#include "common/ReaderErrors.h"
+#include "measure/FrameAnalyzer.h"
+#include "pictures/FitsImage.h"
+#include "pictures/FitsReader.h"
+#include "services/CrashReports.h"
+#include "services/TemporaryFolder.h"
+#include "stackrecords/StackProgress.h"
+#include "stacking/StackCancelled.h"
+#include "stores/ScanDatabaseError.h"
+#include "viewmodels/FrameRow.h"
+#include "viewmodels/PropertyRule.h"
+#include "viewmodels/ScreenPictures.h"
+#include "viewmodels/rail/RailNode.h"
+#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/stack/ShownStackPanel.h"
+#include "viewmodels/stack/StackEntries.h"
+#include "viewmodels/stack/StackFrameSets.h"
+#include "viewmodels/stack/StackMenus.h"
+#include "viewmodels/stack/StackRun.h"
+#include "viewmodels/stack/StackRunTexts.h"
+#include "workflow/StackNight.h"
+
+#include <unistd.h>
+
+#include <QImage>
+#include <QVariantList>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+namespace halvorn::app {
+namespace {
+
+QString FromStd(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string TemporaryFolderText() {
+    std::error_code error;
+    std::string folder = std::filesystem::temp_directory_path(error).string();
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    return folder;
+}
+
+// The folder a kept stack goes into, made and proven writable; throws the file system's error otherwise.
+void PrepareFolder(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        throw std::filesystem::filesystem_error("cannot write there", folder,
+                                                std::error_code(errno, std::generic_category()));
+    }
+}
+
+} // namespace
+
+// One report of a run on its way to the UI thread: the stack's own progress, or a frame measured before it.
+struct RunReport {
+    bool Measuring = false;
+    int Done = 0;
+    int Total = 0;
+    StackProgress Progress{};
+};
+
+// The run's reports, in the order they were made, handed to the UI thread in batches: the run's thread never
+// waits for the UI thread, and a closed channel (the run ended) delivers nothing more.
+class StackPanel::Channel : public std::enable_shared_from_this<Channel> {
+public:
+    Channel(AsyncRunner& runner, std::function<void(const RunReport&)> deliver)
+        : m_runner(runner), m_deliver(std::move(deliver)) {}
+
+    void Push(RunReport report) {
+        bool first = false;
+        {
+            const std::scoped_lock lock(m_lock);
+            first = m_queue.empty();
+            m_queue.push_back(std::move(report));
+        }
+        if (first) {
+            m_runner.Post([self = shared_from_this()] { self->Drain(); });
+        }
+    }
+
+    void Close() { m_closed = true; }
+
+private:
+    void Drain() {
+        std::deque<RunReport> taken;
+        {
+            const std::scoped_lock lock(m_lock);
+            taken.swap(m_queue);
+        }
+        for (const RunReport& report : taken) {
+            if (!m_closed) {
+                m_deliver(report);
+            }
+        }
+    }
+
+    AsyncRunner& m_runner;
+    std::function<void(const RunReport&)> m_deliver;
+    std::mutex m_lock;
+    std::deque<RunReport> m_queue;
+    bool m_closed = false; // UI thread only
+};
+
+// What the run's thread hands back: the finished stack, or why it made none.
+struct StackPanel::Finish {
+    std::optional<StackRun::Finished> Stack{};
+    QImage Picture{}; // the preview as the screen shows it, made on the run's thread
+    int Reference = 0;
+    std::optional<PlateSolution> ReferencePlate{};
+    QString Problem{};
+    bool Unexpected = false;
+    std::exception_ptr Error{};
+    // Filled on the UI thread before the run starts.
+    std::string Key{};
+    std::filesystem::path Path{};
+    bool Kept = false;
+    int Set = 0;
+    SessionGroup* Nights = nullptr;
+};
+
+StackPanel::StackPanel(SettingsSaver& settings, Needs needs, QObject* parent)
+    : QObject(parent), m_settings(settings), m_needs(std::move(needs)) {
+    m_keep = m_settings.Settings().KeepStacks;
+}
+
+StackPanel::~StackPanel() {
+    Shutdown();
+}
+
+void StackPanel::Shutdown() {
+    if (m_cancel) {
+        m_cancel->request_stop();
+    }
+}
+
+QStringList StackPanel::StackSetNames() {
+    return StackFrameSets::Names();
+}
+
+QString StackPanel::MastersCaption() {
+    return StackRunTexts::MastersText(false, false, false, false, false);
+}
+
+QStringList StackPanel::StackFrameSetChoices() {
+    return {QStringLiteral("Good frames (default)"), QStringLiteral("All frames, rejected ones too"),
+            QStringLiteral("Rejected frames only"), QStringLiteral("The frames selected in the list"),
+            QStringLiteral("All frames of the selected frame's filter and target in this folder")};
+}
+
+SessionGroup* StackPanel::SessionToStack() const {
+    if (m_nights != nullptr) {
+        return m_nights;
+    }
+    const FrameRow* row = m_needs.SelectedRow();
+    return row != nullptr ? row->Session() : nullptr;
+}
+
+QStringList StackPanel::StackFramePaths() const {
+    QStringList paths;
+    for (const FrameRow* row : m_frames) {
+        paths.append(FromStd(row->Result().Path));
+    }
+    return paths;
+}
+
+void StackPanel::OpenStackDialog(std::optional<int> set, SessionGroup* nightsSession) {
+    FrameRow* row = m_needs.SelectedRow();
+    if (m_isStacking || row == nullptr || row->Session() == nullptr) {
+        return;
+    }
+    m_nights = nightsSession;
+    m_problem.clear();
+    m_chosenPaths.clear();
+    for (const FrameRow* selected : m_needs.SelectedRows()) {
+        if (selected->Result().IsLightFrame() && !selected->Result().Error) {
+            m_chosenPaths.push_back(selected->Result().Path);
+        }
+    }
+    if (set) {
+        m_set = std::clamp(*set, 0, StackFrameSets::Count - 1);
+    } else if (m_chosenPaths.size() >= 2) {
+        m_set = StackFrameSets::Chosen;
+    } else {
+        m_set = row->Result().Measured ? StackFrameSets::Good : StackFrameSets::Matched;
+    }
+    SelectStackFrames();
+    if (m_needs.Entries.Library() == nullptr) {
+        m_problem = QStringLiteral("Masters cannot be remembered: the scan store is not available.");
+    }
+    m_keep = m_settings.Settings().KeepStacks;
+    m_phase.clear();
+    m_progress = 0;
+    m_visible = true;
+    emit ProgressChanged();
+    emit CardChanged();
+}
+
+void StackPanel::OpenStackForNights(SessionGroup* nights, int set) {
+    if (m_isStacking || nights == nullptr) {
+        return;
+    }
+    if (FirstToStack(nights) != nullptr) {
+        OpenStackDialog(set, nights);
+    }
+}
+
+FrameRow* StackPanel::FirstToStack(SessionGroup* session) {
+    std::vector<FrameRow*> lights;
+    for (FrameRow* row : session->Frames()) {
+        if (row->Result().IsLightFrame() && !row->Result().Error) {
+            lights.push_back(row);
+        }
+    }
+    if (lights.empty()) {
+        m_needs.Status(session->Label() + QStringLiteral(" has no light frames to stack."), true);
+        return nullptr;
+    }
+    const auto measured = std::ranges::find_if(lights, [](const FrameRow* row) { return row->Result().Measured; });
+    FrameRow* row = measured != lights.end() ? *measured : lights.front();
+    m_needs.Select(row);
+    return row;
+}
+
+void StackPanel::OpenStackForSession(SessionGroup* session, std::optional<int> set) {
+    if (m_isStacking || session == nullptr) {
+        return;
+    }
+    if (FrameRow* row = FirstToStack(session)) {
+        OpenStackDialog(set ? set
+                            : std::optional(row->Result().Measured ? StackFrameSets::Good : StackFrameSets::Matched));
+    }
+}
+
+void StackPanel::SetStackFrameSet(int set) {
+    const int clamped = std::clamp(set, 0, StackFrameSets::Count - 1);
+    if (m_isStacking || !Assign(m_set, clamped)) {
+        return;
+    }
+    m_problem.clear();
+    SelectStackFrames();
+    emit CardChanged();
+}
+
+void StackPanel::SelectStackFrames() {
+    const FrameRow* row = m_needs.SelectedRow();
+    if (row == nullptr) {
+        m_frames.clear();
+        m_summary.clear();
+        return;
+    }
+    StackFrameSets::Choice choice;
+    if (m_set > StackFrameSets::Rejected) {
+        choice = StackFrameSets::OfChosen(m_needs.AllRows(), m_chosenPaths, *row, m_set);
+    } else if (const SessionGroup* session = SessionToStack(); session != nullptr) {
+        choice = StackFrameSets::OfSession(session->Frames(), session->Label(), m_set);
+    }
+    m_frames = std::move(choice.Frames);
+    m_summary = std::move(choice.Summary);
+}
+
+void StackPanel::SetStackKeep(bool on) {
+    if (m_isStacking || !Assign(m_keep, on)) {
+        return;
+    }
+    m_settings.Settings().KeepStacks = on;
+    m_settings.Request();
+    emit CardChanged();
+}
+
+QString StackPanel::StackKeepText() const {
+    if (!m_keep) {
+        return QStringLiteral("Off: kept temporarily (newest few, up to a month).");
+    }
+    const SessionGroup* session = SessionToStack();
+    if (session != nullptr && !session->Frames().empty()) {
+        return QStringLiteral("Saved as FITS in ") + FromStd(StackEntries::KeptDirectory(*session).string()) + ".";
+    }
+    return QStringLiteral("Saved as FITS in a Stacks folder next to the frames.");
+}
+
+void StackPanel::SetStackRejectOutliers(bool on) {
+    if (!m_isStacking && Assign(m_settings.Settings().RejectOutliers, on)) {
+        m_settings.Request();
+        emit CardChanged();
+    }
+}
+
+void StackPanel::SetStackFullResolution(bool on) {
+    if (!m_isStacking && Assign(m_settings.Settings().FullResolutionColour, on)) {
+        m_settings.Request();
+        emit CardChanged();
+    }
+}
+
+void StackPanel::SetStackUseGpu(bool on) {
+    if (!m_isStacking && StackUseGpu() != on) {
+        m_needs.SetUseGpu(on);
+        emit CardChanged();
+    }
+}
+
+void StackPanel::SetProblem(const QString& text) {
+    if (Assign(m_problem, text)) {
+        emit CardChanged();
+    }
+}
+
+void StackPanel::SetVisible(bool on) {
+    if (Assign(m_visible, on)) {
+        emit CardChanged();
+    }
+}
+
+void StackPanel::SetStacking(bool on) {
+    if (Assign(m_isStacking, on)) {
+        emit IsStackingChanged();
+        emit CardChanged();
+    }
+}
+
+void StackPanel::CloseStack() {
+    if (!m_isStacking) {
+        m_queuedSets.clear();
+        SetVisible(false);
+    }
+}
+
+void StackPanel::CancelStack() {
+    if (m_cancel) {
+        m_queuedSets.clear();
+        m_cancel->request_stop();
+    }
+}
+
+void StackPanel::RunStack() {
+    if (m_isStacking || m_frames.size() < 2) {
+        return;
+    }
+    if (m_needs.ScanBusy()) {
+        SetProblem(QStringLiteral("Wait for the scan to finish first."));
+        return;
+    }
+    SetProblem({});
+    SessionGroup* session = SessionToStack();
+    if (session == nullptr) {
+        return;
+    }
+    std::vector<FrameResult> lights;
+    lights.reserve(m_frames.size());
+    for (const FrameRow* row : m_frames) {
+        lights.push_back(row->Result());
+    }
+    if (const auto refusal =
+            StackRunTexts::MemoryRefusal(lights.front(), StackFullResolution(), m_needs.AvailableMemory())) {
+        SetProblem(*refusal);
+        return;
+    }
+    if (StackUseGpu()) {
+        const std::int64_t need = StackRunTexts::ScratchBytes(lights.front(), static_cast<int>(lights.size()));
+        if (const auto refusal =
+                StackRunTexts::ScratchRefusal(need, m_needs.TemporaryFreeBytes(), FromStd(TemporaryFolderText()))) {
+            SetProblem(*refusal);
+            return;
+        }
+    }
+    StackStore* store = m_needs.Entries.Stacks();
+    if (store == nullptr) {
+        SetProblem(QStringLiteral("Stacks cannot be made: the scan store is not available."));
+        return;
+    }
+    auto finish = std::make_shared<Finish>();
+    finish->Set = std::clamp(m_set, 0, StackFrameSets::Chosen);
+    finish->Key = StackEntries::StackKey(*session, finish->Set);
+    finish->Nights = m_nights;
+    finish->Kept = m_keep;
+    try {
+        if (m_keep) {
+            const std::filesystem::path folder = StackEntries::KeptDirectory(*session);
+            PrepareFolder(folder);
+            finish->Path = folder / StackEntries::FriendlyStackName(*session, finish->Set);
+        }
+    } catch (const std::filesystem::filesystem_error& error) {
+        finish->Kept = false;
+        SetProblem(QStringLiteral("Could not write beside the frames (") + FromStd(error.code().message()) + ": " +
+                   FromStd(error.path1().string()) + ") - the stack is temporary.");
+    }
+    if (!finish->Kept) {
+        try {
+            std::filesystem::create_directories(store->TemporaryDirectory());
+        } catch (const std::filesystem::filesystem_error& error) {
+            SetProblem(QStringLiteral("The folder for temporary stacks cannot be made: ") + error.what());
+            return;
+        }
+        finish->Path = store->TemporaryPathFor(finish->Key);
+    }
+
+    SetStacking(true);
+    m_progress = 0;
+    m_phase = QStringLiteral("Reading the masters…");
+    emit ProgressChanged();
+    m_cancel = std::make_unique<std::stop_source>();
+    if (m_channel) {
+        m_channel->Close();
+    }
+    m_channel = std::make_shared<Channel>(m_needs.Runner, [this, reject = StackRejectOutliers()](const RunReport& report) {
+        ++m_counters.ProgressReports;
+        if (report.Measuring) {
+            m_progress = std::clamp(static_cast<double>(report.Done) / std::max(report.Total, 1), 0.0, 1.0);
+            m_phase = StackRunTexts::MeasuringText(report.Done, report.Total);
+        } else {
+            m_progress = StackRunTexts::ProgressOf(report.Progress, reject);
+            m_phase = StackRunTexts::PhaseText(report.Progress);
+        }
+        if (m_counters.Phases.isEmpty() || m_counters.Phases.back() != m_phase) {
+            m_counters.Phases.append(m_phase);
+        }
+        emit ProgressChanged();
+    });
+    const StackRun::Switches switches{
+        .RejectOutliers = StackRejectOutliers(), .UseGpu = StackUseGpu(), .FullResolution = StackFullResolution()};
+    const int previewSide = m_needs.PreviewSide();
+    GpuHandOff* gpu = m_needs.Gpu;
+    m_needs.Runner.StartLong<std::shared_ptr<Finish>>(
+        [finish, lights = std::move(lights), switches, previewSide, gpu, channel = m_channel,
+         night = &m_needs.Night](std::stop_token stop) mutable {
+            RunOnThread(*finish, std::move(lights), switches, previewSide, gpu, *channel, stop);
+            if (finish->Stack) {
+                // The picture is made here: a large stack's conversion would hold up the window.
+                finish->Picture = ScreenBitmap(finish->Stack->Preview, *night);
+            }
+            return finish;
+        },
+        [this](Outcome<std::shared_ptr<Finish>> outcome) {
+            const bool cancelled = outcome.IsCancelled();
+            if (outcome.HasValue() && outcome.Value()->Stack) {
+                ShowFinished(*outcome.Value());
+            } else {
+                const QString problem = cancelled            ? QStringLiteral("Cancelled.")
+                                        : outcome.IsFailed() ? QStringLiteral("Stacking failed: ") + FromStd(outcome.Error())
+                                                             : outcome.Value()->Problem;
+                if (outcome.HasValue() && outcome.Value()->Unexpected && outcome.Value()->Error) {
+                    CrashReports::Write(outcome.Value()->Error, CrashReports::BackgroundTaskFailed);
+                }
+                m_queuedSets.clear();
+                m_problem = problem;
+                m_visible = true;
+            }
+            EndRun();
+        },
+        m_cancel->get_token());
+}
+
+void StackPanel::RunOnThread(Finish& finish, std::vector<FrameResult> lights, StackRun::Switches switches,
+                             int previewSide, GpuHandOff* gpu, Channel& channel, std::stop_token stop) {
+    try {
+        // Frames that were never measured are measured first, so that the sharpest can be the reference.
+        std::vector<std::size_t> unmeasured;
+        for (std::size_t i = 0; i < lights.size(); ++i) {
+            if (!lights[i].Measured) {
+                unmeasured.push_back(i);
+            }
+        }
+        int failed = 0;
+        for (std::size_t done = 0; done < unmeasured.size() && !stop.stop_requested(); ++done) {
+            channel.Push({.Measuring = true, .Done = static_cast<int>(done), .Total = static_cast<int>(unmeasured.size())});
+            FrameResult& light = lights[unmeasured[done]];
+            try {
+                const FitsImage image = FitsReader::Read(light.Path);
+                light = FrameAnalyzer::Analyze(image, light.Path);
+            } catch (const std::runtime_error&) {
+                ++failed; // the frame keeps its header facts; the stack is not made
+            }
+        }
+        if (stop.stop_requested()) {
+            throw StackCancelled();
+        }
+        if (failed > 0) {
+            finish.Problem = QStringLiteral("%1 of the frames could not be measured.").arg(failed);
+            return;
+        }
+        finish.Reference = StackNight::ChooseReference(lights);
+        finish.ReferencePlate = lights[static_cast<std::size_t>(finish.Reference)].Plate;
+        const StackRun run(std::move(lights), finish.Reference, switches, finish.Path, previewSide, gpu);
+        finish.Stack = run.Run(stop, [&channel](const StackProgress& report) { channel.Push({.Progress = report}); });
+    } catch (const StackCancelled&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        finish.Problem = QStringLiteral("There was not enough memory for this stack.");
+    } catch (const std::runtime_error& error) {
+        finish.Problem = FromStd(error.what());
+        if (TemporaryFolder::IsOutOfSpace(error)) {
+            finish.Problem += QStringLiteral(" The temporary folder (") + FromStd(TemporaryFolderText()) +
+                              ") is out of room (on many Linux systems /tmp is in memory): choose another one below.";
+        }
+    } catch (const std::logic_error& error) {
+        finish.Problem = QStringLiteral("Stacking failed: ") + FromStd(error.what());
+        finish.Unexpected = true;
+        finish.Error = std::current_exception();
+    }
+}
+
+void StackPanel::ShowFinished(const Finish& finish) {
+    const StackRun::Finished& stack = *finish.Stack;
+    QStringList leftOut;
+    for (const std::string& line : stack.LeftOut) {
+        leftOut.append(FromStd(line));
+    }
+    const std::optional<QString> keptName =
+        finish.Kept ? std::optional(FromStd(finish.Path.filename().string())) : std::nullopt;
+    const QString caption =
+        StackRunTexts::Caption(stack.UsedFrames, finish.Set, MastersCaption(), stack.Seconds, keptName, leftOut);
+    const StackEntry entry{.Key = finish.Key,
+                           .Path = finish.Path.string(),
+                           .Kept = finish.Kept,
+                           .Frames = stack.UsedFrames,
+                           .Caption = caption.toStdString(),
+                           .Created = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())};
+    bool recorded = true;
+    if (StackStore* store = m_needs.Entries.Stacks()) {
+        try {
+            store->Put(entry);
+        } catch (const ScanDatabaseError& error) {
+            recorded = false;
+            m_needs.Status(QStringLiteral("The stack was made but could not be recorded: ") + error.what(), true);
+        }
+    }
+    m_lastStack = LastStackFacts{.Path = entry.Path,
+                                 .Key = entry.Key,
+                                 .Kept = entry.Kept,
+                                 .Caption = caption,
+                                 .Frames = stack.Frames,
+                                 .ReferenceIndex = finish.Reference,
+                                 .UsedFrames = stack.UsedFrames,
+                                 .Seconds = stack.Seconds};
+    m_needs.Shown.DisplayStack(finish.Picture, finish.ReferencePlate, caption, finish.Set,
+                               finish.Nights, FromStd(finish.Key), stack.UsedFrames);
+    m_visible = false;
+    emit HasStackChanged();
+    if (recorded) {
+        m_needs.Status(StackRunTexts::FinishedStatus(
+                           stack.UsedFrames, stack.Seconds,
+                           finish.Kept ? std::optional(FromStd(finish.Path.parent_path().string())) : std::nullopt),
+                       false);
+    }
+    emit StackStored();
+}
+
+void StackPanel::EndRun() {
+    m_cancel.reset();
+    if (m_channel) {
+        m_channel->Close();
+        m_channel.reset();
+    }
+    SetStacking(false);
+    emit CardChanged();
+    if (!m_queuedSets.empty()) {
+        const int next = m_queuedSets.front();
+        m_queuedSets.erase(m_queuedSets.begin());
+        SessionGroup* session = SessionToStack();
+        if (session != nullptr && !m_needs.Entries.Stacks()->Find(StackEntries::StackKey(*session, next))) {
+            OpenStackDialog(next, m_nights);
+            RunStack();
+        } else {
+            EndRun();
+        }
+    }
+}
+
+void StackPanel::StackGoodAndAll(SessionGroup* session) {
+    if (m_isStacking || m_needs.ScanBusy() || session == nullptr) {
+        return;
+    }
+    int good = 0;
+    int rejected = 0;
+    for (const FrameRow* row : session->Frames()) {
+        const FrameResult& result = row->Result();
+        if (result.IsLightFrame() && !result.Error && result.Measured) {
+            good += result.Verdict == "good" ? 1 : 0;
+            rejected += result.Verdict == "bad" ? 1 : 0;
+        }
+    }
+    if (good < 2 || rejected < 1) {
+        m_needs.Status(QStringLiteral("Comparing the good frames with all of them needs at least two good frames and "
+                                      "one rejected frame."),
+                       true);
+        return;
+    }
+    if (m_needs.Entries.Stacks() == nullptr) {
+        return;
+    }
+    OpenStackForSession(session, StackFrameSets::Good);
+    m_queuedSets = {StackFrameSets::Good, StackFrameSets::All};
+    EndRun(); // starts the first set that has no stack yet
+}
+
+QVariantList StackPanel::SessionMenu(QObject* railNode) {
+    const auto* node = qobject_cast<RailNode*>(railNode);
+    if (node == nullptr) {
+        return {};
+    }
+    return StackMenus::ToVariant(
+        StackMenus::SessionEntries(node->Sessions(), m_isStacking, [this](std::vector<SessionGroup*> group) {
+            return ShownStackPanel::AllNights(std::move(group), this);
+        }));
+}
+
+void StackPanel::Act(const QVariantMap& entry) {
+    auto* session = qobject_cast<SessionGroup*>(entry.value(QStringLiteral("Session")).value<QObject*>());
+    const QString what = entry.value(QStringLiteral("What")).toString();
+    const int set = entry.value(QStringLiteral("Set"), -1).toInt();
+    if (what == QStringLiteral("OpenSet")) {
+        if (session == nullptr) {
+            OpenStack(set); // the frame menu's entries act on the selection
+        } else {
+            OpenStackForSession(session, set < 0 ? std::nullopt : std::optional(set));
+        }
+    } else if (what == QStringLiteral("OpenNights")) {
+        OpenStackForNights(session, std::max(set, 0));
+    } else if (what == QStringLiteral("GoodAndAll")) {
+        StackGoodAndAll(session);
+    }
+}
+
+QVariantMap StackPanel::LastStackMap() const {
+    if (!m_lastStack) {
+        return {};
+    }
+    QVariantList frames;
+    for (const std::string& path : m_lastStack->Frames) {
+        frames.append(FromStd(path));
+    }
+    return {{QStringLiteral("Path"), FromStd(m_lastStack->Path)},
+            {QStringLiteral("Key"), FromStd(m_lastStack->Key)},
+            {QStringLiteral("Kept"), m_lastStack->Kept},
+            {QStringLiteral("Caption"), m_lastStack->Caption},
+            {QStringLiteral("Frames"), frames},
+            {QStringLiteral("ReferenceIndex"), m_lastStack->ReferenceIndex},
+            {QStringLiteral("UsedFrames"), m_lastStack->UsedFrames},
+            {QStringLiteral("Seconds"), m_lastStack->Seconds}};
+}
+
+} // namespace halvorn::app

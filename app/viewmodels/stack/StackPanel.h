@@ -1,0 +1,216 @@
+#pragma once
+
+#include "viewmodels/AsyncRunner.h"
+#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/StatusReport.h"
+#include "viewmodels/stack/StackRun.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace halvorn {
+class GpuHandOff;
+struct StackProgress;
+} // namespace halvorn
+
+namespace halvorn::app {
+
+class FrameRow;
+class NightVision;
+class SessionGroup;
+class ShownStackPanel;
+class StackEntries;
+
+// The stack card and its run: the frame set of a session (or the frames chosen in the list) with its summary and
+// switches, the checks before a run (the scan, memory, scratch space), the run on a thread of its own with its
+// phase and bar, its cancel, and the finished stack stored and shown. The stacking itself is the night-stacking
+// workflow that `hvtool stack` runs; nothing here reads frames or writes the file. UI thread.
+class StackPanel final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool StackVisible READ StackVisible NOTIFY CardChanged)
+    Q_PROPERTY(int StackFrameSet READ StackFrameSet WRITE SetStackFrameSet NOTIFY CardChanged)
+    Q_PROPERTY(QStringList StackSetNames READ StackSetNames CONSTANT)
+    Q_PROPERTY(QStringList StackFrameSetChoices READ StackFrameSetChoices CONSTANT)
+    Q_PROPERTY(QString StackSummary READ StackSummary NOTIFY CardChanged)
+    Q_PROPERTY(QString StackProblem READ StackProblem NOTIFY CardChanged)
+    Q_PROPERTY(QStringList StackFrames READ StackFramePaths NOTIFY CardChanged)
+    Q_PROPERTY(bool CanRunStack READ CanRunStack NOTIFY CardChanged)
+    Q_PROPERTY(bool StackKeep READ StackKeep WRITE SetStackKeep NOTIFY CardChanged)
+    Q_PROPERTY(QString StackKeepText READ StackKeepText NOTIFY CardChanged)
+    Q_PROPERTY(bool StackRejectOutliers READ StackRejectOutliers WRITE SetStackRejectOutliers NOTIFY CardChanged)
+    Q_PROPERTY(bool StackFullResolution READ StackFullResolution WRITE SetStackFullResolution NOTIFY CardChanged)
+    Q_PROPERTY(bool StackUseGpu READ StackUseGpu WRITE SetStackUseGpu NOTIFY CardChanged)
+    Q_PROPERTY(bool HasGpuAccelerator READ HasGpuAccelerator NOTIFY CardChanged)
+    Q_PROPERTY(QString StackGpuLabel READ StackGpuLabel NOTIFY CardChanged)
+    Q_PROPERTY(QString MastersCaption READ MastersCaption CONSTANT)
+    Q_PROPERTY(bool IsStacking READ IsStacking NOTIFY IsStackingChanged)
+    Q_PROPERTY(double StackProgress READ StackProgressValue NOTIFY ProgressChanged)
+    Q_PROPERTY(QString StackPhase READ StackPhase NOTIFY ProgressChanged)
+    Q_PROPERTY(bool HasStack READ HasStack NOTIFY HasStackChanged)
+    Q_PROPERTY(QVariantMap LastStack READ LastStackMap NOTIFY HasStackChanged)
+
+public:
+    struct Needs {
+        AsyncRunner& Runner;
+        StatusReport Status;
+        StackEntries& Entries;
+        ShownStackPanel& Shown;
+        const NightVision& Night;
+        std::function<const std::vector<FrameRow*>&()> AllRows;
+        std::function<FrameRow*()> SelectedRow;
+        std::function<std::vector<FrameRow*>()> SelectedRows;
+        std::function<void(FrameRow*)> Select;
+        // A scan or a new grading runs: no stack starts.
+        std::function<bool()> ScanBusy;
+        // The switch kept in the settings, whether a graphics card was found and the switch's label naming it.
+        std::function<bool()> UseGpu;
+        std::function<void(bool)> SetUseGpu;
+        std::function<bool()> HasGpu;
+        std::function<QString()> GpuLabel;
+        GpuHandOff* Gpu = nullptr;
+        // Bytes of memory available to this process (0: unknown), and free bytes of the temporary folder
+        // (negative: unknown).
+        std::function<std::int64_t()> AvailableMemory;
+        std::function<std::int64_t()> TemporaryFreeBytes;
+        // The preview's side: the largest int while the viewer renders at full resolution, else 2400.
+        std::function<int()> PreviewSide;
+    };
+
+    // What the last finished stack was, as the window stored it.
+    struct LastStackFacts {
+        std::string Path{};
+        std::string Key{};
+        bool Kept = false;
+        QString Caption{};
+        std::vector<std::string> Frames{}; // in the order given to the stack
+        int ReferenceIndex = 0;
+        int UsedFrames = 0;
+        double Seconds = 0;
+    };
+
+    // What the runs reported: for checks from outside.
+    struct Counters {
+        int ProgressReports = 0;
+        QStringList Phases{}; // the distinct phase texts, in order
+    };
+
+    // The preview's side unless the viewer renders at full resolution.
+    static constexpr int PreviewSide = 2400;
+
+    StackPanel(SettingsSaver& settings, Needs needs, QObject* parent = nullptr);
+    ~StackPanel() override;
+
+    // Opens the card for the selected row's session (or the nights session) with a frame set: none picks the
+    // chosen frames when two or more rows are selected, the good ones for a measured row, else the matched ones.
+    void OpenStackDialog(std::optional<int> set, SessionGroup* nightsSession = nullptr);
+    Q_INVOKABLE void OpenStack(int set) { OpenStackDialog(set < 0 ? std::nullopt : std::optional(set)); }
+    // From the rail: the session's first measured frame (else its first) is selected, then the card opens.
+    void OpenStackForSession(SessionGroup* session, std::optional<int> set);
+    // From the nights line: the joined session's frame is selected as above, and the card stacks every night.
+    void OpenStackForNights(SessionGroup* nights, int set);
+    // The Stack button; the Cancel button (and Esc while stacking); Close (and Esc while idle).
+    Q_INVOKABLE void RunStack();
+    Q_INVOKABLE void CancelStack();
+    Q_INVOKABLE void CloseStack();
+    // The good frames, then all frames of a session, each stacked unless a stack of it is stored.
+    void StackGoodAndAll(SessionGroup* session);
+    // The stack section of a rail line's menu (a RailNode), as entries a menu shows; Act carries one out.
+    Q_INVOKABLE QVariantList SessionMenu(QObject* railNode);
+    Q_INVOKABLE void Act(const QVariantMap& entry);
+    // Stops a run and waits for nothing: the runner joins it on shutdown.
+    void Shutdown();
+
+    bool StackVisible() const { return m_visible; }
+    int StackFrameSet() const { return m_set; }
+    void SetStackFrameSet(int set);
+    static QStringList StackSetNames();
+    // The card's choices of frame set, by index.
+    static QStringList StackFrameSetChoices();
+    const QString& StackSummary() const { return m_summary; }
+    const QString& StackProblem() const { return m_problem; }
+    const std::vector<FrameRow*>& StackFrames() const { return m_frames; }
+    QStringList StackFramePaths() const;
+    bool CanRunStack() const { return !m_isStacking && m_frames.size() >= 2; }
+    bool StackKeep() const { return m_keep; }
+    void SetStackKeep(bool on);
+    QString StackKeepText() const;
+    // The switches are the settings' own, saved as they change.
+    bool StackRejectOutliers() const { return m_settings.Settings().RejectOutliers; }
+    void SetStackRejectOutliers(bool on);
+    bool StackFullResolution() const { return m_settings.Settings().FullResolutionColour; }
+    void SetStackFullResolution(bool on);
+    bool StackUseGpu() const { return m_needs.UseGpu(); }
+    void SetStackUseGpu(bool on);
+    bool HasGpuAccelerator() const { return m_needs.HasGpu(); }
+    QString StackGpuLabel() const { return m_needs.GpuLabel(); }
+    // Masters are not chosen on the card yet.
+    static QString MastersCaption();
+    bool IsStacking() const { return m_isStacking; }
+    double StackProgressValue() const { return m_progress; }
+    const QString& StackPhase() const { return m_phase; }
+    bool HasStack() const { return m_lastStack.has_value(); }
+    const std::optional<LastStackFacts>& LastStack() const { return m_lastStack; }
+    QVariantMap LastStackMap() const;
+    const Counters& RunCounters() const { return m_counters; }
+    // The session the card stacks: the nights session, else the selected row's.
+    SessionGroup* SessionToStack() const;
+
+signals:
+    void CardChanged();
+    void IsStackingChanged();
+    void ProgressChanged();
+    void HasStackChanged();
+    // A stack was stored: the rail's and the library's lists follow.
+    void StackStored();
+
+private:
+    class Channel;
+    struct Finish;
+
+    // Selects the session's first measured light frame (else its first); none, with an error status, without one.
+    FrameRow* FirstToStack(SessionGroup* session);
+    void SelectStackFrames();
+    void SetProblem(const QString& text);
+    void SetVisible(bool on);
+    void SetStacking(bool on);
+    // The run's thread: the unmeasured lights measured, the reference chosen, the stack made; why not, when not.
+    static void RunOnThread(Finish& finish, std::vector<FrameResult> lights, StackRun::Switches switches,
+                            int previewSide, GpuHandOff* gpu, Channel& channel, std::stop_token stop);
+    // Every run ends here, whatever its outcome; the good-and-all action's next set starts from here.
+    void EndRun();
+    void ShowFinished(const Finish& finish);
+
+    SettingsSaver& m_settings;
+    Needs m_needs;
+    bool m_visible = false;
+    int m_set = 0;
+    SessionGroup* m_nights = nullptr;
+    std::vector<std::string> m_chosenPaths;
+    std::vector<FrameRow*> m_frames;
+    QString m_summary;
+    QString m_problem;
+    bool m_keep = false;
+    bool m_isStacking = false;
+    double m_progress = 0;
+    QString m_phase;
+    std::optional<LastStackFacts> m_lastStack;
+    Counters m_counters;
+    std::unique_ptr<std::stop_source> m_cancel;
+    std::shared_ptr<Channel> m_channel;
+    std::vector<int> m_queuedSets; // the good-and-all action's sets still to stack
+};
+
+} // namespace halvorn::app

@@ -1,0 +1,153 @@
+#include "viewmodels/stack/StackEntries.h"
+
+#include "../ManualServices.h"
+#include "pictures/FitsWriter.h"
+#include "services/NightVision.h"
+#include "support/TempDir.h"
+#include "viewmodels/FrameRow.h"
+#include "viewmodels/AsyncRunner.h"
+#include "viewmodels/FrameRowLook.h"
+#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/stack/StackFrameSets.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <ostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace halvorn::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct NameCase {
+    const char* Target;
+    const char* Filter;
+    const char* Night;
+    int Set;
+    const char* Name;
+};
+
+TEST(StackEntries, FriendlyNamesHoldNothingAFileNameMayNot) {
+    const std::vector<NameCase> cases{
+        {"NGC 7000", "Ha", "2024-09-01", StackFrameSets::All, "NGC_7000_Ha_2024-09-01_all_stack.fits"},
+        {" ", "", "", StackFrameSets::Good, "stack_stack.fits"},
+        {"M 31", " ", "2024-09-01", StackFrameSets::Rejected, "M_31_2024-09-01_rejected_stack.fits"},
+        {"a/b\\c<d>e:f\"g|h?i*j", "\x01L\x7f", "", StackFrameSets::Matched, "a_b_c_d_e_f_g_h_i_j__L__matched_stack.fits"},
+    };
+    for (const NameCase& test : cases) {
+        SessionGroup session;
+        session.Fill("key", test.Target, test.Filter, test.Night, {});
+        EXPECT_EQ(StackEntries::FriendlyStackName(session, test.Set), test.Name) << test.Name;
+    }
+}
+
+class StackEntriesStoreTest : public ::testing::Test {
+protected:
+    FrameRow* Row(const std::string& path) {
+        auto result = std::make_shared<FrameResult>();
+        result->Path = path;
+        m_rows.push_back(std::make_unique<FrameRow>(result, m_look));
+        return m_rows.back().get();
+    }
+
+    // A stored stack of the set, made `age` ago, whose file exists.
+    void Store(const SessionGroup& session, int set, std::chrono::seconds created) {
+        const std::string key = StackEntries::StackKey(session, set);
+        const auto path = m_dir / ("stack" + std::to_string(set) + ".fits");
+        std::ofstream(path) << "x";
+        m_entries.Stacks()->Put({.Key = key, .Path = path.string(), .Frames = set + 10, .Created = m_now + created});
+    }
+
+    testing::TempDir m_dir;
+    NightVision m_night{false};
+    FrameRowLook m_look{m_night};
+    std::vector<std::unique_ptr<FrameRow>> m_rows;
+    testing::ManualServices m_services;
+    AsyncRunner m_runner{m_services.Services()};
+    StackEntries m_entries{m_runner, m_dir / "scans.db", m_dir / "stacks"};
+    std::chrono::sys_seconds m_now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+};
+
+TEST_F(StackEntriesStoreTest, KeysNameTheSessionAndTheFolderOfItsFirstFrame) {
+    SessionGroup session;
+    session.Fill("rig\x1fM 94\x1fL\x1f" "10\x1f" "2025-03-26", "M 94", "L", "2025-03-26",
+                 {Row("/night/a.fits"), Row("/elsewhere/b.fits")});
+    EXPECT_EQ(StackEntries::StackKey(session), "rig\x1fM 94\x1fL\x1f" "10\x1f" "2025-03-26\x1f/night");
+    EXPECT_EQ(StackEntries::StackKey(session, StackFrameSets::All),
+              "rig\x1fM 94\x1fL\x1f" "10\x1f" "2025-03-26\x1f/night\x1e" "all");
+    EXPECT_EQ(StackEntries::KeptDirectory(session), "/night/Stacks");
+
+    SessionGroup empty;
+    empty.Fill("k", "", "", "", {});
+    EXPECT_EQ(StackEntries::StackKey(empty), "k\x1f");
+    SessionGroup nights;
+    nights.Fill("all\x1fone\x1ftwo", "M 94", "L", "2 nights", {Row("/night/a.fits")});
+    EXPECT_EQ(StackEntries::StackKey(nights), "all\x1fone\x1ftwo");
+}
+
+TEST_F(StackEntriesStoreTest, EntryOfIsTheNewestStackOfTheSessionTheLowerSetOnATie) {
+    SessionGroup session;
+    session.Fill("s", "M 94", "L", "2025-03-26", {Row("/night/a.fits")});
+    EXPECT_EQ(m_entries.EntryOf(&session), std::nullopt);
+    Store(session, StackFrameSets::Good, -1h);
+    Store(session, StackFrameSets::All, 0s);
+    EXPECT_EQ(m_entries.EntryOf(&session)->Frames, 11);
+    Store(session, StackFrameSets::Good, 0s);
+    EXPECT_EQ(m_entries.EntryOf(&session)->Frames, 10);
+    EXPECT_EQ(m_entries.StackCountOf(&session), 2);
+    EXPECT_EQ(m_entries.EntryOf(nullptr), std::nullopt);
+}
+
+TEST_F(StackEntriesStoreTest, NoScanDatabaseMeansNoStacks) {
+    StackEntries none(m_runner, std::nullopt, m_dir / "stacks");
+    SessionGroup session;
+    session.Fill("s", "M 94", "L", "", {Row("/night/a.fits")});
+    EXPECT_EQ(none.Stacks(), nullptr);
+    EXPECT_EQ(none.EntryOf(&session), std::nullopt);
+    EXPECT_EQ(none.StackCountOf(&session), 0);
+}
+
+}  // namespace
+
+void PrintTo(const StackEntries::ParsedStack& parsed, std::ostream* out) {
+    *out << "{" << parsed.Target << ", " << parsed.Filter << ", " << parsed.Date << ", " << parsed.Set << ", "
+         << parsed.IsColour << "}";
+}
+
+namespace {
+
+struct ParseCase {
+    const char* Name;
+    std::string Key;
+    FitsWriter::Cards Cards; // written as the stack's header; none: no file
+    int Planes;
+    StackEntries::ParsedStack Parsed;
+};
+
+TEST_F(StackEntriesStoreTest, ParsedStacksComeFromTheHeaderThenTheKeyThenTheFileName) {
+    const std::vector<ParseCase> cases{
+        {"header", "rig\x1fM 94\x1f/n\x1e" "all", {{"OBJECT", " M 94 "}, {"FILTER", "L"}, {"DATE-OBS", "2025-03-26T21:20:00"}},
+         1, {"M 94", "L", "2025-03-26", 1, false}},
+        {"colour by planes", "rig\x1f/n", {{"FILTER", "RGB"}}, 3, {"", "RGB", "", 0, true}},
+        {"colour key", "color\x1fM31|HOO (Ha + OIII)|good", {}, 1, {"M31", "HOO (Ha + OIII)", "", 0, true}},
+        {"pipe key", "M 31|Ha|2024-09-01\x1f/n\x1e" "bad", {}, 1, {"M 31", "Ha", "2024-09-01", 2, false}},
+        {"file name", "all\x1fone\x1ftwo", {}, 1, {"file name", "", "", 0, false}},
+    };
+    for (const ParseCase& test : cases) {
+        const auto path = m_dir / (std::string(test.Name) + ".fits");
+        const std::vector<FloatBuffer> planes(static_cast<std::size_t>(test.Planes), FloatBuffer(4, 0.5f));
+        FitsWriter::WritePlanes(path, planes, 2, 2, &test.Cards);
+        EXPECT_EQ(StackEntries::ParseStackEntry({.Key = test.Key, .Path = path.string()}), test.Parsed) << test.Name;
+    }
+    // An unreadable file falls back to the key.
+    std::ofstream(m_dir / "broken.fits") << "not a FITS file";
+    EXPECT_EQ(StackEntries::ParseStackEntry({.Key = "M 31|Ha\x1f/n", .Path = (m_dir / "broken.fits").string()}),
+              (StackEntries::ParsedStack{"M 31", "Ha", "", 0, false}));
+}
+
+} // namespace
+} // namespace halvorn::app

@@ -1,0 +1,149 @@
+#include "viewmodels/stack/StackMenus.h"
+
+#include "services/NightVision.h"
+#include "viewmodels/FrameRow.h"
+#include "viewmodels/FrameRowLook.h"
+#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/stack/ShownStackPanel.h"
+#include "viewmodels/stack/StackFrameSets.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace halvorn::app {
+namespace {
+
+using Act = StackMenus::Act;
+
+// Sessions of rows made as a case needs: good, rejected, judged-nothing and unmeasured frames.
+class StackMenusTest : public ::testing::Test {
+public:
+    struct Frames {
+        int Good = 0;
+        int Rejected = 0;
+        int Unjudged = 0;   // measured, verdict "unknown"
+        int Unmeasured = 0; // headers only
+    };
+
+protected:
+
+    SessionGroup* Session(const QString& target, const QString& filter, const QString& night, Frames frames) {
+        std::vector<FrameRow*> rows;
+        const auto add = [&](int count, bool measured, const char* verdict) {
+            for (int i = 0; i < count; ++i) {
+                auto result = std::make_shared<FrameResult>();
+                result->Path = "/n/" + std::to_string(m_rows.size()) + ".fits";
+                result->Measured = measured;
+                result->Verdict = verdict;
+                m_rows.push_back(std::make_unique<FrameRow>(result, m_look));
+                rows.push_back(m_rows.back().get());
+            }
+        };
+        add(frames.Good, true, "good");
+        add(frames.Rejected, true, "bad");
+        add(frames.Unjudged, true, "unknown");
+        add(frames.Unmeasured, false, "unknown");
+        auto* session = new SessionGroup(&m_parent);
+        session->Fill(target + "|" + filter + "|" + night, target, filter, night, rows);
+        return session;
+    }
+
+    std::vector<StackMenus::Entry> Entries(const std::vector<SessionGroup*>& sessions) {
+        return StackMenus::SessionEntries(sessions, false, [this](std::vector<SessionGroup*> group) {
+            return ShownStackPanel::AllNights(std::move(group), &m_parent);
+        });
+    }
+
+    static std::vector<std::string> Texts(const std::vector<StackMenus::Entry>& entries) {
+        std::vector<std::string> texts;
+        for (const auto& entry : entries) {
+            texts.push_back(entry.What == Act::Separator ? "---" : entry.Text.toStdString());
+        }
+        return texts;
+    }
+
+    QObject m_parent;
+    NightVision m_night{false};
+    FrameRowLook m_look{m_night};
+    std::vector<std::unique_ptr<FrameRow>> m_rows;
+};
+
+struct OneSessionCase {
+    const char* Name;
+    StackMenusTest::Frames Frames;
+    std::vector<std::string> Texts;
+    std::vector<int> Sets; // of the entries that open the card, in order
+};
+
+TEST_F(StackMenusTest, OneSessionOffersItsSets) {
+    const std::vector<OneSessionCase> cases{
+        {"unmeasured", {.Unmeasured = 30}, {"Stack all 30 frames…"}, {StackFrameSets::Matched}},
+        {"one of each", {.Good = 1, .Rejected = 1}, {"Stack all 2 frames, rejected ones too…"}, {StackFrameSets::All}},
+        {"nothing judged", {.Unjudged = 4}, {"Stack all 4 frames…"}, {StackFrameSets::Matched}},
+        {"good and rejected",
+         {.Good = 10, .Rejected = 3},
+         {"Stack the 10 good frames…", "Stack all 13 frames, rejected ones too…", "Stack the 3 rejected frames…", "---",
+          "Stack good and all frames, and compare…"},
+         {StackFrameSets::Good, StackFrameSets::All, StackFrameSets::Rejected}},
+        {"too few", {.Good = 1}, {"Nothing to stack here: it needs a session with at least two light frames."}, {}},
+    };
+    for (const OneSessionCase& test : cases) {
+        const auto entries = Entries({Session("M 31", "Ha", "2024-09-01", test.Frames)});
+        EXPECT_EQ(Texts(entries), test.Texts) << test.Name;
+        std::vector<int> sets;
+        for (const auto& entry : entries) {
+            if (entry.What == Act::OpenSet) {
+                sets.push_back(entry.Set);
+            }
+        }
+        EXPECT_EQ(sets, test.Sets) << test.Name;
+    }
+    const auto compare = Entries({Session("M 31", "Ha", "2024-09-01", {.Good = 10, .Rejected = 3})});
+    EXPECT_EQ(compare.back().What, Act::GoodAndAll);
+    EXPECT_EQ(compare.back().Hint, "10 + 13");
+}
+
+TEST_F(StackMenusTest, NightsOfOneTargetAndFilterAreOfferedTogetherThenEach) {
+    const auto entries = Entries({Session("M 31", "Ha", "2024-09-02", {.Good = 3, .Rejected = 1}),
+                                  Session("M 31", "Ha", "2024-09-01", {.Good = 2})});
+    EXPECT_EQ(Texts(entries), (std::vector<std::string>{"Stack Ha, all 2 nights…", "---", "Stack 2024-09-02…",
+                                                        "Stack 2024-09-01…"}));
+    EXPECT_EQ(entries[0].What, Act::OpenNights);
+    EXPECT_EQ(entries[0].Hint, "5 good");
+    ASSERT_EQ(entries[0].SideButtons.size(), 1U);
+    EXPECT_EQ(entries[0].SideButtons[0].Set, StackFrameSets::All);
+    EXPECT_EQ(entries[0].Session->Night(), "2 nights");
+    // One group: no "All frames" beside a night; "Good + all" where it has both kinds.
+    ASSERT_EQ(entries[2].SideButtons.size(), 1U);
+    EXPECT_EQ(entries[2].SideButtons[0].What, Act::GoodAndAll);
+    EXPECT_TRUE(entries[3].SideButtons.empty());
+}
+
+TEST_F(StackMenusTest, ManySessionsShowFourteenRowsAndCountTheRest) {
+    std::vector<SessionGroup*> sessions;
+    for (int i = 0; i < 20; ++i) {
+        sessions.push_back(Session(QStringLiteral("T%1").arg(i), "L", "2024-09-01", {.Good = 2}));
+    }
+    const auto entries = Entries(sessions);
+    ASSERT_EQ(entries.size(), 15U);
+    EXPECT_EQ(entries.back().What, Act::Overflow);
+    EXPECT_EQ(entries.back().Text, "…and 6 more: pick one in the list to stack it.");
+    EXPECT_EQ(entries.front().Text, "Stack T0 · L · 2024-09-01…");
+    EXPECT_EQ(entries.front().Hint, "2 good");
+}
+
+TEST_F(StackMenusTest, EntriesAreDisabledWhileAStackRuns) {
+    const auto entries = StackMenus::SessionEntries({Session("M 31", "Ha", "", {.Good = 3})}, true, nullptr);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_FALSE(entries.front().Enabled);
+    const auto frame = StackMenus::FrameEntries({.Judgeable = true, .SelectedCount = 3}, true);
+    ASSERT_EQ(frame.size(), 1U);
+    EXPECT_FALSE(frame.front().Enabled);
+    EXPECT_EQ(frame.front().Set, StackFrameSets::Chosen);
+}
+
+} // namespace
+} // namespace halvorn::app

@@ -1,0 +1,271 @@
+#include "viewmodels/stack/StackPanel.h"
+
+#include "../ManualServices.h"
+#include "services/NightVision.h"
+#include "settings/AppSettings.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+#include "viewmodels/FrameRow.h"
+#include "viewmodels/FrameRowLook.h"
+#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/stack/ShownStackPanel.h"
+#include "viewmodels/stack/StackEntries.h"
+#include "viewmodels/stack/StackFrameSets.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace halvorn::app {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// The card over rows of one session, its services run by hand; the machine's figures and the scan are the test's.
+class StackPanelTest : public ::testing::Test {
+protected:
+    StackPanelTest() { fs::create_directories(m_dir / "night"); }
+
+    // A light frame of the night folder: measured and good, or unmeasured (the run measures it first).
+    FrameRow* Row(const std::string& name, bool measured = true) {
+        auto result = std::make_shared<FrameResult>();
+        result->Path = (m_dir / "night" / name).string();
+        result->ImageType = "Light Frame";
+        result->Measured = measured;
+        result->Verdict = measured ? "good" : "unknown";
+        result->MedianFwhm = measured ? 2.0 : 0.0;
+        result->Width = 3000;
+        result->Height = 2000;
+        result->AnalysisBin = 2;
+        m_rows.push_back(std::make_unique<FrameRow>(result, m_look));
+        m_all.push_back(m_rows.back().get());
+        return m_rows.back().get();
+    }
+
+    // The session of every row made so far; the first row selected.
+    void MakeSession() {
+        m_session.Fill("rig\x1fM 94\x1fIRCUT\x1f" "10\x1f" "2025-03-26", "M 94", "IRCUT", "2025-03-26", m_all);
+        for (FrameRow* row : m_all) {
+            row->SetSession(&m_session);
+        }
+        m_selected = m_all.front();
+    }
+
+    std::vector<std::string> TemporaryFiles() const {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(m_dir / "stacks", error)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    testing::TempDir m_dir;
+    testing::ManualServices m_services;
+    AppSettings m_settings;
+    SettingsSaver m_saver{m_settings, m_services};
+    AsyncRunner m_runner{m_services.Services()};
+    NightVision m_night{false};
+    FrameRowLook m_look{m_night};
+    std::vector<std::unique_ptr<FrameRow>> m_rows;
+    std::vector<FrameRow*> m_all;
+    SessionGroup m_session;
+    FrameRow* m_selected = nullptr;
+    bool m_scanBusy = false;
+    bool m_useGpu = false;
+    std::int64_t m_memory = 0;
+    std::int64_t m_free = -1;
+    QString m_status;
+    StackEntries m_entries{m_runner, m_dir / "scans.db", m_dir / "stacks"};
+    ShownStackPanel m_shown{{.Night = m_night,
+                             .SelectedSession = [this] { return m_selected ? m_selected->Session() : nullptr; },
+                             .HasSelection = [this] { return m_selected != nullptr; },
+                             .ViewerMode = [] { return false; },
+                             .ShowSelectedFrame = [] {}}};
+    StackPanel m_panel{m_saver,
+                       {.Runner = m_runner,
+                        .Status = [this](const QString& text, bool) { m_status = text; },
+                        .Entries = m_entries,
+                        .Shown = m_shown,
+                        .Night = m_night,
+                        .AllRows = [this]() -> const std::vector<FrameRow*>& { return m_all; },
+                        .SelectedRow = [this] { return m_selected; },
+                        .SelectedRows = [this] { return std::vector<FrameRow*>{}; },
+                        .Select = [this](FrameRow* row) { m_selected = row; },
+                        .ScanBusy = [this] { return m_scanBusy; },
+                        .UseGpu = [this] { return m_useGpu; },
+                        .SetUseGpu = [this](bool on) { m_useGpu = on; },
+                        .HasGpu = [] { return false; },
+                        .GpuLabel = [] { return QStringLiteral("Use the GPU"); },
+                        .Gpu = nullptr,
+                        .AvailableMemory = [this] { return m_memory; },
+                        .TemporaryFreeBytes = [this] { return m_free; },
+                        .PreviewSide = [] { return StackPanel::PreviewSide; }}};
+};
+
+struct RefusalCase {
+    const char* Name;
+    bool ScanBusy;
+    std::int64_t Memory;
+    bool Gpu;
+    std::int64_t Free;
+    const char* Problem;
+};
+
+TEST_F(StackPanelTest, RefusalsStartNoRun) {
+    for (int i = 0; i < 40; ++i) {
+        Row("f" + std::to_string(i) + ".fits");
+    }
+    MakeSession();
+    const std::vector<RefusalCase> cases{
+        {"scan", true, 0, false, -1, "Wait for the scan to finish first."},
+        {"memory", false, 1'000'000'000, false, -1,
+         "Stacking 3000x2000 frames needs about 1.1 GB of free memory; this machine has 0.9 GB."},
+        {"scratch", false, 0, true, 1'000'000'000,
+         "This stack needs about 2.7 GB of scratch space, and the temporary folder ("},
+    };
+    for (const RefusalCase& test : cases) {
+        m_scanBusy = test.ScanBusy;
+        m_memory = test.Memory;
+        m_useGpu = test.Gpu;
+        m_free = test.Free;
+        m_panel.OpenStackForSession(&m_session, StackFrameSets::Good);
+        ASSERT_TRUE(m_panel.StackVisible());
+        m_panel.RunStack();
+        EXPECT_THAT(m_panel.StackProblem().toStdString(), StartsWith(test.Problem)) << test.Name;
+        EXPECT_FALSE(m_panel.IsStacking()) << test.Name;
+        EXPECT_EQ(m_services.PendingJobs(), 0u) << test.Name;
+    }
+}
+
+TEST_F(StackPanelTest, MenuEntriesOpenTheCardTheyName) {
+    for (int i = 0; i < 4; ++i) {
+        Row("f" + std::to_string(i) + ".fits");
+    }
+    MakeSession();
+    const struct {
+        QVariantMap Entry;
+        int Set;
+    } cases[]{
+        {{{"What", "OpenSet"}, {"Set", StackFrameSets::Good}, {"Session", QVariant::fromValue<QObject*>(&m_session)}},
+         StackFrameSets::Good},
+        {{{"What", "OpenSet"}, {"Set", -1}, {"Session", QVariant::fromValue<QObject*>(&m_session)}},
+         StackFrameSets::Good},
+        {{{"What", "OpenNights"}, {"Set", StackFrameSets::All}, {"Session", QVariant::fromValue<QObject*>(&m_session)}},
+         StackFrameSets::All},
+    };
+    for (const auto& test : cases) {
+        m_panel.CloseStack();
+        m_panel.Act(test.Entry);
+        EXPECT_TRUE(m_panel.StackVisible());
+        EXPECT_EQ(m_panel.StackFrameSet(), test.Set);
+    }
+    EXPECT_EQ(m_panel.SessionToStack(), &m_session) << "the nights session the card was opened for";
+    EXPECT_TRUE(m_panel.SessionMenu(nullptr).isEmpty());
+}
+
+TEST_F(StackPanelTest, OneFrameIsNoStack) {
+    Row("only.fits");
+    MakeSession();
+    m_panel.OpenStackForSession(&m_session, std::nullopt);
+    EXPECT_EQ(m_panel.StackSummary(), "This session has only one of the good frames.");
+    m_panel.RunStack();
+    EXPECT_FALSE(m_panel.IsStacking());
+    EXPECT_EQ(m_services.PendingJobs(), 0u);
+}
+
+TEST_F(StackPanelTest, CancelAndFailureEndIdleWithTheCardShown) {
+    Row("missing1.fits");
+    Row("missing2.fits");
+    MakeSession();
+    for (const bool cancel : {true, false}) {
+        m_panel.OpenStackForSession(&m_session, StackFrameSets::Good);
+        m_panel.RunStack();
+        ASSERT_TRUE(m_panel.IsStacking());
+        EXPECT_EQ(m_panel.StackPhase(), "Reading the masters…");
+        m_panel.RunStack(); // a second press does nothing
+        EXPECT_EQ(m_services.PendingJobs(), 1u);
+        if (cancel) {
+            m_panel.CancelStack();
+        }
+        m_services.Settle();
+        EXPECT_FALSE(m_panel.IsStacking()) << cancel;
+        EXPECT_TRUE(m_panel.StackVisible()) << cancel;
+        EXPECT_FALSE(m_panel.HasStack()) << cancel;
+        if (cancel) {
+            EXPECT_EQ(m_panel.StackProblem(), "Cancelled.");
+        } else {
+            EXPECT_THAT(m_panel.StackProblem().toStdString(), HasSubstr("could not be read"));
+        }
+        EXPECT_EQ(m_entries.EntryOf(&m_session), std::nullopt);
+        EXPECT_TRUE(std::ranges::none_of(TemporaryFiles(), [](const std::string& name) {
+            return name.ends_with(".part");
+        }));
+    }
+}
+
+TEST_F(StackPanelTest, AnUnwritableFolderMakesATemporaryStack) {
+    Row("missing1.fits");
+    Row("missing2.fits");
+    MakeSession();
+    // A file where the folder should be: no folder can be made there, whoever runs the test.
+    std::ofstream(m_dir / "night" / "Stacks") << "x";
+    m_panel.OpenStackForSession(&m_session, StackFrameSets::Good);
+    m_panel.SetStackKeep(true);
+    m_panel.RunStack();
+    EXPECT_THAT(m_panel.StackProblem().toStdString(), StartsWith("Could not write beside the frames ("));
+    EXPECT_THAT(m_panel.StackProblem().toStdString(), HasSubstr(") - the stack is temporary."));
+    m_panel.CancelStack();
+    m_services.Settle();
+}
+
+// Three real frames, never measured: they are measured on the run's thread, stacked, stored and shown.
+TEST_F(StackPanelTest, RealFramesAreMeasuredStackedStoredAndShown) {
+    const std::string data = testing::SharedDataFolder("osc-m94");
+    if (data.empty()) {
+        GTEST_SKIP() << "the M 94 frames are not here";
+    }
+    std::vector<fs::path> frames;
+    for (const auto& entry : fs::directory_iterator(data)) {
+        frames.push_back(entry.path());
+    }
+    std::ranges::sort(frames);
+    for (int i = 0; i < 3; ++i) {
+        // A tile-compressed frame under a frame extension is a frame.
+        const std::string name = frames[static_cast<std::size_t>(i)].stem().string();
+        fs::copy_file(frames[static_cast<std::size_t>(i)], m_dir / "night" / name);
+        Row(name, false);
+    }
+    MakeSession();
+    m_panel.OpenStackForSession(&m_session, std::nullopt);
+    EXPECT_EQ(m_panel.StackFrameSet(), StackFrameSets::Matched);
+    ASSERT_EQ(m_panel.StackFrames().size(), 3u);
+    m_panel.SetStackKeep(true);
+    m_panel.RunStack();
+    m_services.Settle();
+    ASSERT_TRUE(m_panel.HasStack()) << m_panel.StackProblem().toStdString();
+    EXPECT_FALSE(m_panel.IsStacking());
+    EXPECT_FALSE(m_panel.StackVisible());
+    EXPECT_EQ(m_panel.RunCounters().Phases.front(), "Measuring the frames - 1 of 3");
+    const auto& last = *m_panel.LastStack();
+    EXPECT_EQ(last.Path, (m_dir / "night" / "Stacks" / "M_94_IRCUT_2025-03-26_chosen_stack.fits").string());
+    EXPECT_TRUE(fs::exists(last.Path));
+    EXPECT_EQ(last.UsedFrames, 3);
+    EXPECT_TRUE(m_shown.StackShown());
+    EXPECT_EQ(m_shown.ShownStackTitle(), "Stack · M 94 · IRCUT · 2025-03-26");
+    EXPECT_EQ(m_shown.ShownStackTag(), "CHOSEN FRAMES · 3 frames");
+    EXPECT_THAT(m_status.toStdString(), StartsWith("Stacked 3 frames in "));
+    EXPECT_THAT(m_status.toStdString(), HasSubstr(" - saved in " + (m_dir / "night" / "Stacks").string() + "."));
+    EXPECT_EQ(m_entries.EntryOf(&m_session)->Path, last.Path);
+}
+
+} // namespace
+} // namespace halvorn::app

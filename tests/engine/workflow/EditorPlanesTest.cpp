@@ -1,0 +1,234 @@
+#include "workflow/EditorPlanes.h"
+
+#include "pictures/Debayer.h"
+#include "pictures/BayerLayout.h"
+#include "pictures/FitsWriter.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace halvorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float Inf = std::numeric_limits<float>::infinity();
+
+void Write(const fs::path& path, const std::vector<std::vector<float>>& planes, int width, int height,
+           const FitsWriter::Cards& cards = {}) {
+    const std::vector<std::span<const float>> views(planes.begin(), planes.end());
+    FitsWriter::WritePlanes(path, views, width, height, &cards);
+}
+
+// A 4 x 2 plane with the given sky and one brighter pixel.
+std::vector<float> Plane(float sky, float peak) {
+    std::vector<float> plane(8, sky);
+    plane[5] = peak;
+    return plane;
+}
+
+struct SkyCase {
+    const char* Name;
+    std::vector<float> Values;
+    double Expected;
+};
+
+class EditorPlanesSky : public ::testing::TestWithParam<SkyCase> {};
+
+TEST_P(EditorPlanesSky, IsTheUpperMiddleOfTheCountedValues) {
+    EXPECT_DOUBLE_EQ(EditorPlanes::SkyOf(GetParam().Values), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditorPlanesSky,
+    ::testing::Values(SkyCase{"Odd", {3, 1, 2}, 2}, SkyCase{"EvenTakesTheUpper", {4, 1, 3, 2}, 3},
+                      SkyCase{"SkipsZeroAndNotFinite", {0, NaN, 5, Inf, -Inf, 7, 0, 6}, 6},
+                      SkyCase{"AllZero", {0, 0, 0, 0}, 0}, SkyCase{"Empty", {}, 0},
+                      SkyCase{"Negative", {-3, -1, -2}, -2}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(EditorPlanes, SamplesEveryKthValueOfALargePlane) {
+    // With 600,000 values every third is taken: values at 1 mod 3 and 2 mod 3 are never looked at.
+    std::vector<float> plane(600000);
+    for (std::size_t i = 0; i < plane.size(); ++i) {
+        plane[i] = i % 3 == 0 ? 10.0f + static_cast<float>(i % 7) : 1000.0f;
+    }
+    EXPECT_LT(EditorPlanes::SkyOf(plane), 20.0);
+}
+
+TEST(EditorPlanes, ColourPlanesAreBalancedByTheStackersGains) {
+    testing::TempDir folder;
+    const fs::path file = folder / "stack.fits";
+    Write(file, {Plane(100, 300), Plane(200, 260), Plane(50, 90)}, 4, 2, {{"XKGAINR", "2"}, {"XKGAINB", "0.5"}});
+    const BalancedPlanes planes = EditorPlanes::BalancedStackPlanes(file);
+    ASSERT_EQ(planes.Planes.size(), 3u);
+    EXPECT_EQ(planes.Width, 4);
+    EXPECT_EQ(planes.Height, 2);
+    EXPECT_EQ(planes.Sky, (std::vector<double>{100, 200, 50}));
+    // No XKGAING: green keeps 1.
+    EXPECT_EQ(planes.Gains, (std::vector<double>{2, 1, 0.5}));
+    EXPECT_FALSE(planes.Debayered);
+    EXPECT_FLOAT_EQ(planes.Planes[0][0], 200);
+    EXPECT_FLOAT_EQ(planes.Planes[0][5], (300 - 100) * 2 + 200);
+    EXPECT_FLOAT_EQ(planes.Planes[1][5], 260);
+    EXPECT_FLOAT_EQ(planes.Planes[2][5], (90 - 50) * 0.5 + 200);
+}
+
+struct GainCase {
+    const char* Name;
+    std::string Value;
+};
+
+class EditorPlanesBadGain : public ::testing::TestWithParam<GainCase> {};
+
+TEST_P(EditorPlanesBadGain, CountsAsOne) {
+    testing::TempDir folder;
+    const fs::path file = folder / "stack.fits";
+    Write(file, {Plane(100, 300), Plane(200, 260), Plane(50, 90)}, 4, 2, {{"XKGAINR", GetParam().Value}});
+    const BalancedPlanes planes = EditorPlanes::BalancedStackPlanes(file);
+    EXPECT_EQ(planes.Gains[0], 1.0);
+    EXPECT_FLOAT_EQ(planes.Planes[0][5], 300 - 100 + 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EditorPlanesBadGain,
+                         ::testing::Values(GainCase{"Zero", "0"}, GainCase{"Negative", "-1.5"},
+                                           GainCase{"NotANumber", "'high'"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(EditorPlanes, AMonoPlaneOnlyGetsItsSkyForMissingSamples) {
+    testing::TempDir folder;
+    const fs::path file = folder / "mono.fits";
+    // The writer stores NaN as 0, which reads back as a missing sample too.
+    Write(file, {{0, 10, 10, 12, NaN, 10, 30, 10}}, 4, 2, {{"XKGAINR", "3"}});
+    const BalancedPlanes planes = EditorPlanes::BalancedStackPlanes(file);
+    ASSERT_EQ(planes.Planes.size(), 1u);
+    EXPECT_EQ(planes.Gains, std::vector<double>{1});
+    EXPECT_EQ(planes.Planes[0], (std::vector<float>{10, 10, 10, 12, 10, 10, 30, 10}));
+}
+
+TEST(EditorPlanes, AllZeroPlanesStayZero) {
+    testing::TempDir folder;
+    const fs::path mono = folder / "mono.fits";
+    const fs::path colour = folder / "colour.fits";
+    const std::vector<float> zero(8, 0.0f);
+    Write(mono, {zero}, 4, 2);
+    Write(colour, {zero, zero, zero}, 4, 2, {{"XKGAINR", "2"}});
+    EXPECT_EQ(EditorPlanes::BalancedStackPlanes(mono).Planes, (std::vector<std::vector<float>>{zero}));
+    const BalancedPlanes planes = EditorPlanes::BalancedStackPlanes(colour);
+    EXPECT_EQ(planes.Sky, (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(planes.Planes, (std::vector<std::vector<float>>{zero, zero, zero}));
+}
+
+TEST(EditorPlanes, ARawMosaicIsDemosaicedBilinearlyAtFullSize) {
+    testing::TempDir folder;
+    const fs::path file = folder / "light.fits";
+    constexpr int Width = 8;
+    constexpr int Height = 6;
+    std::vector<float> mosaic(Width * Height);
+    std::iota(mosaic.begin(), mosaic.end(), 100.0f);
+    Write(file, {mosaic}, Width, Height, {{"BAYERPAT", "RGGB"}});
+    const BalancedPlanes planes = EditorPlanes::BalancedStackPlanes(file);
+    EXPECT_TRUE(planes.Debayered);
+    EXPECT_EQ(planes.Width, Width);
+    EXPECT_EQ(planes.Height, Height);
+    ASSERT_EQ(planes.Planes.size(), 3u);
+    FitsHeader header = MakeCaseInsensitiveHeader();
+    header["BAYERPAT"] = "RGGB";
+    const BayerLayout layout = BayerLayout::From(header)->Validate(mosaic, Width, Height).Layout;
+    const std::vector<FloatBuffer> expected = Debayer::Bilinear(mosaic, Width, Height, layout);
+    for (int c = 0; c < 3; ++c) {
+        const std::vector<float> raw(expected[c].begin(), expected[c].end());
+        std::vector<float> balanced(raw.size());
+        const double sky = EditorPlanes::SkyOf(raw);
+        const double green = EditorPlanes::SkyOf(std::vector<float>(expected[1].begin(), expected[1].end()));
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            balanced[i] = static_cast<float>(raw[i] - sky + green);
+        }
+        EXPECT_EQ(planes.Planes[c], balanced) << "plane " << c;
+    }
+}
+
+struct CompanionCase {
+    const char* Name;
+    const char* Picture;
+    std::optional<const char*> Companion;
+};
+
+class EditorPlanesCompanion : public ::testing::TestWithParam<CompanionCase> {};
+
+TEST_P(EditorPlanesCompanion, IsNamedAfterThePicture) {
+    const std::optional<fs::path> companion = EditorPlanes::CompanionStarsPath(fs::path("/n") / GetParam().Picture);
+    if (GetParam().Companion) {
+        ASSERT_TRUE(companion.has_value());
+        EXPECT_EQ(*companion, fs::path("/n") / *GetParam().Companion);
+    } else {
+        EXPECT_FALSE(companion.has_value()) << companion->string();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditorPlanesCompanion,
+    ::testing::Values(CompanionCase{"Starless", "M94_starless.tif", "M94_stars.tif"},
+                      CompanionCase{"StarlessInCapitals", "M94_STARLESS.fits", "M94_stars.fits"},
+                      CompanionCase{"StarsHasNone", "M94_stars.tif", std::nullopt},
+                      CompanionCase{"StarsInCapitalsHasNone", "M94_Stars.tif", std::nullopt},
+                      CompanionCase{"Plain", "M94.tiff", "M94_stars.tiff"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(EditorPlanes, AStarlessFileOpensWithItsStarsBeside) {
+    testing::TempDir folder;
+    const std::vector<std::vector<float>> colour = {Plane(100, 300), Plane(200, 260), Plane(50, 90)};
+    Write(folder / "M94_starless.fits", colour, 4, 2);
+    Write(folder / "M94_stars.fits", colour, 4, 2);
+    const PictureWithStars read = EditorPlanes::ReadFileWithCompanionStars(folder / "M94_starless.fits");
+    ASSERT_TRUE(read.Stars.has_value());
+    EXPECT_EQ(read.StarsLabel, "M94_stars.fits");
+    EXPECT_EQ(read.Stars->Planes, colour);
+    // The stars file alone has no companion.
+    const PictureWithStars alone = EditorPlanes::ReadFileWithCompanionStars(folder / "M94_stars.fits");
+    EXPECT_FALSE(alone.Stars.has_value());
+    EXPECT_EQ(alone.StarsLabel, "");
+}
+
+struct MisfitCase {
+    const char* Name;
+    int Width;
+    int Planes;
+    bool Damaged;
+};
+
+class EditorPlanesMisfit : public ::testing::TestWithParam<MisfitCase> {};
+
+TEST_P(EditorPlanesMisfit, CompanionIsLeftOut) {
+    testing::TempDir folder;
+    Write(folder / "M94_starless.fits", {Plane(100, 300), Plane(200, 260), Plane(50, 90)}, 4, 2);
+    const MisfitCase& misfit = GetParam();
+    if (misfit.Damaged) {
+        std::ofstream(folder / "M94_stars.fits") << "SIMPLE  =  no FITS at all";
+    } else {
+        Write(folder / "M94_stars.fits",
+              std::vector<std::vector<float>>(misfit.Planes, std::vector<float>(misfit.Width * 2, 1.0f)), misfit.Width,
+              2);
+    }
+    const PictureWithStars read = EditorPlanes::ReadFileWithCompanionStars(folder / "M94_starless.fits");
+    EXPECT_FALSE(read.Stars.has_value());
+    EXPECT_EQ(read.StarsLabel, "");
+    EXPECT_EQ(read.Picture.Planes.size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EditorPlanesMisfit,
+                         ::testing::Values(MisfitCase{"OtherSize", 6, 3, false}, MisfitCase{"OtherPlanes", 4, 1, false},
+                                           MisfitCase{"Damaged", 4, 3, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
+} // namespace halvorn

@@ -1,0 +1,188 @@
+#include "HvvmOutput.h"
+#include "support/Process.h"
+#include "support/SmallLight.h"
+#include "support/UserFolders.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace halvorn::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FileBytes(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+bool AnyPartFile(const fs::path& folder) {
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
+        if (entry.path().extension() == ".part") {
+            return true;
+        }
+    }
+    return false;
+}
+
+class HvvmStack : public ::testing::Test {
+protected:
+    HvvmStack() : m_night(m_folders.Root() / "M 42"), m_zone("TZ", "UTC") { fs::create_directories(m_night); }
+
+    // The first frames of the real M 94 night, copied under a frame extension; false when the data is absent.
+    bool CopyRealNight(int count) {
+        const std::string data = SharedDataFolder("osc-m94");
+        if (data.empty()) {
+            return false;
+        }
+        std::vector<fs::path> frames;
+        for (const auto& entry : fs::directory_iterator(data)) {
+            frames.push_back(entry.path());
+        }
+        std::ranges::sort(frames);
+        for (int i = 0; i < count && i < static_cast<int>(frames.size()); ++i) {
+            fs::copy_file(frames[static_cast<std::size_t>(i)], m_night / frames[static_cast<std::size_t>(i)].stem());
+        }
+        return true;
+    }
+
+    UserFolders m_folders;
+    fs::path m_night;
+    ScopedVariable m_zone;
+};
+
+TEST_F(HvvmStack, TheCardOpensOnASessionAndNamesItsStacks) {
+    for (int i = 1; i <= 3; ++i) {
+        WriteSmallLight(m_night / ("light_000" + std::to_string(i) + ".fits"), static_cast<std::uint64_t>(i), {},
+                        {{"OBJECT", "M 42"}, {"FILTER", "Ha"}, {"DATE-OBS", "2025-01-10T22:00:00"}});
+    }
+    const auto result = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "stack-open", ";", "stack-set", "2", ";",
+                                               "stack-entries", ";", "back-to-frame"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 5U);
+    const auto& card = lines[1];
+    EXPECT_TRUE(card["StackVisible"]);
+    EXPECT_EQ(card["StackFrameSet"], 0);
+    EXPECT_EQ(card["StackSummary"], "3 good frames of M42 · Ha · 2025-01-10.");
+    EXPECT_EQ(card["StackFrames"].size(), 3U);
+    EXPECT_EQ(card["StackFrames"][0], (m_night / "light_0001.fits").string());
+    EXPECT_EQ(card["StackKeepText"], "Off: kept temporarily (newest few, up to a month).");
+    EXPECT_EQ(lines[2]["StackSummary"], "This session has no rejected frames to stack.");
+    const auto& entries = lines[3];
+    EXPECT_EQ(entries["FriendlyStackName"]["1"], "M42_Ha_2025-01-10_all_stack.fits");
+    EXPECT_EQ(entries["StackKey"].get<std::string>().substr(entries["StackKey"].get<std::string>().rfind('\x1f') + 1),
+              m_night.string());
+    EXPECT_TRUE(entries["EntryOf"].is_null());
+    EXPECT_EQ(entries["StackCountOf"], 0);
+    EXPECT_FALSE(lines[4]["StackShown"]);
+}
+
+TEST_F(HvvmStack, RefusalsAndBadArgumentsAreClear) {
+    const auto result = RunProcess(HVVM_PATH, {"stack-set", "7"});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_NE(result.Errors.find("a frame set is 0 to 4"), std::string::npos) << result.Errors;
+    const auto missing = RunProcess(HVVM_PATH, {"stack-open", "--session", "nothing"});
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_NE(missing.Errors.find("no session nothing"), std::string::npos) << missing.Errors;
+}
+
+// The promise: the window's stack is the stack hvtool makes of the same frames and reference.
+TEST_F(HvvmStack, TheWindowsStackIsHvtoolsStack) {
+    if (!CopyRealNight(6)) {
+        GTEST_SKIP() << "the M 94 frames are not here";
+    }
+    const auto result = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "stack-open", ";", "stack-run", "--cpu",
+                                               "--keep", ";", "recent", "--keep", "4"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 4U);
+    EXPECT_EQ(lines[3]["KeptRecentStacks"], 4);
+    ASSERT_EQ(lines[3]["Cards"].size(), 1U);
+    // A one-shot-colour camera's stack has three planes: its card is a colour picture's, named by its filter.
+    EXPECT_EQ(lines[3]["Cards"][0]["Badge"], "IRCUT");
+    EXPECT_EQ(lines[3]["Cards"][0]["Target"], "M 94");
+    const auto& run = lines[2];
+    ASSERT_FALSE(run["LastStack"].is_null()) << run.dump();
+    EXPECT_FALSE(run["IsError"]);
+    EXPECT_TRUE(run["StackShown"]);
+    EXPECT_FALSE(run["StackVisible"]);
+    EXPECT_EQ(run["ShownStackBadge"], "GOOD FRAMES");
+    EXPECT_EQ(run["ShownStackTitle"], "Stack · M94 · IRCUT · 2025-03-26");
+    // The good frames of the six went in.
+    const std::size_t chosen = lines[1]["StackFrames"].size();
+    EXPECT_GE(chosen, 2U);
+    EXPECT_EQ(run["LastStack"]["Frames"].size(), chosen);
+    const std::string used = std::to_string(run["LastStack"]["UsedFrames"].get<int>());
+    EXPECT_EQ(run["Status"].get<std::string>().rfind("Stacked " + used + " frames in ", 0), 0U) << run["Status"];
+    const fs::path stack = run["LastStack"]["Path"].get<std::string>();
+    EXPECT_EQ(stack, m_night / "Stacks" / "M94_IRCUT_2025-03-26_stack.fits");
+    EXPECT_GE(run["Counters"]["ProgressReports"].get<int>(), 1);
+    EXPECT_EQ(run["Counters"]["Phases"][0], "Calibrating and aligning - frame 1 of " + std::to_string(chosen));
+
+    std::vector<std::string> arguments{"stack"};
+    for (const auto& frame : run["LastStack"]["Frames"]) {
+        arguments.push_back(frame.get<std::string>());
+    }
+    const fs::path hvtoolStack = m_folders.Root() / "hvtool.fits";
+    arguments.insert(arguments.end(), {"--out", hvtoolStack.string(), "--reference",
+                                       std::to_string(run["LastStack"]["ReferenceIndex"].get<int>()), "--cpu"});
+    const auto stacked = RunProcess(HVTOOL_PATH, arguments);
+    ASSERT_EQ(stacked.ExitCode, 0) << stacked.Errors;
+    EXPECT_TRUE(FileBytes(stack) == FileBytes(hvtoolStack)) << "the two stacks differ";
+
+    // Scanned again with its subfolders, the folder still holds six frames: the stack is not one of them.
+    const auto again = RunProcess(HVVM_PATH, {"scan", m_night.string(), "--subfolders", ";", "rows"});
+    ASSERT_EQ(again.ExitCode, 0) << again.Errors;
+    EXPECT_EQ(JsonLines(again.Output)[1]["Rows"].size(), 6U);
+}
+
+TEST_F(HvvmStack, GoodAndAllStacksBothSetsOnce) {
+    if (!CopyRealNight(6)) {
+        GTEST_SKIP() << "the M 94 frames are not here";
+    }
+    const auto result = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "stack-good-and-all", ";",
+                                               "stack-good-and-all", ";", "stack-entries"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 4U);
+    const auto& first = lines[1];
+    ASSERT_FALSE(first["Entries"]["0"].is_null()) << first.dump();
+    ASSERT_FALSE(first["Entries"]["1"].is_null()) << first.dump();
+    EXPECT_GT(first["Entries"]["1"]["Frames"].get<int>(), first["Entries"]["0"]["Frames"].get<int>());
+    // Both stacks exist: the second press stacks nothing again.
+    EXPECT_EQ(lines[2]["Entries"], first["Entries"]);
+    EXPECT_EQ(lines[3]["StackCountOf"], 2);
+}
+
+TEST_F(HvvmStack, ACancelledStackLeavesNoFileAndShowsTheCardAgain) {
+    if (!CopyRealNight(8)) {
+        GTEST_SKIP() << "the M 94 frames are not here";
+    }
+    const auto result = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "stack-open", ";", "stack-run", "--cpu",
+                                               "--keep", "--cancel-at", "0.2", ";", "stack-entries"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 4U);
+    const auto& run = lines[2];
+    EXPECT_EQ(run["StackProblem"], "Cancelled.");
+    EXPECT_TRUE(run["StackVisible"]);
+    EXPECT_FALSE(run["HasStack"]);
+    EXPECT_TRUE(run["LastStack"].is_null());
+    EXPECT_FALSE(run["Counters"]["CancelToIdleMs"].is_null());
+    EXPECT_FALSE(fs::exists(m_night / "Stacks" / "M94_IRCUT_2025-03-26_stack.fits"));
+    EXPECT_FALSE(AnyPartFile(m_night));
+    EXPECT_TRUE(lines[3]["EntryOf"].is_null());
+}
+
+} // namespace
+} // namespace halvorn::testing

@@ -1,0 +1,118 @@
+#include "Commands.h"
+#include "EditorSession.h"
+
+#include "services/ProgramTools.h"
+#include "viewmodels/LocaleCulture.h"
+#include "viewmodels/MainViewModel.h"
+#include "viewmodels/edit/EditPanel.h"
+#include "viewmodels/editor/EditorSnapshot.h"
+
+#include <QLocale>
+#include <QObject>
+
+#include <chrono>
+#include <stdexcept>
+#include <utility>
+
+namespace halvorn::hvvm {
+
+namespace {
+
+constexpr auto OpenText = "The editor is open: close it to edit another picture.";
+// Reading a large stack and making the editor's layers may take this long.
+constexpr std::chrono::minutes OpenLimit{10};
+
+void RefuseWhileOpen(Session& session, bool isError) {
+    session.ViewModel.SetStatus(QString::fromLatin1(OpenText), isError);
+}
+
+// The hand-off's members after an edit or an opening: the editor's state once it is idle, or null.
+Json HandOff(Session& session) {
+    auto& vm = session.ViewModel;
+    session.WaitUntil([&] { return !EditorOpen(session) || !session.Editor->Opening; }, OpenLimit);
+    Json editor = nullptr;
+    if (session.Editor && session.Editor->Editor) {
+        editor = State(session);
+    }
+    return Json{{"CanEdit", vm.Edit()->CanEdit()},
+                {"Status", vm.Status().toStdString()},
+                {"IsError", vm.IsError()},
+                {"EditorOpen", EditorOpen(session)},
+                {"Editor", std::move(editor)}};
+}
+
+} // namespace
+
+bool EditorOpen(const Session& session) {
+    return session.Editor && (session.Editor->Editor || session.Editor->Opening);
+}
+
+void StartEditor(Session& session, std::function<app::EditorSource()> makeSource) {
+    if (!session.Editor) {
+        session.Editor = std::make_shared<EditorSession>(session.Settings, session.Services.Dispatcher);
+    }
+    std::shared_ptr<EditorSession> editor = session.Editor;
+    editor->Opening = true;
+    editor->Failure.reset();
+    app::EditorViewModel::Open(
+        std::move(makeSource),
+        app::EditorServices{session.Services, editor->Saver, session.Night, app::LocaleCulture(QLocale::system()),
+                            app::ProgramToolsOf(editor->Saver.Settings(), ProgramSearchRoots::FromEnvironment())},
+        [editor, &vm = session.ViewModel](std::unique_ptr<app::EditorViewModel> model) {
+            vm.SetStatus(QStringLiteral("Editing ") + model->Title() + QStringLiteral("."), false);
+            editor->Editor = std::move(model);
+            editor->Opening = false;
+        },
+        [editor, &vm = session.ViewModel](const std::string& message) {
+            editor->Failure = message;
+            editor->Opening = false;
+            vm.SetStatus(QStringLiteral("Could not open the editor: ") + QString::fromStdString(message), true);
+        });
+}
+
+void WatchEditorRequests(Session& session) {
+    QObject::connect(&session.ViewModel, &app::MainViewModel::EditorRequested, &session.ViewModel,
+                     [&session](std::function<app::EditorSource()> makeSource) {
+                         if (EditorOpen(session)) {
+                             RefuseWhileOpen(session, true);
+                             return;
+                         }
+                         StartEditor(session, std::move(makeSource));
+                     });
+}
+
+Json RunEdit(Session& session, const Arguments& args) {
+    if (!args.empty()) {
+        throw std::invalid_argument("usage: hvvm edit");
+    }
+    if (EditorOpen(session)) {
+        RefuseWhileOpen(session, false);
+        return HandOff(session);
+    }
+    auto prepared = std::make_shared<bool>(false);
+    session.ViewModel.Edit()->PrepareEditorAsync([&session, prepared](std::optional<app::EditorSource> source) {
+        *prepared = true;
+        if (!source) {
+            return;
+        }
+        if (EditorOpen(session)) {
+            RefuseWhileOpen(session, false);
+            return;
+        }
+        auto held = std::make_shared<app::EditorSource>(std::move(*source));
+        StartEditor(session, [held] { return std::move(*held); });
+    });
+    if (!session.WaitUntil([&] { return *prepared; }, OpenLimit)) {
+        throw std::runtime_error("hvvm: the picture was not read for the editor in time");
+    }
+    return HandOff(session);
+}
+
+Json EditHandOff(Session& session) {
+    if (!session.WaitUntil([&] { return !session.ViewModel.Edit()->IsReading(); }, OpenLimit)) {
+        throw std::runtime_error("hvvm: the picture was not read for the editor in time");
+    }
+    return HandOff(session);
+}
+
+} // namespace halvorn::hvvm
