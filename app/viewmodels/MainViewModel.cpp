@@ -13,6 +13,7 @@
 
 #include "measure/Elongation.h"
 #include "measure/FrameAnalyzer.h"
+#include "workflow/ColourPictureFile.h"
 
 #include <QLocale>
 
@@ -389,8 +390,39 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     m_colour = std::make_unique<ColourPanel>(
         ColourPanel::Needs{.HandOffs = *m_handOffs,
                            .SelectedRow = [this] { return m_frames->SelectedRow(); },
-                           .IsBusy = [this] { return m_scan->IsRunning() || IsStacking(); }},
+                           .IsBusy = [this] { return m_scan->IsRunning() || m_scan->IsRejudging() || IsStacking(); },
+                           .Run = {.Runner = m_runner,
+                                   .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                                   .Entries = *m_stackEntries,
+                                   .Shown = *m_shownStack,
+                                   .Night = night,
+                                   .Culture = m_culture,
+                                   .Sessions = [this]() -> const std::vector<SessionGroup*>& {
+                                       return m_railPanel->Sessions();
+                                   },
+                                   .RejectOutliers = [this] { return m_stack->StackRejectOutliers(); },
+                                   .UseGpu = [this] { return m_stack->StackUseGpu(); },
+                                   .FullResolution = [this] { return m_preview->FullResolution(); },
+                                   .Gpu = startup.Gpu,
+                                   .AvailableMemory = [] { return MachineFigures::OfThisProcess().AvailableMemory; },
+                                   .PreviewSide =
+                                       [this] {
+                                           return m_preview->FullResolution() ? std::numeric_limits<int>::max()
+                                                                              : StackPanel::PreviewSide;
+                                       }}},
         this);
+    // A colour run is a stack run to the scan commands, Edit… and the recent stacks.
+    connect(m_colour.get(), &ColourPanel::ColourRunningChanged, this, [this] { m_commands.ReevaluateAll(); });
+    connect(m_colour.get(), &ColourPanel::ColourRunningChanged, m_edit.get(), &EditPanel::Refresh);
+    connect(m_colour.get(), &ColourPanel::StacksStored, this, refreshRecent);
+    connect(m_stack.get(), &StackPanel::IsStackingChanged, m_colour.get(), &ColourPanel::Refresh);
+    // The colour picture on screen follows the full-resolution switch.
+    connect(m_preview.get(), &PreviewPanel::DisplaySwitchesChanged, m_colour.get(),
+            [this, full = std::make_shared<bool>(m_preview->FullResolution())] {
+                if (std::exchange(*full, m_preview->FullResolution()) != *full) {
+                    m_colour->Redraw();
+                }
+            });
     // Whether a colour picture can be made follows the selection, the sessions and the scan.
     connect(m_frames.get(), &FramesPanel::SelectedRowChanged, m_colour.get(), &ColourPanel::Refresh);
     connect(m_railPanel.get(), &RailPanel::SessionsChanged, m_colour.get(), &ColourPanel::Refresh);
@@ -430,6 +462,7 @@ void MainViewModel::Shutdown() {
     m_frameImages.reset();
     // A running stack is cancelled first, so that the join below waits for its cancellation only.
     m_stack->Shutdown();
+    m_colour->Shutdown();
     m_runner.Shutdown();
     if (m_scanCache) {
         try {
@@ -465,6 +498,13 @@ std::optional<ShownStackFile> MainViewModel::ShownStackForEditor() const {
     if (const auto& last = m_stack->LastStack(); last && last->Key == key) {
         file.Path = last->Path;
         file.FileStem = std::filesystem::path(last->Path).stem().string();
+    }
+    // A colour picture on screen is the one its store entry names.
+    if (const ColourPicture* colour = m_colour->ShownColour(); colour != nullptr && m_stackEntries->Stacks()) {
+        if (const auto entry = m_stackEntries->Stacks()->Find(key)) {
+            file.Path = entry->Path;
+        }
+        file.FileStem = ColourPictureFile::FileStem(colour->Target, colour->Palette, colour->AllFrames);
     }
     return file;
 }

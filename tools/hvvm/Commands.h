@@ -102,6 +102,9 @@ Json RunSort(Session& session, const Arguments& args);
 Json RunFilterTypes(Session& session, const Arguments& args);
 // The colour pictures the scan offers, of one target or of all.
 Json RunColourOptions(Session& session, const Arguments& args);
+Json RunColourMake(Session& session, const Arguments& args);
+Json RunColourReady(Session& session, const Arguments& args);
+Json RunColourSave(Session& session, const Arguments& args);
 // What a target offers a workflow: sessions, roles, colour-camera sessions and mosaic panels.
 Json RunWorkflowSources(Session& session, const Arguments& args);
 // The other scanned targets whose names resemble a target's.

@@ -56,5 +56,30 @@ TEST_F(ColourPanelTest, TwoNightsOfAFilterMakeOneAllNightsRole) {
     EXPECT_EQ(options.front().Detail(), "Ha 2 \u00b7 OIII 2");
 }
 
+// Menu texts name the target only when the options are of two targets; side buttons come with what they change.
+TEST_F(ColourPanelTest, MenuTextsNameTheTargetOnlyForTwoTargets) {
+    std::vector<FrameResult> frames;
+    for (const auto& [target, filters] : {std::pair("Pelican Field", "Ha OIII"), std::pair("Squid Field", "Red Green Blue")}) {
+        for (const QString& filter : QString(filters).split(' ')) {
+            for (int i = 0; i < 2; ++i) {
+                frames.push_back(ScannedLight("/d/" + filter.toStdString() + std::to_string(i) + target + ".fits",
+                                              target, filter.toStdString()));
+            }
+        }
+    }
+    Scan(frames);
+    const auto texts = [](const QVariantList& entries) {
+        QStringList list;
+        for (const QVariant& entry : entries) {
+            list.append(entry.toMap().value("Text").toString());
+        }
+        return list;
+    };
+    EXPECT_EQ(texts(ColourPanel::MenuEntries(Colour().ColourOptions(), true)),
+              (QStringList{"Pelican Field: HOO (Ha + OIII)\u2026", "Squid Field: RGB\u2026"}));
+    EXPECT_EQ(texts(ColourPanel::MenuEntries(Colour().ColourOptions(QString("Squid Field")), true)),
+              (QStringList{"RGB\u2026"}));
+}
+
 } // namespace
 } // namespace halvorn::app

@@ -1,0 +1,215 @@
+#include "viewmodels/colour/ColourPanel.h"
+
+#include "../ScannedFixture.h"
+#include "pictures/FitsReader.h"
+#include "stores/StackStore.h"
+#include "support/SyntheticSession.h"
+#include "viewmodels/stack/ShownStackPanel.h"
+#include "viewmodels/stack/StackEntries.h"
+#include "workflow/ColourPictureFile.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace halvorn::app {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::StartsWith;
+
+// Two generated sessions of one field, Ha and OIII, four frames each, scanned as measured good lights.
+class ColourRunTest : public ScannedFixture {
+protected:
+    ColourRunTest() {
+        std::vector<FrameResult> frames;
+        for (const auto& [filter, folder] : {std::pair("Ha", "ha"), std::pair("OIII", "oiii")}) {
+            const fs::path at = m_folders.Root() / "ngc7000" / folder;
+            testing::WriteSynthSession(at, {.Light = {.Width = 200, .Height = 200, .Seed = 7, .Stars = 60},
+                                            .Frames = 4,
+                                            .ShiftPx = 3,
+                                            .RotationDeg = 0.2});
+            for (const auto& entry : fs::directory_iterator(at)) {
+                if (entry.path().extension() == ".fits") {
+                    frames.push_back(ScannedLight(entry.path().string(), "NGC 7000", filter));
+                    m_first = m_first.empty() || entry.path().string() < m_first ? entry.path().string() : m_first;
+                }
+            }
+        }
+        Scan(frames);
+        Select(m_first);
+    }
+
+    ColourPanel& Colour() { return *m_viewModel.Colour(); }
+    const ShownStackPanel& Shown() { return *m_viewModel.ShownStack(); }
+    StackStore& Store() { return *m_viewModel.Entries()->Stacks(); }
+    std::string Status() { return m_viewModel.Status().toStdString(); }
+    ColourPictureOption Hoo() {
+        const auto options = Colour().ColourOptionsForSelected();
+        EXPECT_EQ(options.size(), 1u);
+        return options.front();
+    }
+
+    std::string m_first;
+};
+
+TEST_F(ColourRunTest, TheHooPictureIsStackedShownAndStored) {
+    ASSERT_TRUE(Colour().HasColourOptions());
+    ASSERT_TRUE(Colour().MakeColourPicture(Hoo()));
+    EXPECT_TRUE(Colour().ColourRunning());
+    EXPECT_TRUE(m_viewModel.IsStacking());
+    EXPECT_FALSE(Colour().HasColourOptions());
+    m_services.Settle();
+    EXPECT_FALSE(Colour().ColourRunning());
+    EXPECT_FALSE(m_viewModel.IsStacking());
+    EXPECT_TRUE(Colour().HasColourOptions());
+    EXPECT_EQ(Status(), "HOO (Ha + OIII) color picture of NGC 7000: 2 stacks made, save it from the Save menu.");
+    ASSERT_NE(Colour().ShownColour(), nullptr);
+    EXPECT_EQ(Colour().ShownColour()->Frames, 8);
+    EXPECT_THAT(Colour().ShownColour()->Caption, StartsWith("Ha 4 \u00b7 OIII 4 \u00b7 aligned on Ha"));
+    EXPECT_TRUE(Shown().StackShown());
+    EXPECT_EQ(Shown().ShownStackTitle(), "NGC 7000 \u00b7 HOO (Ha + OIII)");
+    EXPECT_EQ(Shown().ShownStackBadge(), "COLOR");
+    EXPECT_EQ(Shown().ShownStackTag(), "HOO \u00b7 8 frames");
+    EXPECT_EQ(Colour().PictureMap().value("Palette").toString(), "HOO (Ha + OIII)");
+    const auto stored = Store().Find(ColourPictureFile::StoreKey("NGC 7000", ColourPalette::Hoo, false));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_TRUE(fs::exists(stored->Path));
+    EXPECT_EQ(stored->Frames, 8);
+    const auto& last = *Colour().LastRun();
+    ASSERT_EQ(last.Plans.size(), 2u);
+    for (const ColourStackPlan& plan : last.Plans) {
+        const auto entry = Store().Find(plan.Key);
+        ASSERT_TRUE(entry.has_value()) << plan.Key;
+        EXPECT_EQ(entry->Caption, "Stack of 4 good frames \u00b7 for the color picture");
+    }
+}
+
+TEST_F(ColourRunTest, ASecondPictureReusesTheStoredStacks) {
+    Colour().MakeColourPicture(Hoo());
+    m_services.Settle();
+    Colour().MakeColourPicture(Hoo());
+    m_services.Settle();
+    const auto& last = *Colour().LastRun();
+    EXPECT_TRUE(last.Plans.empty());
+    EXPECT_EQ(last.Reused.size(), 2u);
+    EXPECT_EQ(last.StacksMade, 0);
+    EXPECT_EQ(Status(), "HOO (Ha + OIII) color picture of NGC 7000: save it from the Save menu.");
+}
+
+TEST_F(ColourRunTest, ARunIsRefusedWhileOneRuns) {
+    Colour().MakeColourPicture(Hoo());
+    EXPECT_FALSE(Colour().MakeColourPicture(Hoo()));
+    EXPECT_EQ(Status(), "Busy. Make the color picture when this finishes.");
+    EXPECT_TRUE(m_viewModel.IsError());
+    EXPECT_EQ(Colour().RunsStarted(), 1);
+    m_services.Settle();
+}
+
+TEST_F(ColourRunTest, ACancelledRunStoresNoPictureAndEndsIdle) {
+    Colour().MakeColourPicture(Hoo());
+    Colour().CancelColour();
+    m_services.Settle();
+    EXPECT_EQ(Status(), "Color picture cancelled.");
+    EXPECT_FALSE(m_viewModel.IsError());
+    EXPECT_FALSE(Colour().ColourRunning());
+    EXPECT_FALSE(m_viewModel.IsStacking());
+    EXPECT_TRUE(Colour().LastRun()->Cancelled);
+    EXPECT_EQ(Colour().ShownColour(), nullptr);
+    EXPECT_FALSE(Store().Find(ColourPictureFile::StoreKey("NGC 7000", ColourPalette::Hoo, false)).has_value());
+    for (const ColourStackPlan& plan : Colour().LastRun()->Plans) {
+        EXPECT_FALSE(fs::exists(plan.Destination + ".part"));
+    }
+}
+
+TEST_F(ColourRunTest, ThePictureStopsBeingShownColourWhenTheFrameComesBack) {
+    Colour().MakeColourPicture(Hoo());
+    m_services.Settle();
+    ASSERT_NE(Colour().ShownColour(), nullptr);
+    m_viewModel.ShownStack()->ShowFrame();
+    m_services.Settle();
+    EXPECT_EQ(Colour().ShownColour(), nullptr);
+    EXPECT_TRUE(Colour().PictureMap().isEmpty());
+    EXPECT_EQ(Shown().ShownStackBadge(), "STACK");
+}
+
+TEST_F(ColourRunTest, AllFramesPicturesAreStoredApart) {
+    auto option = Hoo();
+    option.AllFrames = true;
+    Colour().MakeColourPicture(option);
+    m_services.Settle();
+    EXPECT_EQ(Shown().ShownStackTitle(), "NGC 7000 \u00b7 HOO (Ha + OIII) \u00b7 all frames");
+    EXPECT_THAT(Colour().ShownColour()->Caption, StartsWith("All frames, rejected ones too \u00b7 Ha 4 \u00b7 OIII 4"));
+    EXPECT_TRUE(Store().Find(ColourPictureFile::StoreKey("NGC 7000", ColourPalette::Hoo, true)).has_value());
+    EXPECT_FALSE(Store().Find(ColourPictureFile::StoreKey("NGC 7000", ColourPalette::Hoo, false)).has_value());
+}
+
+TEST_F(ColourRunTest, TheMenuOffersEachPictureWithItsSideButtons) {
+    const QVariantList menu = Colour().ColourMenu();
+    ASSERT_EQ(menu.size(), 1);
+    const QVariantMap entry = menu.front().toMap();
+    EXPECT_EQ(entry.value("Text").toString(), "HOO (Ha + OIII)\u2026");
+    // Nothing was rejected and a narrowband picture has nothing to match: no side buttons.
+    EXPECT_TRUE(entry.value("SideButtons").toList().isEmpty());
+    EXPECT_EQ(entry.value("Hint").toString(), "Ha 4 · OIII 4");
+    Colour().MakeColour(0, false, false);
+    EXPECT_TRUE(Colour().ColourRunning());
+    m_services.Settle();
+    EXPECT_NE(Colour().ShownColour(), nullptr);
+}
+
+TEST_F(ColourRunTest, TheFullResolutionSwitchRedrawsThePictureOnScreen) {
+    m_viewModel.Preview()->SetFullResolution(false);
+    Colour().MakeColourPicture(Hoo());
+    m_services.Settle();
+    const QImage before = Shown().Picture();
+    m_viewModel.Preview()->SetFullResolution(true);
+    m_services.Settle();
+    EXPECT_TRUE(Shown().ShowingColour());
+    EXPECT_EQ(Shown().ShownStackTitle(), "NGC 7000 \u00b7 HOO (Ha + OIII)");
+    // The generated picture is narrower than a preview: the same size, drawn again.
+    EXPECT_EQ(Shown().Picture().size(), before.size());
+    EXPECT_NE(Shown().Picture().cacheKey(), before.cacheKey());
+}
+
+TEST_F(ColourRunTest, SaveWritesThePictureByItsExtension) {
+    Colour().MakeColourPicture(Hoo());
+    m_services.Settle();
+    EXPECT_EQ(Colour().SuggestedFileName(), "NGC_7000_HOO.jpg");
+    struct SaveCase {
+        std::string Name;
+        std::string Magic; // the file's first bytes
+    };
+    for (const SaveCase& c : {SaveCase{"NGC_7000_HOO.JPG", "\xff\xd8"}, SaveCase{"NGC_7000_HOO.fit", "SIMPLE"}}) {
+        const fs::path path = m_folders.Root() / c.Name;
+        Colour().SaveColour(QString::fromStdString(path.string()));
+        EXPECT_TRUE(Colour().IsSaving());
+        m_services.Settle();
+        EXPECT_FALSE(Colour().IsSaving());
+        EXPECT_EQ(Status(), "Color picture saved as " + c.Name + ".");
+        std::ifstream file(path, std::ios::binary);
+        std::string head(c.Magic.size(), '\0');
+        file.read(head.data(), static_cast<std::streamsize>(head.size()));
+        EXPECT_EQ(head, c.Magic) << c.Name;
+        EXPECT_FALSE(fs::exists(path.string() + ".part"));
+    }
+    const fs::path fits = m_folders.Root() / "NGC_7000_HOO.fit";
+    EXPECT_EQ(FitsReader::ReadHeaderOnly(fits).Get({"DATE-OBS"}), std::nullopt); // no reference to copy from
+    EXPECT_EQ(FitsReader::ReadHeaderOnly(fits).Get({"OBJECT"}), "NGC 7000");
+}
+
+TEST_F(ColourRunTest, ASaveThatCannotWriteSaysSoAndLeavesNothing) {
+    Colour().MakeColourPicture(Hoo());
+    m_services.Settle();
+    const fs::path path = m_folders.Root() / "missing" / "picture.fits";
+    Colour().SaveColour(QString::fromStdString(path.string()));
+    m_services.Settle();
+    EXPECT_THAT(Status(), StartsWith("Could not save the color picture: "));
+    EXPECT_TRUE(m_viewModel.IsError());
+    EXPECT_FALSE(fs::exists(path.string() + ".part"));
+}
+
+} // namespace
+} // namespace halvorn::app

@@ -1,0 +1,84 @@
+#include "HvvmOutput.h"
+#include "support/GeneratedNight.h"
+#include "support/Process.h"
+#include "support/UserFolders.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace halvorn::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+// Four Ha and four OIII exposures of one generated field, dithered, of the target NGC 7000.
+class HvvmColour : public ::testing::Test {
+protected:
+    HvvmColour() : m_night(m_folders.Root() / "ngc7000") {
+        fs::create_directories(m_night);
+        int index = 0;
+        for (const std::string filter : {"Ha", "OIII"}) {
+            for (int i = 0; i < 4; ++i, ++index) {
+                WriteNightExposure(m_night / (filter + "_" + std::to_string(i) + ".fits"),
+                                   {.Index = index, .Cards = {{"FILTER", filter}, {"OBJECT", "NGC 7000"}}});
+            }
+        }
+    }
+
+    UserFolders m_folders;
+    fs::path m_night;
+};
+
+TEST_F(HvvmColour, AHooPictureIsMadeShownReusedAndSaved) {
+    const fs::path jpeg = m_folders.Root() / "NGC_7000_HOO.jpg";
+    const auto run = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "colour-ready", ";", "colour-make",
+                                            "--target", "NGC 7000", "--palette", "hoo", ";", "colour-ready", ";",
+                                            "colour-make", "--target", "ngc 7000", "--palette", "hoo", ";",
+                                            "colour-save", jpeg.string()});
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    const auto lines = JsonLines(run.Output);
+    ASSERT_EQ(lines.size(), 6U);
+    EXPECT_TRUE(lines[1]["Ready"].empty());
+
+    const Json& made = lines[2];
+    EXPECT_EQ(made["Status"], "HOO (Ha + OIII) color picture of NGC 7000: 2 stacks made, save it from the Save menu.");
+    EXPECT_EQ(made["IsError"], false);
+    EXPECT_EQ(made["IsStacking"], false);
+    ASSERT_EQ(made["Plans"].size(), 2U);
+    EXPECT_EQ(made["Plans"][0]["Role"], "H");
+    EXPECT_EQ(made["Plans"][0]["Frames"], 4);
+    EXPECT_EQ(made["StacksMade"], 2);
+    EXPECT_EQ(made["Picture"]["Frames"], 8);
+    EXPECT_EQ(made["Picture"]["Width"], 384);
+    EXPECT_TRUE(fs::exists(made["Picture"]["Path"].get<std::string>()));
+    EXPECT_EQ(made["ShownStackTitle"], "NGC 7000 \u00b7 HOO (Ha + OIII)");
+    EXPECT_EQ(made["ShownStackBadge"], "COLOR");
+    EXPECT_EQ(made["ShownStackTag"], "HOO \u00b7 8 frames");
+
+    ASSERT_EQ(lines[3]["Ready"].size(), 1U);
+    EXPECT_EQ(lines[3]["Ready"][0]["Text"], "\u25cf HOO (Ha + OIII)");
+    EXPECT_EQ(lines[3]["Ready"][0]["Shown"], true);
+
+    EXPECT_TRUE(lines[4]["Plans"].empty());
+    EXPECT_EQ(lines[4]["Reused"].size(), 2U);
+    EXPECT_EQ(lines[4]["Status"], "HOO (Ha + OIII) color picture of NGC 7000: save it from the Save menu.");
+
+    EXPECT_EQ(lines[5]["SuggestedFileName"], "NGC_7000_HOO.jpg");
+    EXPECT_EQ(lines[5]["Status"], "Color picture saved as NGC_7000_HOO.jpg.");
+    EXPECT_TRUE(fs::exists(jpeg));
+}
+
+TEST_F(HvvmColour, APaletteTheTargetCannotMakeIsRefused) {
+    const auto run = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "colour-make", "--target", "NGC 7000",
+                                            "--palette", "rgb"});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Errors.find("offers no RGB color picture"), std::string::npos) << run.Errors;
+}
+
+} // namespace
+} // namespace halvorn::testing
