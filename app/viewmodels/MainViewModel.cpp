@@ -385,7 +385,8 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                 const auto& sets = m_settings.Settings().WorkflowFrameSets;
                 const auto found = sets.find(setKey);
                 return found == sets.end() ? std::nullopt : std::optional<int>(found->second);
-            }},
+            },
+            .Stacks = [this] { return m_stackEntries->Stacks(); }},
         this);
     m_colour = std::make_unique<ColourPanel>(
         ColourPanel::Needs{.HandOffs = *m_handOffs,

@@ -181,7 +181,8 @@ Json RunWorkflowSources(Session& session, const Arguments& args) {
             {"SiiOiii", KeysOf(sources->SiiOiii)},
             {"Panels", panelList},
             {"PanelRoles", LettersOf(sources->PanelRoles)},
-            {"HasWorkflows", hasWorkflows}};
+            {"HasWorkflows", hasWorkflows},
+            {"Existing", handOffs.ExistingWorkflowStacks(facts, target, panels)}};
 }
 
 } // namespace halvorn::hvvm

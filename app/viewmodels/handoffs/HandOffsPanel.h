@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stores/FilterTypeStore.h"
+#include "stores/StackStore.h"
 #include "workflow/SessionFacts.h"
 #include "workflow/SessionFilters.h"
 #include "workflow/WorkflowSources.h"
@@ -46,6 +47,8 @@ public:
         std::function<bool()> IsBusy;
         // The frame set each workflow set key remembers (1 all frames; anything else or none good frames).
         std::function<std::optional<int>(const std::string& setKey)> RememberedFrameSet;
+        // The stack store; none without a scan database.
+        std::function<StackStore*()> Stacks;
     };
 
     // One session's filter facts, as the hand-offs and hvvm show them.
@@ -91,6 +94,15 @@ public:
     void RefreshWorkflows(bool hasColourOptions);
     // The frame set a session's workflow stack takes: 1 (good and rejected frames) when remembered so, else 0.
     int WorkflowSetOf(const SessionFacts& session) const;
+    // The key of the workflow's stack of these sessions (joined over their nights), in its remembered frame set.
+    std::string WorkflowStackKey(const std::vector<const SessionFacts*>& sessions) const;
+    // One line per stored workflow stack (whose file exists) of the target, by panel and filter, then the colour
+    // camera's ("Ha: 20 good frames, made Sep 1, 22:10"); empty without sources or a stack store.
+    std::vector<std::string> ExistingWorkflowStacks(const std::vector<SessionFacts>& facts,
+                                                    const std::optional<std::string>& target,
+                                                    const std::vector<std::string>& panelTargets);
+    // An existing stack described from its entry alone.
+    static std::string StackLine(const StackEntry& entry);
     // The other scanned targets that can be processed with this one (similar names), ordered by name.
     std::vector<std::string> TargetsToJoin(const std::string& target) const;
 

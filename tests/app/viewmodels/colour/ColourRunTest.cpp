@@ -4,6 +4,7 @@
 #include "pictures/FitsReader.h"
 #include "stores/StackStore.h"
 #include "support/SyntheticSession.h"
+#include "viewmodels/handoffs/HandOffsPanel.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
 #include "workflow/ColourPictureFile.h"
@@ -18,6 +19,7 @@ namespace halvorn::app {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
 // Two generated sessions of one field, Ha and OIII, four frames each, scanned as measured good lights.
@@ -97,6 +99,20 @@ TEST_F(ColourRunTest, ASecondPictureReusesTheStoredStacks) {
     EXPECT_EQ(last.Reused.size(), 2u);
     EXPECT_EQ(last.StacksMade, 0);
     EXPECT_EQ(Status(), "HOO (Ha + OIII) color picture of NGC 7000: save it from the Save menu.");
+}
+
+// The stacks a colour picture made serve the target's workflows; a stack whose file is gone is not offered.
+TEST_F(ColourRunTest, ItsStacksAreTheWorkflowsExistingStacks) {
+    HandOffsPanel& handOffs = *m_viewModel.HandOffs();
+    EXPECT_TRUE(handOffs.ExistingWorkflowStacks(handOffs.SessionFactsOf(), "NGC 7000", {}).empty());
+    Colour().MakeColourPicture(Hoo());
+    m_services.Settle();
+    const auto lines = handOffs.ExistingWorkflowStacks(handOffs.SessionFactsOf(), "ngc 7000", {});
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_THAT(lines[0], MatchesRegex("Ha: 4 good frames, made .+  \u26a0 too few to take satellite trails out"));
+    EXPECT_THAT(lines[1], StartsWith("OIII: 4 good frames, made "));
+    fs::remove(Colour().LastRun()->Plans[0].Destination);
+    EXPECT_EQ(handOffs.ExistingWorkflowStacks(handOffs.SessionFactsOf(), "NGC 7000", {}).size(), 1u);
 }
 
 TEST_F(ColourRunTest, ARunIsRefusedWhileOneRuns) {

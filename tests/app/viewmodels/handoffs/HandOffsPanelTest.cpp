@@ -107,5 +107,23 @@ TEST_F(HandOffsPanelTest, TheRememberedFrameSetIsSharedByEveryPanelOfATargetAndF
     }
 }
 
+TEST(HandOffsStackLine, TheLineSaysTheFramesTheirSetAndWhenTooFew) {
+    struct LineCase {
+        int Frames;
+        std::string Key;
+        std::string Starts;
+        bool Warned;
+    };
+    const auto created = std::chrono::sys_seconds(std::chrono::seconds(1725228600)); // 2024-09-01 22:10 UTC
+    for (const LineCase& c : {LineCase{20, "k\x1f/d", "20 good frames, made ", false},
+                              LineCase{20, "k\x1f/d\x1e" "all", "20 frames, rejected ones too, made ", false},
+                              LineCase{4, "k\x1f/d", "4 good frames, made ", true},
+                              LineCase{5, "k\x1f/d\x1e" "matched", "5 good frames, made ", false}}) {
+        const std::string line = HandOffsPanel::StackLine({.Key = c.Key, .Frames = c.Frames, .Created = created});
+        EXPECT_TRUE(line.starts_with(c.Starts)) << line;
+        EXPECT_EQ(line.ends_with("  \u26a0 too few to take satellite trails out"), c.Warned) << line;
+    }
+}
+
 } // namespace
 } // namespace halvorn::app
