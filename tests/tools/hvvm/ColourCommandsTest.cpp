@@ -73,6 +73,25 @@ TEST_F(HvvmColour, AHooPictureIsMadeShownReusedAndSaved) {
     EXPECT_TRUE(fs::exists(jpeg));
 }
 
+TEST_F(HvvmColour, ACancelledPictureLeavesNoPictureAndNoPartFile) {
+    const auto run = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "colour-make", "--target", "NGC 7000",
+                                            "--palette", "hoo", "--cancel-at", "0.2", ";", "colour-ready"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    const auto lines = JsonLines(run.Output);
+    ASSERT_EQ(lines.size(), 3U);
+    const Json& made = lines[1];
+    EXPECT_EQ(made["Status"], "Color picture cancelled.");
+    EXPECT_EQ(made["IsError"], false);
+    EXPECT_EQ(made["IsStacking"], false);
+    EXPECT_EQ(made["Picture"], nullptr);
+    ASSERT_TRUE(made["Counters"]["CancelToIdleMs"].is_number());
+    EXPECT_LT(made["Counters"]["CancelToIdleMs"].get<double>(), 1000);
+    EXPECT_TRUE(lines[2]["Ready"].empty());
+    for (const auto& entry : fs::recursive_directory_iterator(m_folders.Root())) {
+        EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+    }
+}
+
 TEST_F(HvvmColour, APaletteTheTargetCannotMakeIsRefused) {
     const auto run = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "colour-make", "--target", "NGC 7000",
                                             "--palette", "rgb"});
