@@ -5,8 +5,6 @@
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "workflow/ColourPictureFile.h"
 
-#include <QElapsedTimer>
-
 #include <optional>
 #include <stdexcept>
 
@@ -90,19 +88,8 @@ Json RunColourMake(Session& session, const Arguments& args) {
     chosen->MatchRgbSnr = matchSnr;
     const int runsBefore = colour.RunsStarted();
     colour.MakeColourPicture(*chosen);
-    QElapsedTimer sinceCancel;
-    const bool idle = session.WaitUntil(
-        [&] {
-            if (cancelAt && !sinceCancel.isValid() && colour.ColourRunning() && colour.ColourProgress() >= *cancelAt) {
-                colour.CancelColour();
-                sinceCancel.start();
-            }
-            return !colour.ColourRunning();
-        },
-        std::chrono::minutes(30));
-    if (!idle) {
-        throw std::runtime_error("hvvm: the color picture did not end");
-    }
+    session.WaitForRun([&] { return colour.ColourRunning(); }, [&] { return colour.ColourProgress(); },
+                       [&] { colour.CancelColour(); }, cancelAt, "the color picture");
     session.Settle();
     const app::ShownStackPanel& shown = *vm.ShownStack();
     Json plans = Json::array();

@@ -139,6 +139,29 @@ bool Session::WaitUntil(const std::function<bool()>& done, std::chrono::millisec
     return true;
 }
 
+std::optional<double> Session::WaitForRun(const std::function<bool()>& running,
+                                          const std::function<double()>& progress,
+                                          const std::function<void()>& cancel, std::optional<double> cancelAt,
+                                          const std::string& what) {
+    std::optional<std::chrono::steady_clock::time_point> cancelled;
+    const bool ended = WaitUntil(
+        [&] {
+            if (cancelAt && !cancelled && running() && progress() >= *cancelAt) {
+                cancel();
+                cancelled = std::chrono::steady_clock::now();
+            }
+            return !running();
+        },
+        std::chrono::minutes(30));
+    if (!ended) {
+        throw std::runtime_error("hvvm: " + what + " did not end");
+    }
+    if (!cancelled) {
+        return std::nullopt;
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *cancelled).count();
+}
+
 void Session::Settle() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
