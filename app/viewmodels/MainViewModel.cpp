@@ -386,7 +386,23 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                 const auto found = sets.find(setKey);
                 return found == sets.end() ? std::nullopt : std::optional<int>(found->second);
             },
-            .Stacks = [this] { return m_stackEntries->Stacks(); }},
+            .Stacks = [this] { return m_stackEntries->Stacks(); },
+            .Stacking = {.Runner = m_runner,
+                         .Entries = *m_stackEntries,
+                         .Culture = m_culture,
+                         .IsBusy = [this] { return m_scan->IsRunning() || IsStacking(); },
+                         .RejectOutliers = [this] { return m_stack->StackRejectOutliers(); },
+                         .UseGpu = [this] { return m_stack->StackUseGpu(); },
+                         .FullResolution = [this] { return m_stack->StackFullResolution(); },
+                         .Gpu = startup.Gpu,
+                         .AvailableMemory = [] { return MachineFigures::OfThisProcess().AvailableMemory; },
+                         .MakingChanged =
+                             [this] {
+                                 m_commands.ReevaluateAll();
+                                 m_colour->Refresh();
+                             },
+                         .Stored = [this] { m_stackEntries->RefreshRecentStacks(
+                                                RecentStackCards::KeptCount(m_settingsPanel->KeptRecentStacks())); }}},
         this);
     m_colour = std::make_unique<ColourPanel>(
         ColourPanel::Needs{.HandOffs = *m_handOffs,
@@ -464,6 +480,7 @@ void MainViewModel::Shutdown() {
     // A running stack is cancelled first, so that the join below waits for its cancellation only.
     m_stack->Shutdown();
     m_colour->Shutdown();
+    m_handOffs->FilterStackMaker().Shutdown();
     m_runner.Shutdown();
     if (m_scanCache) {
         try {

@@ -210,7 +210,10 @@ public:
     StackEntries* Entries() const { return m_stackEntries.get(); }
     // What the scan commands and the window's keys ask of the stacking side.
     // False while the panels are still being made (a panel made earlier may ask).
-    bool IsStacking() const { return (m_stack && m_stack->IsStacking()) || (m_colour && m_colour->ColourRunning()); }
+    bool IsStacking() const {
+        return (m_stack && m_stack->IsStacking()) || (m_colour && m_colour->ColourRunning()) ||
+               (m_handOffs && m_handOffs->FilterStackMaker().IsMaking());
+    }
     bool StackShown() const { return m_shownStack && m_shownStack->StackShown(); }
     // The frame-scoring features are not offered.
     bool AiFeatures() const { return false; }

@@ -57,11 +57,10 @@ double ColourPictureBuild::OverallOf(const StackProgress& progress, bool rejectO
     return std::clamp((fraction * planFrames + framesBefore) * StackingShare / std::max(1, totalFrames), 0.0, 1.0);
 }
 
-ColourPictureBuild::Result ColourPictureBuild::Run(const Request& request, const ColourCombine& combine,
-                                                   const NumberCulture& culture, const Sinks& sinks,
-                                                   std::stop_token stop) {
-    Result result;
-    result.Files = request.Reused;
+std::vector<ColourPictureBuild::Made> ColourPictureBuild::StackPlans(const Request& request,
+                                                                     const NumberCulture& culture,
+                                                                     const Sinks& sinks, std::stop_token stop) {
+    std::vector<Made> made;
     int totalFrames = 0;
     for (const ColourStackPlan& plan : request.Plans) {
         totalFrames += static_cast<int>(plan.Frames.size());
@@ -98,10 +97,21 @@ ColourPictureBuild::Result ColourPictureBuild::Run(const Request& request, const
                 }
             },
             stop, nullptr, nullptr, culture);
-        result.Stacks.push_back({.Role = plan.Role, .Path = plan.Destination, .UsedFrames = outcome.Result.UsedFrames()});
-        result.Files[plan.Role] = plan.Destination;
+        made.push_back({.Role = plan.Role, .Path = plan.Destination, .UsedFrames = outcome.Result.UsedFrames()});
         framesDone += static_cast<int>(plan.Frames.size());
         Bar(sinks, static_cast<double>(framesDone) * StackingShare / totalFrames);
+    }
+    return made;
+}
+
+ColourPictureBuild::Result ColourPictureBuild::Run(const Request& request, const ColourCombine& combine,
+                                                   const NumberCulture& culture, const Sinks& sinks,
+                                                   std::stop_token stop) {
+    Result result;
+    result.Files = request.Reused;
+    result.Stacks = StackPlans(request, culture, sinks, stop);
+    for (const Made& made : result.Stacks) {
+        result.Files[made.Role] = made.Path;
     }
     if (stop.stop_requested()) {
         throw StackCancelled();

@@ -60,6 +60,11 @@ public:
     // Share of the bar the stacks take; lining up and combining take the rest.
     static constexpr double StackingShare = 0.94;
 
+    // Makes the planned stacks in order (a filter's stack on demand is one plan): each file written through
+    // "<file>.part". Fails with the stacker's errors and Cancelled; the stacks made before a failure stay.
+    static std::vector<Made> StackPlans(const Request& request, const NumberCulture& culture, const Sinks& sinks,
+                                        std::stop_token stop);
+
     // Fails with InvalidOperation ("The OIII stack is 3000x2000, the others 4000x3000: stacks of another size
     // cannot be combined.", a role that does not line up), the readers' and the stacker's errors, and Cancelled.
     static Result Run(const Request& request, const ColourCombine& combine, const NumberCulture& culture,

@@ -105,6 +105,8 @@ Json RunColourOptions(Session& session, const Arguments& args);
 Json RunColourMake(Session& session, const Arguments& args);
 Json RunColourReady(Session& session, const Arguments& args);
 Json RunColourSave(Session& session, const Arguments& args);
+// One filter input of a target's workflows, its stack found or made on demand.
+Json RunWorkflowInput(Session& session, const Arguments& args);
 // What a target offers a workflow: sessions, roles, colour-camera sessions and mosaic panels.
 Json RunWorkflowSources(Session& session, const Arguments& args);
 // The other scanned targets whose names resemble a target's.

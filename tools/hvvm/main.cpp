@@ -61,6 +61,7 @@ constexpr Command CommandTable[] = {
     {"colour-make", "colour-make --target T --palette rgb|lrgb|hoo|sho [--all-frames] [--match-snr] [--cancel-at F]",
      RunColourMake},
     {"colour-ready", "colour-ready [--all]", RunColourReady},
+    {"workflow-input", "workflow-input filter L [--target T] [--restack]", RunWorkflowInput},
     {"colour-save", "colour-save PATH", RunColourSave},
     {"workflow-sources", "workflow-sources [--target T] [--panels T...] [--join T...]", RunWorkflowSources},
     {"targets-to-join", "targets-to-join TARGET", RunTargetsToJoin},

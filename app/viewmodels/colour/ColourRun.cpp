@@ -125,8 +125,8 @@ int ColourRun::SetOf(char role) const {
     return m_request.Option.AllFrames ? ColourStackPlanning::AllFramesSet : StackFrameSets::Good;
 }
 
-SessionGroup* ColourRun::SessionOf(const std::string& key) {
-    const std::vector<SessionGroup*>& sessions = m_needs.Sessions();
+SessionGroup* ColourRun::SessionOf(const std::string& key, const std::vector<SessionGroup*>& sessions,
+                                   std::vector<std::unique_ptr<SessionGroup>>& joined) {
     const auto byKey = [&](const std::string& wanted) -> SessionGroup* {
         const auto found = std::ranges::find_if(
             sessions, [&](const SessionGroup* session) { return session->Key().toStdString() == wanted; });
@@ -144,8 +144,8 @@ SessionGroup* ColourRun::SessionOf(const std::string& key) {
     if (nights.empty()) {
         return nullptr;
     }
-    m_joined.emplace_back(ShownStackPanel::AllNights(std::move(nights), nullptr));
-    return m_joined.back().get();
+    joined.emplace_back(ShownStackPanel::AllNights(std::move(nights), nullptr));
+    return joined.back().get();
 }
 
 QString ColourRun::StackCaption(int frames, bool capped, int set, int nightCount) {
@@ -180,9 +180,12 @@ QString ColourRun::PictureCaption(const ColourPictureOption& option, const std::
     return caption;
 }
 
-ColourStackPlan ColourRun::PlanStack(char role, SessionGroup& session, int set, int cap) {
-    const SessionFacts& facts = m_request.Option.Sessions->at(role);
-    const std::string name = facts.Filter.empty() ? facts.Label() : facts.Filter;
+ColourStackPlan ColourRun::PlanRoleStack(const RoleStack& role, StackEntries& entries, const NumberCulture& culture,
+                                         std::int64_t availableMemory) {
+    const std::string& name = role.Name;
+    const int set = role.Set;
+    const int cap = role.Cap;
+    SessionGroup& session = *role.Session;
     const StackFrameSets::ByVerdict byVerdict = StackFrameSets::FramesByVerdict(session.Frames(), set);
     ColourStackPlanning::CheckEnoughFrames(name, byVerdict.Chosen.size(), set);
     const bool capped = cap > 1 && static_cast<std::size_t>(cap) < byVerdict.Chosen.size();
@@ -191,10 +194,10 @@ ColourStackPlan ColourRun::PlanStack(char role, SessionGroup& session, int set, 
         frames.push_back(&row->Result());
     }
     frames = ColourStackPlanning::FramesToStack(std::move(frames), cap);
-    ColourStackPlanning::CheckMemory(name, *frames.front(), m_needs.AvailableMemory(), m_needs.Culture);
-    ColourStackPlan plan{.Role = role,
+    ColourStackPlanning::CheckMemory(name, *frames.front(), availableMemory, culture);
+    ColourStackPlan plan{.Role = role.Role,
                          .Filter = name,
-                         .NightCount = facts.NightCount,
+                         .NightCount = role.NightCount,
                          .FrameSet = set,
                          .Key = StackEntries::StackKey(session, capped ? StackFrameSets::Matched : set),
                          .Reference = ColourStackPlanning::ReferenceIndex(frames)};
@@ -202,9 +205,9 @@ ColourStackPlan ColourRun::PlanStack(char role, SessionGroup& session, int set, 
         plan.Frames.push_back(*frame);
     }
     const LightProfile profile = LightProfile::From(*frames.front());
-    TakeLibraryMasters(m_needs.Entries.Library(), profile, plan);
+    TakeLibraryMasters(entries.Library(), profile, plan);
     plan.Exposure = profile.Exposure;
-    plan.Destination = m_needs.Entries.Stacks()->TemporaryPathFor(plan.Key).string();
+    plan.Destination = entries.Stacks()->TemporaryPathFor(plan.Key).string();
     return plan;
 }
 
@@ -225,7 +228,8 @@ void ColourRun::Plan() {
     }
     StackStore& store = *m_needs.Entries.Stacks();
     for (const char role : roles) {
-        SessionGroup* session = SessionOf(m_request.Option.Sessions->at(role).Key);
+        const SessionFacts& facts = m_request.Option.Sessions->at(role);
+        SessionGroup* session = SessionOf(facts.Key, m_needs.Sessions(), m_joined);
         if (session == nullptr) {
             throw InvalidOperation("The " + m_request.Option.Sessions->at(role).Filter +
                                    " frames are no longer in the list: scan again.");
@@ -245,7 +249,13 @@ void ColourRun::Plan() {
                 continue;
             }
         }
-        m_result.Plans.push_back(PlanStack(role, *session, set, cap));
+        m_result.Plans.push_back(PlanRoleStack({.Role = role,
+                                                .Session = session,
+                                                .Name = facts.Filter.empty() ? facts.Label() : facts.Filter,
+                                                .NightCount = facts.NightCount,
+                                                .Set = set,
+                                                .Cap = cap},
+                                               m_needs.Entries, m_needs.Culture, m_needs.AvailableMemory()));
     }
 }
 

@@ -98,6 +98,23 @@ public:
     double Progress() const { return m_progress; }
     const QString& Phase() const { return m_phase; }
 
+    // What a role's stack is planned from.
+    struct RoleStack {
+        char Role = 0;
+        SessionGroup* Session = nullptr;
+        std::string Name{}; // the session's filter, else its label
+        int NightCount = 1;
+        int Set = 0;
+        int Cap = 0; // 0 or 1: no cap
+    };
+    // The plan of one role's stack: enough frames, enough memory, the cap's sharpest frames in path order, the
+    // reference, the library's masters, the capped stack key and the store's file. Throws InvalidOperation.
+    static ColourStackPlan PlanRoleStack(const RoleStack& role, StackEntries& entries, const NumberCulture& culture,
+                                         std::int64_t availableMemory);
+    // A scanned session by key; an all-nights key joins its nights into a session that `joined` keeps.
+    static SessionGroup* SessionOf(const std::string& key, const std::vector<SessionGroup*>& sessions,
+                                   std::vector<std::unique_ptr<SessionGroup>>& joined);
+
     // Caption of each made stack of a role ("Stack of 20 good frames · for the color picture").
     static QString StackCaption(int frames, bool capped, int set, int nightCount);
     // The picture's caption from the roles' filters and frames.
@@ -108,11 +125,8 @@ private:
     struct Report;
     struct Worked;
 
-    // The session of a role: one of the scanned sessions, or every night of them joined.
-    SessionGroup* SessionOf(const std::string& key);
     int SetOf(char role) const;
     void Plan();
-    ColourStackPlan PlanStack(char role, SessionGroup& session, int set, int cap);
     void Deliver(const Report& report);
     void Finish(Outcome<std::shared_ptr<Worked>> outcome);
     void End();

@@ -6,7 +6,8 @@
 
 namespace halvorn::app {
 
-HandOffsPanel::HandOffsPanel(Needs needs, QObject* parent) : QObject(parent), m_needs(std::move(needs)) {}
+HandOffsPanel::HandOffsPanel(Needs needs, QObject* parent)
+    : QObject(parent), m_needs(std::move(needs)), m_filterStacks(std::make_unique<FilterStacks>(m_needs.Stacking)) {}
 
 HandOffsPanel::~HandOffsPanel() = default;
 

@@ -2,6 +2,7 @@
 
 #include "stores/FilterTypeStore.h"
 #include "stores/StackStore.h"
+#include "viewmodels/handoffs/FilterStacks.h"
 #include "workflow/SessionFacts.h"
 #include "workflow/SessionFilters.h"
 #include "workflow/WorkflowSources.h"
@@ -49,6 +50,8 @@ public:
         std::function<std::optional<int>(const std::string& setKey)> RememberedFrameSet;
         // The stack store; none without a scan database.
         std::function<StackStore*()> Stacks;
+        // What the filter stacks made on demand need.
+        FilterStacks::Needs Stacking;
     };
 
     // One session's filter facts, as the hand-offs and hvvm show them.
@@ -106,6 +109,10 @@ public:
     // The other scanned targets that can be processed with this one (similar names), ordered by name.
     std::vector<std::string> TargetsToJoin(const std::string& target) const;
 
+    // The stacks of one filter that workflow steps and mosaic panels ask for while they run.
+    FilterStacks& FilterStackMaker() { return *m_filterStacks; }
+    const FilterStacks& FilterStackMaker() const { return *m_filterStacks; }
+
     // Targets processed as one ("frames of both targets together"); none for a single target.
     const std::optional<std::vector<std::string>>& JoinedTargets() const { return m_joinedTargets; }
     void SetJoinedTargets(std::optional<std::vector<std::string>> targets) { m_joinedTargets = std::move(targets); }
@@ -118,6 +125,7 @@ signals:
 private:
     Needs m_needs;
     std::unique_ptr<FilterTypeStore> m_filterTypes;
+    std::unique_ptr<FilterStacks> m_filterStacks;
     std::optional<std::vector<std::string>> m_joinedTargets;
     bool m_hasWorkflows = false;
 };

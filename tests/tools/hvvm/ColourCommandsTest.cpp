@@ -92,6 +92,24 @@ TEST_F(HvvmColour, ACancelledPictureLeavesNoPictureAndNoPartFile) {
     }
 }
 
+TEST_F(HvvmColour, AWorkflowsFilterInputStacksOnDemandOnce) {
+    const auto run = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "workflow-input", "filter", "O", "--target",
+                                            "NGC 7000", ";", "workflow-input", "filter", "O", "--target", "NGC 7000",
+                                            ";", "workflow-input", "filter", "S", "--target", "NGC 7000"});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Errors.find("The target has no S frames."), std::string::npos) << run.Errors;
+    const auto lines = JsonLines(run.Output);
+    ASSERT_EQ(lines.size(), 3U);
+    EXPECT_EQ(lines[1]["Name"], "OIII stack");
+    EXPECT_EQ(lines[1]["Width"], 384);
+    EXPECT_EQ(lines[1]["Planes"], 1);
+    EXPECT_EQ(lines[1]["Made"], true);
+    EXPECT_EQ(lines[1]["Stack"]["Frames"], 4);
+    EXPECT_EQ(lines[1]["Texts"][0], "Stacking OIII (4 frames)\u2026");
+    EXPECT_EQ(lines[2]["Made"], false);
+    EXPECT_EQ(lines[2]["Stack"]["Path"], lines[1]["Stack"]["Path"]);
+}
+
 TEST_F(HvvmColour, APaletteTheTargetCannotMakeIsRefused) {
     const auto run = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "colour-make", "--target", "NGC 7000",
                                             "--palette", "rgb"});

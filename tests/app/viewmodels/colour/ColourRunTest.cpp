@@ -5,6 +5,7 @@
 #include "stores/StackStore.h"
 #include "support/SyntheticSession.h"
 #include "viewmodels/handoffs/HandOffsPanel.h"
+#include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
 #include "workflow/ColourPictureFile.h"
@@ -14,6 +15,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
+#include <set>
 
 namespace halvorn::app {
 namespace {
@@ -225,6 +229,96 @@ TEST_F(ColourRunTest, ASaveThatCannotWriteSaysSoAndLeavesNothing) {
     EXPECT_THAT(Status(), StartsWith("Could not save the color picture: "));
     EXPECT_TRUE(m_viewModel.IsError());
     EXPECT_FALSE(fs::exists(path.string() + ".part"));
+}
+
+// The stack of one filter on demand, over the same generated sessions.
+class FilterStacksTest : public ColourRunTest {
+protected:
+    FilterStacks& Stacks() { return m_viewModel.HandOffs()->FilterStackMaker(); }
+    SessionGroup* HaSession() {
+        for (SessionGroup* session : m_viewModel.Rail()->Sessions()) {
+            if (session->Filter() == "Ha") {
+                return session;
+            }
+        }
+        return nullptr;
+    }
+    // Asks for the Ha stack and lets the run end; what came back and the texts reported.
+    Outcome<FilterStacks::Ensured> Ask(std::shared_ptr<std::set<char>> again = nullptr, bool settle = true) {
+        std::optional<Outcome<FilterStacks::Ensured>> result;
+        Stacks().Ensure({.Session = HaSession(), .Name = "Ha", .Letter = 'H', .StackAgain = std::move(again),
+                         .Report = [this](const QString& text) { m_texts.append(text); }},
+                        [&](Outcome<FilterStacks::Ensured> outcome) { result = std::move(outcome); });
+        if (settle) {
+            m_services.Settle();
+        }
+        return result.value_or(Outcome<FilterStacks::Ensured>::Failed("no answer yet"));
+    }
+
+    QStringList m_texts;
+};
+
+TEST_F(FilterStacksTest, AFilterStackIsMadeOnceThenFound) {
+    const auto made = Ask();
+    ASSERT_TRUE(made.HasValue()) << made.Error();
+    EXPECT_TRUE(made.Value().Made);
+    EXPECT_EQ(made.Value().Entry.Key, StackEntries::StackKey(*HaSession(), 0));
+    EXPECT_EQ(made.Value().Entry.Caption, "Stack of 4 good frames \u00b7 for a workflow");
+    EXPECT_EQ(made.Value().Entry.Frames, 4);
+    EXPECT_TRUE(fs::exists(made.Value().Entry.Path));
+    ASSERT_FALSE(m_texts.isEmpty());
+    EXPECT_EQ(m_texts.front(), "Stacking Ha (4 frames)\u2026");
+    EXPECT_FALSE(Stacks().IsMaking());
+    EXPECT_FALSE(m_viewModel.IsStacking());
+    const auto found = Ask();
+    ASSERT_TRUE(found.HasValue());
+    EXPECT_FALSE(found.Value().Made);
+    EXPECT_EQ(found.Value().Entry.Path, made.Value().Entry.Path);
+    // A stored stack whose file is gone is made again.
+    fs::remove(made.Value().Entry.Path);
+    EXPECT_TRUE(Ask().Value().Made);
+}
+
+TEST_F(FilterStacksTest, StackAgainRestacksALetterOnce) {
+    ASSERT_TRUE(Ask().HasValue());
+    const auto again = std::make_shared<std::set<char>>(std::set<char>{'H', 'O'});
+    EXPECT_TRUE(Ask(again).Value().Made);
+    EXPECT_EQ(*again, std::set<char>{'O'});
+    EXPECT_FALSE(Ask(again).Value().Made);
+}
+
+TEST_F(FilterStacksTest, ABusyWindowRefusesAStackToMake) {
+    ASSERT_TRUE(Colour().MakeColourPicture(Hoo()));
+    const auto refused = Ask(nullptr, false);
+    ASSERT_TRUE(refused.IsFailed());
+    EXPECT_EQ(refused.Error(), "The main window is busy: try again when it has finished.");
+    EXPECT_TRUE(m_viewModel.IsStacking()) << "the colour picture still runs";
+    m_services.Settle();
+    // The colour picture's Ha stack is the good frames' stack: it is found, busy or not.
+    const auto found = Ask();
+    ASSERT_TRUE(found.HasValue());
+    EXPECT_FALSE(found.Value().Made);
+}
+
+TEST_F(FilterStacksTest, ACancelledStackStoresNothing) {
+    std::stop_source stop;
+    std::optional<Outcome<FilterStacks::Ensured>> result;
+    Stacks().Ensure({.Session = HaSession(), .Name = "Ha", .Letter = 'H', .Token = stop.get_token()},
+                    [&](Outcome<FilterStacks::Ensured> outcome) { result = std::move(outcome); });
+    EXPECT_TRUE(m_viewModel.IsStacking());
+    stop.request_stop();
+    m_services.Settle();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->IsCancelled());
+    EXPECT_FALSE(m_viewModel.IsStacking());
+    EXPECT_FALSE(Store().Find(StackEntries::StackKey(*HaSession(), 0)).has_value());
+}
+
+TEST(FilterStacksProgress, TwoPassesHalveTheBar) {
+    EXPECT_DOUBLE_EQ(FilterStacks::ProgressOf(10, 20, true), 0.25);
+    EXPECT_DOUBLE_EQ(FilterStacks::ProgressOf(10, 20, false), 0.5);
+    EXPECT_DOUBLE_EQ(FilterStacks::ProgressOf(3, 0, false), 1.0);
+    EXPECT_DOUBLE_EQ(FilterStacks::ProgressOf(0, 0, true), 0.0);
 }
 
 } // namespace
