@@ -110,6 +110,19 @@ TEST_F(HvvmColour, AWorkflowsFilterInputStacksOnDemandOnce) {
     EXPECT_EQ(lines[2]["Stack"]["Path"], lines[1]["Stack"]["Path"]);
 }
 
+TEST_F(HvvmColour, EditTakesTheColourPictureOnScreen) {
+    const auto run = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "colour-make", "--target", "NGC 7000",
+                                            "--palette", "hoo", ";", "edit"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    const auto lines = JsonLines(run.Output);
+    ASSERT_EQ(lines.size(), 3U);
+    EXPECT_EQ(lines[2]["CanEdit"], true);
+    EXPECT_EQ(lines[2]["IsError"], false) << lines[2]["Status"];
+    EXPECT_EQ(lines[2]["EditorOpen"], true);
+    ASSERT_FALSE(lines[2]["Editor"].is_null());
+    EXPECT_EQ(lines[2]["Editor"]["ImageWidth"], 384);
+}
+
 TEST_F(HvvmColour, APaletteTheTargetCannotMakeIsRefused) {
     const auto run = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "colour-make", "--target", "NGC 7000",
                                             "--palette", "rgb"});
