@@ -402,7 +402,8 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                  m_colour->Refresh();
                              },
                          .Stored = [this] { m_stackEntries->RefreshRecentStacks(
-                                                RecentStackCards::KeptCount(m_settingsPanel->KeptRecentStacks())); }}},
+                                                RecentStackCards::KeptCount(m_settingsPanel->KeptRecentStacks())); }},
+            .BuildColour = [this](ColourRun::Request request) { return m_colour->BuildColourPicture(std::move(request)); }},
         this);
     m_colour = std::make_unique<ColourPanel>(
         ColourPanel::Needs{.HandOffs = *m_handOffs,

@@ -107,6 +107,9 @@ Json RunColourReady(Session& session, const Arguments& args);
 Json RunColourSave(Session& session, const Arguments& args);
 // One filter input of a target's workflows, its stack found or made on demand.
 Json RunWorkflowInput(Session& session, const Arguments& args);
+// The panels the mosaic window is offered from the scan, and one of them resolved to its file.
+Json RunMosaicSources(Session& session, const Arguments& args);
+Json RunMosaicResolve(Session& session, const Arguments& args);
 // What a target offers a workflow: sessions, roles, colour-camera sessions and mosaic panels.
 Json RunWorkflowSources(Session& session, const Arguments& args);
 // The other scanned targets whose names resemble a target's.

@@ -98,3 +98,78 @@ Json RunWorkflowInput(Session& session, const Arguments& args) {
 }
 
 } // namespace halvorn::hvvm
+
+namespace halvorn::hvvm {
+
+Json RunMosaicSources(Session& session, const Arguments& args) {
+    if (!args.empty()) {
+        throw std::invalid_argument("usage: hvvm mosaic-sources");
+    }
+    if (!session.WaitUntil([&] { return !session.ViewModel.Scan()->IsBusy(); }, std::chrono::minutes(30))) {
+        throw std::runtime_error("hvvm: the view model did not become idle");
+    }
+    session.Settle();
+    Json choices = Json::array();
+    for (const app::MosaicSourceChoice& choice : session.ViewModel.HandOffs()->MosaicSourceChoices()) {
+        Json goods = Json::object();
+        for (const auto& [role, good] : choice.GoodFramesByRole) {
+            goods[std::string(1, role)] = good;
+        }
+        choices.push_back({{"Id", choice.Id},
+                           {"Group", choice.Group},
+                           {"Title", choice.Title},
+                           {"Subtitle", choice.Subtitle},
+                           {"Badge", choice.Badge},
+                           {"IsReady", choice.IsReady},
+                           {"ExistingPath", choice.ExistingPath ? Json(*choice.ExistingPath) : Json(nullptr)},
+                           {"TargetName", choice.TargetName ? Json(*choice.TargetName) : Json(nullptr)},
+                           {"GoodFramesByRole", goods},
+                           {"HasPreviewPlate", false}});
+    }
+    return {{"Choices", choices}};
+}
+
+Json RunMosaicResolve(Session& session, const Arguments& args) {
+    const std::string usage = "usage: hvvm mosaic-resolve ID [--caps L=N...]";
+    if (args.empty()) {
+        throw std::invalid_argument(usage);
+    }
+    app::MosaicSourceChoice::Resolve ask;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--caps") {
+            while (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
+                const std::string& cap = args[++i];
+                if (cap.size() < 3 || cap[1] != '=') {
+                    throw std::invalid_argument(usage);
+                }
+                ask.Caps[cap[0]] = std::stoi(cap.substr(2));
+            }
+        } else {
+            throw std::invalid_argument(usage);
+        }
+    }
+    if (!session.WaitUntil([&] { return !session.ViewModel.Scan()->IsBusy() && !session.ViewModel.IsStacking(); },
+                           std::chrono::minutes(30))) {
+        throw std::runtime_error("hvvm: the view model did not become idle");
+    }
+    session.Settle();
+    const auto choices = session.ViewModel.HandOffs()->MosaicSourceChoices();
+    const auto choice = std::ranges::find_if(choices, [&](const auto& c) { return c.Id == args[0]; });
+    if (choice == choices.end()) {
+        throw std::runtime_error("hvvm mosaic-resolve: no choice " + args[0]);
+    }
+    Json texts = Json::array();
+    ask.Report = [&](const QString& text) { texts.push_back(text.toStdString()); };
+    std::optional<app::Outcome<std::string>> result;
+    choice->ResolvePath(ask, [&](app::Outcome<std::string> outcome) { result = std::move(outcome); });
+    if (!session.WaitUntil([&] { return result.has_value(); }, std::chrono::minutes(30))) {
+        throw std::runtime_error("hvvm: the panel's file did not come");
+    }
+    session.Settle();
+    if (!result->HasValue()) {
+        throw std::runtime_error(result->IsCancelled() ? std::string("Cancelled.") : result->Error());
+    }
+    return {{"Path", result->Value()}, {"Texts", texts}};
+}
+
+} // namespace halvorn::hvvm

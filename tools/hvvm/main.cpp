@@ -62,6 +62,8 @@ constexpr Command CommandTable[] = {
      RunColourMake},
     {"colour-ready", "colour-ready [--all]", RunColourReady},
     {"workflow-input", "workflow-input filter L [--target T] [--restack]", RunWorkflowInput},
+    {"mosaic-sources", "mosaic-sources", RunMosaicSources},
+    {"mosaic-resolve", "mosaic-resolve ID [--caps L=N...]", RunMosaicResolve},
     {"colour-save", "colour-save PATH", RunColourSave},
     {"workflow-sources", "workflow-sources [--target T] [--panels T...] [--join T...]", RunWorkflowSources},
     {"targets-to-join", "targets-to-join TARGET", RunTargetsToJoin},

@@ -478,9 +478,15 @@ void ColourRun::End() {
         m_result.CancelToIdleMs = std::chrono::duration<double, std::milli>(now - *m_cancelAsked).count();
     }
     m_forward.reset();
+    const std::optional<std::string> stored =
+        m_result.Picture && !m_result.StorePath.empty() ? std::optional(m_result.StorePath) : std::nullopt;
+    auto finished = std::move(m_request.Finished);
     if (m_whenEnded) {
         auto ended = std::move(m_whenEnded);
         ended(std::move(m_result));
+    }
+    if (finished) {
+        finished(stored);
     }
 }
 

@@ -69,6 +69,8 @@ public:
         std::map<char, int> FrameSets{};
         std::function<void(const QString&)> Progress{};
         std::stop_token Token{};
+        // Told, once the panel took the run's end, the stored picture's file (none when none was stored).
+        std::function<void(const std::optional<std::string>& storedPath)> Finished{};
     };
 
     // How the run ended, for the panel and for checks from outside.

@@ -2,7 +2,9 @@
 
 #include "stores/FilterTypeStore.h"
 #include "stores/StackStore.h"
+#include "viewmodels/colour/ColourRun.h"
 #include "viewmodels/handoffs/FilterStacks.h"
+#include "viewmodels/handoffs/MosaicSourceChoice.h"
 #include "workflow/SessionFacts.h"
 #include "workflow/SessionFilters.h"
 #include "workflow/WorkflowSources.h"
@@ -52,6 +54,8 @@ public:
         std::function<StackStore*()> Stacks;
         // What the filter stacks made on demand need.
         FilterStacks::Needs Stacking;
+        // Makes a colour picture without showing it (the Colour panel's run); false when it did not start.
+        std::function<bool(ColourRun::Request)> BuildColour;
     };
 
     // One session's filter facts, as the hand-offs and hvvm show them.
@@ -108,6 +112,10 @@ public:
     static std::string StackLine(const StackEntry& entry);
     // The other scanned targets that can be processed with this one (similar names), ordered by name.
     std::vector<std::string> TargetsToJoin(const std::string& target) const;
+
+    // The panels the mosaic window can stitch from the scan: per target (by name), its colour-camera stack, its
+    // colour pictures and its filters (split by exposure where several were taken); empty without a stack store.
+    std::vector<MosaicSourceChoice> MosaicSourceChoices();
 
     // The stacks of one filter that workflow steps and mosaic panels ask for while they run.
     FilterStacks& FilterStackMaker() { return *m_filterStacks; }

@@ -123,6 +123,38 @@ TEST_F(HvvmColour, EditTakesTheColourPictureOnScreen) {
     EXPECT_EQ(lines[2]["Editor"]["ImageWidth"], 384);
 }
 
+TEST_F(HvvmColour, TheMosaicWindowIsOfferedTheTargetsPicturesAndFilters) {
+    const auto first = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "mosaic-sources"});
+    ASSERT_EQ(first.ExitCode, 0) << first.Errors;
+    const Json choices = JsonLines(first.Output).at(1)["Choices"];
+    ASSERT_EQ(choices.size(), 3U);
+    EXPECT_EQ(choices[0]["Title"], "NGC 7000 \u00b7 HOO (Ha + OIII)");
+    EXPECT_EQ(choices[0]["Badge"], "Will stack & combine");
+    EXPECT_EQ(choices[0]["GoodFramesByRole"], (Json{{"H", 4}, {"O", 4}}));
+    EXPECT_EQ(choices[1]["Title"], "NGC 7000 \u00b7 Ha");
+    EXPECT_EQ(choices[1]["Group"], "Scanned Targets \u00b7 Filters");
+    EXPECT_EQ(choices[1]["Subtitle"], "4 good frames");
+    EXPECT_EQ(choices[1]["Badge"], "Will stack");
+    EXPECT_EQ(choices[2]["Title"], "NGC 7000 \u00b7 OIII");
+
+    const std::string colour = choices[0]["Id"];
+    const std::string ha = choices[1]["Id"];
+    const auto run = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "mosaic-resolve", colour, ";",
+                                            "mosaic-sources", ";", "mosaic-resolve", ha, "--caps", "H=2"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    const auto lines = JsonLines(run.Output);
+    ASSERT_EQ(lines.size(), 4U);
+    EXPECT_TRUE(fs::exists(lines[1]["Path"].get<std::string>()));
+    EXPECT_EQ(lines[1]["Texts"][0], "Building HOO (Ha + OIII) picture for NGC 7000\u2026");
+    const Json& after = lines[2]["Choices"];
+    EXPECT_EQ(after[0]["Badge"], "Ready");
+    EXPECT_EQ(after[0]["ExistingPath"], lines[1]["Path"]);
+    EXPECT_EQ(after[1]["Badge"], "Stacked") << "the picture's Ha stack is the filter's";
+    // A cap below the good frames is a stack of its own.
+    EXPECT_NE(lines[3]["Path"], after[1]["ExistingPath"]);
+    EXPECT_TRUE(fs::exists(lines[3]["Path"].get<std::string>()));
+}
+
 TEST_F(HvvmColour, APaletteTheTargetCannotMakeIsRefused) {
     const auto run = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "colour-make", "--target", "NGC 7000",
                                             "--palette", "rgb"});
