@@ -367,6 +367,12 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             emit m_shownStack->ShownChanged();
         }
     });
+    // What stacks made outside the card read of its switches.
+    const StackSwitches switches{.RejectOutliers = [this] { return m_stack->StackRejectOutliers(); },
+                                 .UseGpu = [this] { return m_stack->StackUseGpu(); },
+                                 .FullResolution = [this] { return m_stack->StackFullResolution(); },
+                                 .Gpu = startup.Gpu,
+                                 .AvailableMemory = [] { return MachineFigures::OfThisProcess().AvailableMemory; }};
     m_handOffs = std::make_unique<HandOffsPanel>(
         HandOffsPanel::Needs{
             .Sessions = [this]() -> const std::vector<SessionGroup*>& { return m_railPanel->Sessions(); },
@@ -391,11 +397,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                          .Entries = *m_stackEntries,
                          .Culture = m_culture,
                          .IsBusy = [this] { return m_scan->IsRunning() || IsStacking(); },
-                         .RejectOutliers = [this] { return m_stack->StackRejectOutliers(); },
-                         .UseGpu = [this] { return m_stack->StackUseGpu(); },
-                         .FullResolution = [this] { return m_stack->StackFullResolution(); },
-                         .Gpu = startup.Gpu,
-                         .AvailableMemory = [] { return MachineFigures::OfThisProcess().AvailableMemory; },
+                         .Switches = switches,
                          .MakingChanged =
                              [this] {
                                  m_commands.ReevaluateAll();
@@ -418,11 +420,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                    .Sessions = [this]() -> const std::vector<SessionGroup*>& {
                                        return m_railPanel->Sessions();
                                    },
-                                   .RejectOutliers = [this] { return m_stack->StackRejectOutliers(); },
-                                   .UseGpu = [this] { return m_stack->StackUseGpu(); },
-                                   .FullResolution = [this] { return m_preview->FullResolution(); },
-                                   .Gpu = startup.Gpu,
-                                   .AvailableMemory = [] { return MachineFigures::OfThisProcess().AvailableMemory; },
+                                   .Switches = switches,
                                    .PreviewSide =
                                        [this] {
                                            return m_preview->FullResolution() ? std::numeric_limits<int>::max()

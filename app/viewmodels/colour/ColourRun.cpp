@@ -255,7 +255,7 @@ void ColourRun::Plan() {
                                                 .NightCount = facts.NightCount,
                                                 .Set = set,
                                                 .Cap = cap},
-                                               m_needs.Entries, m_needs.Culture, m_needs.AvailableMemory()));
+                                               m_needs.Entries, m_needs.Culture, m_needs.Switches.AvailableMemory()));
     }
 }
 
@@ -272,14 +272,14 @@ bool ColourRun::Start() {
         End();
         return false;
     }
-    const bool reject = m_needs.RejectOutliers();
+    const bool reject = m_needs.Switches.RejectOutliers();
     ColourPictureBuild::Request build{.Palette = m_request.Option.Palette,
                                       .Plans = m_result.Plans,
                                       .Reused = m_reusedPaths,
                                       .RejectOutliers = reject,
-                                      .UseGpu = m_needs.UseGpu(),
-                                      .FullResolution = m_needs.FullResolution(),
-                                      .Gpu = m_needs.Gpu};
+                                      .UseGpu = m_needs.Switches.UseGpu(),
+                                      .FullResolution = m_needs.Switches.FullResolution(),
+                                      .Gpu = m_needs.Switches.Gpu};
     for (const auto& [role, session] : *m_request.Option.Sessions) {
         build.Filters[role] = session.Filter;
     }
@@ -351,7 +351,7 @@ void ColourRun::Deliver(const Report& report) {
             total += frames;
         }
         const ColourStackPlan& plan = plans.at(static_cast<std::size_t>(report.Plan));
-        m_progress = ColourPictureBuild::OverallOf(report.Progress, m_needs.RejectOutliers(), before,
+        m_progress = ColourPictureBuild::OverallOf(report.Progress, m_needs.Switches.RejectOutliers(), before,
                                                    static_cast<int>(plan.Frames.size()), total);
         const bool second = report.Progress.Phase.starts_with("Rejecting");
         say(QStringLiteral("Color picture: stacking ") + FromStd(plan.Filter) +

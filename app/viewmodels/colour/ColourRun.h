@@ -2,6 +2,7 @@
 
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/StatusReport.h"
+#include "viewmodels/stack/StackSwitches.h"
 #include "workflow/ColourPicture.h"
 #include "workflow/ColourPictureBuild.h"
 #include "workflow/ColourPictureOption.h"
@@ -49,12 +50,7 @@ public:
         const NumberCulture& Culture;
         // The scanned sessions, in list order: an option's sessions are found among them by key.
         std::function<const std::vector<SessionGroup*>&()> Sessions;
-        std::function<bool()> RejectOutliers;
-        std::function<bool()> UseGpu;
-        std::function<bool()> FullResolution;
-        GpuHandOff* Gpu = nullptr;
-        // Bytes of memory available to this process (0: unknown).
-        std::function<std::int64_t()> AvailableMemory;
+        StackSwitches Switches;
         // The preview's side: the largest int at full resolution, else 2400.
         std::function<int()> PreviewSide;
     };

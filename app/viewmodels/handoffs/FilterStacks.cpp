@@ -74,7 +74,7 @@ void FilterStacks::Ensure(Ask ask, std::function<void(Outcome<Ensured>)> done) {
                                          .NightCount = ask.NightCount,
                                          .Set = ask.Set,
                                          .Cap = ask.Cap},
-                                        m_needs.Entries, m_needs.Culture, m_needs.AvailableMemory());
+                                        m_needs.Entries, m_needs.Culture, m_needs.Switches.AvailableMemory());
     } catch (const std::exception& error) {
         done(Outcome<Ensured>::Failed(error.what()));
         return;
@@ -90,7 +90,7 @@ void FilterStacks::Ensure(Ask ask, std::function<void(Outcome<Ensured>)> done) {
     m_cancel = std::make_unique<std::stop_source>();
     auto forward = std::make_shared<std::stop_callback<std::function<void()>>>(
         ask.Token, std::function<void()>([cancel = m_cancel.get()] { cancel->request_stop(); }));
-    const bool reject = m_needs.RejectOutliers();
+    const bool reject = m_needs.Switches.RejectOutliers();
     auto channel = std::make_shared<OrderedReports<StackProgress>>(
         m_needs.Runner, [this, report, reject, filter = QString::fromStdString(plan.Filter)](const StackProgress& p) {
             m_progress = ProgressOf(p.Done, p.Total, reject);
@@ -100,9 +100,9 @@ void FilterStacks::Ensure(Ask ask, std::function<void(Outcome<Ensured>)> done) {
         });
     ColourPictureBuild::Request build{.Plans = {plan},
                                       .RejectOutliers = reject,
-                                      .UseGpu = m_needs.UseGpu(),
-                                      .FullResolution = m_needs.FullResolution(),
-                                      .Gpu = m_needs.Gpu};
+                                      .UseGpu = m_needs.Switches.UseGpu(),
+                                      .FullResolution = m_needs.Switches.FullResolution(),
+                                      .Gpu = m_needs.Switches.Gpu};
     m_needs.Runner.StartLong<ColourPictureBuild::Made>(
         [build = std::move(build), channel, culture = &m_needs.Culture](std::stop_token stop) {
             const ColourPictureBuild::Sinks sinks{

@@ -2,6 +2,7 @@
 
 #include "stores/StackStore.h"
 #include "viewmodels/AsyncRunner.h"
+#include "viewmodels/stack/StackSwitches.h"
 
 #include <QString>
 
@@ -32,11 +33,7 @@ public:
         StackEntries& Entries;
         const NumberCulture& Culture;
         std::function<bool()> IsBusy; // the window stacks, makes a colour picture or scans
-        std::function<bool()> RejectOutliers;
-        std::function<bool()> UseGpu;
-        std::function<bool()> FullResolution;
-        GpuHandOff* Gpu = nullptr;
-        std::function<std::int64_t()> AvailableMemory;
+        StackSwitches Switches;
         // A stack started or ended being made.
         std::function<void()> MakingChanged;
         // A stack was stored: the lists of stored stacks follow.
