@@ -4,21 +4,12 @@
 // alternate, best of 3 each; the ratio is printed at the end (goal: at most 1.10x).
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
-#include "support/GaussianStars.h"
+#include "support/BenchWindow.h"
 #include "support/QtBench.h"
-#include "support/SyntheticFits.h"
+#include "support/ShiftedNight.h"
 
-#include "pictures/FitsImage.h"
-#include "services/NightVision.h"
-#include "settings/AppSettings.h"
-#include "stores/ScanCache.h"
 #include "viewmodels/FrameRow.h"
-#include "viewmodels/MainViewModel.h"
-#include "viewmodels/QtServices.h"
 #include "workflow/StackNight.h"
-
-#include <QCoreApplication>
-#include <QEventLoop>
 
 #include <fmt/format.h>
 
@@ -27,7 +18,6 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
-#include <random>
 
 namespace {
 
@@ -35,42 +25,6 @@ namespace fs = std::filesystem;
 using namespace halvorn;
 
 constexpr int Attempts = 3;
-constexpr int GeneratedFrames = 12;
-constexpr int GeneratedWidth = 2000;
-constexpr int GeneratedHeight = 1500;
-constexpr int Margin = 16;
-
-// Frames cut from one generated sky at shifted places, so that each registers onto the first.
-void WriteGeneratedNight(const fs::path& folder) {
-    const int skyWidth = GeneratedWidth + 2 * Margin, skyHeight = GeneratedHeight + 2 * Margin;
-    std::vector<std::vector<float>> sky(1, std::vector<float>(static_cast<std::size_t>(skyWidth) * skyHeight));
-    std::mt19937 random(5);
-    std::normal_distribution<float> noise(1000.0f, 20.0f);
-    for (float& sample : sky[0]) {
-        sample = std::round(noise(random));
-    }
-    bench::AddGaussianStars(sky, skyWidth, skyHeight, 600, 300, 30000);
-    std::uniform_int_distribution<int> shift(0, Margin);
-    for (int i = 0; i < GeneratedFrames; ++i) {
-        const int dx = 2 * shift(random), dy = 2 * shift(random);
-        FitsImage image;
-        image.Header = MakeCaseInsensitiveHeader();
-        image.Header["EXPTIME"] = "60";
-        image.Header["OBJECT"] = "Generated";
-        image.Header["FILTER"] = "L";
-        image.Header["DATE-OBS"] = "2025-01-10T22:00:00";
-        image.Width = GeneratedWidth;
-        image.Height = GeneratedHeight;
-        image.Data.resize(static_cast<std::size_t>(GeneratedWidth) * GeneratedHeight);
-        for (int y = 0; y < GeneratedHeight; ++y) {
-            std::copy_n(sky[0].begin() + static_cast<std::ptrdiff_t>(y + dy) * skyWidth + dx, GeneratedWidth,
-                        image.Data.begin() + static_cast<std::ptrdiff_t>(y) * GeneratedWidth);
-        }
-        testing::WriteSyntheticFits(folder / fmt::format("light_{:02d}.fits", i), image,
-                                    testing::FitsSamples::UnsignedShort);
-    }
-}
-
 struct Night {
     bench::BenchFolder Root{"vm-stack"};
     fs::path Frames = Root / "lights";
@@ -86,7 +40,7 @@ struct Night {
             }
             Real = true;
         } else {
-            WriteGeneratedNight(Frames);
+            bench::WriteShiftedNight(Frames, {});
         }
         setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (Root / "data").c_str(), 1);
@@ -98,28 +52,9 @@ Night& TheNight() {
     return night;
 }
 
-// The window's view model, its frames scanned and the card open on the session of the selected frame.
-struct Window {
-    app::AppSettings Settings;
-    app::NightVision NightVision{false};
-    app::QtServices Services;
-    app::MainViewModel ViewModel;
-
-    explicit Window(const Night& night)
-        : ViewModel(Settings, app::ScanCache::TryOpen(night.Root / "db" / "scans.db"), Services.Services(),
-                    NightVision, {}) {
-        ViewModel.Stack()->SetStackUseGpu(false);
-        ViewModel.Scan()->SetFolderPath(QString::fromStdString(night.Frames.string()));
-        ViewModel.Scan()->SetCalculateMetrics(true);
-        ViewModel.Analyse();
-        WaitWhile([&] { return ViewModel.Scan()->IsBusy(); });
-    }
-
-    template <typename Test> static void WaitWhile(const Test& busy) {
-        while (busy()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-        }
-    }
+// The window, its frames scanned; the card opens on the session of the selected frame.
+struct Window : bench::BenchWindow {
+    explicit Window(const Night& night) : BenchWindow(night.Root / "db" / "scans.db", night.Frames) {}
 
     // One stack through the card; its seconds, or none when it failed.
     std::optional<double> Stack() {
@@ -134,9 +69,7 @@ struct Window {
     }
 };
 
-double Best(const std::vector<double>& seconds) {
-    return seconds.empty() ? 0 : *std::ranges::min_element(seconds);
-}
+using bench::Best;
 
 std::vector<double> WindowSeconds;
 std::vector<double> PeerSeconds;

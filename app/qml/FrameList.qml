@@ -232,6 +232,7 @@ ColumnLayout {
         if (!entries.Row)
             return
         frameMenu.entries = entries
+        frameMenu.colourEntries = pane.viewModel.Colour.ColourMenu()
         // At the point, but held by the pane: a cell is reused when the selection changes, and a menu held by it
         // would close with it.
         const at = item.mapToItem(pane, x, y)
@@ -255,6 +256,7 @@ ColumnLayout {
         id: frameMenu
         objectName: "FrameMenu"
         property var entries: ({})
+        property var colourEntries: []
         width: Math.max(230, implicitWidth)
         FrameMenuItem {
             objectName: "StackSelectedMenuItem"
@@ -295,6 +297,26 @@ ColumnLayout {
             objectName: "CopyFullPathMenuItem"
             text: "Copy full path"
             onTriggered: pane.controller.CopyFullPath(frameMenu.entries.Row)
+        }
+        // The colour pictures the frame's target offers, appended below.
+        MenuSeparator { visible: frameMenu.colourEntries.length > 0; height: visible ? implicitHeight : 0 }
+        MenuItem {
+            objectName: "RailMenuColourHeading"
+            text: "Color picture"
+            enabled: false
+            visible: frameMenu.colourEntries.length > 0
+            height: visible ? implicitHeight : 0
+        }
+        Instantiator {
+            model: frameMenu.colourEntries
+            delegate: ColourMenuItem {
+                required property var modelData
+                choice: modelData
+                colour: pane.viewModel.Colour
+                onChosen: frameMenu.close()
+            }
+            onObjectAdded: (index, object) => frameMenu.addItem(object)
+            onObjectRemoved: (index, object) => frameMenu.removeItem(object)
         }
     }
 

@@ -13,6 +13,7 @@
 
 #include "measure/Elongation.h"
 #include "measure/FrameAnalyzer.h"
+#include "workflow/ColourPictureFile.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -416,6 +417,94 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             emit m_shownStack->ShownChanged();
         }
     });
+    // What stacks made outside the card read of its switches.
+    const StackSwitches switches{.RejectOutliers = [this] { return m_stack->StackRejectOutliers(); },
+                                 .UseGpu = [this] { return m_stack->StackUseGpu(); },
+                                 .FullResolution = [this] { return m_stack->StackFullResolution(); },
+                                 .Gpu = startup.Gpu,
+                                 .AvailableMemory = [] { return MachineFigures::OfThisProcess().AvailableMemory; }};
+    m_handOffs = std::make_unique<HandOffsPanel>(
+        HandOffsPanel::Needs{
+            .Sessions = [this]() -> const std::vector<SessionGroup*>& { return m_railPanel->Sessions(); },
+            .ScanDatabase =
+                [this] { return m_scanCache ? std::optional(m_scanCache->DatabasePath()) : std::nullopt; },
+            .Culture = m_culture,
+            .SelectedTarget = [this]() -> std::optional<std::string> {
+                const FrameRow* row = m_frames->SelectedRow();
+                if (row == nullptr || row->Session() == nullptr) {
+                    return std::nullopt;
+                }
+                return row->Session()->Target().toStdString();
+            },
+            .IsBusy = [this] { return m_scan->IsRunning() || IsStacking(); },
+            .RememberedFrameSet = [this](const std::string& setKey) -> std::optional<int> {
+                const auto& sets = m_settings.Settings().WorkflowFrameSets;
+                const auto found = sets.find(setKey);
+                return found == sets.end() ? std::nullopt : std::optional<int>(found->second);
+            },
+            .Stacks = [this] { return m_stackEntries->Stacks(); },
+            .Stacking = {.Runner = m_runner,
+                         .Entries = *m_stackEntries,
+                         .Culture = m_culture,
+                         .IsBusy = [this] { return m_scan->IsRunning() || IsStacking(); },
+                         .Switches = switches,
+                         .MakingChanged =
+                             [this] {
+                                 m_commands.ReevaluateAll();
+                                 m_colour->Refresh();
+                             },
+                         .Stored = [this] { m_stackEntries->RefreshRecentStacks(
+                                                RecentStackCards::KeptCount(m_settingsPanel->KeptRecentStacks())); }},
+            .BuildColour = [this](ColourRun::Request request) { return m_colour->BuildColourPicture(std::move(request)); }},
+        this);
+    m_colour = std::make_unique<ColourPanel>(
+        ColourPanel::Needs{.HandOffs = *m_handOffs,
+                           .SelectedRow = [this] { return m_frames->SelectedRow(); },
+                           .IsBusy = [this] { return m_scan->IsRunning() || m_scan->IsRejudging() || IsStacking(); },
+                           .Run = {.Runner = m_runner,
+                                   .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                                   .Entries = *m_stackEntries,
+                                   .Shown = *m_shownStack,
+                                   .Night = night,
+                                   .Culture = m_culture,
+                                   .Sessions = [this]() -> const std::vector<SessionGroup*>& {
+                                       return m_railPanel->Sessions();
+                                   },
+                                   .Switches = switches,
+                                   .PreviewSide =
+                                       [this] {
+                                           return m_preview->FullResolution() ? std::numeric_limits<int>::max()
+                                                                              : StackPanel::PreviewSide;
+                                       }}},
+        this);
+    // A colour run is a stack run to the scan commands, Edit… and the recent stacks.
+    connect(m_colour.get(), &ColourPanel::ColourRunningChanged, this, [this] { m_commands.ReevaluateAll(); });
+    connect(m_colour.get(), &ColourPanel::ColourRunningChanged, m_edit.get(), &EditPanel::Refresh);
+    connect(m_colour.get(), &ColourPanel::StacksStored, this, refreshRecent);
+    connect(m_stack.get(), &StackPanel::IsStackingChanged, m_colour.get(), &ColourPanel::Refresh);
+    // The colour picture on screen follows the full-resolution switch.
+    connect(m_preview.get(), &PreviewPanel::DisplaySwitchesChanged, m_colour.get(),
+            [this, full = std::make_shared<bool>(m_preview->FullResolution())] {
+                if (std::exchange(*full, m_preview->FullResolution()) != *full) {
+                    m_colour->Redraw();
+                }
+            });
+    // Whether a colour picture can be made follows the selection, the sessions and the scan.
+    connect(m_frames.get(), &FramesPanel::SelectedRowChanged, m_colour.get(), &ColourPanel::Refresh);
+    connect(m_railPanel.get(), &RailPanel::SessionsChanged, m_colour.get(), &ColourPanel::Refresh);
+    connect(m_frames.get(), &FramesPanel::VerdictsShown, m_colour.get(), &ColourPanel::Refresh);
+    connect(m_scan.get(), &ScanPanel::IsRunningChanged, m_colour.get(), &ColourPanel::Refresh);
+    // The workflow entry follows the same changes, after the colour options took them.
+    for (auto changed : {&FramesPanel::SelectedRowChanged, &FramesPanel::VerdictsShown}) {
+        connect(m_frames.get(), changed, m_handOffs.get(),
+                [this] { m_handOffs->RefreshWorkflows(m_colour->HasColourOptions()); });
+    }
+    connect(m_railPanel.get(), &RailPanel::SessionsChanged, m_handOffs.get(),
+            [this] { m_handOffs->RefreshWorkflows(m_colour->HasColourOptions()); });
+    connect(m_scan.get(), &ScanPanel::IsRunningChanged, m_handOffs.get(),
+            [this] { m_handOffs->RefreshWorkflows(m_colour->HasColourOptions()); });
+    connect(m_handOffs.get(), &HandOffsPanel::FilterTypesChanged, m_handOffs.get(),
+            [this] { m_handOffs->RefreshWorkflows(m_colour->HasColourOptions()); });
     m_frameImages = std::make_unique<FrameImages>(services, night, FrameImages::DefaultWorkers());
     m_frameImages->SetDetail(m_sheetDetail);
     m_frames->Look().Images = m_frameImages.get();
@@ -439,6 +528,8 @@ void MainViewModel::Shutdown() {
     m_frameImages.reset();
     // A running stack is cancelled first, so that the join below waits for its cancellation only.
     m_stack->Shutdown();
+    m_colour->Shutdown();
+    m_handOffs->FilterStackMaker().Shutdown();
     m_runner.Shutdown();
     if (m_scanCache) {
         try {
@@ -458,7 +549,8 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"Scan", m_scan.get()},       {"Screening", m_screening.get()}, {"Settings", m_settingsPanel.get()},
             {"Sky", m_sky.get()},         {"Store", m_store.get()},         {"Summary", m_summary.get()},
             {"Report", m_report.get()}, {"Start", m_start.get()},
-            {"Stack", m_stack.get()},     {"ShownStack", m_shownStack.get()}, {"StackEntries", m_stackEntries.get()}};
+            {"Stack", m_stack.get()},     {"ShownStack", m_shownStack.get()}, {"StackEntries", m_stackEntries.get()},
+            {"HandOffs", m_handOffs.get()}, {"Colour", m_colour.get()}};
 }
 
 std::optional<ShownStackFile> MainViewModel::ShownStackForEditor() const {
@@ -473,6 +565,13 @@ std::optional<ShownStackFile> MainViewModel::ShownStackForEditor() const {
     if (const auto& last = m_stack->LastStack(); last && last->Key == key) {
         file.Path = last->Path;
         file.FileStem = std::filesystem::path(last->Path).stem().string();
+    }
+    // A colour picture on screen is the one its store entry names.
+    if (const ColourPicture* colour = m_colour->ShownColour(); colour != nullptr && m_stackEntries->Stacks()) {
+        if (const auto entry = m_stackEntries->Stacks()->Find(key)) {
+            file.Path = entry->Path;
+        }
+        file.FileStem = ColourPictureFile::FileStem(colour->Target, colour->Palette, colour->AllFrames);
     }
     return file;
 }

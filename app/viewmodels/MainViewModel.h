@@ -20,8 +20,10 @@
 #include "viewmodels/StarNetAstroSetting.h"
 #include "viewmodels/StorageSummary.h"
 #include "viewmodels/StretchSetting.h"
+#include "viewmodels/colour/ColourPanel.h"
 #include "viewmodels/edit/EditPanel.h"
 #include "viewmodels/frames/FramesPanel.h"
+#include "viewmodels/handoffs/HandOffsPanel.h"
 #include "viewmodels/header/HeaderPanel.h"
 #include "viewmodels/layout/LayoutPanel.h"
 #include "viewmodels/move/MovePanel.h"
@@ -91,7 +93,6 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::StackPanel* Stack READ Stack CONSTANT)
     Q_PROPERTY(halvorn::app::ShownStackPanel* ShownStack READ ShownStack CONSTANT)
     Q_PROPERTY(halvorn::app::StackEntries* StackEntries READ Entries CONSTANT)
-    Q_PROPERTY(bool HasColourOptions READ HasColourOptions CONSTANT)
     Q_PROPERTY(bool AiFeatures READ AiFeatures CONSTANT)
     Q_PROPERTY(bool HasResults READ HasResults NOTIFY HasResultsChanged)
     Q_PROPERTY(bool IsDirty READ IsDirty NOTIFY IsDirtyChanged)
@@ -141,6 +142,10 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::OpenPanel* Open READ Open CONSTANT)
     // The sky of the frame on screen: its solution described and saved.
     Q_PROPERTY(halvorn::app::SkyPanel* Sky READ Sky CONSTANT)
+    // What the scan offers the workflow, mosaic and planner windows: filter roles and types, sources, stacks.
+    Q_PROPERTY(halvorn::app::HandOffsPanel* HandOffs READ HandOffs CONSTANT)
+    // The colour pictures the scan offers.
+    Q_PROPERTY(halvorn::app::ColourPanel* Colour READ Colour CONSTANT)
     // The editor's door: Edit… and the pictures handed to the editor.
     Q_PROPERTY(halvorn::app::EditPanel* Edit READ Edit CONSTANT)
     // The start page and the recent folders.
@@ -207,9 +212,11 @@ public:
     StackEntries* Entries() const { return m_stackEntries.get(); }
     // What the scan commands and the window's keys ask of the stacking side.
     // False while the panels are still being made (a panel made earlier may ask).
-    bool IsStacking() const { return m_stack && m_stack->IsStacking(); }
+    bool IsStacking() const {
+        return (m_stack && m_stack->IsStacking()) || (m_colour && m_colour->ColourRunning()) ||
+               (m_handOffs && m_handOffs->FilterStackMaker().IsMaking());
+    }
     bool StackShown() const { return m_shownStack && m_shownStack->StackShown(); }
-    bool HasColourOptions() const { return false; }
     // The frame-scoring features are not offered.
     bool AiFeatures() const { return false; }
     bool HasResults() const { return m_hasResults; }
@@ -254,6 +261,8 @@ public:
     StorePanel* Store() const { return m_store.get(); }
     OpenPanel* Open() const { return m_open.get(); }
     SkyPanel* Sky() const { return m_sky.get(); }
+    HandOffsPanel* HandOffs() const { return m_handOffs.get(); }
+    ColourPanel* Colour() const { return m_colour.get(); }
     EditPanel* Edit() const { return m_edit.get(); }
     StartPanel* Start() const { return m_start.get(); }
 
@@ -362,6 +371,8 @@ private:
     std::unique_ptr<StackEntries> m_stackEntries;
     std::unique_ptr<ShownStackPanel> m_shownStack;
     std::unique_ptr<StackPanel> m_stack;
+    std::unique_ptr<HandOffsPanel> m_handOffs;
+    std::unique_ptr<ColourPanel> m_colour;
     NumberCulture m_culture;
     bool m_hasResults = false;
     bool m_isDirty = false;

@@ -133,6 +133,10 @@ KeyRouter::Decision KeyRouter::decide(int key, Qt::KeyboardModifiers modifiers, 
     const bool escape = key == Qt::Key_Escape;
     // A card that blocks everything behind it, and cards that give the focused control every key but Escape.
     const bool crashOrAccount = state.CrashVisible || state.AccountVisible;
+    // Esc stops a colour picture being made wherever the focus is.
+    if (escape && state.ColourRunning && !crashOrAccount) {
+        return Take(Action::CancelStack);
+    }
     if (state.StackVisible && !crashOrAccount) {
         if (escape) {
             return Take(state.IsStacking ? Action::CancelStack : Action::CloseStack);

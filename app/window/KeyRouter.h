@@ -28,6 +28,7 @@ public:
         bool InFolderPickerList = false; // the focus is the folder picker's list or lies inside it
         bool StackVisible = false;
         bool IsStacking = false;
+        bool ColourRunning = false;
         bool AboutVisible = false;
         bool GuideVisible = false;
         bool CrashVisible = false;

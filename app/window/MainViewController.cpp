@@ -314,6 +314,7 @@ KeyRouter::State MainViewController::KeyState() const {
     state.Source = FocusOf(focus);
     state.InFolderPickerList = HasAncestorNamed(focus, QStringLiteral("FolderPickerList"));
     state.IsStacking = vm.IsStacking();
+    state.ColourRunning = vm.Colour()->ColourRunning();
     state.StackVisible = vm.Stack()->StackVisible();
     state.AboutVisible = vm.Prompts()->AboutVisible();
     state.GuideVisible = vm.Prompts()->GuideVisible();
@@ -418,6 +419,7 @@ bool MainViewController::Carry(const KeyRouter::Decision& decision) {
         return true;
     case Action::CancelStack:
         vm.Stack()->CancelStack();
+        vm.Colour()->CancelColour();
         return true;
     case Action::CloseStack:
         vm.Stack()->CloseStack();

@@ -352,6 +352,16 @@ std::string UiProbe::Answer(const Asked& asked) const {
         notUsed.push_back(Utf8(line));
     }
     vm["StackNotUsed"] = std::move(notUsed);
+    const ColourPanel& colour = *m_viewModel.Colour();
+    vm["ColourRunning"] = colour.ColourRunning();
+    if (const ColourPicture* shown = colour.ShownColour()) {
+        vm["ShownColour"] = {{"Palette", Palettes::Name(shown->Palette)}, {"Target", shown->Target},
+                             {"Caption", shown->Caption},                 {"Frames", shown->Frames},
+                             {"Width", shown->Image.Width},               {"Height", shown->Image.Height},
+                             {"AllFrames", shown->AllFrames}};
+    } else {
+        vm["ShownColour"] = nullptr;
+    }
     if (const auto& last = stack.LastStack()) {
         vm["LastStack"] = {{"Path", last->Path},         {"Key", last->Key},
                            {"Kept", last->Kept},         {"Caption", Utf8(last->Caption)},

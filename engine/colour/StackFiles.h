@@ -9,6 +9,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 namespace halvorn {
 
@@ -35,6 +36,7 @@ struct StackFilesResult {
     std::string Target;
     std::string Note;
     std::optional<PlateSolution> Plate;
+    std::vector<Star> AnchorStars; // the stars the others were lined up on
 
     bool operator==(const StackFilesResult&) const = default;
     std::string ToString() const;

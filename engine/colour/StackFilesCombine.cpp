@@ -146,7 +146,8 @@ StackFilesResult StackFiles::Combine(ColourPalette palette, const std::map<char,
                             .Height = height,
                             .Target = std::move(target),
                             .Note = std::move(note),
-                            .Plate = plate};
+                            .Plate = plate,
+                            .AnchorStars = anchorStars};
 }
 
 } // namespace halvorn

@@ -107,6 +107,22 @@ Json RunSelectSession(Session& session, const Arguments& args);
 Json RunTargetRename(Session& session, const Arguments& args);
 Json RunTargetReset(Session& session, const Arguments& args);
 Json RunSort(Session& session, const Arguments& args);
+// What the scan offers the workflow, mosaic and colour hand-offs: each session's filter role or colour-camera type.
+Json RunFilterTypes(Session& session, const Arguments& args);
+// The colour pictures the scan offers, of one target or of all.
+Json RunColourOptions(Session& session, const Arguments& args);
+Json RunColourMake(Session& session, const Arguments& args);
+Json RunColourReady(Session& session, const Arguments& args);
+Json RunColourSave(Session& session, const Arguments& args);
+// One filter input of a target's workflows, its stack found or made on demand.
+Json RunWorkflowInput(Session& session, const Arguments& args);
+// The panels the mosaic window is offered from the scan, and one of them resolved to its file.
+Json RunMosaicSources(Session& session, const Arguments& args);
+Json RunMosaicResolve(Session& session, const Arguments& args);
+// What a target offers a workflow: sessions, roles, colour-camera sessions and mosaic panels.
+Json RunWorkflowSources(Session& session, const Arguments& args);
+// The other scanned targets whose names resemble a target's.
+Json RunTargetsToJoin(Session& session, const Arguments& args);
 Json RunFilter(Session& session, const Arguments& args);
 Json RunView(Session& session, const Arguments& args);
 Json RunSheet(Session& session, const Arguments& args);

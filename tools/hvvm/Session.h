@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ struct Session {
 
     // Runs the event loop until the test holds or the time is up; whether it holds.
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60));
+    // Waits at most 30 minutes for a run to end, cancelling it once its progress reaches `cancelAt` (when given);
+    // the milliseconds from the cancel to the run's end, none without a cancel. Throws when the run does not end.
+    std::optional<double> WaitForRun(const std::function<bool()>& running, const std::function<double()>& progress,
+                                     const std::function<void()>& cancel, std::optional<double> cancelAt,
+                                     const std::string& what);
     // Lets queued work (continuations, settings saves) run.
     void Settle();
 };

@@ -6,7 +6,6 @@
 #include "viewmodels/stack/RecentStackCards.h"
 #include "viewmodels/stack/StackFrameSets.h"
 
-#include <QElapsedTimer>
 
 #include <optional>
 #include <stdexcept>
@@ -183,23 +182,9 @@ Json RunStackRun(Session& session, const Arguments& args) {
     }
     WaitUntilIdle(session);
     card.RunStack();
-    std::optional<qint64> cancelToIdleMs;
-    QElapsedTimer sinceCancel;
-    const bool idle = session.WaitUntil(
-        [&] {
-            if (cancelAt && !sinceCancel.isValid() && card.IsStacking() && card.StackProgressValue() >= *cancelAt) {
-                card.CancelStack();
-                sinceCancel.start();
-            }
-            return !card.IsStacking();
-        },
-        std::chrono::minutes(30));
-    if (!idle) {
-        throw std::runtime_error("hvvm: the stack did not end");
-    }
-    if (sinceCancel.isValid()) {
-        cancelToIdleMs = sinceCancel.elapsed();
-    }
+    const std::optional<double> cancelToIdleMs = session.WaitForRun(
+        [&] { return card.IsStacking(); }, [&] { return card.StackProgressValue(); }, [&] { card.CancelStack(); },
+        cancelAt, "the stack");
     session.Settle();
     const app::ShownStackPanel& shown = *vm.ShownStack();
     Json notUsed = Json::array();

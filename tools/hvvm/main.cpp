@@ -65,6 +65,17 @@ constexpr Command CommandTable[] = {
     {"share-save", "share-save OUT", RunShareSave},
     {"share-copy-image", "share-copy-image", RunShareCopyImage},
     {"move", "move --rejected|--weaker [--to DIR] [--layout subfolder|flat|tree]", RunMove},
+    {"filter-types", "filter-types [--set TARGET FILTER broadband|haoiii|siioiii]", RunFilterTypes},
+    {"colour-options", "colour-options [--target T]", RunColourOptions},
+    {"colour-make", "colour-make --target T --palette rgb|lrgb|hoo|sho [--all-frames] [--match-snr] [--cancel-at F]",
+     RunColourMake},
+    {"colour-ready", "colour-ready [--all]", RunColourReady},
+    {"workflow-input", "workflow-input filter L [--target T] [--restack]", RunWorkflowInput},
+    {"mosaic-sources", "mosaic-sources", RunMosaicSources},
+    {"mosaic-resolve", "mosaic-resolve ID [--caps L=N...]", RunMosaicResolve},
+    {"colour-save", "colour-save PATH", RunColourSave},
+    {"workflow-sources", "workflow-sources [--target T] [--panels T...] [--join T...]", RunWorkflowSources},
+    {"targets-to-join", "targets-to-join TARGET", RunTargetsToJoin},
     {"select", "select PATH...", RunSelect},
     {"stack-open", "stack-open [--set N] [--session KEY | --nights KEY KEY... | --chosen PATH...]", RunStackOpen},
     {"stack-set", "stack-set N", RunStackSet},
@@ -138,6 +149,29 @@ bool Session::WaitUntil(const std::function<bool()>& done, std::chrono::millisec
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, SliceMs);
     }
     return true;
+}
+
+std::optional<double> Session::WaitForRun(const std::function<bool()>& running,
+                                          const std::function<double()>& progress,
+                                          const std::function<void()>& cancel, std::optional<double> cancelAt,
+                                          const std::string& what) {
+    std::optional<std::chrono::steady_clock::time_point> cancelled;
+    const bool ended = WaitUntil(
+        [&] {
+            if (cancelAt && !cancelled && running() && progress() >= *cancelAt) {
+                cancel();
+                cancelled = std::chrono::steady_clock::now();
+            }
+            return !running();
+        },
+        std::chrono::minutes(30));
+    if (!ended) {
+        throw std::runtime_error("hvvm: " + what + " did not end");
+    }
+    if (!cancelled) {
+        return std::nullopt;
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *cancelled).count();
 }
 
 void Session::Settle() {

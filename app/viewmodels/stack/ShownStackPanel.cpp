@@ -1,6 +1,7 @@
 #include "viewmodels/stack/ShownStackPanel.h"
 
 #include "services/NightVision.h"
+#include "workflow/ColourPictureFile.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/rail/SessionGroup.h"
 
@@ -15,6 +16,7 @@ constexpr QChar LeftOutMark(0x1f);
 constexpr int SoftAlpha = 38;
 constexpr std::array<QRgb, 4> SetColours{0x3FB950, 0xE3B341, 0xF85149, 0x4C8DFF};
 constexpr QRgb Neutral = 0xA9B4C0;
+constexpr int ColourSet = 3; // a colour picture is tinted with the palette's blue, the chosen frames' colour
 constexpr std::array<const char*, 4> UpperNames{"GOOD FRAMES", "ALL FRAMES", "REJECTED ONLY", "CHOSEN FRAMES"};
 
 } // namespace
@@ -32,6 +34,21 @@ void ShownStackPanel::DisplayStack(QImage picture, std::optional<PlateSolution> 
     m_set = set;
     m_frames = frames;
     m_nights = nightsSession;
+    m_colour.reset();
+    emit ShownChanged();
+}
+
+void ShownStackPanel::DisplayColour(QImage picture, std::optional<PlateSolution> solution, const QString& caption,
+                                    const QString& key, ColourFacts facts) {
+    m_key = key;
+    m_notUsed.clear();
+    m_caption = caption;
+    m_picture = std::move(picture);
+    m_solution = solution && solution->HasWcs() ? solution : std::nullopt;
+    m_set = 0;
+    m_frames = facts.Frames;
+    m_nights = nullptr;
+    m_colour = std::move(facts);
     emit ShownChanged();
 }
 
@@ -42,6 +59,7 @@ void ShownStackPanel::ShowFrame() {
     m_picture = {};
     m_solution.reset();
     m_nights = nullptr;
+    m_colour.reset();
     emit ShownChanged();
     m_needs.ShowSelectedFrame();
 }
@@ -57,6 +75,12 @@ QString ShownStackPanel::ShownStackTitle() const {
     if (!StackShown()) {
         return {};
     }
+    if (m_colour) {
+        const QString target = m_colour->Target.trimmed();
+        return (target.isEmpty() ? QString() : target + QStringLiteral(" · ")) +
+               QString::fromStdString(Palettes::Name(m_colour->Palette)) +
+               (m_colour->AllFrames ? QStringLiteral(" · all frames") : QString());
+    }
     const SessionGroup* session = ShownStackSession();
     return QStringLiteral("Stack · ") + (session != nullptr ? session->Label() : QString());
 }
@@ -65,12 +89,19 @@ QString ShownStackPanel::ShownStackBadge() const {
     if (!StackShown()) {
         return QStringLiteral("STACK");
     }
+    if (m_colour) {
+        return QStringLiteral("COLOR");
+    }
     return QString::fromLatin1(UpperNames[static_cast<std::size_t>(std::clamp(m_set, 0, 3))]);
 }
 
 QString ShownStackPanel::ShownStackTag() const {
     if (!StackShown()) {
         return {};
+    }
+    if (m_colour) {
+        return QString::fromStdString(ColourPictureFile::MemberName(m_colour->Palette)) +
+               QStringLiteral(" · %1 frames").arg(m_frames);
     }
     return ShownStackBadge() + QStringLiteral(" · %1 frame%2").arg(m_frames).arg(m_frames == 1 ? "" : "s");
 }
@@ -89,11 +120,11 @@ QColor ShownStackPanel::Soft(int set) const {
 }
 
 QColor ShownStackPanel::ShownStackAccent() const {
-    return StackShown() ? Accent(m_set) : Accent(-1);
+    return StackShown() ? Accent(m_colour ? ColourSet : m_set) : Accent(-1);
 }
 
 QColor ShownStackPanel::ShownStackSoft() const {
-    return StackShown() ? Soft(m_set) : QColor(Qt::transparent);
+    return StackShown() ? Soft(m_colour ? ColourSet : m_set) : QColor(Qt::transparent);
 }
 
 QString ShownStackPanel::StackNotUsedText() const {

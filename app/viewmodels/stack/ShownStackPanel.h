@@ -1,5 +1,6 @@
 #pragma once
 
+#include "colour/ColourPalette.h"
 #include "sky/PlateSolution.h"
 
 #include <QColor>
@@ -55,6 +56,18 @@ public:
     // (none: the selected row's), its stack key and the frames it used.
     void DisplayStack(QImage picture, std::optional<PlateSolution> solution, const QString& caption, int set,
                       SessionGroup* nightsSession, const QString& key, int frames);
+    // What names a colour picture on screen.
+    struct ColourFacts {
+        ColourPalette Palette = ColourPalette::Rgb;
+        QString Target{};
+        bool AllFrames = false;
+        int Frames = 0;
+    };
+    // Shows a colour picture as the stack on screen, under its store key.
+    void DisplayColour(QImage picture, std::optional<PlateSolution> solution, const QString& caption,
+                       const QString& key, ColourFacts facts);
+    // The stack on screen is a colour picture.
+    bool ShowingColour() const { return StackShown() && m_colour.has_value(); }
     // Back to the frame ("Back to frame").
     Q_INVOKABLE void ShowFrame();
 
@@ -100,6 +113,7 @@ private:
     int m_frames = 0;
     SessionGroup* m_nights = nullptr;
     QStringList m_notUsed;
+    std::optional<ColourFacts> m_colour;
 };
 
 } // namespace halvorn::app

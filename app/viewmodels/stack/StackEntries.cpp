@@ -89,15 +89,14 @@ MasterLibrary* StackEntries::Library() {
 }
 
 std::string StackEntries::StackKey(const SessionGroup& session) {
-    const std::string key = Utf8(session.Key());
-    if (key.starts_with(AllNightsPrefix)) {
-        return key;
+    return StackKey(Utf8(session.Key()), session.Frames().empty() ? std::string() : session.Frames().front()->Result().Path);
+}
+
+std::string StackEntries::StackKey(const std::string& sessionKey, const std::string& firstFramePath) {
+    if (sessionKey.starts_with(AllNightsPrefix)) {
+        return sessionKey;
     }
-    std::string folder;
-    if (!session.Frames().empty()) {
-        folder = std::filesystem::path(session.Frames().front()->Result().Path).parent_path().string();
-    }
-    return key + SessionMark + folder;
+    return sessionKey + SessionMark + std::filesystem::path(firstFramePath).parent_path().string();
 }
 
 std::string StackEntries::StackKey(const SessionGroup& session, int set) {

@@ -52,6 +52,8 @@ public:
 
     // An all-nights session's own key; any other session's key, U+001F and the folder of its first frame.
     static std::string StackKey(const SessionGroup& session);
+    // The same from a session's key and the path of its first frame ("" without frames).
+    static std::string StackKey(const std::string& sessionKey, const std::string& firstFramePath);
     static std::string StackKey(const SessionGroup& session, int set);
     // The newest stored stack of the session over its five frame sets; the lower set on a tie.
     std::optional<StackEntry> EntryOf(const SessionGroup* session);

@@ -10,6 +10,7 @@
 #include "stacking/StackCancelled.h"
 #include "stores/ScanDatabaseError.h"
 #include "viewmodels/FrameRow.h"
+#include "viewmodels/OrderedReports.h"
 #include "viewmodels/PropertyRule.h"
 #include "viewmodels/ScreenPictures.h"
 #include "viewmodels/rail/RailNode.h"
@@ -68,46 +69,10 @@ struct RunReport {
     StackProgress Progress{};
 };
 
-// The run's reports, in the order they were made, handed to the UI thread in batches: the run's thread never
-// waits for the UI thread, and a closed channel (the run ended) delivers nothing more.
-class StackPanel::Channel : public std::enable_shared_from_this<Channel> {
+// The run's reports, in order, on their way to the UI thread.
+class StackPanel::Channel : public OrderedReports<RunReport> {
 public:
-    Channel(AsyncRunner& runner, std::function<void(const RunReport&)> deliver)
-        : m_runner(runner), m_deliver(std::move(deliver)) {}
-
-    void Push(RunReport report) {
-        bool first = false;
-        {
-            const std::scoped_lock lock(m_lock);
-            first = m_queue.empty();
-            m_queue.push_back(std::move(report));
-        }
-        if (first) {
-            m_runner.Post([self = shared_from_this()] { self->Drain(); });
-        }
-    }
-
-    void Close() { m_closed = true; }
-
-private:
-    void Drain() {
-        std::deque<RunReport> taken;
-        {
-            const std::scoped_lock lock(m_lock);
-            taken.swap(m_queue);
-        }
-        for (const RunReport& report : taken) {
-            if (!m_closed) {
-                m_deliver(report);
-            }
-        }
-    }
-
-    AsyncRunner& m_runner;
-    std::function<void(const RunReport&)> m_deliver;
-    std::mutex m_lock;
-    std::deque<RunReport> m_queue;
-    bool m_closed = false; // UI thread only
+    using OrderedReports<RunReport>::OrderedReports;
 };
 
 // What the run's thread hands back: the finished stack, or why it made none.

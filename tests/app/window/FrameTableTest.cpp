@@ -1,6 +1,9 @@
 #include "WindowFixture.h"
 
+#include "support/GeneratedNight.h"
 #include "viewmodels/FrameRow.h"
+#include "viewmodels/colour/ColourPanel.h"
+#include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/RowKeys.h"
 #include "viewmodels/stack/StackFrameSets.h"
 #include "viewmodels/stack/StackPanel.h"
@@ -195,6 +198,38 @@ TEST_F(FrameTableTest, TheFrameMenuOpensTheStackCardAndEscClosesOrCancels) {
     EXPECT_EQ(Text(Item(QStringLiteral("StackProblemText"))), "Cancelled.");
     Key(Qt::Key_Escape);
     EXPECT_FALSE(stack.StackVisible());
+}
+
+// A frame of a target with Ha and OIII sessions offers its colour picture in the frame menu; choosing it closes the
+// menu at once and the picture comes on screen under the COLOR badge.
+TEST_F(FrameTableTest, TheFrameMenuMakesTheTargetsColourPicture) {
+    const std::filesystem::path night = m_folders.Root() / "ngc7000";
+    std::filesystem::create_directories(night);
+    int index = 0;
+    for (const std::string filter : {"Ha", "OIII"}) {
+        for (int i = 0; i < 3; ++i, ++index) {
+            halvorn::testing::WriteNightExposure(night / (filter + "_" + std::to_string(i) + ".fits"),
+                                                 {.Index = index, .Cards = {{"FILTER", filter}, {"OBJECT", "NGC 7000"}}});
+        }
+    }
+    Click(Item(QStringLiteral("MetricsToggle")));
+    ScanByEnter(QString::fromStdString(night.string()));
+    WaitForScanEnd();
+    ASSERT_EQ(ViewModel().Frames()->FrameCount(), 6);
+    ClickRow(0);
+    ClickRow(0, Qt::NoModifier, Qt::RightButton);
+    ASSERT_TRUE(WaitFor([this] { return Menu("opened"); }));
+    (void)Grab();
+    EXPECT_TRUE(Item(QStringLiteral("RailMenuColourHeading"))->isVisible());
+    const QList<QQuickItem*> entries = Items(QStringLiteral("RailMenuItem"));
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(Text(entries.front()), QStringLiteral("HOO (Ha + OIII)\u2026"));
+    Click(entries.front());
+    EXPECT_TRUE(WaitFor([this] { return !Menu("visible"); }));
+    ASSERT_TRUE(WaitFor([this] { return !ViewModel().Colour()->ColourRunning(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(ViewModel().Status().toStdString(),
+              "HOO (Ha + OIII) color picture of NGC 7000: 2 stacks made, save it from the Save menu.");
+    EXPECT_EQ(ViewModel().ShownStack()->ShownStackBadge(), QStringLiteral("COLOR"));
 }
 
 TEST_F(FrameTableTest, HeaderClicksSortByTheColumnAndMarkOnlyItsHeader) {

@@ -1,0 +1,94 @@
+#include "viewmodels/handoffs/HandOffsPanel.h"
+
+#include "measure/FrameResult.h"
+#include "viewmodels/stack/StackEntries.h"
+#include "viewmodels/stack/StackFrameSets.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+namespace halvorn::app {
+namespace {
+
+// Sessions grouped by filter role, the groups in order of first appearance; sessions without a role left out.
+std::vector<std::vector<const SessionFacts*>> ByRole(const std::vector<const SessionFacts*>& sessions,
+                                                     const SessionFilters& filters) {
+    std::vector<char> order;
+    std::map<char, std::vector<const SessionFacts*>> groups;
+    for (const SessionFacts* session : sessions) {
+        if (const auto role = filters.RoleOf(*session)) {
+            if (!groups.contains(*role)) {
+                order.push_back(*role);
+            }
+            groups[*role].push_back(session);
+        }
+    }
+    std::vector<std::vector<const SessionFacts*>> result;
+    for (const char role : order) {
+        result.push_back(groups[role]);
+    }
+    return result;
+}
+
+} // namespace
+
+std::string HandOffsPanel::WorkflowStackKey(const std::vector<const SessionFacts*>& sessions) const {
+    const SessionFacts joined = JoinNights(sessions);
+    const std::string first = joined.Frames.empty() ? std::string() : joined.Frames.front()->Path;
+    return StackEntries::StackKey(joined.Key, first) + StackFrameSets::KeySuffix(WorkflowSetOf(joined));
+}
+
+std::string HandOffsPanel::StackLine(const StackEntry& entry) {
+    const std::string allSuffix = StackFrameSets::KeySuffix(StackFrameSets::All);
+    const QDateTime created = QDateTime::fromSecsSinceEpoch(entry.Created.time_since_epoch().count());
+    std::string line = std::to_string(entry.Frames) + " " +
+                       (entry.Key.ends_with(allSuffix) ? "frames, rejected ones too" : "good frames") + ", made " +
+                       QLocale().toString(created, QStringLiteral("MMM d, HH:mm")).toStdString();
+    if (entry.Frames <= 4) {
+        line += "  \u26a0 too few to take satellite trails out";
+    }
+    return line;
+}
+
+std::vector<std::string> HandOffsPanel::ExistingWorkflowStacks(const std::vector<SessionFacts>& facts,
+                                                               const std::optional<std::string>& target,
+                                                               const std::vector<std::string>& panelTargets) {
+    StackStore* store = m_needs.Stacks ? m_needs.Stacks() : nullptr;
+    const auto sources = WorkflowSourcesOf(facts, target, panelTargets);
+    if (!sources || store == nullptr) {
+        return {};
+    }
+    const SessionFilters filters = Filters();
+    std::vector<std::string> lines;
+    const auto add = [&](const std::vector<const SessionFacts*>& sessions, const std::string& prefix) {
+        const auto entry = store->Find(WorkflowStackKey(sessions));
+        std::error_code error;
+        if (entry && std::filesystem::exists(entry->Path, error)) {
+            lines.push_back(prefix + JoinNights(sessions).Filter + ": " + StackLine(*entry));
+        }
+    };
+    if (sources->Panels.size() > 1) {
+        for (const MosaicPanel& panel : sources->Panels) {
+            for (const auto& group : ByRole(panel.Sessions, filters)) {
+                add(group, panel.Name + " \u00b7 ");
+            }
+        }
+        return lines;
+    }
+    std::vector<std::vector<const SessionFacts*>> lists = ByRole(sources->Sessions, filters);
+    for (const auto* camera : {&sources->Broadband, &sources->HaOiii, &sources->SiiOiii}) {
+        if (!camera->empty()) {
+            lists.push_back(*camera);
+        }
+    }
+    for (const auto& list : lists) {
+        add(list, "");
+    }
+    return lines;
+}
+
+} // namespace halvorn::app

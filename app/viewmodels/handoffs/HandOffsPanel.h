@@ -1,0 +1,141 @@
+#pragma once
+
+#include "stores/FilterTypeStore.h"
+#include "stores/StackStore.h"
+#include "viewmodels/colour/ColourRun.h"
+#include "viewmodels/handoffs/FilterStacks.h"
+#include "viewmodels/handoffs/MosaicSourceChoice.h"
+#include "workflow/SessionFacts.h"
+#include "workflow/SessionFilters.h"
+#include "workflow/WorkflowSources.h"
+
+#include <QObject>
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace halvorn {
+struct NumberCulture;
+}
+
+namespace halvorn::app {
+
+class SessionGroup;
+
+// What the scan offers the workflow, mosaic and planner windows before any of them opens: each session's filter role
+// or colour-camera filter type (the type the user stored for a base target and filter winning over the name), its
+// exposure label and base target name, and the targets the user asked to process as one. It reads the scanned
+// sessions it is handed and the filter-type table of the scan database, opened the first time it is needed (and
+// tried again later while it cannot be). UI thread only.
+class HandOffsPanel final : public QObject {
+    Q_OBJECT
+    // The window offers workflows for the selected frame's target.
+    Q_PROPERTY(bool HasWorkflows READ HasWorkflows NOTIFY HasWorkflowsChanged)
+
+public:
+    struct Needs {
+        // The scanned sessions, in list order.
+        std::function<const std::vector<SessionGroup*>&()> Sessions;
+        // The scan database's file; none while there is none.
+        std::function<std::optional<std::filesystem::path>()> ScanDatabase;
+        const NumberCulture& Culture;
+        // The selected frame's session target; none without one.
+        std::function<std::optional<std::string>()> SelectedTarget;
+        // A scan or a stack runs.
+        std::function<bool()> IsBusy;
+        // The frame set each workflow set key remembers (1 all frames; anything else or none good frames).
+        std::function<std::optional<int>(const std::string& setKey)> RememberedFrameSet;
+        // The stack store; none without a scan database.
+        std::function<StackStore*()> Stacks;
+        // What the filter stacks made on demand need.
+        FilterStacks::Needs Stacking;
+        // Makes a colour picture without showing it (the Colour panel's run); false when it did not start.
+        std::function<bool(ColourRun::Request)> BuildColour;
+    };
+
+    // One session's filter facts, as the hand-offs and hvvm show them.
+    struct FilterFacts {
+        std::string Key{};
+        std::optional<char> Role{};
+        int DualBandKind = 0;
+        std::string FilterType{};
+        std::string ExposureLabel{};
+        std::string BaseName{};
+
+        bool operator==(const FilterFacts&) const = default;
+    };
+
+    explicit HandOffsPanel(Needs needs, QObject* parent = nullptr);
+    ~HandOffsPanel() override;
+
+    // The scanned sessions as the engine reads them, in list order. The records point into the rows: use them before
+    // the sessions are rebuilt.
+    std::vector<SessionFacts> SessionFactsOf() const;
+    static SessionFacts FactsOf(const SessionGroup& session);
+
+    // The filter-type table; none while the scan database is not open or cannot be read.
+    FilterTypeStore* FilterTypes();
+    // The classifications with the stored types and the joined targets.
+    SessionFilters Filters();
+
+    // Stores the type for the target's base name and the filter (what the user picks for a colour camera's filter);
+    // throws ScanDatabaseError when the table cannot be opened or written.
+    void StoreFilterType(const std::string& target, const std::string& filter, CameraFilterType type);
+    std::vector<FilterFacts> FilterTypeFacts();
+
+    // What a target offers a workflow (none without a target, see WorkflowSourcing::Find), read from the facts the
+    // caller holds (SessionFactsOf); the selected frame's target serves when none is named.
+    std::optional<WorkflowSources> WorkflowSourcesOf(const std::vector<SessionFacts>& facts,
+                                                     const std::optional<std::string>& target,
+                                                     const std::vector<std::string>& panelTargets);
+    // Whether the window offers workflows for the selected frame's target: a colour picture can be made, its
+    // colour-camera sessions have enough frames, or two of its mosaic panels give a palette's roles.
+    bool HasWorkflows(bool hasColourOptions);
+    bool HasWorkflows() const { return m_hasWorkflows; }
+    // Looks again whether workflows are offered, after a change of the colour options, the selection or the work.
+    void RefreshWorkflows(bool hasColourOptions);
+    // The frame set a session's workflow stack takes: 1 (good and rejected frames) when remembered so, else 0.
+    int WorkflowSetOf(const SessionFacts& session) const;
+    // The key of the workflow's stack of these sessions (joined over their nights), in its remembered frame set.
+    std::string WorkflowStackKey(const std::vector<const SessionFacts*>& sessions) const;
+    // One line per stored workflow stack (whose file exists) of the target, by panel and filter, then the colour
+    // camera's ("Ha: 20 good frames, made Sep 1, 22:10"); empty without sources or a stack store.
+    std::vector<std::string> ExistingWorkflowStacks(const std::vector<SessionFacts>& facts,
+                                                    const std::optional<std::string>& target,
+                                                    const std::vector<std::string>& panelTargets);
+    // An existing stack described from its entry alone.
+    static std::string StackLine(const StackEntry& entry);
+    // The other scanned targets that can be processed with this one (similar names), ordered by name.
+    std::vector<std::string> TargetsToJoin(const std::string& target) const;
+
+    // The panels the mosaic window can stitch from the scan: per target (by name), its colour-camera stack, its
+    // colour pictures and its filters (split by exposure where several were taken); empty without a stack store.
+    std::vector<MosaicSourceChoice> MosaicSourceChoices();
+
+    // The stacks of one filter that workflow steps and mosaic panels ask for while they run.
+    FilterStacks& FilterStackMaker() { return *m_filterStacks; }
+    const FilterStacks& FilterStackMaker() const { return *m_filterStacks; }
+
+    // Targets processed as one ("frames of both targets together"); none for a single target.
+    const std::optional<std::vector<std::string>>& JoinedTargets() const { return m_joinedTargets; }
+    void SetJoinedTargets(std::optional<std::vector<std::string>> targets) { m_joinedTargets = std::move(targets); }
+
+signals:
+    // A stored type changed what a session's filter gives.
+    void FilterTypesChanged();
+    void HasWorkflowsChanged();
+
+private:
+    Needs m_needs;
+    std::unique_ptr<FilterTypeStore> m_filterTypes;
+    std::unique_ptr<FilterStacks> m_filterStacks;
+    std::optional<std::vector<std::string>> m_joinedTargets;
+    bool m_hasWorkflows = false;
+};
+
+} // namespace halvorn::app

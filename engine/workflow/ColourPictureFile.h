@@ -1,0 +1,36 @@
+#pragma once
+
+#include "colour/ColourPalette.h"
+#include "workflow/ColourPicture.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace halvorn {
+
+// How a colour picture is filed: its stack-store key, the stem of the files handed to other programs and the FITS
+// file of its linear planes.
+namespace ColourPictureFile {
+
+// "RGB", "LRGB", "HOO", "SHO".
+std::string MemberName(ColourPalette palette);
+// "color", U+001F, the trimmed target in upper case, "|", the palette's name, "|" and "good" or "all"; an
+// all-frames key ends in U+001F "all" as well, the frame-set mark every all-frames stack key carries.
+std::string StoreKey(std::string_view target, ColourPalette palette, bool allFrames);
+// Every character a file name may not hold (path separators, <>:"|?*\ and control characters), then every
+// space, replaced by "_".
+std::string SafeFileName(std::string_view text);
+// SafeFileName of the trimmed target (or "color" without one), "_", the member name and "_all" for all frames:
+// "NGC_7000_HOO_all".
+std::string FileStem(std::string_view target, ColourPalette palette, bool allFrames);
+
+// Writes the linear planes with the picture's header (what it is, its target, palette, frame count) and, when a
+// reference stack is given and readable, its date, camera, optics and sky solution cards; through "<path>.part",
+// which a failure deletes. Throws the file system's error.
+void WriteFits(const ColourPicture& picture, const std::filesystem::path& path,
+               const std::optional<std::filesystem::path>& referencePath);
+
+} // namespace ColourPictureFile
+} // namespace halvorn

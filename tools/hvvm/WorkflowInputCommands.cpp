@@ -1,0 +1,175 @@
+#include "Commands.h"
+
+#include "viewmodels/MainViewModel.h"
+#include "viewmodels/colour/ColourRun.h"
+#include "viewmodels/handoffs/HandOffsPanel.h"
+#include "viewmodels/rail/SessionGroup.h"
+#include "workflow/EditorPlanes.h"
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+
+namespace halvorn::hvvm {
+
+// One filter input of a target's workflows, run as the workflow runner runs it: the filter's stack found or made on
+// demand, then read back balanced as the picture a workflow starts from.
+Json RunWorkflowInput(Session& session, const Arguments& args) {
+    const std::string usage = "usage: hvvm workflow-input filter L [--target T] [--restack]";
+    if (args.size() < 2 || args[0] != "filter" || args[1].size() != 1) {
+        throw std::invalid_argument(usage);
+    }
+    const char letter = args[1][0];
+    std::optional<std::string> target;
+    bool restack = false;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        if (args[i] == "--target" && i + 1 < args.size()) {
+            target = args[++i];
+        } else if (args[i] == "--restack") {
+            restack = true;
+        } else {
+            throw std::invalid_argument(usage);
+        }
+    }
+    auto& vm = session.ViewModel;
+    if (!session.WaitUntil([&] { return !vm.Scan()->IsBusy() && !vm.IsStacking(); }, std::chrono::minutes(30))) {
+        throw std::runtime_error("hvvm: the view model did not become idle");
+    }
+    session.Settle();
+    app::HandOffsPanel& handOffs = *vm.HandOffs();
+    const std::vector<SessionFacts> facts = handOffs.SessionFactsOf();
+    const auto sources = handOffs.WorkflowSourcesOf(facts, target, {});
+    if (!sources) {
+        throw std::runtime_error("Select a frame of the target first.");
+    }
+    const SessionFilters filters = handOffs.Filters();
+    std::vector<const SessionFacts*> ofLetter;
+    for (const SessionFacts* candidate : sources->Sessions) {
+        if (filters.RoleOf(*candidate) == letter) {
+            ofLetter.push_back(candidate);
+        }
+    }
+    if (ofLetter.empty()) {
+        throw std::runtime_error("The target has no " + std::string(1, letter) + " frames.");
+    }
+    const SessionFacts joined = JoinNights(ofLetter);
+    std::vector<std::unique_ptr<app::SessionGroup>> owned;
+    app::SessionGroup* group = app::ColourRun::SessionOf(joined.Key, vm.Rail()->Sessions(), owned);
+    if (group == nullptr) {
+        throw std::runtime_error("hvvm workflow-input: the sessions of " + std::string(1, letter) + " are not listed");
+    }
+    Json texts = Json::array();
+    auto again = restack ? std::make_shared<std::set<char>>(std::set<char>{letter}) : nullptr;
+    std::optional<app::Outcome<app::FilterStacks::Ensured>> result;
+    handOffs.FilterStackMaker().Ensure(
+        {.Session = group,
+         .Name = joined.Filter.empty() ? joined.Label() : joined.Filter,
+         .NightCount = joined.NightCount,
+         .Letter = letter,
+         .Set = handOffs.WorkflowSetOf(joined),
+         .StackAgain = again,
+         .Report = [&](const QString& text) { texts.push_back(text.toStdString()); }},
+        [&](app::Outcome<app::FilterStacks::Ensured> outcome) { result = std::move(outcome); });
+    if (!session.WaitUntil([&] { return result.has_value(); }, std::chrono::minutes(30))) {
+        throw std::runtime_error("hvvm: the stack did not end");
+    }
+    session.Settle();
+    if (result->IsCancelled()) {
+        throw std::runtime_error("Cancelled.");
+    }
+    if (result->IsFailed()) {
+        throw std::runtime_error(result->Error());
+    }
+    const app::FilterStacks::Ensured& ensured = result->Value();
+    const BalancedPlanes planes = EditorPlanes::BalancedStackPlanes(ensured.Entry.Path);
+    return {{"Name", joined.Filter + " stack"},
+            {"Width", planes.Width},
+            {"Height", planes.Height},
+            {"Planes", planes.Planes.size()},
+            {"Stack",
+             {{"Path", ensured.Entry.Path},
+              {"Key", ensured.Entry.Key},
+              {"Frames", ensured.Entry.Frames},
+              {"ReferenceIndex", ensured.Made ? Json(ensured.Reference) : Json(nullptr)},
+              {"Caption", ensured.Entry.Caption}}},
+            {"Made", ensured.Made},
+            {"Texts", texts}};
+}
+
+} // namespace halvorn::hvvm
+
+namespace halvorn::hvvm {
+
+Json RunMosaicSources(Session& session, const Arguments& args) {
+    if (!args.empty()) {
+        throw std::invalid_argument("usage: hvvm mosaic-sources");
+    }
+    if (!session.WaitUntil([&] { return !session.ViewModel.Scan()->IsBusy(); }, std::chrono::minutes(30))) {
+        throw std::runtime_error("hvvm: the view model did not become idle");
+    }
+    session.Settle();
+    Json choices = Json::array();
+    for (const app::MosaicSourceChoice& choice : session.ViewModel.HandOffs()->MosaicSourceChoices()) {
+        Json goods = Json::object();
+        for (const auto& [role, good] : choice.GoodFramesByRole) {
+            goods[std::string(1, role)] = good;
+        }
+        choices.push_back({{"Id", choice.Id},
+                           {"Group", choice.Group},
+                           {"Title", choice.Title},
+                           {"Subtitle", choice.Subtitle},
+                           {"Badge", choice.Badge},
+                           {"IsReady", choice.IsReady},
+                           {"ExistingPath", choice.ExistingPath ? Json(*choice.ExistingPath) : Json(nullptr)},
+                           {"TargetName", choice.TargetName ? Json(*choice.TargetName) : Json(nullptr)},
+                           {"GoodFramesByRole", goods},
+                           {"HasPreviewPlate", false}});
+    }
+    return {{"Choices", choices}};
+}
+
+Json RunMosaicResolve(Session& session, const Arguments& args) {
+    const std::string usage = "usage: hvvm mosaic-resolve ID [--caps L=N...]";
+    if (args.empty()) {
+        throw std::invalid_argument(usage);
+    }
+    app::MosaicSourceChoice::Resolve ask;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--caps") {
+            while (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
+                const std::string& cap = args[++i];
+                if (cap.size() < 3 || cap[1] != '=') {
+                    throw std::invalid_argument(usage);
+                }
+                ask.Caps[cap[0]] = std::stoi(cap.substr(2));
+            }
+        } else {
+            throw std::invalid_argument(usage);
+        }
+    }
+    if (!session.WaitUntil([&] { return !session.ViewModel.Scan()->IsBusy() && !session.ViewModel.IsStacking(); },
+                           std::chrono::minutes(30))) {
+        throw std::runtime_error("hvvm: the view model did not become idle");
+    }
+    session.Settle();
+    const auto choices = session.ViewModel.HandOffs()->MosaicSourceChoices();
+    const auto choice = std::ranges::find_if(choices, [&](const auto& c) { return c.Id == args[0]; });
+    if (choice == choices.end()) {
+        throw std::runtime_error("hvvm mosaic-resolve: no choice " + args[0]);
+    }
+    Json texts = Json::array();
+    ask.Report = [&](const QString& text) { texts.push_back(text.toStdString()); };
+    std::optional<app::Outcome<std::string>> result;
+    choice->ResolvePath(ask, [&](app::Outcome<std::string> outcome) { result = std::move(outcome); });
+    if (!session.WaitUntil([&] { return result.has_value(); }, std::chrono::minutes(30))) {
+        throw std::runtime_error("hvvm: the panel's file did not come");
+    }
+    session.Settle();
+    if (!result->HasValue()) {
+        throw std::runtime_error(result->IsCancelled() ? std::string("Cancelled.") : result->Error());
+    }
+    return {{"Path", result->Value()}, {"Texts", texts}};
+}
+
+} // namespace halvorn::hvvm
