@@ -1,0 +1,595 @@
+#include "viewmodels/mosaic/MosaicViewModel.h"
+
+#include "common/OperationErrors.h"
+#include "decoders/PictureFiles.h"
+#include "mosaic/MosaicPlanning.h"
+#include "mosaic/MosaicStitch.h"
+#include "pictures/FitsWriter.h"
+#include "viewmodels/LocaleCulture.h"
+#include "viewmodels/mosaic/MosaicPanelNotes.h"
+
+#include <QLocale>
+
+#include <QVariantMap>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <span>
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace halvorn::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto PickPanelStatus = "Click any panel on the mosaic (or in the left list) and use Selected Panel "
+                                 "Fine-Tuning to adjust its brightness, contrast, or sky floor in real time.";
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+// ASCII case folding: target names are compared the way their users type them.
+std::string Folded(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) {
+        return "";
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// Names with blanks and repeats (ignoring case) dropped, the first occurrence kept.
+void AddDistinct(std::vector<std::string>& names, const std::optional<std::string>& name) {
+    if (!name) {
+        return;
+    }
+    const std::string trimmed = Trimmed(*name);
+    if (trimmed.empty()) {
+        return;
+    }
+    const std::string key = Folded(trimmed);
+    if (std::none_of(names.begin(), names.end(), [&](const std::string& seen) { return Folded(seen) == key; })) {
+        names.push_back(trimmed);
+    }
+}
+
+bool IsFitsName(const fs::path& path) {
+    const std::string extension = Folded(path.extension().string());
+    return extension == ".fits" || extension == ".fit" || extension == ".fts";
+}
+
+// The planes with the canvas's sky solution and the panel count, through "<path>.part": a failed write keeps the
+// earlier file and leaves no part file behind.
+void WriteMosaicFits(const fs::path& path, const MosaicResult& result, std::size_t panelCount) {
+    FitsWriter::Cards cards;
+    if (result.Plate.HasWcs()) {
+        cards = result.Plate.ToFitsWcsCards(1);
+    }
+    cards.emplace_back("OBJECT", fmt::format("Mosaic ({} panels)", panelCount));
+    const std::vector<std::span<const float>> planes(result.Planes.begin(), result.Planes.end());
+    fs::path part = path;
+    part += ".part";
+    try {
+        FitsWriter::WritePlanes(part, planes, result.Width, result.Height, &cards);
+        fs::rename(part, path);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+        throw;
+    }
+}
+
+} // namespace
+
+MosaicServices MosaicServices::ForProgram() {
+    return MosaicServices{.Sources = {.Pictures = PictureFiles::Decoder()},
+                          .Recipes = MosaicRecipes::InLocalData(),
+                          .Culture = LocaleCulture(QLocale())};
+}
+
+MosaicViewModel::MosaicViewModel(MosaicSetup setup, MosaicServices services, ViewModelServices runner,
+                                 QObject* parent)
+    : QObject(parent), m_setup(std::move(setup)), m_services(std::move(services)), m_runner(runner) {
+    if (m_setup.StepResult) {
+        OpenOnStepResult();
+        return;
+    }
+    if (m_setup.Recipe) {
+        m_controls = MosaicControls::FromOptions(m_setup.Recipe->Options, true);
+        m_recipeId = m_setup.Recipe->Id;
+        m_recipeTrims = m_setup.Recipe->Options.PanelTrims;
+        StitchRecipe(*m_setup.Recipe);
+        return;
+    }
+    std::vector<std::string> start;
+    for (const std::string& path : m_setup.StartFiles) {
+        std::error_code error;
+        if (fs::is_regular_file(path, error) && std::find(start.begin(), start.end(), path) == start.end()) {
+            start.push_back(path);
+        }
+    }
+    if (!start.empty()) {
+        AddFiles(start);
+    }
+}
+
+MosaicViewModel::~MosaicViewModel() {
+    *m_alive = false;
+    if (m_jobStop) {
+        m_jobStop->request_stop();
+    }
+    m_runner.Shutdown();
+}
+
+void MosaicViewModel::OpenOnStepResult() {
+    MosaicResult& result = *m_setup.StepResult;
+    m_controls = MosaicControls::FromOptions(m_setup.StepOptions, false);
+    if (result.Layout) {
+        const auto& panels = result.Layout->Panels;
+        const bool trimmed = std::any_of(panels.begin(), panels.end(), [](const auto& p) { return p->HasManualTrim(); });
+        const auto& trims = m_setup.StepOptions.PanelTrims;
+        if (trims && !trims->empty() && !trimmed) {
+            MosaicPanel::ImportPanelTrims(panels, trims);
+        }
+        for (const auto& panel : panels) {
+            m_panels.push_back(MosaicPanelItem{.Panel = panel, .TargetName = panel->Label});
+        }
+        m_layout = result.Layout;
+    }
+    m_layoutSummary = Text(result.Summary);
+    m_result = std::move(result);
+    m_setup.StepResult.reset();
+    m_viewingLayout = false;
+    UpdateNotes();
+    m_status = QString::fromUtf8(PickPanelStatus);
+}
+
+QStringList MosaicViewModel::ProjectionChoices() {
+    return {QStringLiteral("Gnomonic (TAN · standard sky projection)"),
+            QStringLiteral("Stereographic (STG · wide Milky Way fields)")};
+}
+
+QStringList MosaicViewModel::ScaleChoices() {
+    return {QStringLiteral("100% (Native resolution)"), QStringLiteral("75% (Fast wide-field)"),
+            QStringLiteral("50% (2×2 binned mosaic)")};
+}
+
+QStringList MosaicViewModel::PanelGradientMethods() {
+    return {QStringLiteral("Veldrin: fit the sky"), QStringLiteral("GraXpert: AI model"),
+            QStringLiteral("GraXpert: fit")};
+}
+
+std::optional<double> MosaicViewModel::DefaultOf(const QString& name) const {
+    return MosaicControls::DefaultOf(name.toStdString());
+}
+
+void MosaicViewModel::SetProjectionIndex(int index) {
+    if (index == m_controls.ProjectionIndex) return;
+    m_controls.ProjectionIndex = index;
+    ReplanIfReady();
+    emit OptionsChanged();
+}
+
+void MosaicViewModel::SetScaleIndex(int index) {
+    if (index == m_controls.ScaleIndex) return;
+    m_controls.ScaleIndex = index;
+    ReplanIfReady();
+    emit OptionsChanged();
+}
+
+void MosaicViewModel::SetPanelGradientMethodIndex(int index) {
+    if (index == m_controls.PanelGradientMethodIndex) return;
+    m_controls.SetPanelGradientMethodIndex(index);
+    emit OptionsChanged();
+}
+
+void MosaicViewModel::SetViewingLayout(bool viewing) {
+    if (viewing == m_viewingLayout) return;
+    m_viewingLayout = viewing;
+    emit ViewChanged();
+}
+
+void MosaicViewModel::SetStatus(const std::string& text, bool isError) {
+    const QString status = Text(text);
+    if (status == m_status && isError == m_statusIsError) return;
+    m_status = status;
+    m_statusIsError = isError;
+    emit StatusChanged();
+}
+
+void MosaicViewModel::SetBusy(bool busy) {
+    if (busy == m_busy) return;
+    m_busy = busy;
+    emit BusyChanged();
+    emit AbilitiesChanged();
+}
+
+void MosaicViewModel::SetProgress(double progress, bool known) {
+    if (progress == m_progress && known == m_progressKnown) return;
+    m_progress = progress;
+    m_progressKnown = known;
+    emit ProgressChanged();
+}
+
+void MosaicViewModel::RunJob(const std::string& title, JobWork work) {
+    if (m_busy) {
+        return;
+    }
+    SetBusy(true);
+    SetProgress(0, false);
+    SetStatus(title + "…", false);
+    m_jobStop.emplace();
+    const auto started = std::chrono::steady_clock::now();
+    const std::weak_ptr<bool> alive = m_alive;
+    // Reports come from the background run and are shown on the UI thread, in the order they were made.
+    auto progress = [this, alive](double value) {
+        m_runner.Post([this, alive, value] {
+            if (!alive.expired() && m_busy) SetProgress(std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0, true);
+        });
+    };
+    auto status = [this, alive](std::string_view text) {
+        if (Trimmed(std::string(text)).empty()) return;
+        m_runner.Post([this, alive, text = std::string(text)] {
+            if (!alive.expired() && m_busy) SetStatus(text, false);
+        });
+    };
+    m_runner.StartLong<std::function<void()>>(
+        [work = std::move(work), progress, status](std::stop_token stop) {
+            return work(JobContext{progress, status, stop});
+        },
+        [this, title, started](Outcome<std::function<void()>> outcome) {
+            std::function<void()> after = std::exchange(m_afterJob, nullptr);
+            bool succeeded = false;
+            if (outcome.HasValue()) {
+                try {
+                    if (outcome.Value()) outcome.Value()();
+                    succeeded = !m_statusIsError;
+                } catch (const std::exception& error) {
+                    SetStatus(title + " failed: " + error.what(), true);
+                }
+            } else if (outcome.IsCancelled()) {
+                SetStatus("Cancelled.", false);
+            } else {
+                SetStatus(title + " failed: " + outcome.Error(), true);
+            }
+            m_lastJobSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            m_jobStop.reset();
+            SetBusy(false);
+            if (succeeded && after) {
+                after();
+            }
+        },
+        m_jobStop->get_token());
+}
+
+void MosaicViewModel::CancelJob() {
+    if (m_jobStop) {
+        m_jobStop->request_stop();
+    }
+}
+
+std::vector<std::shared_ptr<MosaicPanel>> MosaicViewModel::PanelList() const {
+    std::vector<std::shared_ptr<MosaicPanel>> panels;
+    for (const MosaicPanelItem& row : m_panels) {
+        panels.push_back(row.Panel);
+    }
+    return panels;
+}
+
+void MosaicViewModel::AddFiles(const QStringList& paths) {
+    std::vector<std::string> list;
+    for (const QString& path : paths) list.push_back(path.toStdString());
+    AddFiles(list);
+}
+
+void MosaicViewModel::AddFiles(const std::vector<std::string>& paths) {
+    if (IsWorkflowReviewMode()) return;
+    std::vector<std::string> fresh;
+    for (const std::string& path : paths) {
+        std::error_code error;
+        const bool listed =
+            std::any_of(m_panels.begin(), m_panels.end(), [&](const auto& row) { return row.Panel->Path == path; });
+        if (!listed && fs::exists(path, error)) {
+            fresh.push_back(path);
+        }
+    }
+    if (fresh.empty()) return;
+    RunJob("Loading mosaic panels", [this, fresh, existing = PanelList(), options = BuildOptions(),
+                                     sources = m_services.Sources](const JobContext& job) {
+        std::vector<std::shared_ptr<MosaicPanel>> loaded;
+        for (std::size_t i = 0; i < fresh.size(); ++i) {
+            if (job.Stop.stop_requested()) throw Cancelled();
+            loaded.push_back(MosaicStitcher::LoadPanelFromFile(fresh[i], sources, job.Status, std::nullopt));
+            job.Progress(static_cast<double>(i + 1) / static_cast<double>(fresh.size()));
+        }
+        std::vector<std::shared_ptr<MosaicPanel>> all = existing;
+        all.insert(all.end(), loaded.begin(), loaded.end());
+        // The panels are listed even when the plan fails (an unsolved set), so the user can remove the odd one.
+        std::shared_ptr<MosaicLayout> layout;
+        std::string planError;
+        try {
+            layout = PlanOnWorker(all, options, job);
+        } catch (const Cancelled&) {
+            throw;
+        } catch (const std::exception& error) {
+            planError = error.what();
+        }
+        return std::function<void()>([this, loaded, layout, planError] {
+            for (const auto& panel : loaded) {
+                m_panels.push_back(MosaicPanelItem{.Panel = panel});
+            }
+            emit PanelsChanged();
+            emit AbilitiesChanged();
+            if (layout) {
+                ApplyLayout(layout);
+            } else {
+                UpdateNotes();
+                SetStatus("Planning mosaic layout failed: " + planError, true);
+            }
+        });
+    });
+}
+
+std::shared_ptr<MosaicLayout> MosaicViewModel::PlanOnWorker(const std::vector<std::shared_ptr<MosaicPanel>>& panels,
+                                                           const MosaicOptions& options, const JobContext& job) {
+    job.Status("Solving celestial footprint and overlap star alignment…");
+    return std::make_shared<MosaicLayout>(MosaicStitcher::PlanLayout(panels, options));
+}
+
+void MosaicViewModel::ApplyLayout(std::shared_ptr<MosaicLayout> layout) {
+    m_layout = std::move(layout);
+    const std::size_t count = m_panels.size();
+    constexpr double ArcsecPerRadian = 180.0 / std::numbers::pi * 3600;
+    const NumberCulture& culture = m_services.Culture;
+    m_layoutSummary = Text(fmt::format("{} panel{} · Canvas {}×{} px · FOV ", count, count == 1 ? "" : "s",
+                                       m_layout->Width, m_layout->Height) +
+                           culture.Format(m_layout->FovWidthDeg(), "0.00") + "°×" +
+                           culture.Format(m_layout->FovHeightDeg(), "0.00") + "° (" +
+                           culture.Format(m_layout->Scale * ArcsecPerRadian, "0.00") + "″/px)");
+    m_viewingLayout = true;
+    UpdateNotes();
+    emit PanelsChanged();
+    emit ViewChanged();
+    emit LayoutChanged();
+    SetStatus("Ready to stitch: " + m_layoutSummary.toStdString(), false);
+}
+
+void MosaicViewModel::UpdateNotes() {
+    const std::vector<std::shared_ptr<MosaicPanel>> panels = PanelList();
+    const std::vector<std::string> noise = MosaicPanelNotes::NoiseNotes(panels, m_services.Culture);
+    const std::vector<std::string> distance = MosaicPanelNotes::DistanceNotes(panels, m_services.Culture);
+    for (std::size_t i = 0; i < m_panels.size(); ++i) {
+        m_panels[i].NoiseNote = noise[i];
+        m_panels[i].DistanceNote = distance[i];
+    }
+}
+
+void MosaicViewModel::ReplanIfReady() {
+    if (!m_busy && !m_panels.empty() && !IsWorkflowReviewMode()) {
+        PlanLayout();
+    }
+}
+
+void MosaicViewModel::PlanLayout() {
+    if (m_panels.empty() || IsWorkflowReviewMode()) return;
+    RunJob("Planning mosaic layout", [this, panels = PanelList(), options = BuildOptions()](const JobContext& job) {
+        auto layout = PlanOnWorker(panels, options, job);
+        return std::function<void()>([this, layout] { ApplyLayout(layout); });
+    });
+}
+
+void MosaicViewModel::Stitch() {
+    if (m_panels.size() < 2 || IsWorkflowReviewMode()) return;
+    RunJob("Stitching mosaic", [this, panels = PanelList(), options = BuildOptions()](const JobContext& job) {
+        auto result = std::make_shared<MosaicResult>(
+            MosaicStitcher::Stitch(panels, options, job.Progress, job.Status, job.Stop, nullptr, nullptr));
+        return std::function<void()>([this, result] { ApplyResult(std::move(*result)); });
+    });
+}
+
+void MosaicViewModel::ApplyResult(MosaicResult result) {
+    if (result.Layout) {
+        m_layout = result.Layout;
+    }
+    m_layoutSummary = Text(result.Summary);
+    m_result = std::move(result);
+    m_viewingLayout = false;
+    m_recipeTrims.reset();
+    UpdateNotes();
+    emit PanelsChanged();
+    emit LayoutChanged();
+    emit ResultChanged();
+    emit ViewChanged();
+    emit AbilitiesChanged();
+    SaveRecipe();
+    SetStatus("Mosaic complete: " + m_result->Summary +
+                  ". Click any panel to fine-tune its brightness/tint/saturation in real time, or open in Editor.",
+              false);
+}
+
+void MosaicViewModel::DropResult() {
+    if (!m_result) return;
+    m_result.reset();
+    emit ResultChanged();
+    emit ViewChanged();
+    emit AbilitiesChanged();
+}
+
+void MosaicViewModel::RemovePanel(int index) {
+    if (m_busy || IsWorkflowReviewMode() || index < 0 || index >= PanelCount()) return;
+    m_panels.erase(m_panels.begin() + index);
+    DropResult();
+    UpdateNotes();
+    emit PanelsChanged();
+    emit AbilitiesChanged();
+    if (m_panels.empty()) {
+        m_layout.reset();
+        m_layoutSummary = QString::fromUtf8(NoPanelsSummary);
+        emit LayoutChanged();
+    } else {
+        PlanLayout();
+    }
+}
+
+void MosaicViewModel::ClearPanels() {
+    if (m_busy || IsWorkflowReviewMode()) return;
+    m_panels.clear();
+    m_layout.reset();
+    DropResult();
+    m_layoutSummary = QString::fromUtf8(NoPanelsSummary);
+    emit PanelsChanged();
+    emit AbilitiesChanged();
+    emit LayoutChanged();
+}
+
+QVariantList MosaicViewModel::PanelRows() const {
+    QVariantList rows;
+    for (std::size_t i = 0; i < m_panels.size(); ++i) {
+        const MosaicPanelItem& row = m_panels[i];
+        QVariantMap map;
+        map[QStringLiteral("Number")] = QStringLiteral("%1.").arg(i + 1);
+        map[QStringLiteral("Title")] = Text(row.Title());
+        map[QStringLiteral("FileName")] = Text(row.FileName());
+        map[QStringLiteral("SizeText")] = PanelSizeText(static_cast<int>(i));
+        map[QStringLiteral("SolveBadge")] = PanelSolveBadge(static_cast<int>(i));
+        map[QStringLiteral("NoiseNote")] = Text(row.NoiseNote);
+        map[QStringLiteral("DistanceNote")] = Text(row.DistanceNote);
+        rows.push_back(map);
+    }
+    return rows;
+}
+
+QString MosaicViewModel::PanelSizeText(int index) const {
+    return Text(MosaicPanelNotes::SizeText(*m_panels.at(static_cast<std::size_t>(index)).Panel, m_services.Culture));
+}
+
+QString MosaicViewModel::PanelSolveBadge(int index) const {
+    return Text(MosaicPanelNotes::SolveBadge(*m_panels.at(static_cast<std::size_t>(index)).Panel, m_services.Culture));
+}
+
+void MosaicViewModel::SaveResult(const QString& qpath) {
+    if (!m_result) return;
+    const fs::path path = qpath.toStdString();
+    if (!IsFitsName(path)) {
+        SetStatus("Saving mosaic failed: only FITS files (.fits, .fit, .fts) are written here so far.", true);
+        return;
+    }
+    // The result stays the model's while the file is written: no job changes it, and the copy costs its size.
+    auto result = std::make_shared<MosaicResult>(*m_result);
+    const std::size_t panelCount = m_panels.size();
+    RunJob("Saving mosaic", [this, path, result, panelCount](const JobContext& job) {
+        job.Status("Writing 32-bit linear FITS mosaic with WCS headers…");
+        WriteMosaicFits(path, *result, panelCount);
+        return std::function<void()>(
+            [this, name = path.filename().string()] { SetStatus("Saved mosaic to " + name + ".", false); });
+    });
+    SaveRecipe();
+}
+
+std::string MosaicViewModel::RecipeTitle() const {
+    std::vector<std::string> names;
+    for (const MosaicPanelItem& row : m_panels) {
+        AddDistinct(names, row.TargetName ? row.TargetName : std::optional<std::string>(row.Title()));
+    }
+    const std::size_t n = m_panels.size();
+    switch (names.size()) {
+    case 0: return fmt::format("Mosaic ({} panels)", n);
+    case 1: return fmt::format("{} ({} panels)", names[0], n);
+    case 2: return names[0] + " + " + names[1];
+    default: return fmt::format("{} + {} more", names[0], names.size() - 1);
+    }
+}
+
+void MosaicViewModel::SaveRecipe() {
+    if (IsWorkflowReviewMode() || !m_result || m_panels.size() < 2 || !m_services.Recipes) return;
+    const auto now = std::chrono::system_clock::now();
+    if (!m_recipeId) {
+        m_recipeId = MosaicRecipes::NewId(now);
+    }
+    MosaicRecipe recipe;
+    recipe.Id = *m_recipeId;
+    recipe.Title = RecipeTitle();
+    recipe.Saved = now;
+    for (const MosaicPanelItem& row : m_panels) {
+        recipe.Panels.push_back(row.Panel->Path);
+    }
+    recipe.Options = m_controls.BuildOptions(std::nullopt);
+    const std::vector<std::shared_ptr<MosaicPanel>> panels =
+        m_result->Layout ? m_result->Layout->Panels : PanelList();
+    const std::vector<MosaicPanelTrim> trims = MosaicPanel::ExportPanelTrims(panels);
+    recipe.Options.PanelTrims = trims;
+    recipe.Summary = m_result->Summary;
+    recipe.Width = m_result->Width;
+    recipe.Height = m_result->Height;
+    try {
+        m_services.Recipes->Save(recipe, std::nullopt);
+    } catch (const std::system_error&) {
+        // A recipe is a convenience: a full disk or a locked folder must not spoil the stitch or the save.
+    }
+}
+
+void MosaicViewModel::StitchRecipe(const MosaicRecipe& recipe) {
+    const std::vector<std::string> missing = recipe.MissingPanels();
+    std::vector<std::string> present;
+    for (const std::string& panel : recipe.Panels) {
+        if (std::find(missing.begin(), missing.end(), panel) == missing.end()) present.push_back(panel);
+    }
+    std::function<void()> next;
+    if (missing.empty()) {
+        next = [this] {
+            if (m_panels.size() >= 2) Stitch();
+        };
+    } else {
+        std::string names;
+        for (const std::string& path : missing) {
+            names += (names.empty() ? "" : ", ") + fs::path(path).filename().string();
+        }
+        const std::string text = fmt::format("{} of the {} panels are not there any more ({}): add them again, or "
+                                             "stitch the ones that are left.",
+                                             missing.size(), recipe.Panels.size(), names);
+        next = [this, text] { SetStatus(text, false); };
+    }
+    if (!present.empty()) {
+        AddFiles(present);
+    }
+    if (m_busy) {
+        m_afterJob = std::move(next);
+    } else {
+        next();
+    }
+}
+
+std::vector<std::string> MosaicViewModel::WorkflowTargetNames() const {
+    std::vector<std::string> names;
+    for (const MosaicPanelItem& row : m_panels) {
+        AddDistinct(names, row.TargetName);
+    }
+    return names;
+}
+
+void MosaicViewModel::OpenMosaicWorkflow() {
+    if (m_setup.OpenWorkflow) {
+        m_setup.OpenWorkflow(WorkflowTargetNames());
+    }
+}
+
+void MosaicViewModel::ApplyToWorkflow() {
+    if (m_applied || !m_setup.Apply || !m_result) return;
+    m_applied = true;
+    const std::vector<std::shared_ptr<MosaicPanel>> panels =
+        m_result->Layout ? m_result->Layout->Panels : PanelList();
+    m_setup.Apply(m_result->Planes, MosaicPanel::ExportPanelTrims(panels));
+}
+
+} // namespace halvorn::app

@@ -1,0 +1,246 @@
+#include "../ManualServices.h"
+
+#include "pictures/FitsReader.h"
+#include "stores/MosaicRecipes.h"
+#include "support/MosaicSky.h"
+#include "support/TempDir.h"
+#include "viewmodels/mosaic/MosaicViewModel.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace halvorn::app {
+namespace {
+
+namespace fs = std::filesystem;
+using halvorn::testing::ManualServices;
+using halvorn::testing::MosaicSky;
+using halvorn::testing::PanelWidth;
+using halvorn::testing::SkyWidth;
+using halvorn::testing::TempDir;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+const MosaicSky& Sky() {
+    static const MosaicSky sky;
+    return sky;
+}
+
+class MosaicViewModelTest : public ::testing::Test {
+protected:
+    MosaicViewModelTest()
+        : m_a(Sky().Panel(m_dir, "a.fits", 0, 0, 0, 1)),
+          m_b(Sky().Panel(m_dir, "b.fits", SkyWidth - PanelWidth, 2, 0.02f, 2)) {}
+
+    std::unique_ptr<MosaicViewModel> Open(MosaicSetup setup = {}) {
+        setup.ScratchFolder = m_dir.Path();
+        MosaicServices services{.Recipes = MosaicRecipes(m_dir.Path() / "mosaics"),
+                                .Culture = NumberCulture::Invariant()};
+        return std::make_unique<MosaicViewModel>(std::move(setup), std::move(services), m_services.Services());
+    }
+    std::unique_ptr<MosaicViewModel> OpenWithPanels() {
+        MosaicSetup setup;
+        setup.StartFiles = {m_a, m_b};
+        auto model = Open(std::move(setup));
+        m_services.Settle();
+        return model;
+    }
+    std::vector<MosaicRecipe> Recipes() const { return MosaicRecipes(m_dir.Path() / "mosaics").List(); }
+
+    TempDir m_dir;
+    ManualServices m_services;
+    std::string m_a;
+    std::string m_b;
+};
+
+TEST_F(MosaicViewModelTest, StartFilesArePlannedAndStitchedIntoARecipe) {
+    auto model = OpenWithPanels();
+    ASSERT_EQ(model->PanelCount(), 2);
+    EXPECT_FALSE(model->Busy());
+    EXPECT_THAT(model->Status().toStdString(), StartsWith("Ready to stitch: 2 panels · Canvas "));
+    EXPECT_THAT(model->LayoutSummary().toStdString(), HasSubstr("° (1.50″/px)"));
+    EXPECT_TRUE(model->ViewingLayout());
+    EXPECT_TRUE(model->CanStitch());
+    EXPECT_EQ(model->PanelRows().at(0).toMap().value("FileName").toString(), "a.fits");
+    EXPECT_THAT(model->PanelSolveBadge(0).toStdString(), StartsWith("RA "));
+    EXPECT_THAT(model->Panels()[0].DistanceNote, HasSubstr("° from #2"));
+
+    model->Stitch();
+    EXPECT_TRUE(model->Busy());
+    EXPECT_EQ(model->Status(), QStringLiteral("Stitching mosaic…"));
+    m_services.Settle();
+    EXPECT_FALSE(model->Busy());
+    EXPECT_THAT(model->Status().toStdString(), StartsWith("Mosaic complete: 2 panels"));
+    ASSERT_TRUE(model->HasResult());
+    EXPECT_FALSE(model->ViewingLayout());
+    EXPECT_TRUE(model->CanSave());
+
+    const std::vector<MosaicRecipe> recipes = Recipes();
+    ASSERT_EQ(recipes.size(), 1u);
+    EXPECT_EQ(recipes[0].Id, model->RecipeId());
+    EXPECT_EQ(recipes[0].Panels, (std::vector<std::string>{m_a, m_b}));
+    EXPECT_EQ(recipes[0].Width, model->PreviewWidth());
+    EXPECT_EQ(recipes[0].Options.MaxOutputDimension, 10000);
+}
+
+TEST_F(MosaicViewModelTest, SavesFitsWithTheCanvasSolutionAndKeepsTheFileWhenAWriteFails) {
+    auto model = OpenWithPanels();
+    model->Stitch();
+    m_services.Settle();
+    const fs::path out = m_dir / "m.FITS";
+    model->SaveResult(QString::fromStdString(out.string()));
+    m_services.Settle();
+    EXPECT_EQ(model->Status(), QStringLiteral("Saved mosaic to m.FITS."));
+    const FitsImage saved = FitsReader::Read(out);
+    EXPECT_EQ(saved.Width, model->PreviewWidth());
+    EXPECT_EQ(saved.Header.at("OBJECT"), "Mosaic (2 panels)");
+    EXPECT_TRUE(saved.Header.contains("CD1_1"));
+    EXPECT_FALSE(fs::exists(m_dir / "m.FITS.part"));
+
+    // A folder in the way cannot be replaced by the written file, even for root.
+    fs::create_directories(m_dir / "taken.fits" / "kept");
+    model->SaveResult(QString::fromStdString((m_dir / "taken.fits").string()));
+    m_services.Settle();
+    EXPECT_THAT(model->Status().toStdString(), StartsWith("Saving mosaic failed: "));
+    EXPECT_TRUE(model->StatusIsError());
+    EXPECT_TRUE(fs::exists(m_dir / "taken.fits" / "kept"));
+    EXPECT_FALSE(fs::exists(m_dir / "taken.fits.part"));
+}
+
+TEST_F(MosaicViewModelTest, AFileThatIsNoPictureFailsTheAddAndAddsNothing) {
+    std::ofstream(m_dir / "notes.fits") << "not a picture at all";
+    auto model = Open();
+    model->AddFiles(std::vector<std::string>{m_a, (m_dir / "notes.fits").string()});
+    m_services.Settle();
+    EXPECT_EQ(model->PanelCount(), 0);
+    EXPECT_TRUE(model->StatusIsError());
+    EXPECT_THAT(model->Status().toStdString(), StartsWith("Loading mosaic panels failed: "));
+    EXPECT_FALSE(model->Busy());
+}
+
+TEST_F(MosaicViewModelTest, OneJobAtATimeAndCancelEndsIt) {
+    auto model = OpenWithPanels();
+    model->Stitch();
+    model->PlanLayout(); // dropped: the stitch runs
+    model->CancelJob();
+    m_services.Settle();
+    EXPECT_EQ(model->Status(), QStringLiteral("Cancelled."));
+    EXPECT_FALSE(model->StatusIsError());
+    EXPECT_FALSE(model->HasResult());
+    EXPECT_FALSE(model->Busy());
+}
+
+TEST_F(MosaicViewModelTest, RepeatsAndRemovalsKeepTheRowsAndDropTheResult) {
+    auto model = OpenWithPanels();
+    model->AddFiles(std::vector<std::string>{m_a, (m_dir / "gone.fits").string()});
+    EXPECT_FALSE(model->Busy()) << "nothing new to read";
+    model->Stitch();
+    m_services.Settle();
+    ASSERT_TRUE(model->HasResult());
+    model->RemovePanel(0);
+    EXPECT_FALSE(model->HasResult());
+    m_services.Settle();
+    EXPECT_EQ(model->PanelCount(), 1);
+    EXPECT_EQ(model->Panels()[0].Panel->Path, m_b);
+    EXPECT_THAT(model->LayoutSummary().toStdString(), StartsWith("1 panel · "));
+    model->ClearPanels();
+    EXPECT_EQ(model->PanelCount(), 0);
+    EXPECT_EQ(model->LayoutSummary(), QStringLiteral("No panels loaded yet."));
+}
+
+TEST_F(MosaicViewModelTest, ARecipeIsStitchedAgainOrNamesItsMissingPanels) {
+    {
+        auto first = OpenWithPanels();
+        first->Stitch();
+        m_services.Settle();
+    }
+    MosaicSetup again;
+    again.Recipe = Recipes().at(0);
+    auto model = Open(again);
+    m_services.Settle();
+    EXPECT_TRUE(model->HasResult());
+    EXPECT_EQ(model->RecipeId(), again.Recipe->Id);
+    EXPECT_EQ(Recipes().size(), 1u) << "the same recipe is replaced";
+
+    MosaicRecipe missing = *again.Recipe;
+    missing.Panels = {m_a, (m_dir / "x.fits").string(), m_b, (m_dir / "y.fits").string()};
+    MosaicSetup partial;
+    partial.Recipe = missing;
+    auto left = Open(partial);
+    m_services.Settle();
+    EXPECT_FALSE(left->HasResult());
+    EXPECT_EQ(left->PanelCount(), 2);
+    EXPECT_EQ(left->Status(), QStringLiteral("2 of the 4 panels are not there any more (x.fits, y.fits): add them "
+                                             "again, or stitch the ones that are left."));
+    EXPECT_FALSE(left->StatusIsError());
+}
+
+TEST_F(MosaicViewModelTest, RecipeTitlesAndWorkflowNames) {
+    auto model = OpenWithPanels();
+    // The generated panels carry no OBJECT: their titles are their file names.
+    EXPECT_EQ(model->RecipeTitle(), "a + b");
+    EXPECT_TRUE(model->WorkflowTargetNames().empty());
+    std::vector<std::string> asked;
+    MosaicSetup setup;
+    setup.StartFiles = {m_a, m_b};
+    setup.OpenWorkflow = [&](const std::vector<std::string>& names) { asked = names; asked.push_back("asked"); };
+    auto opener = Open(setup);
+    m_services.Settle();
+    EXPECT_TRUE(opener->CanOpenWorkflow());
+    opener->OpenMosaicWorkflow();
+    EXPECT_EQ(asked, std::vector<std::string>{"asked"});
+}
+
+TEST_F(MosaicViewModelTest, FineTuneOpensOnTheStepsMosaicAndHandsItBackOnce) {
+    auto normal = OpenWithPanels();
+    normal->Stitch();
+    m_services.Settle();
+    int calls = 0;
+    MosaicSetup setup;
+    setup.StepResult = *normal->Result();
+    setup.StepOptions.FeatherFraction = 0.3;
+    setup.Apply = [&](const std::vector<std::vector<float>>& planes, const std::vector<MosaicPanelTrim>&) {
+        ++calls;
+        EXPECT_EQ(planes.size(), 1u);
+    };
+    auto tune = Open(std::move(setup));
+    EXPECT_EQ(tune->Mode(), QStringLiteral("fine-tune"));
+    EXPECT_FALSE(tune->ViewingLayout());
+    EXPECT_TRUE(tune->HasResult());
+    EXPECT_EQ(tune->PanelCount(), 2);
+    EXPECT_EQ(tune->FeatherPercent(), 30);
+    tune->ApplyToWorkflow();
+    tune->ApplyToWorkflow();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(tune->AppliedToWorkflow());
+    const std::size_t before = Recipes().size();
+    tune->SaveRecipe();
+    EXPECT_EQ(Recipes().size(), before) << "fine-tune mode keeps no recipes";
+}
+
+TEST_F(MosaicViewModelTest, OnlyTheProjectionAndScaleReplan) {
+    auto model = OpenWithPanels();
+    model->SetFeatherPercent(30);
+    EXPECT_FALSE(model->Busy());
+    model->SetScaleIndex(2);
+    EXPECT_TRUE(model->Busy());
+    EXPECT_EQ(model->Status(), QStringLiteral("Planning mosaic layout…"));
+    model->SetProjectionIndex(1); // while the plan runs: no second plan
+    m_services.Settle();
+    EXPECT_FALSE(model->Busy());
+    EXPECT_EQ(model->BuildOptions().FeatherFraction, 0.3);
+    EXPECT_EQ(model->BuildOptions().Projection, MosaicProjection::Stereographic);
+
+    auto empty = Open();
+    empty->SetProjectionIndex(1);
+    EXPECT_FALSE(empty->Busy()) << "no panels, no plan";
+}
+
+} // namespace
+} // namespace halvorn::app
