@@ -27,7 +27,7 @@ namespace {
 
 constexpr std::string_view Usage =
     "usage: hvvm mosaic open [--files F...] [--recipe ID] | state | add F... | remove N | clear | set NAME VALUE | "
-    "reset NAME | plan | stitch [--cancel-at F] | save PATH | workflow | apply | close";
+    "reset NAME | plan | stitch [--cancel-at F] | save PATH [--type NAME] | workflow | apply | close";
 
 // The option controls "set" and "reset" may change, by their property names.
 constexpr std::string_view OptionNames[] = {
@@ -235,8 +235,9 @@ Json RunMosaic(Session& session, const Arguments& args) {
         model.PlanLayout();
     } else if (name == "stitch") {
         return Stitch(session, model, args);
-    } else if (name == "save" && args.size() == 2) {
-        model.SaveResult(QString::fromStdString(args[1]));
+    } else if (name == "save" && (args.size() == 2 || (args.size() == 4 && args[2] == "--type"))) {
+        // The save dialog's type: only "32-bit linear TIFF" changes what a TIFF name writes.
+        model.SaveResult(QString::fromStdString(args[1]), args.size() == 4 && args[3] == "32-bit linear TIFF");
     } else if (name == "workflow" && args.size() == 1) {
         session.Mosaic->WorkflowAsked = false;
         model.OpenMosaicWorkflow();

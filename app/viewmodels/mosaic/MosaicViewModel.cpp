@@ -2,6 +2,11 @@
 
 #include "common/OperationErrors.h"
 #include "decoders/PictureFiles.h"
+#include "edit/EditLayer.h"
+#include "edit/EditPipeline.h"
+#include "edit/LayerLook.h"
+#include "edit/TiffWriter.h"
+#include "export/StackImageWriter.h"
 #include "mosaic/MosaicPlanning.h"
 #include "mosaic/MosaicStitch.h"
 #include "pictures/FitsWriter.h"
@@ -69,19 +74,12 @@ bool IsFitsName(const fs::path& path) {
     return extension == ".fits" || extension == ".fit" || extension == ".fts";
 }
 
-// The planes with the canvas's sky solution and the panel count, through "<path>.part": a failed write keeps the
-// earlier file and leaves no part file behind.
-void WriteMosaicFits(const fs::path& path, const MosaicResult& result, std::size_t panelCount) {
-    FitsWriter::Cards cards;
-    if (result.Plate.HasWcs()) {
-        cards = result.Plate.ToFitsWcsCards(1);
-    }
-    cards.emplace_back("OBJECT", fmt::format("Mosaic ({} panels)", panelCount));
-    const std::vector<std::span<const float>> planes(result.Planes.begin(), result.Planes.end());
+// Writes through "<path>.part" and a rename: a failed write keeps the earlier file and leaves no part file behind.
+template <typename Write> void ReplaceFile(const fs::path& path, Write write) {
     fs::path part = path;
     part += ".part";
     try {
-        FitsWriter::WritePlanes(part, planes, result.Width, result.Height, &cards);
+        write(part);
         fs::rename(part, path);
     } catch (...) {
         std::error_code ignored;
@@ -90,7 +88,59 @@ void WriteMosaicFits(const fs::path& path, const MosaicResult& result, std::size
     }
 }
 
+// The planes with the canvas's sky solution and the panel count.
+void WriteMosaicFits(const fs::path& path, const MosaicResult& result, std::size_t panelCount) {
+    FitsWriter::Cards cards;
+    if (result.Plate.HasWcs()) {
+        cards = result.Plate.ToFitsWcsCards(1);
+    }
+    cards.emplace_back("OBJECT", fmt::format("Mosaic ({} panels)", panelCount));
+    const std::vector<std::span<const float>> planes(result.Planes.begin(), result.Planes.end());
+    ReplaceFile(path, [&](const fs::path& part) {
+        FitsWriter::WritePlanes(part, planes, result.Width, result.Height, &cards);
+    });
+}
+
+// The auto-stretched picture of the planes, with the sky fitted on the full-size picture.
+StretchedImage RenderStretched(const MosaicResult& result, const std::function<void(double)>& progress,
+                               std::stop_token stop) {
+    auto layer = std::make_shared<EditLayer>(result.Planes, result.Width, result.Height, 1600, false);
+    EditPipeline pipeline(layer);
+    pipeline.SetFitFullResolution(true);
+    pipeline.SetLook(LayerLook::Default(LayerKind::Sky));
+    return pipeline.RenderFull(progress, std::move(stop));
+}
+
+bool IsTiffName(const fs::path& path) {
+    const std::string extension = Folded(path.extension().string());
+    return extension == ".tif" || extension == ".tiff";
+}
+
 } // namespace
+
+void MosaicViewModel::WriteResult(const fs::path& path, bool linearTiff, const MosaicResult& result,
+                                  std::size_t panelCount, const JobContext& job) {
+    if (IsFitsName(path)) {
+        job.Status("Writing 32-bit linear FITS mosaic with WCS headers…");
+        WriteMosaicFits(path, result, panelCount);
+    } else if (linearTiff && IsTiffName(path)) {
+        job.Status("Writing 32-bit linear TIFF mosaic…");
+        ReplaceFile(path, [&](const fs::path& part) {
+            TiffWriter::WriteFloat(part, result.Planes, result.Width, result.Height);
+        });
+    } else {
+        job.Status("Stretching and saving 16-bit/8-bit mosaic image…");
+        const StretchedImage image = RenderStretched(result, job.Progress, job.Stop);
+        if (job.Stop.stop_requested()) throw Cancelled();
+        if (StackImageWriter::IsJpeg(path)) {
+            StackImageWriter::WriteJpeg(image, path);
+        } else if (StackImageWriter::IsJxl(path)) {
+            StackImageWriter::WriteJxl(image, path);
+        } else {
+            ReplaceFile(path, [&](const fs::path& part) { TiffWriter::Write(part, image); });
+        }
+    }
+}
 
 MosaicServices MosaicServices::ForProgram() {
     return MosaicServices{.Sources = {.Pictures = PictureFiles::Decoder()},
@@ -478,19 +528,14 @@ QString MosaicViewModel::PanelSolveBadge(int index) const {
     return Text(MosaicPanelNotes::SolveBadge(*m_panels.at(static_cast<std::size_t>(index)).Panel, m_services.Culture));
 }
 
-void MosaicViewModel::SaveResult(const QString& qpath) {
+void MosaicViewModel::SaveResult(const QString& qpath, bool linearTiff) {
     if (!m_result) return;
     const fs::path path = qpath.toStdString();
-    if (!IsFitsName(path)) {
-        SetStatus("Saving mosaic failed: only FITS files (.fits, .fit, .fts) are written here so far.", true);
-        return;
-    }
-    // The result stays the model's while the file is written: no job changes it, and the copy costs its size.
+    // The job writes from its own copy, so a later trim or stitch never changes a file half written.
     auto result = std::make_shared<MosaicResult>(*m_result);
     const std::size_t panelCount = m_panels.size();
-    RunJob("Saving mosaic", [this, path, result, panelCount](const JobContext& job) {
-        job.Status("Writing 32-bit linear FITS mosaic with WCS headers…");
-        WriteMosaicFits(path, *result, panelCount);
+    RunJob("Saving mosaic", [this, path, linearTiff, result, panelCount](const JobContext& job) {
+        WriteResult(path, linearTiff, *result, panelCount, job);
         return std::function<void()>(
             [this, name = path.filename().string()] { SetStatus("Saved mosaic to " + name + ".", false); });
     });

@@ -197,9 +197,9 @@ public:
     Q_INVOKABLE void ClearPanels();
     Q_INVOKABLE void PlanLayout();
     Q_INVOKABLE void Stitch();
-    // Writes the result: FITS with the canvas's sky solution for a FITS name; other types are refused until the
-    // rendered forms are written here.
-    Q_INVOKABLE void SaveResult(const QString& path);
+    // Writes the result by the file's extension: FITS with the canvas's sky solution; a float TIFF of the linear
+    // planes when asked for; else the auto-stretched picture as JPEG, JPEG XL or 16-bit TIFF.
+    Q_INVOKABLE void SaveResult(const QString& path, bool linearTiff = false);
     Q_INVOKABLE void CancelJob();
     // Asks the workflow opener for a mosaic workflow of the panels' targets.
     Q_INVOKABLE void OpenMosaicWorkflow();
@@ -235,6 +235,9 @@ private:
     using JobWork = std::function<std::function<void()>(const JobContext&)>;
 
     void RunJob(const std::string& title, JobWork work);
+    // Writes one saved file; runs off the UI thread and touches no member.
+    static void WriteResult(const std::filesystem::path& path, bool linearTiff, const MosaicResult& result,
+                            std::size_t panelCount, const JobContext& job);
     void SetStatus(const std::string& text, bool isError);
     void SetBusy(bool busy);
     void SetProgress(double progress, bool known);

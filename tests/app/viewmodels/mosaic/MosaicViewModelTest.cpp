@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -111,6 +112,46 @@ TEST_F(MosaicViewModelTest, SavesFitsWithTheCanvasSolutionAndKeepsTheFileWhenAWr
     EXPECT_TRUE(model->StatusIsError());
     EXPECT_TRUE(fs::exists(m_dir / "taken.fits" / "kept"));
     EXPECT_FALSE(fs::exists(m_dir / "taken.fits.part"));
+}
+
+// The first bytes of a file: what was written, whatever its name says.
+std::string Magic(const fs::path& path, std::size_t count) {
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes(count, '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(count));
+    return bytes;
+}
+
+TEST_F(MosaicViewModelTest, TheNameAndTheChosenTypeSayWhatIsWritten) {
+    auto model = OpenWithPanels();
+    model->Stitch();
+    m_services.Settle();
+    struct Case {
+        std::string Name;
+        bool LinearTiff;
+        std::string Magic;
+        std::string Status;
+    };
+    const std::vector<Case> cases = {
+        {"m.jpg", false, "\xFF\xD8", "Stretching and saving 16-bit/8-bit mosaic image…"},
+        {"m.tif", false, "II*", "Stretching and saving 16-bit/8-bit mosaic image…"},
+        {"f.tif", true, "II*", "Writing 32-bit linear TIFF mosaic…"},
+        {"m.png", false, "II*", "Stretching and saving 16-bit/8-bit mosaic image…"},
+        {"m.fts", true, "SIMPLE", "Writing 32-bit linear FITS mosaic with WCS headers…"},
+    };
+    for (const Case& test : cases) {
+        std::vector<std::string> statuses;
+        const QMetaObject::Connection watch = QObject::connect(
+            model.get(), &MosaicViewModel::StatusChanged, [&] { statuses.push_back(model->Status().toStdString()); });
+        model->SaveResult(QString::fromStdString((m_dir / test.Name).string()), test.LinearTiff);
+        m_services.Settle();
+        QObject::disconnect(watch);
+        EXPECT_EQ(model->Status().toStdString(), "Saved mosaic to " + test.Name + ".") << test.Name;
+        EXPECT_EQ(Magic(m_dir / test.Name, test.Magic.size()), test.Magic) << test.Name;
+        EXPECT_NE(std::find(statuses.begin(), statuses.end(), test.Status), statuses.end()) << test.Name;
+    }
+    // The linear TIFF holds 32-bit samples, the rendered one 16-bit words: the float file is twice the size.
+    EXPECT_GT(fs::file_size(m_dir / "f.tif"), fs::file_size(m_dir / "m.tif") * 3 / 2);
 }
 
 TEST_F(MosaicViewModelTest, AFileThatIsNoPictureFailsTheAddAndAddsNothing) {
