@@ -1,0 +1,61 @@
+#pragma once
+
+#include "viewmodels/QtServices.h"
+#include "viewmodels/mosaic/MosaicViewModel.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QQmlEngine;
+class QQuickWindow;
+
+namespace halvorn::app {
+
+// Keeps the program's one mosaic stitcher window. A request opens it beside its owner with its own model (and the
+// model's own services, so closing it waits for its work alone); a request while it is open brings it to the
+// front, adds the files and refuses a recipe. Closing the window cancels its job; the model goes with the window.
+// UI thread only.
+class MosaicOpener : public QObject {
+    Q_OBJECT
+
+public:
+    using StatusSink = std::function<void(const QString& text, bool isError)>;
+    using ScaleSource = std::function<double()>;
+    static constexpr auto OpenText =
+        "The Mosaic Stitcher is open: close it to stitch another mosaic again.";
+
+    MosaicOpener(QQmlEngine& engine, std::function<MosaicServices()> services, StatusSink status, ScaleSource scale,
+                 QObject* parent = nullptr);
+    ~MosaicOpener() override;
+
+    void SetOwner(QQuickWindow* owner) { m_owner = owner; }
+    // Opens the stitcher with the files (or a recipe to stitch again); false when it could not be made.
+    bool Open(std::vector<std::string> files, std::optional<MosaicRecipe> recipe);
+    bool IsOpen() const { return m_window != nullptr; }
+    QQuickWindow* Window() const { return m_window; }
+    MosaicViewModel* Model() const { return m_model; }
+
+signals:
+    void MosaicShown();
+    void MosaicClosed();
+
+private:
+    void OnClosed();
+
+    QQmlEngine& m_engine;
+    std::function<MosaicServices()> m_services;
+    StatusSink m_status;
+    ScaleSource m_scale;
+    QPointer<QQuickWindow> m_owner;
+    QPointer<QQuickWindow> m_window;
+    MosaicViewModel* m_model = nullptr;
+};
+
+} // namespace halvorn::app

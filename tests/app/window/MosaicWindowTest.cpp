@@ -1,0 +1,77 @@
+#include "WindowFixture.h"
+
+#include "support/MosaicSky.h"
+#include "viewmodels/mosaic/MosaicViewModel.h"
+
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+namespace halvorn::app::testing {
+namespace {
+
+using halvorn::testing::MosaicSky;
+using halvorn::testing::PanelWidth;
+using halvorn::testing::SkyWidth;
+
+// The mosaic stitcher opened from the main window's Create menu, over its own model.
+class MosaicWindowTest : public WindowFixture {
+protected:
+    MosaicWindowTest() { OpenWindow(); }
+
+    QQuickWindow& OpenFromCreateMenu() {
+        Click(Item(QStringLiteral("CreateButton")));
+        Click(Item(QStringLiteral("CreateMosaicItem")));
+        EXPECT_TRUE(WaitFor([&] { return Mosaic().IsOpen(); }));
+        QQuickWindow* window = Mosaic().Window();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        return *window;
+    }
+    QQuickItem* Named(const QString& name) const { return FindIn(Mosaic().Window()->contentItem(), name); }
+    void Press(QQuickItem* item) const {
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isVisible() && item->isEnabled()) << item->objectName().toStdString();
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(Mosaic().Window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+
+    halvorn::testing::TempDir m_panels;
+};
+
+TEST_F(MosaicWindowTest, CreateMenuOpensOneStitcherThatStitchesItsPanels) {
+    QQuickWindow& window = OpenFromCreateMenu();
+    EXPECT_EQ(window.title(), QStringLiteral("Veldrin · Mosaic Stitcher"));
+    EXPECT_EQ(window.transientParent(), &Window());
+    ASSERT_NE(Named(QStringLiteral("StitchButton")), nullptr);
+    EXPECT_FALSE(Named(QStringLiteral("StitchButton"))->isEnabled());
+    EXPECT_FALSE(Named(QStringLiteral("ApplyToWorkflowButton"))->isVisible());
+    EXPECT_EQ(Named(QStringLiteral("LayoutSummaryText"))->property("text").toString(),
+              QStringLiteral("No panels loaded yet."));
+
+    // A second request brings the same window to the front.
+    Controller().OpenMosaic();
+    EXPECT_EQ(Mosaic().Window(), &window);
+
+    const MosaicSky sky;
+    MosaicViewModel& model = *Mosaic().Model();
+    model.AddFiles(std::vector<std::string>{sky.Panel(m_panels, "a.fits", 0, 0, 0, 1),
+                                            sky.Panel(m_panels, "b.fits", SkyWidth - PanelWidth, 0, 0.02f, 2)});
+    ASSERT_TRUE(WaitFor([&] { return !model.Busy() && model.PanelCount() == 2; }));
+    EXPECT_THAT(Named(QStringLiteral("MosaicStatusText"))->property("text").toString().toStdString(),
+                ::testing::StartsWith("Ready to stitch: 2 panels"));
+    ASSERT_NE(Named(QStringLiteral("PanelRow")), nullptr);
+    EXPECT_EQ(Named(QStringLiteral("PanelRow"))->property("text").toString(), QStringLiteral("a"));
+
+    Press(Named(QStringLiteral("StitchButton")));
+    ASSERT_TRUE(WaitFor([&] { return !model.Busy() && model.HasResult(); }, std::chrono::seconds(120)));
+    EXPECT_TRUE(Named(QStringLiteral("SaveMosaicButton"))->isEnabled());
+
+    Press(Named(QStringLiteral("MosaicCloseButton")));
+    EXPECT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
+}
+
+} // namespace
+} // namespace halvorn::app::testing
