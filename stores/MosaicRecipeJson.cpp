@@ -127,8 +127,7 @@ Json OptionsJson(const MosaicOptions& options) {
 
 MosaicOptions ReadOptions(const Json& object) {
     MosaicOptions options;
-    options.Projection =
-        EnumMember(object, "projection", MosaicProjection::GnomonicTan, &MosaicProjectionFromName, 2);
+    options.Projection = EnumMember(object, "projection", MosaicProjection::GnomonicTan, &MosaicProjectionFromName, 2);
     options.ScaleFactor = NumberMember(object, "scale", 1.0);
     options.FeatherFraction = NumberMember(object, "feather", 0.18);
     options.EqualizeBackground = FlagMember(object, "equalizeBackground", true);
@@ -233,9 +232,9 @@ std::optional<Clock::time_point> ParseRoundTripTime(std::string_view text) {
             offsetSeconds = 0;
         } else {
             int offsetHours = 0, offsetMinutes = 0;
-            if ((text[at] != '+' && text[at] != '-') || text.size() != at + 6 || !Digits(text, at + 1, 2, offsetHours) ||
-                text[at + 3] != ':' || !Digits(text, at + 4, 2, offsetMinutes) || offsetHours > 14 ||
-                offsetMinutes > 59) {
+            if ((text[at] != '+' && text[at] != '-') || text.size() != at + 6 ||
+                !Digits(text, at + 1, 2, offsetHours) || text[at + 3] != ':' ||
+                !Digits(text, at + 4, 2, offsetMinutes) || offsetHours > 14 || offsetMinutes > 59) {
                 return std::nullopt;
             }
             offsetSeconds = (offsetHours * 60L + offsetMinutes) * 60L * (text[at] == '-' ? -1 : 1);

@@ -37,9 +37,13 @@ void RemovePlainFile(const fs::path& path) {
 
 MosaicRecipes::MosaicRecipes(fs::path folder) : m_folder(std::move(folder)) {}
 
-MosaicRecipes MosaicRecipes::InLocalData() { return MosaicRecipes(SyncPaths::LocalDirectory() / "mosaics"); }
+MosaicRecipes MosaicRecipes::InLocalData() {
+    return MosaicRecipes(SyncPaths::LocalDirectory() / "mosaics");
+}
 
-fs::path MosaicRecipes::PreviewOf(std::string_view id) const { return m_folder / (std::string(id) + ".png"); }
+fs::path MosaicRecipes::PreviewOf(std::string_view id) const {
+    return m_folder / (std::string(id) + ".png");
+}
 
 bool MosaicRecipes::IsValidId(std::string_view id) {
     if (id.empty() || id.front() == '.') {
@@ -56,8 +60,8 @@ std::string MosaicRecipes::NewId(std::chrono::system_clock::time_point now) {
     localtime_r(&whole, &local);
     std::random_device random;
     const unsigned int suffix = random() & 0xFFFFFFu;
-    return fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}-{:06x}", local.tm_year + 1900, local.tm_mon + 1,
-                       local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, suffix);
+    return fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}-{:06x}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                       local.tm_hour, local.tm_min, local.tm_sec, suffix);
 }
 
 MosaicRecipe MosaicRecipes::Load(const fs::path& path) {

@@ -31,7 +31,8 @@ MosaicOpener::MosaicOpener(QQmlEngine& engine, std::function<MosaicServices()> s
 MosaicOpener::~MosaicOpener() {
     if (m_window != nullptr) {
         // The program is ending: the job is cancelled and the model goes with the window.
-        if (m_model != nullptr) m_model->CancelJob();
+        if (m_model != nullptr)
+            m_model->CancelJob();
         delete m_window;
     }
 }

@@ -28,8 +28,7 @@ class MosaicOpener : public QObject {
 public:
     using StatusSink = std::function<void(const QString& text, bool isError)>;
     using ScaleSource = std::function<double()>;
-    static constexpr auto OpenText =
-        "The Mosaic Stitcher is open: close it to stitch another mosaic again.";
+    static constexpr auto OpenText = "The Mosaic Stitcher is open: close it to stitch another mosaic again.";
 
     MosaicOpener(QQmlEngine& engine, std::function<MosaicServices()> services, StatusSink status, ScaleSource scale,
                  QObject* parent = nullptr);

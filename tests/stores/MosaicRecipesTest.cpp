@@ -222,7 +222,7 @@ TEST_F(MosaicRecipesTest, PanelsDropNullsAndMissingOnesAreNamed) {
     const fs::path kept = m_dir.Path() / "kept.fits";
     WriteText(kept, "SIMPLE");
     WriteText(File("p.json"), R"({"format": "veldrin-mosaic", "panels": [")" + kept.string() +
-                                   R"(", null, "/nowhere/gone.fits", "/nowhere/also.fits"]})");
+                                  R"(", null, "/nowhere/gone.fits", "/nowhere/also.fits"]})");
     const MosaicRecipe recipe = MosaicRecipes::Load(File("p.json"));
     EXPECT_THAT(recipe.Panels, ElementsAre(kept.string(), "/nowhere/gone.fits", "/nowhere/also.fits"));
     EXPECT_THAT(recipe.MissingPanels(), ElementsAre("/nowhere/gone.fits", "/nowhere/also.fits"));

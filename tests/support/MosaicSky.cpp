@@ -52,7 +52,7 @@ std::string MosaicSky::ColourPanel(const TempDir& folder, const std::string& nam
 }
 
 std::string MosaicSky::Panel(const TempDir& folder, const std::string& name, int x0, double errorPx, float skyOffset,
-                  unsigned seed) const {
+                             unsigned seed) const {
     std::mt19937 random(seed);
     std::normal_distribution<float> noise(0, SkyNoise);
     std::vector<float> crop(static_cast<std::size_t>(PanelWidth) * SkyHeight);

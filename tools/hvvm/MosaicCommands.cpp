@@ -4,6 +4,7 @@
 #include "viewmodels/QtServices.h"
 #include "viewmodels/mosaic/MosaicViewModel.h"
 
+#include <QImage>
 #include <QMetaProperty>
 #include <QVariant>
 
@@ -27,16 +28,36 @@ namespace {
 
 constexpr std::string_view Usage =
     "usage: hvvm mosaic open [--files F...] [--recipe ID] | state | add F... | remove N | clear | set NAME VALUE | "
-    "reset NAME | plan | stitch [--cancel-at F] | save PATH [--type NAME] | workflow | apply | close";
+    "reset NAME | plan | stitch [--cancel-at F] | select N | preview --png OUT | save PATH [--type NAME] | workflow | "
+    "apply | close";
 
-// The option controls "set" and "reset" may change, by their property names.
-constexpr std::string_view OptionNames[] = {
-    "ProjectionIndex",     "ScaleIndex",          "FeatherPercent",         "EdgeCropPercent",
-    "FlattenPanelsFirst",  "PanelGradientMethodIndex", "PanelGradientDegree", "PanelGradientSmoothing",
-    "PanelGradientDivide", "PanelGradientLocal",  "EqualizeBackground",     "MultiBandBlend",
-    "EqualizePanelFrameCounts", "MaxDimension"};
+// The option controls and the selected panel's trims "set" and "reset" may change, by their property names.
+constexpr std::string_view OptionNames[] = {"ProjectionIndex",
+                                            "ScaleIndex",
+                                            "FeatherPercent",
+                                            "EdgeCropPercent",
+                                            "FlattenPanelsFirst",
+                                            "PanelGradientMethodIndex",
+                                            "PanelGradientDegree",
+                                            "PanelGradientSmoothing",
+                                            "PanelGradientDivide",
+                                            "PanelGradientLocal",
+                                            "EqualizeBackground",
+                                            "MultiBandBlend",
+                                            "EqualizePanelFrameCounts",
+                                            "MaxDimension",
+                                            "PanelBrightness",
+                                            "PanelContrast",
+                                            "PanelBackground",
+                                            "PanelTiltY",
+                                            "PanelTiltX",
+                                            "PanelRedCyan",
+                                            "PanelBlueYellow",
+                                            "PanelSaturation"};
 
-std::string Str(const QString& text) { return text.toStdString(); }
+std::string Str(const QString& text) {
+    return text.toStdString();
+}
 
 app::MosaicViewModel& ModelOf(Session& session) {
     if (!session.Mosaic || !session.Mosaic->Model) {
@@ -46,15 +67,17 @@ app::MosaicViewModel& ModelOf(Session& session) {
 }
 
 void WaitIdle(Session& session, app::MosaicViewModel& model) {
-    if (!session.WaitUntil([&] { return !model.Busy(); }, std::chrono::minutes(30))) {
+    if (!session.WaitUntil([&] { return !model.Busy() && !model.RealtimeRendering(); }, std::chrono::minutes(30))) {
         throw std::runtime_error("hvvm mosaic: the job did not end within 30 minutes.");
     }
 }
 
 Json OptionJson(const app::MosaicViewModel& model, std::string_view name) {
     const QVariant value = model.property(std::string(name).c_str());
-    if (value.typeId() == QMetaType::Bool) return value.toBool();
-    if (value.typeId() == QMetaType::Int) return value.toInt();
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    if (value.typeId() == QMetaType::Int)
+        return value.toInt();
     return value.toDouble();
 }
 
@@ -66,22 +89,23 @@ Json PanelsJson(const app::MosaicViewModel& model) {
         const QVariantMap row = rows.at(static_cast<int>(i)).toMap();
         const MosaicPanel& panel = *item.Panel;
         Json corners = Json::array();
-        for (const PixelPoint& point : panel.Footprint) corners.push_back(Json::array({point.X, point.Y}));
-        panels.push_back(Json{
-            {"Number", static_cast<int>(i) + 1},
-            {"Title", item.Title()},
-            {"FileName", item.FileName()},
-            {"SizeText", Str(row.value("SizeText").toString())},
-            {"SolveBadge", Str(row.value("SolveBadge").toString())},
-            {"NoiseNote", item.NoiseNote},
-            {"DistanceNote", item.DistanceNote},
-            {"SourceId", item.SourceId ? Json(*item.SourceId) : Json(nullptr)},
-            {"TargetName", item.TargetName ? Json(*item.TargetName) : Json(nullptr)},
-            {"Pending", false},
-            {"Path", panel.Path},
-            {"Corners", corners},
-            {"CanvasBounds", Json::array({panel.BoundsX0, panel.BoundsY0, panel.BoundsX1, panel.BoundsY1})},
-            {"HasManualTrim", panel.HasManualTrim()}});
+        for (const PixelPoint& point : panel.Footprint)
+            corners.push_back(Json::array({point.X, point.Y}));
+        panels.push_back(
+            Json{{"Number", static_cast<int>(i) + 1},
+                 {"Title", item.Title()},
+                 {"FileName", item.FileName()},
+                 {"SizeText", Str(row.value("SizeText").toString())},
+                 {"SolveBadge", Str(row.value("SolveBadge").toString())},
+                 {"NoiseNote", item.NoiseNote},
+                 {"DistanceNote", item.DistanceNote},
+                 {"SourceId", item.SourceId ? Json(*item.SourceId) : Json(nullptr)},
+                 {"TargetName", item.TargetName ? Json(*item.TargetName) : Json(nullptr)},
+                 {"Pending", false},
+                 {"Path", panel.Path},
+                 {"Corners", corners},
+                 {"CanvasBounds", Json::array({panel.BoundsX0, panel.BoundsY0, panel.BoundsX1, panel.BoundsY1})},
+                 {"HasManualTrim", panel.HasManualTrim()}});
     }
     return panels;
 }
@@ -120,15 +144,27 @@ Json StateJson(const MosaicSession& mosaic) {
     for (const std::string_view name : OptionNames) {
         state[std::string(name)] = OptionJson(model, name);
     }
+    state["SelectedPanelIndex"] = model.SelectedPanelIndex();
+    state["SelectedPanelLabel"] = Str(model.SelectedPanelLabel());
+    state["CanTweakSelectedPanel"] = model.CanTweakSelectedPanel();
+    state["SelectedPanelHasTrim"] = model.SelectedPanelHasTrim();
+    state["ShowPanelOutline"] = model.ShowPanelOutline();
+    state["PreviewBitmapWidth"] = model.PreviewPicture().Width;
+    state["PreviewBitmapHeight"] = model.PreviewPicture().Height;
     state["RecipeId"] = model.RecipeId() ? Json(*model.RecipeId()) : Json(nullptr);
     state["LastJobSeconds"] = model.LastJobSeconds();
-    state["Counters"] = Json{{"Applied", model.AppliedToWorkflow() ? 1 : 0}};
+    const auto& counters = model.Counters();
+    state["Counters"] = Json{{"RealtimeRenders", counters.RealtimeRenders},
+                             {"RealtimeDropped", counters.RealtimeDropped},
+                             {"Recomposes", counters.Recomposes},
+                             {"Applied", model.AppliedToWorkflow() ? 1 : 0}};
     return state;
 }
 
 bool IsOption(const std::string& name) {
     for (const std::string_view option : OptionNames) {
-        if (option == name) return true;
+        if (option == name)
+            return true;
     }
     return false;
 }
@@ -160,9 +196,11 @@ Json Open(Session& session, const Arguments& args) {
             files = false;
             const std::string id = args[++i];
             for (app::MosaicRecipe& recipe : app::MosaicRecipes::InLocalData().List()) {
-                if (recipe.Id == id) setup.Recipe = std::move(recipe);
+                if (recipe.Id == id)
+                    setup.Recipe = std::move(recipe);
             }
-            if (!setup.Recipe) throw std::invalid_argument("hvvm mosaic open: no recipe " + id);
+            if (!setup.Recipe)
+                throw std::invalid_argument("hvvm mosaic open: no recipe " + id);
         } else if (files) {
             setup.StartFiles.push_back(args[i]);
         } else {
@@ -207,18 +245,22 @@ Json Stitch(Session& session, app::MosaicViewModel& model, const Arguments& args
 } // namespace
 
 Json RunMosaic(Session& session, const Arguments& args) {
-    if (args.empty()) throw std::invalid_argument(std::string(Usage));
+    if (args.empty())
+        throw std::invalid_argument(std::string(Usage));
     const std::string& name = args[0];
-    if (name == "open") return Open(session, args);
+    if (name == "open")
+        return Open(session, args);
     app::MosaicViewModel& model = ModelOf(session);
     if (name == "close") {
         model.CancelJob();
         WaitIdle(session, model);
-        if (model.IsWorkflowReviewMode()) model.ApplyToWorkflow();
+        if (model.IsWorkflowReviewMode())
+            model.ApplyToWorkflow();
         session.Mosaic.reset();
         return Json{{"Closed", true}};
     }
-    if (name == "state" && args.size() == 1) return StateJson(*session.Mosaic);
+    if (name == "state" && args.size() == 1)
+        return StateJson(*session.Mosaic);
     if (name == "add" && args.size() >= 2) {
         model.AddFiles(std::vector<std::string>(args.begin() + 1, args.end()));
     } else if (name == "remove" && args.size() == 2) {
@@ -229,7 +271,8 @@ Json RunMosaic(Session& session, const Arguments& args) {
         SetOption(model, args[1], QVariant(QString::fromStdString(args[2])));
     } else if (name == "reset" && args.size() == 2) {
         const std::optional<double> value = model.DefaultOf(QString::fromStdString(args[1]));
-        if (!value) throw std::invalid_argument("hvvm mosaic reset: " + args[1] + " has no default");
+        if (!value)
+            throw std::invalid_argument("hvvm mosaic reset: " + args[1] + " has no default");
         SetOption(model, args[1], QVariant(*value));
     } else if (name == "plan" && args.size() == 1) {
         model.PlanLayout();
@@ -242,6 +285,18 @@ Json RunMosaic(Session& session, const Arguments& args) {
         session.Mosaic->WorkflowAsked = false;
         model.OpenMosaicWorkflow();
         return Json{{"Asked", session.Mosaic->WorkflowAsked}, {"Names", session.Mosaic->WorkflowNames}};
+    } else if (name == "select" && args.size() == 2) {
+        model.SelectPanel(std::stoi(args[1]) - 1);
+    } else if (name == "preview" && args.size() == 3 && args[1] == "--png") {
+        WaitIdle(session, model);
+        const PreviewImage& picture = model.PreviewPicture();
+        if (picture.Width <= 0)
+            throw std::invalid_argument("hvvm mosaic preview: no stitched picture yet.");
+        const QImage image(picture.Pixels.data(), picture.Width, picture.Height, picture.Width * 4,
+                           QImage::Format_ARGB32);
+        if (!image.save(QString::fromStdString(args[2]), "PNG")) {
+            throw std::runtime_error("hvvm mosaic preview: could not write " + args[2]);
+        }
     } else if (name == "apply" && args.size() == 1) {
         model.ApplyToWorkflow();
     } else {

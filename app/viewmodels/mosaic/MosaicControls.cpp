@@ -9,7 +9,9 @@ namespace halvorn::app {
 namespace {
 
 // Halves go to the even neighbour, as the stored options were rounded when they were shown before.
-double RoundHalfEven(double value) { return std::nearbyint(value); }
+double RoundHalfEven(double value) {
+    return std::nearbyint(value);
+}
 
 } // namespace
 
@@ -68,14 +70,20 @@ MosaicControls MosaicControls::FromOptions(const MosaicOptions& options, bool ta
 }
 
 std::optional<double> MosaicControls::DefaultOf(std::string_view name) {
-    if (name == "FeatherPercent") return 18;
-    if (name == "EdgeCropPercent") return 2.5;
-    if (name == "PanelGradientDegree") return 2;
-    if (name == "PanelGradientSmoothing") return 0.3;
-    if (name == "PanelSaturation") return 100;
+    if (name == "FeatherPercent")
+        return 18;
+    if (name == "EdgeCropPercent")
+        return 2.5;
+    if (name == "PanelGradientDegree")
+        return 2;
+    if (name == "PanelGradientSmoothing")
+        return 0.3;
+    if (name == "PanelSaturation")
+        return 100;
     for (const char* trim : {"PanelBrightness", "PanelContrast", "PanelBackground", "PanelTiltX", "PanelTiltY",
                              "PanelRedCyan", "PanelBlueYellow"}) {
-        if (name == trim) return 0;
+        if (name == trim)
+            return 0;
     }
     return std::nullopt;
 }

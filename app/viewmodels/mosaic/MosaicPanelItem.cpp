@@ -4,6 +4,8 @@
 
 namespace halvorn::app {
 
-std::string MosaicPanelItem::FileName() const { return std::filesystem::path(Panel->Path).filename().string(); }
+std::string MosaicPanelItem::FileName() const {
+    return std::filesystem::path(Panel->Path).filename().string();
+}
 
 } // namespace halvorn::app

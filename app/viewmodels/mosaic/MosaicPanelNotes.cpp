@@ -77,8 +77,8 @@ std::vector<std::string> NoiseNotes(std::span<const std::shared_ptr<MosaicPanel>
     if (kept.empty()) {
         return notes;
     }
-    const auto best = std::min_element(kept.begin(), kept.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    const auto best =
+        std::min_element(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     const double quietest = best->second;
     const std::size_t bestPosition = best->first;
     for (const auto& [position, noise] : kept) {
@@ -91,7 +91,8 @@ std::vector<std::string> NoiseNotes(std::span<const std::shared_ptr<MosaicPanel>
                 note += " · short frames (" + culture.Format(exposure, "0.#") + " s, scaled ×" +
                         culture.Format(reference / exposure, "0.#") + " to match): for a bright core";
             } else if (ratio >= 1.25) {
-                note = "⚠ " + note + " · " + culture.Format(ratio, "0.0") + fmt::format("× panel #{}", bestPosition + 1);
+                note =
+                    "⚠ " + note + " · " + culture.Format(ratio, "0.0") + fmt::format("× panel #{}", bestPosition + 1);
                 if (panel.FrameCount > 0) {
                     note += fmt::format(" · about {} frames to match",
                                         static_cast<long long>(std::ceil(panel.FrameCount * ratio * ratio)));
@@ -123,8 +124,8 @@ std::vector<std::string> DistanceNotes(std::span<const std::shared_ptr<MosaicPan
                 continue;
             }
             overlaps = overlaps || BoundsMeet(panel, other);
-            const double distance = AngularSeparationDeg(panel.Plate->RaDeg, panel.Plate->DecDeg, other.Plate->RaDeg,
-                                                         other.Plate->DecDeg);
+            const double distance =
+                AngularSeparationDeg(panel.Plate->RaDeg, panel.Plate->DecDeg, other.Plate->RaDeg, other.Plate->DecDeg);
             if (!nearest || distance < nearestDistance) {
                 nearest = j;
                 nearestDistance = distance;

@@ -24,8 +24,7 @@ std::string SolveBadge(const MosaicPanel& panel, const NumberCulture& culture);
 
 // One note per panel, in order: "sky noise 0.8", with a warning against the quietest panel when one is 25 % noisier
 // or more, or the short-frames remark for a panel of much shorter frames.
-std::vector<std::string> NoiseNotes(std::span<const std::shared_ptr<MosaicPanel>> panels,
-                                    const NumberCulture& culture);
+std::vector<std::string> NoiseNotes(std::span<const std::shared_ptr<MosaicPanel>> panels, const NumberCulture& culture);
 // One note per panel: "1.23° from #2", or "⚠ No overlap · 1.23° from #2" when its canvas bounds meet no other
 // solved panel's; "" for an unsolved panel or a single one.
 std::vector<std::string> DistanceNotes(std::span<const std::shared_ptr<MosaicPanel>> panels,

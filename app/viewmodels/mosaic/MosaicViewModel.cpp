@@ -12,6 +12,7 @@
 #include "pictures/FitsWriter.h"
 #include "viewmodels/LocaleCulture.h"
 #include "viewmodels/mosaic/MosaicPanelNotes.h"
+#include "viewmodels/mosaic/MosaicPreview.h"
 
 #include <QLocale>
 
@@ -34,10 +35,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The binned preview and the shown picture are about this many pixels across.
+constexpr int PreviewSide = 1800;
+
 constexpr auto PickPanelStatus = "Click any panel on the mosaic (or in the left list) and use Selected Panel "
                                  "Fine-Tuning to adjust its brightness, contrast, or sky floor in real time.";
 
-QString Text(const std::string& text) { return QString::fromStdString(text); }
+QString Text(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // ASCII case folding: target names are compared the way their users type them.
 std::string Folded(std::string text) {
@@ -131,7 +137,8 @@ void MosaicViewModel::WriteResult(const fs::path& path, bool linearTiff, const M
     } else {
         job.Status("Stretching and saving 16-bit/8-bit mosaic image…");
         const StretchedImage image = RenderStretched(result, job.Progress, job.Stop);
-        if (job.Stop.stop_requested()) throw Cancelled();
+        if (job.Stop.stop_requested())
+            throw Cancelled();
         if (StackImageWriter::IsJpeg(path)) {
             StackImageWriter::WriteJpeg(image, path);
         } else if (StackImageWriter::IsJxl(path)) {
@@ -148,8 +155,7 @@ MosaicServices MosaicServices::ForProgram() {
                           .Culture = LocaleCulture(QLocale())};
 }
 
-MosaicViewModel::MosaicViewModel(MosaicSetup setup, MosaicServices services, ViewModelServices runner,
-                                 QObject* parent)
+MosaicViewModel::MosaicViewModel(MosaicSetup setup, MosaicServices services, ViewModelServices runner, QObject* parent)
     : QObject(parent), m_setup(std::move(setup)), m_services(std::move(services)), m_runner(runner) {
     if (m_setup.StepResult) {
         OpenOnStepResult();
@@ -187,7 +193,8 @@ void MosaicViewModel::OpenOnStepResult() {
     m_controls = MosaicControls::FromOptions(m_setup.StepOptions, false);
     if (result.Layout) {
         const auto& panels = result.Layout->Panels;
-        const bool trimmed = std::any_of(panels.begin(), panels.end(), [](const auto& p) { return p->HasManualTrim(); });
+        const bool trimmed =
+            std::any_of(panels.begin(), panels.end(), [](const auto& p) { return p->HasManualTrim(); });
         const auto& trims = m_setup.StepOptions.PanelTrims;
         if (trims && !trims->empty() && !trimmed) {
             MosaicPanel::ImportPanelTrims(panels, trims);
@@ -197,11 +204,17 @@ void MosaicViewModel::OpenOnStepResult() {
         }
         m_layout = result.Layout;
     }
-    m_layoutSummary = Text(result.Summary);
-    m_result = std::move(result);
+    std::shared_ptr<MosaicStitcher::BinnedMosaicPreviewCache> cache;
+    if (!result.WarpedPanels.empty()) {
+        cache = std::make_shared<MosaicStitcher::BinnedMosaicPreviewCache>(MosaicStitcher::BuildBinnedPreviewCache(
+            result.WarpedPanels, result.Width, result.Height, result.Planes, PreviewSide));
+    }
+    PreviewImage preview = MosaicPreview::Render(result.Planes, result.Width, result.Height, PreviewSide,
+                                                 cache ? cache->Fit : std::optional<Stretch::Curve>());
+    MosaicResult taken = std::move(result);
     m_setup.StepResult.reset();
-    m_viewingLayout = false;
-    UpdateNotes();
+    ApplyResult(std::move(taken), std::move(cache), std::move(preview));
+    SelectPanel(m_panels.empty() ? -1 : 0);
     m_status = QString::fromUtf8(PickPanelStatus);
 }
 
@@ -225,48 +238,55 @@ std::optional<double> MosaicViewModel::DefaultOf(const QString& name) const {
 }
 
 void MosaicViewModel::SetProjectionIndex(int index) {
-    if (index == m_controls.ProjectionIndex) return;
+    if (index == m_controls.ProjectionIndex)
+        return;
     m_controls.ProjectionIndex = index;
     ReplanIfReady();
     emit OptionsChanged();
 }
 
 void MosaicViewModel::SetScaleIndex(int index) {
-    if (index == m_controls.ScaleIndex) return;
+    if (index == m_controls.ScaleIndex)
+        return;
     m_controls.ScaleIndex = index;
     ReplanIfReady();
     emit OptionsChanged();
 }
 
 void MosaicViewModel::SetPanelGradientMethodIndex(int index) {
-    if (index == m_controls.PanelGradientMethodIndex) return;
+    if (index == m_controls.PanelGradientMethodIndex)
+        return;
     m_controls.SetPanelGradientMethodIndex(index);
     emit OptionsChanged();
 }
 
 void MosaicViewModel::SetViewingLayout(bool viewing) {
-    if (viewing == m_viewingLayout) return;
+    if (viewing == m_viewingLayout)
+        return;
     m_viewingLayout = viewing;
     emit ViewChanged();
 }
 
 void MosaicViewModel::SetStatus(const std::string& text, bool isError) {
     const QString status = Text(text);
-    if (status == m_status && isError == m_statusIsError) return;
+    if (status == m_status && isError == m_statusIsError)
+        return;
     m_status = status;
     m_statusIsError = isError;
     emit StatusChanged();
 }
 
 void MosaicViewModel::SetBusy(bool busy) {
-    if (busy == m_busy) return;
+    if (busy == m_busy)
+        return;
     m_busy = busy;
     emit BusyChanged();
     emit AbilitiesChanged();
 }
 
 void MosaicViewModel::SetProgress(double progress, bool known) {
-    if (progress == m_progress && known == m_progressKnown) return;
+    if (progress == m_progress && known == m_progressKnown)
+        return;
     m_progress = progress;
     m_progressKnown = known;
     emit ProgressChanged();
@@ -285,13 +305,16 @@ void MosaicViewModel::RunJob(const std::string& title, JobWork work) {
     // Reports come from the background run and are shown on the UI thread, in the order they were made.
     auto progress = [this, alive](double value) {
         m_runner.Post([this, alive, value] {
-            if (!alive.expired() && m_busy) SetProgress(std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0, true);
+            if (!alive.expired() && m_busy)
+                SetProgress(std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0, true);
         });
     };
     auto status = [this, alive](std::string_view text) {
-        if (Trimmed(std::string(text)).empty()) return;
+        if (Trimmed(std::string(text)).empty())
+            return;
         m_runner.Post([this, alive, text = std::string(text)] {
-            if (!alive.expired() && m_busy) SetStatus(text, false);
+            if (!alive.expired() && m_busy)
+                SetStatus(text, false);
         });
     };
     m_runner.StartLong<std::function<void()>>(
@@ -303,7 +326,8 @@ void MosaicViewModel::RunJob(const std::string& title, JobWork work) {
             bool succeeded = false;
             if (outcome.HasValue()) {
                 try {
-                    if (outcome.Value()) outcome.Value()();
+                    if (outcome.Value())
+                        outcome.Value()();
                     succeeded = !m_statusIsError;
                 } catch (const std::exception& error) {
                     SetStatus(title + " failed: " + error.what(), true);
@@ -339,12 +363,14 @@ std::vector<std::shared_ptr<MosaicPanel>> MosaicViewModel::PanelList() const {
 
 void MosaicViewModel::AddFiles(const QStringList& paths) {
     std::vector<std::string> list;
-    for (const QString& path : paths) list.push_back(path.toStdString());
+    for (const QString& path : paths)
+        list.push_back(path.toStdString());
     AddFiles(list);
 }
 
 void MosaicViewModel::AddFiles(const std::vector<std::string>& paths) {
-    if (IsWorkflowReviewMode()) return;
+    if (IsWorkflowReviewMode())
+        return;
     std::vector<std::string> fresh;
     for (const std::string& path : paths) {
         std::error_code error;
@@ -354,12 +380,14 @@ void MosaicViewModel::AddFiles(const std::vector<std::string>& paths) {
             fresh.push_back(path);
         }
     }
-    if (fresh.empty()) return;
+    if (fresh.empty())
+        return;
     RunJob("Loading mosaic panels", [this, fresh, existing = PanelList(), options = BuildOptions(),
                                      sources = m_services.Sources](const JobContext& job) {
         std::vector<std::shared_ptr<MosaicPanel>> loaded;
         for (std::size_t i = 0; i < fresh.size(); ++i) {
-            if (job.Stop.stop_requested()) throw Cancelled();
+            if (job.Stop.stop_requested())
+                throw Cancelled();
             loaded.push_back(MosaicStitcher::LoadPanelFromFile(fresh[i], sources, job.Status, std::nullopt));
             job.Progress(static_cast<double>(i + 1) / static_cast<double>(fresh.size()));
         }
@@ -392,7 +420,7 @@ void MosaicViewModel::AddFiles(const std::vector<std::string>& paths) {
 }
 
 std::shared_ptr<MosaicLayout> MosaicViewModel::PlanOnWorker(const std::vector<std::shared_ptr<MosaicPanel>>& panels,
-                                                           const MosaicOptions& options, const JobContext& job) {
+                                                            const MosaicOptions& options, const JobContext& job) {
     job.Status("Solving celestial footprint and overlap star alignment…");
     return std::make_shared<MosaicLayout>(MosaicStitcher::PlanLayout(panels, options));
 }
@@ -402,11 +430,11 @@ void MosaicViewModel::ApplyLayout(std::shared_ptr<MosaicLayout> layout) {
     const std::size_t count = m_panels.size();
     constexpr double ArcsecPerRadian = 180.0 / std::numbers::pi * 3600;
     const NumberCulture& culture = m_services.Culture;
-    m_layoutSummary = Text(fmt::format("{} panel{} · Canvas {}×{} px · FOV ", count, count == 1 ? "" : "s",
-                                       m_layout->Width, m_layout->Height) +
-                           culture.Format(m_layout->FovWidthDeg(), "0.00") + "°×" +
-                           culture.Format(m_layout->FovHeightDeg(), "0.00") + "° (" +
-                           culture.Format(m_layout->Scale * ArcsecPerRadian, "0.00") + "″/px)");
+    m_layoutSummary =
+        Text(fmt::format("{} panel{} · Canvas {}×{} px · FOV ", count, count == 1 ? "" : "s", m_layout->Width,
+                         m_layout->Height) +
+             culture.Format(m_layout->FovWidthDeg(), "0.00") + "°×" + culture.Format(m_layout->FovHeightDeg(), "0.00") +
+             "° (" + culture.Format(m_layout->Scale * ArcsecPerRadian, "0.00") + "″/px)");
     m_viewingLayout = true;
     UpdateNotes();
     emit PanelsChanged();
@@ -432,7 +460,8 @@ void MosaicViewModel::ReplanIfReady() {
 }
 
 void MosaicViewModel::PlanLayout() {
-    if (m_panels.empty() || IsWorkflowReviewMode()) return;
+    if (m_panels.empty() || IsWorkflowReviewMode())
+        return;
     RunJob("Planning mosaic layout", [this, panels = PanelList(), options = BuildOptions()](const JobContext& job) {
         auto layout = PlanOnWorker(panels, options, job);
         return std::function<void()>([this, layout] { ApplyLayout(layout); });
@@ -440,20 +469,43 @@ void MosaicViewModel::PlanLayout() {
 }
 
 void MosaicViewModel::Stitch() {
-    if (m_panels.size() < 2 || IsWorkflowReviewMode()) return;
+    if (m_panels.size() < 2 || IsWorkflowReviewMode())
+        return;
     RunJob("Stitching mosaic", [this, panels = PanelList(), options = BuildOptions()](const JobContext& job) {
         auto result = std::make_shared<MosaicResult>(
             MosaicStitcher::Stitch(panels, options, job.Progress, job.Status, job.Stop, nullptr, nullptr));
-        return std::function<void()>([this, result] { ApplyResult(std::move(*result)); });
+        job.Status("Rendering auto-stretched mosaic preview…");
+        std::shared_ptr<MosaicStitcher::BinnedMosaicPreviewCache> cache;
+        if (!result->WarpedPanels.empty()) {
+            cache = std::make_shared<MosaicStitcher::BinnedMosaicPreviewCache>(MosaicStitcher::BuildBinnedPreviewCache(
+                result->WarpedPanels, result->Width, result->Height, result->Planes, PreviewSide));
+        }
+        auto preview = std::make_shared<PreviewImage>(
+            MosaicPreview::Render(result->Planes, result->Width, result->Height, PreviewSide,
+                                  cache ? cache->Fit : std::optional<Stretch::Curve>()));
+        return std::function<void()>(
+            [this, result, cache, preview] { ApplyResult(std::move(*result), cache, std::move(*preview)); });
     });
 }
 
-void MosaicViewModel::ApplyResult(MosaicResult result) {
+void MosaicViewModel::ApplyResult(MosaicResult result, std::shared_ptr<MosaicStitcher::BinnedMosaicPreviewCache> cache,
+                                  PreviewImage preview) {
+    m_fullResolutionStale = false;
+    m_previewCache = std::move(cache);
+    m_warpedSources.clear();
+    for (const auto& warped : result.WarpedPanels)
+        m_warpedSources.push_back(warped->Panel);
+    m_cacheSources.clear();
+    if (m_previewCache) {
+        for (const auto& warped : m_previewCache->Panels)
+            m_cacheSources.push_back(warped->Panel);
+    }
     if (result.Layout) {
         m_layout = result.Layout;
     }
     m_layoutSummary = Text(result.Summary);
     m_result = std::move(result);
+    SetPreview(std::move(preview));
     m_viewingLayout = false;
     m_recipeTrims.reset();
     UpdateNotes();
@@ -462,6 +514,9 @@ void MosaicViewModel::ApplyResult(MosaicResult result) {
     emit ResultChanged();
     emit ViewChanged();
     emit AbilitiesChanged();
+    emit SelectionChanged();
+    if (IsWorkflowReviewMode())
+        return;
     SaveRecipe();
     SetStatus("Mosaic complete: " + m_result->Summary +
                   ". Click any panel to fine-tune its brightness/tint/saturation in real time, or open in Editor.",
@@ -469,15 +524,28 @@ void MosaicViewModel::ApplyResult(MosaicResult result) {
 }
 
 void MosaicViewModel::DropResult() {
-    if (!m_result) return;
+    if (!m_result)
+        return;
     m_result.reset();
+    m_previewCache.reset();
+    m_warpedSources.clear();
+    m_cacheSources.clear();
+    m_fullResolutionStale = false;
+    SetPreview({});
     emit ResultChanged();
     emit ViewChanged();
     emit AbilitiesChanged();
 }
 
 void MosaicViewModel::RemovePanel(int index) {
-    if (m_busy || IsWorkflowReviewMode() || index < 0 || index >= PanelCount()) return;
+    if (m_busy || IsWorkflowReviewMode() || index < 0 || index >= PanelCount())
+        return;
+    if (index == m_selected) {
+        SelectPanel(-1);
+    } else if (index < m_selected) {
+        --m_selected;
+        emit SelectionChanged();
+    }
     m_panels.erase(m_panels.begin() + index);
     DropResult();
     UpdateNotes();
@@ -493,7 +561,9 @@ void MosaicViewModel::RemovePanel(int index) {
 }
 
 void MosaicViewModel::ClearPanels() {
-    if (m_busy || IsWorkflowReviewMode()) return;
+    if (m_busy || IsWorkflowReviewMode())
+        return;
+    SelectPanel(-1);
     m_panels.clear();
     m_layout.reset();
     DropResult();
@@ -529,8 +599,15 @@ QString MosaicViewModel::PanelSolveBadge(int index) const {
 }
 
 void MosaicViewModel::SaveResult(const QString& qpath, bool linearTiff) {
-    if (!m_result) return;
+    if (!m_result || m_busy)
+        return;
     const fs::path path = qpath.toStdString();
+    EnsureFullResolutionTrimApplied([this, path, linearTiff] { SaveNow(path, linearTiff); });
+}
+
+void MosaicViewModel::SaveNow(const fs::path& path, bool linearTiff) {
+    if (!m_result)
+        return;
     // The job writes from its own copy, so a later trim or stitch never changes a file half written.
     auto result = std::make_shared<MosaicResult>(*m_result);
     const std::size_t panelCount = m_panels.size();
@@ -549,15 +626,20 @@ std::string MosaicViewModel::RecipeTitle() const {
     }
     const std::size_t n = m_panels.size();
     switch (names.size()) {
-    case 0: return fmt::format("Mosaic ({} panels)", n);
-    case 1: return fmt::format("{} ({} panels)", names[0], n);
-    case 2: return names[0] + " + " + names[1];
-    default: return fmt::format("{} + {} more", names[0], names.size() - 1);
+    case 0:
+        return fmt::format("Mosaic ({} panels)", n);
+    case 1:
+        return fmt::format("{} ({} panels)", names[0], n);
+    case 2:
+        return names[0] + " + " + names[1];
+    default:
+        return fmt::format("{} + {} more", names[0], names.size() - 1);
     }
 }
 
 void MosaicViewModel::SaveRecipe() {
-    if (IsWorkflowReviewMode() || !m_result || m_panels.size() < 2 || !m_services.Recipes) return;
+    if (IsWorkflowReviewMode() || !m_result || m_panels.size() < 2 || !m_services.Recipes)
+        return;
     const auto now = std::chrono::system_clock::now();
     if (!m_recipeId) {
         m_recipeId = MosaicRecipes::NewId(now);
@@ -570,8 +652,7 @@ void MosaicViewModel::SaveRecipe() {
         recipe.Panels.push_back(row.Panel->Path);
     }
     recipe.Options = m_controls.BuildOptions(std::nullopt);
-    const std::vector<std::shared_ptr<MosaicPanel>> panels =
-        m_result->Layout ? m_result->Layout->Panels : PanelList();
+    const std::vector<std::shared_ptr<MosaicPanel>> panels = m_result->Layout ? m_result->Layout->Panels : PanelList();
     const std::vector<MosaicPanelTrim> trims = MosaicPanel::ExportPanelTrims(panels);
     recipe.Options.PanelTrims = trims;
     recipe.Summary = m_result->Summary;
@@ -588,12 +669,14 @@ void MosaicViewModel::StitchRecipe(const MosaicRecipe& recipe) {
     const std::vector<std::string> missing = recipe.MissingPanels();
     std::vector<std::string> present;
     for (const std::string& panel : recipe.Panels) {
-        if (std::find(missing.begin(), missing.end(), panel) == missing.end()) present.push_back(panel);
+        if (std::find(missing.begin(), missing.end(), panel) == missing.end())
+            present.push_back(panel);
     }
     std::function<void()> next;
     if (missing.empty()) {
         next = [this] {
-            if (m_panels.size() >= 2) Stitch();
+            if (m_panels.size() >= 2)
+                Stitch();
         };
     } else {
         std::string names;
@@ -630,11 +713,171 @@ void MosaicViewModel::OpenMosaicWorkflow() {
 }
 
 void MosaicViewModel::ApplyToWorkflow() {
-    if (m_applied || !m_setup.Apply || !m_result) return;
-    m_applied = true;
-    const std::vector<std::shared_ptr<MosaicPanel>> panels =
-        m_result->Layout ? m_result->Layout->Panels : PanelList();
-    m_setup.Apply(m_result->Planes, MosaicPanel::ExportPanelTrims(panels));
+    if (m_applied || !m_setup.Apply || !m_result)
+        return;
+    EnsureFullResolutionTrimApplied([this] {
+        // Asked again: an apply, a close and the workflow's continue may all have waited for the same recompose.
+        if (m_applied || !m_result)
+            return;
+        m_applied = true;
+        const std::vector<std::shared_ptr<MosaicPanel>> panels =
+            m_result->Layout ? m_result->Layout->Panels : PanelList();
+        m_setup.Apply(m_result->Planes, MosaicPanel::ExportPanelTrims(panels));
+    });
+}
+
+void MosaicViewModel::SelectPanel(int index) {
+    if (index < 0 || index >= PanelCount())
+        index = -1;
+    if (index == m_selected)
+        return;
+    m_selected = index;
+    if (index >= 0)
+        m_showOutline = true;
+    LoadSelectedPanelTrim();
+    emit SelectionChanged();
+    emit LayoutChanged();
+}
+
+QString MosaicViewModel::SelectedPanelLabel() const {
+    if (m_selected < 0)
+        return {};
+    return Text(fmt::format("#{}  {}", m_selected + 1, m_panels[static_cast<std::size_t>(m_selected)].Title()));
+}
+
+bool MosaicViewModel::IsSelectedPanelColour() const {
+    return m_selected >= 0 && m_panels[static_cast<std::size_t>(m_selected)].Panel->PlaneCount == 3;
+}
+
+bool MosaicViewModel::SelectedPanelHasTrim() const {
+    return m_selected >= 0 && m_panels[static_cast<std::size_t>(m_selected)].Panel->HasManualTrim();
+}
+
+void MosaicViewModel::SetShowPanelOutline(bool show) {
+    if (show == m_showOutline)
+        return;
+    m_showOutline = show;
+    emit SelectionChanged();
+}
+
+void MosaicViewModel::LoadSelectedPanelTrim() {
+    m_loadingTrim = true;
+    TrimValues values;
+    if (m_selected >= 0) {
+        const MosaicPanel& panel = *m_panels[static_cast<std::size_t>(m_selected)].Panel;
+        const auto tenth = [](double fraction) { return std::nearbyint(fraction * 1000) / 10; };
+        values = TrimValues{tenth(panel.Brightness), tenth(panel.Contrast),
+                            tenth(panel.Background), tenth(panel.TiltY),
+                            tenth(panel.TiltX),      tenth(panel.RedCyan),
+                            tenth(panel.BlueYellow), std::nearbyint(panel.Saturation * 100)};
+    }
+    m_trimValues = values;
+    m_loadingTrim = false;
+    emit TrimsChanged();
+}
+
+void MosaicViewModel::SetTrim(double& field, double value) {
+    if (field == value || (std::isnan(field) && std::isnan(value)))
+        return;
+    field = value;
+    emit TrimsChanged();
+    if (m_loadingTrim || m_selected < 0 || !std::isfinite(value))
+        return;
+    SetShowPanelOutline(false);
+    MosaicPanel& panel = *m_panels[static_cast<std::size_t>(m_selected)].Panel;
+    const auto wide = [](double percent) { return std::clamp(percent / 100, -1.5, 1.5); };
+    const auto colour = [](double percent) { return std::clamp(percent / 100, -0.8, 0.8); };
+    panel.Brightness = wide(m_trimValues.Brightness);
+    panel.Contrast = wide(m_trimValues.Contrast);
+    panel.Background = wide(m_trimValues.Background);
+    panel.TiltY = wide(m_trimValues.TiltY);
+    panel.TiltX = wide(m_trimValues.TiltX);
+    panel.RedCyan = colour(m_trimValues.RedCyan);
+    panel.BlueYellow = colour(m_trimValues.BlueYellow);
+    panel.Saturation = std::clamp(m_trimValues.Saturation / 100, 0.1, 2.5);
+    ScheduleRealtimePreview();
+}
+
+void MosaicViewModel::ResetSelectedPanelTrim() {
+    if (m_selected < 0)
+        return;
+    m_panels[static_cast<std::size_t>(m_selected)].Panel->ResetTrim();
+    LoadSelectedPanelTrim();
+    ScheduleRealtimePreview();
+}
+
+void MosaicViewModel::ScheduleRealtimePreview() {
+    if (!m_previewCache || !m_result)
+        return;
+    m_fullResolutionStale = true;
+    RenderRealtimePreview();
+}
+
+void MosaicViewModel::RenderRealtimePreview() {
+    if (m_realtimeRendering) {
+        m_realtimePending = true;
+        return;
+    }
+    if (!m_previewCache)
+        return;
+    m_realtimeRendering = true;
+    m_realtimePending = false;
+    // The render reads this copy of the trims; the sliders go on writing the live panels meanwhile.
+    MosaicPreview::TakeTrimSnapshot(m_previewCache->Panels, m_cacheSources);
+    m_runner.Start<PreviewImage>(
+        [cache = m_previewCache, multiBand = m_controls.MultiBandBlend](std::stop_token) {
+            const auto planes = MosaicStitcher::ComposeBinnedPreviewPlanes(*cache, multiBand);
+            return MosaicPreview::Render(planes, cache->BinnedWidth, cache->BinnedHeight, cache->BinnedWidth,
+                                         cache->Fit);
+        },
+        [this](Outcome<PreviewImage> outcome) {
+            m_realtimeRendering = false;
+            if (m_realtimePending) {
+                // A newer trim came while this one rendered: it is never shown.
+                ++m_counters.RealtimeDropped;
+                RenderRealtimePreview();
+                return;
+            }
+            if (outcome.HasValue()) {
+                ++m_counters.RealtimeRenders;
+                SetPreview(std::move(outcome.Value()));
+                SetViewingLayout(false);
+            }
+        });
+}
+
+void MosaicViewModel::SetPreview(PreviewImage image) {
+    m_preview = std::move(image);
+    emit PreviewChanged();
+}
+
+void MosaicViewModel::EnsureFullResolutionTrimApplied(std::function<void()> then) {
+    if (!m_fullResolutionStale || !m_result || m_result->WarpedPanels.empty()) {
+        then();
+        return;
+    }
+    if (m_busy)
+        return;
+    MosaicPreview::TakeTrimSnapshot(m_result->WarpedPanels, m_warpedSources);
+    RunJob("Applying panel adjustments to full-resolution mosaic",
+           [this, warped = m_result->WarpedPanels, width = m_result->Width, height = m_result->Height,
+            multiBand = m_controls.MultiBandBlend, flatten = m_controls.FlattenPanelsFirst,
+            fit = m_previewCache ? m_previewCache->Fit : std::optional<Stretch::Curve>()](const JobContext& job) {
+               job.Status("Recomposing full-resolution mosaic with your panel adjustments…");
+               auto planes = std::make_shared<std::vector<std::vector<float>>>(
+                   MosaicStitcher::RecomposeFromWarped(warped, width, height, multiBand, flatten, job.Stop));
+               auto preview =
+                   std::make_shared<PreviewImage>(MosaicPreview::Render(*planes, width, height, PreviewSide, fit));
+               return std::function<void()>([this, planes, preview] {
+                   if (!m_result)
+                       return;
+                   m_result->Planes = std::move(*planes);
+                   m_fullResolutionStale = false;
+                   ++m_counters.Recomposes;
+                   SetPreview(std::move(*preview));
+               });
+           });
+    m_afterJob = std::move(then);
 }
 
 } // namespace halvorn::app

@@ -2,7 +2,9 @@
 
 #include "common/NumberCulture.h"
 #include "mosaic/MosaicResult.h"
+#include "mosaic/MosaicTrims.h"
 #include "mosaic/PanelLoading.h"
+#include "pictures/PreviewImage.h"
 #include "stores/MosaicRecipes.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/IDefaultValues.h"
@@ -98,8 +100,8 @@ class MosaicViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(bool PanelGradientShowDegree READ PanelGradientShowDegree NOTIFY OptionsChanged)
     Q_PROPERTY(double PanelGradientDegreeMax READ PanelGradientDegreeMax NOTIFY OptionsChanged)
     Q_PROPERTY(double PanelGradientDegree READ PanelGradientDegree WRITE SetPanelGradientDegree NOTIFY OptionsChanged)
-    Q_PROPERTY(double PanelGradientSmoothing READ PanelGradientSmoothing WRITE SetPanelGradientSmoothing NOTIFY
-                   OptionsChanged)
+    Q_PROPERTY(
+        double PanelGradientSmoothing READ PanelGradientSmoothing WRITE SetPanelGradientSmoothing NOTIFY OptionsChanged)
     Q_PROPERTY(bool PanelGradientDivide READ PanelGradientDivide WRITE SetPanelGradientDivide NOTIFY OptionsChanged)
     Q_PROPERTY(bool PanelGradientLocal READ PanelGradientLocal WRITE SetPanelGradientLocal NOTIFY OptionsChanged)
     Q_PROPERTY(bool EqualizeBackground READ EqualizeBackground WRITE SetEqualizeBackground NOTIFY OptionsChanged)
@@ -107,6 +109,21 @@ class MosaicViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(bool EqualizePanelFrameCounts READ EqualizePanelFrameCounts WRITE SetEqualizePanelFrameCounts NOTIFY
                    OptionsChanged)
     Q_PROPERTY(int MaxDimension READ MaxDimension WRITE SetMaxDimension NOTIFY OptionsChanged)
+    Q_PROPERTY(int SelectedPanelIndex READ SelectedPanelIndex WRITE SelectPanel NOTIFY SelectionChanged)
+    Q_PROPERTY(bool HasSelectedPanel READ HasSelectedPanel NOTIFY SelectionChanged)
+    Q_PROPERTY(QString SelectedPanelLabel READ SelectedPanelLabel NOTIFY SelectionChanged)
+    Q_PROPERTY(bool CanTweakSelectedPanel READ CanTweakSelectedPanel NOTIFY SelectionChanged)
+    Q_PROPERTY(bool IsSelectedPanelColour READ IsSelectedPanelColour NOTIFY SelectionChanged)
+    Q_PROPERTY(bool SelectedPanelHasTrim READ SelectedPanelHasTrim NOTIFY TrimsChanged)
+    Q_PROPERTY(bool ShowPanelOutline READ ShowPanelOutline WRITE SetShowPanelOutline NOTIFY SelectionChanged)
+    Q_PROPERTY(double PanelBrightness READ PanelBrightness WRITE SetPanelBrightness NOTIFY TrimsChanged)
+    Q_PROPERTY(double PanelContrast READ PanelContrast WRITE SetPanelContrast NOTIFY TrimsChanged)
+    Q_PROPERTY(double PanelBackground READ PanelBackground WRITE SetPanelBackground NOTIFY TrimsChanged)
+    Q_PROPERTY(double PanelTiltY READ PanelTiltY WRITE SetPanelTiltY NOTIFY TrimsChanged)
+    Q_PROPERTY(double PanelTiltX READ PanelTiltX WRITE SetPanelTiltX NOTIFY TrimsChanged)
+    Q_PROPERTY(double PanelRedCyan READ PanelRedCyan WRITE SetPanelRedCyan NOTIFY TrimsChanged)
+    Q_PROPERTY(double PanelBlueYellow READ PanelBlueYellow WRITE SetPanelBlueYellow NOTIFY TrimsChanged)
+    Q_PROPERTY(double PanelSaturation READ PanelSaturation WRITE SetPanelSaturation NOTIFY TrimsChanged)
 
 public:
     static constexpr auto InitialStatus =
@@ -186,6 +203,49 @@ public:
     int MaxDimension() const { return m_controls.MaxDimension; }
     void SetMaxDimension(int value) { SetControl(m_controls.MaxDimension, value); }
 
+    // The selected panel, its trims as the sliders show them (percent) and the live preview they change.
+    int SelectedPanelIndex() const { return m_selected; }
+    void SelectPanel(int index);
+    bool HasSelectedPanel() const { return m_selected >= 0; }
+    QString SelectedPanelLabel() const;
+    bool CanTweakSelectedPanel() const {
+        return !m_busy && m_selected >= 0 && m_result && !m_result->WarpedPanels.empty();
+    }
+    bool IsSelectedPanelColour() const;
+    bool SelectedPanelHasTrim() const;
+    bool ShowPanelOutline() const { return m_showOutline; }
+    void SetShowPanelOutline(bool show);
+    double PanelBrightness() const { return m_trimValues.Brightness; }
+    void SetPanelBrightness(double value) { SetTrim(m_trimValues.Brightness, value); }
+    double PanelContrast() const { return m_trimValues.Contrast; }
+    void SetPanelContrast(double value) { SetTrim(m_trimValues.Contrast, value); }
+    double PanelBackground() const { return m_trimValues.Background; }
+    void SetPanelBackground(double value) { SetTrim(m_trimValues.Background, value); }
+    double PanelTiltY() const { return m_trimValues.TiltY; }
+    void SetPanelTiltY(double value) { SetTrim(m_trimValues.TiltY, value); }
+    double PanelTiltX() const { return m_trimValues.TiltX; }
+    void SetPanelTiltX(double value) { SetTrim(m_trimValues.TiltX, value); }
+    double PanelRedCyan() const { return m_trimValues.RedCyan; }
+    void SetPanelRedCyan(double value) { SetTrim(m_trimValues.RedCyan, value); }
+    double PanelBlueYellow() const { return m_trimValues.BlueYellow; }
+    void SetPanelBlueYellow(double value) { SetTrim(m_trimValues.BlueYellow, value); }
+    double PanelSaturation() const { return m_trimValues.Saturation; }
+    void SetPanelSaturation(double value) { SetTrim(m_trimValues.Saturation, value); }
+    Q_INVOKABLE void ResetSelectedPanelTrim();
+    // The stitched picture as shown: the binned preview with the current trims once a trim moved.
+    const PreviewImage& PreviewPicture() const { return m_preview; }
+    bool RealtimeRendering() const { return m_realtimeRendering; }
+    // How the live preview went: renders shown, renders dropped for a newer request, full-size recomposes.
+    struct PreviewCounters {
+        int RealtimeRenders = 0;
+        int RealtimeDropped = 0;
+        int Recomposes = 0;
+    };
+    const PreviewCounters& Counters() const { return m_counters; }
+    // Recomposes the full-size picture when a trim changed since it was made, then calls `then` (at once when
+    // nothing changed); the window calls it before the editor opens.
+    void EnsureFullResolutionTrimApplied(std::function<void()> then);
+
     // The stitcher's options from the controls, with a recipe's trims while they wait for the next stitch.
     MosaicOptions BuildOptions() const { return m_controls.BuildOptions(m_recipeTrims); }
     std::optional<double> DefaultOf(const QString& name) const override;
@@ -223,6 +283,9 @@ signals:
     void ViewChanged();
     void AbilitiesChanged();
     void OptionsChanged();
+    void SelectionChanged();
+    void TrimsChanged();
+    void PreviewChanged();
 
 private:
     // A job's reports and stop, as its work on the background run sees them.
@@ -244,7 +307,8 @@ private:
     // Stores a control's value when it differs (two NaN doubles count as equal) and says so.
     template <typename T> void SetControl(T& field, T value) {
         bool same = field == value;
-        if constexpr (std::is_floating_point_v<T>) same = same || (value != value && field != field);
+        if constexpr (std::is_floating_point_v<T>)
+            same = same || (value != value && field != field);
         if (!same) {
             field = value;
             emit OptionsChanged();
@@ -254,13 +318,25 @@ private:
     static std::shared_ptr<MosaicLayout> PlanOnWorker(const std::vector<std::shared_ptr<MosaicPanel>>& panels,
                                                       const MosaicOptions& options, const JobContext& job);
     void ApplyLayout(std::shared_ptr<MosaicLayout> layout);
-    void ApplyResult(MosaicResult result);
+    void ApplyResult(MosaicResult result, std::shared_ptr<MosaicStitcher::BinnedMosaicPreviewCache> cache,
+                     PreviewImage preview);
+    void SaveNow(const std::filesystem::path& path, bool linearTiff);
     void DropResult();
     void UpdateNotes();
     void ReplanIfReady();
     void StitchRecipe(const MosaicRecipe& recipe);
     void OpenOnStepResult();
     std::vector<std::shared_ptr<MosaicPanel>> PanelList() const;
+    void SetTrim(double& field, double value);
+    void LoadSelectedPanelTrim();
+    void ScheduleRealtimePreview();
+    void RenderRealtimePreview();
+    void SetPreview(PreviewImage image);
+    // The slider values (percent) of the selected panel.
+    struct TrimValues {
+        double Brightness = 0, Contrast = 0, Background = 0, TiltY = 0, TiltX = 0, RedCyan = 0, BlueYellow = 0;
+        double Saturation = 100;
+    };
 
     MosaicSetup m_setup;
     MosaicServices m_services;
@@ -281,6 +357,19 @@ private:
     bool m_progressKnown = false;
     bool m_viewingLayout = true;
     bool m_applied = false;
+    int m_selected = -1;
+    bool m_showOutline = true;
+    bool m_loadingTrim = false;
+    bool m_realtimeRendering = false;
+    bool m_realtimePending = false;
+    bool m_fullResolutionStale = false;
+    TrimValues m_trimValues;
+    PreviewCounters m_counters;
+    PreviewImage m_preview;
+    std::shared_ptr<MosaicStitcher::BinnedMosaicPreviewCache> m_previewCache;
+    // The live panels the result's warped panels and the cache's were made from, in their order.
+    std::vector<std::shared_ptr<MosaicPanel>> m_warpedSources;
+    std::vector<std::shared_ptr<MosaicPanel>> m_cacheSources;
     // What follows the running job once it has succeeded (a recipe's stitch after its panels were read).
     std::function<void()> m_afterJob;
     // Set once the model is going, so that a job's late reports change nothing.

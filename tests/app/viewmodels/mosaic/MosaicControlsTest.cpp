@@ -17,7 +17,8 @@ struct OptionCase {
 
 TEST(MosaicControls, BuildsTheStitchersOptionsWithTheirClamps) {
     const std::vector<OptionCase> cases = {
-        {"feather 60 %", [](auto& c) { c.FeatherPercent = 60; }, [](const auto& o) { return o.FeatherFraction == 0.45; }},
+        {"feather 60 %", [](auto& c) { c.FeatherPercent = 60; },
+         [](const auto& o) { return o.FeatherFraction == 0.45; }},
         {"feather 1 %", [](auto& c) { c.FeatherPercent = 1; }, [](const auto& o) { return o.FeatherFraction == 0.03; }},
         {"edge crop 25 %", [](auto& c) { c.EdgeCropPercent = 25; },
          [](const auto& o) { return o.EdgeCropFraction == 0.2; }},
@@ -43,7 +44,8 @@ TEST(MosaicControls, BuildsTheStitchersOptionsWithTheirClamps) {
          [](const auto& o) {
              return o.PanelGradientDegree == 6 && o.PanelGradientMethod == GradientMethod::SampleFree;
          }},
-        {"degree 0", [](auto& c) { c.PanelGradientDegree = 0; }, [](const auto& o) { return o.PanelGradientDegree == 1; }},
+        {"degree 0", [](auto& c) { c.PanelGradientDegree = 0; },
+         [](const auto& o) { return o.PanelGradientDegree == 1; }},
         {"smoothing 3", [](auto& c) { c.PanelGradientSmoothing = 3; },
          [](const auto& o) { return o.PanelGradientSmoothing == 1; }},
         {"stereographic at 50 %",
@@ -85,8 +87,10 @@ TEST(MosaicControls, StoredOptionsComeBackIntoTheControls) {
     };
     const std::vector<Case> cases = {
         {"scale 0.6 shows 75 %", [](auto& o) { o.ScaleFactor = 0.6; }, [](const auto& c) { return c.ScaleIndex == 1; }},
-        {"scale 0.55 shows 50 %", [](auto& o) { o.ScaleFactor = 0.55; }, [](const auto& c) { return c.ScaleIndex == 2; }},
-        {"scale 0.9 shows 100 %", [](auto& o) { o.ScaleFactor = 0.9; }, [](const auto& c) { return c.ScaleIndex == 0; }},
+        {"scale 0.55 shows 50 %", [](auto& o) { o.ScaleFactor = 0.55; },
+         [](const auto& c) { return c.ScaleIndex == 2; }},
+        {"scale 0.9 shows 100 %", [](auto& o) { o.ScaleFactor = 0.9; },
+         [](const auto& c) { return c.ScaleIndex == 0; }},
         {"feather 0.185 shows 18", [](auto& o) { o.FeatherFraction = 0.185; },
          [](const auto& c) { return c.FeatherPercent == 18; }},
         {"edge crop 0.0125 shows 1.2", [](auto& o) { o.EdgeCropFraction = 0.0125; },
@@ -109,9 +113,9 @@ TEST(MosaicControls, StoredOptionsComeBackIntoTheControls) {
 
 TEST(MosaicControls, SlidersResetToTheirDefaults) {
     const std::vector<std::pair<std::string, std::optional<double>>> cases = {
-        {"FeatherPercent", 18},  {"EdgeCropPercent", 2.5}, {"PanelGradientDegree", 2},
-        {"PanelGradientSmoothing", 0.3}, {"PanelBrightness", 0}, {"PanelTiltY", 0},
-        {"PanelBlueYellow", 0},  {"PanelSaturation", 100}, {"MaxDimension", std::nullopt},
+        {"FeatherPercent", 18},           {"EdgeCropPercent", 2.5}, {"PanelGradientDegree", 2},
+        {"PanelGradientSmoothing", 0.3},  {"PanelBrightness", 0},   {"PanelTiltY", 0},
+        {"PanelBlueYellow", 0},           {"PanelSaturation", 100}, {"MaxDimension", std::nullopt},
         {"featherpercent", std::nullopt},
     };
     for (const auto& [name, value] : cases) {

@@ -13,7 +13,9 @@ namespace {
 using ::testing::ElementsAre;
 using namespace MosaicPanelNotes;
 
-const NumberCulture& Culture() { return NumberCulture::Invariant(); }
+const NumberCulture& Culture() {
+    return NumberCulture::Invariant();
+}
 
 std::shared_ptr<MosaicPanel> Panel(double noise, int frames, double exposure) {
     auto panel = std::make_shared<MosaicPanel>();
@@ -26,8 +28,13 @@ std::shared_ptr<MosaicPanel> Panel(double noise, int frames, double exposure) {
 // A solved panel at a sky position, covering the canvas rectangle given.
 std::shared_ptr<MosaicPanel> Placed(double ra, double dec, int x0, int x1) {
     auto panel = std::make_shared<MosaicPanel>();
-    panel->Plate = PlateSolution{.RaDeg = ra, .DecDeg = dec, .PixelScaleArcsec = 2, .SensorWidth = 100,
-                                 .SensorHeight = 100, .CdXX = -2.0 / 3600, .CdYY = 2.0 / 3600};
+    panel->Plate = PlateSolution{.RaDeg = ra,
+                                 .DecDeg = dec,
+                                 .PixelScaleArcsec = 2,
+                                 .SensorWidth = 100,
+                                 .SensorHeight = 100,
+                                 .CdXX = -2.0 / 3600,
+                                 .CdYY = 2.0 / 3600};
     panel->BoundsX0 = x0;
     panel->BoundsX1 = x1;
     panel->BoundsY1 = 100;
@@ -80,13 +87,12 @@ TEST(MosaicPanelNotes, NoiseNotesCompareEachPanelWithTheQuietest) {
     // Same frame lengths: the second is twice as noisy and would need four times its frames.
     const std::vector<std::shared_ptr<MosaicPanel>> plain = {Panel(0.8, 20, 2400), Panel(1.6, 20, 2400),
                                                              Panel(0.9, 10, 1200)};
-    EXPECT_THAT(NoiseNotes(plain, Culture()),
-                ElementsAre("sky noise 0.8", "⚠ sky noise 1.6 · 2.0× panel #1 · about 80 frames to match",
-                            "sky noise 0.9"));
+    EXPECT_THAT(
+        NoiseNotes(plain, Culture()),
+        ElementsAre("sky noise 0.8", "⚠ sky noise 1.6 · 2.0× panel #1 · about 80 frames to match", "sky noise 0.9"));
 
     // Reference 120 s a frame (the upper middle); the 30 s panel is brought to it and named a bright core.
-    const std::vector<std::shared_ptr<MosaicPanel>> mixed = {Panel(1, 10, 1200), Panel(1, 10, 300),
-                                                             Panel(1, 10, 1200)};
+    const std::vector<std::shared_ptr<MosaicPanel>> mixed = {Panel(1, 10, 1200), Panel(1, 10, 300), Panel(1, 10, 1200)};
     EXPECT_THAT(NoiseNotes(mixed, Culture()),
                 ElementsAre("sky noise 1", "sky noise 4 · short frames (30 s, scaled ×4 to match): for a bright core",
                             "sky noise 1"));

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -230,7 +231,10 @@ TEST_F(MosaicViewModelTest, RecipeTitlesAndWorkflowNames) {
     std::vector<std::string> asked;
     MosaicSetup setup;
     setup.StartFiles = {m_a, m_b};
-    setup.OpenWorkflow = [&](const std::vector<std::string>& names) { asked = names; asked.push_back("asked"); };
+    setup.OpenWorkflow = [&](const std::vector<std::string>& names) {
+        asked = names;
+        asked.push_back("asked");
+    };
     auto opener = Open(setup);
     m_services.Settle();
     EXPECT_TRUE(opener->CanOpenWorkflow());
@@ -243,26 +247,114 @@ TEST_F(MosaicViewModelTest, FineTuneOpensOnTheStepsMosaicAndHandsItBackOnce) {
     normal->Stitch();
     m_services.Settle();
     int calls = 0;
+    std::vector<std::vector<float>> handed;
+    std::vector<MosaicPanelTrim> handedTrims;
     MosaicSetup setup;
     setup.StepResult = *normal->Result();
     setup.StepOptions.FeatherFraction = 0.3;
-    setup.Apply = [&](const std::vector<std::vector<float>>& planes, const std::vector<MosaicPanelTrim>&) {
+    setup.Apply = [&](const std::vector<std::vector<float>>& planes, const std::vector<MosaicPanelTrim>& trims) {
         ++calls;
-        EXPECT_EQ(planes.size(), 1u);
+        handed = planes;
+        handedTrims = trims;
     };
     auto tune = Open(std::move(setup));
     EXPECT_EQ(tune->Mode(), QStringLiteral("fine-tune"));
     EXPECT_FALSE(tune->ViewingLayout());
     EXPECT_TRUE(tune->HasResult());
     EXPECT_EQ(tune->PanelCount(), 2);
+    EXPECT_EQ(tune->SelectedPanelIndex(), 0);
+    EXPECT_GT(tune->PreviewPicture().Width, 0);
     EXPECT_EQ(tune->FeatherPercent(), 30);
+    tune->SetPanelContrast(25);
+    m_services.Settle();
+    // The apply button, then the close: the mosaic goes back once, recomposed with the trim.
     tune->ApplyToWorkflow();
+    tune->ApplyToWorkflow();
+    m_services.Settle();
     tune->ApplyToWorkflow();
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(tune->AppliedToWorkflow());
+    EXPECT_NE(handed, normal->Result()->Planes);
+    ASSERT_EQ(handedTrims.size(), 1u);
+    EXPECT_DOUBLE_EQ(handedTrims[0].Contrast, 0.25);
     const std::size_t before = Recipes().size();
     tune->SaveRecipe();
     EXPECT_EQ(Recipes().size(), before) << "fine-tune mode keeps no recipes";
+}
+
+TEST_F(MosaicViewModelTest, ATrimShowsOnTheLivePreviewAndNeverAStaleOne) {
+    auto model = OpenWithPanels();
+    model->Stitch();
+    m_services.Settle();
+    const PreviewImage stitched = model->PreviewPicture();
+    ASSERT_GT(stitched.Width, 0);
+    EXPECT_FALSE(model->CanTweakSelectedPanel());
+    model->SelectPanel(1);
+    EXPECT_TRUE(model->CanTweakSelectedPanel());
+    EXPECT_EQ(model->SelectedPanelLabel(), QStringLiteral("#2  b"));
+    EXPECT_TRUE(model->ShowPanelOutline());
+
+    model->SetPanelBrightness(40);
+    EXPECT_FALSE(model->ShowPanelOutline()) << "the panel's own pixels are shown while it is trimmed";
+    model->SetPanelBrightness(60); // while the first render waits: it is dropped, not shown
+    m_services.Settle();
+    EXPECT_EQ(model->Counters().RealtimeRenders, 1);
+    EXPECT_EQ(model->Counters().RealtimeDropped, 1);
+    EXPECT_NE(model->PreviewPicture().Pixels, stitched.Pixels);
+    EXPECT_DOUBLE_EQ(model->Panels()[1].Panel->Brightness, 0.6);
+    EXPECT_TRUE(model->SelectedPanelHasTrim());
+
+    // The full-size picture is recomposed with the trim before it is saved, once.
+    const std::vector<std::vector<float>> before = model->Result()->Planes;
+    model->SaveResult(QString::fromStdString((m_dir / "t.fits").string()));
+    m_services.Settle();
+    EXPECT_EQ(model->Counters().Recomposes, 1);
+    EXPECT_EQ(model->Status(), QStringLiteral("Saved mosaic to t.fits."));
+    EXPECT_NE(model->Result()->Planes, before);
+    model->SaveResult(QString::fromStdString((m_dir / "u.fits").string()));
+    m_services.Settle();
+    EXPECT_EQ(model->Counters().Recomposes, 1) << "nothing changed since";
+    const std::vector<MosaicRecipe> recipes = Recipes();
+    ASSERT_FALSE(recipes.empty());
+    const auto& trims = recipes[0].Options.PanelTrims;
+    ASSERT_TRUE(trims && trims->size() == 1);
+    EXPECT_DOUBLE_EQ(trims->at(0).Brightness, 0.6);
+
+    model->ResetSelectedPanelTrim();
+    EXPECT_EQ(model->PanelBrightness(), 0);
+    EXPECT_FALSE(model->SelectedPanelHasTrim());
+}
+
+TEST_F(MosaicViewModelTest, TrimSlidersAreClampedIntoThePanelAndReadBackRounded) {
+    auto model = OpenWithPanels();
+    model->Stitch();
+    m_services.Settle();
+    model->SelectPanel(0);
+    struct Case {
+        std::function<void(MosaicViewModel&, double)> Set;
+        double Value;
+        std::function<double(const MosaicPanel&)> Read;
+        double Written;
+    };
+    const std::vector<Case> cases = {
+        {&MosaicViewModel::SetPanelBrightness, 200, [](const auto& p) { return p.Brightness; }, 1.5},
+        {&MosaicViewModel::SetPanelBackground, -250, [](const auto& p) { return p.Background; }, -1.5},
+        {&MosaicViewModel::SetPanelRedCyan, 100, [](const auto& p) { return p.RedCyan; }, 0.8},
+        {&MosaicViewModel::SetPanelBlueYellow, -12.5, [](const auto& p) { return p.BlueYellow; }, -0.125},
+        {&MosaicViewModel::SetPanelSaturation, 5, [](const auto& p) { return p.Saturation; }, 0.1},
+        {&MosaicViewModel::SetPanelSaturation, 400, [](const auto& p) { return p.Saturation; }, 2.5},
+        {&MosaicViewModel::SetPanelTiltX, 33.33, [](const auto& p) { return p.TiltX; }, 0.3333},
+    };
+    for (const Case& test : cases) {
+        test.Set(*model, test.Value);
+        EXPECT_NEAR(test.Read(*model->Panels()[0].Panel), test.Written, 1e-12) << test.Value;
+    }
+    model->SelectPanel(1);
+    model->SelectPanel(0);
+    EXPECT_EQ(model->PanelBrightness(), 150);
+    EXPECT_EQ(model->PanelTiltX(), 33.3);
+    EXPECT_EQ(model->PanelSaturation(), 250);
+    m_services.Settle();
 }
 
 TEST_F(MosaicViewModelTest, OnlyTheProjectionAndScaleReplan) {
