@@ -1,14 +1,14 @@
 #include "main/Shell.h"
 
-#include "settings/AppSettings.h"
 #include "services/NightVision.h"
 #include "services/ProgramTools.h"
+#include "settings/AppSettings.h"
 #include "stores/ScanCache.h"
 #include "viewmodels/QtServices.h"
 #include "viewmodels/editor/EditorViewModel.h"
 #include "window/EditorOpener.h"
-#include "window/MosaicOpener.h"
 #include "window/MainViewController.h"
+#include "window/MosaicOpener.h"
 #include "window/Theme.h"
 
 #include <QColor>
@@ -67,7 +67,8 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
     m_mosaic = std::make_unique<MosaicOpener>(
         *m_engine, [] { return MosaicServices::ForProgram(); },
         [&viewModel](const QString& text, bool isError) { viewModel.SetStatus(text, isError); },
-        [&viewModel] { return viewModel.Layout()->UiScale(); });
+        [&viewModel] { return viewModel.Layout()->UiScale(); },
+        [this](std::function<EditorSource()> makeSource) { m_editor->Request(std::move(makeSource)); });
     connect(m_controller.get(), &MainViewController::MosaicRequested, m_mosaic.get(),
             [this] { m_mosaic->Open({}, std::nullopt); });
 }

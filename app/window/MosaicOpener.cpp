@@ -24,9 +24,9 @@ struct MosaicParts {
 } // namespace
 
 MosaicOpener::MosaicOpener(QQmlEngine& engine, std::function<MosaicServices()> services, StatusSink status,
-                           ScaleSource scale, QObject* parent)
+                           ScaleSource scale, EditorSink editor, QObject* parent)
     : QObject(parent), m_engine(engine), m_services(std::move(services)), m_status(std::move(status)),
-      m_scale(std::move(scale)) {}
+      m_scale(std::move(scale)), m_editor(std::move(editor)) {}
 
 MosaicOpener::~MosaicOpener() {
     if (m_window != nullptr) {
@@ -62,6 +62,10 @@ bool MosaicOpener::Open(std::vector<std::string> files, std::optional<MosaicReci
         return false;
     }
     m_model = parts->Model.get();
+    if (m_editor) {
+        connect(m_model, &MosaicViewModel::EditorRequested, this,
+                [this](std::function<EditorSource()> makeSource) { m_editor(std::move(makeSource)); });
+    }
     // The model goes after the window whose bindings read it.
     connect(window, &QObject::destroyed, [parts] { parts->Model.reset(); });
     m_window = window;

@@ -30,8 +30,10 @@ public:
     using ScaleSource = std::function<double()>;
     static constexpr auto OpenText = "The Mosaic Stitcher is open: close it to stitch another mosaic again.";
 
+    using EditorSink = std::function<void(std::function<EditorSource()> makeSource)>;
+
     MosaicOpener(QQmlEngine& engine, std::function<MosaicServices()> services, StatusSink status, ScaleSource scale,
-                 QObject* parent = nullptr);
+                 EditorSink editor, QObject* parent = nullptr);
     ~MosaicOpener() override;
 
     void SetOwner(QQuickWindow* owner) { m_owner = owner; }
@@ -52,6 +54,7 @@ private:
     std::function<MosaicServices()> m_services;
     StatusSink m_status;
     ScaleSource m_scale;
+    EditorSink m_editor;
     QPointer<QQuickWindow> m_owner;
     QPointer<QQuickWindow> m_window;
     MosaicViewModel* m_model = nullptr;

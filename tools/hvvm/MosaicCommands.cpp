@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "pictures/FitsWriter.h"
 #include "stores/MosaicRecipes.h"
 #include "viewmodels/QtServices.h"
 #include "viewmodels/mosaic/MosaicViewModel.h"
@@ -9,6 +10,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,7 +30,8 @@ namespace {
 
 constexpr std::string_view Usage =
     "usage: hvvm mosaic open [--files F...] [--recipe ID] | state | add F... | remove N | clear | set NAME VALUE | "
-    "reset NAME | plan | stitch [--cancel-at F] | select N | preview --png OUT | save PATH [--type NAME] | workflow | "
+    "reset NAME | plan | stitch [--cancel-at F] | select N | preview --png OUT | editor-source [--fits OUT] | save "
+    "PATH [--type NAME] | workflow | "
     "apply | close";
 
 // The option controls and the selected panel's trims "set" and "reset" may change, by their property names.
@@ -297,6 +300,29 @@ Json RunMosaic(Session& session, const Arguments& args) {
         if (!image.save(QString::fromStdString(args[2]), "PNG")) {
             throw std::runtime_error("hvvm mosaic preview: could not write " + args[2]);
         }
+    } else if (name == "editor-source" && (args.size() == 1 || (args.size() == 3 && args[1] == "--fits"))) {
+        // As the window does before the editor opens: the full-size picture brought up to date first.
+        bool ready = false;
+        model.EnsureFullResolutionTrimApplied([&ready] { ready = true; });
+        WaitIdle(session, model);
+        const std::optional<app::EditorSource> source = ready ? model.CreateEditorSource() : std::nullopt;
+        if (!source)
+            throw std::invalid_argument("hvvm mosaic editor-source: no stitched picture yet.");
+        if (args.size() == 3) {
+            const std::vector<std::span<const float>> planes(source->Picture.Planes.begin(),
+                                                             source->Picture.Planes.end());
+            FitsWriter::WritePlanes(args[2], planes, source->Picture.Width, source->Picture.Height);
+        }
+        return Json{{"Title", source->Title},
+                    {"Detail", source->Detail},
+                    {"FileStem", source->FileStem},
+                    {"Width", source->Picture.Width},
+                    {"Height", source->Picture.Height},
+                    {"Planes", source->Picture.Planes.size()},
+                    {"FitFullResolution", source->FitFullResolution},
+                    {"HasPlate", source->Plate.has_value()},
+                    {"Inputs", source->Inputs},
+                    {"Kind", source->Kind}};
     } else if (name == "apply" && args.size() == 1) {
         model.ApplyToWorkflow();
     } else {

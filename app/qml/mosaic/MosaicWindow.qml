@@ -267,6 +267,12 @@ ApplicationWindow {
                     onClicked: mosaicWindow.vm.OpenMosaicWorkflow()
                 }
                 Button {
+                    objectName: "MosaicOpenEditorButton"
+                    text: "Open in Editor"
+                    enabled: mosaicWindow.vm.CanEdit
+                    onClicked: mosaicWindow.vm.OpenEditor()
+                }
+                Button {
                     objectName: "SaveMosaicButton"
                     text: "Save Mosaic"
                     enabled: mosaicWindow.vm.CanSave

@@ -698,6 +698,39 @@ void MosaicViewModel::StitchRecipe(const MosaicRecipe& recipe) {
     }
 }
 
+std::optional<EditorSource> MosaicViewModel::CreateEditorSource() {
+    if (!m_result)
+        return std::nullopt;
+    SaveRecipe();
+    const std::size_t count = m_panels.size();
+    EditorSource source;
+    source.Title = fmt::format("Mosaic ({} panels)", count);
+    source.Detail = m_result->Summary;
+    source.FileStem = fmt::format("Mosaic_{}panels", count);
+    source.Picture = LinearPicture{m_result->Planes, m_result->Width, m_result->Height};
+    source.TemporaryDirectory = m_setup.ScratchFolder.string();
+    source.InitialLook = LayerLook::Default(LayerKind::Sky);
+    source.FitFullResolution = true;
+    if (m_result->Plate.HasWcs())
+        source.Plate = m_result->Plate;
+    for (const MosaicPanelItem& row : m_panels)
+        source.Inputs.push_back(row.Panel->Path);
+    source.Kind = "mosaic";
+    return source;
+}
+
+void MosaicViewModel::OpenEditor() {
+    if (!m_result || m_busy)
+        return;
+    EnsureFullResolutionTrimApplied([this] {
+        std::optional<EditorSource> source = CreateEditorSource();
+        if (!source)
+            return;
+        auto held = std::make_shared<EditorSource>(std::move(*source));
+        emit EditorRequested([held] { return *held; });
+    });
+}
+
 std::vector<std::string> MosaicViewModel::WorkflowTargetNames() const {
     std::vector<std::string> names;
     for (const MosaicPanelItem& row : m_panels) {

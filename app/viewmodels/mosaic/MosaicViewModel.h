@@ -8,6 +8,7 @@
 #include "stores/MosaicRecipes.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/IDefaultValues.h"
+#include "viewmodels/editor/EditorSource.h"
 #include "viewmodels/mosaic/MosaicControls.h"
 #include "viewmodels/mosaic/MosaicPanelItem.h"
 
@@ -261,6 +262,10 @@ public:
     // planes when asked for; else the auto-stretched picture as JPEG, JPEG XL or 16-bit TIFF.
     Q_INVOKABLE void SaveResult(const QString& path, bool linearTiff = false);
     Q_INVOKABLE void CancelJob();
+    // What the editor opens for the result (its planes copied), after keeping the recipe; none without a result.
+    std::optional<EditorSource> CreateEditorSource();
+    // Brings the full-size picture up to date with the trims, then asks for the editor on it (EditorRequested).
+    Q_INVOKABLE void OpenEditor();
     // Asks the workflow opener for a mosaic workflow of the panels' targets.
     Q_INVOKABLE void OpenMosaicWorkflow();
     // Fine-tune mode: hands the result back to the workflow step, once whatever asks first (apply, close,
@@ -286,6 +291,8 @@ signals:
     void SelectionChanged();
     void TrimsChanged();
     void PreviewChanged();
+    // The window's editor opener takes it (the source is made already; the call only hands it over).
+    void EditorRequested(std::function<halvorn::app::EditorSource()> makeSource);
 
 private:
     // A job's reports and stop, as its work on the background run sees them.

@@ -325,6 +325,31 @@ TEST_F(MosaicViewModelTest, ATrimShowsOnTheLivePreviewAndNeverAStaleOne) {
     EXPECT_FALSE(model->SelectedPanelHasTrim());
 }
 
+TEST_F(MosaicViewModelTest, TheEditorGetsACopyOfTheTrimmedMosaic) {
+    auto model = OpenWithPanels();
+    model->Stitch();
+    m_services.Settle();
+    model->SelectPanel(0);
+    model->SetPanelBackground(20);
+    m_services.Settle();
+    std::optional<EditorSource> opened;
+    QObject::connect(model.get(), &MosaicViewModel::EditorRequested,
+                     [&](std::function<EditorSource()> make) { opened = make(); });
+    model->OpenEditor();
+    EXPECT_FALSE(opened) << "the full-size picture is recomposed first";
+    m_services.Settle();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->Title, "Mosaic (2 panels)");
+    EXPECT_EQ(opened->FileStem, "Mosaic_2panels");
+    EXPECT_EQ(opened->Kind, "mosaic");
+    EXPECT_TRUE(opened->FitFullResolution);
+    EXPECT_TRUE(opened->Plate.has_value());
+    EXPECT_EQ(opened->Inputs, (std::vector<std::string>{m_a, m_b}));
+    EXPECT_EQ(opened->Picture.Planes, model->Result()->Planes);
+    EXPECT_NE(opened->Picture.Planes.front().data(), model->Result()->Planes.front().data());
+    EXPECT_EQ(model->Counters().Recomposes, 1);
+}
+
 TEST_F(MosaicViewModelTest, TrimSlidersAreClampedIntoThePanelAndReadBackRounded) {
     auto model = OpenWithPanels();
     model->Stitch();
