@@ -93,6 +93,11 @@ ApplicationWindow {
                             implicitHeight: rowColumn.implicitHeight + 12
                             radius: 6
                             color: Theme.C_1A2029
+                            border.width: index === mosaicWindow.vm.SelectedPanelIndex ? 2 : 0
+                            border.color: Theme.AccentBrush
+                            TapHandler {
+                                onTapped: mosaicWindow.vm.PanelClicked(panelRow.index)
+                            }
                             ColumnLayout {
                                 id: rowColumn
                                 anchors.left: parent.left
@@ -219,17 +224,110 @@ ApplicationWindow {
                         elide: Text.ElideRight
                         Layout.fillWidth: true
                     }
+                    RowLayout {
+                        spacing: 6
+                        Button {
+                            objectName: "SkyFootprintToggle"
+                            text: "Sky footprint"
+                            checkable: true
+                            checked: mosaicWindow.vm.ShowLayoutView
+                            onClicked: mosaicWindow.vm.ViewingLayout = true
+                        }
+                        Button {
+                            objectName: "StitchedMosaicToggle"
+                            text: "Stitched mosaic"
+                            checkable: true
+                            enabled: mosaicWindow.vm.HasResult
+                            checked: mosaicWindow.vm.ShowPreviewView
+                            onClicked: mosaicWindow.vm.ViewingLayout = false
+                        }
+                        Button {
+                            objectName: "OutlineToggle"
+                            text: "Outline"
+                            checkable: true
+                            enabled: mosaicWindow.vm.HasSelectedPanel
+                            checked: mosaicWindow.vm.ShowPanelOutline
+                            onClicked: mosaicWindow.vm.ShowPanelOutline = checked
+                        }
+                    }
                     Rectangle {
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         radius: 8
                         color: Theme.C_0C1017
+                        MosaicLayoutCanvas {
+                            objectName: "LayoutCanvas"
+                            anchors.fill: parent
+                            visible: mosaicWindow.vm.ShowLayoutView
+                            layout: mosaicWindow.vm.LayoutFootprints
+                            selectedPanelIndex: mosaicWindow.vm.OutlinedPanelIndex
+                            onPanelClicked: index => mosaicWindow.vm.PanelClicked(index)
+                        }
+                        EditCanvas {
+                            objectName: "PreviewCanvas"
+                            anchors.fill: parent
+                            visible: mosaicWindow.vm.ShowPreviewView
+                            preview: mosaicWindow.vm.PreviewBitmap
+                            imageWidth: mosaicWindow.vm.PreviewWidth
+                            imageHeight: mosaicWindow.vm.PreviewHeight
+                            highlightPolygon: mosaicWindow.vm.PanelOutline
+                            highlightLabel: mosaicWindow.vm.PanelOutlineLabel
+                        }
                         Label {
                             anchors.centerIn: parent
                             opacity: 0.6
-                            text: mosaicWindow.vm.HasResult
-                                  ? mosaicWindow.vm.PreviewWidth + "×" + mosaicWindow.vm.PreviewHeight + " px mosaic"
-                                  : (mosaicWindow.vm.HasPanels ? "" : "Add stack files to see their footprints")
+                            visible: !mosaicWindow.vm.HasPanels
+                            text: "Add stack files to see their footprints"
+                        }
+                    }
+                    // The selected panel's trims: each move shows on the stitched preview at once.
+                    GridLayout {
+                        objectName: "PanelTrimGrid"
+                        visible: mosaicWindow.vm.CanTweakSelectedPanel
+                        columns: 4
+                        columnSpacing: 8
+                        rowSpacing: 2
+                        Layout.fillWidth: true
+                        Repeater {
+                            model: [
+                                { name: "PanelBrightness", title: "Brightness", from: -100, to: 100, colour: false },
+                                { name: "PanelContrast", title: "Contrast", from: -100, to: 100, colour: false },
+                                { name: "PanelBackground", title: "Sky floor", from: -100, to: 100, colour: false },
+                                { name: "PanelTiltY", title: "Tilt ↕", from: -100, to: 100, colour: false },
+                                { name: "PanelTiltX", title: "Tilt ↔", from: -100, to: 100, colour: false },
+                                { name: "PanelRedCyan", title: "Red ↔ cyan", from: -60, to: 60, colour: true },
+                                { name: "PanelBlueYellow", title: "Blue ↔ yellow", from: -60, to: 60, colour: true },
+                                { name: "PanelSaturation", title: "Saturation", from: 20, to: 220, colour: true }
+                            ]
+                            RowLayout {
+                                id: trimRow
+                                required property var modelData
+                                visible: !modelData.colour || mosaicWindow.vm.IsSelectedPanelColour
+                                Layout.columnSpan: 2
+                                Layout.fillWidth: true
+                                Label {
+                                    text: trimRow.modelData.title
+                                    Layout.preferredWidth: 90
+                                }
+                                Slider {
+                                    objectName: trimRow.modelData.name + "Slider"
+                                    Layout.fillWidth: true
+                                    from: trimRow.modelData.from
+                                    to: trimRow.modelData.to
+                                    value: mosaicWindow.vm[trimRow.modelData.name]
+                                    onMoved: mosaicWindow.vm[trimRow.modelData.name] = value
+                                }
+                            }
+                        }
+                        Button {
+                            objectName: "ResetTrimButton"
+                            text: "Reset panel"
+                            enabled: mosaicWindow.vm.SelectedPanelHasTrim
+                            onClicked: mosaicWindow.vm.ResetSelectedPanelTrim()
+                        }
+                        Label {
+                            text: mosaicWindow.vm.SelectedPanelLabel
+                            Layout.columnSpan: 3
                         }
                     }
                 }

@@ -772,6 +772,17 @@ void MosaicViewModel::SelectPanel(int index) {
     emit LayoutChanged();
 }
 
+void MosaicViewModel::PanelClicked(int index) {
+    if (index >= 0 && index < PanelCount() && index != m_selected) {
+        SelectPanel(index);
+        SetShowPanelOutline(true);
+    } else if (index >= 0 && index == m_selected) {
+        SetShowPanelOutline(!m_showOutline);
+    } else {
+        SetShowPanelOutline(false);
+    }
+}
+
 QString MosaicViewModel::SelectedPanelLabel() const {
     if (m_selected < 0)
         return {};
@@ -813,9 +824,10 @@ void MosaicViewModel::SetTrim(double& field, double value) {
     if (field == value || (std::isnan(field) && std::isnan(value)))
         return;
     field = value;
-    emit TrimsChanged();
-    if (m_loadingTrim || m_selected < 0 || !std::isfinite(value))
+    if (m_loadingTrim || m_selected < 0 || !std::isfinite(value)) {
+        emit TrimsChanged();
         return;
+    }
     SetShowPanelOutline(false);
     MosaicPanel& panel = *m_panels[static_cast<std::size_t>(m_selected)].Panel;
     const auto wide = [](double percent) { return std::clamp(percent / 100, -1.5, 1.5); };
@@ -828,6 +840,8 @@ void MosaicViewModel::SetTrim(double& field, double value) {
     panel.RedCyan = colour(m_trimValues.RedCyan);
     panel.BlueYellow = colour(m_trimValues.BlueYellow);
     panel.Saturation = std::clamp(m_trimValues.Saturation / 100, 0.1, 2.5);
+    // Announced once the panel holds the trim, so SelectedPanelHasTrim reads it.
+    emit TrimsChanged();
     ScheduleRealtimePreview();
 }
 
@@ -881,7 +895,47 @@ void MosaicViewModel::RenderRealtimePreview() {
 
 void MosaicViewModel::SetPreview(PreviewImage image) {
     m_preview = std::move(image);
+    m_previewBitmap = m_preview.Width > 0 ? QImage(m_preview.Pixels.data(), m_preview.Width, m_preview.Height,
+                                                   m_preview.Width * 4, QImage::Format_ARGB32)
+                                                .copy()
+                                          : QImage();
     emit PreviewChanged();
+}
+
+namespace {
+
+// A panel's four canvas corners with rows counted from the top, as the pictures are drawn.
+QVariantList CornersFromTop(const MosaicPanel& panel, int canvasHeight) {
+    QVariantList corners;
+    if (panel.Footprint.size() != 4)
+        return corners;
+    for (const PixelPoint& point : panel.Footprint) {
+        corners.push_back(QPointF(point.X, canvasHeight - 1 - point.Y));
+    }
+    return corners;
+}
+
+} // namespace
+
+QVariantList MosaicViewModel::PanelOutline() const {
+    if (!m_showOutline || m_selected < 0 || !m_layout)
+        return {};
+    return CornersFromTop(*m_panels[static_cast<std::size_t>(m_selected)].Panel, m_layout->Height);
+}
+
+QVariantList MosaicViewModel::LayoutFootprints() const {
+    QVariantList footprints;
+    if (!m_layout)
+        return footprints;
+    for (std::size_t i = 0; i < m_panels.size(); ++i) {
+        QVariantMap footprint;
+        footprint[QStringLiteral("Corners")] = CornersFromTop(*m_panels[i].Panel, m_layout->Height);
+        footprint[QStringLiteral("Label")] = QStringLiteral("#%1").arg(i + 1);
+        footprint[QStringLiteral("CanvasWidth")] = m_layout->Width;
+        footprint[QStringLiteral("CanvasHeight")] = m_layout->Height;
+        footprints.push_back(footprint);
+    }
+    return footprints;
 }
 
 void MosaicViewModel::EnsureFullResolutionTrimApplied(std::function<void()> then) {

@@ -12,6 +12,7 @@
 #include "viewmodels/mosaic/MosaicControls.h"
 #include "viewmodels/mosaic/MosaicPanelItem.h"
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -110,6 +111,11 @@ class MosaicViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(bool EqualizePanelFrameCounts READ EqualizePanelFrameCounts WRITE SetEqualizePanelFrameCounts NOTIFY
                    OptionsChanged)
     Q_PROPERTY(int MaxDimension READ MaxDimension WRITE SetMaxDimension NOTIFY OptionsChanged)
+    Q_PROPERTY(QImage PreviewBitmap READ PreviewBitmap NOTIFY PreviewChanged)
+    Q_PROPERTY(QVariantList PanelOutline READ PanelOutline NOTIFY SelectionChanged)
+    Q_PROPERTY(QString PanelOutlineLabel READ PanelOutlineLabel NOTIFY SelectionChanged)
+    Q_PROPERTY(int OutlinedPanelIndex READ OutlinedPanelIndex NOTIFY SelectionChanged)
+    Q_PROPERTY(QVariantList LayoutFootprints READ LayoutFootprints NOTIFY LayoutChanged)
     Q_PROPERTY(int SelectedPanelIndex READ SelectedPanelIndex WRITE SelectPanel NOTIFY SelectionChanged)
     Q_PROPERTY(bool HasSelectedPanel READ HasSelectedPanel NOTIFY SelectionChanged)
     Q_PROPERTY(QString SelectedPanelLabel READ SelectedPanelLabel NOTIFY SelectionChanged)
@@ -233,8 +239,19 @@ public:
     double PanelSaturation() const { return m_trimValues.Saturation; }
     void SetPanelSaturation(double value) { SetTrim(m_trimValues.Saturation, value); }
     Q_INVOKABLE void ResetSelectedPanelTrim();
+    // A click on a panel (the layout canvas, the list): another panel is selected with its outline; the selected
+    // one toggles its outline; a click beside every panel (-1) hides the outline and keeps the selection.
+    Q_INVOKABLE void PanelClicked(int index);
     // The stitched picture as shown: the binned preview with the current trims once a trim moved.
     const PreviewImage& PreviewPicture() const { return m_preview; }
+    QImage PreviewBitmap() const { return m_previewBitmap; }
+    // The selected panel's corners (picture pixels, rows from the top) and label while its outline is shown.
+    QVariantList PanelOutline() const;
+    QString PanelOutlineLabel() const { return m_showOutline ? SelectedPanelLabel() : QString(); }
+    int OutlinedPanelIndex() const { return m_showOutline ? m_selected : -1; }
+    // Every planned panel's footprint on the canvas (Corners as x, y pairs, rows from the top; Label "#n") and the
+    // canvas size, for the layout canvas.
+    QVariantList LayoutFootprints() const;
     bool RealtimeRendering() const { return m_realtimeRendering; }
     // How the live preview went: renders shown, renders dropped for a newer request, full-size recomposes.
     struct PreviewCounters {
@@ -373,6 +390,7 @@ private:
     TrimValues m_trimValues;
     PreviewCounters m_counters;
     PreviewImage m_preview;
+    QImage m_previewBitmap;
     std::shared_ptr<MosaicStitcher::BinnedMosaicPreviewCache> m_previewCache;
     // The live panels the result's warped panels and the cache's were made from, in their order.
     std::vector<std::shared_ptr<MosaicPanel>> m_warpedSources;

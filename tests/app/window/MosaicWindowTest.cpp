@@ -65,9 +65,28 @@ TEST_F(MosaicWindowTest, CreateMenuOpensOneStitcherThatStitchesItsPanels) {
     ASSERT_NE(Named(QStringLiteral("PanelRow")), nullptr);
     EXPECT_EQ(Named(QStringLiteral("PanelRow"))->property("text").toString(), QStringLiteral("a"));
 
+    EXPECT_TRUE(Named(QStringLiteral("LayoutCanvas"))->isVisible());
+    EXPECT_EQ(Named(QStringLiteral("LayoutCanvas"))->property("layout").toList().size(), 2);
+
     Press(Named(QStringLiteral("StitchButton")));
     ASSERT_TRUE(WaitFor([&] { return !model.Busy() && model.HasResult(); }, std::chrono::seconds(120)));
     EXPECT_TRUE(Named(QStringLiteral("SaveMosaicButton"))->isEnabled());
+    EXPECT_TRUE(Named(QStringLiteral("PreviewCanvas"))->isVisible());
+    EXPECT_FALSE(Named(QStringLiteral("LayoutCanvas"))->isVisible());
+
+    // A click on a row selects its panel; its sliders trim it on the preview.
+    Press(Named(QStringLiteral("PanelRow")));
+    EXPECT_EQ(model.SelectedPanelIndex(), 0);
+    QQuickItem* brightness = Named(QStringLiteral("PanelBrightnessSlider"));
+    ASSERT_NE(brightness, nullptr);
+    EXPECT_TRUE(brightness->isVisible());
+    EXPECT_FALSE(Named(QStringLiteral("PanelRedCyanSlider"))->isVisible()) << "a mono panel has no colour trims";
+    model.SetPanelBrightness(30);
+    EXPECT_EQ(brightness->property("value").toDouble(), 30);
+    ASSERT_TRUE(WaitFor([&] { return model.Counters().RealtimeRenders == 1; }));
+    EXPECT_TRUE(Named(QStringLiteral("ResetTrimButton"))->isEnabled());
+    Press(Named(QStringLiteral("SkyFootprintToggle")));
+    EXPECT_TRUE(model.ViewingLayout());
 
     Press(Named(QStringLiteral("MosaicCloseButton")));
     EXPECT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
