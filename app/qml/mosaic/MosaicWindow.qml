@@ -35,6 +35,25 @@ ApplicationWindow {
             mosaicWindow.vm.ApplyToWorkflow()
     }
 
+    // Delete and Backspace remove the selected panel, except while a text box takes the keys; Esc hides its outline.
+    function onDeleteKey() {
+        const focused = mosaicWindow.activeFocusItem
+        if (focused && focused.cursorPosition !== undefined)
+            return false
+        if (!mosaicWindow.vm.Idle || mosaicWindow.vm.IsWorkflowReviewMode || mosaicWindow.vm.SelectedPanelIndex < 0)
+            return false
+        mosaicWindow.vm.RemovePanel(mosaicWindow.vm.SelectedPanelIndex)
+        return true
+    }
+    Shortcut {
+        sequences: [StandardKey.Delete, "Backspace"]
+        onActivated: mosaicWindow.onDeleteKey()
+    }
+    Shortcut {
+        sequence: "Esc"
+        onActivated: mosaicWindow.vm.ShowPanelOutline = false
+    }
+
     Item {
         id: scaler
         objectName: "Scaler"

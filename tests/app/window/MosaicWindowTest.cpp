@@ -88,7 +88,24 @@ TEST_F(MosaicWindowTest, CreateMenuOpensOneStitcherThatStitchesItsPanels) {
     Press(Named(QStringLiteral("SkyFootprintToggle")));
     EXPECT_TRUE(model.ViewingLayout());
 
+    // Esc hides the outline; Delete removes the selected panel from the list.
+    model.SetShowPanelOutline(true);
+    QTest::keyClick(Mosaic().Window(), Qt::Key_Escape);
+    EXPECT_FALSE(model.ShowPanelOutline());
+    QTest::keyClick(Mosaic().Window(), Qt::Key_Delete);
+    EXPECT_EQ(model.PanelCount(), 1);
+    EXPECT_FALSE(model.HasResult());
+    ASSERT_TRUE(WaitFor([&] { return !model.Busy(); }));
+
     Press(Named(QStringLiteral("MosaicCloseButton")));
+    EXPECT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
+}
+
+TEST_F(MosaicWindowTest, TheStartTileOpensTheStitcherToo) {
+    Click(Item(QStringLiteral("StartMosaicTile")));
+    ASSERT_TRUE(WaitFor([&] { return Mosaic().IsOpen(); }));
+    EXPECT_EQ(Mosaic().Window()->title(), QStringLiteral("Veldrin · Mosaic Stitcher"));
+    Mosaic().Window()->close();
     EXPECT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
 }
 
