@@ -755,7 +755,13 @@ void MosaicViewModel::ApplyToWorkflow() {
         m_applied = true;
         const std::vector<std::shared_ptr<MosaicPanel>> panels =
             m_result->Layout ? m_result->Layout->Panels : PanelList();
-        m_setup.Apply(m_result->Planes, MosaicPanel::ExportPanelTrims(panels));
+        try {
+            m_setup.Apply(m_result->Planes, MosaicPanel::ExportPanelTrims(panels));
+        } catch (const std::exception& error) {
+            // The step keeps its earlier picture; the user may apply again.
+            m_applied = false;
+            SetStatus(std::string("Applying the mosaic to the workflow failed: ") + error.what(), true);
+        }
     });
 }
 
