@@ -115,6 +115,8 @@ Json EditHandOff(Session& session);
 Json RunWorkflow(Session& session, const Arguments& args);
 // The mosaic stitcher window's model: one per run, each command waiting until it is idle.
 Json RunMosaic(Session& session, const Arguments& args);
+// The Mosaics view's cards of the stored recipes (the listing and forgetting one).
+Json RunLibrary(Session& session, const Arguments& args);
 // The JSON of the list's state and of rows, shared by the list and scan commands.
 Json ListState(app::MainViewModel& vm);
 Json RowsJson(const std::vector<app::FrameRow*>& rows);
