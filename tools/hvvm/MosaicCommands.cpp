@@ -2,8 +2,8 @@
 
 #include "pictures/FitsWriter.h"
 #include "stores/MosaicRecipes.h"
-#include "viewmodels/QtServices.h"
 #include "viewmodels/MainViewModel.h"
+#include "viewmodels/QtServices.h"
 #include "viewmodels/mosaic/MosaicLibraryPanel.h"
 #include "viewmodels/mosaic/MosaicViewModel.h"
 
@@ -342,7 +342,8 @@ Json RunLibrary(Session& session, const Arguments& args) {
     if (args.empty() || args[0] != "mosaics" || !(args.size() == 1 || (args.size() == 3 && args[1] == "--forget"))) {
         throw std::invalid_argument("usage: hvvm library mosaics [--forget N]");
     }
-    if (!session.Mosaic) session.Mosaic = std::make_shared<MosaicSession>();
+    if (!session.Mosaic)
+        session.Mosaic = std::make_shared<MosaicSession>();
     MosaicSession& mosaic = *session.Mosaic;
     if (!mosaic.Library) {
         mosaic.LibraryServices = std::make_unique<app::QtServices>();
@@ -355,7 +356,8 @@ Json RunLibrary(Session& session, const Arguments& args) {
     app::MosaicLibraryPanel& library = *mosaic.Library;
     library.RefreshMosaics();
     const auto settled = [&] {
-        if (library.Refreshing()) return false;
+        if (library.Refreshing())
+            return false;
         for (std::size_t i = 0; i < library.Cards().size(); ++i) {
             if (library.ThumbnailOf(i).isNull() &&
                 std::filesystem::exists(app::MosaicRecipes::InLocalData().PreviewOf(library.Cards()[i].Recipe.Id))) {

@@ -36,11 +36,13 @@ void MosaicLibraryPanel::RefreshMosaics() {
     m_runner.Start<std::vector<MosaicCard>>(
         [recipes = m_recipes, culture = m_culture](std::stop_token) {
             std::vector<MosaicCard> cards;
-            for (MosaicRecipe& recipe : recipes.List()) cards.push_back(MosaicCard::Of(std::move(recipe), culture));
+            for (MosaicRecipe& recipe : recipes.List())
+                cards.push_back(MosaicCard::Of(std::move(recipe), culture));
             return cards;
         },
         [this, generation](Outcome<std::vector<MosaicCard>> outcome) {
-            if (generation != m_generation) return;
+            if (generation != m_generation)
+                return;
             m_refreshing = false;
             if (!outcome.HasValue()) {
                 if (outcome.IsFailed()) {
@@ -53,7 +55,8 @@ void MosaicLibraryPanel::RefreshMosaics() {
             m_cards = std::move(outcome.Value());
             m_thumbnails.assign(m_cards.size(), QImage());
             emit CardsChanged();
-            for (std::size_t i = 0; i < m_cards.size(); ++i) LoadThumbnail(i, generation);
+            for (std::size_t i = 0; i < m_cards.size(); ++i)
+                LoadThumbnail(i, generation);
         });
 }
 
@@ -62,7 +65,8 @@ void MosaicLibraryPanel::LoadThumbnail(std::size_t index, int generation) {
     m_runner.Start<QImage>(
         [path](std::stop_token) {
             std::error_code error;
-            if (!std::filesystem::is_regular_file(path, error)) return QImage();
+            if (!std::filesystem::is_regular_file(path, error))
+                return QImage();
             QImageReader reader(QString::fromStdString(path.string()));
             const QSize size = reader.size();
             if (size.width() > ThumbnailWidth) {
@@ -72,14 +76,16 @@ void MosaicLibraryPanel::LoadThumbnail(std::size_t index, int generation) {
             return reader.read();
         },
         [this, index, generation](Outcome<QImage> outcome) {
-            if (generation != m_generation || index >= m_thumbnails.size() || !outcome.HasValue()) return;
+            if (generation != m_generation || index >= m_thumbnails.size() || !outcome.HasValue())
+                return;
             m_thumbnails[index] = std::move(outcome.Value());
             emit CardsChanged();
         });
 }
 
 void MosaicLibraryPanel::ForgetMosaic(int index) {
-    if (index < 0 || index >= static_cast<int>(m_cards.size())) return;
+    if (index < 0 || index >= static_cast<int>(m_cards.size()))
+        return;
     const MosaicCard card = m_cards[static_cast<std::size_t>(index)];
     m_recipes.Forget(card.Recipe.Id);
     m_cards.erase(m_cards.begin() + index);
@@ -87,7 +93,8 @@ void MosaicLibraryPanel::ForgetMosaic(int index) {
     // Previews still loading belong to the old positions.
     ++m_generation;
     for (std::size_t i = 0; i < m_cards.size(); ++i) {
-        if (m_thumbnails[i].isNull()) LoadThumbnail(i, m_generation);
+        if (m_thumbnails[i].isNull())
+            LoadThumbnail(i, m_generation);
     }
     emit CardsChanged();
     m_status(QString::fromStdString(card.Title + " is off the list. Its panels were not touched."), false);

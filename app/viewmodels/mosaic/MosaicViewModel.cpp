@@ -14,6 +14,8 @@
 #include "viewmodels/mosaic/MosaicPanelNotes.h"
 #include "viewmodels/mosaic/MosaicPreview.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QLocale>
 
 #include <QVariantMap>
@@ -376,8 +378,11 @@ void MosaicViewModel::AddFiles(const std::vector<std::string>& paths) {
         std::error_code error;
         const bool listed =
             std::any_of(m_panels.begin(), m_panels.end(), [&](const auto& row) { return row.Panel->Path == path; });
-        if (!listed && fs::exists(path, error)) {
-            fresh.push_back(path);
+        // Recipes name their panels by full path, so a recipe stitches again from any working folder.
+        const std::string full = fs::absolute(path, error).lexically_normal().string();
+        if (!listed && !error && fs::exists(full, error) &&
+            std::none_of(m_panels.begin(), m_panels.end(), [&](const auto& row) { return row.Panel->Path == full; })) {
+            fresh.push_back(full);
         }
     }
     if (fresh.empty())
@@ -658,8 +663,20 @@ void MosaicViewModel::SaveRecipe() {
     recipe.Summary = m_result->Summary;
     recipe.Width = m_result->Width;
     recipe.Height = m_result->Height;
+    // The card's picture: the shown preview, its longer side at most 480 pixels.
+    std::optional<std::string> png;
+    if (!m_previewBitmap.isNull()) {
+        const QImage small = std::max(m_previewBitmap.width(), m_previewBitmap.height()) > 480
+                                 ? m_previewBitmap.scaled(480, 480, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                 : m_previewBitmap;
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (small.save(&buffer, "PNG"))
+            png = bytes.toStdString();
+    }
     try {
-        m_services.Recipes->Save(recipe, std::nullopt);
+        m_services.Recipes->Save(recipe, png);
     } catch (const std::system_error&) {
         // A recipe is a convenience: a full disk or a locked folder must not spoil the stitch or the save.
     }

@@ -51,8 +51,7 @@ TEST(MosaicCard, BadgesCountThePanelsOrThoseMissing) {
         EXPECT_EQ(card.Badge, test.Badge);
         EXPECT_EQ(card.HasMissing, test.Missing);
     }
-    const MosaicCard card =
-        MosaicCard::Of(Recipe("r", {here, "/gone/b.fits"}, 0), NumberCulture::Invariant());
+    const MosaicCard card = MosaicCard::Of(Recipe("r", {here, "/gone/b.fits"}, 0), NumberCulture::Invariant());
     EXPECT_TRUE(card.Subtitle.starts_with("9000 × 6000 · ")) << card.Subtitle;
     EXPECT_NE(card.Tip.find("\n  " + here + "\n  missing: /gone/b.fits\n\nClick to open it"), std::string::npos)
         << card.Tip;

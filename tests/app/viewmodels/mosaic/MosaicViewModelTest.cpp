@@ -6,6 +6,8 @@
 #include "support/TempDir.h"
 #include "viewmodels/mosaic/MosaicViewModel.h"
 
+#include <QImage>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -89,6 +91,9 @@ TEST_F(MosaicViewModelTest, StartFilesArePlannedAndStitchedIntoARecipe) {
     EXPECT_EQ(recipes[0].Panels, (std::vector<std::string>{m_a, m_b}));
     EXPECT_EQ(recipes[0].Width, model->PreviewWidth());
     EXPECT_EQ(recipes[0].Options.MaxOutputDimension, 10000);
+    const QImage preview(
+        QString::fromStdString(MosaicRecipes(m_dir.Path() / "mosaics").PreviewOf(recipes[0].Id).string()));
+    EXPECT_EQ(std::max(preview.width(), preview.height()), 480) << "the card's picture";
 }
 
 TEST_F(MosaicViewModelTest, SavesFitsWithTheCanvasSolutionAndKeepsTheFileWhenAWriteFails) {
