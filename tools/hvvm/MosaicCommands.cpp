@@ -36,7 +36,8 @@ namespace {
 
 constexpr std::string_view Usage =
     "usage: hvvm mosaic open [--files F...] [--recipe ID] | state | add F... | remove N | clear | set NAME VALUE | "
-    "reset NAME | plan | stitch [--cancel-at F] | select N | preview --png OUT | editor-source [--fits OUT] | save "
+    "reset NAME | plan | stitch [--cancel-at F] | select N | select --point X Y | preview --png OUT | editor-source "
+    "[--fits OUT] | save "
     "PATH [--type NAME] | workflow | "
     "apply | close";
 
@@ -295,7 +296,9 @@ Json RunMosaic(Session& session, const Arguments& args) {
         model.OpenMosaicWorkflow();
         return Json{{"Asked", session.Mosaic->WorkflowAsked}, {"Names", session.Mosaic->WorkflowNames}};
     } else if (name == "select" && args.size() == 2) {
-        model.SelectPanel(std::stoi(args[1]) - 1);
+        model.PanelClicked(std::stoi(args[1]) - 1);
+    } else if (name == "select" && args.size() == 4 && args[1] == "--point") {
+        model.SelectPanelAtImagePoint(std::stod(args[2]), std::stod(args[3]));
     } else if (name == "preview" && args.size() == 3 && args[1] == "--png") {
         WaitIdle(session, model);
         const PreviewImage& picture = model.PreviewPicture();

@@ -291,6 +291,7 @@ ApplicationWindow {
                             imageHeight: mosaicWindow.vm.PreviewHeight
                             highlightPolygon: mosaicWindow.vm.PanelOutline
                             highlightLabel: mosaicWindow.vm.PanelOutlineLabel
+                            onImageClicked: point => mosaicWindow.vm.SelectPanelAtImagePoint(point.x, point.y)
                         }
                         Label {
                             anchors.centerIn: parent

@@ -124,6 +124,17 @@ bool IsTiffName(const fs::path& path) {
     return extension == ".tif" || extension == ".tiff";
 }
 
+// A panel's four canvas corners with rows counted from the top, as the pictures are drawn.
+QVariantList CornersFromTop(const MosaicPanel& panel, int canvasHeight) {
+    QVariantList corners;
+    if (panel.Footprint.size() != 4)
+        return corners;
+    for (const PixelPoint& point : panel.Footprint) {
+        corners.push_back(QPointF(point.X, canvasHeight - 1 - point.Y));
+    }
+    return corners;
+}
+
 } // namespace
 
 void MosaicViewModel::WriteResult(const fs::path& path, bool linearTiff, const MosaicResult& result,
@@ -806,6 +817,42 @@ void MosaicViewModel::PanelClicked(int index) {
     }
 }
 
+void MosaicViewModel::SelectPanelAtImagePoint(double x, double y) {
+    if (!m_layout)
+        return;
+    int best = -1;
+    double bestDistance = 0;
+    for (std::size_t i = 0; i < m_panels.size(); ++i) {
+        const QVariantList corners = CornersFromTop(*m_panels[i].Panel, m_layout->Height);
+        if (corners.size() != 4)
+            continue;
+        std::vector<QPointF> points;
+        for (const QVariant& corner : corners)
+            points.push_back(corner.toPointF());
+        // Even-odd rule; the small term keeps a horizontal edge from dividing by zero.
+        bool inside = false;
+        for (std::size_t a = 0, b = points.size() - 1; a < points.size(); b = a++) {
+            const QPointF& pa = points[a];
+            const QPointF& pb = points[b];
+            if ((y < pa.y()) != (y < pb.y()) &&
+                x < (pb.x() - pa.x()) * (y - pa.y()) / (pb.y() - pa.y() + 1e-12) + pa.x()) {
+                inside = !inside;
+            }
+        }
+        if (!inside)
+            continue;
+        QPointF centre;
+        for (const QPointF& point : points)
+            centre += point / 4;
+        const double distance = (centre.x() - x) * (centre.x() - x) + (centre.y() - y) * (centre.y() - y);
+        if (best < 0 || distance < bestDistance) {
+            best = static_cast<int>(i);
+            bestDistance = distance;
+        }
+    }
+    PanelClicked(best);
+}
+
 QString MosaicViewModel::SelectedPanelLabel() const {
     if (m_selected < 0)
         return {};
@@ -924,21 +971,6 @@ void MosaicViewModel::SetPreview(PreviewImage image) {
                                           : QImage();
     emit PreviewChanged();
 }
-
-namespace {
-
-// A panel's four canvas corners with rows counted from the top, as the pictures are drawn.
-QVariantList CornersFromTop(const MosaicPanel& panel, int canvasHeight) {
-    QVariantList corners;
-    if (panel.Footprint.size() != 4)
-        return corners;
-    for (const PixelPoint& point : panel.Footprint) {
-        corners.push_back(QPointF(point.X, canvasHeight - 1 - point.Y));
-    }
-    return corners;
-}
-
-} // namespace
 
 QVariantList MosaicViewModel::PanelOutline() const {
     if (!m_showOutline || m_selected < 0 || !m_layout)

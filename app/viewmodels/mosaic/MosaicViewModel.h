@@ -242,6 +242,9 @@ public:
     // A click on a panel (the layout canvas, the list): another panel is selected with its outline; the selected
     // one toggles its outline; a click beside every panel (-1) hides the outline and keeps the selection.
     Q_INVOKABLE void PanelClicked(int index);
+    // A click on the stitched picture (full-size picture pixels, rows from the top): the panel whose footprint holds
+    // the point, the one whose centre is nearest where footprints overlap, or -1, goes to PanelClicked.
+    Q_INVOKABLE void SelectPanelAtImagePoint(double x, double y);
     // The stitched picture as shown: the binned preview with the current trims once a trim moved.
     const PreviewImage& PreviewPicture() const { return m_preview; }
     QImage PreviewBitmap() const { return m_previewBitmap; }

@@ -355,6 +355,33 @@ TEST_F(MosaicViewModelTest, TheEditorGetsACopyOfTheTrimmedMosaic) {
     EXPECT_EQ(model->Counters().Recomposes, 1);
 }
 
+TEST_F(MosaicViewModelTest, ClicksSelectAPanelOrToggleItsOutline) {
+    auto model = OpenWithPanels();
+    model->Stitch();
+    m_services.Settle();
+    const int height = model->PreviewHeight();
+    struct Case {
+        std::function<void(MosaicViewModel&)> Click;
+        int Selected;
+        bool Outline;
+    };
+    const std::vector<Case> cases = {
+        {[](auto& m) { m.SelectPanelAtImagePoint(50, 250); }, 0, true},
+        {[](auto& m) { m.SelectPanelAtImagePoint(50, 250); }, 0, false}, // the selected one: outline toggles
+        {[](auto& m) { m.SelectPanelAtImagePoint(950, 250); }, 1, true},
+        {[](auto& m) { m.SelectPanelAtImagePoint(480, 250); }, 0, true},  // both hold it: the nearer centre wins
+        {[](auto& m) { m.SelectPanelAtImagePoint(500, -40); }, 0, false}, // beside both: outline off, kept
+        {[](auto& m) { m.PanelClicked(0); }, 0, true},
+        {[](auto& m) { m.PanelClicked(7); }, 0, false},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        cases[i].Click(*model);
+        EXPECT_EQ(model->SelectedPanelIndex(), cases[i].Selected)
+            << "click " << i << " of a " << height << " px mosaic";
+        EXPECT_EQ(model->ShowPanelOutline(), cases[i].Outline) << "click " << i;
+    }
+}
+
 TEST_F(MosaicViewModelTest, TrimSlidersAreClampedIntoThePanelAndReadBackRounded) {
     auto model = OpenWithPanels();
     model->Stitch();
