@@ -47,11 +47,24 @@ bool MosaicOpener::Open(std::vector<std::string> files, std::optional<MosaicReci
         }
         return false;
     }
-    auto parts = std::make_shared<MosaicParts>();
     MosaicSetup setup;
     setup.ScratchFolder = std::filesystem::temp_directory_path();
     setup.StartFiles = std::move(files);
     setup.Recipe = std::move(recipe);
+    return Show(std::move(setup), m_owner);
+}
+
+bool MosaicOpener::OpenFineTune(MosaicSetup setup, QQuickWindow* owner) {
+    if (m_window != nullptr) {
+        // Closing runs the window's own close handling: a fine-tune open there goes back to its step first.
+        m_window->close();
+        OnClosed();
+    }
+    return Show(std::move(setup), owner);
+}
+
+bool MosaicOpener::Show(MosaicSetup setup, QQuickWindow* owner) {
+    auto parts = std::make_shared<MosaicParts>();
     parts->Model = std::make_unique<MosaicViewModel>(std::move(setup), m_services(), parts->Services->Services());
     QQmlComponent component(&m_engine, QUrl(QString::fromLatin1(MosaicWindowUrl)));
     auto* window = qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
@@ -69,7 +82,7 @@ bool MosaicOpener::Open(std::vector<std::string> files, std::optional<MosaicReci
     // The model goes after the window whose bindings read it.
     connect(window, &QObject::destroyed, [parts] { parts->Model.reset(); });
     m_window = window;
-    PlaceBesideOwner(*window, m_owner);
+    PlaceBesideOwner(*window, owner);
     connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (!visible) {
             OnClosed();

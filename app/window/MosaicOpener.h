@@ -39,6 +39,10 @@ public:
     void SetOwner(QQuickWindow* owner) { m_owner = owner; }
     // Opens the stitcher with the files (or a recipe to stitch again); false when it could not be made.
     bool Open(std::vector<std::string> files, std::optional<MosaicRecipe> recipe);
+    // Opens the stitcher in fine-tune mode on a workflow step's mosaic, standing over `owner` (the workflow
+    // window); an open stitcher is closed first, which hands its own fine-tune back. False when it could not be
+    // made.
+    bool OpenFineTune(MosaicSetup setup, QQuickWindow* owner);
     bool IsOpen() const { return m_window != nullptr; }
     QQuickWindow* Window() const { return m_window; }
     MosaicViewModel* Model() const { return m_model; }
@@ -48,6 +52,7 @@ signals:
     void MosaicClosed();
 
 private:
+    bool Show(MosaicSetup setup, QQuickWindow* owner);
     void OnClosed();
 
     QQmlEngine& m_engine;

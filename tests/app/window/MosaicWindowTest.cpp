@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include "mosaic/MosaicStitch.h"
+#include "mosaic/PanelLoading.h"
 #include "support/MosaicSky.h"
 #include "viewmodels/mosaic/MosaicViewModel.h"
 
@@ -99,6 +101,28 @@ TEST_F(MosaicWindowTest, CreateMenuOpensOneStitcherThatStitchesItsPanels) {
 
     Press(Named(QStringLiteral("MosaicCloseButton")));
     EXPECT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
+}
+
+TEST_F(MosaicWindowTest, FineTuneShowsApplyAndHandsTheMosaicBackOnceOnClose) {
+    const MosaicSky sky;
+    const std::vector<std::shared_ptr<MosaicPanel>> panels{
+        MosaicStitcher::LoadPanelFromFile(sky.Panel(m_panels, "a.fits", 0, 0, 0, 1), {}, {}, std::nullopt),
+        MosaicStitcher::LoadPanelFromFile(sky.Panel(m_panels, "b.fits", SkyWidth - PanelWidth, 0, 0, 2), {}, {},
+                                          std::nullopt)};
+    MosaicSetup setup;
+    setup.StepResult = MosaicStitcher::Stitch(panels, {}, {}, {}, {}, nullptr, nullptr);
+    int applied = 0;
+    setup.Apply = [&](const std::vector<std::vector<float>>&, const std::vector<MosaicPanelTrim>&) { ++applied; };
+    ASSERT_TRUE(Mosaic().OpenFineTune(std::move(setup), &Window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Mosaic().Window()));
+    EXPECT_TRUE(Named(QStringLiteral("ApplyToWorkflowButton"))->isVisible());
+    EXPECT_FALSE(Named(QStringLiteral("StitchButton"))->isVisible());
+    EXPECT_FALSE(Named(QStringLiteral("AddPanelsButton"))->isVisible());
+    EXPECT_TRUE(Named(QStringLiteral("PreviewCanvas"))->isVisible());
+    EXPECT_TRUE(Named(QStringLiteral("PanelBrightnessSlider"))->isVisible()) << "the first panel is selected";
+    Press(Named(QStringLiteral("ApplyToWorkflowButton")));
+    EXPECT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
+    EXPECT_EQ(applied, 1) << "the apply button, then the close: once";
 }
 
 TEST_F(MosaicWindowTest, TheStartTileOpensTheStitcherToo) {
