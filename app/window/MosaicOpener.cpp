@@ -98,9 +98,18 @@ void MosaicOpener::OnClosed() {
         return;
     }
     QQuickWindow* window = m_window;
+    MosaicViewModel* model = m_model;
     m_window = nullptr;
     m_model = nullptr;
-    window->deleteLater();
+    if (model != nullptr && model->Busy()) {
+        // A fine-tune's hand-back (or a cancelled job) is still ending: the window and its model go once it has.
+        connect(model, &MosaicViewModel::BusyChanged, window, [window, model] {
+            if (!model->Busy())
+                window->deleteLater();
+        });
+    } else {
+        window->deleteLater();
+    }
     emit MosaicClosed();
 }
 

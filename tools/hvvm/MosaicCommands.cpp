@@ -262,11 +262,9 @@ Json RunMosaic(Session& session, const Arguments& args) {
         return Open(session, args);
     app::MosaicViewModel& model = ModelOf(session);
     if (name == "close") {
-        model.CancelJob();
+        model.CloseWindow();
         WaitIdle(session, model);
-        if (model.IsWorkflowReviewMode())
-            model.ApplyToWorkflow();
-        session.Mosaic.reset();
+        session.Mosaic->Model.reset();
         return Json{{"Closed", true}};
     }
     if (name == "state" && args.size() == 1)

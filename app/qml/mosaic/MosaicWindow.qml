@@ -29,11 +29,7 @@ ApplicationWindow {
     palette.highlight: Theme.AccentBrush
     palette.highlightedText: Theme.C_FFFFFF
 
-    onClosing: {
-        mosaicWindow.vm.CancelJob()
-        if (mosaicWindow.vm.IsWorkflowReviewMode)
-            mosaicWindow.vm.ApplyToWorkflow()
-    }
+    onClosing: mosaicWindow.vm.CloseWindow()
 
     // Delete and Backspace remove the selected panel, except while a text box takes the keys; Esc hides its outline.
     function onDeleteKey() {

@@ -356,8 +356,23 @@ void MosaicViewModel::RunJob(const std::string& title, JobWork work) {
             if (succeeded && after) {
                 after();
             }
+            if (m_applyWhenIdle && !m_busy) {
+                m_applyWhenIdle = false;
+                ApplyToWorkflow();
+            }
         },
         m_jobStop->get_token());
+}
+
+void MosaicViewModel::CloseWindow() {
+    CancelJob();
+    if (!IsWorkflowReviewMode())
+        return;
+    if (m_busy) {
+        m_applyWhenIdle = true;
+    } else {
+        ApplyToWorkflow();
+    }
 }
 
 void MosaicViewModel::CancelJob() {

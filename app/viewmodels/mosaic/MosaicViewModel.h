@@ -282,6 +282,9 @@ public:
     // planes when asked for; else the auto-stretched picture as JPEG, JPEG XL or 16-bit TIFF.
     Q_INVOKABLE void SaveResult(const QString& path, bool linearTiff = false);
     Q_INVOKABLE void CancelJob();
+    // The window closes: the running job is cancelled and, in fine-tune mode, the mosaic goes back to its step once
+    // the model is idle (the owner keeps the model until it is no longer busy).
+    Q_INVOKABLE void CloseWindow();
     // What the editor opens for the result (its planes copied), after keeping the recipe; none without a result.
     std::optional<EditorSource> CreateEditorSource();
     // Brings the full-size picture up to date with the trims, then asks for the editor on it (EditorRequested).
@@ -384,6 +387,7 @@ private:
     bool m_progressKnown = false;
     bool m_viewingLayout = true;
     bool m_applied = false;
+    bool m_applyWhenIdle = false;
     int m_selected = -1;
     bool m_showOutline = true;
     bool m_loadingTrim = false;

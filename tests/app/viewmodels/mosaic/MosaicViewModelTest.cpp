@@ -287,6 +287,37 @@ TEST_F(MosaicViewModelTest, FineTuneOpensOnTheStepsMosaicAndHandsItBackOnce) {
     EXPECT_EQ(Recipes().size(), before) << "fine-tune mode keeps no recipes";
 }
 
+TEST_F(MosaicViewModelTest, ClosingAFineTuneHandsTheTrimmedMosaicBackEvenDuringAJob) {
+    auto normal = OpenWithPanels();
+    normal->Stitch();
+    m_services.Settle();
+    for (const bool busy : {false, true}) {
+        int calls = 0;
+        std::vector<std::vector<float>> handed;
+        MosaicSetup setup;
+        setup.StepResult = *normal->Result();
+        setup.Apply = [&](const std::vector<std::vector<float>>& planes, const std::vector<MosaicPanelTrim>&) {
+            ++calls;
+            handed = planes;
+        };
+        auto tune = Open(std::move(setup));
+        tune->SetPanelBrightness(busy ? 35 : 25);
+        m_services.Settle();
+        if (busy) {
+            tune->SaveResult(QString::fromStdString((m_dir / "f.fits").string()));
+            ASSERT_TRUE(tune->Busy());
+        }
+        tune->CloseWindow();
+        m_services.Settle();
+        EXPECT_EQ(calls, 1) << (busy ? "closed during a job" : "closed idle");
+        EXPECT_NE(handed, normal->Result()->Planes) << "the trim is in what went back";
+        tune->CloseWindow();
+        m_services.Settle();
+        EXPECT_EQ(calls, 1);
+        normal->Panels()[0].Panel->ResetTrim();
+    }
+}
+
 TEST_F(MosaicViewModelTest, ATrimShowsOnTheLivePreviewAndNeverAStaleOne) {
     auto model = OpenWithPanels();
     model->Stitch();
