@@ -1,14 +1,15 @@
 #include "main/Shell.h"
 
-#include "settings/AppSettings.h"
 #include "services/NightVision.h"
 #include "services/ProgramTools.h"
+#include "settings/AppSettings.h"
 #include "stores/ScanCache.h"
 #include "stores/SyncPaths.h"
 #include "viewmodels/QtServices.h"
 #include "viewmodels/editor/EditorViewModel.h"
 #include "window/EditorOpener.h"
 #include "window/MainViewController.h"
+#include "window/MosaicOpener.h"
 #include "window/Theme.h"
 
 #include <QColor>
@@ -68,10 +69,18 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
             [this] { m_editor->OnEditClicked(*m_viewModel->Edit()); });
     // The editor closes before the main window's closing shuts the view model down.
     connect(m_controller.get(), &MainViewController::Closing, m_editor.get(), &EditorOpener::CloseForQuit);
+    m_mosaic = std::make_unique<MosaicOpener>(
+        *m_engine, [] { return MosaicServices::ForProgram(); },
+        [&viewModel](const QString& text, bool isError) { viewModel.SetStatus(text, isError); },
+        [&viewModel] { return viewModel.Layout()->UiScale(); },
+        [this](std::function<EditorSource()> makeSource) { m_editor->Request(std::move(makeSource)); });
+    connect(m_controller.get(), &MainViewController::MosaicRequested, m_mosaic.get(),
+            [this] { m_mosaic->Open({}, std::nullopt); });
 }
 
 Shell::~Shell() {
     // The windows go first, then the view code and the view model (whose destructor stops its runs).
+    m_mosaic.reset();
     m_editor.reset();
     m_engine.reset();
     m_controller.reset();
@@ -89,6 +98,7 @@ bool Shell::LoadMainWindow() {
     }
     m_controller->Attach(*window);
     m_editor->SetOwner(window);
+    m_mosaic->SetOwner(window);
     return true;
 }
 

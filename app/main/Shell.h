@@ -12,6 +12,7 @@ namespace halvorn::app {
 
 struct AppSettings;
 class EditorOpener;
+class MosaicOpener;
 class MainViewController;
 class NightVision;
 class QtServices;
@@ -38,6 +39,7 @@ public:
     MainViewModel& ViewModel() const { return *m_viewModel; }
     MainViewController& Controller() const { return *m_controller; }
     EditorOpener& Editor() const { return *m_editor; }
+    MosaicOpener& Mosaic() const { return *m_mosaic; }
 
 private:
     AppSettings& m_settings;
@@ -48,6 +50,8 @@ private:
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     // The one editor window, made in the main window's engine.
     std::unique_ptr<EditorOpener> m_editor;
+    // The one mosaic stitcher window, made in the same engine.
+    std::unique_ptr<MosaicOpener> m_mosaic;
 };
 
 } // namespace halvorn::app

@@ -32,7 +32,7 @@ Rectangle {
         anchors.bottomMargin: 8
         spacing: 10
 
-        // The Create menu: its entries' windows come later, so they are drawn disabled with their tips.
+        // The Create menu: entries whose windows are built act; the others are drawn disabled with their tips.
         VButton {
             id: createButton
             objectName: "CreateButton"
@@ -96,8 +96,13 @@ Rectangle {
                                 objectName: entry.modelData.name
                                 anchors.fill: parent
                                 kind: "menuitem"
-                                enabled: false
+                                enabled: entry.modelData.name === "CreateMosaicItem"
                                 text: entry.modelData.title
+                                onClicked: {
+                                    createFlyout.close()
+                                    if (entry.modelData.name === "CreateMosaicItem")
+                                        bar.controller.OpenMosaic()
+                                }
                                 contentItem: Column {
                                     spacing: 1
                                     VText { text: entry.modelData.title; color: item.foreground }

@@ -3,8 +3,8 @@
 #include "services/MemoryTrim.h"
 #include "viewmodels/edit/EditPanel.h"
 #include "window/EditorWindowController.h"
+#include "window/ToolWindowPlacement.h"
 
-#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -118,11 +118,7 @@ void EditorOpener::ShowEditor(std::unique_ptr<EditorViewModel> model) {
     });
     m_window = window;
     m_controller = controller;
-    if (m_owner != nullptr) {
-        window->setTransientParent(m_owner);
-        const QRect owner = m_owner->geometry();
-        window->setPosition(owner.center() - QPoint(window->width() / 2, window->height() / 2));
-    }
+    PlaceBesideOwner(*window, m_owner);
     connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (!visible) {
             OnClosed();
@@ -154,12 +150,7 @@ void EditorOpener::BringToFront() {
     if (m_window == nullptr) {
         return;
     }
-    m_window->showNormal();
-    // Headless runs have no stacking order to change (and say so on every raise).
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
-        m_window->raise();
-    }
-    m_window->requestActivate();
+    BringToolWindowToFront(*m_window);
 }
 
 void EditorOpener::OnClosed() {

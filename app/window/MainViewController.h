@@ -60,6 +60,8 @@ public:
     // "Add multiple folders": the picker opens; the list takes the keys when its root exists, else the root is
     // asked for at once.
     Q_INVOKABLE void AddMultipleFolders();
+    // "Mosaic…" (the Create menu, the Stacks menu): the shell opens the mosaic stitcher.
+    Q_INVOKABLE void OpenMosaic() { emit MosaicRequested(); }
     // The root dialog's answer: listed as the picker's root, and the list takes the keys once it is listed.
     Q_INVOKABLE void ChoosePickerRoot(const QUrl& folder);
     // The folder a folder dialog's "Open" chose: the selected subfolder of the folder shown, or the folder shown
@@ -106,6 +108,7 @@ signals:
     void settingsRequested(); // lower case: QML names its handler onSettingsRequested
     // The window is closing, before its view model shuts down: the tool windows close first.
     void Closing();
+    void MosaicRequested();
     // Ctrl+O, Ctrl+Shift+O and the picker's "Choose root…": the window opens that dialog.
     void browseRequested();
     void openFileRequested();

@@ -1,8 +1,8 @@
 #include "window/WorkflowOpener.h"
 
 #include "services/MemoryTrim.h"
+#include "window/ToolWindowPlacement.h"
 
-#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -33,12 +33,7 @@ WorkflowOpener::~WorkflowOpener() {
 
 bool WorkflowOpener::Open(WorkflowSetup setup) {
     if (m_window != nullptr) {
-        m_window->showNormal();
-        // Headless runs have no stacking order to change (and say so on every raise).
-        if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
-            m_window->raise();
-        }
-        m_window->requestActivate();
+        BringToolWindowToFront(*m_window);
         m_status(QStringLiteral("The workflow window is open: close it to open another target's."), false);
         return false;
     }
@@ -57,11 +52,7 @@ bool WorkflowOpener::Open(WorkflowSetup setup) {
     connect(window, &QObject::destroyed, [shown] { delete shown; });
     m_window = window;
     m_model = shown;
-    if (m_owner != nullptr) {
-        window->setTransientParent(m_owner);
-        const QRect owner = m_owner->geometry();
-        window->setPosition(owner.center() - QPoint(window->width() / 2, window->height() / 2));
-    }
+    PlaceBesideOwner(*window, m_owner);
     connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (!visible) {
             OnClosed();

@@ -138,6 +138,10 @@ Json RunEdit(Session& session, const Arguments& args);
 Json EditHandOff(Session& session);
 // The workflow window's model driven headless: opened from stack files, its choices, runs, pauses and closing.
 Json RunWorkflow(Session& session, const Arguments& args);
+// The mosaic stitcher window's model: one per run, each command waiting until it is idle.
+Json RunMosaic(Session& session, const Arguments& args);
+// The Mosaics view's cards of the stored recipes (the listing and forgetting one).
+Json RunLibrary(Session& session, const Arguments& args);
 // The JSON of the list's state and of rows, shared by the list and scan commands.
 Json ListState(app::MainViewModel& vm);
 Json RowsJson(const std::vector<app::FrameRow*>& rows);

@@ -20,6 +20,7 @@ namespace halvorn::hvvm {
 
 struct EditorSession;
 struct WorkflowSession;
+struct MosaicSession;
 using Arguments = std::vector<std::string>;
 using Json = nlohmann::ordered_json;
 
@@ -33,6 +34,8 @@ struct Session {
     std::shared_ptr<EditorSession> Editor{};
     // The run's one workflow window model, once "workflow open" made it.
     std::shared_ptr<WorkflowSession> Workflow{};
+    // The run's one mosaic window model, once "mosaic open" made it.
+    std::shared_ptr<MosaicSession> Mosaic{};
 
     // Runs the event loop until the test holds or the time is up; whether it holds.
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60));

@@ -112,6 +112,8 @@ constexpr Command CommandTable[] = {
     {"external-apps", "external-apps", RunExternalApps},
     {"open-with", "open-with NAME FILE", RunOpenWith},
     {"workflow", "workflow open|state|select|step|toggle|run|continue|skip|stop|cancel|carousel|close ...", RunWorkflow},
+    {"mosaic", "mosaic open|state|add|remove|clear|set|reset|plan|stitch|select|preview|editor-source|save|workflow|apply|close ...", RunMosaic},
+    {"library", "library mosaics [--forget N]", RunLibrary},
     {"editor", "editor open|state|set|curve|layer|reset|default|fold|undo|redo|goto|look|logo|frame|annotations|wait|close ...", RunEditor},
     {"edit", "edit", RunEdit},
 };

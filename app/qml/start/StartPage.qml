@@ -101,7 +101,7 @@ Rectangle {
                 }
             }
 
-            // The start tiles: their windows come later, so they are drawn disabled with their tips.
+            // The start tiles: those whose windows are built act; the others are drawn disabled with their tips.
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: 760
@@ -127,6 +127,8 @@ Rectangle {
                         title: modelData.title
                         subtitle: modelData.subtitle
                         tip: modelData.tip
+                        available: modelData.name === "StartMosaicTile"
+                        onActivated: page.controller.OpenMosaic()
                     }
                 }
             }

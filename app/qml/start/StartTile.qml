@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veldrin
 
-// A start tile ("start"): a title over a subtitle on a framed button. Its window does not exist yet, so it is drawn
+// A start tile ("start"): a title over a subtitle on a framed button. A tile whose window does not exist yet is drawn
 // disabled; its tip still shows under the pointer.
 Item {
     id: tile
@@ -11,6 +11,8 @@ Item {
     property string title
     property string subtitle
     property string tip
+    property bool available: false
+    signal activated()
 
     implicitWidth: button.implicitWidth
     implicitHeight: button.implicitHeight
@@ -19,7 +21,8 @@ Item {
         id: button
         objectName: tile.name
         anchors.fill: parent
-        enabled: false
+        enabled: tile.available
+        onClicked: tile.activated()
         leftPadding: 14
         rightPadding: 14
         topPadding: 10

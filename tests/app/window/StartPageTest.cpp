@@ -17,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace halvorn::app::testing {
@@ -88,7 +89,8 @@ TEST_F(start, AFirstStartShowsTheIntroTheTilesAndTheProjectsSide) {
     EXPECT_TRUE(Shown("StartChooseFolderButton"));
     for (const char* tile : {"StartColourTile", "StartMosaicTile", "StartEditTile"}) {
         ASSERT_TRUE(Shown(tile)) << tile;
-        EXPECT_FALSE(Item(tile)->isEnabled()) << tile << ": its window does not exist yet";
+        EXPECT_EQ(Item(tile)->isEnabled(), std::string_view(tile) == "StartMosaicTile")
+            << tile << ": only the tiles whose windows exist act";
     }
     EXPECT_TRUE(QQmlProperty::read(Item("StartProjectsToggle"), "checked").toBool());
     EXPECT_FALSE(QQmlProperty::read(Item("StartStacksToggle"), "checked").toBool());

@@ -8,6 +8,7 @@
 #include "viewmodels/MainViewModel.h"
 #include "window/EditorOpener.h"
 #include "window/MainViewController.h"
+#include "window/MosaicOpener.h"
 
 #include <QImage>
 #include <QQuickItem>
@@ -45,6 +46,7 @@ protected:
     MainViewModel& ViewModel() const { return m_shell->ViewModel(); }
     MainViewController& Controller() const { return m_shell->Controller(); }
     EditorOpener& Editor() const { return m_shell->Editor(); }
+    MosaicOpener& Mosaic() const { return m_shell->Mosaic(); }
 
     // Every item with this object name, popups included, in the order of the item tree.
     QList<QQuickItem*> Items(const QString& name) const;

@@ -6,6 +6,7 @@
 #include "mosaic/PanelLoading.h"
 #include "pictures/FitsReader.h"
 #include "pictures/FitsWriter.h"
+#include "support/MosaicSky.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -22,91 +23,13 @@ using halvorn::testing::TempDir;
 
 namespace {
 
-constexpr double ArcsecRad = std::numbers::pi / (180.0 * 3600.0);
-constexpr int SkyWidth = 1000;
-constexpr int SkyHeight = 500;
-constexpr int PanelWidth = 600;
-constexpr int Overlap = 200;
-constexpr float Noise = 0.001f;
-
-struct GeneratedSky {
-    Wcs Truth{{{{-1.5 * ArcsecRad, 0}, {0, 1.5 * ArcsecRad}}}, 3.0, 0.4, (SkyWidth - 1) / 2.0, (SkyHeight - 1) / 2.0};
-    std::vector<PixelPoint> Stars;
-    std::vector<float> Plane;
-
-    GeneratedSky() : Plane(static_cast<std::size_t>(SkyWidth) * SkyHeight, 0.1f) {
-        std::mt19937 random(7);
-        std::uniform_real_distribution<double> x(10, SkyWidth - 10);
-        std::uniform_real_distribution<double> y(10, SkyHeight - 10);
-        std::uniform_real_distribution<double> peak(0.05, 0.5);
-        for (int k = 0; k < 160; ++k) {
-            const PixelPoint star{x(random), y(random)};
-            Stars.push_back(star);
-            const double height = peak(random);
-            for (int py = static_cast<int>(star.Y) - 6; py <= static_cast<int>(star.Y) + 6; ++py) {
-                for (int px = static_cast<int>(star.X) - 6; px <= static_cast<int>(star.X) + 6; ++px) {
-                    const double r2 = (px - star.X) * (px - star.X) + (py - star.Y) * (py - star.Y);
-                    Plane[static_cast<std::size_t>(py) * SkyWidth + px] +=
-                        static_cast<float>(height * std::exp(-r2 / (2 * 1.6 * 1.6)));
-                }
-            }
-        }
-    }
-
-    // The same crop as three planes, each the sky scaled by its own factor.
-    std::string ColourPanel(const TempDir& folder, const std::string& name, int x0, unsigned seed) const {
-        const std::string mono = Panel(folder, name, x0, 0, 0, seed);
-        FitsImage image = FitsReader::Read(mono);
-        std::vector<std::vector<float>> planes;
-        for (const float factor : {1.2f, 1.0f, 0.8f}) {
-            std::vector<float> plane(image.Data.begin(), image.Data.end());
-            for (float& value : plane) {
-                value *= factor;
-            }
-            planes.push_back(std::move(plane));
-        }
-        FitsWriter::Cards cards;
-        for (const auto& [key, value] : image.Header) {
-            if (key.starts_with("C")) {
-                cards.emplace_back(key, value);
-            }
-        }
-        const std::vector<std::span<const float>> spans(planes.begin(), planes.end());
-        FitsWriter::WritePlanes(mono, spans, PanelWidth, SkyHeight, &cards);
-        return mono;
-    }
-
-    // A crop of the sky from column x0 with its own solution (optionally off by `errorPx` columns), a sky level
-    // added and noise.
-    std::string Panel(const TempDir& folder, const std::string& name, int x0, double errorPx, float skyOffset,
-                      unsigned seed) const {
-        std::mt19937 random(seed);
-        std::normal_distribution<float> noise(0, Noise);
-        std::vector<float> crop(static_cast<std::size_t>(PanelWidth) * SkyHeight);
-        for (int y = 0; y < SkyHeight; ++y) {
-            for (int x = 0; x < PanelWidth; ++x) {
-                crop[static_cast<std::size_t>(y) * PanelWidth + x] =
-                    Plane[static_cast<std::size_t>(y) * SkyWidth + x0 + x] + skyOffset + noise(random);
-            }
-        }
-        const SkyPoint centre = Truth.PixelToSky(x0 + (PanelWidth - 1) / 2.0 + errorPx, (SkyHeight - 1) / 2.0);
-        const PlateSolution plate{.RaDeg = centre.Ra * 180 / std::numbers::pi,
-                                  .DecDeg = centre.Dec * 180 / std::numbers::pi,
-                                  .PixelScaleArcsec = 1.5,
-                                  .SensorWidth = PanelWidth,
-                                  .SensorHeight = SkyHeight,
-                                  .CdXX = Truth.Cd()[0][0],
-                                  .CdYY = Truth.Cd()[1][1]};
-        FitsWriter::Cards cards;
-        for (const auto& card : plate.ToFitsWcsCards(1)) {
-            cards.push_back(card);
-        }
-        const std::string path = (folder / name).string();
-        const std::vector<std::span<const float>> planes{crop};
-        FitsWriter::WritePlanes(path, planes, PanelWidth, SkyHeight, &cards);
-        return path;
-    }
-};
+using halvorn::testing::ArcsecRad;
+using halvorn::testing::Overlap;
+using halvorn::testing::PanelWidth;
+using halvorn::testing::SkyHeight;
+using halvorn::testing::SkyWidth;
+using halvorn::testing::SkyNoise;
+using GeneratedSky = halvorn::testing::MosaicSky;
 
 MosaicOptions Plain() {
     MosaicOptions options;
@@ -194,8 +117,8 @@ TEST(MosaicStitch, TwoPanelsOfOneSkyBecomeOneSeamlessMosaicOnItsOwnSolution) {
         std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
         return values[values.size() / 2];
     };
-    EXPECT_LT(std::abs(band(380, 400) - band(420, 440)), Noise);
-    EXPECT_LT(std::abs(band(560, 580) - band(620, 640)), Noise);
+    EXPECT_LT(std::abs(band(380, 400) - band(420, 440)), SkyNoise);
+    EXPECT_LT(std::abs(band(560, 580) - band(620, 640)), SkyNoise);
 }
 
 TEST(MosaicStitch, APanelWithoutASolutionIsPlacedFromItsNeighbour) {

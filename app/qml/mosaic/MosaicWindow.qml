@@ -1,0 +1,450 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Veldrin
+
+// The mosaic stitcher: the panels and the stitching options on the left, the planned canvas or the stitched
+// result in the middle, the job's progress, status and actions below. It holds no state of its own; closing it
+// cancels a running job, and in fine-tune mode hands the mosaic back to its workflow step first.
+ApplicationWindow {
+    id: mosaicWindow
+    required property QtObject viewModel
+    property real uiScale: 1
+    readonly property real scaling: uiScale > 0 ? uiScale : 1
+    readonly property QtObject vm: viewModel
+
+    title: "Veldrin · Mosaic Stitcher"
+    width: 1180
+    height: 760
+    minimumWidth: 820
+    minimumHeight: 520
+    color: Theme.C_0A0D13
+    palette.windowText: Theme.TextPrimaryBrush
+    palette.text: Theme.TextPrimaryBrush
+    palette.base: Theme.C_0C1017
+    palette.button: Theme.C_1A2029
+    palette.buttonText: Theme.TextPrimaryBrush
+    palette.window: Theme.PanelBgBrush
+    palette.highlight: Theme.AccentBrush
+    palette.highlightedText: Theme.C_FFFFFF
+
+    onClosing: mosaicWindow.vm.CloseWindow()
+
+    // Delete and Backspace remove the selected panel, except while a text box takes the keys; Esc hides its outline.
+    function onDeleteKey() {
+        const focused = mosaicWindow.activeFocusItem
+        if (focused && focused.cursorPosition !== undefined)
+            return false
+        if (!mosaicWindow.vm.Idle || mosaicWindow.vm.IsWorkflowReviewMode || mosaicWindow.vm.SelectedPanelIndex < 0)
+            return false
+        mosaicWindow.vm.RemovePanel(mosaicWindow.vm.SelectedPanelIndex)
+        return true
+    }
+    Shortcut {
+        sequences: [StandardKey.Delete, "Backspace"]
+        onActivated: mosaicWindow.onDeleteKey()
+    }
+    Shortcut {
+        sequence: "Esc"
+        onActivated: mosaicWindow.vm.ShowPanelOutline = false
+    }
+
+    Item {
+        id: scaler
+        objectName: "Scaler"
+        width: parent.width / mosaicWindow.scaling
+        height: parent.height / mosaicWindow.scaling
+        scale: mosaicWindow.scaling
+        transformOrigin: Item.TopLeft
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 12
+            spacing: 10
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 12
+
+                // The panels and the options.
+                ColumnLayout {
+                    Layout.preferredWidth: 340
+                    Layout.fillHeight: true
+                    spacing: 8
+
+                    RowLayout {
+                        visible: !mosaicWindow.vm.IsWorkflowReviewMode
+                        spacing: 8
+                        Button {
+                            objectName: "AddPanelsButton"
+                            text: "Add files…"
+                            enabled: mosaicWindow.vm.Idle
+                            onClicked: addDialog.open()
+                        }
+                        Button {
+                            objectName: "ClearPanelsButton"
+                            text: "Clear"
+                            enabled: mosaicWindow.vm.Idle && mosaicWindow.vm.HasPanels
+                            onClicked: mosaicWindow.vm.ClearPanels()
+                        }
+                    }
+                    ListView {
+                        id: panelList
+                        objectName: "PanelList"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        clip: true
+                        spacing: 6
+                        model: mosaicWindow.vm.PanelRows
+                        delegate: Rectangle {
+                            id: panelRow
+                            required property var modelData
+                            required property int index
+                            objectName: "PanelRow"
+                            property string text: modelData.Title
+                            width: ListView.view.width
+                            implicitHeight: rowColumn.implicitHeight + 12
+                            radius: 6
+                            color: Theme.C_1A2029
+                            border.width: index === mosaicWindow.vm.SelectedPanelIndex ? 2 : 0
+                            border.color: Theme.AccentBrush
+                            TapHandler {
+                                onTapped: mosaicWindow.vm.PanelClicked(panelRow.index)
+                            }
+                            ColumnLayout {
+                                id: rowColumn
+                                anchors.left: parent.left
+                                anchors.right: removeButton.left
+                                anchors.verticalCenter: parent.verticalCenter
+                                anchors.margins: 8
+                                spacing: 2
+                                Label {
+                                    text: panelRow.modelData.Number + " " + panelRow.modelData.Title
+                                    font.weight: Font.DemiBold
+                                    elide: Text.ElideRight
+                                    Layout.fillWidth: true
+                                }
+                                Label {
+                                    text: panelRow.modelData.FileName
+                                    opacity: 0.7
+                                    elide: Text.ElideMiddle
+                                    Layout.fillWidth: true
+                                }
+                                Label { text: panelRow.modelData.SizeText; opacity: 0.7 }
+                                Label { text: panelRow.modelData.SolveBadge; opacity: 0.7 }
+                                Label {
+                                    visible: text.length > 0
+                                    text: panelRow.modelData.NoiseNote
+                                    wrapMode: Text.Wrap
+                                    Layout.fillWidth: true
+                                }
+                                Label {
+                                    visible: text.length > 0
+                                    text: panelRow.modelData.DistanceNote
+                                    wrapMode: Text.Wrap
+                                    Layout.fillWidth: true
+                                }
+                            }
+                            ToolButton {
+                                id: removeButton
+                                objectName: "RemovePanelButton"
+                                anchors.right: parent.right
+                                anchors.top: parent.top
+                                visible: !mosaicWindow.vm.IsWorkflowReviewMode
+                                enabled: mosaicWindow.vm.Idle
+                                text: "✕"
+                                onClicked: mosaicWindow.vm.RemovePanel(panelRow.index)
+                            }
+                        }
+                    }
+
+                    GridLayout {
+                        columns: 2
+                        columnSpacing: 8
+                        rowSpacing: 4
+                        Layout.fillWidth: true
+                        enabled: mosaicWindow.vm.Idle
+
+                        Label { text: "Projection" }
+                        ComboBox {
+                            objectName: "ProjectionIndexBox"
+                            Layout.fillWidth: true
+                            model: mosaicWindow.vm.ProjectionChoices
+                            currentIndex: mosaicWindow.vm.ProjectionIndex
+                            onActivated: index => mosaicWindow.vm.ProjectionIndex = index
+                        }
+                        Label { text: "Output scale" }
+                        ComboBox {
+                            objectName: "ScaleIndexBox"
+                            Layout.fillWidth: true
+                            model: mosaicWindow.vm.ScaleChoices
+                            currentIndex: mosaicWindow.vm.ScaleIndex
+                            onActivated: index => mosaicWindow.vm.ScaleIndex = index
+                        }
+                        Label { text: "Feather " + Math.round(mosaicWindow.vm.FeatherPercent) + "%" }
+                        Slider {
+                            objectName: "FeatherPercentSlider"
+                            Layout.fillWidth: true
+                            from: 3
+                            to: 45
+                            stepSize: 1
+                            value: mosaicWindow.vm.FeatherPercent
+                            onMoved: mosaicWindow.vm.FeatherPercent = value
+                        }
+                        Label { text: "Edge crop " + mosaicWindow.vm.EdgeCropPercent.toFixed(1) + "%" }
+                        Slider {
+                            objectName: "EdgeCropPercentSlider"
+                            Layout.fillWidth: true
+                            from: 0
+                            to: 20
+                            stepSize: 0.5
+                            value: mosaicWindow.vm.EdgeCropPercent
+                            onMoved: mosaicWindow.vm.EdgeCropPercent = value
+                        }
+                        CheckBox {
+                            objectName: "EqualizeBackgroundBox"
+                            Layout.columnSpan: 2
+                            text: "Equalize overlap backgrounds"
+                            checked: mosaicWindow.vm.EqualizeBackground
+                            onToggled: mosaicWindow.vm.EqualizeBackground = checked
+                        }
+                        CheckBox {
+                            objectName: "MultiBandBlendBox"
+                            Layout.columnSpan: 2
+                            text: "Blend seams by frequency band"
+                            checked: mosaicWindow.vm.MultiBandBlend
+                            onToggled: mosaicWindow.vm.MultiBandBlend = checked
+                        }
+                        CheckBox {
+                            objectName: "FlattenPanelsFirstBox"
+                            Layout.columnSpan: 2
+                            text: "Remove each panel's gradient first"
+                            checked: mosaicWindow.vm.FlattenPanelsFirst
+                            onToggled: mosaicWindow.vm.FlattenPanelsFirst = checked
+                        }
+                    }
+                }
+
+                // The planned canvas or the stitched mosaic.
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    spacing: 8
+                    Label {
+                        objectName: "LayoutSummaryText"
+                        text: mosaicWindow.vm.LayoutSummary
+                        font.pixelSize: 14
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                    RowLayout {
+                        spacing: 6
+                        Button {
+                            objectName: "SkyFootprintToggle"
+                            text: "Sky footprint"
+                            checkable: true
+                            checked: mosaicWindow.vm.ShowLayoutView
+                            onClicked: mosaicWindow.vm.ViewingLayout = true
+                        }
+                        Button {
+                            objectName: "StitchedMosaicToggle"
+                            text: "Stitched mosaic"
+                            checkable: true
+                            enabled: mosaicWindow.vm.HasResult
+                            checked: mosaicWindow.vm.ShowPreviewView
+                            onClicked: mosaicWindow.vm.ViewingLayout = false
+                        }
+                        Button {
+                            objectName: "OutlineToggle"
+                            text: "Outline"
+                            checkable: true
+                            enabled: mosaicWindow.vm.HasSelectedPanel
+                            checked: mosaicWindow.vm.ShowPanelOutline
+                            onClicked: mosaicWindow.vm.ShowPanelOutline = checked
+                        }
+                    }
+                    Rectangle {
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        radius: 8
+                        color: Theme.C_0C1017
+                        MosaicLayoutCanvas {
+                            objectName: "LayoutCanvas"
+                            anchors.fill: parent
+                            visible: mosaicWindow.vm.ShowLayoutView
+                            layout: mosaicWindow.vm.LayoutFootprints
+                            selectedPanelIndex: mosaicWindow.vm.OutlinedPanelIndex
+                            onPanelClicked: index => mosaicWindow.vm.PanelClicked(index)
+                        }
+                        EditCanvas {
+                            objectName: "PreviewCanvas"
+                            anchors.fill: parent
+                            visible: mosaicWindow.vm.ShowPreviewView
+                            preview: mosaicWindow.vm.PreviewBitmap
+                            imageWidth: mosaicWindow.vm.PreviewWidth
+                            imageHeight: mosaicWindow.vm.PreviewHeight
+                            highlightPolygon: mosaicWindow.vm.PanelOutline
+                            highlightLabel: mosaicWindow.vm.PanelOutlineLabel
+                            onImageClicked: point => mosaicWindow.vm.SelectPanelAtImagePoint(point.x, point.y)
+                        }
+                        Label {
+                            anchors.centerIn: parent
+                            opacity: 0.6
+                            visible: !mosaicWindow.vm.HasPanels
+                            text: "Add stack files to see their footprints"
+                        }
+                    }
+                    // The selected panel's trims: each move shows on the stitched preview at once.
+                    GridLayout {
+                        objectName: "PanelTrimGrid"
+                        visible: mosaicWindow.vm.CanTweakSelectedPanel
+                        columns: 4
+                        columnSpacing: 8
+                        rowSpacing: 2
+                        Layout.fillWidth: true
+                        Repeater {
+                            model: [
+                                { name: "PanelBrightness", title: "Brightness", from: -100, to: 100, colour: false },
+                                { name: "PanelContrast", title: "Contrast", from: -100, to: 100, colour: false },
+                                { name: "PanelBackground", title: "Sky floor", from: -100, to: 100, colour: false },
+                                { name: "PanelTiltY", title: "Tilt ↕", from: -100, to: 100, colour: false },
+                                { name: "PanelTiltX", title: "Tilt ↔", from: -100, to: 100, colour: false },
+                                { name: "PanelRedCyan", title: "Red ↔ cyan", from: -60, to: 60, colour: true },
+                                { name: "PanelBlueYellow", title: "Blue ↔ yellow", from: -60, to: 60, colour: true },
+                                { name: "PanelSaturation", title: "Saturation", from: 20, to: 220, colour: true }
+                            ]
+                            RowLayout {
+                                id: trimRow
+                                required property var modelData
+                                visible: !modelData.colour || mosaicWindow.vm.IsSelectedPanelColour
+                                Layout.columnSpan: 2
+                                Layout.fillWidth: true
+                                Label {
+                                    text: trimRow.modelData.title
+                                    Layout.preferredWidth: 90
+                                }
+                                Slider {
+                                    objectName: trimRow.modelData.name + "Slider"
+                                    Layout.fillWidth: true
+                                    from: trimRow.modelData.from
+                                    to: trimRow.modelData.to
+                                    value: mosaicWindow.vm[trimRow.modelData.name]
+                                    onMoved: mosaicWindow.vm[trimRow.modelData.name] = value
+                                }
+                            }
+                        }
+                        Button {
+                            objectName: "ResetTrimButton"
+                            text: "Reset panel"
+                            enabled: mosaicWindow.vm.SelectedPanelHasTrim
+                            onClicked: mosaicWindow.vm.ResetSelectedPanelTrim()
+                        }
+                        Label {
+                            text: mosaicWindow.vm.SelectedPanelLabel
+                            Layout.columnSpan: 3
+                        }
+                    }
+                }
+            }
+
+            ProgressBar {
+                objectName: "MosaicProgress"
+                Layout.fillWidth: true
+                visible: mosaicWindow.vm.Busy
+                indeterminate: !mosaicWindow.vm.ProgressKnown
+                value: mosaicWindow.vm.Progress
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                Label {
+                    objectName: "MosaicStatusText"
+                    text: mosaicWindow.vm.Status
+                    color: mosaicWindow.vm.StatusIsError ? Theme.C_F85149 : Theme.TextPrimaryBrush
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+                Button {
+                    objectName: "MosaicCancelButton"
+                    text: "Cancel"
+                    visible: mosaicWindow.vm.Busy
+                    onClicked: mosaicWindow.vm.CancelJob()
+                }
+                Button {
+                    objectName: "MosaicWorkflowButton"
+                    text: "Mosaic workflow…"
+                    visible: mosaicWindow.vm.HasWorkflowSupport
+                    enabled: mosaicWindow.vm.CanOpenWorkflow
+                    onClicked: mosaicWindow.vm.OpenMosaicWorkflow()
+                }
+                Button {
+                    objectName: "MosaicOpenEditorButton"
+                    text: "Open in Editor"
+                    enabled: mosaicWindow.vm.CanEdit
+                    onClicked: mosaicWindow.vm.OpenEditor()
+                }
+                Button {
+                    objectName: "SaveMosaicButton"
+                    text: "Save Mosaic"
+                    enabled: mosaicWindow.vm.CanSave
+                    onClicked: saveDialog.open()
+                }
+                Button {
+                    objectName: "StitchButton"
+                    text: "Stitch Mosaic"
+                    visible: !mosaicWindow.vm.IsWorkflowReviewMode
+                    enabled: mosaicWindow.vm.CanStitch
+                    onClicked: mosaicWindow.vm.Stitch()
+                }
+                Button {
+                    objectName: "ApplyToWorkflowButton"
+                    text: "Apply to Workflow & Close"
+                    visible: mosaicWindow.vm.IsWorkflowReviewMode
+                    enabled: mosaicWindow.vm.Idle
+                    onClicked: {
+                        mosaicWindow.vm.ApplyToWorkflow()
+                        mosaicWindow.close()
+                    }
+                }
+                Button {
+                    objectName: "MosaicCloseButton"
+                    text: "Close"
+                    onClicked: mosaicWindow.close()
+                }
+            }
+        }
+    }
+
+    FileDialog {
+        id: addDialog
+        objectName: "MosaicAddDialog"
+        title: "Add mosaic panels"
+        fileMode: FileDialog.OpenFiles
+        nameFilters: ["Stack files (*.fits *.fit *.fts *.xisf *.tif *.tiff)", "All files (*)"]
+        options: FileDialog.DontUseNativeDialog
+        onAccepted: {
+            const paths = []
+            for (let i = 0; i < selectedFiles.length; ++i)
+                paths.push(decodeURIComponent(selectedFiles[i].toString().replace(/^file:\/\//, "")))
+            mosaicWindow.vm.AddFiles(paths)
+        }
+    }
+    FileDialog {
+        id: saveDialog
+        objectName: "MosaicSaveDialog"
+        title: "Save the mosaic"
+        fileMode: FileDialog.SaveFile
+        acceptLabel: "Save"
+        defaultSuffix: "fits"
+        nameFilters: ["32-bit Linear FITS (with WCS) (*.fits *.fit *.fts)", "32-bit linear TIFF (*.tif *.tiff)",
+                      "16-bit TIFF (auto-stretched) (*.tif *.tiff)", "JPEG picture (auto-stretched) (*.jpg *.jpeg)",
+                      "JPEG XL picture (16-bit) (*.jxl)"]
+        options: FileDialog.DontUseNativeDialog
+        // The chosen type tells the two TIFF types apart.
+        onAccepted: mosaicWindow.vm.SaveResult(decodeURIComponent(selectedFile.toString().replace(/^file:\/\//, "")),
+                                               selectedNameFilter.name === "32-bit linear TIFF")
+    }
+}

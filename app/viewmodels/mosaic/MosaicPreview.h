@@ -1,0 +1,30 @@
+#pragma once
+
+#include "display/Stretch.h"
+#include "mosaic/MosaicPanel.h"
+#include "mosaic/WarpedPanel.h"
+#include "pictures/PreviewImage.h"
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace halvorn::app {
+
+// The stitched mosaic as the window shows it, and the trims its renders read.
+namespace MosaicPreview {
+
+// Points every warped panel at a copy of its live panel taken now (on the UI thread), so a compose on a worker
+// reads trims that no later slider move touches; the live panels stay the ones the sliders write.
+void TakeTrimSnapshot(std::span<const std::shared_ptr<WarpedPanel>> warped,
+                      std::span<const std::shared_ptr<MosaicPanel>> live);
+
+// The auto-stretched picture of the planes (rows bottom-up) at about `previewSize` pixels across, stretched with
+// `curve` when given (so trims show as changes, not evened out by a new stretch) and otherwise fitted on the
+// full-size planes.
+PreviewImage Render(const std::vector<std::vector<float>>& planes, int width, int height, int previewSize,
+                    const std::optional<Stretch::Curve>& curve);
+
+} // namespace MosaicPreview
+} // namespace halvorn::app

@@ -1,0 +1,1040 @@
+#include "viewmodels/mosaic/MosaicViewModel.h"
+
+#include "common/OperationErrors.h"
+#include "decoders/PictureFiles.h"
+#include "edit/EditLayer.h"
+#include "edit/EditPipeline.h"
+#include "edit/LayerLook.h"
+#include "edit/TiffWriter.h"
+#include "export/StackImageWriter.h"
+#include "mosaic/MosaicPlanning.h"
+#include "mosaic/MosaicStitch.h"
+#include "pictures/FitsWriter.h"
+#include "viewmodels/LocaleCulture.h"
+#include "viewmodels/mosaic/MosaicPanelNotes.h"
+#include "viewmodels/mosaic/MosaicPreview.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QLocale>
+
+#include <QVariantMap>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <span>
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace halvorn::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The binned preview and the shown picture are about this many pixels across.
+constexpr int PreviewSide = 1800;
+
+constexpr auto PickPanelStatus = "Click any panel on the mosaic (or in the left list) and use Selected Panel "
+                                 "Fine-Tuning to adjust its brightness, contrast, or sky floor in real time.";
+
+QString Text(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// ASCII case folding: target names are compared the way their users type them.
+std::string Folded(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) {
+        return "";
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// Names with blanks and repeats (ignoring case) dropped, the first occurrence kept.
+void AddDistinct(std::vector<std::string>& names, const std::optional<std::string>& name) {
+    if (!name) {
+        return;
+    }
+    const std::string trimmed = Trimmed(*name);
+    if (trimmed.empty()) {
+        return;
+    }
+    const std::string key = Folded(trimmed);
+    if (std::none_of(names.begin(), names.end(), [&](const std::string& seen) { return Folded(seen) == key; })) {
+        names.push_back(trimmed);
+    }
+}
+
+bool IsFitsName(const fs::path& path) {
+    const std::string extension = Folded(path.extension().string());
+    return extension == ".fits" || extension == ".fit" || extension == ".fts";
+}
+
+// Writes through "<path>.part" and a rename: a failed write keeps the earlier file and leaves no part file behind.
+template <typename Write> void ReplaceFile(const fs::path& path, Write write) {
+    fs::path part = path;
+    part += ".part";
+    try {
+        write(part);
+        fs::rename(part, path);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+        throw;
+    }
+}
+
+// The planes with the canvas's sky solution and the panel count.
+void WriteMosaicFits(const fs::path& path, const MosaicResult& result, std::size_t panelCount) {
+    FitsWriter::Cards cards;
+    if (result.Plate.HasWcs()) {
+        cards = result.Plate.ToFitsWcsCards(1);
+    }
+    cards.emplace_back("OBJECT", fmt::format("Mosaic ({} panels)", panelCount));
+    const std::vector<std::span<const float>> planes(result.Planes.begin(), result.Planes.end());
+    ReplaceFile(path, [&](const fs::path& part) {
+        FitsWriter::WritePlanes(part, planes, result.Width, result.Height, &cards);
+    });
+}
+
+// The auto-stretched picture of the planes, with the sky fitted on the full-size picture.
+StretchedImage RenderStretched(const MosaicResult& result, const std::function<void(double)>& progress,
+                               std::stop_token stop) {
+    auto layer = std::make_shared<EditLayer>(result.Planes, result.Width, result.Height, 1600, false);
+    EditPipeline pipeline(layer);
+    pipeline.SetFitFullResolution(true);
+    pipeline.SetLook(LayerLook::Default(LayerKind::Sky));
+    return pipeline.RenderFull(progress, std::move(stop));
+}
+
+bool IsTiffName(const fs::path& path) {
+    const std::string extension = Folded(path.extension().string());
+    return extension == ".tif" || extension == ".tiff";
+}
+
+// A panel's four canvas corners with rows counted from the top, as the pictures are drawn.
+QVariantList CornersFromTop(const MosaicPanel& panel, int canvasHeight) {
+    QVariantList corners;
+    if (panel.Footprint.size() != 4)
+        return corners;
+    for (const PixelPoint& point : panel.Footprint) {
+        corners.push_back(QPointF(point.X, canvasHeight - 1 - point.Y));
+    }
+    return corners;
+}
+
+} // namespace
+
+void MosaicViewModel::WriteResult(const fs::path& path, bool linearTiff, const MosaicResult& result,
+                                  std::size_t panelCount, const JobContext& job) {
+    if (IsFitsName(path)) {
+        job.Status("Writing 32-bit linear FITS mosaic with WCS headers…");
+        WriteMosaicFits(path, result, panelCount);
+    } else if (linearTiff && IsTiffName(path)) {
+        job.Status("Writing 32-bit linear TIFF mosaic…");
+        ReplaceFile(path, [&](const fs::path& part) {
+            TiffWriter::WriteFloat(part, result.Planes, result.Width, result.Height);
+        });
+    } else {
+        job.Status("Stretching and saving 16-bit/8-bit mosaic image…");
+        const StretchedImage image = RenderStretched(result, job.Progress, job.Stop);
+        if (job.Stop.stop_requested())
+            throw Cancelled();
+        if (StackImageWriter::IsJpeg(path)) {
+            StackImageWriter::WriteJpeg(image, path);
+        } else if (StackImageWriter::IsJxl(path)) {
+            StackImageWriter::WriteJxl(image, path);
+        } else {
+            ReplaceFile(path, [&](const fs::path& part) { TiffWriter::Write(part, image); });
+        }
+    }
+}
+
+MosaicServices MosaicServices::ForProgram() {
+    return MosaicServices{.Sources = {.Pictures = PictureFiles::Decoder()},
+                          .Recipes = MosaicRecipes::InLocalData(),
+                          .Culture = LocaleCulture(QLocale())};
+}
+
+MosaicViewModel::MosaicViewModel(MosaicSetup setup, MosaicServices services, ViewModelServices runner, QObject* parent)
+    : QObject(parent), m_setup(std::move(setup)), m_services(std::move(services)), m_runner(runner) {
+    if (m_setup.StepResult) {
+        OpenOnStepResult();
+        return;
+    }
+    if (m_setup.Recipe) {
+        m_controls = MosaicControls::FromOptions(m_setup.Recipe->Options, true);
+        m_recipeId = m_setup.Recipe->Id;
+        m_recipeTrims = m_setup.Recipe->Options.PanelTrims;
+        StitchRecipe(*m_setup.Recipe);
+        return;
+    }
+    std::vector<std::string> start;
+    for (const std::string& path : m_setup.StartFiles) {
+        std::error_code error;
+        if (fs::is_regular_file(path, error) && std::find(start.begin(), start.end(), path) == start.end()) {
+            start.push_back(path);
+        }
+    }
+    if (!start.empty()) {
+        AddFiles(start);
+    }
+}
+
+MosaicViewModel::~MosaicViewModel() {
+    *m_alive = false;
+    if (m_jobStop) {
+        m_jobStop->request_stop();
+    }
+    m_runner.Shutdown();
+}
+
+void MosaicViewModel::OpenOnStepResult() {
+    MosaicResult& result = *m_setup.StepResult;
+    m_controls = MosaicControls::FromOptions(m_setup.StepOptions, false);
+    if (result.Layout) {
+        const auto& panels = result.Layout->Panels;
+        const bool trimmed =
+            std::any_of(panels.begin(), panels.end(), [](const auto& p) { return p->HasManualTrim(); });
+        const auto& trims = m_setup.StepOptions.PanelTrims;
+        if (trims && !trims->empty() && !trimmed) {
+            MosaicPanel::ImportPanelTrims(panels, trims);
+        }
+        for (const auto& panel : panels) {
+            m_panels.push_back(MosaicPanelItem{.Panel = panel, .TargetName = panel->Label});
+        }
+        m_layout = result.Layout;
+    }
+    std::shared_ptr<MosaicStitcher::BinnedMosaicPreviewCache> cache;
+    if (!result.WarpedPanels.empty()) {
+        cache = std::make_shared<MosaicStitcher::BinnedMosaicPreviewCache>(MosaicStitcher::BuildBinnedPreviewCache(
+            result.WarpedPanels, result.Width, result.Height, result.Planes, PreviewSide));
+    }
+    PreviewImage preview = MosaicPreview::Render(result.Planes, result.Width, result.Height, PreviewSide,
+                                                 cache ? cache->Fit : std::optional<Stretch::Curve>());
+    MosaicResult taken = std::move(result);
+    m_setup.StepResult.reset();
+    ApplyResult(std::move(taken), std::move(cache), std::move(preview));
+    SelectPanel(m_panels.empty() ? -1 : 0);
+    m_status = QString::fromUtf8(PickPanelStatus);
+}
+
+QStringList MosaicViewModel::ProjectionChoices() {
+    return {QStringLiteral("Gnomonic (TAN · standard sky projection)"),
+            QStringLiteral("Stereographic (STG · wide Milky Way fields)")};
+}
+
+QStringList MosaicViewModel::ScaleChoices() {
+    return {QStringLiteral("100% (Native resolution)"), QStringLiteral("75% (Fast wide-field)"),
+            QStringLiteral("50% (2×2 binned mosaic)")};
+}
+
+QStringList MosaicViewModel::PanelGradientMethods() {
+    return {QStringLiteral("Veldrin: fit the sky"), QStringLiteral("GraXpert: AI model"),
+            QStringLiteral("GraXpert: fit")};
+}
+
+std::optional<double> MosaicViewModel::DefaultOf(const QString& name) const {
+    return MosaicControls::DefaultOf(name.toStdString());
+}
+
+void MosaicViewModel::SetProjectionIndex(int index) {
+    if (index == m_controls.ProjectionIndex)
+        return;
+    m_controls.ProjectionIndex = index;
+    ReplanIfReady();
+    emit OptionsChanged();
+}
+
+void MosaicViewModel::SetScaleIndex(int index) {
+    if (index == m_controls.ScaleIndex)
+        return;
+    m_controls.ScaleIndex = index;
+    ReplanIfReady();
+    emit OptionsChanged();
+}
+
+void MosaicViewModel::SetPanelGradientMethodIndex(int index) {
+    if (index == m_controls.PanelGradientMethodIndex)
+        return;
+    m_controls.SetPanelGradientMethodIndex(index);
+    emit OptionsChanged();
+}
+
+void MosaicViewModel::SetViewingLayout(bool viewing) {
+    if (viewing == m_viewingLayout)
+        return;
+    m_viewingLayout = viewing;
+    emit ViewChanged();
+}
+
+void MosaicViewModel::SetStatus(const std::string& text, bool isError) {
+    const QString status = Text(text);
+    if (status == m_status && isError == m_statusIsError)
+        return;
+    m_status = status;
+    m_statusIsError = isError;
+    emit StatusChanged();
+}
+
+void MosaicViewModel::SetBusy(bool busy) {
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    emit BusyChanged();
+    emit AbilitiesChanged();
+}
+
+void MosaicViewModel::SetProgress(double progress, bool known) {
+    if (progress == m_progress && known == m_progressKnown)
+        return;
+    m_progress = progress;
+    m_progressKnown = known;
+    emit ProgressChanged();
+}
+
+void MosaicViewModel::RunJob(const std::string& title, JobWork work) {
+    if (m_busy) {
+        return;
+    }
+    SetBusy(true);
+    SetProgress(0, false);
+    SetStatus(title + "…", false);
+    m_jobStop.emplace();
+    const auto started = std::chrono::steady_clock::now();
+    const std::weak_ptr<bool> alive = m_alive;
+    // Reports come from the background run and are shown on the UI thread, in the order they were made.
+    auto progress = [this, alive](double value) {
+        m_runner.Post([this, alive, value] {
+            if (!alive.expired() && m_busy)
+                SetProgress(std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0, true);
+        });
+    };
+    auto status = [this, alive](std::string_view text) {
+        if (Trimmed(std::string(text)).empty())
+            return;
+        m_runner.Post([this, alive, text = std::string(text)] {
+            if (!alive.expired() && m_busy)
+                SetStatus(text, false);
+        });
+    };
+    m_runner.StartLong<std::function<void()>>(
+        [work = std::move(work), progress, status](std::stop_token stop) {
+            return work(JobContext{progress, status, stop});
+        },
+        [this, title, started](Outcome<std::function<void()>> outcome) {
+            std::function<void()> after = std::exchange(m_afterJob, nullptr);
+            bool succeeded = false;
+            if (outcome.HasValue()) {
+                try {
+                    if (outcome.Value())
+                        outcome.Value()();
+                    succeeded = !m_statusIsError;
+                } catch (const std::exception& error) {
+                    SetStatus(title + " failed: " + error.what(), true);
+                }
+            } else if (outcome.IsCancelled()) {
+                SetStatus("Cancelled.", false);
+            } else {
+                SetStatus(title + " failed: " + outcome.Error(), true);
+            }
+            m_lastJobSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            m_jobStop.reset();
+            SetBusy(false);
+            if (succeeded && after) {
+                after();
+            }
+            if (m_applyWhenIdle && !m_busy) {
+                m_applyWhenIdle = false;
+                ApplyToWorkflow();
+            }
+        },
+        m_jobStop->get_token());
+}
+
+void MosaicViewModel::CloseWindow() {
+    CancelJob();
+    if (!IsWorkflowReviewMode())
+        return;
+    if (m_busy) {
+        m_applyWhenIdle = true;
+    } else {
+        ApplyToWorkflow();
+    }
+}
+
+void MosaicViewModel::CancelJob() {
+    if (m_jobStop) {
+        m_jobStop->request_stop();
+    }
+}
+
+std::vector<std::shared_ptr<MosaicPanel>> MosaicViewModel::PanelList() const {
+    std::vector<std::shared_ptr<MosaicPanel>> panels;
+    for (const MosaicPanelItem& row : m_panels) {
+        panels.push_back(row.Panel);
+    }
+    return panels;
+}
+
+void MosaicViewModel::AddFiles(const QStringList& paths) {
+    std::vector<std::string> list;
+    for (const QString& path : paths)
+        list.push_back(path.toStdString());
+    AddFiles(list);
+}
+
+void MosaicViewModel::AddFiles(const std::vector<std::string>& paths) {
+    if (IsWorkflowReviewMode())
+        return;
+    std::vector<std::string> fresh;
+    for (const std::string& path : paths) {
+        std::error_code error;
+        const bool listed =
+            std::any_of(m_panels.begin(), m_panels.end(), [&](const auto& row) { return row.Panel->Path == path; });
+        // Recipes name their panels by full path, so a recipe stitches again from any working folder.
+        const std::string full = fs::absolute(path, error).lexically_normal().string();
+        if (!listed && !error && fs::exists(full, error) &&
+            std::none_of(m_panels.begin(), m_panels.end(), [&](const auto& row) { return row.Panel->Path == full; })) {
+            fresh.push_back(full);
+        }
+    }
+    if (fresh.empty())
+        return;
+    RunJob("Loading mosaic panels", [this, fresh, existing = PanelList(), options = BuildOptions(),
+                                     sources = m_services.Sources](const JobContext& job) {
+        std::vector<std::shared_ptr<MosaicPanel>> loaded;
+        for (std::size_t i = 0; i < fresh.size(); ++i) {
+            if (job.Stop.stop_requested())
+                throw Cancelled();
+            loaded.push_back(MosaicStitcher::LoadPanelFromFile(fresh[i], sources, job.Status, std::nullopt));
+            job.Progress(static_cast<double>(i + 1) / static_cast<double>(fresh.size()));
+        }
+        std::vector<std::shared_ptr<MosaicPanel>> all = existing;
+        all.insert(all.end(), loaded.begin(), loaded.end());
+        // The panels are listed even when the plan fails (an unsolved set), so the user can remove the odd one.
+        std::shared_ptr<MosaicLayout> layout;
+        std::string planError;
+        try {
+            layout = PlanOnWorker(all, options, job);
+        } catch (const Cancelled&) {
+            throw;
+        } catch (const std::exception& error) {
+            planError = error.what();
+        }
+        return std::function<void()>([this, loaded, layout, planError] {
+            for (const auto& panel : loaded) {
+                m_panels.push_back(MosaicPanelItem{.Panel = panel});
+            }
+            emit PanelsChanged();
+            emit AbilitiesChanged();
+            if (layout) {
+                ApplyLayout(layout);
+            } else {
+                UpdateNotes();
+                SetStatus("Planning mosaic layout failed: " + planError, true);
+            }
+        });
+    });
+}
+
+std::shared_ptr<MosaicLayout> MosaicViewModel::PlanOnWorker(const std::vector<std::shared_ptr<MosaicPanel>>& panels,
+                                                            const MosaicOptions& options, const JobContext& job) {
+    job.Status("Solving celestial footprint and overlap star alignment…");
+    return std::make_shared<MosaicLayout>(MosaicStitcher::PlanLayout(panels, options));
+}
+
+void MosaicViewModel::ApplyLayout(std::shared_ptr<MosaicLayout> layout) {
+    m_layout = std::move(layout);
+    const std::size_t count = m_panels.size();
+    constexpr double ArcsecPerRadian = 180.0 / std::numbers::pi * 3600;
+    const NumberCulture& culture = m_services.Culture;
+    m_layoutSummary =
+        Text(fmt::format("{} panel{} · Canvas {}×{} px · FOV ", count, count == 1 ? "" : "s", m_layout->Width,
+                         m_layout->Height) +
+             culture.Format(m_layout->FovWidthDeg(), "0.00") + "°×" + culture.Format(m_layout->FovHeightDeg(), "0.00") +
+             "° (" + culture.Format(m_layout->Scale * ArcsecPerRadian, "0.00") + "″/px)");
+    m_viewingLayout = true;
+    UpdateNotes();
+    emit PanelsChanged();
+    emit ViewChanged();
+    emit LayoutChanged();
+    SetStatus("Ready to stitch: " + m_layoutSummary.toStdString(), false);
+}
+
+void MosaicViewModel::UpdateNotes() {
+    const std::vector<std::shared_ptr<MosaicPanel>> panels = PanelList();
+    const std::vector<std::string> noise = MosaicPanelNotes::NoiseNotes(panels, m_services.Culture);
+    const std::vector<std::string> distance = MosaicPanelNotes::DistanceNotes(panels, m_services.Culture);
+    for (std::size_t i = 0; i < m_panels.size(); ++i) {
+        m_panels[i].NoiseNote = noise[i];
+        m_panels[i].DistanceNote = distance[i];
+    }
+}
+
+void MosaicViewModel::ReplanIfReady() {
+    if (!m_busy && !m_panels.empty() && !IsWorkflowReviewMode()) {
+        PlanLayout();
+    }
+}
+
+void MosaicViewModel::PlanLayout() {
+    if (m_panels.empty() || IsWorkflowReviewMode())
+        return;
+    RunJob("Planning mosaic layout", [this, panels = PanelList(), options = BuildOptions()](const JobContext& job) {
+        auto layout = PlanOnWorker(panels, options, job);
+        return std::function<void()>([this, layout] { ApplyLayout(layout); });
+    });
+}
+
+void MosaicViewModel::Stitch() {
+    if (m_panels.size() < 2 || IsWorkflowReviewMode())
+        return;
+    RunJob("Stitching mosaic", [this, panels = PanelList(), options = BuildOptions()](const JobContext& job) {
+        auto result = std::make_shared<MosaicResult>(
+            MosaicStitcher::Stitch(panels, options, job.Progress, job.Status, job.Stop, nullptr, nullptr));
+        job.Status("Rendering auto-stretched mosaic preview…");
+        std::shared_ptr<MosaicStitcher::BinnedMosaicPreviewCache> cache;
+        if (!result->WarpedPanels.empty()) {
+            cache = std::make_shared<MosaicStitcher::BinnedMosaicPreviewCache>(MosaicStitcher::BuildBinnedPreviewCache(
+                result->WarpedPanels, result->Width, result->Height, result->Planes, PreviewSide));
+        }
+        auto preview = std::make_shared<PreviewImage>(
+            MosaicPreview::Render(result->Planes, result->Width, result->Height, PreviewSide,
+                                  cache ? cache->Fit : std::optional<Stretch::Curve>()));
+        return std::function<void()>(
+            [this, result, cache, preview] { ApplyResult(std::move(*result), cache, std::move(*preview)); });
+    });
+}
+
+void MosaicViewModel::ApplyResult(MosaicResult result, std::shared_ptr<MosaicStitcher::BinnedMosaicPreviewCache> cache,
+                                  PreviewImage preview) {
+    m_fullResolutionStale = false;
+    m_previewCache = std::move(cache);
+    m_warpedSources.clear();
+    for (const auto& warped : result.WarpedPanels)
+        m_warpedSources.push_back(warped->Panel);
+    m_cacheSources.clear();
+    if (m_previewCache) {
+        for (const auto& warped : m_previewCache->Panels)
+            m_cacheSources.push_back(warped->Panel);
+    }
+    if (result.Layout) {
+        m_layout = result.Layout;
+    }
+    m_layoutSummary = Text(result.Summary);
+    m_result = std::move(result);
+    SetPreview(std::move(preview));
+    m_viewingLayout = false;
+    m_recipeTrims.reset();
+    UpdateNotes();
+    emit PanelsChanged();
+    emit LayoutChanged();
+    emit ResultChanged();
+    emit ViewChanged();
+    emit AbilitiesChanged();
+    emit SelectionChanged();
+    if (IsWorkflowReviewMode())
+        return;
+    SaveRecipe();
+    SetStatus("Mosaic complete: " + m_result->Summary +
+                  ". Click any panel to fine-tune its brightness/tint/saturation in real time, or open in Editor.",
+              false);
+}
+
+void MosaicViewModel::DropResult() {
+    if (!m_result)
+        return;
+    m_result.reset();
+    m_previewCache.reset();
+    m_warpedSources.clear();
+    m_cacheSources.clear();
+    m_fullResolutionStale = false;
+    SetPreview({});
+    emit ResultChanged();
+    emit ViewChanged();
+    emit AbilitiesChanged();
+}
+
+void MosaicViewModel::RemovePanel(int index) {
+    if (m_busy || IsWorkflowReviewMode() || index < 0 || index >= PanelCount())
+        return;
+    if (index == m_selected) {
+        SelectPanel(-1);
+    } else if (index < m_selected) {
+        --m_selected;
+        emit SelectionChanged();
+    }
+    m_panels.erase(m_panels.begin() + index);
+    DropResult();
+    UpdateNotes();
+    emit PanelsChanged();
+    emit AbilitiesChanged();
+    if (m_panels.empty()) {
+        m_layout.reset();
+        m_layoutSummary = QString::fromUtf8(NoPanelsSummary);
+        emit LayoutChanged();
+    } else {
+        PlanLayout();
+    }
+}
+
+void MosaicViewModel::ClearPanels() {
+    if (m_busy || IsWorkflowReviewMode())
+        return;
+    SelectPanel(-1);
+    m_panels.clear();
+    m_layout.reset();
+    DropResult();
+    m_layoutSummary = QString::fromUtf8(NoPanelsSummary);
+    emit PanelsChanged();
+    emit AbilitiesChanged();
+    emit LayoutChanged();
+}
+
+QVariantList MosaicViewModel::PanelRows() const {
+    QVariantList rows;
+    for (std::size_t i = 0; i < m_panels.size(); ++i) {
+        const MosaicPanelItem& row = m_panels[i];
+        QVariantMap map;
+        map[QStringLiteral("Number")] = QStringLiteral("%1.").arg(i + 1);
+        map[QStringLiteral("Title")] = Text(row.Title());
+        map[QStringLiteral("FileName")] = Text(row.FileName());
+        map[QStringLiteral("SizeText")] = PanelSizeText(static_cast<int>(i));
+        map[QStringLiteral("SolveBadge")] = PanelSolveBadge(static_cast<int>(i));
+        map[QStringLiteral("NoiseNote")] = Text(row.NoiseNote);
+        map[QStringLiteral("DistanceNote")] = Text(row.DistanceNote);
+        rows.push_back(map);
+    }
+    return rows;
+}
+
+QString MosaicViewModel::PanelSizeText(int index) const {
+    return Text(MosaicPanelNotes::SizeText(*m_panels.at(static_cast<std::size_t>(index)).Panel, m_services.Culture));
+}
+
+QString MosaicViewModel::PanelSolveBadge(int index) const {
+    return Text(MosaicPanelNotes::SolveBadge(*m_panels.at(static_cast<std::size_t>(index)).Panel, m_services.Culture));
+}
+
+void MosaicViewModel::SaveResult(const QString& qpath, bool linearTiff) {
+    if (!m_result || m_busy)
+        return;
+    const fs::path path = qpath.toStdString();
+    EnsureFullResolutionTrimApplied([this, path, linearTiff] { SaveNow(path, linearTiff); });
+}
+
+void MosaicViewModel::SaveNow(const fs::path& path, bool linearTiff) {
+    if (!m_result)
+        return;
+    // The job writes from its own copy, so a later trim or stitch never changes a file half written.
+    auto result = std::make_shared<MosaicResult>(*m_result);
+    const std::size_t panelCount = m_panels.size();
+    RunJob("Saving mosaic", [this, path, linearTiff, result, panelCount](const JobContext& job) {
+        WriteResult(path, linearTiff, *result, panelCount, job);
+        return std::function<void()>(
+            [this, name = path.filename().string()] { SetStatus("Saved mosaic to " + name + ".", false); });
+    });
+    SaveRecipe();
+}
+
+std::string MosaicViewModel::RecipeTitle() const {
+    std::vector<std::string> names;
+    for (const MosaicPanelItem& row : m_panels) {
+        AddDistinct(names, row.TargetName ? row.TargetName : std::optional<std::string>(row.Title()));
+    }
+    const std::size_t n = m_panels.size();
+    switch (names.size()) {
+    case 0:
+        return fmt::format("Mosaic ({} panels)", n);
+    case 1:
+        return fmt::format("{} ({} panels)", names[0], n);
+    case 2:
+        return names[0] + " + " + names[1];
+    default:
+        return fmt::format("{} + {} more", names[0], names.size() - 1);
+    }
+}
+
+void MosaicViewModel::SaveRecipe() {
+    if (IsWorkflowReviewMode() || !m_result || m_panels.size() < 2 || !m_services.Recipes)
+        return;
+    const auto now = std::chrono::system_clock::now();
+    if (!m_recipeId) {
+        m_recipeId = MosaicRecipes::NewId(now);
+    }
+    MosaicRecipe recipe;
+    recipe.Id = *m_recipeId;
+    recipe.Title = RecipeTitle();
+    recipe.Saved = now;
+    for (const MosaicPanelItem& row : m_panels) {
+        recipe.Panels.push_back(row.Panel->Path);
+    }
+    recipe.Options = m_controls.BuildOptions(std::nullopt);
+    const std::vector<std::shared_ptr<MosaicPanel>> panels = m_result->Layout ? m_result->Layout->Panels : PanelList();
+    const std::vector<MosaicPanelTrim> trims = MosaicPanel::ExportPanelTrims(panels);
+    recipe.Options.PanelTrims = trims;
+    recipe.Summary = m_result->Summary;
+    recipe.Width = m_result->Width;
+    recipe.Height = m_result->Height;
+    // The card's picture: the shown preview, its longer side at most 480 pixels.
+    std::optional<std::string> png;
+    if (!m_previewBitmap.isNull()) {
+        const QImage small = std::max(m_previewBitmap.width(), m_previewBitmap.height()) > 480
+                                 ? m_previewBitmap.scaled(480, 480, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                 : m_previewBitmap;
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (small.save(&buffer, "PNG"))
+            png = bytes.toStdString();
+    }
+    try {
+        m_services.Recipes->Save(recipe, png);
+    } catch (const std::system_error&) {
+        // A recipe is a convenience: a full disk or a locked folder must not spoil the stitch or the save.
+    }
+}
+
+void MosaicViewModel::StitchRecipe(const MosaicRecipe& recipe) {
+    const std::vector<std::string> missing = recipe.MissingPanels();
+    std::vector<std::string> present;
+    for (const std::string& panel : recipe.Panels) {
+        if (std::find(missing.begin(), missing.end(), panel) == missing.end())
+            present.push_back(panel);
+    }
+    std::function<void()> next;
+    if (missing.empty()) {
+        next = [this] {
+            if (m_panels.size() >= 2)
+                Stitch();
+        };
+    } else {
+        std::string names;
+        for (const std::string& path : missing) {
+            names += (names.empty() ? "" : ", ") + fs::path(path).filename().string();
+        }
+        const std::string text = fmt::format("{} of the {} panels are not there any more ({}): add them again, or "
+                                             "stitch the ones that are left.",
+                                             missing.size(), recipe.Panels.size(), names);
+        next = [this, text] { SetStatus(text, false); };
+    }
+    if (!present.empty()) {
+        AddFiles(present);
+    }
+    if (m_busy) {
+        m_afterJob = std::move(next);
+    } else {
+        next();
+    }
+}
+
+std::optional<EditorSource> MosaicViewModel::CreateEditorSource() {
+    if (!m_result)
+        return std::nullopt;
+    SaveRecipe();
+    const std::size_t count = m_panels.size();
+    EditorSource source;
+    source.Title = fmt::format("Mosaic ({} panels)", count);
+    source.Detail = m_result->Summary;
+    source.FileStem = fmt::format("Mosaic_{}panels", count);
+    source.Picture = LinearPicture{m_result->Planes, m_result->Width, m_result->Height};
+    source.TemporaryDirectory = m_setup.ScratchFolder.string();
+    source.InitialLook = LayerLook::Default(LayerKind::Sky);
+    source.FitFullResolution = true;
+    if (m_result->Plate.HasWcs())
+        source.Plate = m_result->Plate;
+    for (const MosaicPanelItem& row : m_panels)
+        source.Inputs.push_back(row.Panel->Path);
+    source.Kind = "mosaic";
+    return source;
+}
+
+void MosaicViewModel::OpenEditor() {
+    if (!m_result || m_busy)
+        return;
+    EnsureFullResolutionTrimApplied([this] {
+        std::optional<EditorSource> source = CreateEditorSource();
+        if (!source)
+            return;
+        auto held = std::make_shared<EditorSource>(std::move(*source));
+        emit EditorRequested([held] { return *held; });
+    });
+}
+
+std::vector<std::string> MosaicViewModel::WorkflowTargetNames() const {
+    std::vector<std::string> names;
+    for (const MosaicPanelItem& row : m_panels) {
+        AddDistinct(names, row.TargetName);
+    }
+    return names;
+}
+
+void MosaicViewModel::OpenMosaicWorkflow() {
+    if (m_setup.OpenWorkflow) {
+        m_setup.OpenWorkflow(WorkflowTargetNames());
+    }
+}
+
+void MosaicViewModel::ApplyToWorkflow() {
+    if (m_applied || !m_setup.Apply || !m_result)
+        return;
+    EnsureFullResolutionTrimApplied([this] {
+        // Asked again: an apply, a close and the workflow's continue may all have waited for the same recompose.
+        if (m_applied || !m_result)
+            return;
+        m_applied = true;
+        const std::vector<std::shared_ptr<MosaicPanel>> panels =
+            m_result->Layout ? m_result->Layout->Panels : PanelList();
+        try {
+            m_setup.Apply(m_result->Planes, MosaicPanel::ExportPanelTrims(panels));
+        } catch (const std::exception& error) {
+            // The step keeps its earlier picture; the user may apply again.
+            m_applied = false;
+            SetStatus(std::string("Applying the mosaic to the workflow failed: ") + error.what(), true);
+        }
+    });
+}
+
+void MosaicViewModel::SelectPanel(int index) {
+    if (index < 0 || index >= PanelCount())
+        index = -1;
+    if (index == m_selected)
+        return;
+    m_selected = index;
+    if (index >= 0)
+        m_showOutline = true;
+    LoadSelectedPanelTrim();
+    emit SelectionChanged();
+    emit LayoutChanged();
+}
+
+void MosaicViewModel::PanelClicked(int index) {
+    if (index >= 0 && index < PanelCount() && index != m_selected) {
+        SelectPanel(index);
+        SetShowPanelOutline(true);
+    } else if (index >= 0 && index == m_selected) {
+        SetShowPanelOutline(!m_showOutline);
+    } else {
+        SetShowPanelOutline(false);
+    }
+}
+
+void MosaicViewModel::SelectPanelAtImagePoint(double x, double y) {
+    if (!m_layout)
+        return;
+    int best = -1;
+    double bestDistance = 0;
+    for (std::size_t i = 0; i < m_panels.size(); ++i) {
+        const QVariantList corners = CornersFromTop(*m_panels[i].Panel, m_layout->Height);
+        if (corners.size() != 4)
+            continue;
+        std::vector<QPointF> points;
+        for (const QVariant& corner : corners)
+            points.push_back(corner.toPointF());
+        // Even-odd rule; the small term keeps a horizontal edge from dividing by zero.
+        bool inside = false;
+        for (std::size_t a = 0, b = points.size() - 1; a < points.size(); b = a++) {
+            const QPointF& pa = points[a];
+            const QPointF& pb = points[b];
+            if ((y < pa.y()) != (y < pb.y()) &&
+                x < (pb.x() - pa.x()) * (y - pa.y()) / (pb.y() - pa.y() + 1e-12) + pa.x()) {
+                inside = !inside;
+            }
+        }
+        if (!inside)
+            continue;
+        QPointF centre;
+        for (const QPointF& point : points)
+            centre += point / 4;
+        const double distance = (centre.x() - x) * (centre.x() - x) + (centre.y() - y) * (centre.y() - y);
+        if (best < 0 || distance < bestDistance) {
+            best = static_cast<int>(i);
+            bestDistance = distance;
+        }
+    }
+    PanelClicked(best);
+}
+
+QString MosaicViewModel::SelectedPanelLabel() const {
+    if (m_selected < 0)
+        return {};
+    return Text(fmt::format("#{}  {}", m_selected + 1, m_panels[static_cast<std::size_t>(m_selected)].Title()));
+}
+
+bool MosaicViewModel::IsSelectedPanelColour() const {
+    return m_selected >= 0 && m_panels[static_cast<std::size_t>(m_selected)].Panel->PlaneCount == 3;
+}
+
+bool MosaicViewModel::SelectedPanelHasTrim() const {
+    return m_selected >= 0 && m_panels[static_cast<std::size_t>(m_selected)].Panel->HasManualTrim();
+}
+
+void MosaicViewModel::SetShowPanelOutline(bool show) {
+    if (show == m_showOutline)
+        return;
+    m_showOutline = show;
+    emit SelectionChanged();
+}
+
+void MosaicViewModel::LoadSelectedPanelTrim() {
+    m_loadingTrim = true;
+    TrimValues values;
+    if (m_selected >= 0) {
+        const MosaicPanel& panel = *m_panels[static_cast<std::size_t>(m_selected)].Panel;
+        const auto tenth = [](double fraction) { return std::nearbyint(fraction * 1000) / 10; };
+        values = TrimValues{tenth(panel.Brightness), tenth(panel.Contrast),
+                            tenth(panel.Background), tenth(panel.TiltY),
+                            tenth(panel.TiltX),      tenth(panel.RedCyan),
+                            tenth(panel.BlueYellow), std::nearbyint(panel.Saturation * 100)};
+    }
+    m_trimValues = values;
+    m_loadingTrim = false;
+    emit TrimsChanged();
+}
+
+void MosaicViewModel::SetTrim(double& field, double value) {
+    if (field == value || (std::isnan(field) && std::isnan(value)))
+        return;
+    field = value;
+    if (m_loadingTrim || m_selected < 0 || !std::isfinite(value)) {
+        emit TrimsChanged();
+        return;
+    }
+    SetShowPanelOutline(false);
+    MosaicPanel& panel = *m_panels[static_cast<std::size_t>(m_selected)].Panel;
+    const auto wide = [](double percent) { return std::clamp(percent / 100, -1.5, 1.5); };
+    const auto colour = [](double percent) { return std::clamp(percent / 100, -0.8, 0.8); };
+    panel.Brightness = wide(m_trimValues.Brightness);
+    panel.Contrast = wide(m_trimValues.Contrast);
+    panel.Background = wide(m_trimValues.Background);
+    panel.TiltY = wide(m_trimValues.TiltY);
+    panel.TiltX = wide(m_trimValues.TiltX);
+    panel.RedCyan = colour(m_trimValues.RedCyan);
+    panel.BlueYellow = colour(m_trimValues.BlueYellow);
+    panel.Saturation = std::clamp(m_trimValues.Saturation / 100, 0.1, 2.5);
+    // Announced once the panel holds the trim, so SelectedPanelHasTrim reads it.
+    emit TrimsChanged();
+    ScheduleRealtimePreview();
+}
+
+void MosaicViewModel::ResetSelectedPanelTrim() {
+    if (m_selected < 0)
+        return;
+    m_panels[static_cast<std::size_t>(m_selected)].Panel->ResetTrim();
+    LoadSelectedPanelTrim();
+    ScheduleRealtimePreview();
+}
+
+void MosaicViewModel::ScheduleRealtimePreview() {
+    if (!m_previewCache || !m_result)
+        return;
+    m_fullResolutionStale = true;
+    RenderRealtimePreview();
+}
+
+void MosaicViewModel::RenderRealtimePreview() {
+    if (m_realtimeRendering) {
+        m_realtimePending = true;
+        return;
+    }
+    if (!m_previewCache)
+        return;
+    m_realtimeRendering = true;
+    m_realtimePending = false;
+    // The render reads this copy of the trims; the sliders go on writing the live panels meanwhile.
+    MosaicPreview::TakeTrimSnapshot(m_previewCache->Panels, m_cacheSources);
+    m_runner.Start<PreviewImage>(
+        [cache = m_previewCache, multiBand = m_controls.MultiBandBlend](std::stop_token) {
+            const auto planes = MosaicStitcher::ComposeBinnedPreviewPlanes(*cache, multiBand);
+            return MosaicPreview::Render(planes, cache->BinnedWidth, cache->BinnedHeight, cache->BinnedWidth,
+                                         cache->Fit);
+        },
+        [this](Outcome<PreviewImage> outcome) {
+            m_realtimeRendering = false;
+            if (m_realtimePending) {
+                // A newer trim came while this one rendered: it is never shown.
+                ++m_counters.RealtimeDropped;
+                RenderRealtimePreview();
+                return;
+            }
+            if (outcome.HasValue()) {
+                ++m_counters.RealtimeRenders;
+                SetPreview(std::move(outcome.Value()));
+                SetViewingLayout(false);
+            }
+        });
+}
+
+void MosaicViewModel::SetPreview(PreviewImage image) {
+    m_preview = std::move(image);
+    m_previewBitmap = m_preview.Width > 0 ? QImage(m_preview.Pixels.data(), m_preview.Width, m_preview.Height,
+                                                   m_preview.Width * 4, QImage::Format_ARGB32)
+                                                .copy()
+                                          : QImage();
+    emit PreviewChanged();
+}
+
+QVariantList MosaicViewModel::PanelOutline() const {
+    if (!m_showOutline || m_selected < 0 || !m_layout)
+        return {};
+    return CornersFromTop(*m_panels[static_cast<std::size_t>(m_selected)].Panel, m_layout->Height);
+}
+
+QVariantList MosaicViewModel::LayoutFootprints() const {
+    QVariantList footprints;
+    if (!m_layout)
+        return footprints;
+    for (std::size_t i = 0; i < m_panels.size(); ++i) {
+        QVariantMap footprint;
+        footprint[QStringLiteral("Corners")] = CornersFromTop(*m_panels[i].Panel, m_layout->Height);
+        footprint[QStringLiteral("Label")] = QStringLiteral("#%1").arg(i + 1);
+        footprint[QStringLiteral("CanvasWidth")] = m_layout->Width;
+        footprint[QStringLiteral("CanvasHeight")] = m_layout->Height;
+        footprints.push_back(footprint);
+    }
+    return footprints;
+}
+
+void MosaicViewModel::EnsureFullResolutionTrimApplied(std::function<void()> then) {
+    if (!m_fullResolutionStale || !m_result || m_result->WarpedPanels.empty()) {
+        then();
+        return;
+    }
+    if (m_busy)
+        return;
+    MosaicPreview::TakeTrimSnapshot(m_result->WarpedPanels, m_warpedSources);
+    RunJob("Applying panel adjustments to full-resolution mosaic",
+           [this, warped = m_result->WarpedPanels, width = m_result->Width, height = m_result->Height,
+            multiBand = m_controls.MultiBandBlend, flatten = m_controls.FlattenPanelsFirst,
+            fit = m_previewCache ? m_previewCache->Fit : std::optional<Stretch::Curve>()](const JobContext& job) {
+               job.Status("Recomposing full-resolution mosaic with your panel adjustments…");
+               auto planes = std::make_shared<std::vector<std::vector<float>>>(
+                   MosaicStitcher::RecomposeFromWarped(warped, width, height, multiBand, flatten, job.Stop));
+               auto preview =
+                   std::make_shared<PreviewImage>(MosaicPreview::Render(*planes, width, height, PreviewSide, fit));
+               return std::function<void()>([this, planes, preview] {
+                   if (!m_result)
+                       return;
+                   m_result->Planes = std::move(*planes);
+                   m_fullResolutionStale = false;
+                   ++m_counters.Recomposes;
+                   SetPreview(std::move(*preview));
+               });
+           });
+    m_afterJob = std::move(then);
+}
+
+} // namespace halvorn::app

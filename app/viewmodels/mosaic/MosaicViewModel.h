@@ -1,0 +1,411 @@
+#pragma once
+
+#include "common/NumberCulture.h"
+#include "mosaic/MosaicResult.h"
+#include "mosaic/MosaicTrims.h"
+#include "mosaic/PanelLoading.h"
+#include "pictures/PreviewImage.h"
+#include "stores/MosaicRecipes.h"
+#include "viewmodels/AsyncRunner.h"
+#include "viewmodels/IDefaultValues.h"
+#include "viewmodels/editor/EditorSource.h"
+#include "viewmodels/mosaic/MosaicControls.h"
+#include "viewmodels/mosaic/MosaicPanelItem.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace halvorn::app {
+
+// What the mosaic window's model is given by the program: how panel files are read (decoder, optional solver),
+// where recipes are kept (none: no recipes) and the number culture of its texts.
+struct MosaicServices {
+    MosaicStitcher::PanelSources Sources;
+    std::optional<MosaicRecipes> Recipes;
+    NumberCulture Culture;
+
+    // The program's: pictures through Qt's readers, recipes in the local data folder, the user's culture.
+    static MosaicServices ForProgram();
+};
+
+// How the window is opened. Normal: from the main window, with start files or a recipe to stitch again and an
+// opener of mosaic workflows. Fine-tune: by a paused workflow, with the mosaic its step made, its options and the
+// callback that hands the trimmed planes and trims back.
+struct MosaicSetup {
+    using WorkflowOpener = std::function<void(const std::vector<std::string>& targetNames)>;
+    using ApplyCallback =
+        std::function<void(const std::vector<std::vector<float>>& planes, const std::vector<MosaicPanelTrim>& trims)>;
+
+    std::filesystem::path ScratchFolder;
+    std::vector<std::string> StartFiles;
+    std::optional<MosaicRecipe> Recipe;
+    WorkflowOpener OpenWorkflow; // may be empty
+    // Fine-tune mode when set.
+    std::optional<MosaicResult> StepResult;
+    MosaicOptions StepOptions;
+    ApplyCallback Apply;
+};
+
+// The mosaic stitcher window's state: its panels, the option controls, the planned canvas and the stitched result,
+// the saved picture, the recipe it keeps and the hand-offs. Runs one job at a time (loading, planning, stitching,
+// saving) on a background run; a job asked for while one runs is dropped. The services given are the model's own:
+// its runner stops their pool when the model goes. UI thread only.
+class MosaicViewModel final : public QObject, public IDefaultValues {
+    Q_OBJECT
+    Q_PROPERTY(QString Mode READ Mode CONSTANT)
+    Q_PROPERTY(QString Status READ Status NOTIFY StatusChanged)
+    Q_PROPERTY(bool StatusIsError READ StatusIsError NOTIFY StatusChanged)
+    Q_PROPERTY(bool Busy READ Busy NOTIFY BusyChanged)
+    Q_PROPERTY(bool Idle READ Idle NOTIFY BusyChanged)
+    Q_PROPERTY(double Progress READ Progress NOTIFY ProgressChanged)
+    Q_PROPERTY(bool ProgressKnown READ ProgressKnown NOTIFY ProgressChanged)
+    Q_PROPERTY(int PanelCount READ PanelCount NOTIFY PanelsChanged)
+    Q_PROPERTY(bool HasPanels READ HasPanels NOTIFY PanelsChanged)
+    Q_PROPERTY(QVariantList PanelRows READ PanelRows NOTIFY PanelsChanged)
+    Q_PROPERTY(QString LayoutSummary READ LayoutSummary NOTIFY LayoutChanged)
+    Q_PROPERTY(bool HasResult READ HasResult NOTIFY ResultChanged)
+    Q_PROPERTY(int PreviewWidth READ PreviewWidth NOTIFY ResultChanged)
+    Q_PROPERTY(int PreviewHeight READ PreviewHeight NOTIFY ResultChanged)
+    Q_PROPERTY(bool ViewingLayout READ ViewingLayout WRITE SetViewingLayout NOTIFY ViewChanged)
+    Q_PROPERTY(bool ShowLayoutView READ ShowLayoutView NOTIFY ViewChanged)
+    Q_PROPERTY(bool ShowPreviewView READ ShowPreviewView NOTIFY ViewChanged)
+    Q_PROPERTY(bool CanStitch READ CanStitch NOTIFY AbilitiesChanged)
+    Q_PROPERTY(bool CanSave READ CanSave NOTIFY AbilitiesChanged)
+    Q_PROPERTY(bool CanEdit READ CanEdit NOTIFY AbilitiesChanged)
+    Q_PROPERTY(bool CanOpenWorkflow READ CanOpenWorkflow NOTIFY AbilitiesChanged)
+    Q_PROPERTY(bool HasWorkflowSupport READ HasWorkflowSupport CONSTANT)
+    Q_PROPERTY(bool IsWorkflowReviewMode READ IsWorkflowReviewMode CONSTANT)
+    Q_PROPERTY(QStringList ProjectionChoices READ ProjectionChoices CONSTANT)
+    Q_PROPERTY(QStringList ScaleChoices READ ScaleChoices CONSTANT)
+    Q_PROPERTY(QStringList PanelGradientMethods READ PanelGradientMethods CONSTANT)
+    Q_PROPERTY(int ProjectionIndex READ ProjectionIndex WRITE SetProjectionIndex NOTIFY OptionsChanged)
+    Q_PROPERTY(int ScaleIndex READ ScaleIndex WRITE SetScaleIndex NOTIFY OptionsChanged)
+    Q_PROPERTY(double FeatherPercent READ FeatherPercent WRITE SetFeatherPercent NOTIFY OptionsChanged)
+    Q_PROPERTY(double EdgeCropPercent READ EdgeCropPercent WRITE SetEdgeCropPercent NOTIFY OptionsChanged)
+    Q_PROPERTY(bool FlattenPanelsFirst READ FlattenPanelsFirst WRITE SetFlattenPanelsFirst NOTIFY OptionsChanged)
+    Q_PROPERTY(bool PanelGradientSettingsVisible READ FlattenPanelsFirst NOTIFY OptionsChanged)
+    Q_PROPERTY(int PanelGradientMethodIndex READ PanelGradientMethodIndex WRITE SetPanelGradientMethodIndex NOTIFY
+                   OptionsChanged)
+    Q_PROPERTY(bool PanelGradientIsAi READ PanelGradientIsAi NOTIFY OptionsChanged)
+    Q_PROPERTY(bool PanelGradientShowDegree READ PanelGradientShowDegree NOTIFY OptionsChanged)
+    Q_PROPERTY(double PanelGradientDegreeMax READ PanelGradientDegreeMax NOTIFY OptionsChanged)
+    Q_PROPERTY(double PanelGradientDegree READ PanelGradientDegree WRITE SetPanelGradientDegree NOTIFY OptionsChanged)
+    Q_PROPERTY(
+        double PanelGradientSmoothing READ PanelGradientSmoothing WRITE SetPanelGradientSmoothing NOTIFY OptionsChanged)
+    Q_PROPERTY(bool PanelGradientDivide READ PanelGradientDivide WRITE SetPanelGradientDivide NOTIFY OptionsChanged)
+    Q_PROPERTY(bool PanelGradientLocal READ PanelGradientLocal WRITE SetPanelGradientLocal NOTIFY OptionsChanged)
+    Q_PROPERTY(bool EqualizeBackground READ EqualizeBackground WRITE SetEqualizeBackground NOTIFY OptionsChanged)
+    Q_PROPERTY(bool MultiBandBlend READ MultiBandBlend WRITE SetMultiBandBlend NOTIFY OptionsChanged)
+    Q_PROPERTY(bool EqualizePanelFrameCounts READ EqualizePanelFrameCounts WRITE SetEqualizePanelFrameCounts NOTIFY
+                   OptionsChanged)
+    Q_PROPERTY(int MaxDimension READ MaxDimension WRITE SetMaxDimension NOTIFY OptionsChanged)
+    Q_PROPERTY(QImage PreviewBitmap READ PreviewBitmap NOTIFY PreviewChanged)
+    Q_PROPERTY(QVariantList PanelOutline READ PanelOutline NOTIFY SelectionChanged)
+    Q_PROPERTY(QString PanelOutlineLabel READ PanelOutlineLabel NOTIFY SelectionChanged)
+    Q_PROPERTY(int OutlinedPanelIndex READ OutlinedPanelIndex NOTIFY SelectionChanged)
+    Q_PROPERTY(QVariantList LayoutFootprints READ LayoutFootprints NOTIFY LayoutChanged)
+    Q_PROPERTY(int SelectedPanelIndex READ SelectedPanelIndex WRITE SelectPanel NOTIFY SelectionChanged)
+    Q_PROPERTY(bool HasSelectedPanel READ HasSelectedPanel NOTIFY SelectionChanged)
+    Q_PROPERTY(QString SelectedPanelLabel READ SelectedPanelLabel NOTIFY SelectionChanged)
+    Q_PROPERTY(bool CanTweakSelectedPanel READ CanTweakSelectedPanel NOTIFY SelectionChanged)
+    Q_PROPERTY(bool IsSelectedPanelColour READ IsSelectedPanelColour NOTIFY SelectionChanged)
+    Q_PROPERTY(bool SelectedPanelHasTrim READ SelectedPanelHasTrim NOTIFY TrimsChanged)
+    Q_PROPERTY(bool ShowPanelOutline READ ShowPanelOutline WRITE SetShowPanelOutline NOTIFY SelectionChanged)
+    Q_PROPERTY(double PanelBrightness READ PanelBrightness WRITE SetPanelBrightness NOTIFY TrimsChanged)
+    Q_PROPERTY(double PanelContrast READ PanelContrast WRITE SetPanelContrast NOTIFY TrimsChanged)
+    Q_PROPERTY(double PanelBackground READ PanelBackground WRITE SetPanelBackground NOTIFY TrimsChanged)
+    Q_PROPERTY(double PanelTiltY READ PanelTiltY WRITE SetPanelTiltY NOTIFY TrimsChanged)
+    Q_PROPERTY(double PanelTiltX READ PanelTiltX WRITE SetPanelTiltX NOTIFY TrimsChanged)
+    Q_PROPERTY(double PanelRedCyan READ PanelRedCyan WRITE SetPanelRedCyan NOTIFY TrimsChanged)
+    Q_PROPERTY(double PanelBlueYellow READ PanelBlueYellow WRITE SetPanelBlueYellow NOTIFY TrimsChanged)
+    Q_PROPERTY(double PanelSaturation READ PanelSaturation WRITE SetPanelSaturation NOTIFY TrimsChanged)
+
+public:
+    static constexpr auto InitialStatus =
+        "Select targets from your session list or add FITS/XISF panel files to stitch a mosaic.";
+    static constexpr auto NoPanelsSummary = "No panels loaded yet.";
+
+    MosaicViewModel(MosaicSetup setup, MosaicServices services, ViewModelServices runner, QObject* parent = nullptr);
+    ~MosaicViewModel() override;
+
+    QString Mode() const { return IsWorkflowReviewMode() ? QStringLiteral("fine-tune") : QStringLiteral("normal"); }
+    QString Status() const { return m_status; }
+    bool StatusIsError() const { return m_statusIsError; }
+    bool Busy() const { return m_busy; }
+    bool Idle() const { return !m_busy; }
+    double Progress() const { return m_progress; }
+    bool ProgressKnown() const { return m_progressKnown; }
+    int PanelCount() const { return static_cast<int>(m_panels.size()); }
+    bool HasPanels() const { return !m_panels.empty(); }
+    const std::vector<MosaicPanelItem>& Panels() const { return m_panels; }
+    // The rows as the window lists them: Number, Title, FileName, SizeText, SolveBadge, NoiseNote, DistanceNote.
+    QVariantList PanelRows() const;
+    QString PanelSizeText(int index) const;
+    QString PanelSolveBadge(int index) const;
+    QString LayoutSummary() const { return m_layoutSummary; }
+    const std::shared_ptr<MosaicLayout>& Layout() const { return m_layout; }
+    const std::optional<MosaicResult>& Result() const { return m_result; }
+    bool HasResult() const { return m_result.has_value(); }
+    int PreviewWidth() const { return m_result ? m_result->Width : 0; }
+    int PreviewHeight() const { return m_result ? m_result->Height : 0; }
+    bool ViewingLayout() const { return m_viewingLayout; }
+    void SetViewingLayout(bool viewing);
+    bool ShowLayoutView() const { return m_viewingLayout || !m_result; }
+    bool ShowPreviewView() const { return !m_viewingLayout && m_result; }
+    bool CanStitch() const { return !m_busy && m_panels.size() >= 2; }
+    bool CanSave() const { return !m_busy && m_result.has_value(); }
+    bool CanEdit() const { return CanSave(); }
+    bool CanOpenWorkflow() const { return !m_busy && m_setup.OpenWorkflow && m_panels.size() >= 2; }
+    bool HasWorkflowSupport() const { return static_cast<bool>(m_setup.OpenWorkflow); }
+    bool IsWorkflowReviewMode() const { return static_cast<bool>(m_setup.Apply); }
+    const std::optional<std::string>& RecipeId() const { return m_recipeId; }
+    bool AppliedToWorkflow() const { return m_applied; }
+    double LastJobSeconds() const { return m_lastJobSeconds; }
+
+    static QStringList ProjectionChoices();
+    static QStringList ScaleChoices();
+    static QStringList PanelGradientMethods();
+    const MosaicControls& Controls() const { return m_controls; }
+    int ProjectionIndex() const { return m_controls.ProjectionIndex; }
+    void SetProjectionIndex(int index);
+    int ScaleIndex() const { return m_controls.ScaleIndex; }
+    void SetScaleIndex(int index);
+    double FeatherPercent() const { return m_controls.FeatherPercent; }
+    void SetFeatherPercent(double value) { SetControl(m_controls.FeatherPercent, value); }
+    double EdgeCropPercent() const { return m_controls.EdgeCropPercent; }
+    void SetEdgeCropPercent(double value) { SetControl(m_controls.EdgeCropPercent, value); }
+    bool FlattenPanelsFirst() const { return m_controls.FlattenPanelsFirst; }
+    void SetFlattenPanelsFirst(bool value) { SetControl(m_controls.FlattenPanelsFirst, value); }
+    int PanelGradientMethodIndex() const { return m_controls.PanelGradientMethodIndex; }
+    void SetPanelGradientMethodIndex(int index);
+    bool PanelGradientIsAi() const { return m_controls.PanelGradientMethodIndex == 1; }
+    bool PanelGradientShowDegree() const { return m_controls.PanelGradientMethodIndex != 1; }
+    double PanelGradientDegreeMax() const { return m_controls.PanelGradientDegreeMax(); }
+    double PanelGradientDegree() const { return m_controls.PanelGradientDegree; }
+    void SetPanelGradientDegree(double value) { SetControl(m_controls.PanelGradientDegree, value); }
+    double PanelGradientSmoothing() const { return m_controls.PanelGradientSmoothing; }
+    void SetPanelGradientSmoothing(double value) { SetControl(m_controls.PanelGradientSmoothing, value); }
+    bool PanelGradientDivide() const { return m_controls.PanelGradientDivide; }
+    void SetPanelGradientDivide(bool value) { SetControl(m_controls.PanelGradientDivide, value); }
+    bool PanelGradientLocal() const { return m_controls.PanelGradientLocal; }
+    void SetPanelGradientLocal(bool value) { SetControl(m_controls.PanelGradientLocal, value); }
+    bool EqualizeBackground() const { return m_controls.EqualizeBackground; }
+    void SetEqualizeBackground(bool value) { SetControl(m_controls.EqualizeBackground, value); }
+    bool MultiBandBlend() const { return m_controls.MultiBandBlend; }
+    void SetMultiBandBlend(bool value) { SetControl(m_controls.MultiBandBlend, value); }
+    bool EqualizePanelFrameCounts() const { return m_controls.EqualizePanelFrameCounts; }
+    void SetEqualizePanelFrameCounts(bool value) { SetControl(m_controls.EqualizePanelFrameCounts, value); }
+    int MaxDimension() const { return m_controls.MaxDimension; }
+    void SetMaxDimension(int value) { SetControl(m_controls.MaxDimension, value); }
+
+    // The selected panel, its trims as the sliders show them (percent) and the live preview they change.
+    int SelectedPanelIndex() const { return m_selected; }
+    void SelectPanel(int index);
+    bool HasSelectedPanel() const { return m_selected >= 0; }
+    QString SelectedPanelLabel() const;
+    bool CanTweakSelectedPanel() const {
+        return !m_busy && m_selected >= 0 && m_result && !m_result->WarpedPanels.empty();
+    }
+    bool IsSelectedPanelColour() const;
+    bool SelectedPanelHasTrim() const;
+    bool ShowPanelOutline() const { return m_showOutline; }
+    void SetShowPanelOutline(bool show);
+    double PanelBrightness() const { return m_trimValues.Brightness; }
+    void SetPanelBrightness(double value) { SetTrim(m_trimValues.Brightness, value); }
+    double PanelContrast() const { return m_trimValues.Contrast; }
+    void SetPanelContrast(double value) { SetTrim(m_trimValues.Contrast, value); }
+    double PanelBackground() const { return m_trimValues.Background; }
+    void SetPanelBackground(double value) { SetTrim(m_trimValues.Background, value); }
+    double PanelTiltY() const { return m_trimValues.TiltY; }
+    void SetPanelTiltY(double value) { SetTrim(m_trimValues.TiltY, value); }
+    double PanelTiltX() const { return m_trimValues.TiltX; }
+    void SetPanelTiltX(double value) { SetTrim(m_trimValues.TiltX, value); }
+    double PanelRedCyan() const { return m_trimValues.RedCyan; }
+    void SetPanelRedCyan(double value) { SetTrim(m_trimValues.RedCyan, value); }
+    double PanelBlueYellow() const { return m_trimValues.BlueYellow; }
+    void SetPanelBlueYellow(double value) { SetTrim(m_trimValues.BlueYellow, value); }
+    double PanelSaturation() const { return m_trimValues.Saturation; }
+    void SetPanelSaturation(double value) { SetTrim(m_trimValues.Saturation, value); }
+    Q_INVOKABLE void ResetSelectedPanelTrim();
+    // A click on a panel (the layout canvas, the list): another panel is selected with its outline; the selected
+    // one toggles its outline; a click beside every panel (-1) hides the outline and keeps the selection.
+    Q_INVOKABLE void PanelClicked(int index);
+    // A click on the stitched picture (full-size picture pixels, rows from the top): the panel whose footprint holds
+    // the point, the one whose centre is nearest where footprints overlap, or -1, goes to PanelClicked.
+    Q_INVOKABLE void SelectPanelAtImagePoint(double x, double y);
+    // The stitched picture as shown: the binned preview with the current trims once a trim moved.
+    const PreviewImage& PreviewPicture() const { return m_preview; }
+    QImage PreviewBitmap() const { return m_previewBitmap; }
+    // The selected panel's corners (picture pixels, rows from the top) and label while its outline is shown.
+    QVariantList PanelOutline() const;
+    QString PanelOutlineLabel() const { return m_showOutline ? SelectedPanelLabel() : QString(); }
+    int OutlinedPanelIndex() const { return m_showOutline ? m_selected : -1; }
+    // Every planned panel's footprint on the canvas (Corners as x, y pairs, rows from the top; Label "#n") and the
+    // canvas size, for the layout canvas.
+    QVariantList LayoutFootprints() const;
+    bool RealtimeRendering() const { return m_realtimeRendering; }
+    // How the live preview went: renders shown, renders dropped for a newer request, full-size recomposes.
+    struct PreviewCounters {
+        int RealtimeRenders = 0;
+        int RealtimeDropped = 0;
+        int Recomposes = 0;
+    };
+    const PreviewCounters& Counters() const { return m_counters; }
+    // Recomposes the full-size picture when a trim changed since it was made, then calls `then` (at once when
+    // nothing changed); the window calls it before the editor opens.
+    void EnsureFullResolutionTrimApplied(std::function<void()> then);
+
+    // The stitcher's options from the controls, with a recipe's trims while they wait for the next stitch.
+    MosaicOptions BuildOptions() const { return m_controls.BuildOptions(m_recipeTrims); }
+    std::optional<double> DefaultOf(const QString& name) const override;
+
+    // Reads stack files as panels (those already listed, or missing, are left out), then plans the canvas.
+    Q_INVOKABLE void AddFiles(const QStringList& paths);
+    void AddFiles(const std::vector<std::string>& paths);
+    Q_INVOKABLE void RemovePanel(int index);
+    Q_INVOKABLE void ClearPanels();
+    Q_INVOKABLE void PlanLayout();
+    Q_INVOKABLE void Stitch();
+    // Writes the result by the file's extension: FITS with the canvas's sky solution; a float TIFF of the linear
+    // planes when asked for; else the auto-stretched picture as JPEG, JPEG XL or 16-bit TIFF.
+    Q_INVOKABLE void SaveResult(const QString& path, bool linearTiff = false);
+    Q_INVOKABLE void CancelJob();
+    // The window closes: the running job is cancelled and, in fine-tune mode, the mosaic goes back to its step once
+    // the model is idle (the owner keeps the model until it is no longer busy).
+    Q_INVOKABLE void CloseWindow();
+    // What the editor opens for the result (its planes copied), after keeping the recipe; none without a result.
+    std::optional<EditorSource> CreateEditorSource();
+    // Brings the full-size picture up to date with the trims, then asks for the editor on it (EditorRequested).
+    Q_INVOKABLE void OpenEditor();
+    // Asks the workflow opener for a mosaic workflow of the panels' targets.
+    Q_INVOKABLE void OpenMosaicWorkflow();
+    // Fine-tune mode: hands the result back to the workflow step, once whatever asks first (apply, close,
+    // continue).
+    Q_INVOKABLE void ApplyToWorkflow();
+    // Stores a recipe of the current result (normal mode, two panels or more); file errors are ignored.
+    void SaveRecipe();
+    // The recipe's title for the panels: "M 31 + M 33", "M 31 + 2 more", "Mosaic (3 panels)".
+    std::string RecipeTitle() const;
+    // The target names for a mosaic workflow: the rows' target names, repeats (ignoring case) dropped.
+    std::vector<std::string> WorkflowTargetNames() const;
+
+signals:
+    void StatusChanged();
+    void BusyChanged();
+    void ProgressChanged();
+    void PanelsChanged();
+    void LayoutChanged();
+    void ResultChanged();
+    void ViewChanged();
+    void AbilitiesChanged();
+    void OptionsChanged();
+    void SelectionChanged();
+    void TrimsChanged();
+    void PreviewChanged();
+    // The window's editor opener takes it (the source is made already; the call only hands it over).
+    void EditorRequested(std::function<halvorn::app::EditorSource()> makeSource);
+
+private:
+    // A job's reports and stop, as its work on the background run sees them.
+    struct JobContext {
+        std::function<void(double)> Progress;
+        std::function<void(std::string_view)> Status;
+        std::stop_token Stop;
+    };
+    // The work returns what the UI thread then applies.
+    using JobWork = std::function<std::function<void()>(const JobContext&)>;
+
+    void RunJob(const std::string& title, JobWork work);
+    // Writes one saved file; runs off the UI thread and touches no member.
+    static void WriteResult(const std::filesystem::path& path, bool linearTiff, const MosaicResult& result,
+                            std::size_t panelCount, const JobContext& job);
+    void SetStatus(const std::string& text, bool isError);
+    void SetBusy(bool busy);
+    void SetProgress(double progress, bool known);
+    // Stores a control's value when it differs (two NaN doubles count as equal) and says so.
+    template <typename T> void SetControl(T& field, T value) {
+        bool same = field == value;
+        if constexpr (std::is_floating_point_v<T>)
+            same = same || (value != value && field != field);
+        if (!same) {
+            field = value;
+            emit OptionsChanged();
+        }
+    }
+    // Plans the given panels; runs off the UI thread and touches no member.
+    static std::shared_ptr<MosaicLayout> PlanOnWorker(const std::vector<std::shared_ptr<MosaicPanel>>& panels,
+                                                      const MosaicOptions& options, const JobContext& job);
+    void ApplyLayout(std::shared_ptr<MosaicLayout> layout);
+    void ApplyResult(MosaicResult result, std::shared_ptr<MosaicStitcher::BinnedMosaicPreviewCache> cache,
+                     PreviewImage preview);
+    void SaveNow(const std::filesystem::path& path, bool linearTiff);
+    void DropResult();
+    void UpdateNotes();
+    void ReplanIfReady();
+    void StitchRecipe(const MosaicRecipe& recipe);
+    void OpenOnStepResult();
+    std::vector<std::shared_ptr<MosaicPanel>> PanelList() const;
+    void SetTrim(double& field, double value);
+    void LoadSelectedPanelTrim();
+    void ScheduleRealtimePreview();
+    void RenderRealtimePreview();
+    void SetPreview(PreviewImage image);
+    // The slider values (percent) of the selected panel.
+    struct TrimValues {
+        double Brightness = 0, Contrast = 0, Background = 0, TiltY = 0, TiltX = 0, RedCyan = 0, BlueYellow = 0;
+        double Saturation = 100;
+    };
+
+    MosaicSetup m_setup;
+    MosaicServices m_services;
+    AsyncRunner m_runner;
+    MosaicControls m_controls;
+    std::vector<MosaicPanelItem> m_panels;
+    std::shared_ptr<MosaicLayout> m_layout;
+    std::optional<MosaicResult> m_result;
+    std::optional<std::vector<MosaicPanelTrim>> m_recipeTrims;
+    std::optional<std::string> m_recipeId;
+    std::optional<std::stop_source> m_jobStop;
+    QString m_status = QString::fromUtf8(InitialStatus);
+    QString m_layoutSummary = QString::fromUtf8(NoPanelsSummary);
+    double m_progress = 0;
+    double m_lastJobSeconds = 0;
+    bool m_statusIsError = false;
+    bool m_busy = false;
+    bool m_progressKnown = false;
+    bool m_viewingLayout = true;
+    bool m_applied = false;
+    bool m_applyWhenIdle = false;
+    int m_selected = -1;
+    bool m_showOutline = true;
+    bool m_loadingTrim = false;
+    bool m_realtimeRendering = false;
+    bool m_realtimePending = false;
+    bool m_fullResolutionStale = false;
+    TrimValues m_trimValues;
+    PreviewCounters m_counters;
+    PreviewImage m_preview;
+    QImage m_previewBitmap;
+    std::shared_ptr<MosaicStitcher::BinnedMosaicPreviewCache> m_previewCache;
+    // The live panels the result's warped panels and the cache's were made from, in their order.
+    std::vector<std::shared_ptr<MosaicPanel>> m_warpedSources;
+    std::vector<std::shared_ptr<MosaicPanel>> m_cacheSources;
+    // What follows the running job once it has succeeded (a recipe's stitch after its panels were read).
+    std::function<void()> m_afterJob;
+    // Set once the model is going, so that a job's late reports change nothing.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace halvorn::app

@@ -1,0 +1,116 @@
+#include "window/MosaicOpener.h"
+
+#include "window/ToolWindowPlacement.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include <filesystem>
+#include <utility>
+
+namespace halvorn::app {
+
+namespace {
+
+constexpr auto MosaicWindowUrl = "qrc:/Veldrin/qml/mosaic/MosaicWindow.qml";
+
+// The model with the services it runs on, deleted together once the window has gone.
+struct MosaicParts {
+    std::unique_ptr<QtServices> Services = std::make_unique<QtServices>();
+    std::unique_ptr<MosaicViewModel> Model;
+};
+
+} // namespace
+
+MosaicOpener::MosaicOpener(QQmlEngine& engine, std::function<MosaicServices()> services, StatusSink status,
+                           ScaleSource scale, EditorSink editor, QObject* parent)
+    : QObject(parent), m_engine(engine), m_services(std::move(services)), m_status(std::move(status)),
+      m_scale(std::move(scale)), m_editor(std::move(editor)) {}
+
+MosaicOpener::~MosaicOpener() {
+    if (m_window != nullptr) {
+        // The program is ending: the job is cancelled and the model goes with the window.
+        if (m_model != nullptr)
+            m_model->CancelJob();
+        delete m_window;
+    }
+}
+
+bool MosaicOpener::Open(std::vector<std::string> files, std::optional<MosaicRecipe> recipe) {
+    if (m_window != nullptr) {
+        BringToolWindowToFront(*m_window);
+        if (recipe) {
+            m_status(QString::fromUtf8(OpenText), true);
+        } else if (m_model != nullptr && !files.empty()) {
+            m_model->AddFiles(files);
+        }
+        return false;
+    }
+    MosaicSetup setup;
+    setup.ScratchFolder = std::filesystem::temp_directory_path();
+    setup.StartFiles = std::move(files);
+    setup.Recipe = std::move(recipe);
+    return Show(std::move(setup), m_owner);
+}
+
+bool MosaicOpener::OpenFineTune(MosaicSetup setup, QQuickWindow* owner) {
+    if (m_window != nullptr) {
+        // Closing runs the window's own close handling: a fine-tune open there goes back to its step first.
+        m_window->close();
+        OnClosed();
+    }
+    return Show(std::move(setup), owner);
+}
+
+bool MosaicOpener::Show(MosaicSetup setup, QQuickWindow* owner) {
+    auto parts = std::make_shared<MosaicParts>();
+    parts->Model = std::make_unique<MosaicViewModel>(std::move(setup), m_services(), parts->Services->Services());
+    QQmlComponent component(&m_engine, QUrl(QString::fromLatin1(MosaicWindowUrl)));
+    auto* window = qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
+        {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(parts->Model.get()))},
+         {QStringLiteral("uiScale"), m_scale ? m_scale() : 1.0}}));
+    if (window == nullptr) {
+        qWarning("The mosaic window could not be made: %s", qPrintable(component.errorString()));
+        return false;
+    }
+    m_model = parts->Model.get();
+    if (m_editor) {
+        connect(m_model, &MosaicViewModel::EditorRequested, this,
+                [this](std::function<EditorSource()> makeSource) { m_editor(std::move(makeSource)); });
+    }
+    // The model goes after the window whose bindings read it.
+    connect(window, &QObject::destroyed, [parts] { parts->Model.reset(); });
+    m_window = window;
+    PlaceBesideOwner(*window, owner);
+    connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible) {
+            OnClosed();
+        }
+    });
+    window->show();
+    emit MosaicShown();
+    return true;
+}
+
+void MosaicOpener::OnClosed() {
+    if (m_window == nullptr) {
+        return;
+    }
+    QQuickWindow* window = m_window;
+    MosaicViewModel* model = m_model;
+    m_window = nullptr;
+    m_model = nullptr;
+    if (model != nullptr && model->Busy()) {
+        // A fine-tune's hand-back (or a cancelled job) is still ending: the window and its model go once it has.
+        connect(model, &MosaicViewModel::BusyChanged, window, [window, model] {
+            if (!model->Busy())
+                window->deleteLater();
+        });
+    } else {
+        window->deleteLater();
+    }
+    emit MosaicClosed();
+}
+
+} // namespace halvorn::app

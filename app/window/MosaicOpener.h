@@ -1,0 +1,68 @@
+#pragma once
+
+#include "viewmodels/QtServices.h"
+#include "viewmodels/mosaic/MosaicViewModel.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QQmlEngine;
+class QQuickWindow;
+
+namespace halvorn::app {
+
+// Keeps the program's one mosaic stitcher window. A request opens it beside its owner with its own model (and the
+// model's own services, so closing it waits for its work alone); a request while it is open brings it to the
+// front, adds the files and refuses a recipe. Closing the window cancels its job; the model goes with the window.
+// UI thread only.
+class MosaicOpener : public QObject {
+    Q_OBJECT
+
+public:
+    using StatusSink = std::function<void(const QString& text, bool isError)>;
+    using ScaleSource = std::function<double()>;
+    static constexpr auto OpenText = "The Mosaic Stitcher is open: close it to stitch another mosaic again.";
+
+    using EditorSink = std::function<void(std::function<EditorSource()> makeSource)>;
+
+    MosaicOpener(QQmlEngine& engine, std::function<MosaicServices()> services, StatusSink status, ScaleSource scale,
+                 EditorSink editor, QObject* parent = nullptr);
+    ~MosaicOpener() override;
+
+    void SetOwner(QQuickWindow* owner) { m_owner = owner; }
+    // Opens the stitcher with the files (or a recipe to stitch again); false when it could not be made.
+    bool Open(std::vector<std::string> files, std::optional<MosaicRecipe> recipe);
+    // Opens the stitcher in fine-tune mode on a workflow step's mosaic, standing over `owner` (the workflow
+    // window); an open stitcher is closed first, which hands its own fine-tune back. False when it could not be
+    // made.
+    bool OpenFineTune(MosaicSetup setup, QQuickWindow* owner);
+    bool IsOpen() const { return m_window != nullptr; }
+    QQuickWindow* Window() const { return m_window; }
+    MosaicViewModel* Model() const { return m_model; }
+
+signals:
+    void MosaicShown();
+    void MosaicClosed();
+
+private:
+    bool Show(MosaicSetup setup, QQuickWindow* owner);
+    void OnClosed();
+
+    QQmlEngine& m_engine;
+    std::function<MosaicServices()> m_services;
+    StatusSink m_status;
+    ScaleSource m_scale;
+    EditorSink m_editor;
+    QPointer<QQuickWindow> m_owner;
+    QPointer<QQuickWindow> m_window;
+    MosaicViewModel* m_model = nullptr;
+};
+
+} // namespace halvorn::app

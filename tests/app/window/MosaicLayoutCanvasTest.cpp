@@ -1,0 +1,45 @@
+#include "window/MosaicLayoutCanvas.h"
+
+#include <QPointF>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+namespace halvorn::app {
+namespace {
+
+QVariantMap Footprint(QList<QPointF> corners, const QString& label) {
+    QVariantList points;
+    for (const QPointF& corner : corners)
+        points.push_back(corner);
+    return {{QStringLiteral("Corners"), points},
+            {QStringLiteral("Label"), label},
+            {QStringLiteral("CanvasWidth"), 200},
+            {QStringLiteral("CanvasHeight"), 100}};
+}
+
+// A 200 x 100 canvas fitted into a 432 x 232 item: scale 2 after the 16 px margin, so canvas (x, y) is item
+// (16 + 2x, 16 + 2y).
+TEST(MosaicLayoutCanvas, AClickNamesThePanelUnderItAndTheLastDrawnWhereTheyOverlap) {
+    MosaicLayoutCanvas canvas;
+    canvas.setSize(QSizeF(432, 232));
+    canvas.setLayout({Footprint({{0, 0}, {120, 0}, {120, 100}, {0, 100}}, "#1"),
+                      Footprint({{100, 0}, {200, 0}, {200, 100}, {100, 100}}, "#2")});
+    struct Case {
+        QPointF Point;
+        int Panel;
+    };
+    const std::vector<Case> cases = {
+        {{16 + 2 * 50, 16 + 2 * 50}, 0},   {{16 + 2 * 150, 16 + 2 * 50}, 1},
+        {{16 + 2 * 110, 16 + 2 * 50}, 1},  {{8, 8}, -1},
+        {{16 + 2 * 50, 16 + 2 * 101}, -1},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(canvas.PanelAt(test.Point), test.Panel) << test.Point.x() << ", " << test.Point.y();
+    }
+    canvas.setLayout({});
+    EXPECT_EQ(canvas.PanelAt({100, 100}), -1);
+}
+
+} // namespace
+} // namespace halvorn::app

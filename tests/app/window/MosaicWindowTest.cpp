@@ -1,0 +1,137 @@
+#include "WindowFixture.h"
+
+#include "mosaic/MosaicStitch.h"
+#include "mosaic/PanelLoading.h"
+#include "support/MosaicSky.h"
+#include "viewmodels/mosaic/MosaicViewModel.h"
+
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+namespace halvorn::app::testing {
+namespace {
+
+using halvorn::testing::MosaicSky;
+using halvorn::testing::PanelWidth;
+using halvorn::testing::SkyWidth;
+
+// The mosaic stitcher opened from the main window's Create menu, over its own model.
+class MosaicWindowTest : public WindowFixture {
+protected:
+    MosaicWindowTest() { OpenWindow(); }
+
+    QQuickWindow& OpenFromCreateMenu() {
+        Click(Item(QStringLiteral("CreateButton")));
+        Click(Item(QStringLiteral("CreateMosaicItem")));
+        EXPECT_TRUE(WaitFor([&] { return Mosaic().IsOpen(); }));
+        QQuickWindow* window = Mosaic().Window();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        return *window;
+    }
+    QQuickItem* Named(const QString& name) const { return FindIn(Mosaic().Window()->contentItem(), name); }
+    void Press(QQuickItem* item) const {
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isVisible() && item->isEnabled()) << item->objectName().toStdString();
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(Mosaic().Window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+
+    halvorn::testing::TempDir m_panels;
+};
+
+TEST_F(MosaicWindowTest, CreateMenuOpensOneStitcherThatStitchesItsPanels) {
+    QQuickWindow& window = OpenFromCreateMenu();
+    EXPECT_EQ(window.title(), QStringLiteral("Veldrin · Mosaic Stitcher"));
+    EXPECT_EQ(window.transientParent(), &Window());
+    ASSERT_NE(Named(QStringLiteral("StitchButton")), nullptr);
+    EXPECT_FALSE(Named(QStringLiteral("StitchButton"))->isEnabled());
+    EXPECT_FALSE(Named(QStringLiteral("ApplyToWorkflowButton"))->isVisible());
+    EXPECT_EQ(Named(QStringLiteral("LayoutSummaryText"))->property("text").toString(),
+              QStringLiteral("No panels loaded yet."));
+
+    // A second request brings the same window to the front.
+    Controller().OpenMosaic();
+    EXPECT_EQ(Mosaic().Window(), &window);
+
+    const MosaicSky sky;
+    MosaicViewModel& model = *Mosaic().Model();
+    model.AddFiles(std::vector<std::string>{sky.Panel(m_panels, "a.fits", 0, 0, 0, 1),
+                                            sky.Panel(m_panels, "b.fits", SkyWidth - PanelWidth, 0, 0.02f, 2)});
+    ASSERT_TRUE(WaitFor([&] { return !model.Busy() && model.PanelCount() == 2; }));
+    EXPECT_THAT(Named(QStringLiteral("MosaicStatusText"))->property("text").toString().toStdString(),
+                ::testing::StartsWith("Ready to stitch: 2 panels"));
+    ASSERT_NE(Named(QStringLiteral("PanelRow")), nullptr);
+    EXPECT_EQ(Named(QStringLiteral("PanelRow"))->property("text").toString(), QStringLiteral("a"));
+
+    EXPECT_TRUE(Named(QStringLiteral("LayoutCanvas"))->isVisible());
+    EXPECT_EQ(Named(QStringLiteral("LayoutCanvas"))->property("layout").toList().size(), 2);
+
+    Press(Named(QStringLiteral("StitchButton")));
+    ASSERT_TRUE(WaitFor([&] { return !model.Busy() && model.HasResult(); }, std::chrono::seconds(120)));
+    EXPECT_TRUE(Named(QStringLiteral("SaveMosaicButton"))->isEnabled());
+    EXPECT_TRUE(Named(QStringLiteral("PreviewCanvas"))->isVisible());
+    EXPECT_FALSE(Named(QStringLiteral("LayoutCanvas"))->isVisible());
+
+    // A click on a row selects its panel; its sliders trim it on the preview.
+    Press(Named(QStringLiteral("PanelRow")));
+    EXPECT_EQ(model.SelectedPanelIndex(), 0);
+    QQuickItem* brightness = Named(QStringLiteral("PanelBrightnessSlider"));
+    ASSERT_NE(brightness, nullptr);
+    EXPECT_TRUE(brightness->isVisible());
+    EXPECT_FALSE(Named(QStringLiteral("PanelRedCyanSlider"))->isVisible()) << "a mono panel has no colour trims";
+    model.SetPanelBrightness(30);
+    EXPECT_EQ(brightness->property("value").toDouble(), 30);
+    ASSERT_TRUE(WaitFor([&] { return model.Counters().RealtimeRenders == 1; }));
+    EXPECT_TRUE(Named(QStringLiteral("ResetTrimButton"))->isEnabled());
+    Press(Named(QStringLiteral("SkyFootprintToggle")));
+    EXPECT_TRUE(model.ViewingLayout());
+
+    // Esc hides the outline; Delete removes the selected panel from the list.
+    model.SetShowPanelOutline(true);
+    QTest::keyClick(Mosaic().Window(), Qt::Key_Escape);
+    EXPECT_FALSE(model.ShowPanelOutline());
+    QTest::keyClick(Mosaic().Window(), Qt::Key_Delete);
+    EXPECT_EQ(model.PanelCount(), 1);
+    EXPECT_FALSE(model.HasResult());
+    ASSERT_TRUE(WaitFor([&] { return !model.Busy(); }));
+
+    Press(Named(QStringLiteral("MosaicCloseButton")));
+    EXPECT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
+}
+
+TEST_F(MosaicWindowTest, FineTuneShowsApplyAndHandsTheMosaicBackOnceOnClose) {
+    const MosaicSky sky;
+    const std::vector<std::shared_ptr<MosaicPanel>> panels{
+        MosaicStitcher::LoadPanelFromFile(sky.Panel(m_panels, "a.fits", 0, 0, 0, 1), {}, {}, std::nullopt),
+        MosaicStitcher::LoadPanelFromFile(sky.Panel(m_panels, "b.fits", SkyWidth - PanelWidth, 0, 0, 2), {}, {},
+                                          std::nullopt)};
+    MosaicSetup setup;
+    setup.StepResult = MosaicStitcher::Stitch(panels, {}, {}, {}, {}, nullptr, nullptr);
+    int applied = 0;
+    setup.Apply = [&](const std::vector<std::vector<float>>&, const std::vector<MosaicPanelTrim>&) { ++applied; };
+    ASSERT_TRUE(Mosaic().OpenFineTune(std::move(setup), &Window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Mosaic().Window()));
+    EXPECT_TRUE(Named(QStringLiteral("ApplyToWorkflowButton"))->isVisible());
+    EXPECT_FALSE(Named(QStringLiteral("StitchButton"))->isVisible());
+    EXPECT_FALSE(Named(QStringLiteral("AddPanelsButton"))->isVisible());
+    EXPECT_TRUE(Named(QStringLiteral("PreviewCanvas"))->isVisible());
+    EXPECT_TRUE(Named(QStringLiteral("PanelBrightnessSlider"))->isVisible()) << "the first panel is selected";
+    Press(Named(QStringLiteral("ApplyToWorkflowButton")));
+    EXPECT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
+    EXPECT_EQ(applied, 1) << "the apply button, then the close: once";
+}
+
+TEST_F(MosaicWindowTest, TheStartTileOpensTheStitcherToo) {
+    Click(Item(QStringLiteral("StartMosaicTile")));
+    ASSERT_TRUE(WaitFor([&] { return Mosaic().IsOpen(); }));
+    EXPECT_EQ(Mosaic().Window()->title(), QStringLiteral("Veldrin · Mosaic Stitcher"));
+    Mosaic().Window()->close();
+    EXPECT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
+}
+
+} // namespace
+} // namespace halvorn::app::testing

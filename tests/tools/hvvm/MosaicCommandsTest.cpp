@@ -1,0 +1,83 @@
+#include "HvvmOutput.h"
+#include "pictures/FitsReader.h"
+#include "support/MosaicSky.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+#include "support/UserFolders.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace halvorn::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+// Two panels of the generated sky, stitched, trimmed, saved and listed from outside through hvvm, on the test's
+// own user folders (the recipes go to its local data folder).
+class MosaicCommands : public ::testing::Test {
+protected:
+    MosaicCommands() {
+        const MosaicSky sky;
+        m_a = sky.Panel(m_dir, "a.fits", 0, 0, 0, 1);
+        m_b = sky.Panel(m_dir, "b.fits", SkyWidth - PanelWidth, 0, 0.02f, 2);
+    }
+    std::vector<Json> Hvvm(const std::vector<std::string>& arguments, int expectedCode = 0) {
+        const ProcessResult result = RunProcess(HVVM_PATH, arguments);
+        EXPECT_EQ(result.ExitCode, expectedCode) << result.Errors;
+        m_errors = result.Errors;
+        return expectedCode == 0 ? JsonLines(result.Output) : std::vector<Json>{};
+    }
+
+    UserFolders m_folders;
+    TempDir m_dir;
+    std::string m_a;
+    std::string m_b;
+    std::string m_errors;
+};
+
+TEST_F(MosaicCommands, StitchesTrimsSavesAndListsTheRecipe) {
+    const std::string out = (m_dir / "m.fits").string();
+    const auto lines = Hvvm(
+        {"mosaic", "open", "--files", m_a,       m_b,      ";", "mosaic", "set", "FeatherPercent",  "25", ";", "mosaic",
+         "stitch", ";",    "mosaic",  "select",  "2",      ";", "mosaic", "set", "PanelBrightness", "40", ";", "mosaic",
+         "save",   out,    ";",       "library", "mosaics"});
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0]["PanelCount"], 2);
+    EXPECT_EQ(lines[0]["Panels"][0]["FileName"], "a.fits");
+    EXPECT_EQ(lines[1]["FeatherPercent"], 25.0);
+    EXPECT_TRUE(lines[2]["HasResult"].get<bool>());
+    EXPECT_EQ(lines[3]["SelectedPanelIndex"], 1);
+    EXPECT_EQ(lines[4]["Counters"]["RealtimeRenders"], 1);
+    EXPECT_TRUE(lines[4]["SelectedPanelHasTrim"].get<bool>());
+    EXPECT_EQ(lines[5]["Status"], "Saved mosaic to m.fits.");
+    EXPECT_EQ(lines[5]["Counters"]["Recomposes"], 1);
+    EXPECT_EQ(FitsReader::ReadHeaderOnly(out).Header.at("OBJECT"), "Mosaic (2 panels)");
+    ASSERT_EQ(lines[6]["MosaicCards"].size(), 1u);
+    EXPECT_EQ(lines[6]["MosaicCards"][0]["Badge"], "2 panels");
+    EXPECT_TRUE(lines[6]["MosaicCards"][0]["HasThumbnail"].get<bool>());
+}
+
+TEST_F(MosaicCommands, BadInputIsAClearErrorOrAFailedJob) {
+    std::ofstream(m_dir / "notes.fits") << "not a picture";
+    const auto lines = Hvvm({"mosaic", "open", "--files", (m_dir / "notes.fits").string()});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["PanelCount"], 0);
+    EXPECT_TRUE(lines[0]["StatusIsError"].get<bool>());
+    EXPECT_EQ(lines[0]["Status"].get<std::string>().rfind("Loading mosaic panels failed: ", 0), 0u);
+
+    Hvvm({"mosaic", "state"}, 1);
+    EXPECT_NE(m_errors.find("no mosaic window is open"), std::string::npos) << m_errors;
+    Hvvm({"mosaic", "open", ";", "mosaic", "set", "NoSuchOption", "1"}, 1);
+    EXPECT_NE(m_errors.find("no option named NoSuchOption"), std::string::npos) << m_errors;
+}
+
+} // namespace
+} // namespace halvorn::testing

@@ -1,0 +1,392 @@
+#include "Commands.h"
+
+#include "pictures/FitsWriter.h"
+#include "stores/MosaicRecipes.h"
+#include "viewmodels/MainViewModel.h"
+#include "viewmodels/QtServices.h"
+#include "viewmodels/mosaic/MosaicLibraryPanel.h"
+#include "viewmodels/mosaic/MosaicViewModel.h"
+
+#include <QImage>
+#include <QMetaProperty>
+#include <QVariant>
+
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace halvorn::hvvm {
+
+// The run's one mosaic window model, once "mosaic open" made it.
+struct MosaicSession {
+    // The model's own pool and long runs: closing the window waits for its work alone.
+    std::unique_ptr<app::QtServices> Services = std::make_unique<app::QtServices>();
+    std::unique_ptr<app::MosaicViewModel> Model;
+    std::vector<std::string> WorkflowNames;
+    bool WorkflowAsked = false;
+    // The Mosaics view's cards, once "library mosaics" made them, on services of their own too.
+    std::unique_ptr<app::QtServices> LibraryServices;
+    std::unique_ptr<app::MosaicLibraryPanel> Library;
+};
+
+namespace {
+
+constexpr std::string_view Usage =
+    "usage: hvvm mosaic open [--files F...] [--recipe ID] | state | add F... | remove N | clear | set NAME VALUE | "
+    "reset NAME | plan | stitch [--cancel-at F] | select N | select --point X Y | preview --png OUT | editor-source "
+    "[--fits OUT] | save "
+    "PATH [--type NAME] | workflow | "
+    "apply | close";
+
+// The option controls and the selected panel's trims "set" and "reset" may change, by their property names.
+constexpr std::string_view OptionNames[] = {"ProjectionIndex",
+                                            "ScaleIndex",
+                                            "FeatherPercent",
+                                            "EdgeCropPercent",
+                                            "FlattenPanelsFirst",
+                                            "PanelGradientMethodIndex",
+                                            "PanelGradientDegree",
+                                            "PanelGradientSmoothing",
+                                            "PanelGradientDivide",
+                                            "PanelGradientLocal",
+                                            "EqualizeBackground",
+                                            "MultiBandBlend",
+                                            "EqualizePanelFrameCounts",
+                                            "MaxDimension",
+                                            "PanelBrightness",
+                                            "PanelContrast",
+                                            "PanelBackground",
+                                            "PanelTiltY",
+                                            "PanelTiltX",
+                                            "PanelRedCyan",
+                                            "PanelBlueYellow",
+                                            "PanelSaturation"};
+
+std::string Str(const QString& text) {
+    return text.toStdString();
+}
+
+app::MosaicViewModel& ModelOf(Session& session) {
+    if (!session.Mosaic || !session.Mosaic->Model) {
+        throw std::invalid_argument("hvvm mosaic: no mosaic window is open (mosaic open first).");
+    }
+    return *session.Mosaic->Model;
+}
+
+void WaitIdle(Session& session, app::MosaicViewModel& model) {
+    if (!session.WaitUntil([&] { return !model.Busy() && !model.RealtimeRendering(); }, std::chrono::minutes(30))) {
+        throw std::runtime_error("hvvm mosaic: the job did not end within 30 minutes.");
+    }
+}
+
+Json OptionJson(const app::MosaicViewModel& model, std::string_view name) {
+    const QVariant value = model.property(std::string(name).c_str());
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    if (value.typeId() == QMetaType::Int)
+        return value.toInt();
+    return value.toDouble();
+}
+
+Json PanelsJson(const app::MosaicViewModel& model) {
+    Json panels = Json::array();
+    const QVariantList rows = model.PanelRows();
+    for (std::size_t i = 0; i < model.Panels().size(); ++i) {
+        const app::MosaicPanelItem& item = model.Panels()[i];
+        const QVariantMap row = rows.at(static_cast<int>(i)).toMap();
+        const MosaicPanel& panel = *item.Panel;
+        Json corners = Json::array();
+        for (const PixelPoint& point : panel.Footprint)
+            corners.push_back(Json::array({point.X, point.Y}));
+        panels.push_back(
+            Json{{"Number", static_cast<int>(i) + 1},
+                 {"Title", item.Title()},
+                 {"FileName", item.FileName()},
+                 {"SizeText", Str(row.value("SizeText").toString())},
+                 {"SolveBadge", Str(row.value("SolveBadge").toString())},
+                 {"NoiseNote", item.NoiseNote},
+                 {"DistanceNote", item.DistanceNote},
+                 {"SourceId", item.SourceId ? Json(*item.SourceId) : Json(nullptr)},
+                 {"TargetName", item.TargetName ? Json(*item.TargetName) : Json(nullptr)},
+                 {"Pending", false},
+                 {"Path", panel.Path},
+                 {"Corners", corners},
+                 {"CanvasBounds", Json::array({panel.BoundsX0, panel.BoundsY0, panel.BoundsX1, panel.BoundsY1})},
+                 {"HasManualTrim", panel.HasManualTrim()}});
+    }
+    return panels;
+}
+
+Json StateJson(const MosaicSession& mosaic) {
+    const app::MosaicViewModel& model = *mosaic.Model;
+    Json layout = nullptr;
+    if (const auto& planned = model.Layout()) {
+        constexpr double Degrees = 180.0 / 3.14159265358979323846;
+        layout = Json{{"Width", planned->Width},
+                      {"Height", planned->Height},
+                      {"CenterRaDeg", planned->CenterRa * Degrees},
+                      {"CenterDecDeg", planned->CenterDec * Degrees},
+                      {"PixelScaleArcsec", planned->Scale * Degrees * 3600},
+                      {"FovWidthDeg", planned->FovWidthDeg()},
+                      {"FovHeightDeg", planned->FovHeightDeg()}};
+    }
+    Json state{{"Mode", Str(model.Mode())},
+               {"Status", Str(model.Status())},
+               {"StatusIsError", model.StatusIsError()},
+               {"Busy", model.Busy()},
+               {"Progress", model.Progress()},
+               {"ProgressKnown", model.ProgressKnown()},
+               {"PanelCount", model.PanelCount()},
+               {"Panels", PanelsJson(model)},
+               {"LayoutSummary", Str(model.LayoutSummary())},
+               {"Layout", layout},
+               {"HasResult", model.HasResult()},
+               {"PreviewWidth", model.PreviewWidth()},
+               {"PreviewHeight", model.PreviewHeight()},
+               {"ViewingLayout", model.ViewingLayout()},
+               {"CanStitch", model.CanStitch()},
+               {"CanSave", model.CanSave()},
+               {"CanEdit", model.CanEdit()},
+               {"CanOpenWorkflow", model.CanOpenWorkflow()}};
+    for (const std::string_view name : OptionNames) {
+        state[std::string(name)] = OptionJson(model, name);
+    }
+    state["SelectedPanelIndex"] = model.SelectedPanelIndex();
+    state["SelectedPanelLabel"] = Str(model.SelectedPanelLabel());
+    state["CanTweakSelectedPanel"] = model.CanTweakSelectedPanel();
+    state["SelectedPanelHasTrim"] = model.SelectedPanelHasTrim();
+    state["ShowPanelOutline"] = model.ShowPanelOutline();
+    state["PreviewBitmapWidth"] = model.PreviewPicture().Width;
+    state["PreviewBitmapHeight"] = model.PreviewPicture().Height;
+    state["RecipeId"] = model.RecipeId() ? Json(*model.RecipeId()) : Json(nullptr);
+    state["LastJobSeconds"] = model.LastJobSeconds();
+    const auto& counters = model.Counters();
+    state["Counters"] = Json{{"RealtimeRenders", counters.RealtimeRenders},
+                             {"RealtimeDropped", counters.RealtimeDropped},
+                             {"Recomposes", counters.Recomposes},
+                             {"Applied", model.AppliedToWorkflow() ? 1 : 0}};
+    return state;
+}
+
+bool IsOption(const std::string& name) {
+    for (const std::string_view option : OptionNames) {
+        if (option == name)
+            return true;
+    }
+    return false;
+}
+
+void SetOption(app::MosaicViewModel& model, const std::string& name, const QVariant& value) {
+    if (!IsOption(name)) {
+        throw std::invalid_argument("hvvm mosaic set: no option named " + name);
+    }
+    const int index = model.metaObject()->indexOfProperty(name.c_str());
+    const QMetaProperty property = model.metaObject()->property(index);
+    QVariant converted = value;
+    if (!converted.convert(property.metaType())) {
+        throw std::invalid_argument("hvvm mosaic set: " + name + " cannot take " + Str(value.toString()));
+    }
+    property.write(&model, converted);
+}
+
+Json Open(Session& session, const Arguments& args) {
+    if (session.Mosaic && session.Mosaic->Model) {
+        throw std::invalid_argument("hvvm mosaic: the mosaic window is open (mosaic close first).");
+    }
+    app::MosaicSetup setup;
+    setup.ScratchFolder = std::filesystem::temp_directory_path();
+    bool files = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--files") {
+            files = true;
+        } else if (args[i] == "--recipe" && i + 1 < args.size()) {
+            files = false;
+            const std::string id = args[++i];
+            for (app::MosaicRecipe& recipe : app::MosaicRecipes::InLocalData().List()) {
+                if (recipe.Id == id)
+                    setup.Recipe = std::move(recipe);
+            }
+            if (!setup.Recipe)
+                throw std::invalid_argument("hvvm mosaic open: no recipe " + id);
+        } else if (files) {
+            setup.StartFiles.push_back(args[i]);
+        } else {
+            throw std::invalid_argument(std::string(Usage));
+        }
+    }
+    auto mosaic = std::make_shared<MosaicSession>();
+    MosaicSession* held = mosaic.get();
+    setup.OpenWorkflow = [held](const std::vector<std::string>& names) {
+        held->WorkflowNames = names;
+        held->WorkflowAsked = true;
+    };
+    mosaic->Model = std::make_unique<app::MosaicViewModel>(std::move(setup), app::MosaicServices::ForProgram(),
+                                                           mosaic->Services->Services());
+    session.Mosaic = mosaic;
+    WaitIdle(session, *mosaic->Model);
+    return StateJson(*mosaic);
+}
+
+Json Stitch(Session& session, app::MosaicViewModel& model, const Arguments& args) {
+    double cancelAt = -1;
+    if (args.size() == 3 && args[1] == "--cancel-at") {
+        cancelAt = std::stod(args[2]);
+    } else if (args.size() != 1) {
+        throw std::invalid_argument(std::string(Usage));
+    }
+    model.Stitch();
+    if (cancelAt >= 0) {
+        const auto asked = std::chrono::steady_clock::now();
+        session.WaitUntil([&] { return !model.Busy() || (model.ProgressKnown() && model.Progress() >= cancelAt); });
+        model.CancelJob();
+        WaitIdle(session, model);
+        Json state = StateJson(*session.Mosaic);
+        state["Counters"]["CancelToIdleMs"] =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
+        return state;
+    }
+    WaitIdle(session, model);
+    return StateJson(*session.Mosaic);
+}
+
+} // namespace
+
+Json RunMosaic(Session& session, const Arguments& args) {
+    if (args.empty())
+        throw std::invalid_argument(std::string(Usage));
+    const std::string& name = args[0];
+    if (name == "open")
+        return Open(session, args);
+    app::MosaicViewModel& model = ModelOf(session);
+    if (name == "close") {
+        model.CloseWindow();
+        WaitIdle(session, model);
+        session.Mosaic->Model.reset();
+        return Json{{"Closed", true}};
+    }
+    if (name == "state" && args.size() == 1)
+        return StateJson(*session.Mosaic);
+    if (name == "add" && args.size() >= 2) {
+        model.AddFiles(std::vector<std::string>(args.begin() + 1, args.end()));
+    } else if (name == "remove" && args.size() == 2) {
+        model.RemovePanel(std::stoi(args[1]) - 1);
+    } else if (name == "clear" && args.size() == 1) {
+        model.ClearPanels();
+    } else if (name == "set" && args.size() == 3) {
+        SetOption(model, args[1], QVariant(QString::fromStdString(args[2])));
+    } else if (name == "reset" && args.size() == 2) {
+        const std::optional<double> value = model.DefaultOf(QString::fromStdString(args[1]));
+        if (!value)
+            throw std::invalid_argument("hvvm mosaic reset: " + args[1] + " has no default");
+        SetOption(model, args[1], QVariant(*value));
+    } else if (name == "plan" && args.size() == 1) {
+        model.PlanLayout();
+    } else if (name == "stitch") {
+        return Stitch(session, model, args);
+    } else if (name == "save" && (args.size() == 2 || (args.size() == 4 && args[2] == "--type"))) {
+        // The save dialog's type: only "32-bit linear TIFF" changes what a TIFF name writes.
+        model.SaveResult(QString::fromStdString(args[1]), args.size() == 4 && args[3] == "32-bit linear TIFF");
+    } else if (name == "workflow" && args.size() == 1) {
+        session.Mosaic->WorkflowAsked = false;
+        model.OpenMosaicWorkflow();
+        return Json{{"Asked", session.Mosaic->WorkflowAsked}, {"Names", session.Mosaic->WorkflowNames}};
+    } else if (name == "select" && args.size() == 2) {
+        model.PanelClicked(std::stoi(args[1]) - 1);
+    } else if (name == "select" && args.size() == 4 && args[1] == "--point") {
+        model.SelectPanelAtImagePoint(std::stod(args[2]), std::stod(args[3]));
+    } else if (name == "preview" && args.size() == 3 && args[1] == "--png") {
+        WaitIdle(session, model);
+        const PreviewImage& picture = model.PreviewPicture();
+        if (picture.Width <= 0)
+            throw std::invalid_argument("hvvm mosaic preview: no stitched picture yet.");
+        const QImage image(picture.Pixels.data(), picture.Width, picture.Height, picture.Width * 4,
+                           QImage::Format_ARGB32);
+        if (!image.save(QString::fromStdString(args[2]), "PNG")) {
+            throw std::runtime_error("hvvm mosaic preview: could not write " + args[2]);
+        }
+    } else if (name == "editor-source" && (args.size() == 1 || (args.size() == 3 && args[1] == "--fits"))) {
+        // As the window does before the editor opens: the full-size picture brought up to date first.
+        bool ready = false;
+        model.EnsureFullResolutionTrimApplied([&ready] { ready = true; });
+        WaitIdle(session, model);
+        const std::optional<app::EditorSource> source = ready ? model.CreateEditorSource() : std::nullopt;
+        if (!source)
+            throw std::invalid_argument("hvvm mosaic editor-source: no stitched picture yet.");
+        if (args.size() == 3) {
+            const std::vector<std::span<const float>> planes(source->Picture.Planes.begin(),
+                                                             source->Picture.Planes.end());
+            FitsWriter::WritePlanes(args[2], planes, source->Picture.Width, source->Picture.Height);
+        }
+        return Json{{"Title", source->Title},
+                    {"Detail", source->Detail},
+                    {"FileStem", source->FileStem},
+                    {"Width", source->Picture.Width},
+                    {"Height", source->Picture.Height},
+                    {"Planes", source->Picture.Planes.size()},
+                    {"FitFullResolution", source->FitFullResolution},
+                    {"HasPlate", source->Plate.has_value()},
+                    {"Inputs", source->Inputs},
+                    {"Kind", source->Kind}};
+    } else if (name == "apply" && args.size() == 1) {
+        model.ApplyToWorkflow();
+    } else {
+        throw std::invalid_argument(std::string(Usage));
+    }
+    WaitIdle(session, model);
+    return StateJson(*session.Mosaic);
+}
+
+Json RunLibrary(Session& session, const Arguments& args) {
+    if (args.empty() || args[0] != "mosaics" || !(args.size() == 1 || (args.size() == 3 && args[1] == "--forget"))) {
+        throw std::invalid_argument("usage: hvvm library mosaics [--forget N]");
+    }
+    if (!session.Mosaic)
+        session.Mosaic = std::make_shared<MosaicSession>();
+    MosaicSession& mosaic = *session.Mosaic;
+    if (!mosaic.Library) {
+        mosaic.LibraryServices = std::make_unique<app::QtServices>();
+        app::MainViewModel& main = session.ViewModel;
+        mosaic.Library = std::make_unique<app::MosaicLibraryPanel>(
+            app::MosaicRecipes::InLocalData(), main.Culture(),
+            [&main](const QString& text, bool isError) { main.SetStatus(text, isError); },
+            mosaic.LibraryServices->Services());
+    }
+    app::MosaicLibraryPanel& library = *mosaic.Library;
+    library.RefreshMosaics();
+    const auto settled = [&] {
+        if (library.Refreshing())
+            return false;
+        for (std::size_t i = 0; i < library.Cards().size(); ++i) {
+            if (library.ThumbnailOf(i).isNull() &&
+                std::filesystem::exists(app::MosaicRecipes::InLocalData().PreviewOf(library.Cards()[i].Recipe.Id))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    session.WaitUntil(settled, std::chrono::seconds(30));
+    if (args.size() == 3) {
+        library.ForgetMosaic(std::stoi(args[2]));
+    }
+    Json cards = Json::array();
+    for (const QVariant& entry : library.CardList()) {
+        const QVariantMap card = entry.toMap();
+        cards.push_back(Json{{"Title", Str(card.value("Title").toString())},
+                             {"Subtitle", Str(card.value("Subtitle").toString())},
+                             {"Badge", Str(card.value("Badge").toString())},
+                             {"HasMissing", card.value("HasMissing").toBool()},
+                             {"HasThumbnail", card.value("HasThumbnail").toBool()},
+                             {"Tip", Str(card.value("Tip").toString())}});
+    }
+    return Json{{"MosaicCards", cards},
+                {"MosaicProjects", Json::array()},
+                {"HasMosaicCards", library.HasMosaicCards()},
+                {"HasNoMosaics", library.HasNoMosaics()},
+                {"Status", Str(session.ViewModel.Status())},
+                {"StatusIsError", session.ViewModel.IsError()}};
+}
+
+} // namespace halvorn::hvvm
