@@ -27,15 +27,15 @@ int UsableOf(const std::vector<const SessionFacts*>& sessions, char role, const 
 }
 
 // Sessions with a usable frame grouped by trimmed target (ignoring case), the groups ordered by name.
-std::vector<MosaicPanel> PanelsOf(const std::vector<const SessionFacts*>& scanned,
+std::vector<SiblingPanel> PanelsOf(const std::vector<const SessionFacts*>& scanned,
                                   const std::function<bool(const SessionFacts&)>& belongs) {
-    std::vector<MosaicPanel> panels;
+    std::vector<SiblingPanel> panels;
     for (const SessionFacts* session : scanned) {
         if (SessionFilters::UsableFrames(*session) < 1 || !belongs(*session)) {
             continue;
         }
         auto panel = std::find_if(panels.begin(), panels.end(),
-                                  [&](const MosaicPanel& p) { return SameName(p.Name, session->Target); });
+                                  [&](const SiblingPanel& p) { return SameName(p.Name, session->Target); });
         if (panel == panels.end()) {
             panels.push_back({.Name = std::string(TargetText::Trim(session->Target))});
             panel = std::prev(panels.end());
@@ -43,13 +43,13 @@ std::vector<MosaicPanel> PanelsOf(const std::vector<const SessionFacts*>& scanne
         panel->Sessions.push_back(session);
     }
     std::stable_sort(panels.begin(), panels.end(),
-                     [](const MosaicPanel& a, const MosaicPanel& b) { return LessIgnoringCase(a.Name, b.Name); });
+                     [](const SiblingPanel& a, const SiblingPanel& b) { return LessIgnoringCase(a.Name, b.Name); });
     return panels;
 }
 
 } // namespace
 
-std::vector<MosaicPanel> WorkflowSourcing::MosaicSiblingPanels(const std::string& target,
+std::vector<SiblingPanel> WorkflowSourcing::MosaicSiblingPanels(const std::string& target,
                                                                const std::vector<std::string>& panelTargets,
                                                                const std::vector<const SessionFacts*>& scanned) {
     if (panelTargets.size() > 1) {
@@ -67,7 +67,7 @@ std::vector<MosaicPanel> WorkflowSourcing::MosaicSiblingPanels(const std::string
     }
     auto panels = PanelsOf(
         scanned, [&](const SessionFacts& session) { return SameName(BaseMosaicTargetName(session.Target), base); });
-    return panels.size() > 1 ? panels : std::vector<MosaicPanel>{};
+    return panels.size() > 1 ? panels : std::vector<SiblingPanel>{};
 }
 
 std::optional<WorkflowSources> WorkflowSourcing::Find(const std::optional<std::string>& target,
@@ -105,7 +105,7 @@ std::optional<WorkflowSources> WorkflowSourcing::Find(const std::optional<std::s
     sources.Panels = MosaicSiblingPanels(sources.Target, panelTargets, scanned);
     if (sources.Panels.size() > 1) {
         for (const char role : PanelRoleOrder) {
-            const auto enough = std::count_if(sources.Panels.begin(), sources.Panels.end(), [&](const MosaicPanel& p) {
+            const auto enough = std::count_if(sources.Panels.begin(), sources.Panels.end(), [&](const SiblingPanel& p) {
                 return UsableOf(p.Sessions, role, filters) >= EnoughUsableFrames;
             });
             if (enough > 1) {

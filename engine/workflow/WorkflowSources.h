@@ -11,11 +11,11 @@ namespace halvorn {
 class SessionFilters;
 
 // One panel of a mosaic: its target name and its sessions with usable frames, in session-list order.
-struct MosaicPanel {
+struct SiblingPanel {
     std::string Name{};
     std::vector<const SessionFacts*> Sessions{};
 
-    bool operator==(const MosaicPanel&) const = default;
+    bool operator==(const SiblingPanel&) const = default;
 };
 
 // What a target offers a workflow before its window opens: its sessions (those of every joined target when it is
@@ -26,7 +26,7 @@ struct WorkflowSources {
     std::vector<const SessionFacts*> Sessions{};
     std::string Roles{}; // role letters in order of insertion, the panel roles last
     std::vector<const SessionFacts*> Broadband{};
-    std::vector<MosaicPanel> Panels{}; // empty unless at least two panels were found
+    std::vector<SiblingPanel> Panels{}; // empty unless at least two panels were found
     std::string PanelRoles{};          // roles at least two panels give enough frames for, in "LRGBHOS" order
     std::vector<const SessionFacts*> HaOiii{};
     std::vector<const SessionFacts*> SiiOiii{};
@@ -43,7 +43,7 @@ std::optional<WorkflowSources> Find(const std::optional<std::string>& target,
 
 // The panels of the mosaic the target belongs to: the panel targets the mosaic window names when they give two
 // panels or more, else every scanned target with the same base name; empty unless at least two panels are found.
-std::vector<MosaicPanel> MosaicSiblingPanels(const std::string& target, const std::vector<std::string>& panelTargets,
+std::vector<SiblingPanel> MosaicSiblingPanels(const std::string& target, const std::vector<std::string>& panelTargets,
                                              const std::vector<const SessionFacts*>& scanned);
 
 // The other scanned targets (with a usable frame) whose names resemble the target's: the letters and digits of one,

@@ -170,7 +170,7 @@ Json RunWorkflowSources(Session& session, const Arguments& args) {
         return {{"Target", nullptr}, {"HasWorkflows", hasWorkflows}};
     }
     Json panelList = Json::array();
-    for (const MosaicPanel& panel : sources->Panels) {
+    for (const SiblingPanel& panel : sources->Panels) {
         panelList.push_back({{"Name", panel.Name}, {"Sessions", KeysOf(panel.Sessions)}});
     }
     return {{"Target", sources->Target},

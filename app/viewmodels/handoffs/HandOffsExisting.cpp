@@ -72,7 +72,7 @@ std::vector<std::string> HandOffsPanel::ExistingWorkflowStacks(const std::vector
         }
     };
     if (sources->Panels.size() > 1) {
-        for (const MosaicPanel& panel : sources->Panels) {
+        for (const SiblingPanel& panel : sources->Panels) {
             for (const auto& group : ByRole(panel.Sessions, filters)) {
                 add(group, panel.Name + " \u00b7 ");
             }

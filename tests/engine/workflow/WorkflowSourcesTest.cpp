@@ -38,7 +38,7 @@ private:
     std::vector<const SessionFacts*> m_list;
 };
 
-std::vector<std::string> NamesOf(const std::vector<MosaicPanel>& panels) {
+std::vector<std::string> NamesOf(const std::vector<SiblingPanel>& panels) {
     std::vector<std::string> names;
     for (const auto& panel : panels) {
         names.push_back(panel.Name);
