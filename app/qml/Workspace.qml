@@ -9,6 +9,8 @@ RowLayout {
     id: workspace
     required property QtObject viewModel
     required property QtObject controller
+    // The frame viewer, where the floating panels take their default places from.
+    readonly property Item viewport: viewer
     spacing: 0
 
     // The list pane, as wide as the view model says; the splitter beside it changes that.
@@ -49,11 +51,14 @@ RowLayout {
         }
     }
 
-    // The single-frame view: header, viewer, caption.
+    // The single-frame view: header, viewer, caption. The list and the inspector give way before the viewer is too
+    // narrow for its boxes.
     ColumnLayout {
         Layout.fillWidth: true
         Layout.fillHeight: true
+        Layout.minimumWidth: 320
         Layout.margins: 12
+        visible: !workspace.viewModel.Frames.IsSummaryView
         spacing: 0
 
         FrameHeader {
@@ -64,19 +69,32 @@ RowLayout {
         }
 
         Viewer {
+            id: viewer
             Layout.fillWidth: true
             Layout.fillHeight: true
             viewModel: workspace.viewModel
+            controller: workspace.controller
         }
 
         // The caption strip: the shown frame's reasons and warnings, then the caption; hidden while frames play.
         ColumnLayout {
+            id: captionStrip
             objectName: "CaptionStrip"
+            // The height the strip had when a flyout of the viewer opened, kept until it closes; -1 while none is.
+            property real heldHeight: -1
             Layout.fillWidth: true
             Layout.fillHeight: false
+            Layout.preferredHeight: heldHeight >= 0 ? heldHeight : implicitHeight
             Layout.topMargin: 10
             visible: !workspace.viewModel.Preview.IsPlaying
+            clip: true
             spacing: 4
+            Connections {
+                target: viewer
+                function onFlyoutOpenChanged() {
+                    captionStrip.heldHeight = viewer.flyoutOpen ? captionStrip.height : -1
+                }
+            }
             Text {
                 objectName: "ReasonsLine"
                 Layout.fillWidth: true
@@ -108,5 +126,19 @@ RowLayout {
                 wrapMode: Text.Wrap
             }
         }
+    }
+
+    SummaryView {
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        visible: workspace.viewModel.Frames.IsSummaryView
+        viewModel: workspace.viewModel
+    }
+
+    // The inspector: its splitter, then its dock or its folded strip.
+    InspectorColumn {
+        Layout.fillHeight: true
+        viewModel: workspace.viewModel
+        controller: workspace.controller
     }
 }

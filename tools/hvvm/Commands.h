@@ -56,6 +56,9 @@ Json RunNotices(Session& session, const Arguments& args);
 // The summary of the scanned frames and moving frames out of the way; each waits until the view model is idle.
 Json RunSummary(Session& session, const Arguments& args);
 Json RunMove(Session& session, const Arguments& args);
+// A line of the summary opened in the frame list, and the narrowing ended or left for the summary.
+Json RunSummaryPick(Session& session, const Arguments& args);
+Json RunSummaryFocus(Session& session, const Arguments& args);
 // The selected frame: selecting rows, its header panel, its sky solution file and the FITS-viewer switch.
 Json RunSelect(Session& session, const Arguments& args);
 Json RunHeader(Session& session, const Arguments& args);
@@ -69,6 +72,8 @@ Json RunStretch(Session& session, const Arguments& args);
 Json RunReference(Session& session, const Arguments& args);
 Json RunBlink(Session& session, const Arguments& args);
 Json RunPlay(Session& session, const Arguments& args);
+// The display panel's histogram of the selected frame painted to a PNG file, with where its lines fall.
+Json RunHistogramPlot(Session& session, const Arguments& args);
 // The thumbnails of the list's rows, asked for as a scrolling list asks.
 Json RunThumbs(Session& session, const Arguments& args);
 // The rail, the sessions and targets, the list's order, filters, views and sheet, and the notices' dismissal.

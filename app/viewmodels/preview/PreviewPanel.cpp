@@ -173,6 +173,7 @@ void PreviewPanel::ClearPreview(const QString& caption) {
     m_previewRender.Cancel();
     m_preview = QImage();
     m_heroDisplay = QImage();
+    m_shownAtFullSize = false;
     m_kept.reset();
     m_histogram.reset();
     m_starProfile = QImage();
@@ -233,8 +234,9 @@ void PreviewPanel::SetIsPlaying(bool playing) {
 void PreviewPanel::ShowPreview(FrameRow* row) {
     ++m_previewCounts.Requested;
     const int generation = ++m_previewGeneration;
+    // An unreadable frame's error is the frame's reasons line already: the caption does not say it a second time.
     if (row == nullptr || row->Result().Error) {
-        ClearPreview(row == nullptr ? QString() : QString::fromStdString(*row->Result().Error));
+        ClearPreview({});
         return;
     }
     if (m_isPlaying) {
@@ -271,6 +273,8 @@ void PreviewPanel::ShowPlaying(FrameRow* row, int generation) {
         }
         m_preview = picture;
         m_heroDisplay = picture;
+        m_showingReference = false;
+        m_shownAtFullSize = false;
         m_previewCaption = caption;
         m_starProfile = QImage();
         m_starProfileCaption = "Star profile pauses while the series plays.";
@@ -329,6 +333,8 @@ void PreviewPanel::ShowRendered(const FrameResult& result, const RenderOptions& 
     m_kept = rendered;
     m_preview = rendered->Picture;
     m_heroDisplay = rendered->Picture;
+    m_showingReference = false; // a newly shown frame is the frame, whatever the blink showed before
+    m_shownAtFullSize = options.MaxWidth == INT_MAX;
     m_histogram = rendered->Histogram;
     m_starProfile = rendered->Profile;
     m_starProfileCaption =
