@@ -25,6 +25,8 @@ RowLayout {
         property string valueTip: ""
         property color valueColour: Theme.TextPrimaryBrush
         property string valueName: "FactValue"
+        // A second part of the value in its own colour (the star size in arcseconds beside the pixels).
+        property string extra: ""
         Layout.fillWidth: true
         spacing: 8
         Muted {
@@ -38,7 +40,9 @@ RowLayout {
         VText {
             objectName: fact.valueName
             kind: "metric"
-            text: fact.value
+            textFormat: fact.extra !== "" ? Text.StyledText : Text.PlainText
+            text: fact.extra !== "" ? fact.value + " <font color=\"" + Theme.C_8FA6BF + "\">" + fact.extra + "</font>"
+                : fact.value
             color: fact.valueColour
             ToolTip.visible: fact.valueTip !== "" && valueHover.hovered
             ToolTip.text: fact.valueTip
@@ -388,7 +392,8 @@ RowLayout {
                                 Fact {
                                     valueName: "MeasurementValue"
                                     label: "FWHM"
-                                    value: inspector.row ? inspector.row.Fwhm.toFixed(2) + " " + inspector.row.FwhmArcsec : ""
+                                    value: inspector.row ? inspector.row.Fwhm.toFixed(2) : ""
+                                    extra: inspector.row ? inspector.row.FwhmArcsec : ""
                                 }
                                 Fact {
                                     valueName: "MeasurementValue"

@@ -245,6 +245,10 @@ bool MainViewController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window && event->type() == QEvent::Close) {
         OnClosing();
     }
+    // Another program may have taken FITS files over while the window was in the background.
+    if (watched == m_window && event->type() == QEvent::WindowActivate) {
+        m_viewModel.Settings()->RefreshFitsViewer();
+    }
     return false;
 }
 
