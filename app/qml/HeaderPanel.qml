@@ -37,37 +37,42 @@ FloatingPanel {
             text: header.cards.HeaderCountText
         }
     }
-    ListView {
+    // Every card is made (a header holds a few hundred at most); the list scrolls within 520.
+    ScrollView {
         id: cardList
         Layout.fillWidth: true
-        Layout.fillHeight: true
-        Layout.preferredHeight: Math.min(contentHeight, 520)
-        Layout.maximumHeight: 520
+        Layout.preferredHeight: Math.min(cardColumn.implicitHeight, 520)
+        contentWidth: availableWidth
         clip: true
-        model: header.cards.HeaderShown
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: VScrollBar {}
-        delegate: RowLayout {
-            required property var modelData
-            readonly property string text: modelData.Keyword
-            objectName: "HeaderLineItem"
-            width: cardList.width
-            spacing: 6
-            Text {
-                Layout.preferredWidth: 92
-                Layout.alignment: Qt.AlignTop
-                text: modelData.Keyword
-                font.family: "monospace"
-                font.pixelSize: 11
-                color: Theme.TextPrimaryBrush
-                elide: Text.ElideRight
-            }
-            Text {
-                Layout.fillWidth: true
-                text: modelData.Value + (modelData.Comment !== "" ? "  " + modelData.Comment : "")
-                font.pixelSize: 11
-                color: Theme.TextMutedBrush
-                wrapMode: Text.WrapAnywhere
+        Column {
+            id: cardColumn
+            width: cardList.availableWidth
+            spacing: 1
+            Repeater {
+                model: header.cards.HeaderShown
+                RowLayout {
+                    required property var modelData
+                    readonly property string text: modelData.Keyword
+                    objectName: "HeaderLineItem"
+                    width: cardColumn.width
+                    spacing: 6
+                    Text {
+                        Layout.preferredWidth: 92
+                        Layout.alignment: Qt.AlignTop
+                        text: modelData.Keyword
+                        font.family: "monospace"
+                        font.pixelSize: 11
+                        color: Theme.TextPrimaryBrush
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: modelData.Value + (modelData.Comment !== "" ? "  " + modelData.Comment : "")
+                        font.pixelSize: 11
+                        color: Theme.TextMutedBrush
+                        wrapMode: Text.WrapAnywhere
+                    }
+                }
             }
         }
     }
