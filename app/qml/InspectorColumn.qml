@@ -211,12 +211,12 @@ RowLayout {
                         ColumnLayout {
                             objectName: "StarProfileSection"
                             Layout.fillWidth: true
-                            visible: !inspector.preview.StarProfile.isNull || inspector.preview.IsPlaying
+                            visible: inspector.preview.HasStarProfile || inspector.preview.IsPlaying
                             spacing: 6
                             SectionLabel { text: "STAR PROFILE" }
                             Rectangle {
                                 Layout.alignment: Qt.AlignHCenter
-                                visible: !inspector.preview.StarProfile.isNull
+                                visible: inspector.preview.HasStarProfile
                                 implicitWidth: 184
                                 implicitHeight: 184
                                 radius: 8
@@ -293,7 +293,7 @@ RowLayout {
                                 Layout.fillWidth: true
                                 Layout.topMargin: 6
                                 Layout.preferredHeight: implicitHeight
-                                visible: inspector.preview.FieldMap.Cols !== undefined
+                                visible: inspector.preview.HasFieldMap
                                 map: inspector.preview.FieldMap
                                 nightVision: Theme.Night
                                 ToolTip.visible: mapHover.hovered
@@ -302,7 +302,7 @@ RowLayout {
                             }
                             Row {
                                 Layout.alignment: Qt.AlignHCenter
-                                visible: inspector.preview.FieldMap.Cols !== undefined
+                                visible: inspector.preview.HasFieldMap
                                 spacing: 10
                                 Repeater {
                                     model: [

@@ -321,6 +321,7 @@ Rectangle {
     }
 
     ViewerToolBar {
+        id: toolBar
         anchors.left: parent.left
         anchors.top: parent.top
         anchors.margins: 8
@@ -328,10 +329,12 @@ Rectangle {
         viewModel: viewport.viewModel
     }
 
+    // Below the tool bar when the viewer is too narrow for both side by side.
     ReferenceBadge {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: 10
+        anchors.topMargin: toolBar.visible && toolBar.width + width + 28 > viewport.width ? toolBar.height + 16 : 10
         preview: viewport.preview
     }
 }

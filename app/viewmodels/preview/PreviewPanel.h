@@ -51,6 +51,8 @@ class PreviewPanel final : public QObject, public IDefaultValues {
     Q_PROPERTY(QString HistogramCaption READ HistogramCaption NOTIFY PreviewChanged)
     Q_PROPERTY(QImage StarProfile READ StarProfile NOTIFY PreviewChanged)
     Q_PROPERTY(QString StarProfileCaption READ StarProfileCaption NOTIFY PreviewChanged)
+    Q_PROPERTY(bool HasStarProfile READ HasStarProfile NOTIFY PreviewChanged)
+    Q_PROPERTY(bool HasFieldMap READ HasFieldMap NOTIFY PreviewChanged)
     Q_PROPERTY(QString HistogramRangeText READ HistogramRangeText NOTIFY PreviewChanged)
     Q_PROPERTY(double HistogramBlack READ HistogramBlack NOTIFY PreviewChanged)
     Q_PROPERTY(double HistogramMid READ HistogramMid NOTIFY PreviewChanged)
@@ -142,6 +144,8 @@ public:
     // The averaged star of the shown frame (its brightest measured stars, enlarged) and what its shape says.
     const QImage& StarProfile() const { return m_starProfile; }
     const QString& StarProfileCaption() const { return m_starProfileCaption; }
+    bool HasStarProfile() const { return !m_starProfile.isNull(); }
+    bool HasFieldMap() const { return m_fieldMap.has_value(); }
     // "Mean of 25 stars - round." and the frame's smear note; n = the stars stacked into the profile.
     static QString DescribeElongation(const FrameResult& result, int stars, const NumberCulture& culture);
     const std::optional<HistogramData>& Histogram() const { return m_histogram; }

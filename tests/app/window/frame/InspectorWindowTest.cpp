@@ -2,6 +2,7 @@
 
 #include <QQmlProperty>
 #include <QTest>
+#include <QVariantMap>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +206,57 @@ TEST_F(InspectorWindowTest, WithoutAPictureTheZoomLabelReadsFit) {
     ViewModel().Frames()->SetSelectedRow(unreadable);
     QCoreApplication::processEvents();
     EXPECT_EQ(QQmlProperty::read(Item("ZoomLabel"), "text").toString(), "Fit");
+}
+
+TEST_F(InspectorWindowTest, TheStarSectionsFollowTheFramesPictures) {
+    SelectIndex(0);
+    ASSERT_TRUE(WaitFor([this] { return !ViewModel().Preview()->IsRenderingPreview(); }));
+    QCoreApplication::processEvents();
+    const PreviewPanel& preview = *ViewModel().Preview();
+    ASSERT_TRUE(preview.HasStarProfile()) << "the generated frames hold measured stars";
+    EXPECT_TRUE(Shown("StarProfileSection"));
+    EXPECT_TRUE(Shown("StarProfileImage"));
+    EXPECT_EQ(Texts("StarProfileCaption").value(0), preview.StarProfileCaption());
+    EXPECT_EQ(Shown("AcrossTheFieldSection"), preview.HasOptics());
+    EXPECT_EQ(Shown("FwhmMapView"), preview.HasFieldMap());
+    EXPECT_EQ(Items("RegionTile").size(), static_cast<qsizetype>(preview.RegionTiles().size()));
+
+    FrameRow* unreadable = nullptr;
+    for (FrameRow* row : ViewModel().Frames()->AllRows()) {
+        unreadable = row->Result().Error ? row : unreadable;
+    }
+    ASSERT_NE(unreadable, nullptr);
+    ViewModel().Frames()->SetSelectedRow(unreadable);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Shown("StarProfileSection")) << "no picture, no profile";
+    EXPECT_FALSE(Shown("AcrossTheFieldSection"));
+    EXPECT_TRUE(Shown("FileSection"));
+    EXPECT_TRUE(Shown("NotMeasuredHint"));
+    EXPECT_FALSE(Shown("MeasurementsSection"));
+}
+
+TEST_F(InspectorWindowTest, TheSummaryViewListsItsLinesAndACountNarrowsTheList) {
+    ViewModel().Frames()->SetView("summary");
+    QCoreApplication::processEvents();
+    const SummaryPanel& summary = *ViewModel().Summary();
+    ASSERT_TRUE(summary.HasStorage());
+    ASSERT_TRUE(Shown("SummaryView"));
+    EXPECT_TRUE(Shown("SummaryHeadline"));
+    EXPECT_GT(Item("SummaryHeadline")->width(), 100);
+    EXPECT_EQ(Texts("SummaryHeadline").value(0), summary.StorageHeadline());
+    EXPECT_FALSE(Shown("SummaryEmptyText"));
+    EXPECT_EQ(Items("SummaryRow").size(), static_cast<qsizetype>(summary.SummaryGroups().size()));
+    EXPECT_EQ(Items("SummaryHeader").size(), 5);
+    EXPECT_FALSE(Shown("ShowingBanner"));
+
+    ViewModel().Summary()->OpenSummaryPickCommand()->Run(QVariantMap{{"Index", 0}, {"Kind", "all"}});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Shown("ShowingBanner"));
+    EXPECT_EQ(Texts("ShowingTitle").value(0), ViewModel().Frames()->FocusTitle());
+    Click(Item("BackToSummaryButton"));
+    EXPECT_FALSE(ViewModel().Frames()->HasFocus());
+    EXPECT_TRUE(ViewModel().Frames()->IsSummaryView());
+    EXPECT_FALSE(Shown("ShowingBanner"));
 }
 
 } // namespace
