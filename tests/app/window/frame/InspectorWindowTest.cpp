@@ -242,6 +242,7 @@ TEST_F(InspectorWindowTest, TheSummaryViewListsItsLinesAndACountNarrowsTheList) 
     ASSERT_TRUE(summary.HasStorage());
     ASSERT_TRUE(Shown("SummaryView"));
     EXPECT_TRUE(Shown("SummaryHeadline"));
+    EXPECT_GT(Item("SummaryView")->width(), 600) << "the view takes the room the inspector leaves";
     EXPECT_GT(Item("SummaryHeadline")->width(), 100);
     EXPECT_EQ(Texts("SummaryHeadline").value(0), summary.StorageHeadline());
     EXPECT_FALSE(Shown("SummaryEmptyText"));
