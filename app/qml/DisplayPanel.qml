@@ -52,7 +52,7 @@ FloatingPanel {
             SliderReset.values: display.preview
         }
         Muted {
-            objectName: row.name + "SliderValue"
+            objectName: row.name + "Value"
             Layout.preferredWidth: 44
             Layout.alignment: Qt.AlignVCenter
             horizontalAlignment: Text.AlignRight
