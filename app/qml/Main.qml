@@ -51,6 +51,15 @@ ApplicationWindow {
         visible: false
     }
 
+    // A point of an item in the floating panels' layer; read again as the item or the window changes size.
+    function placeOf(item, px, py) {
+        if (!item)
+            return Qt.point(NaN, NaN)
+        void (item.x + item.y + item.width + item.height + scaler.width + scaler.height
+              + window.viewModel.Frames.ListPaneWidth + window.viewModel.Inspector.InspectorWidth)
+        return panelsAndWorkingCards.mapFromItem(item, px, py)
+    }
+
     function showSettings() {
         if (!settingsWindow.visible) {
             settingsWindow.x = window.x + (window.width - settingsWindow.width) / 2
@@ -126,6 +135,10 @@ ApplicationWindow {
                 Layout.fillWidth: true
                 viewModel: window.viewModel
             }
+            ShowingBanner {
+                Layout.fillWidth: true
+                viewModel: window.viewModel
+            }
             // The workspace: the frame list and the viewer.
             Workspace {
                 id: workspace
@@ -189,6 +202,21 @@ ApplicationWindow {
         parent: scaler
         z: 1
         anchors.fill: parent
+        // The floating panels over the frame viewer: their places in this layer's coordinates, worked out again
+        // whenever the viewer or the window changes size.
+        DisplayPanel {
+            viewModel: window.viewModel
+            workspaceBottom: window.placeOf(workspace, 0, workspace.height).y
+            defaultX: window.placeOf(workspace.viewport, workspace.viewport.width - width - 20, 44).x
+            defaultY: window.placeOf(workspace.viewport, workspace.viewport.width - width - 20, 44).y
+        }
+        HeaderPanel {
+            viewModel: window.viewModel
+            controller: window.controller
+            workspaceBottom: window.placeOf(workspace, 0, workspace.height).y
+            defaultX: window.placeOf(workspace.viewport, 14, 58).x
+            defaultY: window.placeOf(workspace.viewport, 14, 58).y
+        }
         ScreeningCard { viewModel: window.viewModel }
         ProfileNameCard { viewModel: window.viewModel }
         MoveCard { viewModel: window.viewModel }

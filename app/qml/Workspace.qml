@@ -11,6 +11,8 @@ RowLayout {
     required property QtObject controller
     // The content column right of the list pane, which the start page covers.
     readonly property Item contentColumn: singleView
+    // The frame viewer, where the floating panels take their default places from.
+    readonly property Item viewport: viewer
     spacing: 0
 
     // The list pane, as wide as the view model says; the splitter beside it changes that.
@@ -51,12 +53,15 @@ RowLayout {
         }
     }
 
-    // The single-frame view: header, viewer, caption.
+    // The single-frame view: header, viewer, caption. The list and the inspector give way before the viewer is too
+    // narrow for its boxes.
     ColumnLayout {
         id: singleView
         Layout.fillWidth: true
         Layout.fillHeight: true
+        Layout.minimumWidth: 320
         Layout.margins: 12
+        visible: !workspace.viewModel.Frames.IsSummaryView
         spacing: 0
 
         FrameHeader {
@@ -67,19 +72,32 @@ RowLayout {
         }
 
         Viewer {
+            id: viewer
             Layout.fillWidth: true
             Layout.fillHeight: true
             viewModel: workspace.viewModel
+            controller: workspace.controller
         }
 
         // The caption strip: the shown frame's reasons and warnings, then the caption; hidden while frames play.
         ColumnLayout {
+            id: captionStrip
             objectName: "CaptionStrip"
+            // The height the strip had when a flyout of the viewer opened, kept until it closes; -1 while none is.
+            property real heldHeight: -1
             Layout.fillWidth: true
             Layout.fillHeight: false
+            Layout.preferredHeight: heldHeight >= 0 ? heldHeight : implicitHeight
             Layout.topMargin: 10
             visible: !workspace.viewModel.Preview.IsPlaying
+            clip: true
             spacing: 4
+            Connections {
+                target: viewer
+                function onFlyoutOpenChanged() {
+                    captionStrip.heldHeight = viewer.flyoutOpen ? captionStrip.height : -1
+                }
+            }
             Text {
                 objectName: "ReasonsLine"
                 Layout.fillWidth: true
@@ -111,5 +129,23 @@ RowLayout {
                 wrapMode: Text.Wrap
             }
         }
+    }
+
+    SummaryView {
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        visible: workspace.viewModel.Frames.IsSummaryView
+        viewModel: workspace.viewModel
+    }
+
+    // The inspector: its splitter, then its dock or its folded strip.
+    InspectorColumn {
+        // A layout in a layout fills the width unless told not to: the column is as wide as its dock or strip, and
+        // in the views without it takes no room at all.
+        Layout.fillWidth: false
+        Layout.fillHeight: true
+        visible: workspace.viewModel.Inspector.ShowInspectorDock || workspace.viewModel.Inspector.ShowInspectorStrip
+        viewModel: workspace.viewModel
+        controller: workspace.controller
     }
 }

@@ -149,6 +149,10 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     connect(m_frames.get(), &FramesPanel::ViewChosen, this, [this] { m_notices->SetNextSteps(false, false); });
     connect(m_frames.get(), &FramesPanel::ViewModeChanged, m_summary.get(), &SummaryPanel::Refresh);
     connect(m_frames.get(), &FramesPanel::ViewModeChanged, this, &MainViewModel::UpdateRailPlace);
+    // The inspector column has no place in the views that take the whole width.
+    m_inspector = std::make_unique<InspectorPanel>(
+        m_settings, [this] { return m_frames->CurrentView() < ViewMode::Summary; }, this);
+    connect(m_frames.get(), &FramesPanel::ViewModeChanged, m_inspector.get(), &InspectorPanel::ViewChanged);
     m_prompts = std::make_unique<PromptsPanel>(
         m_settings, night, [this](const QString& text, bool isError) { SetStatus(text, isError); }, this);
     m_folderPicker = new FolderPickerViewModel(
@@ -219,6 +223,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     // The header panel and the viewer show the selected frame.
     connect(m_frames.get(), &FramesPanel::SelectedRowChanged, this, &MainViewModel::OnSelectionShown);
     connect(m_preview.get(), &PreviewPanel::PinnedChanged, this, &MainViewModel::UpdateStretchReferences);
+    connect(m_frames.get(), &FramesPanel::FrameCountChanged, m_preview.get(), &PreviewPanel::ListChanged);
     m_sky = std::make_unique<SkyPanel>([this](const QString& text, bool isError) { SetStatus(text, isError); },
                                        [this] {
                                            const FrameRow* selected = m_frames->SelectedRow();
@@ -401,14 +406,27 @@ void MainViewModel::Shutdown() {
 }
 
 std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
-    return {{"Frames", m_frames.get()},   {"Header", m_header.get()},       {"Layout", m_layout.get()},
-            {"Move", m_move.get()},       {"Notices", m_notices.get()},     {"Open", m_open.get()},
-            {"Edit", m_edit.get()},
-            {"Preview", m_preview.get()}, {"Prompts", m_prompts.get()},     {"Rail", m_railPanel.get()},
-            {"Scan", m_scan.get()},       {"Screening", m_screening.get()}, {"Settings", m_settingsPanel.get()},
-            {"Sky", m_sky.get()},         {"Store", m_store.get()},         {"Summary", m_summary.get()},
+    return {{"Edit", m_edit.get()},
+            {"Frames", m_frames.get()},
+            {"Header", m_header.get()},
+            {"Inspector", m_inspector.get()},
+            {"Layout", m_layout.get()},
+            {"Move", m_move.get()},
+            {"Notices", m_notices.get()},
+            {"Open", m_open.get()},
+            {"Preview", m_preview.get()},
+            {"Prompts", m_prompts.get()},
+            {"Rail", m_railPanel.get()},
+            {"Scan", m_scan.get()},
+            {"Screening", m_screening.get()},
+            {"Settings", m_settingsPanel.get()},
+            {"ShownStack", m_shownStack.get()},
+            {"Sky", m_sky.get()},
+            {"Stack", m_stack.get()},
+            {"StackEntries", m_stackEntries.get()},
             {"Start", m_start.get()},
-            {"Stack", m_stack.get()},     {"ShownStack", m_shownStack.get()}, {"StackEntries", m_stackEntries.get()}};
+            {"Store", m_store.get()},
+            {"Summary", m_summary.get()}};
 }
 
 std::optional<ShownStackFile> MainViewModel::ShownStackForEditor() const {
@@ -577,10 +595,10 @@ QString MainViewModel::SessionMoveLabel(int count, const QString& word) const {
 }
 
 std::optional<double> MainViewModel::DefaultOf(const QString& name) const {
-    static const std::map<QString, double> Fixed{{"StretchStrength", StretchSetting::AutoStrength},
-                                                 {"StretchBlack", StretchSetting::AutoBlack},
-                                                 {"StretchWhite", 1},
-                                                 {"SkyTextScale", 1},
+    if (const auto stretch = m_preview->DefaultOf(name)) {
+        return stretch;
+    }
+    static const std::map<QString, double> Fixed{{"SkyTextScale", 1},
                                                  {"SkyDensity", 1},
                                                  {"SkyHorizon", 0.6},
                                                  {"SkyLabelBackground", 0.6},

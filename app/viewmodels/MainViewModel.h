@@ -23,6 +23,7 @@
 #include "viewmodels/edit/EditPanel.h"
 #include "viewmodels/frames/FramesPanel.h"
 #include "viewmodels/header/HeaderPanel.h"
+#include "viewmodels/inspector/InspectorPanel.h"
 #include "viewmodels/layout/LayoutPanel.h"
 #include "viewmodels/move/MovePanel.h"
 #include "viewmodels/notices/NoticesPanel.h"
@@ -99,8 +100,10 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::ScreeningPanel* Screening READ Screening CONSTANT)
     // Notices about the scanned folders and the hint after a scan.
     Q_PROPERTY(halvorn::app::NoticesPanel* Notices READ Notices CONSTANT)
-    // The interface scale and the inspector, kept in the settings.
+    // The interface scale, kept in the settings.
     Q_PROPERTY(halvorn::app::LayoutPanel* Layout READ Layout CONSTANT)
+    // The inspector column: open or folded, and its width.
+    Q_PROPERTY(halvorn::app::InspectorPanel* Inspector READ Inspector CONSTANT)
     Q_PROPERTY(halvorn::app::RailPanel* Rail READ Rail CONSTANT)
     // Layout switches kept in the settings.
     Q_PROPERTY(bool SessionStretch READ SessionStretch WRITE SetSessionStretch NOTIFY SessionStretchChanged)
@@ -126,9 +129,6 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(QString SessionMoveGoodLabel READ SessionMoveGoodLabel NOTIFY SessionMoveChanged)
     // The header panel of the selected frame.
     Q_PROPERTY(halvorn::app::HeaderPanel* Header READ Header CONSTANT)
-    // The floating display panel (histogram and stretch) over the frame view; open at start.
-    Q_PROPERTY(bool DisplayPanelOpen READ DisplayPanelOpen WRITE SetDisplayPanelOpen NOTIFY DisplayPanelOpenChanged)
-    Q_PROPERTY(halvorn::app::Command* ToggleDisplayPanelCommand READ ToggleDisplayPanelCommand CONSTANT)
     // The settings window's switches, temporary folder, outside programs, tool choices and FITS-viewer switch.
     Q_PROPERTY(halvorn::app::SettingsPanel* Settings READ Settings CONSTANT)
     // The viewer: the selected frame drawn stretched, the reference frame it is blinked against, playback.
@@ -241,11 +241,8 @@ public:
     SummaryPanel* Summary() const { return m_summary.get(); }
 
     HeaderPanel* Header() const { return m_header.get(); }
-    bool DisplayPanelOpen() const { return m_displayPanelOpen; }
-    void SetDisplayPanelOpen(bool open);
-    Q_INVOKABLE void ToggleDisplayPanel() { SetDisplayPanelOpen(!DisplayPanelOpen()); }
-    Command* ToggleDisplayPanelCommand();
     LayoutPanel* Layout() const { return m_layout.get(); }
+    InspectorPanel* Inspector() const { return m_inspector.get(); }
     RailPanel* Rail() const { return m_railPanel.get(); }
     StorePanel* Store() const { return m_store.get(); }
     OpenPanel* Open() const { return m_open.get(); }
@@ -304,7 +301,6 @@ signals:
     void IsErrorChanged();
     void SessionStretchChanged();
     void SheetDetailChanged();
-    void DisplayPanelOpenChanged();
     void HasResultsChanged();
     void IsDirtyChanged();
     void ShowMoveActionsChanged();
@@ -344,6 +340,7 @@ private:
     std::unique_ptr<ScreeningPanel> m_screening;
     std::unique_ptr<MovePanel> m_move;
     std::unique_ptr<LayoutPanel> m_layout;
+    std::unique_ptr<InspectorPanel> m_inspector;
     std::unique_ptr<RailPanel> m_railPanel;
     std::unique_ptr<ScanPanel> m_scan;
     std::unique_ptr<PreviewPanel> m_preview;
@@ -370,7 +367,6 @@ private:
     bool m_sessionStretch = false;
     bool m_sheetDetail = false;
 
-    bool m_displayPanelOpen = true;
     std::unique_ptr<FrameImages> m_frameImages;
 };
 

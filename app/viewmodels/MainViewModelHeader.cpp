@@ -1,7 +1,5 @@
 #include "viewmodels/MainViewModel.h"
 
-#include "viewmodels/PropertyRule.h"
-
 namespace halvorn::app {
 
 void MainViewModel::OnSelectionShown() {
@@ -10,16 +8,6 @@ void MainViewModel::OnSelectionShown() {
                                                                m_frames->SelectedRow()->ShortName()})
                             : std::nullopt);
     m_preview->ShowPreview(m_frames->SelectedRow());
-}
-
-void MainViewModel::SetDisplayPanelOpen(bool open) {
-    if (Assign(m_displayPanelOpen, open)) {
-        emit DisplayPanelOpenChanged();
-    }
-}
-
-Command* MainViewModel::ToggleDisplayPanelCommand() {
-    return m_commands.Get("ToggleDisplayPanel", [this](const QVariant&) { ToggleDisplayPanel(); });
 }
 
 void MainViewModel::UpdateStretchReferences() {

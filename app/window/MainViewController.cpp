@@ -122,7 +122,7 @@ MainViewController::MainViewController(MainViewModel& viewModel, AppSettings& se
     : QObject(parent), m_viewModel(viewModel), m_settings(settings),
       m_geometry(
           settings, timers, [&viewModel] { viewModel.Saver().SaveNow(); }, [this] { return Current(); }),
-      m_table(viewModel) {
+      m_table(viewModel), m_playback(*viewModel.Preview(), *viewModel.Frames(), timers) {
     connect(m_viewModel.Frames(), &FramesPanel::SelectedRowChanged, this, &MainViewController::SelectedIndexChanged);
     // A row selected by the keyboard or the view model becomes the list's whole selection.
     connect(m_viewModel.Frames(), &FramesPanel::SelectedRowChanged, this, [this] {
@@ -248,6 +248,10 @@ bool MainViewController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window && event->type() == QEvent::Close) {
         OnClosing();
     }
+    // Another program may have taken FITS files over while the window was in the background.
+    if (watched == m_window && event->type() == QEvent::WindowActivate) {
+        m_viewModel.Settings()->RefreshFitsViewer();
+    }
     return false;
 }
 
@@ -332,6 +336,7 @@ KeyRouter::State MainViewController::KeyState() const {
     state.StackShown = vm.StackShown();
     state.HasRailSearch = vm.Rail()->HasRailSearch();
     state.SheetColumns = vm.Frames()->SheetColumns();
+    state.Playing = m_playback.IsPlaying();
     return state;
 }
 
@@ -414,7 +419,7 @@ bool MainViewController::Carry(const KeyRouter::Decision& decision) {
     case Action::DismissWelcome:
         return vm.Prompts()->DismissWelcomeCommand()->Run();
     case Action::CancelMove:
-        vm.Move()->CancelMove();
+        vm.Move()->CancelMoveCommand()->Run(); // nothing while a move runs
         return true;
     case Action::CancelStack:
         vm.Stack()->CancelStack();
@@ -466,6 +471,14 @@ bool MainViewController::Carry(const KeyRouter::Decision& decision) {
         return vm.Frames()->SetViewCommand()->Run(QString::fromLatin1(Views[decision.Amount]));
     case Action::ToggleRail:
         return vm.Rail()->ToggleRailCommand()->Run();
+    case Action::ToggleInspector:
+        return vm.Inspector()->ToggleInspectorCommand()->Run();
+    case Action::StartPlayback:
+        m_playback.StartPlayback();
+        return true;
+    case Action::StopPlayback:
+        m_playback.StopPlayback();
+        return true;
     default:
         return false;
     }
@@ -659,6 +672,12 @@ QVariantMap MainViewController::RequestRowMenu(int row) {
     return menu;
 }
 
+void MainViewController::CopyHeader() const {
+    if (QGuiApplication::clipboard() != nullptr) {
+        QGuiApplication::clipboard()->setText(m_viewModel.Header()->HeaderText());
+    }
+}
+
 void MainViewController::CopyFullPath(const QObject* row) {
     const auto* frame = qobject_cast<const FrameRow*>(row);
     if (frame != nullptr && QGuiApplication::clipboard() != nullptr) {
@@ -700,7 +719,17 @@ void MainViewController::PressListSplitter(double x) {
     m_splitter.Press(SplitterDrag::Pane::List, x);
 }
 
+void MainViewController::PressInspectorSplitter(double x) {
+    m_splitter.Press(SplitterDrag::Pane::Inspector, x);
+}
+
 void MainViewController::MoveSplitter(double x) {
+    if (m_splitter.Dragged() == SplitterDrag::Pane::Inspector) {
+        if (const auto width = m_splitter.Move(x, m_viewModel.Inspector()->InspectorWidth())) {
+            m_viewModel.Inspector()->SetInspectorWidth(*width);
+        }
+        return;
+    }
     if (const auto width = m_splitter.Move(x, m_viewModel.Frames()->ListPaneWidth())) {
         m_viewModel.Frames()->SetListPaneWidth(*width);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "window/BlinkPlayback.h"
 #include "window/FrameTable.h"
 #include "window/KeyRouter.h"
 #include "window/SplitterDrag.h"
@@ -40,6 +41,8 @@ class MainViewController final : public QObject {
     // Why the verdict buttons do nothing for the frames they would act on (an unreadable frame, a calibration
     // frame), or empty when they act.
     Q_PROPERTY(QString VerdictRefusal READ VerdictRefusal NOTIFY SelectionChanged)
+    // Blinking against the reference and playing the frames as a movie.
+    Q_PROPERTY(halvorn::app::BlinkPlayback* Playback READ Playback CONSTANT)
 
 public:
     MainViewController(MainViewModel& viewModel, AppSettings& settings, TimerFactory& timers,
@@ -74,6 +77,7 @@ public:
     // Moves the selection one shown row up (-1) or down (+1).
     Q_INVOKABLE void StepSelection(int delta);
     FrameTable* Table() { return &m_table; }
+    BlinkPlayback* Playback() { return &m_playback; }
     int SelectionVersion() const { return m_selectionVersion; }
     Q_INVOKABLE bool IsRowSelected(const QObject* row) const;
     QString VerdictRefusal() const;
@@ -87,6 +91,8 @@ public:
     Q_INVOKABLE QVariantMap RequestRowMenu(int row);
     // The frame menu's last entry: the frame's full path as text on the clipboard.
     Q_INVOKABLE static void CopyFullPath(const QObject* row);
+    // The header panel's "Copy as text": the shown cards on the clipboard, each line ended by CR LF.
+    Q_INVOKABLE void CopyHeader() const;
     // The crash card's "Copy report": the report's text on the clipboard (its path when it cannot be read).
     Q_INVOKABLE void CopyCrashReport() const;
     // A double tap on a row: the selected frame is shown in the single-frame view.
@@ -94,6 +100,7 @@ public:
     // The list splitter: pressed, moved and released at a horizontal position in the window; a lost pointer
     // capture ends the drag too.
     Q_INVOKABLE void PressListSplitter(double x);
+    Q_INVOKABLE void PressInspectorSplitter(double x);
     Q_INVOKABLE void MoveSplitter(double x);
     Q_INVOKABLE void EndSplitterDrag() { m_splitter.End(); }
     // The colour of a row's brush, for QML, which draws colours rather than brushes.
@@ -140,6 +147,7 @@ private:
     WindowGeometry m_geometry;
     bool m_closed = false;
     FrameTable m_table;
+    BlinkPlayback m_playback;
     SplitterDrag m_splitter;
     FrameRow* m_anchor = nullptr; // compared by address only: the row may be gone
     bool m_selecting = false;     // the list itself is changing the selected row

@@ -3,6 +3,7 @@
 #include "Session.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,8 +64,13 @@ Json RunStackSet(Session& session, const Arguments& args);
 Json RunStackRun(Session& session, const Arguments& args);
 Json RunStackGoodAndAll(Session& session, const Arguments& args);
 Json RunStackEntries(Session& session, const Arguments& args);
-Json RunRecent(Session& session, const Arguments& args);
+// The recent stacks' cards (after keeping `keep` of them) and how many are kept; `recent` prints them with the
+// recent folders.
+Json RecentStacksJson(Session& session, std::optional<int> keep);
 Json RunBackToFrame(Session& session, const Arguments& args);
+// A line of the summary opened in the frame list, and the narrowing ended or left for the summary.
+Json RunSummaryPick(Session& session, const Arguments& args);
+Json RunSummaryFocus(Session& session, const Arguments& args);
 // The selected frame: selecting rows, its header panel, its sky solution file and the FITS-viewer switch.
 Json RunSelect(Session& session, const Arguments& args);
 Json RunHeader(Session& session, const Arguments& args);
@@ -86,6 +92,8 @@ Json RunStretch(Session& session, const Arguments& args);
 Json RunReference(Session& session, const Arguments& args);
 Json RunBlink(Session& session, const Arguments& args);
 Json RunPlay(Session& session, const Arguments& args);
+// The display panel's histogram of the selected frame painted to a PNG file, with where its lines fall.
+Json RunHistogramPlot(Session& session, const Arguments& args);
 // The thumbnails of the list's rows, asked for as a scrolling list asks.
 Json RunThumbs(Session& session, const Arguments& args);
 // The rail, the sessions and targets, the list's order, filters, views and sheet, and the notices' dismissal.

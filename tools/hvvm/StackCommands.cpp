@@ -290,16 +290,10 @@ Json RunStackEntries(Session& session, const Arguments& args) {
             {"HasStack", vm.Stack()->HasStack()}};
 }
 
-Json RunRecent(Session& session, const Arguments& args) {
+Json RecentStacksJson(Session& session, std::optional<int> keep) {
     auto& vm = session.ViewModel;
-    if (args.size() == 2 && args[0] == "--keep") {
-        try {
-            vm.Settings()->SetKeptRecentStacks(std::stoi(args[1]));
-        } catch (const std::logic_error&) {
-            throw std::invalid_argument("usage: hvvm recent [--keep N]");
-        }
-    } else if (!args.empty()) {
-        throw std::invalid_argument("usage: hvvm recent [--keep N]");
+    if (keep) {
+        vm.Settings()->SetKeptRecentStacks(*keep);
     }
     WaitUntilIdle(session);
     const int kept = app::RecentStackCards::KeptCount(vm.Settings()->KeptRecentStacks());

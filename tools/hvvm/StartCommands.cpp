@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 
 #include <charconv>
+#include <optional>
 #include <stdexcept>
 
 namespace halvorn::hvvm {
@@ -53,11 +54,20 @@ int IndexIn(const Arguments& args, const char* usage, const app::StartPanel& sta
 } // namespace
 
 Json RunRecent(Session& session, const Arguments& args) {
-    if (!args.empty()) {
-        throw std::invalid_argument("usage: hvvm recent");
+    std::optional<int> keep;
+    if (args.size() == 2 && args[0] == "--keep") {
+        try {
+            keep = std::stoi(args[1]);
+        } catch (const std::logic_error&) {
+            throw std::invalid_argument("usage: hvvm recent [--keep N]");
+        }
+    } else if (!args.empty()) {
+        throw std::invalid_argument("usage: hvvm recent [--keep N]");
     }
     session.ViewModel.Start()->RefreshRecentFolders();
-    return Json{{"RecentFolders", RecentEntries(*session.ViewModel.Start())}};
+    Json answer{{"RecentFolders", RecentEntries(*session.ViewModel.Start())}};
+    answer.update(RecentStacksJson(session, keep));
+    return answer;
 }
 
 Json RunRecentOpen(Session& session, const Arguments& args) {

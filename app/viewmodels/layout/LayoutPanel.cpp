@@ -16,21 +16,7 @@ QString Percent(double scale) {
 } // namespace
 
 LayoutPanel::LayoutPanel(SettingsSaver& settings, QObject* parent)
-    : QObject(parent), m_settings(settings), m_commands(*this),
-      m_inspectorVisible(!settings.Settings().InspectorFolded), m_uiScale(settings.Settings().UiScale) {}
-
-Command* LayoutPanel::ToggleInspectorCommand() {
-    return m_commands.Get("ToggleInspector", [this](const QVariant&) { ToggleInspector(); });
-}
-
-void LayoutPanel::SetIsInspectorVisible(bool visible) {
-    if (!Assign(m_inspectorVisible, visible)) {
-        return;
-    }
-    m_settings.Settings().InspectorFolded = !visible;
-    m_settings.Request();
-    emit IsInspectorVisibleChanged();
-}
+    : QObject(parent), m_settings(settings), m_uiScale(settings.Settings().UiScale) {}
 
 bool LayoutPanel::Fits(double scale) const {
     return scale <= 1 || m_room.isEmpty() ||

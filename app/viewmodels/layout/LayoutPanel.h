@@ -1,6 +1,5 @@
 #pragma once
 
-#include "viewmodels/CommandCache.h"
 #include "viewmodels/SettingsSaver.h"
 
 #include <QObject>
@@ -11,13 +10,10 @@
 namespace halvorn::app {
 
 // The window's layout kept in the settings: the interface scale (the user's pick is stored; the scale the window
-// proposes for its screen is taken only while the user has picked none, and not stored) and whether the inspector
-// is shown. Each starts as the settings say.
+// proposes for its screen is taken only while the user has picked none, and not stored), starting as the settings
+// say.
 class LayoutPanel final : public QObject {
     Q_OBJECT
-    Q_PROPERTY(
-        bool IsInspectorVisible READ IsInspectorVisible WRITE SetIsInspectorVisible NOTIFY IsInspectorVisibleChanged)
-    Q_PROPERTY(halvorn::app::Command* ToggleInspectorCommand READ ToggleInspectorCommand CONSTANT)
     Q_PROPERTY(double UiScale READ UiScale WRITE SetUiScale NOTIFY UiScaleChanged)
     Q_PROPERTY(QVariantList UiScaleOptions READ UiScaleOptions CONSTANT)
     // The smallest size the window's content is laid out at, before the interface scale.
@@ -29,10 +25,6 @@ class LayoutPanel final : public QObject {
 public:
     explicit LayoutPanel(SettingsSaver& settings, QObject* parent = nullptr);
 
-    bool IsInspectorVisible() const { return m_inspectorVisible; }
-    void SetIsInspectorVisible(bool visible);
-    Q_INVOKABLE void ToggleInspector() { SetIsInspectorVisible(!IsInspectorVisible()); }
-    Command* ToggleInspectorCommand();
     double UiScale() const { return m_uiScale; }
     // The user's pick. A scale at which the content's minimum would not fit the room of the window's screen is
     // refused with a message and the scale stays; 100 % is always taken.
@@ -48,7 +40,6 @@ public:
     void ApplyAutoUiScale(double scale);
 
 signals:
-    void IsInspectorVisibleChanged();
     void UiScaleChanged();
     void UiScaleRefusalChanged();
 
@@ -59,8 +50,6 @@ private:
     void SetRefusal(const QString& refusal);
 
     SettingsSaver& m_settings;
-    CommandCache m_commands;
-    bool m_inspectorVisible = true;
     double m_uiScale = 1;
     bool m_autoScale = false;
     QSizeF m_room; // empty until the window tells it

@@ -275,10 +275,10 @@ TEST_F(cards, TheAboutCardSwallowsKeysAndF1TogglesTheGuide) {
     Prompts().OpenAbout();
     ASSERT_TRUE(Seen("AboutCard"));
     EXPECT_EQ(QQmlProperty::read(Item("AboutVersion"), "text").toString(), Prompts().AboutVersion());
-    const bool inspector = ViewModel().Layout()->IsInspectorVisible();
+    const bool inspector = ViewModel().Inspector()->IsInspectorVisible();
     Key(Qt::Key_BracketRight);
     Key(Qt::Key_F1);
-    EXPECT_EQ(ViewModel().Layout()->IsInspectorVisible(), inspector);
+    EXPECT_EQ(ViewModel().Inspector()->IsInspectorVisible(), inspector);
     EXPECT_FALSE(Prompts().GuideVisible());
     Click(Item("AboutCloseButton"));
     EXPECT_FALSE(Prompts().AboutVisible());

@@ -25,10 +25,8 @@ protected:
 
 TEST_F(LayoutPanelTest, StartsAsTheSettingsSay) {
     m_settings.UiScale = 1.5;
-    m_settings.InspectorFolded = true;
     LayoutPanel panel(m_saver);
     EXPECT_EQ(panel.UiScale(), 1.5);
-    EXPECT_FALSE(panel.IsInspectorVisible());
 }
 
 TEST_F(LayoutPanelTest, TheScaleFollowsItsRules) {
@@ -43,19 +41,6 @@ TEST_F(LayoutPanelTest, TheScaleFollowsItsRules) {
     m_services.RunPosted();
     EXPECT_EQ(AppSettings::Load().UiScale, 1.25);
     EXPECT_TRUE(AppSettings::Load().UiScalePicked);
-}
-
-TEST_F(LayoutPanelTest, TheInspectorToggleFlipsAndStoresItsFold) {
-    LayoutPanel panel(m_saver);
-    QSignalSpy changed(&panel, &LayoutPanel::IsInspectorVisibleChanged);
-    ASSERT_TRUE(panel.IsInspectorVisible());
-    EXPECT_TRUE(panel.ToggleInspectorCommand()->Run());
-    EXPECT_FALSE(panel.IsInspectorVisible());
-    m_services.RunPosted();
-    EXPECT_TRUE(AppSettings::Load().InspectorFolded);
-    EXPECT_TRUE(panel.ToggleInspectorCommand()->Run());
-    EXPECT_TRUE(panel.IsInspectorVisible());
-    EXPECT_EQ(changed.count(), 2);
 }
 
 // A pick against the room of the window's screen: taken when the scaled minimum (900 × 560 at 100 %) fits it.
