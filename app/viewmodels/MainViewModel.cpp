@@ -42,6 +42,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         m_runner,
         FramesPanel::Needs{.Night = night,
                            .Culture = m_culture,
+                           .Settings = m_settings,
                            .Grading = [this] { return CurrentSettings(); },
                            .SelectedSession = [this] { return m_railPanel->SelectedSession(); },
                            .TargetName = [this](const QString& found) { return m_railPanel->CanonicalTarget(found); },
@@ -142,14 +143,12 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     connect(m_frames.get(), &FramesPanel::ViewChosen, this, [this] { m_notices->SetNextSteps(false, false); });
     connect(m_frames.get(), &FramesPanel::ViewModeChanged, m_summary.get(), &SummaryPanel::Refresh);
     connect(m_frames.get(), &FramesPanel::ViewModeChanged, this, &MainViewModel::UpdateRailPlace);
+    connect(m_frames.get(), &FramesPanel::ViewModeChanged, this,
+            [this] { m_layout->SetShowFramesPane(m_frames->IsSingleView()); });
     m_prompts = std::make_unique<PromptsPanel>(
         m_settings, night, [this](const QString& text, bool isError) { SetStatus(text, isError); }, this);
     m_folderPicker = new FolderPickerViewModel(
         m_settings, m_runner, m_frameFiles, [this](const QStringList& folders) { ApplyPickedFolders(folders); }, this);
-
-    // Starting values from the settings, assigned directly: nothing is notified, saved or re-graded.
-    m_sessionStretch = settings.SessionStretch;
-    m_sheetDetail = settings.SheetDetail;
 
     m_prompts->StartCrashReports();
     m_screening = std::make_unique<ScreeningPanel>(
@@ -250,7 +249,14 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             .FrameCount = [this] { return m_frames->FrameCount(); }},
         this);
     m_frameImages = std::make_unique<FrameImages>(services, night, FrameImages::DefaultWorkers());
-    m_frameImages->SetDetail(m_sheetDetail);
+    m_frameImages->SetDetail(m_frames->SheetDetail());
+    // The sheet's switches change what the thumbnails show and how they are stretched.
+    connect(m_frames.get(), &FramesPanel::SheetDetailChanged, this, [this] {
+        if (m_frameImages) {
+            m_frameImages->SetDetail(m_frames->SheetDetail());
+        }
+    });
+    connect(m_frames.get(), &FramesPanel::SessionStretchChanged, this, &MainViewModel::UpdateStretchReferences);
     m_frames->Look().Images = m_frameImages.get();
     UpdateStretchReferences();
     m_settingsPanel->RefreshFitsViewer();
@@ -317,28 +323,6 @@ void MainViewModel::ShowStoredScans(std::vector<FrameResult> records, std::funct
             shown(m_frames->AllRows().size());
         });
     });
-}
-
-void MainViewModel::SetSessionStretch(bool on) {
-    if (!Assign(m_sessionStretch, on)) {
-        return;
-    }
-    m_settings.Settings().SessionStretch = on;
-    m_settings.Request();
-    emit SessionStretchChanged();
-    UpdateStretchReferences();
-}
-
-void MainViewModel::SetSheetDetail(bool on) {
-    if (!Assign(m_sheetDetail, on)) {
-        return;
-    }
-    m_settings.Settings().SheetDetail = on;
-    m_settings.Request();
-    emit SheetDetailChanged();
-    if (m_frameImages) {
-        m_frameImages->SetDetail(on);
-    }
 }
 
 void MainViewModel::ApplyPickedFolders(const QStringList& folders) {

@@ -3,7 +3,7 @@
 #include "settings/AppSettings.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/MainViewModel.h"
-#include "window/FrameMenu.h"
+#include "viewmodels/menu/MenuModel.h"
 #include "window/KeyRouter.h"
 #include "window/ListBehaviour.h"
 #include "window/RowSelection.h"
@@ -119,7 +119,7 @@ MainViewController::MainViewController(MainViewModel& viewModel, AppSettings& se
     : QObject(parent), m_viewModel(viewModel), m_settings(settings),
       m_geometry(
           settings, timers, [&viewModel] { viewModel.Saver().SaveNow(); }, [this] { return Current(); }),
-      m_table(viewModel) {
+      m_table(viewModel), m_results(viewModel, FrameTable::Kind::Results) {
     connect(m_viewModel.Frames(), &FramesPanel::SelectedRowChanged, this, &MainViewController::SelectedIndexChanged);
     // A row selected by the keyboard or the view model becomes the list's whole selection.
     connect(m_viewModel.Frames(), &FramesPanel::SelectedRowChanged, this, [this] {
@@ -297,6 +297,7 @@ void MainViewController::TakeKeysOnPress(const QEvent& event) {
     for (QQuickItem* item = pressed; item != nullptr; item = item->parentItem()) {
         const QString name = item->objectName();
         if (name == QStringLiteral("FramesGrid") || name == QStringLiteral("FramesGridHeaderRow") ||
+            name == QStringLiteral("ContactSheet") || name == QStringLiteral("ResultsGrid") ||
             name == QStringLiteral("HeroViewport")) {
             item->forceActiveFocus(Qt::MouseFocusReason);
             return;
@@ -507,33 +508,22 @@ void MainViewController::ClickRow(int row, int modifiers) {
     Select(std::move(result.Selected));
 }
 
-QVariantMap MainViewController::RequestRowMenu(int row) {
+MenuModel* MainViewController::RequestRowMenu(int row) {
     const auto& shown = m_viewModel.Frames()->ShownRows().Items();
     if (row < 0 || row >= static_cast<int>(shown.size())) {
-        return {};
+        return nullptr;
     }
     FrameRow* frame = shown[static_cast<std::size_t>(row)];
     if (!IsRowSelected(frame)) {
         ClickRow(row, Qt::NoModifier);
     }
-    const auto& selected = m_viewModel.Frames()->SelectedRows();
-    const FrameResult& result = frame->Result();
-    QVariantMap menu = FrameMenu::For({.Judgeable = frame->IsJudgeable(),
-                                       .Manual = frame->IsManual(),
-                                       .SelectedCount = selected.size() >= 2 ? static_cast<int>(selected.size()) : 0,
-                                       .ViewerMode = m_viewModel.Frames()->ViewerMode(),
-                                       .Filter = QString::fromStdString(result.Filter.value_or("")),
-                                       .Target = frame->TargetName()})
-                           .ToMap();
-    menu.insert(QStringLiteral("Row"), QVariant::fromValue<QObject*>(frame));
-    return menu;
+    return m_viewModel.Frames()->FrameMenuFor(frame);
 }
 
-void MainViewController::CopyFullPath(const QObject* row) {
-    const auto* frame = qobject_cast<const FrameRow*>(row);
-    if (frame != nullptr && QGuiApplication::clipboard() != nullptr) {
-        QGuiApplication::clipboard()->setText(QString::fromStdString(frame->Result().Path));
-    }
+int MainViewController::IndexOfRow(const QObject* row) const {
+    const auto& shown = m_viewModel.Frames()->ShownRows().Items();
+    const auto at = std::find(shown.begin(), shown.end(), row);
+    return at == shown.end() ? -1 : static_cast<int>(at - shown.begin());
 }
 
 void MainViewController::CopyCrashReport() const {
@@ -566,14 +556,33 @@ void MainViewController::PickFiles(const QStringList& paths) {
     Select(std::move(rows));
 }
 
+// The splitters are told positions in the window; the panes' widths are in the view's units, before the interface
+// scale, so at 150 % a pointer moved 30 pixels widens a pane by 20.
 void MainViewController::PressListSplitter(double x) {
-    m_splitter.Press(SplitterDrag::Pane::List, x);
+    m_splitter.Press(SplitterDrag::Pane::List, x / Scale());
+}
+
+void MainViewController::PressRailSplitter(double x) {
+    m_splitter.Press(SplitterDrag::Pane::Rail, x / Scale());
 }
 
 void MainViewController::MoveSplitter(double x) {
-    if (const auto width = m_splitter.Move(x, m_viewModel.Frames()->ListPaneWidth())) {
+    const auto pane = m_splitter.Dragged();
+    if (!pane) {
+        return;
+    }
+    if (*pane == SplitterDrag::Pane::Rail) {
+        if (const auto width = m_splitter.Move(x / Scale(), m_viewModel.Layout()->RailWidth())) {
+            m_viewModel.Layout()->SetRailWidth(*width);
+        }
+    } else if (const auto width = m_splitter.Move(x / Scale(), m_viewModel.Frames()->ListPaneWidth())) {
         m_viewModel.Frames()->SetListPaneWidth(*width);
     }
+}
+
+double MainViewController::Scale() const {
+    const double scale = m_viewModel.Layout()->UiScale();
+    return scale > 0 ? scale : 1;
 }
 
 void MainViewController::StepSelection(int delta) {

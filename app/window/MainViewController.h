@@ -1,5 +1,7 @@
 #pragma once
 
+// QML reads the menus the controller returns: their type is complete here.
+#include "viewmodels/menu/MenuModel.h"
 #include "window/FrameTable.h"
 #include "window/KeyRouter.h"
 #include "window/SplitterDrag.h"
@@ -8,6 +10,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
@@ -35,6 +38,8 @@ class MainViewController final : public QObject {
     Q_OBJECT
     Q_PROPERTY(int SelectedIndex READ SelectedIndex NOTIFY SelectedIndexChanged)
     Q_PROPERTY(halvorn::app::FrameTable* FrameTable READ Table CONSTANT)
+    // The results table's columns over the same rows.
+    Q_PROPERTY(halvorn::app::FrameTable* ResultsTable READ Results CONSTANT)
     // Changes whenever the list's selection does: bindings of IsRowSelected read it to be evaluated again.
     Q_PROPERTY(int SelectionVersion READ SelectionVersion NOTIFY SelectionChanged)
     // Why the verdict buttons do nothing for the frames they would act on (an unreadable frame, a calibration
@@ -57,6 +62,7 @@ public:
     // Moves the selection one shown row up (-1) or down (+1).
     Q_INVOKABLE void StepSelection(int delta);
     FrameTable* Table() { return &m_table; }
+    FrameTable* Results() { return &m_results; }
     int SelectionVersion() const { return m_selectionVersion; }
     Q_INVOKABLE bool IsRowSelected(const QObject* row) const;
     QString VerdictRefusal() const;
@@ -65,11 +71,11 @@ public:
     Q_INVOKABLE static double VerdictTextRoom(const QFont& font);
     // A click on a row of the frame list, with the keyboard's modifiers (Ctrl adds, Shift extends).
     Q_INVOKABLE void ClickRow(int row, int modifiers);
-    // A right click (or the menu key) on a row of the frame list: the row becomes the selection unless it is
-    // already selected; the result is what the frame menu offers for it (FrameMenu's texts, and "Row").
-    Q_INVOKABLE QVariantMap RequestRowMenu(int row);
-    // The frame menu's last entry: the frame's full path as text on the clipboard.
-    Q_INVOKABLE static void CopyFullPath(const QObject* row);
+    // A right click (or the menu key) on a shown row, in the list, the table or the sheet: the row becomes the
+    // selection unless it is already part of it; the result is the frame menu for it (none for no such row).
+    Q_INVOKABLE halvorn::app::MenuModel* RequestRowMenu(int row);
+    // The place of a row among the shown rows, or -1.
+    Q_INVOKABLE int IndexOfRow(const QObject* row) const;
     // The crash card's "Copy report": the report's text on the clipboard (its path when it cannot be read).
     Q_INVOKABLE void CopyCrashReport() const;
     // A double tap on a row: the selected frame is shown in the single-frame view.
@@ -77,8 +83,11 @@ public:
     // The list splitter: pressed, moved and released at a horizontal position in the window; a lost pointer
     // capture ends the drag too.
     Q_INVOKABLE void PressListSplitter(double x);
+    Q_INVOKABLE void PressRailSplitter(double x);
     Q_INVOKABLE void MoveSplitter(double x);
     Q_INVOKABLE void EndSplitterDrag() { m_splitter.End(); }
+    // A picture with nothing in it, for a picture item whose row is gone.
+    Q_INVOKABLE static QImage EmptyPicture() { return {}; }
     // The colour of a row's brush, for QML, which draws colours rather than brushes.
     Q_INVOKABLE static QColor Colour(const QBrush& brush) { return brush.color(); }
 
@@ -106,6 +115,8 @@ private:
     void OnClosing();
     void Select(std::vector<FrameRow*> rows);
     void PickFiles(const QStringList& paths);
+    // The interface scale, never 0.
+    double Scale() const;
 
     MainViewModel& m_viewModel;
     AppSettings& m_settings;
@@ -113,6 +124,7 @@ private:
     WindowGeometry m_geometry;
     bool m_closed = false;
     FrameTable m_table;
+    FrameTable m_results;
     SplitterDrag m_splitter;
     FrameRow* m_anchor = nullptr; // compared by address only: the row may be gone
     bool m_selecting = false;     // the list itself is changing the selected row

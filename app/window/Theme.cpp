@@ -51,6 +51,9 @@ constexpr std::array CardColours{"2C3644",   "8B96A3",   "16140F",   "3A3220",  
                                  "141A2A",   "2E3A55",   "5E8BD6",   "3FB950",   "000000",   "1A11151D",
                                  "4D11151D", "D911151D", "F211151D", "F711151D", "A0000000", "E3B341"};
 
+// The colours of the contact sheet's tiles.
+constexpr std::array SheetColours{"CC0E131B"};
+
 } // namespace
 
 Theme::Theme(const NightVision& night, QQmlEngine& engine) : QQmlPropertyMap(this, &engine) {
@@ -67,6 +70,7 @@ Theme::Theme(const NightVision& night, QQmlEngine& engine) : QQmlPropertyMap(thi
     insertColours(KitColours);
     insertColours(EditorColours);
     insertColours(CardColours);
+    insertColours(SheetColours);
     // Pictures of the program's own (the logo) are not drawn at night.
     insert(QStringLiteral("Night"), night.Enabled());
     // QML reads the theme, the engine's object tree owns it.
