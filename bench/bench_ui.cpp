@@ -3,7 +3,8 @@
 // while 1,536 and 32 generated frames (and the shared M 94 frames, when present) are scanned through it; and
 // scrolling its frame table, its contact sheet and its results table of 5,000 generated rows one screen per frame
 // against the same view of 50; and panning a 6000×4000 picture at 1:1 against still frames of the same picture; and
-// opening the editor window on a 6000×4000 colour picture against the editor's model alone opening it. The figures and their goals are printed at the end.
+// opening the editor window on a 6000×4000 colour picture against the editor's model alone opening it. The figures and
+// their goals are printed at the end.
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
 #include "support/BusyLights.h"
