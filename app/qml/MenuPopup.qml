@@ -64,7 +64,7 @@ Item {
             Repeater {
                 model: popup.menu
                 delegate: Loader {
-                    id: piece
+                    id: menuItem
                     required property int index
                     required property string kind
                     required property string text
@@ -91,7 +91,7 @@ Item {
                             rightPadding: 10
                             topPadding: 4
                             bottomPadding: 4
-                            text: piece.text
+                            text: menuItem.text
                         }
                     }
                     Component {
@@ -102,7 +102,7 @@ Item {
                             topPadding: 4
                             bottomPadding: 6
                             wrapMode: Text.Wrap
-                            text: piece.text
+                            text: menuItem.text
                         }
                     }
                     Component {
@@ -116,8 +116,8 @@ Item {
                                 objectName: "MenuEntry"
                                 kind: "menuitem"
                                 width: entries.width - extras.width
-                                text: piece.text
-                                enabled: piece.enabled
+                                text: menuItem.text
+                                enabled: menuItem.enabled
                                 focusPolicy: Qt.NoFocus
                                 contentItem: Item {
                                     implicitWidth: label.implicitWidth + (hintText.visible ? hintText.implicitWidth + 18 : 0)
@@ -125,27 +125,27 @@ Item {
                                     Text {
                                         id: label
                                         anchors.verticalCenter: parent.verticalCenter
-                                        text: piece.text
+                                        text: menuItem.text
                                         font.pixelSize: 13
-                                        color: piece.enabled ? Theme.TextPrimaryBrush : Theme.C_5A6370
+                                        color: menuItem.enabled ? Theme.TextPrimaryBrush : Theme.C_5A6370
                                     }
                                     Text {
                                         id: hintText
                                         anchors.right: parent.right
                                         anchors.verticalCenter: parent.verticalCenter
-                                        visible: piece.hint !== ""
-                                        text: piece.hint
+                                        visible: menuItem.hint !== ""
+                                        text: menuItem.hint
                                         opacity: 0.55
                                         font.pixelSize: 13
                                         color: Theme.TextPrimaryBrush
                                     }
                                 }
-                                onClicked: popup.menu.Trigger(piece.index, -1)
+                                onClicked: popup.menu.Trigger(menuItem.index, -1)
                             }
                             Row {
                                 id: extras
                                 Repeater {
-                                    model: piece.sides
+                                    model: menuItem.sides
                                     VButton {
                                         required property var modelData
                                         required property int index
@@ -155,15 +155,15 @@ Item {
                                         focusPolicy: Qt.NoFocus
                                         ToolTip.visible: hovered && modelData.ToolTip !== ""
                                         ToolTip.text: modelData.ToolTip
-                                        onClicked: popup.menu.Trigger(piece.index, index)
+                                        onClicked: popup.menu.Trigger(menuItem.index, index)
                                     }
                                 }
                             }
                             // The entry's tooltip, also while it is disabled (a disabled button takes no hover).
                             HoverHandler { id: entryHover }
                             ToolTip {
-                                visible: entryHover.hovered && piece.toolTip !== ""
-                                text: piece.toolTip
+                                visible: entryHover.hovered && menuItem.toolTip !== ""
+                                text: menuItem.toolTip
                                 delay: 400
                             }
                         }

@@ -21,7 +21,7 @@ app::FrameRow* RowOf(app::MainViewModel& vm, const std::string& path) {
 } // namespace
 
 // The menu a right click on the frame opens: the selection first (a frame outside it becomes the selection, as
-// the window's lists and sheet make it), then the menu's pieces in order.
+// the window's lists and sheet make it), then the menu's items in order.
 Json RunFrameMenu(Session& session, const Arguments& args) {
     auto& vm = session.ViewModel;
     if (args.empty() || args[0].starts_with("--")) {

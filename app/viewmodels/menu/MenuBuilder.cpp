@@ -44,7 +44,7 @@ MenuModel* MenuBuilder::Take(QObject* parent) {
     return new MenuModel(TakeItems(), parent);
 }
 
-// From the end down, so each removal leaves the pieces still to be looked at where they were.
+// From the end down, so each removal leaves the items still to be looked at where they were.
 void MenuBuilder::TidySeparators(std::vector<MenuItem>& items) {
     const auto isSeparator = [&items](std::size_t i) { return items[i].What == MenuItem::Kind::Separator; };
     for (std::size_t i = items.size(); i-- > 0;) {

@@ -17,7 +17,7 @@ struct MenuEntryLook {
     bool Enabled = true;
 };
 
-// Builds one menu, piece by piece, in the order shown: entries (with a hint at the right, a tooltip, disabled with
+// Builds one menu, item by item, in the order shown: entries (with a hint at the right, a tooltip, disabled with
 // the reason as tooltip), entries with side buttons on their row, muted headings and notes, and separators. Take
 // tidies the separators and hands the model over; the builder is then empty again.
 class MenuBuilder {
@@ -31,7 +31,7 @@ public:
     MenuBuilder& Note(const QString& text);
     MenuBuilder& Separator();
 
-    // The pieces so far, separators tidied.
+    // The items so far, separators tidied.
     std::vector<MenuItem> TakeItems();
     // The menu, owned by the parent.
     MenuModel* Take(QObject* parent);

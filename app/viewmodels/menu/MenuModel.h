@@ -9,7 +9,7 @@
 
 namespace halvorn::app {
 
-// One piece of a menu: an entry (label, optional hint at the right, tooltip, enabled, its action and side buttons),
+// One item of a menu: an entry (label, optional hint at the right, tooltip, enabled, its action and side buttons),
 // a muted heading, a muted wrapping note, or a separator.
 struct MenuItem {
     enum class Kind { Entry, Separator, Heading, Note };
