@@ -4,7 +4,8 @@ import Veldrin
 
 // The rail's sessions as a tree over the rail model. A node's folding is its node's: the tree folds a node as the
 // node says when the node is drawn (again after every rebuild of the rail) and when it changes, and a fold made
-// here is written into the node. A click chooses the node; a click on the arrow folds or unfolds it.
+// here is written into the node. A click chooses the node (Ctrl adds, Shift extends, as in the frame list); a click
+// on the arrow folds or unfolds it.
 TreeView {
     id: tree
     required property QtObject rail
@@ -28,7 +29,8 @@ TreeView {
         // What a reader of the window's items (the probe, the tests) finds: the label and the node's key.
         readonly property string text: node ? node.Label : ""
         readonly property string path: node ? node.Key : ""
-        readonly property bool chosen: node !== null && node === tree.rail.SelectedSession
+        readonly property bool chosen: node !== null && (node === tree.rail.SelectedSession
+            || tree.controller.RailSelectionVersion >= 0 && tree.controller.IsRailNodeSelected(node))
 
         implicitWidth: Math.max(1, tree.width)
         implicitHeight: lines.implicitHeight + 6
@@ -50,7 +52,8 @@ TreeView {
         }
         HoverHandler { id: hover }
         TapHandler {
-            onTapped: tree.rail.SelectedSession = entry.node
+            id: tap
+            onTapped: tree.controller.ClickRailNode(entry.node, tap.point.modifiers)
         }
 
         Text {

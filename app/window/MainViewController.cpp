@@ -4,6 +4,8 @@
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/menu/MenuModel.h"
+#include "viewmodels/rail/RailModel.h"
+#include "viewmodels/rail/RailNode.h"
 #include "window/KeyRouter.h"
 #include "window/ListBehaviour.h"
 #include "window/RowSelection.h"
@@ -130,6 +132,20 @@ MainViewController::MainViewController(MainViewModel& viewModel, AppSettings& se
         }
     });
     connect(m_viewModel.Open(), &OpenPanel::FilesPicked, this, &MainViewController::PickFiles);
+    // The rail's nodes selected together last until the rail is laid out again (its nodes are replaced) or
+    // another node is chosen from elsewhere ("All", a rebuild's choice): then the chosen node alone is selected.
+    const auto keepChosen = [this](bool rebuilt) {
+        RailNode* chosen = m_viewModel.Rail()->SelectedSession();
+        if (!rebuilt && (chosen == nullptr ? m_railSelected.empty() : IsRailNodeSelected(chosen))) {
+            return;
+        }
+        m_railSelected = chosen == nullptr ? std::vector<RailNode*>{} : std::vector<RailNode*>{chosen};
+        m_railAnchor = chosen;
+        ++m_railSelectionVersion;
+        emit RailSelectionChanged();
+    };
+    connect(m_viewModel.Rail()->RailItems(), &QAbstractItemModel::modelReset, this, [keepChosen] { keepChosen(true); });
+    connect(m_viewModel.Rail(), &RailPanel::SelectedSessionChanged, this, [keepChosen] { keepChosen(false); });
     BulkListModel* rows = m_viewModel.Frames()->RowsModel();
     connect(rows, &QAbstractItemModel::modelReset, this, &MainViewController::SelectedIndexChanged);
     connect(rows, &QAbstractItemModel::rowsInserted, this, &MainViewController::SelectedIndexChanged);
@@ -518,6 +534,26 @@ MenuModel* MainViewController::RequestRowMenu(int row) {
         ClickRow(row, Qt::NoModifier);
     }
     return m_viewModel.Frames()->FrameMenuFor(frame);
+}
+
+void MainViewController::ClickRailNode(QObject* node, int modifiers) {
+    auto* clicked = qobject_cast<RailNode*>(node);
+    if (clicked == nullptr) {
+        return;
+    }
+    const auto keys = Qt::KeyboardModifiers::fromInt(modifiers);
+    auto result = ExtendedSelection<RailNode>::Click(m_viewModel.Rail()->RailItems()->AllNodes(), m_railSelected,
+                                                     m_railAnchor, clicked, keys.testFlag(Qt::ControlModifier),
+                                                     keys.testFlag(Qt::ShiftModifier));
+    m_railSelected = std::move(result.Selected);
+    m_railAnchor = result.Anchor;
+    ++m_railSelectionVersion;
+    emit RailSelectionChanged();
+    m_viewModel.Rail()->SetSelectedSession(result.Current);
+}
+
+bool MainViewController::IsRailNodeSelected(const QObject* node) const {
+    return std::find(m_railSelected.begin(), m_railSelected.end(), node) != m_railSelected.end();
 }
 
 int MainViewController::IndexOfRow(const QObject* row) const {

@@ -27,6 +27,7 @@ namespace halvorn::app {
 struct AppSettings;
 class FrameRow;
 class MainViewModel;
+class RailNode;
 class TimerFactory;
 
 // The main window's view code: what the window does beyond its bindings. It restores and stores the window's place
@@ -45,6 +46,8 @@ class MainViewController final : public QObject {
     // Why the verdict buttons do nothing for the frames they would act on (an unreadable frame, a calibration
     // frame), or empty when they act.
     Q_PROPERTY(QString VerdictRefusal READ VerdictRefusal NOTIFY SelectionChanged)
+    // Changes whenever the rail's selection of nodes does: bindings of IsRailNodeSelected read it.
+    Q_PROPERTY(int RailSelectionVersion READ RailSelectionVersion NOTIFY RailSelectionChanged)
 
 public:
     MainViewController(MainViewModel& viewModel, AppSettings& settings, TimerFactory& timers,
@@ -71,6 +74,13 @@ public:
     Q_INVOKABLE static double VerdictTextRoom(const QFont& font);
     // A click on a row of the frame list, with the keyboard's modifiers (Ctrl adds, Shift extends).
     Q_INVOKABLE void ClickRow(int row, int modifiers);
+    // A click on a node of the rail's tree, with the keyboard's modifiers (Ctrl adds, Shift extends); the node
+    // clicked (or the first one left selected) is the rail's selected session.
+    Q_INVOKABLE void ClickRailNode(QObject* node, int modifiers);
+    Q_INVOKABLE bool IsRailNodeSelected(const QObject* node) const;
+    int RailSelectionVersion() const { return m_railSelectionVersion; }
+    // The rail's nodes selected together, in the rail's order.
+    const std::vector<RailNode*>& RailSelection() const { return m_railSelected; }
     // A right click (or the menu key) on a shown row, in the list, the table or the sheet: the row becomes the
     // selection unless it is already part of it; the result is the frame menu for it (none for no such row).
     Q_INVOKABLE halvorn::app::MenuModel* RequestRowMenu(int row);
@@ -94,6 +104,7 @@ public:
 signals:
     void SelectedIndexChanged();
     void SelectionChanged();
+    void RailSelectionChanged();
     // Ctrl+comma: the window shows the settings window (the open one, when there is one).
     void settingsRequested(); // lower case: QML names its handler onSettingsRequested
 
@@ -130,6 +141,9 @@ private:
     bool m_selecting = false;     // the list itself is changing the selected row
     bool m_thresholdDrag = false; // a press inside a slider has not been released yet
     int m_selectionVersion = 0;
+    std::vector<RailNode*> m_railSelected; // compared by address only: the rail's rebuild replaces its nodes
+    RailNode* m_railAnchor = nullptr;
+    int m_railSelectionVersion = 0;
 };
 
 } // namespace halvorn::app

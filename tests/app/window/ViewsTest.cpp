@@ -258,8 +258,14 @@ TEST_F(views, TheRailShowsTheSessionsAndTheChosenNodeNarrowsTheList) {
     Click(node);
     ASSERT_NE(ViewModel().Rail()->SelectedSession(), nullptr);
     EXPECT_EQ(ViewModel().Rail()->SelectedSession()->Key(), QQmlProperty::read(node, "path").toString());
+    EXPECT_EQ(Controller().RailSelection(), std::vector<RailNode*>{ViewModel().Rail()->SelectedSession()});
+    QTest::mouseClick(&Window(), Qt::LeftButton, Qt::ControlModifier, Centre(node));
+    EXPECT_TRUE(Controller().RailSelection().empty()) << "Ctrl takes the node out again";
+    EXPECT_EQ(ViewModel().Rail()->SelectedSession(), nullptr);
+    Click(node);
     Click(Item(QStringLiteral("RailAllButton")));
     EXPECT_EQ(ViewModel().Rail()->SelectedSession(), nullptr);
+    EXPECT_TRUE(Controller().RailSelection().empty());
 
     // Typing in the search waits for the pause; Esc in the box clears it.
     QQuickItem* search = Item(QStringLiteral("RailSearchBox"));
