@@ -225,17 +225,11 @@ ColumnLayout {
         }
     }
 
-    // The frame menu of a row, at a point of an item: the row becomes the selection unless it is part of it, and
-    // the verdict entries act on what the view model's commands act on (the selection, when the row is in it).
+    // The frame menu of a row, at a point of an item: the window opens it at that point (the view code makes the
+    // row the selection unless it is part of it).
+    signal frameMenu(int row, point at)
     function openFrameMenu(row, item, x, y) {
-        const entries = pane.controller.RequestRowMenu(row)
-        if (!entries.Row)
-            return
-        frameMenu.entries = entries
-        // At the point, but held by the pane: a cell is reused when the selection changes, and a menu held by it
-        // would close with it.
-        const at = item.mapToItem(pane, x, y)
-        frameMenu.popup(pane, at.x, at.y)
+        pane.frameMenu(row, item.mapToItem(null, x, y))
     }
 
     // The menu key opens the menu of the selected row, at its name.
@@ -248,80 +242,6 @@ ColumnLayout {
             const cell = table.itemAtCell(Qt.point(0, index))
             if (cell)
                 pane.openFrameMenu(index, cell, 12, cell.height / 2)
-        }
-    }
-
-    Menu {
-        id: frameMenu
-        objectName: "FrameMenu"
-        property var entries: ({})
-        width: Math.max(230, implicitWidth)
-        FrameMenuItem {
-            objectName: "StackSelectedMenuItem"
-            text: frameMenu.entries.StackSelected || ""
-            enabled: !pane.viewModel.Stack.IsStacking
-            onTriggered: pane.viewModel.Stack.OpenStack(3)
-        }
-        FrameMenuItem {
-            objectName: "StackAllMenuItem"
-            text: frameMenu.entries.StackAll || ""
-            enabled: !pane.viewModel.Stack.IsStacking
-            onTriggered: {
-                pane.viewModel.Frames.SelectedRow = frameMenu.entries.Row
-                pane.viewModel.Stack.OpenStack(4)
-            }
-        }
-        MenuSeparator { visible: !!frameMenu.entries.StackSelected || !!frameMenu.entries.StackAll; height: visible ? implicitHeight : 0 }
-        FrameMenuItem {
-            objectName: "ApproveMenuItem"
-            text: frameMenu.entries.Approve || ""
-            hint: "W"
-            onTriggered: pane.viewModel.Frames.ApproveFrameCommand.Run()
-        }
-        FrameMenuItem {
-            objectName: "RejectMenuItem"
-            text: frameMenu.entries.Reject || ""
-            hint: "S"
-            onTriggered: pane.viewModel.Frames.RejectFrameCommand.Run()
-        }
-        FrameMenuItem {
-            objectName: "AutoVerdictMenuItem"
-            text: frameMenu.entries.Auto || ""
-            hint: "Q"
-            onTriggered: pane.viewModel.Frames.ClearFrameVerdictCommand.Run()
-        }
-        MenuSeparator { visible: !!frameMenu.entries.Approve; height: visible ? implicitHeight : 0 }
-        MenuItem {
-            objectName: "CopyFullPathMenuItem"
-            text: "Copy full path"
-            onTriggered: pane.controller.CopyFullPath(frameMenu.entries.Row)
-        }
-    }
-
-    // An entry of the frame menu, left out (no room taken) while it has no text; its key on the right.
-    component FrameMenuItem: MenuItem {
-        id: entry
-        property string hint
-        visible: text !== ""
-        height: visible ? implicitHeight : 0
-        contentItem: Item {
-            implicitWidth: label.implicitWidth + hintLabel.implicitWidth + 24
-            implicitHeight: label.implicitHeight
-            Text {
-                id: label
-                anchors.verticalCenter: parent.verticalCenter
-                text: entry.text
-                font: entry.font
-                color: entry.enabled ? Theme.TextPrimaryBrush : Theme.TextMutedBrush
-            }
-            Text {
-                id: hintLabel
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                text: entry.hint
-                font: entry.font
-                color: Theme.TextMutedBrush
-            }
         }
     }
 

@@ -99,18 +99,12 @@ ApplicationWindow {
         anchors.fill: parent
         spacing: 0
 
-        // The left rail.
-        Rectangle {
+        LeftRail {
             id: rail
             Layout.fillHeight: true
-            Layout.preferredWidth: 56
-            color: Theme.C_0A0D13
-            Rectangle {
-                anchors.right: parent.right
-                width: 1
-                height: parent.height
-                color: Theme.C_1B212B
-            }
+            Layout.preferredWidth: implicitWidth
+            viewModel: window.viewModel
+            onSettings: window.showSettings()
         }
 
         ColumnLayout {
@@ -146,6 +140,8 @@ ApplicationWindow {
                 Layout.fillHeight: true
                 viewModel: window.viewModel
                 controller: window.controller
+                onFrameMenu: (row, at) => menuPopup.open(window.controller.RequestRowMenu(row), at.x / window.scaling,
+                                                         at.y / window.scaling)
             }
             // The room of the notices strip and the status bar, which are drawn above the working cards.
             Item {
@@ -267,6 +263,14 @@ ApplicationWindow {
             viewModel: window.viewModel
             controller: window.controller
         }
+    }
+
+    // The menus built in code, over everything, scaled with the content.
+    MenuPopup {
+        id: menuPopup
+        parent: scaler
+        z: 4
+        anchors.fill: parent
     }
 
     // The dialogs: drawn by the program (the platform's own are not there under a bare display), one of each.

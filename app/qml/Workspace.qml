@@ -3,23 +3,39 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veldrin
 
-// The workspace of the frame view: the list pane at the left, its splitter, then the shown frame's header with
-// the verdict buttons, the viewer and the caption strip.
+// The workspace: the workspace rail (or its strip), the list pane with its splitter (the frame view only), and
+// the content area with the view chosen; the frame view's header with the verdict buttons, the viewer and the
+// caption strip is placed in the content area.
 RowLayout {
     id: workspace
+    objectName: "Workspace"
     required property QtObject viewModel
     required property QtObject controller
-    // The content column right of the list pane, which the start page covers.
-    readonly property Item contentColumn: singleView
+    // The content area right of the list pane, which the start page covers.
+    readonly property Item contentColumn: contentCell
     // The frame viewer, where the floating panels take their default places from.
     readonly property Item viewport: viewer
+    // A frame menu asked for by the list, the sheet or the table: the row, and the point in the window.
+    signal frameMenu(int row, point at)
     spacing: 0
+
+    // In a window too narrow for every pane at its width, the rail and the list give way down to their limits
+    // before the content area goes under its own minimum.
+    WorkspaceRail {
+        Layout.fillHeight: true
+        Layout.preferredWidth: implicitWidth
+        Layout.minimumWidth: Math.min(implicitWidth, 180)
+        viewModel: workspace.viewModel
+        controller: workspace.controller
+    }
 
     // The list pane, as wide as the view model says; the splitter beside it changes that.
     Rectangle {
         objectName: "ListPane"
+        visible: workspace.viewModel.Layout.ShowFramesPane
         Layout.fillHeight: true
         Layout.preferredWidth: workspace.viewModel.Frames.ListPaneWidth
+        Layout.minimumWidth: 220
         color: Theme.C_0E131B
         Rectangle {
             anchors.right: parent.right
@@ -32,6 +48,7 @@ RowLayout {
             anchors.rightMargin: 1
             viewModel: workspace.viewModel
             controller: workspace.controller
+            onFrameMenu: (row, at) => workspace.frameMenu(row, at)
         }
     }
 
@@ -39,6 +56,7 @@ RowLayout {
     // captured while the button is down; a capture taken away ends the drag like a release.
     Rectangle {
         objectName: "ListSplitter"
+        visible: workspace.viewModel.Layout.ShowFramesPane
         Layout.fillHeight: true
         Layout.preferredWidth: 6
         color: Theme.C_1B212B
@@ -53,15 +71,26 @@ RowLayout {
         }
     }
 
-    // The single-frame view: header, viewer, caption. The list and the inspector give way before the viewer is too
-    // narrow for its boxes.
-    ColumnLayout {
-        id: singleView
+    ContentArea {
+        id: contentCell
         Layout.fillWidth: true
+        Layout.minimumWidth: 380
         Layout.fillHeight: true
-        Layout.minimumWidth: 320
-        Layout.margins: 12
-        visible: !workspace.viewModel.Frames.IsSummaryView
+        viewModel: workspace.viewModel
+        controller: workspace.controller
+        onFrameMenu: (row, at) => workspace.frameMenu(row, at)
+    }
+
+    // The single-frame view: header, viewer, caption; one of the content area's views.
+    ColumnLayout {
+        objectName: "SingleView"
+        parent: contentCell
+        visible: workspace.viewModel.Frames.IsSingleView
+        anchors.fill: parent
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
+        anchors.topMargin: 10
+        anchors.bottomMargin: 10
         spacing: 0
 
         FrameHeader {
@@ -129,13 +158,6 @@ RowLayout {
                 wrapMode: Text.Wrap
             }
         }
-    }
-
-    SummaryView {
-        Layout.fillWidth: true
-        Layout.fillHeight: true
-        visible: workspace.viewModel.Frames.IsSummaryView
-        viewModel: workspace.viewModel
     }
 
     // The inspector: its splitter, then its dock or its folded strip.

@@ -49,6 +49,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         m_runner,
         FramesPanel::Needs{.Night = night,
                            .Culture = m_culture,
+                           .Settings = m_settings,
                            .Grading = [this] { return CurrentSettings(); },
                            .SelectedSession = [this] { return m_railPanel->SelectedSession(); },
                            .TargetName = [this](const QString& found) { return m_railPanel->CanonicalTarget(found); },
@@ -59,7 +60,9 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                         .GradedNow = [this] { m_scanRuns->GradedNow(); },
                                         .Status = [this](const QString& text, bool isError) {
                                             SetStatus(text, isError);
-                                        }}},
+                                        }},
+                           .IsStacking = [this] { return IsStacking(); },
+                           .OpenStack = [this](int set) { m_stack->OpenStack(set); }},
         this);
     m_railPanel = std::make_unique<RailPanel>(
         m_settings,
@@ -153,14 +156,12 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     m_inspector = std::make_unique<InspectorPanel>(
         m_settings, [this] { return m_frames->CurrentView() < ViewMode::Summary; }, this);
     connect(m_frames.get(), &FramesPanel::ViewModeChanged, m_inspector.get(), &InspectorPanel::ViewChanged);
+    connect(m_frames.get(), &FramesPanel::ViewModeChanged, this,
+            [this] { m_layout->SetShowFramesPane(m_frames->IsSingleView()); });
     m_prompts = std::make_unique<PromptsPanel>(
         m_settings, night, [this](const QString& text, bool isError) { SetStatus(text, isError); }, this);
     m_folderPicker = new FolderPickerViewModel(
         m_settings, m_runner, m_frameFiles, [this](const QStringList& folders) { ApplyPickedFolders(folders); }, this);
-
-    // Starting values from the settings, assigned directly: nothing is notified, saved or re-graded.
-    m_sessionStretch = settings.SessionStretch;
-    m_sheetDetail = settings.SheetDetail;
 
     m_prompts->StartCrashReports();
     m_screening = std::make_unique<ScreeningPanel>(
@@ -372,7 +373,14 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         }
     });
     m_frameImages = std::make_unique<FrameImages>(services, night, FrameImages::DefaultWorkers());
-    m_frameImages->SetDetail(m_sheetDetail);
+    m_frameImages->SetDetail(m_frames->SheetDetail());
+    // The sheet's switches change what the thumbnails show and how they are stretched.
+    connect(m_frames.get(), &FramesPanel::SheetDetailChanged, this, [this] {
+        if (m_frameImages) {
+            m_frameImages->SetDetail(m_frames->SheetDetail());
+        }
+    });
+    connect(m_frames.get(), &FramesPanel::SessionStretchChanged, this, &MainViewModel::UpdateStretchReferences);
     m_frames->Look().Images = m_frameImages.get();
     UpdateStretchReferences();
     m_settingsPanel->RefreshFitsViewer();
@@ -479,28 +487,6 @@ void MainViewModel::ShowStoredScans(std::vector<FrameResult> records, std::funct
             shown(m_frames->AllRows().size());
         });
     });
-}
-
-void MainViewModel::SetSessionStretch(bool on) {
-    if (!Assign(m_sessionStretch, on)) {
-        return;
-    }
-    m_settings.Settings().SessionStretch = on;
-    m_settings.Request();
-    emit SessionStretchChanged();
-    UpdateStretchReferences();
-}
-
-void MainViewModel::SetSheetDetail(bool on) {
-    if (!Assign(m_sheetDetail, on)) {
-        return;
-    }
-    m_settings.Settings().SheetDetail = on;
-    m_settings.Request();
-    emit SheetDetailChanged();
-    if (m_frameImages) {
-        m_frameImages->SetDetail(on);
-    }
 }
 
 void MainViewModel::ApplyPickedFolders(const QStringList& folders) {

@@ -105,9 +105,6 @@ class MainViewModel final : public QObject, public IDefaultValues {
     // The inspector column: open or folded, and its width.
     Q_PROPERTY(halvorn::app::InspectorPanel* Inspector READ Inspector CONSTANT)
     Q_PROPERTY(halvorn::app::RailPanel* Rail READ Rail CONSTANT)
-    // Layout switches kept in the settings.
-    Q_PROPERTY(bool SessionStretch READ SessionStretch WRITE SetSessionStretch NOTIFY SessionStretchChanged)
-    Q_PROPERTY(bool SheetDetail READ SheetDetail WRITE SetSheetDetail NOTIFY SheetDetailChanged)
     // The small panels and prompts: about, guide, welcome, confirmation, crash notice, night vision.
     Q_PROPERTY(halvorn::app::PromptsPanel* Prompts READ Prompts CONSTANT)
     // The frame list: its rows, selection, filters, views, order and counts.
@@ -213,11 +210,6 @@ public:
     bool IsDirty() const { return m_isDirty; }
     FolderPickerViewModel* FolderPicker() const { return m_folderPicker; }
 
-    bool SessionStretch() const { return m_sessionStretch; }
-    void SetSessionStretch(bool on);
-    bool SheetDetail() const { return m_sheetDetail; }
-    void SetSheetDetail(bool on);
-
     PromptsPanel* Prompts() const { return m_prompts.get(); }
 
     // The folder picker's accept action: adds the picked folders to FolderPath, turns subfolders off and scans.
@@ -263,7 +255,7 @@ public:
     std::optional<double> DefaultOf(const QString& name) const override;
     Q_INVOKABLE QVariant DefaultValueOf(const QString& name) const;
     // The thumbnail loader (none after shutdown), and the reference frame of each session whose thumbnails share
-    // one stretch while SessionStretch is on.
+    // one stretch while the sheet's SessionStretch is on.
     FrameImages* Thumbnails() const { return m_frameImages.get(); }
     void UpdateStretchReferences();
     // Forgets the rows' thumbnails and the playback pictures (after clearing the results).
@@ -299,8 +291,6 @@ signals:
     void EditorRequested(std::function<halvorn::app::EditorSource()> makeSource);
     void StatusChanged();
     void IsErrorChanged();
-    void SessionStretchChanged();
-    void SheetDetailChanged();
     void HasResultsChanged();
     void IsDirtyChanged();
     void ShowMoveActionsChanged();
@@ -363,9 +353,6 @@ private:
 
     QString m_status = FirstStatus;
     bool m_isError = false;
-
-    bool m_sessionStretch = false;
-    bool m_sheetDetail = false;
 
     std::unique_ptr<FrameImages> m_frameImages;
 };

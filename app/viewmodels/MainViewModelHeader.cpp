@@ -14,7 +14,7 @@ void MainViewModel::UpdateStretchReferences() {
     if (!m_frameImages) {
         return;
     }
-    if (!m_sessionStretch) {
+    if (!m_frames->SessionStretch()) {
         m_frameImages->SetStretchReferences(std::nullopt);
         return;
     }

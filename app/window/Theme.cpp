@@ -54,6 +54,10 @@ constexpr std::array CardColours{"2C3644",   "8B96A3",   "16140F",   "3A3220",  
 // The colours of the inspector, the summary and its banner: the star-size map's legend, the arcsecond size, the
 // banner, the summary's time track.
 constexpr std::array InspectorColours{"3A8FD6", "26313F", "8FA6BF", "1A1530", "3B2F66", "3A2A12"};
+
+// The colours of the contact sheet's tiles.
+constexpr std::array SheetColours{"CC0E131B"};
+
 } // namespace
 
 Theme::Theme(const NightVision& night, QQmlEngine& engine) : QQmlPropertyMap(this, &engine) {
@@ -71,6 +75,7 @@ Theme::Theme(const NightVision& night, QQmlEngine& engine) : QQmlPropertyMap(thi
     insertColours(EditorColours);
     insertColours(CardColours);
     insertColours(InspectorColours);
+    insertColours(SheetColours);
     // Pictures of the program's own (the logo) are not drawn at night.
     insert(QStringLiteral("Night"), night.Enabled());
     // QML reads the theme, the engine's object tree owns it.

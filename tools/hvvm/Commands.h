@@ -106,6 +106,8 @@ Json RunSort(Session& session, const Arguments& args);
 Json RunFilter(Session& session, const Arguments& args);
 Json RunView(Session& session, const Arguments& args);
 Json RunSheet(Session& session, const Arguments& args);
+// The frame menu of a row as a right click opens it: its items in order (kind, text, hint, tooltip, enabled).
+Json RunFrameMenu(Session& session, const Arguments& args);
 Json RunDismissNotice(Session& session, const Arguments& args);
 // The outside image programs found on this computer, and handing a file to one of them.
 Json RunExternalApps(Session& session, const Arguments& args);

@@ -2,12 +2,15 @@
 
 #include "viewmodels/PropertyRule.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace halvorn::app {
 namespace {
 
 constexpr double UiScales[] = {1, 1.25, 1.5, 1.75, 2};
+constexpr double RailNarrowest = 180;
+constexpr double RailWidest = 560;
 
 QString Percent(double scale) {
     return QString::number(std::lround(scale * 100));
@@ -91,6 +94,19 @@ void LayoutPanel::ApplyAutoUiScale(double scale) {
     m_autoScale = true;
     SetUiScale(scale);
     m_autoScale = false;
+}
+
+void LayoutPanel::SetRailWidth(double width) {
+    const double kept = std::isfinite(width) ? std::clamp(width, RailNarrowest, RailWidest) : m_railWidth;
+    if (Assign(m_railWidth, kept)) {
+        emit RailWidthChanged();
+    }
+}
+
+void LayoutPanel::SetShowFramesPane(bool shown) {
+    if (Assign(m_showFramesPane, shown)) {
+        emit ShowFramesPaneChanged();
+    }
 }
 
 } // namespace halvorn::app

@@ -9,9 +9,10 @@
 
 namespace halvorn::app {
 
-// The window's layout kept in the settings: the interface scale (the user's pick is stored; the scale the window
-// proposes for its screen is taken only while the user has picked none, and not stored), starting as the settings
-// say.
+// The window's layout: the interface scale (the user's pick is stored; the scale the window proposes for its screen
+// is taken only while the user has picked none, and not stored), starting as the settings say; the rail's width
+// (244 at every start, changed only by its splitter) and whether the frame list's pane has a place (the frame view
+// only).
 class LayoutPanel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(double UiScale READ UiScale WRITE SetUiScale NOTIFY UiScaleChanged)
@@ -21,6 +22,8 @@ class LayoutPanel final : public QObject {
     Q_PROPERTY(double MinimumHeight READ MinimumHeight CONSTANT)
     // Why the last scale picked was refused, or empty.
     Q_PROPERTY(QString UiScaleRefusal READ UiScaleRefusal NOTIFY UiScaleRefusalChanged)
+    Q_PROPERTY(double RailWidth READ RailWidth WRITE SetRailWidth NOTIFY RailWidthChanged)
+    Q_PROPERTY(bool ShowFramesPane READ ShowFramesPane NOTIFY ShowFramesPaneChanged)
 
 public:
     explicit LayoutPanel(SettingsSaver& settings, QObject* parent = nullptr);
@@ -38,10 +41,18 @@ public:
     static QVariantList UiScaleOptions();
     // The scale the window proposes for its screen; taken only while the user has not picked one, and not stored.
     void ApplyAutoUiScale(double scale);
+    double RailWidth() const { return m_railWidth; }
+    // Kept within the rail's limits, 180 … 560.
+    void SetRailWidth(double width);
+    bool ShowFramesPane() const { return m_showFramesPane; }
+    // Told by the owner whenever the view changes.
+    void SetShowFramesPane(bool shown);
 
 signals:
     void UiScaleChanged();
     void UiScaleRefusalChanged();
+    void RailWidthChanged();
+    void ShowFramesPaneChanged();
 
 private:
     // Whether the content's minimum at that scale fits the room (always at 100 % or while the room is unknown).
@@ -54,6 +65,8 @@ private:
     bool m_autoScale = false;
     QSizeF m_room; // empty until the window tells it
     QString m_refusal;
+    double m_railWidth = 244;
+    bool m_showFramesPane = true;
 };
 
 } // namespace halvorn::app

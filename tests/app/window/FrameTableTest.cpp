@@ -80,26 +80,34 @@ protected:
         QTest::mouseClick(&Window(), button, modifiers, centre.toPoint());
     }
 
-    // The frame menu's state: "opened" once in its place, "visible" until it is gone.
-    bool Menu(const char* state) const {
-        const QObject* menu = Window().findChild<QObject*>(QStringLiteral("FrameMenu"));
-        EXPECT_NE(menu, nullptr);
-        return menu != nullptr && menu->property(state).toBool();
+    // Whether the frame menu is open.
+    bool MenuOpen() const {
+        const QQuickItem* menu = Item(QStringLiteral("MenuPopup"));
+        return menu != nullptr && menu->property("opened").toBool();
+    }
+
+    // The menu's entry with this text.
+    QQuickItem* Entry(const QString& text) const {
+        for (QQuickItem* entry : Items(QStringLiteral("MenuEntry"))) {
+            if (entry->isVisible() && Text(entry) == text) {
+                return entry;
+            }
+        }
+        ADD_FAILURE() << "no menu entry " << text.toStdString();
+        return nullptr;
     }
 
     // Right clicks a row and waits for the frame menu; its entries' texts, the hidden ones left out.
     QStringList OpenMenuOn(int row) const {
         ClickRow(row, Qt::NoModifier, Qt::RightButton);
         QStringList texts;
-        if (!WaitFor([this] { return Menu("opened"); })) {
+        if (!WaitFor([this] { return MenuOpen(); })) {
             ADD_FAILURE() << "the frame menu did not open";
             return texts;
         }
         (void)Grab(); // a drawn frame: the menu's entries are laid out in their places
-
-        for (const char* name : {"StackSelectedMenuItem", "StackAllMenuItem", "ApproveMenuItem", "RejectMenuItem",
-                                 "AutoVerdictMenuItem", "CopyFullPathMenuItem"}) {
-            if (QQuickItem* entry = Item(QString::fromLatin1(name)); entry->isVisible()) {
+        for (const QQuickItem* entry : Items(QStringLiteral("MenuEntry"))) {
+            if (entry->isVisible()) {
                 texts << Text(entry);
             }
         }
@@ -134,9 +142,9 @@ TEST_F(FrameTableTest, ARightClickedRowGetsTheFrameMenuWhoseEntriesActOnTheSelec
     EXPECT_EQ(OpenMenuOn(places[0]),
               (QStringList{"Stack the 2 selected frames…", "Approve the 2 selected", "Reject the 2 selected",
                            "Back to automatic verdict (2)", "Copy full path"}));
-    EXPECT_TRUE(Item(QStringLiteral("StackSelectedMenuItem"))->isEnabled());
+    EXPECT_TRUE(Entry(QStringLiteral("Stack the 2 selected frames…"))->isEnabled());
     EXPECT_EQ(ViewModel().Frames()->SelectedRows(), (std::vector<FrameRow*>{first, second}));
-    Click(Item(QStringLiteral("ApproveMenuItem")));
+    Click(Entry(QStringLiteral("Approve the 2 selected")));
     EXPECT_TRUE(first->IsManual());
     EXPECT_TRUE(second->IsManual());
     EXPECT_EQ(first->Result().Verdict, "good");
@@ -144,18 +152,18 @@ TEST_F(FrameTableTest, ARightClickedRowGetsTheFrameMenuWhoseEntriesActOnTheSelec
     EXPECT_FALSE(outside->IsManual());
 
     // Outside it the row alone becomes the selection; the copied path is the frame's.
-    ASSERT_TRUE(WaitFor([this] { return !Menu("visible"); }));
+    ASSERT_TRUE(WaitFor([this] { return !MenuOpen(); }));
     EXPECT_EQ(OpenMenuOn(places[2]), (QStringList{"Approve", "Reject", "Copy full path"}));
     EXPECT_EQ(ViewModel().Frames()->SelectedRows(), std::vector<FrameRow*>{outside});
     EXPECT_EQ(ViewModel().Frames()->SelectedRow(), outside);
-    Click(Item(QStringLiteral("CopyFullPathMenuItem")));
+    Click(Entry(QStringLiteral("Copy full path")));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(outside->Result().Path));
     EXPECT_FALSE(outside->IsManual());
 
     // The menu key opens it for the selected row.
-    ASSERT_TRUE(WaitFor([this] { return !Menu("visible"); }));
+    ASSERT_TRUE(WaitFor([this] { return !MenuOpen(); }));
     Key(Qt::Key_Menu);
-    ASSERT_TRUE(WaitFor([this] { return Menu("opened"); }));
+    ASSERT_TRUE(WaitFor([this] { return MenuOpen(); }));
     EXPECT_EQ(ViewModel().Frames()->SelectedRows(), std::vector<FrameRow*>{outside});
 }
 
@@ -167,7 +175,7 @@ TEST_F(FrameTableTest, TheFrameMenuOpensTheStackCardAndEscClosesOrCancels) {
     ClickRow(places[0]);
     ClickRow(places[1], Qt::ControlModifier);
     OpenMenuOn(places[0]);
-    Click(Item(QStringLiteral("StackSelectedMenuItem")));
+    Click(Entry(QStringLiteral("Stack the 2 selected frames…")));
     StackPanel& stack = *ViewModel().Stack();
     ASSERT_TRUE(WaitFor([&] {
         const auto cards = Items(QStringLiteral("StackCard"));
@@ -182,7 +190,7 @@ TEST_F(FrameTableTest, TheFrameMenuOpensTheStackCardAndEscClosesOrCancels) {
     EXPECT_FALSE(stack.StackVisible());
 
     OpenMenuOn(places[0]);
-    Click(Item(QStringLiteral("StackSelectedMenuItem")));
+    Click(Entry(QStringLiteral("Stack the 2 selected frames…")));
     ASSERT_TRUE(WaitFor([&] { return stack.StackVisible(); }));
     Click(Item(QStringLiteral("StackRunButton")));
     ASSERT_TRUE(stack.IsStacking());
@@ -382,13 +390,23 @@ TEST_F(FrameTableTest, PickedFilesBecomeTheSelectionAndADoubleClickShowsTheFrame
     EXPECT_EQ(ViewModel().Frames()->SelectedRow(), third);
     EXPECT_EQ(ViewModel().Frames()->SelectedRows(), (std::vector<FrameRow*>{third, first}));
 
-    ViewModel().Frames()->SetView(QStringLiteral("grid"));
+    // The results table shows the same rows: a double click there opens its frame in the frame view.
+    ViewModel().Frames()->SetView(QStringLiteral("table"));
     ASSERT_FALSE(ViewModel().Frames()->IsSingleView());
-    QQuickItem* cell = RowCell(places[1]);
-    ASSERT_NE(cell, nullptr);
+    const FrameRow* wanted = shown[static_cast<std::size_t>(places[1])];
+    QQuickItem* cell = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (QQuickItem* row : Items(QStringLiteral("ResultsGridRow"))) {
+            if (row->isVisible() && QQmlProperty::read(row, QStringLiteral("path")).toString() == wanted->FullPath()) {
+                cell = row;
+            }
+        }
+        return cell != nullptr;
+    }));
     QTest::mouseDClick(&Window(), Qt::LeftButton, Qt::NoModifier,
                        cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2)).toPoint());
     EXPECT_TRUE(ViewModel().Frames()->IsSingleView());
+    EXPECT_EQ(ViewModel().Frames()->SelectedRow(), wanted);
 }
 
 TEST_F(FrameTableTest, TheListSplitterFollowsThePointerWithinItsLimitsUntilReleasedOrCancelled) {

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
+#include <utility>
 #include <string>
 
 namespace halvorn::app {
@@ -138,6 +140,18 @@ TEST_F(LayoutPanelTest, AStoredSizeComesBackOnAScreenThatHoldsIt) {
     panel.SetRoom({2560, 1400});
     EXPECT_EQ(panel.UiScale(), 2);
     EXPECT_EQ(panel.UiScaleRefusal(), QString());
+}
+
+TEST_F(LayoutPanelTest, TheRailStartsAt244AndStaysWithinItsLimits) {
+    LayoutPanel panel(m_saver);
+    EXPECT_EQ(panel.RailWidth(), 244);
+    QSignalSpy changed(&panel, &LayoutPanel::RailWidthChanged);
+    const std::pair<double, double> cases[] = {{100, 180}, {600, 560}, {300, 300}, {std::nan(""), 300}};
+    for (const auto& [asked, kept] : cases) {
+        panel.SetRailWidth(asked);
+        EXPECT_EQ(panel.RailWidth(), kept) << asked;
+    }
+    EXPECT_EQ(changed.count(), 3) << "a width that changes nothing is not announced";
 }
 
 } // namespace

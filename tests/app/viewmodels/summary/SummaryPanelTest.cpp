@@ -49,6 +49,7 @@ protected:
     NumberCulture m_culture;
     FramesPanel m_frames{m_runner, FramesPanel::Needs{.Night = m_night,
                                                       .Culture = m_culture,
+                                                      .Settings = m_saver,
                                                       .Grading = [] { return RuleSettings{}; },
                                                       .SelectedSession = [] { return nullptr; },
                                                       .TargetName = [](const QString& found) { return found; },
