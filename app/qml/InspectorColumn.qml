@@ -13,7 +13,7 @@ RowLayout {
     readonly property QtObject frames: viewModel.Frames
     readonly property QtObject preview: viewModel.Preview
     readonly property QtObject row: frames.SelectedRow
-    readonly property bool stackInspector: viewModel.StackShown && frames.IsSingleView
+    readonly property bool stackInspector: viewModel.ShownStack.StackShown && frames.IsSingleView
     spacing: 0
 
     // A label and its value in a fact grid; the values form a column at the right edge.
@@ -95,7 +95,11 @@ RowLayout {
     Rectangle {
         objectName: "InspectorDock"
         Layout.fillHeight: true
+        // Narrowed down to 240 before the frame's view goes under its own minimum.
+        Layout.fillWidth: true
         Layout.preferredWidth: inspector.model.InspectorWidth
+        Layout.maximumWidth: inspector.model.InspectorWidth
+        Layout.minimumWidth: Math.min(inspector.model.InspectorWidth, 240)
         visible: inspector.model.ShowInspectorDock
         color: Theme.C_0E131B
         Rectangle {

@@ -19,11 +19,14 @@ RowLayout {
     signal frameMenu(int row, point at)
     spacing: 0
 
-    // In a window too narrow for every pane at its width, the rail and the list give way down to their limits
-    // before the content area goes under its own minimum.
+    // In a window too narrow for every pane at its width, the rail, the list and the inspector give way down to
+    // their limits before the content area goes under its own minimum: a pane that does not fill is held at its
+    // preferred width, so each fills up to that width as its most.
     WorkspaceRail {
         Layout.fillHeight: true
+        Layout.fillWidth: true
         Layout.preferredWidth: implicitWidth
+        Layout.maximumWidth: implicitWidth
         Layout.minimumWidth: Math.min(implicitWidth, 180)
         viewModel: workspace.viewModel
         controller: workspace.controller
@@ -34,7 +37,9 @@ RowLayout {
         objectName: "ListPane"
         visible: workspace.viewModel.Layout.ShowFramesPane
         Layout.fillHeight: true
+        Layout.fillWidth: true
         Layout.preferredWidth: workspace.viewModel.Frames.ListPaneWidth
+        Layout.maximumWidth: workspace.viewModel.Frames.ListPaneWidth
         Layout.minimumWidth: 220
         color: Theme.C_0E131B
         Rectangle {
@@ -162,10 +167,12 @@ RowLayout {
 
     // The inspector: its splitter, then its dock or its folded strip.
     InspectorColumn {
-        // A layout in a layout fills the width unless told not to: the column is as wide as its dock or strip, and
-        // in the views without it takes no room at all.
-        Layout.fillWidth: false
+        // The column is as wide as its dock or strip at the most, and in the views without it takes no room at all.
+        Layout.fillWidth: true
         Layout.fillHeight: true
+        Layout.preferredWidth: implicitWidth
+        Layout.maximumWidth: implicitWidth
+        Layout.minimumWidth: Math.min(implicitWidth, 240)
         visible: workspace.viewModel.Inspector.ShowInspectorDock || workspace.viewModel.Inspector.ShowInspectorStrip
         viewModel: workspace.viewModel
         controller: workspace.controller

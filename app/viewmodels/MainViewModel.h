@@ -201,8 +201,9 @@ public:
     ShownStackPanel* ShownStack() const { return m_shownStack.get(); }
     StackEntries* Entries() const { return m_stackEntries.get(); }
     // What the scan commands and the window's keys ask of the stacking side.
-    bool IsStacking() const { return m_stack->IsStacking(); }
-    bool StackShown() const { return m_shownStack->StackShown(); }
+    // False while the panels are still being made (a panel made earlier may ask).
+    bool IsStacking() const { return m_stack && m_stack->IsStacking(); }
+    bool StackShown() const { return m_shownStack && m_shownStack->StackShown(); }
     bool HasColourOptions() const { return false; }
     // The frame-scoring features are not offered.
     bool AiFeatures() const { return false; }

@@ -39,7 +39,7 @@ TEST_F(ViewerLayersTest, TheLayersFollowTheViewAndADoubleClickFitsUnlessOnABoxOv
     DoubleClick(Window(), *label, QPointF(label->width() / 2, label->height() / 2));
     EXPECT_NE(label->property("text").toString(), QStringLiteral("Fit")) << "a double click on the zoom box";
     const QQuickItem* viewport = Item(QStringLiteral("HeroViewport"));
-    DoubleClick(Window(), *viewport, QPointF(viewport->width() / 2, 20));
+    DoubleClick(Window(), *viewport, QPointF(viewport->width() / 2, viewport->height() / 2));
     EXPECT_EQ(label->property("text").toString(), QStringLiteral("Fit"));
     EXPECT_DOUBLE_EQ(Number(Item(QStringLiteral("SkyLayer")), "zoom"), picture->scale());
 }

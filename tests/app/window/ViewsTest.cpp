@@ -83,7 +83,7 @@ const ViewCase ViewCases[] = {
     {"grid", "ContactSheetView", "ViewSheetToggle", false},
     {"table", "ResultsTableView", "ViewTableToggle", false},
     {"report", "ReportView", "ViewReportToggle", true},
-    {"summary", "SummaryView", "ViewSummaryToggle", true},
+    {"summary", "SummaryView", "ViewSummaryToggle", false},
     {"mosaics", "MosaicsView", "ViewMosaicsToggle", true},
     {"annotate", "AnnotateView", "ViewAnnotateToggle", true},
     {"stacks", "MyStacksView", "ViewStacksToggle", true},

@@ -77,10 +77,26 @@ struct BuiltCase {
 
 class FrameMenuBuilt : public ::testing::TestWithParam<BuiltCase> {};
 
+// While a stack runs, the stack entries are shown refused.
 TEST_P(FrameMenuBuilt, TheEntriesComeInTheirOrderWithTheirKeysAndStackingRefused) {
     MenuBuilder builder;
-    FrameMenu::For(GetParam().Facts).AddTo(builder, {});
+    FrameMenu::For(GetParam().Facts).AddTo(builder, {.Stacking = true});
     EXPECT_EQ(Lines(builder.TakeItems()), GetParam().Expected);
+}
+
+TEST(FrameMenuStacking, TheStackEntriesOpenTheirSetWhenNoStackRuns) {
+    MenuBuilder builder;
+    std::vector<std::string> opened;
+    FrameMenu::For({.Judgeable = true, .SelectedCount = 2, .ViewerMode = false})
+        .AddTo(builder, {.StackSelected = [&] { opened.push_back("selected"); },
+                         .StackAll = [&] { opened.push_back("all"); }});
+    const std::vector<MenuItem> items = builder.TakeItems();
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items[0].Text, QStringLiteral("Stack the 2 selected frames…"));
+    EXPECT_TRUE(items[0].Enabled);
+    EXPECT_TRUE(items[0].ToolTip.isEmpty());
+    items[0].Action();
+    EXPECT_EQ(opened, std::vector<std::string>{"selected"});
 }
 
 const std::vector<BuiltCase> BuiltCases{
