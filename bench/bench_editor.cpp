@@ -2,14 +2,17 @@
 // peer in the same run, alternating, best of 5: saving the picture as 16-bit TIFF against the engine's full render
 // and the TIFF writer through a part file alone (target: at most 1.15 times), and a look change to its new
 // preview against the preview render alone, and applying a turned crop (4000 x 2500 at 2.5 degrees) against the
-// layer's crop of the same box alone (target: at most 1.2 times). The 16-bit JPEG XL writer's time for the picture
-// is printed too.
+// layer's crop of the same box alone (target: at most 1.2 times), and the built-in noise reduction of the picture
+// against the engine's wavelets over the same planes alone (best of 3, target: at most 1.25 times). The 16-bit
+// JPEG XL writer's time for the picture is printed too.
 #include "support/BenchFolder.h"
 #include "support/QtBench.h"
 
 #include "common/PartFile.h"
 #include "edit/TiffWriter.h"
 #include "export/StackImageWriter.h"
+#include "process/DenoiseOptions.h"
+#include "process/WaveletDenoise.h"
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
 #include "viewmodels/QtServices.h"
@@ -26,6 +29,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace {
 
@@ -38,6 +43,8 @@ constexpr int Height = 4000;
 constexpr int Rounds = 5;
 constexpr double SaveTarget = 1.15;
 constexpr double CropTarget = 1.2;
+constexpr int DenoiseRounds = 3;
+constexpr double DenoiseTarget = 1.25;
 
 // A sky with a gradient, a faint nebula and a grid of stars, in three planes of slightly different levels.
 app::LinearPicture GeneratedPicture() {
@@ -102,6 +109,7 @@ double Seconds(const std::function<void()>& run) {
 double SaveRatio = 0;
 double LookRatio = 0;
 double CropRatio = 0;
+double DenoiseRatio = 0;
 
 // Best of Rounds of each, the two taken in turn, reported as counters in milliseconds; the model's over the peer's.
 double Alternate(benchmark::State& state, const std::function<void()>& model, const std::function<void()>& peer) {
@@ -202,6 +210,47 @@ void BM_ApplyCropAgainstLayerCrop(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyCropAgainstLayerCrop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
+void BM_DenoiseAgainstWavelets(benchmark::State& state) {
+    Editor& editor = TheEditor();
+    app::EditorViewModel& model = *editor.Model;
+    Editor::WaitUntil([&] { return !model.OutsideToolsFound()->Finding(); });
+    if (!model.OutsideToolsFound()->DenoiseIsBuiltIn()) {
+        state.SkipWithError("An outside noise-reduction program is set up; the built-in method is not used.");
+        return;
+    }
+    for (auto _ : state) {
+        double bestModel = 1e300;
+        double bestPeer = 1e300;
+        for (int round = 0; round < DenoiseRounds; ++round) {
+            const auto picture = model.Pipeline().Layer();
+            const std::vector<std::span<const float>> planes(picture->Planes().begin(), picture->Planes().end());
+            const DenoiseOptions options = model.Denoise()->ToOptions();
+            bestPeer = std::min(bestPeer, Seconds([&] {
+                benchmark::DoNotOptimize(
+                    WaveletDenoise::Apply(planes, picture->Width(), picture->Height(), options, {}, {}));
+            }));
+            const int step = model.StepIndex();
+            bestModel = std::min(bestModel, Seconds([&] {
+                model.DenoiseAsync();
+                Editor::WaitUntil([&] { return !model.Busy(); });
+            }));
+            if (model.StepIndex() != step + 1 || model.StatusIsError()) {
+                state.SkipWithError(model.Status().toStdString().c_str());
+                return;
+            }
+            // Back to the picture as it was, untimed, with its preview drawn again.
+            model.Undo();
+            Editor::WaitUntil([&] { return model.RenderSettled(); });
+        }
+        state.counters["ModelMs"] = bestModel * 1000;
+        state.counters["PeerMs"] = bestPeer * 1000;
+        DenoiseRatio = bestModel / bestPeer;
+        state.counters["Ratio"] = DenoiseRatio;
+        state.SetIterationTime(bestModel);
+    }
+}
+BENCHMARK(BM_DenoiseAgainstWavelets)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
 void BM_JpegXlWrite(benchmark::State& state) {
     Editor& editor = TheEditor();
     const StretchedImage picture = editor.Model->Pipeline().RenderFull();
@@ -223,6 +272,10 @@ int main(int argc, char** argv) {
         if (CropRatio > 0) {
             fmt::print("applying a turned crop: {:.3f} times the layer's crop alone (target at most {:.2f}: {})\n",
                        CropRatio, CropTarget, CropRatio <= CropTarget ? "met" : "NOT met");
+        }
+        if (DenoiseRatio > 0) {
+            fmt::print("the built-in noise reduction: {:.3f} times the wavelets alone (target at most {:.2f}: {})\n",
+                       DenoiseRatio, DenoiseTarget, DenoiseRatio <= DenoiseTarget ? "met" : "NOT met");
         }
         if (LookRatio > 0) {
             fmt::print("a look change to its new preview: {:.3f} times the preview render alone\n", LookRatio);

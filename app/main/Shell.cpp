@@ -2,6 +2,7 @@
 
 #include "settings/AppSettings.h"
 #include "services/NightVision.h"
+#include "services/ProgramTools.h"
 #include "stores/ScanCache.h"
 #include "viewmodels/QtServices.h"
 #include "viewmodels/editor/EditorViewModel.h"
@@ -52,7 +53,9 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
     QGuiApplication::setPalette(palette);
     MainViewModel& viewModel = *m_viewModel;
     m_editor = std::make_unique<EditorOpener>(
-        *m_engine, EditorServices{m_services->Services(), viewModel.Saver(), night, viewModel.Culture()},
+        *m_engine,
+        EditorServices{m_services->Services(), viewModel.Saver(), night, viewModel.Culture(),
+                       ProgramToolsOf(viewModel.Saver().Settings(), ProgramSearchRoots::FromEnvironment())},
         [&viewModel](const QString& text, bool isError) { viewModel.SetStatus(text, isError); },
         [&viewModel] { return viewModel.Layout()->UiScale(); });
     connect(m_viewModel.get(), &MainViewModel::EditorRequested, m_editor.get(), &EditorOpener::Request);

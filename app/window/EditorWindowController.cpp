@@ -45,6 +45,8 @@ EditorWindowController::EditorWindowController(std::unique_ptr<EditorViewModel> 
       m_pixelColours{QColor(0xF0, 0x6A, 0x6A), QColor(0x5F, 0xD0, 0x6E), QColor(0x6A, 0x9B, 0xF5)} {
     m_saving = std::make_unique<EditorSaveActions>(*m_model, [this]() -> QWindow* { return m_window.data(); });
     connect(m_model.get(), &EditorViewModel::PixelInfoChanged, this, [this] { ShowPixelInfo(m_model->PixelInfo()); });
+    // A star separation run ends after its button's handler: the layer buttons follow when the layers change.
+    connect(m_model.get(), &EditorViewModel::HasStarsChanged, this, [this] { AfterStarsChanged(); });
     connect(m_model.get(), &EditorViewModel::HistoryChanged, this, [this] {
         const auto& history = m_model->History();
         if (!history.empty() && history.front().IsCurrent) {
@@ -307,6 +309,27 @@ void EditorWindowController::ShowLayer(int layer) {
 
 void EditorWindowController::AfterStarsChanged() {
     ShowLayer(m_model->ActiveLayer() == 1 && m_model->HasStars() ? 1 : 0);
+}
+
+void EditorWindowController::OnRemoveStars() {
+    m_model->RemoveStarsAsync();
+}
+
+void EditorWindowController::OnMergeStars() {
+    m_model->MergeStarsAsync();
+}
+
+void EditorWindowController::OnDropStars() {
+    m_model->DropStars();
+    AfterStarsChanged();
+}
+
+void EditorWindowController::OnSharpen() {
+    m_model->SharpenAsync();
+}
+
+void EditorWindowController::OnDenoise() {
+    m_model->DenoiseAsync();
 }
 
 void EditorWindowController::OnFoldTool(const QString& card) {

@@ -96,6 +96,12 @@ public:
     Q_INVOKABLE void ShowLayer(int layer);
     Q_INVOKABLE void AfterStarsChanged();
     Q_INVOKABLE void OnFoldTool(const QString& card);
+    // The star separation's buttons and the layer bar's merge; the layer buttons follow the layers when done.
+    Q_INVOKABLE void OnRemoveStars();
+    Q_INVOKABLE void OnMergeStars();
+    Q_INVOKABLE void OnDropStars();
+    Q_INVOKABLE void OnSharpen();
+    Q_INVOKABLE void OnDenoise();
     Q_INVOKABLE void OnCurveChannel(const QString& tag);
     Q_INVOKABLE void UpdateCurveTabs();
     Q_INVOKABLE void OnResetCurve();

@@ -66,7 +66,7 @@ void AddExtras(const QQuickItem& item, Json& entry) {
             entry[name] = property.read().toDouble();
         }
     }
-    for (const char* name : {"indeterminate", "fitMode"}) {
+    for (const char* name : {"indeterminate", "fitMode", "dimmed"}) {
         const QQmlProperty property(object, QString::fromLatin1(name));
         if (property.isValid() && property.propertyMetaType().id() == QMetaType::Bool) {
             entry[name] = property.read().toBool();

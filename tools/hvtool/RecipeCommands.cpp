@@ -6,6 +6,7 @@
 #include "SolvingDatabase.h"
 #include "UserMessage.h"
 #include "WorkflowSession.h"
+#include "shared/WorkflowInputFiles.h"
 
 #include "common/EchoedText.h"
 #include "common/JsonFile.h"
@@ -39,7 +40,6 @@ constexpr std::string_view RecipeUsage =
     "usage: hvtool workflow RECIPE --inputs INPUTS.json --cache DIR [--gaia-hosts A,B,C] [--db FILE | --folder DIR] "
     "[--rc-astro P] [--starnet P] [--deepsnr P] [--star-removal auto|rcastro|starnetastro] "
     "[--noise-reduction auto|rcastro|starnetastro] [--reference-peak V] COMMAND [; COMMAND]...";
-constexpr std::string_view Roles = "LRGBHOS";
 
 Json NodeJson(const WorkNode& node) {
     Json inputs = Json::object();
@@ -93,60 +93,6 @@ WorkflowInputs PresentInputs(bool camera, bool dualBand, bool dualBandSii, int p
     }
     inputs.PanelCount = panels;
     return inputs;
-}
-
-char RoleOf(const std::string& key, std::string_view where = "the inputs") {
-    if (key.size() != 1 || Roles.find(key[0]) == std::string_view::npos) {
-        throw std::invalid_argument("hvtool workflow: '" + EchoedText(key) + "' in " + std::string(where) +
-                                    " is no filter role (one of L, R, G, B, H, O, S).");
-    }
-    return key[0];
-}
-
-// A path of the inputs file, relative ones taken from the file's folder.
-std::filesystem::path PathOf(const Json& value, const std::filesystem::path& folder, const std::string& what) {
-    if (!value.is_string() || value.get<std::string>().empty()) {
-        throw std::invalid_argument("hvtool workflow: " + what + " in the inputs is not a file name.");
-    }
-    const std::filesystem::path path = value.get<std::string>();
-    return path.is_absolute() ? path : folder / path;
-}
-
-FileWorkflowInputs::Files ReadInputFiles(const std::string& file) {
-    const Json json = ReadJsonFile(file, "inputs file");
-    if (json.is_discarded()) {
-        throw std::invalid_argument("hvtool workflow: the inputs file " + EchoedPath(file) + " is not JSON.");
-    }
-    if (!json.is_object()) {
-        throw std::invalid_argument("hvtool workflow: the inputs file " + EchoedPath(file) + " is not a JSON object.");
-    }
-    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
-    FileWorkflowInputs::Files files;
-    if (const auto stacks = json.find("Stacks"); stacks != json.end() && !stacks->is_null()) {
-        if (!stacks->is_object()) throw std::invalid_argument("hvtool workflow: Stacks in the inputs is not an object.");
-        for (const auto& [key, value] : stacks->items()) {
-            files.Stacks[RoleOf(key)] = PathOf(value, folder, "Stacks." + key);
-        }
-    }
-    for (const auto& [key, slot] : {std::pair{"Camera", &files.Camera}, std::pair{"DualBand", &files.DualBand},
-                                    std::pair{"DualBandSii", &files.DualBandSii}}) {
-        if (const auto found = json.find(key); found != json.end() && !found->is_null()) {
-            *slot = PathOf(*found, folder, key);
-        }
-    }
-    if (const auto panels = json.find("Panels"); panels != json.end() && !panels->is_null()) {
-        if (!panels->is_object()) throw std::invalid_argument("hvtool workflow: Panels in the inputs is not an object.");
-        for (const auto& [key, list] : panels->items()) {
-            if (!list.is_array()) {
-                throw std::invalid_argument("hvtool workflow: Panels." + EchoedText(key) + " in the inputs is not a list.");
-            }
-            std::vector<std::filesystem::path>& paths = files.Panels[RoleOf(key)];
-            for (const Json& value : list) {
-                paths.push_back(PathOf(value, folder, "Panels." + key));
-            }
-        }
-    }
-    return files;
 }
 
 // `set ID Options=JSON` on a recipe's step: the settings file's keys over the step's current settings.
@@ -227,7 +173,7 @@ int RecipeSuggest(Arguments args) {
         if (args[i] == "--filters" && i + 1 < args.size()) {
             filters = args[++i];
             for (const char role : filters) {
-                RoleOf(std::string(1, role), "--filters");
+                halvorn::tools::FilterRoleOf(std::string(1, role), "--filters", "hvtool workflow");
             }
         } else if (args[i] == "--camera") {
             camera = true;
@@ -287,7 +233,7 @@ int RecipeWorkflow(Arguments args, std::stop_token stop) {
     if (!inputsFile || !cache) {
         throw std::invalid_argument(std::string(RecipeUsage));
     }
-    const FileWorkflowInputs::Files files = ReadInputFiles(*inputsFile);
+    const FileWorkflowInputs::Files files = halvorn::tools::ReadWorkflowInputFiles(*inputsFile, "hvtool workflow");
     PlateSolving solving;
     std::optional<PictureSolving> solver;
     if (databaseNamed) {

@@ -118,6 +118,8 @@ Json RunEditor(Session& session, const Arguments& args);
 Json RunEdit(Session& session, const Arguments& args);
 // The hand-off's members once a picture given to the editor was read: CanEdit, Status, IsError, EditorOpen, Editor.
 Json EditHandOff(Session& session);
+// The workflow window's model driven headless: opened from stack files, its choices, runs, pauses and closing.
+Json RunWorkflow(Session& session, const Arguments& args);
 // The JSON of the list's state and of rows, shared by the list and scan commands.
 Json ListState(app::MainViewModel& vm);
 Json RowsJson(const std::vector<app::FrameRow*>& rows);

@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "EditorSession.h"
 
+#include "services/ProgramTools.h"
 #include "viewmodels/LocaleCulture.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/edit/EditPanel.h"
@@ -55,7 +56,8 @@ void StartEditor(Session& session, std::function<app::EditorSource()> makeSource
     editor->Failure.reset();
     app::EditorViewModel::Open(
         std::move(makeSource),
-        app::EditorServices{session.Services, editor->Saver, session.Night, app::LocaleCulture(QLocale::system())},
+        app::EditorServices{session.Services, editor->Saver, session.Night, app::LocaleCulture(QLocale::system()),
+                            app::ProgramToolsOf(editor->Saver.Settings(), ProgramSearchRoots::FromEnvironment())},
         [editor, &vm = session.ViewModel](std::unique_ptr<app::EditorViewModel> model) {
             vm.SetStatus(QStringLiteral("Editing ") + model->Title() + QStringLiteral("."), false);
             editor->Editor = std::move(model);

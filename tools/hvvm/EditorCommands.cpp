@@ -51,7 +51,8 @@ constexpr std::string_view Usage =
     "[--layer 0|1] | preview [--png OUT] [--crop-png OUT] | view X Y W H --zoom Z [--burst N] | pointer X Y|none | "
     "compare on|off [--png OUT] | save PATH [--cancel-at F] | save-layers PATH [--cancel-at F] | save-stacks DIR "
     "[--cancel-at F] | copy [--png OUT] [--hold SECONDS] | crop-inset P | auto-trim | full-frame | crop-turn -90|90 "
-    "| apply-crop [--cancel-at F] | orient 0..4 [--cancel-at F] | rotate-by-angle [--cancel-at F] | wait SECONDS | "
+    "| apply-crop [--cancel-at F] | orient 0..4 [--cancel-at F] | rotate-by-angle [--cancel-at F] | sharpen "
+    "[--cancel-at F] | denoise [--cancel-at F] | remove-stars [--cancel-at F] | merge-stars [--cancel-at F] | drop-stars | wait SECONDS | "
     "close";
 
 // A copy is held on the clipboard at most this long.
@@ -78,7 +79,10 @@ app::EditorViewModel& OpenEditor(Session& session) {
 void WaitIdle(Session& session, app::EditorViewModel& editor) {
     for (int round = 0; round < 2; ++round) {
         if (!session.WaitUntil(
-                [&] { return !editor.Busy() && editor.RenderSettled() && !editor.ToolSettingsPending(); },
+                [&] {
+                    return !editor.Busy() && editor.RenderSettled() && !editor.ToolSettingsPending() &&
+                           !editor.OutsideToolsFound()->Finding();
+                },
                 IdleLimit)) {
             throw std::runtime_error("The editor did not become idle within 10 minutes.");
         }
@@ -211,8 +215,13 @@ Json Set(Session& session, const Arguments& args) {
     WaitIdle(session, editor);
     // "Denoise.<Name>" reaches the noise reduction's settings.
     const bool denoise = args[0].starts_with(DenoisePrefix);
-    QObject& target = denoise ? static_cast<QObject&>(*editor.Denoise()) : static_cast<QObject&>(editor);
     const std::string name = denoise ? args[0].substr(DenoisePrefix.size()) : args[0];
+    // The sharpening values and the unscreen choice are the editor's own names too.
+    const bool sharpen = !denoise && editor.metaObject()->indexOfProperty(name.c_str()) < 0 &&
+                         editor.Sharpen()->metaObject()->indexOfProperty(name.c_str()) >= 0;
+    QObject& target = denoise   ? static_cast<QObject&>(*editor.Denoise())
+                      : sharpen ? static_cast<QObject&>(*editor.Sharpen())
+                                : static_cast<QObject&>(editor);
     const QMetaObject* meta = target.metaObject();
     const int index = meta->indexOfProperty(name.c_str());
     if (index < 0 || !meta->property(index).isWritable() ||
@@ -302,9 +311,14 @@ Json Default(Session& session, const Arguments& args) {
     }
     app::EditorViewModel& editor = OpenEditor(session);
     WaitIdle(session, editor);
-    const auto value = args[0].starts_with(DenoisePrefix)
-                           ? editor.Denoise()->DefaultOf(QString::fromStdString(args[0].substr(DenoisePrefix.size())))
-                           : editor.DefaultOf(QString::fromStdString(args[0]));
+    const QString name = QString::fromStdString(args[0]);
+    // The sharpening values answer by their own names, as set reaches them.
+    auto value = args[0].starts_with(DenoisePrefix)
+                     ? editor.Denoise()->DefaultOf(QString::fromStdString(args[0].substr(DenoisePrefix.size())))
+                     : editor.DefaultOf(name);
+    if (!value && !args[0].starts_with(DenoisePrefix)) {
+        value = editor.Sharpen()->DefaultOf(name);
+    }
     return Json{{"Name", args[0]}, {"Default", value ? Json(*value) : Json(nullptr)}};
 }
 
@@ -440,6 +454,7 @@ Json Watched(Session& session, app::EditorViewModel& editor, std::optional<doubl
     WaitIdle(session, editor);
     using Clock = std::chrono::steady_clock;
     int progressReports = 0;
+    std::vector<double> progressValues;
     std::vector<std::string> statuses;
     std::optional<Clock::time_point> cancelled;
     std::optional<double> cancelToIdleMs;
@@ -456,6 +471,9 @@ Json Watched(Session& session, app::EditorViewModel& editor, std::optional<doubl
     QObject::connect(&editor, &app::EditorViewModel::ProgressChanged, &watcher, [&] {
         if (started) {
             ++progressReports;
+            if (progressValues.empty() || progressValues.back() != editor.Progress()) {
+                progressValues.push_back(editor.Progress());
+            }
         }
         cancelIfDue();
     });
@@ -482,6 +500,7 @@ Json Watched(Session& session, app::EditorViewModel& editor, std::optional<doubl
     Json state = State(session);
     state["Run"] = Json{{"Seconds", seconds},
                         {"ProgressReports", progressReports},
+                        {"ProgressValues", progressValues},
                         {"Statuses", statuses},
                         {"CancelToIdleMs", cancelToIdleMs ? Json(*cancelToIdleMs) : Json(nullptr)}};
     return state;
@@ -552,6 +571,28 @@ Json Reshape(Session& session, const Arguments& args, const std::string& what) {
             editor.ApplyCropAsync();
         } else {
             editor.RotateByAngleAsync();
+        }
+    });
+}
+
+// The outside programs' tools and the star separation: sharpen, denoise, remove-stars, merge-stars,
+// drop-stars, each watched.
+Json Tool(Session& session, const Arguments& args, const std::string& what) {
+    const auto options = Options(args, 0, {"--cancel-at"});
+    const std::optional<double> cancelAt =
+        options.contains("--cancel-at") ? std::optional<double>(Number(options.at("--cancel-at"))) : std::nullopt;
+    app::EditorViewModel& editor = OpenEditor(session);
+    return Watched(session, editor, cancelAt, [&] {
+        if (what == "sharpen") {
+            editor.SharpenAsync();
+        } else if (what == "denoise") {
+            editor.DenoiseAsync();
+        } else if (what == "remove-stars") {
+            editor.RemoveStarsAsync();
+        } else if (what == "merge-stars") {
+            editor.MergeStarsAsync();
+        } else {
+            editor.DropStars();
         }
     });
 }
@@ -662,6 +703,10 @@ Json RunEditor(Session& session, const Arguments& args) {
     }
     if (what == "apply-crop" || what == "orient" || what == "rotate-by-angle") {
         return Reshape(session, rest, what);
+    }
+    if (what == "sharpen" || what == "denoise" || what == "remove-stars" || what == "merge-stars" ||
+        what == "drop-stars") {
+        return Tool(session, rest, what);
     }
     if (what == "wait") {
         return Wait(session, rest);

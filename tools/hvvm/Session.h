@@ -18,6 +18,7 @@ struct ViewModelServices;
 namespace halvorn::hvvm {
 
 struct EditorSession;
+struct WorkflowSession;
 using Arguments = std::vector<std::string>;
 using Json = nlohmann::ordered_json;
 
@@ -29,6 +30,8 @@ struct Session {
     const app::ViewModelServices& Services;
     // The run's one editor, once "editor open" made it.
     std::shared_ptr<EditorSession> Editor{};
+    // The run's one workflow window model, once "workflow open" made it.
+    std::shared_ptr<WorkflowSession> Workflow{};
 
     // Runs the event loop until the test holds or the time is up; whether it holds.
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60));

@@ -95,6 +95,7 @@ constexpr Command CommandTable[] = {
     {"dismiss-notice", "dismiss-notice copies|mixed-setup|check-gap", RunDismissNotice},
     {"external-apps", "external-apps", RunExternalApps},
     {"open-with", "open-with NAME FILE", RunOpenWith},
+    {"workflow", "workflow open|state|select|step|toggle|run|continue|skip|stop|cancel|carousel|close ...", RunWorkflow},
     {"editor", "editor open|state|set|curve|layer|reset|default|fold|undo|redo|goto|look|wait|close ...", RunEditor},
     {"edit", "edit", RunEdit},
 };

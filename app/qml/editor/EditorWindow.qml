@@ -421,13 +421,28 @@ Window {
                                 }
                             }
                         }
-                        VCheckBox {
-                            objectName: "ShowStarsCheck"
-                            text: "Show stars"
-                            checked: editorWindow.viewModel.ShowStars
-                            onToggled: editorWindow.viewModel.ShowStars = checked
-                            ToolTip.visible: hovered
-                            ToolTip.text: "Off to see the picture without its stars while you edit it. A saved picture always has them"
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 10
+                            VCheckBox {
+                                objectName: "ShowStarsCheck"
+                                text: "Show stars"
+                                checked: editorWindow.viewModel.ShowStars
+                                onToggled: editorWindow.viewModel.ShowStars = checked
+                                ToolTip.visible: hovered
+                                ToolTip.text: "Off to see the picture without its stars while you edit it. A saved picture always has them"
+                                Layout.alignment: Qt.AlignVCenter
+                            }
+                            Item { Layout.fillWidth: true }
+                            VButton {
+                                objectName: "MergeLayersButton"
+                                kind: "accent"
+                                text: "Merge layers"
+                                Layout.alignment: Qt.AlignVCenter
+                                ToolTip.visible: hovered
+                                ToolTip.text: "Done tuning the layers apart? Bakes in the current look of both Picture and Stars and merges them into one layer, for curves, contrast, color and denoise on the whole picture (Undo un-merges)"
+                                onClicked: editorWindow.controller.OnMergeStars()
+                            }
                         }
                     }
 
@@ -509,11 +524,11 @@ Window {
                                     Layout.fillWidth: true
                                 }
                             }
-                            ColumnLayout {
-                                objectName: "ToolsTab"
+                            ToolsTab {
+                                controller: editorWindow.controller
+                                viewModel: editorWindow.viewModel
                                 visible: editorWindow.viewModel.IsToolsTab
                                 Layout.fillWidth: true
-                                spacing: 12
                             }
                             ColumnLayout {
                                 objectName: "FrameTab"

@@ -1,6 +1,7 @@
 #include "viewmodels/editor/EditorSnapshot.h"
 
 #include "edit/LookJson.h"
+#include "process/DenoiseOptions.h"
 #include "viewmodels/editor/EditorViewModel.h"
 
 #include <QMetaProperty>
@@ -147,6 +148,26 @@ Json EditorSnapshot(const EditorViewModel& editor) {
     state["HueShowsHue"] = editor.HueShowsHue();
     state["Looks"] = Json::array({LookToJson(editor.Looks()[0]), LookToJson(editor.Looks()[1])});
     state["Denoise"] = ObjectJson(*editor.Denoise());
+    // What the outside programs let the cards do and the sharpening values, as members of their own.
+    for (const QObject* part : {static_cast<const QObject*>(editor.OutsideToolsFound()),
+                                static_cast<const QObject*>(editor.Sharpen())}) {
+        const Json members = ObjectJson(*part);
+        for (const auto& [name, value] : members.items()) {
+            state[name] = value;
+        }
+    }
+    state["CanRemoveStars"] = editor.CanRemoveStars();
+    const GradientValues& gradient = editor.Gradient();
+    state["GradientMethodIndex"] = gradient.MethodIndex;
+    state["GradientDivide"] = gradient.Divide;
+    state["GradientLocal"] = gradient.Local;
+    state["GradientSmoothing"] = gradient.Smoothing;
+    state["GradientDegree"] = gradient.Degree;
+    state["GradientSmoothness"] = gradient.Smoothness;
+    state["ToolArguments"] = Json{
+        {"Blur", editor.Sharpen()->ToOptions().Arguments()},
+        {"Denoise", editor.Denoise()->ToOptions().Arguments()},
+        {"StarRemoval", editor.OutsideToolsFound()->StarRemoval(editor.Sharpen()->StarUnscreen()).Arguments()}};
     state["InspectorTab"] = editor.InspectorTab();
     state["IsLookTab"] = editor.IsLookTab();
     state["IsToolsTab"] = editor.IsToolsTab();

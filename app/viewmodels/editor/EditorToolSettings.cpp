@@ -3,6 +3,7 @@
 #include "settings/SavedTools.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/editor/DenoiseSettings.h"
+#include "viewmodels/editor/SharpenSettings.h"
 
 #include <QObject>
 
@@ -16,28 +17,43 @@ constexpr int FewestPasses = 1;
 constexpr int MostPasses = 5;
 constexpr double SmallestScalePx = 1;
 constexpr double LargestScalePx = 100;
+constexpr double MostHalos = 0.5;
+constexpr int SecondFitMethod = 2;
+constexpr double MostDegree = 4;
+constexpr double MostDegreeOfSecondFit = 6;
 
 // A strength as the panel's sliders can set it; NaN stays NaN, as the settings hold it.
 double Strength(double stored) {
     return std::isnan(stored) ? stored : std::clamp(stored, 0.0, 1.0);
 }
 
+// A sharpening value within its slider's range; a value that is no number takes the slider's start.
+double Within(double stored, double lowest, double highest, double start) {
+    return std::isnan(stored) ? start : std::clamp(stored, lowest, highest);
+}
+
 } // namespace
 
-EditorToolSettings::EditorToolSettings(DenoiseSettings& denoise, SettingsSaver& saver, TimerFactory& timers)
-    : m_denoise(denoise), m_saver(saver), m_timer(timers.Make()) {
+EditorToolSettings::EditorToolSettings(DenoiseSettings& denoise, SharpenSettings& sharpen, SettingsSaver& saver,
+                                       TimerFactory& timers)
+    : m_denoise(denoise), m_sharpen(sharpen), m_saver(saver), m_timer(timers.Make()) {
     Load();
-    m_watch = QObject::connect(&m_denoise, &DenoiseSettings::Changed, [this] {
-        m_timer->Start(SaveDelay, false, [this] { Save(); });
-    });
+    m_watches[0] = QObject::connect(&m_denoise, &DenoiseSettings::Changed, [this] { SaveLater(); });
+    m_watches[1] = QObject::connect(&m_sharpen, &SharpenSettings::Changed, [this] { SaveLater(); });
 }
 
 EditorToolSettings::~EditorToolSettings() {
-    QObject::disconnect(m_watch);
+    for (const QMetaObject::Connection& watch : m_watches) {
+        QObject::disconnect(watch);
+    }
     if (m_timer->IsActive()) {
         m_timer->Stop();
         Save();
     }
+}
+
+void EditorToolSettings::SaveLater() {
+    m_timer->Start(SaveDelay, false, [this] { Save(); });
 }
 
 void EditorToolSettings::Load() {
@@ -45,6 +61,23 @@ void EditorToolSettings::Load() {
     if (!stored) {
         return;
     }
+    const double start = SharpenSettings::DefaultStrength;
+    m_sharpen.SetBlurStars(Within(stored->BlurStars, 0, 1, start));
+    m_sharpen.SetBlurNonstellar(Within(stored->BlurNonstellar, 0, 1, start));
+    m_sharpen.SetBlurHalos(Within(stored->BlurHalos, -MostHalos, MostHalos, 0));
+    m_sharpen.SetBlurAutoPsf(stored->BlurAutoPsf);
+    m_sharpen.SetBlurPsf(stored->BlurPsf > 0 && std::isfinite(stored->BlurPsf) ? stored->BlurPsf
+                                                                                : SharpenSettings::DefaultPsf);
+    m_sharpen.SetBlurCorrectOnly(stored->BlurCorrectOnly);
+    m_sharpen.SetStarUnscreen(stored->StarUnscreen);
+    m_gradient.MethodIndex = std::clamp(stored->GradientMethod, 0, GradientValues::MethodCount - 1);
+    m_gradient.Divide = stored->GradientDivide;
+    m_gradient.Local = stored->GradientLocal;
+    m_gradient.Smoothing = stored->GradientSmoothing;
+    m_gradient.Degree =
+        Within(stored->GradientDegree, 1,
+               m_gradient.MethodIndex == SecondFitMethod ? MostDegreeOfSecondFit : MostDegree, 1);
+    m_gradient.Smoothness = stored->GradientSmoothness;
     m_denoise.Load(DenoiseOptions{.Strength = Strength(stored->DenoiseStrength),
                                   .Iterations = std::clamp(stored->DenoiseIterations, FewestPasses, MostPasses),
                                   .SeparateColor = stored->DenoiseSeparateColor,
@@ -59,7 +92,14 @@ void EditorToolSettings::Load() {
 }
 
 void EditorToolSettings::Save() {
-    SavedTools tools = m_saver.Settings().Tools.value_or(SavedTools{});
+    SavedTools tools;
+    tools.BlurStars = m_sharpen.BlurStars();
+    tools.BlurNonstellar = m_sharpen.BlurNonstellar();
+    tools.BlurHalos = m_sharpen.BlurHalos();
+    tools.BlurAutoPsf = m_sharpen.BlurAutoPsf();
+    tools.BlurPsf = m_sharpen.BlurPsf();
+    tools.BlurCorrectOnly = m_sharpen.BlurCorrectOnly();
+    tools.StarUnscreen = m_sharpen.StarUnscreen();
     tools.DenoiseStrength = m_denoise.Strength();
     // The passes as a run takes them; the separations as the user chose them, whatever the panel shows.
     tools.DenoiseIterations = m_denoise.ToOptions().Iterations;
@@ -70,6 +110,12 @@ void EditorToolSettings::Save() {
     tools.DenoiseLfIntensity = m_denoise.LfIntensity();
     tools.DenoiseLfColor = m_denoise.LfColor();
     tools.DenoiseScale = m_denoise.Scale();
+    tools.GradientMethod = m_gradient.MethodIndex;
+    tools.GradientDivide = m_gradient.Divide;
+    tools.GradientLocal = m_gradient.Local;
+    tools.GradientSmoothing = m_gradient.Smoothing;
+    tools.GradientDegree = m_gradient.Degree;
+    tools.GradientSmoothness = m_gradient.Smoothness;
     m_saver.Settings().Tools = tools;
     m_saver.Request();
 }

@@ -1,5 +1,6 @@
 #include "viewmodels/editor/EditorViewModel.h"
 
+#include "services/ProgramTools.h"
 #include "viewmodels/PropertyRule.h"
 #include "viewmodels/SettingsSaver.h"
 
@@ -55,11 +56,18 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
     m_cropBox = CropBox([this] { return m_pipeline->Layer()->FindAutoCropBounds(); });
     m_cropBox.SetPictureSize(m_imageWidth, m_imageHeight);
     m_denoise->SetIsColour(IsColour());
-    m_toolSettings = std::make_unique<EditorToolSettings>(*m_denoise, m_services.Saver, m_services.Services.Timers);
+    m_toolSettings = std::make_unique<EditorToolSettings>(*m_denoise, *m_sharpen, m_services.Saver,
+                                                          m_services.Services.Timers);
     if (m_pipeline->Stars()) {
         m_hasStars = true;
         m_starsFrom = Q(m_source.StarsLabel);
     }
+    m_outsideTools->SetHasStars(m_hasStars);
+    if (m_services.Tools) {
+        // A program or a choice set in the settings since the tools were made holds from this editor on.
+        TakeProgramSettings(*m_services.Tools, m_services.Saver.Settings());
+    }
+    m_outsideTools->FindAsync(m_services.Services);
     LoadLook();
     PushLooks();
     AppendOpeningStep();
@@ -177,6 +185,7 @@ void EditorViewModel::SetHasStars(bool hasStars) {
         return;
     }
     emit HasStarsChanged();
+    m_outsideTools->SetHasStars(hasStars);
     Announce(HasStarsAnnounces());
 }
 

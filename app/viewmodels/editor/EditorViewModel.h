@@ -7,6 +7,7 @@
 #include "viewmodels/ViewModelServices.h"
 #include "viewmodels/editor/CropBox.h"
 #include "viewmodels/editor/DenoiseSettings.h"
+#include "viewmodels/editor/EditorOutsideTools.h"
 #include "viewmodels/editor/EditorToolSettings.h"
 #include "viewmodels/editor/EditState.h"
 #include "viewmodels/editor/EditorCardList.h"
@@ -15,6 +16,7 @@
 #include "viewmodels/editor/HistoryItem.h"
 #include "viewmodels/editor/OpenCardsByTab.h"
 #include "viewmodels/editor/PreviewBitmap.h"
+#include "viewmodels/editor/SharpenSettings.h"
 
 #include <QColor>
 #include <QImage>
@@ -60,12 +62,14 @@ inline void StopIfAsked(const std::stop_token& stop) {
 }
 
 // What the editor is built with: the view-model services, the settings saver (the settings it holds are the
-// ones the editor reads and writes), night vision for what it shows and the user's number culture.
+// ones the editor reads and writes), night vision for what it shows, the user's number culture and the program's
+// outside programs (none: nothing outside is found and the built-in methods serve).
 struct EditorServices {
     ViewModelServices Services;
     SettingsSaver& Saver;
     const NightVision& Night;
     NumberCulture Culture{};
+    std::shared_ptr<OutsideTools> Tools{};
 };
 
 // The layers and the render pipeline of a source, made off the UI thread before the model is built.
@@ -115,6 +119,9 @@ class EditorViewModel : public QObject, public IDefaultValues {
     Q_PROPERTY(QString Status READ Status NOTIFY StatusChanged)
     Q_PROPERTY(bool StatusIsError READ StatusIsError NOTIFY StatusIsErrorChanged)
     Q_PROPERTY(halvorn::app::DenoiseSettings* Denoise READ Denoise CONSTANT)
+    Q_PROPERTY(halvorn::app::SharpenSettings* Sharpen READ Sharpen CONSTANT)
+    Q_PROPERTY(halvorn::app::EditorOutsideTools* OutsideTools READ OutsideToolsFound CONSTANT)
+    Q_PROPERTY(bool CanRemoveStars READ CanRemoveStars NOTIFY HasStarsChanged)
     // The runner.
     Q_PROPERTY(bool Busy READ Busy NOTIFY BusyChanged)
     Q_PROPERTY(bool Idle READ Idle NOTIFY IdleChanged)
@@ -294,6 +301,24 @@ public:
     QString HighlightCompressTip() const;
     // The noise reduction's settings, made with the editor; IsColour follows the picture.
     DenoiseSettings* Denoise() const { return m_denoise; }
+    SharpenSettings* Sharpen() const { return m_sharpen; }
+    EditorOutsideTools* OutsideToolsFound() const { return m_outsideTools; }
+    const GradientValues& Gradient() const { return m_toolSettings->Gradient(); }
+    // Star separation: the outside program takes the stars out into a layer of their own; merging bakes both
+    // layers through their looks into one stretched picture; dropping leaves the stars layer out. One step each.
+    bool CanRemoveStars() const;
+    Q_INVOKABLE void RemoveStarsAsync();
+    Q_INVOKABLE void MergeStarsAsync();
+    Q_INVOKABLE void DropStars();
+    // Reduces the noise of the layer being edited with the outside program found or the built-in wavelets, with
+    // the noise-reduction settings. One step.
+    Q_INVOKABLE void DenoiseAsync();
+    // Deconvolves the linear picture with BlurXTerminator, or the built-in Richardson-Lucy method while nothing
+    // outside can; with a stars layer, over the picture and its stars, the change shared back. One step.
+    Q_INVOKABLE void SharpenAsync();
+    void SharpenBuiltInAsync();
+    // The sharpening values as a step text ends: "0.50, nebulosity 0.50, halos 0, blur found from the stars".
+    QString SharpenSettingsTail() const;
     // A change of the tool settings waits for its delayed save.
     bool ToolSettingsPending() const { return m_toolSettings && m_toolSettings->SavePending(); }
     QString Status() const {
@@ -735,6 +760,8 @@ private:
     int m_activeLayer = 0;
     bool m_hasStars = false;
     DenoiseSettings* m_denoise = new DenoiseSettings(this);
+    SharpenSettings* m_sharpen = new SharpenSettings(this);
+    EditorOutsideTools* m_outsideTools = new EditorOutsideTools(m_services.Tools, *m_denoise, this);
     std::unique_ptr<EditorToolSettings> m_toolSettings;
     bool m_showStars = true;
     QString m_starsFrom;

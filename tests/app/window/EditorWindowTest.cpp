@@ -192,6 +192,12 @@ protected:
             QTest::keyClick(m_window.get(), c);
         }
     }
+    // A button's click as its handler takes it, wherever the button is scrolled to.
+    void Press(const char* name) const {
+        QQuickItem* button = Item(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(QMetaObject::invokeMethod(button, "clicked")) << name;
+    }
     int HistoryRows() const { return static_cast<int>(Items(QStringLiteral("HistoryRow")).size()); }
 
     halvorn::testing::UserFolders m_folders;
@@ -1000,6 +1006,65 @@ TEST_F(EditorWindowTest, CopyPictureSaysWhatWentOnTheClipboard) {
                 status == QStringLiteral("The clipboard is not available."))
         << status.toStdString();
     EXPECT_FALSE(Model().StatusIsError());
+}
+
+TEST_F(EditorWindowTest, TheToolsTabShowsThatNothingOutsideCanTakeTheStarsOut) {
+    Open(600, 400);
+    ASSERT_TRUE(WaitFor([&] { return !Model().OutsideToolsFound()->Finding(); }));
+    Click(Item("ToolsTabButton"));
+    EXPECT_TRUE(Item("PrepareHeading")->isVisible());
+    EXPECT_TRUE(Item("AiToolsHeading")->isVisible());
+    EXPECT_TRUE(Item("StarsCard")->property("dimmed").toBool());
+    EXPECT_EQ(Item("StarsBadge")->property("text").toString(), "Unavailable");
+    Press("StarsFoldButton");
+    ASSERT_TRUE(Model().StarsToolOpen());
+    EXPECT_TRUE(Item("StarsNoteText")->isVisible());
+    EXPECT_EQ(Item("StarsNoteText")->property("text").toString(),
+              "Star removal needs StarXTerminator (RC-Astro) or StarNet2; choose it in Settings.");
+    EXPECT_FALSE(Item("StarsIntroText")->isVisible());
+    EXPECT_FALSE(Item("RemoveStarsButton")->isVisible());
+    EXPECT_FALSE(Item("StarUnscreenCheck")->isVisible());
+    // Sharpening and noise reduction fall back on the built-in methods.
+    EXPECT_FALSE(Item("SharpenCard")->property("dimmed").toBool());
+    EXPECT_EQ(Item("SharpenBadge")->property("text").toString(), "Built-in");
+    Press("SharpenFoldButton");
+    EXPECT_TRUE(Item("BlurStrengthSlider")->isVisible());
+    EXPECT_FALSE(Item("BlurStarsSlider")->isVisible());
+    EXPECT_FALSE(Item("BlurCorrectOnlyCheck")->isVisible());
+    EXPECT_TRUE(Item("SharpenNoteText")->property("text").toString().startsWith("BlurXTerminator is not installed."));
+    EXPECT_EQ(Item("DenoiseBadge")->property("text").toString(), "Built-in");
+    Press("DenoiseFoldButton");
+    ASSERT_TRUE(Model().DenoiseOpen());
+    EXPECT_TRUE(Item("DenoiseIterationsSlider")->isVisible());
+    const auto steps = Model().History().size();
+    Press("DenoiseButton");
+    ASSERT_TRUE(WaitFor([&] { return Model().History().size() == steps + 1 && Model().Idle(); }));
+    EXPECT_EQ(Model().Status(), "Veldrin wavelet (built-in) done.");
+}
+
+TEST_F(EditorWindowTest, AStarsLayerIsDroppedFromItsCardAndMergedFromTheLayerBar) {
+    const auto source = [] {
+        return EditorSource{.Title = "M 94", .Detail = "/night/M 94", .FileStem = "m94", .Picture = Sky(300, 200),
+                            .Stars = Sky(300, 200), .StarsLabel = "stars"};
+    };
+    Open(source());
+    Click(Item("ToolsTabButton"));
+    Press("StarsFoldButton");
+    EXPECT_FALSE(Item("StarsCard")->property("dimmed").toBool());
+    EXPECT_EQ(Item("StarsBadge")->property("text").toString(), "Separated");
+    EXPECT_TRUE(Item("DropStarsButton")->isVisible());
+    EXPECT_FALSE(Item("RemoveStarsButton")->isVisible());
+    Press("DropStarsButton");
+    EXPECT_FALSE(Model().HasStars());
+    EXPECT_TRUE(Item("StarsCard")->property("dimmed").toBool());
+    ASSERT_TRUE(m_controller->Model()->Undo());
+    EXPECT_TRUE(Model().HasStars());
+    EXPECT_EQ(Item("StarsBadge")->property("text").toString(), "Separated");
+    ASSERT_TRUE(WaitFor([&] { return Model().Idle() && Model().RenderSettled(); }));
+    Press("MergeLayersButton");
+    ASSERT_TRUE(WaitFor([&] { return !Model().HasStars() && Model().Idle(); }));
+    EXPECT_TRUE(Model().IsMergedLayer());
+    EXPECT_EQ(Model().History().front().Text, "Merged Picture and Stars layers for final touches");
 }
 
 } // namespace

@@ -286,7 +286,18 @@ TEST_F(start, TheStoredScansFlyoutAsksBeforeForgettingEverything) {
     Click(Item("StoredScansButton"));
     ASSERT_TRUE(WaitFor([&] { return Shown("StoredScansFlyout"); }));
     EXPECT_TRUE(Item("ForgetMissingScansButton")->isEnabled());
-    Click(Item("ForgetAllScansButton"));
+    // The flyout slides open: its button is pressed once it has come to rest.
+    QQuickItem* forget = Item("ForgetAllScansButton");
+    QPointF last(-1, -1);
+    int still = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        const QPointF now = forget->mapToScene(QPointF(0, 0));
+        still = now == last ? still + 1 : 0;
+        last = now;
+        QTest::qWait(20);
+        return still >= 5;
+    }));
+    Click(forget);
     EXPECT_TRUE(ViewModel().Prompts()->IsConfirmVisible()) << "the confirm card asks first";
     EXPECT_EQ(ViewModel().Prompts()->ConfirmTitle(), "Forget all stored scans?");
     EXPECT_FALSE(Shown("StoredScansFlyout")) << "the flyout does not wait for the answer";

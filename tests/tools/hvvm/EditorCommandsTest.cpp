@@ -3,8 +3,10 @@
 #include "pictures/FitsReader.h"
 #include "support/FitsFixture.h"
 #include "support/PnmFile.h"
+#include "support/FakeProgram.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
+#include "support/ToolFakes.h"
 #include "support/UserFolders.h"
 
 #include <nlohmann/json.hpp>
@@ -126,6 +128,61 @@ TEST_F(EditorCommands, TheNoiseReductionsSettingsAreKeptForTheNextEditor) {
     ASSERT_EQ(next.size(), 1u);
     EXPECT_EQ(next[0]["Denoise"]["Strength"], 0.3);
     EXPECT_EQ(next[0]["Denoise"]["Iterations"], 4.0);
+}
+
+TEST_F(EditorCommands, WithNothingOutsideTheBuiltInMethodsAreOfferedAndTheStarsCannotBeTakenOut) {
+    const auto lines = Run({"editor", "open", File("stack.fits"), ";", "editor", "set", "BlurStars", "0.3", ";",
+                            "editor", "remove-stars", ";", "editor", "default", "BlurPsf"});
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3]["Default"], 3.0);
+    const Json& opened = lines[0];
+    EXPECT_EQ(opened["BlurAvailable"], true);
+    EXPECT_EQ(opened["BlurIsBuiltIn"], true);
+    EXPECT_EQ(opened["BlurToolBadge"], "Built-in");
+    EXPECT_EQ(opened["DenoiseToolName"], "Veldrin wavelet (built-in)");
+    EXPECT_EQ(opened["StarToolBadge"], "Unavailable");
+    EXPECT_EQ(opened["ShowStarButtons"], false);
+    EXPECT_EQ(opened["CanRemoveStars"], true);
+    EXPECT_EQ(opened["GradientDegree"], 1.0);
+    EXPECT_EQ(opened["ToolArguments"]["StarRemoval"], Json::array());
+    EXPECT_EQ(lines[1]["BlurStars"], 0.3);
+    EXPECT_EQ(lines[1]["History"].size(), 1u);
+    EXPECT_EQ(lines[2]["HasStars"], false);
+    EXPECT_EQ(lines[2]["StatusIsError"], true);
+    std::ifstream file(m_folders.SettingsFile());
+    EXPECT_EQ(Json::parse(file)["Tools"]["BlurStars"], 0.3);
+}
+
+TEST_F(EditorCommands, TheStarsAreTakenOutMergedAndDroppedByTheProgramNamedInTheSettings) {
+    const fs::path fake = WriteFakeProgram(m_folders.Root() / "rc" / "rc-astro", FakeRcAstro);
+    const ScopedVariable log("FAKE_LOG", File("log.txt"));
+    const ScopedVariable seen("FAKE_SEEN", File("seen.fits"));
+    {
+        fs::create_directories(m_folders.SettingsFile().parent_path());
+        std::ofstream settings(m_folders.SettingsFile());
+        settings << Json{{"RcAstroPath", fake.string()}, {"Tools", {{"StarUnscreen", true}}}}.dump();
+    }
+    const auto lines = Run({"editor", "open", File("stack.fits"), ";", "editor", "remove-stars", ";", "editor",
+                            "merge-stars", ";", "editor", "undo", ";", "editor", "drop-stars"});
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0]["StarToolBadge"], "StarXTerminator");
+    EXPECT_EQ(lines[0]["CanUnscreen"], true);
+    EXPECT_EQ(lines[0]["ToolArguments"]["StarRemoval"], Json::array({"--unscreen"}));
+    const Json& removed = lines[1];
+    EXPECT_EQ(removed["HasStars"], true);
+    EXPECT_EQ(removed["StarsFrom"], "this picture");
+    EXPECT_EQ(removed["CanRemoveStars"], false);
+    EXPECT_EQ(removed["History"][0]["Text"], "Took the stars out (StarXTerminator): the stars are a layer of their own");
+    EXPECT_FALSE(removed["Run"]["ProgressValues"].empty());
+    const Json& merged = lines[2];
+    EXPECT_EQ(merged["HasStars"], false);
+    EXPECT_EQ(merged["IsMergedLayer"], true);
+    EXPECT_EQ(merged["History"][0]["Text"], "Merged Picture and Stars layers for final touches");
+    EXPECT_EQ(lines[3]["HasStars"], true);
+    const Json& dropped = lines[4];
+    EXPECT_EQ(dropped["HasStars"], false);
+    EXPECT_EQ(dropped["Status"], "The stars layer is gone.");
+    EXPECT_EQ(dropped["History"][0]["Text"], "Dropped the stars layer");
 }
 
 TEST_F(EditorCommands, LookStepsUndoRedoAndGoTo) {

@@ -6,12 +6,14 @@ import Veldrin
 // One slider setting of a card: the name (with the setting's tip), the slider bound both ways to the model's
 // property `name`, and its value in `format` ("0.00", "P0": the user's culture). A double-click on the slider puts
 // the property back to the model's default. Items are named after the property: <name>Label, <name>Slider,
-// <name>Value.
+// <name>Value (or after `itemName`).
 RowLayout {
     id: row
     required property QtObject controller
     required property QtObject viewModel
     required property string name
+    // What the row's items are named after, when two rows set one property.
+    property string itemName: name
     property string label: ""
     property string tip: ""
     property real from: 0
@@ -40,7 +42,7 @@ RowLayout {
             anchors.verticalCenter: parent.verticalCenter
         }
         VText {
-            objectName: row.name + "Label"
+            objectName: row.itemName + "Label"
             text: row.label
             size: 12
             elide: Text.ElideRight
@@ -49,7 +51,7 @@ RowLayout {
         }
     }
     Slider {
-        objectName: row.name + "Slider"
+        objectName: row.itemName + "Slider"
         Layout.fillWidth: true
         Layout.minimumHeight: 24
         from: row.from
@@ -60,7 +62,7 @@ RowLayout {
         SliderReset.values: row.viewModel
     }
     VText {
-        objectName: row.name + "Value"
+        objectName: row.itemName + "Value"
         kind: "muted"
         size: 12
         horizontalAlignment: Text.AlignRight

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../ManualServices.h"
+#include "process/tools/OutsideTools.h"
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
 #include "support/UserFolders.h"
@@ -96,7 +97,7 @@ private:
 class EditorFixture : public ::testing::Test {
 protected:
     EditorServices Services() {
-        return EditorServices{m_services.Services(), m_saver, m_night, NumberCulture::Invariant()};
+        return EditorServices{m_services.Services(), m_saver, m_night, NumberCulture::Invariant(), m_tools};
     }
 
     std::unique_ptr<EditorViewModel> Make(EditorSource source) {
@@ -114,6 +115,9 @@ protected:
     AppSettings m_settings;
     SettingsSaver m_saver{m_settings, m_services};
     NightVision m_night{false};
+    // Outside programs looked for nowhere but where a test puts them.
+    std::shared_ptr<OutsideTools> m_tools = std::make_shared<OutsideTools>(
+        ProgramSearchRoots{.Home = {}, .SystemFolders = {}, .RcAstroFolders = {}, .PathVariable = {}});
 };
 
 } // namespace halvorn::app

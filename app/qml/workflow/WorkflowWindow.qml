@@ -1,0 +1,430 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Veldrin
+
+// The workflows of one target: the proposed workflows on the left, the chosen one's steps as cards in the middle,
+// the chosen step's texts on the right and the run bar below. It holds no state of its own: closing it disposes
+// the model, which cancels a run and clears the scratch folder. The run bar's buttons act when pressed.
+ApplicationWindow {
+    id: workflowWindow
+    required property QtObject viewModel
+    property real uiScale: 1
+    readonly property real scaling: uiScale > 0 ? uiScale : 1
+
+    title: "Veldrin · Workflows"
+    width: 1180
+    height: 720
+    minimumWidth: 760
+    minimumHeight: 460
+    color: Theme.C_0A0D13
+    palette.windowText: Theme.TextPrimaryBrush
+    palette.text: Theme.TextPrimaryBrush
+    palette.base: Theme.C_0C1017
+    palette.button: Theme.C_1A2029
+    palette.buttonText: Theme.TextPrimaryBrush
+    palette.window: Theme.PanelBgBrush
+    palette.highlight: Theme.AccentBrush
+    palette.highlightedText: Theme.C_FFFFFF
+
+    onClosing: viewModel.Dispose()
+
+    Item {
+        id: scaler
+        width: parent.width / workflowWindow.scaling
+        height: parent.height / workflowWindow.scaling
+        scale: workflowWindow.scaling
+        transformOrigin: Item.TopLeft
+
+        GridLayout {
+            anchors.fill: parent
+            columns: 3
+            rowSpacing: 0
+            columnSpacing: 0
+
+            // The proposed workflows, the recommended one marked; no other can be chosen during a run.
+            ColumnLayout {
+                Layout.preferredWidth: 260
+                Layout.fillHeight: true
+                Layout.margins: 12
+                spacing: 8
+
+                Label {
+                    text: workflowWindow.viewModel.Title
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+                ListView {
+                    id: workflowList
+                    objectName: "WorkflowList"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    enabled: workflowWindow.viewModel.Idle
+                    spacing: 6
+                    clip: true
+                    model: workflowWindow.viewModel.Items
+                    delegate: ItemDelegate {
+                        id: entry
+                        required property var modelData
+                        required property int index
+                        objectName: "WorkflowListItem"
+                        width: ListView.view.width
+                        text: modelData.Title
+                        highlighted: index === workflowWindow.viewModel.SelectedIndex
+                        onClicked: workflowWindow.viewModel.SelectedIndex = index
+                        contentItem: ColumnLayout {
+                            spacing: 2
+                            RowLayout {
+                                Layout.fillWidth: true
+                                Label {
+                                    text: entry.modelData.Title
+                                    font.weight: Font.DemiBold
+                                    wrapMode: Text.Wrap
+                                    Layout.fillWidth: true
+                                }
+                                Label {
+                                    objectName: "WorkflowSuggestedChip"
+                                    visible: entry.modelData.Recommended
+                                    text: "Suggested"
+                                    font.pixelSize: 10
+                                    color: Theme.C_FFFFFF
+                                    padding: 3
+                                    background: Rectangle { radius: 4; color: Theme.AccentBrush }
+                                }
+                            }
+                            Label {
+                                text: entry.modelData.Summary
+                                font.pixelSize: 11
+                                opacity: 0.75
+                                wrapMode: Text.Wrap
+                                Layout.fillWidth: true
+                            }
+                            Label {
+                                text: entry.modelData.Needs
+                                font.pixelSize: 11
+                                opacity: 0.6
+                                wrapMode: Text.Wrap
+                                Layout.fillWidth: true
+                            }
+                        }
+                    }
+                }
+            }
+
+            // The chosen workflow's steps, in the order they run; a card chooses its step, its box switches an
+            // optional step on or off.
+            ScrollView {
+                objectName: "WorkflowGraph"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                Flow {
+                    width: workflowWindow.width / workflowWindow.scaling - 600
+                    spacing: 10
+                    padding: 12
+                    Repeater {
+                        model: workflowWindow.viewModel.StepCards
+                        delegate: AbstractButton {
+                            id: card
+                            required property var modelData
+                            objectName: "WorkflowCard"
+                            text: modelData.Title
+                            checkable: false
+                            checked: modelData.Selected
+                            width: 190
+                            height: 74
+                            opacity: modelData.Optional && !modelData.Enabled ? 0.55 : 1
+                            ToolTip.visible: hovered && modelData.Why !== ""
+                            ToolTip.text: modelData.Why
+                            onClicked: workflowWindow.viewModel.SelectedNodeId = modelData.Id
+                            background: Rectangle {
+                                radius: 8
+                                color: Theme.C_0E131B
+                                border.width: card.checked ? 2 : 1
+                                border.color: card.checked ? Theme.AccentBrush : Theme.C_1B212B
+                            }
+                            contentItem: ColumnLayout {
+                                spacing: 4
+                                RowLayout {
+                                    Layout.fillWidth: true
+                                    Layout.leftMargin: 8
+                                    Layout.rightMargin: 8
+                                    Layout.topMargin: 6
+                                    CheckBox {
+                                        objectName: "WorkflowCardUse"
+                                        visible: card.modelData.Optional
+                                        checked: card.modelData.Enabled
+                                        enabled: workflowWindow.viewModel.Idle
+                                        focusPolicy: Qt.NoFocus
+                                        padding: 0
+                                        onToggled: workflowWindow.viewModel.Toggle(card.modelData.Id)
+                                    }
+                                    Label {
+                                        text: card.modelData.Title
+                                        font.weight: Font.DemiBold
+                                        elide: Text.ElideRight
+                                        Layout.fillWidth: true
+                                    }
+                                }
+                                Label {
+                                    objectName: "WorkflowCardState"
+                                    text: card.modelData.StateText
+                                    color: card.modelData.StateColour
+                                    font.pixelSize: 11
+                                    Layout.leftMargin: 8
+                                    Layout.bottomMargin: 6
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            // The chosen step: what it is, who does it, why it is there, and how it stands.
+            ColumnLayout {
+                Layout.preferredWidth: 320
+                Layout.fillHeight: true
+                Layout.margins: 12
+                spacing: 8
+                ColumnLayout {
+                    spacing: 2
+                    Layout.fillWidth: true
+                    Label {
+                        objectName: "NodeTitleText"
+                        text: workflowWindow.viewModel.NodeTitle
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                    Label {
+                        objectName: "NodeKindText"
+                        text: workflowWindow.viewModel.NodeKindText
+                        font.pixelSize: 11
+                        opacity: 0.7
+                        Layout.fillWidth: true
+                    }
+                }
+                Label {
+                    text: workflowWindow.viewModel.NodeWhy
+                    font.pixelSize: 12
+                    color: Theme.C_9FC2DC
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                Item { Layout.fillHeight: true }
+                ColumnLayout {
+                    spacing: 6
+                    Layout.fillWidth: true
+                    Label {
+                        objectName: "NodeStateText"
+                        text: workflowWindow.viewModel.NodeStateText
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                    }
+                    Label {
+                        visible: workflowWindow.viewModel.HasNodeNote
+                        text: workflowWindow.viewModel.NodeNote
+                        font.pixelSize: 11
+                        opacity: 0.7
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                }
+                Button {
+                    objectName: "RunSelectedButton"
+                    text: "Run up to this step"
+                    enabled: workflowWindow.viewModel.CanRunSelected
+                    focusPolicy: Qt.NoFocus
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Runs the steps before it that have not run, then this one"
+                    onPressed: workflowWindow.viewModel.RunSelected()
+                }
+            }
+
+            // The run carousel: while a run goes, the steps it takes slide by with the running one in the middle.
+            // A card jumps to its first place and slides to the later ones.
+            Item {
+                id: runCarousel
+                objectName: "RunCarousel"
+                Layout.columnSpan: 3
+                Layout.fillWidth: true
+                Layout.preferredHeight: 142
+                visible: workflowWindow.viewModel.Busy
+                clip: true
+                Repeater {
+                    model: workflowWindow.viewModel.Carousel
+                    delegate: Rectangle {
+                        id: carouselCard
+                        required property var modelData
+                        property bool placed: false
+                        property string text: modelData.Title
+                        objectName: "CarouselCard"
+                        width: 380
+                        height: 118
+                        y: 12
+                        x: (runCarousel.width - width) / 2 + modelData.Shift
+                        scale: modelData.Scale
+                        opacity: modelData.Opacity
+                        z: modelData.Z
+                        radius: 12
+                        color: modelData.Running ? "#1A1F2A" : "#11151D"
+                        border.width: 1.5
+                        border.color: modelData.Running ? "#E3B341" : "#2A3340"
+                        Component.onCompleted: placed = true
+                        Behavior on x { enabled: carouselCard.placed; NumberAnimation { duration: 550; easing.type: Easing.InOutCubic } }
+                        Behavior on scale { enabled: carouselCard.placed; NumberAnimation { duration: 550; easing.type: Easing.InOutCubic } }
+                        Behavior on opacity { enabled: carouselCard.placed; NumberAnimation { duration: 450 } }
+                        ColumnLayout {
+                            anchors.fill: parent
+                            anchors.margins: 10
+                            spacing: 4
+                            Label {
+                                text: carouselCard.modelData.Header
+                                font.pixelSize: 10
+                                font.letterSpacing: 1.2
+                                color: "#8B949E"
+                            }
+                            Label {
+                                text: carouselCard.modelData.Title
+                                font.pixelSize: 15
+                                font.weight: Font.DemiBold
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
+                            Label {
+                                objectName: "CarouselCardState"
+                                text: carouselCard.modelData.StateText
+                                color: carouselCard.modelData.StateColour
+                                font.pixelSize: 11
+                            }
+                            ProgressBar {
+                                visible: carouselCard.modelData.Running
+                                from: 0
+                                to: 1
+                                value: workflowWindow.viewModel.ProgressKnown ? workflowWindow.viewModel.Progress : 0
+                                indeterminate: !workflowWindow.viewModel.ProgressKnown
+                                Layout.preferredHeight: 6
+                                Layout.fillWidth: true
+                            }
+                            Label {
+                                visible: text !== ""
+                                text: carouselCard.modelData.Detail
+                                font.pixelSize: 11
+                                color: "#8B949E"
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
+                        }
+                    }
+                }
+            }
+
+            // The run bar: the status with the running step's progress, and the answers.
+            Rectangle {
+                Layout.columnSpan: 3
+                Layout.fillWidth: true
+                Layout.preferredHeight: runBar.implicitHeight + 20
+                color: Theme.C_0E131B
+                Rectangle {
+                    width: parent.width
+                    height: 1
+                    color: Theme.C_1B212B
+                }
+                GridLayout {
+                    id: runBar
+                    columns: 2
+                    columnSpacing: 10
+                    anchors.fill: parent
+                    anchors.leftMargin: 16
+                    anchors.rightMargin: 16
+                    anchors.topMargin: 10
+                    anchors.bottomMargin: 10
+                    ColumnLayout {
+                        spacing: 4
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignVCenter
+                        Label {
+                            objectName: "RunStatusText"
+                            text: workflowWindow.viewModel.Status
+                            font.pixelSize: 12
+                            color: workflowWindow.viewModel.StatusIsError ? Theme.C_F85149 : Theme.TextPrimaryBrush
+                            opacity: workflowWindow.viewModel.StatusIsError ? 1 : 0.75
+                            wrapMode: Text.Wrap
+                            Layout.fillWidth: true
+                        }
+                        ProgressBar {
+                            objectName: "RunProgressBar"
+                            from: 0
+                            to: 1
+                            value: workflowWindow.viewModel.Progress
+                            indeterminate: !workflowWindow.viewModel.ProgressKnown
+                            visible: workflowWindow.viewModel.CanCancel
+                            Layout.preferredHeight: 5
+                            Layout.maximumWidth: 560
+                            Layout.fillWidth: true
+                        }
+                    }
+                    RowLayout {
+                        spacing: 10
+                        Button {
+                            objectName: "RunCancelButton"
+                            text: "Cancel"
+                            visible: workflowWindow.viewModel.CanCancel
+                            focusPolicy: Qt.NoFocus
+                            onPressed: workflowWindow.viewModel.Cancel()
+                        }
+                        Button {
+                            objectName: "StopHereButton"
+                            text: "Stop here"
+                            visible: workflowWindow.viewModel.Paused
+                            focusPolicy: Qt.NoFocus
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Stop the run before this step; what ran is kept"
+                            onPressed: workflowWindow.viewModel.StopHere()
+                        }
+                        Button {
+                            objectName: "SkipStepButton"
+                            text: "Skip this step"
+                            visible: workflowWindow.viewModel.CanSkipStep
+                            focusPolicy: Qt.NoFocus
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Do not run this step: the picture goes on to the next step as it is"
+                            onPressed: workflowWindow.viewModel.SkipStep()
+                        }
+                        Button {
+                            objectName: "ContinueButton"
+                            text: "Continue"
+                            visible: workflowWindow.viewModel.Paused
+                            focusPolicy: Qt.NoFocus
+                            highlighted: true
+                            Layout.minimumWidth: 110
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Run this step with these settings and go on"
+                            onPressed: workflowWindow.viewModel.Continue()
+                        }
+                        Button {
+                            objectName: "RunAllButton"
+                            text: "Run all"
+                            enabled: workflowWindow.viewModel.Idle
+                            focusPolicy: Qt.NoFocus
+                            highlighted: true
+                            Layout.minimumWidth: 110
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Runs every step that has not run with its present settings, pausing before the steps set to pause"
+                            onPressed: workflowWindow.viewModel.RunAll()
+                        }
+                        Button {
+                            objectName: "WorkflowCloseButton"
+                            text: "Close"
+                            enabled: workflowWindow.viewModel.Idle
+                            onPressed: workflowWindow.close()
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,93 @@
+#include "viewmodels/workflow/RunCarouselLayout.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace halvorn::app {
+namespace {
+
+constexpr const char* Amber = "#E3B341";
+constexpr const char* Green = "#3FB950";
+constexpr const char* Grey = "#8B949E";
+constexpr const char* Red = "#F85149";
+
+const StepView* ViewIn(const std::vector<StepView>& views, const std::string& id) {
+    for (const StepView& view : views) {
+        if (view.Id == id) return &view;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::vector<RunCarouselLayout::Card> RunCarouselLayout::Update(const Workflow& workflow,
+                                                                const std::vector<StepView>& views, double progress,
+                                                                bool progressKnown, const std::string& status,
+                                                                std::chrono::seconds elapsed) {
+    std::vector<const WorkNode*> steps;
+    for (const WorkNode* node : workflow.Upstream(workflow.ResultId)) {
+        const StepView* view = ViewIn(views, node->Id);
+        if (view && !(node->Optional && !view->Enabled)) steps.push_back(node);
+    }
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (ViewIn(views, steps[i]->Id)->State == NodeState::Running) {
+            m_currentIndex = static_cast<int>(i);
+            break;
+        }
+    }
+    std::vector<Card> cards;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const WorkNode& node = *steps[i];
+        const StepView& view = *ViewIn(views, node.Id);
+        Card card;
+        card.Id = node.Id;
+        card.Header = fmt::format("STEP {} OF {}", i + 1, steps.size());
+        card.Title = node.Title;
+        card.Running = view.State == NodeState::Running;
+        if (card.Running) {
+            const std::string prefix = node.Title + ": ";
+            card.Detail = status.starts_with(prefix) ? status.substr(prefix.size()) : std::string();
+            card.StateText = RunningText(progress, progressKnown, elapsed);
+            card.StateColour = Amber;
+        } else {
+            card.Detail = view.State == NodeState::Skipped ? view.Note : std::string();
+            if (view.State == NodeState::Skipped) {
+                card.StateText = "Skipped";
+                card.StateColour = Grey;
+            } else if (view.State == NodeState::Failed) {
+                card.StateText = "Failed";
+                card.StateColour = Red;
+            } else if (view.Fresh) {
+                card.StateText = "Done · " + SecondsText(view.Seconds);
+                card.StateColour = Green;
+            } else {
+                card.StateText = "Waiting";
+                card.StateColour = Grey;
+            }
+        }
+        Place(card, static_cast<int>(i) - m_currentIndex);
+        cards.push_back(std::move(card));
+    }
+    return cards;
+}
+
+std::string RunCarouselLayout::RunningText(double progress, bool progressKnown, std::chrono::seconds elapsed) {
+    const std::string base =
+        progressKnown && progress > 0 ? fmt::format("{}%", static_cast<int>(std::lround(progress * 100))) : "Running";
+    const long long seconds = std::max<long long>(0, elapsed.count());
+    return fmt::format("{} · {}:{:02}", base, seconds / 60, seconds % 60);
+}
+
+void RunCarouselLayout::Place(Card& card, int offset) {
+    const int distance = std::abs(offset);
+    card.Offset = offset;
+    // Neighbours at 0.68 of the size leave 14 px between cards.
+    card.Scale = offset == 0 ? 1 : 0.68;
+    card.Shift = offset == 0 ? 0 : (offset > 0 ? 1 : -1) * ((distance - 1) * 272.4 + 333.2);
+    card.Z = 100 - distance;
+    card.Opacity = distance == 0 ? 1 : distance == 1 ? 0.6 : distance == 2 ? 0.3 : 0;
+}
+
+} // namespace halvorn::app

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "viewmodels/workflow/StepView.h"
+#include "workflow/graph/Workflow.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace halvorn::app {
+
+// Where the run carousel's cards stand: one card per step a whole run executes (switched-off steps left out), the
+// running step's card in the middle at full size, its neighbours smaller, fainter and further back to the sides,
+// each with its texts. The middle stays on the last running step when none runs. Plain values: the window's cards
+// animate to them.
+class RunCarouselLayout {
+public:
+    static constexpr double CardWidth = 380;
+    static constexpr double CardHeight = 118;
+
+    struct Card {
+        std::string Id;
+        std::string Header; // "STEP 2 OF 5"
+        std::string Title;
+        std::string StateText;
+        std::string StateColour;
+        std::string Detail;
+        bool Running = false;
+        int Offset = 0;   // steps from the middle
+        double Shift = 0; // px along the strip from the middle
+        double Scale = 1;
+        double Opacity = 1;
+        int Z = 100;
+    };
+
+    // The cards of the workflow's steps as the views show them; the status is the run's status line, elapsed the
+    // time the running step has run.
+    std::vector<Card> Update(const Workflow& workflow, const std::vector<StepView>& views, double progress,
+                             bool progressKnown, const std::string& status, std::chrono::seconds elapsed);
+
+    // The running state's text: "42% · 3:07", "Running · 0:05".
+    static std::string RunningText(double progress, bool progressKnown, std::chrono::seconds elapsed);
+    // Where a card stands at an offset from the middle.
+    static void Place(Card& card, int offset);
+
+private:
+    int m_currentIndex = 0;
+};
+
+} // namespace halvorn::app

@@ -1,0 +1,90 @@
+#include "window/WorkflowOpener.h"
+
+#include "services/MemoryTrim.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include <chrono>
+#include <memory>
+#include <utility>
+
+namespace halvorn::app {
+namespace {
+
+constexpr auto WorkflowWindowUrl = "qrc:/Veldrin/qml/workflow/WorkflowWindow.qml";
+
+} // namespace
+
+WorkflowOpener::WorkflowOpener(QQmlEngine& engine, ViewModelServices services, StatusSink status, ScaleSource scale,
+                               QObject* parent)
+    : QObject(parent), m_engine(engine), m_services(services), m_status(std::move(status)),
+      m_scale(std::move(scale)) {}
+
+WorkflowOpener::~WorkflowOpener() {
+    if (m_window != nullptr) {
+        // The program is ending: the run is cancelled and the scratch folder goes with the model.
+        if (m_model != nullptr) m_model->Dispose();
+        delete m_window;
+    }
+}
+
+bool WorkflowOpener::Open(WorkflowSetup setup) {
+    if (m_window != nullptr) {
+        m_window->showNormal();
+        // Headless runs have no stacking order to change (and say so on every raise).
+        if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+            m_window->raise();
+        }
+        m_window->requestActivate();
+        m_status(QStringLiteral("The workflow window is open: close it to open another target's."), false);
+        return false;
+    }
+    auto model = std::make_unique<WorkflowViewModel>(std::move(setup), m_services);
+    QQmlComponent component(&m_engine, QUrl(QString::fromLatin1(WorkflowWindowUrl)));
+    auto* window = qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
+        {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(model.get()))},
+         {QStringLiteral("uiScale"), m_scale ? m_scale() : 1.0}}));
+    if (window == nullptr) {
+        // The reasons went to the Qt message log; the model clears what it was given as it goes.
+        qWarning("The workflow window could not be made: %s", qPrintable(component.errorString()));
+        return false;
+    }
+    WorkflowViewModel* shown = model.release();
+    // The model goes after the window whose bindings read it.
+    connect(window, &QObject::destroyed, [shown] { delete shown; });
+    m_window = window;
+    m_model = shown;
+    if (m_owner != nullptr) {
+        window->setTransientParent(m_owner);
+        const QRect owner = m_owner->geometry();
+        window->setPosition(owner.center() - QPoint(window->width() / 2, window->height() / 2));
+    }
+    connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible) {
+            OnClosed();
+        }
+    });
+    window->show();
+    emit WorkflowShown();
+    return true;
+}
+
+void WorkflowOpener::OnClosed() {
+    if (m_window == nullptr) {
+        return;
+    }
+    QQuickWindow* window = m_window;
+    if (m_model != nullptr) {
+        m_model->Dispose();
+    }
+    m_window = nullptr;
+    m_model = nullptr;
+    window->deleteLater();
+    MemoryTrim::Soon(nullptr, std::chrono::milliseconds(TrimDelayMs));
+    emit WorkflowClosed();
+}
+
+} // namespace halvorn::app

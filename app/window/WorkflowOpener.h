@@ -1,0 +1,57 @@
+#pragma once
+
+#include "viewmodels/ViewModelServices.h"
+#include "viewmodels/workflow/WorkflowSetup.h"
+#include "viewmodels/workflow/WorkflowViewModel.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QQmlEngine;
+class QQuickWindow;
+
+namespace halvorn::app {
+
+// Keeps the program's one workflow window. A request with a target's setup makes the window's model and the
+// window beside the main window; a request while one is open brings that one to the front and says so in the
+// status line. When the window has closed its model is disposed (the run cancelled, the scratch folder deleted),
+// both go, and memory is given back a little later. UI thread only.
+class WorkflowOpener : public QObject {
+    Q_OBJECT
+
+public:
+    using StatusSink = std::function<void(const QString& text, bool isError)>;
+    using ScaleSource = std::function<double()>;
+    static constexpr int TrimDelayMs = 1500;
+
+    WorkflowOpener(QQmlEngine& engine, ViewModelServices services, StatusSink status, ScaleSource scale,
+                   QObject* parent = nullptr);
+    ~WorkflowOpener() override;
+
+    void SetOwner(QQuickWindow* owner) { m_owner = owner; }
+    // Opens the window over the setup; false (and the status) when a window is open already.
+    bool Open(WorkflowSetup setup);
+    QQuickWindow* Window() const { return m_window; }
+    WorkflowViewModel* Model() const { return m_model; }
+
+signals:
+    void WorkflowShown();
+    void WorkflowClosed();
+
+private:
+    void OnClosed();
+
+    QQmlEngine& m_engine;
+    ViewModelServices m_services;
+    StatusSink m_status;
+    ScaleSource m_scale;
+    QPointer<QQuickWindow> m_owner;
+    QPointer<QQuickWindow> m_window;
+    // Owned by the window, which deletes it when it goes.
+    QPointer<WorkflowViewModel> m_model;
+};
+
+} // namespace halvorn::app

@@ -1,0 +1,83 @@
+#include "viewmodels/workflow/RunCarouselLayout.h"
+
+#include "CountingWorkflow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace halvorn::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Five steps in a row, the third running.
+class RunCarouselLayoutTest : public ::testing::Test {
+protected:
+    RunCarouselLayoutTest() {
+        m_workflow = m_parts.Make("flow", "Flow");
+        WorkNode result = m_workflow->Nodes.back();
+        m_workflow->Nodes.pop_back();
+        for (const char* id : {"two", "three"}) {
+            WorkNode step = m_workflow->Nodes.back();
+            step.Id = id;
+            step.Title = std::string("Step ") + id;
+            step.Optional = false;
+            step.SetInput("in", Edge{.From = m_workflow->Nodes.back().Id, .Port = "main"});
+            m_workflow->Nodes.push_back(step);
+        }
+        result.SetInput("in", Edge{.From = "three", .Port = "main"});
+        m_workflow->Nodes.push_back(result);
+        m_views = StepView::AllOf(*m_workflow);
+        m_views[2].State = NodeState::Running;
+    }
+
+    testing::CountingWorkflow m_parts;
+    std::shared_ptr<Workflow> m_workflow;
+    std::vector<StepView> m_views;
+    RunCarouselLayout m_layout;
+};
+
+TEST_F(RunCarouselLayoutTest, TheRunningStepStandsInTheMiddleAndItsNeighboursFadeAway) {
+    const auto cards = m_layout.Update(*m_workflow, m_views, 0.42, true, "Step two: fitting", 187s);
+    ASSERT_EQ(cards.size(), 5u);
+    const std::vector<double> shifts{-605.6, -333.2, 0, 333.2, 605.6};
+    const std::vector<double> scales{0.68, 0.68, 1, 0.68, 0.68};
+    const std::vector<double> opacities{0.3, 0.6, 1, 0.6, 0.3};
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        EXPECT_NEAR(cards[i].Shift, shifts[i], 1e-9) << i;
+        EXPECT_EQ(cards[i].Scale, scales[i]) << i;
+        EXPECT_EQ(cards[i].Opacity, opacities[i]) << i;
+    }
+    EXPECT_EQ(cards[2].Header, "STEP 3 OF 5");
+    EXPECT_EQ(cards[2].StateText, "42% · 3:07");
+    EXPECT_EQ(cards[2].Detail, "fitting");
+    EXPECT_EQ(cards[0].StateText, "Waiting");
+    EXPECT_TRUE(cards[1].Detail.empty());
+}
+
+TEST_F(RunCarouselLayoutTest, ASwitchedOffStepHasNoCardAndTheMiddleStaysWhenNothingRuns) {
+    m_workflow->Node("scale").Optional = true;
+    m_views[1].Enabled = false;
+    auto cards = m_layout.Update(*m_workflow, m_views, 0, false, "Step two: other", 5s);
+    ASSERT_EQ(cards.size(), 4u);
+    EXPECT_EQ(cards[1].Id, "two");
+    EXPECT_EQ(cards[1].Header, "STEP 2 OF 4");
+    EXPECT_EQ(cards[1].StateText, "Running · 0:05");
+    EXPECT_EQ(cards[1].Offset, 0);
+    m_views[2].State = NodeState::NotRun;
+    cards = m_layout.Update(*m_workflow, m_views, 0, false, "", 0s);
+    EXPECT_EQ(cards[1].Offset, 0) << "the middle keeps the last running step";
+}
+
+TEST(RunCarouselPlaceTest, ACardFourStepsAwayIsHiddenAtTheBack) {
+    RunCarouselLayout::Card card;
+    RunCarouselLayout::Place(card, -4);
+    EXPECT_EQ(card.Opacity, 0);
+    EXPECT_EQ(card.Z, 96);
+    EXPECT_NEAR(card.Shift, -(3 * 272.4 + 333.2), 1e-9);
+}
+
+} // namespace
+} // namespace halvorn::app

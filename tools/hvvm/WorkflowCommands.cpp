@@ -1,0 +1,417 @@
+#include "Commands.h"
+
+#include "common/EchoedText.h"
+#include "process/GaiaConeQuery.h"
+#include "shared/WorkflowInputFiles.h"
+#include "stores/SyncPaths.h"
+#include "viewmodels/workflow/StackFilesSetup.h"
+#include "viewmodels/workflow/WorkflowViewModel.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace halvorn::hvvm {
+
+// The run's one workflow window model, once "workflow open" made it.
+struct WorkflowSession {
+    std::unique_ptr<app::WorkflowViewModel> Model;
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A run waits this long for the workflow to end or pause before the command gives up.
+constexpr std::chrono::minutes RunLimit{30};
+
+constexpr std::string_view Usage =
+    "usage: hvvm workflow open --inputs INPUTS.json [--target T] [--scratch DIR] [--gaia-hosts URL,...] | state | "
+    "select N|KIND | step ID | toggle ID | close | run all|selected|to ID [--review-target] [--answers A,...] "
+    "[--cancel-after-ms N | --cancel-in ID] | continue | skip | stop | cancel | carousel [--width W]";
+
+std::string Str(const QString& text) { return text.toStdString(); }
+
+app::WorkflowViewModel& ModelOf(Session& session) {
+    if (!session.Workflow || !session.Workflow->Model) {
+        throw std::invalid_argument("hvvm workflow: no workflow window is open (workflow open first).");
+    }
+    if (session.Workflow->Model->Disposed()) {
+        throw std::invalid_argument("hvvm workflow: the workflow window was closed.");
+    }
+    return *session.Workflow->Model;
+}
+
+Json OutputsJson(const std::optional<PictureMap>& outputs) {
+    if (!outputs) return nullptr;
+    Json json = Json::object();
+    for (const auto& [port, picture] : *outputs) {
+        json[port] = Json{{"Width", picture->Width()},
+                          {"Height", picture->Height()},
+                          {"Planes", picture->PlaneCount()},
+                          {"CachePath", picture->CachePath() ? Json(picture->CachePath()->string()) : Json(nullptr)}};
+    }
+    return json;
+}
+
+Json StepsJson(const app::WorkflowViewModel& model) {
+    Json steps = Json::array();
+    if (!model.SelectedItem()) return steps;
+    for (const WorkNode& node : model.SelectedItem()->Flow().Nodes) {
+        const app::StepView* view = model.ViewOf(node.Id);
+        if (!view) continue;
+        steps.push_back(Json{{"Id", node.Id},
+                             {"Title", node.Title},
+                             {"Kind", ToString(node.Kind)},
+                             {"Tool", node.Tool ? Json(*node.Tool) : Json(nullptr)},
+                             {"State", ToString(view->State)},
+                             {"StateText", view->Look.Text},
+                             {"Optional", node.Optional},
+                             {"Enabled", view->Enabled},
+                             {"PauseBefore", node.PauseBefore},
+                             {"PauseAfter", node.PauseAfter},
+                             {"Fresh", view->Fresh},
+                             {"Seconds", view->Seconds},
+                             {"Note", view->Note},
+                             {"Error", view->Error ? Json(*view->Error) : Json(nullptr)},
+                             {"Revision", view->Revision},
+                             {"Outputs", OutputsJson(view->Outputs)}});
+    }
+    return steps;
+}
+
+Json StateJson(const app::WorkflowViewModel& model) {
+    Json items = Json::array();
+    for (const app::WorkflowItem& item : model.Items()) {
+        items.push_back(Json{{"Kind", item.Flow().Id},
+                             {"Title", item.Title()},
+                             {"Summary", item.Summary()},
+                             {"Needs", item.Needs()},
+                             {"Recommended", item.Recommended()}});
+    }
+    return Json{{"Title", Str(model.Title())},
+                {"Items", items},
+                {"SelectedIndex", model.SelectedIndex()},
+                {"SelectedNodeId", model.SelectedNodeId() ? Json(*model.SelectedNodeId()) : Json(nullptr)},
+                {"Status", Str(model.Status())},
+                {"StatusIsError", model.StatusIsError()},
+                {"Progress", model.Progress()},
+                {"ProgressKnown", model.ProgressKnown()},
+                {"RunningStep", Str(model.RunningStep())},
+                {"Busy", model.Busy()},
+                {"Paused", model.Paused()},
+                {"CanCancel", model.CanCancel()},
+                {"CanRunSelected", model.CanRunSelected()},
+                {"CanSkipStep", model.CanSkipStep()},
+                {"ResultReady", model.ResultReady()},
+                {"CanOpenEditor", model.CanOpenEditor()},
+                {"Node", Json{{"NodeTitle", Str(model.NodeTitle())},
+                              {"NodeKindText", Str(model.NodeKindText())},
+                              {"NodeWhy", Str(model.NodeWhy())},
+                              {"NodeStateText", Str(model.NodeStateText())},
+                              {"NodeNote", Str(model.NodeNote())},
+                              {"HasNodeNote", model.HasNodeNote()}}},
+                {"TemporaryDirectory", model.TemporaryDirectory().string()},
+                {"Steps", StepsJson(model)}};
+}
+
+std::vector<std::string> SplitCommas(const std::string& text) {
+    std::vector<std::string> parts;
+    std::stringstream stream(text);
+    for (std::string part; std::getline(stream, part, ',');) {
+        if (!part.empty()) parts.push_back(part);
+    }
+    return parts;
+}
+
+int WholeNumber(const std::string& text, const std::string& what) {
+    std::size_t used = 0;
+    int value = -1;
+    try {
+        value = std::stoi(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || value < 0) {
+        throw std::invalid_argument("hvvm workflow: " + what + " must be a whole number, not '" + EchoedText(text) +
+                                    "'.");
+    }
+    return value;
+}
+
+// What a run command does while it waits: answers pauses in turn, cancels when told, and records what happened.
+class RunWatch {
+public:
+    RunWatch(Session& session, app::WorkflowViewModel& model) : m_session(session), m_model(model) {
+        m_connections.push_back(QObject::connect(&model, &app::WorkflowViewModel::StepEventArrived,
+                                                 [this](const QString& id, const QString& state, double fraction,
+                                                        const QString& text) {
+                                                     m_events.push_back(Json{{"NodeId", Str(id)},
+                                                                             {"State", Str(state)},
+                                                                             {"Fraction", fraction},
+                                                                             {"Text", Str(text)}});
+                                                     if (m_cancelIn && Str(id) == *m_cancelIn &&
+                                                         Str(state) == "Running" && fraction == 0 && !m_cancelAt) {
+                                                         m_cancelAt = Clock::now() + std::chrono::milliseconds(500);
+                                                     }
+                                                 }));
+        m_connections.push_back(QObject::connect(&model, &app::WorkflowViewModel::StatusChanged, [this] {
+            m_statuses.push_back(Str(m_model.Status()));
+        }));
+        m_connections.push_back(
+            QObject::connect(&model, &app::WorkflowViewModel::GraphChanged, [this] { ++m_graphChanged; }));
+        m_progressAtStart = model.ProgressUpdates();
+    }
+    ~RunWatch() {
+        for (const QMetaObject::Connection& connection : m_connections) QObject::disconnect(connection);
+    }
+    RunWatch(const RunWatch&) = delete;
+    RunWatch& operator=(const RunWatch&) = delete;
+
+    void Take(const Arguments& args, std::size_t from) {
+        for (std::size_t i = from; i < args.size(); ++i) {
+            if (args[i] == "--answers" && i + 1 < args.size()) {
+                for (const std::string& answer : SplitCommas(args[++i])) {
+                    if (answer != "continue" && answer != "skip" && answer != "stop" && answer != "cancel") {
+                        throw std::invalid_argument("hvvm workflow run: '" + EchoedText(answer) +
+                                                    "' is no answer (continue, skip, stop, cancel).");
+                    }
+                    m_answers.push_back(answer);
+                }
+            } else if (args[i] == "--cancel-after-ms" && i + 1 < args.size()) {
+                m_cancelAt = Clock::now() + std::chrono::milliseconds(WholeNumber(args[++i], "--cancel-after-ms"));
+            } else if (args[i] == "--cancel-in" && i + 1 < args.size()) {
+                m_cancelIn = args[++i];
+            } else if (args[i] != "--review-target") {
+                throw std::invalid_argument(std::string(Usage));
+            }
+        }
+    }
+
+    // Waits until the run ends, or pauses with no answer left.
+    void Wait() {
+        Clock::time_point runningSince = Clock::now();
+        const auto settled = [&] {
+            const Clock::time_point now = Clock::now();
+            if (m_model.Busy() && !m_model.Paused()) {
+                m_seconds += std::chrono::duration<double>(now - runningSince).count();
+            }
+            runningSince = now;
+            if (m_cancelAt && now >= *m_cancelAt && !m_cancelledAt) {
+                m_cancelledAt = now;
+                m_model.Cancel();
+            }
+            if (m_model.Paused() && !m_answers.empty()) {
+                const std::string answer = m_answers.front();
+                m_answers.erase(m_answers.begin());
+                Answer(m_model, answer);
+            }
+            if (!m_model.Busy() && m_cancelledAt && !m_idleAt) {
+                m_idleAt = now;
+            }
+            return !m_model.Busy() || (m_model.Paused() && m_answers.empty());
+        };
+        if (!m_session.WaitUntil(settled, RunLimit)) {
+            throw std::runtime_error("hvvm workflow: the run neither ended nor paused within 30 minutes.");
+        }
+    }
+
+    Json Report() const {
+        Json json = StateJson(m_model);
+        json["Events"] = m_events;
+        json["Statuses"] = m_statuses;
+        json["PausedAt"] = m_model.Paused() && m_model.SelectedNodeId() ? Json(*m_model.SelectedNodeId()) : Json(nullptr);
+        json["Counters"] =
+            Json{{"GraphChanged", m_graphChanged},
+                 {"ProgressUpdates", m_model.ProgressUpdates() - m_progressAtStart},
+                 {"Seconds", m_seconds},
+                 {"CancelToIdleMs", m_cancelledAt && m_idleAt
+                                        ? Json(std::chrono::duration<double, std::milli>(*m_idleAt - *m_cancelledAt).count())
+                                        : Json(nullptr)}};
+        return json;
+    }
+
+    static void Answer(app::WorkflowViewModel& model, const std::string& answer) {
+        if (answer == "continue") model.Continue();
+        else if (answer == "skip") model.SkipStep();
+        else if (answer == "stop") model.StopHere();
+        else model.Cancel();
+    }
+
+private:
+    Session& m_session;
+    app::WorkflowViewModel& m_model;
+    std::vector<QMetaObject::Connection> m_connections;
+    Json m_events = Json::array();
+    Json m_statuses = Json::array();
+    int m_graphChanged = 0;
+    int m_progressAtStart = 0;
+    double m_seconds = 0;
+    std::vector<std::string> m_answers;
+    std::optional<std::string> m_cancelIn;
+    std::optional<Clock::time_point> m_cancelAt;
+    std::optional<Clock::time_point> m_cancelledAt;
+    std::optional<Clock::time_point> m_idleAt;
+};
+
+Json Open(Session& session, const Arguments& args) {
+    std::optional<std::string> inputs;
+    std::string target = "Target";
+    std::filesystem::path scratch = app::SyncPaths::LocalDirectory() / "stacks";
+    GaiaConeQuery::Options catalogue;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--inputs" && i + 1 < args.size()) {
+            inputs = args[++i];
+        } else if (args[i] == "--target" && i + 1 < args.size()) {
+            target = args[++i];
+        } else if (args[i] == "--scratch" && i + 1 < args.size()) {
+            scratch = args[++i];
+        } else if (args[i] == "--gaia-hosts" && i + 1 < args.size()) {
+            catalogue.Hosts = SplitCommas(args[++i]);
+        } else {
+            throw std::invalid_argument(std::string(Usage));
+        }
+    }
+    if (!inputs) {
+        throw std::invalid_argument("hvvm workflow open: name the target's stacks with --inputs INPUTS.json.");
+    }
+    if (session.Workflow && session.Workflow->Model && !session.Workflow->Model->Disposed()) {
+        return Json{{"Opened", false},
+                    {"Question", nullptr},
+                    {"MainStatus", "The workflow window is open: close it to open another target's."}};
+    }
+    const FileWorkflowInputs::Files files = tools::ReadWorkflowInputFiles(*inputs, "hvvm workflow open");
+    std::filesystem::create_directories(scratch);
+    app::WorkflowSetup setup = app::StackFilesSetup(target, files, scratch, catalogue, {});
+    session.Workflow = std::make_shared<WorkflowSession>();
+    session.Workflow->Model = std::make_unique<app::WorkflowViewModel>(std::move(setup), session.Services);
+    Json json{{"Opened", true}, {"Question", nullptr}, {"MainStatus", ""}};
+    json.update(StateJson(*session.Workflow->Model));
+    return json;
+}
+
+Json Close(Session& session) {
+    app::WorkflowViewModel& model = ModelOf(session);
+    const std::filesystem::path scratch = model.TemporaryDirectory();
+    model.Dispose();
+    // The run, if any, clears up once it has ended.
+    session.WaitUntil([&] { return !std::filesystem::exists(scratch); }, std::chrono::seconds(10));
+    std::size_t cacheFiles = 0;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(scratch, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); ++it) {
+        cacheFiles += it->is_regular_file() ? 1 : 0;
+    }
+    return Json{{"Disposed", model.Disposed()},
+                {"ScratchExists", std::filesystem::exists(scratch)},
+                {"CacheFilesLeft", cacheFiles}};
+}
+
+Json Select(app::WorkflowViewModel& model, const std::string& which) {
+    for (std::size_t i = 0; i < model.Items().size(); ++i) {
+        if (model.Items()[i].Flow().Id == which) {
+            model.SelectIndex(static_cast<int>(i));
+            return StateJson(model);
+        }
+    }
+    const int index = WholeNumber(which, "select");
+    if (index >= static_cast<int>(model.Items().size())) {
+        throw std::invalid_argument("hvvm workflow select: there is no workflow " + which + ".");
+    }
+    model.SelectIndex(index);
+    return StateJson(model);
+}
+
+const WorkNode& StepOf(const app::WorkflowViewModel& model, const std::string& id) {
+    for (const WorkNode& node : model.SelectedItem()->Flow().Nodes) {
+        if (node.Id == id) return node;
+    }
+    throw std::invalid_argument("hvvm workflow: the workflow has no step '" + EchoedText(id) + "'.");
+}
+
+Json RunCommandOf(Session& session, app::WorkflowViewModel& model, const Arguments& args) {
+    if (args.size() < 2) throw std::invalid_argument(std::string(Usage));
+    RunWatch watch(session, model);
+    const std::string& what = args[1];
+    const bool review = std::find(args.begin(), args.end(), "--review-target") != args.end();
+    if (what == "all") {
+        watch.Take(args, 2);
+        model.RunAll();
+    } else if (what == "selected") {
+        watch.Take(args, 2);
+        model.RunSelected();
+    } else if (what == "to" && args.size() >= 3) {
+        watch.Take(args, 3);
+        model.Run(StepOf(model, args[2]).Id, review);
+    } else {
+        throw std::invalid_argument(std::string(Usage));
+    }
+    watch.Wait();
+    return watch.Report();
+}
+
+Json Carousel(app::WorkflowViewModel& model, const Arguments& args) {
+    double width = 1180;
+    if (args.size() == 3 && args[1] == "--width") {
+        width = WholeNumber(args[2], "--width");
+    } else if (args.size() != 1) {
+        throw std::invalid_argument(std::string(Usage));
+    }
+    Json cards = Json::array();
+    for (const app::RunCarouselLayout::Card& card : model.CarouselCards()) {
+        cards.push_back(Json{{"Id", card.Id},
+                             {"Header", card.Header},
+                             {"Title", card.Title},
+                             {"StateText", card.StateText},
+                             {"Detail", card.Detail},
+                             {"Offset", card.Offset},
+                             {"Left", (width - app::RunCarouselLayout::CardWidth) / 2},
+                             {"Shift", card.Shift},
+                             {"Scale", card.Scale},
+                             {"Opacity", card.Opacity},
+                             {"Z", card.Z}});
+    }
+    return Json{{"Cards", cards}};
+}
+
+Json AnswerCommand(Session& session, app::WorkflowViewModel& model, const std::string& answer) {
+    RunWatch watch(session, model);
+    RunWatch::Answer(model, answer);
+    watch.Wait();
+    return watch.Report();
+}
+
+} // namespace
+
+Json RunWorkflow(Session& session, const Arguments& args) {
+    if (args.empty()) throw std::invalid_argument(std::string(Usage));
+    const std::string& name = args[0];
+    if (name == "open") return Open(session, args);
+    if (name == "close") return Close(session);
+    app::WorkflowViewModel& model = ModelOf(session);
+    if (name == "state") return StateJson(model);
+    if (name == "select" && args.size() == 2) return Select(model, args[1]);
+    if (name == "step" && args.size() == 2) {
+        model.SetSelectedNodeIdText(QString::fromStdString(StepOf(model, args[1]).Id));
+        return StateJson(model);
+    }
+    if (name == "toggle" && args.size() == 2) {
+        model.Toggle(QString::fromStdString(StepOf(model, args[1]).Id));
+        return StateJson(model);
+    }
+    if (name == "run") return RunCommandOf(session, model, args);
+    if (name == "carousel") return Carousel(model, args);
+    if (name == "continue" || name == "skip" || name == "stop" || name == "cancel") {
+        return AnswerCommand(session, model, name);
+    }
+    throw std::invalid_argument(std::string(Usage));
+}
+
+} // namespace halvorn::hvvm
