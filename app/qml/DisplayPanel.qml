@@ -12,7 +12,9 @@ FloatingPanel {
 
     objectName: "DisplayPanel"
     width: 300
-    visible: preview.DisplayPanelOpen && viewModel.Frames.IsSingleView
+    // Over the frame viewer only: hidden in the other views and while the start page covers the viewer, where it
+    // would lie over the page's buttons with no picture under it; the open flag stays as it is.
+    visible: preview.DisplayPanelOpen && viewModel.Frames.IsSingleView && !viewModel.Start.ShowEmptyPlaceholder
     title: "HISTOGRAM"
     closeCommand: preview.ToggleDisplayPanelCommand
 

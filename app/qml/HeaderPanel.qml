@@ -13,7 +13,9 @@ FloatingPanel {
 
     objectName: "HeaderPanel"
     width: 460
-    visible: cards.HeaderOpen && viewModel.Frames.IsSingleView
+    // Over the frame viewer only: hidden in the other views and while the start page covers the viewer, where it
+    // would lie over the page's buttons with no picture under it; the open flag stays as it is.
+    visible: cards.HeaderOpen && viewModel.Frames.IsSingleView && !viewModel.Start.ShowEmptyPlaceholder
     title: "HEADER"
     note: cards.HeaderTitle
     noteName: "HeaderTitle"

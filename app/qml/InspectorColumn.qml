@@ -14,6 +14,8 @@ RowLayout {
     readonly property QtObject preview: viewModel.Preview
     readonly property QtObject row: frames.SelectedRow
     readonly property bool stackInspector: viewModel.ShownStack.StackShown && frames.IsSingleView
+    // The dock's width as shown: the width asked for, or less where the window is too narrow for it.
+    property real dockWidth: model.InspectorWidth
     spacing: 0
 
     // A label and its value in a fact grid; the values form a column at the right edge.
@@ -60,7 +62,8 @@ RowLayout {
             anchors.fill: parent
             cursorShape: Qt.SplitHCursor
             preventStealing: true
-            onPressed: mouse => inspector.controller.PressInspectorSplitter(mapToItem(null, mouse.x, 0).x)
+            onPressed: mouse => inspector.controller.PressInspectorSplitter(mapToItem(null, mouse.x, 0).x,
+                                                                                  inspector.dockWidth)
             onPositionChanged: mouse => inspector.controller.MoveSplitter(mapToItem(null, mouse.x, 0).x)
             onReleased: inspector.controller.EndSplitterDrag()
             onCanceled: inspector.controller.EndSplitterDrag()
@@ -95,11 +98,7 @@ RowLayout {
     Rectangle {
         objectName: "InspectorDock"
         Layout.fillHeight: true
-        // Narrowed down to 240 before the frame's view goes under its own minimum.
-        Layout.fillWidth: true
-        Layout.preferredWidth: inspector.model.InspectorWidth
-        Layout.maximumWidth: inspector.model.InspectorWidth
-        Layout.minimumWidth: Math.min(inspector.model.InspectorWidth, 240)
+        Layout.preferredWidth: inspector.dockWidth
         visible: inspector.model.ShowInspectorDock
         color: Theme.C_0E131B
         Rectangle {

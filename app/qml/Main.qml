@@ -151,7 +151,9 @@ ApplicationWindow {
         }
     }
 
-    // The start page over the workspace's content column while nothing else is shown there.
+    // The start page over the workspace's content column while nothing else is shown there. It reaches over the
+    // inspector too, which has nothing to show then: beside a list pane and the inspector at their widths the
+    // page's row of tiles would not fit a 1,280-wide window.
     StartPage {
         parent: scaler
         z: 0.5

@@ -19,15 +19,21 @@ RowLayout {
     signal frameMenu(int row, point at)
     spacing: 0
 
-    // In a window too narrow for every pane at its width, the rail, the list and the inspector give way down to
-    // their limits before the content area goes under its own minimum: a pane that does not fill is held at its
-    // preferred width, so each fills up to that width as its most.
+    // The widths the panes are shown at: as their splitters left them while they fit beside the content area's
+    // minimum; in a narrower window the list gives way first, then the rail, then the inspector (PaneFit). What
+    // the panes ask for stays, so a window made wider again shows them as before.
+    readonly property bool listShown: viewModel.Layout.ShowFramesPane
+    readonly property QtObject inspectorModel: viewModel.Inspector
+    readonly property var shownWidths: viewModel.Layout.FitPanes(
+        width - (listShown ? 6 : 0) - (inspectorModel.ShowInspectorDock ? 6 : 0),
+        railColumn.implicitWidth,
+        listShown ? viewModel.Frames.ListPaneWidth : 0,
+        inspectorModel.ShowInspectorDock ? inspectorModel.InspectorWidth : inspectorModel.ShowInspectorStrip ? 30 : 0)
+
     WorkspaceRail {
+        id: railColumn
         Layout.fillHeight: true
-        Layout.fillWidth: true
-        Layout.preferredWidth: implicitWidth
-        Layout.maximumWidth: implicitWidth
-        Layout.minimumWidth: Math.min(implicitWidth, 180)
+        Layout.preferredWidth: workspace.shownWidths.Rail
         viewModel: workspace.viewModel
         controller: workspace.controller
     }
@@ -37,10 +43,7 @@ RowLayout {
         objectName: "ListPane"
         visible: workspace.viewModel.Layout.ShowFramesPane
         Layout.fillHeight: true
-        Layout.fillWidth: true
-        Layout.preferredWidth: workspace.viewModel.Frames.ListPaneWidth
-        Layout.maximumWidth: workspace.viewModel.Frames.ListPaneWidth
-        Layout.minimumWidth: 220
+        Layout.preferredWidth: workspace.shownWidths.List
         color: Theme.C_0E131B
         Rectangle {
             anchors.right: parent.right
@@ -69,7 +72,8 @@ RowLayout {
             anchors.fill: parent
             cursorShape: Qt.SplitHCursor
             preventStealing: true
-            onPressed: mouse => workspace.controller.PressListSplitter(mapToItem(null, mouse.x, 0).x)
+            onPressed: mouse => workspace.controller.PressListSplitter(mapToItem(null, mouse.x, 0).x,
+                                                                           workspace.shownWidths.List)
             onPositionChanged: mouse => workspace.controller.MoveSplitter(mapToItem(null, mouse.x, 0).x)
             onReleased: workspace.controller.EndSplitterDrag()
             onCanceled: workspace.controller.EndSplitterDrag()
@@ -79,7 +83,6 @@ RowLayout {
     ContentArea {
         id: contentCell
         Layout.fillWidth: true
-        Layout.minimumWidth: 380
         Layout.fillHeight: true
         viewModel: workspace.viewModel
         controller: workspace.controller
@@ -167,12 +170,11 @@ RowLayout {
 
     // The inspector: its splitter, then its dock or its folded strip.
     InspectorColumn {
-        // The column is as wide as its dock or strip at the most, and in the views without it takes no room at all.
-        Layout.fillWidth: true
+        // A layout in a layout fills the width unless told not to: the column is as wide as its dock or strip, and
+        // in the views without it takes no room at all.
+        Layout.fillWidth: false
         Layout.fillHeight: true
-        Layout.preferredWidth: implicitWidth
-        Layout.maximumWidth: implicitWidth
-        Layout.minimumWidth: Math.min(implicitWidth, 240)
+        dockWidth: workspace.shownWidths.Inspector
         visible: workspace.viewModel.Inspector.ShowInspectorDock || workspace.viewModel.Inspector.ShowInspectorStrip
         viewModel: workspace.viewModel
         controller: workspace.controller

@@ -287,7 +287,8 @@ Item {
             height: parent.height
             cursorShape: Qt.SplitHCursor
             preventStealing: true
-            onPressed: mouse => workspaceRail.controller.PressRailSplitter(mapToItem(null, mouse.x, 0).x)
+            onPressed: mouse => workspaceRail.controller.PressRailSplitter(mapToItem(null, mouse.x, 0).x,
+                                                                                   workspaceRail.width)
             onPositionChanged: mouse => workspaceRail.controller.MoveSplitter(mapToItem(null, mouse.x, 0).x)
             onReleased: workspaceRail.controller.EndSplitterDrag()
             onCanceled: workspaceRail.controller.EndSplitterDrag()

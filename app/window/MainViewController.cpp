@@ -389,7 +389,10 @@ bool MainViewController::PopupOpen() const {
     for (const QQuickItem* layer : root->childItems()) {
         if (layer->inherits("QQuickOverlay")) {
             const auto popups = layer->childItems();
-            return std::any_of(popups.begin(), popups.end(), [](const QQuickItem* popup) { return popup->isVisible(); });
+            // A tooltip shown under the pointer is no flyout: Escape still goes to the open card behind it.
+            return std::any_of(popups.begin(), popups.end(), [](const QQuickItem* popup) {
+                return popup->isVisible() && !(popup->parent() != nullptr && popup->parent()->inherits("QQuickToolTip"));
+            });
         }
     }
     return false;
@@ -744,16 +747,16 @@ void MainViewController::PickFiles(const QStringList& paths) {
 
 // The splitters are told positions in the window; the panes' widths are in the view's units, before the interface
 // scale, so at 150 % a pointer moved 30 pixels widens a pane by 20.
-void MainViewController::PressListSplitter(double x) {
-    m_splitter.Press(SplitterDrag::Pane::List, x / Scale());
+void MainViewController::PressListSplitter(double x, double shownWidth) {
+    m_splitter.Press(SplitterDrag::Pane::List, x / Scale(), shownWidth);
 }
 
-void MainViewController::PressRailSplitter(double x) {
-    m_splitter.Press(SplitterDrag::Pane::Rail, x / Scale());
+void MainViewController::PressRailSplitter(double x, double shownWidth) {
+    m_splitter.Press(SplitterDrag::Pane::Rail, x / Scale(), shownWidth);
 }
 
-void MainViewController::PressInspectorSplitter(double x) {
-    m_splitter.Press(SplitterDrag::Pane::Inspector, x / Scale());
+void MainViewController::PressInspectorSplitter(double x, double shownWidth) {
+    m_splitter.Press(SplitterDrag::Pane::Inspector, x / Scale(), shownWidth);
 }
 
 void MainViewController::MoveSplitter(double x) {

@@ -114,10 +114,11 @@ public:
     // A double tap on a row: the selected frame is shown in the single-frame view.
     Q_INVOKABLE void OpenSelectedRow();
     // The list splitter: pressed, moved and released at a horizontal position in the window; a lost pointer
-    // capture ends the drag too.
-    Q_INVOKABLE void PressListSplitter(double x);
-    Q_INVOKABLE void PressInspectorSplitter(double x);
-    Q_INVOKABLE void PressRailSplitter(double x);
+    // capture ends the drag too. A press is told the width the pane shows: in a window too narrow for it a pane
+    // shows less than it asks for, and the drag moves it from what the user sees.
+    Q_INVOKABLE void PressListSplitter(double x, double shownWidth = SplitterDrag::Unnarrowed);
+    Q_INVOKABLE void PressInspectorSplitter(double x, double shownWidth = SplitterDrag::Unnarrowed);
+    Q_INVOKABLE void PressRailSplitter(double x, double shownWidth = SplitterDrag::Unnarrowed);
     Q_INVOKABLE void MoveSplitter(double x);
     Q_INVOKABLE void EndSplitterDrag() { m_splitter.End(); }
     // A picture with nothing in it, for a picture item whose row is gone.

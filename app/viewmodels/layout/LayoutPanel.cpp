@@ -1,6 +1,7 @@
 #include "viewmodels/layout/LayoutPanel.h"
 
 #include "viewmodels/PropertyRule.h"
+#include "viewmodels/layout/PaneFit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,6 @@ namespace halvorn::app {
 namespace {
 
 constexpr double UiScales[] = {1, 1.25, 1.5, 1.75, 2};
-constexpr double RailNarrowest = 180;
 constexpr double RailWidest = 560;
 
 QString Percent(double scale) {
@@ -97,7 +97,7 @@ void LayoutPanel::ApplyAutoUiScale(double scale) {
 }
 
 void LayoutPanel::SetRailWidth(double width) {
-    const double kept = std::isfinite(width) ? std::clamp(width, RailNarrowest, RailWidest) : m_railWidth;
+    const double kept = std::isfinite(width) ? std::clamp(width, PaneFit::RailNarrowest, RailWidest) : m_railWidth;
     if (Assign(m_railWidth, kept)) {
         emit RailWidthChanged();
     }
@@ -107,6 +107,13 @@ void LayoutPanel::SetShowFramesPane(bool shown) {
     if (Assign(m_showFramesPane, shown)) {
         emit ShowFramesPaneChanged();
     }
+}
+
+QVariantMap LayoutPanel::FitPanes(double room, double rail, double list, double inspector) {
+    const PaneFit::Widths shown = PaneFit::Fit(room, {rail, list, inspector});
+    return {{QStringLiteral("Rail"), shown.Rail},
+            {QStringLiteral("List"), shown.List},
+            {QStringLiteral("Inspector"), shown.Inspector}};
 }
 
 } // namespace halvorn::app

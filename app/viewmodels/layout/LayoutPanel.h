@@ -6,6 +6,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 
 namespace halvorn::app {
 
@@ -45,6 +46,9 @@ public:
     // Kept within the rail's limits, 180 … 560.
     void SetRailWidth(double width);
     bool ShowFramesPane() const { return m_showFramesPane; }
+    // The widths the rail, the list pane and the inspector are shown at in a workspace whose width less its
+    // splitters is the room, from the widths they ask for (PaneFit): "Rail", "List", "Inspector".
+    Q_INVOKABLE static QVariantMap FitPanes(double room, double rail, double list, double inspector);
     // Told by the owner whenever the view changes.
     void SetShowFramesPane(bool shown);
 

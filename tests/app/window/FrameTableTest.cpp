@@ -2,6 +2,7 @@
 
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/RowKeys.h"
+#include "viewmodels/inspector/InspectorPanel.h"
 #include "viewmodels/stack/StackFrameSets.h"
 #include "viewmodels/stack/StackPanel.h"
 
@@ -23,6 +24,13 @@ QString Text(const QQuickItem* item) {
 
 class FrameTableTest : public WindowFixture {
 protected:
+    // A window wide enough that the list pane shows its 460 beside the rail, the viewer's minimum and the
+    // inspector (at 1,280 the list gives way first).
+    void Widen() const {
+        Window().resize(1600, 900);
+        ASSERT_TRUE(WaitFor([this] { return Item(QStringLiteral("ListPane"))->width() == 460.0; }, std::chrono::seconds(5)));
+    }
+
     // The header of a column by its title (with or without the sort mark).
     QQuickItem* Header(const QString& title) const {
         for (QQuickItem* header : Items(QStringLiteral("FramesGridHeader"))) {
@@ -208,7 +216,9 @@ TEST_F(FrameTableTest, TheFrameMenuOpensTheStackCardAndEscClosesOrCancels) {
 TEST_F(FrameTableTest, HeaderClicksSortByTheColumnAndMarkOnlyItsHeader) {
     ScanFrames();
     Window().resize(1600, 900);
-    ViewModel().Frames()->SetListPaneWidth(900); // every column in view
+    // Every column in view: the inspector folded leaves the list its room beside the rail and the viewer.
+    ViewModel().Inspector()->SetIsInspectorVisible(false);
+    ViewModel().Frames()->SetListPaneWidth(900);
     ASSERT_TRUE(WaitFor([this] { return Item(QStringLiteral("FramesGrid"))->width() > 850; }));
     EXPECT_TRUE(HeadersBecome({"Frame  ▲", "Trail", "FWHM", "Stars", "Cloud", "Reasons"}))
         << "sorted by name at the start; the AI column is built but never shown";
@@ -263,6 +273,7 @@ TEST_F(FrameTableTest, HeaderClicksSortByTheColumnAndMarkOnlyItsHeader) {
 
 TEST_F(FrameTableTest, EveryRowIs28HighWithTheGridLineAlongItsFootAndItsCellsPadded4) {
     ScanFrames();
+    Widen();
     // The first row's cells in view: the table cuts off the columns past the pane's edge.
     QQuickItem* table = Item(QStringLiteral("FramesGrid"));
     const QRectF inView = table->mapRectToScene(table->boundingRect());
@@ -293,6 +304,7 @@ TEST_F(FrameTableTest, EveryRowIs28HighWithTheGridLineAlongItsFootAndItsCellsPad
 
 TEST_F(FrameTableTest, AHeadersDragHandleResizesItsColumnDownToItsMinimum) {
     ScanFrames();
+    Widen();
     QQuickItem* fwhm = Header(QStringLiteral("FWHM"));
     ASSERT_NE(fwhm, nullptr);
     EXPECT_EQ(fwhm->width(), 88.0);
@@ -312,6 +324,7 @@ TEST_F(FrameTableTest, AHeadersDragHandleResizesItsColumnDownToItsMinimum) {
 
 TEST_F(FrameTableTest, InViewerModeOnlyTheFrameColumnShowsAndOnlyViewerOrdersSort) {
     ScanFrames();
+    Widen();
     ViewModel().Frames()->SetViewerMode(true);
     EXPECT_TRUE(HeadersBecome({"Frame"})) << "the capture-time order marks no column";
     EXPECT_TRUE(Item(QStringLiteral("ViewerSortBox"))->isVisible());

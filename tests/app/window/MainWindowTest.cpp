@@ -2,6 +2,7 @@
 #include "window/PictureItem.h"
 
 #include "viewmodels/FrameRow.h"
+#include "viewmodels/inspector/InspectorPanel.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -119,6 +120,9 @@ TEST_F(MainWindowTest, EnterInTheFolderBoxScansAndEveryMarkIsDrawnInItsVerdictsC
 
 TEST_F(MainWindowTest, AClickedRowIsShownAndProfileStarsAddTheirRings) {
     ScanFrames();
+    // Beside the rail, the list and the inspector the viewer is narrow enough for the display panel at its
+    // default place to cover the picture and the Stars button.
+    ViewModel().Preview()->SetDisplayPanelOpen(false);
     const auto rows = Items(QStringLiteral("FramesGridRow"));
     ASSERT_GT(rows.size(), 2);
     QQuickItem* readable = *std::find_if(
@@ -148,8 +152,10 @@ TEST_F(MainWindowTest, TheStarMarksFlyoutIsDrawnAtTheInterfaceScaleLikeTheWindow
     ScanFrames();
     ViewModel().Frames()->SetSelectedRow(ViewModel().Frames()->ShownRows().Items().front());
     ViewModel().Layout()->SetUiScale(1.5);
-    // At this size the viewer is narrow enough for the display panel at its default place to cover the button.
+    // At this size the viewer is narrow enough for the display panel at its default place to cover the button;
+    // the window grown to its minimum holds the viewer's tool row with the inspector folded.
     ViewModel().Preview()->SetDisplayPanelOpen(false);
+    ViewModel().Inspector()->SetIsInspectorVisible(false);
     QQuickItem* button = Item(QStringLiteral("StarMarksButton"));
     ASSERT_TRUE(WaitFor([button] { return button->isVisible(); }));
     EXPECT_DOUBLE_EQ(button->mapRectToScene(button->boundingRect()).height(), 1.5 * button->height());

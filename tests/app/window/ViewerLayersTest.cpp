@@ -20,6 +20,8 @@ void DoubleClick(QQuickWindow& window, const QQuickItem& item, QPointF at) {
 
 TEST_F(ViewerLayersTest, TheLayersFollowTheViewAndADoubleClickFitsUnlessOnABoxOverThePicture) {
     ScanFrames();
+    // The display panel at its default place would cover the middle of the viewer beside the workspace's panes.
+    ViewModel().Preview()->SetDisplayPanelOpen(false);
     ViewModel().Frames()->SetSelectedRow(ViewModel().Frames()->ShownRows().At(0));
     ASSERT_TRUE(WaitFor([this] { return !ViewModel().Preview()->HeroDisplay().isNull(); }));
     auto* picture = qobject_cast<PictureItem*>(Item(QStringLiteral("HeroImage")));

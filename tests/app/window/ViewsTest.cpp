@@ -2,6 +2,7 @@
 
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/RowKeys.h"
+#include "viewmodels/inspector/InspectorPanel.h"
 #include "viewmodels/menu/MenuModel.h"
 #include "viewmodels/rail/RailNode.h"
 
@@ -127,6 +128,8 @@ TEST_F(views, TheSheetsArrowsMoveByItsColumnsAndATileTakesTheKeys) {
     ScanFrames();
     ViewModel().Frames()->SetNameFilter(QStringLiteral("light_10"));
     ASSERT_EQ(ViewModel().Frames()->ShownRows().Count(), 10);
+    // Room for four columns of tiles beside the rail and the inspector.
+    Window().resize(1600, 900);
     Click(Item(QStringLiteral("ViewSheetToggle")));
     const QQuickItem* sheet = Item(QStringLiteral("ContactSheet"));
     ASSERT_TRUE(WaitFor([&] { return Shown("SheetTile"); }));
@@ -196,8 +199,10 @@ TEST_F(views, TheResultsTableMarksItsSortAndKeepsFrameAndVerdictInPlace) {
     EXPECT_TRUE(ResultHeaders().contains(QStringLiteral("Alt"))) << ResultHeaders().join(" | ").toStdString();
     grid->setProperty("contentX", 0);
 
-    // Wide enough for every column: Alt twice sorts ascending, then descending; the list's Frame loses its mark.
+    // Wide enough for every column (the inspector folded to its strip): Alt twice sorts ascending, then
+    // descending; the list's Frame loses its mark.
     Window().resize(1600, 900);
+    ViewModel().Inspector()->SetIsInspectorVisible(false);
     ASSERT_TRUE(WaitFor([this] { return ResultHeaders().contains(QStringLiteral("Alt")); }));
     for (const char* expected : {"Alt  ▲", "Alt  ▼"}) {
         QQuickItem* alt = nullptr;
