@@ -28,6 +28,17 @@ protected:
         ViewModel().Frames()->SetSelectedRow(ViewModel().Frames()->ShownRows().Items().at(index));
         QCoreApplication::processEvents();
     }
+    // Clicks a button once the workspace has laid it out again: folding or unfolding changes the panes' widths,
+    // and a click aimed before that lands where the button is not yet.
+    void ClickPlaced(const char* name) const {
+        QQuickItem* item = Item(QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(WaitFor([&] {
+            const QRectF place = item->mapRectToScene(item->boundingRect());
+            return item->isVisible() && place.left() >= 0 && place.right() <= Window().width();
+        }, std::chrono::seconds(5)));
+        Click(item);
+    }
     QStringList Texts(const char* name) const {
         QStringList texts;
         for (QQuickItem* item : Items(QString::fromLatin1(name))) {
@@ -110,9 +121,9 @@ TEST_F(InspectorWindowTest, TheFoldKeyAndButtonsSwitchDockAndStripAndTheFoldIsKe
     Click(Item("HeroViewport")); // the keys go to the view, not to the folder box
     Key(Qt::Key_BracketRight);
     EXPECT_TRUE(Shown("InspectorStrip"));
-    Click(Item("InspectorUnfoldButton"));
+    ClickPlaced("InspectorUnfoldButton");
     EXPECT_TRUE(Shown("InspectorDock"));
-    Click(Item("InspectorFoldButton"));
+    ClickPlaced("InspectorFoldButton");
     EXPECT_TRUE(Shown("InspectorStrip"));
     CloseWindow();
     OpenWindow();
