@@ -133,6 +133,7 @@ RowLayout {
                 clip: true
 
                 ColumnLayout {
+                    id: sections
                     x: 14
                     width: scroller.availableWidth - 28
                     spacing: 18
@@ -253,7 +254,11 @@ RowLayout {
                             visible: inspector.preview.HasOptics
                             spacing: 8
                             SectionLabel { text: "ACROSS THE FIELD" }
-                            GridLayout {
+                            // A positioner, not a grid layout: the tiles come and go with each frame, also while the
+                            // inspector is hidden, and a hidden layout keeps the places of tiles already destroyed
+                            // until it is shown and laid out again, which then reads them.
+                            Grid {
+                                id: regionTiles
                                 Layout.fillWidth: true
                                 visible: inspector.preview.RegionTiles.length > 0
                                 columns: 3
@@ -265,8 +270,9 @@ RowLayout {
                                         objectName: "RegionTile"
                                         required property var modelData
                                         readonly property string text: modelData.Label
-                                        Layout.fillWidth: true
-                                        Layout.preferredWidth: 1
+                                        // From the sections' width, which no tile changes: a width read from the
+                                        // grid itself would come back to it through the grid's own size.
+                                        width: (sections.width - 2 * regionTiles.columnSpacing) / 3
                                         spacing: 2
                                         Rectangle {
                                             Layout.fillWidth: true

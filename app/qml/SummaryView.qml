@@ -30,6 +30,7 @@ Item {
         clip: true
 
         ColumnLayout {
+            id: content
             x: 24
             y: 18
             width: scroller.availableWidth - 48
@@ -136,7 +137,10 @@ Item {
                 }
             }
 
-            ColumnLayout {
+            // A positioner, not a layout: the rows go when the view is left, while it is hidden, and a hidden layout
+            // keeps the places of rows already destroyed until it is laid out again, which then reads them.
+            Column {
+                id: groupRows
                 Layout.fillWidth: true
                 Layout.topMargin: -10
                 spacing: 0
@@ -145,7 +149,7 @@ Item {
                     SummaryGroupRow {
                         required property var modelData
                         required property int index
-                        Layout.fillWidth: true
+                        width: content.width
                         group: modelData
                         groupIndex: index
                         summary: view.summary

@@ -228,6 +228,25 @@ TEST_F(views, TheResultsTableMarksItsSortAndKeepsFrameAndVerdictInPlace) {
     EXPECT_FALSE(ResultHeaders().contains(QStringLiteral("AI"))) << "built but hidden";
 }
 
+// Leaving the summary takes its rows down while it is hidden, and the frame's region tiles change while the
+// inspector is hidden there; the views that show the rail and the inspector again lay those out at once.
+TEST_F(views, LeavingTheSummaryForEachViewLaysTheWindowOutAgain) {
+    ScanFrames();
+    ViewModel().Frames()->SetSelectedRow(ViewModel().Frames()->ShownRows().At(0));
+    for (const char* view : {"report", "table", "grid", "single", "mosaics"}) {
+        SCOPED_TRACE(view);
+        ViewModel().Frames()->SetView(QStringLiteral("summary"));
+        ASSERT_TRUE(WaitFor([this] { return Shown("SummaryView"); }, std::chrono::seconds(5)));
+        QTest::qWait(800);
+        (void)Grab();
+        ViewModel().Frames()->SetView(QString::fromLatin1(view));
+        QTest::qWait(800); // the rows taken down are destroyed, then the window is laid out again
+        const QImage drawn = Grab();
+        EXPECT_FALSE(drawn.isNull());
+        EXPECT_FALSE(Shown("SummaryView"));
+    }
+}
+
 TEST_F(views, TheRailSplitterMovesInTheContentsUnitsAtALargerInterfaceSize) {
     ScanFrames();
     ViewModel().Layout()->SetUiScale(1.5);
