@@ -1,10 +1,11 @@
 // The main window: its start against a bare window (one ApplicationWindow with a label, same style and flag),
 // alternating in one run, headless and (when the run has a display, e.g. under xvfb-run) on X11; its UI thread
 // while 1,536 and 32 generated frames (and the shared M 94 frames, when present) are scanned through it; and
-// scrolling its frame table of 5,000 generated rows one screen per frame against a table of 50; and panning a
-// 6000×4000 picture at 1:1 against still frames of the same picture; and opening the editor window on a 6000×4000
-// colour picture against the editor's model alone opening it; and Edit… on a 6000×4000 colour stack shown in viewer
-// mode to the editor's first drawn picture against reading the stack's file. The figures and their goals are printed at the end.
+// scrolling its frame table, its contact sheet and its results table of 5,000 generated rows one screen per frame
+// against the same view of 50; and panning a 6000×4000 picture at 1:1 against still frames of the same picture; and
+// opening the editor window on a 6000×4000 colour picture against the editor's model alone opening it; and Edit… on
+// a 6000×4000 colour stack shown in viewer mode to the editor's first drawn picture against reading the stack's
+// file. The figures and their goals are printed at the end.
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
 #include "support/BusyLights.h"
@@ -67,12 +68,18 @@ constexpr int ShortList = 50;
 constexpr int FrameWaitMs = 500;
 constexpr int SettleMs = 500;
 
-double Median(std::vector<double> values) {
+// The value a share of the values lie at or under (0.5 the median, 0.95 the 95th percentile).
+double Percentile(std::vector<double> values, double share) {
     if (values.empty()) {
         return 0;
     }
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const auto at = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(at, values.size() - 1)];
+}
+
+double Median(std::vector<double> values) {
+    return Percentile(std::move(values), 0.5);
 }
 
 // The milliseconds a program prints to its first frame, started with empty user folders on a platform: a first
@@ -257,14 +264,26 @@ void FillRows(app::MainViewModel& viewModel, int count) {
     }
 }
 
+// What is scrolled: the frame list, the contact sheet or the results table, with the view that shows it.
+struct Scrolled {
+    const char* Figure; // the figures' name
+    const char* View;   // the view's key
+    const char* Item;   // the scrolled item's name
+};
+constexpr Scrolled FrameList{"scroll", "single", "FramesGrid"};
+constexpr Scrolled Sheet{"sheet", "grid", "ContactSheet"};
+constexpr Scrolled Results{"table", "table", "ResultsGrid"};
+
 // Scrolls the list from top to bottom one screen per frame; the milliseconds per frame.
-void Scroll(benchmark::State& state, int rows) {
+void Scroll(benchmark::State& state, int rows, const Scrolled& scrolled = FrameList) {
     Window window;
     window.View().resize(1280, 800);
     FillRows(window.ViewModel(), rows);
-    QQuickItem* list = Named(window.View().contentItem(), QStringLiteral("FramesGrid"));
+    window.ViewModel().Frames()->SetView(QString::fromLatin1(scrolled.View));
+    QCoreApplication::processEvents();
+    QQuickItem* list = Named(window.View().contentItem(), QString::fromLatin1(scrolled.Item));
     if (list == nullptr) {
-        state.SkipWithError("no frame list");
+        state.SkipWithError("no such list");
         return;
     }
     bool swapped = false;
@@ -304,12 +323,15 @@ void Scroll(benchmark::State& state, int rows) {
         frames += 2;
     }
     const double msPerFrame = Median(frameMs);
+    const double p95 = Percentile(frameMs, 0.95);
     const double growthMb = static_cast<double>(ResidentKb() - startKb) / 1024;
     state.SetItemsProcessed(frames);
     state.counters["GrowthMB"] = growthMb;
     state.counters["MsPerFrame"] = msPerFrame;
-    Figures[fmt::format("scroll.{}.growthMB", rows)] = growthMb;
-    Figures[fmt::format("scroll.{}.msPerFrame", rows)] = msPerFrame;
+    state.counters["P95Ms"] = p95;
+    Figures[fmt::format("{}.{}.growthMB", scrolled.Figure, rows)] = growthMb;
+    Figures[fmt::format("{}.{}.msPerFrame", scrolled.Figure, rows)] = msPerFrame;
+    Figures[fmt::format("{}.{}.p95Ms", scrolled.Figure, rows)] = p95;
 }
 
 void BM_ScrollShortList(benchmark::State& state) {
@@ -321,6 +343,26 @@ void BM_ScrollLongList(benchmark::State& state) {
     Scroll(state, LongList);
 }
 BENCHMARK(BM_ScrollLongList)->MinTime(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScrollShortSheet(benchmark::State& state) {
+    Scroll(state, ShortList, Sheet);
+}
+BENCHMARK(BM_ScrollShortSheet)->MinTime(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScrollLongSheet(benchmark::State& state) {
+    Scroll(state, LongList, Sheet);
+}
+BENCHMARK(BM_ScrollLongSheet)->MinTime(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScrollShortTable(benchmark::State& state) {
+    Scroll(state, ShortList, Results);
+}
+BENCHMARK(BM_ScrollShortTable)->MinTime(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScrollLongTable(benchmark::State& state) {
+    Scroll(state, LongList, Results);
+}
+BENCHMARK(BM_ScrollLongTable)->MinTime(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A picture of that size with some structure in it (a flat one could be drawn from a smaller texture).
 QImage BigPicture(int width, int height) {
@@ -564,6 +606,16 @@ void PrintFigures(const bench::BenchTimes&) {
             LongList, longFrame->second, shortFrame->second, ShortList, longFrame->second / shortFrame->second);
         fmt::print("Resident memory after the pass over {} rows: {:.1f} MB above its start (goal: at most 50 MB)\n",
                    LongList, Figures[fmt::format("scroll.{}.growthMB", LongList)]);
+    }
+    for (const Scrolled& scrolled : {Sheet, Results}) {
+        const auto shortP95 = Figures.find(fmt::format("{}.{}.p95Ms", scrolled.Figure, ShortList));
+        const auto longP95 = Figures.find(fmt::format("{}.{}.p95Ms", scrolled.Figure, LongList));
+        if (shortP95 != Figures.end() && longP95 != Figures.end()) {
+            fmt::print("Scrolling the {} over {} rows a screen per frame: {:.2f} ms a frame (95th percentile) against "
+                       "{:.2f} ms for {} rows: {:.2f}x (goals: at most 1.25x and 16.7 ms)\n",
+                       scrolled.Item, LongList, longP95->second, shortP95->second, ShortList,
+                       longP95->second / shortP95->second);
+        }
     }
     if (Figures.count("pan.panMs")) {
         fmt::print("Panning a 6000x4000 picture at 1:1: {:.2f} ms a frame against {:.2f} ms for a still frame: {:.2f}x "

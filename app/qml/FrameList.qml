@@ -225,18 +225,11 @@ ColumnLayout {
         }
     }
 
-    // The frame menu of a row, at a point of an item: the row becomes the selection unless it is part of it, and
-    // the verdict entries act on what the view model's commands act on (the selection, when the row is in it).
+    // The frame menu of a row, at a point of an item: the window opens it at that point (the view code makes the
+    // row the selection unless it is part of it).
+    signal frameMenu(int row, point at)
     function openFrameMenu(row, item, x, y) {
-        const entries = pane.controller.RequestRowMenu(row)
-        if (!entries.Row)
-            return
-        frameMenu.entries = entries
-        frameMenu.colourEntries = pane.viewModel.Colour.ColourMenu()
-        // At the point, but held by the pane: a cell is reused when the selection changes, and a menu held by it
-        // would close with it.
-        const at = item.mapToItem(pane, x, y)
-        frameMenu.popup(pane, at.x, at.y)
+        pane.frameMenu(row, item.mapToItem(null, x, y))
     }
 
     // The menu key opens the menu of the selected row, at its name.
@@ -249,101 +242,6 @@ ColumnLayout {
             const cell = table.itemAtCell(Qt.point(0, index))
             if (cell)
                 pane.openFrameMenu(index, cell, 12, cell.height / 2)
-        }
-    }
-
-    Menu {
-        id: frameMenu
-        objectName: "FrameMenu"
-        property var entries: ({})
-        property var colourEntries: []
-        width: Math.max(230, implicitWidth)
-        FrameMenuItem {
-            objectName: "StackSelectedMenuItem"
-            text: frameMenu.entries.StackSelected || ""
-            enabled: !pane.viewModel.Stack.IsStacking
-            onTriggered: pane.viewModel.Stack.OpenStack(3)
-        }
-        FrameMenuItem {
-            objectName: "StackAllMenuItem"
-            text: frameMenu.entries.StackAll || ""
-            enabled: !pane.viewModel.Stack.IsStacking
-            onTriggered: {
-                pane.viewModel.Frames.SelectedRow = frameMenu.entries.Row
-                pane.viewModel.Stack.OpenStack(4)
-            }
-        }
-        MenuSeparator { visible: !!frameMenu.entries.StackSelected || !!frameMenu.entries.StackAll; height: visible ? implicitHeight : 0 }
-        FrameMenuItem {
-            objectName: "ApproveMenuItem"
-            text: frameMenu.entries.Approve || ""
-            hint: "W"
-            onTriggered: pane.viewModel.Frames.ApproveFrameCommand.Run()
-        }
-        FrameMenuItem {
-            objectName: "RejectMenuItem"
-            text: frameMenu.entries.Reject || ""
-            hint: "S"
-            onTriggered: pane.viewModel.Frames.RejectFrameCommand.Run()
-        }
-        FrameMenuItem {
-            objectName: "AutoVerdictMenuItem"
-            text: frameMenu.entries.Auto || ""
-            hint: "Q"
-            onTriggered: pane.viewModel.Frames.ClearFrameVerdictCommand.Run()
-        }
-        MenuSeparator { visible: !!frameMenu.entries.Approve; height: visible ? implicitHeight : 0 }
-        MenuItem {
-            objectName: "CopyFullPathMenuItem"
-            text: "Copy full path"
-            onTriggered: pane.controller.CopyFullPath(frameMenu.entries.Row)
-        }
-        // The colour pictures the frame's target offers, appended below.
-        MenuSeparator { visible: frameMenu.colourEntries.length > 0; height: visible ? implicitHeight : 0 }
-        MenuItem {
-            objectName: "RailMenuColourHeading"
-            text: "Color picture"
-            enabled: false
-            visible: frameMenu.colourEntries.length > 0
-            height: visible ? implicitHeight : 0
-        }
-        Instantiator {
-            model: frameMenu.colourEntries
-            delegate: ColourMenuItem {
-                required property var modelData
-                choice: modelData
-                colour: pane.viewModel.Colour
-                onChosen: frameMenu.close()
-            }
-            onObjectAdded: (index, object) => frameMenu.addItem(object)
-            onObjectRemoved: (index, object) => frameMenu.removeItem(object)
-        }
-    }
-
-    // An entry of the frame menu, left out (no room taken) while it has no text; its key on the right.
-    component FrameMenuItem: MenuItem {
-        id: entry
-        property string hint
-        visible: text !== ""
-        height: visible ? implicitHeight : 0
-        contentItem: Item {
-            implicitWidth: label.implicitWidth + hintLabel.implicitWidth + 24
-            implicitHeight: label.implicitHeight
-            Text {
-                id: label
-                anchors.verticalCenter: parent.verticalCenter
-                text: entry.text
-                font: entry.font
-                color: entry.enabled ? Theme.TextPrimaryBrush : Theme.TextMutedBrush
-            }
-            Text {
-                id: hintLabel
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                text: entry.hint
-                font: entry.font
-                color: Theme.TextMutedBrush
-            }
         }
     }
 

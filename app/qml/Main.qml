@@ -51,6 +51,15 @@ ApplicationWindow {
         visible: false
     }
 
+    // A point of an item in the floating panels' layer; read again as the item or the window changes size.
+    function placeOf(item, px, py) {
+        if (!item)
+            return Qt.point(NaN, NaN)
+        void (item.x + item.y + item.width + item.height + scaler.width + scaler.height
+              + window.viewModel.Frames.ListPaneWidth + window.viewModel.Inspector.InspectorWidth)
+        return panelsAndWorkingCards.mapFromItem(item, px, py)
+    }
+
     function showSettings() {
         if (!settingsWindow.visible) {
             settingsWindow.x = window.x + (window.width - settingsWindow.width) / 2
@@ -90,18 +99,12 @@ ApplicationWindow {
         anchors.fill: parent
         spacing: 0
 
-        // The left rail.
-        Rectangle {
+        LeftRail {
             id: rail
             Layout.fillHeight: true
-            Layout.preferredWidth: 56
-            color: Theme.C_0A0D13
-            Rectangle {
-                anchors.right: parent.right
-                width: 1
-                height: parent.height
-                color: Theme.C_1B212B
-            }
+            Layout.preferredWidth: implicitWidth
+            viewModel: window.viewModel
+            onSettings: window.showSettings()
         }
 
         ColumnLayout {
@@ -126,6 +129,10 @@ ApplicationWindow {
                 Layout.fillWidth: true
                 viewModel: window.viewModel
             }
+            ShowingBanner {
+                Layout.fillWidth: true
+                viewModel: window.viewModel
+            }
             // The workspace: the frame list and the viewer.
             Workspace {
                 id: workspace
@@ -133,6 +140,8 @@ ApplicationWindow {
                 Layout.fillHeight: true
                 viewModel: window.viewModel
                 controller: window.controller
+                onFrameMenu: (row, at) => menuPopup.open(window.controller.RequestRowMenu(row), at.x / window.scaling,
+                                                         at.y / window.scaling)
             }
             // The room of the notices strip and the status bar, which are drawn above the working cards.
             Item {
@@ -142,7 +151,9 @@ ApplicationWindow {
         }
     }
 
-    // The start page over the workspace's content column while nothing else is shown there.
+    // The start page over the workspace's content column while nothing else is shown there. It reaches over the
+    // inspector too, which has nothing to show then: beside a list pane and the inspector at their widths the
+    // page's row of tiles would not fit a 1,280-wide window.
     StartPage {
         id: startPage
         parent: scaler
@@ -206,6 +217,21 @@ ApplicationWindow {
         parent: scaler
         z: 1
         anchors.fill: parent
+        // The floating panels over the frame viewer: their places in this layer's coordinates, worked out again
+        // whenever the viewer or the window changes size.
+        DisplayPanel {
+            viewModel: window.viewModel
+            workspaceBottom: window.placeOf(workspace, 0, workspace.height).y
+            defaultX: window.placeOf(workspace.viewport, workspace.viewport.width - width - 20, 44).x
+            defaultY: window.placeOf(workspace.viewport, workspace.viewport.width - width - 20, 44).y
+        }
+        HeaderPanel {
+            viewModel: window.viewModel
+            controller: window.controller
+            workspaceBottom: window.placeOf(workspace, 0, workspace.height).y
+            defaultX: window.placeOf(workspace.viewport, 14, 58).x
+            defaultY: window.placeOf(workspace.viewport, 14, 58).y
+        }
         ScreeningCard { viewModel: window.viewModel }
         ProfileNameCard { viewModel: window.viewModel }
         MoveCard { viewModel: window.viewModel }
@@ -256,6 +282,14 @@ ApplicationWindow {
             viewModel: window.viewModel
             controller: window.controller
         }
+    }
+
+    // The menus built in code, over everything, scaled with the content.
+    MenuPopup {
+        id: menuPopup
+        parent: scaler
+        z: 4
+        anchors.fill: parent
     }
 
     // The dialogs: drawn by the program (the platform's own are not there under a bare display), one of each.

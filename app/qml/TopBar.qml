@@ -405,6 +405,75 @@ Rectangle {
             }
         }
 
+        // Moving frames out of the way: the selected session's rejected or good frames, or every one of a verdict.
+        VButton {
+            id: moveButton
+            objectName: "MoveButton"
+            implicitHeight: 34
+            kind: "tool"
+            focusPolicy: Qt.NoFocus
+            visible: bar.viewModel.ShowMoveActions
+            leftPadding: 10
+            rightPadding: 10
+            topPadding: 0
+            bottomPadding: 0
+            iconPath: Icons.move
+            text: "Move"
+            ToolTip.visible: hovered && !moveMenu.visible
+            ToolTip.text: "Move the rejected or the good frames into a subfolder or another folder. Nothing is deleted."
+            onClicked: moveMenu.popup(moveButton, 0, moveButton.height)
+            Menu {
+                id: moveMenu
+                objectName: "MoveMenu"
+                MenuItem {
+                    objectName: "MoveMenuEntry"
+                    visible: bar.viewModel.HasSessionMove
+                    height: visible ? implicitHeight : 0
+                    text: bar.viewModel.SessionMoveRejectedLabel
+                    enabled: bar.viewModel.HasSessionRejected
+                    onTriggered: bar.viewModel.MoveSessionRejected()
+                }
+                MenuItem {
+                    objectName: "MoveMenuEntry"
+                    visible: bar.viewModel.HasSessionMove
+                    height: visible ? implicitHeight : 0
+                    text: bar.viewModel.SessionMoveGoodLabel
+                    enabled: bar.viewModel.HasSessionGood
+                    onTriggered: bar.viewModel.MoveSessionGood()
+                }
+                MenuSeparator {
+                    visible: bar.viewModel.HasSessionMove
+                    height: visible ? implicitHeight : 0
+                }
+                MenuItem {
+                    objectName: "MoveMenuEntry"
+                    text: bar.viewModel.Summary.MoveRejectedLabel
+                    enabled: bar.viewModel.Frames.HasRejected
+                    onTriggered: bar.viewModel.MoveRejected()
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Every rejected frame scanned, in all folders"
+                }
+                MenuItem {
+                    objectName: "MoveMenuEntry"
+                    text: bar.viewModel.Summary.MoveGoodLabel
+                    enabled: bar.viewModel.Frames.HasGood
+                    onTriggered: bar.viewModel.MoveGood()
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Every good frame scanned, in all folders"
+                }
+            }
+        }
+
+        VButton {
+            objectName: "InspectorToggleButton"
+            kind: "tool"
+            focusPolicy: Qt.NoFocus
+            iconPath: Icons.sidePanel
+            ToolTip.visible: hovered
+            ToolTip.text: "Show or hide the inspector - key ]"
+            onClicked: bar.viewModel.Inspector.ToggleInspectorCommand.Run()
+        }
+
         AppMenuButton {
             implicitHeight: 34
             viewModel: bar.viewModel

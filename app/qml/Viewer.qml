@@ -9,9 +9,27 @@ Rectangle {
     id: viewport
     objectName: "HeroViewport"
     required property QtObject viewModel
+    required property QtObject controller
+    readonly property QtObject preview: viewModel.Preview
+    readonly property QtObject playback: controller.Playback
+    // "1:1" waits for the frame drawn at its full size before it shows it pixel for pixel.
+    property bool actualWanted: false
+    // A flyout of the viewer is open: what lies around the viewer keeps its size, so the flyout does not move.
+    readonly property bool flyoutOpen: starMenu.opened
     color: Theme.C_07090D
     radius: 10
     clip: true
+
+    // The frame drawn at its full size after "1:1" is shown pixel for pixel.
+    readonly property bool fullSizeShown: preview.ShowsFullSize
+    // Once the picture item holds the new picture, which its own binding gives it after this one.
+    onFullSizeShownChanged: if (actualWanted && fullSizeShown) Qt.callLater(showActualSize)
+    function showActualSize() {
+        if (actualWanted && fullSizeShown) {
+            actualWanted = false
+            view.actualSize()
+        }
+    }
 
     ViewerZoom {
         id: view
@@ -45,6 +63,8 @@ Rectangle {
             x: view.offsetX
             y: view.offsetY
             scale: view.zoom
+            // The reference lined up on the shown frame while the blink shows it; the identity otherwise.
+            transform: Matrix4x4 { matrix: viewport.playback.HeroAlign }
             onImageSizeChanged: {
                 skyLayer.setBitmap(imageSize.width, imageSize.height)
                 cropLayer.setBitmap(imageSize.width, imageSize.height)
@@ -94,33 +114,6 @@ Rectangle {
         text: "Select a frame to preview it."
         color: Theme.C_6B7683
         font.pixelSize: 14
-    }
-
-    // The viewer's tool bar over the top left corner.
-    Hud {
-        objectName: "ViewerToolBar"
-        anchors.left: parent.left
-        anchors.top: parent.top
-        anchors.margins: 8
-        visible: viewport.viewModel.Frames.HasSelection
-        Row {
-            spacing: 2
-            VButton {
-                objectName: "EditButton"
-                focusPolicy: Qt.NoFocus
-                implicitHeight: 22
-                topPadding: 1
-                bottomPadding: 1
-                leftPadding: 7
-                rightPadding: 7
-                font.pixelSize: 11
-                text: "Edit\u2026"
-                enabled: viewport.viewModel.Edit.CanEdit
-                ToolTip.visible: hovered
-                ToolTip.text: "Stretch, curves, color, sharpen and denoise this picture; take its stars out to stretch the nebulosity alone, or lay other stars over it"
-                onClicked: viewport.viewModel.Edit.AskToEdit()
-            }
-        }
     }
 
     Column {
@@ -243,63 +236,88 @@ Rectangle {
         }
     }
 
-    // The zoom box.
-    Hud {
+    // The playback box and the zoom box at the bottom right; within 600 across, the playback box goes above the
+    // zoom box when the two do not fit side by side.
+    Grid {
+        readonly property real room: Math.min(600, viewport.width - 16)
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 8
+        columns: (playbackBox.visible ? playbackBox.width + spacing : 0) + zoomBox.width > room ? 1 : 2
+        spacing: 8
+        horizontalItemAlignment: Grid.AlignRight
         visible: viewport.viewModel.Frames.HasSelection
-        Row {
-            spacing: 2
-            VButton {
-                objectName: "ZoomOutButton"
-                focusPolicy: Qt.NoFocus
-                implicitHeight: 22
-                font.pixelSize: 11
-                text: "−"
-                ToolTip.visible: hovered
-                ToolTip.text: "Zoom out"
-                onClicked: view.zoomOut()
-            }
-            Text {
-                objectName: "ZoomLabel"
-                width: 38
-                height: 22
-                text: view.label
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                font.pixelSize: 11
-                color: Theme.TextPrimaryBrush
-            }
-            VButton {
-                objectName: "ZoomInButton"
-                focusPolicy: Qt.NoFocus
-                implicitHeight: 22
-                font.pixelSize: 11
-                text: "+"
-                ToolTip.visible: hovered
-                ToolTip.text: "Zoom in"
-                onClicked: view.zoomIn()
-            }
-            VButton {
-                objectName: "ZoomFitButton"
-                focusPolicy: Qt.NoFocus
-                implicitHeight: 22
-                font.pixelSize: 11
-                text: "Fit"
-                ToolTip.visible: hovered
-                ToolTip.text: "Fit to window"
-                onClicked: view.fit()
-            }
-            VButton {
-                objectName: "ZoomActualButton"
-                focusPolicy: Qt.NoFocus
-                implicitHeight: 22
-                font.pixelSize: 11
-                text: "1:1"
-                ToolTip.visible: hovered
-                ToolTip.text: "Actual size (1:1)"
-                onClicked: view.actualSize()
+
+        PlaybackBox {
+            id: playbackBox
+            viewModel: viewport.viewModel
+            playback: viewport.playback
+        }
+        Hud {
+            id: zoomBox
+            Row {
+                spacing: 2
+                VButton {
+                    objectName: "ZoomOutButton"
+                    focusPolicy: Qt.NoFocus
+                    implicitHeight: 22
+                    font.pixelSize: 11
+                    text: "−"
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Zoom out"
+                    onClicked: view.zoomOut()
+                }
+                Text {
+                    objectName: "ZoomLabel"
+                    width: 38
+                    height: 22
+                    text: view.label
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    font.pixelSize: 11
+                    color: Theme.TextPrimaryBrush
+                }
+                VButton {
+                    objectName: "ZoomInButton"
+                    focusPolicy: Qt.NoFocus
+                    implicitHeight: 22
+                    font.pixelSize: 11
+                    text: "+"
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Zoom in"
+                    onClicked: view.zoomIn()
+                }
+                VButton {
+                    objectName: "ZoomFitButton"
+                    focusPolicy: Qt.NoFocus
+                    implicitHeight: 22
+                    font.pixelSize: 11
+                    text: "Fit"
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Fit to window"
+                    onClicked: {
+                        viewport.actualWanted = false
+                        viewport.preview.FullResolution = false
+                        view.fit()
+                    }
+                }
+                VButton {
+                    objectName: "ZoomActualButton"
+                    focusPolicy: Qt.NoFocus
+                    implicitHeight: 22
+                    font.pixelSize: 11
+                    text: "1:1"
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Actual size (1:1)"
+                    onClicked: {
+                        if (viewport.preview.FullResolution) {
+                            view.actualSize()
+                        } else {
+                            viewport.actualWanted = true
+                            viewport.preview.FullResolution = true
+                        }
+                    }
+                }
             }
         }
     }
@@ -331,5 +349,23 @@ Rectangle {
                 font.weight: Font.DemiBold
             }
         }
+    }
+
+    ViewerToolBar {
+        id: toolBar
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.margins: 8
+        visible: viewport.viewModel.Frames.HasSelection
+        viewModel: viewport.viewModel
+    }
+
+    // Below the tool bar when the viewer is too narrow for both side by side.
+    ReferenceBadge {
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 10
+        anchors.topMargin: toolBar.visible && toolBar.width + width + 28 > viewport.width ? toolBar.height + 16 : 10
+        preview: viewport.preview
     }
 }

@@ -353,6 +353,10 @@ QImage FrameRow::Thumbnail() {
     return m_thumbnail;
 }
 
+bool FrameRow::ThumbnailPending() const {
+    return m_thumbnail.isNull() && !m_result->Error && m_look.Images != nullptr && (m_imagesRequested || !m_delivered);
+}
+
 QImage FrameRow::Profile() {
     if (m_profile.isNull() && !m_delivered) {
         RequestImages();

@@ -92,6 +92,8 @@ class FrameRow final : public QObject {
     // Pictures, loaded on demand: reading Thumbnail (or Profile, before the loader answered) asks for them.
     Q_PROPERTY(QImage Thumbnail READ Thumbnail NOTIFY ThumbnailChanged)
     Q_PROPERTY(bool IsThumbnailLoaded READ IsThumbnailLoaded NOTIFY ThumbnailChanged)
+    // Whether a thumbnail is still to come: never for an unreadable frame or one whose loader answered without one.
+    Q_PROPERTY(bool ThumbnailPending READ ThumbnailPending NOTIFY ThumbnailChanged)
     Q_PROPERTY(QImage Profile READ Profile NOTIFY ProfileChanged)
     Q_PROPERTY(bool HasProfile READ HasProfile NOTIFY ProfileChanged)
     Q_PROPERTY(bool ProfilePending READ ProfilePending NOTIFY ProfileChanged)
@@ -220,6 +222,7 @@ public:
     void NotifyProfile();
     QImage Thumbnail();
     bool IsThumbnailLoaded() const { return !m_thumbnail.isNull(); }
+    bool ThumbnailPending() const;
     QImage Profile();
     bool HasProfile() const { return !m_profile.isNull(); }
     bool ProfilePending() const;

@@ -52,6 +52,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         m_runner,
         FramesPanel::Needs{.Night = night,
                            .Culture = m_culture,
+                           .Settings = m_settings,
                            .Grading = [this] { return CurrentSettings(); },
                            .SelectedSession = [this] { return m_railPanel->SelectedSession(); },
                            .TargetName = [this](const QString& found) { return m_railPanel->CanonicalTarget(found); },
@@ -62,7 +63,15 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                         .GradedNow = [this] { m_scanRuns->GradedNow(); },
                                         .Status = [this](const QString& text, bool isError) {
                                             SetStatus(text, isError);
-                                        }}},
+                                        }},
+                           .IsStacking = [this] { return IsStacking(); },
+                           .OpenStack = [this](int set) { m_stack->OpenStack(set); },
+                           .ColourSection =
+                               [this](MenuBuilder& menu) {
+                                   if (m_colour) {
+                                       m_colour->AddMenuSection(menu);
+                                   }
+                               }},
         this);
     m_railPanel = std::make_unique<RailPanel>(
         m_settings,
@@ -200,14 +209,16 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     connect(m_frames.get(), &FramesPanel::ViewChosen, this, [this] { m_notices->SetNextSteps(false, false); });
     connect(m_frames.get(), &FramesPanel::ViewModeChanged, m_summary.get(), &SummaryPanel::Refresh);
     connect(m_frames.get(), &FramesPanel::ViewModeChanged, this, &MainViewModel::UpdateRailPlace);
+    // The inspector column has no place in the views that take the whole width.
+    m_inspector = std::make_unique<InspectorPanel>(
+        m_settings, [this] { return m_frames->CurrentView() < ViewMode::Summary; }, this);
+    connect(m_frames.get(), &FramesPanel::ViewModeChanged, m_inspector.get(), &InspectorPanel::ViewChanged);
+    connect(m_frames.get(), &FramesPanel::ViewModeChanged, this,
+            [this] { m_layout->SetShowFramesPane(m_frames->IsSingleView()); });
     m_prompts = std::make_unique<PromptsPanel>(
         m_settings, night, [this](const QString& text, bool isError) { SetStatus(text, isError); }, this);
     m_folderPicker = new FolderPickerViewModel(
         m_settings, m_runner, m_frameFiles, [this](const QStringList& folders) { ApplyPickedFolders(folders); }, this);
-
-    // Starting values from the settings, assigned directly: nothing is notified, saved or re-graded.
-    m_sessionStretch = settings.SessionStretch;
-    m_sheetDetail = settings.SheetDetail;
 
     m_prompts->StartCrashReports();
     m_screening = std::make_unique<ScreeningPanel>(
@@ -270,6 +281,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     // The header panel and the viewer show the selected frame.
     connect(m_frames.get(), &FramesPanel::SelectedRowChanged, this, &MainViewModel::OnSelectionShown);
     connect(m_preview.get(), &PreviewPanel::PinnedChanged, this, &MainViewModel::UpdateStretchReferences);
+    connect(m_frames.get(), &FramesPanel::FrameCountChanged, m_preview.get(), &PreviewPanel::ListChanged);
     m_sky = std::make_unique<SkyPanel>([this](const QString& text, bool isError) { SetStatus(text, isError); },
                                        [this] {
                                            const FrameRow* selected = m_frames->SelectedRow();
@@ -506,7 +518,14 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     connect(m_handOffs.get(), &HandOffsPanel::FilterTypesChanged, m_handOffs.get(),
             [this] { m_handOffs->RefreshWorkflows(m_colour->HasColourOptions()); });
     m_frameImages = std::make_unique<FrameImages>(services, night, FrameImages::DefaultWorkers());
-    m_frameImages->SetDetail(m_sheetDetail);
+    m_frameImages->SetDetail(m_frames->SheetDetail());
+    // The sheet's switches change what the thumbnails show and how they are stretched.
+    connect(m_frames.get(), &FramesPanel::SheetDetailChanged, this, [this] {
+        if (m_frameImages) {
+            m_frameImages->SetDetail(m_frames->SheetDetail());
+        }
+    });
+    connect(m_frames.get(), &FramesPanel::SessionStretchChanged, this, &MainViewModel::UpdateStretchReferences);
     m_frames->Look().Images = m_frameImages.get();
     UpdateStretchReferences();
     m_settingsPanel->RefreshFitsViewer();
@@ -542,15 +561,30 @@ void MainViewModel::Shutdown() {
 }
 
 std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
-    return {{"Frames", m_frames.get()},   {"Header", m_header.get()},       {"Layout", m_layout.get()},
-            {"Move", m_move.get()},       {"Notices", m_notices.get()},     {"Open", m_open.get()},
-            {"Edit", m_edit.get()},
-            {"Preview", m_preview.get()}, {"Prompts", m_prompts.get()},     {"Rail", m_railPanel.get()},
-            {"Scan", m_scan.get()},       {"Screening", m_screening.get()}, {"Settings", m_settingsPanel.get()},
-            {"Sky", m_sky.get()},         {"Store", m_store.get()},         {"Summary", m_summary.get()},
-            {"Report", m_report.get()}, {"Start", m_start.get()},
-            {"Stack", m_stack.get()},     {"ShownStack", m_shownStack.get()}, {"StackEntries", m_stackEntries.get()},
-            {"HandOffs", m_handOffs.get()}, {"Colour", m_colour.get()}};
+    return {{"Edit", m_edit.get()},
+            {"Frames", m_frames.get()},
+            {"Header", m_header.get()},
+            {"Inspector", m_inspector.get()},
+            {"Layout", m_layout.get()},
+            {"Move", m_move.get()},
+            {"Notices", m_notices.get()},
+            {"Open", m_open.get()},
+            {"Preview", m_preview.get()},
+            {"Prompts", m_prompts.get()},
+            {"Rail", m_railPanel.get()},
+            {"Scan", m_scan.get()},
+            {"Screening", m_screening.get()},
+            {"Settings", m_settingsPanel.get()},
+            {"ShownStack", m_shownStack.get()},
+            {"Sky", m_sky.get()},
+            {"Stack", m_stack.get()},
+            {"StackEntries", m_stackEntries.get()},
+            {"Start", m_start.get()},
+            {"Store", m_store.get()},
+            {"Summary", m_summary.get()},
+            {"Report", m_report.get()},
+            {"HandOffs", m_handOffs.get()},
+            {"Colour", m_colour.get()}};
 }
 
 std::optional<ShownStackFile> MainViewModel::ShownStackForEditor() const {
@@ -610,28 +644,6 @@ void MainViewModel::ShowStoredScans(std::vector<FrameResult> records, std::funct
             shown(m_frames->AllRows().size());
         });
     });
-}
-
-void MainViewModel::SetSessionStretch(bool on) {
-    if (!Assign(m_sessionStretch, on)) {
-        return;
-    }
-    m_settings.Settings().SessionStretch = on;
-    m_settings.Request();
-    emit SessionStretchChanged();
-    UpdateStretchReferences();
-}
-
-void MainViewModel::SetSheetDetail(bool on) {
-    if (!Assign(m_sheetDetail, on)) {
-        return;
-    }
-    m_settings.Settings().SheetDetail = on;
-    m_settings.Request();
-    emit SheetDetailChanged();
-    if (m_frameImages) {
-        m_frameImages->SetDetail(on);
-    }
 }
 
 void MainViewModel::ApplyPickedFolders(const QStringList& folders) {
@@ -726,10 +738,10 @@ QString MainViewModel::SessionMoveLabel(int count, const QString& word) const {
 }
 
 std::optional<double> MainViewModel::DefaultOf(const QString& name) const {
-    static const std::map<QString, double> Fixed{{"StretchStrength", StretchSetting::AutoStrength},
-                                                 {"StretchBlack", StretchSetting::AutoBlack},
-                                                 {"StretchWhite", 1},
-                                                 {"SkyTextScale", 1},
+    if (const auto stretch = m_preview->DefaultOf(name)) {
+        return stretch;
+    }
+    static const std::map<QString, double> Fixed{{"SkyTextScale", 1},
                                                  {"SkyDensity", 1},
                                                  {"SkyHorizon", 0.6},
                                                  {"SkyLabelBackground", 0.6},

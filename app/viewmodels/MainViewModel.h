@@ -25,6 +25,7 @@
 #include "viewmodels/frames/FramesPanel.h"
 #include "viewmodels/handoffs/HandOffsPanel.h"
 #include "viewmodels/header/HeaderPanel.h"
+#include "viewmodels/inspector/InspectorPanel.h"
 #include "viewmodels/layout/LayoutPanel.h"
 #include "viewmodels/move/MovePanel.h"
 #include "viewmodels/report/ReportPanel.h"
@@ -101,12 +102,11 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::ScreeningPanel* Screening READ Screening CONSTANT)
     // Notices about the scanned folders and the hint after a scan.
     Q_PROPERTY(halvorn::app::NoticesPanel* Notices READ Notices CONSTANT)
-    // The interface scale and the inspector, kept in the settings.
+    // The interface scale, kept in the settings.
     Q_PROPERTY(halvorn::app::LayoutPanel* Layout READ Layout CONSTANT)
+    // The inspector column: open or folded, and its width.
+    Q_PROPERTY(halvorn::app::InspectorPanel* Inspector READ Inspector CONSTANT)
     Q_PROPERTY(halvorn::app::RailPanel* Rail READ Rail CONSTANT)
-    // Layout switches kept in the settings.
-    Q_PROPERTY(bool SessionStretch READ SessionStretch WRITE SetSessionStretch NOTIFY SessionStretchChanged)
-    Q_PROPERTY(bool SheetDetail READ SheetDetail WRITE SetSheetDetail NOTIFY SheetDetailChanged)
     // The small panels and prompts: about, guide, welcome, confirmation, crash notice, night vision.
     Q_PROPERTY(halvorn::app::PromptsPanel* Prompts READ Prompts CONSTANT)
     // The frame list: its rows, selection, filters, views, order and counts.
@@ -129,9 +129,6 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(QString SessionMoveGoodLabel READ SessionMoveGoodLabel NOTIFY SessionMoveChanged)
     // The header panel of the selected frame.
     Q_PROPERTY(halvorn::app::HeaderPanel* Header READ Header CONSTANT)
-    // The floating display panel (histogram and stretch) over the frame view; open at start.
-    Q_PROPERTY(bool DisplayPanelOpen READ DisplayPanelOpen WRITE SetDisplayPanelOpen NOTIFY DisplayPanelOpenChanged)
-    Q_PROPERTY(halvorn::app::Command* ToggleDisplayPanelCommand READ ToggleDisplayPanelCommand CONSTANT)
     // The settings window's switches, temporary folder, outside programs, tool choices and FITS-viewer switch.
     Q_PROPERTY(halvorn::app::SettingsPanel* Settings READ Settings CONSTANT)
     // The viewer: the selected frame drawn stretched, the reference frame it is blinked against, playback.
@@ -223,11 +220,6 @@ public:
     bool IsDirty() const { return m_isDirty; }
     FolderPickerViewModel* FolderPicker() const { return m_folderPicker; }
 
-    bool SessionStretch() const { return m_sessionStretch; }
-    void SetSessionStretch(bool on);
-    bool SheetDetail() const { return m_sheetDetail; }
-    void SetSheetDetail(bool on);
-
     PromptsPanel* Prompts() const { return m_prompts.get(); }
 
     // The folder picker's accept action: adds the picked folders to FolderPath, turns subfolders off and scans.
@@ -252,11 +244,8 @@ public:
     ReportPanel* Report() const { return m_report.get(); }
 
     HeaderPanel* Header() const { return m_header.get(); }
-    bool DisplayPanelOpen() const { return m_displayPanelOpen; }
-    void SetDisplayPanelOpen(bool open);
-    Q_INVOKABLE void ToggleDisplayPanel() { SetDisplayPanelOpen(!DisplayPanelOpen()); }
-    Command* ToggleDisplayPanelCommand();
     LayoutPanel* Layout() const { return m_layout.get(); }
+    InspectorPanel* Inspector() const { return m_inspector.get(); }
     RailPanel* Rail() const { return m_railPanel.get(); }
     StorePanel* Store() const { return m_store.get(); }
     OpenPanel* Open() const { return m_open.get(); }
@@ -279,7 +268,7 @@ public:
     std::optional<double> DefaultOf(const QString& name) const override;
     Q_INVOKABLE QVariant DefaultValueOf(const QString& name) const;
     // The thumbnail loader (none after shutdown), and the reference frame of each session whose thumbnails share
-    // one stretch while SessionStretch is on.
+    // one stretch while the sheet's SessionStretch is on.
     FrameImages* Thumbnails() const { return m_frameImages.get(); }
     void UpdateStretchReferences();
     // Forgets the rows' thumbnails and the playback pictures (after clearing the results).
@@ -315,9 +304,6 @@ signals:
     void EditorRequested(std::function<halvorn::app::EditorSource()> makeSource);
     void StatusChanged();
     void IsErrorChanged();
-    void SessionStretchChanged();
-    void SheetDetailChanged();
-    void DisplayPanelOpenChanged();
     void HasResultsChanged();
     void IsDirtyChanged();
     void ShowMoveActionsChanged();
@@ -357,6 +343,7 @@ private:
     std::unique_ptr<ScreeningPanel> m_screening;
     std::unique_ptr<MovePanel> m_move;
     std::unique_ptr<LayoutPanel> m_layout;
+    std::unique_ptr<InspectorPanel> m_inspector;
     std::unique_ptr<RailPanel> m_railPanel;
     std::unique_ptr<ScanPanel> m_scan;
     std::unique_ptr<PreviewPanel> m_preview;
@@ -383,10 +370,6 @@ private:
     QString m_status = FirstStatus;
     bool m_isError = false;
 
-    bool m_sessionStretch = false;
-    bool m_sheetDetail = false;
-
-    bool m_displayPanelOpen = true;
     std::unique_ptr<FrameImages> m_frameImages;
 };
 

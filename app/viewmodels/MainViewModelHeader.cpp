@@ -1,7 +1,5 @@
 #include "viewmodels/MainViewModel.h"
 
-#include "viewmodels/PropertyRule.h"
-
 namespace halvorn::app {
 
 void MainViewModel::OnSelectionShown() {
@@ -12,21 +10,11 @@ void MainViewModel::OnSelectionShown() {
     m_preview->ShowPreview(m_frames->SelectedRow());
 }
 
-void MainViewModel::SetDisplayPanelOpen(bool open) {
-    if (Assign(m_displayPanelOpen, open)) {
-        emit DisplayPanelOpenChanged();
-    }
-}
-
-Command* MainViewModel::ToggleDisplayPanelCommand() {
-    return m_commands.Get("ToggleDisplayPanel", [this](const QVariant&) { ToggleDisplayPanel(); });
-}
-
 void MainViewModel::UpdateStretchReferences() {
     if (!m_frameImages) {
         return;
     }
-    if (!m_sessionStretch) {
+    if (!m_frames->SessionStretch()) {
         m_frameImages->SetStretchReferences(std::nullopt);
         return;
     }

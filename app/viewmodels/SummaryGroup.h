@@ -33,6 +33,14 @@ class SummaryGroup {
     Q_PROPERTY(QString AdviceTip READ AdviceTip CONSTANT)
     Q_PROPERTY(bool HasAdvice READ HasAdvice CONSTANT)
     Q_PROPERTY(double KeptShare READ KeptShareValue CONSTANT)
+    // The picks' captions and whether they hold frames, for the row's links.
+    Q_PROPERTY(QString KeptText READ KeptText CONSTANT)
+    Q_PROPERTY(bool HasKept READ HasKept CONSTANT)
+    Q_PROPERTY(QString WeakerText READ WeakerText CONSTANT)
+    Q_PROPERTY(bool HasWeaker READ HasWeaker CONSTANT)
+    Q_PROPERTY(QString UnusableText READ UnusableText CONSTANT)
+    Q_PROPERTY(bool HasUnusable READ HasUnusable CONSTANT)
+    Q_PROPERTY(QString AllTitle READ AllTitle CONSTANT)
 
 public:
     SummaryGroup() = default;
@@ -60,6 +68,13 @@ public:
     SummaryPick Weaker() const { return {this, "weaker", m_weaker}; }
     SummaryPick Unusable() const { return {this, "unusable", m_unusable}; }
     SummaryPick All() const;
+    QString KeptText() const { return Kept().Text(); }
+    bool HasKept() const { return !m_kept.empty(); }
+    QString WeakerText() const { return Weaker().Text(); }
+    bool HasWeaker() const { return !m_weaker.empty(); }
+    QString UnusableText() const { return Unusable().Text(); }
+    bool HasUnusable() const { return !m_unusable.empty(); }
+    QString AllTitle() const { return All().Title(); }
     // The target, and " · " and the filter when there is one.
     QString Label() const;
     // "30 min kept of 50 min".

@@ -4,25 +4,27 @@
 #include <QStringList>
 #include <QVariantList>
 
-#include <array>
+#include <span>
+#include <vector>
 
 namespace halvorn::app {
 
 class MainViewModel;
 
-// One column of the frame list.
+// One column of the frame list or the results table.
 struct FrameColumn {
     const char* Title;
-    const char* Member; // the sort member a header click sorts by
+    const char* Member; // the sort member a header click sorts by; empty: the column does not sort
     const char* Tip;    // the header's tooltip, or empty
-    double Width;
+    double Width;       // 0: the column takes the room the others leave
     double Minimum;
 };
 
-// The frame list as a table: the view model's shown rows, seven columns (the AI column built but hidden), every
-// cell's "item" the row's FrameRow. It keeps the user's column widths (never under a column's minimum), the
-// header texts with the sort mark, and sorts by a clicked header through the view model. In viewer mode only the
-// first column shows, across the whole table; leaving it brings the other columns back as they were.
+// The shown rows as a table, for the frame list (seven columns) or the results table (eleven): the view model's
+// shown rows, every cell's "item" the row's FrameRow, the AI column built but hidden. It keeps the user's column
+// widths (never under a column's minimum), the header texts with the sort mark (both tables mark the same column),
+// and sorts by a clicked header through the view model. In viewer mode only the frame list's first column shows,
+// across the whole table; leaving it brings the other columns back as they were.
 class FrameTable final : public QAbstractTableModel {
     Q_OBJECT
     Q_PROPERTY(QStringList Headers READ Headers NOTIFY HeadersChanged)
@@ -32,10 +34,10 @@ class FrameTable final : public QAbstractTableModel {
 
 public:
     static constexpr int ItemRole = Qt::UserRole + 1;
-    static constexpr int AiColumn = 5;
-    static const std::array<FrameColumn, 7>& Columns();
+    enum class Kind { List, Results };
+    static std::span<const FrameColumn> Columns(Kind kind);
 
-    FrameTable(MainViewModel& viewModel, QObject* parent = nullptr);
+    explicit FrameTable(MainViewModel& viewModel, Kind kind = Kind::List, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -48,6 +50,8 @@ public:
     QVariantList Shown() const;
     // A column's width in a table of that width: 0 for a hidden column.
     Q_INVOKABLE double WidthOf(int column, double tableWidth) const;
+    // The width of the columns before the one given, as shown (the frozen columns of the results table).
+    Q_INVOKABLE double WidthBefore(int column, double tableWidth) const;
     // The user dragged a column's edge: its new width, kept at its minimum or more.
     Q_INVOKABLE void Resize(int column, double width);
     // A header click: sorts by the column's key (a column without one is ignored).
@@ -61,10 +65,13 @@ signals:
 private:
     void ConnectRows();
     bool IsShown(int column) const;
+    int AiColumn() const;
 
     MainViewModel& m_viewModel;
+    const Kind m_kind;
+    const std::span<const FrameColumn> m_columns;
     const bool m_aiShown; // the AI column's visibility, fixed when the table is built
-    std::array<double, 7> m_widths{};
+    std::vector<double> m_widths;
 };
 
 } // namespace halvorn::app

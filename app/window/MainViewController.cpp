@@ -4,7 +4,9 @@
 #include "viewmodels/ElidePath.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/MainViewModel.h"
-#include "window/FrameMenu.h"
+#include "viewmodels/menu/MenuModel.h"
+#include "viewmodels/rail/RailModel.h"
+#include "viewmodels/rail/RailNode.h"
 #include "window/KeyRouter.h"
 #include "window/ListBehaviour.h"
 #include "window/RowSelection.h"
@@ -122,7 +124,8 @@ MainViewController::MainViewController(MainViewModel& viewModel, AppSettings& se
     : QObject(parent), m_viewModel(viewModel), m_settings(settings),
       m_geometry(
           settings, timers, [&viewModel] { viewModel.Saver().SaveNow(); }, [this] { return Current(); }),
-      m_table(viewModel) {
+      m_table(viewModel), m_results(viewModel, FrameTable::Kind::Results),
+      m_playback(*viewModel.Preview(), *viewModel.Frames(), timers) {
     connect(m_viewModel.Frames(), &FramesPanel::SelectedRowChanged, this, &MainViewController::SelectedIndexChanged);
     // A row selected by the keyboard or the view model becomes the list's whole selection.
     connect(m_viewModel.Frames(), &FramesPanel::SelectedRowChanged, this, [this] {
@@ -133,6 +136,20 @@ MainViewController::MainViewController(MainViewModel& viewModel, AppSettings& se
         }
     });
     connect(m_viewModel.Open(), &OpenPanel::FilesPicked, this, &MainViewController::PickFiles);
+    // The rail's nodes selected together last until the rail is laid out again (its nodes are replaced) or
+    // another node is chosen from elsewhere ("All", a rebuild's choice): then the chosen node alone is selected.
+    const auto keepChosen = [this](bool rebuilt) {
+        RailNode* chosen = m_viewModel.Rail()->SelectedSession();
+        if (!rebuilt && (chosen == nullptr ? m_railSelected.empty() : IsRailNodeSelected(chosen))) {
+            return;
+        }
+        m_railSelected = chosen == nullptr ? std::vector<RailNode*>{} : std::vector<RailNode*>{chosen};
+        m_railAnchor = chosen;
+        ++m_railSelectionVersion;
+        emit RailSelectionChanged();
+    };
+    connect(m_viewModel.Rail()->RailItems(), &QAbstractItemModel::modelReset, this, [keepChosen] { keepChosen(true); });
+    connect(m_viewModel.Rail(), &RailPanel::SelectedSessionChanged, this, [keepChosen] { keepChosen(false); });
     BulkListModel* rows = m_viewModel.Frames()->RowsModel();
     connect(rows, &QAbstractItemModel::modelReset, this, &MainViewController::SelectedIndexChanged);
     connect(rows, &QAbstractItemModel::rowsInserted, this, &MainViewController::SelectedIndexChanged);
@@ -248,6 +265,10 @@ bool MainViewController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window && event->type() == QEvent::Close) {
         OnClosing();
     }
+    // Another program may have taken FITS files over while the window was in the background.
+    if (watched == m_window && event->type() == QEvent::WindowActivate) {
+        m_viewModel.Settings()->RefreshFitsViewer();
+    }
     return false;
 }
 
@@ -300,6 +321,7 @@ void MainViewController::TakeKeysOnPress(const QEvent& event) {
     for (QQuickItem* item = pressed; item != nullptr; item = item->parentItem()) {
         const QString name = item->objectName();
         if (name == QStringLiteral("FramesGrid") || name == QStringLiteral("FramesGridHeaderRow") ||
+            name == QStringLiteral("ContactSheet") || name == QStringLiteral("ResultsGrid") ||
             name == QStringLiteral("HeroViewport")) {
             item->forceActiveFocus(Qt::MouseFocusReason);
             return;
@@ -333,6 +355,7 @@ KeyRouter::State MainViewController::KeyState() const {
     state.StackShown = vm.StackShown();
     state.HasRailSearch = vm.Rail()->HasRailSearch();
     state.SheetColumns = vm.Frames()->SheetColumns();
+    state.Playing = m_playback.IsPlaying();
     return state;
 }
 
@@ -367,7 +390,10 @@ bool MainViewController::PopupOpen() const {
     for (const QQuickItem* layer : root->childItems()) {
         if (layer->inherits("QQuickOverlay")) {
             const auto popups = layer->childItems();
-            return std::any_of(popups.begin(), popups.end(), [](const QQuickItem* popup) { return popup->isVisible(); });
+            // A tooltip shown under the pointer is no flyout: Escape still goes to the open card behind it.
+            return std::any_of(popups.begin(), popups.end(), [](const QQuickItem* popup) {
+                return popup->isVisible() && !(popup->parent() != nullptr && popup->parent()->inherits("QQuickToolTip"));
+            });
         }
     }
     return false;
@@ -415,7 +441,7 @@ bool MainViewController::Carry(const KeyRouter::Decision& decision) {
     case Action::DismissWelcome:
         return vm.Prompts()->DismissWelcomeCommand()->Run();
     case Action::CancelMove:
-        vm.Move()->CancelMove();
+        vm.Move()->CancelMoveCommand()->Run(); // nothing while a move runs
         return true;
     case Action::CancelStack:
         vm.Stack()->CancelStack();
@@ -468,6 +494,14 @@ bool MainViewController::Carry(const KeyRouter::Decision& decision) {
         return vm.Frames()->SetViewCommand()->Run(QString::fromLatin1(Views[decision.Amount]));
     case Action::ToggleRail:
         return vm.Rail()->ToggleRailCommand()->Run();
+    case Action::ToggleInspector:
+        return vm.Inspector()->ToggleInspectorCommand()->Run();
+    case Action::StartPlayback:
+        m_playback.StartPlayback();
+        return true;
+    case Action::StopPlayback:
+        m_playback.StopPlayback();
+        return true;
     default:
         return false;
     }
@@ -639,33 +673,48 @@ void MainViewController::ClickRow(int row, int modifiers) {
     Select(std::move(result.Selected));
 }
 
-QVariantMap MainViewController::RequestRowMenu(int row) {
+MenuModel* MainViewController::RequestRowMenu(int row) {
     const auto& shown = m_viewModel.Frames()->ShownRows().Items();
     if (row < 0 || row >= static_cast<int>(shown.size())) {
-        return {};
+        return nullptr;
     }
     FrameRow* frame = shown[static_cast<std::size_t>(row)];
     if (!IsRowSelected(frame)) {
         ClickRow(row, Qt::NoModifier);
     }
-    const auto& selected = m_viewModel.Frames()->SelectedRows();
-    const FrameResult& result = frame->Result();
-    QVariantMap menu = FrameMenu::For({.Judgeable = frame->IsJudgeable(),
-                                       .Manual = frame->IsManual(),
-                                       .SelectedCount = selected.size() >= 2 ? static_cast<int>(selected.size()) : 0,
-                                       .ViewerMode = m_viewModel.Frames()->ViewerMode(),
-                                       .Filter = QString::fromStdString(result.Filter.value_or("")),
-                                       .Target = frame->TargetName()})
-                           .ToMap();
-    menu.insert(QStringLiteral("Row"), QVariant::fromValue<QObject*>(frame));
-    return menu;
+    return m_viewModel.Frames()->FrameMenuFor(frame);
 }
 
-void MainViewController::CopyFullPath(const QObject* row) {
-    const auto* frame = qobject_cast<const FrameRow*>(row);
-    if (frame != nullptr && QGuiApplication::clipboard() != nullptr) {
-        QGuiApplication::clipboard()->setText(QString::fromStdString(frame->Result().Path));
+void MainViewController::CopyHeader() const {
+    if (QGuiApplication::clipboard() != nullptr) {
+        QGuiApplication::clipboard()->setText(m_viewModel.Header()->HeaderText());
     }
+}
+
+void MainViewController::ClickRailNode(QObject* node, int modifiers) {
+    auto* clicked = qobject_cast<RailNode*>(node);
+    if (clicked == nullptr) {
+        return;
+    }
+    const auto keys = Qt::KeyboardModifiers::fromInt(modifiers);
+    auto result = ExtendedSelection<RailNode>::Click(m_viewModel.Rail()->RailItems()->AllNodes(), m_railSelected,
+                                                     m_railAnchor, clicked, keys.testFlag(Qt::ControlModifier),
+                                                     keys.testFlag(Qt::ShiftModifier));
+    m_railSelected = std::move(result.Selected);
+    m_railAnchor = result.Anchor;
+    ++m_railSelectionVersion;
+    emit RailSelectionChanged();
+    m_viewModel.Rail()->SetSelectedSession(result.Current);
+}
+
+bool MainViewController::IsRailNodeSelected(const QObject* node) const {
+    return std::find(m_railSelected.begin(), m_railSelected.end(), node) != m_railSelected.end();
+}
+
+int MainViewController::IndexOfRow(const QObject* row) const {
+    const auto& shown = m_viewModel.Frames()->ShownRows().Items();
+    const auto at = std::find(shown.begin(), shown.end(), row);
+    return at == shown.end() ? -1 : static_cast<int>(at - shown.begin());
 }
 
 void MainViewController::CopyCrashReport() const {
@@ -698,14 +747,41 @@ void MainViewController::PickFiles(const QStringList& paths) {
     Select(std::move(rows));
 }
 
-void MainViewController::PressListSplitter(double x) {
-    m_splitter.Press(SplitterDrag::Pane::List, x);
+// The splitters are told positions in the window; the panes' widths are in the view's units, before the interface
+// scale, so at 150 % a pointer moved 30 pixels widens a pane by 20.
+void MainViewController::PressListSplitter(double x, double shownWidth) {
+    m_splitter.Press(SplitterDrag::Pane::List, x / Scale(), shownWidth);
+}
+
+void MainViewController::PressRailSplitter(double x, double shownWidth) {
+    m_splitter.Press(SplitterDrag::Pane::Rail, x / Scale(), shownWidth);
+}
+
+void MainViewController::PressInspectorSplitter(double x, double shownWidth) {
+    m_splitter.Press(SplitterDrag::Pane::Inspector, x / Scale(), shownWidth);
 }
 
 void MainViewController::MoveSplitter(double x) {
-    if (const auto width = m_splitter.Move(x, m_viewModel.Frames()->ListPaneWidth())) {
+    const auto pane = m_splitter.Dragged();
+    if (!pane) {
+        return;
+    }
+    if (*pane == SplitterDrag::Pane::Inspector) {
+        if (const auto width = m_splitter.Move(x / Scale(), m_viewModel.Inspector()->InspectorWidth())) {
+            m_viewModel.Inspector()->SetInspectorWidth(*width);
+        }
+    } else if (*pane == SplitterDrag::Pane::Rail) {
+        if (const auto width = m_splitter.Move(x / Scale(), m_viewModel.Layout()->RailWidth())) {
+            m_viewModel.Layout()->SetRailWidth(*width);
+        }
+    } else if (const auto width = m_splitter.Move(x / Scale(), m_viewModel.Frames()->ListPaneWidth())) {
         m_viewModel.Frames()->SetListPaneWidth(*width);
     }
+}
+
+double MainViewController::Scale() const {
+    const double scale = m_viewModel.Layout()->UiScale();
+    return scale > 0 ? scale : 1;
 }
 
 void MainViewController::StepSelection(int delta) {

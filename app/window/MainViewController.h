@@ -1,5 +1,8 @@
 #pragma once
 
+// QML reads the menus the controller returns: their type is complete here.
+#include "viewmodels/menu/MenuModel.h"
+#include "window/BlinkPlayback.h"
 #include "window/FrameTable.h"
 #include "window/KeyRouter.h"
 #include "window/SplitterDrag.h"
@@ -8,6 +11,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
@@ -24,6 +28,7 @@ namespace halvorn::app {
 struct AppSettings;
 class FrameRow;
 class MainViewModel;
+class RailNode;
 class TimerFactory;
 
 // The main window's view code: what the window does beyond its bindings. It restores and stores the window's place
@@ -35,11 +40,17 @@ class MainViewController final : public QObject {
     Q_OBJECT
     Q_PROPERTY(int SelectedIndex READ SelectedIndex NOTIFY SelectedIndexChanged)
     Q_PROPERTY(halvorn::app::FrameTable* FrameTable READ Table CONSTANT)
+    // The results table's columns over the same rows.
+    Q_PROPERTY(halvorn::app::FrameTable* ResultsTable READ Results CONSTANT)
     // Changes whenever the list's selection does: bindings of IsRowSelected read it to be evaluated again.
     Q_PROPERTY(int SelectionVersion READ SelectionVersion NOTIFY SelectionChanged)
     // Why the verdict buttons do nothing for the frames they would act on (an unreadable frame, a calibration
     // frame), or empty when they act.
     Q_PROPERTY(QString VerdictRefusal READ VerdictRefusal NOTIFY SelectionChanged)
+    // Blinking against the reference and playing the frames as a movie.
+    Q_PROPERTY(halvorn::app::BlinkPlayback* Playback READ Playback CONSTANT)
+    // Changes whenever the rail's selection of nodes does: bindings of IsRailNodeSelected read it.
+    Q_PROPERTY(int RailSelectionVersion READ RailSelectionVersion NOTIFY RailSelectionChanged)
 
 public:
     MainViewController(MainViewModel& viewModel, AppSettings& settings, TimerFactory& timers,
@@ -76,6 +87,8 @@ public:
     // Moves the selection one shown row up (-1) or down (+1).
     Q_INVOKABLE void StepSelection(int delta);
     FrameTable* Table() { return &m_table; }
+    BlinkPlayback* Playback() { return &m_playback; }
+    FrameTable* Results() { return &m_results; }
     int SelectionVersion() const { return m_selectionVersion; }
     Q_INVOKABLE bool IsRowSelected(const QObject* row) const;
     QString VerdictRefusal() const;
@@ -84,26 +97,41 @@ public:
     Q_INVOKABLE static double VerdictTextRoom(const QFont& font);
     // A click on a row of the frame list, with the keyboard's modifiers (Ctrl adds, Shift extends).
     Q_INVOKABLE void ClickRow(int row, int modifiers);
-    // A right click (or the menu key) on a row of the frame list: the row becomes the selection unless it is
-    // already selected; the result is what the frame menu offers for it (FrameMenu's texts, and "Row").
-    Q_INVOKABLE QVariantMap RequestRowMenu(int row);
-    // The frame menu's last entry: the frame's full path as text on the clipboard.
-    Q_INVOKABLE static void CopyFullPath(const QObject* row);
+    // A click on a node of the rail's tree, with the keyboard's modifiers (Ctrl adds, Shift extends); the node
+    // clicked (or the first one left selected) is the rail's selected session.
+    Q_INVOKABLE void ClickRailNode(QObject* node, int modifiers);
+    Q_INVOKABLE bool IsRailNodeSelected(const QObject* node) const;
+    int RailSelectionVersion() const { return m_railSelectionVersion; }
+    // The rail's nodes selected together, in the rail's order.
+    const std::vector<RailNode*>& RailSelection() const { return m_railSelected; }
+    // A right click (or the menu key) on a shown row, in the list, the table or the sheet: the row becomes the
+    // selection unless it is already part of it; the result is the frame menu for it (none for no such row).
+    Q_INVOKABLE halvorn::app::MenuModel* RequestRowMenu(int row);
+    // The place of a row among the shown rows, or -1.
+    Q_INVOKABLE int IndexOfRow(const QObject* row) const;
+    // The header panel's "Copy as text": the shown cards on the clipboard, each line ended by CR LF.
+    Q_INVOKABLE void CopyHeader() const;
     // The crash card's "Copy report": the report's text on the clipboard (its path when it cannot be read).
     Q_INVOKABLE void CopyCrashReport() const;
     // A double tap on a row: the selected frame is shown in the single-frame view.
     Q_INVOKABLE void OpenSelectedRow();
     // The list splitter: pressed, moved and released at a horizontal position in the window; a lost pointer
-    // capture ends the drag too.
-    Q_INVOKABLE void PressListSplitter(double x);
+    // capture ends the drag too. A press is told the width the pane shows: in a window too narrow for it a pane
+    // shows less than it asks for, and the drag moves it from what the user sees.
+    Q_INVOKABLE void PressListSplitter(double x, double shownWidth = SplitterDrag::Unnarrowed);
+    Q_INVOKABLE void PressInspectorSplitter(double x, double shownWidth = SplitterDrag::Unnarrowed);
+    Q_INVOKABLE void PressRailSplitter(double x, double shownWidth = SplitterDrag::Unnarrowed);
     Q_INVOKABLE void MoveSplitter(double x);
     Q_INVOKABLE void EndSplitterDrag() { m_splitter.End(); }
+    // A picture with nothing in it, for a picture item whose row is gone.
+    Q_INVOKABLE static QImage EmptyPicture() { return {}; }
     // The colour of a row's brush, for QML, which draws colours rather than brushes.
     Q_INVOKABLE static QColor Colour(const QBrush& brush) { return brush.color(); }
 
 signals:
     void SelectedIndexChanged();
     void SelectionChanged();
+    void RailSelectionChanged();
     // Ctrl+comma: the window shows the settings window (the open one, when there is one).
     void settingsRequested(); // lower case: QML names its handler onSettingsRequested
     // The window is closing, before its view model shuts down: the tool windows close first.
@@ -136,6 +164,8 @@ private:
     void OnClosing();
     void Select(std::vector<FrameRow*> rows);
     void PickFiles(const QStringList& paths);
+    // The interface scale, never 0.
+    double Scale() const;
 
     MainViewModel& m_viewModel;
     AppSettings& m_settings;
@@ -143,11 +173,16 @@ private:
     WindowGeometry m_geometry;
     bool m_closed = false;
     FrameTable m_table;
+    FrameTable m_results;
+    BlinkPlayback m_playback;
     SplitterDrag m_splitter;
     FrameRow* m_anchor = nullptr; // compared by address only: the row may be gone
     bool m_selecting = false;     // the list itself is changing the selected row
     bool m_thresholdDrag = false; // a press inside a slider has not been released yet
     int m_selectionVersion = 0;
+    std::vector<RailNode*> m_railSelected; // compared by address only: the rail's rebuild replaces its nodes
+    RailNode* m_railAnchor = nullptr;
+    int m_railSelectionVersion = 0;
 };
 
 } // namespace halvorn::app

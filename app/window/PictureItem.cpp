@@ -42,6 +42,16 @@ void PictureItem::setSmoothSampling(bool smooth) {
     emit smoothChanged();
 }
 
+void PictureItem::setFill(bool fill) {
+    if (fill == m_fill) {
+        return;
+    }
+    m_fill = fill;
+    update();
+    emit fitChanged();
+    emit paintedRectChanged();
+}
+
 QRectF PictureItem::paintedRect() const {
     if (m_image.isNull()) {
         return {};
@@ -50,7 +60,9 @@ QRectF PictureItem::paintedRect() const {
     if (!m_fit) {
         return QRectF(QPointF(0, 0), picture);
     }
-    const double scale = std::min(width() / picture.width(), height() / picture.height());
+    const double across = width() / picture.width();
+    const double down = height() / picture.height();
+    const double scale = m_fill ? std::max(across, down) : std::min(across, down);
     const QSizeF shown = picture * std::max(0.0, scale);
     return QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
 }

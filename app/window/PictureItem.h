@@ -18,6 +18,8 @@ class PictureItem : public QQuickItem {
     Q_PROPERTY(bool hasImage READ hasImage NOTIFY imageChanged)
     Q_PROPERTY(QSize imageSize READ imageSize NOTIFY imageChanged)
     Q_PROPERTY(QRectF paintedRect READ paintedRect NOTIFY paintedRectChanged)
+    // While fitted: the picture covers the item (its overflow left to the parent's clip) instead of fitting inside.
+    Q_PROPERTY(bool fill READ fill WRITE setFill NOTIFY fitChanged)
 
 public:
     explicit PictureItem(QQuickItem* parent = nullptr);
@@ -26,6 +28,8 @@ public:
     void setImage(const QImage& image);
     bool fit() const { return m_fit; }
     void setFit(bool fit);
+    bool fill() const { return m_fill; }
+    void setFill(bool fill);
     bool smoothSampling() const { return m_smooth; }
     void setSmoothSampling(bool smooth);
     bool hasImage() const { return !m_image.isNull(); }
@@ -49,6 +53,7 @@ protected:
 private:
     QImage m_image;
     bool m_fit = true;
+    bool m_fill = false;
     bool m_smooth = true;
     bool m_imageDirty = false;
     int m_uploads = 0;

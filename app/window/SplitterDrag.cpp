@@ -16,9 +16,10 @@ SplitterDrag::Limits SplitterDrag::LimitsOf(Pane pane) {
     return {0, 0};
 }
 
-void SplitterDrag::Press(Pane pane, double x) {
+void SplitterDrag::Press(Pane pane, double x, double shownWidth) {
     m_pane = pane;
     m_lastX = x;
+    m_shownWidth = shownWidth >= 0 ? shownWidth : Unnarrowed;
 }
 
 std::optional<double> SplitterDrag::Move(double x, double width) {
@@ -28,7 +29,9 @@ std::optional<double> SplitterDrag::Move(double x, double width) {
     const double dx = x - m_lastX;
     m_lastX = x;
     const Limits limits = LimitsOf(*m_pane);
-    const double grown = *m_pane == Pane::Inspector ? width - dx : width + dx;
+    const double from = std::min(width, m_shownWidth);
+    m_shownWidth = Unnarrowed;
+    const double grown = *m_pane == Pane::Inspector ? from - dx : from + dx;
     return std::clamp(grown, limits.Minimum, limits.Maximum);
 }
 

@@ -57,6 +57,13 @@ constexpr std::array ReportColours{"11151D", "222A36", "1C2230", "6B7683", "8B94
 constexpr std::array GraphColours{"1C2431", "2A3A52", "C9D1D9", "5A6778", "4A5768", "6B7A8F",
                                   "343E4B", "44505E", "3A8FD6", "8E6FD0", "2FA89A"};
 
+// The colours of the inspector, the summary and its banner: the star-size map's legend, the arcsecond size, the
+// banner, the summary's time track.
+constexpr std::array InspectorColours{"3A8FD6", "26313F", "8FA6BF", "1A1530", "3B2F66", "3A2A12"};
+
+// The colours of the contact sheet's tiles.
+constexpr std::array SheetColours{"CC0E131B"};
+
 } // namespace
 
 Theme::Theme(const NightVision& night, QQmlEngine& engine) : QQmlPropertyMap(this, &engine) {
@@ -75,6 +82,8 @@ Theme::Theme(const NightVision& night, QQmlEngine& engine) : QQmlPropertyMap(thi
     insertColours(CardColours);
     insertColours(ReportColours);
     insertColours(GraphColours);
+    insertColours(InspectorColours);
+    insertColours(SheetColours);
     // Pictures of the program's own (the logo) are not drawn at night.
     insert(QStringLiteral("Night"), night.Enabled());
     // QML reads the theme, the engine's object tree owns it.

@@ -88,7 +88,8 @@ bool ViewerGeometry::EndPan(QPointF point) {
 }
 
 QString ViewerGeometry::ZoomLabel() const {
-    if (std::abs(m_zoom - FitZoom()) < 0.001) {
+    // Without a picture there is no zoom to tell: a figure kept from the last picture would be stale.
+    if (!HasSizes() || std::abs(m_zoom - FitZoom()) < 0.001) {
         return QStringLiteral("Fit");
     }
     return QString::number(std::round(m_zoom * 100), 'f', 0) + QLatin1Char('%');

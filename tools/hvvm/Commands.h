@@ -77,6 +77,9 @@ Json RunStackEntries(Session& session, const Arguments& args);
 // recent folders.
 Json RecentStacksJson(Session& session, std::optional<int> keep);
 Json RunBackToFrame(Session& session, const Arguments& args);
+// A line of the summary opened in the frame list, and the narrowing ended or left for the summary.
+Json RunSummaryPick(Session& session, const Arguments& args);
+Json RunSummaryFocus(Session& session, const Arguments& args);
 // The selected frame: selecting rows, its header panel, its sky solution file and the FITS-viewer switch.
 Json RunSelect(Session& session, const Arguments& args);
 Json RunHeader(Session& session, const Arguments& args);
@@ -98,6 +101,8 @@ Json RunStretch(Session& session, const Arguments& args);
 Json RunReference(Session& session, const Arguments& args);
 Json RunBlink(Session& session, const Arguments& args);
 Json RunPlay(Session& session, const Arguments& args);
+// The display panel's histogram of the selected frame painted to a PNG file, with where its lines fall.
+Json RunHistogramPlot(Session& session, const Arguments& args);
 // The thumbnails of the list's rows, asked for as a scrolling list asks.
 Json RunThumbs(Session& session, const Arguments& args);
 // The rail, the sessions and targets, the list's order, filters, views and sheet, and the notices' dismissal.
@@ -126,6 +131,8 @@ Json RunTargetsToJoin(Session& session, const Arguments& args);
 Json RunFilter(Session& session, const Arguments& args);
 Json RunView(Session& session, const Arguments& args);
 Json RunSheet(Session& session, const Arguments& args);
+// The frame menu of a row as a right click opens it: its items in order (kind, text, hint, tooltip, enabled).
+Json RunFrameMenu(Session& session, const Arguments& args);
 Json RunDismissNotice(Session& session, const Arguments& args);
 // The outside image programs found on this computer, and handing a file to one of them.
 Json RunExternalApps(Session& session, const Arguments& args);

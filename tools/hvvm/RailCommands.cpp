@@ -250,12 +250,33 @@ Json RunView(Session& session, const Arguments& args) {
 }
 
 Json RunSheet(Session& session, const Arguments& args) {
-    if (!args.empty()) {
-        throw std::invalid_argument("usage: hvvm sheet");
+    auto* frames = session.ViewModel.Frames();
+    if (!args.empty() && (args.size() != 2 || args[0] != "--width")) {
+        throw std::invalid_argument("usage: hvvm sheet [--width W]");
     }
-    session.ViewModel.Frames()->SetView("grid");
+    frames->SetView("grid");
+    if (!args.empty()) {
+        double width = 0;
+        try {
+            width = std::stod(args[1]);
+        } catch (const std::exception&) {
+            throw std::invalid_argument("hvvm sheet: the width is a number of pixels, not " + args[1]);
+        }
+        frames->SetSheetWidth(width);
+    }
     session.Settle();
-    return ShownJson(session.ViewModel);
+    Json result = ShownJson(session.ViewModel);
+    Json lines = Json::array();
+    for (const auto& line : frames->SheetLines()) {
+        Json paths = Json::array();
+        for (const app::FrameRow* row : line.Frames) {
+            paths.push_back(row->Result().Path);
+        }
+        lines.push_back(std::move(paths));
+    }
+    result["SheetColumns"] = frames->SheetColumns();
+    result["Lines"] = std::move(lines);
+    return result;
 }
 
 Json RunDismissNotice(Session& session, const Arguments& args) {

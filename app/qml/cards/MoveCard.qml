@@ -21,6 +21,7 @@ ModalCard {
             anchors.fill: parent
             spacing: 10
             VText {
+                objectName: "MoveTitle"
                 Layout.fillWidth: true
                 text: move.panel.MoveTitle
                 size: 15
@@ -73,7 +74,7 @@ ModalCard {
                     onTextEdited: move.panel.MoveRoot = text
                 }
                 VButton {
-                    objectName: "MoveBrowseButton"
+                    objectName: "MoveRootBrowseButton"
                     text: "Browse…"
                     onClicked: rootDialog.open()
                 }
@@ -103,21 +104,22 @@ ModalCard {
                     objectName: "MoveCancelButton"
                     text: "Cancel"
                     enabled: !move.panel.IsMoving
-                    onClicked: move.panel.CancelMove()
+                    onClicked: move.panel.CancelMoveCommand.Run()
                 }
                 VButton {
                     objectName: "MoveConfirmButton"
                     kind: "accent"
                     text: "Move"
                     enabled: !move.panel.IsMoving
-                    onClicked: move.panel.ConfirmMove()
+                    onClicked: move.panel.ConfirmMoveCommand.Run()
                 }
             }
             FolderDialog {
                 id: rootDialog
-                title: "Choose where the frames go"
+                objectName: "MoveRootDialog"
+                title: "Choose the destination folder"
                 options: FolderDialog.DontUseNativeDialog
-                onAccepted: move.panel.MoveRoot = decodeURIComponent(selectedFolder.toString().replace(/^file:\/\//, ""))
+                onAccepted: move.panel.TakeBrowsedRoot(decodeURIComponent(selectedFolder.toString().replace(/^file:\/\//, "")))
             }
         }
     }

@@ -16,6 +16,8 @@
 
 namespace halvorn::app {
 
+class MenuBuilder;
+
 class FrameRow;
 class HandOffsPanel;
 
@@ -62,6 +64,9 @@ public:
     // The entries of a list of options: "<target>: " leads each text when they are of two targets or more.
     static QVariantList MenuEntries(const std::vector<ColourPictureOption>& options, bool enabled);
     Q_INVOKABLE void MakeColour(int index, bool allFrames, bool matchSnr);
+    // The same entries as a section of a menu: a "Color picture" heading and a row per picture, its side buttons on
+    // the row; nothing when the target offers none.
+    void AddMenuSection(MenuBuilder& menu);
     // A colour picture whose every role's stack is stored, and whether it is the one on screen.
     struct ReadyPicture {
         ColourPictureOption Option{};

@@ -2,6 +2,7 @@
 
 #include "grading/SessionRules.h"
 #include "viewmodels/PropertyRule.h"
+#include "viewmodels/SettingsSaver.h"
 #include "viewmodels/SummaryPick.h"
 #include "viewmodels/rail/RailNode.h"
 
@@ -27,7 +28,9 @@ QString FramesText(std::size_t count) {
 
 FramesPanel::FramesPanel(AsyncRunner& runner, Needs needs, QObject* parent)
     : QObject(parent), m_runner(runner), m_needs(std::move(needs)), m_commands(*this), m_look(m_needs.Night),
-      m_rows(new BulkCollection<FrameRow*>(this)), m_sheetRows(new BulkCollection<SheetRow>(this)) {}
+      m_rows(new BulkCollection<FrameRow*>(this)), m_sheetRows(new BulkCollection<SheetRow>(this)),
+      m_sheetDetail(m_needs.Settings.Settings().SheetDetail),
+      m_sessionStretch(m_needs.Settings.Settings().SessionStretch) {}
 
 FramesPanel::~FramesPanel() = default;
 
@@ -456,7 +459,7 @@ void FramesPanel::BuildSheet() {
     m_sheetRows->ReplaceAll(SheetRow::Cut(m_rows->Items(), m_sheetColumns));
 }
 
-int FramesPanel::SheetLineOf(const FrameRow* row) const {
+int FramesPanel::SheetLineOf(const QObject* row) const {
     const auto& shown = m_rows->Items();
     const auto at = std::find(shown.begin(), shown.end(), row);
     return at == shown.end() ? -1 : static_cast<int>(at - shown.begin()) / m_sheetColumns;

@@ -10,6 +10,8 @@
 #include "viewmodels/RowOrder.h"
 #include "viewmodels/SheetRow.h"
 #include "viewmodels/StatusReport.h"
+#include "viewmodels/menu/MenuBuilder.h"
+#include "viewmodels/menu/MenuModel.h"
 #include "viewmodels/scan/GradingSnapshot.h"
 
 #include <QObject>
@@ -32,6 +34,7 @@ namespace halvorn::app {
 
 class NightVision;
 class RailNode;
+class SettingsSaver;
 struct SummaryPick;
 
 // The frame list: every scanned frame's row in path order, the rows shown (the verdict and name filters, the rail's
@@ -70,6 +73,16 @@ class FramesPanel final : public QObject {
     Q_PROPERTY(bool IsTableView READ IsTableView NOTIFY ViewModeChanged)
     Q_PROPERTY(bool IsReportView READ IsReportView NOTIFY ViewModeChanged)
     Q_PROPERTY(bool IsSummaryView READ IsSummaryView NOTIFY ViewModeChanged)
+    Q_PROPERTY(bool IsMosaicsView READ IsMosaicsView NOTIFY ViewModeChanged)
+    Q_PROPERTY(bool IsAnnotateView READ IsAnnotateView NOTIFY ViewModeChanged)
+    Q_PROPERTY(bool IsStacksView READ IsStacksView NOTIFY ViewModeChanged)
+    Q_PROPERTY(bool IsProjectsView READ IsProjectsView NOTIFY ViewModeChanged)
+    // The contact sheet's switches, kept in the settings: a detail at full size in place of the whole frame, and a
+    // session's frames stretched like its reference frame.
+    Q_PROPERTY(bool SheetDetail READ SheetDetail WRITE SetSheetDetail NOTIFY SheetDetailChanged)
+    Q_PROPERTY(bool SessionStretch READ SessionStretch WRITE SetSessionStretch NOTIFY SessionStretchChanged)
+    Q_PROPERTY(halvorn::app::Command* SetSheetContentCommand READ SetSheetContentCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* SetStretchCommand READ SetStretchCommand CONSTANT)
     Q_PROPERTY(int SheetColumns READ SheetColumns WRITE SetSheetColumns NOTIFY SheetColumnsChanged)
     Q_PROPERTY(double ListPaneWidth READ ListPaneWidth WRITE SetListPaneWidth NOTIFY ListPaneWidthChanged)
     Q_PROPERTY(QString ListCommon READ ListCommon NOTIFY ListCommonChanged)
@@ -123,11 +136,18 @@ public:
     struct Needs {
         const NightVision& Night;
         const NumberCulture& Culture;
+        SettingsSaver& Settings; // the sheet's switches are kept there
         std::function<RuleSettings()> Grading;
         std::function<const RailNode*()> SelectedSession;
         std::function<QString(const QString&)> TargetName;
         std::function<bool()> HasResults;
         VerdictNeeds Verdicts{};
+        // The frame menu's stack entries: whether a stack runs (they are refused then), and the stack card opened
+        // for a frame set.
+        std::function<bool()> IsStacking{};
+        std::function<void(int set)> OpenStack{};
+        // The colour pictures the frame's target offers, added at the end of the frame menu.
+        std::function<void(MenuBuilder&)> ColourSection{};
     };
 
     FramesPanel(AsyncRunner& runner, Needs needs, QObject* parent = nullptr);
@@ -212,7 +232,7 @@ public:
     QString SelectedWarningsBrief() const;
     QVariant SelectedWarningsFull() const;
     // The grid line that shows the row, or -1 when it is not shown.
-    int SheetLineOf(const FrameRow* row) const;
+    Q_INVOKABLE int SheetLineOf(const QObject* row) const;
 
     bool ViewerMode() const { return m_viewerMode; }
     void SetViewerMode(bool on);
@@ -241,10 +261,22 @@ public:
     bool IsTableView() const { return m_viewMode == ViewMode::Table; }
     bool IsReportView() const { return m_viewMode == ViewMode::Report; }
     bool IsSummaryView() const { return m_viewMode == ViewMode::Summary; }
+    bool IsMosaicsView() const { return m_viewMode == ViewMode::Mosaics; }
+    bool IsAnnotateView() const { return m_viewMode == ViewMode::Annotate; }
+    bool IsStacksView() const { return m_viewMode == ViewMode::Stacks; }
+    bool IsProjectsView() const { return m_viewMode == ViewMode::Projects; }
+    // The library views stand apart from the frames: neither the rail nor the start page shows over them.
+    bool IsLibraryView() const;
     // The views that show frames one by one (the rail has a place beside them).
     bool IsFrameView() const;
     int SheetColumns() const { return m_sheetColumns; }
     void SetSheetColumns(int columns);
+    // The tiles a line of a tile area that wide holds: trunc((width - 14) / 202), at least 1.
+    static int SheetColumnsFor(double width);
+    // The tile area's width changed (the window tells it on every resize): the columns follow.
+    Q_INVOKABLE void SetSheetWidth(double width);
+    // The frames of one of SheetRows' lines, for the sheet's line to lay out.
+    Q_INVOKABLE static QVariantList FramesOf(const QVariant& line);
     // The frame list's width; its splitter writes it. Not stored: every start begins at 460.
     double ListPaneWidth() const { return m_listPaneWidth; }
     void SetListPaneWidth(double width);
@@ -287,6 +319,20 @@ public:
     bool HasFocus() const { return m_focus.has_value(); }
     const QString& FocusTitle() const { return m_focusTitle; }
 
+    bool SheetDetail() const { return m_sheetDetail; }
+    void SetSheetDetail(bool on);
+    bool SessionStretch() const { return m_sessionStretch; }
+    void SetSessionStretch(bool on);
+    // "detail" shows details, anything else whole frames; "session" stretches like the reference, anything else
+    // each frame on its own.
+    Q_INVOKABLE void SetSheetContent(const QString& key) { SetSheetDetail(key == QStringLiteral("detail")); }
+    Q_INVOKABLE void SetStretch(const QString& key) { SetSessionStretch(key == QStringLiteral("session")); }
+    Command* SetSheetContentCommand();
+    Command* SetStretchCommand();
+
+    // The frame menu of a row, for the row and the selection as they are now; the menu made before is dropped.
+    Q_INVOKABLE halvorn::app::MenuModel* FrameMenuFor(halvorn::app::FrameRow* row);
+
     Command* SetFilterCommand();
     Command* SetViewCommand();
     Command* SetSortCommand();
@@ -311,6 +357,8 @@ signals:
     void SheetColumnsChanged();
     void ListPaneWidthChanged();
     void ListCommonChanged();
+    void SheetDetailChanged();
+    void SessionStretchChanged();
     void SortChanged();
     void FocusChanged();
     // A pass's verdicts were written into the rows (and the counts are not yet taken).
@@ -353,6 +401,9 @@ private:
     ViewMode m_viewMode = ViewMode::Single;
     int m_sheetColumns = 4;
     double m_listPaneWidth = 460;
+    bool m_sheetDetail = false;
+    bool m_sessionStretch = false;
+    MenuModel* m_frameMenu = nullptr; // the last menu made, a child of this panel
     bool m_sheetPending = false;
     QString m_listCommon;
     int m_sortIndex = 0;

@@ -1,13 +1,16 @@
 #include "viewmodels/layout/LayoutPanel.h"
 
 #include "viewmodels/PropertyRule.h"
+#include "viewmodels/layout/PaneFit.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace halvorn::app {
 namespace {
 
 constexpr double UiScales[] = {1, 1.25, 1.5, 1.75, 2};
+constexpr double RailWidest = 560;
 
 QString Percent(double scale) {
     return QString::number(std::lround(scale * 100));
@@ -16,21 +19,7 @@ QString Percent(double scale) {
 } // namespace
 
 LayoutPanel::LayoutPanel(SettingsSaver& settings, QObject* parent)
-    : QObject(parent), m_settings(settings), m_commands(*this),
-      m_inspectorVisible(!settings.Settings().InspectorFolded), m_uiScale(settings.Settings().UiScale) {}
-
-Command* LayoutPanel::ToggleInspectorCommand() {
-    return m_commands.Get("ToggleInspector", [this](const QVariant&) { ToggleInspector(); });
-}
-
-void LayoutPanel::SetIsInspectorVisible(bool visible) {
-    if (!Assign(m_inspectorVisible, visible)) {
-        return;
-    }
-    m_settings.Settings().InspectorFolded = !visible;
-    m_settings.Request();
-    emit IsInspectorVisibleChanged();
-}
+    : QObject(parent), m_settings(settings), m_uiScale(settings.Settings().UiScale) {}
 
 bool LayoutPanel::Fits(double scale) const {
     return scale <= 1 || m_room.isEmpty() ||
@@ -105,6 +94,26 @@ void LayoutPanel::ApplyAutoUiScale(double scale) {
     m_autoScale = true;
     SetUiScale(scale);
     m_autoScale = false;
+}
+
+void LayoutPanel::SetRailWidth(double width) {
+    const double kept = std::isfinite(width) ? std::clamp(width, PaneFit::RailNarrowest, RailWidest) : m_railWidth;
+    if (Assign(m_railWidth, kept)) {
+        emit RailWidthChanged();
+    }
+}
+
+void LayoutPanel::SetShowFramesPane(bool shown) {
+    if (Assign(m_showFramesPane, shown)) {
+        emit ShowFramesPaneChanged();
+    }
+}
+
+QVariantMap LayoutPanel::FitPanes(double room, double rail, double list, double inspector) {
+    const PaneFit::Widths shown = PaneFit::Fit(room, {rail, list, inspector});
+    return {{QStringLiteral("Rail"), shown.Rail},
+            {QStringLiteral("List"), shown.List},
+            {QStringLiteral("Inspector"), shown.Inspector}};
 }
 
 } // namespace halvorn::app

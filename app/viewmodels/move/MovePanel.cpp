@@ -71,6 +71,26 @@ void MovePanel::CancelMove() {
     emit MovePanelChanged();
 }
 
+Command* MovePanel::CancelMoveCommand() {
+    return m_commands.Get(
+        "CancelMove", [this](const QVariant&) { CancelMove(); }, [this] { return m_moveVisible && !m_isMoving; });
+}
+
+Command* MovePanel::ConfirmMoveCommand() {
+    return m_commands.Get(
+        "ConfirmMove", [this](const QVariant&) { ConfirmMove(); }, [this] { return m_moveVisible && !m_isMoving; });
+}
+
+void MovePanel::TakeBrowsedRoot(const QString& folder) {
+    if (folder.isEmpty() || m_isMoving) {
+        return;
+    }
+    SetMoveRoot(folder);
+    if (MoveToSubfolder()) {
+        SetMoveToTree(true);
+    }
+}
+
 void MovePanel::SetMoveSubfolder(const QString& name) {
     if (Assign(m_moveSubfolder, name)) {
         RefreshMovePreview();

@@ -2,6 +2,7 @@
 
 #include "stores/FrameMoves.h"
 #include "viewmodels/AsyncRunner.h"
+#include "viewmodels/CommandCache.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/StatusReport.h"
 
@@ -38,6 +39,8 @@ class MovePanel final : public QObject {
     Q_PROPERTY(bool MoveToSubfolder READ MoveToSubfolder WRITE SetMoveToSubfolder NOTIFY MovePanelChanged)
     Q_PROPERTY(bool MoveToTree READ MoveToTree WRITE SetMoveToTree NOTIFY MovePanelChanged)
     Q_PROPERTY(bool MoveToFlat READ MoveToFlat WRITE SetMoveToFlat NOTIFY MovePanelChanged)
+    Q_PROPERTY(halvorn::app::Command* CancelMoveCommand READ CancelMoveCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ConfirmMoveCommand READ ConfirmMoveCommand CONSTANT)
 
 public:
     struct Scan {
@@ -55,6 +58,12 @@ public:
     void OpenMoveOf(const std::vector<FrameRow*>& rows, const QString& kind, const QString& group = {});
     Q_INVOKABLE void CancelMove();
     Q_INVOKABLE void ConfirmMove();
+    // Both run only while the card is open and no move runs.
+    Command* CancelMoveCommand();
+    Command* ConfirmMoveCommand();
+    // A destination folder chosen with the folder dialog: it becomes the destination, and the subfolder way gives
+    // way to the one that keeps the folder structure.
+    Q_INVOKABLE void TakeBrowsedRoot(const QString& folder);
     bool IsMoveVisible() const { return m_moveVisible; }
     bool IsMoving() const { return m_isMoving; }
     const QString& MoveTitle() const { return m_moveTitle; }
@@ -104,6 +113,7 @@ private:
     StatusReport m_status;
     ScanCache* m_scanCache;
     Scan m_scan;
+    CommandCache m_commands{*this};
     bool m_moveVisible = false;
     bool m_isMoving = false;
     std::vector<std::string> m_movePlan; // the paths of the frames to move, fixed when the panel opens

@@ -5,6 +5,8 @@
 #include "measure/Elongation.h"
 #include "measure/FieldMapper.h"
 #include "measure/StarProfile.h"
+#include "pictures/BayerLayout.h"
+#include "pictures/Debayer.h"
 #include "pictures/FitsReader.h"
 #include "services/NightVision.h"
 #include "viewmodels/PropertyRule.h"
@@ -36,6 +38,36 @@ constexpr int FieldMapCells = 6;
 constexpr int RegionHalfSize = 10;
 constexpr int RegionFactor = 6;
 constexpr auto FullResolutionTrimDelay = std::chrono::milliseconds(4000);
+constexpr double BinFactor = 2; // a Bayer frame's plane is its mosaic binned 2 x 2
+
+// A Bayer frame at its full size, for "1:1": the mosaic interpolated to full-size planes and drawn as their
+// luminance, with the stars' places and sizes carried from the binned plane they were measured on. None for a
+// frame without a mosaic or a known layout: its plane is its full size already.
+std::optional<std::pair<FitsImage, std::vector<Star>>> FullSizeOf(const FitsImage& image, std::span<const Star> stars) {
+    if (image.Raw.empty() || image.RawWidth < 2) {
+        return std::nullopt;
+    }
+    const auto layout = BayerLayout::From(image.Header);
+    const auto rows = static_cast<int>(image.Raw.size() / static_cast<std::size_t>(image.RawWidth));
+    if (!layout || rows < 2) {
+        return std::nullopt;
+    }
+    FitsImage full;
+    full.Data = Debayer::Luminance(Debayer::Bilinear(image.Raw, image.RawWidth, rows, *layout));
+    full.Width = image.RawWidth / 2 * 2;
+    full.Height = rows / 2 * 2;
+    std::vector<Star> scaled(stars.begin(), stars.end());
+    for (Star& star : scaled) {
+        // A binned pixel covers two full ones: its centre lies between them.
+        star.X = star.X * BinFactor + 0.5;
+        star.Y = star.Y * BinFactor + 0.5;
+        star.SigmaMajor *= BinFactor;
+        star.SigmaMinor *= BinFactor;
+        star.Fwhm *= BinFactor;
+        star.WFwhm *= BinFactor;
+    }
+    return std::pair(std::move(full), std::move(scaled));
+}
 
 } // namespace
 
@@ -173,6 +205,7 @@ void PreviewPanel::ClearPreview(const QString& caption) {
     m_previewRender.Cancel();
     m_preview = QImage();
     m_heroDisplay = QImage();
+    m_shownAtFullSize = false;
     m_kept.reset();
     m_histogram.reset();
     m_starProfile = QImage();
@@ -233,8 +266,9 @@ void PreviewPanel::SetIsPlaying(bool playing) {
 void PreviewPanel::ShowPreview(FrameRow* row) {
     ++m_previewCounts.Requested;
     const int generation = ++m_previewGeneration;
+    // An unreadable frame's error is the frame's reasons line already: the caption does not say it a second time.
     if (row == nullptr || row->Result().Error) {
-        ClearPreview(row == nullptr ? QString() : QString::fromStdString(*row->Result().Error));
+        ClearPreview({});
         return;
     }
     if (m_isPlaying) {
@@ -271,6 +305,8 @@ void PreviewPanel::ShowPlaying(FrameRow* row, int generation) {
         }
         m_preview = picture;
         m_heroDisplay = picture;
+        m_showingReference = false;
+        m_shownAtFullSize = false;
         m_previewCaption = caption;
         m_starProfile = QImage();
         m_starProfileCaption = "Star profile pauses while the series plays.";
@@ -300,7 +336,9 @@ std::shared_ptr<PreviewPanel::Rendered> PreviewPanel::Render(const std::shared_p
         rendered->WasStretched = stretched;
         rendered->Histogram = rendered->Source->With(std::nullopt, HistogramLevels);
     } else {
-        const auto drawn = DrawFrame(*image, rendered->Stars, options);
+        const auto full = options.MaxWidth == INT_MAX ? FullSizeOf(*image, rendered->Stars) : std::nullopt;
+        const auto drawn =
+            full ? DrawFrame(full->first, full->second, options) : DrawFrame(*image, rendered->Stars, options);
         rendered->Picture = ScreenBitmap(drawn.Picture, night);
         rendered->Histogram = rendered->Source->With(drawn.Curve, HistogramLevels);
         if (!result->Stars.empty()) {
@@ -329,6 +367,8 @@ void PreviewPanel::ShowRendered(const FrameResult& result, const RenderOptions& 
     m_kept = rendered;
     m_preview = rendered->Picture;
     m_heroDisplay = rendered->Picture;
+    m_showingReference = false; // a newly shown frame is the frame, whatever the blink showed before
+    m_shownAtFullSize = options.MaxWidth == INT_MAX;
     m_histogram = rendered->Histogram;
     m_starProfile = rendered->Profile;
     m_starProfileCaption =
@@ -393,7 +433,9 @@ void PreviewPanel::Restretch() {
         m_restretchRender.Submit(
             [kept, options, &night](std::stop_token) {
                 auto redrawn = std::make_shared<Rendered>(*kept);
-                const auto drawn = DrawFrame(*kept->Image, kept->Stars, options);
+                const auto full = options.MaxWidth == INT_MAX ? FullSizeOf(*kept->Image, kept->Stars) : std::nullopt;
+                const auto drawn = full ? DrawFrame(full->first, full->second, options)
+                                        : DrawFrame(*kept->Image, kept->Stars, options);
                 redrawn->Picture = ScreenBitmap(drawn.Picture, night);
                 redrawn->Histogram =
                     kept->Source ? std::optional(kept->Source->With(drawn.Curve, HistogramLevels)) : std::nullopt;

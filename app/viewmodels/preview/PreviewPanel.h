@@ -5,7 +5,9 @@
 #include "measure/FrameResult.h"
 #include "measure/FwhmMap.h"
 #include "viewmodels/AsyncRunner.h"
+#include "viewmodels/CommandCache.h"
 #include "viewmodels/FrameRow.h"
+#include "viewmodels/IDefaultValues.h"
 #include "viewmodels/LatestWins.h"
 #include "viewmodels/PlayCache.h"
 #include "viewmodels/RegionTile.h"
@@ -41,7 +43,7 @@ class ScreeningPanel;
 // one waiting, results of older requests dropped), its captions and histogram, the stars across the field, the
 // stretch controls (a redraw of the kept picture 40 ms after the last change, without reading the file again), the
 // reference frame it is blinked against and its alignment, and the playback pictures fetched ahead.
-class PreviewPanel final : public QObject {
+class PreviewPanel final : public QObject, public IDefaultValues {
     Q_OBJECT
     Q_PROPERTY(QImage Preview READ Preview NOTIFY PreviewChanged)
     Q_PROPERTY(QImage HeroDisplay READ HeroDisplay NOTIFY PreviewChanged)
@@ -49,6 +51,8 @@ class PreviewPanel final : public QObject {
     Q_PROPERTY(QString HistogramCaption READ HistogramCaption NOTIFY PreviewChanged)
     Q_PROPERTY(QImage StarProfile READ StarProfile NOTIFY PreviewChanged)
     Q_PROPERTY(QString StarProfileCaption READ StarProfileCaption NOTIFY PreviewChanged)
+    Q_PROPERTY(bool HasStarProfile READ HasStarProfile NOTIFY PreviewChanged)
+    Q_PROPERTY(bool HasFieldMap READ HasFieldMap NOTIFY PreviewChanged)
     Q_PROPERTY(QString HistogramRangeText READ HistogramRangeText NOTIFY PreviewChanged)
     Q_PROPERTY(double HistogramBlack READ HistogramBlack NOTIFY PreviewChanged)
     Q_PROPERTY(double HistogramMid READ HistogramMid NOTIFY PreviewChanged)
@@ -56,6 +60,28 @@ class PreviewPanel final : public QObject {
     Q_PROPERTY(double HistogramSky READ HistogramSky NOTIFY PreviewChanged)
     Q_PROPERTY(bool HistogramHasFile READ HistogramHasFile NOTIFY PreviewChanged)
     Q_PROPERTY(QString HistogramStretchedLabel READ HistogramStretchedLabel NOTIFY PreviewChanged)
+    // The histograms' bins for the display panel's plots: the file's values, the stretched picture's grey levels,
+    // and a colour picture's red, green and blue (empty for a grey one).
+    Q_PROPERTY(QVariantList HistogramRaw READ HistogramRaw NOTIFY PreviewChanged)
+    Q_PROPERTY(QVariantList HistogramStretched READ HistogramStretched NOTIFY PreviewChanged)
+    Q_PROPERTY(QVariantList HistogramChannels READ HistogramChannels NOTIFY PreviewChanged)
+    // The floating display panel (histogram and stretch) over the frame view; open at start, not stored.
+    Q_PROPERTY(bool DisplayPanelOpen READ DisplayPanelOpen WRITE SetDisplayPanelOpen NOTIFY DisplayPanelOpenChanged)
+    Q_PROPERTY(halvorn::app::Command* ToggleDisplayPanelCommand READ ToggleDisplayPanelCommand CONSTANT)
+    // The stretch back to automatic (only while it is not), the shown frame pinned as the reference (while a frame
+    // is shown) and the reference let go (while there is one).
+    Q_PROPERTY(halvorn::app::Command* ResetStretchCommand READ ResetStretchCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* SetReferenceCommand READ SetReferenceCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ClearReferenceCommand READ ClearReferenceCommand CONSTANT)
+    Q_PROPERTY(bool HasReference READ HasReference NOTIFY ReferenceChanged)
+    Q_PROPERTY(bool HasBlinkAlignText READ HasBlinkAlignText NOTIFY ReferenceChanged)
+    // Blinking: whether the reference is lined up on the shown frame's stars, and whether it is on screen now.
+    Q_PROPERTY(bool BlinkAligned READ BlinkAligned WRITE SetBlinkAligned NOTIFY BlinkChanged)
+    Q_PROPERTY(bool IsShowingReference READ IsShowingReference NOTIFY PreviewChanged)
+    // The time between two frames of playback: 900, 450 (at start) or 180 milliseconds.
+    Q_PROPERTY(double PlaybackInterval READ PlaybackInterval WRITE SetPlaybackInterval NOTIFY BlinkChanged)
+    // Playback is offered for a list of more than one frame.
+    Q_PROPERTY(bool ShowPlayback READ ShowPlayback NOTIFY PlaybackOfferChanged)
     Q_PROPERTY(QVariantList RegionTiles READ RegionTileValues NOTIFY PreviewChanged)
     Q_PROPERTY(QVariantMap FieldMap READ FieldMapValues NOTIFY PreviewChanged)
     Q_PROPERTY(QString OpticsCaption READ OpticsCaption NOTIFY PreviewChanged)
@@ -72,6 +98,8 @@ class PreviewPanel final : public QObject {
     Q_PROPERTY(bool ShowWhiskers READ ShowWhiskers WRITE SetShowWhiskers NOTIFY DisplaySwitchesChanged)
     Q_PROPERTY(bool ShowProfileStars READ ShowProfileStars WRITE SetShowProfileStars NOTIFY DisplaySwitchesChanged)
     Q_PROPERTY(bool FullResolution READ FullResolution WRITE SetFullResolution NOTIFY DisplaySwitchesChanged)
+    // The frame on screen was drawn at its full size: "1:1" can show it pixel for pixel.
+    Q_PROPERTY(bool ShowsFullSize READ ShowsFullSize NOTIFY PreviewChanged)
     Q_PROPERTY(QImage ReferencePreview READ ReferencePreview NOTIFY ReferenceChanged)
     Q_PROPERTY(QString ReferencePath READ ReferencePathText NOTIFY ReferenceChanged)
     Q_PROPERTY(QString ReferenceLabel READ ReferenceLabel NOTIFY ReferenceChanged)
@@ -116,6 +144,8 @@ public:
     // The averaged star of the shown frame (its brightest measured stars, enlarged) and what its shape says.
     const QImage& StarProfile() const { return m_starProfile; }
     const QString& StarProfileCaption() const { return m_starProfileCaption; }
+    bool HasStarProfile() const { return !m_starProfile.isNull(); }
+    bool HasFieldMap() const { return m_fieldMap.has_value(); }
     // "Mean of 25 stars - round." and the frame's smear note; n = the stars stacked into the profile.
     static QString DescribeElongation(const FrameResult& result, int stars, const NumberCulture& culture);
     const std::optional<HistogramData>& Histogram() const { return m_histogram; }
@@ -129,6 +159,29 @@ public:
     // The histogram was made from the file's data, not from the picture on screen.
     bool HistogramHasFile() const;
     QString HistogramStretchedLabel() const;
+    QVariantList HistogramRaw() const;
+    QVariantList HistogramStretched() const;
+    QVariantList HistogramChannels() const;
+    bool DisplayPanelOpen() const { return m_displayPanelOpen; }
+    void SetDisplayPanelOpen(bool open);
+    Command* ToggleDisplayPanelCommand();
+    Command* ResetStretchCommand();
+    Command* SetReferenceCommand();
+    Command* ClearReferenceCommand();
+    bool HasReference() const { return m_referencePath.has_value(); }
+    // The stretch sliders' values on a double click: the automatic stretch.
+    std::optional<double> DefaultOf(const QString& name) const override;
+    bool HasBlinkAlignText() const { return !m_blinkAlignText.isEmpty(); }
+    bool BlinkAligned() const { return m_blinkAligned; }
+    void SetBlinkAligned(bool on);
+    bool IsShowingReference() const { return m_showingReference; }
+    // The reference on screen in place of the shown frame, or the shown frame again; no reference shows nothing.
+    void ShowReference(bool on);
+    double PlaybackInterval() const { return m_playbackInterval; }
+    void SetPlaybackInterval(double milliseconds);
+    bool ShowPlayback() const { return m_needs.Rows.All().size() > 1; }
+    // The list changed: whether playback is offered follows.
+    void ListChanged() { emit PlaybackOfferChanged(); }
     // The histogram of a picture on screen by its display bytes; none for a picture without pixels.
     static std::optional<HistogramData> PictureHistogram(const QImage& picture);
     // A stack on screen shows the histogram of its picture; a frame its own histogram again.
@@ -166,6 +219,7 @@ public:
     bool IsPlaying() const { return m_isPlaying; }
     void SetIsPlaying(bool playing);
     bool FullResolution() const { return m_fullResolution; }
+    bool ShowsFullSize() const { return m_fullResolution && m_shownAtFullSize; }
     void SetFullResolution(bool on);
     RenderOptions HeroOptions(int width) const;
     // "False|False|0.150|False|0.100/-2.80/1.0000": two pictures with equal signatures look alike.
@@ -226,6 +280,9 @@ signals:
     void DisplaySwitchesChanged();
     void ReferenceChanged();
     void IsPlayingChanged();
+    void DisplayPanelOpenChanged();
+    void BlinkChanged();
+    void PlaybackOfferChanged();
     // The selected frame changed (whether it can be compared with its session's best).
     void SelectionChanged();
     // The frame pinned as the reference changed: the sessions' thumbnails take their stretch from it.
@@ -255,6 +312,11 @@ private:
 
     AsyncRunner& m_runner;
     Needs m_needs;
+    CommandCache m_commands{*this};
+    bool m_displayPanelOpen = true;
+    bool m_blinkAligned = true;
+    bool m_showingReference = false;
+    double m_playbackInterval = 450;
     LatestWins<std::shared_ptr<Rendered>> m_previewRender{m_runner};
     LatestWins<std::shared_ptr<Rendered>> m_restretchRender{m_runner};
     LatestWins<QImage> m_referenceRender{m_runner};
@@ -277,6 +339,7 @@ private:
     bool m_showWhiskers = false;
     bool m_showProfileStars = false;
     bool m_fullResolution = false;
+    bool m_shownAtFullSize = false; // the frame on screen was drawn without a width limit
     bool m_isPlaying = false;
     int m_previewGeneration = 0; // raised by every ShowPreview: an older playback picture is not shown
     PreviewCounters m_previewCounts;

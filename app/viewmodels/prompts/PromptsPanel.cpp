@@ -202,6 +202,17 @@ void PromptsPanel::OpenCrashFolder() {
     }
 }
 
+QString PromptsPanel::NightVisionTip() const {
+    const bool saved = NightVisionSaved();
+    if (m_night.Enabled()) {
+        return saved ? QStringLiteral("Night vision is on. Click to switch it off (takes effect at the next start).")
+                     : QStringLiteral("Night vision will be off at the next start.");
+    }
+    return saved ? QStringLiteral("Night vision will be on at the next start.")
+                 : QStringLiteral("Night vision: show the whole app in red only, to keep your eyes dark-adapted "
+                                  "(takes effect at the next start).");
+}
+
 void PromptsPanel::ToggleNightVision() {
     auto& settings = m_settings.Settings();
     settings.NightVision = !settings.NightVision;

@@ -48,6 +48,8 @@ class PromptsPanel final : public QObject {
     Q_PROPERTY(QString CrashReportPath READ CrashReportPath NOTIFY CrashChanged)
     // The stored night-vision switch, which takes effect at the next start.
     Q_PROPERTY(bool NightVisionSaved READ NightVisionSaved NOTIFY NightVisionTipChanged)
+    // The night button's tooltip: whether night vision is on now and whether it will be at the next start.
+    Q_PROPERTY(QString NightVisionTip READ NightVisionTip NOTIFY NightVisionTipChanged)
     Q_PROPERTY(halvorn::app::Command* OpenAboutCommand READ OpenAboutCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* CloseAboutCommand READ CloseAboutCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* OpenGuideCommand READ OpenGuideCommand CONSTANT)
@@ -93,6 +95,7 @@ public:
     const QString& CrashMessage() const { return m_crashMessage; }
     const QString& CrashReportPath() const { return m_crashReportPath; }
     bool NightVisionSaved() const { return m_settings.Settings().NightVision; }
+    QString NightVisionTip() const;
 
     Q_INVOKABLE void OpenAbout();
     Q_INVOKABLE void CloseAbout();

@@ -35,9 +35,13 @@ QString MoveLabel(int count, const QString& word) {
 
 } // namespace
 
-SummaryPanel::SummaryPanel(SettingsSaver& settings, const NumberCulture& culture, const FramesPanel& frames,
+SummaryPanel::SummaryPanel(SettingsSaver& settings, const NumberCulture& culture, FramesPanel& frames,
                            const ScanPanel& scan, MovePanel& move, QObject* parent)
-    : QObject(parent), m_settings(settings), m_culture(culture), m_frames(frames), m_scan(scan), m_move(move) {}
+    : QObject(parent), m_settings(settings), m_culture(culture), m_frames(frames), m_scan(scan), m_move(move) {
+    // The commands' tests read the list's narrowing and the scan, which announce their changes elsewhere.
+    connect(&frames, &FramesPanel::FocusChanged, this, [this] { m_commands.ReevaluateAll(); });
+    connect(&scan, &ScanPanel::IsRunningChanged, this, [this] { m_commands.ReevaluateAll(); });
+}
 
 MovePolicy SummaryPanel::SummaryPolicy() const {
     return m_settings.Settings().SummaryMove == AllRejectedSetting ? MovePolicy::AllRejected : MovePolicy::UnusableOnly;
@@ -156,6 +160,64 @@ QString SummaryPanel::MoveRejectedLabel() const {
 
 QString SummaryPanel::MoveGoodLabel() const {
     return MoveLabel(m_frames.GoodCount(), "good");
+}
+
+const SummaryGroup* SummaryPanel::GroupAt(const QVariant& index) const {
+    bool isNumber = false;
+    const int at = index.toInt(&isNumber);
+    const auto groups = SummaryGroups();
+    if (!isNumber || at < 0 || static_cast<std::size_t>(at) >= groups.size()) {
+        return nullptr;
+    }
+    return groups[static_cast<std::size_t>(at)];
+}
+
+Command* SummaryPanel::MoveOutCommand() {
+    return m_commands.Get(
+        "MoveOut", [this](const QVariant&) { MoveOut(); }, [this] { return HasFramesToMove(); });
+}
+
+Command* SummaryPanel::MoveGroupCommand() {
+    return m_commands.Get(
+        "MoveGroup", [this](const QVariant& index) { MoveGroup(index.toInt()); },
+        [this] { return m_storage.has_value() && !m_scan.IsRunning(); });
+}
+
+Command* SummaryPanel::OpenSummaryPickCommand() {
+    return m_commands.Get(
+        "OpenSummaryPick",
+        [this](const QVariant& pick) {
+            const QVariantMap values = pick.toMap();
+            if (GroupAt(values.value("Index")) != nullptr) {
+                OpenSummaryLine(values.value("Index").toInt(), values.value("Kind").toString());
+            }
+        },
+        [this] { return m_storage.has_value(); });
+}
+
+Command* SummaryPanel::SetSummaryMoveCommand() {
+    return m_commands.Get("SetSummaryMove", [this](const QVariant& value) {
+        SetSummaryMove(value.toString() == AllRejectedSetting ? AllRejectedSetting : "unusable");
+    });
+}
+
+Command* SummaryPanel::SortSummaryCommand() {
+    return m_commands.Get("SortSummary", [this](const QVariant& key) {
+        static const QStringList Keys{"target", "frames", "time", "frees", "action"};
+        if (Keys.contains(key.toString())) {
+            SortSummary(key.toString());
+        }
+    });
+}
+
+Command* SummaryPanel::BackToSummaryCommand() {
+    return m_commands.Get(
+        "BackToSummary", [this](const QVariant&) { m_frames.BackToSummary(); }, [this] { return m_frames.HasFocus(); });
+}
+
+Command* SummaryPanel::ClearFocusCommand() {
+    return m_commands.Get(
+        "ClearFocus", [this](const QVariant&) { m_frames.ClearFocus(); }, [this] { return m_frames.HasFocus(); });
 }
 
 } // namespace halvorn::app

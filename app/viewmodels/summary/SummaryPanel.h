@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/NumberCulture.h"
+#include "viewmodels/CommandCache.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/StorageSummary.h"
 #include "viewmodels/SummaryPick.h"
@@ -38,10 +39,20 @@ class SummaryPanel final : public QObject {
     Q_PROPERTY(bool MovesWeakerAndUnusable READ MovesWeakerAndUnusable NOTIFY SummaryPolicyChanged)
     Q_PROPERTY(QString MoveRejectedLabel READ MoveRejectedLabel NOTIFY MoveLabelsChanged)
     Q_PROPERTY(QString MoveGoodLabel READ MoveGoodLabel NOTIFY MoveLabelsChanged)
+    // The Summary view's commands. A pick's parameter is a map of the line's Index and the Kind ("all", "kept",
+    // "weaker" or "unusable"); a group's is the line's index; the move choice's "all" or "unusable"; the sort's a
+    // column key. The way back and "show all frames" run only while the list is narrowed to a pick.
+    Q_PROPERTY(halvorn::app::Command* MoveOutCommand READ MoveOutCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* MoveGroupCommand READ MoveGroupCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* OpenSummaryPickCommand READ OpenSummaryPickCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* SetSummaryMoveCommand READ SetSummaryMoveCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* SortSummaryCommand READ SortSummaryCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* BackToSummaryCommand READ BackToSummaryCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ClearFocusCommand READ ClearFocusCommand CONSTANT)
 
 public:
-    SummaryPanel(SettingsSaver& settings, const NumberCulture& culture, const FramesPanel& frames,
-                 const ScanPanel& scan, MovePanel& move, QObject* parent = nullptr);
+    SummaryPanel(SettingsSaver& settings, const NumberCulture& culture, FramesPanel& frames, const ScanPanel& scan,
+                 MovePanel& move, QObject* parent = nullptr);
 
     // Builds the summary from the frame list while the Summary view is shown; forgets it otherwise.
     void Refresh();
@@ -76,6 +87,13 @@ public:
     // The move panel opened with the summary's frames to move, or with one line's.
     Q_INVOKABLE void MoveOut();
     Q_INVOKABLE void MoveGroup(int index);
+    Command* MoveOutCommand();
+    Command* MoveGroupCommand();
+    Command* OpenSummaryPickCommand();
+    Command* SetSummaryMoveCommand();
+    Command* SortSummaryCommand();
+    Command* BackToSummaryCommand();
+    Command* ClearFocusCommand();
 
 signals:
     void StorageChanged();
@@ -87,12 +105,15 @@ signals:
 
 private:
     QString SortHeader(const QString& key, const QString& title) const;
+    // The line at this place of SummaryGroups, or none.
+    const SummaryGroup* GroupAt(const QVariant& index) const;
 
     SettingsSaver& m_settings;
     const NumberCulture& m_culture;
-    const FramesPanel& m_frames;
+    FramesPanel& m_frames;
     const ScanPanel& m_scan;
     MovePanel& m_move;
+    CommandCache m_commands{*this};
     std::optional<StorageSummary> m_storage;
     QString m_summarySort = "frees";
     bool m_summaryDescending = true;

@@ -172,6 +172,7 @@ TEST_F(FrameRowTest, PicturesAreAskedForOnceUntilTheLoaderAnswers) {
     QSignalSpy thumbnail(&row, &FrameRow::ThumbnailChanged);
     QSignalSpy profile(&row, &FrameRow::ProfileChanged);
     EXPECT_TRUE(row.ProfilePending());
+    EXPECT_TRUE(row.ThumbnailPending());
     EXPECT_EQ(row.ProfileTip(), "Star profile renders when the frame is shown.");
     EXPECT_TRUE(row.Thumbnail().isNull());
     EXPECT_TRUE(row.Profile().isNull());
@@ -192,7 +193,9 @@ TEST_F(FrameRowTest, PicturesAreAskedForOnceUntilTheLoaderAnswers) {
     EXPECT_FALSE(row.IsThumbnailLoaded());
     row.Thumbnail();
     EXPECT_EQ(images.Requests, 2);
+    EXPECT_TRUE(row.ThumbnailPending()) << "asked for again";
     row.SetImages({}, {}, true);
+    EXPECT_FALSE(row.ThumbnailPending()) << "the loader answered without one: no endless wait";
     EXPECT_FALSE(row.ProfilePending());
     EXPECT_TRUE(row.ShowNoProfile());
     EXPECT_EQ(row.ProfileTip(), "No star profile - too few usable stars in this frame.");
@@ -211,6 +214,7 @@ TEST_F(FrameRowTest, AFailedFrameNeverAsksForPicturesAndItsTipIsTheError) {
     row.Profile();
     EXPECT_EQ(images.Requests, 0);
     EXPECT_FALSE(row.ProfilePending());
+    EXPECT_FALSE(row.ThumbnailPending()) << "an unreadable frame's tile waits for no picture";
     EXPECT_EQ(row.ProfileTip(), "Truncated FITS data");
 }
 

@@ -57,18 +57,18 @@ TEST_F(MainViewModelReactionsTest, TheHeaderPanelShowsTheSelectedFrame) {
 
 TEST_F(MainViewModelReactionsTest, ThePanelTogglesFlipTheirFlags) {
     auto& vm = m_viewModel;
-    const bool inspector = vm.Layout()->IsInspectorVisible();
-    EXPECT_TRUE(vm.DisplayPanelOpen()) << "the display panel is open at start";
-    QSignalSpy display(&vm, &MainViewModel::DisplayPanelOpenChanged);
+    const bool inspector = vm.Inspector()->IsInspectorVisible();
+    EXPECT_TRUE(vm.Preview()->DisplayPanelOpen()) << "the display panel is open at start";
+    QSignalSpy display(vm.Preview(), &PreviewPanel::DisplayPanelOpenChanged);
     for (int round = 1; round <= 2; ++round) {
-        EXPECT_TRUE(vm.ToggleDisplayPanelCommand()->Run());
-        EXPECT_TRUE(vm.Layout()->ToggleInspectorCommand()->Run());
+        EXPECT_TRUE(vm.Preview()->ToggleDisplayPanelCommand()->Run());
+        EXPECT_TRUE(vm.Inspector()->ToggleInspectorCommand()->Run());
         const bool flipped = round % 2 == 1;
-        EXPECT_EQ(vm.DisplayPanelOpen(), !flipped);
-        EXPECT_EQ(vm.Layout()->IsInspectorVisible(), flipped ? !inspector : inspector);
+        EXPECT_EQ(vm.Preview()->DisplayPanelOpen(), !flipped);
+        EXPECT_EQ(vm.Inspector()->IsInspectorVisible(), flipped ? !inspector : inspector);
     }
     EXPECT_EQ(display.count(), 2);
-    vm.SetDisplayPanelOpen(true);
+    vm.Preview()->SetDisplayPanelOpen(true);
     EXPECT_EQ(display.count(), 2) << "setting the same value announces nothing";
 }
 

@@ -83,7 +83,7 @@ TEST_F(MainViewModelTest, StoredValuesAreTakenWithoutSaving) {
     EXPECT_EQ(vm->Screening()->RejectFor(), 15);
     EXPECT_EQ(vm->Layout()->UiScale(), 1.5);
     EXPECT_FALSE(vm->Prompts()->WelcomeVisible());
-    EXPECT_FALSE(vm->Layout()->IsInspectorVisible());
+    EXPECT_FALSE(vm->Inspector()->IsInspectorVisible());
     EXPECT_EQ(vm->Status(), "The lock file could not be opened: disk full.");
     EXPECT_TRUE(vm->IsError());
     EXPECT_FALSE(fs::exists(m_folders.SettingsFile()));

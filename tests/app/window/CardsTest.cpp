@@ -265,6 +265,29 @@ TEST_F(cards, EscapeClosesTheTopCardFirst) {
     }
 }
 
+// A tooltip under the pointer lies on the window's overlay like a flyout, but it is none: Escape still cancels
+// the card that is open.
+TEST_F(cards, EscapeCancelsTheMoveCardWhileATooltipShows) {
+    QQuickItem* button = Item(QStringLiteral("MetricsToggle"));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseMove(&Window(), button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    const auto tooltipShown = [this] {
+        for (const QQuickItem* layer : Window().contentItem()->childItems()) {
+            for (const QQuickItem* popup : layer->inherits("QQuickOverlay") ? layer->childItems() : QList<QQuickItem*>()) {
+                if (popup->isVisible() && popup->parent() != nullptr && popup->parent()->inherits("QQuickToolTip")) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(WaitFor(tooltipShown, std::chrono::seconds(5)));
+    Vm().Move()->OpenMove({(m_reports / "light.fits").string()}, "rejected");
+    ASSERT_TRUE(Vm().Move()->IsMoveVisible());
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(Vm().Move()->IsMoveVisible());
+}
+
 // The about card is seen and keeps every key but Esc from the window; F1 toggles the guide.
 TEST_F(cards, TheAboutCardSwallowsKeysAndF1TogglesTheGuide) {
     Key(Qt::Key_F1);
@@ -275,10 +298,10 @@ TEST_F(cards, TheAboutCardSwallowsKeysAndF1TogglesTheGuide) {
     Prompts().OpenAbout();
     ASSERT_TRUE(Seen("AboutCard"));
     EXPECT_EQ(QQmlProperty::read(Item("AboutVersion"), "text").toString(), Prompts().AboutVersion());
-    const bool inspector = ViewModel().Layout()->IsInspectorVisible();
+    const bool inspector = ViewModel().Inspector()->IsInspectorVisible();
     Key(Qt::Key_BracketRight);
     Key(Qt::Key_F1);
-    EXPECT_EQ(ViewModel().Layout()->IsInspectorVisible(), inspector);
+    EXPECT_EQ(ViewModel().Inspector()->IsInspectorVisible(), inspector);
     EXPECT_FALSE(Prompts().GuideVisible());
     Click(Item("AboutCloseButton"));
     EXPECT_FALSE(Prompts().AboutVisible());

@@ -207,8 +207,10 @@ TEST_P(ClickTakesKeysTest, SoTheCullingKeysActOnTheFramesAndTheFolderBoxKeepsIts
     EXPECT_TRUE(ViewModel().Frames()->ShownRows().At(1)->IsManual()) << "W approved the frame D stepped to";
     EXPECT_EQ(QQmlProperty::read(box, QStringLiteral("text")).toString(), folder) << "nothing typed into the path";
 
-    // Clicked, the folder box takes the keys back.
-    Click(box);
+    // Clicked in its text, the folder box takes the keys back (its middle may be one of its buttons when the top
+    // bar is narrow).
+    QTest::mouseClick(&Window(), Qt::LeftButton, Qt::NoModifier,
+                      box->mapToScene(QPointF(box->property("leftPadding").toDouble() + 4, box->height() / 2)).toPoint());
     EXPECT_TRUE(box->hasActiveFocus());
     QTest::keyClick(&Window(), Qt::Key_D);
     EXPECT_EQ(QQmlProperty::read(box, QStringLiteral("text")).toString().size(), folder.size() + 1);

@@ -5,6 +5,7 @@
 #include "viewmodels/colour/ColourPanel.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/RowKeys.h"
+#include "viewmodels/inspector/InspectorPanel.h"
 #include "viewmodels/stack/StackFrameSets.h"
 #include "viewmodels/stack/StackPanel.h"
 
@@ -26,6 +27,13 @@ QString Text(const QQuickItem* item) {
 
 class FrameTableTest : public WindowFixture {
 protected:
+    // A window wide enough that the list pane shows its 460 beside the rail, the viewer's minimum and the
+    // inspector (at 1,280 the list gives way first).
+    void Widen() const {
+        Window().resize(1600, 900);
+        ASSERT_TRUE(WaitFor([this] { return Item(QStringLiteral("ListPane"))->width() == 460.0; }, std::chrono::seconds(5)));
+    }
+
     // The header of a column by its title (with or without the sort mark).
     QQuickItem* Header(const QString& title) const {
         for (QQuickItem* header : Items(QStringLiteral("FramesGridHeader"))) {
@@ -83,26 +91,34 @@ protected:
         QTest::mouseClick(&Window(), button, modifiers, centre.toPoint());
     }
 
-    // The frame menu's state: "opened" once in its place, "visible" until it is gone.
-    bool Menu(const char* state) const {
-        const QObject* menu = Window().findChild<QObject*>(QStringLiteral("FrameMenu"));
-        EXPECT_NE(menu, nullptr);
-        return menu != nullptr && menu->property(state).toBool();
+    // Whether the frame menu is open.
+    bool MenuOpen() const {
+        const QQuickItem* menu = Item(QStringLiteral("MenuPopup"));
+        return menu != nullptr && menu->property("opened").toBool();
+    }
+
+    // The menu's entry with this text.
+    QQuickItem* Entry(const QString& text) const {
+        for (QQuickItem* entry : Items(QStringLiteral("MenuEntry"))) {
+            if (entry->isVisible() && Text(entry) == text) {
+                return entry;
+            }
+        }
+        ADD_FAILURE() << "no menu entry " << text.toStdString();
+        return nullptr;
     }
 
     // Right clicks a row and waits for the frame menu; its entries' texts, the hidden ones left out.
     QStringList OpenMenuOn(int row) const {
         ClickRow(row, Qt::NoModifier, Qt::RightButton);
         QStringList texts;
-        if (!WaitFor([this] { return Menu("opened"); })) {
+        if (!WaitFor([this] { return MenuOpen(); })) {
             ADD_FAILURE() << "the frame menu did not open";
             return texts;
         }
         (void)Grab(); // a drawn frame: the menu's entries are laid out in their places
-
-        for (const char* name : {"StackSelectedMenuItem", "StackAllMenuItem", "ApproveMenuItem", "RejectMenuItem",
-                                 "AutoVerdictMenuItem", "CopyFullPathMenuItem"}) {
-            if (QQuickItem* entry = Item(QString::fromLatin1(name)); entry->isVisible()) {
+        for (const QQuickItem* entry : Items(QStringLiteral("MenuEntry"))) {
+            if (entry->isVisible()) {
                 texts << Text(entry);
             }
         }
@@ -137,9 +153,9 @@ TEST_F(FrameTableTest, ARightClickedRowGetsTheFrameMenuWhoseEntriesActOnTheSelec
     EXPECT_EQ(OpenMenuOn(places[0]),
               (QStringList{"Stack the 2 selected frames…", "Approve the 2 selected", "Reject the 2 selected",
                            "Back to automatic verdict (2)", "Copy full path"}));
-    EXPECT_TRUE(Item(QStringLiteral("StackSelectedMenuItem"))->isEnabled());
+    EXPECT_TRUE(Entry(QStringLiteral("Stack the 2 selected frames…"))->isEnabled());
     EXPECT_EQ(ViewModel().Frames()->SelectedRows(), (std::vector<FrameRow*>{first, second}));
-    Click(Item(QStringLiteral("ApproveMenuItem")));
+    Click(Entry(QStringLiteral("Approve the 2 selected")));
     EXPECT_TRUE(first->IsManual());
     EXPECT_TRUE(second->IsManual());
     EXPECT_EQ(first->Result().Verdict, "good");
@@ -147,18 +163,18 @@ TEST_F(FrameTableTest, ARightClickedRowGetsTheFrameMenuWhoseEntriesActOnTheSelec
     EXPECT_FALSE(outside->IsManual());
 
     // Outside it the row alone becomes the selection; the copied path is the frame's.
-    ASSERT_TRUE(WaitFor([this] { return !Menu("visible"); }));
+    ASSERT_TRUE(WaitFor([this] { return !MenuOpen(); }));
     EXPECT_EQ(OpenMenuOn(places[2]), (QStringList{"Approve", "Reject", "Copy full path"}));
     EXPECT_EQ(ViewModel().Frames()->SelectedRows(), std::vector<FrameRow*>{outside});
     EXPECT_EQ(ViewModel().Frames()->SelectedRow(), outside);
-    Click(Item(QStringLiteral("CopyFullPathMenuItem")));
+    Click(Entry(QStringLiteral("Copy full path")));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(outside->Result().Path));
     EXPECT_FALSE(outside->IsManual());
 
     // The menu key opens it for the selected row.
-    ASSERT_TRUE(WaitFor([this] { return !Menu("visible"); }));
+    ASSERT_TRUE(WaitFor([this] { return !MenuOpen(); }));
     Key(Qt::Key_Menu);
-    ASSERT_TRUE(WaitFor([this] { return Menu("opened"); }));
+    ASSERT_TRUE(WaitFor([this] { return MenuOpen(); }));
     EXPECT_EQ(ViewModel().Frames()->SelectedRows(), std::vector<FrameRow*>{outside});
 }
 
@@ -170,7 +186,7 @@ TEST_F(FrameTableTest, TheFrameMenuOpensTheStackCardAndEscClosesOrCancels) {
     ClickRow(places[0]);
     ClickRow(places[1], Qt::ControlModifier);
     OpenMenuOn(places[0]);
-    Click(Item(QStringLiteral("StackSelectedMenuItem")));
+    Click(Entry(QStringLiteral("Stack the 2 selected frames…")));
     StackPanel& stack = *ViewModel().Stack();
     ASSERT_TRUE(WaitFor([&] {
         const auto cards = Items(QStringLiteral("StackCard"));
@@ -185,7 +201,7 @@ TEST_F(FrameTableTest, TheFrameMenuOpensTheStackCardAndEscClosesOrCancels) {
     EXPECT_FALSE(stack.StackVisible());
 
     OpenMenuOn(places[0]);
-    Click(Item(QStringLiteral("StackSelectedMenuItem")));
+    Click(Entry(QStringLiteral("Stack the 2 selected frames…")));
     ASSERT_TRUE(WaitFor([&] { return stack.StackVisible(); }));
     Click(Item(QStringLiteral("StackRunButton")));
     ASSERT_TRUE(stack.IsStacking());
@@ -217,15 +233,12 @@ TEST_F(FrameTableTest, TheFrameMenuMakesTheTargetsColourPicture) {
     WaitForScanEnd();
     ASSERT_EQ(ViewModel().Frames()->FrameCount(), 6);
     ClickRow(0);
-    ClickRow(0, Qt::NoModifier, Qt::RightButton);
-    ASSERT_TRUE(WaitFor([this] { return Menu("opened"); }));
-    (void)Grab();
-    EXPECT_TRUE(Item(QStringLiteral("RailMenuColourHeading"))->isVisible());
-    const QList<QQuickItem*> entries = Items(QStringLiteral("RailMenuItem"));
-    ASSERT_EQ(entries.size(), 1);
-    EXPECT_EQ(Text(entries.front()), QStringLiteral("HOO (Ha + OIII)\u2026"));
-    Click(entries.front());
-    EXPECT_TRUE(WaitFor([this] { return !Menu("visible"); }));
+    const QStringList texts = OpenMenuOn(0);
+    ASSERT_TRUE(texts.contains(QStringLiteral("HOO (Ha + OIII)\u2026"))) << texts.join(", ").toStdString();
+    EXPECT_TRUE(texts.indexOf(QStringLiteral("HOO (Ha + OIII)\u2026")) > texts.indexOf(QStringLiteral("Copy full path")))
+        << "the colour pictures come after the frame's own entries";
+    Click(Entry(QStringLiteral("HOO (Ha + OIII)\u2026")));
+    EXPECT_TRUE(WaitFor([this] { return !MenuOpen(); }));
     ASSERT_TRUE(WaitFor([this] { return !ViewModel().Colour()->ColourRunning(); }, std::chrono::seconds(60)));
     EXPECT_EQ(ViewModel().Status().toStdString(),
               "HOO (Ha + OIII) color picture of NGC 7000: 2 stacks made, save it from the Save menu.");
@@ -235,7 +248,9 @@ TEST_F(FrameTableTest, TheFrameMenuMakesTheTargetsColourPicture) {
 TEST_F(FrameTableTest, HeaderClicksSortByTheColumnAndMarkOnlyItsHeader) {
     ScanFrames();
     Window().resize(1600, 900);
-    ViewModel().Frames()->SetListPaneWidth(900); // every column in view
+    // Every column in view: the inspector folded leaves the list its room beside the rail and the viewer.
+    ViewModel().Inspector()->SetIsInspectorVisible(false);
+    ViewModel().Frames()->SetListPaneWidth(900);
     ASSERT_TRUE(WaitFor([this] { return Item(QStringLiteral("FramesGrid"))->width() > 850; }));
     EXPECT_TRUE(HeadersBecome({"Frame  ▲", "Trail", "FWHM", "Stars", "Cloud", "Reasons"}))
         << "sorted by name at the start; the AI column is built but never shown";
@@ -290,6 +305,7 @@ TEST_F(FrameTableTest, HeaderClicksSortByTheColumnAndMarkOnlyItsHeader) {
 
 TEST_F(FrameTableTest, EveryRowIs28HighWithTheGridLineAlongItsFootAndItsCellsPadded4) {
     ScanFrames();
+    Widen();
     // The first row's cells in view: the table cuts off the columns past the pane's edge.
     QQuickItem* table = Item(QStringLiteral("FramesGrid"));
     const QRectF inView = table->mapRectToScene(table->boundingRect());
@@ -320,6 +336,7 @@ TEST_F(FrameTableTest, EveryRowIs28HighWithTheGridLineAlongItsFootAndItsCellsPad
 
 TEST_F(FrameTableTest, AHeadersDragHandleResizesItsColumnDownToItsMinimum) {
     ScanFrames();
+    Widen();
     QQuickItem* fwhm = Header(QStringLiteral("FWHM"));
     ASSERT_NE(fwhm, nullptr);
     EXPECT_EQ(fwhm->width(), 88.0);
@@ -339,6 +356,7 @@ TEST_F(FrameTableTest, AHeadersDragHandleResizesItsColumnDownToItsMinimum) {
 
 TEST_F(FrameTableTest, InViewerModeOnlyTheFrameColumnShowsAndOnlyViewerOrdersSort) {
     ScanFrames();
+    Widen();
     ViewModel().Frames()->SetViewerMode(true);
     EXPECT_TRUE(HeadersBecome({"Frame"})) << "the capture-time order marks no column";
     EXPECT_TRUE(Item(QStringLiteral("ViewerSortBox"))->isVisible());
@@ -417,13 +435,23 @@ TEST_F(FrameTableTest, PickedFilesBecomeTheSelectionAndADoubleClickShowsTheFrame
     EXPECT_EQ(ViewModel().Frames()->SelectedRow(), third);
     EXPECT_EQ(ViewModel().Frames()->SelectedRows(), (std::vector<FrameRow*>{third, first}));
 
-    ViewModel().Frames()->SetView(QStringLiteral("grid"));
+    // The results table shows the same rows: a double click there opens its frame in the frame view.
+    ViewModel().Frames()->SetView(QStringLiteral("table"));
     ASSERT_FALSE(ViewModel().Frames()->IsSingleView());
-    QQuickItem* cell = RowCell(places[1]);
-    ASSERT_NE(cell, nullptr);
+    const FrameRow* wanted = shown[static_cast<std::size_t>(places[1])];
+    QQuickItem* cell = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (QQuickItem* row : Items(QStringLiteral("ResultsGridRow"))) {
+            if (row->isVisible() && QQmlProperty::read(row, QStringLiteral("path")).toString() == wanted->FullPath()) {
+                cell = row;
+            }
+        }
+        return cell != nullptr;
+    }));
     QTest::mouseDClick(&Window(), Qt::LeftButton, Qt::NoModifier,
                        cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2)).toPoint());
     EXPECT_TRUE(ViewModel().Frames()->IsSingleView());
+    EXPECT_EQ(ViewModel().Frames()->SelectedRow(), wanted);
 }
 
 TEST_F(FrameTableTest, TheListSplitterFollowsThePointerWithinItsLimitsUntilReleasedOrCancelled) {

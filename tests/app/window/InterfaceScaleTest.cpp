@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "viewmodels/FrameRow.h"
+#include "viewmodels/inspector/InspectorPanel.h"
 
 #include <QGuiApplication>
 #include <QQmlProperty>
@@ -45,6 +46,9 @@ TEST_F(InterfaceScaleTest, ALargerSizeGrowsTheWindowSoTheContentKeepsItsMinimum)
     ASSERT_GE(Room().width(), 1350) << "the tests' screen (offscreen-screen.json) is 1600 × 1000";
     ScanFrames();
     ViewModel().Frames()->SetSelectedRow(ViewModel().Frames()->ShownRows().At(0));
+    // The window's minimum holds the viewer's minimum beside the rail and the list at their narrowest with the
+    // inspector folded; with its dock open too the viewer has less (the panes give way only to their limits).
+    ViewModel().Inspector()->SetIsInspectorVisible(false);
     Resize(static_cast<int>(LayoutPanel::MinimumWidth()), static_cast<int>(LayoutPanel::MinimumHeight()));
     const auto [titleAtMinimum, gapAtMinimum] = Squeezed();
     EXPECT_GT(gapAtMinimum, 0) << "the Stars button and the zoom box apart at the minimum";

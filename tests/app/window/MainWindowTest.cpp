@@ -2,6 +2,7 @@
 #include "window/PictureItem.h"
 
 #include "viewmodels/FrameRow.h"
+#include "viewmodels/inspector/InspectorPanel.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -119,6 +120,9 @@ TEST_F(MainWindowTest, EnterInTheFolderBoxScansAndEveryMarkIsDrawnInItsVerdictsC
 
 TEST_F(MainWindowTest, AClickedRowIsShownAndProfileStarsAddTheirRings) {
     ScanFrames();
+    // Beside the rail, the list and the inspector the viewer is narrow enough for the display panel at its
+    // default place to cover the picture and the Stars button.
+    ViewModel().Preview()->SetDisplayPanelOpen(false);
     const auto rows = Items(QStringLiteral("FramesGridRow"));
     ASSERT_GT(rows.size(), 2);
     QQuickItem* readable = *std::find_if(
@@ -148,6 +152,10 @@ TEST_F(MainWindowTest, TheStarMarksFlyoutIsDrawnAtTheInterfaceScaleLikeTheWindow
     ScanFrames();
     ViewModel().Frames()->SetSelectedRow(ViewModel().Frames()->ShownRows().Items().front());
     ViewModel().Layout()->SetUiScale(1.5);
+    // At this size the viewer is narrow enough for the display panel at its default place to cover the button;
+    // the window grown to its minimum holds the viewer's tool row with the inspector folded.
+    ViewModel().Preview()->SetDisplayPanelOpen(false);
+    ViewModel().Inspector()->SetIsInspectorVisible(false);
     QQuickItem* button = Item(QStringLiteral("StarMarksButton"));
     ASSERT_TRUE(WaitFor([button] { return button->isVisible(); }));
     EXPECT_DOUBLE_EQ(button->mapRectToScene(button->boundingRect()).height(), 1.5 * button->height());
@@ -159,7 +167,7 @@ TEST_F(MainWindowTest, TheStarMarksFlyoutIsDrawnAtTheInterfaceScaleLikeTheWindow
     Key(Qt::Key_Escape);
 }
 
-TEST_F(MainWindowTest, AnUnreadableFrameShowsNoPictureButItsError) {
+TEST_F(MainWindowTest, AnUnreadableFrameShowsNoPictureAndItsErrorOnce) {
     ScanFrames();
     FrameRow* unreadable = nullptr;
     for (FrameRow* row : ViewModel().Frames()->AllRows()) {
@@ -169,7 +177,10 @@ TEST_F(MainWindowTest, AnUnreadableFrameShowsNoPictureButItsError) {
     EXPECT_TRUE(unreadable->VerdictTip().startsWith(QStringLiteral("Could not be read: ")));
     ViewModel().Frames()->SetSelectedRow(unreadable);
     EXPECT_TRUE(ViewModel().Preview()->HeroDisplay().isNull());
-    EXPECT_EQ(ViewModel().Preview()->PreviewCaption(), QString::fromStdString(*unreadable->Result().Error));
+    EXPECT_EQ(ViewModel().Frames()->SelectedReasonsBrief(), QString::fromStdString(*unreadable->Result().Error));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Item(QStringLiteral("ReasonsLine"))->isVisible());
+    EXPECT_FALSE(Item(QStringLiteral("PreviewCaption"))->isVisible()) << "the error shows once, in the reasons line";
 }
 
 TEST_F(MainWindowTest, ABrowsedFolderIsScannedAndAnythingButALocalFolderIsIgnored) {

@@ -61,5 +61,17 @@ TEST(SplitterDrag, APressOnAnotherSplitterReplacesTheDrag) {
     EXPECT_EQ(drag.Move(310, 460), 470.0) << "measured from the second press, on the list";
 }
 
+// A pane narrowed by a small window shows less than it asks for: the drag moves what the user sees.
+TEST(SplitterDrag, ANarrowedPaneMovesFromTheWidthItShows) {
+    SplitterDrag drag;
+    drag.Press(Pane::List, 0, 291);
+    EXPECT_EQ(drag.Move(-10, 460), 281.0) << "the first step starts at the shown width, not at the 460 asked for";
+    EXPECT_EQ(drag.Move(-20, 281), 271.0);
+    drag.Press(Pane::Inspector, 0, 250);
+    EXPECT_EQ(drag.Move(-10, 292), 260.0) << "the inspector widens from the 250 it shows";
+    drag.Press(Pane::Rail, 0, 300);
+    EXPECT_EQ(drag.Move(5, 244), 249.0) << "a pane shown at its width moves from it";
+}
+
 } // namespace
 } // namespace halvorn::app

@@ -2,6 +2,7 @@
 
 #include "support/TempDir.h"
 #include "viewmodels/open/OpenPanel.h"
+#include "viewmodels/preview/PreviewPanel.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -99,6 +100,9 @@ TEST_F(start, AFirstStartShowsTheIntroTheTilesAndTheProjectsSide) {
     EXPECT_FALSE(Shown("StartNoStacksText"));
     EXPECT_FALSE(Shown("AllProjectsLink")) << "the projects window comes later";
     EXPECT_FALSE(Shown("RecentFoldersBlock"));
+    // The floating panels open at the start float over the frame viewer, not over the page that covers it.
+    EXPECT_TRUE(ViewModel().Preview()->DisplayPanelOpen());
+    EXPECT_FALSE(Shown("DisplayPanel"));
 }
 
 TEST_F(start, TheStacksSideIsKeptAfterARestart) {

@@ -30,6 +30,14 @@ TEST(ViewerGeometry, FitsCentredAndLabelsTheZoom) {
     EXPECT_EQ(view.Offset(), QPointF(-2400, -1600));
 }
 
+TEST(ViewerGeometry, WithoutAPictureTheLabelReadsFit) {
+    auto view = Fitted();
+    view.ZoomAt(Centre, 12.05);
+    ASSERT_EQ(view.ZoomLabel(), "241%");
+    view.SetPicture({0, 0});
+    EXPECT_EQ(view.ZoomLabel(), "Fit") << "never the last picture's zoom";
+}
+
 TEST(ViewerGeometry, ZoomKeepsThePointUnderThePointerAndStopsAtItsLimits) {
     auto view = Fitted();
     const QPointF pointer{300, 200};

@@ -20,6 +20,8 @@ void DoubleClick(QQuickWindow& window, const QQuickItem& item, QPointF at) {
 
 TEST_F(ViewerLayersTest, TheLayersFollowTheViewAndADoubleClickFitsUnlessOnABoxOverThePicture) {
     ScanFrames();
+    // The display panel at its default place would cover the middle of the viewer beside the workspace's panes.
+    ViewModel().Preview()->SetDisplayPanelOpen(false);
     ViewModel().Frames()->SetSelectedRow(ViewModel().Frames()->ShownRows().At(0));
     ASSERT_TRUE(WaitFor([this] { return !ViewModel().Preview()->HeroDisplay().isNull(); }));
     auto* picture = qobject_cast<PictureItem*>(Item(QStringLiteral("HeroImage")));
@@ -39,7 +41,7 @@ TEST_F(ViewerLayersTest, TheLayersFollowTheViewAndADoubleClickFitsUnlessOnABoxOv
     DoubleClick(Window(), *label, QPointF(label->width() / 2, label->height() / 2));
     EXPECT_NE(label->property("text").toString(), QStringLiteral("Fit")) << "a double click on the zoom box";
     const QQuickItem* viewport = Item(QStringLiteral("HeroViewport"));
-    DoubleClick(Window(), *viewport, QPointF(viewport->width() / 2, 20));
+    DoubleClick(Window(), *viewport, QPointF(viewport->width() / 2, viewport->height() / 2));
     EXPECT_EQ(label->property("text").toString(), QStringLiteral("Fit"));
     EXPECT_DOUBLE_EQ(Number(Item(QStringLiteral("SkyLayer")), "zoom"), picture->scale());
 }

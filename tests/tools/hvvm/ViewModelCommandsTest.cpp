@@ -115,8 +115,8 @@ TEST(Hvvm, TheScanCardAndTheFrameCountsAnswerByTheirPanelAndByTheirPlainNames) {
         sizes[panel["Name"]] = panel["Properties"];
     }
     EXPECT_EQ(sizes["Scan"], 12);
-    EXPECT_EQ(sizes["Frames"], 47);
-    EXPECT_EQ(sizes["Summary"], 15);
+    EXPECT_EQ(sizes["Frames"], 55);
+    EXPECT_EQ(sizes["Summary"], 22);
     EXPECT_GT(sizes["Preview"], 30);
     EXPECT_EQ(lines[5], Json({{"Name", "Frames.FrameCount"}, {"Value", 0}}));
     EXPECT_EQ(lines[6], Json({{"Name", "SortDescending"}, {"Value", false}})) << "a moved property keeps its plain name";

@@ -2,6 +2,9 @@
 
 #include "../ManualServices.h"
 #include "services/NightVision.h"
+#include "settings/AppSettings.h"
+#include "support/UserFolders.h"
+#include "viewmodels/SettingsSaver.h"
 #include "viewmodels/SummaryGroup.h"
 #include "viewmodels/SummaryPick.h"
 
@@ -10,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace halvorn::app {
@@ -47,8 +52,12 @@ protected:
     AsyncRunner m_runner{m_services.Services()};
     NightVision m_night{false};
     NumberCulture m_culture;
+    halvorn::testing::UserFolders m_folders;
+    AppSettings m_settings;
+    SettingsSaver m_saver{m_settings, m_services};
     FramesPanel m_panel{m_runner, FramesPanel::Needs{.Night = m_night,
                                                      .Culture = m_culture,
+                                                     .Settings = m_saver,
                                                      .Grading = [] { return RuleSettings{}; },
                                                      .SelectedSession = [] { return nullptr; },
                                                      .TargetName = [](const QString& found) { return found; },
@@ -346,6 +355,31 @@ TEST_F(FramesPanelTest, ClearingForgetsRowsSelectionPickAndCounts) {
     EXPECT_EQ(m_panel.FrameCount(), 0);
     EXPECT_EQ(m_panel.BadCount(), 0);
     EXPECT_EQ(m_panel.ResultSummary(), "");
+}
+
+TEST(FramesPanelSheet, ALineHoldsAsManyTilesAsItsWidthHasRoomForAndAtLeastOne) {
+    const std::pair<double, int> cases[] = {{216, 1}, {417, 1}, {418, 2}, {838, 4}, {215, 1}, {100, 1}, {-5, 1},
+                                            {std::nan(""), 1}, {1024, 5}};
+    for (const auto& [width, columns] : cases) {
+        EXPECT_EQ(FramesPanel::SheetColumnsFor(width), columns) << width;
+    }
+}
+
+TEST_F(FramesPanelTest, TheSheetSwitchesAreKeptInTheSettings) {
+    QSignalSpy detail(&m_panel, &FramesPanel::SheetDetailChanged);
+    QSignalSpy stretch(&m_panel, &FramesPanel::SessionStretchChanged);
+    m_panel.SetSheetContentCommand()->Run(QStringLiteral("detail"));
+    m_panel.SetStretchCommand()->Run(QStringLiteral("session"));
+    EXPECT_TRUE(m_panel.SheetDetail());
+    EXPECT_TRUE(m_panel.SessionStretch());
+    EXPECT_TRUE(m_settings.SheetDetail);
+    EXPECT_TRUE(m_settings.SessionStretch);
+    m_panel.SetSheetContent(QStringLiteral("anything else"));
+    m_panel.SetStretch(QStringLiteral("frame"));
+    EXPECT_FALSE(m_panel.SheetDetail());
+    EXPECT_FALSE(m_panel.SessionStretch());
+    EXPECT_EQ(detail.count(), 2);
+    EXPECT_EQ(stretch.count(), 2);
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 
 #include "../ManualServices.h"
 #include "services/NightVision.h"
+#include "settings/AppSettings.h"
+#include "support/UserFolders.h"
+#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/menu/MenuModel.h"
 
 #include <QSignalSpy>
 
@@ -48,6 +52,9 @@ protected:
     AsyncRunner m_runner{m_services.Services()};
     NightVision m_night{false};
     NumberCulture m_culture;
+    halvorn::testing::UserFolders m_folders;
+    AppSettings m_settings;
+    SettingsSaver m_saver{m_settings, m_services};
     bool m_scanning = false;
     int m_gradeSoon = 0;
     int m_gradedNow = 0;
@@ -55,6 +62,7 @@ protected:
     FramesPanel m_panel{
         m_runner, FramesPanel::Needs{.Night = m_night,
                                      .Culture = m_culture,
+                                     .Settings = m_saver,
                                      .Grading = [] { return RuleSettings{}; },
                                      .SelectedSession = [] { return nullptr; },
                                      .TargetName = [](const QString& found) { return found; },
@@ -160,6 +168,34 @@ TEST_F(FramesPanelVerdictsTest, NoRowOrAnEmptyListGradesNothing) {
     m_panel.RefreshVerdicts();
     EXPECT_EQ(m_gradedNow, 0);
     EXPECT_TRUE(m_status.isEmpty());
+}
+
+TEST_F(FramesPanelVerdictsTest, AFrameMenuActsOnTheSelectionItsRowIsPartOf) {
+    const std::vector<FrameRow*> rows = InsertSession({"a", "b", "c"});
+    FrameRow* first = rows[0];
+    FrameRow* second = rows[1];
+    FrameRow* third = rows[2];
+    m_panel.SetSelectedRows({first, second});
+    const auto texts = [](const MenuModel* menu) {
+        std::vector<std::string> texts;
+        for (const MenuItem& item : menu->Items()) {
+            texts.push_back(item.Text.toStdString());
+        }
+        return texts;
+    };
+    MenuModel* menu = m_panel.FrameMenuFor(second);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(texts(menu), (std::vector<std::string>{"Stack the 2 selected frames…", "", "Approve the 2 selected",
+                                                     "Reject the 2 selected", "Back to automatic verdict (2)", "",
+                                                     "Copy full path"}));
+    ASSERT_TRUE(menu->Trigger(menu->IndexOf(QStringLiteral("Reject the 2 selected"))));
+    EXPECT_TRUE(first->IsManual());
+    EXPECT_TRUE(second->IsManual());
+    EXPECT_FALSE(third->IsManual());
+    EXPECT_EQ(texts(m_panel.FrameMenuFor(third)),
+              (std::vector<std::string>{"Approve", "Reject", "", "Copy full path"}))
+        << "a row outside the selection speaks for itself";
+    EXPECT_EQ(m_panel.FrameMenuFor(nullptr), nullptr);
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
+#include <utility>
 #include <string>
 
 namespace halvorn::app {
@@ -25,10 +27,8 @@ protected:
 
 TEST_F(LayoutPanelTest, StartsAsTheSettingsSay) {
     m_settings.UiScale = 1.5;
-    m_settings.InspectorFolded = true;
     LayoutPanel panel(m_saver);
     EXPECT_EQ(panel.UiScale(), 1.5);
-    EXPECT_FALSE(panel.IsInspectorVisible());
 }
 
 TEST_F(LayoutPanelTest, TheScaleFollowsItsRules) {
@@ -43,19 +43,6 @@ TEST_F(LayoutPanelTest, TheScaleFollowsItsRules) {
     m_services.RunPosted();
     EXPECT_EQ(AppSettings::Load().UiScale, 1.25);
     EXPECT_TRUE(AppSettings::Load().UiScalePicked);
-}
-
-TEST_F(LayoutPanelTest, TheInspectorToggleFlipsAndStoresItsFold) {
-    LayoutPanel panel(m_saver);
-    QSignalSpy changed(&panel, &LayoutPanel::IsInspectorVisibleChanged);
-    ASSERT_TRUE(panel.IsInspectorVisible());
-    EXPECT_TRUE(panel.ToggleInspectorCommand()->Run());
-    EXPECT_FALSE(panel.IsInspectorVisible());
-    m_services.RunPosted();
-    EXPECT_TRUE(AppSettings::Load().InspectorFolded);
-    EXPECT_TRUE(panel.ToggleInspectorCommand()->Run());
-    EXPECT_TRUE(panel.IsInspectorVisible());
-    EXPECT_EQ(changed.count(), 2);
 }
 
 // A pick against the room of the window's screen: taken when the scaled minimum (900 × 560 at 100 %) fits it.
@@ -153,6 +140,18 @@ TEST_F(LayoutPanelTest, AStoredSizeComesBackOnAScreenThatHoldsIt) {
     panel.SetRoom({2560, 1400});
     EXPECT_EQ(panel.UiScale(), 2);
     EXPECT_EQ(panel.UiScaleRefusal(), QString());
+}
+
+TEST_F(LayoutPanelTest, TheRailStartsAt244AndStaysWithinItsLimits) {
+    LayoutPanel panel(m_saver);
+    EXPECT_EQ(panel.RailWidth(), 244);
+    QSignalSpy changed(&panel, &LayoutPanel::RailWidthChanged);
+    const std::pair<double, double> cases[] = {{100, 180}, {600, 560}, {300, 300}, {std::nan(""), 300}};
+    for (const auto& [asked, kept] : cases) {
+        panel.SetRailWidth(asked);
+        EXPECT_EQ(panel.RailWidth(), kept) << asked;
+    }
+    EXPECT_EQ(changed.count(), 3) << "a width that changes nothing is not announced";
 }
 
 } // namespace

@@ -83,5 +83,36 @@ TEST(MovePanelCommonFolder, ClimbsUntilEveryFolderIsUnderIt) {
     EXPECT_EQ(MovePanel::CommonFolder({"x", "y"}), fs::path());
 }
 
+// The card's commands act only while it is open; a folder browsed for becomes the destination and leaves the
+// subfolder way for the one that keeps the folder structure.
+class MovePanelCard : public MovePanelTarget {};
+
+TEST_F(MovePanelCard, TheCommandsActOnlyWhileTheCardIsOpen) {
+    EXPECT_FALSE(m_panel.CancelMoveCommand()->CanRun());
+    EXPECT_FALSE(m_panel.ConfirmMoveCommand()->CanRun());
+    m_panel.OpenMove({"/d/N1/a.fits"}, "rejected");
+    ASSERT_TRUE(m_panel.IsMoveVisible());
+    m_services.RunPosted();
+    EXPECT_TRUE(m_panel.CancelMoveCommand()->CanRun());
+    EXPECT_TRUE(m_panel.ConfirmMoveCommand()->CanRun());
+    EXPECT_TRUE(m_panel.CancelMoveCommand()->Run());
+    EXPECT_FALSE(m_panel.IsMoveVisible());
+    m_services.RunPosted();
+    EXPECT_FALSE(m_panel.ConfirmMoveCommand()->Run());
+}
+
+TEST_F(MovePanelCard, ABrowsedFolderBecomesTheDestination) {
+    m_panel.OpenMove({"/d/N1/a.fits"}, "rejected");
+    ASSERT_TRUE(m_panel.MoveToSubfolder());
+    m_panel.TakeBrowsedRoot("/out");
+    EXPECT_EQ(m_panel.MoveRoot(), "/out");
+    EXPECT_TRUE(m_panel.MoveToTree());
+    m_panel.SetMoveToFlat(true);
+    m_panel.TakeBrowsedRoot("/elsewhere");
+    EXPECT_TRUE(m_panel.MoveToFlat()) << "a way that takes a destination stays";
+    m_panel.TakeBrowsedRoot("");
+    EXPECT_EQ(m_panel.MoveRoot(), "/elsewhere") << "a dialog closed without a folder changes nothing";
+}
+
 } // namespace
 } // namespace halvorn::app

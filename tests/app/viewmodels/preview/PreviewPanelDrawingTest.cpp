@@ -94,7 +94,8 @@ TEST_F(PreviewPanelDrawingTest, AFailedOrUnreadableFrameSaysWhy) {
     failed.Error = "Truncated FITS data";
     Select(Add(failed));
     m_services.Settle();
-    EXPECT_EQ(m_panel.PreviewCaption(), "Truncated FITS data");
+    EXPECT_EQ(m_panel.PreviewCaption(), "")
+        << "the frame's reasons line tells its error; the caption does not repeat it";
     EXPECT_TRUE(m_panel.Preview().isNull());
 
     FrameRow* gone = Frame("gone.fits");

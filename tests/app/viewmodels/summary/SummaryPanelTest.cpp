@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ protected:
     NumberCulture m_culture;
     FramesPanel m_frames{m_runner, FramesPanel::Needs{.Night = m_night,
                                                       .Culture = m_culture,
+                                                      .Settings = m_saver,
                                                       .Grading = [] { return RuleSettings{}; },
                                                       .SelectedSession = [] { return nullptr; },
                                                       .TargetName = [](const QString& found) { return found; },
@@ -172,6 +174,100 @@ TEST_F(SummaryPanelTest, ThePolicyIsStoredAndDecidesWhatALineMoves) {
     m_move.CancelMove();
     m_panel.SetSummaryMove("all");
     EXPECT_EQ(policy.count(), 1) << "the same policy again changes nothing";
+}
+
+TEST_F(SummaryPanelTest, TheCommandsRunOnlyWhereTheyCanAct) {
+    Frame("a.fits", "good");
+    Frame("b.fits", "bad", true);
+    EXPECT_FALSE(m_panel.MoveOutCommand()->CanRun()) << "no summary outside its view";
+    EXPECT_FALSE(m_panel.OpenSummaryPickCommand()->CanRun());
+    m_frames.SetView("summary");
+    m_panel.Refresh();
+    EXPECT_TRUE(m_panel.MoveOutCommand()->CanRun());
+    EXPECT_TRUE(m_panel.MoveGroupCommand()->CanRun());
+    EXPECT_FALSE(m_panel.BackToSummaryCommand()->CanRun()) << "nothing is narrowed yet";
+    EXPECT_FALSE(m_panel.ClearFocusCommand()->CanRun());
+
+    m_scan.SetRunning(true, false, false);
+    EXPECT_FALSE(m_panel.MoveOutCommand()->CanRun()) << "nothing moves while a scan runs";
+    EXPECT_FALSE(m_panel.MoveGroupCommand()->Run(0));
+    EXPECT_FALSE(m_move.IsMoveVisible());
+    m_scan.SetRunning(false, false, false);
+
+    EXPECT_TRUE(m_panel.MoveOutCommand()->Run());
+    EXPECT_TRUE(m_move.IsMoveVisible());
+    EXPECT_EQ(m_move.MovePlan(), std::vector<std::string>{"/n/b.fits"});
+}
+
+// A pick asked through the command, as the window and the driver ask it: only a line that exists, with a kind that
+// holds frames, is handed on.
+struct PickCase {
+    const char* Name;
+    QVariant Index;
+    const char* Kind;
+    int Frames; // -1: nothing is handed on
+};
+
+void PrintTo(const PickCase& pick, std::ostream* out) {
+    *out << pick.Name;
+}
+
+class SummaryPickCommandTest : public SummaryPanelTest, public ::testing::WithParamInterface<PickCase> {};
+
+TEST_P(SummaryPickCommandTest, HandsOnOnlyRealPicks) {
+    Frame("a.fits", "good");
+    Frame("b.fits", "good");
+    Frame("c.fits", "bad", true);
+    m_frames.SetView("summary");
+    m_panel.Refresh();
+    QSignalSpy picks(&m_panel, &SummaryPanel::PickOpened);
+    m_panel.OpenSummaryPickCommand()->Run(QVariantMap{{"Index", GetParam().Index}, {"Kind", GetParam().Kind}});
+    if (GetParam().Frames < 0) {
+        EXPECT_EQ(picks.count(), 0);
+        return;
+    }
+    ASSERT_EQ(picks.count(), 1);
+    EXPECT_EQ(static_cast<int>(picks.front().front().value<SummaryPick>().Frames.size()), GetParam().Frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Picks, SummaryPickCommandTest,
+                         ::testing::Values(PickCase{"all", 0, "all", 3}, PickCase{"kept", 0, "kept", 2},
+                                           PickCase{"unusable", 0, "unusable", 1},
+                                           PickCase{"empty_weaker", 0, "weaker", -1},
+                                           PickCase{"past_the_end", 1, "all", -1}, PickCase{"negative", -1, "all", -1},
+                                           PickCase{"not_a_number", QString("first"), "all", -1}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(SummaryPanelTest, TheSortAndPolicyCommandsTakeOnlyKnownWords) {
+    m_panel.SortSummaryCommand()->Run(QString("size"));
+    EXPECT_EQ(m_panel.SummaryFreesHeader(), QString::fromUtf8("FREES ▼")) << "an unknown column changes nothing";
+    m_panel.SortSummaryCommand()->Run(QString("target"));
+    EXPECT_EQ(m_panel.SummaryTargetHeader(), QString::fromUtf8("TARGET · FILTER ▲"));
+    m_panel.SetSummaryMoveCommand()->Run(QString("all"));
+    EXPECT_TRUE(m_panel.MovesWeakerAndUnusable());
+    m_panel.SetSummaryMoveCommand()->Run(QString("everything"));
+    EXPECT_TRUE(m_panel.MovesUnusableOnly()) << "any other word moves the unusable frames only";
+    EXPECT_EQ(m_settings.SummaryMove, "unusable");
+}
+
+TEST_F(SummaryPanelTest, TheWayBackEndsTheNarrowingAndShowsTheSummary) {
+    Frame("a.fits", "good");
+    Frame("b.fits", "bad", true);
+    m_frames.SetView("summary");
+    m_panel.Refresh();
+    for (const bool back : {true, false}) {
+        SCOPED_TRACE(back ? "back to summary" : "show all frames");
+        m_frames.Focus(m_panel.SummaryGroups().front()->Kept());
+        m_frames.SetView("grid");
+        ASSERT_TRUE(m_frames.HasFocus());
+        m_services.RunPosted();
+        EXPECT_TRUE(m_panel.BackToSummaryCommand()->CanRun());
+        EXPECT_TRUE((back ? m_panel.BackToSummaryCommand() : m_panel.ClearFocusCommand())->Run());
+        EXPECT_FALSE(m_frames.HasFocus());
+        EXPECT_TRUE(m_frames.FocusTitle().isEmpty());
+        EXPECT_EQ(m_frames.IsSummaryView(), back);
+        EXPECT_EQ(m_frames.ShownRows().Items().size(), 2u) << "the list shows every frame again";
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "window/FrameMenu.h"
+#include "viewmodels/menu/FrameMenu.h"
 
 #include "viewmodels/stack/StackFrameSets.h"
 #include "viewmodels/stack/StackMenus.h"
@@ -36,12 +36,34 @@ FrameMenu FrameMenu::For(const Facts& facts) {
     return menu;
 }
 
-QVariantMap FrameMenu::ToMap() const {
-    return {{QStringLiteral("StackSelected"), StackSelected},
-            {QStringLiteral("Approve"), Approve},
-            {QStringLiteral("Reject"), Reject},
-            {QStringLiteral("Auto"), Auto},
-            {QStringLiteral("StackAll"), StackAll}};
+void FrameMenu::AddTo(MenuBuilder& menu, const Actions& actions) const {
+    const MenuBuilder::EntryLook stackLook{
+        .ToolTip = actions.Stacking ? QString::fromUtf8(StackingRefusal) : QString(), .Enabled = !actions.Stacking};
+    if (!StackSelected.isEmpty()) {
+        menu.Entry(StackSelected, actions.StackSelected, stackLook);
+    }
+    if (!StackAll.isEmpty()) {
+        menu.Entry(StackAll, actions.StackAll, stackLook);
+    }
+    menu.Separator();
+    const auto verdict = [&actions](const char* text) {
+        return [set = actions.SetVerdict, verdict = QString::fromLatin1(text)] {
+            if (set) {
+                set(verdict);
+            }
+        };
+    };
+    if (!Approve.isEmpty()) {
+        menu.Entry(Approve, verdict("good"), {.Hint = QStringLiteral("W")});
+    }
+    if (!Reject.isEmpty()) {
+        menu.Entry(Reject, verdict("bad"), {.Hint = QStringLiteral("S")});
+    }
+    if (!Auto.isEmpty()) {
+        menu.Entry(Auto, verdict(""), {.Hint = QStringLiteral("Q")});
+    }
+    menu.Separator();
+    menu.Entry(QStringLiteral("Copy full path"), actions.CopyPath);
 }
 
 } // namespace halvorn::app

@@ -1,0 +1,73 @@
+import QtQuick
+import Veldrin
+
+// The content area: one cell in which exactly one view shows, by the view mode. The frame view is placed here by
+// the workspace; the contact sheet, the results table and the summary are here; the views not built yet show their caption in
+// a placeholder. Every view is built once and only hidden, so each keeps its scroll place and state. The start
+// page lies over the five frame views while there is nothing to show; the window draws it over this cell.
+Item {
+    id: content
+    objectName: "ContentCell"
+    required property QtObject viewModel
+    required property QtObject controller
+    readonly property QtObject frames: viewModel.Frames
+    // A frame menu asked for by the sheet or the table: the row, and the point in the window.
+    signal frameMenu(int row, point at)
+
+    component Host: Item {
+        property alias caption: placeholder.caption
+        anchors.fill: parent
+        ViewPlaceholder {
+            id: placeholder
+            anchors.fill: parent
+        }
+    }
+
+    ContactSheet {
+        objectName: "ContactSheetView"
+        anchors.fill: parent
+        visible: content.frames.IsGridView
+        viewModel: content.viewModel
+        controller: content.controller
+        onFrameMenu: (row, at) => content.frameMenu(row, at)
+    }
+    ResultsTable {
+        objectName: "ResultsTableView"
+        anchors.fill: parent
+        visible: content.frames.IsTableView
+        viewModel: content.viewModel
+        controller: content.controller
+        onFrameMenu: (row, at) => content.frameMenu(row, at)
+    }
+    Host {
+        objectName: "ReportView"
+        visible: content.frames.IsReportView
+        caption: "Night report"
+    }
+    SummaryView {
+        objectName: "SummaryView"
+        anchors.fill: parent
+        visible: content.frames.IsSummaryView
+        viewModel: content.viewModel
+    }
+    Host {
+        objectName: "MosaicsView"
+        visible: content.frames.IsMosaicsView
+        caption: "Mosaics"
+    }
+    Host {
+        objectName: "AnnotateView"
+        visible: content.frames.IsAnnotateView
+        caption: "Annotate"
+    }
+    Host {
+        objectName: "MyStacksView"
+        visible: content.frames.IsStacksView
+        caption: "My Stacks"
+    }
+    Host {
+        objectName: "ProjectsView"
+        visible: content.frames.IsProjectsView
+        caption: "Projects"
+    }
+}

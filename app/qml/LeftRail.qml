@@ -1,0 +1,185 @@
+import QtQuick
+import QtQuick.Controls
+import Veldrin
+
+// The left rail: the nine view toggles (Projects; Frame to Summary inside the glow that follows a scan; Mosaics,
+// Annotate and My Stacks) and at its foot Night, Settings and the guide. A toggle shows its view's flag and only
+// the view model changes it.
+Rectangle {
+    id: rail
+    required property QtObject viewModel
+    signal settings()
+
+    implicitWidth: 61
+    color: Theme.C_0A0D13
+
+    component ViewToggle: SegToggle {
+        required property string key
+        property string tip
+        kind: "side"
+        checkable: false
+        focusPolicy: Qt.NoFocus
+        ToolTip.visible: hovered
+        ToolTip.delay: 500
+        ToolTip.text: tip
+        onClicked: rail.viewModel.Frames.SetViewCommand.Run(key)
+    }
+
+    component Line: Rectangle {
+        x: 12
+        width: 36
+        height: 1
+        color: Theme.C_1B212B
+    }
+
+    Column {
+        id: top
+        y: 8
+        spacing: 2
+
+        ViewToggle {
+            objectName: "ViewProjectsToggle"
+            key: "projects"
+            text: "Projects"
+            iconPath: Icons.folder
+            checked: rail.viewModel.Frames.IsProjectsView
+            tip: "Projects: the pictures and mosaics saved from the editor, to open and work on again (Ctrl+9)"
+        }
+        Item { width: 1; height: 4 }
+        Line {}
+        Item { width: 1; height: 6 }
+
+        Item {
+            width: frameViews.width
+            height: frameViews.height
+            // The glow around the five frame views after a scan.
+            Card {
+                objectName: "ViewsGlow"
+                anchors.fill: parent
+                anchors.margins: -1
+                kind: "viewglow"
+                radius: 0
+                pulse: rail.viewModel.Notices.ViewsPulse
+            }
+            Column {
+                id: frameViews
+                spacing: 2
+                ViewToggle {
+                    objectName: "ViewFrameToggle"
+                    key: "single"
+                    text: "Frame"
+                    iconPath: Icons.single
+                    checked: rail.viewModel.Frames.IsSingleView
+                    tip: "Frame: one frame at a time, large (Ctrl+1)"
+                }
+                ViewToggle {
+                    objectName: "ViewSheetToggle"
+                    key: "grid"
+                    text: "Sheet"
+                    iconPath: Icons.grid
+                    checked: rail.viewModel.Frames.IsGridView
+                    tip: "Contact sheet: all the frames side by side, rejected ones outlined in red (Ctrl+2)"
+                }
+                ViewToggle {
+                    objectName: "ViewTableToggle"
+                    key: "table"
+                    text: "Table"
+                    iconPath: Icons.table
+                    checked: rail.viewModel.Frames.IsTableView
+                    tip: "Table: every frame's measurements, sortable (Ctrl+3)"
+                }
+                ViewToggle {
+                    objectName: "ViewReportToggle"
+                    key: "report"
+                    text: "Report"
+                    iconPath: Icons.report
+                    checked: rail.viewModel.Frames.IsReportView
+                    tip: "Night report: frames through the night, what you kept, star sampling (Ctrl+4)"
+                }
+                ViewToggle {
+                    objectName: "ViewSummaryToggle"
+                    key: "summary"
+                    text: "Summary"
+                    iconPath: Icons.summary
+                    checked: rail.viewModel.Frames.IsSummaryView
+                    tip: "Summary: what to move out and how much space it frees (Ctrl+5)"
+                }
+            }
+        }
+
+        Item { width: 1; height: 8 }
+        Line {}
+        Item { width: 1; height: 8 }
+
+        ViewToggle {
+            objectName: "ViewMosaicsToggle"
+            key: "mosaics"
+            text: "Mosaics"
+            iconPath: Icons.mosaic
+            checked: rail.viewModel.Frames.IsMosaicsView
+            tip: "Mosaics: every mosaic stitched, to open and stitch again (Ctrl+6)"
+        }
+        ViewToggle {
+            objectName: "ViewAnnotateToggle"
+            key: "annotate"
+            text: "Annotate"
+            iconPath: Icons.sky
+            checked: rail.viewModel.Frames.IsAnnotateView
+            tip: "Annotate: name what is in a picture from its place on the sky, and save it (Ctrl+7)"
+        }
+        ViewToggle {
+            objectName: "ViewStacksToggle"
+            key: "stacks"
+            text: "My Stacks"
+            iconPath: Icons.stack
+            checked: rail.viewModel.Frames.IsStacksView
+            tip: "My Stacks: every stack the app has made, temporary and saved (Ctrl+8)"
+        }
+    }
+
+    Column {
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 6
+        VButton {
+            objectName: "NightButton"
+            kind: "side"
+            text: "Night"
+            iconPath: Icons.moon
+            focusPolicy: Qt.NoFocus
+            ToolTip.visible: hovered
+            ToolTip.delay: 500
+            ToolTip.text: rail.viewModel.Prompts.NightVisionTip
+            onClicked: rail.viewModel.Prompts.ToggleNightVisionCommand.Run()
+        }
+        VButton {
+            objectName: "RailSettingsButton"
+            kind: "side"
+            text: "Settings"
+            iconPath: Icons.settings
+            focusPolicy: Qt.NoFocus
+            ToolTip.visible: hovered
+            ToolTip.delay: 500
+            ToolTip.text: "Settings: interface size, FITS viewer, temporary folder, stacking, RC-Astro (Ctrl+,)"
+            onClicked: rail.settings()
+        }
+        VButton {
+            objectName: "RailGuideButton"
+            kind: "side"
+            text: "Guide"
+            iconPath: Icons.help
+            focusPolicy: Qt.NoFocus
+            ToolTip.visible: hovered
+            ToolTip.delay: 500
+            ToolTip.text: "Guide: how to use the app and what the tags mean (F1)"
+            onClicked: rail.viewModel.Prompts.OpenGuideCommand.Run()
+        }
+    }
+
+    // Its right edge.
+    Rectangle {
+        anchors.right: parent.right
+        width: 1
+        height: parent.height
+        color: Theme.C_1B212B
+    }
+}

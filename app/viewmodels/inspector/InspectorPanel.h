@@ -1,0 +1,54 @@
+#pragma once
+
+#include "viewmodels/CommandCache.h"
+#include "viewmodels/SettingsSaver.h"
+
+#include <QObject>
+
+#include <functional>
+
+namespace halvorn::app {
+
+// The inspector column at the workspace's right edge: open (the dock and its splitter) or folded (the thin strip),
+// kept in the settings as "InspectorFolded"; neither shows in the views that take the whole width (the summary and
+// the library views). Its width starts at 292 in every run and stays within 240..640; it is not stored.
+class InspectorPanel final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool IsInspectorVisible READ IsInspectorVisible NOTIFY InspectorChanged)
+    Q_PROPERTY(bool ShowInspectorDock READ ShowInspectorDock NOTIFY InspectorChanged)
+    Q_PROPERTY(bool ShowInspectorStrip READ ShowInspectorStrip NOTIFY InspectorChanged)
+    Q_PROPERTY(double InspectorWidth READ InspectorWidth WRITE SetInspectorWidth NOTIFY InspectorWidthChanged)
+    Q_PROPERTY(halvorn::app::Command* ToggleInspectorCommand READ ToggleInspectorCommand CONSTANT)
+
+public:
+    static constexpr double StartWidth = 292;
+    static constexpr double MinimumWidth = 240;
+    static constexpr double MaximumWidth = 640;
+
+    // Built with the settings and what it asks the frame list: whether the current view leaves room for the column.
+    InspectorPanel(SettingsSaver& settings, std::function<bool()> viewHasColumn, QObject* parent = nullptr);
+
+    bool IsInspectorVisible() const { return m_visible; }
+    void SetIsInspectorVisible(bool visible);
+    bool ShowInspectorDock() const { return m_visible && m_viewHasColumn(); }
+    bool ShowInspectorStrip() const { return !m_visible && m_viewHasColumn(); }
+    double InspectorWidth() const { return m_width; }
+    // Clamped to 240..640.
+    void SetInspectorWidth(double width);
+    Command* ToggleInspectorCommand();
+    // The view changed: the dock and the strip are worked out again.
+    void ViewChanged() { emit InspectorChanged(); }
+
+signals:
+    void InspectorChanged();
+    void InspectorWidthChanged();
+
+private:
+    SettingsSaver& m_settings;
+    std::function<bool()> m_viewHasColumn;
+    CommandCache m_commands;
+    bool m_visible;
+    double m_width = StartWidth;
+};
+
+} // namespace halvorn::app

@@ -1,0 +1,327 @@
+#include "WindowFixture.h"
+
+#include "viewmodels/FrameRow.h"
+#include "viewmodels/RowKeys.h"
+#include "viewmodels/inspector/InspectorPanel.h"
+#include "viewmodels/menu/MenuModel.h"
+#include "viewmodels/rail/RailNode.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQmlProperty>
+#include <QTest>
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+namespace halvorn::app::testing {
+namespace {
+
+QString Text(const QQuickItem* item) {
+    return QQmlProperty::read(item, QStringLiteral("text")).toString();
+}
+
+// The main window's nine views, its left rail, the workspace rail, the contact sheet and the results table.
+class views : public WindowFixture {
+protected:
+    bool Shown(const char* name) const {
+        const QList<QQuickItem*> found = Items(QString::fromLatin1(name));
+        return std::any_of(found.begin(), found.end(), [](const QQuickItem* item) { return item->isVisible(); });
+    }
+
+    QPoint Centre(const QQuickItem* item) const {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+
+    // The drawn tile of a frame.
+    QQuickItem* Tile(const FrameRow* row) const {
+        for (QQuickItem* tile : Items(QStringLiteral("SheetTile"))) {
+            if (tile->isVisible() && QQmlProperty::read(tile, QStringLiteral("path")).toString() == row->FullPath()) {
+                return tile;
+            }
+        }
+        ADD_FAILURE() << "no tile for " << row->FullPath().toStdString();
+        return nullptr;
+    }
+
+    // The visible headers of the results table, left to right.
+    QStringList ResultHeaders() const {
+        QList<QQuickItem*> headers = Items(QStringLiteral("ResultsGridHeader"));
+        headers.removeIf([](const QQuickItem* header) { return !header->isVisible() || header->width() <= 0; });
+        std::sort(headers.begin(), headers.end(), [](QQuickItem* a, QQuickItem* b) {
+            return a->mapToScene(QPointF(0, 0)).x() < b->mapToScene(QPointF(0, 0)).x();
+        });
+        QStringList texts;
+        for (const QQuickItem* header : headers) {
+            texts << Text(header);
+        }
+        return texts;
+    }
+
+    QStringList MenuTexts() const {
+        QStringList texts;
+        for (const QQuickItem* entry : Items(QStringLiteral("MenuEntry"))) {
+            if (entry->isVisible()) {
+                texts << Text(entry);
+            }
+        }
+        return texts;
+    }
+
+    bool MenuOpen() const { return QQmlProperty::read(Item(QStringLiteral("MenuPopup")), "opened").toBool(); }
+};
+
+struct ViewCase {
+    const char* Key;
+    const char* Host;
+    const char* Toggle;
+    bool Placeholder; // the view is not built yet
+};
+
+const ViewCase ViewCases[] = {
+    {"single", "SingleView", "ViewFrameToggle", false},
+    {"grid", "ContactSheetView", "ViewSheetToggle", false},
+    {"table", "ResultsTableView", "ViewTableToggle", false},
+    {"report", "ReportView", "ViewReportToggle", true},
+    {"summary", "SummaryView", "ViewSummaryToggle", false},
+    {"mosaics", "MosaicsView", "ViewMosaicsToggle", true},
+    {"annotate", "AnnotateView", "ViewAnnotateToggle", true},
+    {"stacks", "MyStacksView", "ViewStacksToggle", true},
+    {"projects", "ProjectsView", "ViewProjectsToggle", true},
+};
+
+TEST_F(views, EachViewShowsItsHostAloneAndChecksItsToggleAlone) {
+    ScanFrames();
+    for (const ViewCase& view : ViewCases) {
+        SCOPED_TRACE(view.Key);
+        Click(Item(QString::fromLatin1(view.Toggle)));
+        for (const ViewCase& other : ViewCases) {
+            const bool chosen = &other == &view;
+            EXPECT_EQ(Shown(other.Host), chosen) << other.Host;
+            EXPECT_EQ(Item(QString::fromLatin1(other.Toggle))->property("checked").toBool(), chosen) << other.Toggle;
+        }
+        EXPECT_EQ(Shown("ViewPlaceholder"), view.Placeholder);
+        EXPECT_EQ(Shown("ListPane"), std::string_view(view.Key) == "single") << "the list only beside one frame";
+        const bool railPlace = std::string_view(view.Key) == "single" || std::string_view(view.Key) == "grid" ||
+                               std::string_view(view.Key) == "table" || std::string_view(view.Key) == "report";
+        EXPECT_EQ(Shown("RailPane"), railPlace) << "the rail beside the frame views only";
+    }
+    EXPECT_FALSE(ViewModel().Notices()->ViewsPulse()) << "choosing a view puts the glow out";
+}
+
+TEST_F(views, CtrlAndADigitChoosesTheViewAlsoOnTheKeypad) {
+    for (int digit = 0; digit < 9; ++digit) {
+        for (const Qt::KeyboardModifiers modifiers :
+             {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::KeypadModifier}) {
+            ViewModel().Frames()->SetView(QStringLiteral("projects"));
+            Key(Qt::Key_1 + digit, modifiers);
+            EXPECT_EQ(ViewModel().Frames()->ViewModeValue(), digit) << "Ctrl+" << digit + 1;
+        }
+    }
+    ViewModel().Frames()->SetView(QStringLiteral("table"));
+    Key(Qt::Key_0, Qt::ControlModifier);
+    EXPECT_TRUE(ViewModel().Frames()->IsTableView()) << "Ctrl+0 does nothing";
+}
+
+TEST_F(views, TheSheetsArrowsMoveByItsColumnsAndATileTakesTheKeys) {
+    ScanFrames();
+    ViewModel().Frames()->SetNameFilter(QStringLiteral("light_10"));
+    ASSERT_EQ(ViewModel().Frames()->ShownRows().Count(), 10);
+    // Room for four columns of tiles beside the rail and the inspector.
+    Window().resize(1600, 900);
+    Click(Item(QStringLiteral("ViewSheetToggle")));
+    const QQuickItem* sheet = Item(QStringLiteral("ContactSheet"));
+    ASSERT_TRUE(WaitFor([&] { return Shown("SheetTile"); }));
+    EXPECT_EQ(ViewModel().Frames()->SheetColumns(), FramesPanel::SheetColumnsFor(sheet->width()));
+    EXPECT_EQ(Text(Item(QStringLiteral("SheetSummary"))), QStringLiteral("10 of 20 shown"));
+    ViewModel().Frames()->SetSheetColumns(4);
+    ASSERT_TRUE(WaitFor([this] { return ViewModel().Frames()->SheetLines().size() == 3; }));
+
+    const auto& shown = ViewModel().Frames()->ShownRows().Items();
+    const struct {
+        int From;
+        int Key;
+        int To;
+    } moves[] = {{8, Qt::Key_Down, 9}, {2, Qt::Key_Up, 0}, {5, Qt::Key_Down, 9}, {5, Qt::Key_Up, 1},
+                 {5, Qt::Key_Right, 6}, {5, Qt::Key_Left, 4}};
+    for (const auto& move : moves) {
+        Item(QStringLiteral("FolderBox"))->forceActiveFocus();
+        QQuickItem* tile = Tile(shown[static_cast<std::size_t>(move.From)]);
+        ASSERT_NE(tile, nullptr);
+        QTest::mouseClick(&Window(), Qt::LeftButton, Qt::NoModifier, Centre(tile));
+        ASSERT_EQ(ViewModel().Frames()->SelectedRow(), shown[static_cast<std::size_t>(move.From)]);
+        EXPECT_NE(Window().activeFocusItem(), Item(QStringLiteral("FolderBox"))) << "a tile takes the keys";
+        Key(move.Key);
+        EXPECT_EQ(ViewModel().Frames()->SelectedRow(), shown[static_cast<std::size_t>(move.To)])
+            << move.From << " by key " << move.Key;
+    }
+
+    // A double click opens the frame; a right click selects the tile and opens the frame menu there.
+    QQuickItem* third = Tile(shown[3]);
+    QTest::mouseClick(&Window(), Qt::RightButton, Qt::NoModifier, Centre(third));
+    ASSERT_TRUE(WaitFor([this] { return MenuOpen(); }));
+    EXPECT_EQ(ViewModel().Frames()->SelectedRow(), shown[3]);
+    EXPECT_EQ(MenuTexts().back(), QStringLiteral("Copy full path"));
+    QQuickItem* copy = Items(QStringLiteral("MenuEntry")).back();
+    Click(copy);
+    EXPECT_FALSE(MenuOpen());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), shown[3]->FullPath());
+    QTest::mouseDClick(&Window(), Qt::LeftButton, Qt::NoModifier, Centre(Tile(shown[6])));
+    EXPECT_TRUE(ViewModel().Frames()->IsSingleView());
+    EXPECT_EQ(ViewModel().Frames()->SelectedRow(), shown[6]);
+}
+
+TEST_F(views, TheResultsTableMarksItsSortAndKeepsFrameAndVerdictInPlace) {
+    ScanFrames();
+    Window().resize(1280, 800);
+    Click(Item(QStringLiteral("ViewTableToggle")));
+    ASSERT_TRUE(WaitFor([this] { return Shown("ResultsGridRow"); }));
+    EXPECT_FALSE(Shown("ResultsEmptyText"));
+    ASSERT_GE(ResultHeaders().size(), 4);
+    EXPECT_EQ(ResultHeaders().mid(0, 4), (QStringList{"Frame  ▲", "Verdict", "Shape", "Reasons"}));
+
+    // At this width the columns overflow: sideways the frozen columns stay where they are.
+    EXPECT_TRUE(Shown("ResultsHScrollBar"));
+    QQuickItem* grid = Item(QStringLiteral("ResultsGrid"));
+    const QQuickItem* frame = nullptr;
+    for (const QQuickItem* cell : Items(QStringLiteral("ResultsGridRow"))) {
+        frame = cell->isVisible() && frame == nullptr ? cell : frame;
+    }
+    ASSERT_NE(frame, nullptr);
+    const double frameX = frame->mapToScene(QPointF(0, 0)).x();
+    const double reach = grid->property("contentWidth").toDouble() - grid->width();
+    ASSERT_GT(reach, 0);
+    grid->setProperty("contentX", reach);
+    QTest::qWait(50);
+    EXPECT_EQ(frame->mapToScene(QPointF(0, 0)).x(), frameX);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(ResultHeaders().contains(QStringLiteral("Alt"))) << ResultHeaders().join(" | ").toStdString();
+    grid->setProperty("contentX", 0);
+
+    // Wide enough for every column (the inspector folded to its strip): Alt twice sorts ascending, then
+    // descending; the list's Frame loses its mark.
+    Window().resize(1600, 900);
+    ViewModel().Inspector()->SetIsInspectorVisible(false);
+    ASSERT_TRUE(WaitFor([this] { return ResultHeaders().contains(QStringLiteral("Alt")); }));
+    for (const char* expected : {"Alt  ▲", "Alt  ▼"}) {
+        QQuickItem* alt = nullptr;
+        for (QQuickItem* header : Items(QStringLiteral("ResultsGridHeader"))) {
+            if (header->isVisible() && header->width() > 0 && Text(header).startsWith(QStringLiteral("Alt"))) {
+                alt = header;
+            }
+        }
+        ASSERT_NE(alt, nullptr);
+        Click(alt);
+        EXPECT_TRUE(WaitFor([&] { return ResultHeaders().contains(QString::fromUtf8(expected)); }))
+            << ResultHeaders().join(" | ").toStdString();
+    }
+    EXPECT_EQ(ViewModel().Frames()->SortIndex(), static_cast<int>(SortKey::Altitude));
+    EXPECT_TRUE(ViewModel().Frames()->SortDescending());
+    EXPECT_FALSE(ResultHeaders().contains(QStringLiteral("Frame  ▲")));
+    for (const QString& header : Controller().Table()->Headers()) {
+        EXPECT_FALSE(header.contains(QStringLiteral("  ▲")) || header.contains(QStringLiteral("  ▼")))
+            << "the list has no Alt column to mark: " << header.toStdString();
+    }
+    Controller().Results()->SortBy(2);
+    EXPECT_EQ(ViewModel().Frames()->SortIndex(), static_cast<int>(SortKey::Altitude)) << "Shape does not sort";
+    EXPECT_FALSE(ResultHeaders().contains(QStringLiteral("AI"))) << "built but hidden";
+}
+
+// Leaving the summary takes its rows down while it is hidden, and the frame's region tiles change while the
+// inspector is hidden there; the views that show the rail and the inspector again lay those out at once.
+TEST_F(views, LeavingTheSummaryForEachViewLaysTheWindowOutAgain) {
+    ScanFrames();
+    ViewModel().Frames()->SetSelectedRow(ViewModel().Frames()->ShownRows().At(0));
+    for (const char* view : {"report", "table", "grid", "single", "mosaics"}) {
+        SCOPED_TRACE(view);
+        ViewModel().Frames()->SetView(QStringLiteral("summary"));
+        ASSERT_TRUE(WaitFor([this] { return Shown("SummaryView"); }, std::chrono::seconds(5)));
+        QTest::qWait(800);
+        (void)Grab();
+        ViewModel().Frames()->SetView(QString::fromLatin1(view));
+        QTest::qWait(800); // the rows taken down are destroyed, then the window is laid out again
+        const QImage drawn = Grab();
+        EXPECT_FALSE(drawn.isNull());
+        EXPECT_FALSE(Shown("SummaryView"));
+    }
+}
+
+TEST_F(views, TheRailSplitterMovesInTheContentsUnitsAtALargerInterfaceSize) {
+    ScanFrames();
+    ViewModel().Layout()->SetUiScale(1.5);
+    QQuickItem* splitter = Item(QStringLiteral("RailSplitter"));
+    ASSERT_TRUE(WaitFor([&] { return splitter->isVisible(); }));
+    EXPECT_EQ(ViewModel().Layout()->RailWidth(), 244);
+    const QPoint at = Centre(splitter);
+    QTest::mousePress(&Window(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseMove(&Window(), at + QPoint(30, 0));
+    EXPECT_EQ(ViewModel().Layout()->RailWidth(), 264) << "30 pixels of the window are 20 of the content";
+    QTest::mouseMove(&Window(), at + QPoint(480, 0));
+    EXPECT_EQ(ViewModel().Layout()->RailWidth(), 560);
+    QTest::mouseMove(&Window(), at + QPoint(420, 0));
+    EXPECT_EQ(ViewModel().Layout()->RailWidth(), 520) << "back from the limit at once";
+    QTest::mouseRelease(&Window(), Qt::LeftButton, Qt::NoModifier, at + QPoint(420, 0));
+
+    Click(Item(QStringLiteral("FramesGrid"))); // the keys leave the folder box for the list
+    Key(Qt::Key_BracketLeft);
+    EXPECT_TRUE(WaitFor([this] { return Shown("RailStrip") && !Shown("RailPane"); })) << "[ folds the rail";
+    Click(Item(QStringLiteral("RailUnfoldButton")));
+    EXPECT_TRUE(WaitFor([this] { return Shown("RailPane"); }));
+}
+
+TEST_F(views, TheRailShowsTheSessionsAndTheChosenNodeNarrowsTheList) {
+    ScanFrames();
+    ASSERT_TRUE(WaitFor([this] { return Shown("RailNodeItem"); }));
+    QQuickItem* node = nullptr;
+    for (QQuickItem* item : Items(QStringLiteral("RailNodeItem"))) {
+        node = item->isVisible() && node == nullptr ? item : node;
+    }
+    ASSERT_NE(node, nullptr);
+    EXPECT_FALSE(Text(node).isEmpty());
+    Click(node);
+    ASSERT_NE(ViewModel().Rail()->SelectedSession(), nullptr);
+    EXPECT_EQ(ViewModel().Rail()->SelectedSession()->Key(), QQmlProperty::read(node, "path").toString());
+    EXPECT_EQ(Controller().RailSelection(), std::vector<RailNode*>{ViewModel().Rail()->SelectedSession()});
+    QTest::mouseClick(&Window(), Qt::LeftButton, Qt::ControlModifier, Centre(node));
+    EXPECT_TRUE(Controller().RailSelection().empty()) << "Ctrl takes the node out again";
+    EXPECT_EQ(ViewModel().Rail()->SelectedSession(), nullptr);
+    Click(node);
+    Click(Item(QStringLiteral("RailAllButton")));
+    EXPECT_EQ(ViewModel().Rail()->SelectedSession(), nullptr);
+    EXPECT_TRUE(Controller().RailSelection().empty());
+
+    // Typing in the search waits for the pause; Esc in the box clears it.
+    QQuickItem* search = Item(QStringLiteral("RailSearchBox"));
+    search->forceActiveFocus();
+    for (const char letter : std::string_view("zzz-none")) {
+        QTest::keyClick(&Window(), letter);
+    }
+    EXPECT_TRUE(Shown("RailSearchClear"));
+    EXPECT_TRUE(WaitFor([this] { return !Shown("RailNodeItem"); })) << "nothing has every word";
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(ViewModel().Rail()->RailSearch(), QString());
+    EXPECT_TRUE(WaitFor([this] { return Shown("RailNodeItem"); }));
+}
+
+TEST_F(views, ClearingTheListUnderTheSheetAndTheTableWarnsOfNothing) {
+    ScanFrames();
+    for (const char* view : {"grid", "table"}) {
+        if (ViewModel().Frames()->ShownRows().Count() == 0) {
+            ViewModel().AnalyseCommand()->Run();
+            WaitForScanEnd();
+        }
+        ViewModel().Frames()->SetView(QString::fromLatin1(view));
+        ASSERT_TRUE(WaitFor([this] { return Shown("SheetTile") || Shown("ResultsGridRow"); })) << view;
+        (void)Grab();
+        ViewModel().ClearScanCommand()->Run();
+        ASSERT_TRUE(WaitFor([this] { return ViewModel().Frames()->ShownRows().Count() == 0; }));
+        (void)Grab();
+        const QStringList warnings = TakeWarnings();
+        EXPECT_TRUE(warnings.isEmpty()) << view << ": " << warnings.join(QStringLiteral("\n")).toStdString();
+    }
+    EXPECT_TRUE(Shown("ResultsEmptyText"));
+}
+
+} // namespace
+} // namespace halvorn::app::testing

@@ -1,0 +1,95 @@
+#include "WindowFixture.h"
+
+#include "viewmodels/frames/FramesPanel.h"
+#include "viewmodels/inspector/InspectorPanel.h"
+#include "viewmodels/layout/LayoutPanel.h"
+#include "viewmodels/layout/PaneFit.h"
+
+#include <QTest>
+
+#include <ostream>
+
+namespace halvorn::app::testing {
+namespace {
+
+struct FitCase {
+    const char* Name;
+    int WindowWidth;
+    const char* View;
+    // The shown widths of the rail, the list pane and the inspector dock (0: hidden).
+    double Rail;
+    double List;
+    double Inspector;
+};
+
+std::ostream& operator<<(std::ostream& out, const FitCase& fitCase) {
+    return out << fitCase.Name;
+}
+
+// The workspace at the sizes a window is given, with the frames scanned so that the rail shows as well.
+class WorkspaceFit : public WindowFixture, public ::testing::WithParamInterface<FitCase> {
+protected:
+    // The shown width of a pane, 0 when it does not show.
+    double ShownWidth(const char* name) const {
+        const QQuickItem* item = Item(QString::fromLatin1(name));
+        return item != nullptr && item->isVisible() ? item->width() : 0;
+    }
+};
+
+TEST_P(WorkspaceFit, EveryPaneFitsAndTheContentAreaKeepsItsMinimum) {
+    const FitCase& fitCase = GetParam();
+    ScanFrames();
+    ViewModel().Frames()->SetView(QString::fromLatin1(fitCase.View));
+    Window().resize(fitCase.WindowWidth, 800);
+    const QQuickItem* workspace = Item(QStringLiteral("Workspace"));
+    const QQuickItem* content = Item(QStringLiteral("ContentCell"));
+    ASSERT_NE(workspace, nullptr);
+    const auto shown = [&] {
+        return ShownWidth("RailPane") == fitCase.Rail && ShownWidth("ListPane") == fitCase.List &&
+               ShownWidth("InspectorDock") == fitCase.Inspector;
+    };
+    EXPECT_TRUE(WaitFor([&] { return Window().width() == fitCase.WindowWidth && shown(); }, std::chrono::seconds(5)))
+        << "rail " << ShownWidth("RailPane") << ", list " << ShownWidth("ListPane") << ", inspector "
+        << ShownWidth("InspectorDock");
+    EXPECT_GE(content->width(), PaneFit::ContentMinimum);
+    const double right = workspace->mapToScene(QPointF(workspace->width(), 0)).x();
+    EXPECT_LE(right, Window().width()) << "the workspace ends inside the window";
+    for (const char* name : {"RailPane", "ListPane", "ContentCell", "InspectorDock"}) {
+        const QQuickItem* pane = Item(QString::fromLatin1(name));
+        if (pane != nullptr && pane->isVisible()) {
+            EXPECT_LE(pane->mapToScene(QPointF(pane->width(), 0)).x(), right + 0.5) << name;
+        }
+    }
+    EXPECT_EQ(ViewModel().Frames()->ListPaneWidth(), 460) << "the widths asked for stay";
+    EXPECT_EQ(ViewModel().Layout()->RailWidth(), 244);
+    EXPECT_EQ(ViewModel().Inspector()->InspectorWidth(), 292);
+}
+
+// 61 of the window are the views rail; the list pane and the inspector dock each come with a 6-wide splitter.
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, WorkspaceFit,
+    ::testing::Values(FitCase{"FrameViewAt1280", 1280, "single", 244, 291, 292},
+                      FitCase{"FrameViewAt1600", 1600, "single", 244, 460, 292},
+                      FitCase{"FrameViewAt1100", 1100, "single", 180, 220, 247},
+                      FitCase{"SheetAt1280", 1280, "grid", 244, 0, 292},
+                      FitCase{"TableAt1280", 1280, "table", 244, 0, 292},
+                      FitCase{"SummaryAt1280", 1280, "summary", 0, 0, 0}),
+    [](const auto& info) { return info.param.Name; });
+
+// A window too narrow for every pane at its narrowest: the content area takes what is left and nothing reaches
+// past the window's edge.
+class WorkspaceAtMinimum : public WindowFixture {};
+
+TEST_F(WorkspaceAtMinimum, AtTheWindowsMinimumThePanesAreAtTheirNarrowestInsideTheWindow) {
+    ScanFrames();
+    Window().resize(900, 800);
+    ASSERT_TRUE(WaitFor([&] { return Window().width() == 900 && Item(QStringLiteral("ListPane"))->width() == 220; },
+                        std::chrono::seconds(5)));
+    EXPECT_EQ(Item(QStringLiteral("RailPane"))->width(), 180);
+    EXPECT_EQ(Item(QStringLiteral("InspectorDock"))->width(), 240);
+    const QQuickItem* dock = Item(QStringLiteral("InspectorDock"));
+    EXPECT_EQ(dock->mapToScene(QPointF(dock->width(), 0)).x(), 900);
+}
+
+} // namespace
+} // namespace halvorn::app::testing
